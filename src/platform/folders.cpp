@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -76,7 +77,9 @@ fs::path GetUserCacheDirectory() {
 
 fs::path GetPrivateTempDirectory() {
     // Checked on every call: a folder removed meanwhile is made again.
+    static std::mutex lock;
     static fs::path cached;
+    std::lock_guard guard(lock);
     if (!cached.empty() && IsPrivateDirectory(cached)) return cached;
     cached = MakePrivateTempDirectory();
     return cached;
