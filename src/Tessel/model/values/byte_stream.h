@@ -80,8 +80,9 @@ public:
 
     // Records a deferred blob at the current byte count; appends nothing now.
     // The data is not owned: it must stay allocated and unchanged until the
-    // writer is flattened. A null pointer is allowed with length 0. Throws
-    // std::length_error for a length that does not fit in 32 bits.
+    // writer is flattened. A null pointer is allowed with length 0 only
+    // (std::invalid_argument otherwise). Throws std::length_error for a
+    // length that does not fit in 32 bits.
     void AddBlob(const void* data, std::size_t length);
     void AddBlob(std::span<const std::uint8_t> data) { AddBlob(data.data(), data.size()); }
 
