@@ -188,7 +188,7 @@ TEST(ByteStream, WriterRefusesWhatTheImageCannotHold) {
     CByteWriter writer;
     EXPECT_THROW(writer.AddBlob(nullptr, 1), std::invalid_argument);
     const std::uint8_t byte = 0;
-    EXPECT_THROW(writer.AddBlob(&byte, std::size_t(0xFFFFFFFF)), std::length_error);  // would read as a marker
+    EXPECT_THROW(writer.AddBlob(&byte, std::size_t(0xFFFFFFFF)), std::length_error);  // beyond the largest length
     EXPECT_EQ(writer.GetSize(), 0u) << "a refused blob adds nothing";
 }
 
