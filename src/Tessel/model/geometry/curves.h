@@ -5,7 +5,7 @@
 //
 // Integer results are truncated toward zero unless a function says
 // otherwise. The fitting chain is: raw points -> cubic Bezier segments fitted
-// by least squares (Schneider's method for fitting digitised curves) -> four
+// by least squares, with Newton steps refining the point parameters -> four
 // quadratic curves per cubic, because SWF shapes only hold quadratics.
 
 #include <array>
