@@ -12,20 +12,47 @@ bash scripts/setup.sh
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
+passed=0
+failed=0
+# run_ctest <build dir> [ctest args]: runs the tests, adds to the totals and
+# stops the script when one fails.
+run_ctest() {
+  local dir=$1; shift
+  local log
+  log=$(mktemp)
+  local rc=0
+  (cd "$dir" && ctest -j "$jobs" "$@") 2>&1 | tee "$log" || rc=$?
+  local line total bad
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  rm -f "$log"
+  if [ -n "$line" ]; then
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  fi
+  if [ "$rc" -ne 0 ]; then
+    echo "$passed passed, $failed failed"
+    exit "$rc"
+  fi
+}
 
 echo "== main build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-(cd build && ctest -j "$jobs" --timeout 600)
+run_ctest build --timeout 600
 
-[ "${TESSEL_QUICK:-0}" = 1 ] && exit 0
+if [ "${TESSEL_QUICK:-0}" = 1 ]; then
+  echo "$passed passed, $failed failed"
+  exit 0
+fi
 
 echo "== sanitizer build of the model tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON \
   -DTESSEL_GUI=OFF -DTESSEL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest -j "$jobs" --timeout 900 -LE gui)
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_ctest build-asan --timeout 900 -LE gui
 
 echo "== fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -45,3 +72,5 @@ for target in $(find build-fuzz/fuzz -maxdepth 4 -type f -perm -u+x -name 'fuzz_
     -artifact_prefix="build-fuzz/artifacts/$name-" "$work" "${seeds[@]}" 2>&1 | tail -n 3
 done
 echo "fuzzing: all targets ran without a finding"
+echo
+echo "$passed passed, $failed failed"
