@@ -128,7 +128,7 @@ std::string FormatTextV(const char* format, va_list args) {
     return out;
 }
 
-std::string FormatText(const char* format, ...) {
+std::string string_table_detail::FormatUnchecked(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string out = FormatTextV(format, args);
@@ -137,11 +137,3 @@ std::string FormatText(const char* format, ...) {
 }
 
 std::string FormatStringIdV(unsigned id, va_list args) { return FormatTextV(LoadStringText(id), args); }
-
-std::string FormatStringId(unsigned id, ...) {
-    va_list args;
-    va_start(args, id);
-    std::string out = FormatStringIdV(id, args);
-    va_end(args);
-    return out;
-}

@@ -28,7 +28,9 @@ TEST(StringTable, FormatsPrintfStyle) {
     EXPECT_EQ(FormatStringId(341, "Beep", 11, 0.5, 24, 2.0),
               "Beep\nStart: 11 (0.5s)\nDuration: 24 (2.0s)");
     std::string longName(5000, 'x');
-    EXPECT_EQ(FormatStringId(361, longName.c_str()), "Redo " + longName);
+    EXPECT_EQ(FormatStringId(361, longName), "Redo " + longName);  // std::string passes as its text
+    char buffer[] = "Group";
+    EXPECT_EQ(FormatStringId(360, buffer), "Undo Group");
 }
 
 TEST(StringTable, UnknownIdFormatsAsEmptyText) {
