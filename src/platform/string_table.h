@@ -1,24 +1,19 @@
 #pragma once
 // The program's string table: every message, caption and label that code
 // names by number. Texts are UTF-8 and keep the line breaks ("\r\n") and
-// printf conversions they are shown with. Each subsystem adds its texts to
-// the one table in string_table.cpp, kept in ascending id order.
+// printf conversions they are shown with. Each subsystem of the program adds
+// its texts to the one table in string_table.cpp, kept in ascending id
+// order. Plug-in libraries number their strings on their own (their ids
+// overlap the program's), so each keeps a CStringTable of its own.
 
 #include <cstdarg>
+#include <span>
 #include <string>
 #include <type_traits>
-
-// The text of `id`, or nullptr when the table has no such string.
-const char* LoadStringText(unsigned id);
-// The text of `id`; empty when the table has no such string.
-std::string LoadStringId(unsigned id);
-// The text of `id` as UTF-16; empty when the table has no such string.
-std::u16string LoadStringWide(unsigned id);
 
 // printf-style formatting of a format held at run time; a null format gives
 // an empty text.
 std::string FormatTextV(const char* format, va_list args);
-std::string FormatStringIdV(unsigned id, va_list args);
 
 namespace string_table_detail {
 std::string FormatUnchecked(const char* format, ...);
@@ -40,14 +35,55 @@ auto PrintfArgument(const T& value) {
 }
 }  // namespace string_table_detail
 
-// The text of `id` filled printf-style with the arguments. An unknown id
-// gives an empty text.
-template <class... Args>
-std::string FormatStringId(unsigned id, const Args&... args) {
-    return string_table_detail::FormatUnchecked(LoadStringText(id), string_table_detail::PrintfArgument(args)...);
-}
 // A printf-style text filled with the arguments.
 template <class... Args>
 std::string FormatText(const char* format, const Args&... args) {
     return string_table_detail::FormatUnchecked(format, string_table_detail::PrintfArgument(args)...);
 }
+
+struct StringTableEntry {
+    unsigned id;
+    const char* text;  // UTF-8
+};
+
+// True when the entries are in strictly ascending id order, as a table needs.
+constexpr bool IsStrictlyAscending(std::span<const StringTableEntry> entries) {
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        if (entries[i - 1].id >= entries[i].id) return false;
+    return true;
+}
+
+// A table of texts by id over entries in strictly ascending id order.
+class CStringTable {
+public:
+    constexpr explicit CStringTable(std::span<const StringTableEntry> entries) : m_entries(entries) {}
+    // The text of `id`, or nullptr.
+    const char* Find(unsigned id) const;
+    // The text of `id` filled printf-style; an unknown id gives an empty text.
+    template <class... Args>
+    std::string Format(unsigned id, const Args&... args) const {
+        return FormatText(Find(id), args...);
+    }
+    std::span<const StringTableEntry> Entries() const { return m_entries; }
+
+private:
+    std::span<const StringTableEntry> m_entries;
+};
+
+// The program's own table.
+const CStringTable& GetAppStringTable();
+
+// The text of `id` in the program's table, or nullptr when it has no such string.
+const char* LoadStringText(unsigned id);
+// The text of `id`; empty when the table has no such string.
+std::string LoadStringId(unsigned id);
+// The text of `id` as UTF-16; empty when the table has no such string.
+std::u16string LoadStringWide(unsigned id);
+
+// The text of `id` filled printf-style with the arguments. An unknown id
+// gives an empty text.
+template <class... Args>
+std::string FormatStringId(unsigned id, const Args&... args) {
+    return FormatText(LoadStringText(id), args...);
+}
+std::string FormatStringIdV(unsigned id, va_list args);
