@@ -17,30 +17,25 @@ namespace {
 constexpr unsigned kFatalErrorMessageId = 164;
 constexpr const char* kLineEnd = "\r\n";
 
-// Runs `operation` under the fault guard. On a fault, releases the update
-// locks the abandoned frames held and writes the crash log.
+// Runs `operation` under the fault guard; returns the code of a caught fault.
+// The update locks that the abandoned frames held are released.
 template <class Operation>
-bool RunGuarded(CCommandManager& manager, const CCommand* command, bool executing,
-                Operation&& operation)
+std::optional<uint32_t> RunGuarded(Operation&& operation)
 {
     const int locks = CUpdateLock::GetNestingCount();
     std::optional<uint32_t> fault = RunFaultGuarded(operation);
-    if (!fault)
-        return true;
-    CUpdateLock::ReleaseAbandoned(locks);
-    manager.WriteErrorLog(*fault, command, executing);
-    return false;
+    if (fault)
+        CUpdateLock::ReleaseAbandoned(locks);
+    return fault;
 }
 
-std::string FormatCode(const char* format, const std::string& name, uint32_t code)
+// "<verb> command '<name>' (0x<code>)"; the name is kept as it is, whatever
+// characters it holds.
+std::string DescribeCommand(const char* verb, const std::string& name, uint32_t code)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%08" PRIx32, code);
-    std::string text(format);
-    // The description keeps the command's name as it is, whatever it holds.
-    text.replace(text.find("%s"), 2, name);
-    text.replace(text.find("%08x"), 4, buffer);
-    return text;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08" PRIx32, code);
+    return std::string(verb) + " command '" + name + "' (0x" + hex + ")";
 }
 
 std::string DisplayName(const CCommand& command)
@@ -67,43 +62,55 @@ bool CCommandManager::Execute(std::unique_ptr<CCommand> command)
     // From here the command belongs to the history, or is deleted by
     // DoExecute. When its Execute faults or throws it is left alone: its
     // change may be half applied, so deleting it could free what the
-    // document already uses.
+    // document already uses. Its type is taken now, since a fault in a merge
+    // may leave it deleted.
     CCommand* raw = command.release();
+    const int32_t type = raw->GetType();
     bool result = false;
-    if (!RunGuarded(*this, raw, true, [&] { result = DoExecute(raw); }))
+    if (std::optional<uint32_t> fault = RunGuarded([&] { result = DoExecute(raw); })) {
+        WriteErrorLogOfType(*fault, type, true);
         return false;
+    }
     return result;
 }
 
 bool CCommandManager::Undo()
 {
     bool result = false;
-    if (!RunGuarded(*this, nullptr, false, [&] { result = DoUndo(); }))
+    if (std::optional<uint32_t> fault = RunGuarded([&] { result = DoUndo(); })) {
+        WriteErrorLog(*fault, nullptr, false);
         return false;
+    }
     return result;
 }
 
 bool CCommandManager::Redo()
 {
     bool result = false;
-    if (!RunGuarded(*this, nullptr, true, [&] { result = DoRedo(); }))
+    if (std::optional<uint32_t> fault = RunGuarded([&] { result = DoRedo(); })) {
+        WriteErrorLog(*fault, nullptr, true);
         return false;
+    }
     return result;
 }
 
 int CCommandManager::UndoSteps(int count)
 {
     int result = 0;
-    if (!RunGuarded(*this, nullptr, false, [&] { result = DoUndoSteps(count); }))
+    if (std::optional<uint32_t> fault = RunGuarded([&] { result = DoUndoSteps(count); })) {
+        WriteErrorLog(*fault, nullptr, false);
         return 0;
+    }
     return result;
 }
 
 int CCommandManager::RedoSteps(int count)
 {
     int result = 0;
-    if (!RunGuarded(*this, nullptr, true, [&] { result = DoRedoSteps(count); }))
+    if (std::optional<uint32_t> fault = RunGuarded([&] { result = DoRedoSteps(count); })) {
+        WriteErrorLog(*fault, nullptr, true);
         return 0;
+    }
     return result;
 }
 
@@ -281,12 +288,17 @@ void CCommandManager::WriteErrorLog(uint32_t code, const CCommand* command, bool
 {
     if (!command && m_current != m_history.end())
         command = m_current->get();
+    WriteErrorLogOfType(code, command ? std::optional<int32_t>(command->GetType()) : std::nullopt,
+                        executing);
+}
 
+void CCommandManager::WriteErrorLogOfType(uint32_t code, std::optional<int32_t> type, bool executing)
+{
     std::string description;
-    if (command) {
-        description = FormatCode(executing ? "execute command '%s' (0x%08x)"
-                                           : "unexecute command '%s' (0x%08x)",
-                                 DisplayName(*command), code);
+    if (type) {
+        std::string name;
+        LoadCommandName(*type, name);
+        description = DescribeCommand(executing ? "execute" : "unexecute", name, code);
     } else {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "execute a null command (0x%08" PRIx32 ")", code);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <list>
 #include <memory>
+#include <optional>
 
 #include "Tessel/model/commands/command.h"
 
@@ -91,6 +92,8 @@ private:
     // Removes the node at `node`, deleting its command unless `keepCommand`.
     void RemoveNode(Iterator node, bool keepCommand);
     void NotifyModified() const;
+    // WriteErrorLog naming a command by its type number (none: no command).
+    void WriteErrorLogOfType(uint32_t code, std::optional<int32_t> type, bool executing);
 
     HistoryList m_history;
     Iterator m_current;

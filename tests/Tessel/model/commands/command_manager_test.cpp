@@ -553,6 +553,32 @@ TEST_P(CommandManagerFaultTest, FaultInRedoIsReportedAsExecute)
                    "[BEGIN COMMAND LIST]\r\n" + NameOf(201) + "\r\n[END COMMAND LIST]\r\n");
 }
 
+TEST_P(CommandManagerFaultTest, FaultInAMergeAfterItDeletedTheNewCommandStillNamesIt)
+{
+    // Absorbs the next command, deleting it, and then faults.
+    class FaultingMerge : public RecordingCommand {
+    public:
+        FaultingMerge(CommandJournal& journal, FaultKind kind)
+            : RecordingCommand(journal, "m", 125), m_kind(kind) {}
+        CCommand* Merge(CCommand* next) override
+        {
+            delete next;
+            Fault(m_kind);
+            return this;
+        }
+
+    private:
+        FaultKind m_kind;
+    };
+    manager->Execute(std::make_unique<FaultingMerge>(journal, GetParam()));
+    EXPECT_FALSE(manager->Execute(Make("n", "", 201)));
+    const std::string log = ReadFile(dataHome / "tavisto" / "error.log");
+    EXPECT_EQ(log.substr(0, log.find("\r\n")),
+              "Exception caught while execute command '" + NameOf(201) + "' (0xc0000005)");
+    EXPECT_EQ(journal.alive, 1);
+    EXPECT_EQ(CurrentName(), "m");
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, CommandManagerFaultTest,
                          ::testing::Values(FaultKind::InvalidWrite, FaultKind::RaisedSegv),
                          [](const auto& info) {

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <stdexcept>
 #include <thread>
@@ -154,6 +155,35 @@ TEST_F(FaultGuardTest, GuardsOnTwoThreadsEachCatchTheirOwn)
         thread.join();
     EXPECT_EQ(results[0], kFaultAccessViolation);
     EXPECT_EQ(results[1], kFaultAccessViolation);
+    ExpectActionsRestored(before);
+}
+
+std::atomic<int> g_forwardedSignals{0};
+
+void CountSignal(int)
+{
+    ++g_forwardedSignals;
+}
+
+TEST_F(FaultGuardTest, FaultOnAThreadWithoutAGuardGoesToThePreviousAction)
+{
+    struct sigaction counting {};
+    counting.sa_handler = CountSignal;
+    sigemptyset(&counting.sa_mask);
+    struct sigaction saved {};
+    ASSERT_EQ(sigaction(SIGFPE, &counting, &saved), 0);
+
+    g_forwardedSignals = 0;
+    std::optional<uint32_t> fault = RunFaultGuarded([] {
+        // The other thread runs no guard of its own.
+        std::thread other([] { raise(SIGFPE); });
+        other.join();
+    });
+    EXPECT_EQ(fault, std::nullopt);
+    EXPECT_EQ(g_forwardedSignals, 1);
+    EXPECT_TRUE(SameAction(counting, CurrentAction(SIGFPE)));
+
+    sigaction(SIGFPE, &saved, nullptr);
     ExpectActionsRestored(before);
 }
 
