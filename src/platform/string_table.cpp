@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 #include "platform/text.h"
 
 namespace {
 
-struct StringEntry {
-    unsigned id;
-    const char* text;
-};
-
-// Ascending by id (a test checks the order and that no id repeats).
-constexpr StringEntry kStrings[] = {
+// Ascending by id; a test checks the order. Texts are quoted exactly as the
+// program shows them.
+constexpr StringTableEntry kAppStrings[] = {
+    {100, "OLE initialization failed. Please check if the OLE libraries are the correct version."},
     {103, "Failed to launch help file. Please check if the file is installed correctly."},
+    {105, "Options"},
+    {112, "Please enter a name for this browser."},
+    {124, "None\nSolid\nLinear Gradient\nRadial Gradient\nClipped Bitmap\nTiled Bitmap"},
     {134, "Publish"},
+    {148, "Last export directory\nDocument save directory\nSystem temporary directory"},
     {151, "Single Line\nMultiline\nMultiline no wrap\nPassword"},
     {154, "OK"},
     {155, "Cancel"},
@@ -25,18 +25,19 @@ constexpr StringEntry kStrings[] = {
     {158, "&Ignore"},
     {159, "&Yes"},
     {160, "&No"},
-    {164, "A fatal error occurred while %s. The error log has been written to '%s'. "
-          "Please send this file to the Kalimbrex support team.\r\n\r\n"
-          "Please save you work now and restart this program."},
+    {164, "A fatal error occurred while %s. The error log has been written to '%s'. Please send this file to "
+          "the Kalimbrex support team.\r\n\r\nPlease save you work now and restart this program."},
     {173, "Failed to create temporary file."},
     {174, "Failed to get data from clipboard."},
     {175, "Incorrect clipboard format."},
     {176, "Failed to write to temporary file."},
+    {183, "File '%s' does not exist."},
     {190, "Symbol"},
     {191, "The ActionScript contains errors. The errors are listed in the Output panel. Continue exporting movie?"},
     {193, "Export"},
     {194, "Exporting movie..."},
-    {210, "Failed to save %s. Please check if you have write permission to the file."},
+    {202, "Failed to init RICHED20.DLL. Please check if the file exists."},
+    {211, "Flash Movie (*.swf)|*.swf||"},
     {212, "You must export the movie at least one time before you can use the Fast Export command."},
     {213, "Import"},
     {215, "Unknown file format!"},
@@ -44,34 +45,93 @@ constexpr StringEntry kStrings[] = {
     {219, "Failed to import this file."},
     {221, "Failed to import '%s'."},
     {222, "Insert Image"},
-    {224, "File '%s' is read-only.\r\nYou must clear the read-only attribute before save or specify a different file name."},
+    {224, "File '%s' is read-only.\r\nYou must clear the read-only attribute before save or specify a "
+          "different file name."},
+    {231, "%s\nDimensions: %d x %d\nSize: %.1f KB"},
+    {236, "No default Flash Player configured for your system. Do you want to select a player now?"},
+    {237, "Failed to open \"%s\": %s"},
+    {244, "Failed to delete registry key: %s"},
+    {245, "Please enter the full path name of the movie to export."},
+    {246, "'%s' is not a valid file path"},
+    {247, "File has been modified. Save changes now?"},
+    {248, "The required code has not been inserted yet. To insert the code, move the caret to a proper "
+          "position and click 'Insert'. Continue anyway?"},
+    {249, "HTML File"},
+    {252, "Please enter the full path of the HTML file."},
     {253, "Times New Roman"},
+    {254, "File '%s' does not exist. Create now?"},
     {274, "Shape"},
+    {276, "Effect"},
     {277, "Movie Clip"},
     {278, "Button"},
+    {282, "Failed to create effect %s. Please check if it has been installed correctly."},
     {287, "%s is not a valid Tavisto document."},
     {288, "%s is created by a higher version of Tavisto and can not be opened in current version."},
     {290, "Failed to open \"%s\". Please make sure the file exists and the format is correct."},
+    {307, "Can not delete this image because it is used by other symbol(s) as fill style."},
+    {310, "All Sound Files (*.mp3;*.wav)|*.mp3;*.wav|MP3 Sound (*.mp3)|*.mp3|Wave Sound (*.wav)|*.wav|All "
+          "Files (*.*)|*.*||"},
     {317, "To end the drawing with the %s tool, please click the right button."},
     {318, "%s Tool"},
     {323, "Failed to import \"%s\"."},
+    {324, "Failed to initialize property page %s. To correct this problem, please reinstall the program."},
     {325, "Are you sure to delete effect settings \"%s\"?"},
     {326, "Failed to delete effect settings \"%s\"."},
-    {332, "You have selected multiple elements. The selected elements will be grouped before apply the effect to them."},
+    {327, "The effect settings \"%s\" is already exists, please input the other one."},
+    {330, "Failed to rename effect settings \"%s\"."},
+    {332, "You have selected multiple elements. The selected elements will be grouped before apply the effect "
+          "to them."},
     {333, "Do not show this tip again"},
+    {334, "Since your original text contains more than one format. Click yes to change text into one default "
+          "format."},
+    {338, "Failed to open License file: \r\n%s"},
     {341, "%s\nStart: %d (%.1fs)\nDuration: %d (%.1fs)"},
     {342, "Scene"},
     {344, "Copy of %s"},
-    {347, "If you want to select a color from the area outside of the swatch box, please hold the left mouse button, "
-          "move to the desired position and release the left button."},
+    {346, "%d bytes"},
+    {347, "If you want to select a color from the area outside of the swatch box, please hold the left mouse "
+          "button, move to the desired position and release the left button."},
     {348, "Color Picker"},
+    {349, "Failed to import %s."},
+    {350, "Failed to create directory %s."},
     {360, "Undo %s"},
     {361, "Redo %s"},
     {362, "Layer"},
     {372, "Copy of %s %d"},
+    {376, "Courier New"},
+    {377, "9"},
+    {386, "Failed to initialize COM."},
+    {388, "In Vandrel website there are much more resources for your free use. Click the button below and "
+          "download the resource zip file and install it, the resources will automatically be added into the "
+          "program following the classification."},
+    {389, "Download Resource"},
+    {392, "Rename Effect Settings"},
+    {397, "Preview Options"},
+    {398, "Save Effect Settings"},
+    {399, "Input the settings name:"},
     {406, "Pen"},
+    {408, "Ink Bottle"},
+    {409, "Paint Bucket"},
+    {410, "Fill Transform"},
     {421, "Curve"},
+    {427, "All Supported Image Files (*.bmp;*.jpg;*.jpe;*.jpeg;*.png)|*.bmp;*.jpg;*.jpe;*.jpeg;*.png|Bitmap "
+          "Files (*.bmp)|*.bmp|JPEG Files (*.jpg;*.jpe;*.jpeg)|*.jpg;*.jpe;*.jpeg|Portable Network "
+          "Graphics(*.png)|*.png|All Files (*.*)|*.*||"},
     {429, "Insert Video"},
+    {432, "Main"},
+    {433, "Auxiliary"},
+    {443, "No current scene."},
+    {444, "Another effect settings with the name %s already exists, would you like to replace it?"},
+    {445, "Failed to save element effect settings."},
+    {446, "If the elements which you want to apply settings to has been added effect, applying settings will "
+          "change the common configuration of the original effect, continue?"},
+    {447, "Failed to apply effect settings for element, please check if application has been installed correctly."},
+    {448, "Failed to create preview file."},
+    {449, "Please select the element to which you want to apply the effect or motion path."},
+    {453, "Please select an effect settings."},
+    {454, "Flash Player is not installed on your system. Tavisto can not run properly without Flash Player. "
+          "Would you like to download and install it now?"},
+    {457, "Do not show this prompt again"},
     {458, "Failed set data to clipboard."},
     {459, "Failed get data from clipboard."},
     {460, "Failed to save the document."},
@@ -81,8 +141,14 @@ constexpr StringEntry kStrings[] = {
     {464, "Failed to export resource."},
     {465, "Failed to export the movie."},
     {466, "Please enter the effect settings name."},
+    {467, "Failed to create motion path. Please check if the program has been installed correctly."},
+    {468, "Another scene with the name you specified already exists."},
+    {480, "Default\nRed\nGreen\nBlue\nYellow\nPurple\nCustom..."},
+    {492, "Drag to set display ratio"},
     {496, "Total frame number exceeds 65535!"},
     {499, "Auxiliary Scene"},
+    {507, "Advanced"},
+    {508, "The specified name already exists!"},
     {509, "Export"},
     {510, "Flash Movie (*.swf)|*.swf|AVI movie (*.avi)|*.avi|Animated GIF (*.gif)|*.gif||"},
     {511, "Unsupported file type!"},
@@ -91,23 +157,71 @@ constexpr StringEntry kStrings[] = {
     {517, "Do you want to stop the exporting?"},
     {518, "Confirm"},
     {519, "Exporting GIF..."},
+    {520, "Effect Settings"},
+    {521, "Visit Resource"},
+    {523, "Default"},
+    {524, "Local"},
+    {525, "Web Site"},
+    {526, "User Interface"},
+    {531, "Total:  %d"},
     {567, "Exporting AVI..."},
+    {5017, "There is a new version of %s available.\r\n\r\nYour version: %s (Build %s)\r\nLatest version: %s "
+           "(Build %s)\r\n\r\nWould you like to upgrade now?"},
+    {5018, "You are using the most recent version of %s. There is no new version available at this time."},
+    {5019, "A connection to the update server could not be established [0x%08x]. Check your Internet connection "
+           "and then try again."},
+    {5020, "Failed to get the update information. Please check if the software has been installed correctly."},
+    {8005, "Up|Over|Down|Hit"},
+    {8016, "Frames"},
+    {8018, "%s\nDimensions: %s\nSize: %.1f KB"},
+    {8021, "%s\nDuration: %s \nSize: %.1f KB"},
+    {8023, "Unnamed Text"},
+    {8024, "Unnamed Shape"},
+    {8025, "Unnamed Sound"},
+    {8026, "[Unnamed Image]"},
+    {8027, "[Unnamed Shape]"},
+    {8028, "[Unnamed Button]"},
+    {8029, "[Unnamed Sound]"},
+    {8031, "Stock Resources"},
+    {8032, "You must select a resource."},
+    {8036, "Goto Special Folder"},
+    {8045, "Image"},
+    {8046, "Shape"},
+    {8047, "Button"},
+    {8048, "Sound"},
+    {8049, "Can't change the file name extension"},
     {8050, "Invalid file name"},
+    {8056, "Edit Shape"},
+    {8065, "Play Sound"},
+    {8067, "mono"},
+    {8068, "stereo"},
+    {8069, "Please select an element and click \"Add Effect\" to add animated effects."},
+    {40001, "Please enter a name for this browser."},
     {50001, "Directory \"%s\" does not exist. Would you like to create it now?"},
     {50002, "Failed to create directory:\r\n%s"},
+    {57345, "For Help, press F1"},
+    {60001, "Undo 1 Action"},
+    {60002, "Redo 1 Action"},
+    {60003, "Undo %d Actions"},
+    {60004, "Redo %d Actions"},
+    {63018, "Sorry, Flash Screen Video format is not supported."},
 };
 
-static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
-                             [](const StringEntry& a, const StringEntry& b) { return a.id < b.id; }),
-              "the string table must stay in ascending id order");
+static_assert(IsStrictlyAscending(kAppStrings), "the string table must stay in ascending id order");
+
+constexpr CStringTable kAppTable{kAppStrings};
 
 }  // namespace
 
-const char* LoadStringText(unsigned id) {
-    auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                               [](const StringEntry& e, unsigned key) { return e.id < key; });
-    return it != std::end(kStrings) && it->id == id ? it->text : nullptr;
+const char* CStringTable::Find(unsigned id) const {
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                               [](const StringTableEntry& e, unsigned key) { return e.id < key; });
+    return it != m_entries.end() && it->id == id ? it->text : nullptr;
 }
+
+const CStringTable& GetAppStringTable() { return kAppTable; }
+
+const char* LoadStringText(unsigned id) { return kAppTable.Find(id); }
 
 std::string LoadStringId(unsigned id) {
     const char* text = LoadStringText(id);
@@ -128,7 +242,7 @@ std::string FormatTextV(const char* format, va_list args) {
     return out;
 }
 
-std::string FormatText(const char* format, ...) {
+std::string string_table_detail::FormatUnchecked(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string out = FormatTextV(format, args);
@@ -137,11 +251,3 @@ std::string FormatText(const char* format, ...) {
 }
 
 std::string FormatStringIdV(unsigned id, va_list args) { return FormatTextV(LoadStringText(id), args); }
-
-std::string FormatStringId(unsigned id, ...) {
-    va_list args;
-    va_start(args, id);
-    std::string out = FormatStringIdV(id, args);
-    va_end(args);
-    return out;
-}

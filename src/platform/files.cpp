@@ -1,0 +1,116 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/folders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string StripTrailingSlashes(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+std::string ExecutableDirectory() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return StripTrailingSlashes(fs::current_path(ec).string());
+    // The folder of "/prog" is the root; cut at the last '/' as for any file,
+    // so that GetAppDirectory() + "/name" still names "/name".
+    std::string text = exe.string();
+    return text.substr(0, text.rfind('/'));
+}
+
+std::string TemporaryFolder() {
+    try {
+        return GetPrivateTempDirectory().string();
+    } catch (const std::runtime_error&) {
+    }
+    try {
+        return GetUserCacheDirectory().string();
+    } catch (const std::runtime_error&) {
+        return GetAppDirectory();
+    }
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;  // a dangling symbolic link exists as a name
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string GetAppDirectory() {
+    if (const char* dir = std::getenv("TESSEL_APP_DIR"); dir && *dir) return StripTrailingSlashes(dir);
+    static const std::string cached = ExecutableDirectory();
+    return cached;
+}
+
+std::string GetUniqueFileName(const char* folder, const char* prefix, const char* extension) {
+    std::string base = folder && *folder ? std::string(folder) : TemporaryFolder();
+    if (base.empty() || base.back() != '/') base += '/';
+    base += prefix ? prefix : "~";
+    const std::string suffix = std::string(".") + (extension ? extension : "tmp");
+    for (int n = 0;; ++n) {
+        std::string name = base + std::to_string(n) + suffix;
+        if (n == INT_MAX) return name;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        // The folder refuses new files: the first free name, not reserved.
+        if (errno != EEXIST && !Exists(name)) return name;
+    }
+}
+
+std::string GetPathDirectory(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+std::string GetFileNamePart(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool CreateDirectoryPath(std::string_view path) {
+    if (path.empty() || path.front() != '/' || path.find("//") != std::string_view::npos) return false;
+    for (char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    auto ensure = [](const std::string& dir) {
+        if (IsDirectory(dir)) return true;
+        // Another thread or process may create it at the same moment.
+        return ::mkdir(dir.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(dir));
+    };
+    for (std::size_t slash = path.find('/', 1); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+        if (!ensure(std::string(path.substr(0, slash)))) return false;
+    return ensure(std::string(path));
+}
+
+bool IsReservedDeviceName(std::string_view path) {
+    std::size_t separator = path.find_last_of("/\\");
+    std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+    if (std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+    if (name.size() != 3) return false;
+    std::string upper{UpperAscii(name[0]), UpperAscii(name[1]), UpperAscii(name[2])};
+    return upper == "AUX" || upper == "PRN" || upper == "NUL" || upper == "CON";
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Helpers for file names and folders. Paths are POSIX paths ('/'
+// separators) held as UTF-8 text. All functions are safe on any thread.
+
+#include <string>
+#include <string_view>
+
+// The folder of the program's read-only resources, without a trailing '/':
+// the folder of the running executable, or the value of TESSEL_APP_DIR when
+// that is set (tests use this). The executable's folder is looked up once.
+std::string GetAppDirectory();
+
+// A path that did not exist: folder + '/' (added when missing) + prefix + n +
+// '.' + extension with the smallest n from 0 upward. A null or empty folder
+// means the private temporary folder (GetPrivateTempDirectory; when that
+// cannot be had the per-user cache folder, then the program folder); prefix
+// defaults to "~", extension to "tmp". The name is reserved by creating it as an empty file (mode 0600,
+// never through a symbolic link), so two callers never get the same name and
+// nobody can slip a file in under it; the caller writes over it or deletes
+// it. When the folder does not allow creating files the first free name is
+// returned without a file. The search ends at n = 2147483647, whose name is
+// returned whether it exists or not.
+std::string GetUniqueFileName(const char* folder = nullptr, const char* prefix = nullptr,
+                              const char* extension = nullptr);
+
+// The path without its last component ("/a/b/c.txt" -> "/a/b", "/a/b/" ->
+// "/a/b"); the root stays "/", a bare name gives "".
+std::string GetPathDirectory(std::string_view path);
+
+// The last component of the path: everything after the last '/' (the whole
+// path when it has none; "" when it ends with '/').
+std::string GetFileNamePart(std::string_view path);
+
+// Creates every missing folder of an absolute path, from the root down.
+// False for a path that is not absolute or holds a control character or two
+// '/' in a row, and when a component exists as something other than a
+// folder or cannot be created. Folders created earlier in the walk stay.
+bool CreateDirectoryPath(std::string_view path);
+
+// True when the last component of the path, without its extension (from its
+// last '.'), is a reserved device name of other systems: "AUX", "PRN", "NUL"
+// or "CON" in any case. Both '/' and '\' separate components here, so names
+// taken from scripts written on other systems are checked as well.
+bool IsReservedDeviceName(std::string_view path);
