@@ -2,9 +2,9 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
+
+#include "platform/files.h"
 
 namespace {
 // Exported by the command-name library: the string of an identifier, or null.
@@ -17,13 +17,9 @@ constexpr int32_t kGeneralNameId = 1;
 void* OpenLibrary(const std::string& file)
 {
     if (file.find('/') == std::string::npos) {
-        std::error_code error;
-        std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (!error) {
-            std::filesystem::path beside = program.parent_path() / file;
-            if (void* module = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL))
-                return module;
-        }
+        const std::string beside = GetAppDirectory() + "/" + file;
+        if (void* module = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return module;
     }
     return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }

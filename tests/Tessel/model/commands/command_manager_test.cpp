@@ -183,8 +183,15 @@ TEST_F(CommandManagerTest, FailedExecuteDeletesTheCommandAndKeepsTheRedoSide)
     EXPECT_EQ(Names(), (Events{"a", "b"}));
     EXPECT_TRUE(manager->CanRedo());
 
-    // An empty composite fails the same way.
-    EXPECT_FALSE(manager->Execute(std::make_unique<CCompositeCommand>(193)));
+    // An empty composite fails the same way and is deleted.
+    struct EmptyComposite : CCompositeCommand {
+        bool* deleted;
+        explicit EmptyComposite(bool* d) : CCompositeCommand(193), deleted(d) {}
+        ~EmptyComposite() override { *deleted = true; }
+    };
+    bool deleted = false;
+    EXPECT_FALSE(manager->Execute(std::make_unique<EmptyComposite>(&deleted)));
+    EXPECT_TRUE(deleted);
     EXPECT_EQ(manager->GetHistory().size(), 2u);
     EXPECT_TRUE(modified.args.empty());
 }
