@@ -18,7 +18,6 @@
 #include <memory>
 
 class CCommandManager;
-class CCompositeCommand;
 
 class CCommand {
 public:
@@ -57,8 +56,8 @@ protected:
     bool m_firstExecution = true;
 
 private:
+    // Marks a merged command executed.
     friend class CCommandManager;
-    friend class CCompositeCommand;
 };
 
 // Runs its children, in order, as one undoable step. An empty composite fails

@@ -36,7 +36,10 @@ public:
     // Guarded operations: each returns false (0 for the step variants) when a
     // fault was caught.
 
-    // Executes `command` and keeps it; the manager owns it whatever the result.
+    // Executes `command` and keeps it, merged into the current command when
+    // that one absorbs it; a command whose Execute fails is deleted. A command
+    // whose Execute faults or throws is neither kept nor deleted (its change
+    // may be half applied). The caller never touches it again.
     bool Execute(std::unique_ptr<CCommand> command);
     bool Undo();
     bool Redo();
