@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
@@ -416,13 +417,18 @@ void CProfile::SetPath(fs::path file) {
 }
 
 void CProfile::RefreshLocked() {
-    int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO planted under the name must not hang the program.
+    int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        // No file yet (or none readable): an empty profile.
+        // No file yet: an empty profile. A file that exists but cannot be
+        // read is not replaced by a write, which would lose its values.
+        int error = errno;
         m_data = {};
         m_warnings.clear();
+        m_writable = error == ENOENT;
+        if (!m_writable) m_warnings.push_back(ProfileWarning{0, std::string("cannot read: ") + std::strerror(error)});
         m_stamp = {};
-        m_loaded = true;
+        m_loaded = false;
         return;
     }
     struct stat st {};
@@ -430,8 +436,9 @@ void CProfile::RefreshLocked() {
         ::close(fd);
         m_data = {};
         m_warnings = {ProfileWarning{0, "not a regular file"}};
+        m_writable = false;
         m_stamp = {};
-        m_loaded = true;
+        m_loaded = false;
         return;
     }
     FileStamp stamp{st.st_dev, st.st_ino, st.st_size,
@@ -442,11 +449,13 @@ void CProfile::RefreshLocked() {
     }
     std::string text;
     bool tooLarge = static_cast<std::uint64_t>(st.st_size) > kMaxProfileBytes;
+    bool readError = false;
     if (!tooLarge) {
         char buffer[65536];
         for (;;) {
             ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) readError = true;
             if (n <= 0) break;
             text.append(buffer, static_cast<std::size_t>(n));
             if (text.size() > kMaxProfileBytes) {
@@ -457,7 +466,15 @@ void CProfile::RefreshLocked() {
     }
     ::close(fd);
     m_warnings.clear();
+    m_writable = !readError;
+    if (readError) {
+        m_data = {};
+        m_warnings.push_back(ProfileWarning{0, "read error"});
+        m_loaded = false;
+        return;
+    }
     if (tooLarge) {
+        // Damage, not settings: the next write replaces it.
         m_data = {};
         m_warnings.push_back(ProfileWarning{0, "file too large for a profile; ignored"});
     } else {
@@ -467,14 +484,14 @@ void CProfile::RefreshLocked() {
     m_loaded = true;
 }
 
-bool CProfile::WriteLocked(const CProfileData& data) {
-    fs::path folder = m_file.parent_path();
-    std::string pattern = (folder / (m_file.filename().string() + ".XXXXXX")).string();
+bool CProfile::WriteLocked(const fs::path& target, const CProfileData& data) {
+    fs::path folder = target.parent_path();
+    std::string pattern = (folder / (target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, data.Format()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(pattern.c_str(), m_file.c_str()) != 0) {
+    if (!ok || ::rename(pattern.c_str(), target.c_str()) != 0) {
         ::unlink(pattern.c_str());
         return false;
     }
@@ -484,15 +501,20 @@ bool CProfile::WriteLocked(const CProfileData& data) {
 template <class Change>
 bool CProfile::Modify(Change change) {
     std::lock_guard guard(m_lock);
-    fs::path folder = m_file.parent_path();
-    if (folder.empty()) folder = ".";
+    // A profile that is a symbolic link (kept with other settings elsewhere)
+    // stays one: the new file replaces the link's target.
     std::error_code ec;
+    fs::path target = fs::is_symlink(m_file, ec) ? fs::weakly_canonical(m_file, ec) : m_file;
+    if (ec || target.empty()) target = m_file;
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
     fs::create_directories(folder, ec);
     FolderLock folderLock(folder);
     RefreshLocked();  // another process may have written since the last read
+    if (!m_writable) return false;
     CProfileData data = m_data;
     if (!change(data)) return true;
-    if (!WriteLocked(data)) return false;
+    if (!WriteLocked(target, data)) return false;
     // Read back what is now on disk: keeps the stamp in step with the file.
     m_loaded = false;
     RefreshLocked();

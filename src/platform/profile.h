@@ -109,7 +109,8 @@ public:
     // missing or not binary.
     bool GetProfileBinary(std::string_view section, std::string_view entry, std::vector<std::uint8_t>& data);
 
-    // Writers return false when the file cannot be written; the file then
+    // Writers return false when the file cannot be written, or when it exists
+    // but cannot be read (rewriting it would lose its values); the file then
     // keeps its earlier content.
     bool WriteProfileString(std::string_view section, std::string_view entry, std::string_view value);
     bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
@@ -138,7 +139,7 @@ private:
     void RefreshLocked();
     template <class Change>
     bool Modify(Change change);
-    bool WriteLocked(const CProfileData& data);
+    bool WriteLocked(const std::filesystem::path& target, const CProfileData& data);
 
     mutable std::mutex m_lock;
     std::filesystem::path m_file;
@@ -146,6 +147,7 @@ private:
     std::vector<ProfileWarning> m_warnings;
     FileStamp m_stamp;
     bool m_loaded = false;
+    bool m_writable = true;  // false while an existing file cannot be read
 };
 
 // The file name of the application's profile inside GetUserConfigDirectory().

@@ -264,6 +264,37 @@ TEST_F(ProfileTest, FailedWriteReportsFalseAndKeepsTheFile) {
     EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
+TEST_F(ProfileTest, SomethingElseUnderTheNameIsNeitherReadNorReplaced) {
+    fs::create_directory(file);
+    {
+        CProfile profile(file);
+        EXPECT_EQ(profile.GetProfileInt("Options", "k", 3), 3);
+        EXPECT_FALSE(profile.WriteProfileInt("Options", "k", 1));
+        EXPECT_FALSE(profile.Warnings().empty());
+        EXPECT_TRUE(fs::is_directory(file));
+    }
+    fs::remove(file);
+    // A FIFO would block a plain open until someone writes to it.
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    CProfile profile(file);
+    EXPECT_EQ(profile.GetProfileString("Options", "k", "d"), "d");
+    EXPECT_FALSE(profile.WriteProfileInt("Options", "k", 1));
+    EXPECT_TRUE(fs::is_fifo(file));
+}
+
+TEST_F(ProfileTest, ALinkedProfileStaysALink) {
+    fs::create_directory(dir / "dotfiles");
+    fs::path real = dir / "dotfiles" / "tavisto.ini";
+    std::ofstream(real) << "[Skin]\n\"SkinType\"=1\n";
+    fs::create_symlink(real, file);
+    CProfile profile(file);
+    EXPECT_EQ(profile.GetProfileInt("Skin", "SkinType", 0), 1);
+    ASSERT_TRUE(profile.WriteProfileInt("Skin", "SkinType", 0));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(CProfile(real).GetProfileInt("Skin", "SkinType", 5), 0);
+    EXPECT_EQ(profile.GetProfileInt("Skin", "SkinType", 5), 0);
+}
+
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing) {
     // Two threads share one profile object; a third writes through its own
     // object, as a second running instance of the program would.
