@@ -55,6 +55,7 @@ function(tessel_add_fuzzer target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  set_property(GLOBAL APPEND PROPERTY TESSEL_FUZZ_TARGETS ${target})
 endfunction()
 
 # tessel_add_subdirectories(<dir> ...): adds each listed folder that exists.

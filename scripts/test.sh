@@ -11,6 +11,8 @@ root=$PWD
 bash scripts/setup.sh
 
 jobs=$(nproc)
+# Let ccache reuse objects across clones in other folders.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 export CTEST_OUTPUT_ON_FAILURE=1
 passed=0
 failed=0
@@ -57,7 +59,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF -DTESSEL_BENCH=OFF -DTESSEL_GUI=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs"
+cmake --build build-fuzz -j "$jobs" --target fuzzers
 fuzz_seconds=${TESSEL_FUZZ_SECONDS:-20}
 mkdir -p build-fuzz/artifacts
 for target in $(find build-fuzz/fuzz -maxdepth 4 -type f -perm -u+x -name 'fuzz_*' | sort); do
