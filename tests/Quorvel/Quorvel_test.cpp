@@ -7,6 +7,7 @@
 #include "Quorvel/plugin/test_plugin_ids.h"
 #include "Quorvel/support/temp_registry.h"
 #include "platform/com/bstr.h"
+#include "platform/com/category_instance.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
 #include "platform/com/runtime.h"
@@ -239,6 +240,23 @@ TEST_F(Plugin, CategoriesAnnounceTheClasses) {
     EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, wizard, "Description"), "Builds a test document");
     EXPECT_EQ(RegistryGetDword(RegistryRoot::ClassesRoot, wizard, "Priority"), 5u);
     EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, wizard, "Bitmap"), "wizard.bmp");
+}
+
+TEST_F(Plugin, OnlyClassesOfTheCategoryAreCreatedForIt) {
+    ComPtr<ITSL_EffectGenerator> effect;
+    EXPECT_EQ(CreateInstanceInCategory(TSL_EffectCategory, kTestEffectClass, IID_ITSL_EffectGenerator,
+                                       effect.ReceiveVoid()),
+              S_OK);
+    EXPECT_TRUE(effect);
+    effect.Reset();
+    CoFreeUnusedLibraries();
+    // The wizard is registered and creatable, but it is no effect.
+    ComPtr<IUnknown> wizard;
+    EXPECT_EQ(CreateInstanceInCategory(TSL_EffectCategory, kTestWizardClass, IID_IUnknown, wizard.ReceiveVoid()),
+              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoLoadedLibraryCount(), 0u);
+    EXPECT_EQ(CreateInstanceInCategory(TSL_TemplateCategory, kTestWizardClass, IID_IUnknown, wizard.ReceiveVoid()),
+              S_OK);
 }
 
 TEST_F(Plugin, UnregisteringRemovesClassesButNotParentKeys) {
