@@ -278,6 +278,19 @@ TEST_F(Plugin, UnregisteringRemovesClassesButNotParentKeys) {
     EXPECT_EQ(CLSIDFromProgID(kTestEffectProgId, &clsid), CO_E_CLASSSTRING);
 }
 
+TEST(BuildRegistry, TheBuildRegistersThePlugin) {
+    SetRegistryFile(TESSEL_TEST_BUILD_REGISTRY);
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    CLSID clsid;
+    EXPECT_EQ(CLSIDFromProgID(kTestEffectProgId, &clsid), S_OK);
+    ComPtr<ITSL_EffectGenerator> generator;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_ITSL_EffectGenerator, generator.ReceiveVoid()), S_OK);
+    generator.Reset();
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    SetRegistryFile({});
+}
+
 TEST_F(Plugin, BrokenRegistrationsFailCleanly) {
     const CLSID unknown = MakeGuid("{5C0F1E2A-7B3D-4E8F-9A61-2B4C6D8E0FAA}");
     std::string key = "CLSID\\" + GuidToString(unknown) + "\\InprocServer32";
