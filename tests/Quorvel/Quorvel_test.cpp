@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "Quorvel/plugin/test_plugin_ids.h"
 #include "Quorvel/support/temp_registry.h"
@@ -276,6 +277,25 @@ TEST_F(Plugin, UnregisteringRemovesClassesButNotParentKeys) {
     EXPECT_EQ(Create(kTestEffectClass, &generator), REGDB_E_CLASSNOTREG);
     CLSID clsid;
     EXPECT_EQ(CLSIDFromProgID(kTestEffectProgId, &clsid), CO_E_CLASSSTRING);
+}
+
+TEST(RegisterTool, ReportsLibrariesItCannotRegister) {
+    TempRegistry registry;
+    auto run = [&](const std::string& arguments) {
+        std::string command = std::string(TESSEL_REGISTER_TOOL) + " --registry '" + registry.File().string() + "' " +
+                              arguments + " > /dev/null 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run(""), 2);
+    EXPECT_EQ(run("--bogus x.so"), 2);
+    EXPECT_EQ(run("/nonexistent/libnothing.so"), 1);
+    EXPECT_EQ(run(std::string("'") + TESSEL_NOT_A_SERVER + "'"), 1);
+    // One bad library does not keep the good one from registering.
+    EXPECT_EQ(run(std::string("/nonexistent/libnothing.so '") + TESSEL_TEST_PLUGIN + "'"), 1);
+    EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, kTestEffectProgId));
+    EXPECT_EQ(run(std::string("-u '") + TESSEL_TEST_PLUGIN + "'"), 0);
+    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, kTestEffectProgId));
 }
 
 TEST(BuildRegistry, TheBuildRegistersThePlugin) {
