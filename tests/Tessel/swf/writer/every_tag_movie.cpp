@@ -1,11 +1,13 @@
 #include "Tessel/swf/writer/every_tag_movie.h"
 
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "Tessel/swf/writer/swf_button.h"
 #include "Tessel/swf/writer/swf_media.h"
 #include "Tessel/swf/writer/swf_shape.h"
+#include "Tessel/swf/writer/simple_action.h"
 #include "Tessel/swf/writer/swf_text.h"
 
 namespace tessel_test {
@@ -285,6 +287,39 @@ EveryTagIds AddEveryTag(CSwfMovie& movie, bool forPlayer) {
                                                        Translate(4000, 6000), nullptr, 0, nullptr, 0));
     static const std::vector<uint8_t> doAction = PushAndCall(kEveryTagTrace, 0x26, true);
     movie.AddTag(std::make_unique<CSwfGenericTag>(12, static_cast<int32_t>(doAction.size()), doAction.data(), false, 0));
+    if (forPlayer) {
+        // Simple actions: a variable set inside tellTarget inside
+        // ifFrameLoaded, and a transform of the clip named "box"; the
+        // results are traced.
+        CIfFrameLoadedAction loaded;
+        loaded.frame = 1;
+        auto tell = std::make_unique<CTellTargetAction>();
+        tell->target = "this";
+        auto variable = std::make_unique<CSetVariableAction>();
+        variable->name = "v";
+        variable->text = kSimpleActionTrace;
+        tell->InsertChild(std::move(variable), false, nullptr);
+        loaded.InsertChild(std::move(tell), false, nullptr);
+        CTransformAction transform;
+        transform.target = "this.box";
+        transform.entries = {{0, CTransformAction::Set, 300}, {1, CTransformAction::Add, 5}};
+        CSwfActionList records;
+        loaded.BuildActions(records);
+        transform.BuildActions(records);
+        CSwfStream code;
+        for (auto& record : records) record->Write(code);
+        for (int b : {0x96, 3, 0, 0, int('v'), 0, 0x1C, 0x26}) code.WriteByte(b);  // trace(v)
+        for (int b : {0x96, 5, 0, 0, int('b'), int('o'), int('x'), 0}) code.WriteByte(b);     // trace(box._x)
+        for (int b : {0x96, 5, 0, 1, 0, 0, 0, 0, 0x22, 0x26}) code.WriteByte(b);
+        for (int b : {0x96, 5, 0, 0, int('b'), int('o'), int('x'), 0}) code.WriteByte(b);     // trace(box._y)
+        for (int b : {0x96, 5, 0, 1, 0, 0, 0x80, 0x3F, 0x22, 0x26, 0}) code.WriteByte(b);
+        // The tag references its bytes until the movie is written.
+        static std::deque<std::vector<uint8_t>> keep;
+        keep.emplace_back(static_cast<std::size_t>(code.GetSize()));
+        code.CopyTo(keep.back().data());
+        movie.AddTag(std::make_unique<CSwfGenericTag>(12, static_cast<int32_t>(keep.back().size()), keep.back().data(),
+                                                      false, 0));
+    }
     movie.AddTag(std::make_unique<CSwfShowFrameTag>());
 
     // Frame 2: move with a ratio, remove.

@@ -18,6 +18,10 @@ struct EveryTagIds {
 // The text the movie's DoAction traces when it plays.
 inline constexpr const char* kEveryTagTrace = "hello from the writer";
 
+// What the simple actions of the player's movie set and trace; the clip
+// "box" then traces its _x of 300 and its _y of 15 + 5.
+inline constexpr const char* kSimpleActionTrace = "set by a simple action";
+
 // Adds the tags to movie. Media a player would reject as content (the
 // imported asset and the video frame) are left out when forPlayer is set.
 EveryTagIds AddEveryTag(CSwfMovie& movie, bool forPlayer);
