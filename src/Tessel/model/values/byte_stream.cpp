@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -87,6 +86,7 @@ CByteWriter& CByteWriter::WriteWideString(std::u16string_view text) {
 }
 
 void CByteWriter::AddBlob(const void* data, std::size_t length) {
+    if (!data && length != 0) throw std::invalid_argument("deferred blob without data");
     const std::uint32_t checked = CheckedLength(length, "blob");
     m_blobs.push_back({m_bytes.size(), static_cast<const std::uint8_t*>(data), checked});
     m_blobBytes += 4 + static_cast<std::size_t>(checked);

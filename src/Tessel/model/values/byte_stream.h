@@ -16,7 +16,12 @@
 // CByteReadError, which names what was being read and the byte offset where
 // that read began; the reader's position is then unchanged. Record readers
 // let the exception pass: it reaches the document loader, which reports the
-// load as failed, so no half-read object is ever reported as loaded.
+// load as failed, so no half-read object is ever reported as loaded. (A
+// record that fails partway leaves the position after its last whole value.)
+//
+// Sizes are std::size_t in this interface; in the image every length is a
+// u32, and the writer throws std::length_error for a string or blob that
+// does not fit (a narrow length of 0xFFFFFFFF would read as the wide marker).
 
 #include <cstddef>
 #include <cstdint>
@@ -68,16 +73,16 @@ public:
     CByteWriter& WriteInt(float value);
     // Appends 8 bytes: low half, then high half.
     CByteWriter& WriteDouble(double value);
-    // Appends u32 byte count, then the bytes. Throws std::length_error for
-    // more than 0xFFFFFFFE bytes.
+    // Appends u32 byte count, then the bytes.
     CByteWriter& WriteString(std::string_view text);
     // Appends 0xFFFFFFFF, u32 unit count, then the units.
     CByteWriter& WriteWideString(std::u16string_view text);
 
     // Records a deferred blob at the current byte count; appends nothing now.
     // The data is not owned: it must stay allocated and unchanged until the
-    // writer is flattened. A null pointer is allowed with length 0. Throws
-    // std::length_error for a length that does not fit in 32 bits.
+    // writer is flattened. A null pointer is allowed with length 0 only
+    // (std::invalid_argument otherwise). Throws std::length_error for a
+    // length that does not fit in 32 bits.
     void AddBlob(const void* data, std::size_t length);
     void AddBlob(std::span<const std::uint8_t> data) { AddBlob(data.data(), data.size()); }
 

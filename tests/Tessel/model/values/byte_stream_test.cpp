@@ -184,6 +184,14 @@ TEST(ByteStream, EmptyDeferredBlobAtTheStartIsAZeroLength) {
     EXPECT_EQ(Flat(writer), (Bytes{0, 0, 0, 0, 7}));
 }
 
+TEST(ByteStream, WriterRefusesWhatTheImageCannotHold) {
+    CByteWriter writer;
+    EXPECT_THROW(writer.AddBlob(nullptr, 1), std::invalid_argument);
+    const std::uint8_t byte = 0;
+    EXPECT_THROW(writer.AddBlob(&byte, std::size_t(0xFFFFFFFF)), std::length_error);  // beyond the largest length
+    EXPECT_EQ(writer.GetSize(), 0u) << "a refused blob adds nothing";
+}
+
 TEST(ByteStream, BlobsAtOnePositionKeepTheirOrderAndBlobsAtTheEndComeLast) {
     const std::uint8_t a[] = {0xA1};
     const std::uint8_t b[] = {0xB1, 0xB2};
