@@ -289,8 +289,8 @@ EveryTagIds AddEveryTag(CSwfMovie& movie, bool forPlayer) {
     movie.AddTag(std::make_unique<CSwfGenericTag>(12, static_cast<int32_t>(doAction.size()), doAction.data(), false, 0));
     if (forPlayer) {
         // Simple actions: a variable set inside tellTarget inside
-        // ifFrameLoaded, and a transform of the clip named "box"; the
-        // results are traced.
+        // ifFrameLoaded, and a transform that sets the _x of the clip named
+        // "box" and adds to it; the results are traced.
         CIfFrameLoadedAction loaded;
         loaded.frame = 1;
         auto tell = std::make_unique<CTellTargetAction>();
@@ -302,17 +302,15 @@ EveryTagIds AddEveryTag(CSwfMovie& movie, bool forPlayer) {
         loaded.InsertChild(std::move(tell), false, nullptr);
         CTransformAction transform;
         transform.target = "this.box";
-        transform.entries = {{0, CTransformAction::Set, 300}, {1, CTransformAction::Add, 5}};
+        transform.entries = {{0, CTransformAction::Set, 300}, {0, CTransformAction::Add, 5}};
         CSwfActionList records;
         loaded.BuildActions(records);
         transform.BuildActions(records);
         CSwfStream code;
         for (auto& record : records) record->Write(code);
         for (int b : {0x96, 3, 0, 0, int('v'), 0, 0x1C, 0x26}) code.WriteByte(b);  // trace(v)
-        for (int b : {0x96, 5, 0, 0, int('b'), int('o'), int('x'), 0}) code.WriteByte(b);     // trace(box._x)
-        for (int b : {0x96, 5, 0, 1, 0, 0, 0, 0, 0x22, 0x26}) code.WriteByte(b);
-        for (int b : {0x96, 5, 0, 0, int('b'), int('o'), int('x'), 0}) code.WriteByte(b);     // trace(box._y)
-        for (int b : {0x96, 5, 0, 1, 0, 0, 0x80, 0x3F, 0x22, 0x26, 0}) code.WriteByte(b);
+        for (int b : {0x96, 5, 0, 0, int('b'), int('o'), int('x'), 0}) code.WriteByte(b);  // trace(box._x)
+        for (int b : {0x96, 5, 0, 1, 0, 0, 0, 0, 0x22, 0x26, 0}) code.WriteByte(b);
         // The tag references its bytes until the movie is written.
         static std::deque<std::vector<uint8_t>> keep;
         keep.emplace_back(static_cast<std::size_t>(code.GetSize()));

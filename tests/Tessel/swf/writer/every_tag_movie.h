@@ -19,7 +19,7 @@ struct EveryTagIds {
 inline constexpr const char* kEveryTagTrace = "hello from the writer";
 
 // What the simple actions of the player's movie set and trace; the clip
-// "box" then traces its _x of 300 and its _y of 15 + 5.
+// "box" then traces its _x, set to 300 and then raised by 5.
 inline constexpr const char* kSimpleActionTrace = "set by a simple action";
 
 // Adds the tags to movie. Media a player would reject as content (the

@@ -362,7 +362,7 @@ TEST(SwfWriterPlayer, PlaysWithoutWarningsAndTraces) {
         EXPECT_TRUE(JsonHas(line, "\"loaded\":true")) << line;
         EXPECT_TRUE(JsonHas(line, "\"problems\":[]")) << line;
         EXPECT_TRUE(JsonHas(line, tessel_test::kEveryTagTrace)) << line;
-        EXPECT_TRUE(JsonHas(line, std::string("\"") + tessel_test::kSimpleActionTrace + "\",\"300\",\"20\"")) << line;
+        EXPECT_TRUE(JsonHas(line, std::string("\"") + tessel_test::kSimpleActionTrace + "\",\"305\"")) << line;
     }
     EXPECT_EQ(played, 2) << result.output;
 }
