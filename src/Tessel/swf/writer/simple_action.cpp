@@ -13,7 +13,6 @@ constexpr int kMaxNesting = 256;
 thread_local int g_loadDepth = 0;
 
 constexpr uint8_t kPushString = 0;
-constexpr uint8_t kPushFloat = 1;
 constexpr uint8_t kPushInteger = 7;
 constexpr uint8_t kPlayFlag = 1;
 constexpr uint8_t kMethodLoadTarget = 0x40;
