@@ -47,7 +47,7 @@ fs::path ParserFolder() {
         const fs::path source = TESSEL_SWF_READER_SOURCE;
         std::error_code error;
         fs::create_directories(work, error);
-        for (const char* file : {"package.json", "parse.mjs"})
+        for (const char* file : {"package.json", "package-lock.json", "parse.mjs"})
             fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing, error);
         if (RunCommand("command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1").status != 0) return fs::path();
         // One install for all test processes that may run at once.
