@@ -64,7 +64,9 @@
 //   the types VT_EMPTY, VT_NULL, integers, reals, VT_CY, VT_DATE, VT_BSTR,
 //   VT_BOOL, VT_ERROR, objects of this library (or null) and arrays of
 //   numbers are saved; any other value makes Save fail with
-//   DISP_E_BADVARTYPE.
+//   DISP_E_BADVARTYPE, and an object of another server held elsewhere (in a
+//   timeline, a list, a fill) with E_INVALIDARG. A failed Save writes
+//   nothing. A record naming one parameter twice does not load.
 // - A shape's plain file (ITSL_Shape::LoadFromFile / SaveToFile) is the
 //   shape's persistence record.
 

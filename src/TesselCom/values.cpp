@@ -520,12 +520,13 @@ public:
         HRESULT hr = r.Count(&count, 6);
         if (FAILED(hr)) return hr;
         std::vector<Entry> loaded;
+        std::set<std::u16string> names;
         for (std::uint32_t i = 0; i < count; ++i) {
             Entry e;
             hr = r.String(&e.name);
             if (SUCCEEDED(hr)) hr = r.Value(&e.value);
             if (FAILED(hr)) return hr;
-            if (ValueReaches(e.value, this)) return E_FAIL;
+            if (ValueReaches(e.value, this) || !names.insert(e.name).second) return E_FAIL;
             loaded.push_back(e);
         }
         entries_.swap(loaded);
