@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/document/stream_io.h"
+#include "Tessel/model/document/doc_stream_io.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/library.h"
@@ -65,7 +65,7 @@ HRESULT CInstance::Save(IStream* stream, std::int32_t flag) const {
     writer.WriteBool(visible);
     HRESULT hr = WriteBytesToStream(stream, writer);
     if (FAILED(hr)) return hr;
-    CStreamIO io(stream);
+    CDocStreamIO io(stream);
     hr = io.WriteDWord(static_cast<std::uint32_t>(effects.size()));
     if (FAILED(hr)) return hr;
     for (const auto& effect : effects) {
@@ -103,7 +103,7 @@ HRESULT CInstance::Load(IStream* stream, CLibrary* library) {
     } catch (const CByteReadError&) {
         return E_FAIL;
     }
-    CStreamIO io(stream);
+    CDocStreamIO io(stream);
     std::uint32_t count = 0;
     hr = io.ReadDWord(count);
     if (FAILED(hr)) return hr;
@@ -297,7 +297,7 @@ CMatrix CSceneBackground::ComputeMatrix(std::int32_t movieWidth, std::int32_t mo
 }
 
 HRESULT CSceneBackground::Save(IStream* stream) const {
-    CStreamIO io(stream);
+    CDocStreamIO io(stream);
     HRESULT hr = io.WriteWord(kVersion);
     if (FAILED(hr)) return hr;
     hr = io.WriteInt(mode);
@@ -307,7 +307,7 @@ HRESULT CSceneBackground::Save(IStream* stream) const {
 }
 
 HRESULT CSceneBackground::Load(IStream* stream, CLibrary* library) {
-    CStreamIO io(stream);
+    CDocStreamIO io(stream);
     std::uint16_t version = 0;
     HRESULT hr = io.ReadWord(version);
     if (FAILED(hr)) return hr;

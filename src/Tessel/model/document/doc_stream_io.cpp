@@ -1,4 +1,4 @@
-#include "Tessel/model/document/stream_io.h"
+#include "Tessel/model/document/doc_stream_io.h"
 
 #include <cstring>
 #include <type_traits>
@@ -6,20 +6,20 @@
 
 #include "Tessel/model/values/byte_stream.h"
 
-CStreamIO::CStreamIO(IStream* stream) : m_stream(stream) {
+CDocStreamIO::CDocStreamIO(IStream* stream) : m_stream(stream) {
     if (m_stream) m_stream->AddRef();
 }
 
-CStreamIO::~CStreamIO() {
+CDocStreamIO::~CDocStreamIO() {
     if (m_stream) m_stream->Release();
 }
 
-HRESULT CStreamIO::ReadBytes(void* buffer, std::uint32_t n) {
+HRESULT CDocStreamIO::ReadBytes(void* buffer, std::uint32_t n) {
     if (!m_stream) return E_POINTER;
     return ReadExact(m_stream, buffer, n);
 }
 
-HRESULT CStreamIO::WriteBytes(const void* buffer, std::uint32_t n) {
+HRESULT CDocStreamIO::WriteBytes(const void* buffer, std::uint32_t n) {
     if (!m_stream) return E_POINTER;
     return WriteExact(m_stream, buffer, n);
 }
@@ -27,7 +27,7 @@ HRESULT CStreamIO::WriteBytes(const void* buffer, std::uint32_t n) {
 namespace {
 
 template <typename T>
-HRESULT ReadLittle(CStreamIO& io, T& value) {
+HRESULT ReadLittle(CDocStreamIO& io, T& value) {
     std::uint8_t bytes[sizeof(T)];
     HRESULT hr = io.ReadBytes(bytes, sizeof(T));
     if (FAILED(hr)) return hr;
@@ -43,7 +43,7 @@ HRESULT ReadLittle(CStreamIO& io, T& value) {
 }
 
 template <typename T>
-HRESULT WriteLittle(CStreamIO& io, T value) {
+HRESULT WriteLittle(CDocStreamIO& io, T value) {
     std::uint64_t bits;
     if constexpr (sizeof(T) == 4 && std::is_floating_point_v<T>) {
         std::uint32_t word;
@@ -59,25 +59,25 @@ HRESULT WriteLittle(CStreamIO& io, T value) {
 
 }  // namespace
 
-HRESULT CStreamIO::ReadWord(std::uint16_t& value) { return ReadLittle(*this, value); }
-HRESULT CStreamIO::WriteWord(std::uint16_t value) { return WriteLittle(*this, value); }
-HRESULT CStreamIO::ReadDWord(std::uint32_t& value) { return ReadLittle(*this, value); }
-HRESULT CStreamIO::WriteDWord(std::uint32_t value) { return WriteLittle(*this, value); }
-HRESULT CStreamIO::ReadInt(std::int32_t& value) { return ReadLittle(*this, value); }
-HRESULT CStreamIO::WriteInt(std::int32_t value) { return WriteLittle(*this, value); }
-HRESULT CStreamIO::ReadByte(std::uint8_t& value) { return ReadBytes(&value, 1); }
-HRESULT CStreamIO::WriteByte(std::uint8_t value) { return WriteBytes(&value, 1); }
-HRESULT CStreamIO::ReadFloat(float& value) { return ReadLittle(*this, value); }
-HRESULT CStreamIO::WriteFloat(float value) { return WriteLittle(*this, value); }
+HRESULT CDocStreamIO::ReadWord(std::uint16_t& value) { return ReadLittle(*this, value); }
+HRESULT CDocStreamIO::WriteWord(std::uint16_t value) { return WriteLittle(*this, value); }
+HRESULT CDocStreamIO::ReadDWord(std::uint32_t& value) { return ReadLittle(*this, value); }
+HRESULT CDocStreamIO::WriteDWord(std::uint32_t value) { return WriteLittle(*this, value); }
+HRESULT CDocStreamIO::ReadInt(std::int32_t& value) { return ReadLittle(*this, value); }
+HRESULT CDocStreamIO::WriteInt(std::int32_t value) { return WriteLittle(*this, value); }
+HRESULT CDocStreamIO::ReadByte(std::uint8_t& value) { return ReadBytes(&value, 1); }
+HRESULT CDocStreamIO::WriteByte(std::uint8_t value) { return WriteBytes(&value, 1); }
+HRESULT CDocStreamIO::ReadFloat(float& value) { return ReadLittle(*this, value); }
+HRESULT CDocStreamIO::WriteFloat(float value) { return WriteLittle(*this, value); }
 
-HRESULT CStreamIO::WriteString(const std::string& text) {
+HRESULT CDocStreamIO::WriteString(const std::string& text) {
     if (text.size() > 0xFFFFFFFFu) return E_INVALIDARG;
     HRESULT hr = WriteDWord(static_cast<std::uint32_t>(text.size()));
     if (FAILED(hr)) return hr;
     return WriteBytes(text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
-HRESULT CStreamIO::ReadString(std::string& text) {
+HRESULT CDocStreamIO::ReadString(std::string& text) {
     std::uint32_t count = 0;
     HRESULT hr = ReadDWord(count);
     if (FAILED(hr)) {
@@ -94,7 +94,7 @@ HRESULT CStreamIO::ReadString(std::string& text) {
     return hr;
 }
 
-std::uint64_t CStreamIO::GetRemaining() const {
+std::uint64_t CDocStreamIO::GetRemaining() const {
     if (!m_stream) return 0;
     ULARGE_INTEGER position;
     LARGE_INTEGER zero;
@@ -105,7 +105,7 @@ std::uint64_t CStreamIO::GetRemaining() const {
 }
 
 HRESULT WriteBytesToStream(IStream* stream, const CByteWriter& writer) {
-    CStreamIO io(stream);
+    CDocStreamIO io(stream);
     const std::size_t size = writer.GetSize();
     if (size > 0xFFFFFFFFu) return E_FAIL;
     std::vector<std::uint8_t> bytes(size);
@@ -116,7 +116,7 @@ HRESULT WriteBytesToStream(IStream* stream, const CByteWriter& writer) {
 }
 
 HRESULT ReadBytesFromStream(IStream* stream, CByteReader& reader) {
-    CStreamIO io(stream);
+    CDocStreamIO io(stream);
     std::uint32_t count = 0;
     HRESULT hr = io.ReadDWord(count);
     if (FAILED(hr)) return hr;

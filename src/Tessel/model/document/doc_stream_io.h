@@ -1,7 +1,9 @@
 #pragma once
 // Fixed-size values, counted strings and byte images on a COM stream. Every
 // transfer must move its full size: a short transfer is E_FAIL, a failure of
-// the stream is returned unchanged.
+// the stream is returned unchanged. The stage editor has a stream helper of
+// its own; the model layer cannot depend on the editor, so the document's
+// records use this one.
 
 #include <cstdint>
 #include <string>
@@ -12,14 +14,14 @@
 class CByteReader;
 class CByteWriter;
 
-class CStreamIO {
+class CDocStreamIO {
 public:
     // Holds a reference to the stream; null is accepted (every call then
     // fails with E_POINTER).
-    explicit CStreamIO(IStream* stream);
-    virtual ~CStreamIO();
-    CStreamIO(const CStreamIO&) = delete;
-    CStreamIO& operator=(const CStreamIO&) = delete;
+    explicit CDocStreamIO(IStream* stream);
+    virtual ~CDocStreamIO();
+    CDocStreamIO(const CDocStreamIO&) = delete;
+    CDocStreamIO& operator=(const CDocStreamIO&) = delete;
 
     HRESULT ReadWord(std::uint16_t& value);
     HRESULT WriteWord(std::uint16_t value);
