@@ -1,0 +1,124 @@
+#include "Tessel/model/document/element_block.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/library.h"
+#include "Tessel/model/values/byte_stream.h"
+
+namespace {
+
+std::size_t PositionOf(const std::vector<CElement*>& list, const CElement* element) {
+    return static_cast<std::size_t>(std::find(list.begin(), list.end(), element) - list.begin());
+}
+
+}  // namespace
+
+void OrderElementsByDependency(std::vector<CElement*>& list) {
+    const std::size_t n = list.size();
+    // A well-formed list settles in far fewer moves; the bound only ends
+    // lists whose elements use each other in a circle.
+    std::size_t movesLeft = (n + 1) * (n + 1);
+    std::size_t next = 0;
+    while (next < list.size() && movesLeft > 0) {
+        CElement* visited = list[next];
+        std::vector<CElement*> used;
+        visited->CollectUsedElements(used);
+        for (CElement* dependency : used) {
+            const std::size_t at = PositionOf(list, dependency);
+            if (at < PositionOf(list, visited) && movesLeft > 0) {
+                list.erase(list.begin() + static_cast<long>(at));
+                list.push_back(dependency);
+                --movesLeft;
+            }
+        }
+        next = PositionOf(list, visited) + 1;
+    }
+    std::reverse(list.begin(), list.end());
+}
+
+void WriteElementsForClipboard(std::vector<CElement*>& list, CByteWriter& writer) {
+    OrderElementsByDependency(list);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->characterId = static_cast<std::uint16_t>(i + 1);
+    writer.WriteInt16(static_cast<std::int16_t>(list.size()));
+    for (CElement* element : list) {
+        writer.WriteUInt32(static_cast<std::uint32_t>(element->elementId.processId));
+        writer.WriteUInt32(static_cast<std::uint32_t>(element->elementId.stamp));
+        writer.WriteUInt32(static_cast<std::uint32_t>(element->elementId.serial));
+        writer.WriteInt16(static_cast<std::int16_t>(element->typeCode));
+        element->Save(writer);
+    }
+}
+
+bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list) {
+    CLibrary temporary;
+    CContextLibraryScope scope(&temporary);
+    // Elements the read made, and whether each is the document's own.
+    PastedElementList read;
+    auto releaseTemporary = [&temporary] {
+        for (auto& element : temporary.elements) element.release();
+        temporary.elements.clear();
+    };
+    bool ok = true;
+    try {
+        std::int16_t rawCount = 0;
+        reader.ReadInt16(rawCount);
+        const std::uint16_t count = static_cast<std::uint16_t>(rawCount);
+        for (std::uint16_t i = 1; i <= count; ++i) {
+            std::uint32_t processId = 0, stamp = 0, serial = 0;
+            std::int16_t type = 0;
+            reader.ReadUInt32(processId).ReadUInt32(stamp).ReadUInt32(serial).ReadInt16(type);
+            std::unique_ptr<CElement> element = CreateElementByType(static_cast<std::uint16_t>(type));
+            if (!element) {
+                ok = false;
+                break;
+            }
+            element->Load(reader);
+            const CElementId id(static_cast<std::int32_t>(processId), static_cast<std::int32_t>(stamp),
+                                static_cast<std::int32_t>(serial));
+            CElement* kept = element.get();
+            bool owned = true;
+            if (kept->typeCode == ElementType::kImage || kept->typeCode == ElementType::kSound) {
+                if (CSymbolLibrary* symbols = GetDocumentSymbolLibrary()) {
+                    if (CElement* existing = symbols->FindById(id)) {
+                        kept = existing;
+                        owned = false;
+                    }
+                }
+            }
+            if (owned) element.release();
+            kept->elementId = id;
+            kept->characterId = i;
+            temporary.elements.emplace_back(kept);
+            read.push_back({kept, owned});
+        }
+    } catch (const CByteReadError&) {
+        ok = false;
+    }
+    releaseTemporary();
+    if (!ok) {
+        ClearPastedElements(read);
+        return false;
+    }
+    // Fonts come after the elements that show them.
+    for (const PastedElement& pasted : read)
+        if (pasted.element->typeCode != ElementType::kFont) list.push_back(pasted);
+    for (const PastedElement& pasted : read)
+        if (pasted.element->typeCode == ElementType::kFont) list.push_back(pasted);
+    return true;
+}
+
+void ClearPastedElements(PastedElementList& list) {
+    for (PastedElement& pasted : list) {
+        if (pasted.owned) delete pasted.element;
+    }
+    list.clear();
+}
+
+void AddPastedElementsToLibrary(PastedElementList& list, CLibrary* library) {
+    if (!library) return;
+    for (PastedElement& pasted : list) library->AddUnowned(pasted.element);
+}
