@@ -97,7 +97,9 @@ std::string SymbolStreamName(std::size_t number) { return "S" + std::to_string(n
 bool IsReadOnlyFile(const std::string& path) {
     struct stat info;
     if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    return ::access(path.c_str(), W_OK) != 0;
+    // The owner's write bit stands for the read-only attribute, also for a
+    // user whom the system would let write anyway.
+    return (info.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
 }  // namespace

@@ -498,13 +498,21 @@ TEST_F(DocumentTest, ModifiedFlagSaveModifiedAndReadOnlyFiles) {
     // A read-only file offers Save As; cancelling leaves the document modified.
     doc->SetModified(true);
     ::chmod(PathOf("chosen.zva").c_str(), 0444);
-    if (::access(PathOf("chosen.zva").c_str(), W_OK) == 0) GTEST_SKIP() << "read-only files are writable here";
     prompts.asked.clear();
     prompts.okAnswer = IDocumentPrompts::Answer::Cancel;
     EXPECT_FALSE(doc->DoFileSave());
     EXPECT_TRUE(doc->IsModified());
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0], FormatStringId(224, PathOf("chosen.zva")));
+
+    // OK leads to Save As under another name.
+    prompts.asked.clear();
+    prompts.okAnswer = IDocumentPrompts::Answer::Ok;
+    prompts.savePath = PathOf("copy.zva");
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(prompts.asked.back(), "save as " + PathOf("chosen.zva"));
+    EXPECT_EQ(doc->GetPathName(), PathOf("copy.zva"));
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(DocumentTest, CloseRemembersTheLastFileAndStampsAdvance) {
