@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/shape_element.h"
@@ -24,7 +25,7 @@ constexpr ElementKindInfo kKinds[] = {
     {ElementType::kVideo, "video", nullptr, true},
     {ElementType::kShape, "shape", &Make<CShapeElement>, true},
     {ElementType::kText, "text", nullptr, true},
-    {ElementType::kButton, "button", nullptr, true},
+    {ElementType::kButton, "button", &Make<CButtonElement>, true},
     {ElementType::kMorphShape, "morph shape", &Make<CMorphShapeElement>, true},
     {ElementType::kMovieClip, "movie clip", &Make<CMovieClipElement>, true},
     {ElementType::kMovieClip2, "movie clip", nullptr, true},
