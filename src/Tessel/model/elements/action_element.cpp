@@ -18,6 +18,8 @@ ActionDecompilerFactory g_decompilerFactory = nullptr;
 // Bytes of one stored block in the record: blob length, conditions, value,
 // marker.
 constexpr std::size_t kMinBlockRecord = 4 + 4 + 1 + 1;
+// Bytes of one event handler: child count, event kind, key code, event count.
+constexpr std::size_t kMinHandlerRecord = 4 + 4 + 1 + 4;
 
 void PutU16(std::uint8_t*& out, std::uint32_t value) {
     *out++ = static_cast<std::uint8_t>(value);
@@ -53,7 +55,8 @@ CByteWriter& CActionElement::Save(CByteWriter& writer) const {
         writer.WriteByte(block.valueByte);
         writer.WriteBool(block.initMarker);
     }
-    writer.WriteUInt32(0);  // event handlers
+    writer.WriteUInt32(static_cast<std::uint32_t>(eventHandlers.size()));
+    for (const auto& handler : eventHandlers) handler->Save(writer);
     writer.WriteBool(compiled);
     writer.WriteBool(definesClass);
     writer.WriteString(sourceText);
@@ -84,7 +87,13 @@ void CActionElement::Load(CByteReader& reader) {
         storedBlocks.push_back(std::move(block));
     }
     reader.ReadUInt32(count);
-    if (count != 0) ThrowLoadError(reader, std::to_string(count) + " event-handler actions");
+    CheckCount(reader, count, kMinHandlerRecord, "event-handler actions");
+    eventHandlers.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        auto handler = std::make_unique<CEventHandlerAction>();
+        handler->Load(reader);
+        eventHandlers.push_back(std::move(handler));
+    }
     reader.ReadBool(compiled);
     reader.ReadBool(definesClass);
     reader.ReadString(sourceText);
@@ -100,6 +109,8 @@ int CActionElement::CopyTo(CElement* target) const {
     action->compiled = compiled;
     action->definesClass = definesClass;
     action->storedBlocks.insert(action->storedBlocks.end(), storedBlocks.begin(), storedBlocks.end());
+    for (const auto& handler : eventHandlers)
+        if (std::unique_ptr<CEventHandlerAction> clone = handler->CloneHandler()) action->eventHandlers.push_back(std::move(clone));
     action->sourceText = sourceText;
     action->compiledBlocks.insert(action->compiledBlocks.end(), compiledBlocks.begin(), compiledBlocks.end());
     action->decompiledClassFound = decompiledClassFound;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/event_handler_action.h"
 
 class CSwfDefineButton2Tag;
 class CSwfMovie;
@@ -88,6 +89,8 @@ public:
     std::int32_t swfVersion = 6;
     // Byte code read from an SWF or loaded with the document; saved.
     std::vector<CActionBlock> storedBlocks;
+    // Simple-action trees, one per event; saved, loaded and copied.
+    std::vector<std::unique_ptr<CEventHandlerAction>> eventHandlers;
     std::string sourceText;
     // Compiled from the source text for the export under way; not saved.
     std::vector<CActionBlock> compiledBlocks;

@@ -182,6 +182,9 @@ TEST_F(ElementsTest, CloneOwnsCopiesOfBothLists) {
     source->storedBlocks.push_back({{0x07, 0x00}, 8, 0, false});
     source->compiledBlocks.push_back({{0x06, 0x00}, 8, 0, false});
     source->sourceText = "on(press){stop();}";
+    auto handler = std::make_unique<CEventHandlerAction>(CEventHandlerAction::kButtonEvents);
+    handler->events = {CEventHandlerAction::kPress};
+    source->eventHandlers.push_back(std::move(handler));
     source->decompiledClassName = "X";
     std::unique_ptr<CActionElement> copy = source->CloneAction();
     source.reset();
@@ -190,6 +193,8 @@ TEST_F(ElementsTest, CloneOwnsCopiesOfBothLists) {
     EXPECT_EQ(copy->compiledBlocks.size(), 1u);
     EXPECT_EQ(copy->sourceText, "on(press){stop();}");
     EXPECT_EQ(copy->decompiledClassName, "X");
+    ASSERT_EQ(copy->eventHandlers.size(), 1u);
+    EXPECT_EQ(copy->eventHandlers[0]->events, std::vector<std::int32_t>{CEventHandlerAction::kPress});
     EXPECT_EQ(copy->actionKind, CActionElement::kButton);
 }
 
@@ -204,6 +209,9 @@ TEST_F(ElementsTest, SaveAndLoadKeepStoredBlocksFlagsAndSource) {
     source.definesClass = true;
     source.sourceText = "class A {}";
     source.decompiledClassFound = 1;
+    auto handler = std::make_unique<CEventHandlerAction>(CEventHandlerAction::kFrameEvents);
+    handler->InsertChild(std::make_unique<CStopAction>(), false, nullptr);
+    source.eventHandlers.push_back(std::move(handler));
     CByteWriter writer;
     source.Save(writer);
 
@@ -224,6 +232,9 @@ TEST_F(ElementsTest, SaveAndLoadKeepStoredBlocksFlagsAndSource) {
     EXPECT_TRUE(loaded.definesClass);
     EXPECT_EQ(loaded.sourceText, "class A {}");
     EXPECT_EQ(loaded.decompiledClassFound, 0);
+    ASSERT_EQ(loaded.eventHandlers.size(), 1u);
+    EXPECT_EQ(loaded.eventHandlers[0]->eventKind, CEventHandlerAction::kFrameEvents);
+    EXPECT_EQ(loaded.eventHandlers[0]->GetChildren().size(), 1u);
 }
 
 TEST_F(ElementsTest, BrokenRecordsFailTheLoad) {

@@ -37,6 +37,12 @@ inline void BuildRichLibrary(CLibrary& library) {
     CLayer* leafLayer = leaf->timeline->AddLayer(std::make_unique<CLayer>(layerName, 2));
     leafLayer->keyFrames[0]->frameActions = MakeActions(CActionElement::kFrame, {0x07, 0x00}, 0, "stop();");
     leafLayer->keyFrames[0]->label = "start";
+    auto handler = std::make_unique<CEventHandlerAction>(CEventHandlerAction::kFrameEvents);
+    auto go = std::make_unique<CGotoAction>();
+    go->frame = 2;
+    go->label = "again";
+    handler->InsertChild(std::move(go), false, nullptr);
+    leafLayer->keyFrames[0]->frameActions->eventHandlers.push_back(std::move(handler));
     CElement* leafElement = library.Add(std::move(leaf), true);
 
     auto mid = std::make_unique<CMovieClipElement>();
@@ -83,6 +89,10 @@ inline void BuildRichLibrary(CLibrary& library) {
     CPlacement* shared = steady->AddPlacement(leafElement, CMatrix(1.0f, 1.0f, 0.0f, 0.0f, -40, 60), tinted, 3);
     shared->instanceName = "inst";
     shared->clipActions = MakeActions(CActionElement::kClipEvent, {0x06, 0x00}, 0x20000, "onClipEvent(keyDown){play();}");
+    auto clipHandler = std::make_unique<CEventHandlerAction>(CEventHandlerAction::kClipEvents);
+    clipHandler->events = {CEventHandlerAction::kEnterFrame, CEventHandlerAction::kLoad};
+    clipHandler->InsertChild(std::make_unique<CPlayAction>(), false, nullptr);
+    shared->clipActions->eventHandlers.push_back(std::move(clipHandler));
     steady->sound->useSound = CSoundInfo::kStreamSound;
     steady->sound->hasLoops = true;
     steady->sound->loopCount = 3;
