@@ -61,7 +61,15 @@ void LameClose(LameHandle handle) {
     if (handle) lame_close(Encoder(handle));
 }
 
-LameDecodeHandle New_LameDecodeInit() { return hip_decode_init(); }
+LameDecodeHandle New_LameDecodeInit() {
+    hip_t hip = hip_decode_init();
+    if (hip) {
+        hip_set_errorf(hip, Quiet);
+        hip_set_debugf(hip, Quiet);
+        hip_set_msgf(hip, Quiet);
+    }
+    return hip;
+}
 
 int New_LameDecode1Headers(LameDecodeHandle handle, const uint8_t* data, size_t count, int16_t* left, int16_t* right,
                            LameMp3Header* header) {

@@ -16,10 +16,10 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxPhases = 320;
 constexpr int kMp3FeedBytes = 1024;
 constexpr int kMaxEmptyDecodes = 10;
-// Decoding that starts at a frame other than the first yields this many
-// samples of the decoder's own delay before the frame's sound.
-constexpr int kSeekSkip = 1632;
-constexpr int kFirstFrameSeekSkip = 576;
+// Frames decoded ahead of a seek target: the bit reservoir of a frame may
+// reach up to 511 bytes back, which at low bit rates spans several frames,
+// and the decoder's first output after a start carries no usable sound.
+constexpr int kSeekPrimeFrames = 8;
 
 int16_t ClampSample(double value) { return int16_t(std::clamp(value, -32768.0, 32767.0)); }
 
@@ -239,20 +239,8 @@ int CSoundStream::DecodeMp3At(int64_t position, int16_t* left, int16_t* right) {
     int64_t skip = 0;
     bool sequential = m_cacheCount > 0 ? c == (m_cacheFirst + m_cacheCount) % samples
                                        : c == 0 && m_readPosition == m_mp3Start;
-    if (sequential) {
-        if (c == 0) skip = kMp3DecoderDelay;
-    } else {
-        RestartDecoder();
-        size_t frameOffset = 0;
-        int frameIndex = 0;
-        uint32_t frameStart = 0;
-        if (!FindMp3Frame(data, m_source.soundDataLength, uint32_t(c + kMp3DecoderDelay), frameOffset, frameIndex,
-                          frameStart))
-            return 0;
-        m_readPosition = frameOffset;
-        skip = c - int64_t(frameStart) + kSeekSkip;
-        if (frameOffset == m_mp3Start) skip += kFirstFrameSeekSkip;
-    }
+    if (!sequential) return SeekMp3(c, left, right);
+    if (c == 0) skip = kMp3DecoderDelay;
 
     int16_t decodedLeft[kLameMaxFrameSamples], decodedRight[kLameMaxFrameSamples];
     // Bytes fed without output before the data is taken as undecodable.
@@ -285,6 +273,55 @@ int CSoundStream::DecodeMp3At(int64_t position, int16_t* left, int16_t* right) {
         skip -= n;
         fed = 0;
     }
+}
+
+int CSoundStream::SeekMp3(int64_t c, int16_t* left, int16_t* right) {
+    const uint8_t* data = m_source.soundData;
+    const size_t size = m_source.soundDataLength;
+    const size_t end = m_mp3Start + m_mp3Size;
+    RestartDecoder();
+    size_t targetOffset = 0;
+    int targetIndex = 0;
+    uint32_t targetStart = 0;
+    if (!FindMp3Frame(data, size, uint32_t(c + kMp3DecoderDelay), targetOffset, targetIndex, targetStart)) return 0;
+    Mp3FrameHeader header;
+    ParseMp3FrameHeader(data + targetOffset, header);
+    const int frameSamples = header.samplesPerFrame;
+    size_t offset = targetOffset;
+    int index = targetIndex;
+    uint32_t start = targetStart;
+    if (targetIndex > 0) {
+        uint32_t primeStart = uint32_t(std::max(0, targetIndex - kSeekPrimeFrames)) * uint32_t(frameSamples);
+        if (!FindMp3Frame(data, size, primeStart, offset, index, start)) return 0;
+    }
+    // Each frame is fed whole; once all output is drained, the decoder has
+    // given everything up to the end of the frame just fed, so the last
+    // frameSamples values belong to that frame.
+    std::vector<int16_t> tailLeft, tailRight;
+    int16_t decodedLeft[kLameMaxFrameSamples], decodedRight[kLameMaxFrameSamples];
+    for (; index <= targetIndex && offset + 4 <= end; ++index) {
+        if (!ParseMp3FrameHeader(data + offset, header)) return 0;
+        size_t length = std::min<size_t>(size_t(header.dataLength) + 4, end - offset);
+        int n = New_LameDecode1(m_decoder, data + offset, length, decodedLeft, decodedRight);
+        offset += length;
+        while (n > 0) {
+            tailLeft.insert(tailLeft.end(), decodedLeft, decodedLeft + n);
+            tailRight.insert(tailRight.end(), decodedRight, decodedRight + n);
+            n = New_LameDecode1(m_decoder, nullptr, 0, decodedLeft, decodedRight);
+        }
+    }
+    m_readPosition = offset;
+    if (index <= targetIndex || tailLeft.size() < size_t(frameSamples)) return 0;
+    const size_t frameFirst = tailLeft.size() - size_t(frameSamples);
+    const size_t inFrame = size_t(c + kMp3DecoderDelay - targetStart);
+    const int produced = frameSamples - int(inFrame);
+    std::memcpy(m_cacheLeft.data(), tailLeft.data() + frameFirst + inFrame, size_t(produced) * sizeof(int16_t));
+    std::memcpy(m_cacheRight.data(), tailRight.data() + frameFirst + inFrame, size_t(produced) * sizeof(int16_t));
+    m_cacheFirst = c;
+    m_cacheCount = produced;
+    std::memcpy(left, m_cacheLeft.data(), size_t(produced) * sizeof(int16_t));
+    std::memcpy(right, m_cacheRight.data(), size_t(produced) * sizeof(int16_t));
+    return produced;
 }
 
 CSoundStreamEncoder::CSoundStreamEncoder() = default;

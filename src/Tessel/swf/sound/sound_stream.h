@@ -11,9 +11,7 @@
 
 #include "Tessel/swf/sound/lame_api.h"
 #include "Tessel/swf/sound/sound_envelope.h"
-
-class CSwfSoundStreamHead2Tag;
-class CSwfSoundStreamBlockTag;
+#include "Tessel/swf/writer/swf_media.h"
 
 // What a stream reads of a placed sound. The data is not owned: it must
 // outlive the stream.
@@ -53,6 +51,8 @@ public:
 private:
     void FillBlock(int64_t first);
     int DecodeMp3At(int64_t position, int16_t* left, int16_t* right);
+    // Restarts decoding a few frames before the frame holding sound sample c.
+    int SeekMp3(int64_t c, int16_t* left, int16_t* right);
     void Resample(const std::vector<float>& input, int channel, int frames);
     void RestartDecoder();
 
