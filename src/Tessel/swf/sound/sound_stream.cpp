@@ -134,11 +134,15 @@ void CSoundStream::FillBlock(int64_t first) {
     right.reserve(wanted);
 
     // Envelope and channel rules for one decoded sample frame.
+    const bool hasEnvelope = !m_source.envelope.Points().empty();
     auto take = [&](int16_t l, int16_t r, int64_t index) {
-        uint32_t at = uint32_t(int64_t(double(index) * step) + envelopePosition);
-        int16_t sourceRight = m_sourceStereo ? r : l;
-        int16_t outLeft = m_source.envelope.Apply(l, at, false);
-        int16_t outRight = m_source.envelope.Apply(sourceRight, at, true);
+        int16_t outLeft = l;
+        int16_t outRight = m_sourceStereo ? r : l;
+        if (hasEnvelope) {
+            uint32_t at = uint32_t(int64_t(double(index) * step) + envelopePosition);
+            outLeft = m_source.envelope.Apply(outLeft, at, false);
+            outRight = m_source.envelope.Apply(outRight, at, true);
+        }
         if (monoOutput && m_sourceStereo) outLeft = ClampSample(double(outLeft) + double(outRight));
         left.push_back(outLeft);
         right.push_back(outRight);
@@ -194,8 +198,15 @@ void CSoundStream::FillBlock(int64_t first) {
 void CSoundStream::Resample(const std::vector<float>& input, int channel, int frames) {
     const int taps = m_order + 1;
     const int half = m_order / 2;
-    const double offset = 0.5 * (m_order % 2);
     const int64_t size = int64_t(input.size());
+    int16_t* out = m_block.data() + channel;
+    if (m_ratio == 1.0f) {
+        // Equal rates: the filter is a unit impulse at the middle tap (the
+        // sinc is zero at every other whole offset), so the input is copied.
+        for (int i = 0; i < frames; ++i) out[size_t(i) << m_channelShift] = i < size ? ClampSample(input[size_t(i)]) : 0;
+        return;
+    }
+    const double offset = 0.5 * (m_order % 2);
     for (int i = 0; i < frames; ++i) {
         double c = double(i) * m_ratio;
         int64_t d = int64_t(std::floor(c));
@@ -204,17 +215,22 @@ void CSoundStream::Resample(const std::vector<float>& input, int channel, int fr
         phase = std::clamp(phase, 0, 2 * m_phases);
         const float* table = &m_taps[size_t(phase) * taps];
         int64_t base = d - half;
-        double sum = 0;
+        float sum = 0;
         if (base >= 0 && base + taps <= size) {
             const float* in = input.data() + base;
-            for (int j = 0; j < taps; ++j) sum += double(table[j]) * in[j];
+            float partial[4] = {0, 0, 0, 0};
+            int j = 0;
+            for (; j + 4 <= taps; j += 4)
+                for (int k = 0; k < 4; ++k) partial[k] += table[j + k] * in[j + k];
+            for (; j < taps; ++j) partial[0] += table[j] * in[j];
+            sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
         } else {
             for (int j = 0; j < taps; ++j) {
                 int64_t k = base + j;
-                if (k >= 0 && k < size) sum += double(table[j]) * input[size_t(k)];
+                if (k >= 0 && k < size) sum += table[j] * input[size_t(k)];
             }
         }
-        m_block[(size_t(i) << m_channelShift) + channel] = ClampSample(sum);
+        out[size_t(i) << m_channelShift] = ClampSample(sum);
     }
 }
 
