@@ -74,6 +74,12 @@ TEST_F(SwfMediaTest, JpegTags) {
     CSwfDefineBitsJpeg2Tag copied(jpeg.data(), 5, true);
     EXPECT_EQ(Written(copied), Bytes({0x4D, 0x05, 1, 0, 0xFF, 0xD8, 0xFF, 0xD9, 0xFF, 0xD8, 0xAA, 0xFF, 0xD9, 0xFF, 0xD9}));
 
+    // Without copying, the tag writes the caller's bytes as they are when written.
+    std::vector<uint8_t> shared = {0xAA};
+    CSwfDefineBitsJpeg2Tag referenced(shared.data(), 1, false);
+    shared[0] = 0xBB;
+    EXPECT_EQ(Written(referenced), Bytes({0x49, 0x05, 2, 0, 0xFF, 0xD8, 0xFF, 0xD9, 0xBB, 0xFF, 0xD9}));
+
     std::vector<uint8_t> hundred(100, 0x11);
     std::vector<uint8_t> alpha = {0x78, 0x01};
     CSwfDefineBitsJpeg3Tag jpeg3(hundred.data(), 100, alpha.data(), 2);
@@ -81,7 +87,7 @@ TEST_F(SwfMediaTest, JpegTags) {
     ASSERT_EQ(bytes.size(), 6u + 2 + 4 + 4 + 100 + 2 + 2);
     EXPECT_EQ(bytes[0] | bytes[1] << 8, (35 << 6) | 0x3F);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 6, bytes.begin() + 16),
-              Bytes({2, 0, 106, 0, 0, 0, 0xFF, 0xD8, 0xFF, 0xD9}));
+              Bytes({3, 0, 106, 0, 0, 0, 0xFF, 0xD8, 0xFF, 0xD9}));
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), Bytes({0xFF, 0xD9, 0x78, 0x01}));
 }
 
