@@ -4,6 +4,7 @@
 
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/sound_element.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::unique_ptr<CElement> Make() {
 // no maker: the factory gives null for it and the library refuses to load it.
 constexpr ElementKindInfo kKinds[] = {
     {ElementType::kImage, "image", nullptr, true},
-    {ElementType::kSound, "sound", nullptr, true},
+    {ElementType::kSound, "sound", &Make<CSoundElement>, true},
     {ElementType::kFont, "font", nullptr, true},
     {ElementType::kAction, "action", nullptr, false},
     {ElementType::kVideo, "video", nullptr, true},

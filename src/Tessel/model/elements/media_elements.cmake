@@ -1,0 +1,5 @@
+# The media kinds of the library: sound, video, font and text elements.
+target_sources(tessel_elements PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/sound_element.cpp
+)
+target_link_libraries(tessel_elements PUBLIC tessel::swf_sound)
