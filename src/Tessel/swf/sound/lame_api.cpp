@@ -35,8 +35,9 @@ void LameSetOutSamplerate(LameHandle handle, int hz) {
 
 void LameSetMode(LameHandle handle, int mode) {
     if (!handle) return;
+    // Input stays two channels: a mono stream is the mix of both buffers,
+    // which callers with one channel pass twice.
     lame_set_mode(Encoder(handle), mode == kLameModeMono ? MONO : static_cast<MPEG_mode>(mode));
-    lame_set_num_channels(Encoder(handle), mode == kLameModeMono ? 1 : 2);
 }
 
 void LameSetBRate(LameHandle handle, int kbps) {

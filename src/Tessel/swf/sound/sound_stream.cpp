@@ -149,7 +149,7 @@ void CSoundStream::FillBlock(int64_t first) {
     };
 
     if (m_source.soundFormat == 1) {
-        int16_t decodedLeft[kLameMaxFrameSamples], decodedRight[kLameMaxFrameSamples];
+        int16_t decodedLeft[kLameMaxFrameSamples] = {}, decodedRight[kLameMaxFrameSamples] = {};
         int empty = 0;
         while (left.size() < wanted && empty < kMaxEmptyDecodes) {
             int decoded = DecodeMp3At(s + int64_t(left.size()), decodedLeft, decodedRight);
@@ -258,7 +258,8 @@ int CSoundStream::DecodeMp3At(int64_t position, int16_t* left, int16_t* right) {
     if (!sequential) return SeekMp3(c, left, right);
     if (c == 0) skip = kMp3DecoderDelay;
 
-    int16_t decodedLeft[kLameMaxFrameSamples], decodedRight[kLameMaxFrameSamples];
+    // A mono stream fills only the left buffer.
+    int16_t decodedLeft[kLameMaxFrameSamples] = {}, decodedRight[kLameMaxFrameSamples] = {};
     // Bytes fed without output before the data is taken as undecodable.
     const size_t feedLimit = 2 * m_mp3Size + 8 * kMp3FeedBytes + size_t(skip) * 4;
     size_t fed = 0;
@@ -314,7 +315,7 @@ int CSoundStream::SeekMp3(int64_t c, int16_t* left, int16_t* right) {
     // given everything up to the end of the frame just fed, so the last
     // frameSamples values belong to that frame.
     std::vector<int16_t> tailLeft, tailRight;
-    int16_t decodedLeft[kLameMaxFrameSamples], decodedRight[kLameMaxFrameSamples];
+    int16_t decodedLeft[kLameMaxFrameSamples] = {}, decodedRight[kLameMaxFrameSamples] = {};
     for (; index <= targetIndex && offset + 4 <= end; ++index) {
         if (!ParseMp3FrameHeader(data + offset, header)) return 0;
         size_t length = std::min<size_t>(size_t(header.dataLength) + 4, end - offset);
