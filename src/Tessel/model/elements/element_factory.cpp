@@ -5,6 +5,7 @@
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/sound_element.h"
+#include "Tessel/model/elements/video_element.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr ElementKindInfo kKinds[] = {
     {ElementType::kSound, "sound", &Make<CSoundElement>, true},
     {ElementType::kFont, "font", nullptr, true},
     {ElementType::kAction, "action", nullptr, false},
-    {ElementType::kVideo, "video", nullptr, true},
+    {ElementType::kVideo, "video", &Make<CVideoElement>, true},
     {ElementType::kShape, "shape", nullptr, true},
     {ElementType::kText, "text", nullptr, true},
     {ElementType::kButton, "button", nullptr, true},
