@@ -3,7 +3,10 @@
 #include <new>
 
 #include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/video_element.h"
 
@@ -17,15 +20,15 @@ std::unique_ptr<CElement> Make() {
 // Every kind of the document format. A kind whose class is not built yet has
 // no maker: the factory gives null for it and the library refuses to load it.
 constexpr ElementKindInfo kKinds[] = {
-    {ElementType::kImage, "image", nullptr, true},
+    {ElementType::kImage, "image", &Make<CImageElement>, true},
     {ElementType::kSound, "sound", &Make<CSoundElement>, true},
     {ElementType::kFont, "font", nullptr, true},
     {ElementType::kAction, "action", nullptr, false},
     {ElementType::kVideo, "video", &Make<CVideoElement>, true},
-    {ElementType::kShape, "shape", nullptr, true},
+    {ElementType::kShape, "shape", &Make<CShapeElement>, true},
     {ElementType::kText, "text", nullptr, true},
-    {ElementType::kButton, "button", nullptr, true},
-    {ElementType::kMorphShape, "morph shape", nullptr, true},
+    {ElementType::kButton, "button", &Make<CButtonElement>, true},
+    {ElementType::kMorphShape, "morph shape", &Make<CMorphShapeElement>, true},
     {ElementType::kMovieClip, "movie clip", &Make<CMovieClipElement>, true},
     {ElementType::kMovieClip2, "movie clip", nullptr, true},
     {ElementType::kComponent, "component", &Make<CComponentElement>, false},
