@@ -4,6 +4,7 @@
 
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/shape_element.h"
@@ -22,7 +23,7 @@ std::unique_ptr<CElement> Make() {
 constexpr ElementKindInfo kKinds[] = {
     {ElementType::kImage, "image", &Make<CImageElement>, true},
     {ElementType::kSound, "sound", &Make<CSoundElement>, true},
-    {ElementType::kFont, "font", nullptr, true},
+    {ElementType::kFont, "font", &Make<CFontElement>, true},
     {ElementType::kAction, "action", nullptr, false},
     {ElementType::kVideo, "video", &Make<CVideoElement>, true},
     {ElementType::kShape, "shape", &Make<CShapeElement>, true},
