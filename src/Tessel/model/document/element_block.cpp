@@ -6,6 +6,7 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/values/byte_stream.h"
 
@@ -103,11 +104,20 @@ bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list) {
         ClearPastedElements(read);
         return false;
     }
-    // Fonts come after the elements that show them.
     for (const PastedElement& pasted : read)
         if (pasted.element->typeCode != ElementType::kFont) list.push_back(pasted);
-    for (const PastedElement& pasted : read)
-        if (pasted.element->typeCode == ElementType::kFont) list.push_back(pasted);
+    // Fonts come last; a font the document already has is used in place of
+    // the read one.
+    for (const PastedElement& pasted : read) {
+        if (pasted.element->typeCode != ElementType::kFont) continue;
+        CElement* existing = pasted.owned ? FindMatchingFont(dynamic_cast<const CFontElement*>(pasted.element)) : nullptr;
+        if (existing) {
+            delete pasted.element;
+            list.push_back({existing, false});
+        } else {
+            list.push_back(pasted);
+        }
+    }
     return true;
 }
 

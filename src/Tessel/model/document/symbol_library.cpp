@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "platform/string_table.h"
@@ -72,6 +73,20 @@ bool CSymbolLibrary::FindShapesUsing(CElement* element, std::vector<CElement*>* 
         out->push_back(candidate);
     }
     return out && !out->empty();
+}
+
+CElement* CSymbolLibrary::FindFont(const std::string& faceName, bool bold, bool italic) const {
+    for (const auto& [element, count] : m_counts) {
+        if (element->typeCode != ElementType::kFont) continue;
+        auto* font = dynamic_cast<const CFontElement*>(element);
+        if (font && font->Matches(faceName, bold, italic)) return element;
+    }
+    return nullptr;
+}
+
+CElement* FindMatchingFont(const CFontElement* font) {
+    if (!font || !g_documentSymbols) return nullptr;
+    return g_documentSymbols->FindFont(font->faceName, font->bold, font->italic);
 }
 
 bool CSymbolLibrary::Contains(const CElement* element) const {

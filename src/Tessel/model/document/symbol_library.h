@@ -40,6 +40,10 @@ public:
     // whether one does; with one, all of them are listed.
     bool FindShapesUsing(CElement* element, std::vector<CElement*>* out) const;
 
+    // The first font element (type 0x103), in map order, with exactly that
+    // face name and those bold and italic flags.
+    CElement* FindFont(const std::string& faceName, bool bold, bool italic) const;
+
     bool Contains(const CElement* element) const;
     std::int32_t GetCount(const CElement* element) const;
     const std::map<CElement*, std::int32_t>& GetCounts() const { return m_counts; }
@@ -53,6 +57,11 @@ private:
     std::int32_t m_nameCounter = 1;
     std::int32_t m_serialCounter = 1;
 };
+
+// The document's font matching the font element's face and flags; null
+// when there is none or no document.
+class CFontElement;
+CElement* FindMatchingFont(const CFontElement* font);
 
 // The document's symbol library, which pasting consults; set by the
 // document.
