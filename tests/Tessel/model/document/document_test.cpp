@@ -180,11 +180,30 @@ protected:
         movie.bkScenes.push_back(std::move(bk));
         auto second = std::make_unique<CScene>(&movie);
         second->name = "Scene 2";
-        second->sounds.push_back(std::make_unique<CSceneSound>());
+        // One instance of every other element kind the factory makes.
+        for (std::uint16_t code : kOtherKinds) {
+            std::unique_ptr<CElement> element = CreateElementByType(code);
+            ASSERT_NE(element, nullptr) << code;
+            element->name = "kind " + std::to_string(code);
+            CElement* kept = element.release();
+            doc->GetSymbolLibrary()->AddRef(kept);
+            second->instances.push_back(std::make_unique<CInstance>(kept, CMatrix(), CCxform()));
+            if (code == ElementType::kSound) sound = kept;
+        }
+        auto sceneSound = std::make_unique<CSceneSound>();
+        sceneSound->soundInfo->sound = sound;
+        sceneSound->startFrame = 3;
+        second->sounds.push_back(std::move(sceneSound));
         movie.scenes.push_back(std::move(second));
         movie.movieSound = std::make_unique<CMovieSound>();
         movie.movieSound->startScene = "Scene 1";
+        movie.movieSound->soundInfo->sound = sound;
     }
+
+    static constexpr std::uint16_t kOtherKinds[] = {ElementType::kImage, ElementType::kSound, ElementType::kFont,
+                                                    ElementType::kVideo, ElementType::kShape, ElementType::kButton,
+                                                    ElementType::kMorphShape, ElementType::kComponent};
+    CElement* sound = nullptr;
 
     GUID spin;
     RecordingSink sink;
@@ -235,16 +254,23 @@ TEST_F(DocumentTest, SaveOpenAndSaveAgainGiveIdenticalStreams) {
     const Streams saved = ReadFile(first);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : saved) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Doc/", "Doc/Magic", "Doc/Template", "Doc/Version", "Lib/", "Lib/Index",
-                                               "Lib/S1", "Lib/S2", "Lib/S3", "Main/", "Main/Bkgnd Scenes/",
-                                               "Main/Bkgnd Scenes/S1", "Main/MovieSound/", "Main/MovieSound/Sound",
-                                               "Main/Prop", "Main/Scenes/", "Main/Scenes/S1", "Main/Scenes/S2"}));
+    std::vector<std::string> expected = {"Doc/", "Doc/Magic", "Doc/Template", "Doc/Version", "Lib/", "Lib/Index"};
+    for (int i = 1; i <= 11; ++i) expected.push_back("Lib/S" + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    for (const char* name : {"Main/", "Main/Bkgnd Scenes/", "Main/Bkgnd Scenes/S1", "Main/MovieSound/",
+                             "Main/MovieSound/Sound", "Main/Prop", "Main/Scenes/", "Main/Scenes/S1", "Main/Scenes/S2"})
+        expected.push_back(name);
+    EXPECT_EQ(names, expected);
     EXPECT_EQ(saved.at("Doc/Magic"), (std::vector<std::uint8_t>{0x5A, 0x56}));
     EXPECT_EQ(saved.at("Doc/Version"), (std::vector<std::uint8_t>{4, 0}));
-    EXPECT_EQ(saved.at("Lib/Index"), (std::vector<std::uint8_t>{1, 0, 3, 0, 0, 0, 2, 0, 0, 0, 'S', '1', 2, 0, 0, 0,
-                                                                'S', '2', 2, 0, 0, 0, 'S', '3'}));
+    EXPECT_EQ(std::vector<std::uint8_t>(saved.at("Lib/Index").begin(), saved.at("Lib/Index").begin() + 12),
+              (std::vector<std::uint8_t>{1, 0, 11, 0, 0, 0, 2, 0, 0, 0, 'S', '1'}));
+    // The reversed walk puts the last collected element (the component of
+    // the second scene) first and the movie sound, collected first, last.
     EXPECT_EQ(saved.at("Lib/S1")[0], 0x00);
-    EXPECT_EQ(saved.at("Lib/S1")[1], 0x06);
+    EXPECT_EQ(saved.at("Lib/S1")[1], 0x07);
+    EXPECT_EQ(saved.at("Lib/S11")[0], 0x02);
+    EXPECT_EQ(saved.at("Lib/S11")[1], 0x01);
 
     // No leftover temporary file beside the target.
     for (const auto& entry : std::filesystem::directory_iterator(Folder()))
@@ -266,16 +292,24 @@ TEST_F(DocumentTest, SaveOpenAndSaveAgainGiveIdenticalStreams) {
     EXPECT_EQ(holderClip->timeline->layers[0]->keyFrames[0]->placements[0]->GetElement(),
               movie.bkScenes[0]->instances[0]->element);
     EXPECT_EQ(movie.scenes[0]->background->GetContent()->element->name, "picture");
-    EXPECT_EQ(reopened.GetSymbolLibrary()->GetCounts().size(), 3u);
+    EXPECT_EQ(reopened.GetSymbolLibrary()->GetCounts().size(), 11u);
+    const CScene& second = *movie.scenes[1];
+    ASSERT_EQ(second.instances.size(), std::size(kOtherKinds));
+    for (std::size_t i = 0; i < std::size(kOtherKinds); ++i) {
+        EXPECT_EQ(second.instances[i]->element->typeCode, kOtherKinds[i]);
+        EXPECT_EQ(second.instances[i]->element->name, "kind " + std::to_string(kOtherKinds[i]));
+    }
+    EXPECT_EQ(movie.movieSound->soundInfo->sound, second.instances[1]->element);
+    EXPECT_EQ(second.sounds[0]->soundInfo->sound, second.instances[1]->element);
     auto* album = dynamic_cast<CAlbumFlipInfo*>(reopened.GetTemplateInfo());
     ASSERT_NE(album, nullptr);
     EXPECT_EQ(album->GetPassword(), "pw");
     EXPECT_EQ(CSerializeContext::Instance()->majorVersion, 2);
     EXPECT_EQ(CSerializeContext::Instance()->minorVersion, 60);
 
-    const std::string second = PathOf("again.zva");
-    ASSERT_TRUE(reopened.OnSaveDocument(second));
-    EXPECT_EQ(ReadFile(second), saved);
+    const std::string againPath = PathOf("again.zva");
+    ASSERT_TRUE(reopened.OnSaveDocument(againPath));
+    EXPECT_EQ(ReadFile(againPath), saved);
 }
 
 TEST_F(DocumentTest, IndependentReaderListsTheStoragesAndStreams) {
@@ -293,9 +327,9 @@ TEST_F(DocumentTest, IndependentReaderListsTheStoragesAndStreams) {
     ::pclose(pipe);
     if (output.find("No module named") != std::string::npos) GTEST_SKIP() << "python3-olefile is not installed";
     EXPECT_EQ(output,
-              "Doc Doc/Magic Doc/Version Lib Lib/Index Lib/S1 Lib/S2 Lib/S3 Main Main/Bkgnd Scenes "
-              "Main/Bkgnd Scenes/S1 Main/MovieSound Main/MovieSound/Sound Main/Prop Main/Scenes Main/Scenes/S1 "
-              "Main/Scenes/S2\n");
+              "Doc Doc/Magic Doc/Version Lib Lib/Index Lib/S1 Lib/S10 Lib/S11 Lib/S2 Lib/S3 Lib/S4 Lib/S5 Lib/S6 "
+              "Lib/S7 Lib/S8 Lib/S9 Main Main/Bkgnd Scenes Main/Bkgnd Scenes/S1 Main/MovieSound "
+              "Main/MovieSound/Sound Main/Prop Main/Scenes Main/Scenes/S1 Main/Scenes/S2\n");
 }
 
 TEST_F(DocumentTest, EmptyMovieAndPlainTemplate) {
@@ -342,7 +376,7 @@ TEST_F(DocumentTest, DamagedFilesFailWithTheirMessageAndLeaveANewMovie) {
         {"truncated symbol", [](Streams& s) { s["Lib/S2"].resize(30); }, 290},
         {"symbol count larger than data", [](Streams& s) { s["Lib/S1"][5] = 0x10; }, 290},
         {"unknown type code", [](Streams& s) { s["Lib/S1"][1] = 0x09; }, 290},
-        {"type without a class", [](Streams& s) { s["Lib/S1"][0] = 0x01; s["Lib/S1"][1] = 0x02; }, 290},
+        {"type without a class", [](Streams& s) { s["Lib/S1"][0] = 0x02; s["Lib/S1"][1] = 0x02; }, 290},
         {"unknown template kind", [](Streams& s) { s["Doc/Template"] = {4, 0, 0, 0, 9, 0, 0, 0}; }, 290},
         {"missing Main", [](Streams& s) { std::erase_if(s, [](const auto& e) { return e.first.starts_with("Main"); }); }, 290},
         {"missing Doc", [](Streams& s) { std::erase_if(s, [](const auto& e) { return e.first.starts_with("Doc"); }); }, 290},

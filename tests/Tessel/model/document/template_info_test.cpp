@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/values/byte_stream.h"
 
 namespace {
@@ -139,6 +141,40 @@ TEST(AlbumFlipInfo, ReadFromParametersSizesThePage) {
     EXPECT_EQ(album.GetPageWidth(), 900);
     EXPECT_EQ(album.GetPageHeight(), 420);
     EXPECT_EQ(album.GetKind(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlbumFlipInfo, BackgroundSoundSitsBeforeThePassword) {
+    // Records are read in the layout of the context's format version.
+    CSerializeContext::Instance()->majorVersion = 2;
+    CSerializeContext::Instance()->minorVersion = 60;
+    CAlbumFlipInfo album;
+    album.backgroundSound = CreateElementByType(ElementType::kSound);
+    ASSERT_NE(album.backgroundSound, nullptr);
+    album.backgroundSound->name = "music";
+    album.SetPassword("secret");
+    CByteWriter writer;
+    album.Save(writer);
+    const std::vector<std::uint8_t> bytes = Bytes(writer);
+    // After the fixed fields and the has-sound byte comes the sound's record,
+    // and the password string ends the record.
+    EXPECT_EQ(bytes[20], 1);
+    CByteWriter soundOnly;
+    album.backgroundSound->Save(soundOnly);
+    const std::vector<std::uint8_t> sound = Bytes(soundOnly);
+    ASSERT_EQ(bytes.size(), 21 + sound.size() + 4 + 6);
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), bytes.begin() + 21));
+
+    std::unique_ptr<CTemplateInfo> loaded = LoadDescriptor(bytes);
+    auto* back = dynamic_cast<CAlbumFlipInfo*>(loaded.get());
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->backgroundSound, nullptr);
+    EXPECT_EQ(back->backgroundSound->typeCode, ElementType::kSound);
+    EXPECT_EQ(back->backgroundSound->name, "music");
+    EXPECT_EQ(back->GetPassword(), "secret");
 }
 
 }  // namespace
