@@ -22,6 +22,7 @@ TEST(EaseValues, QuadraticEasingTables) {
         {10, 10, 3, 50, {10, 10, 10}},
         {5, -5, 1, 0, {5}},
         {0, 1, 0, 0, {}},
+        {0, 0, 2, 2147483647, {0, 0}},  // a damaged ease must not overflow
     };
     for (const Case& c : cases) {
         std::vector<float> out;
