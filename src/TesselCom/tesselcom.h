@@ -8,7 +8,14 @@
 // information), then the slots declared below in order. Plug-ins call slots
 // by position and documents store the class identifiers, so neither the
 // order of the methods nor any identifier may change. Slots that the model
-// does not use are declared as `ReservedN` and answer E_NOTIMPL.
+// does not use are declared as `ReservedN` and answer E_NOTIMPL. Objects
+// handed out only through slots (colours, linkage, actions, frame settings,
+// formats, timelines, collections) carry interface identifiers of this
+// library's own, and so do the template parameters class.
+//
+// Classes are created with CoCreateInstance(CLSID, null, CLSCTX_ALL, IID):
+// in a process that links the library after RegisterTesselComClasses, and
+// in any process once the library is registered (DllRegisterServer).
 //
 // Conventions of every method:
 // - null [out] pointers give E_POINTER; an index or kind outside its range
@@ -42,9 +49,10 @@
 //   as its frame size in pixels × 20; images and sounds add nothing. An
 //   empty object has (0, 0, 0, 0). UpdateBounds recomputes from the
 //   children's current rectangles; Update first updates every nested button
-//   and movie clip, then itself. ITSL_Timeline::Update updates the clip or
-//   button that owns the timeline. A path's bounds are the box of all its
-//   points, control points included.
+//   and movie clip, then itself. ITSL_Timeline::Update recomputes the
+//   bounds of the clip or button that owns the timeline as UpdateBounds
+//   does. A path's bounds are the box of all its points, control points
+//   included.
 // - Nesting: InstanceList::Add refuses (E_INVALIDARG) an object that is, or
 //   contains, the button or movie clip owning the list, and
 //   ITSL_Parameters::SetValue refuses a set that is, or contains, the target,
@@ -60,8 +68,10 @@
 //   size against the bytes left in the stream before allocating, limits
 //   nesting to 100 levels, and fails with E_FAIL (short or damaged data),
 //   STG_E_OLDFORMAT (an unknown version) or E_INVALIDARG (a record of another
-//   class); a failed Load leaves the object as it was. Parameter values of
-//   the types VT_EMPTY, VT_NULL, integers, reals, VT_CY, VT_DATE, VT_BSTR,
+//   class); a failed Load leaves the object as it was and the stream where
+//   it started, a successful one leaves the stream just after the record.
+//   Bounds rectangles are saved with their objects. Parameter values of the
+//   types VT_EMPTY, VT_NULL, integers, reals, VT_CY, VT_DATE, VT_BSTR,
 //   VT_BOOL, VT_ERROR, objects of this library (or null) and arrays of
 //   numbers are saved; any other value makes Save fail with
 //   DISP_E_BADVARTYPE, and an object of another server held elsewhere (in a

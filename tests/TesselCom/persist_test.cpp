@@ -368,6 +368,45 @@ TEST_F(Persist, StorageSaveRecordsTheClassAndLoadsBack) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(Persist, EveryElementClassSavesIntoAndLoadsFromAStorage) {
+    auto folder = std::filesystem::temp_directory_path() / ("tesselcom-elements-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const CLSID classes[] = {CLSID_TSL_Image, CLSID_TSL_Sound, CLSID_TSL_Video, CLSID_TSL_Shape,
+                             CLSID_TSL_StaticText, CLSID_TSL_EditText, CLSID_TSL_Button, CLSID_TSL_MovieClip};
+    for (const CLSID& clsid : classes) {
+        SCOPED_TRACE(GuidToString(clsid));
+        auto object = Create<ITSL_Object>(clsid);
+        object->SetName(CComBSTR("Saved").Get());
+        auto path = folder / "element";
+        {
+            ComPtr<IStorage> storage;
+            ASSERT_EQ(StgCreateDocfile(path, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, storage.Receive()),
+                      S_OK);
+            ASSERT_EQ(OleSave(Query<IPersistStorage>(object).Get(), storage.Get(), FALSE), S_OK);
+        }
+        ComPtr<IStorage> storage;
+        ASSERT_EQ(StgOpenStorage(path, STGM_READ | STGM_SHARE_EXCLUSIVE, storage.Receive()), S_OK);
+        CLSID stored{};
+        ReadClassStg(storage.Get(), &stored);
+        EXPECT_EQ(stored, clsid);
+        auto loaded = Create<ITSL_Object>(stored);
+        ASSERT_EQ(Query<IPersistStorage>(loaded)->Load(storage.Get()), S_OK);
+        CComBSTR name;
+        loaded->GetName(name.Receive());
+        EXPECT_EQ(name.ToAnsi(), "Saved");
+        EXPECT_EQ(Bytes(loaded.Get()), Bytes(object.Get()));
+    }
+    // A storage without the object's stream does not load.
+    {
+        ComPtr<IStorage> empty;
+        ASSERT_EQ(StgCreateDocfile(folder / "empty", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                   empty.Receive()),
+                  S_OK);
+        EXPECT_TRUE(FAILED(Create<IPersistStorage>(CLSID_TSL_Shape)->Load(empty.Get())));
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // Every shortened record fails with E_FAIL, leaves the object as it was and
 // the stream where it started.
 TEST_F(Persist, DamagedRecordsFailWithoutChangingTheObject) {
