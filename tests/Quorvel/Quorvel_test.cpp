@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "Quorvel/plugin/test_plugin_ids.h"
 #include "Quorvel/support/temp_registry.h"
 #include "platform/com/bstr.h"
+#include "platform/com/category_instance.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
 #include "platform/com/runtime.h"
@@ -241,6 +243,23 @@ TEST_F(Plugin, CategoriesAnnounceTheClasses) {
     EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, wizard, "Bitmap"), "wizard.bmp");
 }
 
+TEST_F(Plugin, OnlyClassesOfTheCategoryAreCreatedForIt) {
+    ComPtr<ITSL_EffectGenerator> effect;
+    EXPECT_EQ(CreateInstanceInCategory(TSL_EffectCategory, kTestEffectClass, IID_ITSL_EffectGenerator,
+                                       effect.ReceiveVoid()),
+              S_OK);
+    EXPECT_TRUE(effect);
+    effect.Reset();
+    CoFreeUnusedLibraries();
+    // The wizard is registered and creatable, but it is no effect.
+    ComPtr<IUnknown> wizard;
+    EXPECT_EQ(CreateInstanceInCategory(TSL_EffectCategory, kTestWizardClass, IID_IUnknown, wizard.ReceiveVoid()),
+              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoLoadedLibraryCount(), 0u);
+    EXPECT_EQ(CreateInstanceInCategory(TSL_TemplateCategory, kTestWizardClass, IID_IUnknown, wizard.ReceiveVoid()),
+              S_OK);
+}
+
 TEST_F(Plugin, UnregisteringRemovesClassesButNotParentKeys) {
     // Another plug-in's entry in the same category.
     const CLSID other = MakeGuid("{015FCC0F-E4B8-4688-B9F9-BCB2CEC74B6E}");
@@ -258,6 +277,38 @@ TEST_F(Plugin, UnregisteringRemovesClassesButNotParentKeys) {
     EXPECT_EQ(Create(kTestEffectClass, &generator), REGDB_E_CLASSNOTREG);
     CLSID clsid;
     EXPECT_EQ(CLSIDFromProgID(kTestEffectProgId, &clsid), CO_E_CLASSSTRING);
+}
+
+TEST(RegisterTool, ReportsLibrariesItCannotRegister) {
+    TempRegistry registry;
+    auto run = [&](const std::string& arguments) {
+        std::string command = std::string(TESSEL_REGISTER_TOOL) + " --registry '" + registry.File().string() + "' " +
+                              arguments + " > /dev/null 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run(""), 2);
+    EXPECT_EQ(run("--bogus x.so"), 2);
+    EXPECT_EQ(run("/nonexistent/libnothing.so"), 1);
+    EXPECT_EQ(run(std::string("'") + TESSEL_NOT_A_SERVER + "'"), 1);
+    // One bad library does not keep the good one from registering.
+    EXPECT_EQ(run(std::string("/nonexistent/libnothing.so '") + TESSEL_TEST_PLUGIN + "'"), 1);
+    EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, kTestEffectProgId));
+    EXPECT_EQ(run(std::string("-u '") + TESSEL_TEST_PLUGIN + "'"), 0);
+    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, kTestEffectProgId));
+}
+
+TEST(BuildRegistry, TheBuildRegistersThePlugin) {
+    SetRegistryFile(TESSEL_TEST_BUILD_REGISTRY);
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    CLSID clsid;
+    EXPECT_EQ(CLSIDFromProgID(kTestEffectProgId, &clsid), S_OK);
+    ComPtr<ITSL_EffectGenerator> generator;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_ITSL_EffectGenerator, generator.ReceiveVoid()), S_OK);
+    generator.Reset();
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    SetRegistryFile({});
 }
 
 TEST_F(Plugin, BrokenRegistrationsFailCleanly) {

@@ -11,6 +11,7 @@
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/inproc_server.h"
+#include "platform/com/object.h"
 #include "platform/registry/registry.h"
 #include "platform/text.h"
 
@@ -81,6 +82,9 @@ HRESULT LoadLibrary(const std::string& path, LoadedLibrary** library) {
     return S_OK;
 }
 
+HRESULT GetClassObject(REFCLSID clsid, DWORD context, REFIID riid, void** object);
+HRESULT ClsidFromProgId(std::string_view progId, CLSID* clsid);
+
 OLECHAR* TaskString(std::u16string_view text) {
     auto* out = static_cast<OLECHAR*>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
     if (!out) return nullptr;
@@ -123,6 +127,12 @@ void* CoTaskMemRealloc(void* block, std::size_t bytes) { return std::realloc(blo
 void CoTaskMemFree(void* block) { std::free(block); }
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void** object) {
+    return ComGuard([&] { return GetClassObject(clsid, context, riid, object); });
+}
+
+namespace {
+
+HRESULT GetClassObject(REFCLSID clsid, DWORD context, REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (!IsComInitialized()) return CO_E_NOTINITIALIZED;
@@ -147,6 +157,8 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
     if (FAILED(hr)) return hr;
     return library->getClassObject(clsid, riid, object);
 }
+
+}  // namespace
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object) {
     if (!object) return E_POINTER;
@@ -210,6 +222,12 @@ std::size_t CoLoadedLibraryCount() {
 }
 
 HRESULT CLSIDFromProgID(std::string_view progId, CLSID* clsid) {
+    return ComGuard([&] { return ClsidFromProgId(progId, clsid); });
+}
+
+namespace {
+
+HRESULT ClsidFromProgId(std::string_view progId, CLSID* clsid) {
     if (!clsid) return E_INVALIDARG;
     *clsid = GUID_NULL;
     std::string key(progId);
@@ -228,6 +246,8 @@ HRESULT CLSIDFromProgID(std::string_view progId, CLSID* clsid) {
     *clsid = *parsed;
     return S_OK;
 }
+
+}  // namespace
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
     if (!progId) return E_INVALIDARG;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/com/object.h"
 #include "platform/folders.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +177,9 @@ bool ReplaceFile(const fs::path& path, std::string_view text) {
 
 HRESULT NotFound() { return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); }
 
+HRESULT ReadLocked(const std::function<void(const RegistryTree&)>& read);
+HRESULT EditLocked(const std::function<HRESULT(RegistryTree&)>& edit);
+
 }  // namespace
 
 fs::path GetRegistryFile() {
@@ -192,6 +196,16 @@ void SetRegistryFile(const fs::path& file) {
 }
 
 HRESULT RegistryRead(const std::function<void(const RegistryTree&)>& read) {
+    return ComGuard([&] { return ReadLocked(read); });
+}
+
+HRESULT RegistryEdit(const std::function<HRESULT(RegistryTree&)>& edit) {
+    return ComGuard([&] { return EditLocked(edit); });
+}
+
+namespace {
+
+HRESULT ReadLocked(const std::function<void(const RegistryTree&)>& read) {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);
     HRESULT hr = Refresh(s);
@@ -200,7 +214,7 @@ HRESULT RegistryRead(const std::function<void(const RegistryTree&)>& read) {
     return S_OK;
 }
 
-HRESULT RegistryEdit(const std::function<HRESULT(RegistryTree&)>& edit) {
+HRESULT EditLocked(const std::function<HRESULT(RegistryTree&)>& edit) {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);
     fs::path path = FilePath(s);
@@ -218,6 +232,8 @@ HRESULT RegistryEdit(const std::function<HRESULT(RegistryTree&)>& edit) {
     s.stamp = StampOf(path);
     return hr;
 }
+
+}  // namespace
 
 std::optional<RegistryData> RegistryGetValue(RegistryRoot root, std::string_view key, std::string_view name) {
     std::optional<RegistryData> result;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/com/object.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -286,10 +287,20 @@ void Unregister(RegistryKey& parent, const ScriptKey& key) {
     if (!key.noRemove && k->Subkeys().empty()) parent.RemoveSubkey(key.name);
 }
 
+HRESULT ApplyScript(RegistryTree& tree, std::string_view script, const RegistryReplacements& replacements,
+                    bool registering, std::string* error);
+
 }  // namespace
 
 HRESULT ApplyRegistryScript(RegistryTree& tree, std::string_view script, const RegistryReplacements& replacements,
                             bool registering, std::string* error) {
+    return ComGuard([&] { return ApplyScript(tree, script, replacements, registering, error); });
+}
+
+namespace {
+
+HRESULT ApplyScript(RegistryTree& tree, std::string_view script, const RegistryReplacements& replacements,
+                    bool registering, std::string* error) {
     std::vector<ScriptRoot> roots;
     Parser parser(script, replacements);
     if (!parser.Parse(roots)) {
@@ -305,6 +316,8 @@ HRESULT ApplyRegistryScript(RegistryTree& tree, std::string_view script, const R
         }
     return S_OK;
 }
+
+}  // namespace
 
 HRESULT RunRegistryScript(std::string_view script, const RegistryReplacements& replacements, bool registering,
                           std::string* error) {

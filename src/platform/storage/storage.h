@@ -10,6 +10,11 @@
 // know call Commit first. Once the root is gone, its streams and storages
 // answer STG_E_REVERTED.
 //
+// Sharing flags are accepted and not enforced, and STGM_TRANSACTED changes
+// nothing: every file behaves as described above. Element names compare
+// without regard to ASCII case. One compound file is used by one thread at a
+// time.
+//
 // Read gives S_OK with fewer bytes at the end of a stream, as the system
 // does; ReadExact and WriteExact turn a short transfer into E_FAIL.
 

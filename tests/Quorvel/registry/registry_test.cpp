@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "Quorvel/support/temp_registry.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -15,6 +17,22 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+TEST(Registry, FileIsPerUserUnlessRedirected) {
+    const char* config = std::getenv("TESSEL_CONFIG_HOME");
+    std::string saved = config ? config : "";
+    TempRegistry temp;
+    SetRegistryFile({});
+    setenv("TESSEL_CONFIG_HOME", temp.Folder().c_str(), 1);
+    EXPECT_EQ(GetRegistryFile(), GetUserConfigDirectory() / "registry.reg");
+    EXPECT_EQ(GetRegistryFile().parent_path().parent_path(), temp.Folder());
+    setenv("TESSEL_REGISTRY_FILE", (temp.Folder() / "other.reg").c_str(), 1);
+    EXPECT_EQ(GetRegistryFile(), temp.Folder() / "other.reg");
+    SetRegistryFile(temp.File());
+    EXPECT_EQ(GetRegistryFile(), temp.File());
+    unsetenv("TESSEL_REGISTRY_FILE");
+    if (config) setenv("TESSEL_CONFIG_HOME", saved.c_str(), 1); else unsetenv("TESSEL_CONFIG_HOME");
 }
 
 TEST(Registry, ValuesPersistInTheFile) {
