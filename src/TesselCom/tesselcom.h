@@ -15,7 +15,8 @@
 //
 // Classes are created with CoCreateInstance(CLSID, null, CLSCTX_ALL, IID):
 // in a process that links the library after RegisterTesselComClasses, and
-// in any process once the library is registered (DllRegisterServer).
+// in any process once the server module is registered (its
+// DllRegisterServer); both give objects of the one loaded library.
 //
 // Conventions of every method:
 // - null [out] pointers give E_POINTER; an index or kind outside its range
@@ -757,7 +758,15 @@ TSL_INTERFACE(ITSL_Path, IDispatch, "{2D06CF70-6F3C-490E-BF51-783F3000C78C}")
 
 // Makes every class of this library creatable through CoCreateInstance in
 // this process (CoRegisterClassObject), for programs and tests that link the
-// library; balanced by RevokeTesselComClasses. Registration in the registry
-// (DllRegisterServer) serves processes that only load it.
+// library; balanced by RevokeTesselComClasses (S_FALSE when already made).
 extern "C" TESSELCOM_API HRESULT RegisterTesselComClasses();
 extern "C" TESSELCOM_API void RevokeTesselComClasses();
+
+// The in-process server entry points, exported under their standard names
+// only by the small server module "TesselComServer" that the registry names
+// (this library does not export them: a plug-in that links it would
+// otherwise bind its own DllGetClassObject to this library's).
+extern "C" TESSELCOM_API HRESULT TesselComGetClassObject(REFCLSID clsid, REFIID riid, void** object);
+extern "C" TESSELCOM_API HRESULT TesselComCanUnloadNow();
+// Adds (or removes) every class with `serverPath` as its in-process server.
+extern "C" TESSELCOM_API HRESULT TesselComRegisterServer(const char* serverPath, BOOL registering);
