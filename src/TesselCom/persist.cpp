@@ -110,10 +110,14 @@ HRESULT Writer::Object(IUnknown* object) {
 }
 
 HRESULT Writer::Top(INode* node) {
+    // What could not be loaded again is not saved.
+    if (depth_ >= kMaxNesting) return STG_E_CANTSAVE;
     written_.emplace(node, static_cast<std::uint32_t>(written_.size()));
     open_.insert(node);
     U16(static_cast<std::uint16_t>(node->Code()));
+    ++depth_;
     HRESULT hr = node->SaveBody(*this);
+    --depth_;
     open_.erase(node);
     return hr;
 }

@@ -67,7 +67,8 @@
 //   so objects shared in a timeline or a parameter set come back shared.
 //   Loading creates only this library's own classes, checks every count and
 //   size against the bytes left in the stream before allocating, limits
-//   nesting to 100 levels, and fails with E_FAIL (short or damaged data),
+//   nesting to 100 levels (Save refuses deeper objects with
+//   STG_E_CANTSAVE), and fails with E_FAIL (short or damaged data),
 //   STG_E_OLDFORMAT (an unknown version) or E_INVALIDARG (a record of another
 //   class); a failed Load leaves the object as it was and the stream where
 //   it started, a successful one leaves the stream just after the record.

@@ -446,18 +446,37 @@ TEST_F(Persist, DamagedRecordsFailWithoutChangingTheObject) {
     EXPECT_EQ(parameters->Load(StreamOf(huge).Get(), nullptr), E_FAIL);
 }
 
-TEST_F(Persist, NestingDeeperThanTheLimitIsRefused) {
-    // Parameter sets nested 150 deep save, but load only to 100 levels.
+// A parameter set holding a set under "N", `depth` sets in all.
+std::vector<std::uint8_t> NestedRecord(int depth) {
+    std::vector<std::uint8_t> bytes = {1, 1, 0};
+    for (int i = 1; i < depth; ++i) {
+        std::uint8_t level[] = {1, 0, 0, 0, 1, 0, 0, 0, 'N', 0, VT_DISPATCH, 0, 1, 1, 0};
+        bytes.insert(bytes.end(), std::begin(level), std::end(level));
+    }
+    bytes.insert(bytes.end(), {0, 0, 0, 0});
+    return bytes;
+}
+
+TEST_F(Persist, NestingIsLimitedTo100Levels) {
     auto top = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
     ComPtr<ITSL_Parameters> current = top;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 1; i < 100; ++i) {
         auto next = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
-        current->SetValue(CComBSTR("Next").Get(), CComVariant(static_cast<IDispatch*>(next.Get())));
+        current->SetValue(CComBSTR("N").Get(), CComVariant(static_cast<IDispatch*>(next.Get())));
         current = next;
     }
     auto bytes = Bytes(top.Get());
+    EXPECT_EQ(bytes, NestedRecord(100));
     auto loaded = Create<ITSL_PersistStream>(CLSID_TSL_Parameters);
-    EXPECT_EQ(loaded->Load(StreamOf(bytes).Get(), nullptr), E_FAIL);
+    EXPECT_EQ(loaded->Load(StreamOf(bytes).Get(), nullptr), S_OK);
+
+    // One level more neither saves nor loads.
+    auto deeper = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
+    current->SetValue(CComBSTR("N").Get(), CComVariant(static_cast<IDispatch*>(deeper.Get())));
+    auto stream = NewStream();
+    EXPECT_EQ(Query<ITSL_PersistStream>(top)->Save(stream.Get(), 0), STG_E_CANTSAVE);
+    EXPECT_EQ(Position(stream.Get()), 0u);
+    EXPECT_EQ(loaded->Load(StreamOf(NestedRecord(101)).Get(), nullptr), E_FAIL);
 }
 
 }  // namespace
