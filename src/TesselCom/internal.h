@@ -120,6 +120,7 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::map<INode*, std::uint32_t> written_;
     std::set<INode*> open_;
+    int depth_ = 0;
 };
 
 // Reads one record from a stream (buffered; the unread rest goes back to

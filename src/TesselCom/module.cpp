@@ -1,13 +1,10 @@
-// The library as an in-process server: class objects, registration in the
-// registry and in this process.
+// Class objects of the library, its registration in the registry (for the
+// server module) and in this process.
 
 #include <mutex>
 #include <string>
 
 #include "TesselCom/classes.h"
-#pragma GCC visibility push(default)
-#include "platform/com/inproc_server.h"
-#pragma GCC visibility pop
 #include "platform/com/runtime.h"
 #include "platform/registry/script.h"
 
@@ -60,9 +57,7 @@ std::string RegistrationScript() {
     return script;
 }
 
-HRESULT RunScript(bool registering) {
-    std::string path = GetModulePath(reinterpret_cast<const void*>(&RegisterTesselComClasses));
-    if (path.empty()) return E_UNEXPECTED;
+HRESULT RunScript(const std::string& path, bool registering) {
     return ComGuard([&] { return RunRegistryScript(RegistrationScript(), {{"MODULE", path}}, registering); });
 }
 
@@ -76,12 +71,14 @@ int registrations = 0;
 
 using namespace tesselcom;
 
-extern "C" TESSELCOM_API HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+extern "C" TESSELCOM_API HRESULT TesselComGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
     return GetFactory(clsid, riid, object);
 }
-extern "C" TESSELCOM_API HRESULT DllCanUnloadNow() { return g_module.CanUnloadNow(); }
-extern "C" TESSELCOM_API HRESULT DllRegisterServer() { return RunScript(true); }
-extern "C" TESSELCOM_API HRESULT DllUnregisterServer() { return RunScript(false); }
+extern "C" TESSELCOM_API HRESULT TesselComCanUnloadNow() { return g_module.CanUnloadNow(); }
+extern "C" TESSELCOM_API HRESULT TesselComRegisterServer(const char* serverPath, BOOL registering) {
+    if (!serverPath || !*serverPath) return E_INVALIDARG;
+    return RunScript(serverPath, registering != FALSE);
+}
 
 extern "C" TESSELCOM_API HRESULT RegisterTesselComClasses() {
     std::lock_guard lock(cookiesMutex);

@@ -110,10 +110,14 @@ HRESULT Writer::Object(IUnknown* object) {
 }
 
 HRESULT Writer::Top(INode* node) {
+    // What could not be loaded again is not saved.
+    if (depth_ >= kMaxNesting) return STG_E_CANTSAVE;
     written_.emplace(node, static_cast<std::uint32_t>(written_.size()));
     open_.insert(node);
     U16(static_cast<std::uint16_t>(node->Code()));
+    ++depth_;
     HRESULT hr = node->SaveBody(*this);
+    --depth_;
     open_.erase(node);
     return hr;
 }
@@ -127,6 +131,15 @@ bool IsArrayElementType(VARTYPE vt) {
         return true;
     default:
         return false;
+    }
+}
+
+std::size_t ElementBytes(VARTYPE vt) {
+    switch (vt) {
+    case VT_R8: return 8;
+    case VT_R4: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: return 4;
+    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
+    default: return 1;
     }
 }
 
@@ -236,7 +249,7 @@ HRESULT Reader::Fill(std::size_t need) {
     std::size_t want = std::max(need, kChunk);
     want = static_cast<std::size_t>(std::min<std::uint64_t>(want, left_));
     std::vector<std::uint8_t> next(want);
-    std::memcpy(next.data(), buffer_.data() + pos_, have);
+    if (have) std::memcpy(next.data(), buffer_.data() + pos_, have);
     ULONG got = 0;
     HRESULT hr = stream_->Read(next.data() + have, static_cast<ULONG>(want - have), &got);
     if (FAILED(hr)) return hr;
@@ -419,10 +432,12 @@ HRESULT Reader::Value(VARIANT* out) {
             total *= count;
             if (total > left_) return E_FAIL;
         }
+        // The data must be in the stream before the array is made.
+        std::uint64_t bytes = total * ElementBytes(element);
+        if (bytes > left_) return E_FAIL;
         SAFEARRAY* a = SafeArrayCreate(element, dims, bounds);
         if (!a) return E_FAIL;
-        std::size_t bytes = static_cast<std::size_t>(total) * SafeArrayGetElemsize(a);
-        hr = bytes <= left_ ? Bytes(a->pvData, bytes) : E_FAIL;
+        hr = Bytes(a->pvData, static_cast<std::size_t>(bytes));
         if (FAILED(hr)) {
             SafeArrayDestroy(a);
             return hr;

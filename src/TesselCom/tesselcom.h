@@ -8,7 +8,15 @@
 // information), then the slots declared below in order. Plug-ins call slots
 // by position and documents store the class identifiers, so neither the
 // order of the methods nor any identifier may change. Slots that the model
-// does not use are declared as `ReservedN` and answer E_NOTIMPL.
+// does not use are declared as `ReservedN` and answer E_NOTIMPL. Objects
+// handed out only through slots (colours, linkage, actions, frame settings,
+// formats, timelines, collections) carry interface identifiers of this
+// library's own, and so do the template parameters class.
+//
+// Classes are created with CoCreateInstance(CLSID, null, CLSCTX_ALL, IID):
+// in a process that links the library after RegisterTesselComClasses, and
+// in any process once the server module is registered (its
+// DllRegisterServer); both give objects of the one loaded library.
 //
 // Conventions of every method:
 // - null [out] pointers give E_POINTER; an index or kind outside its range
@@ -42,9 +50,10 @@
 //   as its frame size in pixels × 20; images and sounds add nothing. An
 //   empty object has (0, 0, 0, 0). UpdateBounds recomputes from the
 //   children's current rectangles; Update first updates every nested button
-//   and movie clip, then itself. ITSL_Timeline::Update updates the clip or
-//   button that owns the timeline. A path's bounds are the box of all its
-//   points, control points included.
+//   and movie clip, then itself. ITSL_Timeline::Update recomputes the
+//   bounds of the clip or button that owns the timeline as UpdateBounds
+//   does. A path's bounds are the box of all its points, control points
+//   included.
 // - Nesting: InstanceList::Add refuses (E_INVALIDARG) an object that is, or
 //   contains, the button or movie clip owning the list, and
 //   ITSL_Parameters::SetValue refuses a set that is, or contains, the target,
@@ -58,10 +67,13 @@
 //   so objects shared in a timeline or a parameter set come back shared.
 //   Loading creates only this library's own classes, checks every count and
 //   size against the bytes left in the stream before allocating, limits
-//   nesting to 100 levels, and fails with E_FAIL (short or damaged data),
+//   nesting to 100 levels (Save refuses deeper objects with
+//   STG_E_CANTSAVE), and fails with E_FAIL (short or damaged data),
 //   STG_E_OLDFORMAT (an unknown version) or E_INVALIDARG (a record of another
-//   class); a failed Load leaves the object as it was. Parameter values of
-//   the types VT_EMPTY, VT_NULL, integers, reals, VT_CY, VT_DATE, VT_BSTR,
+//   class); a failed Load leaves the object as it was and the stream where
+//   it started, a successful one leaves the stream just after the record.
+//   Bounds rectangles are saved with their objects. Parameter values of the
+//   types VT_EMPTY, VT_NULL, integers, reals, VT_CY, VT_DATE, VT_BSTR,
 //   VT_BOOL, VT_ERROR, objects of this library (or null) and arrays of
 //   numbers are saved; any other value makes Save fail with
 //   DISP_E_BADVARTYPE, and an object of another server held elsewhere (in a
@@ -747,7 +759,15 @@ TSL_INTERFACE(ITSL_Path, IDispatch, "{2D06CF70-6F3C-490E-BF51-783F3000C78C}")
 
 // Makes every class of this library creatable through CoCreateInstance in
 // this process (CoRegisterClassObject), for programs and tests that link the
-// library; balanced by RevokeTesselComClasses. Registration in the registry
-// (DllRegisterServer) serves processes that only load it.
+// library; balanced by RevokeTesselComClasses (S_FALSE when already made).
 extern "C" TESSELCOM_API HRESULT RegisterTesselComClasses();
 extern "C" TESSELCOM_API void RevokeTesselComClasses();
+
+// The in-process server entry points, exported under their standard names
+// only by the small server module "TesselComServer" that the registry names
+// (this library does not export them: a plug-in that links it would
+// otherwise bind its own DllGetClassObject to this library's).
+extern "C" TESSELCOM_API HRESULT TesselComGetClassObject(REFCLSID clsid, REFIID riid, void** object);
+extern "C" TESSELCOM_API HRESULT TesselComCanUnloadNow();
+// Adds (or removes) every class with `serverPath` as its in-process server.
+extern "C" TESSELCOM_API HRESULT TesselComRegisterServer(const char* serverPath, BOOL registering);

@@ -225,7 +225,7 @@ public:
             HRESULT hr = object->QueryInterface(ITSL_Object::iid, canonical.ReceiveVoid());
             if (FAILED(hr)) return E_INVALIDARG;
             ComPtr<INode> node = NodeOf(object);
-            if (node && link_->owner && NodeReaches(node.Get(), link_->owner)) return E_INVALIDARG;
+            if (node && link_ && link_->owner && NodeReaches(node.Get(), link_->owner)) return E_INVALIDARG;
             ComPtr<Instance> instance = New<Instance>();
             if (matrix) {
                 hr = instance->matrix_->Assign(matrix);

@@ -1,9 +1,11 @@
 #include <filesystem>
 #include <random>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "TesselCom/support.h"
 #include "platform/com/inproc_server.h"
+#include "platform/com/variant.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -108,12 +110,12 @@ TEST_F(Module, EveryClassIsCreatedByClsidAndAnswersItsInterfaces) {
 
 TEST_F(Module, AggregationIsRefused) {
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(DllGetClassObject(CLSID_TSL_Matrix, IID_IClassFactory, factory.ReceiveVoid()), S_OK);
+    ASSERT_EQ(TesselComGetClassObject(CLSID_TSL_Matrix, IID_IClassFactory, factory.ReceiveVoid()), S_OK);
     auto outer = Create<IUnknown>(CLSID_TSL_Rect);
     ComPtr<IUnknown> inner;
     EXPECT_EQ(factory->CreateInstance(outer.Get(), IID_IUnknown, inner.ReceiveVoid()), CLASS_E_NOAGGREGATION);
     ComPtr<IClassFactory> unknown;
-    EXPECT_EQ(DllGetClassObject(IID_IUnknown, IID_IClassFactory, unknown.ReceiveVoid()), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(TesselComGetClassObject(IID_IUnknown, IID_IClassFactory, unknown.ReceiveVoid()), CLASS_E_CLASSNOTAVAILABLE);
 }
 
 // A registry file of the test's own.
@@ -135,20 +137,52 @@ protected:
     std::filesystem::path folder_;
 };
 
-TEST_F(RegisteredServer, ClassesAreFoundThroughTheRegistryAfterRegistering) {
+// The server module, loaded as the runtime loads it, registers the classes
+// with itself as their server; objects made through it come from the one
+// library the process already holds.
+TEST_F(RegisteredServer, ClassesAreFoundThroughTheRegisteredServerModule) {
     ComPtr<ITSL_Matrix> matrix;
     EXPECT_EQ(CoCreateInstance(CLSID_TSL_Matrix, nullptr, CLSCTX_ALL, ITSL_Matrix::iid, matrix.ReceiveVoid()),
               REGDB_E_CLASSNOTREG);
-    ASSERT_EQ(DllRegisterServer(), S_OK);
-    auto server = RegistryGetString(RegistryRoot::ClassesRoot, "CLSID\\" + GuidToString(CLSID_TSL_MovieClip) +
-                                                                   "\\InprocServer32", "");
-    ASSERT_TRUE(server);
-    EXPECT_NE(server->find("TesselCom"), std::string::npos);
+    void* server = dlopen(TESSELCOM_SERVER, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(server, nullptr) << dlerror();
+    auto registerServer = reinterpret_cast<DllRegisterServerFunction>(dlsym(server, "DllRegisterServer"));
+    auto unregisterServer = reinterpret_cast<DllRegisterServerFunction>(dlsym(server, "DllUnregisterServer"));
+    ASSERT_TRUE(registerServer && unregisterServer);
+    ASSERT_EQ(registerServer(), S_OK);
+    auto path = RegistryGetString(RegistryRoot::ClassesRoot,
+                                  "CLSID\\" + GuidToString(CLSID_TSL_MovieClip) + "\\InprocServer32", "");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(std::filesystem::path(*path), std::filesystem::canonical(TESSELCOM_SERVER));
+
     ASSERT_EQ(CoCreateInstance(CLSID_TSL_Matrix, nullptr, CLSCTX_ALL, ITSL_Matrix::iid, matrix.ReceiveVoid()), S_OK);
-    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+    EXPECT_EQ(TesselComCanUnloadNow(), S_FALSE);
+    // An object of the registry's server goes into a timeline made here.
+    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+    ComPtr<ITSL_MovieClip> clip;
+    ASSERT_EQ(CoCreateInstance(CLSID_TSL_MovieClip, nullptr, CLSCTX_ALL, ITSL_MovieClip::iid, clip.ReceiveVoid()),
+              S_OK);
+    ComPtr<ITSL_Parameters> parameters;
+    ASSERT_EQ(CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid,
+                               parameters.ReceiveVoid()),
+              S_OK);
+    RevokeTesselComClasses();
+    ComPtr<ITSL_PersistStream> persist;
+    ASSERT_EQ(parameters.As(&persist), S_OK);
+    EXPECT_EQ(parameters->SetValue(CComBSTR("Matrix").Get(), CComVariant(static_cast<IDispatch*>(matrix.Get()))),
+              S_OK);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(CreateMemoryStream(stream.Receive()), S_OK);
+    EXPECT_EQ(persist->Save(stream.Get(), 0), S_OK);
+
     matrix.Reset();
-    ASSERT_EQ(DllUnregisterServer(), S_OK);
+    clip.Reset();
+    parameters.Reset();
+    persist.Reset();
+    EXPECT_EQ(TesselComCanUnloadNow(), S_OK);
+    ASSERT_EQ(unregisterServer(), S_OK);
     EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "CLSID\\" + GuidToString(CLSID_TSL_Matrix)));
+    dlclose(server);
 }
 
 }  // namespace

@@ -368,6 +368,45 @@ TEST_F(Persist, StorageSaveRecordsTheClassAndLoadsBack) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(Persist, EveryElementClassSavesIntoAndLoadsFromAStorage) {
+    auto folder = std::filesystem::temp_directory_path() / ("tesselcom-elements-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const CLSID classes[] = {CLSID_TSL_Image, CLSID_TSL_Sound, CLSID_TSL_Video, CLSID_TSL_Shape,
+                             CLSID_TSL_StaticText, CLSID_TSL_EditText, CLSID_TSL_Button, CLSID_TSL_MovieClip};
+    for (const CLSID& clsid : classes) {
+        SCOPED_TRACE(GuidToString(clsid));
+        auto object = Create<ITSL_Object>(clsid);
+        object->SetName(CComBSTR("Saved").Get());
+        auto path = folder / "element";
+        {
+            ComPtr<IStorage> storage;
+            ASSERT_EQ(StgCreateDocfile(path, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, storage.Receive()),
+                      S_OK);
+            ASSERT_EQ(OleSave(Query<IPersistStorage>(object).Get(), storage.Get(), FALSE), S_OK);
+        }
+        ComPtr<IStorage> storage;
+        ASSERT_EQ(StgOpenStorage(path, STGM_READ | STGM_SHARE_EXCLUSIVE, storage.Receive()), S_OK);
+        CLSID stored{};
+        ReadClassStg(storage.Get(), &stored);
+        EXPECT_EQ(stored, clsid);
+        auto loaded = Create<ITSL_Object>(stored);
+        ASSERT_EQ(Query<IPersistStorage>(loaded)->Load(storage.Get()), S_OK);
+        CComBSTR name;
+        loaded->GetName(name.Receive());
+        EXPECT_EQ(name.ToAnsi(), "Saved");
+        EXPECT_EQ(Bytes(loaded.Get()), Bytes(object.Get()));
+    }
+    // A storage without the object's stream does not load.
+    {
+        ComPtr<IStorage> empty;
+        ASSERT_EQ(StgCreateDocfile(folder / "empty", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                   empty.Receive()),
+                  S_OK);
+        EXPECT_TRUE(FAILED(Create<IPersistStorage>(CLSID_TSL_Shape)->Load(empty.Get())));
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // Every shortened record fails with E_FAIL, leaves the object as it was and
 // the stream where it started.
 TEST_F(Persist, DamagedRecordsFailWithoutChangingTheObject) {
@@ -407,18 +446,37 @@ TEST_F(Persist, DamagedRecordsFailWithoutChangingTheObject) {
     EXPECT_EQ(parameters->Load(StreamOf(huge).Get(), nullptr), E_FAIL);
 }
 
-TEST_F(Persist, NestingDeeperThanTheLimitIsRefused) {
-    // Parameter sets nested 150 deep save, but load only to 100 levels.
+// A parameter set holding a set under "N", `depth` sets in all.
+std::vector<std::uint8_t> NestedRecord(int depth) {
+    std::vector<std::uint8_t> bytes = {1, 1, 0};
+    for (int i = 1; i < depth; ++i) {
+        std::uint8_t level[] = {1, 0, 0, 0, 1, 0, 0, 0, 'N', 0, VT_DISPATCH, 0, 1, 1, 0};
+        bytes.insert(bytes.end(), std::begin(level), std::end(level));
+    }
+    bytes.insert(bytes.end(), {0, 0, 0, 0});
+    return bytes;
+}
+
+TEST_F(Persist, NestingIsLimitedTo100Levels) {
     auto top = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
     ComPtr<ITSL_Parameters> current = top;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 1; i < 100; ++i) {
         auto next = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
-        current->SetValue(CComBSTR("Next").Get(), CComVariant(static_cast<IDispatch*>(next.Get())));
+        current->SetValue(CComBSTR("N").Get(), CComVariant(static_cast<IDispatch*>(next.Get())));
         current = next;
     }
     auto bytes = Bytes(top.Get());
+    EXPECT_EQ(bytes, NestedRecord(100));
     auto loaded = Create<ITSL_PersistStream>(CLSID_TSL_Parameters);
-    EXPECT_EQ(loaded->Load(StreamOf(bytes).Get(), nullptr), E_FAIL);
+    EXPECT_EQ(loaded->Load(StreamOf(bytes).Get(), nullptr), S_OK);
+
+    // One level more neither saves nor loads.
+    auto deeper = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
+    current->SetValue(CComBSTR("N").Get(), CComVariant(static_cast<IDispatch*>(deeper.Get())));
+    auto stream = NewStream();
+    EXPECT_EQ(Query<ITSL_PersistStream>(top)->Save(stream.Get(), 0), STG_E_CANTSAVE);
+    EXPECT_EQ(Position(stream.Get()), 0u);
+    EXPECT_EQ(loaded->Load(StreamOf(NestedRecord(101)).Get(), nullptr), E_FAIL);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "TesselCom/support.h"
 #include "platform/com/enum_variant.h"
-#include "platform/com/inproc_server.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 
@@ -343,9 +342,9 @@ TEST_F(Timeline, ReleasingAGraphFreesEveryObject) {
         auto parameters = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
         parameters->SetValue(CComBSTR("Clip").Get(), CComVariant(static_cast<IDispatch*>(outer.Get())));
         outer->Update();
-        EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+        EXPECT_EQ(TesselComCanUnloadNow(), S_FALSE);
     }
-    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_EQ(TesselComCanUnloadNow(), S_OK);
 }
 
 }  // namespace

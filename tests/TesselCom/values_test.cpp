@@ -80,6 +80,20 @@ TEST_F(Values, CopyFromReplacesTheTargetsContents) {
     source->SetValue(CComBSTR("A").Get(), CComVariant(LONG{100}));
     EXPECT_EQ(GetLong(target.Get(), "A"), 1);
 
+    // Object values are shared, not cloned.
+    auto matrix = Create<ITSL_Matrix>(CLSID_TSL_Matrix);
+    source->SetValue(CComBSTR("M").Get(), CComVariant(static_cast<IDispatch*>(matrix.Get())));
+    ASSERT_EQ(target->CopyFrom(source.Get()), S_OK);
+    CComVariant shared;
+    ASSERT_EQ(target->GetValue(CComBSTR("M").Get(), shared.Receive()), S_OK);
+    ComPtr<ITSL_Matrix> same;
+    shared.pdispVal->QueryInterface(ITSL_Matrix::iid, same.ReceiveVoid());
+    EXPECT_EQ(same.Get(), matrix.Get());
+    source->Remove(CComBSTR("M").Get());
+    target->Remove(CComBSTR("M").Get());
+    source->SetValue(CComBSTR("A").Get(), CComVariant(LONG{1}));
+    target->CopyFrom(source.Get());
+
     EXPECT_EQ(target->CopyFrom(target.Get()), S_OK);
     EXPECT_EQ(Names(target.Get()), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(target->CopyFrom(nullptr), E_POINTER);
