@@ -9,6 +9,7 @@
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/sound_element.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/video_element.h"
 
 namespace {
@@ -27,7 +28,7 @@ constexpr ElementKindInfo kKinds[] = {
     {ElementType::kAction, "action", nullptr, false},
     {ElementType::kVideo, "video", &Make<CVideoElement>, true},
     {ElementType::kShape, "shape", &Make<CShapeElement>, true},
-    {ElementType::kText, "text", nullptr, true},
+    {ElementType::kText, "text", &Make<CTextElement>, true},
     {ElementType::kButton, "button", &Make<CButtonElement>, true},
     {ElementType::kMorphShape, "morph shape", &Make<CMorphShapeElement>, true},
     {ElementType::kMovieClip, "movie clip", &Make<CMovieClipElement>, true},
