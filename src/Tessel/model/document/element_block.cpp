@@ -8,6 +8,7 @@
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/values/byte_stream.h"
 
 namespace {
@@ -103,6 +104,16 @@ bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list) {
     if (!ok) {
         ClearPastedElements(read);
         return false;
+    }
+    // Texts show the document's fonts where it has matching ones.
+    for (const PastedElement& pasted : read) {
+        auto* text = pasted.owned ? dynamic_cast<CTextElement*>(pasted.element) : nullptr;
+        if (!text) continue;
+        auto replace = [](CFontElement*& font) {
+            if (CElement* existing = FindMatchingFont(font)) font = static_cast<CFontElement*>(existing);
+        };
+        replace(text->editText.font);
+        for (auto& character : text->chars) replace(character->font);
     }
     for (const PastedElement& pasted : read)
         if (pasted.element->typeCode != ElementType::kFont) list.push_back(pasted);

@@ -9,6 +9,7 @@
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/model/values/byte_stream.h"
 #include "TesselCom/tesselcom.h"
@@ -152,8 +153,16 @@ std::int32_t CInstance::CountEffectParts() const {
             breakApart == VARIANT_FALSE)
             return 1;
     }
-    // Texts count their characters once text elements can be laid out here;
-    // until then a text animates as one part.
+    if (element && element->typeCode == ElementType::kText) {
+        auto* text = dynamic_cast<const CTextElement*>(element);
+        if (!text || text->chars.empty()) return 1;
+        std::int32_t parts = 0;
+        for (const auto& character : text->chars) {
+            const std::uint16_t code = character->code;
+            if (code != u'\t' && code != u'\n' && code != u'\r' && code != u' ') ++parts;
+        }
+        return std::max(parts, 1);
+    }
     if (element && IsGroupElement(element)) {
         const CTimeline* timeline = static_cast<const CMovieClipElement*>(element)->GetTimeline();
         if (timeline->layers.empty()) return 1;

@@ -5,6 +5,8 @@
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/placement.h"
+#include "Tessel/model/elements/text_element.h"
+#include "Tessel/model/values/rgba.h"
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/model/values/byte_stream.h"
 #include "model_support.h"
@@ -270,6 +272,35 @@ TEST_F(InstanceTest, BackgroundRecord) {
     CInstance* raw = taken.get();
     loaded->SetContent(std::move(taken));
     EXPECT_EQ(loaded->GetContent(), raw);
+}
+
+}  // namespace
+
+namespace {
+
+class TextPartsTest : public model_test::ModelTest {};
+
+TEST_F(TextPartsTest, TextsCountTheirVisibleCharacters) {
+    auto text = std::make_unique<CTextElement>();
+    for (char16_t code : std::u16string(u"a b\tc")) text->AddRun(code, nullptr, CRGBA(), 0, 0, 12, 0);
+    CInstance instance(text.get(), CMatrix(), CCxform());
+    EXPECT_EQ(instance.CountEffectParts(), 3);
+
+    VARIANT no;
+    VariantInit(&no);
+    no.vt = VT_BOOL;
+    no.boolVal = VARIANT_FALSE;
+    CComBSTR key("Common.BreakApart");
+    instance.commonParameters->SetValue(key.Get(), no);
+    EXPECT_EQ(instance.CountEffectParts(), 1);
+
+    auto spaces = std::make_unique<CTextElement>();
+    for (char16_t code : std::u16string(u"  \r\n")) spaces->AddRun(code, nullptr, CRGBA(), 0, 0, 12, 0);
+    CInstance blank(spaces.get(), CMatrix(), CCxform());
+    EXPECT_EQ(blank.CountEffectParts(), 1);
+    auto empty = std::make_unique<CTextElement>();
+    CInstance none(empty.get(), CMatrix(), CCxform());
+    EXPECT_EQ(none.CountEffectParts(), 1);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/document/element_block.h"
 
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/text_element.h"
+#include "Tessel/model/values/rgba.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/placement.h"
@@ -133,6 +136,56 @@ TEST_F(SymbolLibraryTest, ElementBlocksRoundTrip) {
     unknown.SetData(bytes.size(), bytes.data());
     PastedElementList none;
     EXPECT_FALSE(ReadElementsFromClipboard(unknown, none));
+}
+
+}  // namespace
+
+namespace {
+
+class PasteFontsTest : public model_test::ModelTest {};
+
+TEST_F(PasteFontsTest, DocumentFontsReplacePastedOnes) {
+    CSymbolLibrary documentSymbols;
+    auto* documentFont = new CFontElement("Arial", true, false);
+    documentSymbols.AddRef(documentFont);
+    auto* otherCase = new CFontElement("arial", false, false);
+    documentSymbols.AddRef(otherCase);
+    EXPECT_EQ(documentSymbols.FindFont("Arial", true, false), documentFont);
+    EXPECT_EQ(documentSymbols.FindFont("ARIAL", true, false), nullptr);
+    EXPECT_EQ(documentSymbols.FindFont("Arial", true, true), nullptr);
+    SetDocumentSymbolLibrary(&documentSymbols);
+
+    auto font = std::make_unique<CFontElement>("Arial", true, false);
+    auto lonely = std::make_unique<CFontElement>("Courier", false, false);
+    auto text = std::make_unique<CTextElement>();
+    text->AddRun(u'x', font.get(), CRGBA(), 0, 0, 12, 0);
+    text->AddRun(u'y', lonely.get(), CRGBA(), 0, 0, 12, 0);
+    std::vector<CElement*> list = {text.get(), font.get(), lonely.get()};
+    CByteWriter writer;
+    WriteElementsForClipboard(list, writer);
+    std::vector<std::uint8_t> bytes(writer.GetSize());
+    writer.Flatten(bytes.data());
+
+    CByteReader reader;
+    reader.SetData(bytes.size(), bytes.data());
+    PastedElementList pasted;
+    ASSERT_TRUE(ReadElementsFromClipboard(reader, pasted));
+    ASSERT_EQ(pasted.size(), 3u);
+    // The text first, then the fonts: the document's Arial (not owned) and
+    // the pasted Courier.
+    auto* pastedText = dynamic_cast<CTextElement*>(pasted[0].element);
+    ASSERT_NE(pastedText, nullptr);
+    EXPECT_EQ(pasted[1].element->typeCode, ElementType::kFont);
+    EXPECT_EQ(pasted[2].element->typeCode, ElementType::kFont);
+    const PastedElement& arial = pasted[1].element == documentFont ? pasted[1] : pasted[2];
+    const PastedElement& courier = pasted[1].element == documentFont ? pasted[2] : pasted[1];
+    EXPECT_EQ(arial.element, documentFont);
+    EXPECT_FALSE(arial.owned);
+    EXPECT_TRUE(courier.owned);
+    EXPECT_EQ(pastedText->chars.front()->font, documentFont);
+    EXPECT_EQ(pastedText->chars.back()->font, courier.element);
+    ClearPastedElements(pasted);
+    SetDocumentSymbolLibrary(nullptr);
 }
 
 }  // namespace
