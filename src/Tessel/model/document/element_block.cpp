@@ -56,14 +56,10 @@ void WriteElementsForClipboard(std::vector<CElement*>& list, CByteWriter& writer
 }
 
 bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list) {
-    CLibrary temporary;
+    CLendingLibrary temporary;
     CContextLibraryScope scope(&temporary);
     // Elements the read made, and whether each is the document's own.
     PastedElementList read;
-    auto releaseTemporary = [&temporary] {
-        for (auto& element : temporary.elements) element.release();
-        temporary.elements.clear();
-    };
     bool ok = true;
     try {
         std::int16_t rawCount = 0;
@@ -94,17 +90,18 @@ bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list) {
             if (owned) element.release();
             kept->elementId = id;
             kept->characterId = i;
-            temporary.elements.emplace_back(kept);
+            temporary.Lend(kept);
             read.push_back({kept, owned});
         }
     } catch (const CByteReadError&) {
         ok = false;
     }
-    releaseTemporary();
     if (!ok) {
         ClearPastedElements(read);
         return false;
     }
+    // Fonts that reading made for texts join the pasted elements.
+    for (CElement* made : temporary.TakeOwnElements()) read.push_back({made, true});
     // Texts show the document's fonts where it has matching ones.
     for (const PastedElement& pasted : read) {
         auto* text = pasted.owned ? dynamic_cast<CTextElement*>(pasted.element) : nullptr;
@@ -139,7 +136,30 @@ void ClearPastedElements(PastedElementList& list) {
     list.clear();
 }
 
-void AddPastedElementsToLibrary(PastedElementList& list, CLibrary* library) {
+CLendingLibrary::~CLendingLibrary() {
+    for (auto& element : elements) {
+        if (std::find(m_lent.begin(), m_lent.end(), element.get()) != m_lent.end()) element.release();
+    }
+    std::erase_if(elements, [](const auto& element) { return element == nullptr; });
+}
+
+void CLendingLibrary::Lend(CElement* element) {
+    if (!element) return;
+    m_lent.push_back(element);
+    elements.emplace_back(element);
+}
+
+std::vector<CElement*> CLendingLibrary::TakeOwnElements() {
+    std::vector<CElement*> own;
+    for (auto& element : elements) {
+        if (element && std::find(m_lent.begin(), m_lent.end(), element.get()) == m_lent.end())
+            own.push_back(element.release());
+    }
+    std::erase_if(elements, [](const auto& element) { return element == nullptr; });
+    return own;
+}
+
+void AddPastedElementsToLibrary(PastedElementList& list, CLendingLibrary* library) {
     if (!library) return;
-    for (PastedElement& pasted : list) library->AddUnowned(pasted.element);
+    for (PastedElement& pasted : list) library->Lend(pasted.element);
 }

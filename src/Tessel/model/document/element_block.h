@@ -10,10 +10,11 @@
 
 #include <vector>
 
+#include "Tessel/model/elements/library.h"
+
 class CByteReader;
 class CByteWriter;
 class CElement;
-class CLibrary;
 
 // Reorders the list so that every element comes after the elements it uses:
 // walking from the front, each used element that stands before the visited
@@ -41,6 +42,20 @@ using PastedElementList = std::vector<PastedElement>;
 bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list);
 // Deletes the owned elements and empties the list.
 void ClearPastedElements(PastedElementList& list);
-// Adds the pasted elements to the library without owning them, keeping
-// their serials.
-void AddPastedElementsToLibrary(PastedElementList& list, CLibrary* library);
+// A library that lends elements for reading records that refer to them: it
+// finds them by character id like its own elements and never deletes them.
+// Elements that a constructor adds to the library while it is the context's
+// library (a text's default font) are the library's own.
+class CLendingLibrary : public CLibrary {
+public:
+    ~CLendingLibrary() override;
+    void Lend(CElement* element);
+    // Gives up the elements that were added but not lent.
+    std::vector<CElement*> TakeOwnElements();
+
+private:
+    std::vector<CElement*> m_lent;
+};
+
+// Lends the pasted elements to the library, keeping their serials.
+void AddPastedElementsToLibrary(PastedElementList& list, CLendingLibrary* library);

@@ -116,9 +116,11 @@ TEST_F(SymbolLibraryTest, ElementBlocksRoundTrip) {
     EXPECT_EQ(pasted[0].element->elementId, CElementId(1, 2, 3));
     auto* pastedTop = static_cast<CMovieClipElement*>(pasted[1].element);
     EXPECT_EQ(pastedTop->timeline->layers[0]->keyFrames[0]->placements[0]->GetElement(), pasted[0].element);
-    CLibrary library;
-    AddPastedElementsToLibrary(pasted, &library);
-    EXPECT_EQ(library.unownedElements.size(), 2u);
+    {
+        CLendingLibrary library;
+        AddPastedElementsToLibrary(pasted, &library);
+        EXPECT_EQ(library.FindByCharacterId(2), pasted[1].element);
+    }
     ClearPastedElements(pasted);
     EXPECT_TRUE(pasted.empty());
 
@@ -170,20 +172,25 @@ TEST_F(PasteFontsTest, DocumentFontsReplacePastedOnes) {
     reader.SetData(bytes.size(), bytes.data());
     PastedElementList pasted;
     ASSERT_TRUE(ReadElementsFromClipboard(reader, pasted));
-    ASSERT_EQ(pasted.size(), 3u);
-    // The text first, then the fonts: the document's Arial (not owned) and
-    // the pasted Courier.
+    // The text first, then the fonts: the document's Arial (not owned), the
+    // pasted Courier, and the default font a new text takes.
+    ASSERT_GE(pasted.size(), 3u);
     auto* pastedText = dynamic_cast<CTextElement*>(pasted[0].element);
     ASSERT_NE(pastedText, nullptr);
-    EXPECT_EQ(pasted[1].element->typeCode, ElementType::kFont);
-    EXPECT_EQ(pasted[2].element->typeCode, ElementType::kFont);
-    const PastedElement& arial = pasted[1].element == documentFont ? pasted[1] : pasted[2];
-    const PastedElement& courier = pasted[1].element == documentFont ? pasted[2] : pasted[1];
-    EXPECT_EQ(arial.element, documentFont);
-    EXPECT_FALSE(arial.owned);
-    EXPECT_TRUE(courier.owned);
+    const PastedElement* arial = nullptr;
+    const PastedElement* courier = nullptr;
+    for (std::size_t i = 1; i < pasted.size(); ++i) {
+        EXPECT_EQ(pasted[i].element->typeCode, ElementType::kFont);
+        auto* font = static_cast<CFontElement*>(pasted[i].element);
+        if (pasted[i].element == documentFont) arial = &pasted[i];
+        if (font->faceName == "Courier") courier = &pasted[i];
+    }
+    ASSERT_NE(arial, nullptr);
+    ASSERT_NE(courier, nullptr);
+    EXPECT_FALSE(arial->owned);
+    EXPECT_TRUE(courier->owned);
     EXPECT_EQ(pastedText->chars.front()->font, documentFont);
-    EXPECT_EQ(pastedText->chars.back()->font, courier.element);
+    EXPECT_EQ(pastedText->chars.back()->font, courier->element);
     ClearPastedElements(pasted);
     SetDocumentSymbolLibrary(nullptr);
 }
