@@ -122,9 +122,7 @@ class DocumentTest : public model_test::ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        static bool registered = false;
-        if (!registered) RegisterStartupSignals();
-        registered = true;
+        model_test::RegisterTestSignals();
         GetAppProfile().SetPath(Folder() / "profile.ini");
         SetMessageSink(&sink);
         spin = AddEffect(1, {"Spin", 1, 10});

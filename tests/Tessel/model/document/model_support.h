@@ -14,6 +14,7 @@
 
 #include "Quorvel/Quorvel.h"
 #include "Tessel/model/document/effect_list.h"
+#include "Tessel/model/document/signals.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
@@ -25,6 +26,17 @@
 #include "platform/storage/storage.h"
 
 namespace model_test {
+
+// Registers the start-up signal names once, with signals that live as long
+// as the process (the registry itself never deletes them).
+inline void RegisterTestSignals() {
+    static CSignal signals[kStartupSignalNames.size()];
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    for (std::size_t i = 0; i < kStartupSignalNames.size(); ++i)
+        CSignalRegistry::Instance()->Register(kStartupSignalNames[i], &signals[i]);
+}
 
 // What a test effect answers.
 struct EffectSpec {

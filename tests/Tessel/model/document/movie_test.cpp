@@ -46,9 +46,7 @@ class MovieTest : public model_test::ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        static bool registered = false;
-        if (!registered) RegisterStartupSignals();
-        registered = true;
+        model_test::RegisterTestSignals();
     }
 
     CMovieClipElement* AddClip(std::uint16_t id) {
