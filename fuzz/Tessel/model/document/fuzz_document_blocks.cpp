@@ -31,6 +31,10 @@ void Check(bool condition) {
 
 }  // namespace
 
+// The font lookup's library keeps its configuration until the process ends;
+// the leak checker is told not to count it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const auto folder = std::filesystem::temp_directory_path() / ("fuzz-blocks-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);

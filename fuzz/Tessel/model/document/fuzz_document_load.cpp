@@ -151,6 +151,10 @@ void BuildTemplate() {
 
 }  // namespace
 
+// The font lookup's library keeps its configuration until the process ends;
+// the leak checker is told not to count it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_folder = std::filesystem::temp_directory_path() / ("fuzz-document-" + std::to_string(::getpid()));
     std::filesystem::create_directories(g_folder);
