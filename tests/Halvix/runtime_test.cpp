@@ -1,0 +1,163 @@
+// Compiled scripts run in a real player and trace what the script says.
+
+#include <gtest/gtest.h>
+
+#include "halvix_test_util.h"
+
+using namespace halvix_test;
+
+namespace {
+
+struct RunCase {
+  const char* name;
+  std::string source;
+  std::vector<std::string> traces;
+  std::map<std::string, std::string> classes = {};
+};
+
+const std::vector<RunCase>& Cases() {
+  static const std::vector<RunCase> cases = {
+      {"literals", R"(trace("hi"); trace(42); trace(-1.5); trace(true); trace(null); trace(undefined);)",
+       {"hi", "42", "-1.5", "true", "null", "undefined"}},
+      {"arithmetic",
+       "trace(1 + 2 * 3); trace((1 + 2) * 3); trace(7 % 3); trace(10 / 4); trace(\"a\" + 1); trace(-(3 - 5));\n"
+       "trace(5 & 3); trace(5 | 3); trace(5 ^ 3); trace(1 << 4); trace(-16 >> 2); trace(-1 >>> 28); trace(~5);",
+       {"7", "9", "1", "2.5", "a1", "2", "1", "7", "6", "16", "-4", "15", "-6"}},
+      {"comparisons",
+       "trace(1 < 2); trace(2 <= 1); trace(3 > 2); trace(2 >= 3); trace(1 == \"1\"); trace(1 === \"1\");\n"
+       "trace(1 != 2); trace(1 !== 1); trace(!true); trace(typeof 1); trace(typeof \"s\");",
+       {"true", "false", "true", "false", "true", "false", "true", "false", "false", "number", "string"}},
+      {"logic and conditional",
+       "var a = 0; var b = a || \"x\"; trace(b); trace(a && \"y\"); trace(a ? \"t\" : \"f\"); trace(1 ? \"t\" : \"f\");",
+       {"x", "0", "f", "t"}},
+      {"variables and assignment",
+       "var x = 5; x += 3; trace(x); x -= 1; trace(x); x *= 2; trace(x); var y = x++; trace(y); trace(x);\n"
+       "var z = ++x; trace(z); x--; --x; trace(x); var s = \"a\"; s += \"b\"; trace(s); var u = (v = 4); trace(u + v);",
+       {"8", "7", "14", "14", "15", "16", "14", "ab", "8"}},
+      {"objects and arrays",
+       "var o = {a: 1, b: \"two\"}; trace(o.a); trace(o[\"b\"]); o.c = 3; o.c += 1; trace(o.c);\n"
+       "var arr = [1, 2, 3]; trace(arr.length); trace(arr[1]); arr.push(4); trace(arr.join(\"-\"));\n"
+       "arr[0]++; trace(arr[0]); delete o.a; trace(o.a); var i = 0; var q = [5, 6]; q[i++] += 10; trace(q); trace(i);",
+       {"1", "two", "4", "3", "2", "1-2-3-4", "2", "undefined", "15,6", "1"}},
+      {"control flow",
+       "for (var i = 0; i < 3; i++) { if (i == 1) continue; trace(i); }\n"
+       "var n = 0; while (true) { n++; if (n > 2) break; } trace(n);\n"
+       "do { n--; } while (n > 0); trace(n);\n"
+       "outer: for (var a = 0; a < 3; a++) { for (var b = 0; b < 3; b++) { if (b == 1) continue outer; if (a == 2) break outer; trace(a + \":\" + b); } }",
+       {"0", "2", "3", "0", "0:0", "1:0"}},
+      {"switch",
+       "function f(v) { switch (v) { case 1: return \"one\"; case \"2\": return \"two\"; case 3: case 4: return \"3or4\"; default: return \"other\"; } }\n"
+       "trace(f(1)); trace(f(\"2\")); trace(f(2)); trace(f(4)); trace(f(9));\n"
+       "var r = \"\"; switch (2) { case 1: r += \"a\"; case 2: r += \"b\"; case 3: r += \"c\"; break; case 4: r += \"d\"; } trace(r);\n"
+       "switch (5) { default: trace(\"d\"); case 1: trace(\"fall\"); }",
+       {"one", "two", "other", "3or4", "other", "bc", "d", "fall"}},
+      {"for in",
+       "var o = {x: 1}; for (var k in o) trace(k + \"=\" + o[k]);\n"
+       "var p = {a: 1, b: 2, c: 3}; var count = 0; for (var k2 in p) { count++; break; } trace(count);\n"
+       "var total = 0; for (var m in p) { for (var m2 in p) { total++; break; } } trace(total);",
+       {"x=1", "1", "3"}},
+      {"functions and closures",
+       "function add(a, b) { return a + b; } trace(add(2, 3));\n"
+       "function counter() { var c = 0; return function() { c++; return c; }; }\n"
+       "var f = counter(); f(); trace(f());\n"
+       "var sq = function(x) { return x * x; }; trace(sq(4));\n"
+       "function fact(n) { return n <= 1 ? 1 : n * fact(n - 1); } trace(fact(5));\n"
+       "function args() { return arguments.length; } trace(args(1, 2, 3));\n"
+       "function hoisted() { return later(); function later() { return \"late\"; } } trace(hoisted());",
+       {"5", "2", "16", "120", "3", "late"}},
+      {"this and methods",
+       "var o = {n: 2, get2: function() { return this.n * 2; }}; trace(o.get2());\n"
+       "function P(name) { this.name = name; } P.prototype.hello = function() { return \"hi \" + this.name; };\n"
+       "var p = new P(\"bob\"); trace(p.hello()); trace(p instanceof P);",
+       {"4", "hi bob", "true"}},
+      {"exceptions",
+       "try { throw \"boom\"; } catch (e) { trace(\"caught \" + e); } finally { trace(\"finally\"); }\n"
+       "function g() { try { return 1; } finally { trace(\"cleanup\"); } } trace(g());\n"
+       "try { try { throw new Error(\"inner\"); } finally { trace(\"f1\"); } } catch (e2) { trace(e2.message); }",
+       {"caught boom", "finally", "cleanup", "1", "f1", "inner"}},
+      {"with",
+       "var o = {a: 7}; with (o) { trace(a); a = 8; } trace(o.a);",
+       {"7", "8"}},
+      {"built-in functions",
+       "trace(int(3.7)); trace(chr(65)); trace(ord(\"A\")); trace(length(\"hello\")); trace(substring(\"hello\", 2, 3));\n"
+       "var r = random(5); trace(r >= 0 && r < 5); trace(getTimer() >= 0); trace(eval(\"r\") == r);\n"
+       "trace(targetPath(this)); setProperty(\"\", _alpha, 50); trace(getProperty(\"\", _alpha)); trace(newline == \"\\n\");\n"
+       "set(\"dyn\", 3); trace(dyn); trace(typeof(getTimer));",
+       {"3", "A", "65", "5", "ell", "true", "true", "true", "_level0", "50", "true", "3", "undefined"}},
+      {"timeline control",
+       "stop(); trace(_currentframe); gotoAndStop(1); nextFrame(); prevFrame(); play(); stop(); trace(\"done\");",
+       {"1", "done"}},
+      {"strings",
+       "var s = \"Hello\"; trace(s.toUpperCase()); trace(s.charAt(1)); trace(s.length); trace(\"tab\\tand \\\"quote\\\"\");\n"
+       "trace(\"\\u00e9t\\u00e9\"); trace('single');",
+       {"HELLO", "e", "5", "tab\tand \"quote\"", "\xC3\xA9t\xC3\xA9", "single"}},
+      {"numbers",
+       "trace(0x1F); trace(1e3); trace(.5); trace(3000000000); trace(-2147483648); trace(1 / 3 > 0.33); trace(0.1 + 0.2 > 0.3);",
+       {"31", "1000", "0.5", "3000000000", "-2147483648", "true", "true"}},
+      {"class",
+       "import com.example.Greeter;\nvar g:Greeter = new Greeter(\"Ann\"); trace(g.greet()); trace(Greeter.count);\n"
+       "trace(g.shout); g.shout = \"hey\"; trace(g.shout); trace(g instanceof Greeter);",
+       {"Hello, Ann", "1", "ANN", "HEY", "true"},
+       {{"com.example.Greeter",
+         "class com.example.Greeter {\n"
+         "  static var count:Number = 0;\n"
+         "  private var name:String;\n"
+         "  function Greeter(n:String) { name = n; count++; }\n"
+         "  public function greet():String { return prefix() + name; }\n"
+         "  private function prefix():String { return \"Hello, \"; }\n"
+         "  function get shout():String { return name.toUpperCase(); }\n"
+         "  function set shout(v:String):Void { name = v; }\n"
+         "}\n"}}},
+      {"inheritance and interfaces",
+       "import shapes.*;\nvar s:Shape = new Square(3); trace(s.area()); trace(s.describe()); trace(s instanceof Rect);\n"
+       "trace(s instanceof IShape); trace(Rect.made);",
+       {"9", "square of 9", "true", "true", "1"},
+       {{"shapes.IShape", "interface shapes.IShape { function area():Number; }\n"},
+        {"shapes.Shape", "class shapes.Shape implements IShape {\n  function area():Number { return 0; }\n"
+                         "  function describe():String { return \"shape of \" + area(); }\n}\n"},
+        {"shapes.Rect", "class shapes.Rect extends Shape {\n  static var made:Number = 0;\n  var w:Number; var h:Number;\n"
+                        "  function Rect(w:Number, h:Number) { super(); this.w = w; this.h = h; made++; }\n"
+                        "  function area():Number { return w * h; }\n}\n"},
+        {"shapes.Square", "class shapes.Square extends Rect {\n  function Square(side:Number) { super(side, side); }\n"
+                          "  function describe():String { return \"square of \" + super.area(); }\n}\n"}}},
+  };
+  return cases;
+}
+
+// All cases play in one movie, one action block each, so that the player starts once; a
+// marker traced before each block splits the traces by case. The clip with the event
+// handlers is placed in the same frame.
+TEST(HalvixRuntime, CompiledScriptsTraceWhatTheySay) {
+  std::vector<std::vector<uint8_t>> classBlocks, blocks;
+  for (const RunCase& c : Cases()) {
+    Compiled marker = Compile(2, std::string("trace(\"#") + c.name + "\");");
+    ASSERT_EQ(marker.result, 0);
+    Compiled compiled = Compile(2, c.source, c.classes);
+    ASSERT_EQ(compiled.result, 0) << c.name << ": " << (compiled.errors.empty() ? "" : compiled.errors[0].message)
+                                  << " at line " << (compiled.errors.empty() ? 0 : compiled.errors[0].line);
+    for (const auto& [name, code] : compiled.classes) classBlocks.push_back(code);
+    blocks.push_back(marker.code);
+    blocks.push_back(compiled.code);
+  }
+  Compiled clip = Compile(1, "onClipEvent(load) { trace(\"clip loaded \" + (this._name != undefined)); }\n"
+                             "onClipEvent(enterFrame) { if (!done) { done = true; trace(\"clip frame\"); } }\n");
+  ASSERT_EQ(clip.result, 0) << (clip.errors.empty() ? "" : clip.errors[0].message);
+  classBlocks.insert(classBlocks.end(), blocks.begin(), blocks.end());
+  std::string reason;
+  std::vector<Played> played = PlayMovies({MakeMovie(classBlocks, clip.code)}, reason);
+  if (played.empty()) GTEST_SKIP() << reason;
+  ASSERT_TRUE(played[0].loaded);
+  EXPECT_TRUE(played[0].problems.empty()) << played[0].problems[0];
+  std::map<std::string, std::vector<std::string>> byCase;
+  std::vector<std::string> clipTraces;
+  std::string current;
+  for (const std::string& t : played[0].traces) {
+    if (t.rfind("clip ", 0) == 0) clipTraces.push_back(t);
+    else if (t.rfind("#", 0) == 0) current = t.substr(1);
+    else byCase[current].push_back(t);
+  }
+  for (const RunCase& c : Cases()) EXPECT_EQ(byCase[c.name], c.traces) << c.name;
+  EXPECT_EQ(clipTraces, (std::vector<std::string>{"clip loaded true", "clip frame"}));
+}
+
+}  // namespace
