@@ -36,23 +36,43 @@ const char* const kPunctuators[] = {
     "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<", ">>", "{", "}", "(", ")", "[", "]",
     ";", ",", "<", ">", "+", "-", "*", "/", "%", "&", "|", "^", "!", "~", "?", ":", "=", ".", "@"};
 
+// The punctuators by first character, longest first.
+const std::vector<const char*>& PunctuatorsStartingWith(unsigned char c) {
+  static const auto table = [] {
+    std::vector<std::vector<const char*>> t(256);
+    for (const char* p : kPunctuators) t[(unsigned char)p[0]].push_back(p);
+    return t;
+  }();
+  return table[c];
+}
+
 }  // namespace
 
-std::vector<Token> Tokenize(std::string_view s) {
-  std::vector<Token> tokens;
-  size_t i = 0;
-  int line = 1;
-  bool newline = false;
-  if (s.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-  auto fail = [&](std::string message) {
+Lexer::Lexer(std::string_view source) : s_(source) {
+  if (s_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
+}
+
+Token Lexer::Fail(std::string message) {
+  Token t;
+  t.kind = TokenKind::Error;
+  t.text = std::move(message);
+  t.line = line_;
+  done_ = true;
+  return t;
+}
+
+Token Lexer::Next() {
+  std::string_view s = s_;
+  size_t& i = i_;
+  int& line = line_;
+  bool& newline = newline_;
+  auto fail = [&](std::string message) { return Fail(std::move(message)); };
+  if (done_) {
     Token t;
-    t.kind = TokenKind::Error;
-    t.text = std::move(message);
     t.line = line;
-    tokens.push_back(std::move(t));
-    return tokens;
-  };
-  while (true) {
+    return t;
+  }
+  {
     // White space and comments.
     while (i < s.size()) {
       char c = s[i];
@@ -89,8 +109,8 @@ std::vector<Token> Tokenize(std::string_view s) {
     newline = false;
     if (i >= s.size()) {
       t.kind = TokenKind::End;
-      tokens.push_back(std::move(t));
-      return tokens;
+      done_ = true;
+      return t;
     }
     unsigned char c = s[i];
     if (IsIdentStart(c)) {
@@ -182,7 +202,7 @@ std::vector<Token> Tokenize(std::string_view s) {
         return fail("Unknown directive '#" + t.text + "'.");
     } else {
       t.kind = TokenKind::Punct;
-      for (const char* p : kPunctuators) {
+      for (const char* p : PunctuatorsStartingWith(c)) {
         std::string_view ps(p);
         if (s.substr(i, ps.size()) == ps) {
           t.text = std::string(ps);
@@ -192,7 +212,16 @@ std::vector<Token> Tokenize(std::string_view s) {
       if (t.text.empty()) return fail("Unexpected character '" + std::string(1, char(c)) + "'.");
       i += t.text.size();
     }
-    tokens.push_back(std::move(t));
+    return t;
+  }
+}
+
+std::vector<Token> Tokenize(std::string_view source) {
+  std::vector<Token> tokens;
+  Lexer lexer(source);
+  while (true) {
+    tokens.push_back(lexer.Next());
+    if (tokens.back().kind == TokenKind::End || tokens.back().kind == TokenKind::Error) return tokens;
   }
 }
 

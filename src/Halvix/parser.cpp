@@ -1,5 +1,6 @@
 #include "Halvix/parser.h"
 
+#include <deque>
 #include <set>
 
 #include "Halvix/lexer.h"
@@ -40,9 +41,8 @@ bool IsAssignOp(const std::string& op) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, const IncludeLoader& loader, int includeDepth,
-         std::vector<Diagnostic>& errors)
-      : t_(std::move(tokens)), loader_(loader), includeDepth_(includeDepth), errors_(errors) {}
+  Parser(std::string_view source, const IncludeLoader& loader, int includeDepth, std::vector<Diagnostic>& errors)
+      : lexer_(source), loader_(loader), includeDepth_(includeDepth), errors_(errors) {}
 
   NodePtr ParseProgram() {
     auto program = std::make_unique<Node>(NodeKind::Program, 1);
@@ -63,17 +63,27 @@ class Parser {
     ~DepthGuard() { --p.depth_; }
   };
 
+  // Tokens are read as the parser looks at them; consumed ones are dropped in batches,
+  // keeping the last few so that a reference to a recent token stays valid.
   const Token& Peek(size_t ahead = 0) const {
     size_t k = pos_ + ahead;
-    return k < t_.size() ? t_[k] : t_.back();
+    while (t_.size() <= k) {
+      if (!t_.empty() && (t_.back().kind == TokenKind::End || t_.back().kind == TokenKind::Error)) return t_.back();
+      t_.push_back(lexer_.Next());
+    }
+    return t_[k];
   }
   bool AtEnd() const { return Peek().kind == TokenKind::End; }
   [[noreturn]] void Fail(const std::string& message) { throw SyntaxError{Peek().line, message}; }
   const Token& Next() {
     const Token& tok = Peek();
     if (tok.kind == TokenKind::Error) throw SyntaxError{tok.line, tok.text};
-    if (pos_ < t_.size() - 1) ++pos_;
-    return tok;
+    if (tok.kind == TokenKind::End) return tok;
+    if (pos_ >= 4096) {
+      t_.erase(t_.begin(), t_.begin() + long(pos_ - 256));
+      pos_ = 256;
+    }
+    return t_[pos_++];
   }
   bool IsPunct(const char* p, size_t ahead = 0) const {
     const Token& tok = Peek(ahead);
@@ -315,7 +325,7 @@ class Parser {
 
   bool HandlerFollows() const {
     int depth = 0;
-    for (size_t k = 1; pos_ + k < t_.size(); ++k) {
+    for (size_t k = 1;; ++k) {
       const Token& tok = Peek(k);
       if (tok.kind == TokenKind::End || tok.kind == TokenKind::Error) return false;
       if (tok.kind != TokenKind::Punct) continue;
@@ -551,6 +561,7 @@ class Parser {
     if (Peek().kind == TokenKind::Punct && IsAssignOp(Peek().text)) {
       if (!IsAssignable(*left)) Fail("The left side of an assignment must be a variable or property.");
       auto node = Make(NodeKind::Assign, Peek().line);
+      node->kids.reserve(2);
       node->text = Next().text;
       node->kids.push_back(std::move(left));
       node->kids.push_back(ParseAssignment(noIn));
@@ -583,6 +594,7 @@ class Parser {
       if (depth_ + ++chained > kMaxNesting) Fail("Expression is too complex.");
       bool logical = tok.text == "&&" || tok.text == "||";
       auto node = Make(logical ? NodeKind::Logical : NodeKind::Binary, tok.line);
+      node->kids.reserve(2);
       node->text = Next().text;
       DepthGuard guard(*this);
       auto right = ParseBinary(prec + 1, noIn);
@@ -781,7 +793,8 @@ class Parser {
     Fail("Unexpected " + Describe(tok) + " encountered.");
   }
 
-  std::vector<Token> t_;
+  mutable Lexer lexer_;
+  mutable std::deque<Token> t_;
   size_t pos_ = 0;
   int depth_ = 0;
   const IncludeLoader& loader_;
@@ -793,7 +806,7 @@ class Parser {
 
 NodePtr ParseProgram(std::string_view source, std::vector<Diagnostic>& errors, const IncludeLoader& loader,
                      int includeDepth) {
-  Parser parser(Tokenize(source), loader, includeDepth, errors);
+  Parser parser(source, loader, includeDepth, errors);
   return parser.ParseProgram();
 }
 
