@@ -127,6 +127,32 @@ const std::vector<RunCase>& Cases() {
                         "  function area():Number { return w * h; }\n}\n"},
         {"shapes.Square", "class shapes.Square extends Rect {\n  function Square(side:Number) { super(side, side); }\n"
                           "  function describe():String { return \"square of \" + super.area(); }\n}\n"}}},
+      {"registers and scopes",
+       "function h(o) { try { throw o; } catch (err) { return \"got \" + err; } } trace(h(5));\n"
+       "function find(o) { for (var k in o) { if (o[k] == 2) return k; } return null; } trace(find({a: 1, b: 2}));\n"
+       "function deep() { var a = [[1, 2], [3, 4]]; var i = 0; a[i++][1] += 5; return a[0][1] + \",\" + i; } trace(deep());\n"
+       "function outer(x) { function inner() { return x + 1; } return inner(); } trace(outer(1));\n"
+       "function cnt() { return arguments.length + \":\" + arguments[1]; } trace(cnt(\"a\", \"b\"));\n"
+       "blk: { trace(\"in\"); break blk; trace(\"never\"); } trace(\"out\");\n"
+       "for (var i = 0, j = 10; i < j; i += 4, j--) {} trace(i + \",\" + j);\n"
+       "var n = 0; do { n++; if (n < 3) continue; break; } while (true); trace(n);\n"
+       "for (var q = 0; q < 4; q++) { switch (q) { case 1: continue; case 2: break; } trace(\"q\" + q); }\n"
+       "trace(\"a\" < \"b\"); trace(typeof trace); trace([1] instanceof Array); var v = 1; delete v; trace(v);",
+       {"got 5", "b", "7,1", "2", "2:b", "in", "out", "8,8", "3", "q0", "q2", "q3", "true", "function", "true",
+        "undefined"}},
+      {"static members and accessors",
+       "import util.Counter;\nCounter.reset(); Counter.bump(); Counter.bump(); trace(Counter.value); trace(Counter.doubled);\n"
+       "var c = new Counter(); trace(c.describe());",
+       {"2", "4", "count 2"},
+       {{"util.Counter",
+         "class util.Counter {\n"
+         "  private static var n:Number;\n"
+         "  static function reset():Void { n = 0; }\n"
+         "  static function bump():Void { n++; }\n"
+         "  static function get value():Number { return n; }\n"
+         "  static function get doubled():Number { return value * 2; }\n"
+         "  function describe():String { return \"count \" + n; }\n"
+         "}\n"}}},
   };
   return cases;
 }
