@@ -351,7 +351,13 @@ class Generator {
             s->kids[0]->kids[0]->kind == NodeKind::Super)
           insertSuper = false;
     if (insertSuper) facts.used.insert("super");
-    if (method && !isStatic) facts.used.insert("this");
+    // A function nested in a method sees the class's members as members of its own 'this',
+    // as methods do; unqualified member names need 'this' loaded.
+    if (!method && cls_ && Ctx().isFunction) {
+      method = Ctx().method;
+      isStatic = Ctx().isStatic;
+    }
+    if (cls_ && !isStatic) facts.used.insert("this");
 
     Context c;
     c.isFunction = true;

@@ -103,8 +103,9 @@ const std::vector<RunCase>& Cases() {
        {"31", "1000", "0.5", "3000000000", "-2147483648", "true", "true"}},
       {"class",
        "import com.example.Greeter;\nvar g:Greeter = new Greeter(\"Ann\"); trace(g.greet()); trace(Greeter.count);\n"
+       "g.ng = g.nameGetter(); trace(g.ng());\n"
        "trace(g.shout); g.shout = \"hey\"; trace(g.shout); trace(g instanceof Greeter);",
-       {"Hello, Ann", "1", "ANN", "HEY", "true"},
+       {"Hello, Ann", "1", "Ann", "ANN", "HEY", "true"},
        {{"com.example.Greeter",
          "class com.example.Greeter {\n"
          "  static var count:Number = 0;\n"
@@ -112,6 +113,7 @@ const std::vector<RunCase>& Cases() {
          "  function Greeter(n:String) { name = n; count++; }\n"
          "  public function greet():String { return prefix() + name; }\n"
          "  private function prefix():String { return \"Hello, \"; }\n"
+         "  function nameGetter():Function { return function() { return name; }; }\n"
          "  function get shout():String { return name.toUpperCase(); }\n"
          "  function set shout(v:String):Void { name = v; }\n"
          "}\n"}}},
