@@ -168,9 +168,27 @@ class Generator {
     e.StoreRegister(1);
     e.Op(kActionSetMember);
     if (!info.superName.empty()) {
-      e.PushRegister(1);
-      ClassPath(info.superName);
-      e.Op(kActionExtends);
+      if (env_.playerVersion >= 7) {
+        e.PushRegister(1);
+        ClassPath(info.superName);
+        e.Op(kActionExtends);
+      } else {
+        // Player 6 has no Extends action: link the prototypes as it does.
+        e.PushRegister(1);
+        e.PushString("prototype");
+        e.Op(kActionGetMember);
+        e.PushString("__proto__");
+        ClassPath(info.superName);
+        e.PushString("prototype");
+        e.Op(kActionGetMember);
+        e.Op(kActionSetMember);
+        e.PushRegister(1);
+        e.PushString("prototype");
+        e.Op(kActionGetMember);
+        e.PushString("__constructor__");
+        ClassPath(info.superName);
+        e.Op(kActionSetMember);
+      }
     }
     e.PushRegister(1);
     e.PushString("prototype");
@@ -239,7 +257,7 @@ class Generator {
         e.Op(kActionPop);
       }
     }
-    if (!info.interfaces.empty()) {
+    if (!info.interfaces.empty() && env_.playerVersion >= 7) {
       for (const auto& i : info.interfaces) ClassPath(i);
       e.PushInt(int(info.interfaces.size()));
       e.PushRegister(1);
@@ -412,6 +430,8 @@ class Generator {
     // Scratch registers above the named ones.
     if (v2)
       for (int r = std::min(next + 3, 255); r >= next; --r) c.temps.push_back(r);
+    else
+      c.temps = {3, 2, 1};
     c.maxReg = v2 ? std::min(next + 3, 255) : 0;
     AppendU16(d, 0);
     int start = e.NewLabel(), end = e.NewLabel();

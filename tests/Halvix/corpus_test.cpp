@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +22,11 @@ struct RunCase {
   std::string source;
   std::vector<std::string> traces;
   std::map<std::string, std::string> classes = {};
+  std::vector<std::string> player6Traces = {};  // when player 6 differs: it has no interfaces at run time
 };
+
+// try and throw need player 7.
+bool NeedsPlayer7(const RunCase& c) { return c.source.find("try") != std::string::npos; }
 
 const std::vector<RunCase>& Cases() {
   static const std::vector<RunCase> cases = {
@@ -128,7 +134,8 @@ const std::vector<RunCase>& Cases() {
                         "  function Rect(w:Number, h:Number) { super(); this.w = w; this.h = h; made++; }\n"
                         "  function area():Number { return w * h; }\n}\n"},
         {"shapes.Square", "class shapes.Square extends Rect {\n  function Square(side:Number) { super(side, side); }\n"
-                          "  function describe():String { return \"square of \" + super.area(); }\n}\n"}}},
+                          "  function describe():String { return \"square of \" + super.area(); }\n}\n"}},
+       {"9", "square of 9", "true", "false", "1"}},
       {"registers and scopes",
        "function h(o) { try { throw o; } catch (err) { return \"got \" + err; } } trace(h(5));\n"
        "function find(o) { for (var k in o) { if (o[k] == 2) return k; } return null; } trace(find({a: 1, b: 2}));\n"
@@ -162,37 +169,64 @@ const std::vector<RunCase>& Cases() {
 // All cases play in one movie, one action block each, so that the player starts once; a
 // marker traced before each block splits the traces by case. The clip with the event
 // handlers is placed in the same frame.
-TEST(HalvixRuntime, CompiledScriptsTraceWhatTheySay) {
+// The movie of the whole corpus compiled for one player version: class code first, then
+// per case a marker and the case's block, then an end marker.
+std::vector<uint8_t> CorpusMovie(int playerVersion) {
   std::vector<std::vector<uint8_t>> classBlocks, blocks;
   for (const RunCase& c : Cases()) {
+    if (playerVersion < 7 && NeedsPlayer7(c)) continue;
     Compiled marker = Compile(2, std::string("trace(\"#") + c.name + "\");");
-    ASSERT_EQ(marker.result, 0);
-    Compiled compiled = Compile(2, c.source, c.classes);
-    ASSERT_EQ(compiled.result, 0) << c.name << ": " << (compiled.errors.empty() ? "" : compiled.errors[0].message)
+    Compiled compiled = Compile(2, c.source, c.classes, {}, {}, playerVersion);
+    EXPECT_EQ(compiled.result, 0) << c.name << ": " << (compiled.errors.empty() ? "" : compiled.errors[0].message)
                                   << " at line " << (compiled.errors.empty() ? 0 : compiled.errors[0].line);
     for (const auto& [name, code] : compiled.classes) classBlocks.push_back(code);
     blocks.push_back(marker.code);
     blocks.push_back(compiled.code);
   }
   Compiled clip = Compile(1, "onClipEvent(load) { trace(\"clip loaded \" + (this._name != undefined)); }\n"
-                             "onClipEvent(enterFrame) { if (!done) { done = true; trace(\"clip frame\"); } }\n");
-  ASSERT_EQ(clip.result, 0) << (clip.errors.empty() ? "" : clip.errors[0].message);
+                             "onClipEvent(enterFrame) { if (!done) { done = true; trace(\"clip frame\"); } }\n",
+                          {}, {}, {}, playerVersion);
+  EXPECT_EQ(clip.result, 0) << (clip.errors.empty() ? "" : clip.errors[0].message);
+  blocks.push_back(Compile(2, "trace(\"#end\");").code);
   classBlocks.insert(classBlocks.end(), blocks.begin(), blocks.end());
+  return MakeMovie(classBlocks, clip.code);
+}
+
+// All cases play in one movie per player version, one action block each, so that the
+// player starts once per version; markers traced before each block split the traces by case. The clip
+// with the event handlers is placed in the same frame.
+TEST(HalvixRuntime, CompiledScriptsTraceWhatTheySay) {
+  const int versions[] = {8, 6};
+  // One player run per movie: traces that arrive late would otherwise count for the next movie.
+  std::vector<Played> played;
   std::string reason;
-  std::vector<Played> played = PlayMovies({MakeMovie(classBlocks, clip.code)}, reason);
-  if (played.empty()) GTEST_SKIP() << reason;
-  ASSERT_TRUE(played[0].loaded);
-  EXPECT_TRUE(played[0].problems.empty()) << played[0].problems[0];
-  std::map<std::string, std::vector<std::string>> byCase;
-  std::vector<std::string> clipTraces;
-  std::string current;
-  for (const std::string& t : played[0].traces) {
-    if (t.rfind("clip ", 0) == 0) clipTraces.push_back(t);
-    else if (t.rfind("#", 0) == 0) current = t.substr(1);
-    else byCase[current].push_back(t);
+  for (int v : versions) {
+    std::vector<uint8_t> movie = CorpusMovie(v);
+    std::vector<Played> one = PlayMovies({movie}, reason);
+    // A busy machine may start the player too slowly for the wait; play once more, longer.
+    if (!one.empty() && std::find(one[0].traces.begin(), one[0].traces.end(), "#end") == one[0].traces.end())
+      one = PlayMovies({movie}, reason, 10000);
+    if (one.empty()) break;
+    played.push_back(one[0]);
   }
-  for (const RunCase& c : Cases()) EXPECT_EQ(byCase[c.name], c.traces) << c.name;
-  EXPECT_EQ(clipTraces, (std::vector<std::string>{"clip loaded true", "clip frame"}));
+  if (played.empty()) GTEST_SKIP() << reason;
+  for (size_t m = 0; m < played.size(); ++m) {
+    SCOPED_TRACE("player version " + std::to_string(versions[m]));
+    ASSERT_TRUE(played[m].loaded);
+    EXPECT_TRUE(played[m].problems.empty()) << played[m].problems[0];
+    std::map<std::string, std::vector<std::string>> byCase;
+    std::vector<std::string> clipTraces;
+    std::string current;
+    for (const std::string& t : played[m].traces) {
+      if (t.rfind("clip ", 0) == 0) clipTraces.push_back(t);
+      else if (t.rfind("#", 0) == 0) current = t.substr(1);
+      else byCase[current].push_back(t);
+    }
+    for (const RunCase& c : Cases())
+      if (versions[m] >= 7 || !NeedsPlayer7(c))
+        EXPECT_EQ(byCase[c.name], versions[m] < 7 && !c.player6Traces.empty() ? c.player6Traces : c.traces) << c.name;
+    EXPECT_EQ(clipTraces, (std::vector<std::string>{"clip loaded true", "clip frame"}));
+  }
 }
 
 // The code parts of flat handler buffers: clip records {u32 flags, u32 size, [key], code},

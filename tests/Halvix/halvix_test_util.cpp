@@ -125,7 +125,7 @@ std::vector<std::string> JsonStrings(const std::string& line, size_t pos) {
 
 Compiled Compile(int kind, const std::string& source, const std::map<std::string, std::string>& classFiles,
                  const std::map<std::string, std::string>& includeFiles,
-                 const std::vector<std::string>& linkedClasses) {
+                 const std::vector<std::string>& linkedClasses, int playerVersion) {
   static int counter = 0;
   fs::path dir = TempDir() / std::to_string(++counter);
   g_classPaths.clear();
@@ -146,7 +146,7 @@ Compiled Compile(int kind, const std::string& source, const std::map<std::string
   WriteFile(script, source);
 
   Compiled c;
-  Initialize(3, 2, 2, 8, SceneByName, SceneByIndex, nullptr, ResolveClass, ResolveInclude);
+  Initialize(3, 2, 2, playerVersion, SceneByName, SceneByIndex, nullptr, ResolveClass, ResolveInclude);
   int origin = 0;
   Collect(c, GetAST(kind, script.c_str(), nullptr, nullptr, &origin, -1));
   for (const auto& name : linkedClasses) AddClassToClassTable(name.c_str());
@@ -250,7 +250,7 @@ std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks, 
   return swf;
 }
 
-std::vector<Played> PlayMovies(const std::vector<std::vector<uint8_t>>& movies, std::string& reason) {
+std::vector<Played> PlayMovies(const std::vector<std::vector<uint8_t>>& movies, std::string& reason, int waitMs) {
   const char* env = std::getenv("HALVIX_SWFPLAY");
   std::string player = env ? env : "/work/shared/tools/swfplay/swfplay";
   if (!fs::exists(player)) {
@@ -259,7 +259,7 @@ std::vector<Played> PlayMovies(const std::vector<std::vector<uint8_t>>& movies, 
   }
   fs::path dir = TempDir() / "movies";
   fs::create_directories(dir);
-  std::string command = player + " --wait 1500";
+  std::string command = player + " --wait " + std::to_string(waitMs);
   for (size_t k = 0; k < movies.size(); ++k) {
     fs::path p = dir / ("m" + std::to_string(k) + ".swf");
     std::ofstream out(p, std::ios::binary);

@@ -27,7 +27,7 @@ struct Compiled {
 // Scenes are "Scene 1" at 0, "Intro" at 10 and "Main" at 25.
 Compiled Compile(int kind, const std::string& source, const std::map<std::string, std::string>& classFiles = {},
                  const std::map<std::string, std::string>& includeFiles = {},
-                 const std::vector<std::string>& linkedClasses = {});
+                 const std::vector<std::string>& linkedClasses = {}, int playerVersion = 8);
 
 // Hex text of bytes, "96 04 00" style.
 std::string Hex(const std::vector<uint8_t>& bytes);
@@ -43,8 +43,9 @@ struct Played {
   std::vector<std::string> problems;
 };
 
-// Plays the movies in one player run; an empty result with reason set when the player
-// cannot run here.
-std::vector<Played> PlayMovies(const std::vector<std::vector<uint8_t>>& movies, std::string& reason);
+// Plays the movies in one player run, each for waitMs; an empty result with reason set
+// when the player cannot run here.
+std::vector<Played> PlayMovies(const std::vector<std::vector<uint8_t>>& movies, std::string& reason,
+                               int waitMs = 2500);
 
 }  // namespace halvix_test
