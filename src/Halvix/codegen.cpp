@@ -1305,8 +1305,32 @@ class Generator {
     e.Op(kActionNewMethod);
   }
 
+  // In a subclass of MovieClip the clip's own methods win over the global functions of
+  // the same name: stop() there means this.stop().
+  bool IsInheritedClipMethod(const std::string& name) {
+    static const std::set<std::string> clipMethods = {
+        "stop", "play", "nextFrame", "prevFrame", "gotoAndPlay", "gotoAndStop", "duplicateMovieClip",
+        "removeMovieClip", "startDrag", "stopDrag", "loadMovie", "loadVariables", "unloadMovie", "getURL"};
+    if (!cls_ || Ctx().isStatic || !Ctx().method || !clipMethods.count(name)) return false;
+    const ClassInfo* c = cls_;
+    for (int guard = 0; c && guard < 64; ++guard) {
+      if (c->superName == "MovieClip") return true;
+      c = c->superName.empty() || !env_.findClass ? nullptr : env_.findClass(c->superName);
+    }
+    return false;
+  }
+
   void Call(const Node& n, bool want) {
     const Node& callee = *n.kids[0];
+    if (callee.kind == NodeKind::Identifier && !DeclaredInScope(callee.text) &&
+        !(cls_ && FindMember(callee.text, nullptr)) && IsInheritedClipMethod(callee.text)) {
+      Arguments(n, 1);
+      PushPreloaded("this", n.line);
+      e.PushString(callee.text);
+      e.Op(kActionCallMethod);
+      if (!want) e.Op(kActionPop);
+      return;
+    }
     if (callee.kind == NodeKind::Identifier && !DeclaredInScope(callee.text) &&
         !(cls_ && FindMember(callee.text, nullptr)) && BuiltIn(n, want))
       return;

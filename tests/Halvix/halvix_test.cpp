@@ -197,3 +197,18 @@ TEST(HalvixApi, ClassRegistrationGoldenBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HalvixApi, ClipSubclassCallsItsOwnTimelineMethods) {
+  // In a MovieClip subclass stop() is this.stop(): the name goes to the pool for CallMethod.
+  Compiled r = Compile(2, "var b:Ball;", {{"Ball", "class Ball extends MovieClip { function halt() { stop(); } }"}});
+  ASSERT_EQ(r.result, 0) << (r.errors.empty() ? "" : r.errors[0].message);
+  ASSERT_EQ(r.classes.size(), 1u);
+  EXPECT_NE(Hex(r.classes[0].second).find("73 74 6F 70 00"), std::string::npos);
+  // Elsewhere stop() is the Stop action.
+  Compiled frame = Compile(2, "function halt() { stop(); }");
+  EXPECT_EQ(Hex(frame.code).find("73 74 6F 70 00"), std::string::npos);
+}
+
+}  // namespace
