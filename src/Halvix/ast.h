@@ -51,6 +51,11 @@ struct Node {
 
   Node(NodeKind k, int l) : kind(k), line(l) {}
   Node* kid(size_t i) const { return i < kids.size() ? kids[i].get() : nullptr; }
+
+  // Nodes come from a per-thread pool of fixed-size blocks: a script makes hundreds of
+  // thousands of them, and the general allocator is the parser's main cost otherwise.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
 };
 
 using NodePtr = std::unique_ptr<Node>;

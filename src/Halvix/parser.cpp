@@ -1,6 +1,9 @@
 #include "Halvix/parser.h"
 
+#include <cstddef>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "Halvix/lexer.h"
@@ -13,25 +16,45 @@ struct SyntaxError {
   std::string message;
 };
 
-const std::set<std::string, std::less<>> kReserved = {
-    "break", "case", "catch", "class", "continue", "default", "delete", "do", "else",
-    "extends", "false", "finally", "for", "function", "if", "implements", "import", "in",
-    "instanceof", "interface", "new", "null", "return", "super", "switch", "this", "throw",
-    "true", "try", "typeof", "var", "void", "while", "with"};
+bool IsReserved(std::string_view w) {
+  static const std::string_view kWords[] = {
+      "break", "case", "catch", "class", "continue", "default", "delete", "do", "else",
+      "extends", "false", "finally", "for", "function", "if", "implements", "import", "in",
+      "instanceof", "interface", "new", "null", "return", "super", "switch", "this", "throw",
+      "true", "try", "typeof", "var", "void", "while", "with"};
+  if (w.size() < 2 || w.size() > 10 || w[0] < 'b' || w[0] > 'w') return false;
+  for (std::string_view k : kWords)
+    if (k.size() == w.size() && k[0] == w[0] && k == w) return true;
+  return false;
+}
 
 int BinaryPrecedence(const std::string& op, bool noIn) {
-  if (op == "||") return 1;
-  if (op == "&&") return 2;
-  if (op == "|") return 3;
-  if (op == "^") return 4;
-  if (op == "&") return 5;
-  if (op == "==" || op == "!=" || op == "===" || op == "!==") return 6;
-  if (op == "<" || op == ">" || op == "<=" || op == ">=" || op == "instanceof") return 7;
-  if (op == "in") return noIn ? 0 : 7;
-  if (op == "<<" || op == ">>" || op == ">>>") return 8;
-  if (op == "+" || op == "-") return 9;
-  if (op == "*" || op == "/" || op == "%") return 10;
-  return 0;
+  switch (op.size()) {
+    case 1:
+      switch (op[0]) {
+        case '|': return 3;
+        case '^': return 4;
+        case '&': return 5;
+        case '<': case '>': return 7;
+        case '+': case '-': return 9;
+        case '*': case '/': case '%': return 10;
+        default: return 0;
+      }
+    case 2:
+      if (op == "||") return 1;
+      if (op == "&&") return 2;
+      if (op == "==" || op == "!=") return 6;
+      if (op == "<=" || op == ">=") return 7;
+      if (op == "in") return noIn ? 0 : 7;
+      if (op == "<<" || op == ">>") return 8;
+      return 0;
+    case 3:
+      if (op == "===" || op == "!==") return 6;
+      if (op == ">>>") return 8;
+      return 0;
+    default:
+      return op == "instanceof" ? 7 : 0;
+  }
 }
 
 bool IsAssignOp(const std::string& op) {
@@ -85,11 +108,11 @@ class Parser {
     }
     return t_[pos_++];
   }
-  bool IsPunct(const char* p, size_t ahead = 0) const {
+  bool IsPunct(std::string_view p, size_t ahead = 0) const {
     const Token& tok = Peek(ahead);
     return tok.kind == TokenKind::Punct && tok.text == p;
   }
-  bool IsWord(const char* w, size_t ahead = 0) const {
+  bool IsWord(std::string_view w, size_t ahead = 0) const {
     const Token& tok = Peek(ahead);
     return tok.kind == TokenKind::Identifier && tok.text == w;
   }
@@ -119,7 +142,7 @@ class Parser {
   std::string ExpectIdentifier() {
     const Token& tok = Peek();
     if (tok.kind == TokenKind::Error) Next();
-    if (tok.kind != TokenKind::Identifier || kReserved.count(tok.text))
+    if (tok.kind != TokenKind::Identifier || IsReserved(tok.text))
       Fail("Identifier expected, found " + Describe(tok) + ".");
     return Next().text;
   }
@@ -240,7 +263,7 @@ class Parser {
       if (w == "continue" || w == "break") {
         Next();
         auto node = Make(w == "break" ? NodeKind::Break : NodeKind::Continue, line);
-        if (Peek().kind == TokenKind::Identifier && !Peek().newlineBefore && !kReserved.count(Peek().text))
+        if (Peek().kind == TokenKind::Identifier && !Peek().newlineBefore && !IsReserved(Peek().text))
           node->text = Next().text;
         ExpectSemicolon();
         return node;
@@ -307,7 +330,7 @@ class Parser {
         node->kids.insert(node->kids.begin(), std::move(body));
         return node;  // kids: body, then the target or the frame (and scene before it)
       }
-      if (IsPunct(":", 1) && !kReserved.count(w)) {
+      if (IsPunct(":", 1) && !IsReserved(w)) {
         auto node = Make(NodeKind::Labeled, line);
         node->text = Next().text;
         Next();
@@ -732,7 +755,7 @@ class Parser {
           Next();
           return ParseFunctionRest(line, NodeKind::Function, false);
         }
-        if (kReserved.count(w)) Fail("Unexpected '" + w + "' encountered.");
+        if (IsReserved(w)) Fail("Unexpected '" + w + "' encountered.");
         auto n = Make(NodeKind::Identifier, line);
         n->text = Next().text;
         return n;
@@ -803,6 +826,67 @@ class Parser {
 };
 
 }  // namespace
+
+namespace {
+
+// Blocks of one node each, carved from 64 KiB slabs; freed blocks are reused. The pool
+// serves every thread and lives as long as the process, so that a tree may be freed on
+// another thread than the one that parsed it, and at any point of the process's exit.
+struct NodePool {
+  std::mutex mutex;
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  static constexpr size_t kBlock = (sizeof(Node) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                   alignof(std::max_align_t);
+  static constexpr size_t kPerSlab = 65536 / kBlock;
+  std::vector<std::unique_ptr<std::max_align_t[]>> slabs;
+  FreeBlock* free = nullptr;
+  size_t usedInSlab = kPerSlab;
+
+  void* Take() {
+    if (free) {
+      FreeBlock* b = free;
+      free = b->next;
+      return b;
+    }
+    if (usedInSlab == kPerSlab) {
+      slabs.emplace_back(new std::max_align_t[kPerSlab * kBlock / sizeof(std::max_align_t)]);
+      usedInSlab = 0;
+    }
+    return reinterpret_cast<char*>(slabs.back().get()) + kBlock * usedInSlab++;
+  }
+  void Give(void* p) {
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = free;
+    free = b;
+  }
+};
+
+NodePool& Pool() {
+  static NodePool* pool = new NodePool;
+  return *pool;
+}
+
+}  // namespace
+
+void* Node::operator new(size_t size) {
+  if (size != sizeof(Node)) return ::operator new(size);
+  NodePool& pool = Pool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  return pool.Take();
+}
+
+void Node::operator delete(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (size != sizeof(Node)) {
+    ::operator delete(p);
+    return;
+  }
+  NodePool& pool = Pool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  pool.Give(p);
+}
 
 NodePtr ParseProgram(std::string_view source, std::vector<Diagnostic>& errors, const IncludeLoader& loader,
                      int includeDepth) {
