@@ -287,6 +287,7 @@ class Generator {
     bool registers = false;                 // locals live in registers
     std::map<std::string, int> regs;        // params, locals, preloaded names
     std::set<std::string> locals;           // names declared in the function (shadow members)
+    std::map<std::string, std::string> types;  // declared types of locals and parameters, full names
     std::vector<int> temps;                 // free scratch registers
     int maxReg = 0;
     std::vector<Jump> jumps;
@@ -387,6 +388,9 @@ class Generator {
     if (params)
       for (const auto& p : params->kids) paramNames.push_back(p->text);
     for (const auto& p : paramNames) c.locals.insert(p);
+    if (params)
+      for (const auto& p : params->kids)
+        if (!p->type.empty()) c.types[p->text] = FullType(p->type);
     for (const auto& v : facts.vars) c.locals.insert(v);
 
     unsigned flags = 0;
@@ -509,6 +513,7 @@ class Generator {
         for (const auto& d : n.kids) {
           const Node* init = d->kid(0);
           if (init) CheckAssignType(d->type, *init);
+          if (!d->type.empty()) Ctx().types[d->text] = FullType(d->type);
           auto reg = Ctx().registers ? Ctx().regs.find(d->text) : Ctx().regs.end();
           if (Ctx().registers && reg != Ctx().regs.end()) {
             if (!init) continue;
@@ -927,6 +932,7 @@ class Generator {
         }
         break;
       case NodeKind::Member:
+        CheckMember(n, false);
         ObjectOf(n);
         e.PushString(n.text);
         e.Op(kActionGetMember);
@@ -1043,6 +1049,74 @@ class Generator {
       r.owner = type->second;
     }
     return r;
+  }
+
+  std::string FullType(const std::string& type) {
+    auto it = env_.types.find(type);
+    return it == env_.types.end() ? type : it->second;
+  }
+
+  // The declared class of an expression, when it is a typed local, parameter or member.
+  std::string TypeOf(const Node& n) {
+    if (n.kind == NodeKind::This && cls_ && !Ctx().isStatic) return cls_->fullName;
+    if (n.kind != NodeKind::Identifier) return {};
+    for (size_t k = ctx_.size(); k-- > 0;) {
+      auto it = ctx_[k].types.find(n.text);
+      if (it != ctx_[k].types.end()) return it->second;
+      if (ctx_[k].locals.count(n.text)) return {};
+    }
+    if (cls_) {
+      ClassMember m;
+      if (FindMember(n.text, &m) && !m.type.empty()) return FullType(m.type);
+    }
+    return {};
+  }
+
+  // Members of a class are checked only when the class and all its ancestors are ours and
+  // none is dynamic: anything else may have members the compiler cannot see.
+  const ClassInfo* CheckedClass(const std::string& name) {
+    if (name.empty() || !env_.findClass) return nullptr;
+    const ClassInfo* first = env_.findClass(name);
+    const ClassInfo* c = first;
+    for (int guard = 0; c && guard < 64; ++guard) {
+      if (c->isDynamic || c->isIntrinsic) return nullptr;
+      if (c->superName.empty()) return first;
+      c = env_.findClass(c->superName);
+    }
+    return nullptr;
+  }
+
+  bool DerivesFrom(const ClassInfo* c, const std::string& ancestor) {
+    for (int guard = 0; c && guard < 64; ++guard) {
+      if (c->fullName == ancestor) return true;
+      c = c->superName.empty() ? nullptr : env_.findClass(c->superName);
+    }
+    return false;
+  }
+
+  void CheckMember(const Node& member, bool call) {
+    const Node& object = *member.kids[0];
+    if (object.kind == NodeKind::This) return;  // this.x is not checked
+    std::string type = TypeOf(object);
+    const ClassInfo* c = CheckedClass(type);
+    if (!c) return;
+    std::vector<const ClassInfo*> todo{c};
+    std::set<std::string> seen;
+    while (!todo.empty()) {
+      const ClassInfo* k = todo.back();
+      todo.pop_back();
+      if (!k || !seen.insert(k->fullName).second) continue;
+      auto it = k->members.find(member.text);
+      if (it != k->members.end()) {
+        if (it->second.isPrivate && !(cls_ && DerivesFrom(cls_, k->fullName)))
+          throw CompileError{member.line, "The member is private and cannot be accessed."};
+        return;
+      }
+      if (!k->superName.empty()) todo.push_back(env_.findClass(k->superName));
+      for (const auto& i : k->interfaces) todo.push_back(env_.findClass(i));
+    }
+    throw CompileError{member.line, std::string("There is no ") + (call ? "method" : "property") +
+                                        " with the name '" + member.text + "'."};
   }
 
   void Identifier(const Node& n) {
@@ -1172,6 +1246,7 @@ class Generator {
         Resolved r = Resolve(target);
         (void)r;
       }
+      if (target.kind == NodeKind::Member) CheckMember(target, false);
       int reg = 0;
       int kind = PushTarget(target, reg, false, n.line);
       Expr(value, true);
@@ -1184,6 +1259,7 @@ class Generator {
 
   // Compound assignment and ++/--: target = target op value (op alone for ++/--).
   void Update(const Node& target, uint8_t op, const Node* value, bool want, bool postfix, int line) {
+    if (target.kind == NodeKind::Member) CheckMember(target, false);
     int reg = 0;
     int kind = PushTarget(target, reg, true, line);
     if (kind == 0) e.PushRegister(reg);
@@ -1356,6 +1432,7 @@ class Generator {
         e.Op(kActionCallMethod);
       }
     } else if (callee.kind == NodeKind::Member) {
+      CheckMember(callee, true);
       ObjectOf(callee);
       e.PushString(callee.text);
       e.Op(kActionCallMethod);

@@ -116,6 +116,7 @@ const std::vector<RunCase>& Cases() {
          "class com.example.Greeter {\n"
          "  static var count:Number = 0;\n"
          "  private var name:String;\n"
+         "  var ng:Function;\n"
          "  function Greeter(n:String) { name = n; count++; }\n"
          "  public function greet():String { return prefix() + name; }\n"
          "  private function prefix():String { return \"Hello, \"; }\n"

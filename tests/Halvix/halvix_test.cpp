@@ -144,6 +144,12 @@ TEST(HalvixApi, ClassErrorsAreReported) {
        "Instance variables cannot be accessed in static functions.", 3},
       {"var x:C;", {{"C", "class C { }\nclass D { }"}},
        "Only one class or interface can be defined per ActionScript 2.0 .as file.", 2},
+      {"var c:C = new C();\n\nc.nope = 1;", {{"C", "class C { }"}}, "There is no property with the name 'nope'.", 3},
+      {"function f(c:C) {\n c.run();\n}", {{"C", "class C { }"}}, "There is no method with the name 'run'.", 2},
+      {"var c:C;\ntrace(c.secret);", {{"C", "class C { private var secret; }"}},
+       "The member is private and cannot be accessed.", 2},
+      {"var d:D;\nd.missing++;", {{"C", "class C { var here; }"}, {"D", "class D extends C { }"}},
+       "There is no property with the name 'missing'.", 2},
   };
   for (const Case& c : cases) {
     Compiled r = Compile(2, c.script, c.classes);
@@ -152,6 +158,17 @@ TEST(HalvixApi, ClassErrorsAreReported) {
     EXPECT_EQ(r.errors[0].message, c.message);
     EXPECT_EQ(r.errors[0].line, c.line) << c.message;
   }
+}
+
+TEST(HalvixApi, MembersOfOpenClassesAreNotChecked) {
+  const std::map<std::string, std::string> classes = {
+      {"Dyn", "dynamic class Dyn { }"},
+      {"Clip", "class Clip extends MovieClip { }"},
+      {"Sub", "class Sub extends Dyn { }"},
+      {"C", "class C { private var p; var q; function use(o:C) { return o.p; } }"},
+  };
+  Compiled r = Compile(2, "var a:Dyn; a.x = 1; var b:Clip; b._x = 2; var s:Sub; s.y = 3; var c:C; c.q = 4;", classes);
+  EXPECT_EQ(r.result, 0) << (r.errors.empty() ? "" : r.errors[0].message);
 }
 
 TEST(HalvixApi, UnresolvedLinkedClassIsReportedByTheNextCall) {
