@@ -288,6 +288,7 @@ class Generator {
     std::map<std::string, int> regs;        // params, locals, preloaded names
     std::set<std::string> locals;           // names declared in the function (shadow members)
     std::map<std::string, std::string> types;  // declared types of locals and parameters, full names
+    std::string returnType;                 // declared return type of the function
     std::vector<int> temps;                 // free scratch registers
     int maxReg = 0;
     std::vector<Jump> jumps;
@@ -380,6 +381,7 @@ class Generator {
 
     Context c;
     c.isFunction = true;
+    c.returnType = fn ? fn->type : "";
     c.method = method;
     c.isStatic = isStatic;
     bool v2 = env_.playerVersion >= 7;
@@ -484,7 +486,7 @@ class Generator {
     if (n) Stmt(*n);
   }
 
-  void CheckAssignType(const std::string& type, const Node& value) {
+  void CheckAssignType(const std::string& type, const Node& value, bool isReturn = false) {
     if (type.empty()) return;
     std::string found;
     switch (value.kind) {
@@ -493,9 +495,12 @@ class Generator {
       case NodeKind::True: case NodeKind::False: found = "Boolean"; break;
       default: return;
     }
-    if ((type == "Number" || type == "String" || type == "Boolean") && type != found)
+    if ((type == "Number" || type == "String" || type == "Boolean") && type != found) {
+      if (isReturn)
+        throw CompileError{value.line, "The expression returned must match the function's return type."};
       throw CompileError{value.line, "Type mismatch in assignment statement: found " + found + " where " +
                                          type + " is required."};
+    }
   }
 
   void Stmt(const Node& n) {
@@ -647,8 +652,14 @@ class Generator {
         return;
       case NodeKind::Return:
         if (!Ctx().isFunction) throw CompileError{n.line, "A 'return' statement can only be used within a function."};
-        if (n.kid(0)) Expr(*n.kid(0), true);
-        else e.PushUndefined();
+        if (n.kid(0)) {
+          if (Ctx().returnType == "Void")
+            throw CompileError{n.line, "A function with return type Void may not return a value."};
+          if (!Ctx().returnType.empty()) CheckAssignType(Ctx().returnType, *n.kid(0), true);
+          Expr(*n.kid(0), true);
+        } else {
+          e.PushUndefined();
+        }
         e.Op(kActionReturn);
         return;
       case NodeKind::Throw:
@@ -1247,6 +1258,7 @@ class Generator {
         (void)r;
       }
       if (target.kind == NodeKind::Member) CheckMember(target, false);
+      if (target.kind == NodeKind::Identifier) CheckAssignType(TypeOf(target), value);
       int reg = 0;
       int kind = PushTarget(target, reg, false, n.line);
       Expr(value, true);

@@ -100,6 +100,10 @@ TEST(HalvixCodegen, ErrorsCarryTheLineOfTheFault) {
       {"setProperty(\"a\", _nothing, 1);", 1, "Unknown property name in setProperty."},
       {"var n:Number = \"text\";", 1, "Type mismatch in assignment statement: found String where Number is required."},
       {"getURL(\"a\", \"b\", \"PUT\");", 1, "The method must be \"GET\" or \"POST\"."},
+      {"var n:Number;\nn = true;", 2, "Type mismatch in assignment statement: found Boolean where Number is required."},
+      {"function f(s:String) {\n s = 1;\n}", 2, "Type mismatch in assignment statement: found Number where String is required."},
+      {"function f():Void {\n return 1;\n}", 2, "A function with return type Void may not return a value."},
+      {"function f():String {\n\n return 2;\n}", 3, "The expression returned must match the function's return type."},
   };
   for (const Case& c : cases) {
     Generated g = Generate(c.source);
