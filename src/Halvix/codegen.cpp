@@ -487,7 +487,7 @@ class Generator {
   }
 
   void CheckAssignType(const std::string& type, const Node& value, bool isReturn = false) {
-    if (type.empty()) return;
+    if (type.empty() || !env_.typeChecks) return;
     std::string found;
     switch (value.kind) {
       case NodeKind::Number: found = "Number"; break;
@@ -653,7 +653,7 @@ class Generator {
       case NodeKind::Return:
         if (!Ctx().isFunction) throw CompileError{n.line, "A 'return' statement can only be used within a function."};
         if (n.kid(0)) {
-          if (Ctx().returnType == "Void")
+          if (Ctx().returnType == "Void" && env_.typeChecks)
             throw CompileError{n.line, "A function with return type Void may not return a value."};
           if (!Ctx().returnType.empty()) CheckAssignType(Ctx().returnType, *n.kid(0), true);
           Expr(*n.kid(0), true);
@@ -1106,6 +1106,7 @@ class Generator {
   }
 
   void CheckMember(const Node& member, bool call) {
+    if (!env_.typeChecks) return;
     const Node& object = *member.kids[0];
     if (object.kind == NodeKind::This) return;  // this.x is not checked
     std::string type = TypeOf(object);

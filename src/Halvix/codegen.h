@@ -39,6 +39,7 @@ struct CodegenEnv {
   int playerVersion = 8;
   bool usePool = true;
   bool useRegisters = true;
+  bool typeChecks = true;  // member, private and literal type checks of typed values
   // Finds a class by full name; null when unknown or built in.
   std::function<const ClassInfo*(const std::string&)> findClass;
   // First frame of a scene, -1 when there is no such scene.

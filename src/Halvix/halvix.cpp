@@ -453,6 +453,7 @@ CodegenEnv MakeEnv(const std::map<std::string, std::string>& types) {
   env.playerVersion = s.playerVersion;
   env.usePool = s.options & 1;
   env.useRegisters = s.options & 2;
+  env.typeChecks = s.checkLevel > 0;
   env.types = types;
   env.findClass = [](const std::string& name) -> const ClassInfo* {
     ClassEntry* e = FindEntry(name);

@@ -82,8 +82,9 @@ typedef int (*HalvixResolveClassFile)(const char* className, char* outPath, int 
 typedef int (*HalvixResolveIncludeFile)(const char* path, const char* includingFile, char* outPath, int outSize);
 
 /* Opens the compile run. options: bit 0 constant pools, bit 1 registers for locals;
- * languageVersion: 1 or 2; checkLevel: 0 no type checks, above 0 checks; playerVersion:
- * the SWF version the code targets (6 uses DefineFunction, 7 and later DefineFunction2). */
+ * languageVersion: kept, both languages are always accepted; checkLevel: 0 turns the type
+ * checks off; playerVersion: the SWF version the code targets (6: DefineFunction and no
+ * try/throw, 7 and later: DefineFunction2). The program passes 3, 2, 2, 7. */
 HALVIX_API void Initialize(int options, int languageVersion, int checkLevel, int playerVersion,
                            HalvixSceneStartFrameByName sceneByName, HalvixSceneStartFrameByIndex sceneByIndex,
                            void* reserved, HalvixResolveClassFile resolveClass,

@@ -229,3 +229,27 @@ TEST(HalvixApi, ClipSubclassCallsItsOwnTimelineMethods) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HalvixApi, CheckLevelZeroTurnsTypeChecksOff) {
+  std::string path = WriteTemp("typed.as", "var n:Number = \"text\";");
+  for (int level : {2, 0}) {
+    Initialize(3, 2, level, 7, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(GetAST(2, path.c_str(), nullptr, nullptr, nullptr, -1), 0);
+    HalvixActionNode* node = GetFirstActionTableNode();
+    ASSERT_NE(node, nullptr);
+    GetActionSymbolTable(node);
+    int r = GetActionBytecode(node);
+    if (level == 0) {
+      EXPECT_EQ(r, 0);
+      EXPECT_GT(node->bytecode->length, 0u);
+    } else {
+      EXPECT_EQ(r, 1);
+      EXPECT_EQ(node->bytecode->length, 0u);  // a script with errors produces no byte code
+    }
+    Uninitialize();
+  }
+}
+
+}  // namespace
