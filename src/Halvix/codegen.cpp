@@ -1109,6 +1109,30 @@ class Generator {
     if (!env_.typeChecks) return;
     const Node& object = *member.kids[0];
     if (object.kind == NodeKind::This) return;  // this.x is not checked
+    if (object.kind == NodeKind::Identifier) {
+      // A class's own name: its static members.
+      Resolved r = Resolve(object);
+      std::string name = r.place == Place::Class ? r.owner : "";
+      if (r.place == Place::Name) {
+        auto t = env_.types.find(object.text);
+        if (t != env_.types.end()) name = t->second;
+      }
+      const ClassInfo* sc = CheckedClass(name);
+      if (sc) {
+        for (const ClassInfo* k = sc; k;) {
+          auto it = k->members.find(member.text);
+          if (it != k->members.end()) {
+            if (it->second.isPrivate && !(cls_ && DerivesFrom(cls_, k->fullName)))
+              throw CompileError{member.line, "The member is private and cannot be accessed."};
+            return;
+          }
+          k = k->superName.empty() ? nullptr : env_.findClass(k->superName);
+        }
+        if (member.text == "prototype") return;
+        throw CompileError{member.line, std::string("There is no ") + (call ? "method" : "property") +
+                                            " with the name '" + member.text + "'."};
+      }
+    }
     std::string type = TypeOf(object);
     const ClassInfo* c = CheckedClass(type);
     if (!c) return;

@@ -181,7 +181,11 @@ class Parser {
   void ParseDirective(std::vector<NodePtr>& out) {
     const Token& tok = Next();
     int line = tok.line;
-    if (tok.text != "include") return;  // #initclip and #endinitclip only mark clip boundaries
+    if (tok.text != "include") {
+      // #initclip and #endinitclip only mark clip boundaries; #initclip may carry an order.
+      if (tok.text == "initclip" && Peek().kind == TokenKind::Number && !Peek().newlineBefore) Next();
+      return;
+    }
     if (Peek().kind != TokenKind::String) Fail("#include needs a file name in quotes.");
     std::string path = Next().text;
     if (Peek().kind == TokenKind::Punct && Peek().text == ";" && !Peek().newlineBefore) Next();

@@ -148,6 +148,8 @@ TEST(HalvixApi, ClassErrorsAreReported) {
       {"function f(c:C) {\n c.run();\n}", {{"C", "class C { }"}}, "There is no method with the name 'run'.", 2},
       {"var c:C;\ntrace(c.secret);", {{"C", "class C { private var secret; }"}},
        "The member is private and cannot be accessed.", 2},
+      {"import p.K;\nK.make();\nK.gone();", {{"p.K", "class p.K { static function make() {} }"}},
+       "There is no method with the name 'gone'.", 3},
       {"var d:D;\nd.missing++;", {{"C", "class C { var here; }"}, {"D", "class D extends C { }"}},
        "There is no property with the name 'missing'.", 2},
   };

@@ -33,7 +33,7 @@ TEST(HalvixParser, AcceptsTheLanguage) {
       "intrinsic class Thing { function f(a:Number):String; var v; }",
       "interface a.I extends J, K { function f():Void; }",
       "x = 1\ny = 2\nreturn\nz",
-      "#initclip\nx = 1;\n#endinitclip",
+      "#initclip\nx = 1;\n#endinitclip\n#initclip 2\ny = 1;\n#endinitclip",
       "a\n++b",
       "trace(\"caf\\u00e9 \\x41 \\n\");",
   };
