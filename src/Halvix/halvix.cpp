@@ -521,10 +521,67 @@ int ParseClassFile(const std::string& path, const char* className, void* origin)
   resolver.Walk(*program);
   // The resolver may have added classes, which moves entries but never frees them.
   BuildClassInfo(*entry, *cls, resolver);
+  if (errors.empty()) {
+    // As for scripts, the code generator's errors are found while parsing; the classes this
+    // one extends may not be parsed yet, so only what is known now is checked.
+    std::vector<uint8_t> dryRun;
+    GenerateClass(entry->info, MakeEnv(entry->info.types), dryRun, errors);
+  }
   entry->program = std::move(program);
   entry->node.parseState = errors.empty() ? HALVIX_STATE_DONE : HALVIX_STATE_FAILED;
   OrderClasses();
   return Report(errors);
+}
+
+void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int b = 0; b < 4; ++b) out.push_back(uint8_t(v >> (8 * b)));
+}
+
+// The byte code of a script: one action list for frame scripts, flat handler records for
+// clip and button scripts; empty when there are errors.
+std::vector<uint8_t> GenerateAction(int kind, const Node& program, const std::map<std::string, std::string>& types,
+                                    std::vector<Diagnostic>& errors) {
+  std::vector<uint8_t> out;
+  CodegenEnv env = MakeEnv(types);
+  size_t before = errors.size();
+  if (kind == HALVIX_KIND_FRAME) {
+    std::vector<const Node*> list;
+    bool any = false;
+    for (const auto& s : program.kids) {
+      list.push_back(s.get());
+      if (s->kind != NodeKind::Empty && s->kind != NodeKind::Import) any = true;
+    }
+    if (any && !GenerateScript(list, env, out, errors)) out.clear();
+    return out;
+  }
+  for (const auto& h : program.kids) {
+    if (h->kind != NodeKind::On && h->kind != NodeKind::OnClipEvent) continue;
+    uint8_t key = 0;
+    uint32_t flags = HandlerFlags(*h, kind, key, errors);
+    std::vector<const Node*> list;
+    for (const auto& s : h->kids[0]->kids) list.push_back(s.get());
+    std::vector<uint8_t> code;
+    if (!GenerateScript(list, env, code, errors)) continue;
+    if (kind == HALVIX_KIND_BUTTON) {
+      if (code.size() > 65533) {
+        errors.push_back({h->line, "The handler is too long."});
+        continue;
+      }
+      AppendU16(out, unsigned(code.size() + 2));
+      AppendU16(out, flags & 0xFFFF);
+    } else {
+      if (code.size() > 65535) {
+        errors.push_back({h->line, "The handler is too long."});
+        continue;
+      }
+      AppendU32(out, flags);
+      AppendU32(out, uint32_t(code.size() + ((flags & 0x20000) ? 1 : 0)));
+      if (flags & 0x20000) out.push_back(key);
+    }
+    out.insert(out.end(), code.begin(), code.end());
+  }
+  if (errors.size() != before) out.clear();
+  return out;
 }
 
 int ParseScript(int kind, const std::string& path, void* origin) {
@@ -537,6 +594,9 @@ int ParseScript(int kind, const std::string& path, void* origin) {
   auto entry = std::make_unique<ActionEntry>();
   TypeResolver resolver("", entry->types, errors);
   resolver.Walk(*program);
+  // The code generator finds the remaining errors (jumps, scenes, types) already here, for
+  // callers that only parse, such as a syntax check; the code itself is made later.
+  if (errors.empty()) GenerateAction(kind, *program, entry->types, errors);
   if (!errors.empty()) return Report(errors);
   entry->kind = kind;
   entry->program = std::move(program);
@@ -552,9 +612,6 @@ void SetBuffer(std::vector<uint8_t>& code, HalvixBuffer& buffer) {
   buffer.length = uint32_t(code.size());
 }
 
-void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int b = 0; b < 4; ++b) out.push_back(uint8_t(v >> (8 * b)));
-}
 
 }  // namespace
 }  // namespace halvix
@@ -704,47 +761,7 @@ int GetActionBytecode(HalvixActionNode* node) {
   ActionEntry* entry = EntryOf(node);
   if (!entry) return Report({{0, "Unknown action node."}});
   std::vector<Diagnostic> errors;
-  entry->code.clear();
-  CodegenEnv env = MakeEnv(entry->types);
-  const Node& program = *entry->program;
-  if (entry->kind == HALVIX_KIND_FRAME) {
-    std::vector<const Node*> list;
-    bool any = false;
-    for (const auto& s : program.kids) {
-      list.push_back(s.get());
-      if (s->kind != NodeKind::Empty && s->kind != NodeKind::Import) any = true;
-    }
-    if (any && !GenerateScript(list, env, entry->code, errors)) entry->code.clear();
-  } else {
-    std::vector<uint8_t> all;
-    for (const auto& h : program.kids) {
-      if (h->kind != NodeKind::On && h->kind != NodeKind::OnClipEvent) continue;
-      uint8_t key = 0;
-      uint32_t flags = HandlerFlags(*h, entry->kind, key, errors);
-      std::vector<const Node*> list;
-      for (const auto& s : h->kids[0]->kids) list.push_back(s.get());
-      std::vector<uint8_t> code;
-      if (!GenerateScript(list, env, code, errors)) continue;
-      if (entry->kind == HALVIX_KIND_BUTTON) {
-        if (code.size() > 65533) {
-          errors.push_back({h->line, "The handler is too long."});
-          continue;
-        }
-        AppendU16(all, unsigned(code.size() + 2));
-        AppendU16(all, flags & 0xFFFF);
-      } else {
-        if (code.size() > 65535) {
-          errors.push_back({h->line, "The handler is too long."});
-          continue;
-        }
-        AppendU32(all, flags);
-        AppendU32(all, uint32_t(code.size() + ((flags & 0x20000) ? 1 : 0)));
-        if (flags & 0x20000) all.push_back(key);
-      }
-      all.insert(all.end(), code.begin(), code.end());
-    }
-    if (errors.empty()) entry->code = std::move(all);
-  }
+  entry->code = GenerateAction(entry->kind, *entry->program, entry->types, errors);
   entry->node.bytecodeState = HALVIX_STATE_DONE;
   SetBuffer(entry->code, entry->buffer);
   entry->node.bytecode = &entry->buffer;

@@ -236,20 +236,31 @@ namespace {
 
 TEST(HalvixApi, CheckLevelZeroTurnsTypeChecksOff) {
   std::string path = WriteTemp("typed.as", "var n:Number = \"text\";");
-  for (int level : {2, 0}) {
-    Initialize(3, 2, level, 7, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_EQ(GetAST(2, path.c_str(), nullptr, nullptr, nullptr, -1), 0);
-    HalvixActionNode* node = GetFirstActionTableNode();
-    ASSERT_NE(node, nullptr);
-    GetActionSymbolTable(node);
-    int r = GetActionBytecode(node);
-    if (level == 0) {
-      EXPECT_EQ(r, 0);
-      EXPECT_GT(node->bytecode->length, 0u);
-    } else {
-      EXPECT_EQ(r, 1);
-      EXPECT_EQ(node->bytecode->length, 0u);  // a script with errors produces no byte code
-    }
+  Initialize(3, 2, 0, 7, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(GetAST(2, path.c_str(), nullptr, nullptr, nullptr, -1), 0);
+  HalvixActionNode* node = GetFirstActionTableNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(GetActionSymbolTable(node), 0);
+  EXPECT_EQ(GetActionBytecode(node), 0);
+  EXPECT_GT(node->bytecode->length, 0u);
+  Uninitialize();
+}
+
+// A compile run that only parses (a syntax check) sees the errors the code generator
+// finds, not only syntax errors.
+TEST(HalvixApi, ParsingReportsTheCodeGeneratorsErrors) {
+  const std::pair<const char*, int> cases[] = {
+      {"var n:Number = \"text\";", 1},
+      {"trace(1);\nbreak;", 2},
+      {"\n\ngotoAndPlay(\"Nowhere\", 1);", 3},
+  };
+  for (const auto& [source, line] : cases) {
+    std::string path = WriteTemp("check.as", source);
+    Initialize(3, 2, 2, 7, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetAST(2, path.c_str(), nullptr, nullptr, nullptr, -1), 1) << source;
+    ASSERT_NE(GetFirstErrorTableNode(), nullptr);
+    EXPECT_EQ(GetFirstErrorTableNode()->line, line) << source;
+    EXPECT_EQ(GetFirstActionTableNode(), nullptr);
     Uninitialize();
   }
 }
