@@ -282,6 +282,15 @@ class Generator {
     bool forIn = false;
     bool isLoop = false;
   };
+  // A with or try block being written. Players run such a block as a unit, so a break or
+  // continue cannot jump out of it: it leaves through the end of the block with its number
+  // in the selector register, and the code after the block jumps on.
+  struct OpenBlock {
+    size_t jumpDepth = 0;   // loops and switches open outside the block
+    int end = -1;           // end of the body being written
+    int selector = -1;      // register, -1 when no jump can cross the block
+    std::vector<const Node*> exits;
+  };
   struct Context {
     bool isFunction = false;
     bool registers = false;                 // locals live in registers
@@ -292,6 +301,7 @@ class Generator {
     std::vector<int> temps;                 // free scratch registers
     int maxReg = 0;
     std::vector<Jump> jumps;
+    std::vector<struct OpenBlock> blocks;
     bool method = false;
     bool isStatic = false;
   };
@@ -668,8 +678,10 @@ class Generator {
         e.Op(kActionThrow);
         return;
       case NodeKind::With: {
+        OpenBlockScope(n.line);
         Expr(*n.kids[0], true);
         WithBlock(n.kid(1));
+        CloseBlockScope();
         return;
       }
       case NodeKind::TellTarget: {
@@ -778,6 +790,18 @@ class Generator {
       if (!match) continue;
       if (!isBreak && j.continueLabel < 0)
         throw CompileError{n.line, "'continue' must refer to a loop."};
+      if (!Ctx().blocks.empty() && k < Ctx().blocks.back().jumpDepth) {
+        OpenBlock& b = Ctx().blocks.back();
+        if (b.selector < 0) throw CompileError{n.line, "Expression is too complex."};
+        for (size_t m = jumps.size(); m-- > b.jumpDepth;)
+          if (jumps[m].forIn) EmitDrainLoop();
+        b.exits.push_back(&n);
+        e.PushInt(int(b.exits.size()));
+        e.StoreRegister(b.selector);
+        e.Op(kActionPop);
+        e.Branch(kActionJump, b.end);
+        return;
+      }
       // Enumerations left on the way out are drained; the target's own one when breaking.
       for (size_t m = jumps.size(); m-- > k + 1;)
         if (jumps[m].forIn) EmitDrainLoop();
@@ -789,13 +813,53 @@ class Generator {
                                        : "'continue' must be used within a loop."};
   }
 
+  // Opens a block; jumps out of it become possible when loops or switches are open.
+  void OpenBlockScope(int line) {
+    OpenBlock b;
+    b.jumpDepth = Ctx().jumps.size();
+    if (b.jumpDepth > 0 && !Ctx().temps.empty()) {
+      b.selector = TakeTemp(line);
+      e.PushInt(0);
+      e.StoreRegister(b.selector);
+      e.Op(kActionPop);
+    }
+    Ctx().blocks.push_back(b);
+  }
+
+  // After the block: the jumps that left it go on to their targets.
+  void CloseBlockScope() {
+    OpenBlock b = Ctx().blocks.back();
+    Ctx().blocks.pop_back();
+    if (b.selector < 0) return;
+    if (!b.exits.empty()) {
+      std::vector<int> labels;
+      int after = e.NewLabel();
+      for (size_t k = 0; k < b.exits.size(); ++k) {
+        labels.push_back(e.NewLabel());
+        e.PushRegister(b.selector);
+        e.PushInt(int(k + 1));
+        e.Op(kActionStrictEquals);
+        e.Branch(kActionIf, labels.back());
+      }
+      e.Branch(kActionJump, after);
+      for (size_t k = 0; k < b.exits.size(); ++k) {
+        e.Bind(labels[k]);
+        BreakOrContinue(*b.exits[k]);
+      }
+      e.Bind(after);
+    }
+    GiveTemp(b.selector);
+  }
+
   void WithBlock(const Node* body) {
     std::vector<uint8_t> d;
     AppendU16(d, 0);
     int start = e.NewLabel(), end = e.NewLabel();
+    // The object is on the stack: the selector is set before it is pushed.
     e.OpData(kActionWith, d);
     e.SizeField(0, start, end);
     e.Bind(start);
+    Ctx().blocks.back().end = end;
     Body(body);
     e.Bind(end);
   }
@@ -858,18 +922,23 @@ class Generator {
     if (inRegister) d.push_back(uint8_t(reg->second));
     else AppendString(d, catchBlock ? n.text : "");
     int tryStart = e.NewLabel(), tryEnd = e.NewLabel(), catchEnd = e.NewLabel(), finallyEnd = e.NewLabel();
+    OpenBlockScope(n.line);
     e.OpData(kActionTry, d);
     e.SizeField(1, tryStart, tryEnd);
     e.SizeField(3, tryEnd, catchEnd);
     e.SizeField(5, catchEnd, finallyEnd);
     e.Bind(tryStart);
+    Ctx().blocks.back().end = tryEnd;
     Block(*n.kids[0]);
     if (catchBlock) e.Branch(kActionJump, catchEnd);
     e.Bind(tryEnd);
+    Ctx().blocks.back().end = catchEnd;
     if (catchBlock) Block(*catchBlock);
     e.Bind(catchEnd);
+    Ctx().blocks.back().end = finallyEnd;
     if (finallyBlock) Block(*finallyBlock);
     e.Bind(finallyEnd);
+    CloseBlockScope();
   }
 
   int SceneStart(const Node& scene) {

@@ -150,6 +150,15 @@ const std::vector<RunCase>& Cases() {
        "trace(\"a\" < \"b\"); trace(typeof trace); trace([1] instanceof Array); var v = 1; delete v; trace(v);",
        {"got 5", "b", "7,1", "2", "2:b", "in", "out", "8,8", "3", "q0", "q2", "q3", "true", "function", "true",
         "undefined"}},
+      {"jumps out of with and try",
+       "var o = {a: 1};\n"
+       "for (var i = 0; i < 3; i++) { with (o) { if (i == 1) break; } } trace(\"with \" + i);\n"
+       "for (var j = 0; j < 3; j++) { try { if (j == 1) break; } finally { trace(\"fin \" + j); } } trace(\"try \" + j);\n"
+       "var s = \"\"; for (var k = 0; k < 4; k++) { try { if (k % 2) continue; s += k; } catch (e) { } } trace(s);\n"
+       "outer: for (var a = 0; a < 2; a++) { with (o) { for (var p in o) { try { continue outer; } finally { s += \"f\"; } } } s += \"x\"; }\n"
+       "trace(s);\n"
+       "function g() { for (var q = 0; q < 5; q++) { try { if (q == 2) break; } catch (e) { } } return q; } trace(g());",
+       {"with 1", "fin 0", "fin 1", "try 1", "02", "02ff", "2"}},
       {"static members and accessors",
        "import util.Counter;\nCounter.reset(); Counter.bump(); Counter.bump(); trace(Counter.value); trace(Counter.doubled);\n"
        "var c = new Counter(); trace(c.describe());",
