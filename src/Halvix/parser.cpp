@@ -855,7 +855,8 @@ struct NodePool {
       return b;
     }
     if (usedInSlab == kPerSlab) {
-      slabs.emplace_back(new std::max_align_t[kPerSlab * kBlock / sizeof(std::max_align_t)]);
+      slabs.emplace_back(new std::max_align_t[(kPerSlab * kBlock + sizeof(std::max_align_t) - 1) /
+                                              sizeof(std::max_align_t)]);
       usedInSlab = 0;
     }
     return reinterpret_cast<char*>(slabs.back().get()) + kBlock * usedInSlab++;
