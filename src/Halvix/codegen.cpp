@@ -1497,7 +1497,12 @@ class Generator {
     const ClassInfo* c = cls_;
     for (int guard = 0; c && guard < 64; ++guard) {
       if (c->superName == "MovieClip") return true;
-      c = c->superName.empty() || !env_.findClass ? nullptr : env_.findClass(c->superName);
+      if (c->superName.empty() || !env_.findClass) return false;
+      const ClassInfo* up = env_.findClass(c->superName);
+      // A super class the compiler cannot see (not parsed yet, or a player class such as
+      // Sound, which has its own stop()) may have the method: take the method call.
+      if (!up) return c->superName != "Object";
+      c = up;
     }
     return false;
   }
