@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +36,9 @@ std::string GenerateScript(int lines) {
   return s;
 }
 
+// Seconds per compile of the last compile run, for the ratio the node run reports.
+double g_compileSeconds = 0;
+
 const std::string& Script() {
   static const std::string text = GenerateScript(50000);
   return text;
@@ -42,6 +46,7 @@ const std::string& Script() {
 
 void BM_CompileScript50k(benchmark::State& state) {
   const std::string& text = Script();
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::vector<halvix::Diagnostic> errors;
     halvix::NodePtr program = halvix::ParseProgram(text, errors);
@@ -59,6 +64,8 @@ void BM_CompileScript50k(benchmark::State& state) {
     benchmark::DoNotOptimize(code);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  g_compileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                     double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_CompileScript50k)->Unit(benchmark::kMillisecond);
 
@@ -70,13 +77,19 @@ void BM_NodeCheck50k(benchmark::State& state) {
     state.SkipWithError("node is not installed");
     return;
   }
+  double total = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     int rc = std::system(command.c_str());
     auto end = std::chrono::steady_clock::now();
     if (rc != 0) state.SkipWithError("node --check failed");
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    double seconds = std::chrono::duration<double>(end - start).count();
+    total += seconds;
+    state.SetIterationTime(seconds);
   }
+  // Compile time over node time: below 1 means the compiler is the faster of the two.
+  if (g_compileSeconds > 0 && total > 0)
+    state.counters["compile_over_node"] = g_compileSeconds / (total / double(state.iterations()));
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_NodeCheck50k)->UseManualTime()->Unit(benchmark::kMillisecond);
