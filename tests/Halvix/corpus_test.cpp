@@ -179,17 +179,19 @@ const std::vector<RunCase>& Cases() {
 // All cases play in one movie, one action block each, so that the player starts once; a
 // marker traced before each block splits the traces by case. The clip with the event
 // handlers is placed in the same frame.
-// The movie of the whole corpus compiled for one player version: class code first, then
-// per case a marker and the case's block, then an end marker.
+// The movie of the whole corpus compiled for one player version: each class in the
+// initialisation actions of its "__Packages." clip, then per case a marker and the case's
+// block, then an end marker.
 std::vector<uint8_t> CorpusMovie(int playerVersion) {
-  std::vector<std::vector<uint8_t>> classBlocks, blocks;
+  std::vector<std::vector<uint8_t>> blocks;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> classBlocks;
   for (const RunCase& c : Cases()) {
     if (playerVersion < 7 && NeedsPlayer7(c)) continue;
     Compiled marker = Compile(2, std::string("trace(\"#") + c.name + "\");");
     Compiled compiled = Compile(2, c.source, c.classes, {}, {}, playerVersion);
     EXPECT_EQ(compiled.result, 0) << c.name << ": " << (compiled.errors.empty() ? "" : compiled.errors[0].message)
                                   << " at line " << (compiled.errors.empty() ? 0 : compiled.errors[0].line);
-    for (const auto& [name, code] : compiled.classes) classBlocks.push_back(code);
+    for (const auto& cls : compiled.classes) classBlocks.push_back(cls);
     blocks.push_back(marker.code);
     blocks.push_back(compiled.code);
   }
@@ -198,8 +200,7 @@ std::vector<uint8_t> CorpusMovie(int playerVersion) {
                           {}, {}, {}, playerVersion);
   EXPECT_EQ(clip.result, 0) << (clip.errors.empty() ? "" : clip.errors[0].message);
   blocks.push_back(Compile(2, "trace(\"#end\");").code);
-  classBlocks.insert(classBlocks.end(), blocks.begin(), blocks.end());
-  return MakeMovie(classBlocks, clip.code);
+  return MakeMovie(blocks, clip.code, classBlocks);
 }
 
 // All cases play in one movie per player version, one action block each, so that the

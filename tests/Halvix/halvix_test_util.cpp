@@ -196,7 +196,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
   return s;
 }
 
-std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks, const std::vector<uint8_t>& clipEvents) {
+std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks, const std::vector<uint8_t>& clipEvents,
+                               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& classes) {
   std::vector<uint8_t> body;
   body.push_back(0x50);  // frame rectangle: 5 bits per value, 0..11000 x 0..8000 twips
   {
@@ -240,6 +241,27 @@ std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks, 
     place.insert(place.end(), clipEvents.begin(), clipEvents.end());
     AppendU32(place, 0);
     Tag(body, 26, place);
+  }
+  unsigned nextId = 100;
+  for (const auto& [name, code] : classes) {
+    unsigned id = nextId++;
+    std::vector<uint8_t> sprite;
+    AppendU16(sprite, id);
+    AppendU16(sprite, 1);
+    Tag(sprite, 1, {});
+    Tag(sprite, 0, {});
+    Tag(body, 39, sprite);
+    std::vector<uint8_t> exports;
+    AppendU16(exports, 1);
+    AppendU16(exports, id);
+    std::string linkage = "__Packages." + name;
+    exports.insert(exports.end(), linkage.begin(), linkage.end());
+    exports.push_back(0);
+    Tag(body, 56, exports);
+    std::vector<uint8_t> init;
+    AppendU16(init, id);
+    init.insert(init.end(), code.begin(), code.end());
+    Tag(body, 59, init);
   }
   for (const auto& b : blocks) Tag(body, 12, b);
   Tag(body, 1, {});

@@ -33,9 +33,12 @@ Compiled Compile(int kind, const std::string& source, const std::map<std::string
 std::string Hex(const std::vector<uint8_t>& bytes);
 
 // A version-8 movie: SetBackgroundColor, one DoAction per block, ShowFrame, End. When
-// clipEvents is not empty, an empty clip carrying those records is placed first.
+// clipEvents is not empty, an empty clip carrying those records is placed first. Each
+// class becomes an empty clip exported as "__Packages." and its name, whose
+// DoInitAction holds the class's code, ahead of the frame's actions.
 std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks,
-                               const std::vector<uint8_t>& clipEvents = {});
+                               const std::vector<uint8_t>& clipEvents = {},
+                               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& classes = {});
 
 struct Played {
   bool loaded = false;
