@@ -389,7 +389,7 @@ void CheckScriptShape(const Node& program, int kind, std::vector<Diagnostic>& er
   }
 }
 
-void BuildClassInfo(ClassEntry& entry, const Node& cls, TypeResolver& resolver) {
+void BuildClassInfo(ClassEntry& entry, const Node& cls, TypeResolver& resolver, std::vector<Diagnostic>& errors) {
   ClassInfo& info = entry.info;
   info.fullName = cls.text;
   info.node = &cls;
@@ -402,6 +402,13 @@ void BuildClassInfo(ClassEntry& entry, const Node& cls, TypeResolver& resolver) 
   for (const auto& m : cls.kids) {
     if (m->kind == NodeKind::FunctionDecl) {
       if (m->text == shortName && !(m->flags & (kGetter | kSetter))) continue;
+      auto known = info.members.find(m->text);
+      // A getter and a setter share their name; anything else may be declared once.
+      bool pairs = known != info.members.end() &&
+                   (((m->flags & kGetter) && known->second.hasSetter && !known->second.hasGetter) ||
+                    ((m->flags & kSetter) && known->second.hasGetter && !known->second.hasSetter));
+      if (known != info.members.end() && !pairs)
+        errors.push_back({m->line, "The same member name may not be repeated more than once."});
       ClassMember& cm = info.members[m->text];
       cm.isStatic = m->flags & kStatic;
       cm.isPrivate = m->flags & kPrivate;
@@ -411,6 +418,8 @@ void BuildClassInfo(ClassEntry& entry, const Node& cls, TypeResolver& resolver) 
       cm.type = m->type;
     } else if (m->kind == NodeKind::Var) {
       for (const auto& d : m->kids) {
+        if (info.members.count(d->text))
+          errors.push_back({d->line, "The same member name may not be repeated more than once."});
         ClassMember& cm = info.members[d->text];
         cm.isStatic = d->flags & kStatic;
         cm.isPrivate = d->flags & kPrivate;
@@ -520,7 +529,7 @@ int ParseClassFile(const std::string& path, const char* className, void* origin)
   TypeResolver resolver(package, entry->info.types, errors);
   resolver.Walk(*program);
   // The resolver may have added classes, which moves entries but never frees them.
-  BuildClassInfo(*entry, *cls, resolver);
+  BuildClassInfo(*entry, *cls, resolver, errors);
   if (errors.empty()) {
     // As for scripts, the code generator's errors are found while parsing; the classes this
     // one extends may not be parsed yet, so only what is known now is checked.

@@ -550,7 +550,9 @@ class Parser {
         else break;
       }
       if (AcceptWord("function")) {
+        if (isInterface && mflags & kStatic) Fail("Interface members cannot be static.");
         auto fn = ParseFunctionRest(mline, NodeKind::FunctionDecl, bodiless, true);
+        if (isInterface && fn->kid(1)) throw SyntaxError{mline, "Interface methods cannot have a body."};
         fn->flags |= mflags;
         node->kids.push_back(std::move(fn));
       } else if (AcceptWord("var")) {

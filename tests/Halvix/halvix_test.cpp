@@ -150,6 +150,11 @@ TEST(HalvixApi, ClassErrorsAreReported) {
        "The member is private and cannot be accessed.", 2},
       {"import p.K;\nK.make();\nK.gone();", {{"p.K", "class p.K { static function make() {} }"}},
        "There is no method with the name 'gone'.", 3},
+      {"var c:C;", {{"C", "class C {\n function f() {}\n var f;\n}"}},
+       "The same member name may not be repeated more than once.", 3},
+      {"var c:C;", {{"C", "class C {\n function get p() { return 1; }\n function set p(v) {}\n function p() {}\n}"}},
+       "The same member name may not be repeated more than once.", 4},
+      {"var i:I;", {{"I", "interface I {\n function f() { }\n}"}}, "Interface methods cannot have a body.", 2},
       {"var d:D;\nd.missing++;", {{"C", "class C { var here; }"}, {"D", "class D extends C { }"}},
        "There is no property with the name 'missing'.", 2},
   };
