@@ -233,9 +233,10 @@ TEST(HalvixRuntime, CompiledScriptsTraceWhatTheySay) {
       else if (t.rfind("#", 0) == 0) current = t.substr(1);
       else byCase[current].push_back(t);
     }
-    for (const RunCase& c : Cases())
-      if (versions[m] >= 7 || !NeedsPlayer7(c))
-        EXPECT_EQ(byCase[c.name], versions[m] < 7 && !c.player6Traces.empty() ? c.player6Traces : c.traces) << c.name;
+    for (const RunCase& c : Cases()) {
+      if (versions[m] < 7 && NeedsPlayer7(c)) continue;
+      EXPECT_EQ(byCase[c.name], versions[m] < 7 && !c.player6Traces.empty() ? c.player6Traces : c.traces) << c.name;
+    }
     EXPECT_EQ(clipTraces, (std::vector<std::string>{"clip loaded true", "clip frame"}));
   }
 }
