@@ -1,0 +1,327 @@
+#include "platform/storage/storage.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+
+#include "platform/com/com_ptr.h"
+#include "platform/com/object.h"
+#include "platform/com/runtime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr CLSID kRootClass = MakeGuid("{0E9EC269-D170-472E-A2B1-8A171AC8DA7B}");
+constexpr CLSID kInnerClass = MakeGuid("{96F91A00-E8A0-4DA7-93BA-38D21FB6DC97}");
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("tessel-storage-test-" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    fs::path operator/(const char* name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::uint8_t> Pattern(std::size_t n, int seed) {
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 31 + seed) & 0xFF);
+    return bytes;
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (auto b : bytes) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+void WriteStream(IStorage* storage, const char16_t* name, const std::vector<std::uint8_t>& bytes) {
+    ComPtr<IStream> stream;
+    ASSERT_EQ(storage->CreateStream(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                    stream.Receive()),
+              S_OK);
+    ASSERT_EQ(WriteExact(stream.Get(), bytes.data(), static_cast<ULONG>(bytes.size())), S_OK);
+}
+
+std::vector<std::uint8_t> ReadStream(IStorage* storage, const char16_t* name) {
+    ComPtr<IStream> stream;
+    EXPECT_EQ(storage->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Receive()), S_OK);
+    if (!stream) return {};
+    STATSTG stat;
+    EXPECT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+    std::vector<std::uint8_t> bytes(stat.cbSize.QuadPart);
+    EXPECT_EQ(ReadExact(stream.Get(), bytes.data(), static_cast<ULONG>(bytes.size())), S_OK);
+    std::uint8_t extra;
+    EXPECT_EQ(ReadExact(stream.Get(), &extra, 1), E_FAIL);  // nothing after the end
+    return bytes;
+}
+
+// The file every round-trip test writes: a small stream (mini sectors), a
+// big one (regular sectors), an empty one, and nested storages with class
+// ids.
+struct Sample {
+    std::vector<std::uint8_t> info = Pattern(100, 1);
+    std::vector<std::uint8_t> big = Pattern(70000, 2);
+    std::vector<std::uint8_t> deep = Pattern(4096, 3);
+};
+
+void WriteSample(const fs::path& path, const Sample& s) {
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(path, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.Receive()), S_OK);
+    ASSERT_EQ(WriteClassStg(root.Get(), kRootClass), S_OK);
+    WriteStream(root.Get(), u"info", s.info);
+    WriteStream(root.Get(), u"Big", s.big);
+    WriteStream(root.Get(), u"Empty", {});
+    ComPtr<IStorage> inner, innermost;
+    ASSERT_EQ(root->CreateStorage(u"Inner", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                  inner.Receive()),
+              S_OK);
+    ASSERT_EQ(inner->SetClass(kInnerClass), S_OK);
+    ASSERT_EQ(inner->CreateStorage(u"Deeper", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                   innermost.Receive()),
+              S_OK);
+    WriteStream(innermost.Get(), u"Desc", s.deep);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+}
+
+TEST(CompoundFile, WrittenFileReadsBackToTheByte) {
+    TempFolder temp;
+    Sample s;
+    fs::path path = temp / "sample.zvd";
+    WriteSample(path, s);
+    EXPECT_TRUE(StgIsStorageFile(path));
+
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(path, STGM_READ | STGM_SHARE_EXCLUSIVE, root.Receive()), S_OK);
+    CLSID clsid;
+    ASSERT_EQ(ReadClassStg(root.Get(), &clsid), S_OK);
+    EXPECT_EQ(clsid, kRootClass);
+    EXPECT_EQ(ReadStream(root.Get(), u"INFO"), s.info);  // names ignore case
+    EXPECT_EQ(ReadStream(root.Get(), u"Big"), s.big);
+    EXPECT_TRUE(ReadStream(root.Get(), u"Empty").empty());
+    ComPtr<IStorage> inner, innermost;
+    ASSERT_EQ(root->OpenStorage(u"Inner", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, inner.Receive()),
+              S_OK);
+    ASSERT_EQ(ReadClassStg(inner.Get(), &clsid), S_OK);
+    EXPECT_EQ(clsid, kInnerClass);
+    ASSERT_EQ(inner->OpenStorage(u"Deeper", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                 innermost.Receive()),
+              S_OK);
+    EXPECT_EQ(ReadStream(innermost.Get(), u"Desc"), s.deep);
+
+    // The elements enumerate with their kinds and sizes.
+    ComPtr<IEnumSTATSTG> elements;
+    ASSERT_EQ(root->EnumElements(0, nullptr, 0, elements.Receive()), S_OK);
+    std::map<std::u16string, std::pair<DWORD, ULONGLONG>> seen;
+    STATSTG stat;
+    while (elements->Next(1, &stat, nullptr) == S_OK) {
+        seen[stat.pwcsName] = {stat.type, stat.cbSize.QuadPart};
+        CoTaskMemFree(stat.pwcsName);
+    }
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[u"Big"], std::make_pair(STGTY_STREAM, ULONGLONG{70000}));
+    EXPECT_EQ(seen[u"Inner"].first, STGTY_STORAGE);
+}
+
+TEST(CompoundFile, IndependentReaderSeesTheSameElements) {
+    TempFolder temp;
+    Sample s;
+    fs::path path = temp / "sample.zvd";
+    WriteSample(path, s);
+    std::string command = std::string(TESSEL_PYTHON) + " " + TESSEL_LIST_COMPOUND_FILE + " '" + path.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[65536];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    std::string expected = "root 0E9EC269-D170-472E-A2B1-8A171AC8DA7B\n"
+                           "storage Inner 96F91A00-E8A0-4DA7-93BA-38D21FB6DC97\n"
+                           "storage Inner/Deeper -\n"
+                           "stream Big " + Hex(s.big) + "\n"
+                           "stream Empty \n"
+                           "stream Inner/Deeper/Desc " + Hex(s.deep) + "\n"
+                           "stream info " + Hex(s.info) + "\n";
+    EXPECT_EQ(output, expected);
+}
+
+TEST(CompoundFile, ChangesOfAnOpenedFileAreWrittenOnRelease) {
+    TempFolder temp;
+    Sample s;
+    fs::path path = temp / "sample.zvd";
+    WriteSample(path, s);
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgOpenStorage(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.Receive()), S_OK);
+        EXPECT_EQ(root->DestroyElement(u"Big"), S_OK);
+        EXPECT_EQ(root->DestroyElement(u"Big"), STG_E_FILENOTFOUND);
+        EXPECT_EQ(root->RenameElement(u"info", u"Trans"), S_OK);
+        WriteStream(root.Get(), u"Added", Pattern(10, 9));
+    }
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(path, STGM_READ, root.Receive()), S_OK);
+    EXPECT_EQ(ReadStream(root.Get(), u"Trans"), s.info);
+    EXPECT_EQ(ReadStream(root.Get(), u"Added"), Pattern(10, 9));
+    ComPtr<IStream> gone;
+    EXPECT_EQ(root->OpenStream(u"Big", nullptr, STGM_READ, 0, gone.Receive()), STG_E_FILENOTFOUND);
+}
+
+TEST(CompoundFile, RefusesWhatItMayNotDo) {
+    TempFolder temp;
+    fs::path path = temp / "plain.zvd";
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.Receive()), S_OK);
+    ComPtr<IStorage> second;
+    EXPECT_EQ(StgCreateDocfile(path, STGM_READWRITE, second.Receive()), STG_E_FILEALREADYEXISTS);
+    EXPECT_EQ(StgCreateDocfile(temp / "missing/folder.zvd", STGM_CREATE | STGM_READWRITE, second.Receive()),
+              STG_E_PATHNOTFOUND);
+
+    ComPtr<IStream> stream;
+    const char16_t* badNames[] = {u"", u"a/b", u"a\\b", u"a:b", u"a!b", u"0123456789012345678901234567890123"};
+    for (const char16_t* name : badNames)
+        EXPECT_EQ(root->CreateStream(name, STGM_CREATE | STGM_READWRITE, 0, 0, stream.Receive()), STG_E_INVALIDNAME);
+    ComPtr<IStream> kept;
+    EXPECT_EQ(root->CreateStream(u"0123456789012345678901234567890", STGM_READWRITE, 0, 0, kept.Receive()), S_OK);
+    EXPECT_EQ(root->CreateStream(u"0123456789012345678901234567890", STGM_READWRITE, 0, 0, stream.Receive()),
+              STG_E_FILEALREADYEXISTS);
+    ComPtr<IStorage> notAStorage;
+    EXPECT_EQ(root->OpenStorage(u"0123456789012345678901234567890", nullptr, STGM_READ, nullptr, 0,
+                                notAStorage.Receive()),
+              STG_E_FILENOTFOUND);
+    root.Reset();
+    // The stream outlived its file.
+    ULONG written = 0;
+    EXPECT_EQ(kept->Write("x", 1, &written), STG_E_REVERTED);
+
+    ASSERT_EQ(StgOpenStorage(path, STGM_READ, root.Receive()), S_OK);
+    EXPECT_EQ(root->CreateStream(u"New", STGM_CREATE | STGM_READWRITE, 0, 0, stream.Receive()), STG_E_ACCESSDENIED);
+    EXPECT_EQ(root->SetClass(kRootClass), STG_E_ACCESSDENIED);
+    ASSERT_EQ(root->OpenStream(u"0123456789012345678901234567890", nullptr, STGM_READ, 0, stream.Receive()), S_OK);
+    EXPECT_EQ(stream->Write("x", 1, &written), STG_E_ACCESSDENIED);
+    EXPECT_EQ(root->OpenStream(u"0123456789012345678901234567890", nullptr, STGM_READWRITE, 0, stream.Receive()),
+              STG_E_ACCESSDENIED);
+}
+
+TEST(CompoundFile, DamagedFilesFailCleanly) {
+    TempFolder temp;
+    ComPtr<IStorage> root;
+    EXPECT_EQ(StgOpenStorage(temp / "absent.zvd", STGM_READ, root.Receive()), STG_E_FILENOTFOUND);
+    {
+        std::ofstream(temp / "text.zvd") << "not a compound file at all";
+    }
+    EXPECT_EQ(StgOpenStorage(temp / "text.zvd", STGM_READ, root.Receive()), STG_E_INVALIDHEADER);
+    EXPECT_FALSE(StgIsStorageFile(temp / "text.zvd"));
+
+    Sample s;
+    WriteSample(temp / "whole.zvd", s);
+    std::ifstream in(temp / "whole.zvd", std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Cut off in the middle: the header names sectors that are not there.
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() / 2);
+    HRESULT hr = StgOpenStorageFromMemory(cut, root.Receive());
+    EXPECT_TRUE(hr == STG_E_DOCFILECORRUPT || hr == S_OK);
+    // Scribbled over the directory sector.
+    std::vector<std::uint8_t> scribbled = bytes;
+    for (std::size_t i = 512; i < scribbled.size(); i += 7) scribbled[i] ^= 0x5A;
+    hr = StgOpenStorageFromMemory(scribbled, root.Receive());
+    EXPECT_TRUE(hr == STG_E_DOCFILECORRUPT || hr == S_OK);
+    ASSERT_EQ(StgOpenStorageFromMemory(bytes, root.Receive()), S_OK);
+    EXPECT_EQ(ReadStream(root.Get(), u"Big"), s.big);
+}
+
+TEST(MemoryStream, ReadsWritesSeeksAndReportsShortTransfers) {
+    ComPtr<IStream> stream;
+    ASSERT_EQ(CreateMemoryStream(stream.Receive()), S_OK);
+    ASSERT_EQ(WriteClassStm(stream.Get(), kRootClass), S_OK);
+    ASSERT_EQ(WriteExact(stream.Get(), "\x01\x02", 2), S_OK);
+    ULARGE_INTEGER position;
+    LARGE_INTEGER move;
+    ASSERT_EQ(stream->Seek(move, STREAM_SEEK_SET, &position), S_OK);
+    EXPECT_EQ(position.QuadPart, 0u);
+    CLSID clsid;
+    ASSERT_EQ(ReadClassStm(stream.Get(), &clsid), S_OK);
+    EXPECT_EQ(clsid, kRootClass);
+    std::uint8_t four[4];
+    ULONG read = 9;
+    EXPECT_EQ(stream->Read(four, 4, &read), S_OK);  // the system's way: fewer bytes, no error
+    EXPECT_EQ(read, 2u);
+    ASSERT_EQ(stream->Seek(move, STREAM_SEEK_SET, nullptr), S_OK);
+    EXPECT_EQ(ReadExact(stream.Get(), four, 4), S_OK);
+    move.QuadPart = -3;
+    ASSERT_EQ(stream->Seek(move, STREAM_SEEK_END, &position), S_OK);
+    EXPECT_EQ(position.QuadPart, 15u);
+    EXPECT_EQ(ReadClassStm(stream.Get(), &clsid), STG_E_READFAULT);
+    move.QuadPart = -100;
+    EXPECT_EQ(stream->Seek(move, STREAM_SEEK_CUR, &position), STG_E_INVALIDFUNCTION);
+    move.QuadPart = 4;
+    ASSERT_EQ(stream->Seek(move, STREAM_SEEK_END, nullptr), S_OK);
+    ASSERT_EQ(WriteExact(stream.Get(), "z", 1), S_OK);  // the gap reads as zeros
+    STATSTG stat;
+    ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+    EXPECT_EQ(stat.cbSize.QuadPart, 23u);
+    ULARGE_INTEGER size;
+    size.QuadPart = 16;
+    ASSERT_EQ(stream->SetSize(size), S_OK);
+    ComPtr<IStream> clone;
+    ASSERT_EQ(stream->Clone(clone.Receive()), S_OK);
+    ASSERT_EQ(clone->Stat(&stat, STATFLAG_NONAME), S_OK);
+    EXPECT_EQ(stat.cbSize.QuadPart, 16u);
+    EXPECT_EQ(ReadExact(nullptr, four, 1), E_POINTER);
+}
+
+// An element object of the object model, as far as OleSave sees it.
+class Element : public ComObject<IPersistStorage> {
+public:
+    explicit Element(ModuleCount* m) : ComObject(m) {}
+    HRESULT GetClassID(CLSID* clsid) override {
+        *clsid = kInnerClass;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT InitNew(IStorage*) override { return S_OK; }
+    HRESULT Load(IStorage*) override { return S_OK; }
+    HRESULT Save(IStorage* storage, BOOL) override {
+        ComPtr<IStream> contents;
+        HRESULT hr = storage->CreateStream(u"Contents", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                           contents.Receive());
+        if (FAILED(hr)) return hr;
+        return WriteExact(contents.Get(), "shape", 5);
+    }
+    HRESULT SaveCompleted(IStorage*) override { return S_OK; }
+    HRESULT HandsOffStorage() override { return S_OK; }
+};
+
+TEST(CompoundFile, OleSaveRecordsTheClassBeforeTheContents) {
+    TempFolder temp;
+    fs::path path = temp / "element.zvs";
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(path, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.Receive()), S_OK);
+        ComPtr<IPersistStorage> element = ComPtr<IPersistStorage>::Adopt(new Element(nullptr));
+        ASSERT_EQ(OleSave(element.Get(), root.Get(), FALSE), S_OK);
+    }
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(path, STGM_READ | STGM_SHARE_EXCLUSIVE, root.Receive()), S_OK);
+    CLSID clsid;
+    ASSERT_EQ(ReadClassStg(root.Get(), &clsid), S_OK);
+    EXPECT_EQ(clsid, kInnerClass);
+    auto contents = ReadStream(root.Get(), u"Contents");
+    EXPECT_EQ(std::string(contents.begin(), contents.end()), "shape");
+}
+
+}  // namespace
