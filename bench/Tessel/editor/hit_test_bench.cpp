@@ -17,9 +17,9 @@ public:
     explicit Scene(int count) {
         NewStageLayer(layer);
         root.AddLayer(layer);
-        auto* fill = new COutlineSolidFill(0xFF3366CCu);
+        auto* fill = new CRenderSolidFill(0xFF3366CCu);
         fill->AddRef();
-        auto* line = new COutlineLineStyle(40, 0xFF000000u);
+        auto* line = new CRenderLineStyle(40, CColor(0xFF000000u));
         line->AddRef();
         CStagePos shapes[3];
         BuildRectangleShape(shapes[0], 0, 0, 800, 600, line, fill, true);
@@ -34,8 +34,8 @@ public:
             layer.AddChild(object);
         }
         for (CStagePos& s : shapes) owned.push_back(s);
-        if (fill->Release() == 0) delete fill;
-        if (line->Release() == 0) delete line;
+        fill->Release();
+        line->Release();
     }
     ~Scene() {
         root.ClearLayers();

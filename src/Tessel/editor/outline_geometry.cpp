@@ -12,7 +12,7 @@
 namespace {
 
 int32_t LineWidth(const COutlineGroup& g, int32_t index) {
-    const COutlineLineStyle* style = g.lineStyles.GetAt(index);
+    const CRenderLineStyle* style = g.lineStyles.GetAt(index);
     return style ? style->GetWidth() : 0;
 }
 
@@ -359,7 +359,7 @@ void CStagePos::CenterOrigin() const {
             v->y -= cy;
         }
         for (int i = 1; i <= g->fillStyles.GetCount(); ++i) {
-            COutlineFill* fill = g->fillStyles.GetAt(i);
+            CRenderFill* fill = g->fillStyles.GetAt(i);
             if (!HasFillMatrix(fill)) continue;
             CAffineMatrix fm = fill->GetMatrix();
             fm.tx -= cx;

@@ -12,7 +12,7 @@ namespace {
 // indexes every edge takes, and the path being chained.
 class ShapeBuild {
 public:
-    ShapeBuild(CStagePos& out, COutlineLineStyle* line) : out(out) {
+    ShapeBuild(CStagePos& out, CRenderLineStyle* line) : out(out) {
         NewShapeObject(out);
         NewOutlineGroup(group);
         out.AddGroup(group);
@@ -25,9 +25,9 @@ public:
 
     // Appends the fill (a private copy when it has a matrix); returns it so
     // that the caller can fit it.
-    COutlineFill* UseFill(COutlineFill* fill, const CTwipsRect* fitTo = nullptr) {
+    CRenderFill* UseFill(CRenderFill* fill, const CTwipsRect* fitTo = nullptr) {
         if (!fill) return nullptr;
-        COutlineFill* own = HasFillMatrix(fill) ? fill->Clone() : fill;
+        CRenderFill* own = HasFillMatrix(fill) ? fill->Clone() : fill;
         if (fitTo) FitFillStyleToRect(own, *fitTo);
         fillIndex = g->fillStyles.Add(own);
         return own;
@@ -61,7 +61,7 @@ public:
 
     // Bounds from the outline itself, then the fill fitted to them and the
     // origin centred.
-    void FinishFromOutline(COutlineFill* fill) {
+    void FinishFromOutline(CRenderFill* fill) {
         CTwipsRect r;
         out.ComputeBounds(r);
         out.SetBounds(r);
@@ -82,7 +82,7 @@ int32_t Trunc(double v) { return TruncToInt32(v); }
 
 }  // namespace
 
-void BuildLineShape(CStagePos& out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, COutlineLineStyle* line) {
+void BuildLineShape(CStagePos& out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, CRenderLineStyle* line) {
     ShapeBuild b(out, line);
     CStagePos v1 = b.Vertex(x1, y1);
     CStagePos v2 = b.Vertex(x2, y2);
@@ -95,7 +95,7 @@ void BuildLineShape(CStagePos& out, int32_t x1, int32_t y1, int32_t x2, int32_t 
 }
 
 void BuildRectangleShape(CStagePos& out, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                         COutlineLineStyle* line, COutlineFill* fill, bool center) {
+                         CRenderLineStyle* line, CRenderFill* fill, bool center) {
     ShapeBuild b(out, line);
     CTwipsRect r;
     r.Set(left, top, right, bottom);
@@ -108,8 +108,8 @@ void BuildRectangleShape(CStagePos& out, int32_t left, int32_t top, int32_t righ
     if (center) out.CenterOrigin();
 }
 
-void BuildOvalShape(CStagePos& out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, COutlineLineStyle* line,
-                    COutlineFill* fill) {
+void BuildOvalShape(CStagePos& out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, CRenderLineStyle* line,
+                    CRenderFill* fill) {
     ShapeBuild b(out, line);
     CTwipsRect r;
     r.Set(x1, y1, x2, y2);
@@ -131,10 +131,10 @@ void BuildOvalShape(CStagePos& out, int32_t x1, int32_t y1, int32_t x2, int32_t 
     out.CenterOrigin();
 }
 
-void BuildPenShape(CStagePos& out, const CPenPath& path, COutlineLineStyle* line, COutlineFill* fill) {
+void BuildPenShape(CStagePos& out, const CPenPath& path, CRenderLineStyle* line, CRenderFill* fill) {
     ShapeBuild b(out, line);
     const bool closed = !path.nodes.empty() && path.nodes.back().end == path.start;
-    COutlineFill* own = closed ? b.UseFill(fill) : nullptr;
+    CRenderFill* own = closed ? b.UseFill(fill) : nullptr;
     CStagePos current = b.Vertex(path.start.x, path.start.y);
     for (const CPenNode& node : path.nodes) {
         if (node.curved) {
@@ -151,10 +151,10 @@ void BuildPenShape(CStagePos& out, const CPenPath& path, COutlineLineStyle* line
     b.FinishFromOutline(own);
 }
 
-void BuildPencilShape(CStagePos& out, const DoublePoint* points, int count, COutlineLineStyle* line,
-                      COutlineFill* fill) {
+void BuildPencilShape(CStagePos& out, const DoublePoint* points, int count, CRenderLineStyle* line,
+                      CRenderFill* fill) {
     ShapeBuild b(out, line);
-    COutlineFill* own = nullptr;
+    CRenderFill* own = nullptr;
     if (count > 2 && std::fabs(points[0].x - points[count - 1].x) < kPencilCloseDistance &&
         std::fabs(points[0].y - points[count - 1].y) < kPencilCloseDistance)
         own = b.UseFill(fill);
@@ -177,19 +177,19 @@ void BuildPencilShape(CStagePos& out, const DoublePoint* points, int count, COut
     b.FinishFromOutline(own);
 }
 
-void BuildPolygonShape(CStagePos& out, const CTwipsPoint* points, int count, COutlineLineStyle* line,
-                       COutlineFill* fill) {
+void BuildPolygonShape(CStagePos& out, const CTwipsPoint* points, int count, CRenderLineStyle* line,
+                       CRenderFill* fill) {
     ShapeBuild b(out, line);
-    COutlineFill* own = b.UseFill(fill);
+    CRenderFill* own = b.UseFill(fill);
     std::vector<CStagePos> v;
     for (int i = 0; i < count; ++i) v.push_back(b.Vertex(points[i].x, points[i].y));
     for (int i = 0; i < count; ++i) b.Straight(v[static_cast<size_t>(i)], v[static_cast<size_t>((i + 1) % count)]);
     b.FinishFromOutline(own);
 }
 
-void BuildRoundRectShape(CStagePos& out, const double* corners, COutlineLineStyle* line, COutlineFill* fill) {
+void BuildRoundRectShape(CStagePos& out, const double* corners, CRenderLineStyle* line, CRenderFill* fill) {
     ShapeBuild b(out, line);
-    COutlineFill* own = b.UseFill(fill);
+    CRenderFill* own = b.UseFill(fill);
     auto at = [&](int i) { return CTwipsPoint(Trunc(corners[2 * i]), Trunc(corners[2 * i + 1])); };
     CTwipsPoint p = at(0);
     const CStagePos first = b.Vertex(p.x, p.y);
@@ -218,9 +218,9 @@ void BuildRoundRectShape(CStagePos& out, const double* corners, COutlineLineStyl
 }
 
 void BuildStarShape(CStagePos& out, const CTwipsPoint* outer, const CTwipsPoint* inner, int count,
-                    COutlineLineStyle* line, COutlineFill* fill) {
+                    CRenderLineStyle* line, CRenderFill* fill) {
     ShapeBuild b(out, line);
-    COutlineFill* own = b.UseFill(fill);
+    CRenderFill* own = b.UseFill(fill);
     std::vector<CStagePos> v;
     for (int i = 0; i < count; ++i) {
         v.push_back(b.Vertex(outer[i].x, outer[i].y));
@@ -230,25 +230,25 @@ void BuildStarShape(CStagePos& out, const CTwipsPoint* outer, const CTwipsPoint*
     b.FinishFromOutline(own);
 }
 
-void FitFillStyleToRect(COutlineFill* fill, const CTwipsRect& rect) {
+void FitFillStyleToRect(CRenderFill* fill, const CTwipsRect& rect) {
     if (!fill) return;
     const float w = static_cast<float>(rect.Width());
     const float h = static_cast<float>(rect.Height());
     switch (fill->GetFillType()) {
-        case kFillLinearGradient:
-        case kFillRadialGradient:
+        case kRenderFillLinearGradient:
+        case kRenderFillRadialGradient:
             fill->SetMatrix(CAffineMatrix(w / 32768.0f, 0.0f, 0.0f, h / 32768.0f,
                                           static_cast<int32_t>((int64_t{rect.xmin} + rect.xmax) / 2),
                                           static_cast<int32_t>((int64_t{rect.ymin} + rect.ymax) / 2)));
             break;
-        case kFillClampedBitmap: {
-            const auto* bitmap = static_cast<const COutlineBitmapFill*>(fill);
-            if (bitmap->bitmapWidth > 0 && bitmap->bitmapHeight > 0)
-                fill->SetMatrix(CAffineMatrix(w / static_cast<float>(bitmap->bitmapWidth), 0.0f, 0.0f,
-                                              h / static_cast<float>(bitmap->bitmapHeight), rect.xmin, rect.ymin));
+        case kRenderFillClampedBitmap: {
+            const CRenderBitmap* bitmap = static_cast<const CRenderBitmapFill*>(fill)->GetBitmap();
+            if (bitmap && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0)
+                fill->SetMatrix(CAffineMatrix(w / static_cast<float>(bitmap->GetWidth()), 0.0f, 0.0f,
+                                              h / static_cast<float>(bitmap->GetHeight()), rect.xmin, rect.ymin));
             break;
         }
-        case kFillTiledBitmap:
+        case kRenderFillTiledBitmap:
             fill->SetMatrix(CAffineMatrix(20.0f, 0.0f, 0.0f, 20.0f, rect.xmin, rect.ymin));
             break;
         default:

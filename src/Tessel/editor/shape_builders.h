@@ -32,29 +32,29 @@ constexpr int32_t kPencilCloseDistance = 60;
 // Fitting tolerance of pencil strokes (compared with squared distances).
 constexpr double kPencilFitError = 6400.0;
 
-void BuildLineShape(CStagePos& out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, COutlineLineStyle* line);
+void BuildLineShape(CStagePos& out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, CRenderLineStyle* line);
 // Vertices follow the arguments as given: (left, top), (right, top),
 // (right, bottom), (left, bottom).
 void BuildRectangleShape(CStagePos& out, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                         COutlineLineStyle* line, COutlineFill* fill, bool center);
-void BuildOvalShape(CStagePos& out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, COutlineLineStyle* line,
-                    COutlineFill* fill);
+                         CRenderLineStyle* line, CRenderFill* fill, bool center);
+void BuildOvalShape(CStagePos& out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, CRenderLineStyle* line,
+                    CRenderFill* fill);
 // The fill is used only when the path ends exactly on its start.
-void BuildPenShape(CStagePos& out, const CPenPath& path, COutlineLineStyle* line, COutlineFill* fill);
+void BuildPenShape(CStagePos& out, const CPenPath& path, CRenderLineStyle* line, CRenderFill* fill);
 // Points are truncated toward zero.
-void BuildPencilShape(CStagePos& out, const DoublePoint* points, int count, COutlineLineStyle* line,
-                      COutlineFill* fill);
-void BuildPolygonShape(CStagePos& out, const CTwipsPoint* points, int count, COutlineLineStyle* line,
-                       COutlineFill* fill);
+void BuildPencilShape(CStagePos& out, const DoublePoint* points, int count, CRenderLineStyle* line,
+                      CRenderFill* fill);
+void BuildPolygonShape(CStagePos& out, const CTwipsPoint* points, int count, CRenderLineStyle* line,
+                       CRenderFill* fill);
 // corners: 20 points (40 doubles): a start point, then per corner control,
 // end, control, end and, for the first three corners, the next side's start.
-void BuildRoundRectShape(CStagePos& out, const double* corners, COutlineLineStyle* line, COutlineFill* fill);
+void BuildRoundRectShape(CStagePos& out, const double* corners, CRenderLineStyle* line, CRenderFill* fill);
 // Vertices alternate outer[0], inner[0], outer[1], ... inner[count - 1].
 void BuildStarShape(CStagePos& out, const CTwipsPoint* outer, const CTwipsPoint* inner, int count,
-                    COutlineLineStyle* line, COutlineFill* fill);
+                    CRenderLineStyle* line, CRenderFill* fill);
 
 // Sets a gradient or bitmap fill's matrix so that it covers the rectangle.
-void FitFillStyleToRect(COutlineFill* fill, const CTwipsRect& rect);
+void FitFillStyleToRect(CRenderFill* fill, const CTwipsRect& rect);
 
 // Rotation about C turning P1 - C onto P2 - C, then a uniform scale about C
 // by |P2 - C| / |P1 - C|; P1 is rotated in place.

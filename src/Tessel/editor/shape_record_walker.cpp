@@ -52,12 +52,12 @@ COutlineGroup* CShapeRecordWalker::CurrentGroup() {
     return group.Group();
 }
 
-bool CShapeRecordWalker::AddFillStyle(COutlineFill* fill) {
+bool CShapeRecordWalker::AddFillStyle(CRenderFill* fill) {
     CurrentGroup()->fillStyles.Add(fill);
     return true;
 }
 
-bool CShapeRecordWalker::AddLineStyle(COutlineLineStyle* line) {
+bool CShapeRecordWalker::AddLineStyle(CRenderLineStyle* line) {
     CurrentGroup()->lineStyles.Add(line);
     return true;
 }
@@ -208,7 +208,7 @@ uint32_t CShapeRecordWalker::ReadColor() {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
-COutlineFill* CShapeRecordWalker::MakeBitmapFill(uint16_t, bool, const CAffineMatrix&) { return nullptr; }
+CRenderFill* CShapeRecordWalker::MakeBitmapFill(uint16_t, bool, const CAffineMatrix&) { return nullptr; }
 
 void CShapeRecordWalker::ReadFillStyles() {
     AlignToByte();
@@ -219,22 +219,21 @@ void CShapeRecordWalker::ReadFillStyles() {
     }
     for (uint32_t i = 0; i < count && !overrun; ++i) {
         const uint8_t type = static_cast<uint8_t>(ReadU8());
-        COutlineFill* fill = nullptr;
+        CRenderFill* fill = nullptr;
         if (type & kFillGradientBit) {
-            auto* gradient = new COutlineGradientFill(type != kSwfLinearGradient);
+            CRenderGradientFill* gradient = nullptr;
+            if (type == kSwfLinearGradient)
+                gradient = new CRenderLinearGradient;
+            else
+                gradient = new CRenderRadialGradient;
             fill = gradient;
             CAffineMatrix m;
             ReadMatrix(m);
             gradient->SetMatrix(m);
             const uint32_t stops = ReadU8();
             for (uint32_t s = 0; s < stops && !overrun; ++s) {
-                COutlineGradientStop stop;
-                stop.ratio = static_cast<uint8_t>(ReadU8());
-                stop.color = ReadColor();
-                // After every stop of a lower or equal ratio.
-                auto at = gradient->stops.begin();
-                while (at != gradient->stops.end() && at->ratio <= stop.ratio) ++at;
-                gradient->stops.insert(at, stop);
+                const uint8_t ratio = static_cast<uint8_t>(ReadU8());
+                gradient->AddStop(CColor(ReadColor()), ratio);
             }
         } else if (type & kFillBitmapBit) {
             const uint16_t id = static_cast<uint16_t>(ReadU16());
@@ -242,13 +241,13 @@ void CShapeRecordWalker::ReadFillStyles() {
             ReadMatrix(m);
             fill = MakeBitmapFill(id, type == kFillTiledBitmapType, m);
             // A missing or non-image character gives a transparent fill.
-            if (!fill) fill = new COutlineSolidFill(0);
+            if (!fill) fill = new CRenderSolidFill(0u);
         } else {
-            fill = new COutlineSolidFill(ReadColor());
+            fill = new CRenderSolidFill(ReadColor());
         }
         fill->AddRef();
         AddFillStyle(fill);
-        if (fill->Release() == 0) delete fill;
+        fill->Release();
     }
     AlignToByte();
 }
@@ -262,10 +261,10 @@ void CShapeRecordWalker::ReadLineStyles() {
     }
     for (uint32_t i = 0; i < count && !overrun; ++i) {
         const int32_t width = static_cast<int32_t>(ReadU16());
-        auto* line = new COutlineLineStyle(width, ReadColor());
+        auto* line = new CRenderLineStyle(width, CColor(ReadColor()));
         line->AddRef();
         AddLineStyle(line);
-        if (line->Release() == 0) delete line;
+        line->Release();
     }
     AlignToByte();
 }

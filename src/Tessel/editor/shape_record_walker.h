@@ -23,8 +23,8 @@ public:
 
     // Appends the paint to the current style group (starting one when there
     // is none). False would make the caller delete the paint.
-    virtual bool AddFillStyle(COutlineFill* fill);
-    virtual bool AddLineStyle(COutlineLineStyle* line);
+    virtual bool AddFillStyle(CRenderFill* fill);
+    virtual bool AddLineStyle(CRenderLineStyle* line);
     // A new style group; current vertex and previous edge unset, current
     // style indices 0. The pen position stays.
     virtual void BeginStyleGroup();
@@ -80,7 +80,7 @@ protected:
     // The shape records up to the end record.
     void ReadShapeRecords();
     // The paint a bitmap fill refers to; null when the id names no image.
-    virtual COutlineFill* MakeBitmapFill(uint16_t characterId, bool tiled, const CAffineMatrix& m);
+    virtual CRenderFill* MakeBitmapFill(uint16_t characterId, bool tiled, const CAffineMatrix& m);
 
     const uint8_t* data = nullptr;
     size_t size = 0;

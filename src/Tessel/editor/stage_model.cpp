@@ -70,8 +70,8 @@ CStagePos CStagePos::GetChildrenLast() const { return CStagePos(Layer()->objects
 int32_t CStagePos::GetLayerMode() const { return Layer()->mode; }
 void* CStagePos::GetLayerOwner() const { return Layer()->owner; }
 void CStagePos::SetLayerOwner(void* p) { Layer()->owner = p; }
-COutlineFillArray& CStagePos::GetFillStyles() const { return Group()->fillStyles; }
-COutlineLineArray& CStagePos::GetLineStyles() const { return Group()->lineStyles; }
+CRenderFillArray& CStagePos::GetFillStyles() const { return Group()->fillStyles; }
+CRenderLineArray& CStagePos::GetLineStyles() const { return Group()->lineStyles; }
 
 void CStagePos::AddChild(CStagePos objectPos) const { StageListAppend(Layer()->objects, objectPos.Node()); }
 void CStagePos::AddGroup(CStagePos groupPos) const { StageListAppend(Content()->list, groupPos.Node()); }

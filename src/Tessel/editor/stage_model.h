@@ -121,8 +121,8 @@ public:
     void* GetLayerOwner() const;
     void SetLayerOwner(void* p);
     // On a group handle: the style arrays.
-    COutlineFillArray& GetFillStyles() const;
-    COutlineLineArray& GetLineStyles() const;
+    CRenderFillArray& GetFillStyles() const;
+    CRenderLineArray& GetLineStyles() const;
 
     // Linking. On a layer handle: appends an object at the top.
     void AddChild(CStagePos objectPos) const;
@@ -320,8 +320,8 @@ public:
     int PathCount() const;
     int EdgeCount() const;
 
-    COutlineFillArray fillStyles;
-    COutlineLineArray lineStyles;
+    CRenderFillArray fillStyles;
+    CRenderLineArray lineStyles;
     COutlineVertexSet vertices;
     COutlineVertexSet controlPoints;
     CStageNode paths;

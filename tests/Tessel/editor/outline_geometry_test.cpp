@@ -70,7 +70,7 @@ public:
         return e;
     }
 
-    int AddLine(int32_t width) { return group.Group()->lineStyles.Add(new COutlineLineStyle(width, 0xFF000000u)); }
+    int AddLine(int32_t width) { return group.Group()->lineStyles.Add(new CRenderLineStyle(width, CColor(0xFF000000u))); }
 
     void StoreBounds() {
         CTwipsRect r;
@@ -295,8 +295,8 @@ TEST(OutlineBounds, EmptyContentsGiveZerosOrTheTranslation) {
 TEST(OutlineBounds, CenterOriginKeepsThePictureInPlace) {
     Shape s;
     s.Polygon({{100, 200}, {300, 200}, {300, 400}, {100, 400}}, 1);
-    auto* gradient = new COutlineGradientFill(false);
-    gradient->matrix = CAffineMatrix(0.1f, 0, 0, 0.1f, 200, 300);
+    auto* gradient = new CRenderLinearGradient;
+    gradient->SetMatrix(CAffineMatrix(0.1f, 0, 0, 0.1f, 200, 300));
     s.group.Group()->fillStyles.Add(gradient);
     s.object.SetBounds(Rect(100, 300, 200, 400));
     s.object.CenterOrigin();
@@ -312,8 +312,8 @@ TEST(OutlineBounds, CenterOriginKeepsThePictureInPlace) {
     EXPECT_EQ((*v.begin())->GetY(), -100);
     EXPECT_EQ((*v.rbegin())->GetX(), 100);
     EXPECT_EQ((*v.rbegin())->GetY(), 100);
-    EXPECT_EQ(gradient->matrix.tx, 0);
-    EXPECT_EQ(gradient->matrix.ty, 0);
+    EXPECT_EQ(gradient->GetMatrix().tx, 0);
+    EXPECT_EQ(gradient->GetMatrix().ty, 0);
 
     // Under a scaled matrix the centre still lands where it was drawn.
     Shape t;

@@ -63,21 +63,21 @@ struct Built {
 class BuilderStyles : public ::testing::Test {
 protected:
     void SetUp() override {
-        line = new COutlineLineStyle(20, 0xFF000000u);
+        line = new CRenderLineStyle(20, CColor(0xFF000000u));
         line->AddRef();
-        solid = new COutlineSolidFill(0xFFFF0000u);
+        solid = new CRenderSolidFill(0xFFFF0000u);
         solid->AddRef();
-        gradient = new COutlineGradientFill(false);
+        gradient = new CRenderLinearGradient;
         gradient->AddRef();
     }
     void TearDown() override {
-        if (line->Release() == 0) delete line;
-        if (solid->Release() == 0) delete solid;
-        if (gradient->Release() == 0) delete gradient;
+        line->Release();
+        solid->Release();
+        gradient->Release();
     }
-    COutlineLineStyle* line;
-    COutlineSolidFill* solid;
-    COutlineGradientFill* gradient;
+    CRenderLineStyle* line;
+    CRenderSolidFill* solid;
+    CRenderLinearGradient* gradient;
 };
 
 TEST_F(BuilderStyles, RectangleDrawnBackwardsFollowsTheDragAndCentres) {
@@ -98,7 +98,7 @@ TEST_F(BuilderStyles, RectangleDrawnBackwardsFollowsTheDragAndCentres) {
     // A solid fill is shared by reference, the line style too.
     EXPECT_EQ(b.Group().fillStyles.GetAt(1), solid);
     EXPECT_EQ(b.Group().lineStyles.GetAt(1), line);
-    EXPECT_EQ(solid->RefCount(), 2);
+    EXPECT_EQ(solid->GetRefCount(), 2);
 }
 
 TEST_F(BuilderStyles, RectangleWithoutCentringKeepsItsPlaceAndNoStyles) {
@@ -114,43 +114,49 @@ TEST_F(BuilderStyles, RectangleWithoutCentringKeepsItsPlaceAndNoStyles) {
 }
 
 TEST_F(BuilderStyles, GradientIsCopiedAndFittedToTheShape) {
-    gradient->matrix = CAffineMatrix(3, 0, 0, 3, 7, 7);
+    gradient->SetMatrix(CAffineMatrix(3, 0, 0, 3, 7, 7));
     Built b;
     BuildRectangleShape(b.pos, 1000, 2000, 1000 + 32768, 2000 + 16384, nullptr, gradient, false);
-    auto* own = static_cast<COutlineGradientFill*>(b.Group().fillStyles.GetAt(1));
+    auto* own = b.Group().fillStyles.GetAt(1);
     ASSERT_NE(own, gradient);
-    EXPECT_EQ(own->matrix, CAffineMatrix(1.0f, 0, 0, 0.5f, 1000 + 16384, 2000 + 8192));
-    EXPECT_EQ(gradient->matrix, CAffineMatrix(3, 0, 0, 3, 7, 7));  // the current fill keeps its matrix
-    EXPECT_EQ(gradient->RefCount(), 1);
+    EXPECT_EQ(own->GetMatrix(), CAffineMatrix(1.0f, 0, 0, 0.5f, 1000 + 16384, 2000 + 8192));
+    EXPECT_EQ(gradient->GetMatrix(), CAffineMatrix(3, 0, 0, 3, 7, 7));  // the current fill keeps its matrix
+    EXPECT_EQ(gradient->GetRefCount(), 1);
 
     // Centred, the copy's translation follows the outline to the origin.
     Built c;
     BuildRectangleShape(c.pos, 0, 0, 32768, 32768, nullptr, gradient, true);
-    auto* centred = static_cast<COutlineGradientFill*>(c.Group().fillStyles.GetAt(1));
-    EXPECT_EQ(centred->matrix.tx, 0);
-    EXPECT_EQ(centred->matrix.ty, 0);
+    const CRenderFill* centred = c.Group().fillStyles.GetAt(1);
+    EXPECT_EQ(centred->GetMatrix().tx, 0);
+    EXPECT_EQ(centred->GetMatrix().ty, 0);
 }
 
 TEST(FitFillStyleToRect, EachFillTypeGetsItsMatrix) {
     const CTwipsRect r = Rect(100, 500, 200, 400);
-    COutlineBitmapFill clamped(false);
-    clamped.bitmapWidth = 20;
-    clamped.bitmapHeight = 10;
+    auto* bitmap = new CRenderBitmap;
+    bitmap->SetWidth(20);
+    bitmap->SetHeight(10);
+    CRenderClampedBitmapFill clamped(bitmap);
     FitFillStyleToRect(&clamped, r);
-    EXPECT_EQ(clamped.matrix, CAffineMatrix(20.0f, 0, 0, 20.0f, 100, 200));
-    COutlineBitmapFill noBitmap(false);
-    noBitmap.matrix = CAffineMatrix(1, 0, 0, 1, 9, 9);
+    EXPECT_EQ(clamped.GetMatrix(), CAffineMatrix(20.0f, 0, 0, 20.0f, 100, 200));  // covers the rectangle once
+    CRenderClampedBitmapFill noBitmap;
+    noBitmap.SetMatrix(CAffineMatrix(1, 0, 0, 1, 9, 9));
     FitFillStyleToRect(&noBitmap, r);
-    EXPECT_EQ(noBitmap.matrix, CAffineMatrix(1, 0, 0, 1, 9, 9));
-    COutlineBitmapFill tiled(true);
+    EXPECT_EQ(noBitmap.GetMatrix(), CAffineMatrix(1, 0, 0, 1, 9, 9));
+    auto* empty = new CRenderBitmap;
+    CRenderClampedBitmapFill zeroSize(empty);
+    zeroSize.SetMatrix(CAffineMatrix(1, 0, 0, 1, 9, 9));
+    FitFillStyleToRect(&zeroSize, r);
+    EXPECT_EQ(zeroSize.GetMatrix(), CAffineMatrix(1, 0, 0, 1, 9, 9));
+    CRenderTiledBitmapFill tiled(bitmap);
     FitFillStyleToRect(&tiled, r);
-    EXPECT_EQ(tiled.matrix, CAffineMatrix(20.0f, 0, 0, 20.0f, 100, 200));
-    COutlineGradientFill radial(true);
+    EXPECT_EQ(tiled.GetMatrix(), CAffineMatrix(20.0f, 0, 0, 20.0f, 100, 200));  // natural size
+    CRenderRadialGradient radial;
     FitFillStyleToRect(&radial, Rect(-3, 0, 0, 0));
-    EXPECT_EQ(radial.matrix.tx, -1);  // integer division toward zero
+    EXPECT_EQ(radial.GetMatrix().tx, -1);  // integer division toward zero
     FitFillStyleToRect(nullptr, r);
     EXPECT_FALSE(HasFillMatrix(nullptr));
-    COutlineSolidFill solid(0);
+    CRenderSolidFill solid(0u);
     EXPECT_FALSE(HasFillMatrix(&solid));
     EXPECT_TRUE(HasFillMatrix(&tiled));
 }
@@ -213,10 +219,10 @@ TEST_F(BuilderStyles, PenFillIsFittedToBoundsThatIncludeTheStroke) {
     path.nodes.push_back({false, {}, {0, 0}});
     Built b;
     BuildPenShape(b.pos, path, line, gradient);
-    auto* own = static_cast<COutlineGradientFill*>(b.Group().fillStyles.GetAt(1));
+    const CRenderFill* own = b.Group().fillStyles.GetAt(1);
     // Bounds grow by (20 >> 1) + 1 on each side.
-    EXPECT_FLOAT_EQ(own->matrix.a, (32768.0f + 22.0f) / 32768.0f);
-    EXPECT_EQ(own->matrix.tx, 0);  // centred with the outline
+    EXPECT_FLOAT_EQ(own->GetMatrix().a, (32768.0f + 22.0f) / 32768.0f);
+    EXPECT_EQ(own->GetMatrix().tx, 0);  // centred with the outline
 }
 
 TEST_F(BuilderStyles, PencilStrokeTakesTheFillWhenItsEndsAreCloserThanSixtyTwips) {

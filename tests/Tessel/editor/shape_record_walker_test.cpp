@@ -184,7 +184,7 @@ TEST(ShapeRecordWalker, ExtendedStyleCountInVersionOne) {
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.Group().fillStyles.GetCount(), 255);
     // Versions 1 and 2 have no alpha byte: colours are opaque.
-    EXPECT_EQ(static_cast<COutlineSolidFill*>(p.Group().fillStyles.GetAt(1))->color, 0xFF0000FFu);
+    EXPECT_EQ(static_cast<CRenderSolidFill*>(p.Group().fillStyles.GetAt(1))->GetColor().GetARGB(), 0xFF0000FFu);
 }
 
 TEST(ShapeRecordWalker, GradientsBitmapsAndAlpha) {
@@ -199,11 +199,11 @@ TEST(ShapeRecordWalker, GradientsBitmapsAndAlpha) {
     ASSERT_TRUE(p.ok);
     COutlineGroup& g = p.Group();
     ASSERT_EQ(g.fillStyles.GetCount(), 3);
-    EXPECT_EQ(static_cast<COutlineSolidFill*>(g.fillStyles.GetAt(1))->color, 0x40FF0000u);
-    ASSERT_EQ(g.fillStyles.GetAt(2)->GetFillType(), kFillLinearGradient);
-    EXPECT_TRUE(static_cast<COutlineGradientFill*>(g.fillStyles.GetAt(2))->stops.empty());
-    ASSERT_EQ(g.fillStyles.GetAt(3)->GetFillType(), kFillSolid);
-    EXPECT_EQ(static_cast<COutlineSolidFill*>(g.fillStyles.GetAt(3))->color, 0u);  // transparent
+    EXPECT_EQ(static_cast<CRenderSolidFill*>(g.fillStyles.GetAt(1))->GetColor().GetARGB(), 0x40FF0000u);
+    ASSERT_EQ(g.fillStyles.GetAt(2)->GetFillType(), kRenderFillLinearGradient);
+    EXPECT_TRUE(static_cast<CRenderGradientFill*>(g.fillStyles.GetAt(2))->GetStops().empty());
+    ASSERT_EQ(g.fillStyles.GetAt(3)->GetFillType(), kRenderFillSolid);
+    EXPECT_EQ(static_cast<CRenderSolidFill*>(g.fillStyles.GetAt(3))->GetColor().GetARGB(), 0u);  // transparent
 }
 
 TEST(ShapeRecordWalker, EdgeBeforeAnyMoveStartsAtThePen) {

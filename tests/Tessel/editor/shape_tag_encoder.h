@@ -17,7 +17,7 @@ struct Fill {
     uint8_t type = 0;  // 0 solid, 0x10 linear, 0x12 radial, 0x40..0x43 bitmap
     uint32_t color = 0xFF000000u;
     CAffineMatrix matrix;
-    std::vector<COutlineGradientStop> stops;
+    std::vector<CRenderGradientStop> stops;
     uint16_t bitmapId = 0;
 };
 
@@ -173,7 +173,7 @@ private:
             if (f.type & 0x10) {
                 Matrix(f.matrix);
                 w.U8(static_cast<uint32_t>(f.stops.size()));
-                for (const COutlineGradientStop& s : f.stops) {
+                for (const CRenderGradientStop& s : f.stops) {
                     w.U8(s.ratio);
                     Color(s.color);
                 }
@@ -245,20 +245,20 @@ inline std::vector<uint8_t> Encode(const Shape& s) {
     return Encoder(version).Tag(s);
 }
 
-inline Fill FillOf(const COutlineFill* f) {
+inline Fill FillOf(const CRenderFill* f) {
     Fill out;
     if (!f) return out;
     switch (f->GetFillType()) {
-        case kFillLinearGradient:
-        case kFillRadialGradient: {
-            const auto* g = static_cast<const COutlineGradientFill*>(f);
-            out.type = g->radial ? 0x12 : 0x10;
-            out.matrix = g->matrix;
-            out.stops = g->stops;
+        case kRenderFillLinearGradient:
+        case kRenderFillRadialGradient: {
+            const auto* g = static_cast<const CRenderGradientFill*>(f);
+            out.type = f->GetFillType() == kRenderFillRadialGradient ? 0x12 : 0x10;
+            out.matrix = g->GetMatrix();
+            out.stops = g->GetStops();
             break;
         }
-        case kFillSolid:
-            out.color = static_cast<const COutlineSolidFill*>(f)->color;
+        case kRenderFillSolid:
+            out.color = static_cast<const CRenderSolidFill*>(f)->GetColor().GetARGB();
             break;
         default:
             break;
@@ -269,8 +269,8 @@ inline Fill FillOf(const COutlineFill* f) {
 inline void StylesOf(const COutlineGroup& g, std::vector<Fill>& fills, std::vector<Line>& lines) {
     for (int i = 1; i <= g.fillStyles.GetCount(); ++i) fills.push_back(FillOf(g.fillStyles.GetAt(i)));
     for (int i = 1; i <= g.lineStyles.GetCount(); ++i) {
-        const COutlineLineStyle* l = g.lineStyles.GetAt(i);
-        lines.push_back(Line{static_cast<uint16_t>(l->GetWidth()), l->color});
+        const CRenderLineStyle* l = g.lineStyles.GetAt(i);
+        lines.push_back(Line{static_cast<uint16_t>(l->GetWidth()), l->GetColor().GetARGB()});
     }
 }
 
