@@ -511,8 +511,7 @@ bool FindVerticesAt(CStagePos groupPos, int32_t x, int32_t y, const CAffineMatri
     auto it = Nearest(set, x, y, m, tolerance);
     if (it == set.end()) return false;
     const int32_t vx = (*it)->x, vy = (*it)->y;
-    for (; it != set.end(); ++it) {
-        if ((*it)->x == vx && (*it)->y == vy) out.Add(CStagePos(*it));
-    }
+    // Equal keys are neighbours in the (y, x) order.
+    for (; it != set.end() && (*it)->x == vx && (*it)->y == vy; ++it) out.Add(CStagePos(*it));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "Tessel/editor/stage_model.h"
 
+#include <cstddef>
 #include <vector>
 
 void StageListInit(CStageNode& sentinel) {
@@ -426,3 +427,7 @@ void ClearContent(CStagePos objectPos, bool deep) {
     }
     StageListInit(list);
 }
+
+// A handle on a list owner reads the owner's first field as the list.
+static_assert(offsetof(CStageLayer, objects) == 0);
+static_assert(offsetof(CStageRoot, layers) == 0);

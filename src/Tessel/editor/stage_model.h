@@ -120,6 +120,10 @@ public:
     int32_t GetLayerMode() const;
     void* GetLayerOwner() const;
     void SetLayerOwner(void* p);
+    // On a handle that holds a list owner itself (the root's layer list or a
+    // layer, whose first field is its list) rather than a node: the last
+    // entry of its list.
+    CStagePos GetLastOfList() const { return CStagePos(static_cast<CStageNode*>(ptr)->prev); }
     // On a group handle: the style arrays.
     CRenderFillArray& GetFillStyles() const;
     CRenderLineArray& GetLineStyles() const;
@@ -315,6 +319,9 @@ public:
     // when prevEdgePos is unset; then puts it at the front of its start
     // vertex's ring. Returns the edge's handle.
     CStagePos LinkEdge(CStagePos edgePos, CStagePos prevEdgePos);
+    // Walk of the vertex set in (y, x) order.
+    COutlineVertexSet::const_iterator GetVerticesBegin() const { return vertices.begin(); }
+    COutlineVertexSet::const_iterator GetVerticesEnd() const { return vertices.end(); }
     CStagePos GetPathsBegin() const { return CStagePos(paths.next); }
     CStagePos GetPathsEnd() const { return CStagePos(const_cast<CStageNode*>(&paths)); }
     int PathCount() const;

@@ -160,6 +160,9 @@ TEST(CStageRoot, LayersObjectsAndClearing) {
     layer.AddChild(b);
     EXPECT_EQ(layer.GetChildrenBegin(), a);
     EXPECT_EQ(layer.GetChildrenLast(), b);
+    EXPECT_EQ(CStagePos(layer.Layer()).GetLastOfList(), b);
+    EXPECT_EQ(CStagePos(&root).GetLastOfList(), layer);
+    EXPECT_TRUE(CStagePos(&root).IsNonEmpty());
     // Moving a rebuilt object back to its place in the stacking order.
     a.UnlinkNode();
     EXPECT_EQ(layer.GetChildrenBegin(), b);
