@@ -81,3 +81,17 @@ void BM_HitTestOneObject(benchmark::State& state) {
 BENCHMARK(BM_HitTestOneObject);
 
 }  // namespace
+
+namespace {
+
+// Outline edits create and free many small records.
+void BM_BuildAndFreeOval(benchmark::State& state) {
+    for (auto _ : state) {
+        CStagePos oval;
+        BuildOvalShape(oval, 0, 0, 8000, 6000, nullptr, nullptr);
+        oval.DeleteShape(true, true);
+    }
+}
+BENCHMARK(BM_BuildAndFreeOval);
+
+}  // namespace
