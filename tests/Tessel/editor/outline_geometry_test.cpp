@@ -382,4 +382,23 @@ TEST(OutlineFill, FindFillAtTriesGroupsFromTheLast) {
     EXPECT_EQ(FindFillAt(s.object, 500, 50, group), 0);
 }
 
+TEST(OutlineFill, LargeShapesCrossWithoutOverflow) {
+    Shape s;
+    const int32_t big = 100000000;  // the crossing product needs more than 32 bits
+    s.Polygon({{-big, -big}, {big, big}, {-big, big}}, 1);
+    EXPECT_EQ(GetFillIndexAt(s.group, -big / 2, big / 2), 1);
+    EXPECT_EQ(GetFillIndexAt(s.group, big / 2, -big / 2), 0);
+    EXPECT_EQ(GetFillIndexAt(s.group, big / 2 - 1, big / 2), 1);
+}
+
+TEST(OutlineFill, EvenOddLeavesAHoleWhateverTheStyles) {
+    Shape s;
+    s.Polygon({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}, 1);
+    s.Polygon({{300, 300}, {700, 300}, {700, 700}, {300, 700}}, 1);
+    EXPECT_TRUE(IsInsideGroup(s.group, 100, 500));
+    EXPECT_FALSE(IsInsideGroup(s.group, 500, 500));
+    EXPECT_EQ(GetFillIndexAt(s.group, 500, 500), 0);
+    EXPECT_EQ(GetFillIndexAt(s.group, 850, 500), 1);
+}
+
 }  // namespace
