@@ -21,26 +21,48 @@ const std::array<std::uint8_t, kRadialTableSize>& RadialTable() {
     return table;
 }
 
+// 16.16 of a value, rounded to the nearest: the view's scale of 0.2 is not
+// exact in float, and truncating 0.2499999 * 65536 would lose a step.
 std::int32_t ToFixed(double v) {
-    const double f = std::trunc(v * 65536.0);
+    const double f = std::nearbyint(v * 65536.0);
     if (!(f > -2147483648.0)) return INT32_MIN;
     if (!(f < 2147483647.0)) return INT32_MAX;
     return static_cast<std::int32_t>(f);
 }
 
-std::int32_t TranslationToFixed(std::int32_t t) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{t} * 65536, INT32_MIN, INT32_MAX));
-}
+// An affine map in double, for preparing paints: the matrix type rounds
+// every translation up to a whole unit, which would shift a bitmap by up to
+// a pixel once inverted.
+struct ExactMatrix {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
-// The six 16.16 steps of a matrix.
-void MatrixSteps(const CAffineMatrix& m, std::int32_t& a, std::int32_t& b, std::int32_t& c, std::int32_t& d,
+    explicit ExactMatrix(const CAffineMatrix& m) : a(m.a), b(m.b), c(m.c), d(m.d), tx(m.tx), ty(m.ty) {}
+    ExactMatrix(double a_, double b_, double c_, double d_, double tx_, double ty_)
+        : a(a_), b(b_), c(c_), d(d_), tx(tx_), ty(ty_) {}
+    // This then o.
+    ExactMatrix Then(const ExactMatrix& o) const {
+        return ExactMatrix(o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d, o.b * c + o.d * d,
+                           o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty);
+    }
+    // A singular map has no inverse; the identity stands in, as for
+    // CAffineMatrix::Invert.
+    ExactMatrix Inverse() const {
+        const double det = a * d - b * c;
+        if (det == 0.0) return ExactMatrix(1, 0, 0, 1, 0, 0);
+        const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+        return ExactMatrix(ia, ib, ic, id, -(tx * ia + ty * ic), -(tx * ib + ty * id));
+    }
+};
+
+// The six 16.16 steps of the device-to-paint map.
+void MatrixSteps(const ExactMatrix& m, std::int32_t& a, std::int32_t& b, std::int32_t& c, std::int32_t& d,
                  std::int32_t& tx, std::int32_t& ty) {
     a = ToFixed(m.a);
     b = ToFixed(m.b);
     c = ToFixed(m.c);
     d = ToFixed(m.d);
-    tx = TranslationToFixed(m.tx);
-    ty = TranslationToFixed(m.ty);
+    tx = ToFixed(m.tx);
+    ty = ToFixed(m.ty);
 }
 
 // (n rem p + p) rem p for the remainder that takes the dividend's sign.
@@ -159,10 +181,8 @@ void CRenderGradientFill::BuildRamp(const CFixedCxform& cxform) {
 }
 
 void CRenderGradientFill::Prepare(const CFixedCxform& cxform, const CAffineMatrix& view) {
-    CAffineMatrix toDevice, toGradient, toIndex;
-    m_matrix.Concat(toDevice, view);
-    toDevice.Invert(toGradient);
-    toGradient.Concat(toIndex, IndexMatrix());
+    const ExactMatrix toIndex =
+        ExactMatrix(m_matrix).Then(ExactMatrix(view)).Inverse().Then(ExactMatrix(IndexMatrix()));
     MatrixSteps(toIndex, m_a, m_b, m_c, m_d, m_tx, m_ty);
     BuildRamp(cxform);
 }
@@ -236,10 +256,7 @@ void CRenderBitmapFill::SetBitmap(CRenderBitmap* bitmap) {
 void CRenderBitmapFill::Prepare(const CFixedCxform& cxform, const CAffineMatrix& view) {
     m_cxform.Concat(m_combined, cxform);
     m_transformed = !IsIdentity(m_combined);
-    CAffineMatrix toDevice, toBitmap;
-    m_matrix.Concat(toDevice, view);
-    toDevice.Invert(toBitmap);
-    MatrixSteps(toBitmap, m_a, m_b, m_c, m_d, m_tx, m_ty);
+    MatrixSteps(ExactMatrix(m_matrix).Then(ExactMatrix(view)).Inverse(), m_a, m_b, m_c, m_d, m_tx, m_ty);
 }
 
 void CRenderBitmapFill::BlendSpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* dst) const {
