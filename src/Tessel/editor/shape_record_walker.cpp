@@ -1,5 +1,9 @@
 #include "Tessel/editor/shape_record_walker.h"
 
+#include "Tessel/editor/shape_styles.h"
+#include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/serialize_context.h"
+
 namespace {
 
 constexpr int kDefineShape = 2;
@@ -208,7 +212,20 @@ uint32_t CShapeRecordWalker::ReadColor() {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
-CRenderFill* CShapeRecordWalker::MakeBitmapFill(uint16_t, bool, const CAffineMatrix&) { return nullptr; }
+CRenderFill* CShapeRecordWalker::MakeBitmapFill(uint16_t characterId, bool tiled, const CAffineMatrix& m) {
+    CSerializeContext* context = CSerializeContext::Instance();
+    const CLibrary* library = context ? context->currentLibrary : nullptr;
+    const CElement* element = library ? library->FindByCharacterId(characterId) : nullptr;
+    if (!element || !element->IsKindOf(0x101)) return nullptr;
+    CRenderBitmap* bitmap = DecodeImageBitmap(element);
+    CRenderBitmapFill* paint = nullptr;
+    if (tiled)
+        paint = new CRenderTiledBitmapFill(bitmap);
+    else
+        paint = new CRenderClampedBitmapFill(bitmap);
+    paint->SetMatrix(m);
+    return paint;
+}
 
 void CShapeRecordWalker::ReadFillStyles() {
     AlignToByte();
@@ -321,6 +338,69 @@ void CShapeRecordWalker::ReadShapeRecords() {
             if (!overrun) CurveTo(cdx, cdy, adx, ady);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Walk
+
+void CShapeRecordWalker::WalkStyles(std::vector<std::unique_ptr<CFillStyle>>& fills,
+                                    const std::vector<std::unique_ptr<CLineStyle>>& lines) {
+    for (auto& fill : fills) {
+        CRenderFill* paint = nullptr;
+        if (fill) {
+            NormalizeFillStyle(*fill);
+            paint = FillStyleToShapeFill(*fill);
+        }
+        if (paint) paint->AddRef();
+        AddFillStyle(paint);
+        if (paint) paint->Release();
+    }
+    for (const auto& line : lines) {
+        CRenderLineStyle* style = line ? LineStyleToRenderLineStyle(*line) : new CRenderLineStyle(0, CColor());
+        style->AddRef();
+        AddLineStyle(style);
+        style->Release();
+    }
+}
+
+bool CShapeRecordWalker::Walk(CShapeElement& shape) {
+    ResetState();
+    NewShapeObject(outline);
+    CTwipsRect r;
+    r.Set(shape.bounds.left, shape.bounds.top, shape.bounds.right, shape.bounds.bottom);
+    SetBounds(r);
+    WalkStyles(shape.fillStyles, shape.lineStyles);
+    for (const auto& record : shape.records) {
+        if (!record) continue;
+        switch (record->kind) {
+            case CShapeRecord::kStyleChange: {
+                auto& change = static_cast<CStyleChangeRecord&>(*record);
+                // New styles take effect for this very record.
+                if (change.hasNewStyles) {
+                    BeginStyleGroup();
+                    WalkStyles(change.newFillStyles, change.newLineStyles);
+                }
+                if (change.hasMoveTo) MoveTo(change.moveX, change.moveY);
+                if (change.hasFillStyle0) SetFillStyle0(static_cast<int32_t>(change.fillStyle0));
+                if (change.hasFillStyle1) SetFillStyle1(static_cast<int32_t>(change.fillStyle1));
+                if (change.hasLineStyle) SetLineStyle(static_cast<int32_t>(change.lineStyle));
+                break;
+            }
+            case CShapeRecord::kStraightEdge: {
+                const auto& edge = static_cast<const CStraightEdgeRecord&>(*record);
+                LineTo(edge.deltaX, edge.deltaY);
+                break;
+            }
+            case CShapeRecord::kCurvedEdge: {
+                const auto& edge = static_cast<const CCurvedEdgeRecord&>(*record);
+                CurveTo(edge.controlDeltaX, edge.controlDeltaY, edge.anchorDeltaX, edge.anchorDeltaY);
+                break;
+            }
+            default:
+                return true;  // the end of the records
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,16 +1,21 @@
 #pragma once
-// Turns a shape into an editable outline: the bytes of a DefineShape,
-// DefineShape2 or DefineShape3 tag (Parse) are reduced to calls of the
+// Turns a shape into an editable outline: a shape element's styles and
+// records (Walk) or the bytes of a DefineShape, DefineShape2 or DefineShape3
+// tag (Parse) are reduced to calls of the
 // walker's virtual operations (style arrays, style indices, moves, edges);
 // the walker's own implementations build a new shape stage object that the
 // caller takes afterwards. A subclass may override the operations to draw
 // instead.
 //
 // The reader never reads past the tag: a read beyond its end fails Parse.
+//
+// A style change that carries new styles starts the new style group first;
+// its move and style indices then belong to the new group, as in SWF.
 #include <cstddef>
 #include <cstdint>
 
 #include "Tessel/editor/outline_styles.h"
+#include "Tessel/model/elements/shape_element.h"
 #include "Tessel/editor/stage_model.h"
 
 class CShapeRecordWalker {
@@ -39,6 +44,11 @@ public:
     virtual void SetLineStyle(int32_t index);
     virtual void SetBounds(const CTwipsRect& r);
 
+    // Walks the element's styles and records. Fill styles that cannot be
+    // drawn (no type, a gradient without stops, a bitmap without a usable
+    // image) become transparent solid fills in the element itself. Always
+    // true.
+    bool Walk(CShapeElement& shape);
     // Reads one shape tag, header included. False when the bytes are
     // missing, shorter than their header or the length it announces, not a
     // DefineShape, DefineShape2 or DefineShape3 tag, or end before their
@@ -96,6 +106,10 @@ protected:
 
 private:
     void ResetState();
+    // Hands the element's fill and line styles to AddFillStyle and
+    // AddLineStyle; a fill that makes no paint keeps its place empty.
+    void WalkStyles(std::vector<std::unique_ptr<CFillStyle>>& fills,
+                    const std::vector<std::unique_ptr<CLineStyle>>& lines);
     COutlineGroup* CurrentGroup();
 
     CStagePos outline;

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Tessel/editor/outline_geometry.h"
+#include "Tessel/model/elements/image_element.h"
+#include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/elements/shape_element.h"
 #include "shape_tag_encoder.h"
 
 namespace {
@@ -237,6 +243,232 @@ TEST(ShapeRecordWalker, NewStylesApplyToTheMoveAndIndicesOfTheirRecord) {
     EXPECT_EQ(e->start->x, 3000);
     EXPECT_EQ(e->fill1, 1);
     EXPECT_EQ(e->line, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Walking shape elements
+
+CRGBA Rgba(uint32_t argb) {
+    return CRGBA(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb),
+                 static_cast<uint8_t>(argb >> 24));
+}
+
+uint32_t Argb(const CRGBA& c) {
+    return (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+}
+
+std::unique_ptr<CFillStyle> SolidStyle(uint32_t argb) {
+    auto f = std::make_unique<CFillStyle>(CFillStyle::kSolid);
+    f->color = Rgba(argb);
+    return f;
+}
+
+std::unique_ptr<CLineStyle> LineStyle(int32_t width, uint32_t argb) {
+    auto l = std::make_unique<CLineStyle>();
+    l->width = width;
+    l->color = Rgba(argb);
+    return l;
+}
+
+std::unique_ptr<CStyleChangeRecord> MoveRecord(int32_t x, int32_t y, int fill0, int fill1, int line) {
+    auto r = std::make_unique<CStyleChangeRecord>();
+    r->hasMoveTo = 1;
+    r->moveX = x, r->moveY = y;
+    if (fill0 >= 0) r->hasFillStyle0 = 1, r->fillStyle0 = static_cast<uint32_t>(fill0);
+    if (fill1 >= 0) r->hasFillStyle1 = 1, r->fillStyle1 = static_cast<uint32_t>(fill1);
+    if (line >= 0) r->hasLineStyle = 1, r->lineStyle = static_cast<uint32_t>(line);
+    return r;
+}
+
+// The element's styles and records in the description the encoder writes.
+void DescribeStyles(const std::vector<std::unique_ptr<CFillStyle>>& fills,
+                    const std::vector<std::unique_ptr<CLineStyle>>& lines, std::vector<Fill>& outFills,
+                    std::vector<Line>& outLines) {
+    for (const auto& f : fills) {
+        Fill d;
+        if (f->IsGradient()) {
+            d.type = f->type == CFillStyle::kLinearGradient ? 0x10 : 0x12;
+            const CMatrix& m = f->gradientMatrix;
+            d.matrix = CAffineMatrix(m.scaleX, m.rotateSkew0, m.rotateSkew1, m.scaleY, m.translateX, m.translateY);
+            for (const auto& r : f->gradient->records)
+                d.stops.push_back({Argb(r->color), static_cast<uint8_t>(r->ratio)});
+        } else {
+            d.color = Argb(f->color);
+        }
+        outFills.push_back(d);
+    }
+    for (const auto& l : lines) outLines.push_back(Line{static_cast<uint16_t>(l->width), Argb(l->color)});
+}
+
+Shape DescribeElement(const CShapeElement& e) {
+    Shape s;
+    s.xmin = e.bounds.left, s.xmax = e.bounds.right, s.ymin = e.bounds.top, s.ymax = e.bounds.bottom;
+    DescribeStyles(e.fillStyles, e.lineStyles, s.fills, s.lines);
+    for (const auto& rec : e.records) {
+        Record r;
+        if (rec->kind == CShapeRecord::kStyleChange) {
+            const auto& c = static_cast<const CStyleChangeRecord&>(*rec);
+            r.kind = shape_tag::kStyle;
+            r.flags = (c.hasMoveTo ? 1u : 0u) | (c.hasFillStyle0 ? 2u : 0u) | (c.hasFillStyle1 ? 4u : 0u) |
+                      (c.hasLineStyle ? 8u : 0u) | (c.hasNewStyles ? 16u : 0u);
+            r.x = c.moveX, r.y = c.moveY, r.fill0 = c.fillStyle0, r.fill1 = c.fillStyle1, r.line = c.lineStyle;
+            if (c.hasNewStyles) DescribeStyles(c.newFillStyles, c.newLineStyles, r.fills, r.lines);
+        } else if (rec->kind == CShapeRecord::kStraightEdge) {
+            const auto& l = static_cast<const CStraightEdgeRecord&>(*rec);
+            r = LineBy(l.deltaX, l.deltaY);
+        } else {
+            const auto& c = static_cast<const CCurvedEdgeRecord&>(*rec);
+            r = CurveBy(c.controlDeltaX, c.controlDeltaY, c.anchorDeltaX, c.anchorDeltaY);
+        }
+        s.records.push_back(r);
+    }
+    return s;
+}
+
+struct Walked {
+    CShapeRecordWalker walker;
+    CStagePos outline;
+    explicit Walked(CShapeElement& e) {
+        EXPECT_TRUE(walker.Walk(e));
+        outline = walker.TakeOutline();
+    }
+    ~Walked() { outline.DeleteShape(true, true); }
+    COutlineGroup& Group(int index = 0) const {
+        CStagePos g = outline.GetGroupsBegin();
+        for (int i = 0; i < index; ++i) g = g.Next();
+        return *g.Group();
+    }
+};
+
+TEST(ShapeRecordWalker, WalkedElementStoresBackToTheSameRecords) {
+    CShapeElement e;
+    e.bounds = CElementRect{-20, -30, 2020, 1020};
+    e.fillStyles.push_back(SolidStyle(0xFFFF0000u));
+    auto gradient = std::make_unique<CFillStyle>(CFillStyle::kRadialGradient);
+    gradient->gradient = std::make_unique<CGradient>();
+    gradient->gradient->AddRecord(std::make_unique<CGradientRecord>(0, Rgba(0x80FF0000u)));
+    gradient->gradient->AddRecord(std::make_unique<CGradientRecord>(255, Rgba(0xFF00FF00u)));
+    gradient->gradientMatrix = CMatrix(0.5f, 0.25f, 0.125f, -0.125f, 1000, 500);
+    e.fillStyles.push_back(std::move(gradient));
+    e.lineStyles.push_back(LineStyle(40, 0xFF000000u));
+    e.AddRecord(MoveRecord(0, 0, -1, 1, 1));
+    e.AddRecord(std::make_unique<CStraightEdgeRecord>(1000, 0));
+    e.AddRecord(std::make_unique<CStraightEdgeRecord>(0, 1000));
+    e.AddRecord(std::make_unique<CStraightEdgeRecord>(-1000, -1000));
+    e.AddRecord(MoveRecord(1200, 0, 2, 0, -1));
+    e.AddRecord(std::make_unique<CCurvedEdgeRecord>(400, -300, 400, 300));
+    auto styles = std::make_unique<CStyleChangeRecord>();
+    styles->hasLineStyle = 1;
+    styles->lineStyle = 0;
+    e.AddRecord(std::move(styles));
+    e.AddRecord(std::make_unique<CCurvedEdgeRecord>(-100, 500, -700, 500));
+    auto group = std::make_unique<CStyleChangeRecord>();
+    group->hasNewStyles = 1;
+    group->newFillStyles.push_back(SolidStyle(0xFF0000FFu));
+    group->newLineStyles.push_back(LineStyle(20, 0xFF123456u));
+    e.AddRecord(std::move(group));
+    e.AddRecord(MoveRecord(-500, 2000, -1, 1, 1));
+    e.AddRecord(std::make_unique<CStraightEdgeRecord>(3000, 7));
+    e.AddRecord(std::make_unique<CStraightEdgeRecord>(-3000, -7));
+
+    Walked w(e);
+    EXPECT_EQ(w.Group(0).PathCount(), 2);
+    EXPECT_EQ(w.Group(1).PathCount(), 1);
+    const Shape expected = DescribeElement(e);
+    const Shape back = shape_tag::Describe(w.outline, expected.code, expected.id);
+    EXPECT_EQ(shape_tag::Encode(back), shape_tag::Encode(expected));
+}
+
+// A 2 x 2 BMP: bottom row red, green; top row blue, white.
+std::unique_ptr<uint8_t[]> TinyBmp(int32_t& length) {
+    const uint8_t bytes[] = {
+        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+        0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
+        0, 0, 0xFF, 0, 0xFF, 0, 0, 0,                               // bottom row (BGR)
+        0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0};                         // top row
+    length = sizeof(bytes);
+    auto out = std::make_unique<uint8_t[]>(sizeof(bytes));
+    std::memcpy(out.get(), bytes, sizeof(bytes));
+    return out;
+}
+
+TEST(ShapeRecordWalker, WalkNormalisesFillsThatCannotBeDrawn) {
+    CImageElement image;
+    int32_t length = 0;
+    auto bmp = TinyBmp(length);
+    image.SetImageData(std::move(bmp), length, 3);
+    ASSERT_EQ(image.width, 2);
+    CShapeElement other;
+
+    CShapeElement e;
+    e.fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kNone));
+    e.fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kLinearGradient));  // no definition
+    auto wrongKind = std::make_unique<CFillStyle>(CFillStyle::kTiledBitmap);
+    wrongKind->bitmap = &other;  // a shape, not an image
+    e.fillStyles.push_back(std::move(wrongKind));
+    e.fillStyles.push_back(std::make_unique<CFillStyle>(7));
+    auto bitmap = std::make_unique<CFillStyle>(CFillStyle::kClippedBitmap);
+    bitmap->bitmap = &image;
+    bitmap->bitmapMatrix = CMatrix(20.0f, 20.0f, 0, 0, 100, 200);
+    e.fillStyles.push_back(std::move(bitmap));
+    e.AddRecord(MoveRecord(0, 0, -1, 5, -1));
+    e.AddRecord(std::make_unique<CStraightEdgeRecord>(40, 0));
+
+    Walked w(e);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e.fillStyles[static_cast<size_t>(i)]->type, CFillStyle::kSolid);
+        EXPECT_EQ(e.fillStyles[static_cast<size_t>(i)]->color, CRGBA(0, 0, 0, 0));
+        const CRenderFill* paint = w.Group().fillStyles.GetAt(i + 1);
+        ASSERT_NE(paint, nullptr);
+        EXPECT_EQ(static_cast<const CRenderSolidFill*>(paint)->GetColor().GetARGB(), 0u);
+    }
+    EXPECT_EQ(e.fillStyles[3]->type, 7);  // unknown types stay, with an empty place
+    EXPECT_EQ(w.Group().fillStyles.GetAt(4), nullptr);
+    EXPECT_EQ(w.Group().fillStyles.GetCount(), 5);
+    const auto* paint = static_cast<const CRenderBitmapFill*>(w.Group().fillStyles.GetAt(5));
+    ASSERT_EQ(paint->GetFillType(), kRenderFillClampedBitmap);
+    EXPECT_EQ(paint->GetMatrix(), CAffineMatrix(20.0f, 0, 0, 20.0f, 100, 200));
+    const CRenderBitmap* pixels = paint->GetBitmap();
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(pixels->GetWidth(), 2);
+    EXPECT_EQ(pixels->GetBits()[0], 0xFFFF0000u);  // bottom row first: red
+    EXPECT_EQ(pixels->GetBits()[2], 0xFF0000FFu);  // top left: blue
+}
+
+TEST(ShapeRecordWalker, ParsedBitmapFillsLookUpImagesOfTheContextLibrary) {
+    CSerializeContext* context = CSerializeContext::Instance();
+    ASSERT_NE(context, nullptr);
+    auto image = std::make_unique<CImageElement>();
+    int32_t length = 0;
+    auto bmp = TinyBmp(length);
+    image->SetImageData(std::move(bmp), length, 3);
+    image->characterId = 5;
+    context->currentLibrary->Add(std::move(image), false);
+    auto shape = std::make_unique<CShapeElement>();
+    shape->characterId = 6;
+    context->currentLibrary->Add(std::move(shape), false);
+
+    Shape s = SquareAndArc(32);
+    Fill tiled;
+    tiled.type = 0x40;
+    tiled.bitmapId = 5;
+    tiled.matrix = CAffineMatrix(20.0f, 0, 0, 20.0f, 0, 0);
+    Fill notImage;
+    notImage.type = 0x41;
+    notImage.bitmapId = 6;
+    s.fills = {tiled, notImage};
+    {
+        Parsed p(shape_tag::Encode(s));
+        ASSERT_TRUE(p.ok);
+        const CRenderFill* first = p.Group().fillStyles.GetAt(1);
+        ASSERT_EQ(first->GetFillType(), kRenderFillTiledBitmap);
+        EXPECT_EQ(static_cast<const CRenderBitmapFill*>(first)->GetBitmap()->GetHeight(), 2);
+        EXPECT_EQ(first->GetMatrix().a, 20.0f);
+        ASSERT_EQ(p.Group().fillStyles.GetAt(2)->GetFillType(), kRenderFillSolid);
+    }
+    CSerializeContext::FreeInstance();
 }
 
 }  // namespace
