@@ -38,12 +38,18 @@ CRenderBitmap* DecodeImageBitmap(const CElement* element) {
                 out[x] = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
             }
         }
-    } else if (bits == 8 && pixels.size() >= stride8 * static_cast<size_t>(h) && palette.size() >= 1024) {
+    } else if (bits == 8 && pixels.size() >= stride8 * static_cast<size_t>(h)) {
         for (int y = 0; y < h; ++y) {
             const uint8_t* row = pixels.data() + static_cast<size_t>(y) * stride8;
             uint32_t* out = argb.data() + static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w);
             for (int x = 0; x < w; ++x) {
-                const uint8_t* e = palette.data() + static_cast<size_t>(row[x]) * 4;  // R, G, B, A
+                // R, G, B, A entries; an index past the palette is transparent.
+                const size_t at = static_cast<size_t>(row[x]) * 4;
+                if (at + 4 > palette.size()) {
+                    out[x] = 0;
+                    continue;
+                }
+                const uint8_t* e = palette.data() + at;
                 out[x] = (uint32_t{e[3]} << 24) | (uint32_t{e[0]} << 16) | (uint32_t{e[1]} << 8) | e[2];
             }
         }
