@@ -18,6 +18,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
   # independent readers used by the tests
   python3 python3-olefile ffmpeg librsvg2-bin chromium
+  # benchmark yardsticks
+  libcairo2-dev
 )
 # Node.js (for the npm SWF parsers) may come with its own npm; take
 # Debian's only when neither is there.

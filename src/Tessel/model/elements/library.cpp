@@ -1,11 +1,107 @@
 #include "Tessel/model/elements/library.h"
 
+#include <cstdio>
+
 #include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/load_checks.h"
+#include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/values/byte_stream.h"
+
+const char* const kSymbolWord = "Symbol";
+
+namespace {
+
+std::string TypeCodeText(std::uint16_t code) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", unsigned(code));
+    return text;
+}
+
+// Makes the element object for a type code read by CLibrary::Load; throws
+// for a code the library cannot make.
+std::unique_ptr<CElement> MakeLoadedElement(const CLibrary& library, const CByteReader& reader, std::uint16_t code) {
+    std::unique_ptr<CElement> element;
+    if (code == ElementType::kText && library.hooks.createText) {
+        element.reset(library.hooks.createText());
+    } else if (code == ElementType::kMovieClip2) {
+        element.reset(library.hooks.create601 ? library.hooks.create601() : new CMovieClipElement);
+    } else {
+        const ElementKindInfo* kind = FindElementKind(code);
+        if (!kind || !kind->loadedByLibrary)
+            ThrowLoadError(reader, "library element of type code " + TypeCodeText(code));
+        if (!kind->create)
+            ThrowLoadError(reader, std::string(kind->name) + " element (type code " + TypeCodeText(code) +
+                                       "), a kind this build cannot load");
+        element = kind->create();
+    }
+    if (!element) ThrowLoadError(reader, "library element of type code " + TypeCodeText(code) + " (none made)");
+    return element;
+}
+
+}  // namespace
 
 CLibrary::~CLibrary() {
-    for (auto& element : elements) element.reset();
+    for (auto& element : elements) {
+        element->ReleaseRawData();
+        if (hooks.beforeDelete) hooks.beforeDelete(element.get());
+        element.reset();
+    }
     elements.clear();
     unownedElements.clear();
+}
+
+void CLibrary::DestroyFrom(std::size_t index) {
+    while (elements.size() > index) {
+        std::unique_ptr<CElement> element = std::move(elements.back());
+        elements.pop_back();
+        if (hooks.beforeDelete) hooks.beforeDelete(element.get());
+    }
+}
+
+CByteWriter& CLibrary::Save(CByteWriter& writer) const {
+    writer.WriteInt(nameCounter);
+    writer.WriteInt(reserved);
+    writer.WriteInt(serialCounter);
+    writer.WriteUInt32(static_cast<std::uint32_t>(elements.size()));
+    for (const auto& element : elements) {
+        writer.WriteInt16(static_cast<std::int16_t>(element->typeCode));
+        element->Save(writer);
+    }
+    return writer;
+}
+
+void CLibrary::Load(CByteReader& reader) {
+    const std::int32_t oldName = nameCounter, oldReserved = reserved, oldSerial = serialCounter;
+    const std::size_t oldCount = elements.size();
+    try {
+        reader.ReadInt(nameCounter);
+        reader.ReadInt(reserved);
+        reader.ReadInt(serialCounter);
+        std::uint32_t count = 0;
+        reader.ReadUInt32(count);
+        // Every element record holds at least its type code and the base
+        // record of the oldest layout.
+        CheckCount(reader, count, 2 + 80, "library elements");
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::int16_t code = 0;
+            reader.ReadInt16(code);
+            std::unique_ptr<CElement> element = MakeLoadedElement(*this, reader, static_cast<std::uint16_t>(code));
+            element->Load(reader);
+            AssignSerial(element.get());
+            CElement* added = element.get();
+            elements.push_back(std::move(element));
+            if (hooks.afterAdd) hooks.afterAdd(nullptr, added);
+            if (hooks.afterLoad) hooks.afterLoad(added);
+        }
+    } catch (...) {
+        // Elements loaded before the broken record may be used by nothing
+        // else yet; they go with it, so the failed load adds nothing.
+        DestroyFrom(oldCount);
+        nameCounter = oldName;
+        reserved = oldReserved;
+        serialCounter = oldSerial;
+        throw;
+    }
 }
 
 CElement* CLibrary::AssignSerial(CElement* element) {
@@ -19,4 +115,25 @@ CElement* CLibrary::Add(std::unique_ptr<CElement> element, bool assignSerial) {
     if (assignSerial) AssignSerial(added);
     elements.push_back(std::move(element));
     return added;
+}
+
+void CLibrary::AddUnowned(CElement* element) { unownedElements.push_back(element); }
+
+CElement* CLibrary::FindByCharacterId(std::uint16_t id) const {
+    if (id == 0) return nullptr;
+    for (const auto& element : elements)
+        if (element->characterId == id) return element.get();
+    return nullptr;
+}
+
+void CLibrary::ClearCharacterIds() {
+    for (const auto& element : elements) element->characterId = 0;
+    for (CElement* element : unownedElements)
+        if (element) element->characterId = 0;
+}
+
+void CLibrary::MakeUniqueName(std::string& out, bool advance) {
+    const std::int32_t next = nameCounter + 1;
+    out = std::string(kSymbolWord) + " " + std::to_string(next);
+    if (advance) nameCounter = next;
 }

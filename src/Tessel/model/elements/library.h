@@ -1,20 +1,50 @@
 #pragma once
-// A collection of library elements that owns them and numbers them.
+// A collection of library elements that owns them, numbers them, names new
+// symbols and finds elements by character id.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+class CByteReader;
+class CByteWriter;
 class CElement;
 
+// Record: int32 name counter, int32 reserved, int32 serial counter, uint32
+// element count, then per owned element its int16 type code and its record.
 class CLibrary {
 public:
-    // Empty lists, all counters 0.
+    // Hooks through which the document keeps derived data up to date; each
+    // is null when not installed.
+    struct Hooks {
+        // After an element was loaded or imported (context null from Load).
+        void (*afterAdd)(void* context, CElement* element) = nullptr;
+        // Before the library destroys an element.
+        void (*beforeDelete)(CElement* element) = nullptr;
+        // Recomputes an element's bounds.
+        void (*bounds)(CElement* element) = nullptr;
+        // After afterAdd, for loaded or imported elements.
+        void (*afterLoad)(CElement* element) = nullptr;
+        // Makes the element of type code 0x202 in Load.
+        CElement* (*createText)() = nullptr;
+        // Makes the element of type code 0x601 in Load.
+        CElement* (*create601)() = nullptr;
+    };
+
+    // Empty lists, all counters 0, no hooks.
     CLibrary() = default;
     CLibrary(const CLibrary&) = delete;
     CLibrary& operator=(const CLibrary&) = delete;
-    // Destroys the owned elements in list order; unowned ones stay alive.
-    ~CLibrary();
+    // Destroys the owned elements in list order (before-delete hook first);
+    // unowned ones stay alive.
+    virtual ~CLibrary();
+
+    virtual CByteWriter& Save(CByteWriter& writer) const;
+    // Appends the saved elements, each with the next serial. Throws
+    // CByteReadError for a short or broken record or a type code it cannot
+    // make; the library is then as it was before the call.
+    virtual void Load(CByteReader& reader);
 
     // Serial counter + 1 becomes both the counter and the element's serial.
     // Returns the element.
@@ -22,7 +52,17 @@ public:
     // Appends the element to the owned list, first giving it a serial when
     // assignSerial is true. Returns the element.
     CElement* Add(std::unique_ptr<CElement> element, bool assignSerial);
+    // Appends to the unowned list.
+    void AddUnowned(CElement* element);
+    // The first owned element with the character id; null for id 0.
+    CElement* FindByCharacterId(std::uint16_t id) const;
+    // Character id 0 for every element of both lists.
+    void ClearCharacterIds();
+    // "Symbol <name counter + 1>"; the counter keeps the new value only
+    // when advance is true.
+    void MakeUniqueName(std::string& out, bool advance);
 
+    Hooks hooks;
     // Owned elements, in the order added.
     std::vector<std::unique_ptr<CElement>> elements;
     // Elements the library refers to without owning them.
@@ -33,4 +73,11 @@ public:
     std::int32_t reserved = 0;
     // Last serial given to an element.
     std::int32_t serialCounter = 0;
+
+private:
+    // Destroys the owned elements from index on, last first.
+    void DestroyFrom(std::size_t index);
 };
+
+// The word of default symbol names.
+extern const char* const kSymbolWord;

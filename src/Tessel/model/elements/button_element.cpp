@@ -1,0 +1,275 @@
+#include "Tessel/model/elements/button_element.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/placement.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/values/byte_stream.h"
+
+namespace {
+
+constexpr std::uint16_t kDefineButton = 7;
+constexpr std::uint16_t kDefineButton2 = 34;
+constexpr int kStateCount = 4;
+
+// Four key frames of one frame each, from frame `first` on.
+void AddStateFrames(CLayer& layer, int first) {
+    for (int f = first; f < kStateCount; ++f)
+        layer.InsertKeyFrame(std::make_unique<CKeyFrame>(static_cast<std::uint16_t>(f), 1), f, false);
+}
+
+std::string LayerWord() {
+    // MakeLayerName gives "<word> <n>"; the word is what precedes the blank.
+    CTimeline scratch;
+    std::string name;
+    scratch.MakeLayerName(name);
+    return name.substr(0, name.rfind(' '));
+}
+
+}  // namespace
+
+CButtonElement::CButtonElement() {
+    typeCode = ElementType::kButton;
+    CSerializeContext::StampElement(this);
+    SetTimeline(std::make_unique<CTimeline>());
+    std::string name;
+    timeline->MakeLayerName(name);
+    CLayer* layer = timeline->AddLayer(std::make_unique<CLayer>(name, 0));
+    AddStateFrames(*layer, 0);
+}
+
+CButtonElement::~CButtonElement() {
+    // Placements leave their elements' users while this element is whole.
+    timeline.reset();
+    actions.reset();
+}
+
+void CButtonElement::SetTimeline(std::unique_ptr<CTimeline> newTimeline) {
+    timeline = newTimeline ? std::move(newTimeline) : std::make_unique<CTimeline>();
+    timeline->owner = this;
+    timeline->flags |= CTimeline::kButtonTimeline;
+}
+
+CByteWriter& CButtonElement::Save(CByteWriter& writer) const {
+    CElement::Save(writer);
+    writer.WriteBool(isButton2);
+    return timeline->Save(writer);
+}
+
+void CButtonElement::Load(CByteReader& reader) {
+    CElement::Load(reader);
+    reader.ReadBool(isButton2);
+    timeline->Load(reader);
+    timeline->owner = this;
+}
+
+int CButtonElement::CopyTo(CElement* target) const {
+    auto* button = dynamic_cast<CButtonElement*>(target);
+    if (!button) return -1;
+    if (button == this) return 1;
+    if (CElement::CopyTo(button) != 1) return -1;
+    button->SetTimeline(timeline->Clone());
+    button->actions.reset();
+    if (actions) {
+        std::unique_ptr<CElement> copy = actions->Clone();
+        if (auto* a = dynamic_cast<CActionElement*>(copy.get())) {
+            copy.release();
+            button->actions.reset(a);
+        }
+    }
+    button->isButton2 = isButton2;
+    return 1;
+}
+
+std::unique_ptr<CElement> CButtonElement::Clone() const {
+    auto copy = std::make_unique<CButtonElement>();
+    if (CopyTo(copy.get()) != 1) return nullptr;
+    return copy;
+}
+
+void CButtonElement::CollectUsedElements(std::vector<CElement*>& list) const { timeline->CollectUsedElements(list); }
+
+CLayer* CButtonElement::LayerForDepth(int depth) {
+    const std::string word = LayerWord();
+    auto nameOf = [&](int d) { return word + " " + std::to_string(d); };
+    if (CLayer* layer = timeline->FindLayerByName(nameOf(depth))) return layer;
+    auto layer = std::make_unique<CLayer>(nameOf(depth), 0);
+    AddStateFrames(*layer, 1);
+    const CLayer* below = nullptr;
+    for (int d = depth - 1; d >= 1 && !below; --d) below = timeline->FindLayerByName(nameOf(d));
+    if (!below || depth < 2) below = timeline->layers.empty() ? nullptr : timeline->layers.front().get();
+    return timeline->InsertLayerBefore(below, std::move(layer));
+}
+
+void CButtonElement::ReadFilters(std::vector<std::unique_ptr<CFilter>>& filters) {
+    auto fixed = [this] { return static_cast<std::int32_t>(ReadU32()); };
+    auto rgba = [this] {
+        const std::uint32_t r = ReadU8(), g = ReadU8(), b = ReadU8(), a = ReadU8();
+        return a << 24 | r << 16 | g << 8 | b;
+    };
+    const int count = ReadU8();
+    for (int i = 0; i < count && position <= tagEnd && position < rawDataLength; ++i) {
+        const std::uint8_t id = ReadU8();
+        switch (id) {
+        case kDropShadowFilterId: {
+            auto f = std::make_unique<CDropShadowFilter>();
+            f->color = rgba();
+            f->blurX = fixed();
+            f->blurY = fixed();
+            f->angle = fixed();
+            f->distance = fixed();
+            f->strength = ReadU16();
+            f->flags = ReadU8();
+            filters.push_back(std::move(f));
+            break;
+        }
+        case kBlurFilterId: {
+            auto f = std::make_unique<CBlurFilter>();
+            f->blurX = fixed();
+            f->blurY = fixed();
+            f->passes = static_cast<std::uint8_t>(ReadU8() >> 3);
+            filters.push_back(std::move(f));
+            break;
+        }
+        case kGlowFilterId: {
+            auto f = std::make_unique<CGlowFilter>();
+            f->color = rgba();
+            f->blurX = fixed();
+            f->blurY = fixed();
+            f->strength = ReadU16();
+            f->flags = ReadU8();
+            filters.push_back(std::move(f));
+            break;
+        }
+        case kBevelFilterId: {
+            auto f = std::make_unique<CBevelFilter>();
+            f->shadowColor = rgba();
+            f->highlightColor = rgba();
+            f->blurX = fixed();
+            f->blurY = fixed();
+            f->angle = fixed();
+            f->distance = fixed();
+            f->strength = ReadU16();
+            f->flags = ReadU8();
+            filters.push_back(std::move(f));
+            break;
+        }
+        case kGradientGlowFilterId:
+        case kGradientBevelFilterId: {
+            std::unique_ptr<CGradientFilterBase> f;
+            if (id == kGradientGlowFilterId)
+                f = std::make_unique<CGradientGlowFilter>();
+            else
+                f = std::make_unique<CGradientBevelFilter>();
+            const int colors = ReadU8();
+            for (int c = 0; c < colors; ++c) f->colors.push_back(rgba());
+            for (int c = 0; c < colors; ++c) f->ratios.push_back(ReadU8());
+            f->blurX = fixed();
+            f->blurY = fixed();
+            f->angle = fixed();
+            f->distance = fixed();
+            f->strength = ReadU16();
+            f->flags = ReadU8();
+            filters.push_back(std::move(f));
+            break;
+        }
+        case kColorMatrixFilterId: {
+            auto f = std::make_unique<CColorMatrixFilter>();
+            for (float& v : f->matrix) {
+                const std::uint32_t bits = ReadU32();
+                std::memcpy(&v, &bits, sizeof v);
+            }
+            filters.push_back(std::move(f));
+            break;
+        }
+        default:
+            // Unknown filters (convolution included) are skipped as one id
+            // byte; the next byte is read as the next filter's id.
+            break;
+        }
+    }
+}
+
+void CButtonElement::ReadButtonRecord(std::uint8_t flags, bool withCxform) {
+    const std::uint16_t id = ReadU16();
+    const std::uint16_t depth = ReadU16();
+    CLayer* layer = LayerForDepth(depth);
+    CMatrix m;
+    ReadMatrix(m);
+    CCxform c;
+    if (withCxform) ReadCxform(c, true);
+    std::vector<std::unique_ptr<CFilter>> filters;
+    if (flags & 0x10) ReadFilters(filters);
+    const std::uint8_t blend = (flags & 0x20) ? ReadU8() : 0;
+    CSerializeContext* context = CSerializeContext::Instance();
+    CElement* element = context && context->currentLibrary ? context->currentLibrary->FindByCharacterId(id) : nullptr;
+    if (!element || !layer) return;
+    for (int frame : {kHitFrame, kDownFrame, kOverFrame, kUpFrame}) {
+        if (!(flags & (1 << frame))) continue;
+        if (CKeyFrame* key = layer->FindKeyFrame(frame)) {
+            CPlacement* placement = key->AddPlacement(element, m, c, 0, &filters);
+            if (placement) placement->blendMode = blend;
+        }
+    }
+}
+
+void CButtonElement::AddActionBlock(std::uint32_t conditions, std::int32_t length, int swfVersion) {
+    if (length < 0) return;
+    if (!actions) {
+        actions = std::make_unique<CActionElement>();
+        actions->swfVersion = swfVersion;
+        actions->compiled = false;
+        actions->actionKind = CActionElement::kButton;
+    }
+    CActionBlock block;
+    block.conditions = conditions;
+    const std::int32_t start = std::clamp(position, 0, rawDataLength);
+    const std::int32_t end = std::clamp<std::int64_t>(std::int64_t{position} + length, start, rawDataLength);
+    block.code.assign(rawData.get() + start, rawData.get() + end);
+    actions->storedBlocks.push_back(std::move(block));
+}
+
+void CButtonElement::ReadSwf(int swfVersion) {
+    position = 0;
+    ResetBits();
+    const std::uint16_t code = ReadTagHeader();
+    if (code != kDefineButton && code != kDefineButton2) return;
+    // The tag cannot end beyond the data it came in.
+    tagEnd = std::min(tagEnd, rawDataLength);
+    characterId = ReadU16();
+    if (code == kDefineButton) {
+        for (std::uint8_t flags = ReadU8(); flags != 0 && position < tagEnd; flags = ReadU8())
+            ReadButtonRecord(flags, false);
+        AddActionBlock(0, tagEnd - position, swfVersion);
+    } else {
+        isButton2 = true;
+        ReadU8();  // track as menu
+        const std::int32_t offsetAt = position;
+        const std::int32_t offset = ReadU16();
+        for (std::uint8_t flags = ReadU8(); flags != 0 && position < tagEnd; flags = ReadU8())
+            ReadButtonRecord(flags, true);
+        std::int64_t c = std::int64_t{offsetAt} + offset;
+        if (offset != 0 && c >= position) {
+            while (c < tagEnd) {
+                position = static_cast<std::int32_t>(c);
+                const std::uint16_t size = ReadU16();
+                if (size == 0 && position >= tagEnd) break;
+                const std::int64_t next = c + size;
+                if (next > tagEnd) break;
+                const std::uint16_t conditions = ReadU16();
+                const std::int64_t end = size == 0 ? tagEnd : next;
+                AddActionBlock(conditions, static_cast<std::int32_t>(end - position), swfVersion);
+                if (size == 0) break;
+                c = next;
+            }
+        }
+    }
+    if (actions) {
+        actions->Decompile();
+        actions->decompiledClassFound = 0;
+    }
+}

@@ -1,0 +1,50 @@
+#include <algorithm>
+#include <iterator>
+#include <new>
+
+#include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/image_element.h"
+#include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/shape_element.h"
+
+namespace {
+
+template <class T>
+std::unique_ptr<CElement> Make() {
+    return std::make_unique<T>();
+}
+
+// Every kind of the document format. A kind whose class is not built yet has
+// no maker: the factory gives null for it and the library refuses to load it.
+constexpr ElementKindInfo kKinds[] = {
+    {ElementType::kImage, "image", &Make<CImageElement>, true},
+    {ElementType::kSound, "sound", nullptr, true},
+    {ElementType::kFont, "font", nullptr, true},
+    {ElementType::kAction, "action", nullptr, false},
+    {ElementType::kVideo, "video", nullptr, true},
+    {ElementType::kShape, "shape", &Make<CShapeElement>, true},
+    {ElementType::kText, "text", nullptr, true},
+    {ElementType::kButton, "button", &Make<CButtonElement>, true},
+    {ElementType::kMorphShape, "morph shape", &Make<CMorphShapeElement>, true},
+    {ElementType::kMovieClip, "movie clip", &Make<CMovieClipElement>, true},
+    {ElementType::kMovieClip2, "movie clip", nullptr, true},
+    {ElementType::kComponent, "component", &Make<CComponentElement>, false},
+};
+
+}  // namespace
+
+const ElementKindInfo* FindElementKind(std::uint16_t code) {
+    auto it = std::find_if(std::begin(kKinds), std::end(kKinds), [code](const auto& k) { return k.code == code; });
+    return it == std::end(kKinds) ? nullptr : &*it;
+}
+
+std::unique_ptr<CElement> CreateElementByType(std::uint16_t code) {
+    const ElementKindInfo* kind = FindElementKind(code);
+    if (!kind || !kind->create) return nullptr;
+    try {
+        return kind->create();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,40 @@
+#include "Tessel/model/elements/element_ref.h"
+
+#include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/values/byte_stream.h"
+#include "Tessel/model/values/cxform.h"
+#include "Tessel/model/values/matrix.h"
+
+void WriteElementRef(CByteWriter& writer, const CElement* element) {
+    writer.WriteInt16(static_cast<std::int16_t>(element ? element->characterId : 0));
+}
+
+CElement* ReadElementRef(CByteReader& reader) {
+    std::int16_t id = 0;
+    reader.ReadInt16(id);
+    CSerializeContext* context = CSerializeContext::Instance();
+    if (!context || !context->currentLibrary) return nullptr;
+    return context->currentLibrary->FindByCharacterId(static_cast<std::uint16_t>(id));
+}
+
+void SwfMatrixToMatrix(const SwfMatrixRecord& in, CMatrix& out) {
+    out.scaleX = static_cast<float>(in.a / 65536.0);
+    out.scaleY = static_cast<float>(in.d / 65536.0);
+    out.rotateSkew0 = static_cast<float>(in.b / 65536.0);
+    out.rotateSkew1 = static_cast<float>(in.c / 65536.0);
+    out.translateX = in.tx;
+    out.translateY = in.ty;
+}
+
+void SwfCxformToCxform(const SwfCxformRecord& in, CCxform& out) {
+    out.alphaMul = in.alphaMul / 256.0f;
+    out.alphaAdd = in.alphaAdd;
+    out.redMul = in.redMul / 256.0f;
+    out.redAdd = in.redAdd;
+    out.greenMul = in.greenMul / 256.0f;
+    out.greenAdd = in.greenAdd;
+    out.blueMul = in.blueMul / 256.0f;
+    out.blueAdd = in.blueAdd;
+}

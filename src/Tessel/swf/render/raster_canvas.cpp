@@ -1,0 +1,643 @@
+#include "Tessel/swf/render/raster_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kDefaultSize = 400;
+// Radii up to this size keep a table; larger ones are computed per row.
+constexpr std::int64_t kMaxCircleTable = 1 << 16;
+
+std::int32_t QuarterOf(std::int32_t twips) { return twips / 5; }
+
+std::int32_t Clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+CRasterCanvas::CRasterCanvas() : CRasterCanvas(kDefaultSize, kDefaultSize) {}
+
+CRasterCanvas::CRasterCanvas(int width, int height) { Resize(width, height); }
+
+CRasterCanvas::~CRasterCanvas() { Reset(); }
+
+void CRasterCanvas::SetSize(int width, int height) {
+    if (width != m_bitmap.width || height != m_bitmap.height) Resize(width, height);
+}
+
+void CRasterCanvas::Resize(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    m_bitmap.width = width;
+    m_bitmap.height = height;
+    m_bitmap.pixels.assign(std::size_t(width) * height, m_color.GetARGB());
+    m_clipXMin = 0;
+    m_clipYMin = 0;
+    m_clipXMax = 4 * width - 1;
+    m_clipYMax = 4 * height - 1;
+    m_samples.assign(std::size_t(16) * width, 0);
+    m_edgeHead.assign(std::size_t(4) * height, -1);
+    m_edgeTail.assign(std::size_t(4) * height, -1);
+    m_spanHead.assign(std::size_t(4) * height, -1);
+    m_edges.clear();
+    m_spans.clear();
+    m_spanRowMin = 0;
+    m_spanRowMax = -1;
+}
+
+void CRasterCanvas::GetSize(int& width, int& height) const {
+    width = m_bitmap.width;
+    height = m_bitmap.height;
+}
+
+CPixelBuffer CRasterCanvas::DetachBitmap() {
+    CPixelBuffer out = std::move(m_bitmap);
+    m_bitmap = CPixelBuffer();
+    // Drawing before a resize must not write into memory that is gone.
+    Resize(1, 1);
+    return out;
+}
+
+std::uint32_t CRasterCanvas::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_bitmap.width || y >= m_bitmap.height) return 0;
+    return m_bitmap.pixels[std::size_t(m_bitmap.height - 1 - y) * m_bitmap.width + x];
+}
+
+void CRasterCanvas::SetLineStyle(int index) {
+    if (index == m_lineStyle) return;
+    m_lineStyle = index;
+    NewPath(m_curX, m_curY);
+}
+
+void CRasterCanvas::GetLastPoint(int& x, int& y) const {
+    x = m_lastX;
+    y = m_lastY;
+}
+
+void CRasterCanvas::SetFillStyles(CRenderFillArray* fills) {
+    if (fills == nullptr || fills == m_fills) return;
+    CAffineMatrix view;
+    m_matrix.Concat(view, CAffineMatrix(0.2f, 0, 0, 0.2f, 0, 0));
+    fills->Prepare(m_cxform, view);
+    m_fills = fills;
+}
+
+void CRasterCanvas::SetLineStyles(CRenderLineArray* lines) {
+    if (lines == nullptr || lines == m_lines) return;
+    CAffineMatrix view;
+    m_matrix.Concat(view, CAffineMatrix(0.2f, 0, 0, 0.2f, 0, 0));
+    lines->Prepare(m_cxform, view);
+    m_lines = lines;
+}
+
+void CRasterCanvas::SetClipRect(int xmin, int ymin, int xmax, int ymax) {
+    const std::int64_t x0 = xmin / 5, y0 = ymin / 5;
+    const std::int64_t x1 = std::int64_t{xmax / 5} + 3, y1 = std::int64_t{ymax / 5} + 3;
+    const std::int32_t bx = 4 * m_bitmap.width - 1, by = 4 * m_bitmap.height - 1;
+    if (x0 > bx || x1 < 0 || y0 > by || y1 < 0) {
+        m_clipXMin = 0;
+        m_clipYMin = 0;
+        m_clipXMax = bx;
+        m_clipYMax = by;
+        return;
+    }
+    m_clipXMin = static_cast<std::int32_t>(std::max<std::int64_t>(x0, 0));
+    m_clipYMin = static_cast<std::int32_t>(std::max<std::int64_t>(y0, 0));
+    m_clipXMax = static_cast<std::int32_t>(std::min<std::int64_t>(x1, bx));
+    m_clipYMax = static_cast<std::int32_t>(std::min<std::int64_t>(y1, by));
+}
+
+void CRasterCanvas::SetClipRectTwips(const CTwipsRect& rect) { SetClipRect(rect.xmin, rect.ymin, rect.xmax, rect.ymax); }
+
+void CRasterCanvas::GetClipRect(CTwipsRect& out) const {
+    out.xmin = m_clipXMin * 5;
+    out.xmax = (m_clipXMax - 3) * 5;
+    out.ymin = m_clipYMin * 5;
+    out.ymax = (m_clipYMax - 3) * 5;
+}
+
+// ---- paths ------------------------------------------------------------------
+
+void CRasterCanvas::TransformToQuarter(int x, int y, std::int32_t& qx, std::int32_t& qy) const {
+    std::int32_t tx = x, ty = y;
+    m_matrix.TransformPoint(tx, ty);
+    qx = QuarterOf(tx);
+    qy = QuarterOf(ty);
+}
+
+void CRasterCanvas::NewPath(std::int32_t x, std::int32_t y) {
+    if (!m_hasCurrentPath || m_paths.back().endPoint != m_paths.back().firstPoint) {
+        m_paths.push_back(Path{x, y, m_lineStyle, m_points.size(), m_points.size()});
+        m_hasCurrentPath = true;
+    }
+    Path& path = m_paths.back();
+    path.startX = x;
+    path.startY = y;
+    path.lineStyle = m_lineStyle;
+}
+
+void CRasterCanvas::MoveTo(int x, int y) {
+    m_lastX = x;
+    m_lastY = y;
+    TransformToQuarter(x, y, m_curX, m_curY);
+    NewPath(m_curX, m_curY);
+}
+
+void CRasterCanvas::LineTo(int x, int y) {
+    m_lastX = x;
+    m_lastY = y;
+    std::int32_t qx, qy;
+    TransformToQuarter(x, y, qx, qy);
+    if (qx == m_curX && qy == m_curY) return;
+    AddPoint(qx, qy);
+}
+
+void CRasterCanvas::AddPoint(std::int32_t x, std::int32_t y) {
+    if (x == m_curX && y == m_curY) return;
+    if (!m_hasCurrentPath) NewPath(m_curX, m_curY);
+    m_points.push_back(Point{x, y, m_fill0, m_fill1});
+    m_paths.back().endPoint = m_points.size();
+    m_curX = x;
+    m_curY = y;
+}
+
+void CRasterCanvas::CurveTo(int controlX, int controlY, int anchorX, int anchorY) {
+    m_lastX = anchorX;
+    m_lastY = anchorY;
+    std::int32_t cx, cy, ax, ay;
+    TransformToQuarter(controlX, controlY, cx, cy);
+    TransformToQuarter(anchorX, anchorY, ax, ay);
+    FlattenQuad(m_curX, m_curY, cx, cy, ax, ay);
+    if (ax != m_curX || ay != m_curY) AddPoint(ax, ay);
+}
+
+void CRasterCanvas::FlattenQuad(std::int64_t x0, std::int64_t y0, std::int64_t cx, std::int64_t cy, std::int64_t x1,
+                                std::int64_t y1) {
+    for (;;) {
+        // The control point within sqrt(8) quarter pixels of the chord.
+        const __int128 g = static_cast<__int128>(y1 - y0) * (cx - x0) + static_cast<__int128>(x0 - x1) * (cy - y0);
+        const __int128 chord = static_cast<__int128>(x0 - x1) * (x0 - x1) + static_cast<__int128>(y1 - y0) * (y1 - y0);
+        if (g * g <= 8 * chord) {
+            AddPoint(static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1));
+            return;
+        }
+        const std::int64_t mx = (x0 + 2 * cx + x1) >> 2, my = (y0 + 2 * cy + y1) >> 2;
+        const std::int64_t lx = (x0 + cx) >> 1, ly = (y0 + cy) >> 1;
+        const std::int64_t rx = (cx + x1) >> 1, ry = (cy + y1) >> 1;
+        FlattenQuad(x0, y0, lx, ly, mx, my);
+        x0 = mx;
+        y0 = my;
+        cx = rx;
+        cy = ry;
+    }
+}
+
+void CRasterCanvas::Render() {
+    FillPaths();
+    StrokePaths();
+    Reset();
+}
+
+void CRasterCanvas::Reset() {
+    m_hasCurrentPath = false;
+    m_lineStyle = 0;
+    m_fill0 = 0;
+    m_fill1 = 0;
+    m_fills = nullptr;
+    m_lines = nullptr;
+    m_paths.clear();
+    m_points.clear();
+    std::fill(m_edgeHead.begin(), m_edgeHead.end(), -1);
+    std::fill(m_edgeTail.begin(), m_edgeTail.end(), -1);
+    m_edges.clear();
+    m_strokeFills.RemoveAll();
+}
+
+// ---- filling ----------------------------------------------------------------
+
+void CRasterCanvas::FillPaths() {
+    std::int64_t smallest = m_clipYMax, largest = m_clipYMin;
+    bool any = false;
+    for (auto it = m_paths.rbegin(); it != m_paths.rend(); ++it) {
+        if (it->firstPoint == it->endPoint) continue;
+        std::int64_t px = it->startX, py = it->startY;
+        smallest = std::min(smallest, py);
+        largest = std::max(largest, py);
+        for (std::size_t i = it->firstPoint; i < it->endPoint; ++i) {
+            const Point& p = m_points[i];
+            AddEdge(px, py, p.x, p.y, p.fill0, p.fill1);
+            px = p.x;
+            py = p.y;
+            smallest = std::min<std::int64_t>(smallest, py);
+            largest = std::max<std::int64_t>(largest, py);
+            any = true;
+        }
+    }
+    if (!any || m_fills == nullptr) return;
+    ScanEdges();
+    PaintSpans(std::max<std::int64_t>(smallest, m_clipYMin), std::min<std::int64_t>(largest, m_clipYMax));
+}
+
+void CRasterCanvas::AddEdge(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int32_t f0,
+                            std::int32_t f1) {
+    if (y0 == y1) return;
+    const std::int64_t slope = (x1 - x0) * 65536 / (y1 - y0);
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    if (y0 > m_clipYMax || y1 < m_clipYMin) return;
+    if (y0 < m_clipYMin) {
+        x0 += static_cast<std::int64_t>(static_cast<__int128>(m_clipYMin - y0) * (x1 - x0) / (y1 - y0));
+        y0 = m_clipYMin;
+        if (y0 == y1) return;
+    }
+    const std::int32_t row = static_cast<std::int32_t>(y0);
+    m_edges.push_back(Edge{x0 * 65536, slope, f0, f1, Clamp32(y1), -1});
+    const std::int32_t index = static_cast<std::int32_t>(m_edges.size() - 1);
+    if (m_edgeTail[row] < 0)
+        m_edgeHead[row] = index;
+    else
+        m_edges[m_edgeTail[row]].next = index;
+    m_edgeTail[row] = index;
+}
+
+void CRasterCanvas::ScanEdges() {
+    if (m_fills == nullptr) return;
+    std::int32_t row = m_clipYMin;
+    while (row <= m_clipYMax && m_edgeHead[row] < 0) ++row;
+    if (row > m_clipYMax) return;
+    m_flags.assign(std::size_t(m_fills->GetCount()) + 1, 0xFF);
+    m_active.clear();
+    for (; row <= m_clipYMax; ++row) {
+        std::erase_if(m_active, [&](std::int32_t e) { return m_edges[e].bottom <= row; });
+        if (m_edgeHead[row] >= 0) {
+            m_incoming.clear();
+            for (std::int32_t e = m_edgeHead[row]; e >= 0; e = m_edges[e].next) m_incoming.push_back(e);
+            m_active.insert(m_active.begin(), m_incoming.begin(), m_incoming.end());
+            m_edgeHead[row] = m_edgeTail[row] = -1;
+        }
+        if (m_active.empty()) continue;
+        // Stable insertion sort: ascending x, equal x by ascending slope.
+        for (std::size_t i = 1; i < m_active.size(); ++i) {
+            const std::int32_t e = m_active[i];
+            const Edge& edge = m_edges[e];
+            std::size_t j = i;
+            while (j > 0) {
+                const Edge& prev = m_edges[m_active[j - 1]];
+                if (prev.x < edge.x || (prev.x == edge.x && prev.slope <= edge.slope)) break;
+                m_active[j] = m_active[j - 1];
+                --j;
+            }
+            m_active[j] = e;
+        }
+        EmitSpans(row);
+        for (std::int32_t e : m_active) m_edges[e].x += m_edges[e].slope;
+    }
+    m_active.clear();
+}
+
+void CRasterCanvas::EmitSpans(std::int32_t row) {
+    const int count = static_cast<int>(m_flags.size()) - 1;
+    std::fill(m_flags.begin(), m_flags.end(), 0xFF);
+    int top = 0;  // the highest style inside, 0 for none
+    auto toggle = [&](std::int32_t f) {
+        if (f <= 0 || f > count) return;
+        std::uint8_t& flag = m_flags[f];
+        flag = flag == 0 ? 1 : 0;
+        if (flag == 0) {
+            top = std::max(top, f);
+        } else if (f == top) {
+            while (top > 0 && m_flags[top] != 0) --top;
+        }
+    };
+    const Edge* previous = &m_edges[m_active.front()];
+    toggle(previous->fill0);
+    toggle(previous->fill1);
+    for (std::size_t i = 1; i < m_active.size(); ++i) {
+        const Edge& edge = m_edges[m_active[i]];
+        if (top > 0) {
+            const std::int64_t xl = previous->x >> 16, xr = edge.x >> 16;
+            if (xl < m_clipXMax && xr > m_clipXMin)
+                AddSpan(row, static_cast<std::int32_t>(std::max<std::int64_t>(xl, m_clipXMin)),
+                        static_cast<std::int32_t>(std::min<std::int64_t>(xr, m_clipXMax)), top);
+        }
+        toggle(edge.fill0);
+        toggle(edge.fill1);
+        previous = &edge;
+    }
+}
+
+void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+    m_spans.push_back(Span{x0, x1, style, m_spanHead[row]});
+    m_spanHead[row] = static_cast<std::int32_t>(m_spans.size() - 1);
+    if (m_spanRowMin > m_spanRowMax) {
+        m_spanRowMin = m_spanRowMax = row;
+    } else {
+        m_spanRowMin = std::min(m_spanRowMin, row);
+        m_spanRowMax = std::max(m_spanRowMax, row);
+    }
+}
+
+void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
+    const CRenderFillArray* fills = m_fills;
+    if (fills != nullptr && m_spanRowMin <= m_spanRowMax) {
+        const std::int32_t first = static_cast<std::int32_t>(std::max<std::int64_t>(r0, m_spanRowMin));
+        const std::int32_t last = static_cast<std::int32_t>(std::min<std::int64_t>(r1, m_spanRowMax));
+        const std::size_t subRow = std::size_t(4) * m_bitmap.width;
+        for (std::int32_t p = first >> 2; first <= last && p <= last >> 2; ++p) {
+            std::int32_t minX = INT32_MAX, maxX = INT32_MIN;
+            for (int s = 0; s < 4; ++s) {
+                const std::int32_t row = 4 * p + s;
+                if (row < first || row > last) continue;
+                for (std::int32_t i = m_spanHead[row]; i >= 0; i = m_spans[i].next) {
+                    const Span& span = m_spans[i];
+                    if (const CRenderFill* fill = fills->GetAt(span.style)) {
+                        fill->CopySpan(4 * p, span.x0, span.x1, m_samples.data() + s * subRow + span.x0);
+                        minX = std::min(minX, span.x0);
+                        maxX = std::max(maxX, span.x1);
+                    }
+                }
+                m_spanHead[row] = -1;
+            }
+            if (minX <= maxX) ResolvePixels(m_bitmap.height - 1 - p, minX, maxX);
+        }
+    }
+    for (std::int32_t row = m_spanRowMin; row <= m_spanRowMax; ++row) m_spanHead[row] = -1;
+    m_spans.clear();
+    m_spanRowMin = 0;
+    m_spanRowMax = -1;
+}
+
+void CRasterCanvas::ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x1) {
+    std::uint32_t* pixels = m_bitmap.pixels.data() + std::size_t(storedRow) * m_bitmap.width;
+    const std::size_t subRow = std::size_t(4) * m_bitmap.width;
+    for (std::int32_t c = x0 >> 2; c <= x1 >> 2; ++c) {
+        std::uint32_t a = 0, r = 0, g = 0, b = 0, covered = 0;
+        for (int s = 0; s < 4; ++s) {
+            std::uint32_t* sample = m_samples.data() + s * subRow + 4 * c;
+            for (int k = 0; k < 4; ++k) {
+                const std::uint32_t v = sample[k];
+                if ((v >> 24) != 0) {
+                    a += v >> 24;
+                    r += v >> 16 & 0xFF;
+                    g += v >> 8 & 0xFF;
+                    b += v & 0xFF;
+                    ++covered;
+                    sample[k] = 0;
+                }
+            }
+        }
+        if (covered == 0) continue;
+        const std::uint32_t old = pixels[c];
+        const std::uint32_t rest = 16 - covered;
+        const std::int32_t cr = static_cast<std::int32_t>((r + rest * (old >> 16 & 0xFF)) / 16);
+        const std::int32_t cg = static_cast<std::int32_t>((g + rest * (old >> 8 & 0xFF)) / 16);
+        const std::int32_t cb = static_cast<std::int32_t>((b + rest * (old & 0xFF)) / 16);
+        const std::int32_t alpha = static_cast<std::int32_t>(a / 16);
+        if (alpha == 255) {
+            pixels[c] = std::uint32_t(cr) << 16 | std::uint32_t(cg) << 8 | std::uint32_t(cb);
+        } else {
+            const std::int32_t orr = old >> 16 & 0xFF, og = old >> 8 & 0xFF, ob = old & 0xFF;
+            const std::int32_t nr = orr + (((cr - orr) * alpha) >> 8);
+            const std::int32_t ng = og + (((cg - og) * alpha) >> 8);
+            const std::int32_t nb = ob + (((cb - ob) * alpha) >> 8);
+            pixels[c] = std::uint32_t(nr) << 16 | std::uint32_t(ng) << 8 | std::uint32_t(nb);
+        }
+    }
+}
+
+// ---- stroking ---------------------------------------------------------------
+
+int CRasterCanvas::LineWidth(const CRenderLineStyle& style) const {
+    const std::int64_t w = std::int64_t{style.GetWidth()} * m_lineScale / 100;
+    return w <= 20 ? 20 : Clamp32(w);
+}
+
+void CRasterCanvas::StrokePaths() {
+    if (m_lines == nullptr) return;
+    CRenderFillArray* installed = m_fills;
+    m_fills = &m_strokeFills;
+    for (auto it = m_paths.rbegin(); it != m_paths.rend(); ++it) {
+        if (it->lineStyle <= 0) continue;
+        CRenderLineStyle* style = m_lines->GetAt(it->lineStyle);
+        if (style == nullptr) continue;
+        CRenderFill* fill = style->GetFill();
+        if (fill == nullptr) continue;
+        m_strokeFills.RemoveAll();
+        m_strokeFills.Add(fill);
+        const std::int64_t r = (LineWidth(*style) >> 1) / 5;
+        BuildCircleTable(r);
+        StrokePath(*it, 1);
+    }
+    m_fills = installed;
+    m_strokeFills.RemoveAll();
+}
+
+void CRasterCanvas::BuildCircleTable(std::int64_t r) {
+    if (r == m_circleRadius) return;
+    m_circleRadius = r;
+    m_circle.clear();
+    if (r > kMaxCircleTable) return;
+    m_circle.resize(static_cast<std::size_t>(r) + 1);
+    m_circle[0] = static_cast<std::int32_t>(r);
+    for (std::int64_t k = 1; k <= r; ++k)
+        m_circle[k] = static_cast<std::int32_t>(std::sqrt(double(r * r - k * k)));
+}
+
+std::int64_t CRasterCanvas::Circle(std::int64_t k) const {
+    if (k < 0) k = -k;
+    if (k > m_circleRadius) return 0;
+    if (!m_circle.empty()) return m_circle[k];
+    return static_cast<std::int64_t>(std::sqrt(double(m_circleRadius) * m_circleRadius - double(k) * k));
+}
+
+void CRasterCanvas::StrokePath(const Path& path, int style) {
+    if (path.firstPoint == path.endPoint) return;
+    const std::int64_t r = m_circleRadius;
+    std::int64_t px = path.startX, py = path.startY;
+    std::int64_t ymin = py, ymax = py;
+    for (std::size_t i = path.firstPoint; i < path.endPoint; ++i) {
+        const Point& p = m_points[i];
+        StrokeSegment(px, py, p.x, p.y, r, style);
+        px = p.x;
+        py = p.y;
+        ymin = std::min(ymin, py);
+        ymax = std::max(ymax, py);
+    }
+    PaintSpans(std::max<std::int64_t>(ymin - r, m_clipYMin), std::min<std::int64_t>(ymax + r, m_clipYMax));
+}
+
+void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
+                                  int style) {
+    const std::int64_t cxmin = m_clipXMin, cxmax = m_clipXMax, cymin = m_clipYMin, cymax = m_clipYMax;
+    auto add = [&](std::int64_t row, std::int64_t left, std::int64_t right) {
+        if (left <= right && left < cxmax && right > cxmin)
+            AddSpan(static_cast<std::int32_t>(row), static_cast<std::int32_t>(std::max(left, cxmin)),
+                    static_cast<std::int32_t>(std::min(right, cxmax)), style);
+    };
+    if (y0 == y1) {
+        if (x0 == x1) return;
+        if (x0 > x1) std::swap(x0, x1);
+        const std::int64_t y = y0;
+        if (y + r < cymin || y - r > cymax || x0 - r > cxmax || x1 + r < cxmin) return;
+        // Rows y - r up to but not including y + r, within the clip rows.
+        const std::int64_t last = std::min(y + r - 1, cymax);
+        for (std::int64_t i = std::max(y - r, cymin); i <= last; ++i) {
+            const std::int64_t g = Circle(i - y);
+            add(i, x0 - g, x1 + g);
+        }
+        return;
+    }
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    if (y0 - r > cymax || y1 + r < cymin) return;
+    if (std::max(x0, x1) + r < cxmin || std::min(x0, x1) - r > cxmax) return;
+    const std::int64_t dx = x1 - x0, dy = y1 - y0;
+    const std::int64_t len = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::sqrt(double(dx) * dx + double(dy) * dy)));
+    const std::int64_t slope = dx * 65536 / dy;
+    const std::int64_t k = ((dx * 65536) / len * r) >> 16;
+    const std::int64_t m = dy * 65536 / len;
+    // Half-width of the band along x in 16.16, about r * len / dy.
+    const double wide = m > 0 ? std::trunc(double(r) * 65536.0 / double(m) * 65536.0) : 0x1p46;
+    const std::int64_t w = static_cast<std::int64_t>(std::min(wide, 0x1p46));
+    const std::int64_t first = std::max(y0 - r, cymin), last = std::min(y1 + r, cymax);
+    for (std::int64_t y = first; y <= last; ++y) {
+        const std::int64_t centre = x0 * 65536 + (y - y0) * slope;
+        std::int64_t left, right;
+        if (y <= y0 + k)
+            left = x0 - Circle(y - y0);
+        else if (y <= y1 + k)
+            left = (centre - w) >> 16;
+        else
+            left = x1 - Circle(y - y1);
+        if (y <= y0 - k)
+            right = x0 + Circle(y - y0);
+        else if (y <= y1 - k)
+            right = (centre + w) >> 16;
+        else
+            right = x1 + Circle(y - y1);
+        add(y, left, right);
+    }
+}
+
+// ---- direct drawing ---------------------------------------------------------
+
+void CRasterCanvas::Clear() { std::fill(m_bitmap.pixels.begin(), m_bitmap.pixels.end(), m_color.GetARGB()); }
+
+void CRasterCanvas::FillRect(int left, int top, int right, int bottom) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_bitmap.width - 1);
+    bottom = std::min(bottom, m_bitmap.height - 1);
+    const std::uint32_t c = m_color.GetARGB();
+    for (int y = top; y <= bottom; ++y) {
+        std::uint32_t* row = m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - y) * m_bitmap.width;
+        for (int x = left; x <= right; ++x) row[x] = c;
+    }
+}
+
+void CRasterCanvas::WriteRun(std::uint32_t* p, int count, int step, const CColor& color) {
+    const std::uint32_t argb = color.GetARGB();
+    if (color.a == 255) {
+        for (int i = 0; i < count; ++i, p += step) *p = argb & 0xFFFFFF;
+    } else {
+        for (int i = 0; i < count; ++i, p += step) *p = BlendPixel(argb, *p, color.a);
+    }
+}
+
+void CRasterCanvas::FillRectTwips(int x0, int y0, int x1, int y1, const CColor& color) {
+    std::int32_t qx0 = x0 / 5, qy0 = y0 / 5, qx1 = x1 / 5, qy1 = y1 / 5;
+    if (qx0 > qx1) std::swap(qx0, qx1);
+    if (qy0 > qy1) std::swap(qy0, qy1);
+    if (qx0 > m_clipXMax || qx1 < m_clipXMin || qy0 > m_clipYMax || qy1 < m_clipYMin) return;
+    const int c0 = std::max(qx0, m_clipXMin) >> 2, c1 = std::min(qx1, m_clipXMax) >> 2;
+    const int r0 = std::max(qy0, m_clipYMin) >> 2, r1 = std::min(qy1, m_clipYMax) >> 2;
+    const std::uint32_t argb = color.GetARGB();
+    for (int y = r0; y <= r1; ++y) {
+        std::uint32_t* row = m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - y) * m_bitmap.width;
+        for (int x = c0; x <= c1; ++x) row[x] = color.a == 255 ? argb : BlendPixel(argb, row[x], color.a);
+    }
+}
+
+void CRasterCanvas::HLine(int y, int x0, int x1, const CColor& color) {
+    std::int32_t qy = y / 5, qx0 = x0 / 5, qx1 = x1 / 5;
+    if (qx0 > qx1) std::swap(qx0, qx1);
+    if (qx0 > m_clipXMax || qx1 < m_clipXMin || qy < m_clipYMin || qy > m_clipYMax) return;
+    const int c0 = std::max(qx0, m_clipXMin) >> 2, c1 = std::min(qx1, m_clipXMax) >> 2;
+    std::uint32_t* row = m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - (qy >> 2)) * m_bitmap.width;
+    WriteRun(row + c0, c1 - c0 + 1, 1, color);
+}
+
+void CRasterCanvas::VLine(int x, int y0, int y1, const CColor& color) {
+    std::int32_t qx = x / 5, qy0 = y0 / 5, qy1 = y1 / 5;
+    if (qy0 > qy1) std::swap(qy0, qy1);
+    if (qy0 > m_clipYMax || qy1 < m_clipYMin || qx < m_clipXMin || qx > m_clipXMax) return;
+    const int r0 = std::max(qy0, m_clipYMin) >> 2, r1 = std::min(qy1, m_clipYMax) >> 2;
+    // Storage runs bottom up: start at the lowest row on screen.
+    std::uint32_t* p = m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - r1) * m_bitmap.width + (qx >> 2);
+    WriteRun(p, r1 - r0 + 1, m_bitmap.width, color);
+}
+
+void CRasterCanvas::RectOutline(int x0, int y0, int x1, int y1, const CColor& color) {
+    std::int32_t qx0 = x0 / 5, qy0 = y0 / 5, qx1 = x1 / 5, qy1 = y1 / 5;
+    if (qx0 > qx1) std::swap(qx0, qx1);
+    if (qy0 > qy1) std::swap(qy0, qy1);
+    if (qx0 > m_clipXMax || qx1 < m_clipXMin || qy0 > m_clipYMax || qy1 < m_clipYMin) return;
+    const std::int32_t cx0 = std::max(qx0, m_clipXMin), cx1 = std::min(qx1, m_clipXMax);
+    const std::int32_t cy0 = std::max(qy0, m_clipYMin), cy1 = std::min(qy1, m_clipYMax);
+    const int c0 = cx0 >> 2, c1 = cx1 >> 2, r0 = cy0 >> 2, r1 = cy1 >> 2;
+    auto row = [&](int r) { return m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - r) * m_bitmap.width; };
+    if (cy0 == qy0) WriteRun(row(r0) + c0, c1 - c0 + 1, 1, color);
+    if (cy1 == qy1 && r1 != r0) WriteRun(row(r1) + c0, c1 - c0 + 1, 1, color);
+    if (r1 - r0 > 1) {
+        if (cx0 == qx0) WriteRun(row(r1 - 1) + c0, r1 - r0 - 1, m_bitmap.width, color);
+        if (cx1 == qx1 && c1 != c0) WriteRun(row(r1 - 1) + c1, r1 - r0 - 1, m_bitmap.width, color);
+    }
+}
+
+void CRasterCanvas::BlitFrom(const CPixelBuffer& source, int srcX, int srcY, int width, int height, int destX,
+                             int destY) {
+    if (srcX < 0) { width += srcX; destX -= srcX; srcX = 0; }
+    if (srcY < 0) { height += srcY; destY -= srcY; srcY = 0; }
+    if (destX < 0) { width += destX; srcX -= destX; destX = 0; }
+    if (destY < 0) { height += destY; srcY -= destY; destY = 0; }
+    width = std::min({width, source.width - srcX, m_bitmap.width - destX});
+    height = std::min({height, source.height - srcY, m_bitmap.height - destY});
+    if (width <= 0 || height <= 0 || source.pixels.size() < std::size_t(source.width) * source.height) return;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* from =
+            source.pixels.data() + std::size_t(source.height - 1 - (srcY + y)) * source.width + srcX;
+        std::uint32_t* to = m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - (destY + y)) * m_bitmap.width + destX;
+        std::memmove(to, from, std::size_t(width) * sizeof(std::uint32_t));
+    }
+}
+
+void CRasterCanvas::ScrollPixels(int n) {
+    if (n == 0 || std::abs(n) >= m_bitmap.width) return;
+    std::uint32_t* p = m_bitmap.pixels.data();
+    const std::size_t total = m_bitmap.pixels.size();
+    const std::size_t k = static_cast<std::size_t>(std::abs(n));
+    if (n > 0)
+        std::memmove(p, p + k, (total - k) * sizeof(std::uint32_t));
+    else
+        std::memmove(p + k, p, (total - k) * sizeof(std::uint32_t));
+}
+
+void CRasterCanvas::ScrollRows(int n) {
+    if (n == 0 || std::abs(n) >= m_bitmap.height) return;
+    std::uint32_t* p = m_bitmap.pixels.data();
+    const std::size_t total = m_bitmap.pixels.size();
+    const std::size_t k = static_cast<std::size_t>(std::abs(n)) * m_bitmap.width;
+    if (n > 0)
+        std::memmove(p, p + k, (total - k) * sizeof(std::uint32_t));
+    else
+        std::memmove(p + k, p, (total - k) * sizeof(std::uint32_t));
+}

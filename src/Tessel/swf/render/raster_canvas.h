@@ -1,0 +1,198 @@
+#pragma once
+// The software rasteriser: SWF-style vector shapes drawn into a 32-bit pixel
+// buffer without help from any system drawing library.
+//
+// Units: callers pass twips; transformed twips divided by 5 (toward zero)
+// are quarter pixels, the sample grid in both directions (4 x 4 samples a
+// pixel). Rows grow downwards. Pixels are 0xAARRGGBB words stored bottom
+// row first; drawing writes 0 into the top byte except where stated.
+//
+// A drawing pass: set the matrix and the colour transform, install the
+// fill-style and line-style tables (they are prepared with the transform
+// and matrix current then), describe paths with MoveTo / LineTo / CurveTo
+// and SetFill0 / SetFill1 / SetLineStyle, then Render, which fills (4 x 4
+// samples, even-odd per fill style, the highest-numbered style inside
+// wins), strokes (round-capped thick segments) and forgets the paths and
+// tables. Clip, colour, matrix, colour transform and line scale persist.
+//
+// Geometry may lie anywhere in the int32 twips range: edges and strokes are
+// computed in 64-bit arithmetic and clipped to the clip rectangle, so shapes
+// reaching far beyond the canvas do not overflow. Fill indices beyond the
+// installed table draw nothing.
+//
+// All scratch tables (edges, spans, samples, the stroke's circle table)
+// belong to the canvas: canvases on different threads are independent. One
+// canvas is used by one thread at a time.
+
+#include "Tessel/model/geometry/affine_matrix.h"
+#include "Tessel/model/geometry/color.h"
+#include "Tessel/model/geometry/fixed_cxform.h"
+#include "Tessel/model/geometry/twips_rect.h"
+#include "Tessel/swf/render/render_paint.h"
+
+#include <cstdint>
+#include <vector>
+
+// The canvas's pixels: width x height 0xAARRGGBB words, bottom row first.
+struct CPixelBuffer {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+class CRasterCanvas {
+public:
+    // 400 x 400 pixels.
+    CRasterCanvas();
+    // Sizes below 1 pixel become 1.
+    CRasterCanvas(int width, int height);
+    CRasterCanvas(const CRasterCanvas&) = delete;
+    CRasterCanvas& operator=(const CRasterCanvas&) = delete;
+    virtual ~CRasterCanvas();
+
+    // Resize when either size differs.
+    void SetSize(int width, int height);
+    // New pixels filled with the current colour's packed value; clip reset
+    // to the whole canvas; scan buffers reallocated.
+    void Resize(int width, int height);
+    void GetSize(int& width, int& height) const;
+    // Hands the pixels to the caller; the canvas must be resized before it
+    // draws again.
+    CPixelBuffer DetachBitmap();
+    const CPixelBuffer& GetBitmap() const { return m_bitmap; }
+    // The pixel at column x of row y counted from the top.
+    std::uint32_t GetPixel(int x, int y) const;
+
+    void SetColor(const CColor& color) { m_color = color; }
+    void SetMatrix(const CAffineMatrix& matrix) { m_matrix = matrix; }
+    const CAffineMatrix& GetMatrix() const { return m_matrix; }
+    void SetColorTransform(const CFixedCxform& cxform) { m_cxform = cxform; }
+    const CFixedCxform& GetColorTransform() const { return m_cxform; }
+    // Stroke widths are scaled by percent / 100.
+    void SetLineScale(int percent) { m_lineScale = percent; }
+    void SetFill0(int index) { m_fill0 = index; }
+    void SetFill1(int index) { m_fill1 = index; }
+    int GetFill0() const { return m_fill0; }
+    int GetFill1() const { return m_fill1; }
+    // A change starts a new path at the current point.
+    void SetLineStyle(int index);
+    int GetLineStyle() const { return m_lineStyle; }
+    // The last point passed in, in twips.
+    void GetLastPoint(int& x, int& y) const;
+
+    // Prepare and install a table (not owned) unless it is null or already
+    // installed.
+    void SetFillStyles(CRenderFillArray* fills);
+    void SetLineStyles(CRenderLineArray* lines);
+
+    // In twips; the last pixel is taken in whole. A rectangle that misses
+    // the canvas clips to the whole canvas.
+    void SetClipRect(int xmin, int ymin, int xmax, int ymax);
+    void SetClipRectTwips(const CTwipsRect& rect);
+    // Setting the returned rectangle restores the clip.
+    void GetClipRect(CTwipsRect& out) const;
+
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    void CurveTo(int controlX, int controlY, int anchorX, int anchorY);
+    // Fills, strokes and forgets the paths and the installed tables.
+    void Render();
+
+    // Every pixel = the current colour's packed value.
+    void Clear();
+    // Pixels, ends inclusive, clipped to the canvas; the packed colour.
+    void FillRect(int left, int top, int right, int bottom);
+    // Twips, clipped to the clip rectangle; opaque colours are written with
+    // their alpha byte, others blended.
+    void FillRectTwips(int x0, int y0, int x1, int y1, const CColor& color);
+    void HLine(int y, int x0, int x1, const CColor& color);
+    void VLine(int x, int y0, int y1, const CColor& color);
+    // Sides cut by the clip rectangle are not drawn.
+    void RectOutline(int x0, int y0, int x1, int y1, const CColor& color);
+
+    // Copies a rectangle of source pixels (rows counted from the top) to
+    // (destX, destY) of the canvas, clipped to both.
+    void BlitFrom(const CPixelBuffer& source, int srcX, int srcY, int width, int height, int destX, int destY);
+    // Moves the pixel array by n pixels in storage order (n > 0: pixel i
+    // takes pixel i + n); nothing when |n| >= width. Vacated pixels keep
+    // their values.
+    void ScrollPixels(int n);
+    // The same by whole rows; nothing when |n| >= height.
+    void ScrollRows(int n);
+
+private:
+    struct Point {
+        std::int32_t x, y;
+        std::int32_t fill0, fill1;
+    };
+    struct Path {
+        std::int32_t startX, startY;
+        int lineStyle;
+        std::size_t firstPoint, endPoint;
+    };
+    struct Edge {
+        std::int64_t x;      // 16.16 at the current row
+        std::int64_t slope;  // 16.16 per row
+        std::int32_t fill0, fill1;
+        std::int32_t bottom;  // exclusive
+        std::int32_t next;
+    };
+    struct Span {
+        std::int32_t x0, x1;  // inclusive samples
+        std::int32_t style;
+        std::int32_t next;
+    };
+
+    void NewPath(std::int32_t x, std::int32_t y);
+    void AddPoint(std::int32_t x, std::int32_t y);
+    void FlattenQuad(std::int64_t x0, std::int64_t y0, std::int64_t cx, std::int64_t cy, std::int64_t x1,
+                     std::int64_t y1);
+    void TransformToQuarter(int x, int y, std::int32_t& qx, std::int32_t& qy) const;
+
+    void FillPaths();
+    void AddEdge(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int32_t f0, std::int32_t f1);
+    void ScanEdges();
+    void EmitSpans(std::int32_t row);
+    void AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
+    void PaintSpans(std::int64_t r0, std::int64_t r1);
+    void ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x1);
+
+    void StrokePaths();
+    int LineWidth(const CRenderLineStyle& style) const;
+    void StrokePath(const Path& path, int style);
+    void BuildCircleTable(std::int64_t r);
+    std::int64_t Circle(std::int64_t k) const;
+    void StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r, int style);
+    void Reset();
+
+    void WriteRun(std::uint32_t* p, int count, int step, const CColor& color);
+
+    CPixelBuffer m_bitmap;
+    // Clip in quarter pixels, inclusive, always inside the canvas bounds.
+    std::int32_t m_clipXMin = 0, m_clipXMax = 0, m_clipYMin = 0, m_clipYMax = 0;
+    CColor m_color{255, 255, 255, 255};
+    CAffineMatrix m_matrix;
+    CFixedCxform m_cxform;
+    int m_lineScale = 100;
+
+    std::int32_t m_curX = 0, m_curY = 0;
+    int m_lastX = 0, m_lastY = 0;
+    int m_lineStyle = 0, m_fill0 = 0, m_fill1 = 0;
+    CRenderFillArray* m_fills = nullptr;
+    CRenderLineArray* m_lines = nullptr;
+    std::vector<Path> m_paths;  // in creation order; the last is current
+    bool m_hasCurrentPath = false;
+    std::vector<Point> m_points;
+
+    std::vector<std::int32_t> m_edgeHead, m_edgeTail;  // per quarter-pixel row
+    std::vector<Edge> m_edges;
+    std::vector<std::int32_t> m_active, m_incoming;
+    std::vector<std::uint8_t> m_flags;
+    std::vector<std::int32_t> m_spanHead;  // per quarter-pixel row
+    std::vector<Span> m_spans;
+    std::int32_t m_spanRowMin = 0, m_spanRowMax = -1;
+    std::vector<std::uint32_t> m_samples;  // 4 sub-rows x 4 * width
+    std::vector<std::int32_t> m_circle;
+    std::int64_t m_circleRadius = -1;
+    CRenderFillArray m_strokeFills;
+};

@@ -1,0 +1,376 @@
+#include "Tessel/swf/render/raster_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+
+// A canvas cleared to opaque white with a fill table of solid paints.
+class Canvas : public ::testing::Test {
+protected:
+    Canvas() : canvas(8, 8) {
+        canvas.SetColor(CColor(kWhite));
+        canvas.Clear();
+    }
+    // A rectangle path in twips with the fill on its points.
+    void Rect(int x0, int y0, int x1, int y1, int fill) {
+        canvas.SetFill0(fill);
+        canvas.MoveTo(x0, y0);
+        canvas.LineTo(x1, y0);
+        canvas.LineTo(x1, y1);
+        canvas.LineTo(x0, y1);
+        canvas.LineTo(x0, y0);
+    }
+    std::uint32_t Px(int x, int y) const { return canvas.GetPixel(x, y); }
+    // Rows (from the top) in which column x differs from white.
+    std::vector<int> MarkedRows(int x) const {
+        std::vector<int> rows;
+        for (int y = 0; y < canvas.GetBitmap().height; ++y)
+            if (Px(x, y) != kWhite) rows.push_back(y);
+        return rows;
+    }
+
+    CRasterCanvas canvas;
+};
+
+TEST_F(Canvas, SquareCoversItsPixelAndFourSamplesToTheRight) {
+    CRenderFillArray table;
+    table.Add(new CRenderSolidFill(0xFFFF0000));
+    canvas.SetFillStyles(&table);
+    Rect(0, 0, 20, 20, 1);
+    canvas.Render();
+    EXPECT_EQ(Px(0, 0), 0x00FF0000u);
+    // 4 of 16 samples: alpha 63; green and blue 255 + ((191 - 255) * 63 >> 8).
+    EXPECT_EQ(Px(1, 0), 0x00FFEFEFu);
+    EXPECT_EQ(Px(0, 1), kWhite);
+    EXPECT_EQ(Px(2, 0), kWhite);
+}
+
+TEST_F(Canvas, SampleCountsAtPartialEdges) {
+    CRenderFillArray table;
+    table.Add(new CRenderSolidFill(0xFF000000));
+    canvas.SetFillStyles(&table);
+    // x from 0 to 2 quarter pixels: samples 0, 1 and 2 of every row.
+    Rect(0, 0, 10, 20, 1);
+    canvas.Render();
+    // Black over white with 12 of 16 samples: C = 4 * 255 / 16 = 63, A = 191.
+    const std::uint32_t c = 255 + (((63 - 255) * 191) >> 8);
+    EXPECT_EQ(Px(0, 0), c << 16 | c << 8 | c);
+}
+
+TEST_F(Canvas, OverlappingStylesAndEvenOdd) {
+    CRenderFillArray table;
+    table.Add(new CRenderSolidFill(0xFFFF0000));
+    table.Add(new CRenderSolidFill(0xFF0000FF));
+    canvas.SetFillStyles(&table);
+    Rect(0, 0, 80, 80, 1);    // pixels 0..3
+    Rect(40, 40, 120, 120, 2);  // pixels 2..5
+    Rect(100, 0, 140, 20, 1);
+    Rect(100, 0, 140, 20, 1);  // the same square twice is a hole
+    canvas.Render();
+    EXPECT_EQ(Px(1, 1), 0x00FF0000u);
+    EXPECT_EQ(Px(3, 3), 0x000000FFu);
+    EXPECT_EQ(Px(4, 4), 0x000000FFu);
+    // Inside the hole nothing is painted; the coincident edges still give
+    // their one-sample spans on the border columns.
+    EXPECT_EQ(Px(6, 0), kWhite);
+    EXPECT_EQ(Px(5, 0), 0x00FFEFEFu);
+}
+
+TEST_F(Canvas, IndicesBeyondTheTableDrawNothing) {
+    CRenderFillArray table;
+    table.Add(new CRenderSolidFill(0xFFFF0000));
+    canvas.SetFillStyles(&table);
+    Rect(0, 0, 80, 80, 7);
+    Rect(80, 80, 160, 160, -3);
+    canvas.Render();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(Px(x, y), kWhite);
+}
+
+TEST_F(Canvas, PathsWithoutLinesAndRendersWithoutTablesDrawNothing) {
+    CRenderFillArray table;
+    table.Add(new CRenderSolidFill(0xFFFF0000));
+    CRenderLineArray strokes;
+    strokes.Add(new CRenderLineStyle(40, CColor(0xFF000000)));
+    canvas.SetFillStyles(&table);
+    canvas.SetLineStyles(&strokes);
+    canvas.SetLineStyle(1);
+    canvas.SetFill0(1);
+    canvas.MoveTo(0, 0);
+    canvas.MoveTo(100, 100);
+    canvas.Render();
+    EXPECT_EQ(MarkedRows(2), std::vector<int>{});
+    // A second Render needs the tables and paths again.
+    Rect(0, 0, 80, 80, 1);
+    canvas.Render();
+    EXPECT_EQ(Px(1, 1), kWhite);
+}
+
+TEST_F(Canvas, StrokeWidthsAndTheirRows) {
+    struct Case {
+        int width, scale;
+        std::vector<int> rows;  // pixel rows touched
+    };
+    // A horizontal line at 105 twips (quarter row 21) covers quarter rows
+    // 21 - r .. 21 + r - 1 with r = (width / 2) / 5.
+    const Case cases[] = {
+        {0, 100, {4, 5}},             // the minimum 20 twips: r = 2, rows 19..22
+        {100, 50, {4, 5, 6}},         // 50 twips: r = 5, rows 16..25
+        {100, 100, {2, 3, 4, 5, 6, 7}},  // r = 10, rows 11..30
+    };
+    for (const Case& c : cases) {
+        canvas.Clear();
+        CRenderLineArray strokes;
+        strokes.Add(new CRenderLineStyle(c.width, CColor(0xFF000000)));
+        canvas.SetLineScale(c.scale);
+        canvas.SetLineStyles(&strokes);
+        canvas.SetLineStyle(1);
+        canvas.MoveTo(0, 105);
+        canvas.LineTo(160, 105);
+        canvas.Render();
+        EXPECT_EQ(MarkedRows(4), c.rows) << c.width << " at " << c.scale;
+    }
+}
+
+TEST_F(Canvas, DiagonalStrokeCoversCapsAtBothEnds) {
+    CRenderLineArray strokes;
+    strokes.Add(new CRenderLineStyle(40, CColor(0xFF000000)));  // r = 4
+    canvas.SetLineStyles(&strokes);
+    canvas.SetLineStyle(1);
+    canvas.MoveTo(40, 40);    // quarter (8, 8)
+    canvas.LineTo(120, 100);  // quarter (24, 20)
+    canvas.Render();
+    // Rows 8 - 4 .. 20 + 4 in quarter pixels: pixel rows 1 .. 6.
+    std::vector<int> rows;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (Px(x, y) != kWhite) {
+                rows.push_back(y);
+                break;
+            }
+    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    // The end pixels are covered around the end points.
+    EXPECT_NE(Px(2, 2), kWhite);
+    EXPECT_NE(Px(6, 5), kWhite);
+    EXPECT_EQ(Px(0, 6), kWhite);
+}
+
+TEST_F(Canvas, PathStartedLastIsStrokedFirst) {
+    CRenderLineArray strokes;
+    strokes.Add(new CRenderLineStyle(40, CColor(0xFFFF0000)));
+    strokes.Add(new CRenderLineStyle(40, CColor(0xFF0000FF)));
+    canvas.SetLineStyles(&strokes);
+    canvas.SetLineStyle(1);
+    canvas.MoveTo(0, 70);
+    canvas.LineTo(160, 70);
+    canvas.SetLineStyle(2);
+    canvas.MoveTo(70, 0);
+    canvas.LineTo(70, 160);
+    canvas.Render();
+    EXPECT_EQ(Px(3, 3), 0x00FF0000u);  // the red path, stroked last, on top
+    EXPECT_EQ(Px(3, 6), 0x000000FFu);
+}
+
+TEST_F(Canvas, ClipRectangleRoundTripsAndFallsBackToTheCanvas) {
+    CRasterCanvas big;
+    big.SetClipRect(0, 0, 200, 200);
+    CTwipsRect clip;
+    big.GetClipRect(clip);
+    EXPECT_EQ(clip, (CTwipsRect{0, 200, 0, 200}));
+    big.SetClipRectTwips(clip);
+    CTwipsRect again;
+    big.GetClipRect(again);
+    EXPECT_EQ(again, clip);
+
+    big.SetClipRect(-5000, -5000, -1000, -1000);
+    big.GetClipRect(clip);
+    EXPECT_EQ(clip, (CTwipsRect{0, (1599 - 3) * 5, 0, (1599 - 3) * 5}));
+}
+
+TEST_F(Canvas, FillsAndStrokesStayInsideTheClip) {
+    CRenderFillArray table;
+    table.Add(new CRenderSolidFill(0xFF000000));
+    CRenderLineArray strokes;
+    strokes.Add(new CRenderLineStyle(60, CColor(0xFF000000)));
+    canvas.SetClipRect(40, 40, 80, 80);  // pixels 2..4
+    canvas.SetFillStyles(&table);
+    canvas.SetLineStyles(&strokes);
+    Rect(0, 0, 160, 160, 1);
+    canvas.SetLineStyle(1);
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(160, 160);
+    canvas.Render();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x <= 4 && y >= 2 && y <= 4;
+            EXPECT_EQ(Px(x, y) != kWhite, inside) << x << "," << y;
+        }
+}
+
+TEST_F(Canvas, GeometryFarBeyondTheFixedPointRangeIsClipped) {
+    CRenderFillArray table;
+    table.Add(new CRenderSolidFill(0xFF00FF00));
+    CRenderLineArray strokes;
+    strokes.Add(new CRenderLineStyle(20, CColor(0xFF0000FF)));
+    canvas.SetFillStyles(&table);
+    canvas.SetLineStyles(&strokes);
+    // A triangle reaching 400 million twips away still covers the canvas.
+    canvas.SetFill0(1);
+    canvas.MoveTo(-400000000, -400000000);
+    canvas.LineTo(400000000, -300000000);
+    canvas.CurveTo(0, 400000000, -400000000, 400000000);
+    canvas.LineTo(-400000000, -400000000);
+    // A stroke across the canvas from far away.
+    canvas.SetLineStyle(1);
+    canvas.MoveTo(-300000000, 90);
+    canvas.LineTo(300000000, 90);
+    canvas.Render();
+    EXPECT_EQ(Px(0, 0), 0x0000FF00u);
+    EXPECT_EQ(Px(7, 7), 0x0000FF00u);
+    EXPECT_EQ(Px(0, 4), 0x000000FFu);
+    EXPECT_EQ(Px(7, 4), 0x000000FFu);
+}
+
+TEST_F(Canvas, CurvesAreFlattenedWithinTheTolerance) {
+    CRasterCanvas big(100, 100);
+    big.SetColor(CColor(kWhite));
+    big.Clear();
+    CRenderFillArray table;
+    table.Add(new CRenderSolidFill(0xFF000000));
+    big.SetFillStyles(&table);
+    // A quadratic arch: its apex lies half way to the control point.
+    big.SetFill0(1);
+    big.MoveTo(0, 2000);
+    big.CurveTo(1000, -2000, 2000, 2000);
+    big.LineTo(0, 2000);
+    big.Render();
+    int top = -1;
+    for (int y = 0; y < 100 && top < 0; ++y)
+        if (big.GetPixel(50, y) != kWhite) top = y;
+    EXPECT_NEAR(top, 0, 1);
+    EXPECT_EQ(big.GetPixel(50, 50), 0u);
+    EXPECT_EQ(big.GetPixel(2, 10), kWhite);
+}
+
+TEST_F(Canvas, BitmapFillsIncludingOnePixelBitmaps) {
+    CRef<CRenderBitmap> bitmap(new CRenderBitmap);
+    bitmap->SetBits({0xFF123456}, 1, 1);
+    CRenderFillArray table;
+    auto* tiled = new CRenderTiledBitmapFill(bitmap.Get());
+    tiled->SetMatrix(CAffineMatrix(20, 0, 0, 20, 0, 0));
+    table.Add(tiled);
+    auto* clamped = new CRenderClampedBitmapFill(bitmap.Get());
+    clamped->SetMatrix(CAffineMatrix(20, 0, 0, 20, 0, 0));
+    table.Add(clamped);
+    canvas.SetFillStyles(&table);
+    Rect(0, 0, 60, 60, 1);
+    Rect(80, 80, 140, 140, 2);
+    canvas.Render();
+    EXPECT_EQ(Px(1, 1), 0x00123456u);
+    EXPECT_EQ(Px(5, 5), 0x00123456u);
+}
+
+TEST_F(Canvas, DirectDrawing) {
+    canvas.SetColor(CColor(0xFF00FF00));
+    canvas.FillRect(6, 0, 7, 1);
+    EXPECT_EQ(Px(6, 0), 0xFF00FF00u);
+    EXPECT_EQ(Px(7, 1), 0xFF00FF00u);
+    EXPECT_EQ(Px(5, 0), kWhite);
+
+    canvas.SetColor(CColor(kWhite));
+    canvas.Clear();
+    canvas.HLine(25, 0, 60, CColor(0xFFFF0000));
+    EXPECT_EQ(Px(0, 1), 0x00FF0000u);
+    EXPECT_EQ(Px(3, 1), 0x00FF0000u);
+    EXPECT_EQ(Px(4, 1), kWhite);
+    canvas.VLine(100, 0, 40, CColor(0x80000000));
+    EXPECT_EQ(Px(5, 0), 0x007F7F7Fu);
+    EXPECT_EQ(Px(5, 2), 0x007F7F7Fu);
+    EXPECT_EQ(Px(5, 3), kWhite);
+
+    canvas.Clear();
+    canvas.FillRectTwips(20, 20, 40, 40, CColor(0xFF0000FF));
+    EXPECT_EQ(Px(1, 1), 0xFF0000FFu);
+    EXPECT_EQ(Px(2, 2), 0xFF0000FFu);
+    EXPECT_EQ(Px(3, 3), kWhite);
+}
+
+TEST_F(Canvas, RectOutlineSkipsSidesCutByTheClip) {
+    canvas.SetClipRect(40, 0, 160, 160);  // from pixel 2
+    canvas.RectOutline(0, 20, 100, 100, CColor(0xFF000000));
+    // Top and bottom rows 1 and 5 from pixel 2 to 5; right side column 5.
+    EXPECT_EQ(Px(2, 1), 0u);
+    EXPECT_EQ(Px(5, 1), 0u);
+    EXPECT_EQ(Px(1, 1), kWhite);
+    EXPECT_EQ(Px(3, 5), 0u);
+    EXPECT_EQ(Px(5, 3), 0u);
+    EXPECT_EQ(Px(2, 3), kWhite);  // the cut left side is not drawn
+    EXPECT_EQ(Px(3, 3), kWhite);
+}
+
+TEST_F(Canvas, ScrollingAndBlitting) {
+    canvas.SetColor(CColor(0xFF000001));
+    canvas.FillRect(0, 7, 0, 7);  // storage index 0
+    canvas.ScrollPixels(-1);
+    EXPECT_EQ(Px(1, 7), 0xFF000001u);
+    canvas.ScrollRows(-1);
+    EXPECT_EQ(Px(1, 6), 0xFF000001u);
+    canvas.ScrollRows(8);  // nothing
+    EXPECT_EQ(Px(1, 6), 0xFF000001u);
+
+    CPixelBuffer source{2, 2, {1, 2, 3, 4}};  // bottom row 1 2, top row 3 4
+    canvas.BlitFrom(source, 0, 0, 2, 2, 7, -1);
+    EXPECT_EQ(Px(7, 0), 1u);  // only the source's bottom-left fits
+    CPixelBuffer detached = canvas.DetachBitmap();
+    EXPECT_EQ(detached.width, 8);
+    int w, h;
+    canvas.GetSize(w, h);
+    EXPECT_EQ(w, 1);
+}
+
+// Draws a scene with fills, a gradient and strokes.
+std::vector<std::uint32_t> DrawScene() {
+    CRasterCanvas c(64, 64);
+    c.SetColor(CColor(kWhite));
+    c.Clear();
+    CRenderFillArray table;
+    auto* gradient = new CRenderRadialGradient;
+    gradient->AddStop(CColor(0xFFFF0000), 0);
+    gradient->AddStop(CColor(0xFF0000FF), 255);
+    gradient->SetMatrix(CAffineMatrix(0.05f, 0, 0, 0.05f, 640, 640));
+    table.Add(gradient);
+    table.Add(new CRenderSolidFill(0x8000FF00));
+    CRenderLineArray strokes;
+    strokes.Add(new CRenderLineStyle(60, CColor(0xFF000000)));
+    c.SetFillStyles(&table);
+    c.SetLineStyles(&strokes);
+    for (int i = 0; i < 20; ++i) {
+        c.SetFill0(1 + i % 2);
+        c.SetLineStyle(i % 3 == 0 ? 1 : 0);
+        c.MoveTo(60 * i, 0);
+        c.CurveTo(1280, 60 * i, 1280 - 60 * i, 1280);
+        c.LineTo(0, 1280 - 60 * i);
+        c.LineTo(60 * i, 0);
+    }
+    c.Render();
+    return c.GetBitmap().pixels;
+}
+
+TEST(CanvasThreads, CanvasesOnTwoThreadsDoNotDisturbEachOther) {
+    const std::vector<std::uint32_t> reference = DrawScene();
+    bool same[2] = {true, true};
+    auto work = [&](int k) {
+        for (int i = 0; i < 30; ++i) same[k] = same[k] && DrawScene() == reference;
+    };
+    std::thread a(work, 0), b(work, 1);
+    a.join();
+    b.join();
+    EXPECT_TRUE(same[0]);
+    EXPECT_TRUE(same[1]);
+}
+
+}  // namespace
