@@ -193,8 +193,8 @@ void CActionElement::SetActionData(const std::uint8_t* data, std::int32_t length
     default:
         break;
     }
-    // The raw-data cursor served as scratch in the original reader; it is
-    // left empty either way.
+    // An action element keeps nothing in its raw data: after a parse the
+    // raw data and its cursor are empty.
     ReleaseRawData();
 }
 

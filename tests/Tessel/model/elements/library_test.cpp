@@ -177,6 +177,21 @@ TEST_F(ElementsTest, SecondClipCodeLoadsAsAClipOrThroughItsHook) {
     EXPECT_EQ(library.elements.size(), 2u);
 }
 
+TEST_F(ElementsTest, CountersFromADocumentWrapInsteadOfOverflowing) {
+    CLibrary source;
+    source.serialCounter = 0x7FFFFFFF;
+    source.nameCounter = 0x7FFFFFFF;
+    source.Add(std::make_unique<CMovieClipElement>(), false);
+    CByteWriter writer;
+    source.Save(writer);
+    CByteReader reader = Reader(Bytes(writer));
+    library.Load(reader);
+    EXPECT_EQ(library.elements[0]->elementId.serial, std::int32_t(0x80000000u));
+    std::string name;
+    library.MakeUniqueName(name, false);
+    EXPECT_EQ(name, "Symbol -2147483648");
+}
+
 TEST_F(ElementsTest, HugeElementCountFailsBeforeReadingRecords) {
     CByteWriter writer;
     writer.WriteInt(0).WriteInt(0).WriteInt(0).WriteUInt32(0xFFFFFFFFu);
