@@ -273,8 +273,8 @@ std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks, 
 }
 
 std::vector<Played> PlayMovies(const std::vector<std::vector<uint8_t>>& movies, std::string& reason, int waitMs) {
-  const char* env = std::getenv("HALVIX_SWFPLAY");
-  std::string player = env ? env : "/work/shared/tools/swfplay/swfplay";
+  const char* env = std::getenv("TESSEL_SWFPLAY");
+  std::string player = env ? env : TESSEL_SWFPLAY_DEFAULT;
   if (!fs::exists(player)) {
     reason = "the movie player " + player + " is not installed";
     return {};
