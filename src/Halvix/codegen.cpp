@@ -1422,7 +1422,7 @@ class Generator {
       e.Op(kActionSubtract);
     } else {
       Expr(a, true);
-      if (op == "!") e.Op(kActionNot);
+      if (op == "!" || op == "not") e.Op(kActionNot);
       else if (op == "+") e.Op(kActionToNumber);
       else if (op == "~") {
         e.PushNumber(4294967295.0);
@@ -1448,6 +1448,17 @@ class Generator {
     else if (op == "<=") { e.Op(kActionGreater); e.Op(kActionNot); }
     else if (op == ">=") { e.Op(kActionLess2); e.Op(kActionNot); }
     else if (op == "instanceof") e.Op(kActionInstanceOf);
+    // The word operators keep the actions of the language that introduced them: no short
+    // circuit for 'and' and 'or', string comparison for 'eq' to 'ge'.
+    else if (op == "and") e.Op(kActionAnd);
+    else if (op == "or") e.Op(kActionOr);
+    else if (op == "add") e.Op(kActionStringAdd);
+    else if (op == "eq") e.Op(kActionStringEquals);
+    else if (op == "ne") { e.Op(kActionStringEquals); e.Op(kActionNot); }
+    else if (op == "lt") e.Op(kActionStringLess);
+    else if (op == "gt") e.Op(kActionStringGreater);
+    else if (op == "le") { e.Op(kActionStringGreater); e.Op(kActionNot); }
+    else if (op == "ge") { e.Op(kActionStringLess); e.Op(kActionNot); }
     else throw CompileError{n.line, "Unknown operator '" + op + "'."};
   }
 

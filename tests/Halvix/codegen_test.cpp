@@ -71,6 +71,30 @@ TEST(HalvixCodegen, GlobalFunctionsCompileToTheirOwnActions) {
   }
 }
 
+TEST(HalvixCodegen, WordOperatorsCompileToTheirOwnActions) {
+  // a and b each push their name and read the variable: 96 03 00 00 61 00 1C, 96 03 00 00 62 00 1C.
+  const std::string a = "96 03 00 00 61 00 1C ", ab = a + "96 03 00 00 62 00 1C ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"trace(a and b);", ab + "10 26 00"},
+      {"trace(a or b);", ab + "11 26 00"},
+      {"trace(not a);", a + "12 26 00"},
+      {"trace(a eq b);", ab + "13 26 00"},
+      {"trace(a ne b);", ab + "13 12 26 00"},
+      {"trace(a lt b);", ab + "29 26 00"},
+      {"trace(a gt b);", ab + "68 26 00"},
+      {"trace(a le b);", ab + "68 12 26 00"},
+      {"trace(a ge b);", ab + "29 12 26 00"},
+      {"trace(a add b);", ab + "21 26 00"},
+      // A condition jumps on the value the action leaves.
+      {"if (a eq b) stop();", ab + "13 12 9D 02 00 01 00 07 00"},
+  };
+  for (const auto& [source, bytes] : cases) {
+    Generated g = Generate(source);
+    EXPECT_TRUE(g.errors.empty()) << source;
+    EXPECT_EQ(Hex(g.code), bytes) << source;
+  }
+}
+
 TEST(HalvixCodegen, ConstantPoolHoldsRepeatedStringsMostUsedFirst) {
   Generated g = Generate("trace(\"b\"); trace(\"a\"); trace(\"a\");", true);
   EXPECT_EQ(Hex(g.code), "88 06 00 02 00 61 00 62 00 96 02 00 08 01 26 96 02 00 08 00 26 96 02 00 08 00 26 00");
