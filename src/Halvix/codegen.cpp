@@ -1887,6 +1887,19 @@ class Generator {
       e.PushString("");
       Arg(n, 0);
       e.OpData(kActionGetURL2, {0x40});
+    } else if (f == "print" || f == "printAsBitmap" || f == "printNum" || f == "printAsBitmapNum") {
+      // A getURL of "print:" or "printasbitmap:" with the bounding box after '#' ("bmovie",
+      // the default, has none) into the clip or the level to print.
+      NeedArgs(n, 2, 2);
+      const Node& box = *n.kids[2];
+      if (box.kind != NodeKind::String || (box.text != "bmovie" && box.text != "bmax" && box.text != "bframe"))
+        throw CompileError{box.line, "The bounding box must be \"bmovie\", \"bmax\" or \"bframe\"."};
+      bool bitmap = f == "printAsBitmap" || f == "printAsBitmapNum";
+      std::string url = bitmap ? "printasbitmap:" : "print:";
+      e.PushString(box.text == "bmovie" ? url : url + "#" + box.text);
+      if (f == "print" || f == "printAsBitmap") Arg(n, 0);
+      else PushLevel(*n.kids[1]);
+      e.OpData(kActionGetURL2, {0});
     } else if (f == "unloadMovieNum") {
       NeedArgs(n, 1, 1);
       e.PushString("");

@@ -372,6 +372,8 @@ TEST(HalvixCorpus, EveryBlockParsesWithAnIndependentParser) {
       {"startDrag(\"a\", true);", "88 96 27 00"},
       {"tellTarget(\"a\") { stop(); }", "8B 07 8B 00"},
       {"trace(getTimer() + random(3));", "34 96 30 47 26 00"},
+      {"printAsBitmapNum(n, \"bmax\");", "88 96 1C 21 9A 00"},
+      {"if (a lt b or not c) trace(a add b);", "88 96 1C 96 1C 29 96 1C 12 11 12 9D 96 1C 96 1C 21 26 00"},
   };
   size_t goldenStart = blocks.size();
   for (const auto& [source, actions] : golden) {
