@@ -1350,12 +1350,14 @@ class Generator {
   }
 
   // Checks the argument count and the argument types of a call against the parameters.
+  // Trailing parameters may be left out (they are undefined then): scripts use that for
+  // optional parameters.
   void CheckArguments(const Node& call, size_t first, const std::vector<std::string>& params,
                       const ClassInfo* owner, const std::string& name) {
     if (!env_.typeChecks) return;
     size_t count = call.kids.size() - first;
-    if (count != params.size())
-      throw CompileError{call.line, "Wrong number of parameters; " + name + " requires exactly " +
+    if (count > params.size())
+      throw CompileError{call.line, "Wrong number of parameters; " + name + " requires at most " +
                                         std::to_string(params.size()) + "."};
     for (size_t k = 0; k < count; ++k) {
       if (params[k].empty()) continue;

@@ -180,16 +180,16 @@ TEST(HalvixApi, TypeChecksOfCallsAssignmentsAndSignatures) {
       {"C", "class C {\n var label:String;\n function C(a:String) {}\n function run(n:Number) {}\n"
             " function name():String { return label; }\n}"}};
   const Case cases[] = {
-      {"import p.K;\nK.make(1);", {{"p.K", "class p.K { static function make(a:Number, b:String) {} }"}},
-       "Wrong number of parameters; make requires exactly 2.", 2},
+      {"import p.K;\nK.make(1, \"a\", 3);", {{"p.K", "class p.K { static function make(a:Number, b:String) {} }"}},
+       "Wrong number of parameters; make requires at most 2.", 2},
       {"var c:C = new C(\"a\");\nc.run(\"x\");", c,
        "Type mismatch in parameter 1 of run: found String where Number is required.", 2},
-      {"var c:C = new C(\"a\");\nc.run();", c, "Wrong number of parameters; run requires exactly 1.", 2},
+      {"var c:C = new C(\"a\");\nc.run(1, 2);", c, "Wrong number of parameters; run requires at most 1.", 2},
       {"\nvar c:C = new C(1);", c, "Type mismatch in parameter 1 of C: found Number where String is required.", 2},
-      {"var c:C = new C(\"a\", 2);", c, "Wrong number of parameters; C requires exactly 1.", 1},
+      {"var c:C = new C(\"a\", 2);", c, "Wrong number of parameters; C requires at most 1.", 1},
       {"function f(n:Number) {}\nf(true);", {},
        "Type mismatch in parameter 1 of f: found Boolean where Number is required.", 2},
-      {"function f(n:Number, m) {}\n\nf(1);", {}, "Wrong number of parameters; f requires exactly 2.", 3},
+      {"function f(n:Number, m) {}\n\nf(1, 2, 3);", {}, "Wrong number of parameters; f requires at most 2.", 3},
       {"var s:String = \"a\";\nvar n:Number = s;", {},
        "Type mismatch in assignment statement: found String where Number is required.", 2},
       {"var c:C = new C(\"a\");\nvar n:Number = c.label;", c,
@@ -233,6 +233,8 @@ TEST(HalvixApi, TypeChecksOfCallsAssignmentsAndSignatures) {
        {{"Clip", "class Clip extends MovieClip { }"}}, "", 0},
       {"var n:Number = _root.count; var s:String = String(n); var t:String = n.toString();", {}, "", 0},
       {"var c:C = new C(\"a\"); var s:String = c.name(); c.run(n); c.run(c.label.length);", c, "", 0},
+      // Trailing parameters may be left out.
+      {"var c:C = new C(); c.run(); function f(a:Number, b:String) {} f(1);", c, "", 0},
   };
   for (const Case& k : accepted) {
     Compiled r = Compile(2, k.script, k.classes);
