@@ -124,6 +124,8 @@ class Generator {
 
   void Statements(const std::vector<const Node*>& list) {
     // Function declarations are defined before the other statements run.
+    for (const Node* s : list)
+      if (s->kind == NodeKind::FunctionDecl && !s->text.empty()) Ctx().functions[s->text] = s;
     for (const Node* s : list) Guarded([&] { if (s->kind == NodeKind::FunctionDecl) FunctionDecl(*s); });
     for (const Node* s : list) Guarded([&] { if (s->kind != NodeKind::FunctionDecl) Stmt(*s); });
   }
@@ -298,6 +300,7 @@ class Generator {
     std::set<std::string> locals;           // names declared in the function (shadow members)
     std::map<std::string, std::string> types;  // declared types of locals and parameters, full names
     std::string returnType;                 // declared return type of the function
+    std::map<std::string, const Node*> functions;  // functions declared in this scope
     std::vector<int> temps;                 // free scratch registers
     int maxReg = 0;
     std::vector<Jump> jumps;
@@ -498,14 +501,8 @@ class Generator {
 
   void CheckAssignType(const std::string& type, const Node& value, bool isReturn = false) {
     if (type.empty() || !env_.typeChecks) return;
-    std::string found;
-    switch (value.kind) {
-      case NodeKind::Number: found = "Number"; break;
-      case NodeKind::String: found = "String"; break;
-      case NodeKind::True: case NodeKind::False: found = "Boolean"; break;
-      default: return;
-    }
-    if ((type == "Number" || type == "String" || type == "Boolean") && type != found) {
+    std::string found = ExprType(value);
+    if (!Assignable(FullType(type), found)) {
       if (isReturn)
         throw CompileError{value.line, "The expression returned must match the function's return type."};
       throw CompileError{value.line, "Type mismatch in assignment statement: found " + found + " where " +
@@ -1224,6 +1221,192 @@ class Generator {
                                         " with the name '" + member.text + "'."};
   }
 
+  // Typing of expressions ---------------------------------------------------
+
+  static bool IsPrimitive(const std::string& t) { return t == "Number" || t == "String" || t == "Boolean"; }
+
+  // A type name as the file of the class that declares it resolves it.
+  std::string MemberType(const ClassInfo* owner, const std::string& t) {
+    if (!owner) return FullType(t);
+    auto it = owner->types.find(t);
+    return it == owner->types.end() ? t : it->second;
+  }
+
+  // Finds a member in the class, its super classes and its interfaces.
+  const ClassInfo* LookupMember(const ClassInfo* c, const std::string& name, ClassMember* out) {
+    std::vector<const ClassInfo*> todo{c};
+    std::set<std::string> seen;
+    while (!todo.empty() && seen.size() < 256) {
+      const ClassInfo* k = todo.back();
+      todo.pop_back();
+      if (!k || !seen.insert(k->fullName).second) continue;
+      auto it = k->members.find(name);
+      if (it != k->members.end()) {
+        if (out) *out = it->second;
+        return k;
+      }
+      if (!k->superName.empty() && env_.findClass) todo.push_back(env_.findClass(k->superName));
+      for (const auto& i : k->interfaces) todo.push_back(env_.findClass ? env_.findClass(i) : nullptr);
+    }
+    return nullptr;
+  }
+
+  // The class whose static members an identifier names, null for anything else.
+  const ClassInfo* ClassNamed(const Node& n) {
+    if (n.kind != NodeKind::Identifier || !env_.findClass || DeclaredInScope(n.text)) return nullptr;
+    if (cls_ && FindMember(n.text, nullptr)) return nullptr;
+    auto t = env_.types.find(n.text);
+    return env_.findClass(t == env_.types.end() ? n.text : t->second);
+  }
+
+  // The class of the object of a member expression and whether the member is static.
+  const ClassInfo* ObjectClass(const Node& object) {
+    if (const ClassInfo* c = ClassNamed(object)) return c;
+    std::string t = ExprType(object);
+    return t.empty() || IsPrimitive(t) || !env_.findClass ? nullptr : env_.findClass(t);
+  }
+
+  // The function a plain call reaches when it is declared in the script, null otherwise.
+  const Node* FindFunction(const std::string& name) {
+    for (size_t k = ctx_.size(); k-- > 0;) {
+      auto it = ctx_[k].functions.find(name);
+      if (it != ctx_[k].functions.end()) return it->second;
+      if (ctx_[k].locals.count(name) || ctx_[k].types.count(name)) return nullptr;
+    }
+    return nullptr;
+  }
+
+  // The type of an expression where the compiler knows it: literals, typed variables and
+  // members, new objects of known classes and calls of typed functions and methods; empty
+  // when unknown. Class types are full names.
+  std::string ExprType(const Node& n) {
+    switch (n.kind) {
+      case NodeKind::Number: return "Number";
+      case NodeKind::String: return "String";
+      case NodeKind::True: case NodeKind::False: return "Boolean";
+      case NodeKind::This: case NodeKind::Identifier: return TypeOf(n);
+      case NodeKind::New: {
+        const Node& callee = *n.kids[0];
+        if (callee.kind != NodeKind::Identifier || DeclaredInScope(callee.text)) return {};
+        const ClassInfo* c = ClassNamed(callee);
+        return c && !c->isInterface ? c->fullName : std::string();
+      }
+      case NodeKind::Member: {
+        const ClassInfo* c = ObjectClass(*n.kids[0]);
+        ClassMember m;
+        const ClassInfo* owner = c ? LookupMember(c, n.text, &m) : nullptr;
+        return owner && !m.isMethod ? MemberType(owner, m.type) : std::string();
+      }
+      case NodeKind::Call: {
+        const Node& callee = *n.kids[0];
+        if (callee.kind == NodeKind::Identifier && !DeclaredInScope(callee.text)) {
+          ClassMember m;
+          if (const ClassInfo* owner = cls_ ? FindMember(callee.text, &m) : nullptr)
+            return m.isMethod && m.type != "Void" ? MemberType(owner, m.type) : std::string();
+        }
+        if (callee.kind == NodeKind::Identifier) {
+          const Node* fn = FindFunction(callee.text);
+          return fn && fn->type != "Void" ? FullType(fn->type) : std::string();
+        }
+        if (callee.kind != NodeKind::Member) return {};
+        const ClassInfo* c = ObjectClass(*callee.kids[0]);
+        ClassMember m;
+        const ClassInfo* owner = c ? LookupMember(c, callee.text, &m) : nullptr;
+        return owner && m.isMethod && m.type != "Void" ? MemberType(owner, m.type) : std::string();
+      }
+      default: return {};
+    }
+  }
+
+  // Whether a value of type found may be stored where type is declared. Unknown types and
+  // classes the compiler cannot see pass.
+  bool Assignable(const std::string& type, const std::string& found) {
+    if (type.empty() || found.empty() || type == found || type == "Object" || type == "*") return true;
+    const ClassInfo* target = env_.findClass ? env_.findClass(type) : nullptr;
+    if (IsPrimitive(found)) return !IsPrimitive(type) && !target;
+    const ClassInfo* value = env_.findClass ? env_.findClass(found) : nullptr;
+    if (!value) return true;
+    // A class of ours: its super classes and interfaces are what it may be stored as.
+    std::vector<const ClassInfo*> todo{value};
+    std::set<std::string> seen;
+    bool open = false;  // an ancestor the compiler cannot see may be the type
+    while (!todo.empty() && seen.size() < 256) {
+      const ClassInfo* k = todo.back();
+      todo.pop_back();
+      if (!k || !seen.insert(k->fullName).second) continue;
+      if (k->fullName == type) return true;
+      for (const std::string& up : k->interfaces) {
+        if (up == type) return true;
+        todo.push_back(env_.findClass(up));
+      }
+      if (k->superName.empty()) continue;
+      if (k->superName == type) return true;
+      const ClassInfo* super = env_.findClass(k->superName);
+      if (!super) open = true;
+      todo.push_back(super);
+    }
+    if (IsPrimitive(type) || target) return false;
+    return open;
+  }
+
+  // Checks the argument count and the argument types of a call against the parameters.
+  // Trailing parameters may be left out (they are undefined then): scripts use that for
+  // optional parameters.
+  void CheckArguments(const Node& call, size_t first, const std::vector<std::string>& params,
+                      const ClassInfo* owner, const std::string& name) {
+    if (!env_.typeChecks) return;
+    size_t count = call.kids.size() - first;
+    if (count > params.size())
+      throw CompileError{call.line, "Wrong number of parameters; " + name + " requires at most " +
+                                        std::to_string(params.size()) + "."};
+    for (size_t k = 0; k < count; ++k) {
+      if (params[k].empty()) continue;
+      std::string type = MemberType(owner, params[k]);
+      std::string found = ExprType(*call.kids[first + k]);
+      if (!Assignable(type, found))
+        throw CompileError{call.kids[first + k]->line, "Type mismatch in parameter " + std::to_string(k + 1) +
+                                                          " of " + name + ": found " + found + " where " + type +
+                                                          " is required."};
+    }
+  }
+
+  // The parameters of what a call reaches when the compiler knows them: methods of known
+  // classes, and functions of the script with typed parameters.
+  void CheckCall(const Node& call) {
+    if (!env_.typeChecks) return;
+    const Node& callee = *call.kids[0];
+    if (callee.kind == NodeKind::Identifier) {
+      if (!DeclaredInScope(callee.text) && cls_) {
+        ClassMember m;
+        if (const ClassInfo* owner = FindMember(callee.text, &m)) {
+          if (m.isMethod) CheckArguments(call, 1, m.params, owner, callee.text);
+          return;
+        }
+      }
+      const Node* fn = FindFunction(callee.text);
+      if (!fn || !fn->kid(0)) return;
+      std::vector<std::string> params;
+      bool typed = false;
+      for (const auto& p : fn->kid(0)->kids) {
+        params.push_back(p->type);
+        typed = typed || !p->type.empty();
+      }
+      if (typed) CheckArguments(call, 1, params, nullptr, callee.text);
+      return;
+    }
+    if (callee.kind != NodeKind::Member) return;
+    const ClassInfo* c = ObjectClass(*callee.kids[0]);
+    ClassMember m;
+    const ClassInfo* owner = c ? LookupMember(c, callee.text, &m) : nullptr;
+    if (owner && m.isMethod) CheckArguments(call, 1, m.params, owner, callee.text);
+  }
+
+  void CheckNew(const Node& n) {
+    if (!env_.typeChecks) return;
+    const ClassInfo* c = ClassNamed(*n.kids[0]);
+    if (c && c->hasConstructor) CheckArguments(n, 1, c->constructorParams, c, n.kids[0]->text);
+  }
+
   void Identifier(const Node& n) {
     if (n.text == "undefined" && !DeclaredInScope(n.text)) {
       e.PushUndefined();
@@ -1353,6 +1536,7 @@ class Generator {
       }
       if (target.kind == NodeKind::Member) CheckMember(target, false);
       if (target.kind == NodeKind::Identifier) CheckAssignType(TypeOf(target), value);
+      if (target.kind == NodeKind::Member) CheckAssignType(ExprType(target), value);
       int reg = 0;
       int kind = PushTarget(target, reg, false, n.line);
       Expr(value, true);
@@ -1422,7 +1606,7 @@ class Generator {
       e.Op(kActionSubtract);
     } else {
       Expr(a, true);
-      if (op == "!") e.Op(kActionNot);
+      if (op == "!" || op == "not") e.Op(kActionNot);
       else if (op == "+") e.Op(kActionToNumber);
       else if (op == "~") {
         e.PushNumber(4294967295.0);
@@ -1448,6 +1632,17 @@ class Generator {
     else if (op == "<=") { e.Op(kActionGreater); e.Op(kActionNot); }
     else if (op == ">=") { e.Op(kActionLess2); e.Op(kActionNot); }
     else if (op == "instanceof") e.Op(kActionInstanceOf);
+    // The word operators keep the actions of the language that introduced them: no short
+    // circuit for 'and' and 'or', string comparison for 'eq' to 'ge'.
+    else if (op == "and") e.Op(kActionAnd);
+    else if (op == "or") e.Op(kActionOr);
+    else if (op == "add") e.Op(kActionStringAdd);
+    else if (op == "eq") e.Op(kActionStringEquals);
+    else if (op == "ne") { e.Op(kActionStringEquals); e.Op(kActionNot); }
+    else if (op == "lt") e.Op(kActionStringLess);
+    else if (op == "gt") e.Op(kActionStringGreater);
+    else if (op == "le") { e.Op(kActionStringGreater); e.Op(kActionNot); }
+    else if (op == "ge") { e.Op(kActionStringLess); e.Op(kActionNot); }
     else throw CompileError{n.line, "Unknown operator '" + op + "'."};
   }
 
@@ -1458,6 +1653,7 @@ class Generator {
 
   void New(const Node& n) {
     const Node& callee = *n.kids[0];
+    CheckNew(n);
     Arguments(n, 1);
     if (callee.kind == NodeKind::Identifier) {
       Resolved r = Resolve(callee);
@@ -1521,6 +1717,7 @@ class Generator {
     if (callee.kind == NodeKind::Identifier && !DeclaredInScope(callee.text) &&
         !(cls_ && FindMember(callee.text, nullptr)) && BuiltIn(n, want))
       return;
+    CheckCall(n);
     Arguments(n, 1);
     if (callee.kind == NodeKind::Identifier) {
       Resolved r = Resolve(callee);
@@ -1692,6 +1889,19 @@ class Generator {
       e.PushString("");
       Arg(n, 0);
       e.OpData(kActionGetURL2, {0x40});
+    } else if (f == "print" || f == "printAsBitmap" || f == "printNum" || f == "printAsBitmapNum") {
+      // A getURL of "print:" or "printasbitmap:" with the bounding box after '#' ("bmovie",
+      // the default, has none) into the clip or the level to print.
+      NeedArgs(n, 2, 2);
+      const Node& box = *n.kids[2];
+      if (box.kind != NodeKind::String || (box.text != "bmovie" && box.text != "bmax" && box.text != "bframe"))
+        throw CompileError{box.line, "The bounding box must be \"bmovie\", \"bmax\" or \"bframe\"."};
+      bool bitmap = f == "printAsBitmap" || f == "printAsBitmapNum";
+      std::string url = bitmap ? "printasbitmap:" : "print:";
+      e.PushString(box.text == "bmovie" ? url : url + "#" + box.text);
+      if (f == "print" || f == "printAsBitmap") Arg(n, 0);
+      else PushLevel(*n.kids[1]);
+      e.OpData(kActionGetURL2, {0});
     } else if (f == "unloadMovieNum") {
       NeedArgs(n, 1, 1);
       e.PushString("");

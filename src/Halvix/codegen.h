@@ -19,7 +19,9 @@ struct ClassMember {
   bool isPrivate = false;
   bool hasGetter = false;
   bool hasSetter = false;
-  std::string type;
+  std::string type;                 // declared type; the return type of methods and getters
+  std::vector<std::string> params;  // parameter types of a method, empty strings where untyped
+  int line = 0;
 };
 
 // What the code generator knows of a class or interface.
@@ -31,6 +33,8 @@ struct ClassInfo {
   bool isIntrinsic = false;
   bool isDynamic = false;
   std::map<std::string, ClassMember> members;
+  bool hasConstructor = false;
+  std::vector<std::string> constructorParams;  // parameter types of the constructor
   const Node* node = nullptr;             // the Class or Interface node
   std::map<std::string, std::string> types;  // short name -> full name of the classes the file refers to
 };

@@ -399,9 +399,19 @@ void BuildClassInfo(ClassEntry& entry, const Node& cls, TypeResolver& resolver, 
   if (!cls.type.empty()) info.superName = resolver.Resolve(cls.type, cls.line, true);
   for (const auto& i : cls.names) info.interfaces.push_back(resolver.Resolve(i, cls.line, true));
   std::string shortName = cls.text.substr(cls.text.rfind('.') + 1);
+  auto paramTypes = [](const Node& fn) {
+    std::vector<std::string> types;
+    if (const Node* params = fn.kid(0))
+      for (const auto& p : params->kids) types.push_back(p->type);
+    return types;
+  };
   for (const auto& m : cls.kids) {
     if (m->kind == NodeKind::FunctionDecl) {
-      if (m->text == shortName && !(m->flags & (kGetter | kSetter))) continue;
+      if (m->text == shortName && !(m->flags & (kGetter | kSetter))) {
+        info.hasConstructor = true;
+        info.constructorParams = paramTypes(*m);
+        continue;
+      }
       auto known = info.members.find(m->text);
       // A getter and a setter share their name; anything else may be declared once.
       bool pairs = known != info.members.end() &&
@@ -415,7 +425,11 @@ void BuildClassInfo(ClassEntry& entry, const Node& cls, TypeResolver& resolver, 
       cm.isMethod = !(m->flags & (kGetter | kSetter));
       if (m->flags & kGetter) cm.hasGetter = true;
       if (m->flags & kSetter) cm.hasSetter = true;
-      cm.type = m->type;
+      // A property's type is the getter's return type or else the setter's parameter type.
+      if (!(m->flags & kSetter)) cm.type = m->type;
+      else if (cm.type.empty() && !paramTypes(*m).empty()) cm.type = paramTypes(*m)[0];
+      if (cm.isMethod) cm.params = paramTypes(*m);
+      cm.line = m->line;
     } else if (m->kind == NodeKind::Var) {
       for (const auto& d : m->kids) {
         if (info.members.count(d->text))
@@ -424,6 +438,7 @@ void BuildClassInfo(ClassEntry& entry, const Node& cls, TypeResolver& resolver, 
         cm.isStatic = d->flags & kStatic;
         cm.isPrivate = d->flags & kPrivate;
         cm.type = d->type;
+        cm.line = d->line;
       }
     }
   }
@@ -691,6 +706,7 @@ int GetClassSymbolTable(HalvixClassNode* node) {
   std::vector<Diagnostic> errors;
   const ClassInfo& info = entry->info;
   int line = info.node ? info.node->line : 0;
+  bool checks = S().checkLevel > 0;
   // The chain of super classes must end, and must not pass through an interface.
   std::set<std::string> seen{info.fullName};
   for (std::string super = info.superName; !super.empty();) {
@@ -727,15 +743,44 @@ int GetClassSymbolTable(HalvixClassNode* node) {
       }
       for (const auto& i : ie->info.interfaces) todo.push_back(i);
       for (const auto& [mname, member] : ie->info.members) {
-        bool found = false;
+        const ClassMember* found = nullptr;
+        const ClassInfo* owner = nullptr;
         const ClassInfo* c = &info;
         for (int guard = 0; c && guard < 64 && !found; ++guard) {
-          if (c->members.count(mname)) found = true;
+          auto it = c->members.find(mname);
+          if (it != c->members.end()) {
+            found = &it->second;
+            owner = c;
+          }
           ClassEntry* up = c->superName.empty() ? nullptr : FindEntry(c->superName);
           c = up ? &up->info : nullptr;
         }
         if (!found)
           errors.push_back({line, "The class must implement method '" + mname + "' from interface '" + iname + "'."});
+        else if (checks && member.isMethod && found->isMethod && found->params.size() != member.params.size())
+          // The line of the method when this file declares it, else the line of the class.
+          errors.push_back({owner == &info ? found->line : line,
+                            "The method '" + mname + "' must take " + std::to_string(member.params.size()) +
+                                " parameter" + (member.params.size() == 1 ? "" : "s") + " as in interface '" +
+                                iname + "'."});
+      }
+    }
+  }
+  // A method that overrides one of a super class takes as many parameters.
+  if (checks && !info.isInterface) {
+    for (const auto& [mname, member] : info.members) {
+      if (!member.isMethod || member.isStatic) continue;
+      const ClassEntry* up = info.superName.empty() ? nullptr : FindEntry(info.superName);
+      for (int guard = 0; up && guard < 64; ++guard) {
+        auto it = up->info.members.find(mname);
+        if (it != up->info.members.end()) {
+          if (it->second.isMethod && !it->second.isStatic && it->second.params.size() != member.params.size())
+            errors.push_back({member.line, "The method '" + mname + "' overrides a method of '" + up->info.fullName +
+                                               "' and must take " + std::to_string(it->second.params.size()) +
+                                               " parameter" + (it->second.params.size() == 1 ? "" : "s") + "."});
+          break;
+        }
+        up = up->info.superName.empty() ? nullptr : FindEntry(up->info.superName);
       }
     }
   }

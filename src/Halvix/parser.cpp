@@ -28,6 +28,17 @@ bool IsReserved(std::string_view w) {
   return false;
 }
 
+// The word operators of the earliest script language: 'and', 'or' and 'add' work on
+// numbers and strings as their actions do, 'eq' to 'ge' compare strings.
+int WordPrecedence(const std::string& w) {
+  if (w == "or") return 1;
+  if (w == "and") return 2;
+  if (w == "eq" || w == "ne") return 6;
+  if (w == "lt" || w == "gt" || w == "le" || w == "ge") return 7;
+  if (w == "add") return 9;
+  return 0;
+}
+
 int BinaryPrecedence(const std::string& op, bool noIn) {
   switch (op.size()) {
     case 1:
@@ -616,8 +627,9 @@ class Parser {
     while (true) {
       const Token& tok = Peek();
       if (tok.kind != TokenKind::Punct && tok.kind != TokenKind::Identifier) break;
-      if (tok.kind == TokenKind::Identifier && tok.text != "instanceof" && tok.text != "in") break;
-      int prec = BinaryPrecedence(tok.text, noIn);
+      bool word = tok.kind == TokenKind::Identifier && tok.text != "instanceof" && tok.text != "in";
+      if (word && !IsWordOperator(1)) break;
+      int prec = word ? WordPrecedence(tok.text) : BinaryPrecedence(tok.text, noIn);
       if (prec < minPrec || prec == 0) break;
       // Each operator of a chain deepens the tree by one level.
       if (depth_ + ++chained > kMaxNesting) Fail("Expression is too complex.");
@@ -634,6 +646,28 @@ class Parser {
     return left;
   }
 
+  // Whether the token ahead starts an operand.
+  bool StartsOperand(size_t ahead) const {
+    const Token& tok = Peek(ahead);
+    switch (tok.kind) {
+      case TokenKind::Identifier: return WordPrecedence(tok.text) == 0;
+      case TokenKind::Number: case TokenKind::String: return true;
+      case TokenKind::Punct:
+        return tok.text == "(" || tok.text == "[" || tok.text == "{" || tok.text == "!" || tok.text == "-" ||
+               tok.text == "+" || tok.text == "~" || tok.text == "++" || tok.text == "--";
+      default: return false;
+    }
+  }
+
+  // A word operator stands where an operator may stand and an operand follows it; a word
+  // on a new line that is followed by '(' starts a call statement instead.
+  bool IsWordOperator(size_t ahead) const {
+    const Token& tok = Peek();
+    if (tok.kind != TokenKind::Identifier || WordPrecedence(tok.text) == 0) return false;
+    if (tok.newlineBefore && Peek(ahead).kind == TokenKind::Punct && Peek(ahead).text == "(") return false;
+    return StartsOperand(ahead);
+  }
+
   NodePtr ParseUnary() {
     DepthGuard guard(*this);
     const Token& tok = Peek();
@@ -641,7 +675,8 @@ class Parser {
                   (tok.text == "!" || tok.text == "-" || tok.text == "+" || tok.text == "~" ||
                    tok.text == "++" || tok.text == "--")) ||
                  (tok.kind == TokenKind::Identifier &&
-                  (tok.text == "typeof" || tok.text == "void" || tok.text == "delete"));
+                  (tok.text == "typeof" || tok.text == "void" || tok.text == "delete" ||
+                   (tok.text == "not" && StartsOperand(1))));
     if (!unary) return ParsePostfix();
     auto node = Make(NodeKind::Unary, tok.line);
     node->text = Next().text;

@@ -63,11 +63,44 @@ TEST(HalvixCodegen, GlobalFunctionsCompileToTheirOwnActions) {
       {"stopAllSounds(); toggleHighQuality(); nextFrame(); prevFrame(); stop(); play();", "09 08 04 05 07 06 00"},
       {"trace(getTimer());", "34 26 00"},
       {"x = 1.5;", "96 0C 00 00 78 00 06 00 00 F8 3F 00 00 00 00 1D 00"},
+      // Printing is a getURL of "print:" or "printasbitmap:", the bounding box after '#'.
+      {"print(mc, \"bmax\");", "96 11 00 00 70 72 69 6E 74 3A 23 62 6D 61 78 00 00 6D 63 00 1C 9A 01 00 00 00"},
+      {"printAsBitmap(\"mc\", \"bmovie\");",
+       "96 14 00 00 70 72 69 6E 74 61 73 62 69 74 6D 61 70 3A 00 00 6D 63 00 9A 01 00 00 00"},
+      {"printNum(1, \"bframe\");",
+       "96 18 00 00 70 72 69 6E 74 3A 23 62 66 72 61 6D 65 00 00 5F 6C 65 76 65 6C 31 00 9A 01 00 00 00"},
+      {"printAsBitmapNum(n, \"bmovie\");",
+       "96 1B 00 00 70 72 69 6E 74 61 73 62 69 74 6D 61 70 3A 00 00 5F 6C 65 76 65 6C 00 "
+       "00 6E 00 1C 21 9A 01 00 00 00"},
   };
   for (const Golden& c : cases) {
     Generated g = Generate(c.source);
     EXPECT_TRUE(g.errors.empty()) << c.source;
     EXPECT_EQ(Hex(g.code), c.bytes) << c.source;
+  }
+}
+
+TEST(HalvixCodegen, WordOperatorsCompileToTheirOwnActions) {
+  // a and b each push their name and read the variable: 96 03 00 00 61 00 1C, 96 03 00 00 62 00 1C.
+  const std::string a = "96 03 00 00 61 00 1C ", ab = a + "96 03 00 00 62 00 1C ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"trace(a and b);", ab + "10 26 00"},
+      {"trace(a or b);", ab + "11 26 00"},
+      {"trace(not a);", a + "12 26 00"},
+      {"trace(a eq b);", ab + "13 26 00"},
+      {"trace(a ne b);", ab + "13 12 26 00"},
+      {"trace(a lt b);", ab + "29 26 00"},
+      {"trace(a gt b);", ab + "68 26 00"},
+      {"trace(a le b);", ab + "68 12 26 00"},
+      {"trace(a ge b);", ab + "29 12 26 00"},
+      {"trace(a add b);", ab + "21 26 00"},
+      // A condition jumps on the value the action leaves.
+      {"if (a eq b) stop();", ab + "13 12 9D 02 00 01 00 07 00"},
+  };
+  for (const auto& [source, bytes] : cases) {
+    Generated g = Generate(source);
+    EXPECT_TRUE(g.errors.empty()) << source;
+    EXPECT_EQ(Hex(g.code), bytes) << source;
   }
 }
 
@@ -100,6 +133,8 @@ TEST(HalvixCodegen, ErrorsCarryTheLineOfTheFault) {
       {"setProperty(\"a\", _nothing, 1);", 1, "Unknown property name in setProperty."},
       {"var n:Number = \"text\";", 1, "Type mismatch in assignment statement: found String where Number is required."},
       {"getURL(\"a\", \"b\", \"PUT\");", 1, "The method must be \"GET\" or \"POST\"."},
+      {"\nprint(mc, \"page\");", 2, "The bounding box must be \"bmovie\", \"bmax\" or \"bframe\"."},
+      {"printNum(0);", 1, "Wrong number of parameters; printNum requires exactly 2."},
       {"var n:Number;\nn = true;", 2, "Type mismatch in assignment statement: found Boolean where Number is required."},
       {"function f(s:String) {\n s = 1;\n}", 2, "Type mismatch in assignment statement: found Number where String is required."},
       {"function f():Void {\n return 1;\n}", 2, "A function with return type Void may not return a value."},

@@ -100,6 +100,12 @@ const std::vector<RunCase>& Cases() {
       {"timeline control",
        "stop(); trace(_currentframe); gotoAndStop(1); nextFrame(); prevFrame(); play(); stop(); trace(\"done\");",
        {"1", "done"}},
+      {"word operators",
+       "trace(1 and 0); trace(0 or 2); trace(not 0); trace(\"a\" add 1 add 2); trace(\"abc\" eq \"abc\");\n"
+       "trace(\"a\" ne \"b\"); trace(10 lt 9); trace(10 gt 9); trace(\"b\" le \"b\"); trace(\"a\" ge \"b\");\n"
+       "var name = \"x\"; var done = false; if (name eq \"x\" and not done) trace(\"both\");\n"
+       "var n = 0; function bump() { n++; return true; } var r = false and bump(); trace(n);",
+       {"false", "true", "true", "a12", "true", "true", "true", "false", "true", "false", "both", "1"}},
       {"strings",
        "var s = \"Hello\"; trace(s.toUpperCase()); trace(s.charAt(1)); trace(s.length); trace(\"tab\\tand \\\"quote\\\"\");\n"
        "trace(\"\\u00e9t\\u00e9\"); trace('single');",
@@ -366,6 +372,8 @@ TEST(HalvixCorpus, EveryBlockParsesWithAnIndependentParser) {
       {"startDrag(\"a\", true);", "88 96 27 00"},
       {"tellTarget(\"a\") { stop(); }", "8B 07 8B 00"},
       {"trace(getTimer() + random(3));", "34 96 30 47 26 00"},
+      {"printAsBitmapNum(n, \"bmax\");", "88 96 1C 21 9A 00"},
+      {"if (a lt b or not c) trace(a add b);", "88 96 1C 96 1C 29 96 1C 12 11 12 9D 96 1C 96 1C 21 26 00"},
   };
   size_t goldenStart = blocks.size();
   for (const auto& [source, actions] : golden) {

@@ -167,6 +167,81 @@ TEST(HalvixApi, ClassErrorsAreReported) {
   }
 }
 
+// Calls, assignments and returns are checked where the compiler knows the types; check
+// level 0 accepts every one of these scripts.
+TEST(HalvixApi, TypeChecksOfCallsAssignmentsAndSignatures) {
+  struct Case {
+    const char* script;
+    std::map<std::string, std::string> classes;
+    const char* message;
+    int line;
+  };
+  const std::map<std::string, std::string> c = {
+      {"C", "class C {\n var label:String;\n function C(a:String) {}\n function run(n:Number) {}\n"
+            " function name():String { return label; }\n}"}};
+  const Case cases[] = {
+      {"import p.K;\nK.make(1, \"a\", 3);", {{"p.K", "class p.K { static function make(a:Number, b:String) {} }"}},
+       "Wrong number of parameters; make requires at most 2.", 2},
+      {"var c:C = new C(\"a\");\nc.run(\"x\");", c,
+       "Type mismatch in parameter 1 of run: found String where Number is required.", 2},
+      {"var c:C = new C(\"a\");\nc.run(1, 2);", c, "Wrong number of parameters; run requires at most 1.", 2},
+      {"\nvar c:C = new C(1);", c, "Type mismatch in parameter 1 of C: found Number where String is required.", 2},
+      {"var c:C = new C(\"a\", 2);", c, "Wrong number of parameters; C requires at most 1.", 1},
+      {"function f(n:Number) {}\nf(true);", {},
+       "Type mismatch in parameter 1 of f: found Boolean where Number is required.", 2},
+      {"function f(n:Number, m) {}\n\nf(1, 2, 3);", {}, "Wrong number of parameters; f requires at most 2.", 3},
+      {"var s:String = \"a\";\nvar n:Number = s;", {},
+       "Type mismatch in assignment statement: found String where Number is required.", 2},
+      {"var c:C = new C(\"a\");\nvar n:Number = c.label;", c,
+       "Type mismatch in assignment statement: found String where Number is required.", 2},
+      {"var c:C = new C(\"a\");\nc.label = 5;", c,
+       "Type mismatch in assignment statement: found Number where String is required.", 2},
+      {"var c:C = new C(\"a\");\nvar n:Number = c.name();", c,
+       "Type mismatch in assignment statement: found String where Number is required.", 2},
+      {"var d:D = new C(\"a\");", {{"C", c.at("C")}, {"D", "class D { }"}},
+       "Type mismatch in assignment statement: found C where D is required.", 1},
+      {"function f(c:C):Number {\n return c.label;\n}", c,
+       "The expression returned must match the function's return type.", 2},
+      {"var s:String;\nvar b:Boolean;\ns = b;", {},
+       "Type mismatch in assignment statement: found Boolean where String is required.", 3},
+      {"var c:C;", {{"C", "class C {\n function a(n:Number) {}\n function b() { a(\"s\"); }\n}"}},
+       "Type mismatch in parameter 1 of a: found String where Number is required.", 3},
+      {"var c:C;", {{"C", "class C implements I {\n function f(a) {}\n}"}, {"I", "interface I { function f():Void; }"}},
+       "The method 'f' must take 0 parameters as in interface 'I'.", 2},
+      {"var d:D;", {{"C", "class C { function run(a) {} }"}, {"D", "class D extends C {\n\n function run(a, b) {}\n}"}},
+       "The method 'run' overrides a method of 'C' and must take 1 parameter.", 3},
+  };
+  for (const Case& k : cases) {
+    Compiled r = Compile(2, k.script, k.classes);
+    EXPECT_GT(r.result, 0) << k.message;
+    ASSERT_FALSE(r.errors.empty()) << k.message;
+    EXPECT_EQ(r.errors[0].message, k.message);
+    EXPECT_EQ(r.errors[0].line, k.line) << k.message;
+    // The file with the error produces no byte code: the script, or one of the classes.
+    EXPECT_TRUE(r.code.empty() || r.classes.size() < k.classes.size()) << k.message;
+    Compiled off = Compile(2, k.script, k.classes, {}, {}, 8, 0);
+    EXPECT_EQ(off.result, 0) << k.message << ": " << (off.errors.empty() ? "" : off.errors[0].message);
+  }
+  // What the checks let through: ancestors and interfaces, untyped functions, classes that
+  // may derive from player classes, and values of unknown type.
+  const Case accepted[] = {
+      {"var s:S = new T();", {{"S", "class S { }"}, {"T", "class T extends S { }"}}, "", 0},
+      {"var i:I = new C();", {{"C", "class C implements I { function f(a) {} }"}, {"I", "interface I { function f(x); }"}},
+       "", 0},
+      {"function g(a, b) {}\ng(1); g(1, 2, 3);", {}, "", 0},
+      {"var m:MovieClip = new Clip(); var o:Object = new Clip(); var n:Number = o.x;",
+       {{"Clip", "class Clip extends MovieClip { }"}}, "", 0},
+      {"var n:Number = _root.count; var s:String = String(n); var t:String = n.toString();", {}, "", 0},
+      {"var c:C = new C(\"a\"); var s:String = c.name(); c.run(n); c.run(c.label.length);", c, "", 0},
+      // Trailing parameters may be left out.
+      {"var c:C = new C(); c.run(); function f(a:Number, b:String) {} f(1);", c, "", 0},
+  };
+  for (const Case& k : accepted) {
+    Compiled r = Compile(2, k.script, k.classes);
+    EXPECT_EQ(r.result, 0) << k.script << ": " << (r.errors.empty() ? "" : r.errors[0].message);
+  }
+}
+
 TEST(HalvixApi, MembersOfOpenClassesAreNotChecked) {
   const std::map<std::string, std::string> classes = {
       {"Dyn", "dynamic class Dyn { }"},

@@ -125,7 +125,7 @@ std::vector<std::string> JsonStrings(const std::string& line, size_t pos) {
 
 Compiled Compile(int kind, const std::string& source, const std::map<std::string, std::string>& classFiles,
                  const std::map<std::string, std::string>& includeFiles,
-                 const std::vector<std::string>& linkedClasses, int playerVersion) {
+                 const std::vector<std::string>& linkedClasses, int playerVersion, int checkLevel) {
   static int counter = 0;
   fs::path dir = TempDir() / std::to_string(++counter);
   g_classPaths.clear();
@@ -146,7 +146,7 @@ Compiled Compile(int kind, const std::string& source, const std::map<std::string
   WriteFile(script, source);
 
   Compiled c;
-  Initialize(3, 2, 2, playerVersion, SceneByName, SceneByIndex, nullptr, ResolveClass, ResolveInclude);
+  Initialize(3, 2, checkLevel, playerVersion, SceneByName, SceneByIndex, nullptr, ResolveClass, ResolveInclude);
   int origin = 0;
   Collect(c, GetAST(kind, script.c_str(), nullptr, nullptr, &origin, -1));
   for (const auto& name : linkedClasses) AddClassToClassTable(name.c_str());

@@ -24,10 +24,10 @@ struct Compiled {
 // Compiles one script of the kind (1 clip events, 2 frame, 3 button) the way the program
 // does: parse, class parses, symbol tables, byte code. Class files are looked up in
 // classFiles by dotted name, include files in includeFiles by the path as written.
-// Scenes are "Scene 1" at 0, "Intro" at 10 and "Main" at 25.
+// Scenes are "Scene 1" at 0, "Intro" at 10 and "Main" at 25; checkLevel 0 turns the type checks off.
 Compiled Compile(int kind, const std::string& source, const std::map<std::string, std::string>& classFiles = {},
                  const std::map<std::string, std::string>& includeFiles = {},
-                 const std::vector<std::string>& linkedClasses = {}, int playerVersion = 8);
+                 const std::vector<std::string>& linkedClasses = {}, int playerVersion = 8, int checkLevel = 2);
 
 // Hex text of bytes, "96 04 00" style.
 std::string Hex(const std::vector<uint8_t>& bytes);

@@ -45,6 +45,55 @@ TEST(HalvixParser, AcceptsTheLanguage) {
   }
 }
 
+// Shape of an expression statement: operators in prefix form, operands by name.
+std::string Shape(const Node& n) {
+  switch (n.kind) {
+    case NodeKind::Identifier: return n.text;
+    case NodeKind::Number: return std::to_string(int(n.number));
+    case NodeKind::Binary: case NodeKind::Logical:
+      return "(" + n.text + " " + Shape(*n.kids[0]) + " " + Shape(*n.kids[1]) + ")";
+    case NodeKind::Unary: return "(" + n.text + " " + Shape(*n.kids[0]) + ")";
+    case NodeKind::Call: {
+      std::string s = "(call " + Shape(*n.kids[0]);
+      for (size_t k = 1; k < n.kids.size(); ++k) s += " " + Shape(*n.kids[k]);
+      return s + ")";
+    }
+    case NodeKind::Assign: return "(= " + Shape(*n.kids[0]) + " " + Shape(*n.kids[1]) + ")";
+    default: return "?";
+  }
+}
+
+TEST(HalvixParser, WordOperatorsBindLikeTheirSymbols) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a or b and c;", "(or a (and b c))"},
+      {"a && b and c || d;", "(|| (and (&& a b) c) d)"},
+      {"a eq b and c ne d;", "(and (eq a b) (ne c d))"},
+      {"a lt b eq c ge d;", "(eq (lt a b) (ge c d))"},
+      {"a add b + c add d;", "(add (+ (add a b) c) d)"},
+      {"a add b * c;", "(add a (* b c))"},
+      {"not a and not (b);", "(and (not a) (not b))"},
+      {"a le b or c gt d;", "(or (le a b) (gt c d))"},
+      // Without an operand after it, or where an operand stands, a word is a name.
+      {"add(1, 2);", "(call add 1 2)"},
+      {"x = not;", "(= x not)"},
+      {"f(and, or);", "(call f and or)"},
+  };
+  for (const auto& [source, shape] : cases) {
+    std::vector<Diagnostic> errors;
+    NodePtr p = ParseProgram(source, errors);
+    ASSERT_TRUE(errors.empty()) << source << ": " << errors[0].message;
+    ASSERT_EQ(p->kids.size(), 1u) << source;
+    EXPECT_EQ(Shape(*p->kids[0]->kids[0]), shape) << source;
+  }
+  // A word at the start of a line followed by '(' starts a call statement.
+  std::vector<Diagnostic> errors;
+  NodePtr p = ParseProgram("x = a\nadd(1)\ny = a\nand b", errors);
+  ASSERT_TRUE(errors.empty());
+  ASSERT_EQ(p->kids.size(), 3u);
+  EXPECT_EQ(Shape(*p->kids[1]->kids[0]), "(call add 1)");
+  EXPECT_EQ(Shape(*p->kids[2]->kids[0]), "(= y (and a b))");
+}
+
 TEST(HalvixParser, AutomaticSemicolonsFollowTheRestrictedProductions) {
   std::vector<Diagnostic> errors;
   // "return" followed by a line break returns nothing; "a\n++b" is two statements.

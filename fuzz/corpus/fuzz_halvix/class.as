@@ -1,4 +1,4 @@
-import a.b.*;
+import a.b.*;
 dynamic class p.C extends p.B implements I {
   static var n:Number = 0;
   private var v:String = "s";
