@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes to the library loader. The first byte picks the
 // format version to read with (2.60, 1.62, 1.61, 1.5); the rest is a library
-// record. Checks: no access outside the input (sanitizers); a failed load
+// record. The raw data of each loaded element also drives the raw-data
+// readers (SWF bit fields, rectangles, matrices, colour transforms, tag
+// headers), which must stay inside it. Checks: no access outside the input
+// (sanitizers); a failed load
 // throws CByteReadError and leaves the library empty; a loaded library
 // survives cloning, tweening and saving, and what it saves loads again and
 // saves to the same bytes (apart from the serial counter, which loading
@@ -15,6 +18,7 @@
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/values/byte_stream.h"
+#include "Tessel/model/values/rgba.h"
 
 namespace {
 
@@ -50,8 +54,35 @@ bool Load(CLibrary& library, const std::uint8_t* data, std::size_t size, std::ui
 // Tweens of at most this many frames are computed again.
 constexpr int kMaxTweenLength = 256;
 
+// Reads chosen by the raw data's own bytes, until well past its end.
+void ReadRawData(CElement& element) {
+    element.position = 0;
+    element.ResetBits();
+    const std::int32_t length = element.GetRawDataLength();
+    for (int step = 0; step < 256 && element.position <= length + 16; ++step) {
+        const std::uint8_t op = element.ReadU8();
+        CRGBA color;
+        CElementRect rect;
+        CMatrix matrix;
+        CCxform cxform;
+        switch (op % 10) {
+        case 0: element.ReadU16(); break;
+        case 1: element.ReadU32(); break;
+        case 2: element.GetBits(op / 8); break;
+        case 3: element.GetSBits(op / 8); break;
+        case 4: element.ReadRGB(color, op & 0x10); break;
+        case 5: element.ReadCString(); break;
+        case 6: element.ReadTagHeader(); break;
+        case 7: element.ReadRect(rect); break;
+        case 8: element.ReadMatrix(matrix); break;
+        default: element.ReadCxform(cxform, op & 0x10); break;
+        }
+    }
+}
+
 void Exercise(CLibrary& library) {
     for (const auto& element : library.elements) {
+        if (element->GetRawDataLength() > 0) ReadRawData(*element);
         std::vector<CElement*> used;
         element->CollectUsedElements(used);
         Check(element->Clone() != nullptr);

@@ -18,6 +18,10 @@ ActionDecompilerFactory g_decompilerFactory = nullptr;
 // Bytes of one stored block in the record: blob length, conditions, value,
 // marker.
 constexpr std::size_t kMinBlockRecord = 4 + 4 + 1 + 1;
+// Condition-action and clip-action records carry their code with a 16-bit
+// length; a longer block cannot be written whole, and cut code would run
+// into whatever follows it, so such a block is left out.
+constexpr std::size_t kMaxRecordCode = 0xFFFF;
 // Bytes of one event handler: child count, event kind, key code, event count.
 constexpr std::size_t kMinHandlerRecord = 4 + 4 + 1 + 4;
 
@@ -189,8 +193,8 @@ void CActionElement::SetActionData(const std::uint8_t* data, std::int32_t length
     default:
         break;
     }
-    // The raw-data cursor served as scratch in the original reader; it is
-    // left empty either way.
+    // An action element keeps nothing in its raw data: after a parse the
+    // raw data and its cursor are empty.
     ReleaseRawData();
 }
 
@@ -238,6 +242,7 @@ std::int32_t CActionElement::GetActionData(std::unique_ptr<std::uint8_t[]>* out)
 
 void CActionElement::AddButtonConditions(CSwfDefineButton2Tag& tag) const {
     for (const CActionBlock& block : CurrentBlocks()) {
+        if (block.code.size() > kMaxRecordCode) continue;
         auto record = std::make_unique<CSwfButtonCondAction>();
         record->actionsEndThemselves = true;
         record->SetCondition(static_cast<std::uint16_t>(block.conditions));
@@ -249,6 +254,7 @@ void CActionElement::AddButtonConditions(CSwfDefineButton2Tag& tag) const {
 
 void CActionElement::AddClipActions(CSwfPlaceObject2Tag& tag) const {
     for (const CActionBlock& block : CurrentBlocks()) {
+        if (block.code.size() > kMaxRecordCode) continue;
         auto record = std::make_unique<CSwfClipActionRecord>();
         record->actionsEndThemselves = true;
         record->SetEventFlags(block.conditions);

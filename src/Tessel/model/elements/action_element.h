@@ -67,9 +67,11 @@ public:
     // The flat buffer of the current list; out may be null (size only).
     std::int32_t GetActionData(std::unique_ptr<std::uint8_t[]>* out) const;
 
-    // One condition-action record per block of the current list.
+    // One condition-action record per block of the current list; a block of
+    // more than 65,535 bytes, which the record cannot carry, is left out.
     void AddButtonConditions(CSwfDefineButton2Tag& tag) const;
-    // One clip-action record per block of the current list.
+    // One clip-action record per block of the current list, leaving out
+    // blocks of more than 65,535 bytes.
     void AddClipActions(CSwfPlaceObject2Tag& tag) const;
     // One DoInitAction tag per init block (compiled: every compiled block).
     // The tags do not copy the code: this element must stay alive and

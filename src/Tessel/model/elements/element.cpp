@@ -196,6 +196,9 @@ void CElement::ResetBits() {
 
 std::uint32_t CElement::GetBits(int n) {
     n = std::clamp(n, 0, 32);
+    // The cursor is public state; keep it within one byte.
+    bitsLeft = std::clamp(bitsLeft, 0, 8);
+    currentByte &= 0xFF;
     std::uint64_t result = 0;
     int s = n - bitsLeft;
     while (s > 0) {

@@ -105,7 +105,7 @@ void CLibrary::Load(CByteReader& reader) {
 }
 
 CElement* CLibrary::AssignSerial(CElement* element) {
-    ++serialCounter;
+    serialCounter = NextCounter(serialCounter);
     element->elementId.serial = serialCounter;
     return element;
 }
@@ -133,7 +133,7 @@ void CLibrary::ClearCharacterIds() {
 }
 
 void CLibrary::MakeUniqueName(std::string& out, bool advance) {
-    const std::int32_t next = nameCounter + 1;
+    const std::int32_t next = NextCounter(nameCounter);
     out = std::string(kSymbolWord) + " " + std::to_string(next);
     if (advance) nameCounter = next;
 }

@@ -21,3 +21,9 @@ inline void CheckCount(const CByteReader& reader, std::uint64_t count, std::size
     if (count > reader.GetRemaining() / minBytes)
         ThrowLoadError(reader, std::to_string(count) + " " + what);
 }
+
+// counter + 1, wrapping from the largest int32 to the smallest: counters come
+// from documents and may hold any value.
+inline std::int32_t NextCounter(std::int32_t counter) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
+}

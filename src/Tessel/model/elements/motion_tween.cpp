@@ -70,7 +70,8 @@ void EaseValues(float a, float b, int n, int ease, std::vector<float>& out) {
     out.assign(std::size_t(n > 0 ? n : 0), a);
     if (n <= 0) return;
     const float d = b - a;
-    const float v = d / n * (ease + 100) * 0.01f;
+    // In float: an ease from a damaged record may be any int.
+    const float v = d / n * (static_cast<float>(ease) + 100.0f) * 0.01f;
     const float acc = (d - n * v) * 2 / (float(n) * float(n));
     for (int i = 1; i < n; ++i) out[std::size_t(i)] = a + i * (v + i * acc * 0.5f);
 }

@@ -116,6 +116,11 @@ void CPlacement::Load(CByteReader& reader) {
     std::uint32_t count = 0;
     reader.ReadUInt32(count);
     if (count > kMaxStates) ThrowLoadError(reader, std::to_string(count) + " placement states");
+    // Every frame of the key frame's span has exactly one state; a record
+    // that disagrees is broken (and would leave frames without a state).
+    if (owner && count != owner->length)
+        ThrowLoadError(reader, std::to_string(count) + " placement states in a key frame of " +
+                                   std::to_string(owner->length) + " frames");
     m_states.clear();
     if (perFrame) {
         CheckCount(reader, count, kStateRecord, "placement states");
@@ -131,9 +136,6 @@ void CPlacement::Load(CByteReader& reader) {
         state->Load(reader);
         SetFrames(std::move(state), static_cast<int>(count), false);
     }
-    // Every frame of the key frame's span needs a state; a record that holds
-    // a different number is brought to the span.
-    if (owner && GetFrameCount() != owner->length) SetFrameCount(owner->length);
 }
 
 void CPlacement::SetElement(CElement* element) {

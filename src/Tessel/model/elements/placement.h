@@ -63,7 +63,8 @@ public:
     // Save of every state.
     virtual CByteWriter& SaveAll(CByteWriter& writer) const;
     // Resolves the element in the serialization context's library. Throws
-    // CByteReadError for a short or broken record.
+    // CByteReadError for a short or broken record, and when the placement
+    // has an owner key frame whose length differs from the state count.
     virtual void Load(CByteReader& reader);
 
     // Leaves the old element's users and joins the new one's.

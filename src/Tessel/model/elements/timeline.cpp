@@ -357,7 +357,7 @@ bool CTimeline::InsertMaskedLayer(std::unique_ptr<CLayer>& layer, int maskNumber
 }
 
 void CTimeline::MakeLayerName(std::string& out) {
-    ++layerCounter;
+    layerCounter = NextCounter(layerCounter);
     out = std::string(kLayerWord) + " " + std::to_string(layerCounter);
 }
 

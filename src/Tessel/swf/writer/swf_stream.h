@@ -48,7 +48,8 @@ public:
     // Copies GetSize() bytes with the blocks spliced in; empties the block list.
     void CopyTo(uint8_t* destination);
     // Writes the bytes with the blocks spliced in; empties the block list.
-    // False when the file did not take every byte.
+    // False when the file did not take every byte; bytes still buffered by
+    // stdio can fail later, so the caller also checks fflush or fclose.
     bool WriteToFile(std::FILE* file);
     // The bytes written so far, for patching a header in place.
     uint8_t* Data() { return m_buffer.data(); }

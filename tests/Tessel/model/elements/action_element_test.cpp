@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Tessel/model/elements/action_decompiler.h"
+#include "Tessel/swf/writer/swf_button.h"
 #include "Tessel/swf/writer/swf_movie.h"
+#include "Tessel/swf/writer/swf_tags.h"
 #include "elements_test_util.h"
 
 namespace {
@@ -122,6 +124,32 @@ TEST(ActionElement, InitTagsComeFromMarkedStoredBlocksOrEveryCompiledBlock) {
     // Each DoInitAction tag: 2-byte header, 2-byte sprite id, 2 code bytes.
     EXPECT_EQ(bodySize(false) - none, 6);
     EXPECT_EQ(bodySize(true) - none, 18);
+}
+
+// Size of the tags written for the blocks, as button conditions and as clip
+// actions.
+std::pair<std::int32_t, std::int32_t> WrittenSizes(const std::vector<CActionBlock>& blocks) {
+    CActionElement element;
+    element.compiled = false;
+    element.storedBlocks = blocks;
+    CSwfDefineButton2Tag button(0);
+    element.AddButtonConditions(button);
+    CSwfStream buttonStream;
+    button.Write(buttonStream);
+    CSwfPlaceObject2Tag place(false, false, true, false, 1, 1, nullptr, nullptr, 0, nullptr, 0);
+    element.AddClipActions(place);
+    CSwfStream placeStream;
+    place.Write(placeStream);
+    return {buttonStream.GetSize(), placeStream.GetSize()};
+}
+
+TEST(ActionElement, BlocksTooLongForTheirRecordAreLeftOut) {
+    const CActionBlock small{{0x07, 0x00}, 8, 0, false};
+    const CActionBlock huge{std::vector<std::uint8_t>(70000, 0x02), 8, 0, false};
+    const auto both = WrittenSizes({small, huge});
+    const auto alone = WrittenSizes({small});
+    EXPECT_EQ(both, alone);
+    EXPECT_LT(WrittenSizes({}).first, alone.first) << "the small block is written";
 }
 
 // A decompiler that names the block it was given.

@@ -5,6 +5,8 @@
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/values/cxform.h"
+#include "Tessel/model/values/matrix.h"
 #include "elements_test_util.h"
 #include "rich_library.h"
 
@@ -174,6 +176,21 @@ TEST_F(ElementsTest, SecondClipCodeLoadsAsAClipOrThroughItsHook) {
     EXPECT_EQ(library.elements.size(), 2u);
 }
 
+TEST_F(ElementsTest, CountersFromADocumentWrapInsteadOfOverflowing) {
+    CLibrary source;
+    source.serialCounter = 0x7FFFFFFF;
+    source.nameCounter = 0x7FFFFFFF;
+    source.Add(std::make_unique<CMovieClipElement>(), false);
+    CByteWriter writer;
+    source.Save(writer);
+    CByteReader reader = Reader(Bytes(writer));
+    library.Load(reader);
+    EXPECT_EQ(library.elements[0]->elementId.serial, std::int32_t(0x80000000u));
+    std::string name;
+    library.MakeUniqueName(name, false);
+    EXPECT_EQ(name, "Symbol -2147483648");
+}
+
 TEST_F(ElementsTest, HugeElementCountFailsBeforeReadingRecords) {
     CByteWriter writer;
     writer.WriteInt(0).WriteInt(0).WriteInt(0).WriteUInt32(0xFFFFFFFFu);
@@ -238,6 +255,91 @@ TEST_F(ElementsTest, EveryTruncationOfARichLibraryFailsCleanly) {
         ASSERT_TRUE(target.elements.empty()) << length;
         ASSERT_EQ(target.serialCounter, 0);
     }
+    CSerializeContext::Instance()->currentLibrary = &library;
+}
+
+// A library of format 1.61 written by hand: two clips, the second placing
+// the first for three frames. Older layouts: the element base with its
+// ignored fields, placements without the per-frame flag, sound settings
+// without the effect byte.
+std::vector<std::uint8_t> OldLibrary() {
+    CByteWriter w;
+    w.WriteInt(2).WriteInt(0).WriteInt(5).WriteUInt32(2);
+    auto clip = [&w](std::int16_t id, const char* name, bool placesFirst) {
+        w.WriteInt16(0x600);
+        w.WriteInt16(id);
+        w.AddBlob(nullptr, 0);
+        w.WriteString(name);
+        CMatrix().Save(w);
+        CCxform().Save(w);
+        w.WriteInt(0).WriteInt(0).WriteInt(100).WriteInt(100);
+        w.WriteByte(0);
+        w.WriteInt16(0).WriteInt16(39).WriteInt16(0).WriteInt16(0).WriteInt16(0);
+        w.WriteString("").WriteString("");
+        // Timeline: one layer.
+        w.WriteUInt32(1);
+        w.WriteUInt32(1).WriteString("Layer 1").WriteByte(1).WriteByte(0).WriteByte(0).WriteByte(0);
+        w.WriteUInt32(1);  // one key frame
+        w.WriteUInt32(0x102).WriteInt16(0).WriteInt16(3);
+        w.WriteUInt32(placesFirst ? 1 : 0);
+        if (placesFirst) {
+            w.WriteInt16(1).WriteInt16(0).WriteString("inst").WriteInt16(0).WriteBool(false);
+            w.WriteInt(0).WriteInt(0).WriteInt(0).WriteUInt32(0x80FFFFFF);
+            w.WriteUInt32(3);
+            for (int i = 0; i < 3; ++i) {
+                CMatrix(1, 1, 0, 0, 20 * i, 0).Save(w);
+                CCxform().Save(w);
+                w.WriteInt16(0);
+            }
+        }
+        w.WriteString("label");
+        w.WriteByte(0);
+        w.WriteInt(0);  // no sound
+        w.WriteByte(0).WriteUInt32(0).WriteUInt32(0).WriteInt16(0).WriteByte(0);  // settings, no effect byte
+        w.WriteBool(false).WriteInt(1);
+        w.WriteByte(1).WriteByte(1).WriteByte(1).WriteByte(1);
+        w.WriteInt(0).WriteInt(0).WriteInt(0).WriteInt(0).WriteInt(0);
+        w.WriteBool(false).WriteBool(true);
+        w.WriteUInt32(0);  // guide paths
+        w.WriteInt(-1).WriteInt(0).WriteInt(1).WriteUInt32(0).WriteBool(false).WriteUInt32(0).WriteUInt32(0);
+        w.WriteString("").WriteBool(false).WriteBool(false);
+    };
+    clip(1, "first", false);
+    clip(2, "second", true);
+    return Bytes(w);
+}
+
+TEST_F(ElementsTest, OlderLibraryLoadsAndSavesInTheCurrentLayout) {
+    SetVersion(1, 61);
+    CByteReader reader = Reader(OldLibrary());
+    library.Load(reader);
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+    ASSERT_EQ(library.elements.size(), 2u);
+    auto check = [](const CLibrary& lib) {
+        auto* second = dynamic_cast<CMovieClipElement*>(lib.elements[1].get());
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->name, "second");
+        EXPECT_EQ(second->sourceTagCode, 39);
+        EXPECT_TRUE(second->exportInFirstFrame);
+        const CKeyFrame& keyFrame = *second->timeline->layers[0]->keyFrames[0];
+        EXPECT_EQ(keyFrame.label, "label");
+        ASSERT_EQ(keyFrame.placements.size(), 1u);
+        const CPlacement& placement = *keyFrame.placements[0];
+        EXPECT_EQ(placement.GetElement(), lib.elements[0].get());
+        EXPECT_TRUE(placement.IsPerFrame());
+        ASSERT_EQ(placement.GetFrameCount(), 3);
+        EXPECT_EQ(placement.GetFrame(2)->matrix.translateX, 40);
+    };
+    check(library);
+
+    CByteWriter current;
+    library.Save(current);
+    SetVersion(2, 60);
+    CLibrary again;
+    CSerializeContext::Instance()->currentLibrary = &again;
+    CByteReader currentReader = Reader(Bytes(current));
+    again.Load(currentReader);
+    check(again);
     CSerializeContext::Instance()->currentLibrary = &library;
 }
 

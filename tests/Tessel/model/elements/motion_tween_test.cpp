@@ -22,6 +22,7 @@ TEST(EaseValues, QuadraticEasingTables) {
         {10, 10, 3, 50, {10, 10, 10}},
         {5, -5, 1, 0, {5}},
         {0, 1, 0, 0, {}},
+        {0, 0, 2, 2147483647, {0, 0}},  // a damaged ease must not overflow
     };
     for (const Case& c : cases) {
         std::vector<float> out;
@@ -206,6 +207,34 @@ TEST(MotionTween, GuidePathSplitsACurveForAnEndInside) {
     EXPECT_FLOAT_EQ(x[0], 100);
     EXPECT_GT(x[2], x[1]);
     EXPECT_FALSE(FindGuidePath(layer, 0, 0, -3, 0, match)) << "both ends at the same path point";
+}
+
+TEST(MotionTween, OrientToPathTurnsWithTheArc) {
+    auto angleAt = [](bool orient, int i) {
+        Tween tween(4, CMatrix(), CMatrix(1, 1, 0, 0, 200, 0));
+        tween.layer.guidePaths.push_back(Arc());
+        tween.first->orientToPath = orient;
+        tween.first->CreateMotionTween();
+        const CMatrix& m = tween.MatrixAt(i);
+        return std::atan2(m.rotateSkew0, m.scaleX);
+    };
+    EXPECT_NEAR(angleAt(false, 2), 0.0, 1e-6);
+    EXPECT_LT(angleAt(true, 2), -0.5) << "past the apex the path heads down and back";
+    EXPECT_NEAR(angleAt(true, 3), 0.0, 1e-6) << "the last frame takes the next key frame's angle";
+}
+
+TEST(MotionTween, DistanceTargetsBeyondThePathStopAtItsEnd) {
+    CLayer layer("Layer 1", 0);
+    layer.guidePaths.push_back(Arc());
+    GuidePathMatch match;
+    ASSERT_TRUE(FindGuidePath(layer, 0, 0, 200, 0, match));
+    std::vector<float> x, y;
+    DistributeAlongPath(match, 400, 5, x, y);  // an ease far outside -100..100
+    ASSERT_EQ(x.size(), 5u);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        EXPECT_GE(x[i], 0.0f) << i;
+        EXPECT_LE(x[i], 200.0f) << i;
+    }
 }
 
 }  // namespace

@@ -177,12 +177,16 @@ TEST_F(ElementsTest, PlacementStatesFollowTheKeyFrameSpan) {
     source.SetFrames(std::make_unique<CPlacementFrame>(), 3, true);
     CByteWriter writer;
     source.SaveAll(writer);
-    CKeyFrame keyFrame(0, 5);
+    CKeyFrame longer(0, 5);
     CPlacement loaded;
-    loaded.owner = &keyFrame;
+    loaded.owner = &longer;
     CByteReader reader = Reader(Bytes(writer));
-    loaded.Load(reader);
-    EXPECT_EQ(loaded.GetFrameCount(), 5) << "a record with fewer states than the span is filled up";
+    EXPECT_THROW(loaded.Load(reader), CByteReadError) << "a frame of the span would have no state";
+    CKeyFrame fitting(0, 3);
+    loaded.owner = &fitting;
+    CByteReader again = Reader(Bytes(writer));
+    loaded.Load(again);
+    EXPECT_EQ(loaded.GetFrameCount(), 3);
 
     CByteWriter huge;
     CPlacement().Save(huge, 0, 0);

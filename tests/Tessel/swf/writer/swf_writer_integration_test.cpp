@@ -350,7 +350,8 @@ TEST(SwfWriterPlayer, PlaysWithoutWarningsAndTraces) {
         movies.push_back(dir / (compress ? "player_cws.swf" : "player_fws.swf"));
         ASSERT_TRUE(movie.SaveToFile(movies.back(), 11000, 8000, 24.0f, 8, compress));
     }
-    const auto result = RunCommand(Quote(player) + " " + Quote(movies[0]) + " " + Quote(movies[1]) + " 2>&1");
+    // A generous wait: the player starts slowly on a loaded machine.
+    const auto result = RunCommand(Quote(player) + " --wait 5000 " + Quote(movies[0]) + " " + Quote(movies[1]) + " 2>&1");
     if (!std::getenv("TESSEL_KEEP_SWF")) fs::remove_all(dir);
     if (result.status == 2 || !JsonHas(result.output, "\"loaded\"")) GTEST_SKIP() << "the player could not run: " << result.output;
     std::istringstream lines(result.output);
