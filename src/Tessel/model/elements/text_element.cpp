@@ -121,7 +121,6 @@ void CEmbedCharSet::CollectChars(std::set<std::uint16_t>& out) const {
 CTextElement::CTextElement() : embedChars(std::make_unique<CEmbedCharSet>()) {
     typeCode = ElementType::kText;
     CSerializeContext::StampElement(this);
-    currentFont = DefaultFont();
 }
 
 CTextElement::~CTextElement() = default;
@@ -259,6 +258,9 @@ void CTextElement::ReadTextRecords(bool withAlpha) {
     // Bit fields are at most 32 bits wide; larger counts are damage.
     const int glyphBits = std::min(32, int(ReadU8()));
     const int advanceBits = std::min(32, int(ReadU8()));
+    // The library's Arial is looked up (and made) only when a text is read:
+    // making texts, as loading a document does, must not add fonts.
+    if (!currentFont) currentFont = DefaultFont();
     while (position < GetRawDataLength()) {
         const std::uint8_t flags = ReadU8();
         if (flags == 0) break;
