@@ -21,21 +21,34 @@ function(tessel_add_library target alias)
   endif()
 endfunction()
 
-# tessel_add_test(<target> SOURCES ... LIBS ... [GUI])
+# The headless movie player that tests play exported movies with (its first
+# run installs what it needs). Tests see its path as TESSEL_SWFPLAY_DEFAULT;
+# the environment variable TESSEL_SWFPLAY overrides it at run time.
+set(TESSEL_SWFPLAY "${PROJECT_SOURCE_DIR}/../shared/tools/swfplay/swfplay"
+  CACHE FILEPATH "Headless SWF player used by tests")
+
+# tessel_add_test(<target> SOURCES ... LIBS ... [GUI] [PLAYER])
 # A GoogleTest executable registered with ctest, one ctest entry per test.
-# GUI tests run with the offscreen Qt platform.
+# GUI tests run with the offscreen Qt platform and carry the label "gui".
+# PLAYER tests start the headless movie player; they run one at a time,
+# since several browsers at once on a small machine starve each other.
 function(tessel_add_test target)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;PLAYER" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  set(env "TESSEL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  # The player's path is compiled in, so the test environment stays one entry.
+  target_compile_definitions(${target} PRIVATE TESSEL_SWFPLAY_DEFAULT="${TESSEL_SWFPLAY}")
+  set(props "")
   if(ARG_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND props ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS gui)
+  endif()
+  if(ARG_PLAYER)
+    list(APPEND props RESOURCE_LOCK swfplay)
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${env}"
+    PROPERTIES ${props}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "Tessel/model/elements/text_element.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Tessel/model/elements/font_element.h"
@@ -120,7 +121,6 @@ void CEmbedCharSet::CollectChars(std::set<std::uint16_t>& out) const {
 CTextElement::CTextElement() : embedChars(std::make_unique<CEmbedCharSet>()) {
     typeCode = ElementType::kText;
     CSerializeContext::StampElement(this);
-    currentFont = DefaultFont();
 }
 
 CTextElement::~CTextElement() = default;
@@ -255,8 +255,12 @@ std::u16string CTextElement::ReadSwfString(bool utf8Strings) {
 }
 
 void CTextElement::ReadTextRecords(bool withAlpha) {
-    const int glyphBits = ReadU8();
-    const int advanceBits = ReadU8();
+    // Bit fields are at most 32 bits wide; larger counts are damage.
+    const int glyphBits = std::min(32, int(ReadU8()));
+    const int advanceBits = std::min(32, int(ReadU8()));
+    // The library's Arial is looked up (and made) only when a text is read:
+    // making texts, as loading a document does, must not add fonts.
+    if (!currentFont) currentFont = DefaultFont();
     while (position < GetRawDataLength()) {
         const std::uint8_t flags = ReadU8();
         if (flags == 0) break;
@@ -274,7 +278,7 @@ void CTextElement::ReadTextRecords(bool withAlpha) {
             std::uint16_t code = std::uint16_t(index);
             if (currentFont && index < currentFont->glyphOrder.size()) code = currentFont->glyphOrder[index];
             AddRun(code, currentFont, currentColor, x, currentY, std::uint16_t(currentHeight), 0);
-            x += advance;
+            x = std::int32_t(std::uint32_t(x) + std::uint32_t(advance));  // wraps, as 32-bit twips do
         }
         currentX = x;
         ResetBits();

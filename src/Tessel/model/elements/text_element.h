@@ -128,6 +128,7 @@ public:
     CMatrix textMatrix;
     std::list<std::unique_ptr<CTextChar>> chars;
     CEditTextRecord editText;
+    // Font state of ReadSwf; the library's "Arial" once reading starts.
     CFontElement* currentFont = nullptr;
     CRGBA currentColor;
     std::int32_t currentHeight = 12;

@@ -293,3 +293,8 @@ std::vector<KerningPair> CFontFace::GetKerningPairs() const {
     }
     return pairs;
 }
+
+// FcInit of the system's fontconfig leaves 288 bytes unreachable, which leak
+// checks of every program that opens a font would report. Weak, so that a
+// program with suppressions of its own keeps them.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

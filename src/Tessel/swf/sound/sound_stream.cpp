@@ -124,10 +124,15 @@ int CSoundStream::ReadSamples(int16_t* buffer, int position, int count) {
 
 void CSoundStream::FillBlock(int64_t first) {
     const int frames = int(m_block.size()) >> m_channelShift;
-    const int64_t s = int64_t(double(first) * m_ratio);
+    // The filter reaches half its order before the block's first input
+    // sample; those samples are read too, so that a block joins the one
+    // before it without a click (only the sound's very start sees silence).
+    const int64_t sourceStart = int64_t(double(first) * m_ratio);
+    const int64_t lead = std::min<int64_t>(sourceStart, m_order / 2);
+    const int64_t s = sourceStart - lead;
     const float step = 44100.0f / float(m_sourceRate);
     int64_t envelopePosition = int64_t(double(s) * step);
-    const size_t wanted = size_t(int64_t(double(frames) * m_ratio)) + size_t(m_order) + 1;
+    const size_t wanted = size_t(int64_t(double(frames) * m_ratio)) + size_t(m_order) + 1 + size_t(lead);
     const bool monoOutput = m_channelShift == 0;
     std::vector<float> left, right;
     left.reserve(wanted);
@@ -189,13 +194,13 @@ void CSoundStream::FillBlock(int64_t first) {
     left.resize(wanted, 0.0f);
     right.resize(wanted, 0.0f);
 
-    Resample(left, 0, frames);
-    if (!monoOutput) Resample(right, 1, frames);
+    Resample(left, 0, frames, int(lead));
+    if (!monoOutput) Resample(right, 1, frames, int(lead));
     m_blockFirst = first;
     m_blockFrames = frames;
 }
 
-void CSoundStream::Resample(const std::vector<float>& input, int channel, int frames) {
+void CSoundStream::Resample(const std::vector<float>& input, int channel, int frames, int lead) {
     const int taps = m_order + 1;
     const int half = m_order / 2;
     const int64_t size = int64_t(input.size());
@@ -203,7 +208,8 @@ void CSoundStream::Resample(const std::vector<float>& input, int channel, int fr
     if (m_ratio == 1.0f) {
         // Equal rates: the filter is a unit impulse at the middle tap (the
         // sinc is zero at every other whole offset), so the input is copied.
-        for (int i = 0; i < frames; ++i) out[size_t(i) << m_channelShift] = i < size ? ClampSample(input[size_t(i)]) : 0;
+        for (int i = 0; i < frames; ++i)
+            out[size_t(i) << m_channelShift] = i + lead < size ? ClampSample(input[size_t(i + lead)]) : 0;
         return;
     }
     const double offset = 0.5 * (m_order % 2);
@@ -214,7 +220,7 @@ void CSoundStream::Resample(const std::vector<float>& input, int channel, int fr
         int phase = int(std::floor(2.0 * m_phases * q + m_phases + 0.5));
         phase = std::clamp(phase, 0, 2 * m_phases);
         const float* table = &m_taps[size_t(phase) * taps];
-        int64_t base = d - half;
+        int64_t base = d - half + lead;
         float sum = 0;
         if (base >= 0 && base + taps <= size) {
             const float* in = input.data() + base;

@@ -53,7 +53,8 @@ private:
     int DecodeMp3At(int64_t position, int16_t* left, int16_t* right);
     // Restarts decoding a few frames before the frame holding sound sample c.
     int SeekMp3(int64_t c, int16_t* left, int16_t* right);
-    void Resample(const std::vector<float>& input, int channel, int frames);
+    // input[lead] is the sample at the block's first output position.
+    void Resample(const std::vector<float>& input, int channel, int frames, int lead);
     void RestartDecoder();
 
     int m_id;

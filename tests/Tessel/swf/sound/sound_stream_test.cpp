@@ -166,6 +166,20 @@ TEST(SoundStream, ResamplerSizes) {
     EXPECT_EQ(odd.Phases(), 320);  // 320 phases at most
 }
 
+TEST(SoundStream, BlocksJoinWithoutAClick) {
+    // 22050 Hz to 44100 Hz stereo: a block holds 57600 frames.
+    auto sine = Sine(44100, 1, 300, 22050, 10000);
+    auto wav = Wav16(22050, 1, sine);
+    CSoundStream stream(0, WavSource(wav, 2, false, 44100), 0, 44100, 1, 115200, 1);
+    std::vector<int16_t> buffer(2 * 57600);
+    ASSERT_EQ(stream.ReadSamples(buffer.data(), 0, 57600), 57600);
+    ASSERT_EQ(stream.ReadSamples(buffer.data(), 57600, 40), 40);
+    for (int i = 0; i < 40; ++i) {
+        double expected = 10000 * std::sin(2 * 3.14159265358979 * 300 * (57600 + i) / 44100.0);
+        EXPECT_NEAR(buffer[2 * size_t(i)], expected, 150) << i;
+    }
+}
+
 TEST(SoundStream, StereoSourceToMonoAddsChannels) {
     std::vector<int16_t> samples;
     for (int i = 0; i < 1000; ++i) {

@@ -339,7 +339,7 @@ bool JsonHas(const std::string& json, const std::string& fragment) { return json
 
 TEST(SwfWriterPlayer, PlaysWithoutWarningsAndTraces) {
     const char* configured = std::getenv("TESSEL_SWFPLAY");
-    const fs::path player = configured ? configured : TESSEL_SWFPLAY;
+    const fs::path player = configured ? configured : TESSEL_SWFPLAY_DEFAULT;
     if (!fs::exists(player)) GTEST_SKIP() << "no player at " << player;
     const fs::path dir = fs::temp_directory_path() / ("swf_writer_player_" + std::to_string(::getpid()));
     fs::create_directories(dir);

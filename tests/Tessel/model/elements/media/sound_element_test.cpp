@@ -8,6 +8,7 @@
 
 #include "Tessel/model/elements/elements_test_util.h"
 #include "Tessel/model/elements/sound_info.h"
+#include "Tessel/swf/sound/lame_api.h"
 #include "Tessel/swf/sound/mp3_data.h"
 #include "Tessel/swf/sound/sound_test_util.h"
 #include "media_test_util.h"
@@ -244,6 +245,29 @@ TEST_F(SoundElementTest, EncodeWav) {
     EXPECT_TRUE(info.stereo);
     EXPECT_GE(info.samples, 22050u - 1152);
     EXPECT_LE(info.samples, 22050u + 3 * 1152);
+}
+
+TEST_F(SoundElementTest, MonoExportMixesBothChannels) {
+    // Sound on the right channel only must not be lost in a mono export.
+    std::vector<std::int16_t> samples;
+    auto tone = Sine(22050, 1, 440, 22050, 16000);
+    for (std::int16_t v : tone) {
+        samples.push_back(0);
+        samples.push_back(v);
+    }
+    auto sound = Sound(Wav16(22050, 2, samples));
+    auto mp3 = sound->EncodeMp3(22050, 64, false);
+    Mp3Info info;
+    ASSERT_TRUE(GetMp3Info(mp3.data(), mp3.size(), info));
+    EXPECT_FALSE(info.stereo);
+    LameDecodeHandle decoder = New_LameDecodeInit();
+    std::int16_t left[kLameMaxFrameSamples], right[kLameMaxFrameSamples];
+    int peak = 0;
+    int n = New_LameDecode1(decoder, mp3.data(), mp3.size(), left, right);
+    for (int frames = 0; frames < 20; ++frames, n = New_LameDecode1(decoder, nullptr, 0, left, right))
+        for (int i = 0; i < n; ++i) peak = std::max(peak, std::abs(int(left[i])));
+    New_LameDecodeExit(decoder);
+    EXPECT_GT(peak, 6000);
 }
 
 TEST_F(SoundElementTest, ImportFiles) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "Tessel/model/elements/elements_test_util.h"
 #include "Tessel/swf/image_fixtures.h"
@@ -14,6 +15,7 @@
 #include "Tessel/model/values/matrix.h"
 #include "Tessel/model/values/rgba.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
+#include "Tessel/swf/render/image_source.h"
 
 using namespace elements_test;
 
@@ -168,6 +170,36 @@ TEST_F(ImageElement, PaletteImagesGiveTheirColoursAndAlphaPlane) {
     image.SetImageData(Owned(bmp), static_cast<std::int32_t>(bmp.size()), CImageElement::kFormatBmp);
     ASSERT_TRUE(image.EncodeJpegWithAlpha(out, alpha));
     EXPECT_EQ(Inflate(alpha, 4), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+}
+
+// The JPEG that WriteBitmapAsJpeg makes of the image's pixels at a quality.
+std::vector<std::uint8_t> JpegAtQuality(const CImageElement& image, int quality) {
+    std::vector<std::uint8_t> palette, pixels;
+    const int bits = image.DecodePixels(palette, pixels);
+    const auto path = (std::filesystem::temp_directory_path() / "image_element_test_quality.jpg").string();
+    EXPECT_EQ(WriteBitmapAsJpeg(bits, image.width, image.height, pixels.data(), pixels.size(), nullptr, 0,
+                                path.c_str(), quality),
+              1);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+TEST_F(ImageElement, PngExportQualityIsNinetyUnlessItsOwn) {
+    std::vector<std::uint8_t> rows(16 * 16 * 4);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 7);
+    const auto png = fixtures::MakePng(16, 16, PNG_COLOR_TYPE_RGBA, 8, rows);
+    CImageElement image;
+    image.SetImageData(Owned(png), static_cast<std::int32_t>(png.size()), CImageElement::kFormatPng);
+    image.jpegQuality = 40;
+    std::vector<std::uint8_t> out, alpha;
+    ASSERT_TRUE(image.EncodeJpegWithAlpha(out, alpha));
+    EXPECT_EQ(out, JpegAtQuality(image, 90));
+    image.ownJpegSettings = 1;
+    ASSERT_TRUE(image.EncodeJpegWithAlpha(out, alpha));
+    EXPECT_EQ(out, JpegAtQuality(image, 40));
+    EXPECT_NE(out, JpegAtQuality(image, 90));
 }
 
 TEST_F(ImageElement, ImportsFiles) {

@@ -1,0 +1,1 @@
+on (press, release) { getURL("http://a", "_blank"); startDrag("", true, 0, 0, 5, 5); }

@@ -1,0 +1,228 @@
+#include "Halvix/lexer.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace halvix {
+namespace {
+
+bool IsIdentStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+}
+bool IsIdentPart(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendUtf8(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+// Longest first, so that the scan takes the longest punctuator that matches.
+const char* const kPunctuators[] = {
+    ">>>=", "===", "!==", ">>>", "<<=", ">>=", "==", "!=", "<=", ">=", "&&", "||", "++", "--",
+    "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<", ">>", "{", "}", "(", ")", "[", "]",
+    ";", ",", "<", ">", "+", "-", "*", "/", "%", "&", "|", "^", "!", "~", "?", ":", "=", ".", "@"};
+
+// The punctuators by first character, longest first.
+const std::vector<const char*>& PunctuatorsStartingWith(unsigned char c) {
+  static const auto table = [] {
+    std::vector<std::vector<const char*>> t(256);
+    for (const char* p : kPunctuators) t[(unsigned char)p[0]].push_back(p);
+    return t;
+  }();
+  return table[c];
+}
+
+}  // namespace
+
+Lexer::Lexer(std::string_view source) : s_(source) {
+  if (s_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
+}
+
+Token Lexer::Fail(std::string message) {
+  Token t;
+  t.kind = TokenKind::Error;
+  t.text = std::move(message);
+  t.line = line_;
+  done_ = true;
+  return t;
+}
+
+Token Lexer::Next() {
+  std::string_view s = s_;
+  size_t& i = i_;
+  int& line = line_;
+  bool& newline = newline_;
+  auto fail = [&](std::string message) { return Fail(std::move(message)); };
+  if (done_) {
+    Token t;
+    t.line = line;
+    return t;
+  }
+  {
+    // White space and comments.
+    while (i < s.size()) {
+      char c = s[i];
+      if (c == '\n') {
+        ++line;
+        newline = true;
+        ++i;
+      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+        ++i;
+      } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '/') {
+        while (i < s.size() && s[i] != '\n') ++i;
+      } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+        int startLine = line;
+        size_t end = s.find("*/", i + 2);
+        if (end == std::string_view::npos) {
+          line = startLine;
+          return fail("Unterminated comment.");
+        }
+        for (size_t k = i; k < end; ++k)
+          if (s[k] == '\n') {
+            ++line;
+            newline = true;
+          }
+        i = end + 2;
+      } else if ((unsigned char)c == 0xC2 && i + 1 < s.size() && (unsigned char)s[i + 1] == 0xA0) {
+        i += 2;  // no-break space
+      } else {
+        break;
+      }
+    }
+    Token t;
+    t.line = line;
+    t.newlineBefore = newline;
+    newline = false;
+    if (i >= s.size()) {
+      t.kind = TokenKind::End;
+      done_ = true;
+      return t;
+    }
+    unsigned char c = s[i];
+    if (IsIdentStart(c)) {
+      size_t start = i;
+      while (i < s.size() && IsIdentPart(s[i])) ++i;
+      t.kind = TokenKind::Identifier;
+      t.text = std::string(s.substr(start, i - start));
+    } else if ((c >= '0' && c <= '9') || (c == '.' && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9')) {
+      size_t start = i;
+      t.kind = TokenKind::Number;
+      if (c == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        i += 2;
+        double v = 0;
+        size_t digits = 0;
+        while (i < s.size() && HexValue(s[i]) >= 0) {
+          v = v * 16 + HexValue(s[i++]);
+          ++digits;
+        }
+        if (digits == 0) return fail("Malformed hexadecimal number.");
+        t.number = v;
+      } else {
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        if (i < s.size() && s[i] == '.') {
+          ++i;
+          while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        }
+        if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+          size_t k = i + 1;
+          if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+          if (k < s.size() && s[k] >= '0' && s[k] <= '9') {
+            i = k;
+            while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+          }
+        }
+        std::string text(s.substr(start, i - start));
+        t.number = std::strtod(text.c_str(), nullptr);
+      }
+      if (i < s.size() && IsIdentStart(s[i])) return fail("Malformed number.");
+    } else if (c == '"' || c == '\'') {
+      char quote = c;
+      ++i;
+      t.kind = TokenKind::String;
+      bool closed = false;
+      while (i < s.size()) {
+        char d = s[i++];
+        if (d == quote) {
+          closed = true;
+          break;
+        }
+        if (d == '\n') break;
+        if (d != '\\') {
+          t.text += d;
+          continue;
+        }
+        if (i >= s.size()) break;
+        char e = s[i++];
+        switch (e) {
+          case 'n': t.text += '\n'; break;
+          case 't': t.text += '\t'; break;
+          case 'r': t.text += '\r'; break;
+          case 'b': t.text += '\b'; break;
+          case 'f': t.text += '\f'; break;
+          case 'v': t.text += '\v'; break;
+          case '\r':
+            if (i < s.size() && s[i] == '\n') ++i;
+            ++line;
+            break;
+          case '\n': ++line; break;
+          case 'x':
+          case 'u': {
+            int count = e == 'x' ? 2 : 4;
+            unsigned v = 0;
+            int k = 0;
+            for (; k < count && i < s.size() && HexValue(s[i]) >= 0; ++k) v = v * 16 + HexValue(s[i++]);
+            if (k < count) return fail("Malformed escape sequence in string.");
+            AppendUtf8(t.text, v);
+            break;
+          }
+          default: t.text += e; break;
+        }
+      }
+      if (!closed) return fail("String literal was not properly terminated.");
+    } else if (c == '#') {
+      size_t start = ++i;
+      while (i < s.size() && IsIdentPart(s[i])) ++i;
+      t.kind = TokenKind::Directive;
+      t.text = std::string(s.substr(start, i - start));
+      if (t.text != "include" && t.text != "initclip" && t.text != "endinitclip")
+        return fail("Unknown directive '#" + t.text + "'.");
+    } else {
+      t.kind = TokenKind::Punct;
+      for (const char* p : PunctuatorsStartingWith(c)) {
+        std::string_view ps(p);
+        if (s.substr(i, ps.size()) == ps) {
+          t.text = std::string(ps);
+          break;
+        }
+      }
+      if (t.text.empty()) return fail("Unexpected character '" + std::string(1, char(c)) + "'.");
+      i += t.text.size();
+    }
+    return t;
+  }
+}
+
+std::vector<Token> Tokenize(std::string_view source) {
+  std::vector<Token> tokens;
+  Lexer lexer(source);
+  while (true) {
+    tokens.push_back(lexer.Next());
+    if (tokens.back().kind == TokenKind::End || tokens.back().kind == TokenKind::Error) return tokens;
+  }
+}
+
+}  // namespace halvix

@@ -1,0 +1,939 @@
+#include "Halvix/parser.h"
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "Halvix/lexer.h"
+
+namespace halvix {
+namespace {
+
+struct SyntaxError {
+  int line;
+  std::string message;
+};
+
+bool IsReserved(std::string_view w) {
+  static const std::string_view kWords[] = {
+      "break", "case", "catch", "class", "continue", "default", "delete", "do", "else",
+      "extends", "false", "finally", "for", "function", "if", "implements", "import", "in",
+      "instanceof", "interface", "new", "null", "return", "super", "switch", "this", "throw",
+      "true", "try", "typeof", "var", "void", "while", "with"};
+  if (w.size() < 2 || w.size() > 10 || w[0] < 'b' || w[0] > 'w') return false;
+  for (std::string_view k : kWords)
+    if (k.size() == w.size() && k[0] == w[0] && k == w) return true;
+  return false;
+}
+
+// The word operators of the earliest script language: 'and', 'or' and 'add' work on
+// numbers and strings as their actions do, 'eq' to 'ge' compare strings.
+int WordPrecedence(const std::string& w) {
+  if (w == "or") return 1;
+  if (w == "and") return 2;
+  if (w == "eq" || w == "ne") return 6;
+  if (w == "lt" || w == "gt" || w == "le" || w == "ge") return 7;
+  if (w == "add") return 9;
+  return 0;
+}
+
+int BinaryPrecedence(const std::string& op, bool noIn) {
+  switch (op.size()) {
+    case 1:
+      switch (op[0]) {
+        case '|': return 3;
+        case '^': return 4;
+        case '&': return 5;
+        case '<': case '>': return 7;
+        case '+': case '-': return 9;
+        case '*': case '/': case '%': return 10;
+        default: return 0;
+      }
+    case 2:
+      if (op == "||") return 1;
+      if (op == "&&") return 2;
+      if (op == "==" || op == "!=") return 6;
+      if (op == "<=" || op == ">=") return 7;
+      if (op == "in") return noIn ? 0 : 7;
+      if (op == "<<" || op == ">>") return 8;
+      return 0;
+    case 3:
+      if (op == "===" || op == "!==") return 6;
+      if (op == ">>>") return 8;
+      return 0;
+    default:
+      return op == "instanceof" ? 7 : 0;
+  }
+}
+
+bool IsAssignOp(const std::string& op) {
+  return op == "=" || op == "+=" || op == "-=" || op == "*=" || op == "/=" || op == "%=" ||
+         op == "<<=" || op == ">>=" || op == ">>>=" || op == "&=" || op == "|=" || op == "^=";
+}
+
+class Parser {
+ public:
+  Parser(std::string_view source, const IncludeLoader& loader, int includeDepth, std::vector<Diagnostic>& errors)
+      : lexer_(source), loader_(loader), includeDepth_(includeDepth), errors_(errors) {}
+
+  NodePtr ParseProgram() {
+    auto program = std::make_unique<Node>(NodeKind::Program, 1);
+    try {
+      while (!AtEnd()) ParseStatementInto(program->kids, true);
+    } catch (const SyntaxError& e) {
+      errors_.push_back({e.line, e.message});
+    }
+    return program;
+  }
+
+ private:
+  struct DepthGuard {
+    Parser& p;
+    explicit DepthGuard(Parser& parser) : p(parser) {
+      if (++p.depth_ > kMaxNesting) p.Fail("Statements or expressions are nested too deeply.");
+    }
+    ~DepthGuard() { --p.depth_; }
+  };
+
+  // Tokens are read as the parser looks at them; consumed ones are dropped in batches,
+  // keeping the last few so that a reference to a recent token stays valid.
+  const Token& Peek(size_t ahead = 0) const {
+    size_t k = pos_ + ahead;
+    while (t_.size() <= k) {
+      if (!t_.empty() && (t_.back().kind == TokenKind::End || t_.back().kind == TokenKind::Error)) return t_.back();
+      t_.push_back(lexer_.Next());
+    }
+    return t_[k];
+  }
+  bool AtEnd() const { return Peek().kind == TokenKind::End; }
+  [[noreturn]] void Fail(const std::string& message) { throw SyntaxError{Peek().line, message}; }
+  const Token& Next() {
+    const Token& tok = Peek();
+    if (tok.kind == TokenKind::Error) throw SyntaxError{tok.line, tok.text};
+    if (tok.kind == TokenKind::End) return tok;
+    if (pos_ >= 4096) {
+      t_.erase(t_.begin(), t_.begin() + long(pos_ - 256));
+      pos_ = 256;
+    }
+    return t_[pos_++];
+  }
+  bool IsPunct(std::string_view p, size_t ahead = 0) const {
+    const Token& tok = Peek(ahead);
+    return tok.kind == TokenKind::Punct && tok.text == p;
+  }
+  bool IsWord(std::string_view w, size_t ahead = 0) const {
+    const Token& tok = Peek(ahead);
+    return tok.kind == TokenKind::Identifier && tok.text == w;
+  }
+  bool Accept(const char* p) {
+    if (!IsPunct(p)) return false;
+    Next();
+    return true;
+  }
+  bool AcceptWord(const char* w) {
+    if (!IsWord(w)) return false;
+    Next();
+    return true;
+  }
+  std::string Describe(const Token& tok) const {
+    switch (tok.kind) {
+      case TokenKind::End: return "end of script";
+      case TokenKind::String: return "string";
+      case TokenKind::Number: return "number";
+      case TokenKind::Error: return tok.text;
+      default: return "'" + tok.text + "'";
+    }
+  }
+  void Expect(const char* p) {
+    if (Peek().kind == TokenKind::Error) Next();
+    if (!Accept(p)) Fail(std::string("'") + p + "' expected, found " + Describe(Peek()) + ".");
+  }
+  std::string ExpectIdentifier() {
+    const Token& tok = Peek();
+    if (tok.kind == TokenKind::Error) Next();
+    if (tok.kind != TokenKind::Identifier || IsReserved(tok.text))
+      Fail("Identifier expected, found " + Describe(tok) + ".");
+    return Next().text;
+  }
+  std::string ParseDottedName() {
+    std::string name = ExpectIdentifier();
+    while (IsPunct(".")) {
+      Next();
+      name += "." + ExpectIdentifier();
+    }
+    return name;
+  }
+  std::string ParseTypeAnnotation() {
+    if (!Accept(":")) return {};
+    if (Accept("*")) return "*";
+    return ParseDottedName();
+  }
+  // Automatic semicolon insertion: a ';', or a line break, '}' or the end before the next token.
+  void ExpectSemicolon() {
+    if (Accept(";")) return;
+    if (IsPunct("}") || AtEnd() || Peek().newlineBefore) return;
+    if (Peek().kind == TokenKind::Error) Next();
+    Fail("';' expected, found " + Describe(Peek()) + ".");
+  }
+  NodePtr Make(NodeKind kind, int line) { return std::make_unique<Node>(kind, line); }
+
+  // Statements ------------------------------------------------------------
+
+  void ParseStatementInto(std::vector<NodePtr>& out, bool topLevel) {
+    if (Peek().kind == TokenKind::Directive) {
+      ParseDirective(out);
+      return;
+    }
+    out.push_back(ParseStatement(topLevel));
+  }
+
+  void ParseDirective(std::vector<NodePtr>& out) {
+    const Token& tok = Next();
+    int line = tok.line;
+    if (tok.text != "include") {
+      // #initclip and #endinitclip only mark clip boundaries; #initclip may carry an order.
+      if (tok.text == "initclip" && Peek().kind == TokenKind::Number && !Peek().newlineBefore) Next();
+      return;
+    }
+    if (Peek().kind != TokenKind::String) Fail("#include needs a file name in quotes.");
+    std::string path = Next().text;
+    if (Peek().kind == TokenKind::Punct && Peek().text == ";" && !Peek().newlineBefore) Next();
+    if (!loader_) throw SyntaxError{line, "The included file '" + path + "' could not be found."};
+    if (includeDepth_ >= 16) throw SyntaxError{line, "#include is nested too deeply."};
+    IncludeText inc = loader_(path, line);
+    if (!inc.found)
+      throw SyntaxError{line, inc.error.empty() ? "The included file '" + path + "' could not be found." : inc.error};
+    std::vector<Diagnostic> inner;
+    NodePtr program = halvix::ParseProgram(inc.text, inner, inc.nested ? inc.nested : loader_, includeDepth_ + 1);
+    if (!inner.empty())
+      throw SyntaxError{inner.front().line, inner.front().message + " (in " + inc.name + ")"};
+    for (auto& kid : program->kids) out.push_back(std::move(kid));
+  }
+
+  NodePtr ParseBlock() {
+    DepthGuard guard(*this);
+    auto block = Make(NodeKind::Block, Peek().line);
+    Expect("{");
+    while (!IsPunct("}")) {
+      if (AtEnd()) Fail("'}' expected, found end of script.");
+      ParseStatementInto(block->kids, false);
+    }
+    Next();
+    return block;
+  }
+
+  NodePtr ParseStatement(bool topLevel) {
+    DepthGuard guard(*this);
+    const Token& tok = Peek();
+    int line = tok.line;
+    if (tok.kind == TokenKind::Error) Next();
+    if (tok.kind == TokenKind::Punct) {
+      if (tok.text == "{") return ParseBlock();
+      if (tok.text == ";") {
+        Next();
+        return Make(NodeKind::Empty, line);
+      }
+    }
+    if (tok.kind == TokenKind::Identifier) {
+      const std::string& w = tok.text;
+      if (w == "var") {
+        Next();
+        auto node = ParseVarList(line, false);
+        ExpectSemicolon();
+        return node;
+      }
+      if (w == "if") {
+        Next();
+        auto node = Make(NodeKind::If, line);
+        Expect("(");
+        node->kids.push_back(ParseExpression(false));
+        Expect(")");
+        node->kids.push_back(ParseStatement(false));
+        if (AcceptWord("else")) node->kids.push_back(ParseStatement(false));
+        return node;
+      }
+      if (w == "while") {
+        Next();
+        auto node = Make(NodeKind::While, line);
+        Expect("(");
+        node->kids.push_back(ParseExpression(false));
+        Expect(")");
+        node->kids.push_back(ParseStatement(false));
+        return node;
+      }
+      if (w == "do") {
+        Next();
+        auto node = Make(NodeKind::DoWhile, line);
+        node->kids.push_back(ParseStatement(false));
+        if (!AcceptWord("while")) Fail("'while' expected, found " + Describe(Peek()) + ".");
+        Expect("(");
+        node->kids.push_back(ParseExpression(false));
+        Expect(")");
+        Accept(";");
+        return node;
+      }
+      if (w == "for") return ParseFor();
+      if (w == "continue" || w == "break") {
+        Next();
+        auto node = Make(w == "break" ? NodeKind::Break : NodeKind::Continue, line);
+        if (Peek().kind == TokenKind::Identifier && !Peek().newlineBefore && !IsReserved(Peek().text))
+          node->text = Next().text;
+        ExpectSemicolon();
+        return node;
+      }
+      if (w == "return") {
+        Next();
+        auto node = Make(NodeKind::Return, line);
+        if (!IsPunct(";") && !IsPunct("}") && !AtEnd() && !Peek().newlineBefore)
+          node->kids.push_back(ParseExpression(false));
+        ExpectSemicolon();
+        return node;
+      }
+      if (w == "throw") {
+        Next();
+        auto node = Make(NodeKind::Throw, line);
+        if (Peek().newlineBefore) Fail("Expression expected after 'throw'.");
+        node->kids.push_back(ParseExpression(false));
+        ExpectSemicolon();
+        return node;
+      }
+      if (w == "with") {
+        Next();
+        auto node = Make(NodeKind::With, line);
+        Expect("(");
+        node->kids.push_back(ParseExpression(false));
+        Expect(")");
+        node->kids.push_back(ParseStatement(false));
+        return node;
+      }
+      if (w == "switch") return ParseSwitch();
+      if (w == "try") return ParseTry();
+      if (w == "function" && Peek(1).kind == TokenKind::Identifier) {
+        Next();
+        auto fn = ParseFunctionRest(line, NodeKind::FunctionDecl, false);
+        return fn;
+      }
+      if (w == "import") {
+        Next();
+        auto node = Make(NodeKind::Import, line);
+        node->text = ExpectIdentifier();
+        while (Accept(".")) {
+          if (Accept("*")) {
+            node->flags |= kWildcard;
+            break;
+          }
+          node->text += "." + ExpectIdentifier();
+        }
+        ExpectSemicolon();
+        return node;
+      }
+      if (w == "class" || w == "interface" ||
+          ((w == "dynamic" || w == "intrinsic") &&
+           (IsWord("class", 1) || IsWord("interface", 1) || IsWord("dynamic", 1) || IsWord("intrinsic", 1))))
+        return ParseClass();
+      if ((w == "on" || w == "onClipEvent") && IsPunct("(", 1) && HandlerFollows()) return ParseHandler();
+      if ((w == "tellTarget" || w == "ifFrameLoaded") && IsPunct("(", 1)) {
+        Next();
+        auto node = Make(w == "tellTarget" ? NodeKind::TellTarget : NodeKind::IfFrameLoaded, line);
+        Expect("(");
+        node->kids.push_back(ParseAssignment(false));
+        if (node->kind == NodeKind::IfFrameLoaded && Accept(",")) node->kids.push_back(ParseAssignment(false));
+        Expect(")");
+        auto body = ParseStatement(false);
+        node->kids.insert(node->kids.begin(), std::move(body));
+        return node;  // kids: body, then the target or the frame (and scene before it)
+      }
+      if (IsPunct(":", 1) && !IsReserved(w)) {
+        auto node = Make(NodeKind::Labeled, line);
+        node->text = Next().text;
+        Next();
+        node->kids.push_back(ParseStatement(false));
+        return node;
+      }
+      if (w == "else" || w == "case" || w == "default" || w == "catch" || w == "finally")
+        Fail("Unexpected '" + w + "' encountered.");
+    }
+    auto node = Make(NodeKind::ExprStmt, line);
+    node->kids.push_back(ParseExpression(false));
+    ExpectSemicolon();
+    return node;
+  }
+
+  bool HandlerFollows() const {
+    int depth = 0;
+    for (size_t k = 1;; ++k) {
+      const Token& tok = Peek(k);
+      if (tok.kind == TokenKind::End || tok.kind == TokenKind::Error) return false;
+      if (tok.kind != TokenKind::Punct) continue;
+      if (tok.text == "(") ++depth;
+      if (tok.text == ")" && --depth == 0) return IsPunct("{", k + 1);
+    }
+    return false;
+  }
+
+  NodePtr ParseHandler() {
+    int line = Peek().line;
+    auto node = Make(Peek().text == "on" ? NodeKind::On : NodeKind::OnClipEvent, line);
+    Next();
+    Expect("(");
+    std::string events;
+    do {
+      std::string ev;
+      if (Peek().kind == TokenKind::Identifier && Peek().text == "keyPress") {
+        Next();
+        if (Peek().kind != TokenKind::String) Fail("keyPress needs a key in quotes.");
+        ev = "keyPress:" + Next().text;
+      } else {
+        ev = ExpectIdentifier();
+      }
+      if (!events.empty()) events += ",";
+      events += ev;
+    } while (Accept(","));
+    Expect(")");
+    node->text = events;
+    node->kids.push_back(ParseBlock());
+    return node;
+  }
+
+  NodePtr ParseVarList(int line, bool noIn) {
+    auto node = Make(NodeKind::Var, line);
+    do {
+      auto decl = Make(NodeKind::VarDecl, Peek().line);
+      decl->text = ExpectIdentifier();
+      decl->type = ParseTypeAnnotation();
+      if (Accept("=")) decl->kids.push_back(ParseAssignment(noIn));
+      node->kids.push_back(std::move(decl));
+    } while (Accept(","));
+    return node;
+  }
+
+  NodePtr ParseFor() {
+    int line = Next().line;
+    Expect("(");
+    NodePtr init;
+    if (IsWord("var")) {
+      int vline = Next().line;
+      init = ParseVarList(vline, true);
+      if (AcceptWord("in")) {
+        if (init->kids.size() != 1) Fail("Only one variable is allowed in a for-in loop.");
+        return ForInRest(line, std::move(init));
+      }
+    } else if (!IsPunct(";")) {
+      init = ParseExpression(true);
+      if (AcceptWord("in")) {
+        if (init->kind != NodeKind::Identifier && init->kind != NodeKind::Member && init->kind != NodeKind::Index)
+          Fail("Invalid left side of a for-in loop.");
+        return ForInRest(line, std::move(init));
+      }
+    }
+    auto node = Make(NodeKind::For, line);
+    Expect(";");
+    NodePtr test = IsPunct(";") ? nullptr : ParseExpression(false);
+    Expect(";");
+    NodePtr update = IsPunct(")") ? nullptr : ParseExpression(false);
+    Expect(")");
+    node->kids.push_back(std::move(init));
+    node->kids.push_back(std::move(test));
+    node->kids.push_back(std::move(update));
+    node->kids.push_back(ParseStatement(false));
+    return node;
+  }
+
+  NodePtr ForInRest(int line, NodePtr lhs) {
+    auto node = Make(NodeKind::ForIn, line);
+    node->kids.push_back(std::move(lhs));
+    node->kids.push_back(ParseExpression(false));
+    Expect(")");
+    node->kids.push_back(ParseStatement(false));
+    return node;
+  }
+
+  NodePtr ParseSwitch() {
+    int line = Next().line;
+    auto node = Make(NodeKind::Switch, line);
+    Expect("(");
+    node->kids.push_back(ParseExpression(false));
+    Expect(")");
+    Expect("{");
+    bool hasDefault = false;
+    while (!Accept("}")) {
+      auto c = Make(NodeKind::Case, Peek().line);
+      if (AcceptWord("case")) {
+        c->kids.push_back(ParseExpression(false));
+      } else if (AcceptWord("default")) {
+        if (hasDefault) Fail("A switch statement may have only one default clause.");
+        hasDefault = true;
+        c->kids.push_back(nullptr);
+      } else {
+        Fail("'case' or 'default' expected, found " + Describe(Peek()) + ".");
+      }
+      Expect(":");
+      while (!IsPunct("}") && !IsWord("case") && !IsWord("default")) {
+        if (AtEnd()) Fail("'}' expected, found end of script.");
+        ParseStatementInto(c->kids, false);
+      }
+      node->kids.push_back(std::move(c));
+    }
+    return node;
+  }
+
+  NodePtr ParseTry() {
+    int line = Next().line;
+    auto node = Make(NodeKind::Try, line);
+    node->kids.push_back(ParseBlock());
+    NodePtr catchBlock, finallyBlock;
+    if (AcceptWord("catch")) {
+      Expect("(");
+      node->text = ExpectIdentifier();
+      node->type = ParseTypeAnnotation();
+      Expect(")");
+      catchBlock = ParseBlock();
+    }
+    if (AcceptWord("finally")) finallyBlock = ParseBlock();
+    if (!catchBlock && !finallyBlock) Fail("'catch' or 'finally' expected, found " + Describe(Peek()) + ".");
+    node->kids.push_back(std::move(catchBlock));
+    node->kids.push_back(std::move(finallyBlock));
+    return node;
+  }
+
+  // After 'function': [get|set] name (params) [:Type] { body } (or ';' when bodiless is allowed).
+  NodePtr ParseFunctionRest(int line, NodeKind kind, bool bodiless, bool accessorsAllowed = false) {
+    auto fn = Make(kind, line);
+    if (accessorsAllowed && (IsWord("get") || IsWord("set")) && Peek(1).kind == TokenKind::Identifier) {
+      fn->flags |= Next().text == "get" ? kGetter : kSetter;
+    }
+    if (kind != NodeKind::Function || Peek().kind == TokenKind::Identifier) fn->text = ExpectIdentifier();
+    auto params = Make(NodeKind::Block, Peek().line);
+    Expect("(");
+    if (!IsPunct(")")) {
+      do {
+        auto p = Make(NodeKind::Param, Peek().line);
+        p->text = ExpectIdentifier();
+        p->type = ParseTypeAnnotation();
+        params->kids.push_back(std::move(p));
+      } while (Accept(","));
+    }
+    Expect(")");
+    fn->type = ParseTypeAnnotation();
+    fn->kids.push_back(std::move(params));
+    if (bodiless && !IsPunct("{")) {
+      ExpectSemicolon();
+      fn->kids.push_back(nullptr);
+    } else {
+      fn->kids.push_back(ParseBlock());
+    }
+    return fn;
+  }
+
+  NodePtr ParseClass() {
+    int line = Peek().line;
+    unsigned flags = 0;
+    while (IsWord("dynamic") || IsWord("intrinsic")) flags |= Next().text == "dynamic" ? kDynamic : kIntrinsic;
+    bool isInterface = Next().text == "interface";
+    auto node = Make(isInterface ? NodeKind::Interface : NodeKind::Class, line);
+    node->flags = flags;
+    node->text = ParseDottedName();
+    if (AcceptWord("extends")) {
+      node->type = ParseDottedName();
+      while (isInterface && Accept(",")) node->names.push_back(ParseDottedName());
+      if (isInterface) {
+        node->names.insert(node->names.begin(), node->type);
+        node->type.clear();
+      }
+    }
+    if (!isInterface && AcceptWord("implements")) {
+      do node->names.push_back(ParseDottedName());
+      while (Accept(","));
+    }
+    Expect("{");
+    bool bodiless = isInterface || (flags & kIntrinsic);
+    while (!Accept("}")) {
+      if (AtEnd()) Fail("'}' expected, found end of script.");
+      if (Accept(";")) continue;
+      int mline = Peek().line;
+      unsigned mflags = 0;
+      while (true) {
+        if (AcceptWord("static")) mflags |= kStatic;
+        else if (AcceptWord("public")) mflags |= kPublic;
+        else if (AcceptWord("private")) mflags |= kPrivate;
+        else break;
+      }
+      if (AcceptWord("function")) {
+        if (isInterface && mflags & kStatic) Fail("Interface members cannot be static.");
+        auto fn = ParseFunctionRest(mline, NodeKind::FunctionDecl, bodiless, true);
+        if (isInterface && fn->kid(1)) throw SyntaxError{mline, "Interface methods cannot have a body."};
+        fn->flags |= mflags;
+        node->kids.push_back(std::move(fn));
+      } else if (AcceptWord("var")) {
+        if (isInterface) Fail("Interfaces may not contain variables.");
+        auto vars = ParseVarList(mline, false);
+        ExpectSemicolon();
+        for (auto& decl : vars->kids) decl->flags |= mflags;
+        vars->flags = mflags;
+        node->kids.push_back(std::move(vars));
+      } else {
+        Fail("Unexpected " + Describe(Peek()) + " in a class body; 'var' or 'function' expected.");
+      }
+    }
+    return node;
+  }
+
+  // Expressions -----------------------------------------------------------
+
+  NodePtr ParseExpression(bool noIn) {
+    auto first = ParseAssignment(noIn);
+    if (!IsPunct(",")) return first;
+    auto seq = Make(NodeKind::Sequence, first->line);
+    seq->kids.push_back(std::move(first));
+    while (Accept(",")) seq->kids.push_back(ParseAssignment(noIn));
+    return seq;
+  }
+
+  static bool IsAssignable(const Node& n) {
+    return n.kind == NodeKind::Identifier || n.kind == NodeKind::Member || n.kind == NodeKind::Index;
+  }
+
+  NodePtr ParseAssignment(bool noIn) {
+    DepthGuard guard(*this);
+    auto left = ParseConditional(noIn);
+    if (Peek().kind == TokenKind::Punct && IsAssignOp(Peek().text)) {
+      if (!IsAssignable(*left)) Fail("The left side of an assignment must be a variable or property.");
+      auto node = Make(NodeKind::Assign, Peek().line);
+      node->kids.reserve(2);
+      node->text = Next().text;
+      node->kids.push_back(std::move(left));
+      node->kids.push_back(ParseAssignment(noIn));
+      return node;
+    }
+    return left;
+  }
+
+  NodePtr ParseConditional(bool noIn) {
+    auto test = ParseBinary(1, noIn);
+    if (!IsPunct("?")) return test;
+    auto node = Make(NodeKind::Conditional, Next().line);
+    node->kids.push_back(std::move(test));
+    node->kids.push_back(ParseAssignment(false));
+    Expect(":");
+    node->kids.push_back(ParseAssignment(noIn));
+    return node;
+  }
+
+  NodePtr ParseBinary(int minPrec, bool noIn) {
+    auto left = ParseUnary();
+    int chained = 0;
+    while (true) {
+      const Token& tok = Peek();
+      if (tok.kind != TokenKind::Punct && tok.kind != TokenKind::Identifier) break;
+      bool word = tok.kind == TokenKind::Identifier && tok.text != "instanceof" && tok.text != "in";
+      if (word && !IsWordOperator(1)) break;
+      int prec = word ? WordPrecedence(tok.text) : BinaryPrecedence(tok.text, noIn);
+      if (prec < minPrec || prec == 0) break;
+      // Each operator of a chain deepens the tree by one level.
+      if (depth_ + ++chained > kMaxNesting) Fail("Expression is too complex.");
+      bool logical = tok.text == "&&" || tok.text == "||";
+      auto node = Make(logical ? NodeKind::Logical : NodeKind::Binary, tok.line);
+      node->kids.reserve(2);
+      node->text = Next().text;
+      DepthGuard guard(*this);
+      auto right = ParseBinary(prec + 1, noIn);
+      node->kids.push_back(std::move(left));
+      node->kids.push_back(std::move(right));
+      left = std::move(node);
+    }
+    return left;
+  }
+
+  // Whether the token ahead starts an operand.
+  bool StartsOperand(size_t ahead) const {
+    const Token& tok = Peek(ahead);
+    switch (tok.kind) {
+      case TokenKind::Identifier: return WordPrecedence(tok.text) == 0;
+      case TokenKind::Number: case TokenKind::String: return true;
+      case TokenKind::Punct:
+        return tok.text == "(" || tok.text == "[" || tok.text == "{" || tok.text == "!" || tok.text == "-" ||
+               tok.text == "+" || tok.text == "~" || tok.text == "++" || tok.text == "--";
+      default: return false;
+    }
+  }
+
+  // A word operator stands where an operator may stand and an operand follows it; a word
+  // on a new line that is followed by '(' starts a call statement instead.
+  bool IsWordOperator(size_t ahead) const {
+    const Token& tok = Peek();
+    if (tok.kind != TokenKind::Identifier || WordPrecedence(tok.text) == 0) return false;
+    if (tok.newlineBefore && Peek(ahead).kind == TokenKind::Punct && Peek(ahead).text == "(") return false;
+    return StartsOperand(ahead);
+  }
+
+  NodePtr ParseUnary() {
+    DepthGuard guard(*this);
+    const Token& tok = Peek();
+    bool unary = (tok.kind == TokenKind::Punct &&
+                  (tok.text == "!" || tok.text == "-" || tok.text == "+" || tok.text == "~" ||
+                   tok.text == "++" || tok.text == "--")) ||
+                 (tok.kind == TokenKind::Identifier &&
+                  (tok.text == "typeof" || tok.text == "void" || tok.text == "delete" ||
+                   (tok.text == "not" && StartsOperand(1))));
+    if (!unary) return ParsePostfix();
+    auto node = Make(NodeKind::Unary, tok.line);
+    node->text = Next().text;
+    auto operand = ParseUnary();
+    if ((node->text == "++" || node->text == "--") && !IsAssignable(*operand))
+      Fail("Invalid operand of '" + node->text + "'.");
+    if (node->text == "-" && operand->kind == NodeKind::Number) {
+      operand->number = -operand->number;
+      return operand;
+    }
+    node->kids.push_back(std::move(operand));
+    return node;
+  }
+
+  NodePtr ParsePostfix() {
+    auto expr = ParseCallOrMember(ParsePrimaryOrNew());
+    if (Peek().kind == TokenKind::Punct && (Peek().text == "++" || Peek().text == "--") && !Peek().newlineBefore) {
+      if (!IsAssignable(*expr)) Fail("Invalid operand of '" + Peek().text + "'.");
+      auto node = Make(NodeKind::Postfix, Peek().line);
+      node->text = Next().text;
+      node->kids.push_back(std::move(expr));
+      return node;
+    }
+    return expr;
+  }
+
+  NodePtr ParsePrimaryOrNew() {
+    if (!IsWord("new")) return ParsePrimary();
+    DepthGuard guard(*this);
+    auto node = Make(NodeKind::New, Next().line);
+    // The callee: a member expression without calls.
+    NodePtr callee = ParsePrimaryOrNew();
+    while (true) {
+      if (Accept(".")) {
+        auto m = Make(NodeKind::Member, callee->line);
+        m->text = ExpectIdentifier();
+        m->kids.push_back(std::move(callee));
+        callee = std::move(m);
+      } else if (IsPunct("[")) {
+        Next();
+        auto m = Make(NodeKind::Index, callee->line);
+        m->kids.push_back(std::move(callee));
+        m->kids.push_back(ParseExpression(false));
+        Expect("]");
+        callee = std::move(m);
+      } else {
+        break;
+      }
+    }
+    node->kids.push_back(std::move(callee));
+    if (Accept("(")) ParseArguments(*node);
+    return node;
+  }
+
+  void ParseArguments(Node& call) {
+    if (Accept(")")) return;
+    do call.kids.push_back(ParseAssignment(false));
+    while (Accept(","));
+    Expect(")");
+  }
+
+  NodePtr ParseCallOrMember(NodePtr expr) {
+    int chained = 0;
+    while (true) {
+      if (IsPunct(".") || IsPunct("[") || IsPunct("(")) {
+        if (depth_ + ++chained > kMaxNesting) Fail("Expression is too complex.");
+      }
+      if (Accept(".")) {
+        auto m = Make(NodeKind::Member, Peek().line);
+        const Token& name = Peek();
+        // Reserved words are valid property names after a dot.
+        if (name.kind != TokenKind::Identifier) Fail("Identifier expected, found " + Describe(name) + ".");
+        m->text = Next().text;
+        m->kids.push_back(std::move(expr));
+        expr = std::move(m);
+      } else if (IsPunct("[")) {
+        auto m = Make(NodeKind::Index, Next().line);
+        m->kids.push_back(std::move(expr));
+        m->kids.push_back(ParseExpression(false));
+        Expect("]");
+        expr = std::move(m);
+      } else if (IsPunct("(")) {
+        auto call = Make(NodeKind::Call, Next().line);
+        call->kids.push_back(std::move(expr));
+        ParseArguments(*call);
+        expr = std::move(call);
+      } else {
+        return expr;
+      }
+    }
+  }
+
+  NodePtr ParsePrimary() {
+    DepthGuard guard(*this);
+    const Token& tok = Peek();
+    int line = tok.line;
+    switch (tok.kind) {
+      case TokenKind::Number: {
+        auto n = Make(NodeKind::Number, line);
+        n->number = Next().number;
+        return n;
+      }
+      case TokenKind::String: {
+        auto n = Make(NodeKind::String, line);
+        n->text = Next().text;
+        return n;
+      }
+      case TokenKind::Identifier: {
+        const std::string& w = tok.text;
+        if (w == "true" || w == "false" || w == "null" || w == "this" || w == "super") {
+          NodeKind k = w == "true" ? NodeKind::True : w == "false" ? NodeKind::False
+                     : w == "null" ? NodeKind::Null : w == "this" ? NodeKind::This : NodeKind::Super;
+          Next();
+          return Make(k, line);
+        }
+        if (w == "function") {
+          Next();
+          return ParseFunctionRest(line, NodeKind::Function, false);
+        }
+        if (IsReserved(w)) Fail("Unexpected '" + w + "' encountered.");
+        auto n = Make(NodeKind::Identifier, line);
+        n->text = Next().text;
+        return n;
+      }
+      case TokenKind::Punct: {
+        if (tok.text == "(") {
+          Next();
+          auto e = ParseExpression(false);
+          Expect(")");
+          return e;
+        }
+        if (tok.text == "[") {
+          Next();
+          auto a = Make(NodeKind::ArrayLiteral, line);
+          while (!Accept("]")) {
+            if (IsPunct(",")) {
+              Next();
+              a->kids.push_back(Make(NodeKind::Undefined, line));
+              continue;
+            }
+            a->kids.push_back(ParseAssignment(false));
+            if (!IsPunct("]")) Expect(",");
+          }
+          return a;
+        }
+        if (tok.text == "{") {
+          Next();
+          auto o = Make(NodeKind::ObjectLiteral, line);
+          while (!Accept("}")) {
+            auto p = Make(NodeKind::Property, Peek().line);
+            const Token& key = Peek();
+            if (key.kind == TokenKind::Identifier || key.kind == TokenKind::String) {
+              p->text = Next().text;
+            } else if (key.kind == TokenKind::Number) {
+              double v = Next().number;
+              char buf[32];
+              if (v == (long long)v) snprintf(buf, sizeof buf, "%lld", (long long)v);
+              else snprintf(buf, sizeof buf, "%.15g", v);
+              p->text = buf;
+            } else {
+              Fail("Property name expected, found " + Describe(key) + ".");
+            }
+            Expect(":");
+            p->kids.push_back(ParseAssignment(false));
+            o->kids.push_back(std::move(p));
+            if (!IsPunct("}")) Expect(",");
+          }
+          return o;
+        }
+        break;
+      }
+      case TokenKind::Error:
+        Next();
+        break;
+      default:
+        break;
+    }
+    Fail("Unexpected " + Describe(tok) + " encountered.");
+  }
+
+  mutable Lexer lexer_;
+  mutable std::deque<Token> t_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+  const IncludeLoader& loader_;
+  int includeDepth_;
+  std::vector<Diagnostic>& errors_;
+};
+
+}  // namespace
+
+namespace {
+
+// Blocks of one node each, carved from 64 KiB slabs; freed blocks are reused. The pool
+// serves every thread and lives as long as the process, so that a tree may be freed on
+// another thread than the one that parsed it, and at any point of the process's exit.
+struct NodePool {
+  std::mutex mutex;
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  static constexpr size_t kBlock = (sizeof(Node) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                   alignof(std::max_align_t);
+  static constexpr size_t kPerSlab = 65536 / kBlock;
+  std::vector<std::unique_ptr<std::max_align_t[]>> slabs;
+  FreeBlock* free = nullptr;
+  size_t usedInSlab = kPerSlab;
+
+  void* Take() {
+    if (free) {
+      FreeBlock* b = free;
+      free = b->next;
+      return b;
+    }
+    if (usedInSlab == kPerSlab) {
+      slabs.emplace_back(new std::max_align_t[(kPerSlab * kBlock + sizeof(std::max_align_t) - 1) /
+                                              sizeof(std::max_align_t)]);
+      usedInSlab = 0;
+    }
+    return reinterpret_cast<char*>(slabs.back().get()) + kBlock * usedInSlab++;
+  }
+  void Give(void* p) {
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = free;
+    free = b;
+  }
+};
+
+NodePool& Pool() {
+  static NodePool* pool = new NodePool;
+  return *pool;
+}
+
+}  // namespace
+
+void* Node::operator new(size_t size) {
+  if (size != sizeof(Node)) return ::operator new(size);
+  NodePool& pool = Pool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  return pool.Take();
+}
+
+void Node::operator delete(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (size != sizeof(Node)) {
+    ::operator delete(p);
+    return;
+  }
+  NodePool& pool = Pool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  pool.Give(p);
+}
+
+NodePtr ParseProgram(std::string_view source, std::vector<Diagnostic>& errors, const IncludeLoader& loader,
+                     int includeDepth) {
+  Parser parser(source, loader, includeDepth, errors);
+  return parser.ParseProgram();
+}
+
+}  // namespace halvix

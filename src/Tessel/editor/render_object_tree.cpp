@@ -1,0 +1,54 @@
+#include "Tessel/editor/render_object_tree.h"
+
+#include <algorithm>
+#include <cmath>
+
+void RenderObjectTree(CStagePos objectPos, CRasterCanvas& canvas) {
+    if (!objectPos.IsValid()) return;
+    const CStageObject* object = objectPos.Object();
+    const CAffineMatrix savedMatrix = canvas.GetMatrix();
+    const CFixedCxform savedCxform = canvas.GetColorTransform();
+    CAffineMatrix matrix;
+    object->matrix.Concat(matrix, savedMatrix);
+    CFixedCxform cxform;
+    object->cxform.Concat(cxform, savedCxform);
+    canvas.SetMatrix(matrix);
+    canvas.SetColorTransform(cxform);
+    if (const CStageContent* content = object->content) {
+        const bool outline = (content->GetFlags() & kContentOutline) != 0;
+        for (CStageNode* n = content->list.next; n != &content->list; n = n->next) {
+            if (outline)
+                RenderShape(CStagePos(n), canvas);
+            else
+                RenderObjectTree(CStagePos(n), canvas);
+        }
+    }
+    canvas.SetMatrix(savedMatrix);
+    canvas.SetColorTransform(savedCxform);
+}
+
+void RenderShape(CStagePos groupPos, CRasterCanvas& canvas) {
+    COutlineGroup& g = *groupPos.Group();
+    canvas.SetLineStyles(&g.lineStyles);
+    canvas.SetFillStyles(&g.fillStyles);
+    float sx, sy, ax, ay;
+    canvas.GetMatrix().Decompose(sx, sy, ax, ay);
+    canvas.SetLineScale(static_cast<int>(std::min(std::fabs(sx), std::fabs(sy)) * 100.0f));
+    for (CStagePos p = g.GetPathsBegin(); p != g.GetPathsEnd(); p = p.Next()) {
+        const COutlineEdge* head = p.PathHead();
+        if (head->pathNext == head) continue;
+        canvas.MoveTo(COutlinePath::GetStartX(p), COutlinePath::GetStartY(p));
+        for (const COutlineEdge* e = head->pathNext; e != head; e = e->pathNext) {
+            if (e->line != canvas.GetLineStyle()) canvas.SetLineStyle(e->line);
+            if (e->fill0 != canvas.GetFill0()) canvas.SetFill0(e->fill0);
+            if (e->fill1 != canvas.GetFill1()) canvas.SetFill1(e->fill1);
+            if (e->kind == kEdgeCurved) {
+                const COutlineVertex* c = static_cast<const COutlineCurvedEdge*>(e)->control;
+                canvas.CurveTo(c->x, c->y, e->end->x, e->end->y);
+            } else {
+                canvas.LineTo(e->end->x, e->end->y);
+            }
+        }
+    }
+    canvas.Render();
+}

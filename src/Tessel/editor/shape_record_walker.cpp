@@ -1,0 +1,451 @@
+#include "Tessel/editor/shape_record_walker.h"
+
+#include "Tessel/editor/shape_styles.h"
+#include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/serialize_context.h"
+
+namespace {
+
+constexpr int kDefineShape = 2;
+constexpr int kDefineShape2 = 22;
+constexpr int kDefineShape3 = 32;
+
+enum : uint32_t {
+    kStyleMove = 0x01,
+    kStyleFill0 = 0x02,
+    kStyleFill1 = 0x04,
+    kStyleLine = 0x08,
+    kStyleNewStyles = 0x10,
+};
+
+constexpr uint8_t kFillGradientBit = 0x10;
+constexpr uint8_t kSwfLinearGradient = 0x10;
+constexpr uint8_t kFillBitmapBit = 0x40;
+constexpr uint8_t kFillTiledBitmapType = 0x40;
+
+// A style count can only name as many entries as there are bytes left; the
+// check keeps a damaged count from looping over nothing.
+constexpr size_t kMinFillStyleBytes = 1;
+constexpr size_t kMinLineStyleBytes = 2;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Building operations
+
+void CShapeRecordWalker::ResetState() {
+    data = nullptr;
+    size = pos = bodyStart = bodyEnd = 0;
+    bitBuffer = 0;
+    bitsLeft = 0;
+    overrun = false;
+    shapeVersion = 1;
+    fillBits = lineBits = 0;
+    outline.Reset();
+    group.Reset();
+    currentVertex.Reset();
+    previousEdge.Reset();
+    penX = penY = 0;
+    lineStyle = fillStyle0 = fillStyle1 = 0;
+    bounds.SetEmpty();
+    errorOffset = 0;
+}
+
+COutlineGroup* CShapeRecordWalker::CurrentGroup() {
+    if (!group.IsSet()) BeginStyleGroup();
+    return group.Group();
+}
+
+bool CShapeRecordWalker::AddFillStyle(CRenderFill* fill) {
+    CurrentGroup()->fillStyles.Add(fill);
+    return true;
+}
+
+bool CShapeRecordWalker::AddLineStyle(CRenderLineStyle* line) {
+    CurrentGroup()->lineStyles.Add(line);
+    return true;
+}
+
+void CShapeRecordWalker::BeginStyleGroup() {
+    NewOutlineGroup(group);
+    outline.AddGroup(group);
+    currentVertex.Reset();
+    previousEdge.Reset();
+    lineStyle = fillStyle0 = fillStyle1 = 0;
+}
+
+void CShapeRecordWalker::MoveTo(int32_t x, int32_t y) {
+    COutlineGroup* g = CurrentGroup();
+    previousEdge.Reset();
+    NewOutlineVertex(currentVertex, x, y);
+    g->AddVertex(currentVertex);
+    penX = x;
+    penY = y;
+}
+
+void CShapeRecordWalker::LineTo(int32_t dx, int32_t dy) {
+    if (!currentVertex.IsSet()) MoveTo(penX, penY);
+    COutlineGroup* g = CurrentGroup();
+    penX += dx;
+    penY += dy;
+    CStagePos next, edge;
+    NewOutlineVertex(next, penX, penY);
+    g->AddVertex(next);
+    NewStraightEdge(edge, currentVertex, next, lineStyle, fillStyle1, fillStyle0);
+    previousEdge = g->LinkEdge(edge, previousEdge);
+    currentVertex = next;
+}
+
+void CShapeRecordWalker::CurveTo(int32_t cdx, int32_t cdy, int32_t adx, int32_t ady) {
+    if (!currentVertex.IsSet()) MoveTo(penX, penY);
+    COutlineGroup* g = CurrentGroup();
+    penX += cdx;
+    penY += cdy;
+    CStagePos control, next, edge;
+    NewControlPoint(control, penX, penY);
+    g->AddControlPoint(control);
+    penX += adx;
+    penY += ady;
+    NewOutlineVertex(next, penX, penY);
+    g->AddVertex(next);
+    NewCurvedEdge(edge, currentVertex, control, next, lineStyle, fillStyle1, fillStyle0);
+    previousEdge = g->LinkEdge(edge, previousEdge);
+    currentVertex = next;
+}
+
+void CShapeRecordWalker::SetFillStyle0(int32_t index) { fillStyle0 = index; }
+void CShapeRecordWalker::SetFillStyle1(int32_t index) { fillStyle1 = index; }
+void CShapeRecordWalker::SetLineStyle(int32_t index) { lineStyle = index; }
+
+void CShapeRecordWalker::SetBounds(const CTwipsRect& r) {
+    bounds = r;
+    if (outline.IsSet()) outline.SetBounds(r);
+}
+
+// ---------------------------------------------------------------------------
+// Reading primitives
+
+uint32_t CShapeRecordWalker::ReadU8() {
+    bitsLeft = 0;
+    if (pos >= bodyEnd) {
+        overrun = true;
+        return 0;
+    }
+    return data[pos++];
+}
+
+uint32_t CShapeRecordWalker::ReadU16() {
+    const uint32_t lo = ReadU8();
+    const uint32_t hi = ReadU8();
+    return lo | (hi << 8);
+}
+
+uint32_t CShapeRecordWalker::ReadU32() {
+    const uint32_t lo = ReadU16();
+    const uint32_t hi = ReadU16();
+    return lo | (hi << 16);
+}
+
+uint32_t CShapeRecordWalker::ReadUBits(int n) {
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i) {
+        if (bitsLeft == 0) {
+            if (pos >= bodyEnd) {
+                overrun = true;
+                return 0;
+            }
+            bitBuffer = data[pos++];
+            bitsLeft = 8;
+        }
+        --bitsLeft;
+        value = (value << 1) | ((bitBuffer >> bitsLeft) & 1u);
+    }
+    return value;
+}
+
+int32_t CShapeRecordWalker::ReadSBits(int n) {
+    if (n <= 0) return 0;
+    const uint32_t raw = ReadUBits(n);
+    if (n < 32 && (raw & (1u << (n - 1)))) return static_cast<int32_t>(raw | ~((1u << n) - 1u));
+    return static_cast<int32_t>(raw);
+}
+
+void CShapeRecordWalker::ReadRect(CTwipsRect& r) {
+    AlignToByte();
+    const int n = static_cast<int>(ReadUBits(5));
+    r.xmin = ReadSBits(n);
+    r.xmax = ReadSBits(n);
+    r.ymin = ReadSBits(n);
+    r.ymax = ReadSBits(n);
+}
+
+void CShapeRecordWalker::ReadMatrix(CAffineMatrix& m) {
+    AlignToByte();
+    float sx = 1.0f, sy = 1.0f, r0 = 0.0f, r1 = 0.0f;
+    if (ReadUBits(1)) {
+        const int n = static_cast<int>(ReadUBits(5));
+        sx = static_cast<float>(ReadSBits(n) / 65536.0);
+        sy = static_cast<float>(ReadSBits(n) / 65536.0);
+    }
+    if (ReadUBits(1)) {
+        const int n = static_cast<int>(ReadUBits(5));
+        r0 = static_cast<float>(ReadSBits(n) / 65536.0);
+        r1 = static_cast<float>(ReadSBits(n) / 65536.0);
+    }
+    const int n = static_cast<int>(ReadUBits(5));
+    const int32_t tx = ReadSBits(n);
+    const int32_t ty = ReadSBits(n);
+    m.Set(sx, r0, r1, sy, tx, ty);
+}
+
+uint32_t CShapeRecordWalker::ReadStyleCount() {
+    uint32_t count = ReadU8();
+    if (count == 0xFF) count = ReadU16();
+    return count;
+}
+
+uint32_t CShapeRecordWalker::ReadColor() {
+    const uint32_t r = ReadU8();
+    const uint32_t g = ReadU8();
+    const uint32_t b = ReadU8();
+    const uint32_t a = shapeVersion == 3 ? ReadU8() : 0xFFu;
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+CRenderFill* CShapeRecordWalker::MakeBitmapFill(uint16_t characterId, bool tiled, const CAffineMatrix& m) {
+    CSerializeContext* context = CSerializeContext::Instance();
+    const CLibrary* library = context ? context->currentLibrary : nullptr;
+    const CElement* element = library ? library->FindByCharacterId(characterId) : nullptr;
+    if (!element || !element->IsKindOf(0x101)) return nullptr;
+    CRenderBitmap* bitmap = DecodeImageBitmap(element);
+    CRenderBitmapFill* paint = nullptr;
+    if (tiled)
+        paint = new CRenderTiledBitmapFill(bitmap);
+    else
+        paint = new CRenderClampedBitmapFill(bitmap);
+    paint->SetMatrix(m);
+    return paint;
+}
+
+void CShapeRecordWalker::ReadFillStyles() {
+    AlignToByte();
+    const uint32_t count = ReadStyleCount();
+    if (count > (bodyEnd - pos) / kMinFillStyleBytes) {
+        overrun = true;
+        return;
+    }
+    for (uint32_t i = 0; i < count && !overrun; ++i) {
+        const uint8_t type = static_cast<uint8_t>(ReadU8());
+        CRenderFill* fill = nullptr;
+        if (type & kFillGradientBit) {
+            CRenderGradientFill* gradient = nullptr;
+            if (type == kSwfLinearGradient)
+                gradient = new CRenderLinearGradient;
+            else
+                gradient = new CRenderRadialGradient;
+            fill = gradient;
+            CAffineMatrix m;
+            ReadMatrix(m);
+            gradient->SetMatrix(m);
+            const uint32_t stops = ReadU8();
+            for (uint32_t s = 0; s < stops && !overrun; ++s) {
+                const uint8_t ratio = static_cast<uint8_t>(ReadU8());
+                gradient->AddStop(CColor(ReadColor()), ratio);
+            }
+        } else if (type & kFillBitmapBit) {
+            const uint16_t id = static_cast<uint16_t>(ReadU16());
+            CAffineMatrix m;
+            ReadMatrix(m);
+            fill = MakeBitmapFill(id, type == kFillTiledBitmapType, m);
+            // A missing or non-image character gives a transparent fill.
+            if (!fill) fill = new CRenderSolidFill(0u);
+        } else {
+            fill = new CRenderSolidFill(ReadColor());
+        }
+        fill->AddRef();
+        AddFillStyle(fill);
+        fill->Release();
+    }
+    AlignToByte();
+}
+
+void CShapeRecordWalker::ReadLineStyles() {
+    AlignToByte();
+    const uint32_t count = ReadStyleCount();
+    if (count > (bodyEnd - pos) / kMinLineStyleBytes) {
+        overrun = true;
+        return;
+    }
+    for (uint32_t i = 0; i < count && !overrun; ++i) {
+        const int32_t width = static_cast<int32_t>(ReadU16());
+        auto* line = new CRenderLineStyle(width, CColor(ReadColor()));
+        line->AddRef();
+        AddLineStyle(line);
+        line->Release();
+    }
+    AlignToByte();
+}
+
+void CShapeRecordWalker::ReadShapeRecords() {
+    while (!overrun) {
+        if (ReadUBits(1) == 0) {
+            const uint32_t flags = ReadUBits(5);
+            if (overrun || flags == 0) return;
+            bool moved = false;
+            int32_t x = 0, y = 0;
+            uint32_t fill0 = 0, fill1 = 0, line = 0;
+            if (flags & kStyleMove) {
+                const int n = static_cast<int>(ReadUBits(5));
+                x = ReadSBits(n);
+                y = ReadSBits(n);
+                moved = true;
+            }
+            if (flags & kStyleFill0) fill0 = ReadUBits(fillBits);
+            if (flags & kStyleFill1) fill1 = ReadUBits(fillBits);
+            if (flags & kStyleLine) line = ReadUBits(lineBits);
+            // New styles take effect for this very record: the move and the
+            // indices it carries belong to the new group.
+            if (flags & kStyleNewStyles) {
+                BeginStyleGroup();
+                ReadFillStyles();
+                ReadLineStyles();
+                fillBits = static_cast<int>(ReadUBits(4));
+                lineBits = static_cast<int>(ReadUBits(4));
+            }
+            if (overrun) return;
+            if (moved) MoveTo(x, y);
+            if (flags & kStyleFill0) SetFillStyle0(static_cast<int32_t>(fill0));
+            if (flags & kStyleFill1) SetFillStyle1(static_cast<int32_t>(fill1));
+            if (flags & kStyleLine) SetLineStyle(static_cast<int32_t>(line));
+        } else if (ReadUBits(1) == 1) {
+            const int n = static_cast<int>(ReadUBits(4)) + 2;
+            int32_t dx = 0, dy = 0;
+            if (ReadUBits(1)) {
+                dx = ReadSBits(n);
+                dy = ReadSBits(n);
+            } else if (ReadUBits(1)) {
+                dy = ReadSBits(n);
+            } else {
+                dx = ReadSBits(n);
+            }
+            if (!overrun) LineTo(dx, dy);
+        } else {
+            const int n = static_cast<int>(ReadUBits(4)) + 2;
+            const int32_t cdx = ReadSBits(n);
+            const int32_t cdy = ReadSBits(n);
+            const int32_t adx = ReadSBits(n);
+            const int32_t ady = ReadSBits(n);
+            if (!overrun) CurveTo(cdx, cdy, adx, ady);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Walk
+
+void CShapeRecordWalker::WalkStyles(std::vector<std::unique_ptr<CFillStyle>>& fills,
+                                    const std::vector<std::unique_ptr<CLineStyle>>& lines) {
+    for (auto& fill : fills) {
+        CRenderFill* paint = nullptr;
+        if (fill) {
+            NormalizeFillStyle(*fill);
+            paint = FillStyleToShapeFill(*fill);
+        }
+        if (paint) paint->AddRef();
+        AddFillStyle(paint);
+        if (paint) paint->Release();
+    }
+    for (const auto& line : lines) {
+        CRenderLineStyle* style = line ? LineStyleToRenderLineStyle(*line) : new CRenderLineStyle(0, CColor());
+        style->AddRef();
+        AddLineStyle(style);
+        style->Release();
+    }
+}
+
+bool CShapeRecordWalker::Walk(CShapeElement& shape) {
+    ResetState();
+    NewShapeObject(outline);
+    CTwipsRect r;
+    r.Set(shape.bounds.left, shape.bounds.top, shape.bounds.right, shape.bounds.bottom);
+    SetBounds(r);
+    WalkStyles(shape.fillStyles, shape.lineStyles);
+    for (const auto& record : shape.records) {
+        if (!record) continue;
+        switch (record->kind) {
+            case CShapeRecord::kStyleChange: {
+                auto& change = static_cast<CStyleChangeRecord&>(*record);
+                // New styles take effect for this very record.
+                if (change.hasNewStyles) {
+                    BeginStyleGroup();
+                    WalkStyles(change.newFillStyles, change.newLineStyles);
+                }
+                if (change.hasMoveTo) MoveTo(change.moveX, change.moveY);
+                if (change.hasFillStyle0) SetFillStyle0(static_cast<int32_t>(change.fillStyle0));
+                if (change.hasFillStyle1) SetFillStyle1(static_cast<int32_t>(change.fillStyle1));
+                if (change.hasLineStyle) SetLineStyle(static_cast<int32_t>(change.lineStyle));
+                break;
+            }
+            case CShapeRecord::kStraightEdge: {
+                const auto& edge = static_cast<const CStraightEdgeRecord&>(*record);
+                LineTo(edge.deltaX, edge.deltaY);
+                break;
+            }
+            case CShapeRecord::kCurvedEdge: {
+                const auto& edge = static_cast<const CCurvedEdgeRecord&>(*record);
+                CurveTo(edge.controlDeltaX, edge.controlDeltaY, edge.anchorDeltaX, edge.anchorDeltaY);
+                break;
+            }
+            default:
+                return true;  // the end of the records
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Parse
+
+bool CShapeRecordWalker::Parse(int32_t count, const uint8_t* bytes) {
+    ResetState();
+    if (!bytes || count < 2) return false;
+    data = bytes;
+    size = static_cast<size_t>(count);
+    bodyEnd = size;
+    const uint32_t header = ReadU16();
+    const int code = static_cast<int>(header >> 6);
+    size_t length = header & 0x3F;
+    if (length == 0x3F) {
+        if (size - pos < 4) return false;
+        length = ReadU32();
+    }
+    bodyStart = pos;
+    if (length > size - bodyStart) return false;
+    bodyEnd = bodyStart + length;
+
+    NewShapeObject(outline);
+    switch (code) {
+        case kDefineShape: shapeVersion = 1; break;
+        case kDefineShape2: shapeVersion = 2; break;
+        case kDefineShape3: shapeVersion = 3; break;
+        default:
+            outline.DeleteShape(true, true);
+            return false;
+    }
+    ReadU16();  // character id
+    CTwipsRect r;
+    ReadRect(r);
+    if (!overrun) SetBounds(r);
+    ReadFillStyles();
+    ReadLineStyles();
+    AlignToByte();
+    fillBits = static_cast<int>(ReadUBits(4));
+    lineBits = static_cast<int>(ReadUBits(4));
+    ReadShapeRecords();
+    if (overrun) {
+        errorOffset = pos;
+        outline.DeleteShape(true, true);
+        return false;
+    }
+    return true;
+}

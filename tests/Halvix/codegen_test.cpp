@@ -1,0 +1,152 @@
+// Golden byte code of the global functions that compile to their own actions, and the
+// shape of generated functions and classes.
+
+#include "Halvix/codegen.h"
+
+#include <gtest/gtest.h>
+
+#include "halvix_test_util.h"
+
+using namespace halvix;
+using halvix_test::Hex;
+
+namespace {
+
+struct Generated {
+  std::vector<uint8_t> code;
+  std::vector<Diagnostic> errors;
+};
+
+Generated Generate(const std::string& source, bool pool = false) {
+  Generated g;
+  NodePtr program = ParseProgram(source, g.errors);
+  EXPECT_TRUE(g.errors.empty()) << source;
+  CodegenEnv env;
+  env.usePool = pool;
+  env.sceneStartFrame = [](const std::string& s) { return s == "Main" ? 25 : -1; };
+  std::vector<const Node*> list;
+  for (const auto& k : program->kids) list.push_back(k.get());
+  GenerateScript(list, env, g.code, g.errors);
+  return g;
+}
+
+struct Golden {
+  const char* source;
+  const char* bytes;
+};
+
+TEST(HalvixCodegen, GlobalFunctionsCompileToTheirOwnActions) {
+  const Golden cases[] = {
+      {"gotoAndPlay(5);", "81 02 00 04 00 06 00"},
+      {"gotoAndStop(\"lbl\");", "8C 04 00 6C 62 6C 00 00"},
+      // A scene name moves the frame by the scene's first frame (25 for "Main").
+      {"gotoAndPlay(\"Main\", 3);", "81 02 00 1B 00 06 00"},
+      {"gotoAndStop(\"Main\", n);", "96 03 00 00 6E 00 1C 9F 03 00 02 19 00 00"},
+      {"gotoAndPlay(n);", "96 03 00 00 6E 00 1C 9F 01 00 01 00"},
+      {"getURL(\"http://a\", \"_blank\");", "83 10 00 68 74 74 70 3A 2F 2F 61 00 5F 62 6C 61 6E 6B 00 00"},
+      {"getURL(u, \"_self\", \"POST\");", "96 03 00 00 75 00 1C 96 07 00 00 5F 73 65 6C 66 00 9A 01 00 02 00"},
+      {"loadMovie(\"a.swf\", \"mc\");", "96 0B 00 00 61 2E 73 77 66 00 00 6D 63 00 9A 01 00 40 00"},
+      {"loadMovieNum(\"a.swf\", 2);", "96 10 00 00 61 2E 73 77 66 00 00 5F 6C 65 76 65 6C 32 00 9A 01 00 00 00"},
+      {"unloadMovie(\"mc\");", "96 06 00 00 00 00 6D 63 00 9A 01 00 40 00"},
+      {"loadVariables(\"v.txt\", _root, \"GET\");",
+       "96 0E 00 00 76 2E 74 78 74 00 00 5F 72 6F 6F 74 00 1C 9A 01 00 C1 00"},
+      {"fscommand(\"quit\");", "83 10 00 46 53 43 6F 6D 6D 61 6E 64 3A 71 75 69 74 00 00 00"},
+      {"duplicateMovieClip(\"a\", \"b\", 1);", "96 10 00 00 61 00 00 62 00 07 01 00 00 00 07 00 40 00 00 47 24 00"},
+      {"removeMovieClip(\"b\");", "96 03 00 00 62 00 25 00"},
+      {"startDrag(\"a\", true, 0, 0, 10, 10);",
+       "96 1E 00 07 00 00 00 00 07 00 00 00 00 07 0A 00 00 00 07 0A 00 00 00 07 01 00 00 00 05 01 00 61 00 27 00"},
+      {"stopDrag();", "28 00"},
+      {"setProperty(\"a\", _x, 5);", "96 0D 00 00 61 00 07 00 00 00 00 07 05 00 00 00 23 00"},
+      {"x = getProperty(\"a\", _y);", "96 0B 00 00 78 00 00 61 00 07 01 00 00 00 22 1D 00"},
+      {"tellTarget(\"a\") { stop(); }", "8B 02 00 61 00 07 8B 01 00 00 00"},
+      {"ifFrameLoaded(5) { play(); stop(); }", "8A 03 00 04 00 02 06 07 00"},
+      {"stopAllSounds(); toggleHighQuality(); nextFrame(); prevFrame(); stop(); play();", "09 08 04 05 07 06 00"},
+      {"trace(getTimer());", "34 26 00"},
+      {"x = 1.5;", "96 0C 00 00 78 00 06 00 00 F8 3F 00 00 00 00 1D 00"},
+      // Printing is a getURL of "print:" or "printasbitmap:", the bounding box after '#'.
+      {"print(mc, \"bmax\");", "96 11 00 00 70 72 69 6E 74 3A 23 62 6D 61 78 00 00 6D 63 00 1C 9A 01 00 00 00"},
+      {"printAsBitmap(\"mc\", \"bmovie\");",
+       "96 14 00 00 70 72 69 6E 74 61 73 62 69 74 6D 61 70 3A 00 00 6D 63 00 9A 01 00 00 00"},
+      {"printNum(1, \"bframe\");",
+       "96 18 00 00 70 72 69 6E 74 3A 23 62 66 72 61 6D 65 00 00 5F 6C 65 76 65 6C 31 00 9A 01 00 00 00"},
+      {"printAsBitmapNum(n, \"bmovie\");",
+       "96 1B 00 00 70 72 69 6E 74 61 73 62 69 74 6D 61 70 3A 00 00 5F 6C 65 76 65 6C 00 "
+       "00 6E 00 1C 21 9A 01 00 00 00"},
+  };
+  for (const Golden& c : cases) {
+    Generated g = Generate(c.source);
+    EXPECT_TRUE(g.errors.empty()) << c.source;
+    EXPECT_EQ(Hex(g.code), c.bytes) << c.source;
+  }
+}
+
+TEST(HalvixCodegen, WordOperatorsCompileToTheirOwnActions) {
+  // a and b each push their name and read the variable: 96 03 00 00 61 00 1C, 96 03 00 00 62 00 1C.
+  const std::string a = "96 03 00 00 61 00 1C ", ab = a + "96 03 00 00 62 00 1C ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"trace(a and b);", ab + "10 26 00"},
+      {"trace(a or b);", ab + "11 26 00"},
+      {"trace(not a);", a + "12 26 00"},
+      {"trace(a eq b);", ab + "13 26 00"},
+      {"trace(a ne b);", ab + "13 12 26 00"},
+      {"trace(a lt b);", ab + "29 26 00"},
+      {"trace(a gt b);", ab + "68 26 00"},
+      {"trace(a le b);", ab + "68 12 26 00"},
+      {"trace(a ge b);", ab + "29 12 26 00"},
+      {"trace(a add b);", ab + "21 26 00"},
+      // A condition jumps on the value the action leaves.
+      {"if (a eq b) stop();", ab + "13 12 9D 02 00 01 00 07 00"},
+  };
+  for (const auto& [source, bytes] : cases) {
+    Generated g = Generate(source);
+    EXPECT_TRUE(g.errors.empty()) << source;
+    EXPECT_EQ(Hex(g.code), bytes) << source;
+  }
+}
+
+TEST(HalvixCodegen, ConstantPoolHoldsRepeatedStringsMostUsedFirst) {
+  Generated g = Generate("trace(\"b\"); trace(\"a\"); trace(\"a\");", true);
+  EXPECT_EQ(Hex(g.code), "88 06 00 02 00 61 00 62 00 96 02 00 08 01 26 96 02 00 08 00 26 96 02 00 08 00 26 00");
+}
+
+TEST(HalvixCodegen, FunctionKeepsParametersAndLocalsInRegisters) {
+  Generated g = Generate("function f(a) { var b = a; return b; }");
+  // DefineFunction2 "f", one parameter, 7 registers, flags 0x2A (no this, arguments or super),
+  // a in r1, b in r2, 16 bytes of body that never touch a variable by name.
+  EXPECT_EQ(Hex(g.code),
+            "8E 0C 00 66 00 01 00 07 2A 00 01 61 00 10 00 "
+            "96 02 00 04 01 87 01 00 02 17 96 02 00 04 02 3E 00");
+}
+
+TEST(HalvixCodegen, ErrorsCarryTheLineOfTheFault) {
+  struct Case {
+    const char* source;
+    int line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"trace(1);\n\ngotoAndPlay(\"Nope\", 1);", 3, "Scene 'Nope' was not found."},
+      {"\nbreak;", 2, "'break' must be used within a loop or switch."},
+      {"while (x) {\n continue nowhere;\n}", 2, "The label 'nowhere' is not defined."},
+      {"return 1;", 1, "A 'return' statement can only be used within a function."},
+      {"\n\ntrace(1, 2);", 3, "Wrong number of parameters; trace requires exactly 1."},
+      {"setProperty(\"a\", _nothing, 1);", 1, "Unknown property name in setProperty."},
+      {"var n:Number = \"text\";", 1, "Type mismatch in assignment statement: found String where Number is required."},
+      {"getURL(\"a\", \"b\", \"PUT\");", 1, "The method must be \"GET\" or \"POST\"."},
+      {"\nprint(mc, \"page\");", 2, "The bounding box must be \"bmovie\", \"bmax\" or \"bframe\"."},
+      {"printNum(0);", 1, "Wrong number of parameters; printNum requires exactly 2."},
+      {"var n:Number;\nn = true;", 2, "Type mismatch in assignment statement: found Boolean where Number is required."},
+      {"function f(s:String) {\n s = 1;\n}", 2, "Type mismatch in assignment statement: found Number where String is required."},
+      {"function f():Void {\n return 1;\n}", 2, "A function with return type Void may not return a value."},
+      {"function f():String {\n\n return 2;\n}", 3, "The expression returned must match the function's return type."},
+  };
+  for (const Case& c : cases) {
+    Generated g = Generate(c.source);
+    ASSERT_FALSE(g.errors.empty()) << c.source;
+    EXPECT_EQ(g.errors[0].line, c.line) << c.source;
+    EXPECT_EQ(g.errors[0].message, c.message) << c.source;
+    EXPECT_TRUE(g.code.empty()) << c.source;
+  }
+}
+
+}  // namespace

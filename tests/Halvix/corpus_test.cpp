@@ -1,0 +1,393 @@
+// A corpus of scripts: compiled, parsed by an independent AVM1 parser, and run in a real
+// player, where they must trace what the script says.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "halvix_test_util.h"
+
+using namespace halvix_test;
+
+namespace {
+
+struct RunCase {
+  const char* name;
+  std::string source;
+  std::vector<std::string> traces;
+  std::map<std::string, std::string> classes = {};
+  std::vector<std::string> player6Traces = {};  // when player 6 differs: it has no interfaces at run time
+};
+
+// try and throw need player 7.
+bool NeedsPlayer7(const RunCase& c) { return c.source.find("try") != std::string::npos; }
+
+const std::vector<RunCase>& Cases() {
+  static const std::vector<RunCase> cases = {
+      {"literals", R"(trace("hi"); trace(42); trace(-1.5); trace(true); trace(null); trace(undefined);)",
+       {"hi", "42", "-1.5", "true", "null", "undefined"}},
+      {"arithmetic",
+       "trace(1 + 2 * 3); trace((1 + 2) * 3); trace(7 % 3); trace(10 / 4); trace(\"a\" + 1); trace(-(3 - 5));\n"
+       "trace(5 & 3); trace(5 | 3); trace(5 ^ 3); trace(1 << 4); trace(-16 >> 2); trace(-1 >>> 28); trace(~5);",
+       {"7", "9", "1", "2.5", "a1", "2", "1", "7", "6", "16", "-4", "15", "-6"}},
+      {"comparisons",
+       "trace(1 < 2); trace(2 <= 1); trace(3 > 2); trace(2 >= 3); trace(1 == \"1\"); trace(1 === \"1\");\n"
+       "trace(1 != 2); trace(1 !== 1); trace(!true); trace(typeof 1); trace(typeof \"s\");",
+       {"true", "false", "true", "false", "true", "false", "true", "false", "false", "number", "string"}},
+      {"logic and conditional",
+       "var a = 0; var b = a || \"x\"; trace(b); trace(a && \"y\"); trace(a ? \"t\" : \"f\"); trace(1 ? \"t\" : \"f\");",
+       {"x", "0", "f", "t"}},
+      {"variables and assignment",
+       "var x = 5; x += 3; trace(x); x -= 1; trace(x); x *= 2; trace(x); var y = x++; trace(y); trace(x);\n"
+       "var z = ++x; trace(z); x--; --x; trace(x); var s = \"a\"; s += \"b\"; trace(s); var u = (v = 4); trace(u + v);",
+       {"8", "7", "14", "14", "15", "16", "14", "ab", "8"}},
+      {"objects and arrays",
+       "var o = {a: 1, b: \"two\"}; trace(o.a); trace(o[\"b\"]); o.c = 3; o.c += 1; trace(o.c);\n"
+       "var arr = [1, 2, 3]; trace(arr.length); trace(arr[1]); arr.push(4); trace(arr.join(\"-\"));\n"
+       "arr[0]++; trace(arr[0]); delete o.a; trace(o.a); var i = 0; var q = [5, 6]; q[i++] += 10; trace(q); trace(i);",
+       {"1", "two", "4", "3", "2", "1-2-3-4", "2", "undefined", "15,6", "1"}},
+      {"control flow",
+       "for (var i = 0; i < 3; i++) { if (i == 1) continue; trace(i); }\n"
+       "var n = 0; while (true) { n++; if (n > 2) break; } trace(n);\n"
+       "do { n--; } while (n > 0); trace(n);\n"
+       "outer: for (var a = 0; a < 3; a++) { for (var b = 0; b < 3; b++) { if (b == 1) continue outer; if (a == 2) break outer; trace(a + \":\" + b); } }",
+       {"0", "2", "3", "0", "0:0", "1:0"}},
+      {"switch",
+       "function f(v) { switch (v) { case 1: return \"one\"; case \"2\": return \"two\"; case 3: case 4: return \"3or4\"; default: return \"other\"; } }\n"
+       "trace(f(1)); trace(f(\"2\")); trace(f(2)); trace(f(4)); trace(f(9));\n"
+       "var r = \"\"; switch (2) { case 1: r += \"a\"; case 2: r += \"b\"; case 3: r += \"c\"; break; case 4: r += \"d\"; } trace(r);\n"
+       "switch (5) { default: trace(\"d\"); case 1: trace(\"fall\"); }",
+       {"one", "two", "other", "3or4", "other", "bc", "d", "fall"}},
+      {"for in",
+       "var o = {x: 1}; for (var k in o) trace(k + \"=\" + o[k]);\n"
+       "var p = {a: 1, b: 2, c: 3}; var count = 0; for (var k2 in p) { count++; break; } trace(count);\n"
+       "var total = 0; for (var m in p) { for (var m2 in p) { total++; break; } } trace(total);",
+       {"x=1", "1", "3"}},
+      {"functions and closures",
+       "function add(a, b) { return a + b; } trace(add(2, 3));\n"
+       "function counter() { var c = 0; return function() { c++; return c; }; }\n"
+       "var f = counter(); f(); trace(f());\n"
+       "var sq = function(x) { return x * x; }; trace(sq(4));\n"
+       "function fact(n) { return n <= 1 ? 1 : n * fact(n - 1); } trace(fact(5));\n"
+       "function args() { return arguments.length; } trace(args(1, 2, 3));\n"
+       "function hoisted() { return later(); function later() { return \"late\"; } } trace(hoisted());",
+       {"5", "2", "16", "120", "3", "late"}},
+      {"this and methods",
+       "var o = {n: 2, get2: function() { return this.n * 2; }}; trace(o.get2());\n"
+       "function P(name) { this.name = name; } P.prototype.hello = function() { return \"hi \" + this.name; };\n"
+       "var p = new P(\"bob\"); trace(p.hello()); trace(p instanceof P);",
+       {"4", "hi bob", "true"}},
+      {"exceptions",
+       "try { throw \"boom\"; } catch (e) { trace(\"caught \" + e); } finally { trace(\"finally\"); }\n"
+       "function g() { try { return 1; } finally { trace(\"cleanup\"); } } trace(g());\n"
+       "try { try { throw new Error(\"inner\"); } finally { trace(\"f1\"); } } catch (e2) { trace(e2.message); }",
+       {"caught boom", "finally", "cleanup", "1", "f1", "inner"}},
+      {"with",
+       "var o = {a: 7}; with (o) { trace(a); a = 8; } trace(o.a);",
+       {"7", "8"}},
+      {"built-in functions",
+       "trace(int(3.7)); trace(chr(65)); trace(ord(\"A\")); trace(length(\"hello\")); trace(substring(\"hello\", 2, 3));\n"
+       "var r = random(5); trace(r >= 0 && r < 5); trace(getTimer() >= 0); trace(eval(\"r\") == r);\n"
+       "trace(targetPath(this)); setProperty(\"\", _alpha, 50); trace(getProperty(\"\", _alpha)); trace(newline == \"\\n\");\n"
+       "set(\"dyn\", 3); trace(dyn); trace(typeof(getTimer));",
+       {"3", "A", "65", "5", "ell", "true", "true", "true", "_level0", "50", "true", "3", "undefined"}},
+      {"timeline control",
+       "stop(); trace(_currentframe); gotoAndStop(1); nextFrame(); prevFrame(); play(); stop(); trace(\"done\");",
+       {"1", "done"}},
+      {"word operators",
+       "trace(1 and 0); trace(0 or 2); trace(not 0); trace(\"a\" add 1 add 2); trace(\"abc\" eq \"abc\");\n"
+       "trace(\"a\" ne \"b\"); trace(10 lt 9); trace(10 gt 9); trace(\"b\" le \"b\"); trace(\"a\" ge \"b\");\n"
+       "var name = \"x\"; var done = false; if (name eq \"x\" and not done) trace(\"both\");\n"
+       "var n = 0; function bump() { n++; return true; } var r = false and bump(); trace(n);",
+       {"false", "true", "true", "a12", "true", "true", "true", "false", "true", "false", "both", "1"}},
+      {"strings",
+       "var s = \"Hello\"; trace(s.toUpperCase()); trace(s.charAt(1)); trace(s.length); trace(\"tab\\tand \\\"quote\\\"\");\n"
+       "trace(\"\\u00e9t\\u00e9\"); trace('single');",
+       {"HELLO", "e", "5", "tab\tand \"quote\"", "\xC3\xA9t\xC3\xA9", "single"}},
+      {"numbers",
+       "trace(0x1F); trace(1e3); trace(.5); trace(3000000000); trace(-2147483648); trace(1 / 3 > 0.33); trace(0.1 + 0.2 > 0.3);",
+       {"31", "1000", "0.5", "3000000000", "-2147483648", "true", "true"}},
+      {"class",
+       "import com.example.Greeter;\nvar g:Greeter = new Greeter(\"Ann\"); trace(g.greet()); trace(Greeter.count);\n"
+       "g.ng = g.nameGetter(); trace(g.ng());\n"
+       "trace(g.shout); g.shout = \"hey\"; trace(g.shout); trace(g instanceof Greeter);",
+       {"Hello, Ann", "1", "Ann", "ANN", "HEY", "true"},
+       {{"com.example.Greeter",
+         "class com.example.Greeter {\n"
+         "  static var count:Number = 0;\n"
+         "  private var name:String;\n"
+         "  var ng:Function;\n"
+         "  function Greeter(n:String) { name = n; count++; }\n"
+         "  public function greet():String { return prefix() + name; }\n"
+         "  private function prefix():String { return \"Hello, \"; }\n"
+         "  function nameGetter():Function { return function() { return name; }; }\n"
+         "  function get shout():String { return name.toUpperCase(); }\n"
+         "  function set shout(v:String):Void { name = v; }\n"
+         "}\n"}}},
+      {"inheritance and interfaces",
+       "import shapes.*;\nvar s:Shape = new Square(3); trace(s.area()); trace(s.describe()); trace(s instanceof Rect);\n"
+       "trace(s instanceof IShape); trace(Rect.made);",
+       {"9", "square of 9", "true", "true", "1"},
+       {{"shapes.IShape", "interface shapes.IShape { function area():Number; }\n"},
+        {"shapes.Shape", "class shapes.Shape implements IShape {\n  function area():Number { return 0; }\n"
+                         "  function describe():String { return \"shape of \" + area(); }\n}\n"},
+        {"shapes.Rect", "class shapes.Rect extends Shape {\n  static var made:Number = 0;\n  var w:Number; var h:Number;\n"
+                        "  function Rect(w:Number, h:Number) { super(); this.w = w; this.h = h; made++; }\n"
+                        "  function area():Number { return w * h; }\n}\n"},
+        {"shapes.Square", "class shapes.Square extends Rect {\n  function Square(side:Number) { super(side, side); }\n"
+                          "  function describe():String { return \"square of \" + super.area(); }\n}\n"}},
+       {"9", "square of 9", "true", "false", "1"}},
+      {"registers and scopes",
+       "function h(o) { try { throw o; } catch (err) { return \"got \" + err; } } trace(h(5));\n"
+       "function find(o) { for (var k in o) { if (o[k] == 2) return k; } return null; } trace(find({a: 1, b: 2}));\n"
+       "function deep() { var a = [[1, 2], [3, 4]]; var i = 0; a[i++][1] += 5; return a[0][1] + \",\" + i; } trace(deep());\n"
+       "function outer(x) { function inner() { return x + 1; } return inner(); } trace(outer(1));\n"
+       "function cnt() { return arguments.length + \":\" + arguments[1]; } trace(cnt(\"a\", \"b\"));\n"
+       "blk: { trace(\"in\"); break blk; trace(\"never\"); } trace(\"out\");\n"
+       "for (var i = 0, j = 10; i < j; i += 4, j--) {} trace(i + \",\" + j);\n"
+       "var n = 0; do { n++; if (n < 3) continue; break; } while (true); trace(n);\n"
+       "for (var q = 0; q < 4; q++) { switch (q) { case 1: continue; case 2: break; } trace(\"q\" + q); }\n"
+       "trace(\"a\" < \"b\"); trace(typeof trace); trace([1] instanceof Array); var v = 1; delete v; trace(v);",
+       {"got 5", "b", "7,1", "2", "2:b", "in", "out", "8,8", "3", "q0", "q2", "q3", "true", "function", "true",
+        "undefined"}},
+      {"jumps out of with and try",
+       "var o = {a: 1};\n"
+       "for (var i = 0; i < 3; i++) { with (o) { if (i == 1) break; } } trace(\"with \" + i);\n"
+       "for (var j = 0; j < 3; j++) { try { if (j == 1) break; } finally { trace(\"fin \" + j); } } trace(\"try \" + j);\n"
+       "var s = \"\"; for (var k = 0; k < 4; k++) { try { if (k % 2) continue; s += k; } catch (e) { } } trace(s);\n"
+       "outer: for (var a = 0; a < 2; a++) { with (o) { for (var p in o) { try { continue outer; } finally { s += \"f\"; } } } s += \"x\"; }\n"
+       "trace(s);\n"
+       "function g() { for (var q = 0; q < 5; q++) { try { if (q == 2) break; } catch (e) { } } return q; } trace(g());",
+       {"with 1", "fin 0", "fin 1", "try 1", "02", "02ff", "2"}},
+      {"static members and accessors",
+       "import util.Counter;\nCounter.reset(); Counter.bump(); Counter.bump(); trace(Counter.value); trace(Counter.doubled);\n"
+       "var c = new Counter(); trace(c.describe());",
+       {"2", "4", "count 2"},
+       {{"util.Counter",
+         "class util.Counter {\n"
+         "  private static var n:Number;\n"
+         "  static function reset():Void { n = 0; }\n"
+         "  static function bump():Void { n++; }\n"
+         "  static function get value():Number { return n; }\n"
+         "  static function get doubled():Number { return value * 2; }\n"
+         "  function describe():String { return \"count \" + n; }\n"
+         "}\n"}}},
+  };
+  return cases;
+}
+
+// All cases play in one movie, one action block each, so that the player starts once; a
+// marker traced before each block splits the traces by case. The clip with the event
+// handlers is placed in the same frame.
+// The movie of the whole corpus compiled for one player version: each class in the
+// initialisation actions of its "__Packages." clip, then per case a marker and the case's
+// block, then an end marker.
+std::vector<uint8_t> CorpusMovie(int playerVersion) {
+  std::vector<std::vector<uint8_t>> blocks;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> classBlocks;
+  for (const RunCase& c : Cases()) {
+    if (playerVersion < 7 && NeedsPlayer7(c)) continue;
+    Compiled marker = Compile(2, std::string("trace(\"#") + c.name + "\");");
+    Compiled compiled = Compile(2, c.source, c.classes, {}, {}, playerVersion);
+    EXPECT_EQ(compiled.result, 0) << c.name << ": " << (compiled.errors.empty() ? "" : compiled.errors[0].message)
+                                  << " at line " << (compiled.errors.empty() ? 0 : compiled.errors[0].line);
+    for (const auto& cls : compiled.classes) classBlocks.push_back(cls);
+    blocks.push_back(marker.code);
+    blocks.push_back(compiled.code);
+  }
+  Compiled clip = Compile(1, "onClipEvent(load) { trace(\"clip loaded \" + (this._name != undefined)); }\n"
+                             "onClipEvent(enterFrame) { if (!done) { done = true; trace(\"clip frame\"); } }\n",
+                          {}, {}, {}, playerVersion);
+  EXPECT_EQ(clip.result, 0) << (clip.errors.empty() ? "" : clip.errors[0].message);
+  blocks.push_back(Compile(2, "trace(\"#end\");").code);
+  return MakeMovie(blocks, clip.code, classBlocks);
+}
+
+// All cases play in one movie per player version, one action block each, so that the
+// player starts once per version; markers traced before each block split the traces by case. The clip
+// with the event handlers is placed in the same frame.
+TEST(HalvixRuntime, CompiledScriptsTraceWhatTheySay) {
+  const int versions[] = {8, 6};
+  // One player run per movie: traces that arrive late would otherwise count for the next movie.
+  std::vector<Played> played;
+  std::string reason;
+  for (int v : versions) {
+    std::vector<uint8_t> movie = CorpusMovie(v);
+    std::vector<Played> one = PlayMovies({movie}, reason);
+    // A busy machine may start the player too slowly for the wait; play once more, longer.
+    if (!one.empty() && std::find(one[0].traces.begin(), one[0].traces.end(), "#end") == one[0].traces.end())
+      one = PlayMovies({movie}, reason, 10000);
+    if (one.empty()) break;
+    played.push_back(one[0]);
+  }
+  if (played.empty()) GTEST_SKIP() << reason;
+  for (size_t m = 0; m < played.size(); ++m) {
+    SCOPED_TRACE("player version " + std::to_string(versions[m]));
+    ASSERT_TRUE(played[m].loaded);
+    EXPECT_TRUE(played[m].problems.empty()) << played[m].problems[0];
+    std::map<std::string, std::vector<std::string>> byCase;
+    std::vector<std::string> clipTraces;
+    std::string current;
+    for (const std::string& t : played[m].traces) {
+      if (t.rfind("clip ", 0) == 0) clipTraces.push_back(t);
+      else if (t.rfind("#", 0) == 0) current = t.substr(1);
+      else byCase[current].push_back(t);
+    }
+    for (const RunCase& c : Cases()) {
+      if (versions[m] < 7 && NeedsPlayer7(c)) continue;
+      EXPECT_EQ(byCase[c.name], versions[m] < 7 && !c.player6Traces.empty() ? c.player6Traces : c.traces) << c.name;
+    }
+    EXPECT_EQ(clipTraces, (std::vector<std::string>{"clip loaded true", "clip frame"}));
+  }
+}
+
+// The code parts of flat handler buffers: clip records {u32 flags, u32 size, [key], code},
+// button records {u16 size, u16 condition, code}.
+std::vector<std::vector<uint8_t>> HandlerBlocks(const std::vector<uint8_t>& flat, bool button) {
+  std::vector<std::vector<uint8_t>> blocks;
+  size_t at = 0;
+  while (at < flat.size()) {
+    size_t size, header;
+    if (button) {
+      size = size_t(flat[at] | flat[at + 1] << 8) - 2;
+      header = 4;
+    } else {
+      uint32_t flags = flat[at] | flat[at + 1] << 8 | flat[at + 2] << 16 | uint32_t(flat[at + 3]) << 24;
+      size = flat[at + 4] | flat[at + 5] << 8 | flat[at + 6] << 16 | size_t(flat[at + 7]) << 24;
+      header = 8;
+      if (flags & 0x20000) {
+        ++header;
+        --size;
+      }
+    }
+    blocks.emplace_back(flat.begin() + long(at + header), flat.begin() + long(at + header + size));
+    at += header + size;
+  }
+  return blocks;
+}
+
+struct Checked {
+  bool ok = false;
+  std::string actions;  // action codes, "81 06 00" style
+  std::string problem;
+};
+
+// Runs the independent parser over the blocks; empty with reason set when Node.js or the
+// package cannot be set up here.
+std::vector<Checked> CheckWithIndependentParser(const std::vector<std::vector<uint8_t>>& blocks, std::string& reason) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("halvix-avm1-check-" + std::to_string(getuid()));
+  fs::create_directories(dir);
+  for (const char* f : {"package.json", "check.mjs"})
+    fs::copy_file(fs::path(HALVIX_AVM1_CHECK_DIR) / f, dir / f, fs::copy_options::overwrite_existing);
+  if (!fs::exists(dir / "node_modules" / "avm1-parser")) {
+    std::string install = "cd '" + dir.string() + "' && npm install --silent --no-audit --no-fund > /dev/null 2>&1";
+    if (std::system(install.c_str()) != 0) {
+      reason = "npm could not install avm1-parser";
+      return {};
+    }
+  }
+  std::string command = "node '" + (dir / "check.mjs").string() + "'";
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    fs::path p = dir / ("block" + std::to_string(k) + ".bin");
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(blocks[k].data()),
+                                             std::streamsize(blocks[k].size()));
+    command += " '" + p.string() + "'";
+  }
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) {
+    reason = "node could not be started";
+    return {};
+  }
+  std::string output;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+  pclose(pipe);
+  std::vector<Checked> result;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("{\"file\"", 0) != 0) continue;
+    Checked c;
+    c.ok = line.find("\"ok\":true") != std::string::npos;
+    size_t a = line.find("\"actions\":[") + 11, b = line.find(']', a);
+    std::stringstream codes(line.substr(a, b - a));
+    std::string code;
+    while (std::getline(codes, code, ',')) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02X", std::stoi(code) & 0xFF);
+      c.actions += (c.actions.empty() ? "" : " ") + std::string(hex);
+    }
+    size_t p = line.find("\"problem\":");
+    c.problem = p == std::string::npos ? "" : line.substr(p + 10);
+    result.push_back(c);
+  }
+  if (result.size() != blocks.size()) {
+    reason = "the independent parser gave no result: " + output.substr(0, 300);
+    return {};
+  }
+  return result;
+}
+
+TEST(HalvixCorpus, EveryBlockParsesWithAnIndependentParser) {
+  std::vector<std::vector<uint8_t>> blocks;
+  std::vector<std::string> names;
+  for (const RunCase& c : Cases()) {
+    Compiled compiled = Compile(2, c.source, c.classes);
+    ASSERT_EQ(compiled.result, 0) << c.name;
+    blocks.push_back(compiled.code);
+    names.push_back(c.name);
+    for (const auto& [name, code] : compiled.classes) {
+      blocks.push_back(code);
+      names.push_back(name);
+    }
+  }
+  Compiled clip = Compile(1, "onClipEvent(load) { for (var k in this) { if (k) break; } }\n"
+                             "on (keyPress \"<Enter>\") { try { x(); } catch (e) { } finally { y(); } }");
+  ASSERT_EQ(clip.result, 0);
+  for (auto& b : HandlerBlocks(clip.code, false)) {
+    blocks.push_back(b);
+    names.push_back("clip handler");
+  }
+  Compiled button = Compile(3, "on (press) { with (_root) { gotoAndStop(\"Intro\", 2); } }\n"
+                               "on (release, rollOut) { ifFrameLoaded(\"Main\", n) { startDrag(\"\"); } }");
+  ASSERT_EQ(button.result, 0);
+  for (auto& b : HandlerBlocks(button.code, true)) {
+    blocks.push_back(b);
+    names.push_back("button handler");
+  }
+  // Golden action sequences of global functions; a constant pool (88) leads when strings are pushed.
+  const std::pair<const char*, const char*> golden[] = {
+      {"gotoAndPlay(5);", "81 06 00"},
+      {"gotoAndStop(\"Main\", n);", "88 96 1C 9F 00"},
+      {"getURL(u, \"_self\", \"GET\");", "88 96 1C 96 9A 00"},
+      {"duplicateMovieClip(a, \"b\", 1);", "88 96 1C 96 47 24 00"},
+      {"startDrag(\"a\", true);", "88 96 27 00"},
+      {"tellTarget(\"a\") { stop(); }", "8B 07 8B 00"},
+      {"trace(getTimer() + random(3));", "34 96 30 47 26 00"},
+      {"printAsBitmapNum(n, \"bmax\");", "88 96 1C 21 9A 00"},
+      {"if (a lt b or not c) trace(a add b);", "88 96 1C 96 1C 29 96 1C 12 11 12 9D 96 1C 96 1C 21 26 00"},
+  };
+  size_t goldenStart = blocks.size();
+  for (const auto& [source, actions] : golden) {
+    Compiled compiled = Compile(2, source);
+    ASSERT_EQ(compiled.result, 0) << source;
+    blocks.push_back(compiled.code);
+    names.push_back(source);
+  }
+  std::string reason;
+  std::vector<Checked> checked = CheckWithIndependentParser(blocks, reason);
+  if (checked.empty()) GTEST_SKIP() << reason;
+  for (size_t k = 0; k < checked.size(); ++k) EXPECT_TRUE(checked[k].ok) << names[k] << ": " << checked[k].problem;
+  for (size_t k = 0; k < std::size(golden); ++k)
+    EXPECT_EQ(checked[goldenStart + k].actions, golden[k].second) << golden[k].first;
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// The C interface: result conventions, the three tables, the callbacks and the formats
+// of the byte-code buffers.
+
+#include "Halvix/halvix.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "halvix_test_util.h"
+
+using namespace halvix_test;
+
+namespace {
+
+std::string WriteTemp(const std::string& name, const std::string& text) {
+  auto path = std::filesystem::temp_directory_path() / ("halvix_api_" + std::to_string(getpid()) + "_" + name);
+  std::ofstream(path, std::ios::binary) << text;
+  return path.string();
+}
+
+TEST(HalvixApi, ScriptRunThroughTheTables) {
+  Initialize(3, 2, 2, 7, nullptr, nullptr, nullptr, nullptr, nullptr);
+  int origin = 0;
+  std::string path = WriteTemp("ok.as", "trace(\"x\");");
+  ASSERT_EQ(GetAST(2, path.c_str(), nullptr, nullptr, &origin, -1), 0);
+  EXPECT_EQ(GetErrorTableSize(), 0u);
+  HalvixActionNode* node = GetFirstActionTableNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(GetActionTableSize(), 1u);
+  EXPECT_EQ(node->parseState, 2);
+  EXPECT_EQ(node->bytecodeState, 0);
+  EXPECT_EQ(node->origin, &origin);
+  EXPECT_EQ(node->next, nullptr);
+  EXPECT_EQ(GetActionSymbolTable(node), 0);
+  EXPECT_EQ(node->symbolState, 2);
+  EXPECT_EQ(GetActionBytecode(node), 0);
+  EXPECT_EQ(node->bytecodeState, 2);
+  ASSERT_NE(node->bytecode, nullptr);
+  std::vector<uint8_t> code(node->bytecode->code, node->bytecode->code + node->bytecode->length);
+  EXPECT_EQ(Hex(code), "88 04 00 01 00 78 00 96 02 00 08 00 26 00");
+  EXPECT_EQ(GetFirstClassTableNode(), nullptr);
+  Uninitialize();
+  EXPECT_EQ(GetFirstActionTableNode(), nullptr);
+}
+
+TEST(HalvixApi, ErrorsArePositiveResultsWithLines) {
+  Initialize(3, 2, 2, 7, nullptr, nullptr, nullptr, nullptr, nullptr);
+  std::string path = WriteTemp("bad.as", "var a = 1;\nvar b = (a;\n");
+  EXPECT_GT(GetAST(2, path.c_str(), nullptr, nullptr, nullptr, -1), 0);
+  ASSERT_EQ(GetErrorTableSize(), 1u);
+  HalvixErrorNode* e = GetFirstErrorTableNode();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->line, 2);
+  EXPECT_STREQ(e->message, "')' expected, found ';'.");
+  EXPECT_EQ(e->next, nullptr);
+  EXPECT_EQ(GetFirstActionTableNode(), nullptr);  // a script with errors gives no node
+  EXPECT_GT(GetAST(2, "/nonexistent/x.as", nullptr, nullptr, nullptr, -1), 0);
+  EXPECT_GT(GetAST(9, path.c_str(), nullptr, nullptr, nullptr, -1), 0);
+  Uninitialize();
+}
+
+TEST(HalvixApi, ScriptKindsAcceptOnlyTheirHandlers) {
+  struct Case {
+    int kind;
+    const char* source;
+    const char* message;
+  };
+  const Case cases[] = {
+      {2, "on (press) { }", "Mouse events are permitted only for button instances."},
+      {2, "onClipEvent (load) { }", "Clip events are permitted only for movie clip instances."},
+      {3, "onClipEvent (load) { }", "Clip events are permitted only for movie clip instances."},
+      {3, "trace(1);", "Statement must appear within on/onClipEvent handler."},
+      {1, "on (sneeze) { }", "Invalid mouse event 'sneeze'."},
+      {1, "onClipEvent (press) { }", "Invalid clip event 'press'."},
+      {3, "on (keyPress \"<Nope>\") { }", "Invalid key code '<Nope>'."},
+      {2, "class A {}", "Classes may only be defined in external ActionScript 2.0 class scripts."},
+  };
+  for (const Case& c : cases) {
+    Compiled r = Compile(c.kind, c.source);
+    EXPECT_GT(r.result, 0) << c.source;
+    ASSERT_FALSE(r.errors.empty()) << c.source;
+    EXPECT_EQ(r.errors[0].message, c.message) << c.source;
+    EXPECT_TRUE(r.code.empty());
+  }
+}
+
+TEST(HalvixApi, HandlerBuffersUseTheFlatRecordForms) {
+  // Button: u16 size (code + 2), u16 condition word, code.
+  Compiled button = Compile(3, "on (release) { stop(); }\non (keyPress \"<Left>\") { play(); }");
+  ASSERT_EQ(button.result, 0);
+  EXPECT_EQ(Hex(button.code), "04 00 08 00 07 00 04 00 00 02 06 00");
+  // Clip: u32 flags, u32 size (+1 with a key), key code, code.
+  Compiled clip = Compile(1, "onClipEvent (enterFrame) { stop(); }\non (keyPress \"a\") { play(); }");
+  ASSERT_EQ(clip.result, 0);
+  EXPECT_EQ(Hex(clip.code), "02 00 00 00 02 00 00 00 07 00 00 00 02 00 03 00 00 00 61 06 00");
+  Compiled both = Compile(3, "on (press, dragOver) { }");
+  EXPECT_EQ(Hex(both.code), "03 00 A4 00 00");
+}
+
+TEST(HalvixApi, EmptyScriptGivesNoByteCode) {
+  Compiled r = Compile(2, "// nothing here\n");
+  EXPECT_EQ(r.result, 0);
+  EXPECT_TRUE(r.code.empty());
+}
+
+TEST(HalvixApi, ClassesResolveThroughTheCallbackInDependencyOrder) {
+  std::map<std::string, std::string> classes = {
+      {"a.Base", "class a.Base { function hello() { return 1; } }"},
+      {"a.Derived", "import a.Base;\nclass a.Derived extends Base { }"},
+      {"Unused", "class Unused { }"},
+  };
+  Compiled r = Compile(2, "var d:a.Derived = new a.Derived();", classes);
+  ASSERT_EQ(r.result, 0) << (r.errors.empty() ? "" : r.errors[0].message);
+  ASSERT_EQ(r.classes.size(), 2u);
+  EXPECT_EQ(r.classes[0].first, "a.Base");
+  EXPECT_EQ(r.classes[1].first, "a.Derived");
+
+  Compiled linked = Compile(2, "", classes, {}, {"Unused"});
+  ASSERT_EQ(linked.classes.size(), 1u);
+  EXPECT_EQ(linked.classes[0].first, "Unused");
+}
+
+TEST(HalvixApi, ClassErrorsAreReported) {
+  struct Case {
+    const char* script;
+    std::map<std::string, std::string> classes;
+    const char* message;
+    int line;
+  };
+  const Case cases[] = {
+      {"var x:Missing;", {}, "The class or interface 'Missing' could not be loaded.", 1},
+      {"import p.Q;\n", {{"p.Q", "\nclass p.Other { }"}},
+       "The class 'p.Other' needs to be defined in a file whose relative path is 'p/Q.as'.", 2},
+      {"var x:C;", {{"C", "class C implements I { }"}, {"I", "interface I { function f():Void; }"}},
+       "The class must implement method 'f' from interface 'I'.", 1},
+      {"var x:C;", {{"C", "class C extends I { }"}, {"I", "interface I { }"}},
+       "A class may not extend an interface; use 'implements'.", 1},
+      {"var x:C;", {{"C", "class C {\n var v = [f()];\n}"}},
+       "A class's instance variables may only be initialized to compile-time constant expressions.", 2},
+      {"var x:C;", {{"C", "class C {\n var v;\n static function s() { return v; }\n}"}},
+       "Instance variables cannot be accessed in static functions.", 3},
+      {"var x:C;", {{"C", "class C { }\nclass D { }"}},
+       "Only one class or interface can be defined per ActionScript 2.0 .as file.", 2},
+      {"var c:C = new C();\n\nc.nope = 1;", {{"C", "class C { }"}}, "There is no property with the name 'nope'.", 3},
+      {"function f(c:C) {\n c.run();\n}", {{"C", "class C { }"}}, "There is no method with the name 'run'.", 2},
+      {"var c:C;\ntrace(c.secret);", {{"C", "class C { private var secret; }"}},
+       "The member is private and cannot be accessed.", 2},
+      {"import p.K;\nK.make();\nK.gone();", {{"p.K", "class p.K { static function make() {} }"}},
+       "There is no method with the name 'gone'.", 3},
+      {"var c:C;", {{"C", "class C {\n function f() {}\n var f;\n}"}},
+       "The same member name may not be repeated more than once.", 3},
+      {"var c:C;", {{"C", "class C {\n function get p() { return 1; }\n function set p(v) {}\n function p() {}\n}"}},
+       "The same member name may not be repeated more than once.", 4},
+      {"var i:I;", {{"I", "interface I {\n function f() { }\n}"}}, "Interface methods cannot have a body.", 2},
+      {"var d:D;\nd.missing++;", {{"C", "class C { var here; }"}, {"D", "class D extends C { }"}},
+       "There is no property with the name 'missing'.", 2},
+  };
+  for (const Case& c : cases) {
+    Compiled r = Compile(2, c.script, c.classes);
+    EXPECT_GT(r.result, 0) << c.message;
+    ASSERT_FALSE(r.errors.empty()) << c.message;
+    EXPECT_EQ(r.errors[0].message, c.message);
+    EXPECT_EQ(r.errors[0].line, c.line) << c.message;
+  }
+}
+
+// Calls, assignments and returns are checked where the compiler knows the types; check
+// level 0 accepts every one of these scripts.
+TEST(HalvixApi, TypeChecksOfCallsAssignmentsAndSignatures) {
+  struct Case {
+    const char* script;
+    std::map<std::string, std::string> classes;
+    const char* message;
+    int line;
+  };
+  const std::map<std::string, std::string> c = {
+      {"C", "class C {\n var label:String;\n function C(a:String) {}\n function run(n:Number) {}\n"
+            " function name():String { return label; }\n}"}};
+  const Case cases[] = {
+      {"import p.K;\nK.make(1, \"a\", 3);", {{"p.K", "class p.K { static function make(a:Number, b:String) {} }"}},
+       "Wrong number of parameters; make requires at most 2.", 2},
+      {"var c:C = new C(\"a\");\nc.run(\"x\");", c,
+       "Type mismatch in parameter 1 of run: found String where Number is required.", 2},
+      {"var c:C = new C(\"a\");\nc.run(1, 2);", c, "Wrong number of parameters; run requires at most 1.", 2},
+      {"\nvar c:C = new C(1);", c, "Type mismatch in parameter 1 of C: found Number where String is required.", 2},
+      {"var c:C = new C(\"a\", 2);", c, "Wrong number of parameters; C requires at most 1.", 1},
+      {"function f(n:Number) {}\nf(true);", {},
+       "Type mismatch in parameter 1 of f: found Boolean where Number is required.", 2},
+      {"function f(n:Number, m) {}\n\nf(1, 2, 3);", {}, "Wrong number of parameters; f requires at most 2.", 3},
+      {"var s:String = \"a\";\nvar n:Number = s;", {},
+       "Type mismatch in assignment statement: found String where Number is required.", 2},
+      {"var c:C = new C(\"a\");\nvar n:Number = c.label;", c,
+       "Type mismatch in assignment statement: found String where Number is required.", 2},
+      {"var c:C = new C(\"a\");\nc.label = 5;", c,
+       "Type mismatch in assignment statement: found Number where String is required.", 2},
+      {"var c:C = new C(\"a\");\nvar n:Number = c.name();", c,
+       "Type mismatch in assignment statement: found String where Number is required.", 2},
+      {"var d:D = new C(\"a\");", {{"C", c.at("C")}, {"D", "class D { }"}},
+       "Type mismatch in assignment statement: found C where D is required.", 1},
+      {"function f(c:C):Number {\n return c.label;\n}", c,
+       "The expression returned must match the function's return type.", 2},
+      {"var s:String;\nvar b:Boolean;\ns = b;", {},
+       "Type mismatch in assignment statement: found Boolean where String is required.", 3},
+      {"var c:C;", {{"C", "class C {\n function a(n:Number) {}\n function b() { a(\"s\"); }\n}"}},
+       "Type mismatch in parameter 1 of a: found String where Number is required.", 3},
+      {"var c:C;", {{"C", "class C implements I {\n function f(a) {}\n}"}, {"I", "interface I { function f():Void; }"}},
+       "The method 'f' must take 0 parameters as in interface 'I'.", 2},
+      {"var d:D;", {{"C", "class C { function run(a) {} }"}, {"D", "class D extends C {\n\n function run(a, b) {}\n}"}},
+       "The method 'run' overrides a method of 'C' and must take 1 parameter.", 3},
+  };
+  for (const Case& k : cases) {
+    Compiled r = Compile(2, k.script, k.classes);
+    EXPECT_GT(r.result, 0) << k.message;
+    ASSERT_FALSE(r.errors.empty()) << k.message;
+    EXPECT_EQ(r.errors[0].message, k.message);
+    EXPECT_EQ(r.errors[0].line, k.line) << k.message;
+    // The file with the error produces no byte code: the script, or one of the classes.
+    EXPECT_TRUE(r.code.empty() || r.classes.size() < k.classes.size()) << k.message;
+    Compiled off = Compile(2, k.script, k.classes, {}, {}, 8, 0);
+    EXPECT_EQ(off.result, 0) << k.message << ": " << (off.errors.empty() ? "" : off.errors[0].message);
+  }
+  // What the checks let through: ancestors and interfaces, untyped functions, classes that
+  // may derive from player classes, and values of unknown type.
+  const Case accepted[] = {
+      {"var s:S = new T();", {{"S", "class S { }"}, {"T", "class T extends S { }"}}, "", 0},
+      {"var i:I = new C();", {{"C", "class C implements I { function f(a) {} }"}, {"I", "interface I { function f(x); }"}},
+       "", 0},
+      {"function g(a, b) {}\ng(1); g(1, 2, 3);", {}, "", 0},
+      {"var m:MovieClip = new Clip(); var o:Object = new Clip(); var n:Number = o.x;",
+       {{"Clip", "class Clip extends MovieClip { }"}}, "", 0},
+      {"var n:Number = _root.count; var s:String = String(n); var t:String = n.toString();", {}, "", 0},
+      {"var c:C = new C(\"a\"); var s:String = c.name(); c.run(n); c.run(c.label.length);", c, "", 0},
+      // Trailing parameters may be left out.
+      {"var c:C = new C(); c.run(); function f(a:Number, b:String) {} f(1);", c, "", 0},
+  };
+  for (const Case& k : accepted) {
+    Compiled r = Compile(2, k.script, k.classes);
+    EXPECT_EQ(r.result, 0) << k.script << ": " << (r.errors.empty() ? "" : r.errors[0].message);
+  }
+}
+
+TEST(HalvixApi, MembersOfOpenClassesAreNotChecked) {
+  const std::map<std::string, std::string> classes = {
+      {"Dyn", "dynamic class Dyn { }"},
+      {"Clip", "class Clip extends MovieClip { }"},
+      {"Sub", "class Sub extends Dyn { }"},
+      {"C", "class C { private var p; var q; function use(o:C) { return o.p; } }"},
+  };
+  Compiled r = Compile(2, "var a:Dyn; a.x = 1; var b:Clip; b._x = 2; var s:Sub; s.y = 3; var c:C; c.q = 4;", classes);
+  EXPECT_EQ(r.result, 0) << (r.errors.empty() ? "" : r.errors[0].message);
+}
+
+TEST(HalvixApi, UnresolvedLinkedClassIsReportedByTheNextCall) {
+  Compiled r = Compile(2, "trace(1);", {}, {}, {"no.Such"});
+  EXPECT_GT(r.result, 0);
+  ASSERT_FALSE(r.errors.empty());
+  EXPECT_EQ(r.errors[0].message, "The class or interface 'no.Such' could not be loaded.");
+}
+
+TEST(HalvixApi, IncludesResolveThroughTheCallback) {
+  Compiled r = Compile(2, "#include \"lib.as\"\ntrace(twice(2));", {}, {{"lib.as", "function twice(x) { return 2 * x; }"}});
+  EXPECT_EQ(r.result, 0);
+  EXPECT_FALSE(r.code.empty());
+  Compiled missing = Compile(2, "\n#include \"none.as\"");
+  ASSERT_FALSE(missing.errors.empty());
+  EXPECT_EQ(missing.errors[0].line, 2);
+  EXPECT_EQ(missing.errors[0].message, "The included file 'none.as' could not be found.");
+}
+
+TEST(HalvixApi, ClassRegistrationGoldenBytes) {
+  Compiled r = Compile(2, "var p:pk.P;", {{"pk.P", "class pk.P { var n:Number = 1; function f() { return n; } }"}});
+  ASSERT_EQ(r.result, 0) << (r.errors.empty() ? "" : r.errors[0].message);
+  ASSERT_EQ(r.classes.size(), 1u);
+  // Pool: _global pk P n prototype f ASSetPropFlags.
+  // if (!_global.pk) _global.pk = {};
+  // if (!_global.pk.P) {
+  //   _global.pk.P = r1 = function () {};      (this preloaded in r1, 6 registers)
+  //   r2 = r1.prototype; r2.n = 1; r2.f = function () { return this.n; };
+  //   ASSetPropFlags(r2, null, 1);
+  // }
+  EXPECT_EQ(Hex(r.classes[0].second),
+            "88 2C 00 07 00 5F 67 6C 6F 62 61 6C 00 70 6B 00 50 00 6E 00 70 72 6F 74 6F 74 79 70 65 00 66 00 "
+            "41 53 53 65 74 50 72 6F 70 46 6C 61 67 73 00 "
+            "96 02 00 08 00 1C 96 02 00 08 01 4E 9D 02 00 12 00 "
+            "96 02 00 08 00 1C 96 07 00 08 01 07 00 00 00 00 43 4F "
+            "96 02 00 08 00 1C 96 02 00 08 01 4E 96 02 00 08 02 4E 9D 02 00 6B 00 "
+            "96 02 00 08 00 1C 96 02 00 08 01 4E 96 02 00 08 02 "
+            "8E 08 00 00 00 00 06 29 00 00 00 87 01 00 01 4F "
+            "96 04 00 04 01 08 04 4E 87 01 00 02 17 "
+            "96 09 00 04 02 08 03 07 01 00 00 00 4F "
+            "96 04 00 04 02 08 05 8E 08 00 00 00 00 06 29 00 09 00 96 04 00 04 01 08 03 4E 3E 4F "
+            "96 0F 00 07 01 00 00 00 02 04 02 07 03 00 00 00 08 06 3D 17 00");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HalvixApi, ClipSubclassCallsItsOwnTimelineMethods) {
+  // In a MovieClip subclass stop() is this.stop(): the name goes to the pool for CallMethod.
+  Compiled r = Compile(2, "var b:Ball;", {{"Ball", "class Ball extends MovieClip { function halt() { stop(); } }"}});
+  ASSERT_EQ(r.result, 0) << (r.errors.empty() ? "" : r.errors[0].message);
+  ASSERT_EQ(r.classes.size(), 1u);
+  EXPECT_NE(Hex(r.classes[0].second).find("73 74 6F 70 00"), std::string::npos);
+  // Elsewhere stop() is the Stop action.
+  Compiled frame = Compile(2, "function halt() { stop(); }");
+  EXPECT_EQ(Hex(frame.code).find("73 74 6F 70 00"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HalvixApi, CheckLevelZeroTurnsTypeChecksOff) {
+  std::string path = WriteTemp("typed.as", "var n:Number = \"text\";");
+  Initialize(3, 2, 0, 7, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(GetAST(2, path.c_str(), nullptr, nullptr, nullptr, -1), 0);
+  HalvixActionNode* node = GetFirstActionTableNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(GetActionSymbolTable(node), 0);
+  EXPECT_EQ(GetActionBytecode(node), 0);
+  EXPECT_GT(node->bytecode->length, 0u);
+  Uninitialize();
+}
+
+// A compile run that only parses (a syntax check) sees the errors the code generator
+// finds, not only syntax errors.
+TEST(HalvixApi, ParsingReportsTheCodeGeneratorsErrors) {
+  const std::pair<const char*, int> cases[] = {
+      {"var n:Number = \"text\";", 1},
+      {"trace(1);\nbreak;", 2},
+      {"\n\ngotoAndPlay(\"Nowhere\", 1);", 3},
+  };
+  for (const auto& [source, line] : cases) {
+    std::string path = WriteTemp("check.as", source);
+    Initialize(3, 2, 2, 7, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetAST(2, path.c_str(), nullptr, nullptr, nullptr, -1), 1) << source;
+    ASSERT_NE(GetFirstErrorTableNode(), nullptr);
+    EXPECT_EQ(GetFirstErrorTableNode()->line, line) << source;
+    EXPECT_EQ(GetFirstActionTableNode(), nullptr);
+    Uninitialize();
+  }
+}
+
+}  // namespace
