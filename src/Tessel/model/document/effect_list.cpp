@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "Quorvel/Quorvel.h"
 #include "Tessel/model/commands/message_sink.h"
@@ -108,4 +109,27 @@ void CEffectList::Build() {
         return Lower(a->name) < Lower(b->name);
     });
     for (Entry* entry : m_entries) entry->imageIndex = 0;
+}
+
+bool ReadTemplateDescription(CTemplateDescription& record) {
+    const std::string key = CategoryKeyPath(TSL_TemplateCategory) + "\\" + GuidToString(record.clsid);
+    if (!RegistryKeyExists(RegistryRoot::ClassesRoot, key)) return false;
+    std::optional<std::string> module = RegistryGetString(RegistryRoot::ClassesRoot, key, "");
+    if (!module) return false;
+    std::optional<std::string> name = RegistryGetString(RegistryRoot::ClassesRoot, key, "Name");
+    if (!name) return false;
+    record.name = *name;
+    std::optional<std::string> description = RegistryGetString(RegistryRoot::ClassesRoot, key, "Description");
+    if (!description) return false;
+    record.description = *description;
+    std::optional<DWORD> priority = RegistryGetDword(RegistryRoot::ClassesRoot, key, "Priority");
+    record.priority = priority ? static_cast<std::int32_t>(*priority) : -1;
+    std::optional<std::string> bitmap = RegistryGetString(RegistryRoot::ClassesRoot, key, "Bitmap");
+    if (!bitmap) return false;
+    std::string path = *module;
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    record.bitmapPath = folder.empty() ? *bitmap : folder + "/" + *bitmap;
+    return true;
 }

@@ -45,3 +45,21 @@ private:
     // Every entry ever built, so that no reload frees one an effect points at.
     std::vector<std::unique_ptr<Entry>> m_owned;
 };
+
+// A template wizard as the New From Template dialog lists it.
+struct CTemplateDescription {
+    std::string name;
+    std::string description;
+    // The wizard's picture: the file named by its "Bitmap" value, in the
+    // folder of the wizard's library.
+    std::string bitmapPath;
+    CLSID clsid{};
+    // -1 when the registry has none.
+    std::int32_t priority = -1;
+};
+
+// Reads the registration of the wizard whose CLSID the record holds: its
+// library, "Name", "Description", "Priority" and "Bitmap". False when the
+// wizard is not in the template category or a value other than "Priority"
+// is missing (values read before stay in the record).
+bool ReadTemplateDescription(CTemplateDescription& record);

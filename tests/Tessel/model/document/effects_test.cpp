@@ -187,3 +187,37 @@ TEST_F(EffectsTest, BadRecordsFail) {
 }
 
 }  // namespace
+
+namespace {
+
+class TemplateDescriptionTest : public model_test::ModelTest {};
+
+TEST_F(TemplateDescriptionTest, ReadsTheWizardsRegistration) {
+    const GUID wizard = MakeGuid("{0B1F6C2A-7D44-4C1E-9E0B-5A6C7D8E9F01}");
+    const std::string key = CategoryEntryKeyPath(TSL_TemplateCategory, wizard);
+    RegistryCreateKey(RegistryRoot::ClassesRoot, key);
+    CTemplateDescription record;
+    record.clsid = wizard;
+    // No library path yet.
+    EXPECT_FALSE(ReadTemplateDescription(record));
+    RegistrySetString(RegistryRoot::ClassesRoot, key, "", "\"/opt/tavisto/plugins/Bar.so\"");
+    RegistrySetString(RegistryRoot::ClassesRoot, key, "Name", "Navigation Bar");
+    RegistrySetString(RegistryRoot::ClassesRoot, key, "Description", "Buttons in a row");
+    // Name and description but no "Bitmap": not listed.
+    EXPECT_FALSE(ReadTemplateDescription(record));
+    EXPECT_EQ(record.name, "Navigation Bar");
+    RegistrySetString(RegistryRoot::ClassesRoot, key, "Bitmap", "bar.bmp");
+    ASSERT_TRUE(ReadTemplateDescription(record));
+    EXPECT_EQ(record.description, "Buttons in a row");
+    EXPECT_EQ(record.priority, -1);
+    EXPECT_EQ(record.bitmapPath, "/opt/tavisto/plugins/bar.bmp");
+    RegistrySetDword(RegistryRoot::ClassesRoot, key, "Priority", 3);
+    ASSERT_TRUE(ReadTemplateDescription(record));
+    EXPECT_EQ(record.priority, 3);
+
+    CTemplateDescription unknown;
+    unknown.clsid = model_test::EffectClsid(42);
+    EXPECT_FALSE(ReadTemplateDescription(unknown));
+}
+
+}  // namespace
