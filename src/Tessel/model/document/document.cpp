@@ -22,6 +22,7 @@
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/values/byte_stream.h"
+#include "TesselCom/tesselcom.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
@@ -510,4 +511,10 @@ bool CTesselDoc::SetTemplateParameters(std::int32_t templateKind) {
     info->ReadFromParameters(templateKind, m_movie ? m_movie->width : 400, m_movie ? m_movie->height : 300);
     m_templateInfo = std::move(info);
     return true;
+}
+
+bool CTesselDoc::SetTemplateParameters(ITSL_TemplateParameters* parameters) {
+    LONG kind = -1;
+    if (!parameters || FAILED(parameters->GetKind(&kind))) return false;
+    return SetTemplateParameters(static_cast<std::int32_t>(kind));
 }

@@ -18,6 +18,7 @@ class CElement;
 class CMovie;
 class CSymbolLibrary;
 class CTemplateInfo;
+struct ITSL_TemplateParameters;
 
 // The questions the document asks the user; the application shell answers
 // them with dialogs, tests with recorded answers.
@@ -81,6 +82,9 @@ public:
     // Replaces the template descriptor by one of the kind (0 or 1) built
     // from the movie; false for another kind.
     bool SetTemplateParameters(std::int32_t templateKind);
+    // The same with the kind the object model's template parameters name;
+    // false when they cannot say or name another kind.
+    bool SetTemplateParameters(ITSL_TemplateParameters* parameters);
 
     CMovie* GetMovie() const { return m_movie.get(); }
     CSymbolLibrary* GetSymbolLibrary() const { return m_symbols.get(); }

@@ -350,8 +350,16 @@ TEST_F(DocumentTest, EmptyMovieAndPlainTemplate) {
     // A plain descriptor outlives the contents; an album one does not.
     reopened.DeleteContents();
     EXPECT_NE(reopened.GetTemplateInfo(), nullptr);
-    reopened.SetTemplateParameters(1);
+    ComPtr<ITSL_TemplateParameters> parameters;
+    ASSERT_EQ(CoCreateInstance(CLSID_TSL_TemplateParameters, nullptr, CLSCTX_ALL, ITSL_TemplateParameters::iid,
+                               parameters.ReceiveVoid()),
+              S_OK);
+    ASSERT_EQ(parameters->SetKind(1), S_OK);
+    reopened.CreateNewMovie(true);
+    ASSERT_TRUE(reopened.SetTemplateParameters(parameters.Get()));
+    EXPECT_EQ(reopened.GetTemplateInfo()->GetKind(), 1);
     EXPECT_EQ(static_cast<CAlbumFlipInfo*>(reopened.GetTemplateInfo())->GetPageWidth(), 900);
+    EXPECT_FALSE(reopened.SetTemplateParameters(nullptr));
     reopened.DeleteContents();
     EXPECT_EQ(reopened.GetTemplateInfo(), nullptr);
 }
