@@ -292,6 +292,16 @@ bool CTesselDoc::OnSaveDocument(const std::string& path) {
         return false;
     }
     if (!written.empty()) {
+        // The reserved name was made private; the saved file takes the
+        // permissions of the file it replaces, or those of a new file.
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0) {
+            ::chmod(written.c_str(), info.st_mode & 07777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::chmod(written.c_str(), 0666 & ~mask);
+        }
         bool moved = false;
         for (int attempt = 0; attempt < kMoveAttempts && !moved; ++attempt) {
             moved = std::rename(written.c_str(), path.c_str()) == 0;

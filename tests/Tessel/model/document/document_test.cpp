@@ -471,6 +471,17 @@ TEST_F(DocumentTest, OlderDocumentVersionsReadWithTheirElementFormat) {
     }
 }
 
+TEST_F(DocumentTest, SavedFileKeepsThePermissionsOfTheFileItReplaces) {
+    ASSERT_TRUE(doc->OnNewDocument());
+    const std::string path = PathOf("shared.zva");
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
 TEST_F(DocumentTest, FailedSaveKeepsThePreviousFile) {
     BuildRichDocument();
     const std::string path = PathOf("keep.zva");
