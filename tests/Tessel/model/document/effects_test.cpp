@@ -9,7 +9,7 @@
 
 namespace {
 
-using model_test::EffectSpec;
+using model_test::EffectSetup;
 
 class EffectsTest : public model_test::ModelTest {};
 

@@ -39,7 +39,7 @@ inline void RegisterTestSignals() {
 }
 
 // What a test effect answers.
-struct EffectSpec {
+struct EffectSetup {
     std::string name;
     // The category value; none leaves the default value out.
     std::optional<DWORD> kind;
@@ -49,9 +49,9 @@ struct EffectSpec {
     bool hasInfo = true;
 };
 
-inline std::map<GUID, EffectSpec>& Specs() {
-    static std::map<GUID, EffectSpec> specs;
-    return specs;
+inline std::map<GUID, EffectSetup>& Setups() {
+    static std::map<GUID, EffectSetup> setups;
+    return setups;
 }
 
 inline GUID EffectClsid(int n) {
@@ -70,11 +70,11 @@ public:
     }
     HRESULT Generate(IUnknown*, LONG, LONG, ITSL_Parameters*, ITSL_Parameters*) override { return S_OK; }
     HRESULT GetName(BSTR* name) override {
-        *name = AnsiToBstr(Specs()[m_clsid].name);
+        *name = AnsiToBstr(Setups()[m_clsid].name);
         return S_OK;
     }
     HRESULT GetDescription(BSTR* description) override {
-        *description = AnsiToBstr("about " + Specs()[m_clsid].name);
+        *description = AnsiToBstr("about " + Setups()[m_clsid].name);
         return S_OK;
     }
     HRESULT GetModulePath(BSTR* path) override {
@@ -90,7 +90,7 @@ public:
         return S_OK;
     }
     HRESULT GetDefaultLength(LONG parts, LONG* frames) override {
-        const auto& length = Specs()[m_clsid].defaultLength;
+        const auto& length = Setups()[m_clsid].defaultLength;
         if (!length) return E_NOTIMPL;
         *frames = *length + (*length > 0 ? parts : 0);
         return S_OK;
@@ -115,7 +115,7 @@ public:
     explicit TestEffectFactory(const GUID& clsid) : m_clsid(clsid) {}
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
         if (outer) return CLASS_E_NOAGGREGATION;
-        IUnknown* created = Specs()[m_clsid].hasInfo
+        IUnknown* created = Setups()[m_clsid].hasInfo
                                 ? static_cast<IUnknown*>(static_cast<ITSL_EffectGenerator*>(new TestEffectWithInfo(m_clsid)))
                                 : static_cast<IUnknown*>(static_cast<ITSL_EffectGenerator*>(new TestEffectWithoutInfo));
         HRESULT hr = created->QueryInterface(riid, object);
@@ -143,7 +143,7 @@ public:
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         ASSERT_EQ(RegisterTesselComClasses(), S_OK);
         RegistryCreateKey(RegistryRoot::ClassesRoot, CategoryKeyPath(TSL_EffectCategory));
-        Specs().clear();
+        Setups().clear();
         CSerializeContext::Instance()->majorVersion = 2;
         CSerializeContext::Instance()->minorVersion = 60;
     }
@@ -157,9 +157,9 @@ public:
     }
 
     // Registers a creatable test effect and lists it in the effect category.
-    GUID AddEffect(int n, EffectSpec spec, bool listed = true, bool creatable = true) {
+    GUID AddEffect(int n, EffectSetup setup, bool listed = true, bool creatable = true) {
         const GUID clsid = EffectClsid(n);
-        Specs()[clsid] = spec;
+        Setups()[clsid] = setup;
         if (creatable) {
             auto* factory = new TestEffectFactory(clsid);
             DWORD cookie = 0;
@@ -172,7 +172,7 @@ public:
         if (listed) {
             const std::string key = CategoryEntryKeyPath(TSL_EffectCategory, clsid);
             RegistryCreateKey(RegistryRoot::ClassesRoot, key);
-            if (spec.kind) RegistrySetDword(RegistryRoot::ClassesRoot, key, "", *spec.kind);
+            if (setup.kind) RegistrySetDword(RegistryRoot::ClassesRoot, key, "", *setup.kind);
         }
         return clsid;
     }
