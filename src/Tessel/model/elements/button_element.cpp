@@ -94,14 +94,27 @@ std::unique_ptr<CElement> CButtonElement::Clone() const {
 void CButtonElement::CollectUsedElements(std::vector<CElement*>& list) const { timeline->CollectUsedElements(list); }
 
 CLayer* CButtonElement::LayerForDepth(int depth) {
-    const std::string word = LayerWord();
-    auto nameOf = [&](int d) { return word + " " + std::to_string(d); };
-    if (CLayer* layer = timeline->FindLayerByName(nameOf(depth))) return layer;
-    auto layer = std::make_unique<CLayer>(nameOf(depth), 0);
-    AddStateFrames(*layer, 1);
+    const std::string prefix = m_layerWord + " ";
+    const std::string name = prefix + std::to_string(depth);
+    if (CLayer* layer = timeline->FindLayerByName(name)) return layer;
+    // The layer of the highest existing lower depth, found in one pass over
+    // the layers rather than by trying every lower depth.
     const CLayer* below = nullptr;
-    for (int d = depth - 1; d >= 1 && !below; --d) below = timeline->FindLayerByName(nameOf(d));
+    int belowDepth = 0;
+    for (const auto& layer : timeline->layers) {
+        if (layer->name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = layer->name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int d = std::stoi(digits);
+        if (d >= 1 && d < depth && d > belowDepth && std::to_string(d) == digits &&
+            timeline->FindLayerByName(layer->name) == layer.get()) {
+            below = layer.get();
+            belowDepth = d;
+        }
+    }
     if (!below || depth < 2) below = timeline->layers.empty() ? nullptr : timeline->layers.front().get();
+    auto layer = std::make_unique<CLayer>(name, 0);
+    AddStateFrames(*layer, 1);
     return timeline->InsertLayerBefore(below, std::move(layer));
 }
 
@@ -236,6 +249,7 @@ void CButtonElement::AddActionBlock(std::uint32_t conditions, std::int32_t lengt
 void CButtonElement::ReadSwf(int swfVersion) {
     position = 0;
     ResetBits();
+    m_layerWord = LayerWord();
     const std::uint16_t code = ReadTagHeader();
     if (code != kDefineButton && code != kDefineButton2) return;
     // The tag cannot end beyond the data it came in.

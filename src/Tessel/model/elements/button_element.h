@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Tessel/model/elements/action_element.h"
@@ -50,4 +51,7 @@ private:
     void ReadButtonRecord(std::uint8_t flags, bool withCxform);
     void ReadFilters(std::vector<std::unique_ptr<CFilter>>& filters);
     void AddActionBlock(std::uint32_t conditions, std::int32_t length, int swfVersion);
+
+    // The word of layer names ("Layer"), while ReadSwf runs.
+    std::string m_layerWord;
 };

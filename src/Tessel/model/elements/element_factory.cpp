@@ -4,9 +4,13 @@
 
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/shape_element.h"
+#include "Tessel/model/elements/sound_element.h"
+#include "Tessel/model/elements/text_element.h"
+#include "Tessel/model/elements/video_element.h"
 
 namespace {
 
@@ -19,12 +23,12 @@ std::unique_ptr<CElement> Make() {
 // no maker: the factory gives null for it and the library refuses to load it.
 constexpr ElementKindInfo kKinds[] = {
     {ElementType::kImage, "image", &Make<CImageElement>, true},
-    {ElementType::kSound, "sound", nullptr, true},
-    {ElementType::kFont, "font", nullptr, true},
+    {ElementType::kSound, "sound", &Make<CSoundElement>, true},
+    {ElementType::kFont, "font", &Make<CFontElement>, true},
     {ElementType::kAction, "action", nullptr, false},
-    {ElementType::kVideo, "video", nullptr, true},
+    {ElementType::kVideo, "video", &Make<CVideoElement>, true},
     {ElementType::kShape, "shape", &Make<CShapeElement>, true},
-    {ElementType::kText, "text", nullptr, true},
+    {ElementType::kText, "text", &Make<CTextElement>, true},
     {ElementType::kButton, "button", &Make<CButtonElement>, true},
     {ElementType::kMorphShape, "morph shape", &Make<CMorphShapeElement>, true},
     {ElementType::kMovieClip, "movie clip", &Make<CMovieClipElement>, true},

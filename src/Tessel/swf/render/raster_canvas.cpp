@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -508,7 +509,11 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     const std::int64_t w = static_cast<std::int64_t>(std::min(wide, 0x1p46));
     const std::int64_t first = std::max(y0 - r, cymin), last = std::min(y1 + r, cymax);
     for (std::int64_t y = first; y <= last; ++y) {
-        const std::int64_t centre = x0 * 65536 + (y - y0) * slope;
+        // Wide: a nearly horizontal segment far beyond the canvas has a huge
+        // slope; only the clamped band edges matter then.
+        const __int128 exact = static_cast<__int128>(x0) * 65536 + static_cast<__int128>(y - y0) * slope;
+        const std::int64_t centre = static_cast<std::int64_t>(
+            std::clamp<__int128>(exact, -(static_cast<__int128>(1) << 60), static_cast<__int128>(1) << 60));
         std::int64_t left, right;
         if (y <= y0 + k)
             left = x0 - Circle(y - y0);

@@ -51,7 +51,7 @@ TEST(Element, FactoryMakesTheBuiltKindsAndNullForTheRest) {
         bool made;
     } cases[] = {
         {0x600, true},  {0x700, true},  {0x104, false}, {0x601, false}, {0x000, false}, {0x999, false},
-        {0x101, true},  {0x102, false}, {0x103, false}, {0x105, false}, {0x201, true},  {0x202, false},
+        {0x101, true},  {0x102, true},  {0x103, true},  {0x105, true},  {0x201, true},  {0x202, true},
         {0x203, true},  {0x204, true},
     };
     for (const Case& c : cases) {

@@ -146,7 +146,6 @@ TEST_F(ElementsTest, CodesTheLibraryCannotMakeFailTheWholeLoad) {
         const char* message;
     } cases[] = {
         {0x0999, "type code 0x0999"}, {0x0104, "type code 0x0104"}, {0x0700, "type code 0x0700"},
-        {0x0102, "sound element"},    {0x0103, "font element"},    {0x0202, "text element"},
         {0x0000, "type code 0x0000"},
     };
     library.serialCounter = 3;

@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 
-// A canvas cleared to opaque white with a fill table of solid paints.
+// An 8 x 8 canvas cleared to opaque white.
 class Canvas : public ::testing::Test {
 protected:
     Canvas() : canvas(8, 8) {

@@ -2,7 +2,8 @@
 // stroke and compares it with data/shapes.png, which rsvg-convert rendered
 // from data/shapes.svg, the same scene written as SVG. Antialiasing differs
 // between the two renderers at shape edges, so edge pixels get a tolerance;
-// everything else must match closely.
+// everything else must match closely. To remake the reference:
+//   rsvg-convert data/shapes.svg -o data/shapes.png
 
 #include "Tessel/swf/reader/bitmap_decoding.h"
 #include "Tessel/swf/render/raster_canvas.h"

@@ -1,0 +1,122 @@
+// One minute of stereo sound at 44.1 kHz into per-frame MP3 stream blocks,
+// against LAME encoding the same samples directly. Reading, resampling,
+// mixing and block building should add at most 20% to the encoding time.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Tessel/swf/sound/lame_api.h"
+#include "Tessel/swf/sound/sound_stream.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSeconds = 60;
+constexpr float kFps = 12.0f;
+constexpr int kBitRate = 128;
+
+const std::vector<int16_t>& Samples() {
+    static const std::vector<int16_t> samples = [] {
+        std::vector<int16_t> out(size_t(kRate) * kSeconds * 2);
+        for (size_t i = 0; i < out.size() / 2; ++i) {
+            double t = double(i) / kRate;
+            out[2 * i] = int16_t(9000 * std::sin(2 * 3.14159265 * 330 * t) + 3000 * std::sin(2 * 3.14159265 * 2100 * t));
+            out[2 * i + 1] = int16_t(9000 * std::sin(2 * 3.14159265 * 440 * t));
+        }
+        return out;
+    }();
+    return samples;
+}
+
+const std::vector<uint8_t>& Wav() {
+    static const std::vector<uint8_t> wav = [] {
+        const auto& samples = Samples();
+        uint32_t dataSize = uint32_t(samples.size() * 2);
+        std::vector<uint8_t> out;
+        auto le32 = [&out](uint32_t v) {
+            for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+        };
+        auto le16 = [&out](uint32_t v) {
+            out.push_back(uint8_t(v));
+            out.push_back(uint8_t(v >> 8));
+        };
+        out.insert(out.end(), {'R', 'I', 'F', 'F'});
+        le32(36 + dataSize);
+        out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        le32(16);
+        le16(1);
+        le16(2);
+        le32(kRate);
+        le32(kRate * 4);
+        le16(4);
+        le16(16);
+        out.insert(out.end(), {'d', 'a', 't', 'a'});
+        le32(dataSize);
+        for (int16_t s : samples) le16(uint16_t(s));
+        return out;
+    }();
+    return wav;
+}
+
+// LAME alone, fed one SWF frame of samples per call; with flushPerFrame the
+// pending frames are also flushed after each call, as the stream blocks need.
+void LameDirect(benchmark::State& state, bool flushPerFrame) {
+    const auto& samples = Samples();
+    const size_t frames = samples.size() / 2;
+    std::vector<int16_t> left(frames), right(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        left[i] = samples[2 * i];
+        right[i] = samples[2 * i + 1];
+    }
+    std::vector<uint8_t> out(frames * 5 / 4 + 7200);
+    for (auto _ : state) {
+        LameHandle lame = LameInit();
+        LameSetInSamplerate(lame, kRate);
+        LameSetOutSamplerate(lame, kRate);
+        LameSetMode(lame, kLameModeStereo);
+        LameSetBRate(lame, kBitRate);
+        LameInitParams(lame);
+        size_t bytes = 0;
+        const size_t chunk = 3675;  // the samples of one SWF frame at 12 fps
+        for (size_t at = 0; at < frames; at += chunk) {
+            int n = int(std::min(chunk, frames - at));
+            bytes += size_t(LameEncodeBuffer(lame, &left[at], &right[at], n, out.data(), int(out.size())));
+            if (flushPerFrame) bytes += size_t(LameEncodeFlush(lame, out.data(), int(out.size())));
+        }
+        bytes += size_t(LameEncodeFlush(lame, out.data(), int(out.size())));
+        LameClose(lame);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void BM_LameDirect(benchmark::State& state) { LameDirect(state, false); }
+BENCHMARK(BM_LameDirect)->Unit(benchmark::kMillisecond);
+
+void BM_LameDirectFlushPerFrame(benchmark::State& state) { LameDirect(state, true); }
+BENCHMARK(BM_LameDirectFlushPerFrame)->Unit(benchmark::kMillisecond);
+
+void BM_StreamBlocks(benchmark::State& state) {
+    const auto& wav = Wav();
+    SoundStreamSource source;
+    source.soundFormat = 2;
+    source.soundData = wav.data();
+    source.soundDataLength = wav.size();
+    source.sampleCount = uint32_t(Samples().size() / 2);
+    source.is16Bit = true;
+    source.isStereo = true;
+    source.rateCode = 3;
+    const int swfFrames = int(kSeconds * kFps);
+    for (auto _ : state) {
+        CSoundStreamEncoder encoder;
+        encoder.Init(kFps, true, 3, kBitRate);
+        encoder.AddSound(source, 0);
+        size_t bytes = 0;
+        for (int frame = 0; frame < swfFrames; ++frame) bytes += encoder.EncodeFramePayload().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_StreamBlocks)->Unit(benchmark::kMillisecond);
+
+}  // namespace

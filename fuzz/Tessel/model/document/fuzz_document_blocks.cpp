@@ -1,0 +1,103 @@
+// Feeds arbitrary bytes to the readers of the clipboard blocks. Byte 0 picks
+// the reader (scene, instances, effect, sound, bare element block); the rest
+// is the block. Checks: no access outside the input (sanitizers); a failed
+// read leaves nothing allocated and nothing returned; a scene or instances
+// that were read save again.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "Tessel/model/document/clipboard_blocks.h"
+#include "Tessel/model/document/effect_instance.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/values/byte_stream.h"
+#include "TesselCom/tesselcom.h"
+#include "platform/com/runtime.h"
+#include "platform/profile.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const auto folder = std::filesystem::temp_directory_path() / ("fuzz-blocks-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    SetRegistryFile(folder / "registry.reg");
+    GetAppProfile().SetPath(folder / "profile.ini");
+    CoInitialize(nullptr);
+    RegisterTesselComClasses();
+    CSerializeContext::Instance()->majorVersion = 2;
+    CSerializeContext::Instance()->minorVersion = 60;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const ClipboardBlock block(data + 1, data + size);
+    switch (data[0] % 5) {
+    case 0: {
+        std::unique_ptr<CSceneBase> scene;
+        PastedElementList pasted;
+        if (SUCCEEDED(ReadSceneBlock(block, scene, pasted))) {
+            Check(scene != nullptr);
+            ClipboardBlock again;
+            SaveSceneToBlock(*scene, again);
+            scene.reset();
+            ClearPastedElements(pasted);
+        } else {
+            Check(scene == nullptr && pasted.empty());
+        }
+        break;
+    }
+    case 1: {
+        std::vector<std::unique_ptr<CInstance>> instances;
+        PastedElementList pasted;
+        if (SUCCEEDED(ReadInstancesBlock(block, 20, 20, instances, pasted))) {
+            std::vector<CInstance*> raw;
+            for (auto& instance : instances) raw.push_back(instance.get());
+            ClipboardBlock again;
+            CopyInstancesToBlock(raw, again);
+            instances.clear();
+            ClearPastedElements(pasted);
+        } else {
+            Check(instances.empty() && pasted.empty());
+        }
+        break;
+    }
+    case 2: {
+        std::unique_ptr<CEffectInstance> effect;
+        ReadEffectBlock(block, effect);
+        break;
+    }
+    case 3: {
+        std::unique_ptr<CSceneSound> sound;
+        PastedElement element;
+        if (SUCCEEDED(ReadSoundBlock(block, sound, element))) {
+            sound.reset();
+            if (element.owned) delete element.element;
+        }
+        break;
+    }
+    default: {
+        CByteReader reader;
+        reader.SetData(block.size(), block.data());
+        PastedElementList pasted;
+        if (ReadElementsFromClipboard(reader, pasted)) ClearPastedElements(pasted);
+        else Check(pasted.empty());
+        break;
+    }
+    }
+    return 0;
+}

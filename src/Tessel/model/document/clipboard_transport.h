@@ -1,0 +1,40 @@
+#pragma once
+// How the model reaches the system clipboard: the application installs a
+// transport over the real clipboard, tests install one that records. Data
+// travels as whole byte blocks under a format name.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The program's private formats, in the order they are registered.
+inline constexpr const char* kClipboardFormatInstance = "Vandrel.Tavisto.Instance";
+inline constexpr const char* kClipboardFormatScene = "Vandrel.Tavisto.Scene";
+inline constexpr const char* kClipboardFormatBkScene = "Vandrel.Tavisto.Bkgnd Scene";
+inline constexpr const char* kClipboardFormatEffect = "Vandrel.Tavisto.Effect";
+inline constexpr const char* kClipboardFormatSound = "Vandrel.Tavisto.Sound";
+// A packed device-independent bitmap put there by another program.
+inline constexpr const char* kClipboardFormatDib = "CF_DIB";
+
+class IClipboardTransport {
+public:
+    virtual ~IClipboardTransport() = default;
+    // Makes a private format known to the clipboard; false when that fails
+    // (the message says why).
+    virtual bool RegisterFormat(const std::string& name, std::string& message) = 0;
+    virtual bool IsFormatAvailable(const std::string& name) = 0;
+    // The block held under the format; false when there is none or the
+    // clipboard cannot be read.
+    virtual bool GetData(const std::string& name, std::vector<std::uint8_t>& data) = 0;
+    // Empties the clipboard and puts the block there under the format;
+    // false when the clipboard refuses it.
+    virtual bool SetData(const std::string& name, std::vector<std::uint8_t> data) = 0;
+};
+
+// Installs the process-wide transport (null: the clipboard is unavailable).
+void SetClipboardTransport(IClipboardTransport* transport);
+IClipboardTransport* GetClipboardTransport();
+
+// Registers the five private formats in order; false at the first failure,
+// after showing its message as an error.
+bool RegisterClipboardFormats();

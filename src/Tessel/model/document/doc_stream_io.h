@@ -1,0 +1,58 @@
+#pragma once
+// Fixed-size values, counted strings and byte images on a COM stream. Every
+// transfer must move its full size: a short transfer is E_FAIL, a failure of
+// the stream is returned unchanged. The stage editor has a stream helper of
+// its own; the model layer cannot depend on the editor, so the document's
+// records use this one.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/com/com_ptr.h"
+#include "platform/storage/storage.h"
+
+class CByteReader;
+class CByteWriter;
+
+class CDocStreamIO {
+public:
+    // Holds a reference to the stream; null is accepted (every call then
+    // fails with E_POINTER).
+    explicit CDocStreamIO(IStream* stream);
+    virtual ~CDocStreamIO();
+    CDocStreamIO(const CDocStreamIO&) = delete;
+    CDocStreamIO& operator=(const CDocStreamIO&) = delete;
+
+    HRESULT ReadWord(std::uint16_t& value);
+    HRESULT WriteWord(std::uint16_t value);
+    HRESULT ReadDWord(std::uint32_t& value);
+    HRESULT WriteDWord(std::uint32_t value);
+    HRESULT ReadInt(std::int32_t& value);
+    HRESULT WriteInt(std::int32_t value);
+    HRESULT ReadByte(std::uint8_t& value);
+    HRESULT WriteByte(std::uint8_t value);
+    HRESULT ReadFloat(float& value);
+    HRESULT WriteFloat(float value);
+    // Exactly n bytes.
+    HRESULT ReadBytes(void* buffer, std::uint32_t n);
+    HRESULT WriteBytes(const void* buffer, std::uint32_t n);
+    // u32 byte count, then the bytes (no terminator).
+    HRESULT WriteString(const std::string& text);
+    // Reads WriteString's form. A count larger than what the stream still
+    // holds is E_FAIL before anything is allocated; on any failure the text
+    // is emptied.
+    HRESULT ReadString(std::string& text);
+
+    IStream* GetStream() const { return m_stream; }
+    // Bytes between the stream's position and its end; 0 when unknown.
+    std::uint64_t GetRemaining() const;
+
+private:
+    IStream* m_stream;
+};
+
+// u32 byte count, then the flattened image of the writer.
+HRESULT WriteBytesToStream(IStream* stream, const CByteWriter& writer);
+// Reads WriteBytesToStream's form into the reader. A count larger than what
+// the stream still holds is E_FAIL before anything is allocated.
+HRESULT ReadBytesFromStream(IStream* stream, CByteReader& reader);

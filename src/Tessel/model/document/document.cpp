@@ -1,0 +1,513 @@
+#include "Tessel/model/document/document.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+
+#include "Tessel/model/commands/command_manager.h"
+#include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/document/element_block.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/progress.h"
+#include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/document/template_info.h"
+#include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/values/byte_stream.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/string_table.h"
+#include "platform/text.h"
+
+namespace {
+
+CTesselDoc* g_document = nullptr;
+
+constexpr std::uint16_t kMagic = 0x565A;
+constexpr std::uint16_t kIndexFormat = 1;
+constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+constexpr DWORD kOpenMode = STGM_SHARE_EXCLUSIVE | STGM_READ;
+constexpr int kMoveAttempts = 4;
+constexpr const char* kUntitled = "Untitled";
+// The text of the failed move of a saved file onto its target.
+constexpr const char* kSaveMoveFailed = "Failed to save %s. Please check if you have write permission to the file.";
+
+std::u16string W(const std::string& text) { return AnsiToWideString(text); }
+LPCOLESTR P(const std::u16string& text) { return reinterpret_cast<LPCOLESTR>(text.c_str()); }
+
+void SetFormatVersion(std::uint16_t format) {
+    if (CSerializeContext* context = CSerializeContext::Instance()) {
+        context->majorVersion = FormatVersionMajor(format);
+        context->minorVersion = FormatVersionMinor(format);
+    }
+}
+
+void SetCurrentFormatVersion() { SetFormatVersion(DocumentVersionToFormat(GetDocumentVersion())); }
+
+// Progress shown for the length of a save or load, ended on every path.
+struct ProgressScope {
+    ProgressScope() { BeginProgress(); }
+    ~ProgressScope() { EndProgress(); }
+};
+
+HRESULT CreateStream(IStorage* storage, const std::string& name, ComPtr<IStream>& stream) {
+    const std::u16string wide = W(name);
+    return storage->CreateStream(P(wide), kCreateMode, 0, 0, stream.Receive());
+}
+
+HRESULT OpenStream(IStorage* storage, const std::string& name, ComPtr<IStream>& stream) {
+    const std::u16string wide = W(name);
+    return storage->OpenStream(P(wide), nullptr, kOpenMode, 0, stream.Receive());
+}
+
+HRESULT CreateStorage(IStorage* parent, const std::string& name, ComPtr<IStorage>& storage) {
+    const std::u16string wide = W(name);
+    return parent->CreateStorage(P(wide), kCreateMode, 0, 0, storage.Receive());
+}
+
+HRESULT OpenStorage(IStorage* parent, const std::string& name, ComPtr<IStorage>& storage) {
+    const std::u16string wide = W(name);
+    return parent->OpenStorage(P(wide), nullptr, kOpenMode, nullptr, 0, storage.Receive());
+}
+
+HRESULT WriteWordStream(IStorage* storage, const std::string& name, std::uint16_t value) {
+    ComPtr<IStream> stream;
+    HRESULT hr = CreateStream(storage, name, stream);
+    if (FAILED(hr)) return hr;
+    return CDocStreamIO(stream.Get()).WriteWord(value);
+}
+
+HRESULT ReadWordStream(IStorage* storage, const std::string& name, std::uint16_t& value) {
+    ComPtr<IStream> stream;
+    HRESULT hr = OpenStream(storage, name, stream);
+    if (FAILED(hr)) return hr;
+    return CDocStreamIO(stream.Get()).ReadWord(value);
+}
+
+std::string SymbolStreamName(std::size_t number) { return "S" + std::to_string(number); }
+
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    // The owner's write bit stands for the read-only attribute, also for a
+    // user whom the system would let write anyway.
+    return (info.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+}  // namespace
+
+std::uint16_t DocumentVersionToFormat(std::uint16_t version) {
+    switch (version) {
+    case 1: return 0x105;
+    case 2: return 0x13D;
+    case 4: return 0x23C;
+    default: return 0;
+    }
+}
+
+bool IsKnownDocumentVersion(std::uint16_t version) { return DocumentVersionToFormat(version) != 0; }
+
+CTesselDoc* GetDocument() { return g_document; }
+
+CTesselDoc::CTesselDoc()
+    : m_modifiedListener("ModifyDocument", [this](std::intptr_t argument) { SetModified(argument != 0); }) {
+    g_document = this;
+    if (g_processId == 0) g_processId = static_cast<std::int32_t>(::getpid());
+}
+
+CTesselDoc::~CTesselDoc() {
+    m_templateInfo.reset();
+    SetDocumentMovie(nullptr);
+    SetDocumentSymbolLibrary(nullptr);
+    m_movie.reset();
+    m_symbols.reset();
+    if (g_document == this) g_document = nullptr;
+}
+
+void CTesselDoc::SetTemplateInfo(std::unique_ptr<CTemplateInfo> info) { m_templateInfo = std::move(info); }
+
+void CTesselDoc::InstallModel(std::unique_ptr<CMovie> movie, std::unique_ptr<CSymbolLibrary> symbols) {
+    m_movie = std::move(movie);
+    m_symbols = std::move(symbols);
+    SetDocumentMovie(m_movie.get());
+    SetDocumentSymbolLibrary(m_symbols.get());
+}
+
+void CTesselDoc::DeleteContents() {
+    if (m_templateInfo && m_templateInfo->GetKind() == CTemplateInfo::kAlbum) m_templateInfo.reset();
+    if (m_movie || m_symbols) {
+        SetDocumentMovie(nullptr);
+        SetDocumentSymbolLibrary(nullptr);
+        CSerializeContext::FreeInstance();
+        // Instances point at the library's elements: the movie goes first.
+        m_movie.reset();
+        m_symbols.reset();
+    }
+    ++g_documentStamp;
+    m_path.clear();
+    m_title.clear();
+    exportPath.clear();
+}
+
+void CTesselDoc::SetModifiedFlag(bool modified) { m_modified = modified; }
+
+bool CTesselDoc::OnNewDocument() { return CreateNewMovie(true); }
+
+bool CTesselDoc::CreateNewMovie(bool firstScene) {
+    DeleteContents();
+    SetModifiedFlag(false);
+    auto movie = std::make_unique<CMovie>();
+    CProfile& profile = GetAppProfile();
+    if (profile.GetProfileInt("Movie", "Set Default", 0) == 0) {
+        movie->frameRate = 24.0f;
+        movie->width = 400;
+        movie->height = 300;
+        movie->backgroundColor = 0xFFFFFF;
+    } else {
+        const std::string rateText = profile.GetProfileString("Movie", "Frame Rate", "24");
+        double rate = std::strtod(rateText.c_str(), nullptr);
+        if (!(rate >= 0.01)) rate = 0.01;
+        if (rate > 120.0) rate = 120.0;
+        movie->frameRate = static_cast<float>(rate);
+        auto clampSize = [](int value) {
+            const unsigned size = static_cast<unsigned>(value);
+            if (size == 0) return 1;
+            return size > 2880u ? 2880 : static_cast<int>(size);
+        };
+        movie->width = clampSize(profile.GetProfileInt("Movie", "Width", 400));
+        movie->height = clampSize(profile.GetProfileInt("Movie", "Height", 300));
+        movie->backgroundColor = profile.GetProfileInt("Movie", "Background", 0xFFFFFF) & 0xFFFFFF;
+    }
+    InstallModel(std::move(movie), std::make_unique<CSymbolLibrary>());
+    m_title = kUntitled;
+    if (firstScene) {
+        auto scene = std::make_unique<CScene>(m_movie.get());
+        scene->name = LoadStringId(342) + " 1";
+        CScene* added = scene.get();
+        m_movie->scenes.push_back(std::move(scene));
+        m_movie->SetCurrentScene(added, false);
+    }
+    FireNamedSignal("ChangeMainMovie2", 0);
+    FireNamedSignal("MoviePropSet", 0);
+    SetCurrentFormatVersion();
+    return true;
+}
+
+bool CTesselDoc::OnOpenDocument(const std::string& path) {
+    if (!LoadDocument(path)) return false;
+    m_path = path;
+    m_title = GetFileNamePart(path);
+    return true;
+}
+
+void CTesselDoc::CommitPendingEdits() {
+    if (m_prompts) m_prompts->CommitPendingEdits();
+}
+
+// ---------------------------------------------------------------- save
+
+HRESULT CTesselDoc::SaveToStorage(IStorage* root) {
+    if (!root || !m_movie) return E_POINTER;
+    {
+        ComPtr<IStorage> doc;
+        HRESULT hr = CreateStorage(root, "Doc", doc);
+        if (SUCCEEDED(hr)) hr = WriteWordStream(doc.Get(), "Magic", kMagic);
+        if (SUCCEEDED(hr)) hr = WriteWordStream(doc.Get(), "Version", GetDocumentVersion());
+        if (SUCCEEDED(hr) && m_templateInfo) {
+            CByteWriter writer;
+            m_templateInfo->Save(writer);
+            ComPtr<IStream> stream;
+            hr = CreateStream(doc.Get(), "Template", stream);
+            if (SUCCEEDED(hr)) hr = WriteBytesToStream(stream.Get(), writer);
+        }
+        if (FAILED(hr)) return hr;
+    }
+    {
+        std::vector<CElement*> symbols;
+        m_movie->CollectSymbols(symbols);
+        OrderElementsByDependency(symbols);
+        for (std::size_t i = 0; i < symbols.size(); ++i) symbols[i]->characterId = static_cast<std::uint16_t>(i + 1);
+        ComPtr<IStorage> lib;
+        HRESULT hr = CreateStorage(root, "Lib", lib);
+        if (FAILED(hr)) return hr;
+        {
+            ComPtr<IStream> index;
+            hr = CreateStream(lib.Get(), "Index", index);
+            if (FAILED(hr)) return hr;
+            CDocStreamIO io(index.Get());
+            hr = io.WriteWord(kIndexFormat);
+            if (SUCCEEDED(hr)) hr = io.WriteDWord(static_cast<std::uint32_t>(symbols.size()));
+            for (std::size_t i = 0; SUCCEEDED(hr) && i < symbols.size(); ++i)
+                hr = io.WriteString(SymbolStreamName(i + 1));
+            if (FAILED(hr)) return hr;
+        }
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            CByteWriter writer;
+            symbols[i]->Save(writer);
+            ComPtr<IStream> stream;
+            hr = CreateStream(lib.Get(), SymbolStreamName(i + 1), stream);
+            if (SUCCEEDED(hr)) hr = CDocStreamIO(stream.Get()).WriteWord(static_cast<std::uint16_t>(symbols[i]->typeCode));
+            if (SUCCEEDED(hr)) hr = WriteBytesToStream(stream.Get(), writer);
+            if (FAILED(hr)) return hr;
+            SetProgress(static_cast<int>((i + 1) * 70 / symbols.size()));
+        }
+    }
+    ComPtr<IStorage> main;
+    HRESULT hr = CreateStorage(root, "Main", main);
+    if (FAILED(hr)) return hr;
+    return m_movie->Save(main.Get(), nullptr);
+}
+
+bool CTesselDoc::OnSaveDocument(const std::string& path) {
+    ProgressScope progress;
+    CommitPendingEdits();
+    // The new file is written beside the target and renamed over it: a rename
+    // within one folder replaces the target at once, and the target is never
+    // deleted first, so a failure at any step leaves the previous file.
+    std::string folder = GetPathDirectory(path);
+    if (folder.empty()) folder = ".";
+    const std::string written = GetUniqueFileName(folder.c_str(), "~zvf", "tmp");
+    const std::string& target = written.empty() ? path : written;
+    HRESULT hr = S_OK;
+    try {
+        ComPtr<IStorage> root;
+        hr = StgCreateDocfile(std::filesystem::path(target), kCreateMode, root.Receive());
+        if (SUCCEEDED(hr)) hr = SaveToStorage(root.Get());
+        if (SUCCEEDED(hr)) hr = root->Commit(STGC_DEFAULT);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
+    if (FAILED(hr)) {
+        std::remove(target.c_str());
+        ShowMessage(LoadStringId(460), MessageBoxType::Error);
+        return false;
+    }
+    if (!written.empty()) {
+        bool moved = false;
+        for (int attempt = 0; attempt < kMoveAttempts && !moved; ++attempt) {
+            moved = std::rename(written.c_str(), path.c_str()) == 0;
+            if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!moved) {
+            // The previous file is untouched; the document stays modified.
+            std::remove(written.c_str());
+            ShowMessage(FormatText(kSaveMoveFailed, path), MessageBoxType::Error);
+            return false;
+        }
+    }
+    SetModifiedFlag(false);
+    if (m_commandManager) m_commandManager->SetSavePoint();
+    return true;
+}
+
+// ---------------------------------------------------------------- load
+
+struct CTesselDoc::LoadOutcome {
+    // A message already chosen for the failure: 287 or 288; 0 for the
+    // general failure (290).
+    unsigned message = 0;
+    std::unique_ptr<CTemplateInfo> templateInfo;
+    bool hasTemplate = false;
+};
+
+HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, LoadOutcome& outcome) {
+    ComPtr<IStorage> doc;
+    HRESULT hr = OpenStorage(root, "Doc", doc);
+    if (FAILED(hr)) return hr;
+    std::uint16_t magic = 0, version = 0;
+    hr = ReadWordStream(doc.Get(), "Magic", magic);
+    if (SUCCEEDED(hr)) hr = ReadWordStream(doc.Get(), "Version", version);
+    if (FAILED(hr)) return hr;
+    if (magic != kMagic || version == 0) {
+        outcome.message = 287;
+        return E_FAIL;
+    }
+    if (!IsKnownDocumentVersion(version)) {
+        outcome.message = 288;
+        return E_FAIL;
+    }
+    SetFormatVersion(DocumentVersionToFormat(version));
+
+    ComPtr<IStream> templateStream;
+    if (SUCCEEDED(OpenStream(doc.Get(), "Template", templateStream))) {
+        CByteReader reader;
+        hr = ReadBytesFromStream(templateStream.Get(), reader);
+        if (FAILED(hr)) return hr;
+        std::int32_t kind = -1;
+        reader.ReadInt(kind);
+        // A kind this program does not know makes the file invalid.
+        outcome.templateInfo = CreateTemplateInfo(kind);
+        if (!outcome.templateInfo) return E_FAIL;
+        outcome.templateInfo->Load(reader);
+        outcome.templateInfo->SetKind(kind);
+        outcome.hasTemplate = true;
+    }
+
+    ComPtr<IStorage> lib;
+    hr = OpenStorage(root, "Lib", lib);
+    if (FAILED(hr)) return hr;
+    std::vector<std::string> names;
+    {
+        ComPtr<IStream> index;
+        hr = OpenStream(lib.Get(), "Index", index);
+        if (FAILED(hr)) return hr;
+        CDocStreamIO io(index.Get());
+        std::uint16_t format = 0;
+        std::uint32_t count = 0;
+        hr = io.ReadWord(format);
+        if (FAILED(hr)) return hr;
+        if (format != kIndexFormat) return E_FAIL;
+        hr = io.ReadDWord(count);
+        if (FAILED(hr)) return hr;
+        if (std::uint64_t{count} * 4 > io.GetRemaining()) return E_FAIL;
+        names.resize(count);
+        for (std::string& name : names) {
+            hr = io.ReadString(name);
+            if (FAILED(hr)) return hr;
+        }
+    }
+
+    // The load library owns the elements until the whole file is read; the
+    // movie that refers to them is destroyed before it on every failure.
+    CLibrary loadLibrary;
+    CContextLibraryScope scope(&loadLibrary);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ComPtr<IStream> stream;
+        hr = OpenStream(lib.Get(), names[i], stream);
+        if (FAILED(hr)) return hr;
+        std::uint16_t type = 0;
+        hr = CDocStreamIO(stream.Get()).ReadWord(type);
+        if (FAILED(hr)) return hr;
+        CByteReader reader;
+        hr = ReadBytesFromStream(stream.Get(), reader);
+        if (FAILED(hr)) return hr;
+        std::unique_ptr<CElement> element = CreateElementByType(type);
+        if (!element) return E_FAIL;
+        element->Load(reader);
+        loadLibrary.Add(std::move(element), false);
+        SetProgress(static_cast<int>((i + 1) * 70 / names.size()));
+    }
+
+    auto movie = std::make_unique<CMovie>();
+    SetDocumentMovie(movie.get());
+    ComPtr<IStorage> main;
+    hr = OpenStorage(root, "Main", main);
+    if (SUCCEEDED(hr)) hr = movie->Load(main.Get(), &loadLibrary);
+    if (FAILED(hr)) {
+        SetDocumentMovie(nullptr);
+        return hr;
+    }
+
+    auto symbols = std::make_unique<CSymbolLibrary>();
+    for (auto& owned : loadLibrary.elements) {
+        CElement* element = owned.release();
+        symbols->AssignElementId(element);
+        symbols->AddRef(element);
+    }
+    loadLibrary.elements.clear();
+    InstallModel(std::move(movie), std::move(symbols));
+    if (outcome.hasTemplate) m_templateInfo = std::move(outcome.templateInfo);
+    (void)path;
+    return S_OK;
+}
+
+bool CTesselDoc::LoadDocument(const std::string& path) {
+    {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            ShowMessage(FormatStringId(290, path), MessageBoxType::Error);
+            return false;
+        }
+        std::fclose(file);
+    }
+    DeleteContents();
+    SetModifiedFlag(false);
+    bool loaded = false;
+    LoadOutcome outcome;
+    {
+        ProgressScope progress;
+        HRESULT hr = E_FAIL;
+        try {
+            ComPtr<IStorage> root;
+            hr = StgOpenStorage(std::filesystem::path(path), kOpenMode, root.Receive());
+            if (SUCCEEDED(hr)) hr = LoadFromStorage(root.Get(), path, outcome);
+        } catch (const CByteReadError&) {
+            hr = E_FAIL;
+        } catch (const std::bad_alloc&) {
+            hr = E_OUTOFMEMORY;
+        } catch (const std::length_error&) {
+            hr = E_FAIL;
+        }
+        loaded = SUCCEEDED(hr);
+        SetCurrentFormatVersion();
+    }
+    if (loaded) {
+        FireNamedSignal("ChangeMainMovie2", 0);
+        FireNamedSignal("ChangeCurrentScene2", 0);
+        FireNamedSignal("BkScenePropSet", 0);
+        FireNamedSignal("ScenePropSet", 0);
+        FireNamedSignal("MoviePropSet", 0);
+        return true;
+    }
+    // Never a half-read document: whatever failed, a new movie takes its place.
+    CreateNewMovie(true);
+    if (outcome.message == 287 || outcome.message == 288)
+        ShowMessage(FormatStringId(outcome.message, path), MessageBoxType::Warning);
+    else
+        ShowMessage(FormatStringId(290, path), MessageBoxType::Error);
+    return false;
+}
+
+// ---------------------------------------------------------------- close
+
+void CTesselDoc::OnCloseDocument() {
+    GetAppProfile().WriteProfileString("Last File", "Last File", m_path);
+    DeleteContents();
+}
+
+bool CTesselDoc::SaveModified() {
+    CommitPendingEdits();
+    if (!m_modified) return true;
+    std::string name = !m_path.empty() ? GetFileNamePart(m_path) : (!m_title.empty() ? m_title : kUntitled);
+    const IDocumentPrompts::Answer answer =
+        m_prompts ? m_prompts->AskSaveChanges(name) : IDocumentPrompts::Answer::Cancel;
+    if (answer == IDocumentPrompts::Answer::Cancel) return false;
+    if (answer == IDocumentPrompts::Answer::No) return true;
+    return DoFileSave();
+}
+
+bool CTesselDoc::DoFileSave() {
+    bool askForPath = m_path.empty();
+    if (IsReadOnlyFile(m_path)) {
+        const IDocumentPrompts::Answer answer =
+            m_prompts ? m_prompts->AskOkCancel(FormatStringId(224, m_path)) : IDocumentPrompts::Answer::Cancel;
+        if (answer == IDocumentPrompts::Answer::Cancel) return false;
+        askForPath = true;
+    }
+    std::string target = m_path;
+    if (askForPath) {
+        std::optional<std::string> chosen = m_prompts ? m_prompts->ChooseSavePath(m_path) : std::nullopt;
+        if (!chosen) return false;
+        target = *chosen;
+    }
+    if (!OnSaveDocument(target)) return false;
+    m_path = target;
+    m_title = GetFileNamePart(target);
+    return true;
+}
+
+bool CTesselDoc::SetTemplateParameters(std::int32_t templateKind) {
+    std::unique_ptr<CTemplateInfo> info = CreateTemplateInfo(templateKind);
+    if (!info) return false;
+    info->ReadFromParameters(templateKind, m_movie ? m_movie->width : 400, m_movie ? m_movie->height : 300);
+    m_templateInfo = std::move(info);
+    return true;
+}

@@ -1,0 +1,154 @@
+#include "Tessel/model/document/effect_instance.h"
+
+#include "Quorvel/Quorvel.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/doc_stream_io.h"
+#include "TesselCom/tesselcom.h"
+#include "platform/com/bstr.h"
+#include "platform/com/category_instance.h"
+#include "platform/com/enum_variant.h"
+#include "platform/com/runtime.h"
+#include "platform/string_table.h"
+
+ComPtr<ITSL_Parameters> CreateParameterSet() {
+    ComPtr<ITSL_Parameters> parameters;
+    if (FAILED(CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid,
+                                parameters.ReceiveVoid())))
+        parameters.Reset();
+    return parameters;
+}
+
+HRESULT SaveParameterSet(ITSL_Parameters* parameters, IStream* stream, std::int32_t flag) {
+    if (!parameters) return E_POINTER;
+    ComPtr<ITSL_PersistStream> persist;
+    HRESULT hr = parameters->QueryInterface(ITSL_PersistStream::iid, persist.ReceiveVoid());
+    if (FAILED(hr)) return hr;
+    return persist->Save(stream, flag);
+}
+
+HRESULT LoadParameterSet(ITSL_Parameters* parameters, IStream* stream, CLibrary* library) {
+    if (!parameters) return E_POINTER;
+    ComPtr<ITSL_PersistStream> persist;
+    HRESULT hr = parameters->QueryInterface(ITSL_PersistStream::iid, persist.ReceiveVoid());
+    if (FAILED(hr)) return hr;
+    return persist->Load(stream, library);
+}
+
+CEffectInstance::CEffectInstance() = default;
+
+CEffectInstance::CEffectInstance(const CLSID& effectClass) : clsid(effectClass) {
+    CreateGenerator();
+    parameters = CreateParameterSet();
+    installed = CEffectList::GetInstance().FindByClsid(clsid);
+}
+
+CEffectInstance::~CEffectInstance() {
+    parameters.Reset();
+    generator.Reset();
+}
+
+void CEffectInstance::CreateGenerator() {
+    generator.Reset();
+    // Only classes the effect category lists are ever created, whatever a
+    // file names.
+    if (FAILED(CreateInstanceInCategory(TSL_EffectCategory, clsid, ITSL_EffectGenerator::iid,
+                                        generator.ReceiveVoid())))
+        generator.Reset();
+}
+
+void CEffectInstance::CopyFrom(const CEffectInstance& source) {
+    clsid = source.clsid;
+    CreateGenerator();
+    parameters = CreateParameterSet();
+    if (parameters && source.parameters) {
+        ComPtr<IUnknown> enumerator;
+        if (SUCCEEDED(source.parameters->GetEnumerator(enumerator.Receive())) && enumerator) {
+            ComPtr<IEnumVARIANT> items;
+            if (SUCCEEDED(enumerator->QueryInterface(IEnumVARIANT::iid, items.ReceiveVoid()))) {
+                VARIANT item;
+                VariantInit(&item);
+                while (items->Next(1, &item, nullptr) == S_OK) {
+                    ComPtr<ITSL_Parameter> parameter;
+                    if (item.vt == VT_DISPATCH && item.pdispVal &&
+                        SUCCEEDED(item.pdispVal->QueryInterface(ITSL_Parameter::iid, parameter.ReceiveVoid()))) {
+                        CComBSTR key;
+                        VARIANT value;
+                        VariantInit(&value);
+                        if (SUCCEEDED(parameter->GetName(key.Receive())) && SUCCEEDED(parameter->GetValue(&value)))
+                            parameters->SetValue(key.Get(), value);
+                        VariantClear(&value);
+                    }
+                    VariantClear(&item);
+                }
+            }
+        }
+    }
+    start = source.start;
+    length = source.length;
+    installed = source.installed;
+}
+
+std::unique_ptr<CEffectInstance> CEffectInstance::Clone() const {
+    auto copy = std::make_unique<CEffectInstance>(clsid);
+    copy->CopyFrom(*this);
+    return copy;
+}
+
+std::string CEffectInstance::GetName() const { return installed ? installed->name : name; }
+
+std::string CEffectInstance::GetToolTip(double frameRate) const {
+    const double seconds = frameRate != 0.0 ? 1.0 / frameRate : 0.0;
+    return FormatText("%s\nStart: %d (%.1fs)\nDuration: %d (%.1fs)", GetName(), start + 1, start * seconds, length,
+                      length * seconds);
+}
+
+void CEffectInstance::InitDefaultLength(std::int32_t parts) {
+    length = 24;
+    if (!generator) return;
+    ComPtr<ITSL_EffectInfo> info;
+    if (FAILED(generator->QueryInterface(ITSL_EffectInfo::iid, info.ReceiveVoid())) || !info) return;
+    LONG frames = 0;
+    if (SUCCEEDED(info->GetDefaultLength(parts, &frames))) length = frames < 1 ? 1 : frames;
+}
+
+HRESULT CEffectInstance::Save(IStream* stream, std::int32_t flag) const {
+    CDocStreamIO io(stream);
+    HRESULT hr = io.WriteWord(kVersion);
+    if (FAILED(hr)) return hr;
+    hr = io.WriteBytes(&clsid, sizeof clsid);
+    if (FAILED(hr)) return hr;
+    hr = SaveParameterSet(parameters.Get(), stream, flag);
+    if (FAILED(hr)) return hr;
+    hr = io.WriteDWord(static_cast<std::uint32_t>(start));
+    if (FAILED(hr)) return hr;
+    hr = io.WriteDWord(static_cast<std::uint32_t>(length));
+    if (FAILED(hr)) return hr;
+    return io.WriteString(GetName());
+}
+
+HRESULT CEffectInstance::Load(IStream* stream, CLibrary* library) {
+    CContextLibraryScope scope(library);
+    CDocStreamIO io(stream);
+    std::uint16_t version = 0;
+    HRESULT hr = io.ReadWord(version);
+    if (FAILED(hr)) return hr;
+    if (version != kVersion) return E_FAIL;
+    hr = io.ReadBytes(&clsid, sizeof clsid);
+    if (FAILED(hr)) return hr;
+    CreateGenerator();
+    parameters = CreateParameterSet();
+    if (!parameters) return REGDB_E_CLASSNOTREG;
+    hr = LoadParameterSet(parameters.Get(), stream, library);
+    if (FAILED(hr)) return hr;
+    std::uint32_t value = 0;
+    hr = io.ReadDWord(value);
+    if (FAILED(hr)) return hr;
+    start = static_cast<std::int32_t>(value);
+    hr = io.ReadDWord(value);
+    if (FAILED(hr)) return hr;
+    length = static_cast<std::int32_t>(value);
+    hr = io.ReadString(name);
+    if (FAILED(hr)) return hr;
+    installed = CEffectList::GetInstance().FindByClsid(clsid);
+    return S_OK;
+}

@@ -1,0 +1,165 @@
+#include "Tessel/model/document/element_block.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/font_element.h"
+#include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/text_element.h"
+#include "Tessel/model/values/byte_stream.h"
+
+namespace {
+
+std::size_t PositionOf(const std::vector<CElement*>& list, const CElement* element) {
+    return static_cast<std::size_t>(std::find(list.begin(), list.end(), element) - list.begin());
+}
+
+}  // namespace
+
+void OrderElementsByDependency(std::vector<CElement*>& list) {
+    const std::size_t n = list.size();
+    // A well-formed list settles in far fewer moves; the bound only ends
+    // lists whose elements use each other in a circle.
+    std::size_t movesLeft = (n + 1) * (n + 1);
+    std::size_t next = 0;
+    while (next < list.size() && movesLeft > 0) {
+        CElement* visited = list[next];
+        std::vector<CElement*> used;
+        visited->CollectUsedElements(used);
+        for (CElement* dependency : used) {
+            const std::size_t at = PositionOf(list, dependency);
+            if (at < PositionOf(list, visited) && movesLeft > 0) {
+                list.erase(list.begin() + static_cast<long>(at));
+                list.push_back(dependency);
+                --movesLeft;
+            }
+        }
+        next = PositionOf(list, visited) + 1;
+    }
+    std::reverse(list.begin(), list.end());
+}
+
+void WriteElementsForClipboard(std::vector<CElement*>& list, CByteWriter& writer) {
+    OrderElementsByDependency(list);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->characterId = static_cast<std::uint16_t>(i + 1);
+    writer.WriteInt16(static_cast<std::int16_t>(list.size()));
+    for (CElement* element : list) {
+        writer.WriteUInt32(static_cast<std::uint32_t>(element->elementId.processId));
+        writer.WriteUInt32(static_cast<std::uint32_t>(element->elementId.stamp));
+        writer.WriteUInt32(static_cast<std::uint32_t>(element->elementId.serial));
+        writer.WriteInt16(static_cast<std::int16_t>(element->typeCode));
+        element->Save(writer);
+    }
+}
+
+bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list) {
+    CLendingLibrary temporary;
+    CContextLibraryScope scope(&temporary);
+    // Elements the read made, and whether each is the document's own.
+    PastedElementList read;
+    bool ok = true;
+    try {
+        std::int16_t rawCount = 0;
+        reader.ReadInt16(rawCount);
+        const std::uint16_t count = static_cast<std::uint16_t>(rawCount);
+        for (std::uint16_t i = 1; i <= count; ++i) {
+            std::uint32_t processId = 0, stamp = 0, serial = 0;
+            std::int16_t type = 0;
+            reader.ReadUInt32(processId).ReadUInt32(stamp).ReadUInt32(serial).ReadInt16(type);
+            std::unique_ptr<CElement> element = CreateElementByType(static_cast<std::uint16_t>(type));
+            if (!element) {
+                ok = false;
+                break;
+            }
+            element->Load(reader);
+            const CElementId id(static_cast<std::int32_t>(processId), static_cast<std::int32_t>(stamp),
+                                static_cast<std::int32_t>(serial));
+            CElement* kept = element.get();
+            bool owned = true;
+            if (kept->typeCode == ElementType::kImage || kept->typeCode == ElementType::kSound) {
+                if (CSymbolLibrary* symbols = GetDocumentSymbolLibrary()) {
+                    if (CElement* existing = symbols->FindById(id)) {
+                        kept = existing;
+                        owned = false;
+                    }
+                }
+            }
+            if (owned) element.release();
+            kept->elementId = id;
+            kept->characterId = i;
+            temporary.Lend(kept);
+            read.push_back({kept, owned});
+        }
+    } catch (const CByteReadError&) {
+        ok = false;
+    }
+    if (!ok) {
+        ClearPastedElements(read);
+        return false;
+    }
+    // Fonts that reading made for texts join the pasted elements.
+    for (CElement* made : temporary.TakeOwnElements()) read.push_back({made, true});
+    // Texts show the document's fonts where it has matching ones.
+    for (const PastedElement& pasted : read) {
+        auto* text = pasted.owned ? dynamic_cast<CTextElement*>(pasted.element) : nullptr;
+        if (!text) continue;
+        auto replace = [](CFontElement*& font) {
+            if (CElement* existing = FindMatchingFont(font)) font = static_cast<CFontElement*>(existing);
+        };
+        replace(text->editText.font);
+        for (auto& character : text->chars) replace(character->font);
+    }
+    for (const PastedElement& pasted : read)
+        if (pasted.element->typeCode != ElementType::kFont) list.push_back(pasted);
+    // Fonts come last; a font the document already has is used in place of
+    // the read one.
+    for (const PastedElement& pasted : read) {
+        if (pasted.element->typeCode != ElementType::kFont) continue;
+        CElement* existing = pasted.owned ? FindMatchingFont(dynamic_cast<const CFontElement*>(pasted.element)) : nullptr;
+        if (existing) {
+            delete pasted.element;
+            list.push_back({existing, false});
+        } else {
+            list.push_back(pasted);
+        }
+    }
+    return true;
+}
+
+void ClearPastedElements(PastedElementList& list) {
+    for (PastedElement& pasted : list) {
+        if (pasted.owned) delete pasted.element;
+    }
+    list.clear();
+}
+
+CLendingLibrary::~CLendingLibrary() {
+    for (auto& element : elements) {
+        if (std::find(m_lent.begin(), m_lent.end(), element.get()) != m_lent.end()) element.release();
+    }
+    std::erase_if(elements, [](const auto& element) { return element == nullptr; });
+}
+
+void CLendingLibrary::Lend(CElement* element) {
+    if (!element) return;
+    m_lent.push_back(element);
+    elements.emplace_back(element);
+}
+
+std::vector<CElement*> CLendingLibrary::TakeOwnElements() {
+    std::vector<CElement*> own;
+    for (auto& element : elements) {
+        if (element && std::find(m_lent.begin(), m_lent.end(), element.get()) == m_lent.end())
+            own.push_back(element.release());
+    }
+    std::erase_if(elements, [](const auto& element) { return element == nullptr; });
+    return own;
+}
+
+void AddPastedElementsToLibrary(PastedElementList& list, CLendingLibrary* library) {
+    if (!library) return;
+    for (PastedElement& pasted : list) library->Lend(pasted.element);
+}
