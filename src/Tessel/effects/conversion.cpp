@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <new>
 
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/image_element.h"
+#include "Tessel/model/elements/sound_element.h"
+#include "Tessel/model/elements/video_element.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/shape_element.h"
@@ -738,6 +744,134 @@ HRESULT LayerFromCom(ITSL_Layer* source, CLayer& layer) {
     });
 }
 
+// ------------------------------------------------------------ media
+
+HRESULT DataBlockOf(const std::uint8_t* bytes, std::int32_t count, ComPtr<ITSL_DataBlock>* out) {
+    HRESULT hr = Create(CLSID_TSL_DataBlock, out);
+    if (FAILED(hr)) return hr;
+    return (*out)->SetData(bytes, std::max(count, 0));
+}
+
+HRESULT ImageToCom(CImageElement& image, ComPtr<ITSL_Image>* out) {
+    ComPtr<ITSL_Image> target;
+    ComPtr<ITSL_DataBlock> data;
+    HRESULT hr;
+    if (FAILED(hr = Create(CLSID_TSL_Image, &target))) return hr;
+    if (FAILED(hr = DataBlockOf(image.GetData(), image.GetData() ? image.dataLength : 0, &data))) return hr;
+    if (FAILED(hr = PutName(target.Get(), image.name)) || FAILED(hr = LinkageToCom(target.Get(), image)) ||
+        FAILED(hr = target->PutData(data.Get())))
+        return hr;
+    *out = target;
+    return S_OK;
+}
+
+HRESULT SoundToCom(CSoundElement& sound, ComPtr<ITSL_Sound>* out) {
+    ComPtr<ITSL_Sound> target;
+    ComPtr<ITSL_DataBlock> data;
+    HRESULT hr;
+    if (FAILED(hr = Create(CLSID_TSL_Sound, &target))) return hr;
+    if (FAILED(hr = DataBlockOf(sound.GetSoundData(), sound.GetSoundData() ? sound.GetSoundDataLength() : 0, &data)))
+        return hr;
+    if (FAILED(hr = PutName(target.Get(), sound.name)) || FAILED(hr = LinkageToCom(target.Get(), sound)) ||
+        FAILED(hr = target->PutData(data.Get())))
+        return hr;
+    *out = target;
+    return S_OK;
+}
+
+HRESULT VideoToCom(CVideoElement& video, ComPtr<ITSL_Video>* out) {
+    ComPtr<ITSL_Video> target;
+    HRESULT hr;
+    if (FAILED(hr = Create(CLSID_TSL_Video, &target))) return hr;
+    if (FAILED(hr = PutName(target.Get(), video.name)) ||
+        FAILED(hr = target->PutLeading(static_cast<LONG>(video.codecId))) ||
+        FAILED(hr = target->PutWidth(video.width)) || FAILED(hr = target->PutHeight(video.height)) ||
+        FAILED(hr = target->PutFrameCount(video.frameCount)) || FAILED(hr = target->PutCodec(video.videoFlags)))
+        return hr;
+    for (const auto& frame : video.frames) {
+        if (frame.size() > 0x7FFFFFFF) continue;
+        target->AddFrame(frame.data(), static_cast<LONG>(frame.size()));  // result ignored
+    }
+    if (FAILED(hr = LinkageToCom(target.Get(), video))) return hr;
+    *out = target;
+    return S_OK;
+}
+
+// Has the object write its bytes into a fresh temporary file and imports
+// that file; the file is removed either way.
+template <class Save, class Import>
+HRESULT ImportThroughFile(const char* prefix, Save&& save, Import&& import) {
+    const std::string folder = GetPrivateTempDirectory().string();
+    const std::string path = GetUniqueFileName(folder.c_str(), prefix, "tmp");
+    struct Remove {
+        const std::string& p;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove(p, ec);
+        }
+    } remove{path};
+    ComPtr<ITSL_FileStream> file;
+    HRESULT hr = Create(CLSID_TSL_FileStream, &file);
+    if (FAILED(hr)) return hr;
+    CComBSTR bpath(path), mode("wb");
+    if (FAILED(hr = file->Open(bpath.Get(), mode.Get()))) return hr;
+    hr = save(file.Get());
+    file->Close();
+    if (FAILED(hr)) return hr;
+    return import(path) ? S_OK : E_FAIL;
+}
+
+HRESULT ImageFromCom(ITSL_Image* source, CImageElement& image) {
+    HRESULT hr = ImportThroughFile(
+        "~image", [&](ITSL_FileStream* file) { return source->SaveToFile(file); },
+        [&](const std::string& path) { return image.ImportFile(path); });
+    if (FAILED(hr)) return hr;
+    return NameAndLinkageFromCom(source, image);
+}
+
+HRESULT SoundFromCom(ITSL_Sound* source, CSoundElement& sound) {
+    HRESULT hr = ImportThroughFile(
+        "~sound", [&](ITSL_FileStream* file) { return source->SaveToFile(file); },
+        [&](const std::string& path) { return sound.ImportFile(path); });
+    if (FAILED(hr)) return hr;
+    sound.AnalyzeData();
+    sound.exportMode = 2;
+    sound.SetExportFormat(sound.GetSampleRateHz(), sound.bitRate, sound.isStereo != 0);
+    return NameAndLinkageFromCom(source, sound);
+}
+
+// Frames above this size are refused as damaged.
+constexpr LONG kMaxVideoFrame = 64 * 1024 * 1024;
+
+HRESULT VideoFromCom(ITSL_Video* source, CVideoElement& video) {
+    HRESULT hr;
+    CComBSTR name;
+    if (FAILED(hr = source->GetName(name.Receive()))) return hr;
+    USHORT width = 0, height = 0, count = 0;
+    BYTE codec = 0;
+    LONG leading = 0;
+    if (FAILED(hr = source->GetWidth(&width)) || FAILED(hr = source->GetHeight(&height)) ||
+        FAILED(hr = source->GetFrameCount(&count)) || FAILED(hr = source->GetCodec(&codec)) ||
+        FAILED(hr = source->GetLeading(&leading)))
+        return hr;
+    video.width = width;
+    video.height = height;
+    video.frameCount = count;
+    video.videoFlags = codec;
+    video.codecId = static_cast<std::uint32_t>(leading);
+    video.frames.clear();
+    for (LONG i = 0; i < count; ++i) {
+        const BYTE* bytes = nullptr;
+        LONG size = 0;
+        if (FAILED(hr = source->GetFrame(i, &bytes, &size))) return hr;
+        if (size < 0 || size > kMaxVideoFrame || (size > 0 && !bytes)) return E_FAIL;
+        video.frames.emplace_back(bytes, bytes + size);
+    }
+    if (FAILED(hr = NameAndLinkageFromCom(source, video))) return hr;
+    video.bounds = CElementRect{0, 0, width * 20, height * 20};
+    return S_OK;
+}
+
 // ------------------------------------------------------------ elements
 
 // The object of the element from the current map, queried for I.
@@ -825,9 +959,32 @@ HRESULT ElementToComUnguarded(CElement* element, ITSL_Object** object) {
         if (FindCached<ITSL_MovieClip>(element, object, &hr)) return hr;
         return TimelineOwnerToCom<ITSL_MovieClip>(CLSID_TSL_MovieClip, static_cast<CMovieClipElement&>(*element),
                                                   false, object);
+    case ElementType::kImage: {
+        if (FindCached<ITSL_Image>(element, object, &hr)) return hr;
+        auto* image = dynamic_cast<CImageElement*>(element);
+        if (!image) return E_INVALIDARG;
+        ComPtr<ITSL_Image> made;
+        if (FAILED(hr = ImageToCom(*image, &made))) return hr;
+        return HandOut(element, made, object);
+    }
+    case ElementType::kSound: {
+        if (FindCached<ITSL_Sound>(element, object, &hr)) return hr;
+        auto* sound = dynamic_cast<CSoundElement*>(element);
+        if (!sound) return E_INVALIDARG;
+        ComPtr<ITSL_Sound> made;
+        if (FAILED(hr = SoundToCom(*sound, &made))) return hr;
+        return HandOut(element, made, object);
+    }
+    case ElementType::kVideo: {
+        if (FindCached<ITSL_Video>(element, object, &hr)) return hr;
+        auto* video = dynamic_cast<CVideoElement*>(element);
+        if (!video) return E_INVALIDARG;
+        ComPtr<ITSL_Video> made;
+        if (FAILED(hr = VideoToCom(*video, &made))) return hr;
+        return HandOut(element, made, object);
+    }
     default:
-        // Images, sounds, videos and texts join when their elements exist
-        // in the model.
+        // Texts join when their conversion is written.
         return E_INVALIDARG;
     }
 }
@@ -841,6 +998,9 @@ HRESULT ElementFromComUnguarded(ITSL_Object* object, CElement** element) {
     case TSL_TYPE_SHAPE: iid = ITSL_Shape::iid; break;
     case TSL_TYPE_BUTTON: iid = ITSL_Button::iid; break;
     case TSL_TYPE_MOVIECLIP: iid = ITSL_MovieClip::iid; break;
+    case TSL_TYPE_IMAGE: iid = ITSL_Image::iid; break;
+    case TSL_TYPE_SOUND: iid = ITSL_Sound::iid; break;
+    case TSL_TYPE_VIDEO: iid = ITSL_Video::iid; break;
     default: return E_INVALIDARG;
     }
     ComPtr<IUnknown> typed;
@@ -853,6 +1013,24 @@ HRESULT ElementFromComUnguarded(ITSL_Object* object, CElement** element) {
         auto shape = std::make_unique<CShapeElement>();
         hr = ShapeFromCom(static_cast<ITSL_Shape*>(typed.Get()), *shape);
         made = std::move(shape);
+        break;
+    }
+    case TSL_TYPE_IMAGE: {
+        auto image = std::make_unique<CImageElement>();
+        hr = ImageFromCom(static_cast<ITSL_Image*>(typed.Get()), *image);
+        made = std::move(image);
+        break;
+    }
+    case TSL_TYPE_SOUND: {
+        auto sound = std::make_unique<CSoundElement>();
+        hr = SoundFromCom(static_cast<ITSL_Sound*>(typed.Get()), *sound);
+        made = std::move(sound);
+        break;
+    }
+    case TSL_TYPE_VIDEO: {
+        auto video = std::make_unique<CVideoElement>();
+        hr = VideoFromCom(static_cast<ITSL_Video*>(typed.Get()), *video);
+        made = std::move(video);
         break;
     }
     case TSL_TYPE_BUTTON: {

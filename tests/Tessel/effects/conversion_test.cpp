@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Tessel/model/elements/action_element.h"
+#include "Tessel/model/elements/image_element.h"
+#include "Tessel/model/elements/video_element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/shape_element.h"
@@ -483,6 +485,82 @@ TEST_F(ConversionTest, MatrixAndCxformPassTermForTerm) {
     EXPECT_FLOAT_EQ(back.redMul, 0.5f);
     EXPECT_EQ(back.greenAdd, 12);
     EXPECT_EQ(back.alphaAdd, -255);
+}
+
+}  // namespace
+
+namespace {
+
+class MediaConversionTest : public TesselComTest {
+protected:
+    // Converts out and back with a map, as a build does without the forward map.
+    template <class E>
+    E* RoundTrip(CElement* element) {
+        ComPtr<ITSL_Object> object;
+        EXPECT_EQ(ElementToCom(element, object.Receive()), S_OK);
+        if (!object) return nullptr;
+        CElement* read = nullptr;
+        CCurrentMapScope<CObjectElementMap> scope(&back_);
+        EXPECT_EQ(ElementFromCom(object.Get(), &read), S_OK);
+        return dynamic_cast<E*>(read);
+    }
+    void TearDown() override {
+        back_.Discard();
+        TesselComTest::TearDown();
+    }
+    CObjectElementMap back_;
+};
+
+TEST_F(MediaConversionTest, VideoKeepsFieldsAndFrames) {
+    CVideoElement video;
+    video.name = "clip.flv";
+    video.codecId = 0x01020304;
+    video.width = 32;
+    video.height = 24;
+    video.frameCount = 2;
+    video.videoFlags = 2;
+    video.frames = {{1, 2, 3}, {4, 5}};
+    auto* read = RoundTrip<CVideoElement>(&video);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "clip.flv");
+    EXPECT_EQ(read->codecId, 0x01020304u);
+    EXPECT_EQ(read->width, 32);
+    EXPECT_EQ(read->frameCount, 2);
+    EXPECT_EQ(read->videoFlags, 2);
+    EXPECT_EQ(read->frames, video.frames);
+    EXPECT_EQ(read->bounds.right, 640);
+}
+
+TEST_F(MediaConversionTest, ImageComesBackThroughItsEncodedBytes) {
+    CImageElement image;
+    ASSERT_TRUE(image.ImportFile(std::string(TESSEL_TEST_PNG)));
+    image.name = "picture";
+    image.linkageKind = 2;
+    image.linkageIdentifier = "pic";
+    image.importUrl = "shared.swf";
+    auto* read = RoundTrip<CImageElement>(&image);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "picture");
+    EXPECT_EQ(read->linkageKind, 2);
+    EXPECT_EQ(read->importUrl, "shared.swf");
+    EXPECT_EQ(read->width, image.width);
+    EXPECT_EQ(read->height, image.height);
+    ASSERT_EQ(read->dataLength, image.dataLength);
+    EXPECT_TRUE(std::equal(image.GetData(), image.GetData() + image.dataLength, read->GetData()));
+}
+
+TEST_F(MediaConversionTest, ImageWithoutDecodableBytesFailsAndLeavesNoElement) {
+    auto image = TesselComTest::Create<ITSL_Image>(CLSID_TSL_Image);
+    auto data = TesselComTest::Create<ITSL_DataBlock>(CLSID_TSL_DataBlock);
+    const BYTE junk[] = {1, 2, 3, 4};
+    data->SetData(junk, 4);
+    image->PutData(data.Get());
+    ComPtr<ITSL_Object> object;
+    image.As(&object);
+    CElement* read = nullptr;
+    CCurrentMapScope<CObjectElementMap> scope(&back_);
+    EXPECT_EQ(ElementFromCom(object.Get(), &read), E_FAIL);
+    EXPECT_TRUE(back_.Created().empty());
 }
 
 }  // namespace
