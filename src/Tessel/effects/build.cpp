@@ -5,6 +5,8 @@
 
 #include "Quorvel/Quorvel.h"
 #include "Tessel/effects/conversion.h"
+#include "Tessel/effects/text_decoration.h"
+#include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/action_element.h"
@@ -61,12 +63,23 @@ CKeyFrame* AppendKeyFrame(CLayer& layer, int start, int length) {
     return layer.keyFrames.back().get();
 }
 
-// Fills the key frame with the instance's content.
-void PlaceContent(CInstance& instance, CKeyFrame& frame) {
+// Fills the key frame with the instance's content; the shapes of a split
+// text go to `parts`. False when the text cannot be decorated.
+bool PlaceContent(CInstance& instance, CKeyFrame& frame, std::vector<std::unique_ptr<CShapeElement>>& parts) {
     VARIANT_BOOL breakApart = VARIANT_TRUE;
     if (FAILED(GetParameterBool(instance.commonParameters.Get(), "Common.BreakApart", &breakApart)))
         breakApart = VARIANT_TRUE;
     CElement* element = instance.element;
+    if (breakApart != VARIANT_FALSE && element->typeCode == ElementType::kText) {
+        CElementPartList list;
+        if (FAILED(ApplyCommonParameters(element, CMatrix(), instance.cxform, instance.commonParameters.Get(), list)))
+            return false;
+        for (auto& part : list) {
+            frame.AddPlacement(part.element.get(), part.matrix, part.cxform, 0, nullptr);
+            parts.push_back(std::move(part.element));
+        }
+        return true;
+    }
     if (breakApart != VARIANT_FALSE && IsGroupElement(element)) {
         const CTimeline* group = static_cast<const CMovieClipElement*>(element)->GetTimeline();
         if (!group->layers.empty() && !group->layers[0]->keyFrames.empty()) {
@@ -77,10 +90,11 @@ void PlaceContent(CInstance& instance, CKeyFrame& frame) {
                 state->cxform.Concat(cxform, instance.cxform);
                 frame.AddPlacement(placement->GetElement(), state->matrix, cxform, 0, nullptr);
             }
-            return;
+            return true;
         }
     }
     frame.AddPlacement(element, CMatrix(), instance.cxform, 0, nullptr);
+    return true;
 }
 
 HRESULT SetVariant(ITSL_Parameters* parameters, const char* key, const VARIANT& value) {
@@ -201,12 +215,14 @@ bool Build(CInstance& instance, const EffectBuildContext& context) {
     if (instance.effects.empty()) return true;
     if (!instance.element || !context.symbols) return false;
 
+    // Declared before the timeline that places them, so they outlive it.
+    std::vector<std::unique_ptr<CShapeElement>> parts;
     CTimeline temporary;
     {
         auto layer = std::make_unique<CLayer>("");
         const int m = instance.GetMinEffectStart();
         if (m > 0) AppendKeyFrame(*layer, 0, m);
-        PlaceContent(instance, *AppendKeyFrame(*layer, m, 1));
+        if (!PlaceContent(instance, *AppendKeyFrame(*layer, m, 1), parts)) return false;
         temporary.AddLayer(std::move(layer));
     }
     const int frameCount = instance.GetFrameCount();
@@ -252,6 +268,12 @@ bool Build(CInstance& instance, const EffectBuildContext& context) {
         }
     }
     Commit(back, *context.symbols);
+    // The pieces of a split text come back as themselves; the document
+    // keeps them from now on.
+    for (auto& part : parts) {
+        if (part->name.empty()) context.symbols->NewSymbolName(part->name);
+        context.symbols->AddRef(part.release());
+    }
 
     if (ReadInt(instance.commonParameters.Get(), "Common.AutoPlay", 1) == 0)
         AppendActionLayer(*instance.builtTimeline, 0, "if(firstRun == undefined){stop();firstRun = false;}");

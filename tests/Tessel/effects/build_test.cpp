@@ -7,6 +7,8 @@
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/action_element.h"
+#include "Tessel/model/elements/font_element.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
 #include "Tessel/model/elements/timeline.h"
@@ -201,6 +203,34 @@ TEST_F(BuildEffectsTest, BuildsOnAWorkerThreadAndAsksFromThere) {
     EXPECT_TRUE(built);
     ASSERT_EQ(sink_.threads.size(), 1u);
     EXPECT_EQ(sink_.threads[0], worker);
+}
+
+TEST_F(BuildEffectsTest, ATextBreaksApartIntoOneObjectPerLetter) {
+    CFontElement font("DejaVu Sans", false, false);
+    auto text = std::make_unique<CTextElement>();
+    text->name = "word";
+    for (char16_t code : std::u16string(u"WORD")) {
+        auto c = std::make_unique<CTextChar>();
+        c->code = code;
+        c->font = &font;
+        c->height = 400;
+        c->x = 300 * static_cast<int>(text->chars.size());
+        text->chars.push_back(std::move(c));
+    }
+    CTextElement* word = text.get();
+    symbols_.AddRef(text.release());
+    instance_ = std::make_unique<CInstance>(word, CMatrix(), CCxform());
+    AddEffect(kBigBang, 0, 12);
+    ASSERT_TRUE(Build());
+    const CLayer& content = *instance_->builtTimeline->layers[0];
+    ASSERT_EQ(content.keyFrames.size(), 12u);
+    ASSERT_EQ(content.keyFrames[0]->placements.size(), 4u);
+    // The letters are new shapes that the document keeps now.
+    for (const auto& placement : content.keyFrames[0]->placements) {
+        EXPECT_EQ(placement->GetElement()->typeCode, ElementType::kShape);
+        EXPECT_TRUE(symbols_.Contains(placement->GetElement()));
+    }
+    instance_.reset();
 }
 
 TEST(DescribeHresult, KnownAndUnknownCodes) {
