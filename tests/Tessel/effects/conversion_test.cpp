@@ -564,3 +564,67 @@ TEST_F(MediaConversionTest, ImageWithoutDecodableBytesFailsAndLeavesNoElement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConversionTest, ByteCodeAndInitActionsCrossBothWays) {
+    CTimeline timeline;
+    timeline.initActions = std::make_unique<CActionElement>();
+    timeline.initActions->actionKind = CActionElement::kInit;
+    const std::uint8_t code[] = {0x07, 0x00};  // stop, end
+    timeline.initActions->SetActionData(code, 2);
+    auto layer = std::make_unique<CLayer>("a");
+    CKeyFrame* frame = AppendKeyFrame(*layer, 0, 1);
+    frame->frameActions = std::make_unique<CActionElement>();
+    frame->frameActions->SetActionData(code, 2);
+    timeline.AddLayer(std::move(layer));
+    auto clip = Create<ITSL_MovieClip>(CLSID_TSL_MovieClip);
+    ComPtr<ITSL_Timeline> target;
+    clip->GetTimeline(target.Receive());
+    ASSERT_EQ(TimelineToCom(&timeline, target.Get()), S_OK);
+    ComPtr<ITSL_Actions> init;
+    target->GetInitActions(init.Receive());
+    LONG count = 0;
+    init->GetByteCode(nullptr, &count);
+    EXPECT_EQ(count, 2);
+
+    CTimeline back;
+    ASSERT_EQ(TimelineFromCom(target.Get(), &back), S_OK);
+    ASSERT_TRUE(back.initActions);
+    EXPECT_EQ(back.initActions->actionKind, CActionElement::kInit);
+    EXPECT_EQ(back.initActions->GetActionDataSize(), 2);
+    ASSERT_TRUE(back.layers[0]->keyFrames[0]->frameActions);
+    EXPECT_EQ(back.layers[0]->keyFrames[0]->frameActions->GetActionDataSize(), 2);
+}
+
+TEST_F(ConversionTest, FirstFrameReaderTakesOnlyTheFirstFrameOfEachLayer) {
+    auto shape = MakeShape();
+    auto clip = MakeClip(shape.get());
+    ComPtr<ITSL_Object> object;
+    CElementObjectMap forward;
+    {
+        CCurrentMapScope<CElementObjectMap> scope(&forward);
+        ASSERT_EQ(ElementToCom(clip.get(), object.Receive()), S_OK);
+    }
+    ComPtr<ITSL_MovieClip> typed;
+    object.As(&typed);
+    ComPtr<ITSL_Timeline> timeline;
+    typed->GetTimeline(timeline.Receive());
+    CObjectElementMap back;
+    forward.CopyReversed(back);
+    CCurrentMapScope<CObjectElementMap> scope(&back);
+    CTimeline first;
+    ASSERT_EQ(TimelineFirstFrameFromCom(timeline.Get(), 7, &first), S_OK);
+    ASSERT_EQ(first.layers.size(), 3u);
+    EXPECT_EQ(first.layers[0]->name, "L");
+    EXPECT_EQ(first.layers[1]->mask, 1);
+    ASSERT_EQ(first.layers[0]->keyFrames.size(), 1u);
+    EXPECT_EQ(first.layers[0]->keyFrames[0]->length, 1);
+    ASSERT_EQ(first.layers[0]->keyFrames[0]->placements.size(), 1u);
+    EXPECT_EQ(first.layers[0]->keyFrames[0]->placements[0]->GetElement(), shape.get());
+    EXPECT_TRUE(first.layers[0]->keyFrames[0]->placements[0]->instanceName.empty());
+    EXPECT_TRUE(first.layers[2]->keyFrames.empty());
+    EXPECT_TRUE(back.Created().empty());
+}
+
+}  // namespace
