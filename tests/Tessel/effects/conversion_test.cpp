@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/video_element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/movie_clip_element.h"
@@ -625,6 +629,53 @@ TEST_F(ConversionTest, FirstFrameReaderTakesOnlyTheFirstFrameOfEachLayer) {
     EXPECT_TRUE(first.layers[0]->keyFrames[0]->placements[0]->instanceName.empty());
     EXPECT_TRUE(first.layers[2]->keyFrames.empty());
     EXPECT_TRUE(back.Created().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A short mono 16-bit WAV file at 11025 Hz.
+std::string WriteWave(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> pcm(2000);
+    for (size_t i = 0; i < pcm.size(); i += 2) pcm[i + 1] = static_cast<std::uint8_t>((i / 2) % 64);
+    auto u32 = [](std::vector<std::uint8_t>& b, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [](std::vector<std::uint8_t>& b, std::uint16_t v) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    std::vector<std::uint8_t> file = {'R', 'I', 'F', 'F'};
+    u32(file, 36 + static_cast<std::uint32_t>(pcm.size()));
+    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    u32(file, 16);
+    u16(file, 1);
+    u16(file, 1);
+    u32(file, 11025);
+    u32(file, 22050);
+    u16(file, 2);
+    u16(file, 16);
+    file.insert(file.end(), {'d', 'a', 't', 'a'});
+    u32(file, static_cast<std::uint32_t>(pcm.size()));
+    file.insert(file.end(), pcm.begin(), pcm.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    return path.string();
+}
+
+TEST_F(MediaConversionTest, SoundComesBackAnalysedWithItsOwnExportFormat) {
+    const auto path = std::filesystem::temp_directory_path() / "tessel-effects-sound-test.wav";
+    CSoundElement sound;
+    ASSERT_TRUE(sound.ImportFile(WriteWave(path)));
+    std::filesystem::remove(path);
+    sound.name = "beep";
+    auto* read = RoundTrip<CSoundElement>(&sound);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "beep");
+    EXPECT_EQ(read->GetSoundDataLength(), sound.GetSoundDataLength());
+    EXPECT_EQ(read->GetSampleRateHz(), sound.GetSampleRateHz());
+    EXPECT_EQ(read->exportMode, 2);
 }
 
 }  // namespace
