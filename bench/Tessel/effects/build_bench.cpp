@@ -1,5 +1,5 @@
-// BigBang on 200 separate objects (as a text of 200 characters broken
-// apart), split into the three phases of a build: conversion into the
+// BigBang on a text of 200 characters broken apart into letters, split
+// into the phases of a build: splitting the text, conversion into the
 // object model, generation by the plug-in loaded through the registry, and
 // conversion back. Run from the build tree, whose registry names the pack.
 
@@ -10,6 +10,9 @@
 
 #include "Quorvel/Quorvel.h"
 #include "Tessel/effects/conversion.h"
+#include "Tessel/effects/text_decoration.h"
+#include "Tessel/model/elements/font_element.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
@@ -24,27 +27,31 @@ namespace {
 constexpr int kObjects = 200;
 const CLSID kBigBang = MakeGuid("{67542D72-BE52-437E-89A1-F5800917EF63}");
 
+// A line of text, 40 letters a row.
+std::unique_ptr<CTextElement> MakeText(CFontElement& font) {
+    auto text = std::make_unique<CTextElement>();
+    const std::u16string letters = u"Effects animate every letter of this line";
+    for (int i = 0; i < kObjects; ++i) {
+        auto c = std::make_unique<CTextChar>();
+        c->code = letters[static_cast<size_t>(i) % letters.size()] == u' ' ? u'x' : letters[static_cast<size_t>(i) % letters.size()];
+        c->font = &font;
+        c->height = 400;
+        c->x = (i % 40) * 240;
+        c->y = (i / 40) * 480;
+        text->chars.push_back(std::move(c));
+    }
+    return text;
+}
+
 struct Scene {
-    Scene() {
+    Scene() : font("DejaVu Sans", false, false), text(MakeText(font)) {
         SetRegistryFile(TESSEL_BUILD_REGISTRY);
         CoInitialize(nullptr);
+        SplitTextIntoParts(text.get(), CMatrix(), CCxform(), parts);
         auto layer = std::make_unique<CLayer>("");
         auto frame = std::make_unique<CKeyFrame>(0, 1);
         frame->owner = layer.get();
-        for (int i = 0; i < kObjects; ++i) {
-            auto glyph = std::make_unique<CShapeElement>();
-            glyph->fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kSolid));
-            auto move = std::make_unique<CStyleChangeRecord>();
-            move->hasMoveTo = 1;
-            move->hasFillStyle1 = 1;
-            move->fillStyle1 = 1;
-            glyph->records.push_back(std::move(move));
-            glyph->records.push_back(std::make_unique<CStraightEdgeRecord>(160, 0));
-            glyph->records.push_back(std::make_unique<CCurvedEdgeRecord>(40, 120, -40, 120));
-            glyph->records.push_back(std::make_unique<CStraightEdgeRecord>(-160, -240));
-            frame->AddPlacement(glyph.get(), CMatrix(1, 1, 0, 0, (i % 40) * 200, (i / 40) * 300), CCxform(), 0, nullptr);
-            glyphs.push_back(std::move(glyph));
-        }
+        for (auto& part : parts) frame->AddPlacement(part.element.get(), part.matrix, part.cxform, 0, nullptr);
         layer->keyFrames.push_back(std::move(frame));
         timeline.AddLayer(std::move(layer));
         CreateInstanceInCategory(TSL_EffectCategory, kBigBang, ITSL_EffectGenerator::iid, generator.ReceiveVoid());
@@ -60,7 +67,9 @@ struct Scene {
         return target;
     }
 
-    std::vector<std::unique_ptr<CShapeElement>> glyphs;
+    CFontElement font;
+    std::unique_ptr<CTextElement> text;
+    CElementPartList parts;
     CTimeline timeline;
     ComPtr<ITSL_EffectGenerator> generator;
     std::vector<ComPtr<ITSL_MovieClip>> clips;
@@ -70,6 +79,16 @@ Scene& TheScene() {
     static Scene scene;
     return scene;
 }
+
+void BM_SplitText(benchmark::State& state) {
+    Scene& scene = TheScene();
+    for (auto _ : state) {
+        CElementPartList parts;
+        SplitTextIntoParts(scene.text.get(), CMatrix(), CCxform(), parts);
+        benchmark::DoNotOptimize(parts.size());
+    }
+}
+BENCHMARK(BM_SplitText)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertOut(benchmark::State& state) {
     Scene& scene = TheScene();
