@@ -11,6 +11,8 @@
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/sound_element.h"
+#include "Tessel/model/elements/font_element.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/video_element.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -872,6 +874,131 @@ HRESULT VideoFromCom(ITSL_Video* source, CVideoElement& video) {
     return S_OK;
 }
 
+// ------------------------------------------------------------ edit texts
+
+// The record's alignment (0 left, 1 right, 2 centre) and the object
+// model's (0 left, 1 centre, 2 right) swap 1 and 2.
+HRESULT SwapAlignment(long value, long* out) {
+    if (value == 0 || value == 1 || value == 2) {
+        *out = value == 0 ? 0 : 3 - value;
+        return S_OK;
+    }
+    return E_UNEXPECTED;
+}
+
+HRESULT EditTextToCom(CTextElement& text, ComPtr<ITSL_EditText>* out) {
+    const CEditTextRecord& record = text.editText;
+    ComPtr<ITSL_EditText> target;
+    HRESULT hr;
+    if (FAILED(hr = Create(CLSID_TSL_EditText, &target))) return hr;
+    if (FAILED(hr = target->SetSelectable(ToVariantBool(record.IsSelectable()))) ||
+        FAILED(hr = target->SetBorder(ToVariantBool(record.HasBorder()))) ||
+        FAILED(hr = target->SetHtml(ToVariantBool(record.IsHtml()))) ||
+        FAILED(hr = target->SetPassword(ToVariantBool(record.IsPassword()))) ||
+        FAILED(hr = target->SetReadOnly(ToVariantBool(record.IsReadOnly()))))
+        return hr;
+    CComBSTR variable(record.variableName), initial(record.initialText);
+    if (FAILED(hr = target->SetVariableName(variable.Get()))) return hr;
+    target->SetInitialText(initial.Get());  // result ignored
+    ComPtr<ITSL_ParagraphFormat> format;
+    long alignment = 0;
+    if (FAILED(hr = target->GetFormat(format.Receive())) || FAILED(hr = SwapAlignment(record.align, &alignment)) ||
+        FAILED(hr = format->SetAlignment(alignment)) || FAILED(hr = format->SetIndent(record.indent)) ||
+        FAILED(hr = format->SetLeftMargin(record.leftMargin)) ||
+        FAILED(hr = format->SetRightMargin(record.rightMargin)) || FAILED(hr = format->SetLineSpacing(record.leading)))
+        return hr;
+    ComPtr<ITSL_CharFormat> font;
+    ComPtr<ITSL_Color> color;
+    if (FAILED(hr = target->GetFont(font.Receive())) || FAILED(hr = font->SetSize(record.height)) ||
+        FAILED(hr = font->GetColor(color.Receive())) ||
+        FAILED(hr = color->SetColor(record.color.r, record.color.g, record.color.b, 255)))
+        return hr;
+    if (record.font) {
+        CComBSTR face(record.font->GetFontName());
+        if (FAILED(hr = font->SetBold(ToVariantBool(record.font->bold))) ||
+            FAILED(hr = font->SetItalic(ToVariantBool(record.font->italic))) || FAILED(hr = font->SetFace(face.Get())))
+            return hr;
+    }
+    ComPtr<ITSL_Rect> rect;
+    if (FAILED(hr = target->GetRect(rect.Receive())) ||
+        FAILED(hr = rect->SetRect(text.bounds.left, text.bounds.top, text.bounds.right, text.bounds.bottom)))
+        return hr;
+    if (FAILED(hr = PutName(target.Get(), text.name)) || FAILED(hr = LinkageToCom(target.Get(), text))) return hr;
+    *out = target;
+    return S_OK;
+}
+
+HRESULT EditTextFromCom(ITSL_EditText* source, CTextElement& text) {
+    CEditTextRecord& record = text.editText;
+    text.textKind = 2;
+    HRESULT hr;
+    VARIANT_BOOL selectable, border, html, password, readOnly;
+    if (FAILED(hr = source->GetSelectable(&selectable)) || FAILED(hr = source->GetBorder(&border)) ||
+        FAILED(hr = source->GetHtml(&html)) || FAILED(hr = source->GetPassword(&password)) ||
+        FAILED(hr = source->GetReadOnly(&readOnly)))
+        return hr;
+    record.SetSelectable(selectable != VARIANT_FALSE);
+    record.SetBorder(border != VARIANT_FALSE);
+    record.SetHtml(html != VARIANT_FALSE);
+    record.SetPassword(password != VARIANT_FALSE);
+    record.SetReadOnly(readOnly != VARIANT_FALSE);
+    CComBSTR variable, initial;
+    if (FAILED(hr = source->GetVariableName(variable.Receive()))) return hr;
+    record.variableName = std::u16string(variable.View());
+    ComPtr<ITSL_ParagraphFormat> format;
+    LONG alignment = 0, indent = 0, left = 0, right = 0, leading = 0;
+    if (FAILED(hr = source->GetFormat(format.Receive())) || FAILED(hr = format->GetAlignment(&alignment)) ||
+        FAILED(hr = format->GetIndent(&indent)) || FAILED(hr = format->GetLeftMargin(&left)) ||
+        FAILED(hr = format->GetRightMargin(&right)) || FAILED(hr = format->GetLineSpacing(&leading)))
+        return hr;
+    long align = 0;
+    if (FAILED(hr = SwapAlignment(alignment, &align))) return hr;
+    record.align = static_cast<std::uint8_t>(align);
+    // The record keeps 16-bit values.
+    auto u16 = [](LONG v) { return static_cast<std::uint16_t>(std::clamp<LONG>(v, 0, 0xFFFF)); };
+    record.indent = u16(indent);
+    record.leftMargin = u16(left);
+    record.rightMargin = u16(right);
+    record.leading = u16(leading);
+    ComPtr<ITSL_CharFormat> fontFormat;
+    if (FAILED(hr = source->GetFont(fontFormat.Receive()))) return hr;
+    CFontElement* font = record.font;
+    if (!font) {
+        CObjectElementMap* map = CObjectElementMap::Current();
+        CElement* mapped = nullptr;
+        if (map && SUCCEEDED(map->Find(fontFormat.Get(), &mapped))) font = dynamic_cast<CFontElement*>(mapped);
+        if (!font) {
+            auto made = std::make_unique<CFontElement>();
+            font = made.get();
+            // Without a map the font has no owner to go to: it would leak.
+            if (!map) return E_UNEXPECTED;
+            map->InsertCreated(fontFormat.Get(), made.release());
+        }
+        record.font = font;
+        record.SetHasFont(true);
+    }
+    VARIANT_BOOL bold = VARIANT_FALSE, italic = VARIANT_FALSE;
+    CComBSTR face;
+    ComPtr<ITSL_Color> color;
+    CRGBA rgba;
+    LONG height = 0;
+    if (FAILED(hr = fontFormat->GetBold(&bold)) || FAILED(hr = fontFormat->GetItalic(&italic)) ||
+        FAILED(hr = fontFormat->GetFace(face.Receive())) || FAILED(hr = fontFormat->GetColor(color.Receive())) ||
+        FAILED(hr = ColorFromCom(color.Get(), rgba)) || FAILED(hr = fontFormat->GetSize(&height)))
+        return hr;
+    record.color = CRGBA(rgba.r, rgba.g, rgba.b, record.color.a);
+    font->SetFont(face.ToAnsi(), bold != VARIANT_FALSE, italic != VARIANT_FALSE, false);
+    record.height = u16(height);
+    if (FAILED(hr = source->GetInitialText(initial.Receive()))) return hr;
+    record.initialText = std::u16string(initial.View());
+    record.SetHasText(!record.initialText.empty());
+    ComPtr<ITSL_Rect> rect;
+    double l = 0, t = 0, r = 0, b = 0;
+    if (FAILED(hr = source->GetRect(rect.Receive())) || FAILED(hr = rect->GetRect(&l, &t, &r, &b))) return hr;
+    text.bounds = CElementRect{TruncateToInt(l), TruncateToInt(t), TruncateToInt(r), TruncateToInt(b)};
+    return NameAndLinkageFromCom(source, text);
+}
+
 // ------------------------------------------------------------ elements
 
 // The object of the element from the current map, queried for I.
@@ -983,8 +1110,20 @@ HRESULT ElementToComUnguarded(CElement* element, ITSL_Object** object) {
         if (FAILED(hr = VideoToCom(*video, &made))) return hr;
         return HandOut(element, made, object);
     }
+    case ElementType::kText: {
+        if (FindCached<ITSL_Text>(element, object, &hr)) return hr;
+        auto* text = dynamic_cast<CTextElement*>(element);
+        if (!text) return E_INVALIDARG;
+        // Static texts need the paragraphs and runs of a rich text, which
+        // the model does not have yet.
+        if (text->textKind != 2) return text->textKind == 1 ? E_INVALIDARG : E_UNEXPECTED;
+        ComPtr<ITSL_EditText> made;
+        if (FAILED(hr = EditTextToCom(*text, &made))) return hr;
+        ComPtr<ITSL_Text> asText;
+        if (FAILED(hr = made.As(&asText))) return hr;
+        return HandOut(element, asText, object);
+    }
     default:
-        // Texts join when their conversion is written.
         return E_INVALIDARG;
     }
 }
@@ -1001,6 +1140,7 @@ HRESULT ElementFromComUnguarded(ITSL_Object* object, CElement** element) {
     case TSL_TYPE_IMAGE: iid = ITSL_Image::iid; break;
     case TSL_TYPE_SOUND: iid = ITSL_Sound::iid; break;
     case TSL_TYPE_VIDEO: iid = ITSL_Video::iid; break;
+    case TSL_TYPE_TEXT: iid = ITSL_Text::iid; break;
     default: return E_INVALIDARG;
     }
     ComPtr<IUnknown> typed;
@@ -1031,6 +1171,16 @@ HRESULT ElementFromComUnguarded(ITSL_Object* object, CElement** element) {
         auto video = std::make_unique<CVideoElement>();
         hr = VideoFromCom(static_cast<ITSL_Video*>(typed.Get()), *video);
         made = std::move(video);
+        break;
+    }
+    case TSL_TYPE_TEXT: {
+        LONG kind = -1;
+        if (FAILED(hr = static_cast<ITSL_Text*>(typed.Get())->GetTextKind(&kind))) return hr;
+        ComPtr<ITSL_EditText> edit;
+        if (kind != 1 || FAILED(Query(typed.Get(), &edit))) return E_UNEXPECTED;
+        auto text = std::make_unique<CTextElement>();
+        hr = EditTextFromCom(edit.Get(), *text);
+        made = std::move(text);
         break;
     }
     case TSL_TYPE_BUTTON: {

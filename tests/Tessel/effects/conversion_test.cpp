@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "Tessel/model/elements/action_element.h"
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/video_element.h"
 #include "Tessel/model/elements/key_frame.h"
@@ -676,6 +678,63 @@ TEST_F(MediaConversionTest, SoundComesBackAnalysedWithItsOwnExportFormat) {
     EXPECT_EQ(read->GetSoundDataLength(), sound.GetSoundDataLength());
     EXPECT_EQ(read->GetSampleRateHz(), sound.GetSampleRateHz());
     EXPECT_EQ(read->exportMode, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MediaConversionTest, EditTextKeepsItsRecordAndGetsAFontOfItsOwn) {
+    CFontElement font("DejaVu Sans", true, false);
+    CTextElement text;
+    text.textKind = 2;
+    text.name = "field";
+    CEditTextRecord& record = text.editText;
+    record.SetBorder(true);
+    record.SetPassword(true);
+    record.SetSelectable(false);
+    record.SetReadOnly(false);
+    record.font = &font;
+    record.height = 240;
+    record.color = CRGBA(1, 2, 3, 255);
+    record.align = 1;  // right
+    record.leftMargin = 40;
+    record.leading = 60;
+    record.variableName = u"score";
+    record.initialText = u"0 \u00e9";
+    text.bounds = CElementRect{-10, -20, 300, 100};
+    auto* read = RoundTrip<CTextElement>(&text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->textKind, 2);
+    EXPECT_EQ(read->name, "field");
+    const CEditTextRecord& back = read->editText;
+    EXPECT_TRUE(back.HasBorder());
+    EXPECT_TRUE(back.IsPassword());
+    EXPECT_FALSE(back.IsSelectable());
+    EXPECT_FALSE(back.IsReadOnly());
+    EXPECT_EQ(back.align, 1);
+    EXPECT_EQ(back.leftMargin, 40);
+    EXPECT_EQ(back.leading, 60);
+    EXPECT_EQ(back.height, 240);
+    EXPECT_EQ(back.color.b, 3);
+    EXPECT_EQ(back.variableName, u"score");
+    EXPECT_EQ(back.initialText, u"0 \u00e9");
+    ASSERT_TRUE(back.font);
+    EXPECT_NE(back.font, &font);
+    EXPECT_EQ(back.font->GetFontName(), "DejaVu Sans");
+    EXPECT_TRUE(back.font->bold);
+    EXPECT_EQ(read->bounds, text.bounds);
+}
+
+TEST_F(MediaConversionTest, TextsOutsideTheTablesAreRefused) {
+    CTextElement text;
+    text.textKind = 2;
+    text.editText.align = 3;  // justified has no object-model value
+    ComPtr<ITSL_Object> object;
+    EXPECT_EQ(ElementToCom(&text, object.Receive()), E_UNEXPECTED);
+    EXPECT_FALSE(object);
+    text.textKind = 1;
+    EXPECT_EQ(ElementToCom(&text, object.Receive()), E_INVALIDARG);
 }
 
 }  // namespace
