@@ -22,6 +22,10 @@ void Check(bool ok) {
 
 }  // namespace
 
+// Edit texts read back make font elements, whose first use loads the
+// system font configuration; fontconfig keeps that for the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         CoInitialize(nullptr);
