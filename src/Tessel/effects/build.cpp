@@ -1,0 +1,313 @@
+#include "Tessel/effects/build.h"
+
+#include <cstdio>
+#include <new>
+
+#include "Quorvel/Quorvel.h"
+#include "Tessel/effects/conversion.h"
+#include "Tessel/effects/text_decoration.h"
+#include "Tessel/model/elements/shape_element.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/action_element.h"
+#include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/timeline.h"
+#include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
+#include "platform/com/runtime.h"
+#include "platform/com/variant.h"
+
+const char* const kEffectMissingQuestion =
+    "Failed to build effect \"%s\" for instance \"%s\". The effect does not exist on your system or it is not "
+    "registered correctly. Ignore this error and continue anyway?";
+const char* const kEffectFailedQuestion =
+    "Failed to build effect \"%s\" for instance \"%s\": %s\r\nIgnore this error and continue anyway?";
+
+namespace {
+
+std::string Format(const char* pattern, const std::string& a, const std::string& b, const std::string& c = {}) {
+    const int size = std::snprintf(nullptr, 0, pattern, a.c_str(), b.c_str(), c.c_str());
+    if (size <= 0) return pattern;
+    std::string out(static_cast<size_t>(size) + 1, '\0');
+    std::snprintf(out.data(), out.size(), pattern, a.c_str(), b.c_str(), c.c_str());
+    out.resize(static_cast<size_t>(size));
+    return out;
+}
+
+// Yes/No with No the default.
+bool AskToContinue(const std::string& text) {
+    IMessageSink* sink = GetMessageSink();
+    if (auto* questions = dynamic_cast<IQuestionSink*>(sink))
+        return questions->AskYesNo(text, MessageBoxType::Warning, false);
+    if (sink) sink->ShowMessage(text, MessageBoxType::Warning);
+    return false;
+}
+
+std::string ErrorText(ITSL_EffectGenerator* generator, HRESULT hr) {
+    ComPtr<ISupportErrorInfo> support;
+    if (SUCCEEDED(generator->QueryInterface(ISupportErrorInfo::iid, support.ReceiveVoid())) &&
+        support->InterfaceSupportsErrorInfo(ITSL_EffectGenerator::iid) == S_OK) {
+        ComPtr<IErrorInfo> info;
+        if (GetErrorInfo(0, info.Receive()) == S_OK && info) {
+            CComBSTR description;
+            if (SUCCEEDED(info->GetDescription(description.Receive()))) return description.ToAnsi();
+        }
+    }
+    return DescribeHresult(hr);
+}
+
+CKeyFrame* AppendKeyFrame(CLayer& layer, int start, int length) {
+    auto frame = std::make_unique<CKeyFrame>(static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(length));
+    frame->owner = &layer;
+    layer.keyFrames.push_back(std::move(frame));
+    return layer.keyFrames.back().get();
+}
+
+// Fills the key frame with the instance's content; the shapes of a split
+// text go to `parts`. False when the text cannot be decorated.
+bool PlaceContent(CInstance& instance, CKeyFrame& frame, std::vector<std::unique_ptr<CShapeElement>>& parts) {
+    VARIANT_BOOL breakApart = VARIANT_TRUE;
+    if (FAILED(GetParameterBool(instance.commonParameters.Get(), "Common.BreakApart", &breakApart)))
+        breakApart = VARIANT_TRUE;
+    CElement* element = instance.element;
+    if (breakApart != VARIANT_FALSE && element->typeCode == ElementType::kText) {
+        CElementPartList list;
+        if (FAILED(ApplyCommonParameters(element, CMatrix(), instance.cxform, instance.commonParameters.Get(), list)))
+            return false;
+        for (auto& part : list) {
+            frame.AddPlacement(part.element.get(), part.matrix, part.cxform, 0, nullptr);
+            parts.push_back(std::move(part.element));
+        }
+        return true;
+    }
+    if (breakApart != VARIANT_FALSE && IsGroupElement(element)) {
+        const CTimeline* group = static_cast<const CMovieClipElement*>(element)->GetTimeline();
+        if (!group->layers.empty() && !group->layers[0]->keyFrames.empty()) {
+            for (const auto& placement : group->layers[0]->keyFrames[0]->placements) {
+                const CPlacementFrame* state = placement->GetFrame(0);
+                if (!placement->GetElement() || !state) continue;
+                CCxform cxform;
+                state->cxform.Concat(cxform, instance.cxform);
+                frame.AddPlacement(placement->GetElement(), state->matrix, cxform, 0, nullptr);
+            }
+            return true;
+        }
+    }
+    frame.AddPlacement(element, CMatrix(), instance.cxform, 0, nullptr);
+    return true;
+}
+
+HRESULT SetVariant(ITSL_Parameters* parameters, const char* key, const VARIANT& value) {
+    CComBSTR name(key);
+    return parameters->SetValue(name.Get(), value);
+}
+
+HRESULT MakeClipParameters(const CInstance& instance, const EffectBuildContext& context,
+                           ComPtr<ITSL_Parameters>* out) {
+    ComPtr<ITSL_Parameters> parameters;
+    HRESULT hr = CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid,
+                                  parameters.ReceiveVoid());
+    if (FAILED(hr)) return hr;
+    ComPtr<ITSL_Matrix> matrix;
+    ComPtr<ITSL_ColorTransform> cxform;
+    if (FAILED(hr = CoCreateInstance(CLSID_TSL_Matrix, nullptr, CLSCTX_ALL, ITSL_Matrix::iid, matrix.ReceiveVoid())) ||
+        FAILED(hr = CoCreateInstance(CLSID_TSL_ColorTransform, nullptr, CLSCTX_ALL, ITSL_ColorTransform::iid,
+                                     cxform.ReceiveVoid())))
+        return hr;
+    if (FAILED(hr = MatrixToCom(instance.matrix, matrix.Get())) || FAILED(hr = CxformToCom(instance.cxform, cxform.Get())))
+        return hr;
+    CComVariant value;
+    value.vt = VT_UI4;
+    value.ulVal = context.movieWidth;
+    if (FAILED(hr = SetVariant(parameters.Get(), "Movie.Width", value))) return hr;
+    value.ulVal = context.movieHeight;
+    if (FAILED(hr = SetVariant(parameters.Get(), "Movie.Height", value))) return hr;
+    CComVariant object;
+    object.vt = VT_UNKNOWN;
+    object.punkVal = matrix.Detach();
+    if (FAILED(hr = SetVariant(parameters.Get(), "MovieClip.Matrix", object))) return hr;
+    CComVariant colors;
+    colors.vt = VT_UNKNOWN;
+    colors.punkVal = cxform.Detach();
+    if (FAILED(hr = SetVariant(parameters.Get(), "MovieClip.Cxform", colors))) return hr;
+    *out = parameters;
+    return S_OK;
+}
+
+// Holds the last frame of every layer until frame `start` when the clip
+// ends before it.
+HRESULT HoldLastFrame(ITSL_Timeline* timeline, LONG start) {
+    LONG count = 0;
+    HRESULT hr = timeline->GetFrameCount(&count);
+    if (FAILED(hr)) return hr;
+    if (count <= 0 || start < count) return S_OK;
+    ComPtr<ITSL_LayerList> layers;
+    if (FAILED(hr = timeline->GetLayers(layers.Receive()))) return hr;
+    LONG layerCount = 0;
+    if (FAILED(hr = layers->GetCount(&layerCount))) return hr;
+    for (LONG l = 1; l <= layerCount; ++l) {
+        ComPtr<ITSL_Layer> layer;
+        ComPtr<ITSL_FrameList> frames;
+        if (FAILED(hr = layers->GetItem(l, layer.Receive())) || FAILED(hr = layer->GetFrames(frames.Receive())))
+            return hr;
+        LONG layerFrames = 0;
+        if (FAILED(hr = frames->GetCount(&layerFrames))) return hr;
+        if (layerFrames < count) continue;  // the layer has no frame c - 1
+        ComPtr<ITSL_Frame> last;
+        ComPtr<ITSL_InstanceList> lastInstances;
+        if (FAILED(hr = frames->GetItem(count - 1, last.Receive())) ||
+            FAILED(hr = last->GetInstances(lastInstances.Receive())))
+            return hr;
+        LONG instanceCount = 0;
+        if (FAILED(hr = lastInstances->GetCount(&instanceCount))) return hr;
+        for (LONG n = 0; n < start - count + 1; ++n) {
+            ComPtr<ITSL_Frame> added;
+            ComPtr<ITSL_InstanceList> instances;
+            if (FAILED(hr = frames->Add(1, 1, added.Receive())) || FAILED(hr = added->GetInstances(instances.Receive())))
+                return hr;
+            for (LONG i = 1; i <= instanceCount; ++i) {
+                ComPtr<ITSL_Instance> source;
+                ComPtr<ITSL_Object> object;
+                ComPtr<ITSL_Matrix> matrix;
+                ComPtr<ITSL_ColorTransform> cxform;
+                if (FAILED(hr = lastInstances->GetItem(i, source.Receive())) ||
+                    FAILED(hr = source->GetObject(object.Receive())) ||
+                    FAILED(hr = source->GetMatrix(matrix.Receive())) ||
+                    FAILED(hr = source->GetColorTransform(cxform.Receive())) ||
+                    FAILED(hr = instances->Add(object.Get(), matrix.Get(), cxform.Get(), nullptr)))
+                    return hr;
+            }
+        }
+    }
+    return S_OK;
+}
+
+int ReadInt(ITSL_Parameters* parameters, const char* key, int fallback) {
+    if (!parameters) return fallback;
+    CComBSTR name(key);
+    CComVariant value;
+    if (FAILED(parameters->GetValue(name.Get(), value.Receive()))) return fallback;
+    CComVariant converted;
+    if (FAILED(VariantChangeType(&converted, &value, 0, VT_I4))) return fallback;
+    return converted.lVal;
+}
+
+void AppendActionLayer(CTimeline& timeline, int frame, const char* script) {
+    auto layer = std::make_unique<CLayer>("Action");
+    if (frame > 0) AppendKeyFrame(*layer, 0, frame);
+    CKeyFrame* key = AppendKeyFrame(*layer, frame, 1);
+    key->frameActions = std::make_unique<CActionElement>();
+    key->frameActions->actionKind = CActionElement::kFrame;
+    key->frameActions->sourceText = script;
+    key->frameActions->compiled = false;
+    timeline.AddLayer(std::move(layer));
+}
+
+void Commit(CObjectElementMap& map, CSymbolLibrary& symbols) {
+    for (auto& element : map.TakeCreated()) {
+        if (element->name.empty()) symbols.NewSymbolName(element->name);
+        symbols.AddRef(element.release());  // the symbol library owns it now
+    }
+}
+
+bool Build(CInstance& instance, const EffectBuildContext& context) {
+    instance.builtTimeline.reset();
+    if (instance.effects.empty()) return true;
+    if (!instance.element || !context.symbols) return false;
+
+    // Declared before the timeline that places them, so they outlive it.
+    std::vector<std::unique_ptr<CShapeElement>> parts;
+    CTimeline temporary;
+    {
+        auto layer = std::make_unique<CLayer>("");
+        const int m = instance.GetMinEffectStart();
+        if (m > 0) AppendKeyFrame(*layer, 0, m);
+        if (!PlaceContent(instance, *AppendKeyFrame(*layer, m, 1), parts)) return false;
+        temporary.AddLayer(std::move(layer));
+    }
+    const int frameCount = instance.GetFrameCount();
+
+    ComPtr<ITSL_MovieClip> clip;
+    ComPtr<ITSL_Timeline> timeline;
+    if (FAILED(CoCreateInstance(CLSID_TSL_MovieClip, nullptr, CLSCTX_ALL, ITSL_MovieClip::iid, clip.ReceiveVoid())) ||
+        FAILED(clip->GetTimeline(timeline.Receive())))
+        return false;
+    CElementObjectMap forward;
+    {
+        CCurrentMapScope<CElementObjectMap> scope(&forward);
+        if (FAILED(TimelineToCom(&temporary, timeline.Get()))) return false;
+    }
+    ComPtr<ITSL_Parameters> clipParameters;
+    if (FAILED(MakeClipParameters(instance, context, &clipParameters))) return false;
+
+    for (const auto& effect : instance.effects) {
+        if (!effect->generator) {
+            if (!AskToContinue(Format(kEffectMissingQuestion, effect->GetName(), instance.name))) return false;
+            continue;
+        }
+        if (FAILED(HoldLastFrame(timeline.Get(), effect->start))) return false;
+        const HRESULT hr = effect->generator->Generate(timeline.Get(), effect->start, effect->length,
+                                                       effect->parameters.Get(), clipParameters.Get());
+        if (FAILED(hr)) {
+            const std::string text = ErrorText(effect->generator.Get(), hr);
+            if (!AskToContinue(Format(kEffectFailedQuestion, effect->GetName(), instance.name, text))) return false;
+        }
+    }
+
+    instance.builtTimeline = std::make_unique<CTimeline>();
+    CObjectElementMap back;
+    forward.CopyReversed(back);
+    {
+        CCurrentMapScope<CObjectElementMap> scope(&back);
+        if (FAILED(TimelineFromCom(timeline.Get(), instance.builtTimeline.get()))) {
+            // The elements made on the way are nobody's: drop the partial
+            // timeline that places them, then delete them.
+            instance.builtTimeline = std::make_unique<CTimeline>();
+            back.Discard();
+            return false;
+        }
+    }
+    Commit(back, *context.symbols);
+    // The pieces of a split text come back as themselves; the document
+    // keeps them from now on.
+    for (auto& part : parts) {
+        if (part->name.empty()) context.symbols->NewSymbolName(part->name);
+        context.symbols->AddRef(part.release());
+    }
+
+    if (ReadInt(instance.commonParameters.Get(), "Common.AutoPlay", 1) == 0)
+        AppendActionLayer(*instance.builtTimeline, 0, "if(firstRun == undefined){stop();firstRun = false;}");
+    if (ReadInt(instance.commonParameters.Get(), "Common.Loop", 1) == 0)
+        AppendActionLayer(*instance.builtTimeline, frameCount > 1 ? frameCount - 1 : 0, "stop();");
+    return true;
+}
+
+}  // namespace
+
+std::string DescribeHresult(std::int32_t hr) {
+    switch (static_cast<std::uint32_t>(hr)) {
+    case 0x80004005u: return "Unspecified error";
+    case 0x8007000Eu: return "Not enough memory resources are available to complete this operation.";
+    case 0x80070057u: return "The parameter is incorrect.";
+    case 0x80004003u: return "Invalid pointer";
+    case 0x80004001u: return "Not implemented";
+    case 0x80004002u: return "No such interface supported";
+    case 0x8000FFFFu: return "Catastrophic failure";
+    case 0x80004004u: return "Operation aborted";
+    case 0x80070005u: return "Access is denied.";
+    default: {
+        char text[64];
+        std::snprintf(text, sizeof text, "Unknown error (0x%08x)", static_cast<unsigned>(hr));
+        return text;
+    }
+    }
+}
+
+bool BuildEffects(CInstance& instance, const EffectBuildContext& context) {
+    try {
+        return Build(instance, context);
+    } catch (...) {
+        // Out of memory or any other failure ends the build as failed.
+        return false;
+    }
+}

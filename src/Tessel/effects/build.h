@@ -1,0 +1,48 @@
+#pragma once
+// Building an instance's effects into the movie clip that export places in
+// its stead: the instance's content goes out as an object-model timeline,
+// every effect's generator rewrites it in list order, and the result comes
+// back as a document timeline.
+//
+// Runs on the export thread (which has initialised COM for itself) while the
+// user-interface thread waits; only one build or conversion runs at a time.
+
+#include <cstdint>
+#include <string>
+
+#include "Tessel/model/commands/message_sink.h"
+
+class CInstance;
+class CSymbolLibrary;
+class CTimeline;
+
+// A message sink that can also ask a Yes/No question. The application's
+// sink implements it (marshalling to the user-interface thread); with a
+// sink that does not, a question is shown as a warning and answered with
+// its default.
+class IQuestionSink {
+public:
+    virtual ~IQuestionSink() = default;
+    // True for Yes. `defaultYes` false makes No the default button.
+    virtual bool AskYesNo(const std::string& text, MessageBoxType type, bool defaultYes) = 0;
+};
+
+struct EffectBuildContext {
+    // The movie's size in pixels.
+    std::uint32_t movieWidth = 400;
+    std::uint32_t movieHeight = 300;
+    // Receives the elements the build creates.
+    CSymbolLibrary* symbols = nullptr;
+};
+
+// Replaces the instance's built timeline. True when the instance has no
+// effects (nothing is built) or the build succeeded; false when it failed
+// or the user stopped it at a question.
+bool BuildEffects(CInstance& instance, const EffectBuildContext& context);
+
+// The question texts of a build (printf-style, UTF-8).
+extern const char* const kEffectMissingQuestion;
+extern const char* const kEffectFailedQuestion;
+// The text for a failing HRESULT: a known system text or "Unknown error
+// (0x%08x)".
+std::string DescribeHresult(std::int32_t hr);

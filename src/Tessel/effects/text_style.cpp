@@ -1,0 +1,164 @@
+#include "Tessel/effects/text_style.h"
+
+#include <string>
+
+#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/elements/shape_record.h"
+#include "Tessel/model/values/byte_stream.h"
+#include "platform/com/com_ptr.h"
+#include "platform/folders.h"
+#include "platform/storage/storage.h"
+
+namespace {
+
+constexpr std::uint16_t kFormatWord = 1;
+
+std::u16string SlotName(int slot) {
+    const std::string text = "Style" + std::to_string(slot);
+    return std::u16string(text.begin(), text.end());
+}
+
+}  // namespace
+
+CTextStyle::CTextStyle() : m_fillStyle(std::make_unique<CFillStyle>(CFillStyle::kSolid)) {
+    m_fillStyle->color = CRGBA(255, 0, 0, 255);
+}
+
+CTextStyle::~CTextStyle() = default;
+
+std::unique_ptr<CTextStyle> CTextStyle::Clone() const {
+    auto copy = std::make_unique<CTextStyle>();
+    copy->breakApart = breakApart;
+    copy->textBorder = textBorder;
+    copy->borderWidth = borderWidth;
+    copy->borderColor = borderColor;
+    copy->addShadow = addShadow;
+    copy->shadowSize = shadowSize;
+    copy->shadowColor = shadowColor;
+    copy->customFill = customFill;
+    copy->fillIndividually = fillIndividually;
+    copy->fillAngle = fillAngle;
+    copy->SetFillStyle(m_fillStyle.get());
+    return copy;
+}
+
+CFillStyle* CTextStyle::SetFillStyle(const CFillStyle* fill) {
+    m_fillStyle = fill ? fill->Clone() : nullptr;
+    return m_fillStyle.get();
+}
+
+void CTextStyle::Save(CByteWriter& writer) const {
+    writer.WriteInt(breakApart);
+    writer.WriteInt(textBorder);
+    writer.WriteInt(borderWidth);
+    writer.WriteUInt32(borderColor);
+    writer.WriteInt(addShadow);
+    writer.WriteInt(shadowSize);
+    writer.WriteUInt32(shadowColor);
+    writer.WriteInt(customFill);
+    writer.WriteInt(fillIndividually);
+    writer.WriteInt(fillAngle);
+    writer.WriteInt(m_fillStyle ? 1 : 0);
+    if (m_fillStyle) m_fillStyle->Save(writer);
+}
+
+void CTextStyle::Load(CByteReader& reader) {
+    reader.ReadInt(breakApart);
+    reader.ReadInt(textBorder);
+    reader.ReadFloat(borderWidth);
+    reader.ReadUInt32(borderColor);
+    reader.ReadInt(addShadow);
+    reader.ReadFloat(shadowSize);
+    reader.ReadUInt32(shadowColor);
+    reader.ReadInt(customFill);
+    reader.ReadInt(fillIndividually);
+    reader.ReadInt(fillAngle);
+    std::int32_t present = 0;
+    reader.ReadInt(present);
+    if (present == 1) {
+        auto fill = std::make_unique<CFillStyle>();
+        fill->Load(reader);
+        m_fillStyle = std::move(fill);
+    }
+}
+
+std::filesystem::path GetTextStylePath() { return GetUserDataDirectory() / "textstyle.tsm"; }
+
+HRESULT LoadTextStyle(CTextStyle& style, int slot) { return LoadTextStyle(style, slot, GetTextStylePath()); }
+HRESULT SaveTextStyle(const CTextStyle& style, int slot) { return SaveTextStyle(style, slot, GetTextStylePath()); }
+
+HRESULT LoadTextStyle(CTextStyle& style, int slot, const std::filesystem::path& file) {
+    if (slot < 0 || slot >= kTextStyleSlots) return E_INVALIDARG;
+    try {
+        ComPtr<IStorage> root, storage;
+        ComPtr<IStream> stream;
+        HRESULT hr = StgOpenStorage(file, STGM_READ | STGM_SHARE_DENY_WRITE, root.Receive());
+        if (FAILED(hr)) return hr;
+        const std::u16string name = SlotName(slot);
+        if (FAILED(hr = root->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                          storage.Receive())))
+            return hr;
+        if (FAILED(hr = storage->OpenStream(u"TextStyle", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                            stream.Receive())))
+            return hr;
+        std::uint8_t word[2];
+        if (FAILED(hr = ReadExact(stream.Get(), word, sizeof word))) return hr;
+        CByteReader reader;
+        if (FAILED(hr = ReadBytesFromStream(stream.Get(), reader))) return hr;
+        // Read into a copy so that a damaged record leaves the style as it was.
+        auto loaded = style.Clone();
+        loaded->Load(reader);
+        style.breakApart = loaded->breakApart;
+        style.textBorder = loaded->textBorder;
+        style.borderWidth = loaded->borderWidth;
+        style.borderColor = loaded->borderColor;
+        style.addShadow = loaded->addShadow;
+        style.shadowSize = loaded->shadowSize;
+        style.shadowColor = loaded->shadowColor;
+        style.customFill = loaded->customFill;
+        style.fillIndividually = loaded->fillIndividually;
+        style.fillAngle = loaded->fillAngle;
+        style.SetFillStyle(loaded->GetFillStyle());
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT SaveTextStyle(const CTextStyle& style, int slot, const std::filesystem::path& file) {
+    if (slot < 0 || slot >= kTextStyleSlots) return E_INVALIDARG;
+    try {
+        ComPtr<IStorage> root, storage;
+        ComPtr<IStream> stream;
+        HRESULT hr = StgOpenStorage(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.Receive());
+        if (hr == STG_E_FILENOTFOUND) {
+            std::error_code ec;
+            std::filesystem::create_directories(file.parent_path(), ec);
+            hr = StgCreateDocfile(file, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.Receive());
+        }
+        if (FAILED(hr)) return hr;
+        const std::u16string name = SlotName(slot);
+        if (FAILED(hr = root->CreateStorage(name.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                            storage.Receive())))
+            return hr;
+        if (FAILED(hr = storage->CreateStream(u"TextStyle", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                              0, stream.Receive())))
+            return hr;
+        CByteWriter writer;
+        style.Save(writer);
+        const std::uint8_t word[2] = {kFormatWord & 0xFF, kFormatWord >> 8};
+        // A failed write is reported: the slot would otherwise read back damaged.
+        if (FAILED(hr = WriteExact(stream.Get(), word, sizeof word)) ||
+            FAILED(hr = WriteBytesToStream(stream.Get(), writer)))
+            return hr;
+        stream.Reset();
+        storage.Reset();
+        return root->Commit(STGC_DEFAULT) < 0 ? E_FAIL : S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}

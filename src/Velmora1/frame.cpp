@@ -1,0 +1,258 @@
+#include "Velmora1/frame.h"
+
+#include <algorithm>
+
+#include "Velmora1/helpers.h"
+#include "platform/com/bstr.h"
+#include "platform/com/runtime.h"
+#include "platform/com/variant.h"
+
+namespace {
+
+template <class I>
+HRESULT QueryFrom(IUnknown* from, ComPtr<I>* out) {
+    return from->QueryInterface(I::iid, out->ReceiveVoid());
+}
+
+HRESULT GetValue(ITSL_Parameters* parameters, const char* name, CComVariant* value) {
+    if (!parameters || !name) return E_POINTER;
+    CComBSTR key(name);
+    if (!key.Get()) return E_OUTOFMEMORY;
+    return parameters->GetValue(key.Get(), value->Receive());
+}
+
+HRESULT ObjectRect(ITSL_Object* object, LONG type, ComPtr<ITSL_Rect>* rect) {
+    HRESULT hr = E_NOINTERFACE;
+    switch (type) {
+    case TSL_TYPE_SHAPE: {
+        ComPtr<ITSL_Shape> typed;
+        if (SUCCEEDED(hr = QueryFrom(object, &typed))) hr = typed->GetRect(rect->Receive());
+        return hr;
+    }
+    case TSL_TYPE_BUTTON: {
+        ComPtr<ITSL_Button> typed;
+        if (SUCCEEDED(hr = QueryFrom(object, &typed))) hr = typed->GetRect(rect->Receive());
+        return hr;
+    }
+    case TSL_TYPE_MOVIECLIP: {
+        ComPtr<ITSL_MovieClip> typed;
+        if (SUCCEEDED(hr = QueryFrom(object, &typed))) hr = typed->GetRect(rect->Receive());
+        return hr;
+    }
+    case TSL_TYPE_TEXT: {
+        ComPtr<ITSL_Text> typed;
+        if (SUCCEEDED(hr = QueryFrom(object, &typed))) hr = typed->GetRect(rect->Receive());
+        return hr;
+    }
+    default:
+        return S_FALSE;  // not an object effects animate
+    }
+}
+
+HRESULT Decompose(ITSL_Matrix* matrix, FrameObject& record) {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    HRESULT hr = matrix->GetElements(&a, &b, &c, &d, &tx, &ty);
+    if (FAILED(hr)) return hr;
+    DecomposeMatrix(a, b, c, d, &record.scaleX, &record.scaleY, &record.rotateX, &record.rotateY);
+    return hr;
+}
+
+template <class F>
+HRESULT ForEachItem(IUnknown* enumerator, F&& visit) {
+    ComPtr<IEnumVARIANT> items;
+    HRESULT hr = QueryFrom(enumerator, &items);
+    if (FAILED(hr)) return hr;
+    for (;;) {
+        CComVariant item;
+        if (items->Next(1, item.Receive(), nullptr) != S_OK) return S_OK;
+        if ((item.vt != VT_DISPATCH && item.vt != VT_UNKNOWN) || !item.pdispVal) return E_UNEXPECTED;
+        hr = visit(static_cast<IUnknown*>(item.pdispVal));
+        if (FAILED(hr)) return hr;
+    }
+}
+
+HRESULT OutText(BSTR* out, std::string_view text) {
+    if (!out) return E_POINTER;
+    *out = AnsiToBstr(text);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+void Anchor() {}
+
+}  // namespace
+
+HRESULT GetIntParameter(ITSL_Parameters* parameters, const char* name, int* value) {
+    if (!value) return E_POINTER;
+    return ComGuard([&]() -> HRESULT {
+        CComVariant read;
+        HRESULT hr = GetValue(parameters, name, &read);
+        if (FAILED(hr)) return hr;
+        CComVariant converted;
+        if (FAILED(VariantChangeType(&converted, &read, 0, VT_INT))) return hr;
+        *value = converted.intVal;
+        return S_OK;
+    });
+}
+
+HRESULT GetMatrixParameter(ITSL_Parameters* parameters, const char* name, ITSL_Matrix** matrix) {
+    if (!matrix) return E_POINTER;
+    *matrix = nullptr;
+    return ComGuard([&]() -> HRESULT {
+        CComVariant read;
+        HRESULT hr = GetValue(parameters, name, &read);
+        if (FAILED(hr)) return hr;
+        CComVariant converted;
+        if (FAILED(VariantChangeType(&converted, &read, 0, VT_UNKNOWN))) return hr;
+        if (converted.punkVal) converted.punkVal->QueryInterface(ITSL_Matrix::iid, reinterpret_cast<void**>(matrix));
+        return S_OK;
+    });
+}
+
+HRESULT CollectFrames(ITSL_Timeline* timeline, long start, long length, FrameTable& table) {
+    ComPtr<ITSL_LayerList> layers;
+    HRESULT hr = timeline->GetLayers(layers.Receive());
+    if (FAILED(hr)) return hr;
+    ComPtr<IUnknown> enumerator;
+    if (FAILED(hr = layers->GetEnumerator(enumerator.Receive()))) return hr;
+    return ForEachItem(enumerator.Get(), [&](IUnknown* item) -> HRESULT {
+        ComPtr<ITSL_Layer> layer;
+        HRESULT r = QueryFrom(item, &layer);
+        if (FAILED(r)) return r;
+        ComPtr<ITSL_FrameList> frames;
+        LONG count = 0;
+        if (FAILED(r = layer->GetFrames(frames.Receive())) || FAILED(r = frames->GetCount(&count))) return r;
+        for (long t = start; t < count && t < start + length; ++t) {
+            ComPtr<ITSL_Frame> frame;
+            ComPtr<ITSL_InstanceList> instances;
+            ComPtr<IUnknown> items;
+            if (FAILED(r = frames->GetItem(t, frame.Receive())) ||
+                FAILED(r = frame->GetInstances(instances.Receive())) ||
+                FAILED(r = instances->GetEnumerator(items.Receive())))
+                return r;
+            r = ForEachItem(items.Get(), [&](IUnknown* placed) -> HRESULT {
+                FrameObject record;
+                HRESULT s = QueryFrom(placed, &record.instance);
+                if (FAILED(s)) return s;
+                ComPtr<ITSL_Object> object;
+                if (FAILED(s = record.instance->GetObject(object.Receive()))) return s;
+                LONG type = 0;
+                // An object whose kind cannot be read is not animated.
+                if (FAILED(object->GetType(&type))) return S_OK;
+                ComPtr<ITSL_Rect> rect;
+                s = ObjectRect(object.Get(), type, &rect);
+                if (FAILED(s)) return s;
+                if (s == S_FALSE) return S_OK;
+                if (FAILED(s = rect->GetRect(&record.left, &record.top, &record.right, &record.bottom))) return s;
+                record.centerX = (record.left + record.right) / 2;
+                record.centerY = (record.top + record.bottom) / 2;
+                ComPtr<ITSL_Matrix> matrix;
+                if (FAILED(s = record.instance->GetMatrix(matrix.Receive())) ||
+                    FAILED(s = matrix->TransformPoint(&record.centerX, &record.centerY)) ||
+                    FAILED(s = Decompose(matrix.Get(), record)))
+                    return s;
+                record.layer = layer;
+                const size_t entry = static_cast<size_t>(t - start);
+                if (table.size() <= entry) table.resize(entry + 1);
+                table[entry].push_back(std::move(record));
+                return S_OK;
+            });
+            if (FAILED(r)) return r;
+        }
+        return S_OK;
+    });
+}
+
+HRESULT ExtendFrames(ITSL_Timeline* /*timeline*/, long start, long length, FrameTable& table) {
+    const long last = static_cast<long>(table.size()) - 1;
+    if (last < 0) return E_FAIL;
+    if (table.size() < static_cast<size_t>(length)) table.resize(static_cast<size_t>(length));
+    std::vector<ITSL_Frame*> appended;
+    std::vector<ComPtr<ITSL_Frame>> keep;  // holds the appended frames alive while compared
+    HRESULT hr = S_OK;
+    for (long i = start; i < start + length; ++i) {
+        const size_t source = static_cast<size_t>(std::min(i - start, last));
+        const size_t sourceCount = table[source].size();
+        for (size_t n = 0; n < sourceCount; ++n) {
+            const FrameObject record = table[source][n];
+            ComPtr<ITSL_FrameList> frames;
+            LONG count = 0;
+            if (FAILED(hr = record.layer->GetFrames(frames.Receive())) || FAILED(hr = frames->GetCount(&count)))
+                return hr;
+            if (i >= count) {
+                ComPtr<ITSL_Frame> added;
+                if (FAILED(hr = frames->Add(1, 1, added.Receive()))) return hr;
+                appended.push_back(added.Get());
+                keep.push_back(added);
+            }
+            ComPtr<ITSL_Frame> frame;
+            ComPtr<ITSL_InstanceList> instances;
+            ComPtr<ITSL_Object> object;
+            ComPtr<ITSL_Matrix> matrix;
+            ComPtr<ITSL_ColorTransform> cxform;
+            if (FAILED(hr = frames->GetItem(i, frame.Receive())) ||
+                FAILED(hr = frame->GetInstances(instances.Receive())) ||
+                FAILED(hr = record.instance->GetObject(object.Receive())) ||
+                FAILED(hr = record.instance->GetMatrix(matrix.Receive())) ||
+                FAILED(hr = record.instance->GetColorTransform(cxform.Receive())))
+                return hr;
+            if (std::find(appended.begin(), appended.end(), frame.Get()) == appended.end()) continue;
+            FrameObject placed = record;
+            if (FAILED(hr = instances->Add(object.Get(), matrix.Get(), cxform.Get(), placed.instance.Receive())))
+                return hr;
+            ComPtr<ITSL_Matrix> placedMatrix;
+            if (FAILED(hr = placed.instance->GetMatrix(placedMatrix.Receive())) ||
+                FAILED(hr = Decompose(placedMatrix.Get(), placed)))
+                return hr;
+            table[static_cast<size_t>(i - start)].push_back(std::move(placed));
+        }
+    }
+    return hr;
+}
+
+HRESULT CEffectObject::GetPages(CLSID** pages, LONG* count) {
+    if (!pages || !count) return E_POINTER;
+    *pages = static_cast<CLSID*>(CoTaskMemAlloc(sizeof(CLSID)));
+    if (!*pages) return E_OUTOFMEMORY;
+    (*pages)[0] = m_info.page;
+    *count = 1;
+    return S_OK;
+}
+
+HRESULT CEffectObject::Generate(IUnknown* timeline, LONG start, LONG length, ITSL_Parameters* effectParameters,
+                                ITSL_Parameters*) {
+    if (!timeline || length < 1 || start < 0) return E_INVALIDARG;
+    HRESULT hr = ComGuard([&]() -> HRESULT {
+        ComPtr<ITSL_Timeline> typed;
+        HRESULT r = QueryFrom(timeline, &typed);
+        if (FAILED(r)) return E_INVALIDARG;
+        FrameTable table;
+        if (FAILED(r = CollectFrames(typed.Get(), start, length, table))) return r;
+        if (table.empty()) return S_OK;
+        if (FAILED(r = ExtendFrames(typed.Get(), start, length, table))) return r;
+        return Animate(typed.Get(), start, length, effectParameters, table);
+    });
+    // An unexpected exception ends the call with E_FAIL.
+    return hr == E_UNEXPECTED ? E_FAIL : hr;
+}
+
+HRESULT CEffectObject::GetName(BSTR* name) { return OutText(name, m_info.text); }
+HRESULT CEffectObject::GetDescription(BSTR* description) { return OutText(description, kEffectDescription); }
+HRESULT CEffectObject::GetModulePath(BSTR* path) {
+    return OutText(path, ::GetModulePath(reinterpret_cast<const void*>(&Anchor)));
+}
+HRESULT CEffectObject::GetBitmapId(LONG* id) {
+    if (!id) return E_POINTER;
+    *id = m_info.bitmapId;
+    return S_OK;
+}
+HRESULT CEffectObject::GetFlag(LONG* flag) {
+    if (!flag) return E_POINTER;
+    *flag = 0;
+    return S_OK;
+}
+HRESULT CEffectObject::GetDefaultLength(LONG parts, LONG* frames) {
+    if (!frames) return E_POINTER;
+    const long long length = static_cast<long long>(m_info.lengthFactor) * parts + m_info.lengthBase;
+    *frames = static_cast<LONG>(std::clamp<long long>(length, -2147483647LL - 1, 100));
+    return S_OK;
+}

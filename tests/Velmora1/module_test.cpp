@@ -1,0 +1,129 @@
+#include "Velmora1/module.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Quorvel/Quorvel.h"
+#include "Quorvel/support/temp_registry.h"
+#include "Velmora1/effect_classes.h"
+#include "platform/com/bstr.h"
+#include "platform/com/category_instance.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/runtime.h"
+#include "platform/registry/categories.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+const CLSID kBigBang = MakeGuid("{67542D72-BE52-437E-89A1-F5800917EF63}");
+const CLSID kCyclone = MakeGuid("{7614E8F3-86A6-4C89-A94A-297FB45B264B}");
+
+// The pack registered by the register tool into a registry of the test's own.
+class PackModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(RunTool(false), 0);
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    }
+    void TearDown() override {
+        CoFreeUnusedLibraries();
+        CoUninitialize();
+    }
+    int RunTool(bool unregister) {
+        std::string command = std::string(TESSEL_REGISTER_TOOL) + (unregister ? " -u" : "") + " --registry '" +
+                              registry_.File().string() + "' '" + VELMORA1_MODULE + "' > /dev/null";
+        return std::system(command.c_str());
+    }
+
+    TempRegistry registry_;
+};
+
+TEST_F(PackModule, RegistersOnlyTheEffectsItHas) {
+    const std::string key = "CLSID\\" + GuidToString(kBigBang);
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key, ""), "BigBang Class");
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key + "\\ProgID", ""), "Tessel.BigBang.1");
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key + "\\VersionIndependentProgID", ""), "Tessel.BigBang");
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key + "\\InprocServer32", ""), VELMORA1_MODULE);
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key, "AppID"), GuidToString(kVelmoraAppId));
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key + "\\TypeLib", ""), GuidToString(kVelmoraTypeLibrary));
+    EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, key + "\\Programmable"));
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, "Tessel.BigBang", ""), "BigBang Class");
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, "Tessel.BigBang\\CurVer", ""), "Tessel.BigBang.1");
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, "AppID\\" + GuidToString(kVelmoraAppId), ""), "Velmora1");
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, "AppID\\Velmora1.DLL", "AppID"),
+              GuidToString(kVelmoraAppId));
+    EXPECT_EQ(RegistryGetDword(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_EffectCategory, kBigBang), ""), 2u);
+    EXPECT_EQ(EnumCategoryClasses(TSL_EffectCategory), std::vector<CLSID>{kBigBang});
+
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID("Tessel.BigBang", &clsid), S_OK);
+    EXPECT_EQ(clsid, kBigBang);
+    EXPECT_EQ(CLSIDFromProgID("Tessel.Cyclone", &clsid), CO_E_CLASSSTRING);
+    ComPtr<ITSL_EffectGenerator> effect;
+    EXPECT_EQ(CoCreateInstance(kCyclone, nullptr, CLSCTX_ALL, ITSL_EffectGenerator::iid, effect.ReceiveVoid()),
+              REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(PackModule, EffectsAreCreatedThroughTheRegistryAndTheCategory) {
+    ComPtr<ITSL_EffectGenerator> effect;
+    ASSERT_EQ(CreateInstanceInCategory(TSL_EffectCategory, kBigBang, ITSL_EffectGenerator::iid, effect.ReceiveVoid()),
+              S_OK);
+    EXPECT_EQ(CoLoadedLibraryCount(), 1u);
+    ComPtr<ITSL_EffectInfo> info;
+    ASSERT_EQ(effect.As(&info), S_OK);
+    BSTR path = nullptr;
+    ASSERT_EQ(info->GetModulePath(&path), S_OK);
+    EXPECT_EQ(BstrToAnsi(path), VELMORA1_MODULE);
+    SysFreeString(path);
+    info.Reset();
+    effect.Reset();
+    CoFreeUnusedLibraries();
+    EXPECT_EQ(CoLoadedLibraryCount(), 0u);
+}
+
+TEST_F(PackModule, UnregisteringRemovesClassesButNotSharedKeys) {
+    ASSERT_EQ(RunTool(true), 0);
+    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "CLSID\\" + GuidToString(kBigBang)));
+    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "Tessel.BigBang"));
+    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "Tessel.BigBang.1"));
+    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_EffectCategory, kBigBang)));
+    EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, "CLSID"));
+    EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, CategoryKeyPath(TSL_EffectCategory)));
+    EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, "AppID"));
+}
+
+TEST(PackClassTable, HoldsEveryClassInOrder) {
+    ASSERT_EQ(kEffectClasses.size(), 25u);
+    EXPECT_EQ(kEffectClasses.front().name, "BigBang");
+    EXPECT_EQ(kEffectClasses.back().name, "Wind");
+    for (size_t i = 1; i < kEffectClasses.size(); ++i)
+        EXPECT_LT(kEffectClasses[i - 1].name, kEffectClasses[i].name);
+    int implemented = 0;
+    for (const auto& info : kEffectClasses) implemented += IsEffectImplemented(info) ? 1 : 0;
+    EXPECT_EQ(implemented, 1);
+
+    ModuleCount module;
+    void* factory = nullptr;
+    EXPECT_EQ(GetEffectClassObject(&module, kCyclone, IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(GetEffectClassObject(&module, kBigBang, IID_IClassFactory, nullptr), E_POINTER);
+    ASSERT_EQ(GetEffectClassObject(&module, kBigBang, IID_IClassFactory, &factory), S_OK);
+    EXPECT_EQ(module.CanUnloadNow(), S_FALSE);
+    static_cast<IUnknown*>(factory)->Release();
+    EXPECT_EQ(module.CanUnloadNow(), S_OK);
+}
+
+TEST(PackClassTable, ScriptsCarryKindsAndCycloneHasNoCategoryEntry) {
+    const std::string cyclone = EffectRegistrationScript(*FindEffectClass("Cyclone"));
+    EXPECT_EQ(cyclone.find("D35026DC"), std::string::npos);
+    EXPECT_NE(cyclone.find("'Tessel.Cyclone.1'"), std::string::npos);
+    const std::string slide = EffectRegistrationScript(*FindEffectClass("SlideFastener"));
+    EXPECT_NE(slide.find("{A20B6792-CF9D-436C-A8A0-512674B135B8} = d '0'"), std::string::npos);
+    int withEntry = 0;
+    for (const auto& info : kEffectClasses)
+        withEntry += EffectRegistrationScript(info).find("D35026DC") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(withEntry, 24);
+}
+
+}  // namespace
