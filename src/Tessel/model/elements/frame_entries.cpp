@@ -276,7 +276,8 @@ bool FindStreamSoundFormat(const CTimeline& timeline, int& rateHz, int& bitRate,
                     bitRate = sound->exportBitRate;
                     stereo = sound->exportStereo != 0;
                 }
-            } else if (const auto* sound = v->IsKindOf(ElementType::kSound) ? dynamic_cast<const CSoundElement*>(v) : nullptr) {
+            } else if (const auto* sound =
+                           v->IsKindOf(ElementType::kSound) ? dynamic_cast<const CSoundElement*>(v) : nullptr) {
                 rateHz = SoundRateToHz(sound->exportRateCode);
                 bitRate = sound->exportBitRate;
                 stereo = sound->exportStereo != 0;
