@@ -6,7 +6,7 @@ namespace {
 
 // Releases the interface on every way out.
 struct PersistRef {
-    IObjectStreamPersist* p = nullptr;
+    ITSL_PersistStream* p = nullptr;
     ~PersistRef() {
         if (p) p->Release();
     }
@@ -98,7 +98,7 @@ HRESULT CStreamIO::ReadBytes(void* buffer, ULONG bytes) {
 HRESULT CStreamIO::LoadObject(IUnknown* object, void* loadContext) {
     if (!object) return E_POINTER;
     PersistRef persist;
-    const HRESULT hr = object->QueryInterface(IObjectStreamPersist::iid, reinterpret_cast<void**>(&persist.p));
+    const HRESULT hr = object->QueryInterface(ITSL_PersistStream::iid, reinterpret_cast<void**>(&persist.p));
     if (FAILED(hr)) return hr;
     if (!persist.p) return E_NOINTERFACE;
     return persist.p->Load(stream, loadContext);
@@ -107,7 +107,7 @@ HRESULT CStreamIO::LoadObject(IUnknown* object, void* loadContext) {
 HRESULT CStreamIO::SaveObject(IUnknown* object, LONG flag) {
     if (!object) return E_POINTER;
     PersistRef persist;
-    const HRESULT hr = object->QueryInterface(IObjectStreamPersist::iid, reinterpret_cast<void**>(&persist.p));
+    const HRESULT hr = object->QueryInterface(ITSL_PersistStream::iid, reinterpret_cast<void**>(&persist.p));
     if (FAILED(hr)) return hr;
     if (!persist.p) return E_NOINTERFACE;
     return persist.p->Save(stream, flag);

@@ -5,18 +5,8 @@
 // they lie in memory: little-endian.
 #include <cstdint>
 
+#include "TesselCom/tesselcom.h"
 #include "platform/storage/storage.h"
-
-// The object model server's stream persistence interface, by its binary
-// layout: after IUnknown one slot this program does not call, then Load and
-// Save at the stream's position.
-struct IObjectStreamPersist : IUnknown {
-    static constexpr IID iid = MakeGuid("{21507B80-457A-480D-A99B-AA760FC0E164}");
-    using Base = IUnknown;
-    virtual HRESULT GetClassID(CLSID* clsid) = 0;
-    virtual HRESULT Load(IStream* stream, void* context) = 0;
-    virtual HRESULT Save(IStream* stream, LONG flag) = 0;
-};
 
 class CStreamIO {
 public:
@@ -43,7 +33,7 @@ public:
     HRESULT ReadBytes(void* buffer, ULONG bytes);
 
     // The object reads or writes itself through the object model's stream
-    // persistence interface; its result, or the QueryInterface error when
+    // persistence interface (ITSL_PersistStream); its result, or the QueryInterface error when
     // it has none (nothing is transferred then).
     HRESULT LoadObject(IUnknown* object, void* loadContext);
     HRESULT SaveObject(IUnknown* object, LONG flag);

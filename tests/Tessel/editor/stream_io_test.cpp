@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/com/com_ptr.h"
+#include "platform/com/runtime.h"
+
 namespace {
 
 // A stream that moves at most `limit` bytes per call and reports `result`
@@ -120,7 +123,7 @@ TEST(CStreamIO, ShortTransfersFailAndOnlyTheMovedCountDecides) {
 // An object with or without the object model's persistence interface.
 class FakeObject : public IUnknown {
 public:
-    struct Persist : IObjectStreamPersist {
+    struct Persist : ITSL_PersistStream {
         explicit Persist(FakeObject* owner) : owner(owner) {}
         HRESULT QueryInterface(REFIID riid, void** out) override { return owner->QueryInterface(riid, out); }
         ULONG AddRef() override { return owner->AddRef(); }
@@ -143,8 +146,8 @@ public:
 
     explicit FakeObject(bool persistable) : persistable(persistable), persist(this) {}
     HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (persistable && riid == IObjectStreamPersist::iid) {
-            *out = static_cast<IObjectStreamPersist*>(&persist);
+        if (persistable && riid == ITSL_PersistStream::iid) {
+            *out = static_cast<ITSL_PersistStream*>(&persist);
             AddRef();
             return S_OK;
         }
@@ -183,6 +186,46 @@ TEST(CStreamIO, ObjectsPersistThroughTheirInterfaceWhichIsReleasedAgain) {
     EXPECT_EQ(io.LoadObject(&plain, nullptr), E_NOINTERFACE);
     EXPECT_TRUE(stream.data.empty());  // nothing written
     EXPECT_EQ(io.SaveObject(nullptr, 0), E_POINTER);
+}
+
+// The object model's own objects, framed by values the helper writes itself.
+TEST(CStreamIO, ObjectModelObjectsRoundTripBetweenValues) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+    {
+        ComPtr<ITSL_Matrix> saved, loaded;
+        ASSERT_EQ(CoCreateInstance(CLSID_TSL_Matrix, nullptr, CLSCTX_ALL, ITSL_Matrix::iid, saved.ReceiveVoid()), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_TSL_Matrix, nullptr, CLSCTX_ALL, ITSL_Matrix::iid, loaded.ReceiveVoid()),
+                  S_OK);
+        ASSERT_EQ(saved->SetElements(2, 0.5, -0.5, 1, 15, -30), S_OK);
+        ComPtr<IStream> stream;
+        ASSERT_EQ(CreateMemoryStream(stream.Receive()), S_OK);
+        {
+            CStreamIO io(stream.Get());
+            EXPECT_EQ(io.WriteDWord(0xA1B2C3D4u), S_OK);
+            EXPECT_EQ(io.SaveObject(saved.Get(), 0), S_OK);
+            EXPECT_EQ(io.WriteWord(0x7E57), S_OK);
+        }
+        stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr);
+        CStreamIO io(stream.Get());
+        uint32_t head = 0;
+        uint16_t tail = 0;
+        EXPECT_EQ(io.ReadDWord(&head), S_OK);
+        EXPECT_EQ(io.LoadObject(loaded.Get(), nullptr), S_OK);
+        EXPECT_EQ(io.ReadWord(&tail), S_OK);
+        EXPECT_EQ(head, 0xA1B2C3D4u);
+        EXPECT_EQ(tail, 0x7E57);
+        double a = 0, b = 0, c = 0, d = 0, tx = 0, ty = 0;
+        ASSERT_EQ(loaded->GetElements(&a, &b, &c, &d, &tx, &ty), S_OK);
+        EXPECT_EQ(a, 2);
+        EXPECT_EQ(b, 0.5);
+        EXPECT_EQ(c, -0.5);
+        EXPECT_EQ(d, 1);
+        EXPECT_EQ(tx, 15);
+        EXPECT_EQ(ty, -30);
+    }
+    RevokeTesselComClasses();
+    CoUninitialize();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Tessel/model/elements/element_ref.h"
 
 #include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/values/byte_stream.h"
@@ -17,6 +18,25 @@ CElement* ReadElementRef(CByteReader& reader) {
     CSerializeContext* context = CSerializeContext::Instance();
     if (!context || !context->currentLibrary) return nullptr;
     return context->currentLibrary->FindByCharacterId(static_cast<std::uint16_t>(id));
+}
+
+void WriteFontRef(CByteWriter& writer, const CFontElement* font) {
+    writer.WriteString(font ? font->GetFontName() : std::string("Arial"));
+    writer.WriteBool(font && font->bold);
+    writer.WriteBool(font && font->italic);
+    writer.WriteBool(font && font->wideCodes);
+}
+
+CFontElement* ReadFontRef(CByteReader& reader) {
+    std::string name;
+    bool isBold = false, isItalic = false, wide = false;
+    reader.ReadString(name);
+    reader.ReadBool(isBold);
+    reader.ReadBool(isItalic);
+    reader.ReadBool(wide);
+    CSerializeContext* context = CSerializeContext::Instance();
+    if (!context || !context->currentLibrary) return nullptr;
+    return context->currentLibrary->FindOrCreateFont(name, isBold, isItalic);
 }
 
 void SwfMatrixToMatrix(const SwfMatrixRecord& in, CMatrix& out) {

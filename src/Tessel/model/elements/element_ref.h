@@ -8,6 +8,7 @@ class CByteReader;
 class CByteWriter;
 class CCxform;
 class CElement;
+class CFontElement;
 class CMatrix;
 
 // Writes the element's character id as int16 (0 for no element).
@@ -15,6 +16,14 @@ void WriteElementRef(CByteWriter& writer, const CElement* element);
 // Reads an int16 id and returns the element of the serialization context's
 // current library with that character id; null when none has it.
 CElement* ReadElementRef(CByteReader& reader);
+
+// Font reference: string face name, bool bold, bool italic, bool wide codes.
+// A null font is written as "Arial", regular.
+void WriteFontRef(CByteWriter& writer, const CFontElement* font);
+// The font of the serialization context's library with that face and style,
+// created and added when missing (CLibrary::FindOrCreateFont); null without a
+// current library. The wide-codes flag is read and not used.
+CFontElement* ReadFontRef(CByteReader& reader);
 
 // SWF MATRIX values a, b, c, d (16.16 fixed point), tx, ty.
 struct SwfMatrixRecord {

@@ -302,36 +302,3 @@ void CFontElement::ReadSwfFontInfo(bool utf8Names) {
         swfCodes.push_back(code);
     }
 }
-
-CFontElement* FindFontElement(const CLibrary& library, const std::string& name, bool isBold, bool isItalic) {
-    for (const auto& element : library.elements) {
-        if (!element || !element->IsKindOf(ElementType::kFont)) continue;
-        auto* font = dynamic_cast<CFontElement*>(element.get());
-        if (font && font->Matches(name, isBold, isItalic)) return font;
-    }
-    return nullptr;
-}
-
-CFontElement* FindOrCreateFontElement(CLibrary& library, const std::string& name, bool isBold, bool isItalic) {
-    if (CFontElement* font = FindFontElement(library, name, isBold, isItalic)) return font;
-    return static_cast<CFontElement*>(library.Add(std::make_unique<CFontElement>(name, isBold, isItalic), true));
-}
-
-void WriteFontRef(CByteWriter& writer, const CFontElement* font) {
-    writer.WriteString(font ? font->GetFontName() : std::string(kFallbackFace));
-    writer.WriteBool(font && font->bold);
-    writer.WriteBool(font && font->italic);
-    writer.WriteBool(font && font->wideCodes);
-}
-
-CFontElement* ReadFontRef(CByteReader& reader) {
-    std::string name;
-    bool isBold = false, isItalic = false, wide = false;
-    reader.ReadString(name);
-    reader.ReadBool(isBold);
-    reader.ReadBool(isItalic);
-    reader.ReadBool(wide);
-    CLibrary* library = CSerializeContext::Instance()->currentLibrary;
-    if (!library) return nullptr;
-    return FindOrCreateFontElement(*library, name, isBold, isItalic);
-}

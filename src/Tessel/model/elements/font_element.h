@@ -87,18 +87,3 @@ private:
     std::unique_ptr<CFontFace> face;
     std::unique_ptr<CShapeElement> emptyGlyph;
 };
-
-class CLibrary;
-
-// The first font element of the library with that exact face name and style.
-CFontElement* FindFontElement(const CLibrary& library, const std::string& faceName, bool bold, bool italic);
-// FindFontElement; when none, a new font for that face and style gets the
-// library's next serial and is added.
-CFontElement* FindOrCreateFontElement(CLibrary& library, const std::string& faceName, bool bold, bool italic);
-
-// Font reference: string face name, bool bold, bool italic, bool wide codes.
-// A null font is written as "Arial", regular.
-void WriteFontRef(CByteWriter& writer, const CFontElement* font);
-// The font of the serialization context's library with that face and style,
-// created when missing; the wide-codes flag is read and not used.
-CFontElement* ReadFontRef(CByteReader& reader);

@@ -25,14 +25,6 @@ bool IsClipOrButton(const CElement* element) {
     return element && (element->IsKindOf(ElementType::kMovieClip) || element->IsKindOf(ElementType::kButton));
 }
 
-// The sound of the first placed video of the key frame that has one.
-CSoundInfo* FindVideoSound(const CKeyFrame& keyFrame) {
-    for (const auto& placement : keyFrame.placements)
-        if (CVideoElement* video = AsVideo(placement->GetElement()))
-            if (video->GetSoundInfo()) return video->GetSoundInfo();
-    return nullptr;
-}
-
 }  // namespace
 
 CFrameEntry* CTimelineEntries::Append(int frame) {
@@ -267,7 +259,7 @@ bool FindStreamSoundFormat(const CTimeline& timeline, int& rateHz, int& bitRate,
         for (const auto& k : layer->keyFrames) {
             const CSoundInfo* s = k->sound.get();
             const bool streamed = s && s->useSound == CSoundInfo::kStreamSound;
-            const CSoundInfo* v = FindVideoSound(*k);
+            const CElement* v = k->FindVideoSound();
             if (!streamed && !v) continue;
             if (found) {
                 several = true;
@@ -284,7 +276,8 @@ bool FindStreamSoundFormat(const CTimeline& timeline, int& rateHz, int& bitRate,
                     bitRate = sound->exportBitRate;
                     stereo = sound->exportStereo != 0;
                 }
-            } else if (const CSoundElement* sound = GetSoundElement(*v)) {
+            } else if (const auto* sound =
+                           v->IsKindOf(ElementType::kSound) ? dynamic_cast<const CSoundElement*>(v) : nullptr) {
                 rateHz = SoundRateToHz(sound->exportRateCode);
                 bitRate = sound->exportBitRate;
                 stereo = sound->exportStereo != 0;

@@ -5,7 +5,9 @@
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/load_checks.h"
+#include "Tessel/model/elements/sound_info.h"
 #include "Tessel/model/elements/timeline.h"
+#include "Tessel/model/elements/video_element.h"
 #include "Tessel/model/values/byte_stream.h"
 
 namespace {
@@ -144,6 +146,16 @@ void CKeyFrame::SetClipDepth(std::uint16_t clipDepth) {
 void CKeyFrame::CollectUsedElements(std::vector<CElement*>& list) const {
     for (const auto& placement : placements) AddOnce(list, placement->GetElement());
     if (sound) AddOnce(list, sound->sound);
+}
+
+CElement* CKeyFrame::FindVideoSound() const {
+    for (const auto& placement : placements) {
+        CElement* element = placement->GetElement();
+        if (!element || !element->IsKindOf(ElementType::kVideo)) continue;
+        auto* video = dynamic_cast<CVideoElement*>(element);
+        if (video && video->GetSoundInfo()) return video->GetSoundInfo()->sound;
+    }
+    return nullptr;
 }
 
 std::unique_ptr<CKeyFrame> CKeyFrame::Clone() const {

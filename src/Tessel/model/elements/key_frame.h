@@ -68,6 +68,9 @@ public:
     void SetClipDepth(std::uint16_t clipDepth);
     // Each placement's element and the sound, once each.
     void CollectUsedElements(std::vector<CElement*>& list) const;
+    // The sound element of the first placed video that has a sound setting;
+    // null when no placed video has one.
+    CElement* FindVideoSound() const;
     // Same span, flags, label, tween settings; cloned placements, frame
     // actions and sound; no owner layer.
     std::unique_ptr<CKeyFrame> Clone() const;

@@ -1,15 +1,28 @@
 #include "Tessel/model/elements/library.h"
 
 #include <cstdio>
+#include <set>
 
+#include "Tessel/model/document/signals.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/values/byte_stream.h"
 
 const char* const kSymbolWord = "Symbol";
 
 namespace {
+
+// Marks the font's glyph of the code used, building the glyph when the font
+// has none yet; a code without an outline has no glyph and stays unmarked.
+void MarkGlyphUsed(CFontElement* font, std::uint16_t code) {
+    if (!font) return;
+    font->GetGlyphShape(char16_t(code), false);
+    auto it = font->glyphs.find(code);
+    if (it != font->glyphs.end() && it->second) it->second->used = true;
+}
 
 std::string TypeCodeText(std::uint16_t code) {
     char text[8];
@@ -136,4 +149,44 @@ void CLibrary::MakeUniqueName(std::string& out, bool advance) {
     const std::int32_t next = NextCounter(nameCounter);
     out = std::string(kSymbolWord) + " " + std::to_string(next);
     if (advance) nameCounter = next;
+}
+
+CFontElement* CLibrary::FindFont(const std::string& faceName, bool bold, bool italic) const {
+    for (const auto& element : elements) {
+        if (!element || !element->IsKindOf(ElementType::kFont)) continue;
+        auto* font = dynamic_cast<CFontElement*>(element.get());
+        if (font && font->Matches(faceName, bold, italic)) return font;
+    }
+    return nullptr;
+}
+
+CFontElement* CLibrary::FindOrCreateFont(const std::string& faceName, bool bold, bool italic) {
+    if (CFontElement* font = FindFont(faceName, bold, italic)) return font;
+    return static_cast<CFontElement*>(Add(std::make_unique<CFontElement>(faceName, bold, italic), true));
+}
+
+void CLibrary::CollectFontCharacters() {
+    CSignal* progress = CSignalRegistry::Instance()->Find("CreateMovie");
+    for (const auto& element : elements) {
+        if (!element || element->typeCode != ElementType::kFont) continue;
+        if (auto* font = dynamic_cast<CFontElement*>(element.get()))
+            for (auto& [code, glyph] : font->glyphs)
+                if (glyph) glyph->used = false;
+    }
+    const std::size_t count = elements.size();
+    for (std::size_t i = 1; i <= count; ++i) {
+        CElement* element = elements[i - 1].get();
+        auto* text = element && element->IsKindOf(ElementType::kText) ? dynamic_cast<CTextElement*>(element) : nullptr;
+        if (text && text->textKind == 1) {
+            if (!text->noGlyphEmbedding)
+                for (const auto& c : text->chars)
+                    if (c) MarkGlyphUsed(c->font, c->code);
+        } else if (text && text->editText.HasFont()) {
+            std::set<std::uint16_t> codes;
+            if (text->embedChars) text->embedChars->CollectChars(codes);
+            text->CollectTextChars(codes);
+            for (std::uint16_t code : codes) MarkGlyphUsed(text->editText.font, code);
+        }
+        if (progress) progress->Fire(std::intptr_t(i * 30 / count));
+    }
 }

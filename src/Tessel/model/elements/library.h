@@ -10,6 +10,7 @@
 class CByteReader;
 class CByteWriter;
 class CElement;
+class CFontElement;
 
 // Record: int32 name counter, int32 reserved, int32 serial counter, uint32
 // element count, then per owned element its int16 type code and its record.
@@ -61,6 +62,18 @@ public:
     // "Symbol <name counter + 1>"; the counter keeps the new value only
     // when advance is true.
     void MakeUniqueName(std::string& out, bool advance);
+    // The first owned font element with exactly that face name (case
+    // sensitive) and style; null when none.
+    CFontElement* FindFont(const std::string& faceName, bool bold, bool italic) const;
+    // FindFont; when none, a new font for that face and style gets the next
+    // serial and is appended. No hook is called.
+    CFontElement* FindOrCreateFont(const std::string& faceName, bool bold, bool italic);
+    // Marks used exactly the glyphs the library's texts need in an SWF
+    // export: clears every font's marks, then marks the characters of static
+    // texts that embed glyphs and the embedded and reported characters of
+    // edit texts that have a font. Fires "CreateMovie" (when registered) with
+    // the progress 0 to 30 after each element.
+    void CollectFontCharacters();
 
     Hooks hooks;
     // Owned elements, in the order added.

@@ -485,21 +485,11 @@ CSoundElement* GetSoundElement(const CSoundInfo& info) {
     return dynamic_cast<CSoundElement*>(info.sound);
 }
 
-CSoundEnvelope PrepareSoundEnvelope(const CSoundInfo& info) {
-    const CSoundElement* sound = GetSoundElement(info);
-    const std::uint32_t loops = info.hasLoops ? std::uint32_t(std::max(info.loopCount, 0)) : 1u;
-    const std::uint32_t length = sound ? loops * sound->GetSampleCount44k() : 0;
-    std::vector<SoundEnvelopeLevel> stored;
-    stored.reserve(info.settings.envelopePoints.size());
-    for (const CSoundEnvelopePoint& point : info.settings.envelopePoints)
-        stored.push_back({point.position, point.leftLevel, point.rightLevel});
-    return CSoundEnvelope::Prepare(info.settings.effect, stored, length);
-}
-
 int AddSoundInfo(CSoundStreamEncoder& encoder, const CSoundInfo& info, int startFrame) {
     const CSoundElement* sound = GetSoundElement(info);
     if (!sound) return -1;
     SoundStreamSource source = sound->MakeStreamSource(info.hasLoops ? info.loopCount : 1);
-    source.envelope = PrepareSoundEnvelope(info);
+    info.settings.PrepareEnvelope();
+    source.envelope = info.settings.prepared;
     return encoder.AddSound(source, startFrame);
 }

@@ -100,9 +100,6 @@ private:
 
 // The sound element of the use, or null.
 CSoundElement* GetSoundElement(const CSoundInfo& info);
-// The envelope of the use's settings prepared over the sound's length at
-// 44.1 kHz times its loops.
-CSoundEnvelope PrepareSoundEnvelope(const CSoundInfo& info);
-// Adds the use's sound to the encoder from SWF frame startFrame on; -1 when
-// the use has no sound element.
+// Adds the use's sound to the encoder from SWF frame startFrame on, with the
+// envelope its settings prepare; -1 when the use has no sound element.
 int AddSoundInfo(CSoundStreamEncoder& encoder, const CSoundInfo& info, int startFrame);

@@ -1,9 +1,12 @@
 #include "Tessel/model/elements/sound_info.h"
 
+#include <algorithm>
+
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/element_ref.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/values/byte_stream.h"
 
 namespace {
@@ -57,6 +60,22 @@ void CSoundSettings::CopyFrom(const CSoundSettings& other) {
     loopCount = other.loopCount;
     effect = other.effect;
     envelopePoints = other.envelopePoints;
+    prepared = other.prepared;
+}
+
+void CSoundSettings::PrepareEnvelope() const {
+    const CSoundElement* sound = owner ? GetSoundElement(*owner) : nullptr;
+    const std::uint32_t loops = owner && owner->hasLoops ? std::uint32_t(std::max(owner->loopCount, 0)) : 1u;
+    const std::uint32_t length = sound ? loops * sound->GetSampleCount44k() : 0;
+    std::vector<SoundEnvelopeLevel> stored;
+    stored.reserve(envelopePoints.size());
+    for (const CSoundEnvelopePoint& point : envelopePoints)
+        stored.push_back({point.position, point.leftLevel, point.rightLevel});
+    prepared = CSoundEnvelope::Prepare(effect, stored, length);
+}
+
+std::int16_t CSoundSettings::ApplyEnvelope(std::int16_t sample, std::uint32_t position, bool rightChannel) const {
+    return prepared.Apply(sample, position, rightChannel);
 }
 
 CSoundInfo::CSoundInfo() = default;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "Tessel/swf/sound/sound_envelope.h"
+
 class CByteReader;
 class CByteWriter;
 class CElement;
@@ -41,6 +43,16 @@ public:
     void Load(CByteReader& reader);
     // Copies every field but the owner.
     void CopyFrom(const CSoundSettings& other);
+    // Prepares the envelope for playback: the effect's points (the stored
+    // ones for custom) over the owner's sound length at 44.1 kHz times its
+    // loops (the loop count when loops are on, else 1), a closing point at
+    // that length and the slopes between points. Without an owner or a sound
+    // element the length is 0.
+    void PrepareEnvelope() const;
+    // The sample scaled by the prepared envelope at position (44.1 kHz
+    // samples) on the asked channel; unchanged without prepared points or
+    // before the first one.
+    std::int16_t ApplyEnvelope(std::int16_t sample, std::uint32_t position, bool rightChannel) const;
 
     CSoundInfo* owner = nullptr;
     std::uint8_t infoFlags = 0;
@@ -50,6 +62,9 @@ public:
     std::uint8_t effect = kNone;
     // At most 255 points (the record counts them in a byte).
     std::vector<CSoundEnvelopePoint> envelopePoints;
+    // What PrepareEnvelope built; playback state, not saved. Its point count
+    // is at most 256 (the stored points and the closing one).
+    mutable CSoundEnvelope prepared;
 };
 
 // Record: int32 use, the sound's reference when use is not 0, the settings,

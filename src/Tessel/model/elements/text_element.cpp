@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Tessel/model/elements/element_ref.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/load_checks.h"
@@ -68,7 +69,7 @@ const std::vector<CodeRange>& EmbedRow(int row) {
 
 CFontElement* DefaultFont() {
     CLibrary* library = CSerializeContext::Instance()->currentLibrary;
-    return library ? FindOrCreateFontElement(*library, kDefaultFace, false, false) : nullptr;
+    return library ? library->FindOrCreateFont(kDefaultFace, false, false) : nullptr;
 }
 
 CFontElement* FontById(std::uint16_t id) {

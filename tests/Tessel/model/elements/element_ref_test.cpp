@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/values/cxform.h"
 #include "Tessel/model/values/matrix.h"
@@ -41,6 +42,34 @@ TEST_F(ElementsTest, ElementRefOfAnUnknownIdIsNull) {
     EXPECT_EQ(ReadElementRef(reader), clip);
     EXPECT_EQ(ReadElementRef(reader), nullptr);
     EXPECT_EQ(ReadElementRef(reader), nullptr);
+}
+
+TEST_F(ElementsTest, FontRefsFindTheLibrarysFontOrAddOne) {
+    CFontElement* bold = library.FindOrCreateFont("DejaVu Sans", true, false);
+    CFontElement loose("DejaVu Sans", false, true);
+    CByteWriter writer;
+    WriteFontRef(writer, bold);
+    WriteFontRef(writer, &loose);
+    WriteFontRef(writer, nullptr);
+    CByteReader reader = Reader(Bytes(writer));
+    EXPECT_EQ(ReadFontRef(reader), bold);
+    CFontElement* italic = ReadFontRef(reader);
+    ASSERT_NE(italic, nullptr);
+    EXPECT_NE(italic, &loose);
+    EXPECT_TRUE(italic->Matches("DejaVu Sans", false, true));
+    EXPECT_EQ(library.FindFont("DejaVu Sans", false, true), italic);
+    CFontElement* fallback = ReadFontRef(reader);
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_TRUE(fallback->Matches("Arial", false, false));
+    EXPECT_EQ(library.elements.size(), 3u);
+
+    // Without a current library there is nothing to find a font in.
+    CByteWriter again;
+    WriteFontRef(again, bold);
+    CSerializeContext::Instance()->currentLibrary = nullptr;
+    CByteReader orphan = Reader(Bytes(again));
+    EXPECT_EQ(ReadFontRef(orphan), nullptr);
+    CSerializeContext::Instance()->currentLibrary = &library;
 }
 
 }  // namespace

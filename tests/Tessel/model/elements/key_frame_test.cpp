@@ -4,7 +4,10 @@
 
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/sound_element.h"
+#include "Tessel/model/elements/sound_info.h"
 #include "Tessel/model/elements/timeline.h"
+#include "Tessel/model/elements/video_element.h"
 #include "elements_test_util.h"
 
 namespace {
@@ -54,6 +57,29 @@ TEST(KeyFrame, AddPlacementSharesOneStateOverTheSpan) {
     std::vector<CElement*> used{&b};
     keyFrame.CollectUsedElements(used);
     EXPECT_EQ(used, (std::vector<CElement*>{&b, &a}));
+}
+
+TEST(KeyFrame, FindVideoSoundTakesTheFirstPlacedVideoWithASound) {
+    CMovieClipElement clip;
+    CVideoElement silent, first, second;
+    auto firstSound = std::make_unique<CSoundElement>();
+    CSoundElement* firstSoundPtr = firstSound.get();
+    first.SetSound(std::make_unique<CSoundInfo>(firstSoundPtr), std::move(firstSound));
+    auto secondSound = std::make_unique<CSoundElement>();
+    second.SetSound(std::make_unique<CSoundInfo>(secondSound.get()), std::move(secondSound));
+
+    CKeyFrame keyFrame(0, 1);
+    EXPECT_EQ(keyFrame.FindVideoSound(), nullptr);
+    // The key frame's own sound setting is not a video's.
+    keyFrame.sound = std::make_unique<CSoundInfo>(firstSoundPtr);
+    keyFrame.AddPlacement(&second, CMatrix(), CCxform(), 0, nullptr);
+    keyFrame.AddPlacement(&first, CMatrix(), CCxform(), 0, nullptr);
+    keyFrame.AddPlacement(&silent, CMatrix(), CCxform(), 0);
+    keyFrame.AddPlacement(&clip, CMatrix(), CCxform(), 0);
+    // Order: clip, silent video, second, first.
+    EXPECT_EQ(keyFrame.FindVideoSound(), second.GetSoundElement());
+    keyFrame.placements[2]->SetElement(nullptr);
+    EXPECT_EQ(keyFrame.FindVideoSound(), firstSoundPtr);
 }
 
 TEST_F(ElementsTest, SavingPartOfAKeyFrameWritesThatPartAsAKeyFrame) {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "Tessel/model/document/signals.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/values/cxform.h"
 #include "Tessel/model/values/matrix.h"
 #include "elements_test_util.h"
@@ -92,6 +98,110 @@ TEST(Library, FindByCharacterIdIgnoresZeroAndUnownedElements) {
     library.ClearCharacterIds();
     EXPECT_EQ(library.FindByCharacterId(5), nullptr);
     EXPECT_EQ(outside.characterId, 0);
+}
+
+TEST(Library, FindsFontsByExactFaceAndStyleAndCreatesMissingOnes) {
+    CLibrary library;
+    library.Add(std::make_unique<CElement>(), true);
+    EXPECT_EQ(library.FindFont("DejaVu Sans", false, false), nullptr);
+    CFontElement* regular = library.FindOrCreateFont("DejaVu Sans", false, false);
+    ASSERT_NE(regular, nullptr);
+    EXPECT_EQ(regular->elementId.serial, 2);
+    EXPECT_EQ(library.elements.back().get(), regular);
+    EXPECT_EQ(library.FindFont("DejaVu Sans", false, false), regular);
+    EXPECT_EQ(library.FindOrCreateFont("DejaVu Sans", false, false), regular);
+    EXPECT_EQ(library.elements.size(), 2u);
+
+    // Case and each style flag tell fonts apart.
+    EXPECT_EQ(library.FindFont("dejavu sans", false, false), nullptr);
+    CFontElement* bold = library.FindOrCreateFont("DejaVu Sans", true, false);
+    CFontElement* italic = library.FindOrCreateFont("DejaVu Sans", false, true);
+    EXPECT_NE(bold, regular);
+    EXPECT_NE(italic, regular);
+    EXPECT_NE(italic, bold);
+    EXPECT_EQ(library.elements.size(), 4u);
+    EXPECT_EQ(library.serialCounter, 4);
+
+    // Unowned fonts are not found.
+    CFontElement other("Liberation Sans", false, false);
+    library.AddUnowned(&other);
+    EXPECT_EQ(library.FindFont("Liberation Sans", false, false), nullptr);
+}
+
+// Records the arguments a signal is fired with.
+struct ProgressRecorder : CSignalListener {
+    void OnSignal(std::intptr_t argument) override { values.push_back(argument); }
+    std::vector<std::intptr_t> values;
+};
+
+bool IsUsed(const CFontElement& font, char16_t code) {
+    auto it = font.glyphs.find(std::uint16_t(code));
+    return it != font.glyphs.end() && it->second->used;
+}
+
+TEST(Library, CollectFontCharactersMarksWhatTheTextsEmbed) {
+    CLibrary library;
+    CFontElement* sans = library.FindOrCreateFont("DejaVu Sans", false, false);
+    CFontElement* serif = library.FindOrCreateFont("Liberation Serif", false, false);
+    // A glyph marked by an earlier export is cleared.
+    sans->GetGlyphShape(u'Z', false);
+    sans->glyphs.at(u'Z')->used = true;
+
+    auto addChar = [](CTextElement& text, CFontElement* font, char16_t code) {
+        auto c = std::make_unique<CTextChar>();
+        c->font = font;
+        c->code = code;
+        text.chars.push_back(std::move(c));
+    };
+    auto* shown = static_cast<CTextElement*>(library.Add(std::make_unique<CTextElement>(), true));
+    addChar(*shown, sans, u'A');
+    addChar(*shown, serif, u'B');
+    // A font whose face is closed builds no glyph: nothing to mark, nothing breaks.
+    CFontElement* closed = library.FindOrCreateFont("DejaVu Sans", true, false);
+    closed->ReleaseFontObjects();
+    addChar(*shown, closed, u'A');
+    auto* unembedded = static_cast<CTextElement*>(library.Add(std::make_unique<CTextElement>(), true));
+    unembedded->noGlyphEmbedding = true;
+    addChar(*unembedded, sans, u'C');
+
+    auto* field = static_cast<CTextElement*>(library.Add(std::make_unique<CTextElement>(), true));
+    field->textKind = 2;
+    field->editText.SetHasFont(true);
+    field->editText.font = serif;
+    field->embedChars = std::make_unique<CEmbedCharSet>();
+    field->embedChars->extraChars = {u'x', u'y'};
+    addChar(*field, serif, u'q');  // an edit text's characters are not collected
+    auto* fontless = static_cast<CTextElement*>(library.Add(std::make_unique<CTextElement>(), true));
+    fontless->textKind = 2;
+    fontless->editText.SetHasFont(false);
+    fontless->editText.font = serif;
+    fontless->embedChars = std::make_unique<CEmbedCharSet>();
+    fontless->embedChars->extraChars = {u'z'};
+
+    CSignal createMovie;
+    ProgressRecorder progress;
+    createMovie.Connect(&progress);
+    CSignalRegistry::Instance()->Register("CreateMovie", &createMovie);
+    library.CollectFontCharacters();
+    CSignalRegistry::Instance()->Remove("CreateMovie");
+
+    EXPECT_TRUE(IsUsed(*sans, u'A'));
+    EXPECT_TRUE(IsUsed(*serif, u'B'));
+    EXPECT_FALSE(IsUsed(*sans, u'Z'));
+    EXPECT_FALSE(IsUsed(*sans, u'C'));
+    EXPECT_TRUE(IsUsed(*serif, u'x'));
+    EXPECT_TRUE(IsUsed(*serif, u'y'));
+    EXPECT_FALSE(IsUsed(*serif, u'q'));
+    EXPECT_FALSE(IsUsed(*serif, u'z'));
+    EXPECT_TRUE(closed->glyphs.empty());
+    EXPECT_EQ(sans->GetGlyphIndex(u'A'), 0);
+    EXPECT_EQ(progress.values, (std::vector<std::intptr_t>{4, 8, 12, 17, 21, 25, 30}));
+
+    // Without the notification the collection still runs.
+    sans->glyphs.at(u'Z')->used = true;
+    library.CollectFontCharacters();
+    EXPECT_FALSE(IsUsed(*sans, u'Z'));
+    EXPECT_TRUE(IsUsed(*sans, u'A'));
 }
 
 TEST_F(ElementsTest, LoadGivesFreshSerialsAfterTheSavedCounterAndCallsTheHooks) {

@@ -368,14 +368,44 @@ TEST_F(SoundElementTest, EnvelopeOfAUse) {
     auto sound = Sound(Wav16(44100, 1, std::vector<std::int16_t>(40000, 1000)));
     CSoundInfo info(sound.get());
     info.settings.effect = CSoundSettings::kFadeIn;
-    auto envelope = PrepareSoundEnvelope(info);
-    ASSERT_EQ(envelope.Points().size(), 3u);
-    EXPECT_EQ(envelope.Points()[1].position, 10000u);
-    EXPECT_EQ(envelope.Points()[2].position, 40000u);
-    EXPECT_EQ(envelope.Apply(1000, 5000, false), 500);
+    EXPECT_EQ(info.settings.ApplyEnvelope(1000, 5000, false), 1000) << "nothing prepared yet";
+    info.settings.PrepareEnvelope();
+    const auto& points = info.settings.prepared.Points();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[1].position, 10000u);
+    EXPECT_EQ(points[2].position, 40000u);
+    EXPECT_EQ(info.settings.ApplyEnvelope(1000, 5000, false), 500);
+    EXPECT_EQ(info.settings.ApplyEnvelope(1000, 5000, true), 500);
 
+    // Loops lengthen the envelope only while they are on.
     info.loopCount = 2;
-    EXPECT_EQ(PrepareSoundEnvelope(info).Points()[2].position, 80000u);
+    info.settings.PrepareEnvelope();
+    EXPECT_EQ(info.settings.prepared.Points()[2].position, 80000u);
+    info.hasLoops = false;
+    info.settings.PrepareEnvelope();
+    EXPECT_EQ(info.settings.prepared.Points()[2].position, 40000u);
+
+    // Custom points, each channel on its own, closed at the sound's end.
+    info.settings.effect = CSoundSettings::kCustom;
+    info.settings.envelopePoints = {{0, 32768, 0}, {20000, 0, 32768}};
+    info.settings.PrepareEnvelope();
+    ASSERT_EQ(info.settings.prepared.Points().size(), 3u);
+    EXPECT_EQ(info.settings.ApplyEnvelope(1000, 10000, false), 500);
+    EXPECT_EQ(info.settings.ApplyEnvelope(1000, 10000, true), 500);
+    EXPECT_EQ(info.settings.ApplyEnvelope(1000, 30000, false), 0);
+    EXPECT_EQ(info.settings.ApplyEnvelope(1000, 30000, true), 1000);
+    // A clone carries the prepared envelope with the settings.
+    EXPECT_EQ(info.Clone()->settings.ApplyEnvelope(1000, 30000, false), 0);
+
+    // Settings without a sound have no length to spread a fade over.
+    CSoundSettings loose;
+    loose.effect = CSoundSettings::kFadeOut;
+    loose.PrepareEnvelope();
+    ASSERT_EQ(loose.prepared.Points().size(), 3u);
+    EXPECT_EQ(loose.prepared.Points()[2].position, 0u);
+    info.settings.effect = CSoundSettings::kFadeIn;
+    info.settings.envelopePoints.clear();
+    info.hasLoops = true;
 
     CSoundStreamEncoder encoder;
     ASSERT_TRUE(encoder.Init(12.0f, false, 3, 64));

@@ -46,7 +46,7 @@ TEST_F(TextElementTest, EmbedRows) {
 
 TEST_F(TextElementTest, SaveLoadStaticAndEditTexts) {
     CTextElement text;
-    CFontElement* font = FindOrCreateFontElement(library, "DejaVu Sans", true, false);
+    CFontElement* font = library.FindOrCreateFont("DejaVu Sans", true, false);
     text.AddRun(u'H', font, CRGBA(10, 20, 30), 100, 200, 240, 0);
     text.AddRun(0x0442, font, CRGBA(1, 2, 3, 4), 300, 200, 240, 5);
     text.noGlyphEmbedding = true;
@@ -123,7 +123,7 @@ TEST_F(TextElementTest, Version161EndsAfterTheCharacters) {
 }
 
 TEST_F(TextElementTest, ReadsDefineText) {
-    CFontElement* font = FindOrCreateFontElement(library, "DejaVu Sans", false, false);
+    CFontElement* font = library.FindOrCreateFont("DejaVu Sans", false, false);
     font->characterId = 5;
     font->GetGlyphShape(u'H', false);
     font->GetGlyphShape(u'i', false);
@@ -158,7 +158,7 @@ TEST_F(TextElementTest, ReadsDefineText) {
 }
 
 TEST_F(TextElementTest, ReadsDefineEditText) {
-    CFontElement* font = FindOrCreateFontElement(library, "DejaVu Sans", false, false);
+    CFontElement* font = library.FindOrCreateFont("DejaVu Sans", false, false);
     font->characterId = 9;
     font->swfCodes = {'a', 'b'};
     // Flags: has text, text colour, font; has layout, use outlines.
@@ -237,11 +237,11 @@ TEST_F(TextElementTest, CopyAndFonts) {
 
     // Font references find fonts by exact name and style, adding missing ones.
     const std::size_t before = library.elements.size();
-    CFontElement* a = FindOrCreateFontElement(library, "Liberation Sans", false, true);
-    EXPECT_EQ(FindOrCreateFontElement(library, "Liberation Sans", false, true), a);
-    EXPECT_NE(FindOrCreateFontElement(library, "liberation sans", false, true), a);
+    CFontElement* a = library.FindOrCreateFont("Liberation Sans", false, true);
+    EXPECT_EQ(library.FindOrCreateFont("Liberation Sans", false, true), a);
+    EXPECT_NE(library.FindOrCreateFont("liberation sans", false, true), a);
     EXPECT_EQ(library.elements.size(), before + 2);
-    EXPECT_EQ(FindFontElement(library, "Nope", false, false), nullptr);
+    EXPECT_EQ(library.FindFont("Nope", false, false), nullptr);
     auto made = CreateElementByType(ElementType::kText);
     EXPECT_NE(dynamic_cast<CTextElement*>(made.get()), nullptr);
 }
