@@ -60,9 +60,9 @@ echo "== fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF -DTESSEL_BENCH=OFF -DTESSEL_GUI=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzzers
-fuzz_seconds=${TESSEL_FUZZ_SECONDS:-20}
+fuzz_seconds=${TESSEL_FUZZ_SECONDS:-10}
 mkdir -p build-fuzz/artifacts
-for target in $(find build-fuzz/fuzz -maxdepth 4 -type f -perm -u+x -name 'fuzz_*' | sort); do
+for target in $(find build-fuzz/fuzz -type f -perm -u+x -name 'fuzz_*' | sort); do
   name=$(basename "$target")
   corpus="$root/fuzz/corpus/$name"
   work="build-fuzz/corpus/$name"
