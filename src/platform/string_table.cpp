@@ -37,6 +37,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {193, "Export"},
     {194, "Exporting movie..."},
     {202, "Failed to init RICHED20.DLL. Please check if the file exists."},
+    {210, "Failed to save %s. Please check if you have write permission to the file."},
     {211, "Flash Movie (*.swf)|*.swf||"},
     {212, "You must export the movie at least one time before you can use the Fast Export command."},
     {213, "Import"},

@@ -38,8 +38,8 @@ constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRIT
 constexpr DWORD kOpenMode = STGM_SHARE_EXCLUSIVE | STGM_READ;
 constexpr int kMoveAttempts = 4;
 constexpr const char* kUntitled = "Untitled";
-// The text of the failed move of a saved file onto its target.
-constexpr const char* kSaveMoveFailed = "Failed to save %s. Please check if you have write permission to the file.";
+// Message shown when the saved file cannot be moved onto its target.
+constexpr unsigned kSaveMoveFailed = 210;
 
 std::u16string W(const std::string& text) { return AnsiToWideString(text); }
 LPCOLESTR P(const std::u16string& text) { return reinterpret_cast<LPCOLESTR>(text.c_str()); }
@@ -310,7 +310,7 @@ bool CTesselDoc::OnSaveDocument(const std::string& path) {
         if (!moved) {
             // The previous file is untouched; the document stays modified.
             std::remove(written.c_str());
-            ShowMessage(FormatText(kSaveMoveFailed, path), MessageBoxType::Error);
+            ShowMessage(FormatStringId(kSaveMoveFailed, path), MessageBoxType::Error);
             return false;
         }
     }
