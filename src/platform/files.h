@@ -2,6 +2,7 @@
 // Helpers for file names and folders. Paths are POSIX paths ('/'
 // separators) held as UTF-8 text. All functions are safe on any thread.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -42,3 +43,8 @@ bool CreateDirectoryPath(std::string_view path);
 // or "CON" in any case. Both '/' and '\' separate components here, so names
 // taken from scripts written on other systems are checked as well.
 bool IsReservedDeviceName(std::string_view path);
+
+// Replaces the file's contents as one step: writes a new sibling file (mode
+// 0600), flushes it to disk and renames it over the path, so a crash never
+// leaves a half-written file. False, with the old file untouched, on failure.
+bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 
@@ -227,18 +228,6 @@ std::string FormatValue(const ProfileValue& value) {
     out.reserve(4 + bytes.size() * 2);
     for (std::uint8_t b : bytes) AppendHexByte(out, b);
     return out;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Holds an exclusive advisory lock on a folder while it lives.
@@ -485,17 +474,7 @@ void CProfile::RefreshLocked() {
 }
 
 bool CProfile::WriteLocked(const fs::path& target, const CProfileData& data) {
-    fs::path folder = target.parent_path();
-    std::string pattern = (folder / (target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, data.Format()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(pattern.c_str(), target.c_str()) != 0) {
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileContents(target, data.Format());
 }
 
 template <class Change>

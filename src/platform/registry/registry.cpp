@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/com/object.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 
 namespace fs = std::filesystem;
@@ -151,30 +152,6 @@ private:
     int fd_ = -1;
 };
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes a sibling file, flushes it and renames it over `path`.
-bool ReplaceFile(const fs::path& path, std::string_view text) {
-    fs::path temp = path;
-    temp += ".XXXXXX";
-    std::string pattern = temp.string();
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(pattern.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(pattern.c_str());
-    return ok;
-}
-
 HRESULT NotFound() { return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); }
 
 HRESULT ReadLocked(const std::function<void(const RegistryTree&)>& read);
@@ -227,7 +204,7 @@ HRESULT EditLocked(const std::function<HRESULT(RegistryTree&)>& edit) {
     hr = edit(working);
     if (FAILED(hr)) return hr;
     std::string text = working.Serialize();
-    if (!ReplaceFile(path, text)) return REGDB_E_WRITEREGDB;
+    if (!ReplaceFileContents(path, text)) return REGDB_E_WRITEREGDB;
     s.tree = std::move(working);
     s.stamp = StampOf(path);
     return hr;
