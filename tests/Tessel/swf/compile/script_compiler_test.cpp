@@ -489,7 +489,8 @@ TEST_F(ClassCompileTest, OnlyRegularFilesAreEverHandedOver) {
     char out[4096];
     for (const char* name : {"Zero", "Pipe", "Folder", "Dangling"}) EXPECT_EQ(ResolveClassFile(name, out, sizeof out), -1) << name;
     EXPECT_EQ(ResolveClassFile("Linked", out, sizeof out), 0);
-    for (const char* include : {"/dev/zero", "/dev/null", "zero.as", "pipe.as", "aux.as", (Folder() / "pipe.as").c_str()})
+    const std::string pipePath = (Folder() / "pipe.as").string();
+    for (const char* include : {"/dev/zero", "/dev/null", "zero.as", "pipe.as", "aux.as", pipePath.c_str()})
         EXPECT_EQ(ResolveIncludeFile(include, nullptr, out, sizeof out), -1) << include;
 
     // A script that includes or imports them gets an error, never a hang.
