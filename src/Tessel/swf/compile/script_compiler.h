@@ -107,11 +107,13 @@ void ReleaseEffectTimelines(CMovie* movie);
 
 // The "Check Syntax" command: compiles the text as a script of the action
 // kind in a compile run of its own. True when the compiler reported no
-// error; errors are listed in the Output pane.
-bool CheckScriptSyntax(const std::string& text, std::uint8_t actionKind = 1);
+// error; errors are listed in the Output pane. The default is the compiler's
+// kind 1: an instance's script is a series of on() and onClipEvent()
+// handlers, which only the clip-event kind accepts together.
+bool CheckScriptSyntax(const std::string& text, std::uint8_t actionKind = 3);
 // Check Syntax on an editor's text: nothing for an empty text; otherwise the
 // check, and on success kNoErrorFoundText as an information message.
-void OnCheckSyntax(const std::string& text, std::uint8_t actionKind = 1);
+void OnCheckSyntax(const std::string& text, std::uint8_t actionKind = 3);
 
 // The export's question after a failed compile: string 191, Yes/No with the
 // warning icon; true to go on. Without a sink that can ask, the question is

@@ -280,21 +280,26 @@ TEST_F(ScriptCompilerTest, CheckSyntax) {
     EXPECT_TRUE(messages.entries.empty());
     EXPECT_TRUE(pane.shown.empty());
 
-    OnCheckSyntax("trace(\"fine\");");
+    // Instance scripts as the Actions page writes them: button and component event blocks.
+    OnCheckSyntax("//{{TESSEL_EVENT\r\non(release)\r\n{\r\ntrace(\"fine\");\r\n}\r\n//}}TESSEL_EVENT\r\n"
+                  "//{{TESSEL_EVENT\r\nonClipEvent(load)\r\n{\r\nfunction click_fun(){\r\ntrace(1);\r\n}\r\n"
+                  "this.addEventListener(\"click\",click_fun);\r\n}\r\n//}}TESSEL_EVENT\r\n");
     ASSERT_EQ(messages.entries.size(), 1u);
     EXPECT_EQ(messages.entries[0].text, "No error found.");
     EXPECT_EQ(messages.entries[0].type, MessageBoxType::Information);
     EXPECT_FALSE(IsScriptCompilerRunning());
 
-    OnCheckSyntax("if (x {\n}");
+    OnCheckSyntax("on(press)\n{\nif (x {\n}\n}");
     EXPECT_EQ(messages.entries.size(), 1u);
-    EXPECT_EQ(pane.text, "line1: ')' expected, found '{'.\n");
+    EXPECT_EQ(pane.text, "line3: ')' expected, found '{'.\n");
     EXPECT_FALSE(IsScriptCompilerRunning());
     EXPECT_TRUE(LeftoverSourceFiles().empty());
 
-    // Button handlers are checked as what they are.
+    // Other kinds are checked as what they are.
     EXPECT_TRUE(CheckScriptSyntax("on (release) { stop(); }", CActionElement::kButton));
     EXPECT_FALSE(CheckScriptSyntax("on (release) { stop(); }", CActionElement::kFrame));
+    EXPECT_TRUE(CheckScriptSyntax("stop();", CActionElement::kFrame));
+    EXPECT_FALSE(CheckScriptSyntax("stop();"));
 }
 
 TEST_F(ScriptCompilerTest, ReleaseEffectTimelinesOfEveryScene) {
