@@ -47,6 +47,7 @@ void CompileTest::SetUp() {
     CSerializeContext* context = CSerializeContext::Instance();
     m_previousLibrary = context->currentLibrary;
     context->currentLibrary = &library;
+    m_installed = true;
     SetOutputPane(&pane);
     SetMessageSink(&messages);
 }
@@ -55,9 +56,15 @@ void CompileTest::TearDown() {
     if (IsScriptCompilerRunning()) UninitScriptCompiler();
     SetOutputPane(nullptr);
     SetMessageSink(nullptr);
-    CSerializeContext::Instance()->currentLibrary = m_previousLibrary;
+    UninstallLibrary();
     ::unsetenv("TESSEL_APP_DIR");
     ModelTest::TearDown();
+}
+
+void CompileTest::UninstallLibrary() {
+    if (!m_installed) return;
+    CSerializeContext::Instance()->currentLibrary = m_previousLibrary;
+    m_installed = false;
 }
 
 std::filesystem::path CompileTest::WriteFile(const std::filesystem::path& relative, const std::string& text) {

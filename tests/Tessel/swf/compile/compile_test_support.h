@@ -89,12 +89,17 @@ public:
     // A key frame's frame actions on a one-frame layer appended to the timeline.
     CKeyFrame* AddFrameScript(CTimeline& timeline, const std::string& source);
 
+    // Puts the context's own library back (for tests of the document, which
+    // replaces the context).
+    void UninstallLibrary();
+
     CLibrary library;
     RecordingPane pane;
     RecordingMessages messages;
 
 private:
     CLibrary* m_previousLibrary = nullptr;
+    bool m_installed = false;
 };
 
 }  // namespace compile_test

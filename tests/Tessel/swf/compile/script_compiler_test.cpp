@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include "Halvix/halvix.h"
+#include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "compile_test_support.h"
+#include "platform/profile.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -111,6 +113,10 @@ TEST_F(ScriptCompilerTest, EachPlacedClipIsWalkedOncePerPass) {
     // scripts, although the clip is placed twice.
     GetFirstActionTableNode();
     EXPECT_EQ(GetActionTableSize(), 4u);
+    // Parsing alone generates no byte code.
+    for (HalvixActionNode* node = GetFirstActionTableNode(); node; node = node->next)
+        EXPECT_EQ(node->bytecodeState, HALVIX_STATE_NONE);
+    EXPECT_TRUE(movie.mainFrame->frameActions->compiledBlocks.empty());
     // A second walk without clearing the ids does not enter the clip again.
     ASSERT_TRUE(CompileTimelineScripts(&movie.main));
     EXPECT_EQ(GetActionTableSize(), 7u);
@@ -352,6 +358,33 @@ TEST_F(ScriptCompilerTest, SceneStartFrames) {
     EXPECT_FALSE(frame->frameActions->compiledBlocks.empty());
     EXPECT_TRUE(missing->frameActions->compiledBlocks.empty());
     EXPECT_NE(pane.text.find("Outro"), std::string::npos);
+}
+
+TEST_F(ScriptCompilerTest, TheDefaultRunReadsTheProgramsDocument) {
+    UninstallLibrary();
+    auto document = std::make_unique<CTesselDoc>();
+    ASSERT_TRUE(document->OnNewDocument());
+    CMovie* movie = document->GetMovie();
+    movie->scenes.front()->totalFrames = 4;
+    auto second = std::make_unique<CScene>(movie);
+    second->name = "Second";
+    movie->scenes.push_back(std::move(second));
+    fs::create_directories(Folder() / "doc");
+    const std::string path = (Folder() / "doc" / "movie.zva").string();
+    ASSERT_TRUE(document->OnSaveDocument(path));
+    // The class path comes with the program's options.
+    GetAppProfile().WriteProfileString("options", "Class Path", "elsewhere;lib");
+    ASSERT_TRUE(document->OnOpenDocument(path));
+    GetAppProfile().WriteProfileString("options", "Class Path", "");
+    ASSERT_EQ(document->GetMovie()->classPath, (std::vector<std::string>{"elsewhere", "lib"}));
+    const fs::path classFile = WriteFile("doc/lib/Found.as", "class Found {}");
+    InitScriptCompiler();
+    EXPECT_EQ(SceneStartFrameByName("second"), 4);
+    char out[4096];
+    ASSERT_EQ(ResolveClassFile("Found", out, sizeof out), 0);
+    EXPECT_EQ(std::string(out), classFile.string());
+    UninitScriptCompiler();
+    document.reset();
 }
 
 // ---------------------------------------------------------------- classes
