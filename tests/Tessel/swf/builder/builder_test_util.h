@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -128,8 +129,9 @@ protected:
         context->minorVersion = 60;
         m_ownLibrary = context->currentLibrary;
         context->currentLibrary = &library;
-        dir = fs::temp_directory_path() / ("movie_builder_" + std::to_string(::getpid()) + "_" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = fs::temp_directory_path() / ("movie_builder_" + std::to_string(::getpid()) + "_" + name);
         fs::create_directories(dir);
     }
     void TearDown() override {
@@ -324,6 +326,70 @@ protected:
     }
 
     static CMatrix At(int x, int y) { return CMatrix(1.0f, 1.0f, 0.0f, 0.0f, x, y); }
+
+    // The elements of the main timeline that EveryKind builds.
+    struct EveryKindElements {
+        CShapeElement* shape;
+        CImageElement* lossless;
+        CImageElement* jpeg;
+        CShapeElement* losslessShape;
+        CShapeElement* jpegShape;
+        CFontElement* font;
+        CTextElement* text;
+        CTextElement* edit;
+        CButtonElement* button;
+        CMovieClipElement* clip;
+        CSoundElement* sound;
+        CSoundElement* streamed;
+        CVideoElement* video;
+    };
+
+    // Four frames: layer 1 shows the shape in frames 0-1 (label "start",
+    // frame actions) and the clip "clip1" from frame 2 with clip actions;
+    // layer 2 shows a static and an edit text, two bitmap-filled shapes, the
+    // button with its actions and (withVideo) the video, and starts an event
+    // sound. The clip (3 frames) shows the shape and streams a sound.
+    EveryKindElements MakeEveryKind(bool withVideo, Bytes frameCode = {0x07, 0x00}, Bytes clipCode = {0x06, 0x00},
+                                    std::uint32_t clipEvents = 0x40, Bytes buttonCode = {0x06, 0x00}) {
+        EveryKindElements e{};
+        e.shape = AddShape();
+        e.lossless = AddImage(2);
+        e.jpeg = AddImage(1);
+        e.losslessShape = AddBitmapShape(e.lossless);
+        e.jpegShape = AddBitmapShape(e.jpeg);
+        e.font = AddFont();
+        e.text = AddStaticText(u"Hi", e.font);
+        e.edit = AddEditText(e.font);
+        e.button = AddButton(e.shape);
+        e.clip = AddClip(e.shape, 3);
+        e.sound = AddSound();
+        e.streamed = AddSound(0.2);
+        auto stream = std::make_unique<CSoundInfo>(e.streamed);
+        stream->useSound = CSoundInfo::kStreamSound;
+        e.clip->timeline->layers[0]->keyFrames[0]->sound = std::move(stream);
+        if (withVideo) e.video = AddVideo();
+
+        CLayer* layer = MainLayer(0);
+        auto* k0 = layer->InsertKeyFrame(std::make_unique<CKeyFrame>(0, 2), 0, false);
+        k0->AddPlacement(e.shape, At(100, 100), CCxform(), 0, nullptr);
+        k0->label = "start";
+        k0->frameActions = Actions(CActionElement::kFrame, std::move(frameCode));
+        auto* k1 = layer->InsertKeyFrame(std::make_unique<CKeyFrame>(2, 2), 2, false);
+        CPlacement* clipPlacement = k1->AddPlacement(e.clip, At(0, 0), CCxform(), 0, nullptr);
+        clipPlacement->instanceName = "clip1";
+        clipPlacement->clipActions = Actions(CActionElement::kClipEvent, std::move(clipCode), clipEvents);
+        CLayer* other = MainLayer(4);
+        CKeyFrame* all = other->keyFrames[0].get();
+        all->AddPlacement(e.text, At(0, 0), CCxform(), 0, nullptr);
+        all->AddPlacement(e.edit, At(0, 400), CCxform(), 0, nullptr);
+        all->AddPlacement(e.losslessShape, At(500, 0), CCxform(), 0, nullptr);
+        all->AddPlacement(e.jpegShape, At(600, 0), CCxform(), 0, nullptr);
+        CPlacement* buttonPlacement = all->AddPlacement(e.button, At(0, 800), CCxform(), 0, nullptr);
+        buttonPlacement->clipActions = Actions(CActionElement::kButton, std::move(buttonCode), 0x08);
+        if (withVideo) all->AddPlacement(e.video, At(0, 1000), CCxform(), 0, nullptr);
+        all->sound = std::make_unique<CSoundInfo>(e.sound);
+        return e;
+    }
 
     CLibrary library;
     std::unique_ptr<CTimeline> main;

@@ -136,40 +136,10 @@ TEST_F(MovieBuilderTest, MetadataComesFirstAndBackgroundIsReadRedLowest) {
 class EveryKindTest : public MovieBuilderTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(EveryKindTest, DefinesEachElementOnceBeforeItsFirstPlacement) {
-    CShapeElement* shape = AddShape();
-    CImageElement* lossless = AddImage(2);
-    CImageElement* jpeg = AddImage(1);
-    CShapeElement* losslessShape = AddBitmapShape(lossless);
-    CShapeElement* jpegShape = AddBitmapShape(jpeg);
-    CFontElement* font = AddFont();
-    CTextElement* text = AddStaticText(u"Hi", font);
-    CTextElement* edit = AddEditText(font);
-    CButtonElement* button = AddButton(shape);
-    CMovieClipElement* clip = AddClip(shape, 3);
-    CSoundElement* sound = AddSound();
-    CVideoElement* video = AddVideo();
-
-    // Layer 1: the shape in frames 0-1 then removed; the clip from frame 1 with clip actions.
-    CLayer* layer = MainLayer(0);
-    auto* k0 = layer->InsertKeyFrame(std::make_unique<CKeyFrame>(0, 2), 0, false);
-    k0->AddPlacement(shape, At(100, 100), CCxform(), 0, nullptr);
-    k0->label = "start";
-    k0->frameActions = Actions(CActionElement::kFrame, {0x07, 0x00});
-    auto* k1 = layer->InsertKeyFrame(std::make_unique<CKeyFrame>(2, 2), 2, false);
-    CPlacement* clipPlacement = k1->AddPlacement(clip, At(0, 0), CCxform(), 0, nullptr);
-    clipPlacement->instanceName = "clip1";
-    clipPlacement->clipActions = Actions(CActionElement::kClipEvent, {0x06, 0x00}, 0x40);
-    // Layer 2: texts, bitmap shapes, the button with actions, the video and an event sound.
-    CLayer* other = MainLayer(4);
-    CKeyFrame* all = other->keyFrames[0].get();
-    all->AddPlacement(text, At(0, 0), CCxform(), 0, nullptr);
-    all->AddPlacement(edit, At(0, 400), CCxform(), 0, nullptr);
-    all->AddPlacement(losslessShape, At(500, 0), CCxform(), 0, nullptr);
-    all->AddPlacement(jpegShape, At(600, 0), CCxform(), 0, nullptr);
-    CPlacement* buttonPlacement = all->AddPlacement(button, At(0, 800), CCxform(), 0, nullptr);
-    buttonPlacement->clipActions = Actions(CActionElement::kButton, {0x06, 0x00}, 0x08);
-    all->AddPlacement(video, At(0, 1000), CCxform(), 0, nullptr);
-    all->sound = std::make_unique<CSoundInfo>(sound);
+    const EveryKindElements e = MakeEveryKind(true);
+    CShapeElement* shape = e.shape;
+    CMovieClipElement* clip = e.clip;
+    CButtonElement* button = e.button;
 
     const Movie movie = Build(GetParam());
     EXPECT_EQ(movie.signature, GetParam() ? 'C' : 'F');
@@ -185,7 +155,7 @@ TEST_P(EveryKindTest, DefinesEachElementOnceBeforeItsFirstPlacement) {
     EXPECT_EQ(Count(tags, kFont2), 1u);
     EXPECT_EQ(Count(tags, kButton), 1u);
     EXPECT_EQ(Count(tags, kSprite), 1u);
-    EXPECT_EQ(Count(tags, kDefineSound), 1u);
+    EXPECT_EQ(Count(tags, kDefineSound), 1u);  // the streamed sound needs no definition
     EXPECT_EQ(Count(tags, kStartSound), 1u);
     EXPECT_EQ(Count(tags, kVideoStream), 1u);
     EXPECT_EQ(Count(tags, kVideoFrame), 4u);  // the video shows in all four frames
@@ -193,8 +163,9 @@ TEST_P(EveryKindTest, DefinesEachElementOnceBeforeItsFirstPlacement) {
     EXPECT_EQ(Count(tags, kLabel), 1u);
 
     // Elements keep the ids of the build.
-    for (CElement* e : std::vector<CElement*>{shape, lossless, jpeg, text, edit, font, clip, sound, video})
-        EXPECT_NE(e->characterId, 0) << e->typeCode;
+    for (CElement* element : std::vector<CElement*>{e.shape, e.lossless, e.jpeg, e.text, e.edit, e.font, e.clip,
+                                                    e.sound, e.video})
+        EXPECT_NE(element->characterId, 0) << element->typeCode;
     // The button with its own actions is defined at its placement and left undefined after it.
     EXPECT_EQ(button->characterId, 0);
 
@@ -240,10 +211,12 @@ TEST_P(EveryKindTest, DefinesEachElementOnceBeforeItsFirstPlacement) {
             EXPECT_TRUE(tag->body[0] & 0x80) << "the clip actions";
         }
     }
-    // The sprite holds its own three frames and one placement of the shape.
+    // The sprite holds its own three frames with its sound stream and one placement of the shape.
     const Tag& sprite = tags[Find(tags, kSprite).at(0)];
     EXPECT_EQ(sprite.U16(2), 3);
     EXPECT_EQ(Count(sprite.children, kShowFrame), 3u);
+    EXPECT_EQ(Count(sprite.children, kStreamHead2), 1u);
+    EXPECT_GE(Count(sprite.children, kStreamBlock), 2u);
     ASSERT_EQ(Count(sprite.children, kPlace), 1u);
     EXPECT_EQ(ReadPlacement(sprite.children[Find(sprite.children, kPlace)[0]]).id, shape->characterId);
 }
