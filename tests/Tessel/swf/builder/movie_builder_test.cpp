@@ -27,7 +27,7 @@ constexpr std::uint16_t kShowFrame = 1, kDefineShape = 2, kSetBackground = 9, kD
 
 const std::set<std::uint16_t> kDefinitions = {kDefineShape, kDefineSound, kLossless, kJpeg2, kText,
                                               kButton,      kJpeg3,       kLossless2, kEditText, kSprite,
-                                              kFont2,       kVideoStream, 22,        32};
+                                              kFont2,       kVideoStream, 22,        32, 46, 84};
 
 struct Placement {
     bool move = false, hasCharacter = false;
@@ -600,6 +600,83 @@ TEST_F(MovieBuilderTest, SoundWithoutDataDefinesNothingAndStartsNothing) {
     EXPECT_EQ(Count(movie.tags, kDefineSound), 0u);
     EXPECT_EQ(Count(movie.tags, kStartSound), 0u);
     EXPECT_EQ(sound->characterId, 0);
+}
+
+}  // namespace
+
+namespace {
+
+Bytes FromHex(const std::string& hex) {
+    Bytes bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(std::uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// A DefineMorphShape body (after the character id) with a clipped bitmap fill
+// of character 1 at offset 8.
+const Bytes kMorphBody = FromHex(
+    "0000340000000341010000000001020304050607081000000200ff0000ff00ff0000ffff0000ffffff0000ffff0114002800000000ff0909"
+    "09ff110d01429da3df930081018200110d01429da3df930081018200");
+
+TEST_F(MovieBuilderTest, MorphShapeDefinesItsImageAndWritesItsStoredBodyWithTheNewId) {
+    CShapeElement* filler = AddShape();  // takes the first ids
+    CImageElement* image = AddImage(2);
+    image->characterId = 1;  // the id the stored body names
+    auto morph = std::make_unique<CMorphShapeElement>();
+    morph->morphVersion = 1;
+    morph->sourceTagCode = 46;
+    morph->SetRawData(kMorphBody.data(), std::int32_t(kMorphBody.size()));
+    morph->ReadSwf();
+    CMorphShapeElement* shape = Add(std::move(morph));
+    CLayer* layer = MainLayer(3);
+    layer->keyFrames[0]->AddPlacement(filler, At(0, 0), CCxform(), 0, nullptr);
+    layer->keyFrames[0]->AddPlacement(shape, At(0, 0), CCxform(), 0, nullptr);
+    const Movie movie = Build();
+    ExpectDefinedOnceBeforeUse(movie);
+    const auto morphs = Find(movie.tags, 46);
+    ASSERT_EQ(morphs.size(), 1u);
+    const Tag& tag = movie.tags[morphs[0]];
+    EXPECT_EQ(tag.Id(), shape->characterId);
+    ASSERT_EQ(tag.body.size(), kMorphBody.size() + 2);
+    EXPECT_NE(image->characterId, 1);
+    EXPECT_EQ(tag.U16(10), image->characterId);
+    Bytes expected = kMorphBody;
+    expected[8] = std::uint8_t(image->characterId);
+    expected[9] = std::uint8_t(image->characterId >> 8);
+    EXPECT_EQ(Bytes(tag.body.begin() + 2, tag.body.end()), expected);
+    // The image comes before the morph; the morph moves with a growing ratio in the later frames.
+    EXPECT_LT(Find(movie.tags, kLossless2).at(0), morphs[0]);
+    EXPECT_EQ(Count(movie.tags, kPlace), 4u);
+}
+
+TEST_F(MovieBuilderTest, ElementMovieOfAMorphShapeRunsTwentyFourFrames) {
+    auto morph = std::make_unique<CMorphShapeElement>();
+    morph->morphVersion = 1;
+    morph->sourceTagCode = 46;
+    morph->SetRawData(kMorphBody.data(), std::int32_t(kMorphBody.size()));
+    morph->ReadSwf();
+    CMorphShapeElement* shape = Add(std::move(morph));
+    const fs::path path = dir / "morph.swf";
+    ASSERT_TRUE(builder.CreateElementMovie(path, shape, 12.0f, 0, 0, 0, 2000, 2000, 8));
+    const Movie movie = ReadMovie(path);
+    EXPECT_EQ(movie.frameCount, 24);
+    EXPECT_EQ(Count(movie.tags, kPlace), 24u);
+}
+
+TEST_F(MovieBuilderTest, ClassClipsOfTheSecondListAreDefinedFirst) {
+    CShapeElement* shape = AddShape();
+    auto classClip = std::make_unique<CMovieClipElement>();
+    classClip->linkageKind = 1;
+    classClip->linkageIdentifier = "__Packages.a.B";
+    classClip->timeline->initActions = Actions(CActionElement::kInit, {0x00});
+    library.AddUnowned(classClip.get());
+    MainLayer(1)->keyFrames[0]->AddPlacement(shape, At(0, 0), CCxform(), 0, nullptr);
+    const Movie movie = Build();
+    ExpectDefinedOnceBeforeUse(movie);
+    EXPECT_EQ(Codes(movie.tags), (std::vector<std::uint16_t>{kSetBackground, kSprite, kDoInitAction, kExport,
+                                                             kDefineShape, kPlace, kShowFrame}));
+    EXPECT_EQ(movie.tags[1].Id(), classClip->characterId);
+    library.unownedElements.clear();
 }
 
 }  // namespace
