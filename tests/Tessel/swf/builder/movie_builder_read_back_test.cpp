@@ -225,6 +225,65 @@ TEST_P(MovieBuilderReadBack, EveryKindReadsBackAsTheTimelineHoldsIt) {
     EXPECT_TRUE(clipPlaced);
 }
 
+TEST_P(MovieBuilderReadBack, ButtonHitAreaOfAClipIsFlattenedAndItsSoundsFollow) {
+    // A clip holding a shape and a nested clip with another shape, shown in
+    // all four states of a button; a click sound on the Down frame.
+    CShapeElement* outer = AddShape(400, 200);
+    CShapeElement* inner = AddShape(100, 100, CRGBA(0, 0, 255));
+    CMovieClipElement* nested = AddClip(inner, 1);
+    nested->timeline->layers[0]->keyFrames[0]->placements[0]->GetFrame(0)->matrix = At(30, 40);
+    CMovieClipElement* clip = AddClip(outer, 1);
+    clip->timeline->layers[0]->keyFrames[0]->AddPlacement(nested, At(100, 0), CCxform(), 0, nullptr);
+    CButtonElement* button = AddButton(clip);
+    for (auto& k : button->timeline->layers[0]->keyFrames) k->placements[0]->GetFrame(0)->matrix = At(1000, 2000);
+    CSoundElement* click = AddSound(0.1);
+    button->timeline->layers[0]->keyFrames[2]->sound = std::make_unique<CSoundInfo>(click);
+    MainLayer(1)->keyFrames[0]->AddPlacement(button, At(0, 0), CCxform(), 0, nullptr);
+
+    CMovieBuilder builder;
+    const fs::path path = dir / "button.swf";
+    ASSERT_TRUE(builder.CreateMovie(path, *main, 12.0f, 0, 550, 400, nullptr, GetParam(), 8, false));
+    std::string errors;
+    const Parsed v = Parse(path, &errors);
+    ASSERT_FALSE(v.empty()) << errors;
+    Walk walk;
+    std::set<int> known;
+    WalkTags(v, "tags", walk, known);
+    EXPECT_TRUE(walk.problems.empty()) << testing::PrintToString(walk.problems);
+    int at = -1, soundAt = -1;
+    for (int i = 0; i < Number(v, "tags.length"); ++i) {
+        if (Get(v, "tags." + N(i) + ".type") == "DefineButton") at = i;
+        if (Get(v, "tags." + N(i) + ".type") == "DefineButtonSound") soundAt = i;
+    }
+    ASSERT_GE(at, 0);
+    const std::string b = "tags." + N(at);
+    ASSERT_EQ(Get(v, b + ".records.length"), "5");
+    // The clip shows in the up, over and down states (one key frame each)...
+    const char* states[] = {"stateUp", "stateOver", "stateDown"};
+    for (int r = 0; r < 3; ++r) {
+        const std::string record = b + ".records." + N(r);
+        EXPECT_EQ(Get(v, record + ".characterId"), N(clip->characterId));
+        EXPECT_EQ(Get(v, record + "." + states[r]), "true");
+        EXPECT_EQ(Get(v, record + ".stateHitTest"), "false");
+    }
+    // ...and its shapes, with the matrices composed, make the hit area.
+    EXPECT_EQ(Get(v, b + ".records.3.characterId"), N(outer->characterId));
+    EXPECT_EQ(Get(v, b + ".records.3.stateHitTest"), "true");
+    EXPECT_EQ(Get(v, b + ".records.3.stateUp"), "false");
+    EXPECT_EQ(Get(v, b + ".records.3.depth"), "1");
+    EXPECT_EQ(Get(v, b + ".records.3.matrix.translateX"), "1000");
+    EXPECT_EQ(Get(v, b + ".records.4.characterId"), N(inner->characterId));
+    EXPECT_EQ(Get(v, b + ".records.4.depth"), "2");
+    EXPECT_EQ(Get(v, b + ".records.4.matrix.translateX"), "1130");
+    EXPECT_EQ(Get(v, b + ".records.4.matrix.translateY"), "2040");
+    // The sound of the Down frame plays on the press, right after the button.
+    ASSERT_EQ(soundAt, at + 1);
+    const std::string s = "tags." + N(soundAt);
+    EXPECT_EQ(Get(v, s + ".buttonId"), Get(v, b + ".id"));
+    EXPECT_EQ(Get(v, s + ".overUpToOverDown.soundId"), N(click->characterId));
+    EXPECT_EQ(Get(v, s + ".overUpToIdle"), "undefined");
+}
+
 INSTANTIATE_TEST_SUITE_P(Compression, MovieBuilderReadBack, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Cws" : "Fws"; });
 
