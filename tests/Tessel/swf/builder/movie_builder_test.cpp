@@ -291,6 +291,19 @@ TEST_F(MovieBuilderTest, ExportedElementNotInFirstFrameIsExportedAtEachNewPlacem
                                                  kShowFrame, kRemove, kShowFrame, kExport, kPlace, kShowFrame}));
 }
 
+TEST_F(MovieBuilderTest, ExportAtAPlacementInsideAClipGoesToTheMovie) {
+    CShapeElement* shape = AddShape();
+    shape->linkageKind = 1;
+    shape->exportInFirstFrame = false;
+    shape->linkageIdentifier = "inner";
+    MainLayer(1)->keyFrames[0]->AddPlacement(AddClip(shape, 1), At(0, 0), CCxform(), 0, nullptr);
+    const Movie movie = Build();
+    ExpectDefinedOnceBeforeUse(movie);
+    const Tag& sprite = movie.tags[Find(movie.tags, kSprite).at(0)];
+    EXPECT_EQ(Count(sprite.children, kExport), 0u);
+    EXPECT_EQ(Count(movie.tags, kExport), 2u);
+}
+
 TEST_F(MovieBuilderTest, ButtonWithActionsIsDefinedPerPlacement) {
     CShapeElement* shape = AddShape();
     CButtonElement* withActions = AddButton(shape);
@@ -346,6 +359,8 @@ TEST_F(MovieBuilderTest, CancelDuringTheFramesWritesNothing) {
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(framesDone, 4) << "the build stops after the frame during which Cancel came";
     EXPECT_TRUE(std::none_of(progress.values.begin(), progress.values.end(), [](int v) { return v >= 90; }));
+    // The next build numbers its characters from 1 again.
+    EXPECT_EQ(CSwfTag::NextCharacterId(), 1);
 }
 
 TEST_F(MovieBuilderTest, CancelDuringTheWriteCompletesTheFileButFails) {
