@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Tessel/model/document/signals.h"
+#include "Tessel/swf/writer/swf_media.h"
 #include "Tessel/swf/writer/swf_stream.h"
 #include "Tessel/swf/writer/swf_tags.h"
 #include "builder_test_util.h"
@@ -413,6 +414,43 @@ TEST(MovieBuilderConversions, ColourTransformsCarryOnlyTheirNonDefaultTerms) {
     EXPECT_TRUE(t->hasAddTerms);
     EXPECT_EQ(t->mult[3], 128);
     EXPECT_EQ(t->add[0], -10);
+}
+
+TEST(MovieBuilderConversions, SoundInfoTakesLoopsFromTheUseAndTheRestFromItsSettings) {
+    struct Case {
+        bool hasLoops;
+        std::int32_t loopCount;
+        std::uint8_t infoFlags;
+        bool envelope;
+        Bytes expected;
+    } cases[] = {
+        // Loops off: no loop count even with a count stored.
+        {false, 3, 0x00, false, {0x00}},
+        {true, 3, 0x00, false, {0x04, 0x03, 0x00}},
+        // SyncStop, in and out points from the settings' flags.
+        {false, 1, 0x23, false, {0x23, 0x10, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00}},
+        // Envelope points make the envelope part.
+        {true, 2, 0x00, true, {0x0C, 0x02, 0x00, 0x01, 0x64, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x40}},
+    };
+    for (const Case& c : cases) {
+        CSoundInfo info;
+        info.hasLoops = c.hasLoops;
+        info.loopCount = c.loopCount;
+        info.settings.infoFlags = c.infoFlags;
+        info.settings.inPoint = 0x10;
+        info.settings.outPoint = 0x20;
+        if (c.envelope) {
+            CSoundEnvelopePoint point;
+            point.position = 100;
+            point.leftLevel = 0x8000;
+            point.rightLevel = 0x4000;
+            info.settings.envelopePoints.push_back(point);
+        }
+        CSwfStream stream;
+        MakeSwfSoundInfo(info)->Write(stream);
+        EXPECT_EQ(Bytes(stream.Data(), stream.Data() + stream.GetByteCount()), c.expected)
+            << "loops " << c.hasLoops << " flags " << int(c.infoFlags);
+    }
 }
 
 TEST_F(MovieBuilderTest, EditTextBoundsGrowByOneHundredTwipsBelow) {
