@@ -298,8 +298,8 @@ std::size_t Occurrences(const std::string& text, const std::string& fragment) {
 // Push the string, Trace, End.
 Bytes TraceCode(const std::string& text) {
     Bytes code = {0x96, std::uint8_t(text.size() + 2), 0x00, 0x00};
-    code.insert(code.end(), text.begin(), text.end());
-    code.insert(code.end(), {0x00, 0x26, 0x00});
+    for (char c : text) code.push_back(std::uint8_t(c));
+    for (std::uint8_t b : {0x00, 0x26, 0x00}) code.push_back(b);
     return code;
 }
 

@@ -203,7 +203,9 @@ TEST_P(EveryKindTest, DefinesEachElementOnceBeforeItsFirstPlacement) {
     for (const Tag* tag : frames[0])
         if (tag->code == kPlace) depthOf[ReadPlacement(*tag).id] = ReadPlacement(*tag).depth;
     for (const Tag* tag : frames[2]) {
-        if (tag->code == kRemove) EXPECT_EQ(tag->U16(0), depthOf.at(shape->characterId));
+        if (tag->code == kRemove) {
+            EXPECT_EQ(tag->U16(0), depthOf.at(shape->characterId));
+        }
         if (tag->code == kPlace && ReadPlacement(*tag).hasCharacter) {
             const Placement p = ReadPlacement(*tag);
             EXPECT_EQ(p.id, clip->characterId);
@@ -390,8 +392,12 @@ TEST(MovieBuilderConversions, MatrixRecordsCarryOnlyTheirNonDefaultParts) {
         const auto m = MakeSwfMatrix(c.matrix);
         EXPECT_EQ(m->hasScale, c.scale);
         EXPECT_EQ(m->hasRotate, c.rotate);
-        if (c.scale) EXPECT_EQ(std::pair(m->scaleX, m->scaleY), std::pair(c.sx, c.sy));
-        if (c.rotate) EXPECT_EQ(std::pair(m->skew0, m->skew1), std::pair(c.r0, c.r1));
+        if (c.scale) {
+            EXPECT_EQ(std::pair(m->scaleX, m->scaleY), std::pair(c.sx, c.sy));
+        }
+        if (c.rotate) {
+            EXPECT_EQ(std::pair(m->skew0, m->skew1), std::pair(c.r0, c.r1));
+        }
         EXPECT_EQ(std::pair(m->translateX, m->translateY), std::pair(c.matrix.translateX, c.matrix.translateY));
     }
     // The identity writes neither scale nor rotate part: both flags 0.
