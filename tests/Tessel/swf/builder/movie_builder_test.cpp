@@ -545,6 +545,49 @@ TEST_F(MovieBuilderTest, StreamedSoundInAClipGoesIntoTheSprite) {
     EXPECT_EQ(Count(sprite.children, kShowFrame), 6u);
 }
 
+TEST_F(MovieBuilderTest, StreamFormatComesFromTheOnlyStreamedSoundElseTheDefaults) {
+    // byte 1 of SoundStreamHead2: compression 2 (MP3), rate code, 16-bit, stereo.
+    struct Case {
+        int sounds;
+        std::uint8_t expected;
+    } cases[] = {{1, 0x2B}, {2, 0x26}};
+    for (const Case& c : cases) {
+        main.reset();
+        CMovieBuilder build;
+        for (int i = 0; i < c.sounds; ++i) {
+            CSoundElement* sound = AddSound(0.3);
+            sound->exportMode = 2;
+            sound->exportRateCode = 2;  // 22050 Hz
+            sound->exportStereo = 1;
+            sound->exportBitRate = 32;
+            auto info = std::make_unique<CSoundInfo>(sound);
+            info->useSound = CSoundInfo::kStreamSound;
+            MainLayer(4)->keyFrames[0]->sound = std::move(info);
+        }
+        const fs::path path = dir / "stream.swf";
+        ASSERT_TRUE(build.CreateMovie(path, *main, 12.0f, 0, 100, 100, nullptr, false, 8, false));
+        const Movie movie = ReadMovie(path);
+        const auto heads = Find(movie.tags, kStreamHead2);
+        ASSERT_EQ(heads.size(), 1u);
+        EXPECT_EQ(movie.tags[heads[0]].body.at(1), c.expected) << c.sounds << " streamed sounds";
+        EXPECT_GE(Count(movie.tags, kStreamBlock), 3u);
+        EXPECT_EQ(Count(movie.tags, kDefineSound), 0u);
+    }
+}
+
+TEST_F(MovieBuilderTest, EventSoundStartedTwiceIsDefinedOnce) {
+    CSoundElement* sound = AddSound(0.1);
+    CLayer* layer = MainLayer(0);
+    for (int f = 0; f < 2; ++f)
+        layer->InsertKeyFrame(std::make_unique<CKeyFrame>(std::uint16_t(f), 1), f, false)->sound =
+            std::make_unique<CSoundInfo>(sound);
+    const Movie movie = Build();
+    EXPECT_EQ(Codes(movie.tags), (std::vector<std::uint16_t>{kSetBackground, kDefineSound, kStartSound, kShowFrame,
+                                                             kStartSound, kShowFrame}));
+    EXPECT_EQ(movie.tags[2].Id(), sound->characterId);
+    EXPECT_EQ(movie.tags[4].Id(), sound->characterId);
+}
+
 TEST_F(MovieBuilderTest, ImportedElementIsImportedNotDefined) {
     CShapeElement* shape = AddShape();
     shape->linkageKind = 2;
