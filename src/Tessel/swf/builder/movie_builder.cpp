@@ -580,7 +580,8 @@ std::uint16_t CMovieBuilder::DefineFont(CSwfMovie& movie, CFontElement& font) {
         descent = metrics->descent;
     }
     const int leading = ascent + descent - kFontDesignHeight;
-    auto tag = std::make_unique<CSwfDefineFont2Tag>(font.GetFontName().c_str(), 0, font.italic, font.bold,
+    const std::string name = AnsiToUtf8String(font.GetFontName());
+    auto tag = std::make_unique<CSwfDefineFont2Tag>(name.c_str(), 0, font.italic, font.bold,
                                                     std::int16_t(std::clamp(ascent, -32768, 32767)),
                                                     std::int16_t(std::clamp(descent, -32768, 32767)),
                                                     std::int16_t(std::clamp(leading, -32768, 32767)),
@@ -612,8 +613,9 @@ std::uint16_t CMovieBuilder::DefineText(CSwfMovie& movie, CTextElement& text) {
         const CEditTextRecord& edit = text.editText;
         std::uint16_t fontId = 0;
         if (edit.HasFont() && edit.font) fontId = DefineFont(movie, *edit.font);
+        // A field that names no font element is written without one.
         auto tag = std::make_unique<CSwfDefineEditTextTag>(
-            MakeRect(box.left, box.top, box.right, box.bottom + 100), edit.HasFont(), edit.HasMaxLength(),
+            MakeRect(box.left, box.top, box.right, box.bottom + 100), fontId != 0, edit.HasMaxLength(),
             edit.HasTextColor(), edit.IsReadOnly(), edit.IsPassword(), edit.IsMultiline(), edit.IsWordWrap(),
             edit.HasText(), edit.UsesOutlines(), edit.IsHtml(), edit.HasBorder(), !edit.IsSelectable(),
             edit.HasLayout(), edit.IsAutoSize(), fontId, edit.height, MakeColor(edit.color, true), edit.maxLength,
