@@ -122,7 +122,7 @@ std::vector<std::uint8_t> RegisterClassCode(const std::string& identifier, const
     return bytes;
 }
 
-std::unique_ptr<CSwfFillStyle> MakeFill(CMovieBuilder&, const CFillStyle& fill, bool withAlpha) {
+std::unique_ptr<CSwfFillStyle> MakeFill(const CFillStyle& fill, bool withAlpha) {
     switch (fill.type) {
     case CFillStyle::kSolid:
         return std::make_unique<CSwfSolidFill>(MakeColor(fill.color, withAlpha));
@@ -155,12 +155,11 @@ std::unique_ptr<CSwfLineStyle> MakeLine(const CLineStyle& line, bool withAlpha) 
                                            MakeColor(line.color, withAlpha));
 }
 
-std::unique_ptr<CSwfFillStyleArray> MakeFillArray(CMovieBuilder& builder,
-                                                  const std::vector<std::unique_ptr<CFillStyle>>& fills,
+std::unique_ptr<CSwfFillStyleArray> MakeFillArray(const std::vector<std::unique_ptr<CFillStyle>>& fills,
                                                   bool withAlpha) {
     auto array = std::make_unique<CSwfFillStyleArray>();
     for (const auto& fill : fills)
-        if (fill) array->Add(MakeFill(builder, *fill, withAlpha));
+        if (fill) array->Add(MakeFill(*fill, withAlpha));
     return array;
 }
 
@@ -173,7 +172,7 @@ std::unique_ptr<CSwfLineStyleArray> MakeLineArray(const std::vector<std::unique_
 }
 
 // The shape record of a style change, edge or curve; null for other kinds.
-std::unique_ptr<CSwfShapeRecord> MakeRecord(CMovieBuilder& builder, const CShapeRecord& record, bool withAlpha) {
+std::unique_ptr<CSwfShapeRecord> MakeRecord(const CShapeRecord& record, bool withAlpha) {
     switch (record.kind) {
     case CShapeRecord::kStyleChange: {
         const auto& change = static_cast<const CStyleChangeRecord&>(record);
@@ -182,7 +181,7 @@ std::unique_ptr<CSwfShapeRecord> MakeRecord(CMovieBuilder& builder, const CShape
             newStyles, change.hasLineStyle != 0, change.hasFillStyle1 != 0, change.hasFillStyle0 != 0,
             change.hasMoveTo != 0, change.moveX, change.moveY, std::int32_t(change.fillStyle0),
             std::int32_t(change.fillStyle1), std::int32_t(change.lineStyle),
-            newStyles ? MakeFillArray(builder, change.newFillStyles, withAlpha) : nullptr,
+            newStyles ? MakeFillArray(change.newFillStyles, withAlpha) : nullptr,
             newStyles ? MakeLineArray(change.newLineStyles, withAlpha) : nullptr);
     }
     case CShapeRecord::kStraightEdge: {
@@ -507,11 +506,11 @@ std::uint16_t CMovieBuilder::DefineShape(CSwfMovie& movie, CShapeElement& shape)
     if (usesOthers) {
         tag->NewStyleGroup();
         tag->AddRecord(std::make_unique<CSwfStyleChangeRecord>(true, false, false, false, false, 0, 0, 0, 0, 0,
-                                                               MakeFillArray(*this, shape.fillStyles, alpha),
+                                                               MakeFillArray(shape.fillStyles, alpha),
                                                                MakeLineArray(shape.lineStyles, alpha)));
     } else {
         for (const auto& fill : shape.fillStyles)
-            if (fill) tag->AddFillStyle(MakeFill(*this, *fill, alpha));
+            if (fill) tag->AddFillStyle(MakeFill(*fill, alpha));
         for (const auto& line : shape.lineStyles) {
             if (!line) continue;
             const std::uint16_t width = std::uint16_t(std::clamp(line->width, 0, 0xFFFF));
@@ -525,7 +524,7 @@ std::uint16_t CMovieBuilder::DefineShape(CSwfMovie& movie, CShapeElement& shape)
     }
     for (const auto& record : shape.records)
         if (record)
-            if (auto swfRecord = MakeRecord(*this, *record, alpha)) tag->AddRecord(std::move(swfRecord));
+            if (auto swfRecord = MakeRecord(*record, alpha)) tag->AddRecord(std::move(swfRecord));
     tag->AddRecord(std::make_unique<CSwfEndShapeRecord>());
     const std::uint16_t id = tag->GetCharacterId();
     movie.AddTag(std::move(tag));
@@ -594,7 +593,7 @@ std::uint16_t CMovieBuilder::DefineFont(CSwfMovie& movie, CFontElement& font) {
         auto glyph = std::make_unique<CSwfShape>();
         for (const auto& record : outline->records)
             if (record)
-                if (auto swfRecord = MakeRecord(*this, *record, false)) glyph->AddRecord(std::move(swfRecord));
+                if (auto swfRecord = MakeRecord(*record, false)) glyph->AddRecord(std::move(swfRecord));
         glyph->AddRecord(std::make_unique<CSwfEndShapeRecord>());
         const int advance = font.GetAdvance(char16_t(code), 0);
         index[code] = std::uint16_t(index.size());
