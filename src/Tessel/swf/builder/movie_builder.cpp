@@ -80,9 +80,6 @@ std::unique_ptr<CSwfString> MakeUtf8FromAnsi(const std::string& text) {
     return std::make_unique<CSwfString>(AnsiToUtf8String(text));
 }
 
-// The blocks a DoAction tag per block of the element writes.
-const std::vector<CActionBlock>& Blocks(const CActionElement& actions) { return actions.CurrentBlocks(); }
-
 bool HasBlocks(const CActionElement* actions) { return actions && !actions->CurrentBlocks().empty(); }
 
 // The first initialisation block of a clip's own actions, or null.
@@ -346,7 +343,10 @@ void CMovieBuilder::DefineFirstFrameElements(CSwfMovie& movie, CLibrary& library
         CElement* element = owned.get();
         if (!element || !Exported(*element) || !element->exportInFirstFrame) continue;
         auto* clip = As<CMovieClipElement>(element, ElementType::kMovieClips);
-        if (clip && !clip->className.empty()) {
+        // A Push carries at most 65,535 bytes: longer names cannot be registered.
+        constexpr std::size_t kMaxPushedName = 0xFFFF - 2;
+        if (clip && !clip->className.empty() && clip->className.size() <= kMaxPushedName &&
+            clip->linkageIdentifier.size() <= kMaxPushedName) {
             CTimeline* timeline = clip->GetTimeline();
             if (!timeline->initActions) {
                 timeline->initActions = std::make_unique<CActionElement>();
@@ -900,7 +900,7 @@ bool CMovieBuilder::WriteTimeline(CSwfMovie& movie, CSwfDefineSpriteTag* sprite,
                 streamIds.erase(from, to);
             }
             if (entry.frameActions && entry.actions)
-                for (const CActionBlock& block : Blocks(*entry.actions))
+                for (const CActionBlock& block : entry.actions->CurrentBlocks())
                     if (!block.code.empty())
                         target.Add(std::make_unique<CSwfGenericTag>(kDoAction, block.GetLength(), block.code.data(),
                                                                     false, 0));
