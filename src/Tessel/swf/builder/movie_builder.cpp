@@ -322,11 +322,11 @@ bool CMovieBuilder::CreateMovie(const std::filesystem::path& path, CTimeline& ti
     if (result) {
         movie->cancelFlag = &m_cancel;
         result = movie->SaveToFile(path, width * 20, height * 20, frameRate, version, compress) && !m_cancel.load();
-    } else {
-        // The writer resets the id counter only when it writes; the next
-        // build must number its characters from 1 again all the same.
-        CSwfTag::ResetCharacterId();
     }
+    // The writer resets the id counter only when it gets to write; after a
+    // cancel or a file that could not be created the next build must still
+    // number its characters from 1.
+    CSwfTag::ResetCharacterId();
     movie.reset();
     m_kept.clear();
     return result;

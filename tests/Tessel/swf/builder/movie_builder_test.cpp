@@ -377,6 +377,13 @@ TEST_F(MovieBuilderTest, CancelDuringTheWriteCompletesTheFileButFails) {
     EXPECT_TRUE(ReadMovie(path).ok) << "the writer still completes what it wrote";
 }
 
+TEST_F(MovieBuilderTest, AFileThatCannotBeCreatedFailsTheBuild) {
+    MainLayer(1)->keyFrames[0]->AddPlacement(AddShape(), At(0, 0), CCxform(), 0, nullptr);
+    EXPECT_FALSE(builder.CreateMovie(dir / "missing" / "movie.swf", *main, 12.0f, 0, 100, 100, nullptr, false, 8,
+                                     false));
+    EXPECT_EQ(CSwfTag::NextCharacterId(), 1);
+}
+
 TEST(MovieBuilderConversions, MatrixRecordsCarryOnlyTheirNonDefaultParts) {
     struct Case {
         CMatrix matrix;
