@@ -30,8 +30,9 @@ void CSymbolLibrary::NewSymbolName(std::string& out) {
 }
 
 void CSymbolLibrary::Clear() {
+    auto* free = freeOutline ? freeOutline : GetElementOutlineHooks().freeOutline;
     for (auto& [element, count] : m_counts) {
-        if (freeOutline) freeOutline(element);
+        if (free) free(element);
         delete element;
     }
     m_counts.clear();
@@ -97,3 +98,11 @@ std::int32_t CSymbolLibrary::GetCount(const CElement* element) const {
     auto it = m_counts.find(const_cast<CElement*>(element));
     return it == m_counts.end() ? 0 : it->second;
 }
+
+namespace {
+CElementOutlineHooks g_outlineHooks;
+}  // namespace
+
+void SetElementOutlineHooks(const CElementOutlineHooks& hooks) { g_outlineHooks = hooks; }
+
+const CElementOutlineHooks& GetElementOutlineHooks() { return g_outlineHooks; }

@@ -25,7 +25,7 @@ public:
     // "Symbol <n>" with n the larger of the name counter and the element
     // count + 1; the counter becomes n + 1.
     void NewSymbolName(std::string& out);
-    // Frees every element's cached content (when a hook is set) and deletes
+    // Frees every element's cached content (when a routine is known) and deletes
     // it; the name counter starts again at 1, the serials do not.
     void Clear();
     // Process id and stamp of the serialization context, the next serial.
@@ -48,8 +48,8 @@ public:
     std::int32_t GetCount(const CElement* element) const;
     const std::map<CElement*, std::int32_t>& GetCounts() const { return m_counts; }
 
-    // Frees an element's cached stage content before it is deleted; none
-    // when null.
+    // Frees an element's cached stage content before it is deleted; the
+    // installed outline hooks' routine when null.
     void (*freeOutline)(CElement* element) = nullptr;
 
 private:
@@ -62,6 +62,20 @@ private:
 // when there is none or no document.
 class CFontElement;
 CElement* FindMatchingFont(const CFontElement* font);
+
+// The routines through which the document builds and frees the cached stage
+// content of elements. The stage layer installs them; without them (a model
+// without a stage) elements simply have no content.
+struct CElementOutlineHooks {
+    // Builds the element's content and bounds when it has none.
+    void (*ensureOutline)(CElement* element) = nullptr;
+    // Frees the element's content before the element is deleted.
+    void (*freeOutline)(CElement* element) = nullptr;
+    // Fills a library's hooks, for libraries whose elements reach the stage.
+    void (*installLibraryHooks)(CLibrary* library) = nullptr;
+};
+void SetElementOutlineHooks(const CElementOutlineHooks& hooks);
+const CElementOutlineHooks& GetElementOutlineHooks();
 
 // The document's symbol library, which pasting consults; set by the
 // document.
