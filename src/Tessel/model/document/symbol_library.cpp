@@ -98,11 +98,3 @@ std::int32_t CSymbolLibrary::GetCount(const CElement* element) const {
     auto it = m_counts.find(const_cast<CElement*>(element));
     return it == m_counts.end() ? 0 : it->second;
 }
-
-namespace {
-CElementOutlineHooks g_outlineHooks;
-}  // namespace
-
-void SetElementOutlineHooks(const CElementOutlineHooks& hooks) { g_outlineHooks = hooks; }
-
-const CElementOutlineHooks& GetElementOutlineHooks() { return g_outlineHooks; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/model/document/stage_hooks.h"
 #include "Tessel/model/elements/element.h"
 
 class CLibrary;
@@ -63,19 +64,6 @@ private:
 class CFontElement;
 CElement* FindMatchingFont(const CFontElement* font);
 
-// The routines through which the document builds and frees the cached stage
-// content of elements. The stage layer installs them; without them (a model
-// without a stage) elements simply have no content.
-struct CElementOutlineHooks {
-    // Builds the element's content and bounds when it has none.
-    void (*ensureOutline)(CElement* element) = nullptr;
-    // Frees the element's content before the element is deleted.
-    void (*freeOutline)(CElement* element) = nullptr;
-    // Fills a library's hooks, for libraries whose elements reach the stage.
-    void (*installLibraryHooks)(CLibrary* library) = nullptr;
-};
-void SetElementOutlineHooks(const CElementOutlineHooks& hooks);
-const CElementOutlineHooks& GetElementOutlineHooks();
 
 // The document's symbol library, which pasting consults; set by the
 // document.

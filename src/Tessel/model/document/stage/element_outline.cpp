@@ -7,6 +7,8 @@
 
 #include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/shape_record_walker.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/conversions.h"
 #include "Tessel/model/document/stage/shape_drawing.h"
 #include "Tessel/model/document/stage/style_conversions.h"
@@ -434,7 +436,17 @@ void NormalizeLoadedShape(CElement* element) {
 CElement* CreateRichTextElement() { return CreateElementByType(ElementType::kText).release(); }
 
 namespace {
+
 CElement* CreateNoElement() { return nullptr; }
+
+void FreeOwnedStageObject(void* position) {
+    CStagePos pos(position);
+    pos.DeleteShape(true, false);
+}
+
+// Stage objects of the scene show instances.
+bool IsInstanceVisible(void* owner) { return static_cast<const CInstance*>(owner)->visible; }
+
 }  // namespace
 
 void InstallDocumentStageHooks() {
@@ -442,7 +454,9 @@ void InstallDocumentStageHooks() {
     hooks.ensureOutline = &EnsureElementOutline;
     hooks.freeOutline = &FreeElementOutline;
     hooks.installLibraryHooks = &InstallLibraryHooks;
+    hooks.freeStageObject = &FreeOwnedStageObject;
     SetElementOutlineHooks(hooks);
+    GetStageEditor().SetVisibilityTest(&IsInstanceVisible);
 }
 
 void InstallLibraryHooks(CLibrary* library) {
