@@ -9,6 +9,7 @@
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/document/document.h"
+#include "Tessel/model/document/element_block.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/model_support.h"
 #include "Tessel/model/document/movie.h"
@@ -20,6 +21,7 @@
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/timeline.h"
+#include "Tessel/model/values/byte_stream.h"
 #include "platform/profile.h"
 
 namespace {
@@ -349,6 +351,32 @@ TEST_F(SceneStageTest, OpenedDocumentHasOutlinesAndRebuilds) {
     ASSERT_TRUE(clipContent.IsValid());
     // The clip's group shows the shape it places.
     EXPECT_EQ(clipContent.GetGroupsBegin().Content(), GetElementOutline(Scene().instances[0]->element).Content());
+}
+
+// Pasted elements are read with their stage content built afresh.
+TEST_F(SceneStageTest, PastedElementsGetTheirContent) {
+    CShapeElement* shape = NewShape(100);
+    auto* clip = new CMovieClipElement;
+    auto layer = std::make_unique<CLayer>("Layer 1", 1);
+    layer->keyFrames[0]->AddPlacement(shape, CMatrix(), CCxform(), 0);
+    clip->timeline->AddLayer(std::move(layer));
+    doc->GetSymbolLibrary()->AddRef(clip);
+    std::vector<CElement*> elements{clip, shape};
+    CByteWriter writer;
+    WriteElementsForClipboard(elements, writer);
+    std::vector<std::uint8_t> bytes(writer.GetSize());
+    writer.Flatten(bytes.data());
+
+    CByteReader reader;
+    reader.SetData(bytes.size(), bytes.data());
+    PastedElementList pasted;
+    ASSERT_TRUE(ReadElementsFromClipboard(reader, pasted));
+    ASSERT_EQ(pasted.size(), 2u);
+    for (const PastedElement& element : pasted) {
+        EXPECT_TRUE(element.owned);
+        EXPECT_TRUE(HasElementOutline(element.element)) << element.element->typeCode;
+    }
+    ClearPastedElements(pasted);  // frees the content too (checked by the sanitizer build)
 }
 
 }  // namespace
