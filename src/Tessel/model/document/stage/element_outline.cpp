@@ -134,11 +134,21 @@ void DeleteContent(void*& slot, bool deep) {
     slot = nullptr;
 }
 
-// Elements whose content is being rebuilt, so that a clip placing itself
-// (only a damaged file holds one) ends instead of recursing.
-std::set<const CElement*>& ElementsInUpdate() {
-    static std::set<const CElement*> elements;
-    return elements;
+// One bounds update rebuilds each element at most once: a clip placed many
+// times, or nested clips placing each other repeatedly, cost one rebuild
+// each, and a clip placing itself (only a damaged file holds one) ends
+// instead of recursing.
+struct BoundsPass {
+    int depth = 0;
+    std::set<const CElement*> visited;
+    // Elements whose update is running: placing one of them again would
+    // make the display tree a cycle, so such a placement shows nothing.
+    std::set<const CElement*> running;
+};
+
+BoundsPass& CurrentBoundsPass() {
+    static BoundsPass pass;
+    return pass;
 }
 
 // Rebuilds a group content from the placement states of one frame.
@@ -147,7 +157,7 @@ void FillGroupFromStates(CStagePos group, const std::vector<CPlacementFrame*>& s
     for (CPlacementFrame* state : states) {
         CPlacement* placement = state->owner;
         CElement* placed = placement ? placement->GetElement() : nullptr;
-        if (!placed) continue;
+        if (!placed || CurrentBoundsPass().running.count(placed)) continue;
         EnsureElementOutline(placed);
         UpdateElementBounds(placed);
         CStagePos content = GetElementOutline(placed);
@@ -398,8 +408,10 @@ void FreeElementOutline(CElement* element) {
 
 void UpdateElementBounds(CElement* element) {
     if (!element) return;
-    auto& inUpdate = ElementsInUpdate();
-    if (!inUpdate.insert(element).second) return;
+    BoundsPass& pass = CurrentBoundsPass();
+    if (!pass.visited.insert(element).second) return;
+    ++pass.depth;
+    pass.running.insert(element);
     if (element->IsKindOf(ElementType::kMovieClips)) {
         UpdateClip(element, static_cast<CMovieClipElement*>(element)->GetTimeline());
     } else {
@@ -419,7 +431,8 @@ void UpdateElementBounds(CElement* element) {
             break;
         }
     }
-    inUpdate.erase(element);
+    pass.running.erase(element);
+    if (--pass.depth == 0) pass.visited.clear();
 }
 
 void EnsureElementOutline(CElement* element) {

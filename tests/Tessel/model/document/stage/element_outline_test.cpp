@@ -163,7 +163,31 @@ TEST(ElementOutline, ClipThatPlacesItselfEndsTheRebuild) {
     clip.timeline->AddLayer(std::move(layer));
     EnsureElementOutline(&clip);
     Held held{&clip};
-    EXPECT_TRUE(GetElementOutline(&clip).IsValid());
+    ASSERT_TRUE(GetElementOutline(&clip).IsValid());
+    // The placement of itself shows nothing, so the display tree has no cycle.
+    EXPECT_EQ(CountChildren(GetElementOutline(&clip)), 0);
+}
+
+// Clips placing the next one twice, twenty deep: each is rebuilt once.
+TEST(ElementOutline, DeeplyNestedClipsAreRebuiltOncePerUpdate) {
+    auto leaf = SquareShape(10);
+    EnsureElementOutline(leaf.get());
+    std::vector<std::unique_ptr<CMovieClipElement>> clips;
+    CElement* placed = leaf.get();
+    for (int i = 0; i < 20; ++i) {
+        auto clip = std::make_unique<CMovieClipElement>();
+        auto layer = std::make_unique<CLayer>("Layer 1", 1);
+        layer->keyFrames[0]->AddPlacement(placed, CMatrix(), CCxform(), 0);
+        layer->keyFrames[0]->AddPlacement(placed, CMatrix(), CCxform(), 0);
+        clip->timeline->AddLayer(std::move(layer));
+        placed = clip.get();
+        clips.push_back(std::move(clip));
+    }
+    EnsureElementOutline(clips.back().get());
+    EXPECT_EQ(CountChildren(GetElementOutline(clips.back().get())), 2);
+    EXPECT_EQ(clips.back()->bounds.right, 10);
+    for (auto it = clips.rbegin(); it != clips.rend(); ++it) FreeElementOutline(it->get());
+    FreeElementOutline(leaf.get());
 }
 
 struct ButtonCase {
