@@ -98,10 +98,9 @@ bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list) {
                 }
             }
             if (owned) {
-                // A read element gets its stage content afresh.
-                const CElementOutlineHooks& hooks = GetElementOutlineHooks();
-                if (hooks.freeOutline) hooks.freeOutline(element.get());
-                if (hooks.ensureOutline) hooks.ensureOutline(element.get());
+                // A read element has no content yet; freeing first would only
+                // drop the raw SWF data that came with its record.
+                if (auto ensure = GetElementOutlineHooks().ensureOutline) ensure(element.get());
                 element.release();
             }
             kept->elementId = id;

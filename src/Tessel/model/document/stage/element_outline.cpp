@@ -347,6 +347,9 @@ void BuildElementOutline(void* /*context*/, CElement* element) {
         }
         if (!parsed) walker.Walk(*shape);
         element->displayObject = walker.TakeOutline().Get();
+        // The raw data is gone: the records must hold what it drew, or the
+        // next save would lose the shape.
+        if (parsed) StoreDrawingInShape(CStagePos(element->displayObject), shape);
         return;
     }
     case ElementType::kText:

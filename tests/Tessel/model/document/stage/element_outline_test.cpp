@@ -101,7 +101,8 @@ TEST(ElementOutline, ShapeFromRawDataIsParsedOnceAndStoredBackIntoRecords) {
     Held held{&shape};
     EXPECT_EQ(shape.GetRawDataLength(), 0);
     ASSERT_TRUE(GetElementOutline(&shape).IsValid());
-    EXPECT_TRUE(shape.records.empty());
+    // With the raw data gone, the records already hold the drawing.
+    EXPECT_FALSE(shape.records.empty());
 
     NormalizeLoadedShape(&shape);
     ASSERT_EQ(shape.fillStyles.size(), 1u);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Tessel/editor/shape_tag_encoder.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/commands/command_manager.h"
@@ -377,6 +378,49 @@ TEST_F(SceneStageTest, PastedElementsGetTheirContent) {
         EXPECT_TRUE(HasElementOutline(element.element)) << element.element->typeCode;
     }
     ClearPastedElements(pasted);  // frees the content too (checked by the sanitizer build)
+}
+
+// A shape held only as raw SWF data keeps its drawing through open and
+// save: building its content moves the drawing into its records.
+TEST_F(SceneStageTest, ShapeFromRawDataSurvivesOpenAndSaveAgain) {
+    shape_tag::Shape tag;
+    tag.code = 2;
+    tag.xmax = 600;
+    tag.ymax = 600;
+    shape_tag::Fill fill;
+    fill.color = 0xFF445566u;
+    tag.fills = {fill};
+    shape_tag::Record move;
+    move.kind = shape_tag::kStyle;
+    move.flags = 1 | 4;
+    move.fill1 = 1;
+    shape_tag::Record right;
+    right.kind = shape_tag::kLine;
+    right.dx = 600;
+    shape_tag::Record down = right;
+    down.dx = 0;
+    down.dy = 600;
+    tag.records = {move, right, down};
+    const std::vector<uint8_t> bytes = shape_tag::Encode(tag);
+    auto* shape = new CShapeElement;
+    shape->SetRawData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    doc->GetSymbolLibrary()->AddRef(shape);
+    AddInstance(shape, 0, "raw");
+    const std::string first = (Folder() / "raw1.zva").string();
+    const std::string second = (Folder() / "raw2.zva").string();
+    ASSERT_TRUE(doc->OnSaveDocument(first));
+
+    doc = std::make_unique<CTesselDoc>();
+    ASSERT_TRUE(doc->OnOpenDocument(first));
+    ASSERT_TRUE(doc->OnSaveDocument(second));
+    doc = std::make_unique<CTesselDoc>();
+    ASSERT_TRUE(doc->OnOpenDocument(second));
+    auto* reopened = static_cast<CShapeElement*>(Scene().instances[0]->element);
+    ASSERT_EQ(reopened->fillStyles.size(), 1u);
+    EXPECT_EQ(reopened->fillStyles[0]->color, CRGBA(0x44, 0x55, 0x66, 0xFF));
+    int edges = 0;
+    for (const auto& r : reopened->records) edges += r->kind == CShapeRecord::kStraightEdge;
+    EXPECT_EQ(edges, 2);
 }
 
 }  // namespace
