@@ -10,6 +10,7 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/conversions.h"
+#include "Tessel/model/document/stage/scene_stage.h"
 #include "Tessel/model/document/stage/shape_drawing.h"
 #include "Tessel/model/document/stage/style_conversions.h"
 #include "Tessel/model/document/symbol_library.h"
@@ -471,6 +472,9 @@ void InstallDocumentStageHooks() {
     hooks.freeOutline = &FreeElementOutline;
     hooks.installLibraryHooks = &InstallLibraryHooks;
     hooks.freeStageObject = &FreeOwnedStageObject;
+    hooks.createStage = &CreateDocumentStage;
+    hooks.releaseStage = &ReleaseDocumentStage;
+    hooks.clearSelection = &ClearStageSelection;
     SetElementOutlineHooks(hooks);
     GetStageEditor().SetVisibilityTest(&IsInstanceVisible);
 }

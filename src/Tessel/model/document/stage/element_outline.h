@@ -46,7 +46,10 @@ CElement* CreateRichTextElement();
 // Fills the library's six hooks with the routines above.
 void InstallLibraryHooks(CLibrary* library);
 // Gives the document the routines by which its loader, its symbol library
-// and its temporary libraries build and free element content.
+// and its temporary libraries build and free element content, by which its
+// lifecycle makes and releases the stage editor's state, and the scene
+// background frees its stage object; and gives the stage editor the
+// visibility of instances.
 void InstallDocumentStageHooks();
 
 // The magenta of placeholders.
