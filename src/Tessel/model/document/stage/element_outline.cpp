@@ -407,7 +407,10 @@ void FreeElementOutline(CElement* element) {
         DeleteContent(element->displayObject, true);
         break;
     }
-    element->ReleaseRawData();
+    // A shape's raw data is drawn into its records when the outline is
+    // built; every other kind keeps it, since the SWF export still writes
+    // morph shapes, fonts and stored definitions from it.
+    if (element->typeCode == ElementType::kShape) element->ReleaseRawData();
 }
 
 void UpdateElementBounds(CElement* element) {

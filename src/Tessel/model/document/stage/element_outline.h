@@ -25,7 +25,8 @@ CStagePos GetElementOutline(const CElement* element);
 // bitmap is left alone; every other kind replaces nothing, so callers free
 // the old content first.
 void BuildElementOutline(void* context, CElement* element);
-// Frees the content, and the raw SWF data with it; the slot becomes empty.
+// Frees the content; the slot becomes empty. A shape's raw SWF data goes
+// too (its records hold the drawing); other kinds keep theirs.
 void FreeElementOutline(CElement* element);
 // Rebuilds the content of movie clips, buttons and texts from what they
 // place or draw, and recomputes their bounds and those of videos. Nested
