@@ -125,6 +125,10 @@ CTesselDoc::CTesselDoc()
 }
 
 CTesselDoc::~CTesselDoc() {
+    // Only the program's document has its movie on the stage.
+    if ((m_movie || m_symbols) && g_document == this) {
+        if (auto release = GetElementOutlineHooks().releaseStage) release();
+    }
     m_templateInfo.reset();
     SetDocumentMovie(nullptr);
     SetDocumentSymbolLibrary(nullptr);
@@ -145,6 +149,8 @@ void CTesselDoc::InstallModel(std::unique_ptr<CMovie> movie, std::unique_ptr<CSy
 void CTesselDoc::DeleteContents() {
     if (m_templateInfo && m_templateInfo->GetKind() == CTemplateInfo::kAlbum) m_templateInfo.reset();
     if (m_movie || m_symbols) {
+        // The stage shows the movie's instances: it goes first.
+        if (auto release = GetElementOutlineHooks().releaseStage) release();
         SetDocumentMovie(nullptr);
         SetDocumentSymbolLibrary(nullptr);
         CSerializeContext::FreeInstance();
@@ -196,6 +202,7 @@ bool CTesselDoc::CreateNewMovie(bool firstScene) {
         m_movie->scenes.push_back(std::move(scene));
         m_movie->SetCurrentScene(added, false);
     }
+    if (auto create = GetElementOutlineHooks().createStage) create();
     FireNamedSignal("ChangeMainMovie2", 0);
     FireNamedSignal("MoviePropSet", 0);
     SetCurrentFormatVersion();
@@ -389,6 +396,9 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, Loa
     // The load library owns the elements until the whole file is read; the
     // movie that refers to them is destroyed before it on every failure.
     CLibrary loadLibrary;
+    const CElementOutlineHooks& outlineHooks = GetElementOutlineHooks();
+    // Elements left in the load library by a failure free their content.
+    if (outlineHooks.installLibraryHooks) outlineHooks.installLibraryHooks(&loadLibrary);
     CContextLibraryScope scope(&loadLibrary);
     for (std::size_t i = 0; i < names.size(); ++i) {
         ComPtr<IStream> stream;
@@ -403,6 +413,7 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, Loa
         std::unique_ptr<CElement> element = CreateElementByType(type);
         if (!element) return E_FAIL;
         element->Load(reader);
+        if (outlineHooks.ensureOutline) outlineHooks.ensureOutline(element.get());
         loadLibrary.Add(std::move(element), false);
         SetProgress(static_cast<int>((i + 1) * 70 / names.size()));
     }
@@ -426,6 +437,7 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, Loa
     loadLibrary.elements.clear();
     InstallModel(std::move(movie), std::move(symbols));
     if (outcome.hasTemplate) m_templateInfo = std::move(outcome.templateInfo);
+    if (auto create = GetElementOutlineHooks().createStage) create();
     (void)path;
     return S_OK;
 }
@@ -480,6 +492,7 @@ bool CTesselDoc::LoadDocument(const std::string& path) {
 // ---------------------------------------------------------------- close
 
 void CTesselDoc::OnCloseDocument() {
+    if (auto clear = GetElementOutlineHooks().clearSelection) clear();
     GetAppProfile().WriteProfileString("Last File", "Last File", m_path);
     DeleteContents();
 }
