@@ -8,9 +8,27 @@
 #include "Tessel/model/document/progress.h"
 #include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/document/stage/element_refs.h"
+#include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 
+#include <unordered_set>
+
 namespace {
+
+// Points every object of the list that showed the old content at the new
+// one, descending into the groups the objects show. The old content is
+// already freed: it is compared, never read.
+void RepointContent(CStagePos begin, CStagePos end, const CStageContent* oldContent, CStageContent* newContent,
+                    std::unordered_set<const CStageContent*>& visited) {
+    for (CStagePos object = begin; object.IsValid() && object != end; object = object.Next()) {
+        CStageContent*& content = object.Object()->content;
+        if (content == oldContent) {
+            content = newContent;
+        } else if (content && (content->GetFlags() & kContentHasChildren) && visited.insert(content).second) {
+            RepointContent(object.GetGroupsBegin(), object.GetGroupsEnd(), oldContent, newContent, visited);
+        }
+    }
+}
 
 // A new, unlinked stage object showing the instance's element content.
 CStagePos NewInstanceObject(CInstance* instance) {
@@ -121,11 +139,27 @@ void UpdateInstanceStage(CInstance* instance) {
                 }
                 CStagePos doomed = old;
                 doomed.DeleteObject(true);
-            } else if (oldContent && object.IsValid() && object.Object()->content == oldContent) {
-                // Other objects that showed the freed content follow the new.
-                object.Object()->content = newContent.IsValid() ? newContent.Content() : nullptr;
             }
             object = next;
+        }
+    }
+    // Other objects that showed the freed content follow the new: on the
+    // stage and inside the groups of other elements' contents.
+    if (oldContent) {
+        CStageContent* replacement = newContent.IsValid() ? newContent.Content() : nullptr;
+        std::unordered_set<const CStageContent*> visited;
+        if (replacement) visited.insert(replacement);
+        for (CStagePos layer = root->GetLayersBegin(); layer != root->GetLayersEnd(); ++layer)
+            RepointContent(layer.GetChildrenBegin(), layer.GetChildrenEnd(), oldContent, replacement, visited);
+        if (CSymbolLibrary* symbols = GetDocumentSymbolLibrary()) {
+            for (const auto& [other, count] : symbols->GetCounts()) {
+                const CStagePos content = GetElementOutline(other);
+                if (!content.IsValid() || other == element) continue;
+                CStageContent* group = content.Content();
+                if (group == oldContent || !(group->GetFlags() & kContentHasChildren) || !visited.insert(group).second)
+                    continue;
+                RepointContent(content.GetGroupsBegin(), content.GetGroupsEnd(), oldContent, replacement, visited);
+            }
         }
     }
     editor.RepaintAll();

@@ -292,6 +292,29 @@ TEST_F(SceneStageTest, UpdateInstanceStageReplacesTheObjectInPlaceAndInTheSelect
     EXPECT_EQ(objects[1].Content(), GetElementOutline(shape).Content());
 }
 
+// A clip that places the rebuilt element shows the new content too: its
+// group's child must not keep the freed one.
+TEST_F(SceneStageTest, UpdateInstanceStageRepointsChildrenInsideOtherClips) {
+    CShapeElement* shape = NewShape(100);
+    auto* clip = new CMovieClipElement;
+    auto layer = std::make_unique<CLayer>("Layer 1", 1);
+    layer->keyFrames[0]->AddPlacement(shape, CMatrix(), CCxform(), 0);
+    clip->timeline->AddLayer(std::move(layer));
+    doc->GetSymbolLibrary()->AddRef(clip);
+    CInstance* plain = AddInstance(shape, 0, "s");
+    AddInstance(clip, 300, "c");
+    RefreshCurrentScene(false);
+    CStagePos clipContent = GetElementOutline(clip);
+    ASSERT_TRUE(clipContent.IsValid());
+    ASSERT_EQ(clipContent.GetGroupsBegin().Content(), GetElementOutline(shape).Content());
+
+    UpdateInstanceStage(plain);
+    EXPECT_EQ(GetElementOutline(clip).GetGroupsBegin().Content(), GetElementOutline(shape).Content());
+    const std::vector<CStagePos> objects = StageObjects();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].Content(), GetElementOutline(shape).Content());
+}
+
 TEST_F(SceneStageTest, BackgroundTopRightPutsTheCornerAtTheStageEdge) {
     doc->GetMovie()->width = 400;
     doc->GetMovie()->height = 300;
