@@ -4,6 +4,8 @@
 // skipped when the tools are not available on the machine.
 
 #include <gtest/gtest.h>
+
+#include "support/external_tools.h"
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -19,43 +21,16 @@ namespace {
 
 using namespace builder_test;
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
+using test_support::CommandResult;
+using test_support::RunCommand;
 
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const fs::path& path) { return test_support::ShellQuote(path); }
 
 // The parser's folder in the build tree, with swf-parser installed from the
 // writer tests' package.json on first use; empty when npm cannot provide it.
 fs::path ParserFolder() {
-    static const fs::path folder = [] {
-        const fs::path work = TESSEL_SWF_READER_WORK;
-        const fs::path source = TESSEL_SWF_READER_SOURCE;
-        std::error_code error;
-        fs::create_directories(work, error);
-        for (const char* file : {"package.json", "package-lock.json", "parse.mjs"})
-            fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing, error);
-        if (RunCommand("command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1").status != 0)
-            return fs::path();
-        const auto install = RunCommand("cd " + Quote(work) +
-                                        " && flock .install.lock sh -c '[ -d node_modules/swf-parser ] || "
-                                        "npm install --no-audit --no-fund --silent' 2>&1");
-        if (install.status != 0 || !fs::exists(work / "node_modules" / "swf-parser")) return fs::path();
-        return work;
-    }();
+    static const fs::path folder = 
+        test_support::PrepareNodeTool(TESSEL_SWF_READER_SOURCE, TESSEL_SWF_READER_WORK, {"package.json", "package-lock.json", "parse.mjs"}, "swf-parser");
     return folder;
 }
 
@@ -306,9 +281,8 @@ Bytes TraceCode(const std::string& text) {
 using MovieBuilderPlayer = BuilderTest;
 
 TEST_F(MovieBuilderPlayer, PlaysWithoutWarnings) {
-    const char* configured = std::getenv("TESSEL_SWFPLAY");
-    const fs::path player = configured ? configured : TESSEL_SWFPLAY_DEFAULT;
-    if (!fs::exists(player)) GTEST_SKIP() << "no player at " << player;
+    const fs::path player = test_support::SwfPlayerPath();
+    if (player.empty()) GTEST_SKIP() << "the movie player is not installed";
     // A sound preview, and the every-kind movie FWS and CWS. The video's
     // frames are not real pictures; the rest plays as the model holds it. The edit text embeds its characters: the player has no
     // device fonts.

@@ -5,6 +5,8 @@
 // say. Both checks are skipped when their tools are not available here.
 
 #include <gtest/gtest.h>
+
+#include "support/external_tools.h"
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -23,42 +25,16 @@ namespace {
 using namespace compile_test;
 namespace fs = std::filesystem;
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
+using test_support::CommandResult;
+using test_support::RunCommand;
 
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const fs::path& path) { return test_support::ShellQuote(path); }
 
 // The parser's folder in the build tree, with avm1-parser installed from the
 // project's package files on first use; empty when npm cannot provide it.
 fs::path ParserFolder() {
-    static const fs::path folder = [] {
-        const fs::path work = TESSEL_AVM1_CHECK_WORK;
-        const fs::path source = TESSEL_AVM1_CHECK_SOURCE;
-        std::error_code error;
-        fs::create_directories(work, error);
-        for (const char* file : {"package.json", "package-lock.json", "check.mjs"})
-            fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing, error);
-        if (RunCommand("command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1").status != 0) return fs::path();
-        const auto install = RunCommand("cd " + Quote(work) +
-                                        " && flock .install.lock sh -c '[ -d node_modules/avm1-parser ] || "
-                                        "npm install --no-audit --no-fund --silent' 2>&1");
-        if (install.status != 0 || !fs::exists(work / "node_modules" / "avm1-parser")) return fs::path();
-        return work;
-    }();
+    static const fs::path folder = 
+        test_support::PrepareNodeTool(TESSEL_AVM1_CHECK_SOURCE, TESSEL_AVM1_CHECK_WORK, {"package.json", "package-lock.json", "check.mjs"}, "avm1-parser");
     return folder;
 }
 
@@ -218,9 +194,8 @@ TEST_F(CompiledMovieTest, CompiledCodeParsesAndPlays) {
     const fs::path file = Folder() / "compiled.swf";
     ASSERT_TRUE(movie.SaveToFile(file, 100, 100, 12.0f, 8, false));
 
-    const char* env = std::getenv("TESSEL_SWFPLAY");
-    const std::string player = env ? env : TESSEL_SWFPLAY_DEFAULT;
-    if (!fs::exists(player)) GTEST_SKIP() << "the movie player " << player << " is not installed";
+    const fs::path player = test_support::SwfPlayerPath();
+    if (player.empty()) GTEST_SKIP() << "the movie player is not installed";
     const CommandResult played = RunCommand(Quote(player) + " --wait 2500 " + Quote(file) + " 2>/dev/null");
     std::string line;
     std::istringstream lines(played.output);
