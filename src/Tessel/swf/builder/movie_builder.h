@@ -104,8 +104,6 @@ private:
     // Glyph index of each embedded code, per font defined in this build.
     std::map<const CFontElement*, std::map<std::uint16_t, std::uint16_t>> m_glyphIndex;
     std::vector<std::unique_ptr<std::vector<std::uint8_t>>> m_kept;
-    // Clips being defined, so that a clip placing itself ends the recursion.
-    std::vector<const CElement*> m_defining;
 };
 
 // A movie that streams one sound at the frame rate, sending every frame's
