@@ -1,16 +1,21 @@
 #include "Tessel/effects/build.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <set>
 
 #include "Quorvel/Quorvel.h"
 #include "Tessel/effects/conversion.h"
 #include "Tessel/effects/text_decoration.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/action_element.h"
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
@@ -203,15 +208,54 @@ void AppendActionLayer(CTimeline& timeline, int frame, const char* script) {
     timeline.AddLayer(std::move(layer));
 }
 
-void Commit(CObjectElementMap& map, CSymbolLibrary& symbols) {
-    for (auto& element : map.TakeCreated()) {
+void AddOnce(std::vector<CElement*>& list, CElement* element) {
+    if (element && std::find(list.begin(), list.end(), element) == list.end()) list.push_back(element);
+}
+
+// Every element the timeline uses, at any depth, each once; texts add the
+// fonts of their characters and of their edit-text settings.
+std::vector<CElement*> CollectBuiltElements(const CTimeline& timeline) {
+    std::vector<CElement*> used;
+    timeline.CollectUsedElements(used);
+    // The list grows while it is walked: each element adds what it uses.
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        CElement* element = used[i];
+        if (!element) continue;
+        element->CollectUsedElements(used);
+        if (auto* text = dynamic_cast<CTextElement*>(element)) {
+            AddOnce(used, text->editText.font);
+            for (const auto& c : text->chars) AddOnce(used, c->font);
+        }
+    }
+    used.erase(std::remove(used.begin(), used.end(), nullptr), used.end());
+    return used;
+}
+
+// Hands the elements the build made to the symbol library and gives the
+// built timeline its counts: one on every element it uses that is new or
+// already the library's. A new element that the timeline does not reach
+// still goes to the library (with its one count), since something outside
+// the walk may name it.
+void Commit(const CTimeline& built, std::vector<std::unique_ptr<CElement>> made, CSymbolLibrary& symbols) {
+    std::set<CElement*> fresh;
+    for (const auto& element : made) {
         if (element->name.empty()) symbols.NewSymbolName(element->name);
-        symbols.AddRef(element.release());  // the symbol library owns it now
+        fresh.insert(element.get());
+    }
+    for (CElement* element : CollectBuiltElements(built)) {
+        if (fresh.count(element) || symbols.Contains(element)) symbols.AddRef(element);
+    }
+    for (auto& element : made) {
+        CElement* taken = element.release();  // the symbol library owns it now
+        if (!symbols.Contains(taken)) symbols.AddRef(taken);
     }
 }
 
 bool Build(CInstance& instance, const EffectBuildContext& context) {
-    instance.builtTimeline.reset();
+    if (instance.builtTimeline) {
+        if (context.symbols) ReleaseBuiltTimeline(*instance.builtTimeline, *context.symbols);
+        instance.builtTimeline.reset();
+    }
     if (instance.effects.empty()) return true;
     if (!instance.element || !context.symbols) return false;
 
@@ -267,13 +311,12 @@ bool Build(CInstance& instance, const EffectBuildContext& context) {
             return false;
         }
     }
-    Commit(back, *context.symbols);
-    // The pieces of a split text come back as themselves; the document
-    // keeps them from now on.
-    for (auto& part : parts) {
-        if (part->name.empty()) context.symbols->NewSymbolName(part->name);
-        context.symbols->AddRef(part.release());
-    }
+    // The pieces of a split text come back as themselves; like the
+    // elements the reading created, the document keeps them from now on.
+    std::vector<std::unique_ptr<CElement>> made = back.TakeCreated();
+    for (auto& part : parts) made.push_back(std::move(part));
+    parts.clear();
+    Commit(*instance.builtTimeline, std::move(made), *context.symbols);
 
     if (ReadInt(instance.commonParameters.Get(), "Common.AutoPlay", 1) == 0)
         AppendActionLayer(*instance.builtTimeline, 0, "if(firstRun == undefined){stop();firstRun = false;}");
@@ -302,6 +345,36 @@ std::string DescribeHresult(std::int32_t hr) {
     }
     }
 }
+
+void ReleaseBuiltTimeline(const CTimeline& timeline, CSymbolLibrary& symbols) {
+    const std::vector<CElement*> used = CollectBuiltElements(timeline);
+    std::vector<CElement*> freed;
+    for (CElement* element : used) {
+        if (symbols.Release(element) == 0) freed.push_back(element);
+    }
+    // Deleted only after every count is given back: a freed clip's
+    // timeline names the elements it placed.
+    for (CElement* element : freed) {
+        if (symbols.freeOutline) symbols.freeOutline(element);
+        delete element;
+    }
+}
+
+namespace {
+
+bool BuildForDocument(CInstance& instance) {
+    EffectBuildContext context;
+    if (const CMovie* movie = GetDocumentMovie()) {
+        context.movieWidth = static_cast<std::uint32_t>(std::max(movie->width, 0));
+        context.movieHeight = static_cast<std::uint32_t>(std::max(movie->height, 0));
+    }
+    context.symbols = GetDocumentSymbolLibrary();
+    return BuildEffects(instance, context);
+}
+
+}  // namespace
+
+void InstallEffectBuilder() { SetEffectBuildHook(&BuildForDocument); }
 
 bool BuildEffects(CInstance& instance, const EffectBuildContext& context) {
     try {

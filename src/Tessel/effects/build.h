@@ -35,10 +35,26 @@ struct EffectBuildContext {
     CSymbolLibrary* symbols = nullptr;
 };
 
-// Replaces the instance's built timeline. True when the instance has no
-// effects (nothing is built) or the build succeeded; false when it failed
-// or the user stopped it at a question.
+// Replaces the instance's built timeline (releasing the old one's elements
+// first). True when the instance has no effects (nothing is built) or the
+// build succeeded; false when it failed or the user stopped it at a
+// question.
+//
+// The built timeline holds one count in the symbol library on every
+// library element it uses, at any depth, that the library holds or that
+// the build created; ReleaseBuiltTimeline gives them back.
 bool BuildEffects(CInstance& instance, const EffectBuildContext& context);
+
+// Installs the build behind CInstance::BuildEffects: it builds for the
+// document's movie (its size) and symbol library, and fails without a
+// document. Safe to call more than once.
+void InstallEffectBuilder();
+
+// Gives back the counts the built timeline holds: every library element it
+// uses, at any depth, each once, loses one count; an element whose count
+// reaches 0 leaves the library and is deleted. Elements the library does
+// not hold are left alone. The caller deletes the timeline afterwards.
+void ReleaseBuiltTimeline(const CTimeline& timeline, CSymbolLibrary& symbols);
 
 // The question texts of a build (printf-style, UTF-8).
 extern const char* const kEffectMissingQuestion;

@@ -6,6 +6,8 @@
 
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/text_element.h"
@@ -230,6 +232,109 @@ TEST_F(BuildEffectsTest, ATextBreaksApartIntoOneObjectPerLetter) {
         EXPECT_EQ(placement->GetElement()->typeCode, ElementType::kShape);
         EXPECT_TRUE(symbols_.Contains(placement->GetElement()));
     }
+    instance_.reset();
+}
+
+// The member that export calls reaches the engine through the hook.
+TEST_F(BuildEffectsTest, TheInstanceMemberBuildsThroughTheInstalledEngine) {
+    AddEffect(kBigBang, 0, 10);
+    SetEffectBuildHook(nullptr);
+    EXPECT_FALSE(instance_->BuildEffects());
+    CInstance plain(shape_, CMatrix(), CCxform());
+    EXPECT_TRUE(plain.BuildEffects());
+
+    InstallEffectBuilder();
+    SetDocumentSymbolLibrary(&symbols_);
+    SetInt(instance_->commonParameters.Get(), "Common.AutoPlay", 0);
+    SetInt(instance_->commonParameters.Get(), "Common.Loop", 0);
+    EXPECT_TRUE(instance_->BuildEffects());
+    ASSERT_TRUE(instance_->builtTimeline);
+    const CTimeline& built = *instance_->builtTimeline;
+    ASSERT_EQ(built.layers.size(), 3u);
+    EXPECT_EQ(built.layers[0]->keyFrames.size(), 10u);
+    EXPECT_EQ(built.layers[1]->name, "Action");
+    EXPECT_EQ(built.layers[1]->keyFrames[0]->frameActions->sourceText,
+              "if(firstRun == undefined){stop();firstRun = false;}");
+    EXPECT_EQ(built.layers[2]->name, "Action");
+    ASSERT_EQ(built.layers[2]->keyFrames.size(), 2u);
+    EXPECT_EQ(built.layers[2]->keyFrames[1]->start, 9);
+    EXPECT_EQ(built.layers[2]->keyFrames[1]->frameActions->sourceText, "stop();");
+
+    // Without a document there is nothing to keep the results in.
+    SetDocumentSymbolLibrary(nullptr);
+    EXPECT_FALSE(instance_->BuildEffects());
+    SetEffectBuildHook(nullptr);
+}
+
+TEST_F(BuildEffectsTest, ABackgroundBuildsInItsContentsOwnCoordinatesAndKeepsItsPlacement) {
+    InstallEffectBuilder();
+    SetDocumentSymbolLibrary(&symbols_);
+    CSceneBackground background;
+    EXPECT_TRUE(background.BuildEffects());  // empty content: nothing to build
+    CCxform tint;
+    tint.redAdd = 100;
+    const CMatrix placed(2, 2, 0, 0, 40, 80);
+    background.SetContent(std::make_unique<CInstance>(shape_, placed, tint));
+    EXPECT_TRUE(background.BuildEffects());
+    EXPECT_FALSE(background.GetContent()->builtTimeline);
+
+    auto effect = std::make_unique<CEffectInstance>(kBigBang);
+    effect->length = 6;
+    background.GetContent()->effects.push_back(std::move(effect));
+    ASSERT_TRUE(background.BuildEffects());
+    const CInstance& content = *background.GetContent();
+    EXPECT_EQ(content.matrix.scaleX, placed.scaleX);
+    EXPECT_EQ(content.matrix.translateX, 40);
+    EXPECT_EQ(content.matrix.translateY, 80);
+    EXPECT_EQ(content.cxform.redAdd, 100);
+    ASSERT_TRUE(content.builtTimeline);
+    const CKeyFrame& first = *content.builtTimeline->layers[0]->keyFrames[0];
+    ASSERT_EQ(first.placements.size(), 1u);
+    // The content's colour transform was identity during the build.
+    EXPECT_EQ(first.placements[0]->GetFrame(0)->cxform.redAdd, 0);
+    SetDocumentSymbolLibrary(nullptr);
+    SetEffectBuildHook(nullptr);
+}
+
+TEST_F(BuildEffectsTest, ReleasingABuildGivesBackItsCountsAndFreesOnlyItsOwnElements) {
+    const std::int32_t before = symbols_.GetCount(shape_);
+    AddEffect(kBigBang, 0, 8);
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(symbols_.GetCount(shape_), before + 1);
+    // Building again gives back the first build's counts before taking new ones.
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(symbols_.GetCount(shape_), before + 1);
+    ReleaseBuiltTimeline(*instance_->builtTimeline, symbols_);
+    instance_->builtTimeline.reset();
+    EXPECT_EQ(symbols_.GetCount(shape_), before);
+    EXPECT_EQ(shape_->name, "box");
+}
+
+TEST_F(BuildEffectsTest, ReleasingASplitTextFreesTheLetters) {
+    CFontElement font("DejaVu Sans", false, false);
+    auto text = std::make_unique<CTextElement>();
+    for (char16_t code : std::u16string(u"AB")) {
+        auto c = std::make_unique<CTextChar>();
+        c->code = code;
+        c->font = &font;
+        c->height = 400;
+        c->x = 300 * static_cast<int>(text->chars.size());
+        text->chars.push_back(std::move(c));
+    }
+    CTextElement* word = text.get();
+    symbols_.AddRef(text.release());
+    const std::size_t held = symbols_.GetCounts().size();
+    instance_ = std::make_unique<CInstance>(word, CMatrix(), CCxform());
+    AddEffect(kBigBang, 0, 4);
+    ASSERT_TRUE(Build());
+    // Two letters (the font is not the library's and is left alone).
+    EXPECT_EQ(symbols_.GetCounts().size(), held + 2);
+    for (const auto& placement : instance_->builtTimeline->layers[0]->keyFrames[0]->placements)
+        EXPECT_EQ(symbols_.GetCount(placement->GetElement()), 1);
+    ReleaseBuiltTimeline(*instance_->builtTimeline, symbols_);
+    instance_->builtTimeline.reset();
+    EXPECT_EQ(symbols_.GetCounts().size(), held);
+    EXPECT_EQ(symbols_.GetCount(word), 1);
     instance_.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "Tessel/model/document/instance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Tessel/model/document/movie.h"
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr std::uint32_t kGroupTimelineFlag = 0x40000000;
+
+// Installed on the user-interface thread, read on export threads.
+std::atomic<EffectBuildHook> g_effectBuildHook{nullptr};
 
 void SetCommonLoop(ITSL_Parameters* parameters) {
     if (!parameters) return;
@@ -214,6 +218,15 @@ bool IsGroupElement(const CElement* element) {
 
 // ---------------------------------------------------------------- background
 
+void SetEffectBuildHook(EffectBuildHook hook) { g_effectBuildHook.store(hook); }
+EffectBuildHook GetEffectBuildHook() { return g_effectBuildHook.load(); }
+
+bool CInstance::BuildEffects() {
+    const EffectBuildHook hook = g_effectBuildHook.load();
+    if (!hook) return effects.empty();
+    return hook(*this);
+}
+
 CSceneBackground::CSceneBackground() : m_content(std::make_unique<CInstance>()) {}
 
 CSceneBackground::~CSceneBackground() = default;
@@ -229,6 +242,23 @@ void CSceneBackground::SetContent(std::unique_ptr<CInstance> instance) {
 }
 
 CCxform CSceneBackground::GetCxform() const { return m_content ? m_content->cxform : CCxform(); }
+
+bool CSceneBackground::BuildEffects() {
+    if (!m_content || m_content->effects.empty()) return true;
+    // Restores the content's placement however the build ends.
+    struct Restore {
+        CInstance& content;
+        CMatrix matrix;
+        CCxform cxform;
+        ~Restore() {
+            content.matrix = matrix;
+            content.cxform = cxform;
+        }
+    } restore{*m_content, m_content->matrix, m_content->cxform};
+    m_content->matrix = CMatrix();
+    m_content->cxform = CCxform();
+    return m_content->BuildEffects();
+}
 
 namespace {
 

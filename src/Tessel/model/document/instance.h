@@ -54,6 +54,11 @@ public:
     std::int32_t CountEffectParts() const;
     // The effect at the position; null outside the list.
     CEffectInstance* GetEffect(int index) const;
+    // Runs the effects through their plug-ins into a new built timeline,
+    // by way of the effect engine's build hook. True when the instance has
+    // no effects or the build succeeded; false when it failed, the user
+    // stopped it, or no effect engine is installed.
+    bool BuildEffects();
 
     std::string name;
     // Not owned: the library owns the element.
@@ -82,6 +87,13 @@ public:
 // Reads the key as a boolean: S_OK and the value when it reads and
 // converts, otherwise the read's result with the output unchanged.
 HRESULT GetParameterBool(ITSL_Parameters* parameters, const char* key, VARIANT_BOOL* value);
+
+// The effect engine's build of one instance. The engine installs it, so
+// that the document model reaches the plug-ins without depending on the
+// engine; null removes it. Set before any export thread starts.
+using EffectBuildHook = bool (*)(CInstance& instance);
+void SetEffectBuildHook(EffectBuildHook hook);
+EffectBuildHook GetEffectBuildHook();
 
 // A movie clip in group form: one layer with one key frame one frame long,
 // the group flag set and timeline flag 0x40000000.
@@ -114,6 +126,11 @@ public:
     CMatrix ComputeMatrix(std::int32_t movieWidth, std::int32_t movieHeight) const;
     // A copy of the content's colour transform (identity without content).
     CCxform GetCxform() const;
+    // Builds the content's effects in the content's own coordinates: the
+    // export places the built clip with the background's matrix and colour
+    // transform. The content keeps its matrix and colour transform. True at
+    // once when there is no content or it has no effects.
+    bool BuildEffects();
 
     HRESULT Save(IStream* stream) const;
     HRESULT Load(IStream* stream, CLibrary* library);

@@ -23,6 +23,17 @@ std::int32_t CSymbolLibrary::AddRef(CElement* element) {
     return ++m_counts[element];
 }
 
+std::int32_t CSymbolLibrary::Release(CElement* element) {
+    auto it = m_counts.find(element);
+    if (it == m_counts.end()) return -1;
+    const std::int32_t count = --it->second;
+    if (count <= 0) {
+        m_counts.erase(it);
+        return 0;
+    }
+    return count;
+}
+
 void CSymbolLibrary::NewSymbolName(std::string& out) {
     const std::int32_t n = std::max<std::int32_t>(m_nameCounter, static_cast<std::int32_t>(m_counts.size()) + 1);
     out = LoadStringId(190) + " " + std::to_string(n);

@@ -22,6 +22,10 @@ public:
     // Gives the element an id first when any of its three parts is 0, then
     // raises its count (from 0 for a new element). Returns the new count.
     std::int32_t AddRef(CElement* element);
+    // Lowers the element's count and removes its entry when the count
+    // reaches 0; the element itself is not deleted. Returns the new count,
+    // or -1 when the element is not in the library.
+    std::int32_t Release(CElement* element);
     // "Symbol <n>" with n the larger of the name counter and the element
     // count + 1; the counter becomes n + 1.
     void NewSymbolName(std::string& out);

@@ -70,6 +70,21 @@ TEST_F(SymbolLibraryTest, IdsNamesAndCounts) {
     g_processId = 0;
 }
 
+TEST_F(SymbolLibraryTest, ReleaseLowersTheCountAndDropsTheEntryAtZero) {
+    CSymbolLibrary symbols;
+    auto element = std::make_unique<CMovieClipElement>();
+    symbols.AddRef(element.get());
+    symbols.AddRef(element.get());
+    EXPECT_EQ(symbols.Release(element.get()), 1);
+    EXPECT_TRUE(symbols.Contains(element.get()));
+    EXPECT_EQ(symbols.Release(element.get()), 0);
+    EXPECT_FALSE(symbols.Contains(element.get()));
+    // Not in the library (any more): nothing to lower.
+    EXPECT_EQ(symbols.Release(element.get()), -1);
+    EXPECT_EQ(symbols.Release(nullptr), -1);
+    // The library no longer owns it; the caller deletes it here.
+}
+
 TEST_F(SymbolLibraryTest, DependencyOrderPutsUsedElementsFirst) {
     auto leaf = std::make_unique<CMovieClipElement>();
     std::unique_ptr<CMovieClipElement> middle(ClipUsing({leaf.get()}, "middle"));
