@@ -81,7 +81,12 @@ CRenderFill* FillStyleToShapeFill(const CFillStyle& fill) {
         }
         case CFillStyle::kTiledBitmap:
         case CFillStyle::kClippedBitmap: {
-            CRenderBitmap* bitmap = DecodeImageBitmap(fill.bitmap);
+            // An image whose content is cached shares its bitmap, so that
+            // the paint leads back to the image; others are decoded afresh.
+            const CImageElement* image = ImageOf(fill.bitmap);
+            CRenderBitmap* bitmap = image && image->displayObject
+                                        ? static_cast<CRenderBitmap*>(image->displayObject)
+                                        : DecodeImageBitmap(fill.bitmap);
             CRenderBitmapFill* paint = nullptr;
             if (fill.type == CFillStyle::kTiledBitmap)
                 paint = new CRenderTiledBitmapFill(bitmap);

@@ -9,7 +9,8 @@ class CElement;
 // A new paint for the fill style (count 0, the caller's): 1 solid,
 // 2 linear and 3 radial gradients with their stops and matrix, 4 tiled and
 // 5 clamped bitmaps with the image's pixels and the bitmap matrix; null for
-// other types.
+// other types. An image element's cached content (its display object) is
+// its decoded CRenderBitmap, which the paint then shares.
 CRenderFill* FillStyleToShapeFill(const CFillStyle& fill);
 // A new line style (count 0) of the style's width and colour.
 CRenderLineStyle* LineStyleToRenderLineStyle(const CLineStyle& line);
