@@ -7,8 +7,6 @@
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/signals.h"
-#include "Tessel/effects/build.h"
-#include "Tessel/model/document/symbol_library.h"
 #include "Tessel/swf/export/progress_dialog.h"
 #include "platform/string_table.h"
 
@@ -45,25 +43,6 @@ private:
 
 enum class Outcome { kGoOn, kFailed, kCancelled };
 
-EffectBuildContext MakeBuildContext(const CMovie& movie) {
-    EffectBuildContext context;
-    context.movieWidth = static_cast<std::uint32_t>(movie.width);
-    context.movieHeight = static_cast<std::uint32_t>(movie.height);
-    CTesselDoc* document = GetDocument();
-    context.symbols = document ? document->GetSymbolLibrary() : GetDocumentSymbolLibrary();
-    return context;
-}
-
-bool BuildInstanceEffectsForExport(CInstance& instance, const CMovie& movie) {
-    return BuildEffects(instance, MakeBuildContext(movie));
-}
-
-// A background without content, or whose content has no effects, succeeds.
-bool BuildBackgroundEffectsForExport(CSceneBackground& background, const CMovie& movie) {
-    CInstance* content = background.GetContent();
-    return !content || BuildEffects(*content, MakeBuildContext(movie));
-}
-
 }  // namespace
 
 bool BuildMovieEffects(CMovie& movie, CDlgProgress* dialog) {
@@ -78,7 +57,7 @@ bool BuildMovieEffects(CMovie& movie, CDlgProgress* dialog) {
         for (const auto& instance : scene.instances) {
             if (cancel.load()) return Outcome::kCancelled;
             if (instance->effects.empty()) continue;
-            if (!BuildInstanceEffectsForExport(*instance, movie)) return Outcome::kFailed;
+            if (!instance->BuildEffects()) return Outcome::kFailed;
             ++built;
             if (total > 0) scope.Signal().Fire(100 * built / total);
         }
@@ -87,7 +66,7 @@ bool BuildMovieEffects(CMovie& movie, CDlgProgress* dialog) {
 
     Outcome outcome = Outcome::kGoOn;
     for (const auto& scene : movie.scenes) {
-        if (scene->background && !BuildBackgroundEffectsForExport(*scene->background, movie)) {
+        if (scene->background && !scene->background->BuildEffects()) {
             outcome = Outcome::kFailed;
             break;
         }

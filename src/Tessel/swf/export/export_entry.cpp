@@ -17,7 +17,8 @@
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/swf/export/export_thread.h"
-#include "Tessel/swf/export/output_pane.h"
+#include "Tessel/effects/build.h"
+#include "Tessel/swf/compile/output_pane.h"
 #include "Tessel/swf/export/progress_dialog.h"
 #include "platform/files.h"
 #include "platform/string_table.h"
@@ -110,7 +111,7 @@ bool ExportSwfMovieWith(void* parent, const char* path, int compress, int previe
         ShowMessage(LoadStringId(kTooManyFramesMessage), MessageBoxType::Error);
         return false;
     }
-    ClearOutputPane();
+    if (IOutputPane* pane = GetOutputPane()) pane->ClearAll();
     if (CSerializeContext* context = CSerializeContext::Instance(); context && context->currentLibrary)
         context->currentLibrary->ClearCharacterIds();
 
@@ -134,6 +135,8 @@ bool ExportSwfMovieWith(void* parent, const char* path, int compress, int previe
     params.compress = compress;
     params.preview = preview;
 
+    // The worker builds effects through the engine's hook.
+    InstallEffectBuilder();
     std::thread thread(worker, &params);
     const int result = dialog->RunModal();
     // The worker's last action ended the dialog; it has nothing left to do.

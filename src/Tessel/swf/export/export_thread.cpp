@@ -22,11 +22,12 @@
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
+#include "Tessel/effects/build.h"
 #include "Tessel/swf/builder/movie_builder.h"
+#include "Tessel/swf/compile/output_pane.h"
+#include "Tessel/swf/compile/script_compiler.h"
 #include "Tessel/swf/export/effect_building.h"
-#include "Tessel/swf/export/export_compile.h"
 #include "Tessel/swf/export/export_entry.h"
-#include "Tessel/swf/export/output_pane.h"
 #include "Tessel/swf/export/progress_dialog.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
@@ -37,7 +38,6 @@
 
 namespace {
 
-constexpr unsigned kScriptErrorsQuestion = 191;
 constexpr unsigned kExportingText = 194;
 constexpr unsigned kPreloaderFailedMessage = 461;
 constexpr const char* kCreateMovieSignal = "CreateMovie";
@@ -116,6 +116,23 @@ CActionElement* EnsureActions(std::unique_ptr<CActionElement>& actions, std::uin
         actions->actionKind = kind;
     }
     return actions.get();
+}
+
+// Gives back the symbol counts the built effect timelines hold and deletes
+// the timelines, the scene backgrounds' among them.
+void ReleaseExportEffects(CMovie& movie, CSymbolLibrary* symbols) {
+    auto release = [symbols](CInstance* instance) {
+        if (!instance || !instance->builtTimeline) return;
+        if (symbols) ReleaseBuiltTimeline(*instance->builtTimeline, *symbols);
+        instance->builtTimeline.reset();
+    };
+    for (const auto& scene : movie.scenes) {
+        for (const auto& instance : scene->instances) release(instance.get());
+        if (scene->background) release(scene->background->GetContent());
+    }
+    for (const auto& scene : movie.bkScenes)
+        for (const auto& instance : scene->instances) release(instance.get());
+    ReleaseEffectTimelines(&movie);
 }
 
 }  // namespace
@@ -469,9 +486,9 @@ void CSwfExportRun::AddSoundLayer(const CSceneSound& sound, int frames) {
     m_mainTimeline->AddLayer(std::move(layer));
 }
 
-bool CSwfExportRun::CompileScripts() { return CompileExportScripts(*m_mainTimeline); }
+bool CSwfExportRun::CompileScripts() { return CompileMovieScripts(m_mainTimeline.get()); }
 
-void CSwfExportRun::PackageClasses() { PackageExportClasses(m_temporaryClips); }
+void CSwfExportRun::PackageClasses() { PackageCompiledClasses(m_temporaryElements); }
 
 bool CSwfExportRun::BuildFile(const std::string& path, bool compress) {
     m_dialog->SetText(LoadStringId(kExportingText));
@@ -539,7 +556,7 @@ int SwfExportThreadProc(CExportThreadParams* params) {
     CDlgProgress* dialog = params->progressDialog;
     dialog->WaitReady();
     const bool comInitialized = SUCCEEDED(CoInitialize(nullptr));
-    OpenExportCompileRun();
+    InitScriptCompiler(3);
     int result = CDlgProgress::kCompleted;
     CTesselDoc* document = GetDocument();
     CMovie* movie = document ? document->GetMovie() : nullptr;
@@ -552,15 +569,17 @@ int SwfExportThreadProc(CExportThreadParams* params) {
         run.AddPreloader();
         run.ConvertScenes();
         if (!run.CompileScripts()) {
-            ShowOutputBar();
-            if (!AskExportQuestion(LoadStringId(kScriptErrorsQuestion))) result = CDlgProgress::kStopped;
+            if (IOutputPane* pane = GetOutputPane()) pane->ShowBar(1);
+            if (!AskContinueAfterScriptErrors()) result = CDlgProgress::kStopped;
         }
         run.PackageClasses();
         if (result == CDlgProgress::kCompleted && !run.BuildFile(params->path, params->compress != 0))
             result = CDlgProgress::kStopped;
         run.CleanUp();
     }
-    CloseExportCompileRun();
+    if (movie) ReleaseExportEffects(*movie, document->GetSymbolLibrary());
+    ResetCompiledScripts(movie);
+    UninitScriptCompiler();
     if (comInitialized) CoUninitialize();
     dialog->PostEndDialog(result);
     return 0;

@@ -114,7 +114,8 @@ private:
     int m_frameOffset = 0;
     std::vector<CElement*> m_documentFonts;
     std::vector<CElement*> m_newFonts;
-    std::vector<std::unique_ptr<CElement>> m_temporaryElements;
     std::vector<std::unique_ptr<CMovieClipElement>> m_temporaryClips;
+    // After the clips: class clips are among these.
+    std::vector<std::unique_ptr<CElement>> m_temporaryElements;
     std::vector<std::unique_ptr<CMovieClipElement>> m_borrowingClips;
 };
