@@ -314,6 +314,13 @@ CSwfExportRun::SceneParts CSwfExportRun::GatherSceneParts(const CScene& scene) c
 
 void CSwfExportRun::ConvertScenes() {
     for (const auto& scene : m_movie.scenes) ConvertScene(*scene);
+    // The last scene's frames after its last key frame would otherwise be
+    // lost: the movie ends where its longest layer ends.
+    if (m_frameOffset > 0 && m_mainTimeline->GetFrameCount() < m_frameOffset) {
+        auto layer = std::make_unique<CLayer>();
+        InsertKeyFrame(*layer, std::make_unique<CKeyFrame>(ToFrame(m_frameOffset - 1), 1));
+        m_mainTimeline->AddLayer(std::move(layer));
+    }
 }
 
 void CSwfExportRun::ConvertScene(const CScene& scene) {

@@ -100,8 +100,11 @@ TEST_F(ConversionTest, ScenesFollowEachOtherWithLabelsAndNavigation) {
     second.enterScript = "prevScene(); nextScene();";
     CTimeline& main = Convert();
     EXPECT_EQ(run_->GetFrameOffset(), 20);
-    // Scene 1: label and script layers; the empty scene adds nothing.
-    ASSERT_EQ(main.layers.size(), 4u);
+    // Scene 1: label and script layers; the empty scene adds nothing; the
+    // last layer keeps the second scene's frames after its script.
+    ASSERT_EQ(main.layers.size(), 5u);
+    EXPECT_EQ(main.GetFrameCount(), 20);
+    EXPECT_TRUE(main.layers[4]->IsEmpty());
     EXPECT_EQ(LastKey(*main.layers[0]).label, "Scene 1");
     EXPECT_EQ(LastKey(*main.layers[0]).start, 0);
     const CLayer& script = *main.layers[1];
