@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <regex>
+#include <cctype>
+#include <string_view>
 
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/document.h"
@@ -139,20 +140,37 @@ void ReleaseExportEffects(CMovie& movie, CSymbolLibrary* symbols) {
 
 // ---------------------------------------------------------------- texts
 
+namespace {
+
+// The end of a call of the word at position (the word, blanks, tabs or line
+// breaks, "(", blanks or tabs, ")"), or npos when there is none there.
+std::size_t MatchCallAt(const std::string& text, std::size_t position, std::string_view word) {
+    if (text.size() - position < word.size()) return std::string::npos;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[position + i])) != word[i]) return std::string::npos;
+    }
+    std::size_t at = position + word.size();
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    if (at >= text.size() || text[at] != '(') return std::string::npos;
+    ++at;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    if (at >= text.size() || text[at] != ')') return std::string::npos;
+    return at + 1;
+}
+
+// Replaces the first call of the word (lower case), ignoring case.
+std::string ReplaceFirstCall(const std::string& text, std::string_view word, const std::string& replacement) {
+    for (std::size_t position = 0; position < text.size(); ++position) {
+        const std::size_t end = MatchCallAt(text, position, word);
+        if (end != std::string::npos) return text.substr(0, position) + replacement + text.substr(end);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string ReplaceSceneNavigation(const std::string& script, const std::string& previous, const std::string& next) {
-    static const std::regex prevScene(R"((prevScene[ \t\r\n]*\([ \t]*\)))", std::regex::icase);
-    static const std::regex nextScene(R"((nextScene[ \t\r\n]*\([ \t]*\)))", std::regex::icase);
-    // '$' would be read as a back reference in the replacement.
-    auto literal = [](const std::string& text) {
-        std::string out;
-        for (char c : text) {
-            if (c == '$') out += '$';
-            out += c;
-        }
-        return out;
-    };
-    std::string out = std::regex_replace(script, prevScene, literal(previous), std::regex_constants::format_first_only);
-    return std::regex_replace(out, nextScene, literal(next), std::regex_constants::format_first_only);
+    return ReplaceFirstCall(ReplaceFirstCall(script, "prevscene", previous), "nextscene", next);
 }
 
 std::string EscapeActionScriptString(const std::string& text) {

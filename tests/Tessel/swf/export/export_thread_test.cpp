@@ -1,5 +1,6 @@
 #include "Tessel/swf/export/export_thread.h"
 
+#include "Halvix/lexer.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/sound_info.h"
@@ -47,6 +48,18 @@ TEST(SceneLinkScript, TheUrlAndTargetAreStringLiterals) {
     EXPECT_EQ(MakeSceneLinkScript("http://a/\");evil();//", "_blank"),
               "//{{TESSEL_EVENT\r\non(release)\r\n{\r\n_root.getURL(\"http://a/\\\");evil();//\",\"_blank\");\r\n}"
               "\r\n//}}TESSEL_EVENT\r\n");
+}
+
+TEST(SceneLinkScript, TheCompilersLexerReadsBackTheTextsAsTyped) {
+    const std::string texts[] = {"plain", "a\"b", "c\\\"d", "\r\n\t\x01", "\xff\xfe", "'\"'\"", ""};
+    for (const std::string& url : texts) {
+        std::vector<std::string> strings;
+        for (const halvix::Token& token : halvix::Tokenize(MakeSceneLinkScript(url, "_self"))) {
+            ASSERT_NE(token.kind, halvix::TokenKind::Error) << url << ": " << token.text;
+            if (token.kind == halvix::TokenKind::String) strings.push_back(token.text);
+        }
+        EXPECT_EQ(strings, (std::vector<std::string>{url, "_self"})) << url;
+    }
 }
 
 // ---------------------------------------------------------------- conversion
