@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "Tessel/model/commands/message_sink.h"
@@ -28,6 +29,7 @@ namespace {
 constexpr unsigned kTooManyFramesMessage = 496;
 constexpr unsigned kExportTitle = 193;
 constexpr unsigned kExportingText = 194;
+constexpr unsigned kExportFailedMessage = 465;
 constexpr int kMoveAttempts = 3;
 
 // The file error the user sees when the target cannot be written.
@@ -137,7 +139,14 @@ bool ExportSwfMovieWith(void* parent, const char* path, int compress, int previe
 
     // The worker builds effects through the engine's hook.
     InstallEffectBuilder();
-    std::thread thread(worker, &params);
+    std::thread thread;
+    try {
+        thread = std::thread(worker, &params);
+    } catch (const std::system_error&) {
+        std::remove(written.c_str());
+        ShowMessage(LoadStringId(kExportFailedMessage), MessageBoxType::Error);
+        return false;
+    }
     const int result = dialog->RunModal();
     // The worker's last action ended the dialog; it has nothing left to do.
     thread.join();

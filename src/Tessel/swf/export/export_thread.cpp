@@ -288,7 +288,7 @@ void CSwfExportRun::PrepareLibrary() {
 
 void CSwfExportRun::AddMovieSound() {
     const CMovieSound* movieSound = m_movie.movieSound.get();
-    if (!movieSound || !movieSound->soundInfo) return;
+    if (!movieSound || !movieSound->soundInfo || !movieSound->soundInfo->sound) return;
     const CSoundInfo& info = *movieSound->soundInfo;
     auto layer = std::make_unique<CLayer>();
     int start = 0;

@@ -315,6 +315,14 @@ TEST_F(ConversionTest, ALoopedMovieSoundLastsItsLengthTimesTheLoopCount) {
         EXPECT_NE(key.sound.get(), movie_->movieSound->soundInfo.get());
         run_.reset();
     }
+    // A movie sound without a sound element adds no layer.
+    movie_->movieSound->soundInfo->sound = nullptr;
+    Scene().name.clear();
+    second.name.clear();
+    CTimeline& silent = Convert();
+    ASSERT_EQ(silent.layers.size(), 1u);  // only the one that keeps the 44 frames
+    EXPECT_TRUE(silent.layers[0]->IsEmpty());
+    EXPECT_FALSE(silent.layers[0]->keyFrames.back()->sound && silent.layers[0]->keyFrames.back()->sound->sound);
 }
 
 TEST_F(ConversionTest, SceneSoundsStartAtTheirFrameInsideTheScene) {
