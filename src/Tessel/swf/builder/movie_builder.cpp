@@ -326,6 +326,10 @@ bool CMovieBuilder::CreateMovie(const std::filesystem::path& path, CTimeline& ti
     if (result) {
         movie->cancelFlag = &m_cancel;
         result = movie->SaveToFile(path, width * 20, height * 20, frameRate, version, compress) && !m_cancel.load();
+    } else {
+        // The writer resets the id counter only when it writes; the next
+        // build must number its characters from 1 again all the same.
+        CSwfTag::ResetCharacterId();
     }
     movie.reset();
     m_kept.clear();
@@ -835,9 +839,10 @@ void CMovieBuilder::PlaceEntry(CSwfMovie& movie, TagTarget& target, const CFrame
         if (Exported(*button)) movie.AddTag(std::make_unique<CSwfExportAssetsTag>(id, button->linkageIdentifier));
     }
     if (entry.newCharacter && element && element->characterId == 0) DefineElement(movie, element);
+    // Exports belong to the movie: a sprite may not hold them.
     if (entry.newCharacter && element && Exported(*element) && !element->exportInFirstFrame &&
         element->characterId != 0)
-        target.Add(std::make_unique<CSwfExportAssetsTag>(element->characterId, element->linkageIdentifier));
+        movie.AddTag(std::make_unique<CSwfExportAssetsTag>(element->characterId, element->linkageIdentifier));
     const std::uint16_t characterId = element ? element->characterId : 0;
     if (auto* video = As<CVideoElement>(element, ElementType::kVideo); video && !video->frames.empty())
         target.Add(std::make_unique<CSwfVideoFrameTag>(characterId, state->ratio,
