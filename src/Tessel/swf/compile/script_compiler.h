@@ -66,8 +66,8 @@ bool IsScriptCompilerRunning();
 // Parses one source file: the action kind maps to the library's kind (a kind
 // above 5 fails without calling the library); errors are listed when the
 // library reports any. Success when the library's result is not positive.
-// The origin stays with the compile run, which frees it when the library did
-// not keep it.
+// The compile run owns the origin from then on and frees it in the
+// byte-code passes, or at its end.
 bool CompileScriptFile(int actionKind, const std::string& path, const char* name, const char* className,
                        std::unique_ptr<CScriptOrigin> origin);
 // Shows the Output bar and prints every error of the library's error table
@@ -95,7 +95,8 @@ void PackageCompiledClasses(std::vector<std::unique_ptr<CElement>>& temporaries)
 
 // Empties the compiled byte code of the timeline's frame actions (unless
 // keepFrameActions) and of its button and clip placements, and clears their
-// compiled flags. No recursion.
+// compiled flags; the code stored with the document is current again. No
+// recursion.
 void ResetTimelineScripts(CTimeline* timeline, bool keepFrameActions);
 // Resets the buttons and clips of every main scene, then every button and
 // clip of the serialization context's library (buttons keep their frame
@@ -107,11 +108,13 @@ void ReleaseEffectTimelines(CMovie* movie);
 
 // The "Check Syntax" command: compiles the text as a script of the action
 // kind in a compile run of its own. True when the compiler reported no
-// error; errors are listed in the Output pane.
-bool CheckScriptSyntax(const std::string& text, std::uint8_t actionKind = 1);
+// error; errors are listed in the Output pane. The default is the compiler's
+// kind 1: an instance's script is a series of on() and onClipEvent()
+// handlers, which only the clip-event kind accepts together.
+bool CheckScriptSyntax(const std::string& text, std::uint8_t actionKind = 3);
 // Check Syntax on an editor's text: nothing for an empty text; otherwise the
 // check, and on success kNoErrorFoundText as an information message.
-void OnCheckSyntax(const std::string& text, std::uint8_t actionKind = 1);
+void OnCheckSyntax(const std::string& text, std::uint8_t actionKind = 3);
 
 // The export's question after a failed compile: string 191, Yes/No with the
 // warning icon; true to go on. Without a sink that can ask, the question is
@@ -120,6 +123,9 @@ bool AskContinueAfterScriptErrors();
 
 // The callbacks the library calls, exposed for tests. They read the movie
 // and document path of the open compile run (nothing when none is open).
+// The resolvers answer only with regular files (symbolic links followed)
+// that are no reserved device names, never with a path cut to fit outSize,
+// and refuse class names that hold a path separator or an empty part.
 int SceneStartFrameByName(const char* name);
 int SceneStartFrameByIndex(int index);
 int ResolveClassFile(const char* className, char* outPath, int outSize);

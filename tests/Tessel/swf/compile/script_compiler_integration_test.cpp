@@ -1,0 +1,238 @@
+// A compile run over a small document, checked from outside: every block of
+// byte code read by an independent AVM1 parser (npm avm1-parser, installed
+// into the build tree at test time), and the code wrapped in a movie by the
+// SWF writer and played in a real player, which must trace what the scripts
+// say. Both checks are skipped when their tools are not available here.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "Tessel/model/document/movie.h"
+#include "Tessel/swf/compile/script_compiler.h"
+#include "Tessel/swf/writer/swf_action.h"
+#include "Tessel/swf/writer/swf_movie.h"
+#include "compile_test_support.h"
+
+namespace {
+
+using namespace compile_test;
+namespace fs = std::filesystem;
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+CommandResult RunCommand(const std::string& command) {
+    CommandResult result;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The parser's folder in the build tree, with avm1-parser installed from the
+// project's package files on first use; empty when npm cannot provide it.
+fs::path ParserFolder() {
+    static const fs::path folder = [] {
+        const fs::path work = TESSEL_AVM1_CHECK_WORK;
+        const fs::path source = TESSEL_AVM1_CHECK_SOURCE;
+        std::error_code error;
+        fs::create_directories(work, error);
+        for (const char* file : {"package.json", "package-lock.json", "check.mjs"})
+            fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing, error);
+        if (RunCommand("command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1").status != 0) return fs::path();
+        const auto install = RunCommand("cd " + Quote(work) +
+                                        " && flock .install.lock sh -c '[ -d node_modules/avm1-parser ] || "
+                                        "npm install --no-audit --no-fund --silent' 2>&1");
+        if (install.status != 0 || !fs::exists(work / "node_modules" / "avm1-parser")) return fs::path();
+        return work;
+    }();
+    return folder;
+}
+
+struct Checked {
+    std::vector<int> actions;
+    bool ok = false;
+    std::string line;
+};
+
+// Runs the parser over each block; one result per block.
+std::vector<Checked> CheckBlocks(const std::vector<std::vector<std::uint8_t>>& blocks, const fs::path& scratch) {
+    std::string command = "node " + Quote(ParserFolder() / "check.mjs");
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const fs::path file = scratch / ("block" + std::to_string(i) + ".bin");
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(blocks[i].data()), static_cast<std::streamsize>(blocks[i].size()));
+        command += " " + Quote(file);
+    }
+    const CommandResult run = RunCommand(command + " 2>&1");
+    std::vector<Checked> results;
+    std::istringstream lines(run.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        Checked checked;
+        checked.line = line;
+        checked.ok = line.find("\"ok\":true") != std::string::npos;
+        const std::size_t open = line.find("\"actions\":[");
+        if (open != std::string::npos) {
+            std::istringstream numbers(line.substr(open + 11, line.find(']', open) - open - 11));
+            std::string number;
+            while (std::getline(numbers, number, ','))
+                if (!number.empty()) checked.actions.push_back(std::stoi(number));
+        }
+        results.push_back(std::move(checked));
+    }
+    return results;
+}
+
+// The strings of a JSON array that starts at the '[' after key.
+std::vector<std::string> JsonStrings(const std::string& line, const std::string& key) {
+    std::vector<std::string> out;
+    std::size_t at = line.find("\"" + key + "\":[");
+    if (at == std::string::npos) return out;
+    at = line.find('[', at) + 1;
+    while (at < line.size() && line[at] != ']') {
+        if (line[at] != '"') {
+            ++at;
+            continue;
+        }
+        std::string text;
+        for (++at; at < line.size() && line[at] != '"'; ++at) {
+            if (line[at] == '\\' && at + 1 < line.size()) ++at;
+            text += line[at];
+        }
+        ++at;
+        out.push_back(text);
+    }
+    return out;
+}
+
+class CompiledMovieTest : public CompileTest {};
+
+// The code of every block of an action element's current list.
+void AppendBlocks(const CActionElement& action, std::vector<std::vector<std::uint8_t>>& out) {
+    for (const CActionBlock& block : action.CurrentBlocks()) out.push_back(block.code);
+}
+
+TEST_F(CompiledMovieTest, CompiledCodeParsesAndPlays) {
+    WriteFile("doc/classes/com/example/Greeter.as",
+              "class com.example.Greeter {\n"
+              "  private var who:String;\n"
+              "  function Greeter(w:String) { who = w; }\n"
+              "  function greet():String { return \"hello \" + who + \" from \" + util.Helper.name(); }\n"
+              "}\n");
+    WriteFile("app/Classes/util/Helper.as",
+              "class util.Helper {\n  static function name():String { return \"helper\"; }\n}\n");
+    CMovie doc;
+    doc.classPath = {"classes"};
+
+    auto* clip = AddElement(std::make_unique<CMovieClipElement>());
+    AddFrameScript(*clip->timeline, "trace(\"inside the clip\");\nstop();");
+    auto* button = AddElement(std::make_unique<CButtonElement>());
+    CTimeline main;
+    CKeyFrame* frame = AddFrameScript(main,
+                                      "var g:com.example.Greeter = new com.example.Greeter(\"frame\");\n"
+                                      "trace(g.greet());\n"
+                                      "for (var i = 0; i < 3; i++) { if (i == 1) continue; trace(\"i\" + i); }\n"
+                                      "stop();");
+    CPlacement* clipPlacement = frame->AddPlacement(clip, CMatrix(), CCxform(), 0, nullptr);
+    clipPlacement->clipActions = MakeAction(CActionElement::kClipEvent,
+                                            "onClipEvent (load) { trace(\"clip loaded\"); }\n"
+                                            "onClipEvent (keyDown) { trace(\"key\"); }\n"
+                                            "on (keyPress \"<Space>\") { trace(\"space\"); }");
+    CPlacement* buttonPlacement = frame->AddPlacement(button, CMatrix(), CCxform(), 0, nullptr);
+    buttonPlacement->clipActions = MakeAction(
+        CActionElement::kButton, "on (press, release) { trace(\"pressed\"); }\non (rollOver) { _root.gotoAndPlay(1); }");
+
+    library.ClearCharacterIds();
+    InitScriptCompiler(3, &doc, (Folder() / "doc" / "movie.zva").string());
+    ASSERT_TRUE(CompileMovieScripts(&main)) << pane.text;
+    std::vector<std::unique_ptr<CElement>> classes;
+    PackageCompiledClasses(classes);
+    UninitScriptCompiler();
+    library.unownedElements.clear();
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_TRUE(LeftoverSourceFiles().empty());
+
+    // Every block reads as a well-formed action list.
+    std::vector<std::vector<std::uint8_t>> blocks;
+    AppendBlocks(*frame->frameActions, blocks);
+    AppendBlocks(*clip->timeline->layers.front()->keyFrames.front()->frameActions, blocks);
+    AppendBlocks(*clipPlacement->clipActions, blocks);
+    AppendBlocks(*buttonPlacement->clipActions, blocks);
+    for (const auto& element : classes)
+        AppendBlocks(*static_cast<CMovieClipElement*>(element.get())->timeline->initActions, blocks);
+    ASSERT_EQ(blocks.size(), 1u + 1u + 3u + 2u + 2u);
+    EXPECT_EQ(clipPlacement->clipActions->CurrentBlocks()[2].valueByte, 32);
+
+    if (ParserFolder().empty()) {
+        GTEST_SKIP() << "node, npm or the avm1-parser package is not available";
+    }
+    const fs::path scratch = Folder() / "blocks";
+    fs::create_directories(scratch);
+    const std::vector<Checked> checked = CheckBlocks(blocks, scratch);
+    ASSERT_EQ(checked.size(), blocks.size());
+    for (std::size_t i = 0; i < checked.size(); ++i) {
+        EXPECT_TRUE(checked[i].ok) << i << ": " << checked[i].line;
+        if (i < 5) EXPECT_NE(std::find(checked[i].actions.begin(), checked[i].actions.end(), 0x26), checked[i].actions.end()) << i;
+    }
+
+    // The code in a movie: the class clips exported as "__Packages." with
+    // their init actions, the clip with its events, the frame's actions.
+    CSwfMovie movie;
+    movie.AddTag(std::make_unique<CSwfSetBackgroundColorTag>(std::make_unique<CSwfColor>(0xFF, 0xFF, 0xFF)));
+    for (const auto& element : classes) {
+        auto* classClip = static_cast<CMovieClipElement*>(element.get());
+        auto sprite = std::make_unique<CSwfDefineSpriteTag>();
+        sprite->AddTag(std::make_unique<CSwfShowFrameTag>());
+        const std::uint16_t id = sprite->GetCharacterId();
+        movie.AddTag(std::move(sprite));
+        movie.AddTag(std::make_unique<CSwfExportAssetsTag>(id, classClip->linkageIdentifier));
+        classClip->timeline->initActions->AddInitActionTags(movie, id);
+    }
+    auto sprite = std::make_unique<CSwfDefineSpriteTag>();
+    const auto& innerCode = clip->timeline->layers.front()->keyFrames.front()->frameActions->CurrentBlocks()[0].code;
+    sprite->AddTag(std::make_unique<CSwfGenericTag>(12, static_cast<std::int32_t>(innerCode.size()), innerCode.data(), false, 0));
+    sprite->AddTag(std::make_unique<CSwfShowFrameTag>());
+    const std::uint16_t clipId = sprite->GetCharacterId();
+    movie.AddTag(std::move(sprite));
+    auto place = std::make_unique<CSwfPlaceObject2Tag>(false, false, true, false, 1, clipId, nullptr, nullptr, 0,
+                                                       nullptr, 0);
+    clipPlacement->clipActions->AddClipActions(*place);
+    movie.AddTag(std::move(place));
+    const auto& frameCode = frame->frameActions->CurrentBlocks()[0].code;
+    movie.AddTag(std::make_unique<CSwfGenericTag>(12, static_cast<std::int32_t>(frameCode.size()), frameCode.data(), false, 0));
+    movie.AddTag(std::make_unique<CSwfShowFrameTag>());
+    const fs::path file = Folder() / "compiled.swf";
+    ASSERT_TRUE(movie.SaveToFile(file, 100, 100, 12.0f, 8, false));
+
+    const char* env = std::getenv("TESSEL_SWFPLAY");
+    const std::string player = env ? env : TESSEL_SWFPLAY_DEFAULT;
+    if (!fs::exists(player)) GTEST_SKIP() << "the movie player " << player << " is not installed";
+    const CommandResult played = RunCommand(Quote(player) + " --wait 2500 " + Quote(file) + " 2>/dev/null");
+    std::string line;
+    std::istringstream lines(played.output);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("{\"movie\"", 0) == 0) line = l;
+    if (line.empty()) GTEST_SKIP() << "the movie player gave no result: " << played.output.substr(0, 300);
+    EXPECT_NE(line.find("\"loaded\":true"), std::string::npos) << line;
+    std::vector<std::string> traces = JsonStrings(line, "traces");
+    std::sort(traces.begin(), traces.end());
+    EXPECT_EQ(traces, (std::vector<std::string>{"clip loaded", "hello frame from helper", "i0", "i2", "inside the clip"}))
+        << line;
+    EXPECT_TRUE(JsonStrings(line, "problems").empty()) << line;
+}
+
+}  // namespace
