@@ -94,6 +94,35 @@ TEST_F(PackModule, UnregisteringRemovesClassesButNotSharedKeys) {
     EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, "AppID"));
 }
 
+// The host asks the effect for its page and creates it by CLSID.
+TEST_F(PackModule, TheEffectsSettingsPageIsRegisteredAndCreatable) {
+    const CLSID page = MakeGuid("{61A52055-60DB-417F-B24F-F2CD9CAC365F}");
+    const std::string key = "CLSID\\" + GuidToString(page);
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key, ""), "设定");
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key + "\\InprocServer32", ""), VELMORA1_MODULE);
+
+    ComPtr<ITSL_EffectGenerator> effect;
+    ASSERT_EQ(CoCreateInstance(kBigBang, nullptr, CLSCTX_ALL, ITSL_EffectGenerator::iid, effect.ReceiveVoid()), S_OK);
+    CLSID* pages = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(effect->GetPages(&pages, &count), S_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(pages[0], page);
+    ComPtr<ITSL_PropertyPage> settings;
+    EXPECT_EQ(CoCreateInstance(pages[0], nullptr, CLSCTX_ALL, ITSL_PropertyPage::iid, settings.ReceiveVoid()), S_OK);
+    CoTaskMemFree(pages);
+    ASSERT_TRUE(settings);
+    LPOLESTR title = nullptr;
+    ASSERT_EQ(settings->GetTitle(&title), S_OK);
+    EXPECT_EQ(std::u16string(title), u"设定");
+    CoTaskMemFree(title);
+
+    settings.Reset();
+    effect.Reset();
+    ASSERT_EQ(RunTool(true), 0);
+    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, key));
+}
+
 TEST(PackClassTable, HoldsEveryClassInOrder) {
     ASSERT_EQ(kEffectClasses.size(), 25u);
     EXPECT_EQ(kEffectClasses.front().name, "BigBang");

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "Tessel/effects/rich_text_element.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/element.h"
@@ -874,6 +875,153 @@ HRESULT VideoFromCom(ITSL_Video* source, CVideoElement& video) {
     return S_OK;
 }
 
+// ------------------------------------------------------------ static texts
+
+// A run's fourth style value (baseline shift: 1 superscript, 2 subscript)
+// and the object model's swap 1 and 2.
+HRESULT SwapStyle(long value, long* out) {
+    if (value == 0 || value == 1 || value == 2) {
+        *out = value == 0 ? 0 : 3 - value;
+        return S_OK;
+    }
+    return E_UNEXPECTED;
+}
+
+HRESULT RunToCom(const CTextRun& run, ComPtr<ITSL_TextRun>* out) {
+    ComPtr<ITSL_TextRun> target;
+    ComPtr<ITSL_CharFormat> format;
+    HRESULT hr;
+    if (FAILED(hr = Create(CLSID_TSL_TextRun, &target)) || FAILED(hr = target->GetFormat(format.Receive())))
+        return hr;
+    CComBSTR text(run.text), face(run.face), url(run.url), targetName(run.target);
+    ComPtr<ITSL_Color> color;
+    long style = 0;
+    if (FAILED(hr = target->SetText(text.Get())) ||
+        FAILED(hr = format->SetBold(ToVariantBool(run.bold != 0))) ||
+        FAILED(hr = format->SetItalic(ToVariantBool(run.italic != 0))) || FAILED(hr = format->SetFace(face.Get())) ||
+        FAILED(hr = format->SetSize(run.size)) || FAILED(hr = target->SetSpacing(run.letterSpacing)) ||
+        FAILED(hr = format->GetColor(color.Receive())) ||
+        FAILED(hr = color->SetColor(static_cast<BYTE>(run.color & 0xFF), static_cast<BYTE>((run.color >> 8) & 0xFF),
+                                    static_cast<BYTE>((run.color >> 16) & 0xFF), 255)) ||
+        FAILED(hr = SwapStyle(run.baselineShift, &style)) || FAILED(hr = target->SetStyle(style)) ||
+        FAILED(hr = target->SetUrl(url.Get())) || FAILED(hr = target->SetTarget(targetName.Get())))
+        return hr;
+    *out = target;
+    return S_OK;
+}
+
+// Every line of the text goes out as a paragraph of its own.
+HRESULT StaticTextToCom(CRichTextElement& text, ComPtr<ITSL_StaticText>* out) {
+    ComPtr<ITSL_StaticText> target;
+    ComPtr<ITSL_Rect> rect;
+    ComPtr<ITSL_ParagraphList> paragraphs;
+    HRESULT hr;
+    if (FAILED(hr = Create(CLSID_TSL_StaticText, &target)) || FAILED(hr = target->GetRect(rect.Receive())) ||
+        FAILED(hr = rect->SetRect(text.box.left, text.box.top, text.box.right, text.box.bottom)) ||
+        FAILED(hr = target->GetParagraphs(paragraphs.Receive())))
+        return hr;
+    for (const auto& line : text.lines) {
+        ComPtr<ITSL_Paragraph> paragraph;
+        ComPtr<ITSL_ParagraphFormat> format;
+        ComPtr<ITSL_TextRunList> runs;
+        if (FAILED(hr = Create(CLSID_TSL_Paragraph, &paragraph)) ||
+            FAILED(hr = paragraph->GetFormat(format.Receive())))
+            return hr;
+        if (line->alignment < 0 || line->alignment > 2) return E_UNEXPECTED;
+        if (FAILED(hr = format->SetAlignment(line->alignment)) || FAILED(hr = format->SetIndent(line->indent)) ||
+            FAILED(hr = format->SetLeftMargin(line->leftMargin)) ||
+            FAILED(hr = format->SetRightMargin(line->rightMargin)) ||
+            FAILED(hr = format->SetLineSpacing(line->leading)) || FAILED(hr = paragraph->GetRuns(runs.Receive())))
+            return hr;
+        for (const auto& run : line->runs) {
+            ComPtr<ITSL_TextRun> made;
+            if (FAILED(hr = RunToCom(*run, &made)) || FAILED(hr = runs->Add(made.Get()))) return hr;
+        }
+        if (FAILED(hr = paragraphs->Add(paragraph.Get()))) return hr;
+    }
+    if (FAILED(hr = PutName(target.Get(), text.name)) || FAILED(hr = LinkageToCom(target.Get(), text))) return hr;
+    *out = target;
+    return S_OK;
+}
+
+HRESULT RunFromCom(ITSL_TextRun* source, CTextParagraph& line) {
+    ComPtr<ITSL_CharFormat> format;
+    VARIANT_BOOL bold = VARIANT_FALSE, italic = VARIANT_FALSE;
+    CComBSTR face, url, target, text;
+    LONG size = 0, style = 0, spacing = 0;
+    ComPtr<ITSL_Color> color;
+    CRGBA rgba;
+    HRESULT hr;
+    if (FAILED(hr = source->GetFormat(format.Receive())) || FAILED(hr = format->GetBold(&bold)) ||
+        FAILED(hr = format->GetItalic(&italic)) || FAILED(hr = format->GetFace(face.Receive())) ||
+        FAILED(hr = format->GetSize(&size)) || FAILED(hr = format->GetColor(color.Receive())) ||
+        FAILED(hr = ColorFromCom(color.Get(), rgba)) || FAILED(hr = source->GetStyle(&style)))
+        return hr;
+    long shift = 0;
+    if (FAILED(hr = SwapStyle(style, &shift)) || FAILED(hr = source->GetSpacing(&spacing)) ||
+        FAILED(hr = source->GetUrl(url.Receive())) || FAILED(hr = source->GetTarget(target.Receive())) ||
+        FAILED(hr = source->GetText(text.Receive())))
+        return hr;
+    const std::uint32_t rgb = rgba.r + rgba.g * 256u + rgba.b * 65536u;  // alpha is dropped
+    const CTextFormat runFormat(face.ToAnsi(), size, rgb, bold != VARIANT_FALSE ? 1 : 0,
+                                italic != VARIANT_FALSE ? 1 : 0, spacing, static_cast<int>(shift), url.ToAnsi(),
+                                target.ToAnsi());
+    line.AppendRun(std::make_unique<CTextRun>(runFormat, std::u16string(text.View())));
+    return S_OK;
+}
+
+HRESULT ParagraphFromCom(ITSL_Paragraph* source, CRichTextElement& text) {
+    ComPtr<ITSL_ParagraphFormat> format;
+    LONG alignment = 0, indent = 0, left = 0, right = 0, spacing = 0;
+    HRESULT hr;
+    if (FAILED(hr = source->GetFormat(format.Receive())) || FAILED(hr = format->GetAlignment(&alignment)))
+        return hr;
+    if (alignment < 0 || alignment > 2) return E_UNEXPECTED;
+    if (FAILED(hr = format->GetIndent(&indent)) || FAILED(hr = format->GetLeftMargin(&left)) ||
+        FAILED(hr = format->GetRightMargin(&right)) || FAILED(hr = format->GetLineSpacing(&spacing)))
+        return hr;
+    auto line = std::make_unique<CTextParagraph>(nullptr, 1, alignment, spacing, left, right, indent);
+    ComPtr<ITSL_TextRunList> runs;
+    ComPtr<IUnknown> enumerator;
+    if (FAILED(hr = source->GetRuns(runs.Receive())) || FAILED(hr = runs->GetEnumerator(enumerator.Receive())))
+        return hr;
+    hr = ForEachItem(enumerator.Get(), [&](IUnknown* item) -> HRESULT {
+        ComPtr<ITSL_TextRun> run;
+        HRESULT queried = Query(item, &run);
+        if (FAILED(queried)) return queried;
+        return RunFromCom(run.Get(), *line);
+    });
+    if (FAILED(hr)) return hr;
+    text.lines.push_back(std::move(line));
+    return S_OK;
+}
+
+// Every paragraph comes back as a line that starts a paragraph. The text is
+// not laid out again here: the box is the rectangle the object reports.
+HRESULT StaticTextFromCom(ITSL_StaticText* source, CRichTextElement& text) {
+    text.textKind = 1;
+    ComPtr<ITSL_Rect> rect;
+    double l = 0, t = 0, r = 0, b = 0;
+    HRESULT hr;
+    if (FAILED(hr = source->GetRect(rect.Receive())) || FAILED(hr = rect->GetRect(&l, &t, &r, &b))) return hr;
+    text.bounds = CElementRect{TruncateToInt(l), TruncateToInt(t), TruncateToInt(r), TruncateToInt(b)};
+    text.box = text.bounds;
+    ComPtr<ITSL_ParagraphList> paragraphs;
+    ComPtr<IUnknown> enumerator;
+    if (FAILED(hr = source->GetParagraphs(paragraphs.Receive())) ||
+        FAILED(hr = paragraphs->GetEnumerator(enumerator.Receive())))
+        return hr;
+    hr = ForEachItem(enumerator.Get(), [&](IUnknown* item) -> HRESULT {
+        ComPtr<ITSL_Paragraph> paragraph;
+        if (FAILED(Query(item, &paragraph))) return E_UNEXPECTED;
+        return ParagraphFromCom(paragraph.Get(), text);
+    });
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = NameAndLinkageFromCom(source, text))) return hr;
+    text.autoSize = 0;
+    return S_OK;
+}
+
 // ------------------------------------------------------------ edit texts
 
 // The record's alignment (0 left, 1 right, 2 centre) and the object
@@ -1114,9 +1262,18 @@ HRESULT ElementToComUnguarded(CElement* element, ITSL_Object** object) {
         if (FindCached<ITSL_Text>(element, object, &hr)) return hr;
         auto* text = dynamic_cast<CTextElement*>(element);
         if (!text) return E_INVALIDARG;
-        // Static texts need the paragraphs and runs of a rich text, which
-        // the model does not have yet.
-        if (text->textKind != 2) return text->textKind == 1 ? E_INVALIDARG : E_UNEXPECTED;
+        if (text->textKind == 1) {
+            // A static text goes out by its paragraphs and runs; one that
+            // holds only glyph records has none to give.
+            auto* rich = dynamic_cast<CRichTextElement*>(text);
+            if (!rich) return E_INVALIDARG;
+            ComPtr<ITSL_StaticText> made;
+            if (FAILED(hr = StaticTextToCom(*rich, &made))) return hr;
+            ComPtr<ITSL_Text> asText;
+            if (FAILED(hr = made.As(&asText))) return hr;
+            return HandOut(element, asText, object);
+        }
+        if (text->textKind != 2) return E_UNEXPECTED;
         ComPtr<ITSL_EditText> made;
         if (FAILED(hr = EditTextToCom(*text, &made))) return hr;
         ComPtr<ITSL_Text> asText;
@@ -1176,6 +1333,14 @@ HRESULT ElementFromComUnguarded(ITSL_Object* object, CElement** element) {
     case TSL_TYPE_TEXT: {
         LONG kind = -1;
         if (FAILED(hr = static_cast<ITSL_Text*>(typed.Get())->GetTextKind(&kind))) return hr;
+        if (kind == 0) {
+            ComPtr<ITSL_StaticText> rich;
+            if (FAILED(Query(typed.Get(), &rich))) return E_UNEXPECTED;
+            auto text = std::make_unique<CRichTextElement>();
+            hr = StaticTextFromCom(rich.Get(), *text);
+            made = std::move(text);
+            break;
+        }
         ComPtr<ITSL_EditText> edit;
         if (kind != 1 || FAILED(Query(typed.Get(), &edit))) return E_UNEXPECTED;
         auto text = std::make_unique<CTextElement>();

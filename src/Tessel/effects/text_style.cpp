@@ -2,10 +2,18 @@
 
 #include <string>
 
+#include "Tessel/effects/conversion.h"
+#include "Tessel/effects/rich_text_element.h"
+#include "Tessel/effects/text_decoration.h"
 #include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/elements/font_element.h"
+#include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
 #include "Tessel/model/values/byte_stream.h"
+#include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/runtime.h"
+#include "platform/com/variant.h"
 #include "platform/folders.h"
 #include "platform/storage/storage.h"
 
@@ -16,6 +24,39 @@ constexpr std::uint16_t kFormatWord = 1;
 std::u16string SlotName(int slot) {
     const std::string text = "Style" + std::to_string(slot);
     return std::u16string(text.begin(), text.end());
+}
+
+constexpr char kPreviewFace[] = "Arial Black";
+constexpr std::uint16_t kPreviewSize = 800;
+constexpr std::uint32_t kPreviewColor = 0x656565;  // 0x00BBGGRR
+
+HRESULT SetValue(ITSL_Parameters* parameters, const char* key, VARIANT value) {
+    CComBSTR name(key);
+    return parameters->SetValue(name.Get(), value);
+}
+
+HRESULT SetInt(ITSL_Parameters* parameters, const char* key, std::int32_t value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return SetValue(parameters, key, v);
+}
+
+HRESULT SetFloat(ITSL_Parameters* parameters, const char* key, float value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_R4;
+    v.fltVal = value;
+    return SetValue(parameters, key, v);
+}
+
+HRESULT SetColor(ITSL_Parameters* parameters, const char* key, std::uint32_t value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_UI4;
+    v.ulVal = value;
+    return SetValue(parameters, key, v);
 }
 
 }  // namespace
@@ -79,6 +120,56 @@ void CTextStyle::Load(CByteReader& reader) {
         auto fill = std::make_unique<CFillStyle>();
         fill->Load(reader);
         m_fillStyle = std::move(fill);
+    }
+}
+
+std::unique_ptr<CShapeElement> CTextStyle::CreatePreview() const {
+    try {
+        // Declared first: the text's glyph run names it.
+        CFontElement font(kPreviewFace, false, false);
+        CRichTextElement text;
+        auto line = std::make_unique<CTextParagraph>(nullptr, 1, 0, 0, 0, 0, 0);
+        line->AppendRun(std::make_unique<CTextRun>(
+            CTextFormat(kPreviewFace, kPreviewSize, kPreviewColor, 0, 0, 0, 0, "", ""), u"A"));
+        text.lines.push_back(std::move(line));
+        // The one-letter line laid out: its glyph on the baseline one em
+        // down. Each piece is centred on its own origin afterwards, so the
+        // position does not show in the preview.
+        text.AddRun(u'A', &font, CRGBA(0x65, 0x65, 0x65, 0xFF), 0, kPreviewSize, kPreviewSize, 0);
+
+        ComPtr<ITSL_Parameters> parameters;
+        if (FAILED(CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid,
+                                    parameters.ReceiveVoid())))
+            return nullptr;
+        ITSL_Parameters* set = parameters.Get();
+        // A value that cannot be stored falls back to its key's default.
+        SetInt(set, "Common.BreakApart", breakApart);
+        SetInt(set, "Common.TextBorder", textBorder);
+        SetInt(set, "Common.AddShadow", addShadow);
+        SetInt(set, "Common.FillAngle", fillAngle);
+        SetInt(set, "Common.CustomFill", customFill);
+        SetFloat(set, "Common.BorderWidth", borderWidth);
+        SetFloat(set, "Common.ShadowSize", shadowSize);
+        SetColor(set, "Common.BorderColor", borderColor);
+        SetColor(set, "Common.ShadowColor", shadowColor);
+        // The preview fills character by character whatever the style says;
+        // with one letter both give the same picture.
+        SetInt(set, "Common.FillIndividually", 1);
+        if (m_fillStyle) {
+            ComPtr<ITSL_FillStyle> fill;
+            if (SUCCEEDED(FillStyleToCom(m_fillStyle.get(), fill.Receive()))) {
+                VARIANT v;
+                VariantInit(&v);
+                v.vt = VT_UNKNOWN;
+                v.punkVal = fill.Get();  // the set takes its own reference
+                SetValue(set, "Common.FillStyle", v);
+            }
+        }
+        CElementPartList parts;
+        if (FAILED(ApplyCommonParameters(&text, CMatrix(), CCxform(), set, parts)) || parts.empty()) return nullptr;
+        return std::move(parts.front().element);
+    } catch (...) {
+        return nullptr;
     }
 }
 

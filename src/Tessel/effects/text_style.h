@@ -12,6 +12,7 @@
 class CByteReader;
 class CByteWriter;
 class CFillStyle;
+class CShapeElement;
 
 inline constexpr int kTextStyleSlots = 6;
 
@@ -32,6 +33,11 @@ public:
     // Replaces the fill style by a clone (null clears it); returns the clone.
     CFillStyle* SetFillStyle(const CFillStyle* fill);
     CFillStyle* GetFillStyle() const { return m_fillStyle.get(); }
+
+    // The letter "A" in "Arial Black" at 800 twips, decorated by this
+    // style as an effect would decorate a text (always filled character by
+    // character); null when it cannot be made.
+    std::unique_ptr<CShapeElement> CreatePreview() const;
 
     void Save(CByteWriter& writer) const;
     // Throws CByteReadError for a short or broken record; the fields read

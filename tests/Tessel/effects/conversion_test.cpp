@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Tessel/effects/rich_text_element.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/image_element.h"
@@ -735,6 +736,91 @@ TEST_F(MediaConversionTest, TextsOutsideTheTablesAreRefused) {
     EXPECT_FALSE(object);
     text.textKind = 1;
     EXPECT_EQ(ElementToCom(&text, object.Receive()), E_INVALIDARG);
+}
+
+// Two paragraphs, the first with a plain and a linked subscript run.
+std::unique_ptr<CRichTextElement> MakeRichText() {
+    auto text = std::make_unique<CRichTextElement>();
+    text->name = "title";
+    text->box = CElementRect{100, 200, 3000, 900};
+    auto first = std::make_unique<CTextParagraph>(nullptr, 1, 1, 40, 20, 30, 200);
+    first->AppendRun(std::make_unique<CTextRun>(
+        CTextFormat("DejaVu Sans", 480, 0x00336699, 1, 0, -20, 0, "", ""), u"Hello "));
+    first->AppendRun(std::make_unique<CTextRun>(
+        CTextFormat("DejaVu Serif", 240, 0x00FF0000, 0, 1, 0, 2, "http://example.com/", "_blank"), u"w\u00f6rld"));
+    text->lines.push_back(std::move(first));
+    auto second = std::make_unique<CTextParagraph>(nullptr, 1, 2, 0, 0, 0, 0);
+    second->AppendRun(std::make_unique<CTextRun>(CTextFormat("DejaVu Sans", 200, 0, 0, 0, 0, 1, "", ""), u"x"));
+    text->lines.push_back(std::move(second));
+    return text;
+}
+
+TEST_F(MediaConversionTest, StaticTextKeepsParagraphsRunsAndFormats) {
+    auto text = MakeRichText();
+    auto* read = RoundTrip<CRichTextElement>(text.get());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->textKind, 1);
+    EXPECT_EQ(read->name, "title");
+    EXPECT_EQ(read->box, text->box);
+    EXPECT_EQ(read->autoSize, 0);
+    ASSERT_EQ(read->lines.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const CTextParagraph& a = *text->lines[i];
+        const CTextParagraph& b = *read->lines[i];
+        EXPECT_EQ(b.startsParagraph, 1);
+        EXPECT_EQ(b.alignment, a.alignment);
+        EXPECT_EQ(b.leading, a.leading);
+        EXPECT_EQ(b.leftMargin, a.leftMargin);
+        EXPECT_EQ(b.rightMargin, a.rightMargin);
+        EXPECT_EQ(b.indent, a.indent);
+        ASSERT_EQ(b.runs.size(), a.runs.size());
+        for (std::size_t r = 0; r < a.runs.size(); ++r) {
+            EXPECT_EQ(b.runs[r]->GetFormat(), a.runs[r]->GetFormat()) << i << "," << r;
+            EXPECT_EQ(b.runs[r]->text, a.runs[r]->text);
+            EXPECT_EQ(b.runs[r]->line, &b);
+        }
+    }
+}
+
+TEST_F(MediaConversionTest, StaticTextSwapsSuperscriptAndSubscriptCodesOnTheWayOut) {
+    auto text = MakeRichText();
+    ComPtr<ITSL_Object> object;
+    ASSERT_EQ(ElementToCom(text.get(), object.Receive()), S_OK);
+    ComPtr<ITSL_StaticText> rich;
+    ASSERT_EQ(object->QueryInterface(ITSL_StaticText::iid, rich.ReceiveVoid()), S_OK);
+    ComPtr<ITSL_ParagraphList> paragraphs;
+    ASSERT_EQ(rich->GetParagraphs(paragraphs.Receive()), S_OK);
+    LONG styles[2] = {-1, -1};
+    for (LONG p = 1; p <= 2; ++p) {
+        ComPtr<ITSL_Paragraph> paragraph;
+        ComPtr<ITSL_TextRunList> runs;
+        ComPtr<ITSL_TextRun> run;
+        ASSERT_EQ(paragraphs->GetItem(p, paragraph.Receive()), S_OK);
+        ASSERT_EQ(paragraph->GetRuns(runs.Receive()), S_OK);
+        LONG count = 0;
+        ASSERT_EQ(runs->GetCount(&count), S_OK);
+        ASSERT_EQ(runs->GetItem(count, run.Receive()), S_OK);
+        ASSERT_EQ(run->GetStyle(&styles[p - 1]), S_OK);
+    }
+    EXPECT_EQ(styles[0], 1);  // subscript (2) goes out as 1
+    EXPECT_EQ(styles[1], 2);  // superscript (1) goes out as 2
+    ComPtr<ITSL_Text> asText;
+    EXPECT_EQ(object->QueryInterface(ITSL_Text::iid, asText.ReceiveVoid()), S_OK);
+}
+
+TEST_F(MediaConversionTest, StaticTextCodesOutsideTheTablesAreRefused) {
+    struct Case {
+        int alignment;
+        int shift;
+    };
+    for (const Case& c : {Case{3, 0}, Case{-1, 0}, Case{0, 3}}) {
+        auto text = MakeRichText();
+        text->lines[1]->alignment = c.alignment;
+        text->lines[1]->runs[0]->baselineShift = c.shift;
+        ComPtr<ITSL_Object> object;
+        EXPECT_EQ(ElementToCom(text.get(), object.Receive()), E_UNEXPECTED) << c.alignment << "," << c.shift;
+        EXPECT_FALSE(object);
+    }
 }
 
 }  // namespace

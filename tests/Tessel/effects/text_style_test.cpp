@@ -5,7 +5,10 @@
 #include <fstream>
 #include <random>
 
+#include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
+#include "TesselCom/tesselcom.h"
+#include "platform/com/runtime.h"
 #include "Tessel/model/values/byte_stream.h"
 
 namespace {
@@ -91,6 +94,61 @@ TEST_F(TextStyleFile, MissingOrDamagedSlotsLeaveTheStyleAlone) {
     std::ofstream(folder_ / "junk.tsm") << "not a compound file";
     EXPECT_LT(LoadTextStyle(style, 0, folder_ / "junk.tsm"), 0);
     EXPECT_EQ(style.fillAngle, 90);
+}
+
+}  // namespace
+
+namespace {
+
+class TextStylePreview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+    }
+    void TearDown() override {
+        RevokeTesselComClasses();
+        CoUninitialize();
+    }
+};
+
+TEST_F(TextStylePreview, DefaultStyleShowsAPlainLetterInItsRunColour) {
+    CTextStyle style;
+    std::unique_ptr<CShapeElement> preview = style.CreatePreview();
+    ASSERT_TRUE(preview) << "no font gives a glyph for the preview";
+    EXPECT_FALSE(preview->records.empty());
+    ASSERT_EQ(preview->fillStyles.size(), 1u);
+    EXPECT_EQ(preview->fillStyles[0]->type, CFillStyle::kSolid);
+    EXPECT_EQ(preview->fillStyles[0]->color, CRGBA(0x65, 0x65, 0x65, 0xFF));
+    EXPECT_TRUE(preview->lineStyles.empty());
+}
+
+TEST_F(TextStylePreview, StyleSettingsDecorateThePreview) {
+    CTextStyle style;
+    style.customFill = 1;
+    style.textBorder = 1;
+    style.borderWidth = 0.25f;
+    style.borderColor = 0x00FF0000;  // blue
+    style.addShadow = 1;
+    CFillStyle gradient(CFillStyle::kLinearGradient);
+    gradient.gradient = std::make_unique<CGradient>();
+    gradient.gradient->AddRecord(std::make_unique<CGradientRecord>(0, CRGBA(255, 0, 0, 255)));
+    gradient.gradient->AddRecord(std::make_unique<CGradientRecord>(255, CRGBA(0, 0, 255, 255)));
+    style.SetFillStyle(&gradient);
+    std::unique_ptr<CShapeElement> preview = style.CreatePreview();
+    ASSERT_TRUE(preview);
+    // The shadow's styles come first; the letter's follow in new lists.
+    ASSERT_EQ(preview->lineStyles.size(), 1u);
+    EXPECT_EQ(preview->lineStyles[0]->width, 5);
+    const CStyleChangeRecord* letter = nullptr;
+    for (const auto& r : preview->records)
+        if (r->kind == CShapeRecord::kStyleChange && static_cast<const CStyleChangeRecord&>(*r).hasNewStyles)
+            letter = static_cast<const CStyleChangeRecord*>(r.get());
+    ASSERT_TRUE(letter);
+    ASSERT_EQ(letter->newFillStyles.size(), 1u);
+    EXPECT_EQ(letter->newFillStyles[0]->type, CFillStyle::kLinearGradient);
+    ASSERT_EQ(letter->newLineStyles.size(), 1u);
+    EXPECT_EQ(letter->newLineStyles[0]->color, CRGBA(0, 0, 255, 255));
 }
 
 }  // namespace
