@@ -389,6 +389,9 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, Loa
     // The load library owns the elements until the whole file is read; the
     // movie that refers to them is destroyed before it on every failure.
     CLibrary loadLibrary;
+    const CElementOutlineHooks& outlineHooks = GetElementOutlineHooks();
+    // Elements left in the load library by a failure free their content.
+    if (outlineHooks.installLibraryHooks) outlineHooks.installLibraryHooks(&loadLibrary);
     CContextLibraryScope scope(&loadLibrary);
     for (std::size_t i = 0; i < names.size(); ++i) {
         ComPtr<IStream> stream;
@@ -403,6 +406,7 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, Loa
         std::unique_ptr<CElement> element = CreateElementByType(type);
         if (!element) return E_FAIL;
         element->Load(reader);
+        if (outlineHooks.ensureOutline) outlineHooks.ensureOutline(element.get());
         loadLibrary.Add(std::move(element), false);
         SetProgress(static_cast<int>((i + 1) * 70 / names.size()));
     }

@@ -55,6 +55,16 @@ void WriteElementsForClipboard(std::vector<CElement*>& list, CByteWriter& writer
     }
 }
 
+namespace {
+
+// Deletes an element the reading made, its stage content first.
+void DeleteReadElement(CElement* element) {
+    if (auto free = GetElementOutlineHooks().freeOutline) free(element);
+    delete element;
+}
+
+}  // namespace
+
 bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list) {
     CLendingLibrary temporary;
     CContextLibraryScope scope(&temporary);
@@ -87,7 +97,12 @@ bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list) {
                     }
                 }
             }
-            if (owned) element.release();
+            if (owned) {
+                // A read element has no content yet; freeing first would only
+                // drop the raw SWF data that came with its record.
+                if (auto ensure = GetElementOutlineHooks().ensureOutline) ensure(element.get());
+                element.release();
+            }
             kept->elementId = id;
             kept->characterId = i;
             temporary.Lend(kept);
@@ -120,7 +135,7 @@ bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list) {
         if (pasted.element->typeCode != ElementType::kFont) continue;
         CElement* existing = pasted.owned ? FindMatchingFont(dynamic_cast<const CFontElement*>(pasted.element)) : nullptr;
         if (existing) {
-            delete pasted.element;
+            DeleteReadElement(pasted.element);
             list.push_back({existing, false});
         } else {
             list.push_back(pasted);
@@ -131,7 +146,7 @@ bool ReadElementsFromClipboard(CByteReader& reader, PastedElementList& list) {
 
 void ClearPastedElements(PastedElementList& list) {
     for (PastedElement& pasted : list) {
-        if (pasted.owned) delete pasted.element;
+        if (pasted.owned) DeleteReadElement(pasted.element);
     }
     list.clear();
 }

@@ -6,6 +6,7 @@
 
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/document/stage_hooks.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/library.h"
@@ -229,7 +230,13 @@ bool CInstance::BuildEffects() {
 
 CSceneBackground::CSceneBackground() : m_content(std::make_unique<CInstance>()) {}
 
-CSceneBackground::~CSceneBackground() = default;
+CSceneBackground::~CSceneBackground() {
+    // The stage object owns its group (not the element content it shows).
+    if (stageObject) {
+        if (auto free = GetElementOutlineHooks().freeStageObject) free(stageObject);
+        stageObject = nullptr;
+    }
+}
 
 std::unique_ptr<CInstance> CSceneBackground::TakeContent() { return std::move(m_content); }
 

@@ -17,6 +17,7 @@
 
 class CElement;
 class CLibrary;
+class CStagePos;
 class CTimeline;
 struct ITSL_Parameters;
 
@@ -135,8 +136,18 @@ public:
     HRESULT Save(IStream* stream) const;
     HRESULT Load(IStream* stream, CLibrary* library);
 
+    // The stage (built with the stage layer, document_stage): replaces the
+    // stage object by a background group showing the content's element with
+    // the mode's matrix and the content's colour transform.
+    void Rebuild();
+    // A new stage object, unlinked and without owner, showing the stage
+    // object (rebuilt first when asked or missing).
+    CStagePos CreateStageObject(bool rebuild);
+
     std::int32_t mode = kOriginal;
-    // The stage object that shows the content; not owned here.
+    // The position of the stage object that shows the content: a background
+    // group that this background owns (its children show element content
+    // they do not own).
     void* stageObject = nullptr;
 
 private:

@@ -41,8 +41,9 @@ void CSymbolLibrary::NewSymbolName(std::string& out) {
 }
 
 void CSymbolLibrary::Clear() {
+    auto* free = freeOutline ? freeOutline : GetElementOutlineHooks().freeOutline;
     for (auto& [element, count] : m_counts) {
-        if (freeOutline) freeOutline(element);
+        if (free) free(element);
         delete element;
     }
     m_counts.clear();

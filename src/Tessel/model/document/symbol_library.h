@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/model/document/stage_hooks.h"
 #include "Tessel/model/elements/element.h"
 
 class CLibrary;
@@ -29,7 +30,7 @@ public:
     // "Symbol <n>" with n the larger of the name counter and the element
     // count + 1; the counter becomes n + 1.
     void NewSymbolName(std::string& out);
-    // Frees every element's cached content (when a hook is set) and deletes
+    // Frees every element's cached content (when a routine is known) and deletes
     // it; the name counter starts again at 1, the serials do not.
     void Clear();
     // Process id and stamp of the serialization context, the next serial.
@@ -52,8 +53,8 @@ public:
     std::int32_t GetCount(const CElement* element) const;
     const std::map<CElement*, std::int32_t>& GetCounts() const { return m_counts; }
 
-    // Frees an element's cached stage content before it is deleted; none
-    // when null.
+    // Frees an element's cached stage content before it is deleted; the
+    // installed outline hooks' routine when null.
     void (*freeOutline)(CElement* element) = nullptr;
 
 private:
@@ -66,6 +67,7 @@ private:
 // when there is none or no document.
 class CFontElement;
 CElement* FindMatchingFont(const CFontElement* font);
+
 
 // The document's symbol library, which pasting consults; set by the
 // document.

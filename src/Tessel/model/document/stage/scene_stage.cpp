@@ -1,0 +1,175 @@
+#include "Tessel/model/document/stage/scene_stage.h"
+
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/commands/update_lock.h"
+#include "Tessel/model/document/conversions.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/progress.h"
+#include "Tessel/model/document/stage/element_outline.h"
+#include "Tessel/model/document/stage/element_refs.h"
+#include "Tessel/model/elements/element.h"
+
+namespace {
+
+// A new, unlinked stage object showing the instance's element content.
+CStagePos NewInstanceObject(CInstance* instance) {
+    CElement* element = instance->element;
+    EnsureElementOutline(element);
+    UpdateElementBounds(element);
+    CAffineMatrix matrix;
+    MatrixToAffineMatrix(instance->matrix, matrix);
+    CFixedCxform cxform;
+    CxformToFixedCxform(instance->cxform, cxform);
+    CStagePos object;
+    NewStageObject(object, GetElementOutline(element), matrix, cxform, instance);
+    object.SetPivot(instance->transformCenterX, instance->transformCenterY);
+    instance->stageObject = object.Get();
+    return object;
+}
+
+}  // namespace
+
+void ClearSceneStage(bool notify) {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return;
+    CUpdateLock lock;
+    if (CTool* tool = editor.GetCurrentTool()) tool->Deactivate();
+    if (!editor.GetSelection().IsEmpty()) {
+        CStageObjectList none;
+        editor.PrepareTargets(none, true, notify);
+    }
+    editor.SetCurrentObject(CStagePos());
+    CStageRoot* root = editor.GetRoot();
+    for (CStagePos layer = root->GetLayersBegin(); layer != root->GetLayersEnd(); ++layer) {
+        for (CStagePos object = layer.GetChildrenBegin(); object != layer.GetChildrenEnd(); ++object)
+            UnlinkInstanceStageObject(object);
+        UnlinkStageLayerOwner(layer);
+    }
+    // The objects show content they do not own: element content and the
+    // background's group.
+    root->ClearLayers();
+    editor.GetGuides().Clear();
+}
+
+void RebuildSceneStage(bool notify) {
+    CStageEditor& editor = GetStageEditor();
+    CMovie* movie = GetDocumentMovie();
+    CSceneBase* scene = movie ? movie->currentScene : nullptr;
+    if (!scene || !editor.HasState()) return;
+
+    CStagePos layer;
+    NewStageLayer(layer);
+    editor.GetRoot()->AddLayer(layer);
+    editor.SetCurrentLayer(layer);
+
+    if (scene->IsMainScene()) {
+        auto* main = static_cast<CScene*>(scene);
+        if (main->background) {
+            CStagePos object = main->background->CreateStageObject(true);
+            if (CInstance* content = main->background->GetContent()) {
+                object.SetOwner(content);
+                content->stageObject = object.Get();
+            }
+            layer.AddChild(object);
+        }
+    }
+    for (const auto& instance : scene->instances) {
+        if (!instance || !instance->element) continue;
+        layer.AddChild(NewInstanceObject(instance.get()));
+    }
+    CGuideLines& guides = editor.GetGuides();
+    guides.horizontal = scene->horizontalGuides;
+    guides.vertical = scene->verticalGuides;
+    if (notify) FireNamedSignal("ModifyCurrentScene2", 0);
+}
+
+void RefreshCurrentScene(bool notify) {
+    CUpdateLock lock;
+    ClearSceneStage(false);
+    RebuildSceneStage(notify);
+}
+
+void UpdateInstanceStage(CInstance* instance) {
+    if (!instance || !instance->element) return;
+    CElement* element = instance->element;
+    CStageContent* oldContent = GetElementOutline(element).IsValid() ? GetElementOutline(element).Content() : nullptr;
+    FreeElementOutline(element);
+    BuildElementOutline(nullptr, element);
+    UpdateElementBounds(element);
+
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return;
+    CStageRoot* root = editor.GetRoot();
+    CStagePos newContent = GetElementOutline(element);
+    for (CStagePos layer = root->GetLayersBegin(); layer != root->GetLayersEnd(); ++layer) {
+        for (CStagePos object = layer.GetChildrenBegin(); object != layer.GetChildrenEnd();) {
+            CStagePos next = object.Next();
+            if (object.GetOwner() == instance) {
+                const CStagePos old = object;
+                CStagePos replacement = NewInstanceObject(instance);
+                CStagePos::InsertNodeAfter(replacement, old);
+                old.UnlinkNode();
+                CStageObjectList& selection = editor.GetSelection();
+                if (selection.Contains(old)) {
+                    CStagePos primary;
+                    selection.GetPrimary(primary);
+                    CStageObjectList updated;
+                    for (CStagePos pos : selection) updated.Add(pos == old ? replacement : pos);
+                    if (primary.IsSet()) updated.SetPrimary(primary == old ? replacement : primary);
+                    selection = updated;
+                }
+                CStagePos doomed = old;
+                doomed.DeleteObject(true);
+            } else if (oldContent && object.IsValid() && object.Object()->content == oldContent) {
+                // Other objects that showed the freed content follow the new.
+                object.Object()->content = newContent.IsValid() ? newContent.Content() : nullptr;
+            }
+            object = next;
+        }
+    }
+    editor.RepaintAll();
+}
+
+// ------------------------------------------------------------ background
+
+void CSceneBackground::Rebuild() {
+    CInstance* content = GetContent();
+    CElement* element = content ? content->element : nullptr;
+    EnsureElementOutline(element);
+    if (stageObject) {
+        CStagePos old(stageObject);
+        old.DeleteShape(true, false);
+        stageObject = nullptr;
+    }
+    CStagePos outline = GetElementOutline(element);
+    CTwipsRect bounds;
+    if (outline.IsValid() && outline.Content()) outline.GetBounds(bounds);
+
+    CMovie* movie = GetDocumentMovie();
+    CAffineMatrix matrix;
+    MatrixToAffineMatrix(ComputeMatrix(movie ? movie->width : 400, movie ? movie->height : 300), matrix);
+    CFixedCxform cxform;
+    CxformToFixedCxform(GetCxform(), cxform);
+
+    CStagePos group;
+    NewBackgroundGroupObject(group);
+    if (outline.IsValid()) {
+        CStagePos child;
+        NewStageObject(child, outline, matrix, cxform, nullptr);
+        group.AddToGroup(child);
+    }
+    stageObject = group.Get();
+    if (bounds.Width() != 0 && bounds.Height() != 0) {
+        CTwipsRect shown;
+        group.ComputeBounds(shown);
+        group.SetBounds(shown);
+    }
+}
+
+CStagePos CSceneBackground::CreateStageObject(bool rebuild) {
+    if (rebuild || !stageObject) Rebuild();
+    CStagePos object;
+    NewStageObject(object, CStagePos(stageObject), CAffineMatrix(), CFixedCxform(), nullptr);
+    return object;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The stage built from the document's current scene: one layer holding the
+// scene background's object first and one object per instance, in the
+// scene's order, each linked both ways with the instance it shows.
+// User-interface thread only; each operation needs the stage editor's state
+// and does nothing without it.
+
+class CInstance;
+
+// Deactivates the current tool, empties the selection (notifying with
+// notify), forgets the current object, unlinks and deletes every stage
+// object and layer (element content stays) and empties the guides.
+void ClearSceneStage(bool notify);
+// Builds the stage of the current scene; with notify fires
+// "ModifyCurrentScene2" with 0. Nothing without a movie or current scene.
+void RebuildSceneStage(bool notify);
+// ClearSceneStage (false), then RebuildSceneStage (notify), as one update.
+void RefreshCurrentScene(bool notify);
+// Rebuilds the instance's element content and puts a new stage object for
+// the instance in the place of the old one, in the stage and the selection.
+void UpdateInstanceStage(CInstance* instance);
