@@ -236,7 +236,15 @@ CSwfExportRun::~CSwfExportRun() { CleanUp(); }
 
 void CSwfExportRun::AddToLibrary(CElement* element) {
     m_library->AssignSerial(element);
-    m_library->AddUnowned(element);
+    ListInLibrary(element);
+}
+
+void CSwfExportRun::ListInLibrary(CElement* element) {
+    // The library's element list is what the glyph collection and the
+    // first-frame exports of the movie builder read; the library only
+    // borrows these elements and gives them back in CleanUp.
+    m_library->elements.emplace_back(element);
+    m_lentElements.insert(element);
 }
 
 CElement* CSwfExportRun::AddTemporaryElement(std::unique_ptr<CElement> element) {
@@ -271,7 +279,11 @@ void CSwfExportRun::PrepareLibrary() {
     CSerializeContext* context = CSerializeContext::Instance();
     m_mainTimeline = std::make_unique<CTimeline>();
     m_library = std::make_unique<CLibrary>();
-    if (m_symbols) m_symbols->AddAllTo(m_library.get());
+    if (m_symbols) {
+        m_symbols->AddAllTo(m_library.get());
+        for (CElement* element : m_library->unownedElements) ListInLibrary(element);
+        m_library->unownedElements.clear();
+    }
     m_library->ClearCharacterIds();
     if (context) {
         context->exportTimeline = m_mainTimeline.get();
@@ -561,8 +573,13 @@ void CSwfExportRun::CleanUp() {
         context->exportTimeline = nullptr;
         context->currentLibrary = m_previousLibrary;
     }
-    // The library owns only what the run created in it (fonts among them);
-    // the document's elements are listed without being owned.
+    // The library keeps, and deletes, only what was created in it during the
+    // run (fonts among them); the elements it borrowed go back untouched.
+    auto& list = m_library->elements;
+    for (auto& element : list)
+        if (m_lentElements.count(element.get())) (void)element.release();
+    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    m_lentElements.clear();
     m_library->unownedElements.clear();
     m_library.reset();
     for (auto& clip : m_borrowingClips) {

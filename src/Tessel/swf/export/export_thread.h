@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,9 @@ private:
     // A clip of the run that owns its content.
     CMovieClipElement* AddTemporaryClip(std::unique_ptr<CMovieClipElement> clip);
     CElement* AddTemporaryElement(std::unique_ptr<CElement> element);
+    // With a new serial.
     void AddToLibrary(CElement* element);
+    void ListInLibrary(CElement* element);
 
     CMovie& m_movie;
     CSymbolLibrary* m_symbols;
@@ -112,6 +115,8 @@ private:
     CLibrary* m_previousLibrary = nullptr;
     bool m_installed = false;
     int m_frameOffset = 0;
+    // Elements in the library's element list that it must not delete.
+    std::set<CElement*> m_lentElements;
     std::vector<CElement*> m_documentFonts;
     std::vector<CElement*> m_newFonts;
     std::vector<std::unique_ptr<CMovieClipElement>> m_temporaryClips;

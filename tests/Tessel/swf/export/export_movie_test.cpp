@@ -221,12 +221,34 @@ protected:
         Place(intro, text, "", 400, 400);
         Place(intro, button, "go", 1000, 100).actionScript = "on(release){ nextScene(); }";
         Place(intro, clip, "spinner", 2000, 100).actionScript = "onClipEvent(load){ trace(\"clip loaded\"); }";
+        // An input field, named on its placement.
+        auto field = std::make_unique<CTextElement>();
+        field->textKind = 2;
+        field->bounds = {0, 0, 2000, 400};
+        field->editText.flags = CEditTextRecord::kHasText | CEditTextRecord::kBorder | CEditTextRecord::kHasFont |
+                                CEditTextRecord::kUseOutlines;
+        field->embedChars = std::make_unique<CEmbedCharSet>();
+        field->embedChars->extraChars = {u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9'};
+        field->editText.font = font_;
+        field->editText.height = 300;
+        field->editText.variableName = u"answer";
+        field->editText.initialText = u"42";
+        Place(intro, Keep(std::move(field), "field"), "field", 200, 1200);
+        // A background scene below Intro's own instances.
+        auto* sky = new CBkScene();
+        sky->name = "Sky";
+        movie_->bkScenes.emplace_back(sky);
+        Place(*sky, NewClip("cloud", box, 1), "cloud", 3000, 1500);
+        intro.usedBkScenes = {sky, nullptr};
 
         CScene& main = AddScene("Main");
         main.totalFrames = 2;
         main.enterScript = "trace(\"enter main\"); stop();";
         Place(main, box).mask = 1;
         Place(main, box, "", 50, 50);
+        main.background = std::make_unique<CSceneBackground>();
+        main.background->mode = CSceneBackground::kCentered;
+        main.background->SetContent(std::make_unique<CInstance>(box, CMatrix(), CCxform()));
 
         CSoundElement* tune = NewSound("tune");
         movie_->movieSound = std::make_unique<CMovieSound>();
@@ -267,13 +289,14 @@ TEST_P(ExportMovieCompressionTest, EveryKindOfContentReadsBackAsTheDocumentHolds
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(movie.Get("tags." + std::to_string(labels[0]) + ".name"), "Intro");
     EXPECT_EQ(movie.Get("tags." + std::to_string(labels[1]) + ".name"), "Main");
-    // Intro's first frame: the link clip, four instances; Main: the mask and
-    // the masked instance (the link clip and Intro's instances end).
+    // Intro's first frame: the link clip, five instances and the background
+    // scene's; Main: the mask, the masked instance and the scene background.
     const std::vector<int> placements = movie.PlacementsPerFrame();
     ASSERT_EQ(placements.size(), 5u);
-    EXPECT_EQ(placements[0], 5);
+    EXPECT_EQ(placements[0], 7);
     EXPECT_EQ(placements[1], 0);
-    EXPECT_EQ(placements[3], 2);
+    EXPECT_EQ(placements[3], 3);
+    EXPECT_EQ(movie.Find("RemoveObject").size(), 7u);
     // Main's mask clips the instance below it.
     int masks = 0;
     for (int index : movie.Find("PlaceObject")) {
@@ -282,7 +305,10 @@ TEST_P(ExportMovieCompressionTest, EveryKindOfContentReadsBackAsTheDocumentHolds
     }
     EXPECT_EQ(masks, 1);
     // The instance names the document gives.
-    for (const char* name : {"named box", "go", "spinner"}) EXPECT_TRUE(movie.HasValue("tags.", ".name", name)) << name;
+    for (const char* name : {"named box", "go", "spinner", "field", "cloud"})
+        EXPECT_TRUE(movie.HasValue("tags.", ".name", name)) << name;
+    EXPECT_EQ(movie.Find("DefineDynamicText").size(), 1u);
+    EXPECT_TRUE(movie.HasValue("tags.", ".variableName", "answer"));
 
     // The class clip and the class's registration.
     EXPECT_TRUE(movie.HasValue("tags.", ".name", "__Packages.Greeter"));
@@ -302,7 +328,9 @@ TEST_P(ExportMovieCompressionTest, EveryKindOfContentReadsBackAsTheDocumentHolds
     EXPECT_EQ(movie.Find("DefineSound").size(), 1u);
     EXPECT_EQ(movie.Find("StartSound").size(), 1u);
     EXPECT_GE(movie.Find("DefineText").size(), 1u);
-    EXPECT_GE(movie.Find("DefineFont").size(), 1u);
+    // The font carries the glyphs of "Hi" and of the field's digits.
+    ASSERT_EQ(movie.Find("DefineFont").size(), 1u);
+    EXPECT_EQ(movie.Int("tags." + std::to_string(movie.Find("DefineFont")[0]) + ".glyphs.length"), 12);
     EXPECT_GE(movie.Find("DefineSprite").size(), 4u);  // clip, link clip, wrapper, class clips
 
     // Every action block is sound AVM1: frame scripts, the button's, the

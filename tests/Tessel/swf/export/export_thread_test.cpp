@@ -94,8 +94,8 @@ protected:
     }
     bool InLibrary(const CElement* element) const {
         const CLibrary& library = *run_->GetExportLibrary();
-        return std::find(library.unownedElements.begin(), library.unownedElements.end(), element) !=
-               library.unownedElements.end();
+        return std::any_of(library.elements.begin(), library.elements.end(),
+                           [element](const auto& listed) { return listed.get() == element; });
     }
 
     CShapeElement* shape_ = nullptr;
