@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <cctype>
 #include <string_view>
@@ -34,7 +33,6 @@
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
-#include "platform/files.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -291,11 +289,6 @@ void CSwfExportRun::PrepareLibrary() {
         context->currentLibrary = m_library.get();
     }
     m_installed = true;
-    m_documentFonts.clear();
-    for (const auto& element : m_library->elements)
-        if (element->IsKindOf(ElementType::kFont)) m_documentFonts.push_back(element.get());
-    for (CElement* element : m_library->unownedElements)
-        if (element->IsKindOf(ElementType::kFont)) m_documentFonts.push_back(element);
 }
 
 void CSwfExportRun::AddMovieSound() {
@@ -530,16 +523,6 @@ void CSwfExportRun::PackageClasses() { PackageCompiledClasses(m_temporaryElement
 bool CSwfExportRun::BuildFile(const std::string& path, bool compress) {
     m_dialog->SetText(LoadStringId(kExportingText));
     m_dialog->SetPercent(0);
-    m_newFonts.clear();
-    auto isNewFont = [this](CElement* element) {
-        return element->IsKindOf(ElementType::kFont) &&
-               std::find(m_documentFonts.begin(), m_documentFonts.end(), element) == m_documentFonts.end();
-    };
-    for (const auto& element : m_library->elements)
-        if (isNewFont(element.get())) m_newFonts.push_back(element.get());
-    for (CElement* element : m_library->unownedElements)
-        if (isNewFont(element)) m_newFonts.push_back(element);
-
     CSignal signal;
     CSignalRegistry* registry = CSignalRegistry::Instance();
     registry->Register(kCreateMovieSignal, &signal);
@@ -574,7 +557,8 @@ void CSwfExportRun::CleanUp() {
         context->currentLibrary = m_previousLibrary;
     }
     // The library keeps, and deletes, only what was created in it during the
-    // run (fonts among them); the elements it borrowed go back untouched.
+    // run (the fonts that texts asked for while the movie was built); the
+    // elements it borrowed go back untouched.
     auto& list = m_library->elements;
     for (auto& element : list)
         if (m_lentElements.count(element.get())) (void)element.release();
@@ -589,7 +573,6 @@ void CSwfExportRun::CleanUp() {
     m_borrowingClips.clear();
     m_temporaryClips.clear();
     m_temporaryElements.clear();
-    m_newFonts.clear();
 }
 
 // ---------------------------------------------------------------- thread

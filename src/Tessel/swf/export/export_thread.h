@@ -117,8 +117,6 @@ private:
     int m_frameOffset = 0;
     // Elements in the library's element list that it must not delete.
     std::set<CElement*> m_lentElements;
-    std::vector<CElement*> m_documentFonts;
-    std::vector<CElement*> m_newFonts;
     std::vector<std::unique_ptr<CMovieClipElement>> m_temporaryClips;
     // After the clips: class clips are among these.
     std::vector<std::unique_ptr<CElement>> m_temporaryElements;

@@ -272,6 +272,9 @@ TEST_F(ConversionTest, TheRunInstallsItsLibraryAndPutsThePreviousOneBack) {
     EXPECT_EQ(CSerializeContext::Instance()->currentLibrary, run_->GetExportLibrary());
     EXPECT_EQ(CSerializeContext::Instance()->exportTimeline, &main);
     EXPECT_TRUE(InLibrary(shape_));
+    // A font that a text asks for while the movie is built goes with the
+    // library (the sanitizer build sees a leak or a double delete).
+    EXPECT_TRUE(run_->GetExportLibrary()->FindOrCreateFont("Made Up", false, false));
     run_.reset();
     EXPECT_EQ(CSerializeContext::Instance()->currentLibrary, before);
     EXPECT_EQ(CSerializeContext::Instance()->exportTimeline, nullptr);
