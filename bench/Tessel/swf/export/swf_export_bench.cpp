@@ -2,15 +2,22 @@
 // scene five frames, every instance its own shape, one named per scene so
 // that it is wrapped in a clip): time, peak heap and file size should grow
 // linearly with the instances. Each iteration exports the document twice,
-// uncompressed and compressed; the difference is the share zlib takes.
+// uncompressed and compressed (the fastest run of each is reported), and
+// compresses the uncompressed file's body with zlib as the writer does: that
+// time over the compressed export's is the share zlib takes.
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -37,19 +44,23 @@ constexpr int kFramesPerScene = 5;
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
-// Samples the heap whenever the export reports progress.
+// Samples the heap whenever the export's percentage changes (reading the
+// heap's statistics is costly: once per frame would dominate the run).
 class SamplingDialog : public CWaitingProgressDialog {
 public:
     SamplingDialog() : CWaitingProgressDialog("Export", "") {}
     void SetPercent(int percent) override {
         CWaitingProgressDialog::SetPercent(percent);
         std::lock_guard lock(m_sampleMutex);
+        if (percent == m_lastPercent) return;
+        m_lastPercent = percent;
         peak = std::max(peak, HeapInUse());
     }
     static inline std::size_t peak = 0;
 
 private:
     std::mutex m_sampleMutex;
+    int m_lastPercent = -1;
 };
 
 CShapeElement* NewShape(CSymbolLibrary& symbols, int n) {
@@ -108,6 +119,19 @@ public:
     fs::path folder;
 };
 
+// Seconds zlib takes to compress the body of an uncompressed movie file at
+// the writer's level.
+double CompressBodySeconds(const fs::path& movie) {
+    std::ifstream in(movie, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() <= 8) return 0;
+    uLongf packedSize = compressBound(static_cast<uLong>(bytes.size() - 8));
+    std::vector<unsigned char> packed(packedSize);
+    const auto t0 = std::chrono::steady_clock::now();
+    compress2(packed.data(), &packedSize, bytes.data() + 8, static_cast<uLong>(bytes.size() - 8), 9);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_ExportInstances(benchmark::State& state) {
     static Environment environment;
     const int instances = static_cast<int>(state.range(0));
@@ -116,7 +140,8 @@ void BM_ExportInstances(benchmark::State& state) {
     SetDocumentSymbolLibrary(doc->GetSymbolLibrary());
     const fs::path fws = environment.folder / "bench_fws.swf";
     const fs::path cws = environment.folder / "bench_cws.swf";
-    double fwsSeconds = 0, cwsSeconds = 0;
+    constexpr double kNone = std::numeric_limits<double>::max();
+    double fwsSeconds = kNone, cwsSeconds = kNone, zlibSeconds = kNone;
     std::size_t peak = 0;
     for (auto _ : state) {
         const std::size_t before = HeapInUse();
@@ -126,22 +151,23 @@ void BM_ExportInstances(benchmark::State& state) {
         auto t1 = std::chrono::steady_clock::now();
         if (!ExportSwfMovie(nullptr, cws.c_str(), 1, 0)) state.SkipWithError("the export failed");
         auto t2 = std::chrono::steady_clock::now();
-        fwsSeconds += std::chrono::duration<double>(t1 - t0).count();
-        cwsSeconds += std::chrono::duration<double>(t2 - t1).count();
+        fwsSeconds = std::min(fwsSeconds, std::chrono::duration<double>(t1 - t0).count());
+        cwsSeconds = std::min(cwsSeconds, std::chrono::duration<double>(t2 - t1).count());
+        zlibSeconds = std::min(zlibSeconds, CompressBodySeconds(fws));
         peak = std::max(peak, SamplingDialog::peak - before);
     }
-    const double n = static_cast<double>(state.iterations());
     state.counters["frames"] = static_cast<double>(doc->GetMovie()->GetTotalFrameCount());
-    state.counters["fws_ms"] = fwsSeconds / n * 1000;
-    state.counters["cws_ms"] = cwsSeconds / n * 1000;
-    state.counters["zlib_share"] = cwsSeconds > 0 ? std::max(0.0, (cwsSeconds - fwsSeconds) / cwsSeconds) : 0;
+    state.counters["fws_ms"] = fwsSeconds * 1000;
+    state.counters["cws_ms"] = cwsSeconds * 1000;
+    state.counters["zlib_ms"] = zlibSeconds * 1000;
+    state.counters["zlib_share"] = cwsSeconds > 0 ? zlibSeconds / cwsSeconds : 0;
     state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.counters["fws_KB"] = static_cast<double>(fs::file_size(fws)) / 1024.0;
     state.counters["cws_KB"] = static_cast<double>(fs::file_size(cws)) / 1024.0;
-    state.counters["us_per_instance"] = (fwsSeconds + cwsSeconds) / n / instances * 1e6;
+    state.counters["us_per_instance"] = cwsSeconds / instances * 1e6;
     doc.reset();
 }
 
-BENCHMARK(BM_ExportInstances)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportInstances)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
