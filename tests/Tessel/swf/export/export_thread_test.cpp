@@ -282,6 +282,22 @@ TEST_F(ConversionTest, TheRunInstallsItsLibraryAndPutsThePreviousOneBack) {
     EXPECT_EQ(shape_->name, "box");
 }
 
+TEST_F(ConversionTest, AFileThatCannotBeWrittenFailsTheBuildWithTheSystemsReason) {
+    Place(Scene(), shape_);
+    Convert();
+    EXPECT_FALSE(run_->BuildFile(PathOf("missing/movie.swf"), true));
+    ASSERT_EQ(sink_.messages.size(), 1u);
+    EXPECT_EQ(sink_.messages[0].rfind("Failed to create preview file: ", 0), 0u) << sink_.messages[0];
+    EXPECT_GT(sink_.messages[0].size(), std::string("Failed to create preview file: ").size());
+    // The builder's flag was lent and taken back before the builder went.
+    const auto events = dialog_.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "cancel on"), 1);
+    EXPECT_EQ(events.back(), "100");
+    EXPECT_FALSE(dialog_.IsCancelEnabled());
+    EXPECT_FALSE(CSignalRegistry::Instance()->Find("CreateMovie"));
+    EXPECT_FALSE(fs::exists(PathOf("missing")));
+}
+
 TEST_F(ConversionTest, ALoopedMovieSoundLastsItsLengthTimesTheLoopCount) {
     auto sound = std::make_unique<CSoundElement>();
     sound->duration = 5.0 / 12.0 + 0.01;  // 5 frames at 12 per second
