@@ -80,9 +80,6 @@ std::unique_ptr<CSwfString> MakeUtf8FromAnsi(const std::string& text) {
     return std::make_unique<CSwfString>(AnsiToUtf8String(text));
 }
 
-// The blocks a DoAction tag per block of the element writes.
-const std::vector<CActionBlock>& Blocks(const CActionElement& actions) { return actions.CurrentBlocks(); }
-
 bool HasBlocks(const CActionElement* actions) { return actions && !actions->CurrentBlocks().empty(); }
 
 // The first initialisation block of a clip's own actions, or null.
@@ -122,7 +119,7 @@ std::vector<std::uint8_t> RegisterClassCode(const std::string& identifier, const
     return bytes;
 }
 
-std::unique_ptr<CSwfFillStyle> MakeFill(CMovieBuilder&, const CFillStyle& fill, bool withAlpha) {
+std::unique_ptr<CSwfFillStyle> MakeFill(const CFillStyle& fill, bool withAlpha) {
     switch (fill.type) {
     case CFillStyle::kSolid:
         return std::make_unique<CSwfSolidFill>(MakeColor(fill.color, withAlpha));
@@ -155,12 +152,11 @@ std::unique_ptr<CSwfLineStyle> MakeLine(const CLineStyle& line, bool withAlpha) 
                                            MakeColor(line.color, withAlpha));
 }
 
-std::unique_ptr<CSwfFillStyleArray> MakeFillArray(CMovieBuilder& builder,
-                                                  const std::vector<std::unique_ptr<CFillStyle>>& fills,
+std::unique_ptr<CSwfFillStyleArray> MakeFillArray(const std::vector<std::unique_ptr<CFillStyle>>& fills,
                                                   bool withAlpha) {
     auto array = std::make_unique<CSwfFillStyleArray>();
     for (const auto& fill : fills)
-        if (fill) array->Add(MakeFill(builder, *fill, withAlpha));
+        if (fill) array->Add(MakeFill(*fill, withAlpha));
     return array;
 }
 
@@ -173,7 +169,7 @@ std::unique_ptr<CSwfLineStyleArray> MakeLineArray(const std::vector<std::unique_
 }
 
 // The shape record of a style change, edge or curve; null for other kinds.
-std::unique_ptr<CSwfShapeRecord> MakeRecord(CMovieBuilder& builder, const CShapeRecord& record, bool withAlpha) {
+std::unique_ptr<CSwfShapeRecord> MakeRecord(const CShapeRecord& record, bool withAlpha) {
     switch (record.kind) {
     case CShapeRecord::kStyleChange: {
         const auto& change = static_cast<const CStyleChangeRecord&>(record);
@@ -182,7 +178,7 @@ std::unique_ptr<CSwfShapeRecord> MakeRecord(CMovieBuilder& builder, const CShape
             newStyles, change.hasLineStyle != 0, change.hasFillStyle1 != 0, change.hasFillStyle0 != 0,
             change.hasMoveTo != 0, change.moveX, change.moveY, std::int32_t(change.fillStyle0),
             std::int32_t(change.fillStyle1), std::int32_t(change.lineStyle),
-            newStyles ? MakeFillArray(builder, change.newFillStyles, withAlpha) : nullptr,
+            newStyles ? MakeFillArray(change.newFillStyles, withAlpha) : nullptr,
             newStyles ? MakeLineArray(change.newLineStyles, withAlpha) : nullptr);
     }
     case CShapeRecord::kStraightEdge: {
@@ -326,11 +322,11 @@ bool CMovieBuilder::CreateMovie(const std::filesystem::path& path, CTimeline& ti
     if (result) {
         movie->cancelFlag = &m_cancel;
         result = movie->SaveToFile(path, width * 20, height * 20, frameRate, version, compress) && !m_cancel.load();
-    } else {
-        // The writer resets the id counter only when it writes; the next
-        // build must number its characters from 1 again all the same.
-        CSwfTag::ResetCharacterId();
     }
+    // The writer resets the id counter only when it gets to write; after a
+    // cancel or a file that could not be created the next build must still
+    // number its characters from 1.
+    CSwfTag::ResetCharacterId();
     movie.reset();
     m_kept.clear();
     return result;
@@ -347,7 +343,10 @@ void CMovieBuilder::DefineFirstFrameElements(CSwfMovie& movie, CLibrary& library
         CElement* element = owned.get();
         if (!element || !Exported(*element) || !element->exportInFirstFrame) continue;
         auto* clip = As<CMovieClipElement>(element, ElementType::kMovieClips);
-        if (clip && !clip->className.empty()) {
+        // A Push carries at most 65,535 bytes: longer names cannot be registered.
+        constexpr std::size_t kMaxPushedName = 0xFFFF - 2;
+        if (clip && !clip->className.empty() && clip->className.size() <= kMaxPushedName &&
+            clip->linkageIdentifier.size() <= kMaxPushedName) {
             CTimeline* timeline = clip->GetTimeline();
             if (!timeline->initActions) {
                 timeline->initActions = std::make_unique<CActionElement>();
@@ -507,11 +506,11 @@ std::uint16_t CMovieBuilder::DefineShape(CSwfMovie& movie, CShapeElement& shape)
     if (usesOthers) {
         tag->NewStyleGroup();
         tag->AddRecord(std::make_unique<CSwfStyleChangeRecord>(true, false, false, false, false, 0, 0, 0, 0, 0,
-                                                               MakeFillArray(*this, shape.fillStyles, alpha),
+                                                               MakeFillArray(shape.fillStyles, alpha),
                                                                MakeLineArray(shape.lineStyles, alpha)));
     } else {
         for (const auto& fill : shape.fillStyles)
-            if (fill) tag->AddFillStyle(MakeFill(*this, *fill, alpha));
+            if (fill) tag->AddFillStyle(MakeFill(*fill, alpha));
         for (const auto& line : shape.lineStyles) {
             if (!line) continue;
             const std::uint16_t width = std::uint16_t(std::clamp(line->width, 0, 0xFFFF));
@@ -525,7 +524,7 @@ std::uint16_t CMovieBuilder::DefineShape(CSwfMovie& movie, CShapeElement& shape)
     }
     for (const auto& record : shape.records)
         if (record)
-            if (auto swfRecord = MakeRecord(*this, *record, alpha)) tag->AddRecord(std::move(swfRecord));
+            if (auto swfRecord = MakeRecord(*record, alpha)) tag->AddRecord(std::move(swfRecord));
     tag->AddRecord(std::make_unique<CSwfEndShapeRecord>());
     const std::uint16_t id = tag->GetCharacterId();
     movie.AddTag(std::move(tag));
@@ -580,7 +579,8 @@ std::uint16_t CMovieBuilder::DefineFont(CSwfMovie& movie, CFontElement& font) {
         descent = metrics->descent;
     }
     const int leading = ascent + descent - kFontDesignHeight;
-    auto tag = std::make_unique<CSwfDefineFont2Tag>(font.GetFontName().c_str(), 0, font.italic, font.bold,
+    const std::string name = AnsiToUtf8String(font.GetFontName());
+    auto tag = std::make_unique<CSwfDefineFont2Tag>(name.c_str(), 0, font.italic, font.bold,
                                                     std::int16_t(std::clamp(ascent, -32768, 32767)),
                                                     std::int16_t(std::clamp(descent, -32768, 32767)),
                                                     std::int16_t(std::clamp(leading, -32768, 32767)),
@@ -593,7 +593,7 @@ std::uint16_t CMovieBuilder::DefineFont(CSwfMovie& movie, CFontElement& font) {
         auto glyph = std::make_unique<CSwfShape>();
         for (const auto& record : outline->records)
             if (record)
-                if (auto swfRecord = MakeRecord(*this, *record, false)) glyph->AddRecord(std::move(swfRecord));
+                if (auto swfRecord = MakeRecord(*record, false)) glyph->AddRecord(std::move(swfRecord));
         glyph->AddRecord(std::make_unique<CSwfEndShapeRecord>());
         const int advance = font.GetAdvance(char16_t(code), 0);
         index[code] = std::uint16_t(index.size());
@@ -612,8 +612,9 @@ std::uint16_t CMovieBuilder::DefineText(CSwfMovie& movie, CTextElement& text) {
         const CEditTextRecord& edit = text.editText;
         std::uint16_t fontId = 0;
         if (edit.HasFont() && edit.font) fontId = DefineFont(movie, *edit.font);
+        // A field that names no font element is written without one.
         auto tag = std::make_unique<CSwfDefineEditTextTag>(
-            MakeRect(box.left, box.top, box.right, box.bottom + 100), edit.HasFont(), edit.HasMaxLength(),
+            MakeRect(box.left, box.top, box.right, box.bottom + 100), fontId != 0, edit.HasMaxLength(),
             edit.HasTextColor(), edit.IsReadOnly(), edit.IsPassword(), edit.IsMultiline(), edit.IsWordWrap(),
             edit.HasText(), edit.UsesOutlines(), edit.IsHtml(), edit.HasBorder(), !edit.IsSelectable(),
             edit.HasLayout(), edit.IsAutoSize(), fontId, edit.height, MakeColor(edit.color, true), edit.maxLength,
@@ -899,7 +900,7 @@ bool CMovieBuilder::WriteTimeline(CSwfMovie& movie, CSwfDefineSpriteTag* sprite,
                 streamIds.erase(from, to);
             }
             if (entry.frameActions && entry.actions)
-                for (const CActionBlock& block : Blocks(*entry.actions))
+                for (const CActionBlock& block : entry.actions->CurrentBlocks())
                     if (!block.code.empty())
                         target.Add(std::make_unique<CSwfGenericTag>(kDoAction, block.GetLength(), block.code.data(),
                                                                     false, 0));

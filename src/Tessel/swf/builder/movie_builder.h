@@ -29,11 +29,9 @@ class CLibrary;
 class CMatrix;
 class CCxform;
 class CMovieClipElement;
-class CPlacement;
 class CShapeElement;
 class CSoundElement;
 class CSoundInfo;
-class CSoundStreamEncoder;
 class CSwfColorTransform;
 class CSwfDefineSpriteTag;
 class CSwfMatrix;
@@ -42,7 +40,6 @@ class CSwfSoundInfo;
 class CSwfTag;
 class CTextElement;
 class CTimeline;
-class CVideoElement;
 
 class CMovieBuilder {
 public:

@@ -31,6 +31,7 @@
 #include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/model/elements/video_element.h"
+#include "Tessel/swf/writer/swf_tags.h"
 
 namespace builder_test {
 
@@ -123,6 +124,7 @@ inline std::size_t Count(const std::vector<Tag>& tags, std::uint16_t code) { ret
 class BuilderTest : public testing::Test {
 protected:
     void SetUp() override {
+        CSwfTag::ResetCharacterId();
         CSerializeContext::FreeInstance();
         CSerializeContext* context = CSerializeContext::Instance();
         context->majorVersion = 2;

@@ -289,11 +289,17 @@ INSTANTIATE_TEST_SUITE_P(Compression, MovieBuilderReadBack, testing::Values(fals
 
 bool JsonHas(const std::string& json, const std::string& fragment) { return json.find(fragment) != std::string::npos; }
 
+std::size_t Occurrences(const std::string& text, const std::string& fragment) {
+    std::size_t count = 0;
+    for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
+    return count;
+}
+
 // Push the string, Trace, End.
 Bytes TraceCode(const std::string& text) {
     Bytes code = {0x96, std::uint8_t(text.size() + 2), 0x00, 0x00};
-    code.insert(code.end(), text.begin(), text.end());
-    code.insert(code.end(), {0x00, 0x26, 0x00});
+    for (char c : text) code.push_back(std::uint8_t(c));
+    for (std::uint8_t b : {0x00, 0x26, 0x00}) code.push_back(b);
     return code;
 }
 
@@ -303,22 +309,26 @@ TEST_F(MovieBuilderPlayer, PlaysWithoutWarnings) {
     const char* configured = std::getenv("TESSEL_SWFPLAY");
     const fs::path player = configured ? configured : TESSEL_SWFPLAY_DEFAULT;
     if (!fs::exists(player)) GTEST_SKIP() << "no player at " << player;
-    // The video's frames are not real pictures; the rest plays as the model
-    // holds it. The edit text embeds its characters: the player has no
+    // A sound preview, and the every-kind movie FWS and CWS. The video's
+    // frames are not real pictures; the rest plays as the model holds it. The edit text embeds its characters: the player has no
     // device fonts.
     const EveryKindElements e = MakeEveryKind(false, TraceCode("frame script"), TraceCode("clip loaded"), 0x01);
     e.edit->editText.Set(CEditTextRecord::kUseOutlines, true);
     e.edit->embedChars = std::make_unique<CEmbedCharSet>();
     for (char16_t c : e.edit->editText.initialText) e.edit->embedChars->extraChars.push_back(c);
     std::vector<fs::path> movies;
+    CSoundElement* sound = AddSound(0.3);
+    movies.push_back(dir / "preview.swf");
+    ASSERT_TRUE(BuildSoundPreviewMovie(movies.back(), *sound, 12.0f));
     for (bool compress : {false, true}) {
         CMovieBuilder builder;
         movies.push_back(dir / (compress ? "cws.swf" : "fws.swf"));
         ASSERT_TRUE(builder.CreateMovie(movies.back(), *main, 12.0f, 0x00FFFFFF, 550, 400, nullptr, compress, 8,
                                         false));
     }
-    const auto result =
-        RunCommand(Quote(player) + " --wait 5000 " + Quote(movies[0]) + " " + Quote(movies[1]) + " 2>&1");
+    std::string command = Quote(player) + " --wait 5000";
+    for (const fs::path& movie : movies) command += " " + Quote(movie);
+    const auto result = RunCommand(command + " 2>&1");
     if (result.status == 2 || !JsonHas(result.output, "\"loaded\""))
         GTEST_SKIP() << "the player could not run: " << result.output;
     std::istringstream lines(result.output);
@@ -328,11 +338,19 @@ TEST_F(MovieBuilderPlayer, PlaysWithoutWarnings) {
         if (!JsonHas(line, "\"loaded\"")) continue;
         ++played;
         EXPECT_TRUE(JsonHas(line, "\"loaded\":true")) << line;
+        if (JsonHas(line, "preview.swf")) {
+            // The preview tells its host every frame; without a host the
+            // player says so, and says nothing else.
+            const std::size_t sent = Occurrences(line, "Unhandled FSCommand: OnFrameChanged");
+            EXPECT_GE(sent, 3u) << line;
+            EXPECT_EQ(Occurrences(line, "WARN"), sent) << line;
+            continue;
+        }
         EXPECT_TRUE(JsonHas(line, "\"problems\":[]")) << line;
         EXPECT_TRUE(JsonHas(line, "\"frame script\"")) << line;
         EXPECT_TRUE(JsonHas(line, "\"clip loaded\"")) << line;
     }
-    EXPECT_EQ(played, 2) << result.output;
+    EXPECT_EQ(played, 3) << result.output;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Tessel/model/document/signals.h"
+#include "Tessel/swf/writer/swf_media.h"
 #include "Tessel/swf/writer/swf_stream.h"
 #include "Tessel/swf/writer/swf_tags.h"
 #include "builder_test_util.h"
@@ -202,7 +203,9 @@ TEST_P(EveryKindTest, DefinesEachElementOnceBeforeItsFirstPlacement) {
     for (const Tag* tag : frames[0])
         if (tag->code == kPlace) depthOf[ReadPlacement(*tag).id] = ReadPlacement(*tag).depth;
     for (const Tag* tag : frames[2]) {
-        if (tag->code == kRemove) EXPECT_EQ(tag->U16(0), depthOf.at(shape->characterId));
+        if (tag->code == kRemove) {
+            EXPECT_EQ(tag->U16(0), depthOf.at(shape->characterId));
+        }
         if (tag->code == kPlace && ReadPlacement(*tag).hasCharacter) {
             const Placement p = ReadPlacement(*tag);
             EXPECT_EQ(p.id, clip->characterId);
@@ -374,6 +377,13 @@ TEST_F(MovieBuilderTest, CancelDuringTheWriteCompletesTheFileButFails) {
     EXPECT_TRUE(ReadMovie(path).ok) << "the writer still completes what it wrote";
 }
 
+TEST_F(MovieBuilderTest, AFileThatCannotBeCreatedFailsTheBuild) {
+    MainLayer(1)->keyFrames[0]->AddPlacement(AddShape(), At(0, 0), CCxform(), 0, nullptr);
+    EXPECT_FALSE(builder.CreateMovie(dir / "missing" / "movie.swf", *main, 12.0f, 0, 100, 100, nullptr, false, 8,
+                                     false));
+    EXPECT_EQ(CSwfTag::NextCharacterId(), 1);
+}
+
 TEST(MovieBuilderConversions, MatrixRecordsCarryOnlyTheirNonDefaultParts) {
     struct Case {
         CMatrix matrix;
@@ -389,8 +399,12 @@ TEST(MovieBuilderConversions, MatrixRecordsCarryOnlyTheirNonDefaultParts) {
         const auto m = MakeSwfMatrix(c.matrix);
         EXPECT_EQ(m->hasScale, c.scale);
         EXPECT_EQ(m->hasRotate, c.rotate);
-        if (c.scale) EXPECT_EQ(std::pair(m->scaleX, m->scaleY), std::pair(c.sx, c.sy));
-        if (c.rotate) EXPECT_EQ(std::pair(m->skew0, m->skew1), std::pair(c.r0, c.r1));
+        if (c.scale) {
+            EXPECT_EQ(std::pair(m->scaleX, m->scaleY), std::pair(c.sx, c.sy));
+        }
+        if (c.rotate) {
+            EXPECT_EQ(std::pair(m->skew0, m->skew1), std::pair(c.r0, c.r1));
+        }
         EXPECT_EQ(std::pair(m->translateX, m->translateY), std::pair(c.matrix.translateX, c.matrix.translateY));
     }
     // The identity writes neither scale nor rotate part: both flags 0.
@@ -413,6 +427,43 @@ TEST(MovieBuilderConversions, ColourTransformsCarryOnlyTheirNonDefaultTerms) {
     EXPECT_TRUE(t->hasAddTerms);
     EXPECT_EQ(t->mult[3], 128);
     EXPECT_EQ(t->add[0], -10);
+}
+
+TEST(MovieBuilderConversions, SoundInfoTakesLoopsFromTheUseAndTheRestFromItsSettings) {
+    struct Case {
+        bool hasLoops;
+        std::int32_t loopCount;
+        std::uint8_t infoFlags;
+        bool envelope;
+        Bytes expected;
+    } cases[] = {
+        // Loops off: no loop count even with a count stored.
+        {false, 3, 0x00, false, {0x00}},
+        {true, 3, 0x00, false, {0x04, 0x03, 0x00}},
+        // SyncStop, in and out points from the settings' flags.
+        {false, 1, 0x23, false, {0x23, 0x10, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00}},
+        // Envelope points make the envelope part.
+        {true, 2, 0x00, true, {0x0C, 0x02, 0x00, 0x01, 0x64, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x40}},
+    };
+    for (const Case& c : cases) {
+        CSoundInfo info;
+        info.hasLoops = c.hasLoops;
+        info.loopCount = c.loopCount;
+        info.settings.infoFlags = c.infoFlags;
+        info.settings.inPoint = 0x10;
+        info.settings.outPoint = 0x20;
+        if (c.envelope) {
+            CSoundEnvelopePoint point;
+            point.position = 100;
+            point.leftLevel = 0x8000;
+            point.rightLevel = 0x4000;
+            info.settings.envelopePoints.push_back(point);
+        }
+        CSwfStream stream;
+        MakeSwfSoundInfo(info)->Write(stream);
+        EXPECT_EQ(Bytes(stream.Data(), stream.Data() + stream.GetByteCount()), c.expected)
+            << "loops " << c.hasLoops << " flags " << int(c.infoFlags);
+    }
 }
 
 TEST_F(MovieBuilderTest, EditTextBoundsGrowByOneHundredTwipsBelow) {
@@ -499,6 +550,49 @@ TEST_F(MovieBuilderTest, StreamedSoundInAClipGoesIntoTheSprite) {
     EXPECT_EQ(sprite.children[0].code, kStreamHead2);
     EXPECT_GE(Count(sprite.children, kStreamBlock), 4u);
     EXPECT_EQ(Count(sprite.children, kShowFrame), 6u);
+}
+
+TEST_F(MovieBuilderTest, StreamFormatComesFromTheOnlyStreamedSoundElseTheDefaults) {
+    // byte 1 of SoundStreamHead2: compression 2 (MP3), rate code, 16-bit, stereo.
+    struct Case {
+        int sounds;
+        std::uint8_t expected;
+    } cases[] = {{1, 0x2B}, {2, 0x26}};
+    for (const Case& c : cases) {
+        main.reset();
+        CMovieBuilder build;
+        for (int i = 0; i < c.sounds; ++i) {
+            CSoundElement* sound = AddSound(0.3);
+            sound->exportMode = 2;
+            sound->exportRateCode = 2;  // 22050 Hz
+            sound->exportStereo = 1;
+            sound->exportBitRate = 32;
+            auto info = std::make_unique<CSoundInfo>(sound);
+            info->useSound = CSoundInfo::kStreamSound;
+            MainLayer(4)->keyFrames[0]->sound = std::move(info);
+        }
+        const fs::path path = dir / "stream.swf";
+        ASSERT_TRUE(build.CreateMovie(path, *main, 12.0f, 0, 100, 100, nullptr, false, 8, false));
+        const Movie movie = ReadMovie(path);
+        const auto heads = Find(movie.tags, kStreamHead2);
+        ASSERT_EQ(heads.size(), 1u);
+        EXPECT_EQ(movie.tags[heads[0]].body.at(1), c.expected) << c.sounds << " streamed sounds";
+        EXPECT_GE(Count(movie.tags, kStreamBlock), 3u);
+        EXPECT_EQ(Count(movie.tags, kDefineSound), 0u);
+    }
+}
+
+TEST_F(MovieBuilderTest, EventSoundStartedTwiceIsDefinedOnce) {
+    CSoundElement* sound = AddSound(0.1);
+    CLayer* layer = MainLayer(0);
+    for (int f = 0; f < 2; ++f)
+        layer->InsertKeyFrame(std::make_unique<CKeyFrame>(std::uint16_t(f), 1), f, false)->sound =
+            std::make_unique<CSoundInfo>(sound);
+    const Movie movie = Build();
+    EXPECT_EQ(Codes(movie.tags), (std::vector<std::uint16_t>{kSetBackground, kDefineSound, kStartSound, kShowFrame,
+                                                             kStartSound, kShowFrame}));
+    EXPECT_EQ(movie.tags[2].Id(), sound->characterId);
+    EXPECT_EQ(movie.tags[4].Id(), sound->characterId);
 }
 
 TEST_F(MovieBuilderTest, ImportedElementIsImportedNotDefined) {
