@@ -74,6 +74,16 @@ void CShapeRecordWalker::BeginStyleGroup() {
     lineStyle = fillStyle0 = fillStyle1 = 0;
 }
 
+namespace {
+
+// Records of a damaged document can carry any deltas: the pen wraps around
+// instead of overflowing.
+int32_t Advance(int32_t pen, int32_t delta) {
+    return static_cast<int32_t>(static_cast<uint32_t>(pen) + static_cast<uint32_t>(delta));
+}
+
+}  // namespace
+
 void CShapeRecordWalker::MoveTo(int32_t x, int32_t y) {
     COutlineGroup* g = CurrentGroup();
     previousEdge.Reset();
@@ -86,8 +96,8 @@ void CShapeRecordWalker::MoveTo(int32_t x, int32_t y) {
 void CShapeRecordWalker::LineTo(int32_t dx, int32_t dy) {
     if (!currentVertex.IsSet()) MoveTo(penX, penY);
     COutlineGroup* g = CurrentGroup();
-    penX += dx;
-    penY += dy;
+    penX = Advance(penX, dx);
+    penY = Advance(penY, dy);
     CStagePos next, edge;
     NewOutlineVertex(next, penX, penY);
     g->AddVertex(next);
@@ -99,13 +109,13 @@ void CShapeRecordWalker::LineTo(int32_t dx, int32_t dy) {
 void CShapeRecordWalker::CurveTo(int32_t cdx, int32_t cdy, int32_t adx, int32_t ady) {
     if (!currentVertex.IsSet()) MoveTo(penX, penY);
     COutlineGroup* g = CurrentGroup();
-    penX += cdx;
-    penY += cdy;
+    penX = Advance(penX, cdx);
+    penY = Advance(penY, cdy);
     CStagePos control, next, edge;
     NewControlPoint(control, penX, penY);
     g->AddControlPoint(control);
-    penX += adx;
-    penY += ady;
+    penX = Advance(penX, adx);
+    penY = Advance(penY, ady);
     NewOutlineVertex(next, penX, penY);
     g->AddVertex(next);
     NewCurvedEdge(edge, currentVertex, control, next, lineStyle, fillStyle1, fillStyle0);

@@ -2,17 +2,21 @@
 
 #include "Tessel/model/document/signals.h"
 
-CStageEditor::~CStageEditor() = default;
+CStageEditor::~CStageEditor() { DestroyState(); }
 
 CStageEditor& GetStageEditor() {
     static CStageEditor editor;
     return editor;
 }
 
-void CStageEditor::CreateState() { m_state = std::make_unique<CStageEditorState>(); }
+void CStageEditor::CreateState() {
+    DestroyState();
+    m_state = std::make_unique<CStageEditorState>();
+}
 
 void CStageEditor::DestroyState() {
     if (!m_state) return;
+    // The stage objects show content they do not own.
     m_state->root.ClearLayers();
     m_state.reset();
 }

@@ -56,7 +56,8 @@ public:
     virtual ~CStageEditor();
 
     bool HasState() const { return m_state != nullptr; }
-    // A fresh state with an empty stage root; an earlier state is replaced.
+    // A fresh state with an empty stage root; an earlier state is destroyed
+    // first.
     void CreateState();
     // Clears the stage root's layers (contents are the document's) and drops
     // the state.

@@ -125,6 +125,10 @@ CTesselDoc::CTesselDoc()
 }
 
 CTesselDoc::~CTesselDoc() {
+    // Only the program's document has its movie on the stage.
+    if ((m_movie || m_symbols) && g_document == this) {
+        if (auto release = GetElementOutlineHooks().releaseStage) release();
+    }
     m_templateInfo.reset();
     SetDocumentMovie(nullptr);
     SetDocumentSymbolLibrary(nullptr);
@@ -145,6 +149,8 @@ void CTesselDoc::InstallModel(std::unique_ptr<CMovie> movie, std::unique_ptr<CSy
 void CTesselDoc::DeleteContents() {
     if (m_templateInfo && m_templateInfo->GetKind() == CTemplateInfo::kAlbum) m_templateInfo.reset();
     if (m_movie || m_symbols) {
+        // The stage shows the movie's instances: it goes first.
+        if (auto release = GetElementOutlineHooks().releaseStage) release();
         SetDocumentMovie(nullptr);
         SetDocumentSymbolLibrary(nullptr);
         CSerializeContext::FreeInstance();
@@ -196,6 +202,7 @@ bool CTesselDoc::CreateNewMovie(bool firstScene) {
         m_movie->scenes.push_back(std::move(scene));
         m_movie->SetCurrentScene(added, false);
     }
+    if (auto create = GetElementOutlineHooks().createStage) create();
     FireNamedSignal("ChangeMainMovie2", 0);
     FireNamedSignal("MoviePropSet", 0);
     SetCurrentFormatVersion();
@@ -430,6 +437,7 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, Loa
     loadLibrary.elements.clear();
     InstallModel(std::move(movie), std::move(symbols));
     if (outcome.hasTemplate) m_templateInfo = std::move(outcome.templateInfo);
+    if (auto create = GetElementOutlineHooks().createStage) create();
     (void)path;
     return S_OK;
 }
@@ -484,6 +492,7 @@ bool CTesselDoc::LoadDocument(const std::string& path) {
 // ---------------------------------------------------------------- close
 
 void CTesselDoc::OnCloseDocument() {
+    if (auto clear = GetElementOutlineHooks().clearSelection) clear();
     GetAppProfile().WriteProfileString("Last File", "Last File", m_path);
     DeleteContents();
 }

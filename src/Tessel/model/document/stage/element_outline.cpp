@@ -1,15 +1,15 @@
 #include "Tessel/model/document/stage/element_outline.h"
 
 #include <memory>
-#include <new>
 #include <set>
 #include <vector>
 
 #include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/shape_record_walker.h"
 #include "Tessel/editor/stage_editor.h"
-#include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/conversions.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/stage/scene_stage.h"
 #include "Tessel/model/document/stage/shape_drawing.h"
 #include "Tessel/model/document/stage/style_conversions.h"
 #include "Tessel/model/document/symbol_library.h"
@@ -28,7 +28,7 @@ namespace {
 
 // Size of the placeholder of kinds without a picture, in twips.
 constexpr std::int32_t kPlaceholderSize = 2000;
-// A bitmap pixel is a twentieth of its size in twips.
+// A bitmap pixel covers 20 twips on each axis.
 constexpr float kPixelTwips = 20.0f;
 
 CStagePos GroupWithChild(CStagePos child) {
@@ -406,7 +406,10 @@ void FreeElementOutline(CElement* element) {
         DeleteContent(element->displayObject, true);
         break;
     }
-    element->ReleaseRawData();
+    // A shape's raw data is drawn into its records when the outline is
+    // built; every other kind keeps it, since the SWF export still writes
+    // morph shapes, fonts and stored definitions from it.
+    if (element->typeCode == ElementType::kShape) element->ReleaseRawData();
 }
 
 void UpdateElementBounds(CElement* element) {
@@ -471,6 +474,9 @@ void InstallDocumentStageHooks() {
     hooks.freeOutline = &FreeElementOutline;
     hooks.installLibraryHooks = &InstallLibraryHooks;
     hooks.freeStageObject = &FreeOwnedStageObject;
+    hooks.createStage = &CreateDocumentStage;
+    hooks.releaseStage = &ReleaseDocumentStage;
+    hooks.clearSelection = &ClearStageSelection;
     SetElementOutlineHooks(hooks);
     GetStageEditor().SetVisibilityTest(&IsInstanceVisible);
 }

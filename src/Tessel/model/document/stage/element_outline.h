@@ -25,7 +25,8 @@ CStagePos GetElementOutline(const CElement* element);
 // bitmap is left alone; every other kind replaces nothing, so callers free
 // the old content first.
 void BuildElementOutline(void* context, CElement* element);
-// Frees the content, and the raw SWF data with it; the slot becomes empty.
+// Frees the content; the slot becomes empty. A shape's raw SWF data goes
+// too (its records hold the drawing); other kinds keep theirs.
 void FreeElementOutline(CElement* element);
 // Rebuilds the content of movie clips, buttons and texts from what they
 // place or draw, and recomputes their bounds and those of videos. Nested
@@ -46,7 +47,10 @@ CElement* CreateRichTextElement();
 // Fills the library's six hooks with the routines above.
 void InstallLibraryHooks(CLibrary* library);
 // Gives the document the routines by which its loader, its symbol library
-// and its temporary libraries build and free element content.
+// and its temporary libraries build and free element content, by which its
+// lifecycle makes and releases the stage editor's state, and the scene
+// background frees its stage object; and gives the stage editor the
+// visibility of instances.
 void InstallDocumentStageHooks();
 
 // The magenta of placeholders.

@@ -131,6 +131,27 @@ void UpdateInstanceStage(CInstance* instance) {
     editor.RepaintAll();
 }
 
+void CreateDocumentStage() {
+    GetStageEditor().CreateState();
+    RebuildSceneStage(false);
+}
+
+void ClearStageSelection() {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return;
+    CStageObjectList none;
+    editor.PrepareTargets(none, true, true);
+}
+
+void ReleaseDocumentStage() {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return;
+    ClearStageSelection();
+    // Instances forget their stage objects before these go.
+    ClearSceneStage(false);
+    editor.DestroyState();
+}
+
 // ------------------------------------------------------------ background
 
 void CSceneBackground::Rebuild() {

@@ -19,3 +19,10 @@ void RefreshCurrentScene(bool notify);
 // Rebuilds the instance's element content and puts a new stage object for
 // the instance in the place of the old one, in the stage and the selection.
 void UpdateInstanceStage(CInstance* instance);
+
+// The document's side of the stage editor's state: a fresh state with the
+// current scene's stage built (not notifying); the selection emptied
+// (notifying "Select") and the state released; the selection emptied alone.
+void CreateDocumentStage();
+void ReleaseDocumentStage();
+void ClearStageSelection();

@@ -7,6 +7,12 @@
 
 namespace {
 
+// The step from one point to another, wrapping like the walker's pen, so
+// that an outline walked from any records stores back the same deltas.
+std::int32_t Delta(std::int32_t to, std::int32_t from) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from));
+}
+
 struct EdgeStyles {
     std::int32_t fill0 = 0;
     std::int32_t fill1 = 0;
@@ -60,10 +66,10 @@ void StorePath(CStagePos pathPos, CShapeElement& shape) {
         const COutlineVertex* control =
             edge->kind == kEdgeCurved ? static_cast<const COutlineCurvedEdge*>(edge)->control : nullptr;
         if (control) {
-            shape.AddRecord(std::make_unique<CCurvedEdgeRecord>(control->x - start.x, control->y - start.y,
-                                                                end.x - control->x, end.y - control->y));
+            shape.AddRecord(std::make_unique<CCurvedEdgeRecord>(Delta(control->x, start.x), Delta(control->y, start.y),
+                                                                Delta(end.x, control->x), Delta(end.y, control->y)));
         } else {
-            shape.AddRecord(std::make_unique<CStraightEdgeRecord>(end.x - start.x, end.y - start.y));
+            shape.AddRecord(std::make_unique<CStraightEdgeRecord>(Delta(end.x, start.x), Delta(end.y, start.y)));
         }
     }
 }

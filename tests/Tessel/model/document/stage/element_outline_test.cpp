@@ -312,7 +312,18 @@ TEST(ElementOutline, ImageHoldsItsBitmapLinkedBothWays) {
     EXPECT_EQ(FindImageForBitmap(bitmap), nullptr);
 }
 
-TEST(ElementOutline, FreeDropsTheRawData) {
+TEST(ElementOutline, FreeKeepsTheRawDataThatTheExportWrites) {
+    CMorphShapeElement morph;
+    morph.startShape = SquareShape(10);
+    morph.endShape = SquareShape(20);
+    const std::uint8_t body[4] = {1, 0, 9, 9};
+    morph.SetRawData(body, 4);
+    EnsureElementOutline(&morph);
+    FreeElementOutline(&morph);
+    EXPECT_EQ(morph.GetRawDataLength(), 4);
+}
+
+TEST(ElementOutline, FreeDropsTheRawDataOfShapes) {
     auto shape = SquareShape(10);
     EnsureElementOutline(shape.get());
     const std::uint8_t junk[3] = {1, 2, 3};

@@ -121,6 +121,7 @@ TEST_F(SceneStageTest, RebuildPutsTheBackgroundUnderTheInstancesInSceneOrder) {
 
     int modified = 0;
     CScopedSignalListener listener("ModifyCurrentScene2", [&](std::intptr_t) { ++modified; });
+    ClearSceneStage(false);  // the new document's stage
     RebuildSceneStage(true);
     EXPECT_EQ(modified, 1);
 
@@ -421,6 +422,35 @@ TEST_F(SceneStageTest, ShapeFromRawDataSurvivesOpenAndSaveAgain) {
     int edges = 0;
     for (const auto& r : reopened->records) edges += r->kind == CShapeRecord::kStraightEdge;
     EXPECT_EQ(edges, 2);
+}
+
+// The document's lifecycle makes the stage editor's state with the stage of
+// the current scene and releases it with the contents.
+TEST_F(SceneStageTest, DocumentLifecycleMakesAndReleasesTheStage) {
+    CShapeElement* shape = NewShape(100);
+    CInstance* a = AddInstance(shape, 0, "a");
+    const std::string path = (Folder() / "life.zva").string();
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+
+    // A new movie: the editor has a state with one empty layer.
+    ASSERT_TRUE(doc->OnNewDocument());
+    ASSERT_TRUE(GetStageEditor().HasState());
+    EXPECT_EQ(LayerCount(), 1);
+    EXPECT_TRUE(StageObjects().empty());
+
+    // Opening builds the opened scene's stage.
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    ASSERT_TRUE(GetStageEditor().HasState());
+    ASSERT_EQ(StageObjects().size(), 1u);
+    a = Scene().instances[0].get();
+    EXPECT_EQ(a->stageObject, StageObjects()[0].Get());
+    Select({a});
+
+    int selects = 0;
+    CScopedSignalListener listener("Select", [&](std::intptr_t) { ++selects; });
+    doc->OnCloseDocument();
+    EXPECT_EQ(selects, 1);
+    EXPECT_FALSE(GetStageEditor().HasState());
 }
 
 }  // namespace
