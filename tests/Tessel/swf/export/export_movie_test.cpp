@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 
+#include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/swf/export/export_entry.h"
@@ -246,6 +247,26 @@ protected:
         main.enterScript = "trace(\"enter main\"); stop();";
         Place(main, box).mask = 1;
         Place(main, box, "", 50, 50);
+        // A picture: an image shown through a shape's bitmap fill.
+        auto image = std::make_unique<CImageElement>();
+        EXPECT_TRUE(image->ImportFile(TESSEL_TEST_PNG));
+        CImageElement* photo = Keep(std::move(image), "photo");
+        auto frame = std::make_unique<CShapeElement>();
+        auto fill = std::make_unique<CFillStyle>(CFillStyle::kClippedBitmap);
+        fill->bitmap = photo;
+        fill->bitmapMatrix = CMatrix(20, 20, 0, 0, 0, 0);
+        frame->fillStyles.push_back(std::move(fill));
+        auto move = std::make_unique<CStyleChangeRecord>();
+        move->hasMoveTo = 1;
+        move->hasFillStyle1 = 1;
+        move->fillStyle1 = 1;
+        frame->records.push_back(std::move(move));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(1000, 0));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(0, 1000));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(-1000, 0));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(0, -1000));
+        frame->bounds = {0, 0, 1000, 1000};
+        Place(main, Keep(std::move(frame), "picture"), "", 2000, 500);
         main.background = std::make_unique<CSceneBackground>();
         main.background->mode = CSceneBackground::kCentered;
         main.background->SetContent(std::make_unique<CInstance>(box, CMatrix(), CCxform()));
@@ -295,7 +316,7 @@ TEST_P(ExportMovieCompressionTest, EveryKindOfContentReadsBackAsTheDocumentHolds
     ASSERT_EQ(placements.size(), 5u);
     EXPECT_EQ(placements[0], 7);
     EXPECT_EQ(placements[1], 0);
-    EXPECT_EQ(placements[3], 3);
+    EXPECT_EQ(placements[3], 4);
     EXPECT_EQ(movie.Find("RemoveObject").size(), 7u);
     // Main's mask clips the instance below it.
     int masks = 0;
@@ -308,6 +329,10 @@ TEST_P(ExportMovieCompressionTest, EveryKindOfContentReadsBackAsTheDocumentHolds
     for (const char* name : {"named box", "go", "spinner", "field", "cloud"})
         EXPECT_TRUE(movie.HasValue("tags.", ".name", name)) << name;
     EXPECT_EQ(movie.Find("DefineDynamicText").size(), 1u);
+    EXPECT_EQ(movie.Find("DefineBitmap").size() + movie.Find("DefineJpegTables").size() +
+                  movie.Find("DefineBitsJpeg2").size() + movie.Find("DefineBitsJpeg3").size() +
+                  movie.Find("DefineBitsLossless").size(),
+              1u);
     EXPECT_TRUE(movie.HasValue("tags.", ".variableName", "answer"));
 
     // The class clip and the class's registration.
