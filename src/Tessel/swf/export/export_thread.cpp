@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <cctype>
 #include <string_view>
@@ -300,12 +301,14 @@ void CSwfExportRun::AddMovieSound() {
     if (const CScene* scene = m_movie.FindScene(movieSound->startScene))
         start = std::max(0, m_movie.GetSceneStartFrame(scene));
     const auto* sound = dynamic_cast<const CSoundElement*>(info.sound);
-    std::int64_t length = sound ? static_cast<std::int64_t>(sound->GetDuration() * m_movie.frameRate) : 0;
+    const double exact = sound ? sound->GetDuration() * m_movie.frameRate : 0.0;
+    std::int64_t length = std::isfinite(exact) && exact > 0 ? static_cast<std::int64_t>(std::min(exact, 1e9)) : 0;
     // A looped sound plays its length once per loop.
     if (info.hasLoops) length *= std::max<std::int32_t>(info.loopCount, 1);
     length = std::min<std::int64_t>(length, m_movie.GetTotalFrameCount() - start);
     if (length < 1) length = 1;
-    auto keyFrame = std::make_unique<CKeyFrame>(ToFrame(start), ToFrame(static_cast<int>(std::min<std::int64_t>(length, 0xFFFF))));
+    const int frames = static_cast<int>(std::min<std::int64_t>(length, 0xFFFF));
+    auto keyFrame = std::make_unique<CKeyFrame>(ToFrame(start), ToFrame(frames));
     keyFrame->sound = info.Clone();
     InsertKeyFrame(*layer, std::move(keyFrame));
     m_mainTimeline->AddLayer(std::move(layer));
