@@ -7,7 +7,7 @@ CDlgProgress::CDlgProgress() = default;
 CDlgProgress::~CDlgProgress() = default;
 
 void CDlgProgress::Listener::OnSignal(std::intptr_t argument) {
-    m_owner.SetPercent(static_cast<int>(std::clamp<std::intptr_t>(argument, -1, 100)));
+    m_owner.SetPercent(static_cast<int>(std::clamp<std::intptr_t>(argument, 0, 100)));
 }
 
 CWaitingProgressDialog::CWaitingProgressDialog(std::string title, std::string text)
