@@ -8,6 +8,9 @@
 //           u16 length in bytes 2-3.
 // Checks: no access outside the input (sanitizers); whatever happens, the
 // document ends with a movie, and a document that opened saves again.
+// Built with TESSEL_FUZZ_STAGE, the document also builds the stage content
+// of its elements while it loads, and every scene of an opened document is
+// shown on the stage in turn.
 
 #include <unistd.h>
 
@@ -24,6 +27,10 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/document/template_info.h"
+#ifdef TESSEL_FUZZ_STAGE
+#include "Tessel/model/document/stage/element_outline.h"
+#include "Tessel/model/document/stage/scene_stage.h"
+#endif
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/placement.h"
@@ -162,6 +169,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     GetAppProfile().SetPath(g_folder / "profile.ini");
     CoInitialize(nullptr);
     RegisterTesselComClasses();
+#ifdef TESSEL_FUZZ_STAGE
+    InstallDocumentStageHooks();
+#endif
     BuildTemplate();
     return 0;
 }
@@ -194,5 +204,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool opened = doc.OnOpenDocument(path.string());
     Check(doc.GetMovie() != nullptr);
     if (opened) Check(doc.OnSaveDocument((g_folder / "again.zva").string()));
+#ifdef TESSEL_FUZZ_STAGE
+    if (opened) {
+        CMovie& movie = *doc.GetMovie();
+        for (const auto& scene : movie.scenes) {
+            movie.SetCurrentScene(scene.get(), false);
+            RefreshCurrentScene(false);
+        }
+        for (const auto& scene : movie.bkScenes) {
+            movie.SetCurrentScene(scene.get(), false);
+            RefreshCurrentScene(false);
+        }
+    }
+#endif
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "Tessel/model/document/conversions.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "Tessel/model/geometry/affine_matrix.h"
@@ -12,6 +13,8 @@ namespace {
 std::int32_t FixedMultiplier(float value) {
     // Formed in extended precision from the float, then truncated.
     const long double scaled = static_cast<long double>(value) * 65536.0L;
+    // A damaged file can hold any float: not-a-number counts as 0.
+    if (std::isnan(scaled)) return 0;
     if (scaled >= 2147483647.0L) return INT32_MAX;
     if (scaled <= -2147483648.0L) return INT32_MIN;
     return static_cast<std::int32_t>(scaled);

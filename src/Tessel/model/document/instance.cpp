@@ -277,10 +277,19 @@ PointD Map(const CMatrix& m, double x, double y) {
     return {x * m.scaleX + y * m.rotateSkew1 + m.translateX, x * m.rotateSkew0 + y * m.scaleY + m.translateY};
 }
 
+// Truncated toward zero to whole twips; a damaged file's floats can make
+// anything, so not-a-number gives 0 and the rest is held to the int32 range.
+std::int32_t TruncateTwips(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return static_cast<std::int32_t>(value);
+}
+
 // The translation that sends (px, py) through the linear part of m to (qx, qy).
 void SendPointTo(CMatrix& m, double px, double py, double qx, double qy) {
-    m.translateX = static_cast<std::int32_t>(qx - px * m.scaleX - py * m.rotateSkew1);
-    m.translateY = static_cast<std::int32_t>(qy - px * m.rotateSkew0 - py * m.scaleY);
+    m.translateX = TruncateTwips(qx - px * m.scaleX - py * m.rotateSkew1);
+    m.translateY = TruncateTwips(qy - px * m.rotateSkew0 - py * m.scaleY);
 }
 
 }  // namespace
@@ -289,12 +298,12 @@ CMatrix CSceneBackground::ComputeMatrix(std::int32_t movieWidth, std::int32_t mo
     if (!m_content) return CMatrix();
     CMatrix result = m_content->matrix;
     if (mode < kCentered || mode > kBottomRight) return result;
-    const std::int32_t stageWidth = 20 * movieWidth;
-    const std::int32_t stageHeight = 20 * movieHeight;
+    const std::int64_t stageWidth = 20 * std::int64_t{movieWidth};
+    const std::int64_t stageHeight = 20 * std::int64_t{movieHeight};
     CElementRect bounds;
     if (m_content->element) bounds = m_content->element->bounds;
-    const std::int32_t centerX = (bounds.left + bounds.right) / 2;
-    const std::int32_t centerY = (bounds.top + bounds.bottom) / 2;
+    const std::int64_t centerX = (std::int64_t{bounds.left} + bounds.right) / 2;
+    const std::int64_t centerY = (std::int64_t{bounds.top} + bounds.bottom) / 2;
 
     const PointD corners[4] = {Map(result, bounds.left, bounds.top), Map(result, bounds.right, bounds.top),
                                Map(result, bounds.left, bounds.bottom), Map(result, bounds.right, bounds.bottom)};
@@ -317,16 +326,22 @@ CMatrix CSceneBackground::ComputeMatrix(std::int32_t movieWidth, std::int32_t mo
             result.rotateSkew0 *= sy;
             result.scaleY *= sy;
         }
-        SendPointTo(result, centerX, centerY, stageWidth / 2, stageHeight / 2);
+        SendPointTo(result, static_cast<double>(centerX), static_cast<double>(centerY),
+                    static_cast<double>(stageWidth / 2), static_cast<double>(stageHeight / 2));
         return result;
     }
 
     double cornerX = 0, cornerY = 0, targetX = 0, targetY = 0;
     switch (mode) {
     case kTopLeft: cornerX = minX; cornerY = minY; break;
-    case kTopRight: cornerX = maxX; cornerY = minY; targetX = stageWidth; break;
-    case kBottomLeft: cornerX = minX; cornerY = maxY; targetY = stageHeight; break;
-    default: cornerX = maxX; cornerY = maxY; targetX = stageWidth; targetY = stageHeight; break;
+    case kTopRight: cornerX = maxX; cornerY = minY; targetX = static_cast<double>(stageWidth); break;
+    case kBottomLeft: cornerX = minX; cornerY = maxY; targetY = static_cast<double>(stageHeight); break;
+    default:
+        cornerX = maxX;
+        cornerY = maxY;
+        targetX = static_cast<double>(stageWidth);
+        targetY = static_cast<double>(stageHeight);
+        break;
     }
     // The element point under the corner: the corner through the inverse of
     // the content's matrix, rounded up.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "Tessel/model/geometry/affine_matrix.h"
 #include "Tessel/model/geometry/fixed_cxform.h"
 #include "Tessel/model/values/cxform.h"
@@ -50,6 +53,20 @@ TEST(Conversions, ColourTransformsToAndFromFixedPoint) {
     EXPECT_EQ(back.redAdd, 255);
     EXPECT_EQ(back.greenAdd, -255);
     EXPECT_EQ(back.alphaMul, 0.5f);
+}
+
+// Floats of a damaged file: not-a-number gives 0, out-of-range values the
+// nearest representable multiplier.
+TEST(CxformToFixedCxform, NotANumberAndHugeMultipliersStayDefined) {
+    CCxform cxform;
+    cxform.alphaMul = std::numeric_limits<float>::quiet_NaN();
+    cxform.redMul = 1e30f;
+    cxform.greenMul = -1e30f;
+    CFixedCxform fixed;
+    CxformToFixedCxform(cxform, fixed);
+    EXPECT_EQ(fixed.aMul, 0);
+    EXPECT_EQ(fixed.rMul, INT32_MAX);
+    EXPECT_EQ(fixed.gMul, INT32_MIN);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -451,6 +452,25 @@ TEST_F(SceneStageTest, DocumentLifecycleMakesAndReleasesTheStage) {
     doc->OnCloseDocument();
     EXPECT_EQ(selects, 1);
     EXPECT_FALSE(GetStageEditor().HasState());
+}
+
+// A damaged file's matrix (not-a-number, huge terms) and bounds still give
+// a defined placement.
+TEST_F(SceneStageTest, BackgroundOfADamagedMatrixStaysDefined) {
+    CShapeElement* shape = NewShape(100);
+    shape->bounds = CElementRect{INT32_MAX - 1, INT32_MIN + 1, INT32_MAX, INT32_MAX};
+    CMatrix broken;
+    broken.scaleX = std::numeric_limits<float>::quiet_NaN();
+    broken.rotateSkew1 = 1e30f;
+    for (int mode = CSceneBackground::kCentered; mode <= CSceneBackground::kOriginal; ++mode) {
+        CSceneBackground background;
+        background.mode = mode;
+        background.SetContent(std::make_unique<CInstance>(shape, broken, CCxform()));
+        const CMatrix m = background.ComputeMatrix(INT32_MAX, 300);
+        (void)m;
+        background.Rebuild();
+        EXPECT_NE(background.stageObject, nullptr);
+    }
 }
 
 }  // namespace
