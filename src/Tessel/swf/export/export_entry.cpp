@@ -1,0 +1,164 @@
+#include "Tessel/swf/export/export_entry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/document.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/template_info.h"
+#include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/swf/export/export_thread.h"
+#include "Tessel/effects/build.h"
+#include "Tessel/swf/compile/output_pane.h"
+#include "Tessel/swf/export/progress_dialog.h"
+#include "platform/files.h"
+#include "platform/string_table.h"
+
+namespace {
+
+constexpr unsigned kTooManyFramesMessage = 496;
+constexpr unsigned kExportTitle = 193;
+constexpr unsigned kExportingText = 194;
+constexpr unsigned kExportFailedMessage = 465;
+constexpr int kMoveAttempts = 3;
+
+// The file error the user sees when the target cannot be written.
+void ReportFileError(const std::string& path, int error) {
+    ShowMessage(FormatText("Cannot write the file %s.\r\n%s", path, std::strerror(error)), MessageBoxType::Error);
+}
+
+// Checks that the target can be written without touching its contents (an
+// existing file is opened for writing, not truncated) and reserves a new
+// file beside it for the worker. Empty after reporting the reason.
+std::string PrepareExportFile(const std::string& target) {
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            ReportFileError(target, EISDIR);
+            return {};
+        }
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            ReportFileError(target, errno);
+            return {};
+        }
+        ::close(fd);
+        if (!S_ISREG(info.st_mode)) {
+            // A device or pipe cannot take a rename; nothing is written to it.
+            ReportFileError(target, EINVAL);
+            return {};
+        }
+    }
+    std::string folder = GetPathDirectory(target);
+    if (folder.empty()) folder = ".";
+    struct stat folderInfo;
+    if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
+        ReportFileError(target, ENOENT);
+        return {};
+    }
+    const std::string written = GetUniqueFileName(folder.c_str(), "~swf", "tmp");
+    struct stat reserved;
+    if (written.empty() || ::lstat(written.c_str(), &reserved) != 0 || !S_ISREG(reserved.st_mode)) {
+        // The folder does not allow creating the file.
+        ReportFileError(target, EACCES);
+        return {};
+    }
+    return written;
+}
+
+// Renames the written file over the target, giving it the permissions of
+// the file it replaces or those of a new file. False after reporting.
+bool MoveIntoPlace(const std::string& written, const std::string& target) {
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0) {
+        ::chmod(written.c_str(), info.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(written.c_str(), 0666 & ~mask);
+    }
+    for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
+        if (std::rename(written.c_str(), target.c_str()) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int error = errno;
+    std::remove(written.c_str());
+    ReportFileError(target, error);
+    return false;
+}
+
+}  // namespace
+
+std::int64_t CountExportFrames(const CMovie& movie) {
+    std::int64_t total = 0;
+    for (const auto& scene : movie.scenes) total += scene->GetFrameCount(false);
+    return total;
+}
+
+bool ExportSwfMovieWith(void* parent, const char* path, int compress, int preview, ExportThreadProc worker) {
+    CTesselDoc* document = GetDocument();
+    CMovie* movie = document ? document->GetMovie() : nullptr;
+    if (!movie || !path || !*path) return false;
+    if (CountExportFrames(*movie) > kMaxExportFrames) {
+        ShowMessage(LoadStringId(kTooManyFramesMessage), MessageBoxType::Error);
+        return false;
+    }
+    if (IOutputPane* pane = GetOutputPane()) pane->ClearAll();
+    if (CSerializeContext* context = CSerializeContext::Instance(); context && context->currentLibrary)
+        context->currentLibrary->ClearCharacterIds();
+
+    const std::string target(path);
+    const std::string written = PrepareExportFile(target);
+    if (written.empty()) return false;
+
+    const CTemplateInfo* templateInfo = document->GetTemplateInfo();
+    if (templateInfo && templateInfo->GetKind() == CTemplateInfo::kAlbum) {
+        // The page-flip album has a worker of its own, which this program
+        // does not have yet; nothing is written.
+        std::remove(written.c_str());
+        return false;
+    }
+
+    std::unique_ptr<CDlgProgress> dialog =
+        CreateProgressDialog(parent, LoadStringId(kExportTitle), LoadStringId(kExportingText));
+    CExportThreadParams params;
+    params.progressDialog = dialog.get();
+    params.path = written.c_str();
+    params.compress = compress;
+    params.preview = preview;
+
+    // The worker builds effects through the engine's hook.
+    InstallEffectBuilder();
+    std::thread thread;
+    try {
+        thread = std::thread(worker, &params);
+    } catch (const std::system_error&) {
+        std::remove(written.c_str());
+        ShowMessage(LoadStringId(kExportFailedMessage), MessageBoxType::Error);
+        return false;
+    }
+    const int result = dialog->RunModal();
+    // The worker's last action ended the dialog; it has nothing left to do.
+    thread.join();
+    dialog.reset();
+
+    if (result != CDlgProgress::kCompleted) {
+        std::remove(written.c_str());
+        return false;
+    }
+    return MoveIntoPlace(written, target);
+}
+
+bool ExportSwfMovie(void* parent, const char* path, int compress, int preview) {
+    return ExportSwfMovieWith(parent, path, compress, preview, &SwfExportThreadProc);
+}

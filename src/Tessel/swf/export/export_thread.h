@@ -1,0 +1,124 @@
+#pragma once
+// The SWF export thread: builds the effects, turns the document's movie
+// (scenes, background scenes, instances with effects, scene sounds, the
+// movie sound) into one flat main timeline over an export library,
+// compiles every script, and has the movie builder write the file.
+//
+// Every scene becomes a run of frames of the main timeline and every
+// instance a layer; what SWF has no notion of (scene links, enter and exit
+// scripts, scene navigation, masks, effects, named or scripted shapes) is
+// rewritten into ordinary layers, clips and generated ActionScript.
+//
+// Runs on its own thread while the user-interface thread waits in the
+// modal progress dialog; it reads and changes the document's model without
+// locks. One export at a time: the serialization context and the character
+// id counter are process-wide.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+struct CExportThreadParams;
+class CDlgProgress;
+class CElement;
+class CInstance;
+class CLibrary;
+class CMovie;
+class CMovieClipElement;
+class CPlacement;
+class CScene;
+class CSceneSound;
+class CSymbolLibrary;
+class CTimeline;
+
+// The thread procedure: reports to the dialog of the parameters and ends it
+// with 1 (completed) or 2 (failed or cancelled) as its last action.
+int SwfExportThreadProc(CExportThreadParams* params);
+
+// The scene navigation calls of a script rewritten: the first
+// "prevScene()" becomes previous and the first "nextScene()" next, ignoring
+// case and allowing white space before the parentheses.
+std::string ReplaceSceneNavigation(const std::string& script, const std::string& previous, const std::string& next);
+
+// The text as an ActionScript string literal's contents: backslashes,
+// quotes and control characters escaped, so generated code keeps its shape
+// whatever the text holds.
+std::string EscapeActionScriptString(const std::string& text);
+
+// The clip-event code of a scene link.
+std::string MakeSceneLinkScript(const std::string& url, const std::string& target);
+
+// The metadata packet written into exported movies.
+extern const char* const kExportMetadata;
+
+// One run of the conversion, holding what it made for the run only. The
+// steps are called in order; CleanUp (also run by the destructor) puts the
+// serialization context back and deletes what the run made.
+class CSwfExportRun {
+public:
+    CSwfExportRun(CMovie& movie, CSymbolLibrary* symbols, CDlgProgress* dialog);
+    ~CSwfExportRun();
+    CSwfExportRun(const CSwfExportRun&) = delete;
+    CSwfExportRun& operator=(const CSwfExportRun&) = delete;
+
+    // The main timeline and the export library, installed in the
+    // serialization context.
+    void PrepareLibrary();
+    void AddMovieSound();
+    // Without a preloader nothing happens; a preloader that cannot be read
+    // is reported and left out.
+    void AddPreloader();
+    void ConvertScenes();
+    // False when a script has errors.
+    bool CompileScripts();
+    // The compiled classes become "__Packages." clips of the library.
+    void PackageClasses();
+    // Writes the file; false after a failure was reported or on cancel.
+    bool BuildFile(const std::string& path, bool compress);
+    void CleanUp();
+
+    CTimeline* GetMainTimeline() const { return m_mainTimeline.get(); }
+    CLibrary* GetExportLibrary() const { return m_library.get(); }
+    int GetFrameOffset() const { return m_frameOffset; }
+
+private:
+    struct SceneParts {
+        std::vector<CInstance*> instances;
+        std::vector<CSceneSound*> sounds;
+        int frames = 0;
+    };
+    SceneParts GatherSceneParts(const CScene& scene) const;
+    void ConvertScene(const CScene& scene);
+    void AddLinkLayer(const CScene& scene, int frames);
+    void AddScriptLayer(const CScene& scene, int frames, const std::string& previous, const std::string& next);
+    void AddInstanceLayer(CInstance& instance, int frames, bool& masking, const std::string& previous,
+                          const std::string& next);
+    void AddBackgroundLayer(const CScene& scene, int frames, const std::string& previous, const std::string& next);
+    void AddSoundLayer(const CSceneSound& sound, int frames);
+    // The clip that shows the instance's effect timeline for the run.
+    CMovieClipElement* BorrowEffectTimeline(CInstance& instance);
+    // A clip of the run that owns its content.
+    CMovieClipElement* AddTemporaryClip(std::unique_ptr<CMovieClipElement> clip);
+    CElement* AddTemporaryElement(std::unique_ptr<CElement> element);
+    // With a new serial.
+    void AddToLibrary(CElement* element);
+    void ListInLibrary(CElement* element);
+
+    CMovie& m_movie;
+    CSymbolLibrary* m_symbols;
+    CDlgProgress* m_dialog;
+    std::unique_ptr<CTimeline> m_mainTimeline;
+    std::unique_ptr<CLibrary> m_library;
+    CLibrary* m_previousLibrary = nullptr;
+    bool m_installed = false;
+    int m_frameOffset = 0;
+    // Elements in the library's element list that it must not delete.
+    std::set<CElement*> m_lentElements;
+    std::vector<std::unique_ptr<CMovieClipElement>> m_temporaryClips;
+    // After the clips: class clips are among these.
+    std::vector<std::unique_ptr<CElement>> m_temporaryElements;
+    std::vector<std::unique_ptr<CMovieClipElement>> m_borrowingClips;
+};

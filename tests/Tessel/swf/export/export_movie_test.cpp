@@ -1,0 +1,448 @@
+// Exports documents through the whole road (effects, conversion, compile,
+// builder, writer) and reads the files back with independent parsers: the
+// npm package swf-parser for the movie and avm1-parser for every action
+// block; then plays some of them in a real player. Skipped when node, npm
+// or the player are not available on the machine.
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "Tessel/model/elements/image_element.h"
+#include "Tessel/model/elements/sound_element.h"
+#include "Tessel/model/elements/sound_info.h"
+#include "Tessel/swf/export/export_entry.h"
+#include "Tessel/swf/export/export_support.h"
+
+namespace {
+
+using namespace export_test;
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+CommandResult RunCommand(const std::string& command) {
+    CommandResult result;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The parsers' folder in the build tree, installed from the project's
+// package.json on first use; empty when npm cannot provide them.
+fs::path ParserFolder() {
+    static const fs::path folder = [] {
+        const fs::path work = TESSEL_EXPORT_READER_WORK;
+        const fs::path source = TESSEL_EXPORT_READER_SOURCE;
+        std::error_code error;
+        fs::create_directories(work, error);
+        for (const char* file : {"package.json", "package-lock.json", "parse.mjs"})
+            fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing, error);
+        if (RunCommand("command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1").status != 0)
+            return fs::path();
+        // One install for all test processes that may run at once.
+        const auto install = RunCommand("cd " + Quote(work) +
+                                        " && flock .install.lock sh -c '[ -d node_modules/avm1-parser ] || "
+                                        "npm install --no-audit --no-fund --silent' 2>&1");
+        if (install.status != 0 || !fs::exists(work / "node_modules" / "swf-parser") ||
+            !fs::exists(work / "node_modules" / "avm1-parser"))
+            return fs::path();
+        return work;
+    }();
+    return folder;
+}
+
+// The parsed movie: path -> value in file order, plus the action checks.
+struct ParsedMovie {
+    std::map<std::string, std::string> values;
+    // path of each action block -> "ok ..." or "bad ...".
+    std::map<std::string, std::string> actions;
+    std::string errors;
+
+    std::string Get(const std::string& path) const {
+        const auto found = values.find(path);
+        return found == values.end() ? std::string() : found->second;
+    }
+    int Int(const std::string& path) const {
+        const std::string text = Get(path);
+        return text.empty() ? -1 : std::stoi(text);
+    }
+    // The types of the tags of a list ("tags" or "tags.5.tags").
+    std::vector<std::string> TagTypes(const std::string& list = "tags") const {
+        std::vector<std::string> types;
+        const int n = Int(list + ".length");
+        for (int i = 0; i < n; ++i) types.push_back(Get(list + "." + std::to_string(i) + ".type"));
+        return types;
+    }
+    // Indexes of the tags of the type.
+    std::vector<int> Find(const std::string& type, const std::string& list = "tags") const {
+        std::vector<int> found;
+        const auto types = TagTypes(list);
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (types[i] == type) found.push_back(static_cast<int>(i));
+        return found;
+    }
+    // PlaceObject tags of each frame of a list.
+    std::vector<int> PlacementsPerFrame(const std::string& list = "tags") const {
+        std::vector<int> frames{0};
+        for (const std::string& type : TagTypes(list)) {
+            if (type == "PlaceObject") ++frames.back();
+            if (type == "ShowFrame") frames.push_back(0);
+        }
+        frames.pop_back();
+        return frames;
+    }
+    // Any value under a path prefix that equals the text.
+    bool HasValue(const std::string& prefix, const std::string& suffix, const std::string& value) const {
+        for (const auto& [path, v] : values)
+            if (path.rfind(prefix, 0) == 0 && path.size() >= suffix.size() &&
+                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0 && v == value)
+                return true;
+        return false;
+    }
+};
+
+ParsedMovie Parse(const fs::path& movie) {
+    ParsedMovie parsed;
+    auto result = RunCommand("node " + Quote(ParserFolder() / "parse.mjs") + " " + Quote(movie) + " 2>&1");
+    if (result.status != 0) {
+        parsed.errors = result.output;
+        return parsed;
+    }
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto at = line.find(" = ");
+        if (at == std::string::npos) continue;
+        const std::string path = line.substr(0, at);
+        if (path.rfind("avm1 ", 0) == 0)
+            parsed.actions[path.substr(5)] = line.substr(at + 3);
+        else
+            parsed.values[path] = line.substr(at + 3);
+    }
+    return parsed;
+}
+
+// One second of a 440 Hz tone: 16-bit mono WAV at 11025 Hz.
+std::vector<std::uint8_t> MakeWave() {
+    const int rate = 11025;
+    const int samples = rate;
+    std::vector<std::uint8_t> bytes;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto text = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    text("RIFF");
+    u32(36 + samples * 2);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(samples * 2);
+    for (int i = 0; i < samples; ++i)
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate))));
+    return bytes;
+}
+
+class ExportMovieTest : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        if (ParserFolder().empty()) GTEST_SKIP() << "node, npm or the parsers are not available";
+    }
+
+    CSoundElement* NewSound(const std::string& name) {
+        auto sound = std::make_unique<CSoundElement>();
+        const std::vector<std::uint8_t> wave = MakeWave();
+        auto bytes = std::make_unique<std::uint8_t[]>(wave.size());
+        std::copy(wave.begin(), wave.end(), bytes.get());
+        EXPECT_TRUE(sound->SetSoundData(std::move(bytes), static_cast<std::int32_t>(wave.size())));
+        return Keep(std::move(sound), name);
+    }
+
+    // Scenes "Intro" (3 frames) and "Main" (2 frames) holding every kind of
+    // content the export rewrites, a class found on the class path and a
+    // movie sound.
+    void BuildRichDocument() {
+        CShapeElement* box = NewShape("box");
+        CTextElement* text = NewText("word", u"Hi");
+        CButtonElement* button = Keep(std::make_unique<CButtonElement>(), "button");
+        {
+            // Up and hit states show the box.
+            auto layer = std::make_unique<CLayer>("Layer 1");
+            auto key = std::make_unique<CKeyFrame>(0, 4);
+            key->AddPlacement(box, CMatrix(), CCxform(), 0, nullptr);
+            layer->InsertKeyFrame(std::move(key), 0, false);
+            button->timeline->AddLayer(std::move(layer));
+        }
+        CMovieClipElement* clip = NewClip("clip", box, 2);
+        CMovieClipElement* greeter = NewClip("greeter", box, 1);
+        greeter->linkageKind = 1;
+        greeter->exportInFirstFrame = true;
+        greeter->linkageIdentifier = "greeter";
+        greeter->className = "Greeter";
+        std::ofstream(folder_ / "Greeter.as")
+            << "class Greeter extends MovieClip {\n"
+               "    static function greet(who:String):String { return \"hello \" + who; }\n"
+               "}\n";
+        movie_->classPath = {folder_.string()};
+
+        CScene& intro = Scene();
+        intro.name = "Intro";
+        intro.totalFrames = 3;
+        intro.enterScript = "trace(\"enter intro\"); trace(Greeter.greet(\"world\"));";
+        intro.exitScript = "trace(\"exit intro\"); nextScene();";
+        intro.linkUrl = "http://example.com/?a=\"1\"";
+        intro.linkTarget = "_blank";
+        Place(intro, box, "named box", 100, 100);
+        Place(intro, text, "", 400, 400);
+        Place(intro, button, "go", 1000, 100).actionScript = "on(release){ nextScene(); }";
+        Place(intro, clip, "spinner", 2000, 100).actionScript = "onClipEvent(load){ trace(\"clip loaded\"); }";
+        // An input field, named on its placement.
+        auto field = std::make_unique<CTextElement>();
+        field->textKind = 2;
+        field->bounds = {0, 0, 2000, 400};
+        field->editText.flags = CEditTextRecord::kHasText | CEditTextRecord::kBorder | CEditTextRecord::kHasFont |
+                                CEditTextRecord::kUseOutlines;
+        field->embedChars = std::make_unique<CEmbedCharSet>();
+        field->embedChars->extraChars = {u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9'};
+        field->editText.font = font_;
+        field->editText.height = 300;
+        field->editText.variableName = u"answer";
+        field->editText.initialText = u"42";
+        Place(intro, Keep(std::move(field), "field"), "field", 200, 1200);
+        // A background scene below Intro's own instances.
+        auto* sky = new CBkScene();
+        sky->name = "Sky";
+        movie_->bkScenes.emplace_back(sky);
+        Place(*sky, NewClip("cloud", box, 1), "cloud", 3000, 1500);
+        intro.usedBkScenes = {sky, nullptr};
+
+        CScene& main = AddScene("Main");
+        main.totalFrames = 2;
+        main.enterScript = "trace(\"enter main\"); stop();";
+        Place(main, box).mask = 1;
+        Place(main, box, "", 50, 50);
+        // A picture: an image shown through a shape's bitmap fill.
+        auto image = std::make_unique<CImageElement>();
+        EXPECT_TRUE(image->ImportFile(TESSEL_TEST_PNG));
+        CImageElement* photo = Keep(std::move(image), "photo");
+        auto frame = std::make_unique<CShapeElement>();
+        auto fill = std::make_unique<CFillStyle>(CFillStyle::kClippedBitmap);
+        fill->bitmap = photo;
+        fill->bitmapMatrix = CMatrix(20, 20, 0, 0, 0, 0);
+        frame->fillStyles.push_back(std::move(fill));
+        auto move = std::make_unique<CStyleChangeRecord>();
+        move->hasMoveTo = 1;
+        move->hasFillStyle1 = 1;
+        move->fillStyle1 = 1;
+        frame->records.push_back(std::move(move));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(1000, 0));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(0, 1000));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(-1000, 0));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(0, -1000));
+        frame->bounds = {0, 0, 1000, 1000};
+        Place(main, Keep(std::move(frame), "picture"), "", 2000, 500);
+        main.background = std::make_unique<CSceneBackground>();
+        main.background->mode = CSceneBackground::kCentered;
+        main.background->SetContent(std::make_unique<CInstance>(box, CMatrix(), CCxform()));
+
+        CSoundElement* tune = NewSound("tune");
+        movie_->movieSound = std::make_unique<CMovieSound>();
+        movie_->movieSound->soundInfo->sound = tune;
+        movie_->movieSound->soundInfo->useSound = CSoundInfo::kEventSound;
+        movie_->movieSound->startScene = "Intro";
+    }
+
+    fs::path ExportTo(const std::string& name, bool compress) {
+        const fs::path path = folder_ / name;
+        EXPECT_TRUE(ExportSwfMovie(nullptr, path.c_str(), compress ? 1 : 0, 0)) << name;
+        EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
+        EXPECT_TRUE(sink_.questions.empty()) << pane_.text;
+        return path;
+    }
+};
+
+class ExportMovieCompressionTest : public ExportMovieTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExportMovieCompressionTest, EveryKindOfContentReadsBackAsTheDocumentHoldsIt) {
+    const bool compress = GetParam();
+    BuildRichDocument();
+    const fs::path path = ExportTo(compress ? "rich_cws.swf" : "rich_fws.swf", compress);
+    {
+        std::ifstream in(path, std::ios::binary);
+        char signature[3] = {};
+        in.read(signature, 3);
+        EXPECT_EQ(std::string(signature, 3), compress ? "CWS" : "FWS");
+    }
+    const ParsedMovie movie = Parse(path);
+    ASSERT_TRUE(movie.errors.empty()) << movie.errors;
+    EXPECT_EQ(movie.Int("header.swfVersion"), 8);
+    EXPECT_EQ(movie.Int("header.frameCount"), 5);
+    EXPECT_EQ(movie.Int("header.frameSize.xMax"), 4000);
+
+    // Scene labels at the scenes' first frames.
+    const auto labels = movie.Find("FrameLabel");
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(movie.Get("tags." + std::to_string(labels[0]) + ".name"), "Intro");
+    EXPECT_EQ(movie.Get("tags." + std::to_string(labels[1]) + ".name"), "Main");
+    // Intro's first frame: the link clip, five instances and the background
+    // scene's; Main: the mask, the masked instance and the scene background.
+    const std::vector<int> placements = movie.PlacementsPerFrame();
+    ASSERT_EQ(placements.size(), 5u);
+    EXPECT_EQ(placements[0], 7);
+    EXPECT_EQ(placements[1], 0);
+    EXPECT_EQ(placements[3], 4);
+    EXPECT_EQ(movie.Find("RemoveObject").size(), 7u);
+    // Main's mask clips the instance below it.
+    int masks = 0;
+    for (int index : movie.Find("PlaceObject")) {
+        const std::string clipDepth = movie.Get("tags." + std::to_string(index) + ".clipDepth");
+        if (!clipDepth.empty() && clipDepth != "undefined") ++masks;
+    }
+    EXPECT_EQ(masks, 1);
+    // The instance names the document gives.
+    for (const char* name : {"named box", "go", "spinner", "field", "cloud"})
+        EXPECT_TRUE(movie.HasValue("tags.", ".name", name)) << name;
+    EXPECT_EQ(movie.Find("DefineDynamicText").size(), 1u);
+    EXPECT_EQ(movie.Find("DefineBitmap").size() + movie.Find("DefineJpegTables").size() +
+                  movie.Find("DefineBitsJpeg2").size() + movie.Find("DefineBitsJpeg3").size() +
+                  movie.Find("DefineBitsLossless").size(),
+              1u);
+    EXPECT_TRUE(movie.HasValue("tags.", ".variableName", "answer"));
+
+    // The class clip and the class's registration.
+    EXPECT_TRUE(movie.HasValue("tags.", ".name", "__Packages.Greeter"));
+    EXPECT_FALSE(movie.Find("DoInitAction").empty());
+    // The button with its actions, the clip with its event actions, the
+    // movie sound.
+    std::string goId;
+    for (int index : movie.Find("PlaceObject"))
+        if (movie.Get("tags." + std::to_string(index) + ".name") == "go")
+            goId = movie.Get("tags." + std::to_string(index) + ".characterId");
+    int buttonActions = -1;
+    for (int index : movie.Find("DefineButton"))
+        if (movie.Get("tags." + std::to_string(index) + ".id") == goId)
+            buttonActions = movie.Int("tags." + std::to_string(index) + ".actions.length");
+    EXPECT_EQ(buttonActions, 1);
+    EXPECT_TRUE(movie.HasValue("tags.", ".clipActions.length", "1"));
+    EXPECT_EQ(movie.Find("DefineSound").size(), 1u);
+    EXPECT_EQ(movie.Find("StartSound").size(), 1u);
+    EXPECT_GE(movie.Find("DefineText").size(), 1u);
+    // The font carries the glyphs of "Hi" and of the field's digits.
+    ASSERT_EQ(movie.Find("DefineFont").size(), 1u);
+    EXPECT_EQ(movie.Int("tags." + std::to_string(movie.Find("DefineFont")[0]) + ".glyphs.length"), 12);
+    EXPECT_GE(movie.Find("DefineSprite").size(), 4u);  // clip, link clip, wrapper, class clips
+
+    // Every action block is sound AVM1: frame scripts, the button's, the
+    // clip events, the class and the generated link code.
+    EXPECT_GE(movie.actions.size(), 6u);
+    for (const auto& [where, check] : movie.actions) EXPECT_EQ(check.substr(0, 2), "ok") << where << ": " << check;
+    // The link's URL went in as one string: its quotes are part of it.
+    bool linkFound = false;
+    for (const auto& [where, check] : movie.actions) {
+        const std::string bytes = movie.Get(where);
+        // "http://example.com/?a=\"1\"" in hex.
+        if (bytes.find("687474703a2f2f6578616d706c652e636f6d2f3f613d22312200") != std::string::npos) linkFound = true;
+    }
+    EXPECT_TRUE(linkFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compression, ExportMovieCompressionTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Cws" : "Fws"; });
+
+TEST_F(ExportMovieTest, BigBangOnATextExportsTheBuiltFrames) {
+    CTextElement* text = NewText("word", u"WORD");
+    Scene().totalFrames = 12;
+    CInstance& instance = Place(Scene(), text, "", 400, 400);
+    AddEffect(instance, kBigBang, 0, 10);
+    SetInt(instance.commonParameters.Get(), "Common.Loop", 0);
+    const fs::path path = ExportTo("bigbang.swf", false);
+    const ParsedMovie movie = Parse(path);
+    ASSERT_TRUE(movie.errors.empty()) << movie.errors;
+    EXPECT_EQ(movie.Int("header.frameCount"), 12);
+    // The effect's clip: one sprite holding the letters' frames.
+    int effectSprite = -1;
+    for (int index : movie.Find("DefineSprite")) {
+        const std::string list = "tags." + std::to_string(index) + ".tags";
+        if (movie.Find("PlaceObject", list).size() >= 4) effectSprite = index;
+    }
+    ASSERT_GE(effectSprite, 0);
+    const std::string sprite = "tags." + std::to_string(effectSprite);
+    EXPECT_GE(movie.Int(sprite + ".frameCount"), 10);
+    const std::vector<int> perFrame = movie.PlacementsPerFrame(sprite + ".tags");
+    ASSERT_GE(perFrame.size(), 10u);
+    EXPECT_EQ(perFrame[0], 4);  // W, O, R, D as shapes of their own
+    EXPECT_GE(movie.Find("DefineShape").size(), 4u);
+    // The main timeline places the clip for the effect's 10 frames.
+    const std::vector<int> main = movie.PlacementsPerFrame();
+    EXPECT_EQ(main[0], 1);
+    EXPECT_EQ(movie.Find("RemoveObject").size(), 1u);
+    for (const auto& [where, check] : movie.actions) EXPECT_EQ(check.substr(0, 2), "ok") << where;
+    // The effect timeline was released at the end.
+    EXPECT_FALSE(instance.builtTimeline);
+}
+
+// ---------------------------------------------------------------- player
+
+bool JsonHas(const std::string& json, const std::string& fragment) { return json.find(fragment) != std::string::npos; }
+
+TEST_F(ExportMovieTest, ExportedMoviesPlayWithTheirTracesAndNoWarnings) {
+    const char* configured = std::getenv("TESSEL_SWFPLAY");
+    const fs::path player = configured ? configured : TESSEL_SWFPLAY_DEFAULT;
+    if (!fs::exists(player)) GTEST_SKIP() << "no player at " << player;
+    BuildRichDocument();
+    const fs::path rich = ExportTo("rich.swf", true);
+    movie_->scenes.clear();
+    movie_->movieSound.reset();
+    CScene& only = AddScene("Only");
+    only.totalFrames = 2;
+    only.enterScript = "trace(\"only \" + _currentframe);";
+    only.exitScript = "trace(\"last\"); stop();";
+    const fs::path small = ExportTo("small.swf", false);
+    const auto result = RunCommand(Quote(player) + " --wait 4000 " + Quote(rich) + " " + Quote(small) + " 2>&1");
+    if (result.status == 2 || !JsonHas(result.output, "\"loaded\""))
+        GTEST_SKIP() << "the player could not run: " << result.output;
+    std::istringstream lines(result.output);
+    std::string line;
+    std::vector<std::string> played;
+    while (std::getline(lines, line))
+        if (JsonHas(line, "\"loaded\"")) played.push_back(line);
+    ASSERT_EQ(played.size(), 2u) << result.output;
+    for (const std::string& movie : played) {
+        EXPECT_TRUE(JsonHas(movie, "\"loaded\":true")) << movie;
+        EXPECT_TRUE(JsonHas(movie, "\"problems\":[]")) << movie;
+    }
+    // Scene navigation was rewritten into frame jumps within the one
+    // timeline; the class from the class path works.
+    EXPECT_TRUE(JsonHas(played[0], "\"enter intro\",\"hello world\"")) << played[0];
+    EXPECT_TRUE(JsonHas(played[0], "\"clip loaded\"")) << played[0];
+    EXPECT_TRUE(JsonHas(played[0], "\"exit intro\",\"enter main\"")) << played[0];
+    EXPECT_TRUE(JsonHas(played[1], "\"traces\":[\"only 1\",\"last\"]")) << played[1];
+}
+
+}  // namespace
