@@ -18,50 +18,25 @@
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/swf/export/export_entry.h"
 #include "Tessel/swf/export/export_support.h"
+#include "support/external_tools.h"
 
 namespace {
 
 using namespace export_test;
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
+using test_support::CommandResult;
+using test_support::RunCommand;
 
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const fs::path& path) { return test_support::ShellQuote(path); }
 
 // The parsers' folder in the build tree, installed from the project's
 // package.json on first use; empty when npm cannot provide them.
 fs::path ParserFolder() {
     static const fs::path folder = [] {
-        const fs::path work = TESSEL_EXPORT_READER_WORK;
-        const fs::path source = TESSEL_EXPORT_READER_SOURCE;
-        std::error_code error;
-        fs::create_directories(work, error);
-        for (const char* file : {"package.json", "package-lock.json", "parse.mjs"})
-            fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing, error);
-        if (RunCommand("command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1").status != 0)
-            return fs::path();
-        // One install for all test processes that may run at once.
-        const auto install = RunCommand("cd " + Quote(work) +
-                                        " && flock .install.lock sh -c '[ -d node_modules/avm1-parser ] || "
-                                        "npm install --no-audit --no-fund --silent' 2>&1");
-        if (install.status != 0 || !fs::exists(work / "node_modules" / "swf-parser") ||
-            !fs::exists(work / "node_modules" / "avm1-parser"))
-            return fs::path();
-        return work;
+        const fs::path work = test_support::PrepareNodeTool(TESSEL_EXPORT_READER_SOURCE, TESSEL_EXPORT_READER_WORK,
+                                                            {"package.json", "package-lock.json", "parse.mjs"},
+                                                            "avm1-parser");
+        return !work.empty() && fs::exists(work / "node_modules" / "swf-parser") ? work : fs::path();
     }();
     return folder;
 }
@@ -412,9 +387,8 @@ TEST_F(ExportMovieTest, BigBangOnATextExportsTheBuiltFrames) {
 bool JsonHas(const std::string& json, const std::string& fragment) { return json.find(fragment) != std::string::npos; }
 
 TEST_F(ExportMovieTest, ExportedMoviesPlayWithTheirTracesAndNoWarnings) {
-    const char* configured = std::getenv("TESSEL_SWFPLAY");
-    const fs::path player = configured ? configured : TESSEL_SWFPLAY_DEFAULT;
-    if (!fs::exists(player)) GTEST_SKIP() << "no player at " << player;
+    const fs::path player = test_support::SwfPlayerPath();
+    if (player.empty()) GTEST_SKIP() << "the movie player is not installed";
     BuildRichDocument();
     const fs::path rich = ExportTo("rich.swf", true);
     movie_->scenes.clear();
