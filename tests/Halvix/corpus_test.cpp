@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "halvix_test_util.h"
+#include "support/external_tools.h"
 
 using namespace halvix_test;
 
@@ -282,18 +283,14 @@ struct Checked {
 // package cannot be set up here.
 std::vector<Checked> CheckWithIndependentParser(const std::vector<std::vector<uint8_t>>& blocks, std::string& reason) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("halvix-avm1-check-" + std::to_string(getuid()));
-  fs::create_directories(dir);
-  for (const char* f : {"package.json", "check.mjs"})
-    fs::copy_file(fs::path(HALVIX_AVM1_CHECK_DIR) / f, dir / f, fs::copy_options::overwrite_existing);
-  if (!fs::exists(dir / "node_modules" / "avm1-parser")) {
-    std::string install = "cd '" + dir.string() + "' && npm install --silent --no-audit --no-fund > /dev/null 2>&1";
-    if (std::system(install.c_str()) != 0) {
-      reason = "npm could not install avm1-parser";
-      return {};
-    }
+  const fs::path readers = test_support::NodeReaders();
+  if (readers.empty()) {
+    reason = "node, npm or the avm1-parser package is not available";
+    return {};
   }
-  std::string command = "node '" + (dir / "check.mjs").string() + "'";
+  const fs::path dir = fs::temp_directory_path() / ("halvix-avm1-check-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string command = "node " + test_support::ShellQuote(readers / "check.mjs");
   for (size_t k = 0; k < blocks.size(); ++k) {
     fs::path p = dir / ("block" + std::to_string(k) + ".bin");
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(blocks[k].data()),
@@ -310,6 +307,8 @@ std::vector<Checked> CheckWithIndependentParser(const std::vector<std::vector<ui
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
   pclose(pipe);
+  std::error_code error;
+  fs::remove_all(dir, error);
   std::vector<Checked> result;
   std::istringstream lines(output);
   std::string line;

@@ -32,16 +32,25 @@ std::string ShellQuote(const fs::path& path) {
     return quoted + "'";
 }
 
-fs::path PrepareNodeTool(const fs::path& source, const fs::path& work, std::initializer_list<const char*> files,
-                         const std::string& package) {
-    std::error_code error;
-    fs::create_directories(work, error);
-    for (const char* file : files) fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing, error);
-    if (RunCommand("command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1").status != 0) return {};
-    const CommandResult install = RunCommand("cd " + ShellQuote(work) + " && flock .install.lock sh -c '[ -d node_modules/" +
-                                             package + " ] || npm install --no-audit --no-fund --silent' 2>&1");
-    if (install.status != 0 || !fs::exists(work / "node_modules" / package)) return {};
-    return work;
+fs::path NodeReaders() {
+    static const fs::path folder = [] {
+        const fs::path source = TESSEL_NODE_READERS_SOURCE;
+        const fs::path work = TESSEL_NODE_READERS_WORK;
+        std::error_code error;
+        fs::create_directories(work, error);
+        for (const char* file : {"package.json", "package-lock.json", "parse.mjs", "check.mjs"})
+            fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing, error);
+        if (RunCommand("command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1").status != 0) return fs::path();
+        const auto installed = [&] {
+            return fs::exists(work / "node_modules" / "swf-parser") && fs::exists(work / "node_modules" / "avm1-parser");
+        };
+        const CommandResult install =
+            RunCommand("cd " + ShellQuote(work) +
+                       " && flock .install.lock sh -c '[ -d node_modules/swf-parser ] && [ -d node_modules/avm1-parser ] "
+                       "|| npm install --no-audit --no-fund --silent' 2>&1");
+        return install.status == 0 && installed() ? work : fs::path();
+    }();
+    return folder;
 }
 
 fs::path SwfPlayerPath() {

@@ -5,7 +5,6 @@
 // so tests skip instead of failing on a machine without it.
 
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 
 namespace test_support {
@@ -21,11 +20,11 @@ CommandResult RunCommand(const std::string& command);
 // The path as one shell word.
 std::string ShellQuote(const std::filesystem::path& path);
 
-// Copies the files from source into work and installs work's package.json
-// there (once, under a lock, for all test processes running at once).
-// Returns work when node_modules/<package> is there afterwards, else empty.
-std::filesystem::path PrepareNodeTool(const std::filesystem::path& source, const std::filesystem::path& work,
-                                      std::initializer_list<const char*> files, const std::string& package);
+// The folder of the independent readers (tests/support/node: parse.mjs over
+// swf-parser and avm1-parser, check.mjs over avm1-parser), installed into
+// the build tree on first use, once for all test processes running at once.
+// Empty when node or npm cannot provide them.
+std::filesystem::path NodeReaders();
 
 // The movie player: TESSEL_SWFPLAY when set, else the default the build
 // gives; empty when no such file exists.

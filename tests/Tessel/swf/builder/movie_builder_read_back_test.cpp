@@ -26,13 +26,7 @@ using test_support::RunCommand;
 
 std::string Quote(const fs::path& path) { return test_support::ShellQuote(path); }
 
-// The parser's folder in the build tree, with swf-parser installed from the
-// writer tests' package.json on first use; empty when npm cannot provide it.
-fs::path ParserFolder() {
-    static const fs::path folder = 
-        test_support::PrepareNodeTool(TESSEL_SWF_READER_SOURCE, TESSEL_SWF_READER_WORK, {"package.json", "package-lock.json", "parse.mjs"}, "swf-parser");
-    return folder;
-}
+fs::path ParserFolder() { return test_support::NodeReaders(); }
 
 using Parsed = std::map<std::string, std::string>;
 

@@ -30,13 +30,7 @@ using test_support::RunCommand;
 
 std::string Quote(const fs::path& path) { return test_support::ShellQuote(path); }
 
-// The parser's folder in the build tree, with avm1-parser installed from the
-// project's package files on first use; empty when npm cannot provide it.
-fs::path ParserFolder() {
-    static const fs::path folder = 
-        test_support::PrepareNodeTool(TESSEL_AVM1_CHECK_SOURCE, TESSEL_AVM1_CHECK_WORK, {"package.json", "package-lock.json", "check.mjs"}, "avm1-parser");
-    return folder;
-}
+fs::path ParserFolder() { return test_support::NodeReaders(); }
 
 struct Checked {
     std::vector<int> actions;

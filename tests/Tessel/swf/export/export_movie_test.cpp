@@ -29,17 +29,7 @@ using test_support::RunCommand;
 
 std::string Quote(const fs::path& path) { return test_support::ShellQuote(path); }
 
-// The parsers' folder in the build tree, installed from the project's
-// package.json on first use; empty when npm cannot provide them.
-fs::path ParserFolder() {
-    static const fs::path folder = [] {
-        const fs::path work = test_support::PrepareNodeTool(TESSEL_EXPORT_READER_SOURCE, TESSEL_EXPORT_READER_WORK,
-                                                            {"package.json", "package-lock.json", "parse.mjs"},
-                                                            "avm1-parser");
-        return !work.empty() && fs::exists(work / "node_modules" / "swf-parser") ? work : fs::path();
-    }();
-    return folder;
-}
+fs::path ParserFolder() { return test_support::NodeReaders(); }
 
 // The parsed movie: path -> value in file order, plus the action checks.
 struct ParsedMovie {

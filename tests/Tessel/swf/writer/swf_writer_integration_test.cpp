@@ -27,13 +27,7 @@ using test_support::RunCommand;
 
 std::string Quote(const fs::path& path) { return test_support::ShellQuote(path); }
 
-// The reader's folder in the build tree, with swf-parser installed from the
-// project's package.json on first use; empty when npm cannot provide it.
-fs::path ParserFolder() {
-    static const fs::path folder = 
-        test_support::PrepareNodeTool(TESSEL_SWF_READER_SOURCE, TESSEL_SWF_READER_WORK, {"package.json", "package-lock.json", "parse.mjs"}, "swf-parser");
-    return folder;
-}
+fs::path ParserFolder() { return test_support::NodeReaders(); }
 
 // The parsed movie as path -> value, or an empty map when parsing failed.
 std::map<std::string, std::string> Parse(const fs::path& movie, std::string* errors) {

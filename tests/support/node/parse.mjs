@@ -1,8 +1,8 @@
-// Parses an exported SWF file with the independent swf-parser package and
-// every action block in it with avm1-parser, and prints flat
-// "path = value" lines, one per leaf value, so that a test can look values
-// up by path (for example "tags.3.id = 1"). Byte arrays print as lowercase
-// hex; the numeric kinds of tags print as their names. Each action block
+// Parses an SWF file with the independent swf-parser package and every
+// action block in it with avm1-parser, and prints flat "path = value" lines,
+// one per leaf value, so that a test can look values up by path (for example
+// "tags.3.id = 1"). Byte arrays print as lowercase hex; the numeric kinds of
+// tags, shape records and fill styles print as their names. Each action block
 // (a Uint8Array named "actions") also gets a line
 // "avm1 <path> = ok <action codes>" or "avm1 <path> = bad <problem>".
 // Exit code 1 when the movie cannot be parsed.
@@ -13,8 +13,9 @@ import { parseSwf, swf } from "swf-parser";
 import { Avm1Parser, parseCfg } from "avm1-parser";
 
 // swf-parser 0.14.1 reads the 32-bit CLIPEVENTFLAGS of SWF 6 and later with
-// readFloat32LE, which turns every event flag into 0; the exporter writes
-// no other float, so every float read answers the raw 32-bit value.
+// readFloat32LE, which turns every event flag into 0. The only other float
+// reads are filter and CSMTextSettings values, which we never write, so
+// every float read answers the raw 32-bit value.
 ReadableStream.prototype.readFloat32LE = ReadableStream.prototype.readUint32LE;
 
 const RAW = 256, ERROR = 257, END = 0;
@@ -55,8 +56,11 @@ function checkActions(bytes) {
   return `ok ${codes.join(" ")}`;
 }
 
+// The name of a numeric "type" field, chosen by what holds it.
 function typeName(path, value) {
   if (/(^|\.)tags\.\d+\.type$/.test(path)) return swf.TagType[value] ?? value;
+  if (/\.records\.\d+\.type$/.test(path)) return swf.ShapeRecordType[value] ?? value;
+  if (/\.fill(\.\d+)?\.type$/.test(path)) return swf.FillStyleType[value] ?? value;
   return value;
 }
 
