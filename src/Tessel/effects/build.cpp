@@ -372,9 +372,17 @@ bool BuildForDocument(CInstance& instance) {
     return BuildEffects(instance, context);
 }
 
+void ReleaseForDocument(CInstance& instance) {
+    CSymbolLibrary* symbols = GetDocumentSymbolLibrary();
+    if (symbols && instance.builtTimeline) ReleaseBuiltTimeline(*instance.builtTimeline, *symbols);
+}
+
 }  // namespace
 
-void InstallEffectBuilder() { SetEffectBuildHook(&BuildForDocument); }
+void InstallEffectBuilder() {
+    SetEffectBuildHook(&BuildForDocument);
+    SetEffectReleaseHook(&ReleaseForDocument);
+}
 
 bool BuildEffects(CInstance& instance, const EffectBuildContext& context) {
     try {

@@ -260,10 +260,19 @@ TEST_F(BuildEffectsTest, TheInstanceMemberBuildsThroughTheInstalledEngine) {
     EXPECT_EQ(built.layers[2]->keyFrames[1]->start, 9);
     EXPECT_EQ(built.layers[2]->keyFrames[1]->frameActions->sourceText, "stop();");
 
+    // The member release gives back the counts the build took.
+    const std::int32_t held = symbols_.GetCount(shape_);
+    instance_->ReleaseEffects();
+    EXPECT_FALSE(instance_->builtTimeline);
+    EXPECT_EQ(symbols_.GetCount(shape_), held - 1);
+    instance_->ReleaseEffects();  // nothing left to release
+    EXPECT_EQ(symbols_.GetCount(shape_), held - 1);
+
     // Without a document there is nothing to keep the results in.
     SetDocumentSymbolLibrary(nullptr);
     EXPECT_FALSE(instance_->BuildEffects());
     SetEffectBuildHook(nullptr);
+    SetEffectReleaseHook(nullptr);
 }
 
 TEST_F(BuildEffectsTest, ABackgroundBuildsInItsContentsOwnCoordinatesAndKeepsItsPlacement) {

@@ -23,6 +23,7 @@ constexpr std::uint32_t kGroupTimelineFlag = 0x40000000;
 
 // Installed on the user-interface thread, read on export threads.
 std::atomic<EffectBuildHook> g_effectBuildHook{nullptr};
+std::atomic<EffectReleaseHook> g_effectReleaseHook{nullptr};
 
 void SetCommonLoop(ITSL_Parameters* parameters) {
     if (!parameters) return;
@@ -226,6 +227,14 @@ bool CInstance::BuildEffects() {
     const EffectBuildHook hook = g_effectBuildHook.load();
     if (!hook) return effects.empty();
     return hook(*this);
+}
+
+void SetEffectReleaseHook(EffectReleaseHook hook) { g_effectReleaseHook.store(hook); }
+
+void CInstance::ReleaseEffects() {
+    if (!builtTimeline) return;
+    if (const EffectReleaseHook hook = g_effectReleaseHook.load()) hook(*this);
+    builtTimeline.reset();
 }
 
 CSceneBackground::CSceneBackground() : m_content(std::make_unique<CInstance>()) {}

@@ -60,6 +60,10 @@ public:
     // no effects or the build succeeded; false when it failed, the user
     // stopped it, or no effect engine is installed.
     bool BuildEffects();
+    // Gives back what the built timeline holds (symbol counts, the build's
+    // own elements) by way of the effect engine's release hook, then
+    // deletes it. Nothing happens without a built timeline.
+    void ReleaseEffects();
 
     std::string name;
     // Not owned: the library owns the element.
@@ -95,6 +99,10 @@ HRESULT GetParameterBool(ITSL_Parameters* parameters, const char* key, VARIANT_B
 using EffectBuildHook = bool (*)(CInstance& instance);
 void SetEffectBuildHook(EffectBuildHook hook);
 EffectBuildHook GetEffectBuildHook();
+// The engine's release of what a build gave an instance; called with the
+// built timeline still in place. Null removes it.
+using EffectReleaseHook = void (*)(CInstance& instance);
+void SetEffectReleaseHook(EffectReleaseHook hook);
 
 // A movie clip in group form: one layer with one key frame one frame long,
 // the group flag set and timeline flag 0x40000000.

@@ -535,9 +535,13 @@ void ReleaseEffectTimelines(CMovie* movie) {
     auto release = [](CSceneBase* scene) {
         if (!scene) return;
         for (const auto& instance : scene->instances)
-            if (instance) instance->builtTimeline.reset();
+            if (instance) instance->ReleaseEffects();
     };
-    for (const auto& scene : movie->scenes) release(scene.get());
+    for (const auto& scene : movie->scenes) {
+        release(scene.get());
+        if (scene && scene->background)
+            if (CInstance* content = scene->background->GetContent()) content->ReleaseEffects();
+    }
     for (const auto& scene : movie->bkScenes) release(scene.get());
 }
 

@@ -102,8 +102,9 @@ void ResetTimelineScripts(CTimeline* timeline, bool keepFrameActions);
 // clip of the serialization context's library (buttons keep their frame
 // actions).
 void ResetCompiledScripts(CMovie* movie);
-// Deletes the effect timeline of every instance of every scene and
-// background scene.
+// Releases the effect timeline of every instance of every scene and
+// background scene and of every scene background's content (the effect
+// engine gives back what they hold).
 void ReleaseEffectTimelines(CMovie* movie);
 
 // The "Check Syntax" command: compiles the text as a script of the action

@@ -118,23 +118,6 @@ CActionElement* EnsureActions(std::unique_ptr<CActionElement>& actions, std::uin
     return actions.get();
 }
 
-// Gives back the symbol counts the built effect timelines hold and deletes
-// the timelines, the scene backgrounds' among them.
-void ReleaseExportEffects(CMovie& movie, CSymbolLibrary* symbols) {
-    auto release = [symbols](CInstance* instance) {
-        if (!instance || !instance->builtTimeline) return;
-        if (symbols) ReleaseBuiltTimeline(*instance->builtTimeline, *symbols);
-        instance->builtTimeline.reset();
-    };
-    for (const auto& scene : movie.scenes) {
-        for (const auto& instance : scene->instances) release(instance.get());
-        if (scene->background) release(scene->background->GetContent());
-    }
-    for (const auto& scene : movie.bkScenes)
-        for (const auto& instance : scene->instances) release(instance.get());
-    ReleaseEffectTimelines(&movie);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- texts
@@ -605,7 +588,7 @@ int SwfExportThreadProc(CExportThreadParams* params) {
             result = CDlgProgress::kStopped;
         run.CleanUp();
     }
-    if (movie) ReleaseExportEffects(*movie, document->GetSymbolLibrary());
+    ReleaseEffectTimelines(movie);
     ResetCompiledScripts(movie);
     UninitScriptCompiler();
     if (comInitialized) CoUninitialize();

@@ -319,11 +319,22 @@ TEST_F(ScriptCompilerTest, ReleaseEffectTimelinesOfEveryScene) {
             s->instances.push_back(std::move(instance));
         }
     }
+    scene->background = std::make_unique<CSceneBackground>();
+    scene->background->GetContent()->builtTimeline = std::make_unique<CTimeline>();
     doc.scenes.push_back(std::move(scene));
     doc.bkScenes.push_back(std::move(bkScene));
+    // The engine is asked to give back what each built timeline holds.
+    static int released;
+    released = 0;
+    SetEffectReleaseHook([](CInstance& instance) {
+        if (instance.builtTimeline) ++released;
+    });
     ReleaseEffectTimelines(&doc);
+    SetEffectReleaseHook(nullptr);
+    EXPECT_EQ(released, 5);
     for (CSceneBase* s : {static_cast<CSceneBase*>(doc.scenes[0].get()), static_cast<CSceneBase*>(doc.bkScenes[0].get())})
         for (const auto& instance : s->instances) EXPECT_EQ(instance->builtTimeline, nullptr);
+    EXPECT_EQ(doc.scenes[0]->background->GetContent()->builtTimeline, nullptr);
     ReleaseEffectTimelines(nullptr);
 }
 
