@@ -40,6 +40,7 @@ namespace {
 
 constexpr unsigned kExportingText = 194;
 constexpr unsigned kPreloaderFailedMessage = 461;
+constexpr unsigned kTooManyFramesMessage = 496;
 constexpr const char* kCreateMovieSignal = "CreateMovie";
 constexpr const char* kBuildFailedFormat = "Failed to create preview file: %s";
 constexpr const char* kEventBegin = "//{{TESSEL_EVENT\r\n";
@@ -579,7 +580,12 @@ int SwfExportThreadProc(CExportThreadParams* params) {
         run.AddMovieSound();
         run.AddPreloader();
         run.ConvertScenes();
-        if (!run.CompileScripts()) {
+        if (run.GetFrameOffset() > kMaxExportFrames) {
+            // Background-scene parts longer than their scenes can pass the
+            // entry's count; the header cannot hold more frames.
+            ShowMessage(LoadStringId(kTooManyFramesMessage), MessageBoxType::Error);
+            result = CDlgProgress::kStopped;
+        } else if (!run.CompileScripts()) {
             if (IOutputPane* pane = GetOutputPane()) pane->ShowBar(1);
             if (!AskContinueAfterScriptErrors()) result = CDlgProgress::kStopped;
         }

@@ -68,7 +68,9 @@ bool CSwfMovie::Build(CSwfStream& output, int32_t xmin, int32_t xmax, int32_t ym
     WriteTags(body);
     body.WriteTag(SwfTagCode::End, 0, nullptr);
 
-    bool ok = std::all_of(m_tags.begin(), m_tags.end(), [](const auto& tag) { return tag->IsComplete(); });
+    // The header holds 16 bits of frame count: a longer movie cannot be written.
+    bool ok = m_frameCount <= 0xFFFF &&
+              std::all_of(m_tags.begin(), m_tags.end(), [](const auto& tag) { return tag->IsComplete(); });
     const auto size = static_cast<uint32_t>(body.GetSize());
     m_body.assign(size, 0);
     if (size) body.CopyTo(m_body.data());

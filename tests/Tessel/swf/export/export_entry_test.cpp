@@ -5,6 +5,7 @@
 
 #include "Tessel/model/document/template_info.h"
 #include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/sound_element.h"
 #include "Tessel/swf/export/export_support.h"
 
 namespace {
@@ -184,6 +185,27 @@ TEST_F(ExportEntryTest, TheExportThreadWritesTheMovieAndEndsWithOk) {
         EXPECT_TRUE(Leftovers(folder_, {"movie.swf"}).empty());
     }
     EXPECT_TRUE(sink_.messages.empty());
+}
+
+// The scene's stored length can be short of what its background scene
+// holds; the thread counts the frames it actually made before writing.
+TEST_F(ExportEntryTest, AMainTimelineLongerThanAnSwfHoldsIsRefusedByTheThread) {
+    WriteFile(target_, "OLD");
+    auto* bk = new CBkScene();
+    movie_->bkScenes.emplace_back(bk);
+    auto sound = std::make_unique<CSceneSound>();
+    sound->soundInfo->sound = Keep(std::make_unique<CSoundElement>(), "late");
+    sound->startFrame = 69999;
+    sound->frameCount = 1;
+    bk->sounds.push_back(std::move(sound));
+    Scene().usedBkScenes = {bk, nullptr};
+    Scene().totalFrames = 10;
+    EXPECT_FALSE(ExportSwfMovie(nullptr, target_.c_str(), 0, 0));
+    EXPECT_EQ(ReadFile(target_), "OLD");
+    EXPECT_EQ(events_.back(), "end 2");
+    ASSERT_EQ(sink_.messages.size(), 1u);
+    EXPECT_EQ(sink_.messages[0], "Total frame number exceeds 65535!");
+    EXPECT_TRUE(Leftovers(folder_, {"movie.swf"}).empty());
 }
 
 TEST_F(ExportEntryTest, CancelWhileTheFileIsWrittenKeepsThePreviousFile) {

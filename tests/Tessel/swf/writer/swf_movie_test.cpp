@@ -120,6 +120,15 @@ TEST(SwfMovie, FrameCountIsTheNumberOfShowFrames) {
     EXPECT_EQ(bytes[8 + kFrame.size() + 3], 0);
 }
 
+TEST(SwfMovie, MoreFramesThanTheHeaderHoldsFailTheBuild) {
+    for (int frames : {0xFFFF, 0x10000}) {
+        CSwfMovie movie;
+        for (int i = 0; i < frames; ++i) movie.AddTag(std::make_unique<CSwfShowFrameTag>());
+        CSwfStream output;
+        EXPECT_EQ(movie.Build(output, 0, 100, 0, 100, 12.0f, 5, false), frames <= 0xFFFF) << frames;
+    }
+}
+
 TEST(SwfMovie, ProgressClimbsFromNinetyAndStaysSilentWithoutTheName) {
     {
         ProgressRecorder recorder;
