@@ -5,7 +5,7 @@
 #include "Tessel/effects/conversion.h"
 #include "Tessel/effects/rich_text_element.h"
 #include "Tessel/effects/text_decoration.h"
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"

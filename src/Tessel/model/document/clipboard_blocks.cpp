@@ -1,6 +1,6 @@
 #include "Tessel/model/document/clipboard_blocks.h"
 
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
@@ -55,7 +55,7 @@ HRESULT ReadElementBlock(IStream* stream, PastedElementList& pasted) {
 HRESULT SaveSceneToBlock(const CSceneBase& scene, ClipboardBlock& out) {
     ComPtr<IStream> stream = NewStream();
     if (!stream) return E_OUTOFMEMORY;
-    CDocStreamIO io(stream.Get());
+    CStreamIO io(stream.Get());
     HRESULT hr = io.WriteDWord(scene.IsMainScene() ? 0 : 1);
     if (FAILED(hr)) return hr;
     std::vector<CElement*> direct, elements;
@@ -73,7 +73,7 @@ HRESULT ReadSceneBlock(const ClipboardBlock& block, std::unique_ptr<CSceneBase>&
     CLendingLibrary temporary;
     CContextLibraryScope scope(&temporary);
     std::uint32_t kind = 0;
-    HRESULT hr = CDocStreamIO(stream.Get()).ReadDWord(kind);
+    HRESULT hr = CStreamIO(stream.Get()).ReadDWord(kind);
     if (FAILED(hr)) return hr;
     PastedElementList read;
     hr = ReadElementBlock(stream.Get(), read);
@@ -99,7 +99,7 @@ HRESULT CopyInstancesToBlock(const std::vector<CInstance*>& instances, Clipboard
     std::vector<CElement*> elements;
     for (const CInstance* instance : instances) AddElementWithDependencies(instance->element, elements);
     HRESULT hr = WriteElementBlock(stream.Get(), elements);
-    if (SUCCEEDED(hr)) hr = CDocStreamIO(stream.Get()).WriteWord(static_cast<std::uint16_t>(instances.size()));
+    if (SUCCEEDED(hr)) hr = CStreamIO(stream.Get()).WriteWord(static_cast<std::uint16_t>(instances.size()));
     CLendingLibrary temporary;
     for (CElement* element : elements) temporary.Lend(element);
     CContextLibraryScope scope(&temporary);
@@ -120,7 +120,7 @@ HRESULT ReadInstancesBlock(const ClipboardBlock& block, std::int32_t dx, std::in
     AddPastedElementsToLibrary(read, &temporary);
     std::vector<std::unique_ptr<CInstance>> loaded;
     std::uint16_t count = 0;
-    hr = CDocStreamIO(stream.Get()).ReadWord(count);
+    hr = CStreamIO(stream.Get()).ReadWord(count);
     for (std::uint16_t i = 0; SUCCEEDED(hr) && i < count; ++i) {
         auto instance = std::make_unique<CInstance>();
         hr = instance->Load(stream.Get(), &temporary);

@@ -12,7 +12,7 @@
 
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/message_sink.h"
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/document/element_block.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/progress.h"
@@ -83,14 +83,14 @@ HRESULT WriteWordStream(IStorage* storage, const std::string& name, std::uint16_
     ComPtr<IStream> stream;
     HRESULT hr = CreateStream(storage, name, stream);
     if (FAILED(hr)) return hr;
-    return CDocStreamIO(stream.Get()).WriteWord(value);
+    return CStreamIO(stream.Get()).WriteWord(value);
 }
 
 HRESULT ReadWordStream(IStorage* storage, const std::string& name, std::uint16_t& value) {
     ComPtr<IStream> stream;
     HRESULT hr = OpenStream(storage, name, stream);
     if (FAILED(hr)) return hr;
-    return CDocStreamIO(stream.Get()).ReadWord(value);
+    return CStreamIO(stream.Get()).ReadWord(value);
 }
 
 std::string SymbolStreamName(std::size_t number) { return "S" + std::to_string(number); }
@@ -250,7 +250,7 @@ HRESULT CTesselDoc::SaveToStorage(IStorage* root) {
             ComPtr<IStream> index;
             hr = CreateStream(lib.Get(), "Index", index);
             if (FAILED(hr)) return hr;
-            CDocStreamIO io(index.Get());
+            CStreamIO io(index.Get());
             hr = io.WriteWord(kIndexFormat);
             if (SUCCEEDED(hr)) hr = io.WriteDWord(static_cast<std::uint32_t>(symbols.size()));
             for (std::size_t i = 0; SUCCEEDED(hr) && i < symbols.size(); ++i)
@@ -262,7 +262,7 @@ HRESULT CTesselDoc::SaveToStorage(IStorage* root) {
             symbols[i]->Save(writer);
             ComPtr<IStream> stream;
             hr = CreateStream(lib.Get(), SymbolStreamName(i + 1), stream);
-            if (SUCCEEDED(hr)) hr = CDocStreamIO(stream.Get()).WriteWord(static_cast<std::uint16_t>(symbols[i]->typeCode));
+            if (SUCCEEDED(hr)) hr = CStreamIO(stream.Get()).WriteWord(static_cast<std::uint16_t>(symbols[i]->typeCode));
             if (SUCCEEDED(hr)) hr = WriteBytesToStream(stream.Get(), writer);
             if (FAILED(hr)) return hr;
             SetProgress(static_cast<int>((i + 1) * 70 / symbols.size()));
@@ -377,7 +377,7 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, Loa
         ComPtr<IStream> index;
         hr = OpenStream(lib.Get(), "Index", index);
         if (FAILED(hr)) return hr;
-        CDocStreamIO io(index.Get());
+        CStreamIO io(index.Get());
         std::uint16_t format = 0;
         std::uint32_t count = 0;
         hr = io.ReadWord(format);
@@ -405,7 +405,7 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, Loa
         hr = OpenStream(lib.Get(), names[i], stream);
         if (FAILED(hr)) return hr;
         std::uint16_t type = 0;
-        hr = CDocStreamIO(stream.Get()).ReadWord(type);
+        hr = CStreamIO(stream.Get()).ReadWord(type);
         if (FAILED(hr)) return hr;
         CByteReader reader;
         hr = ReadBytesFromStream(stream.Get(), reader);

@@ -2,7 +2,7 @@
 
 #include "Quorvel/Quorvel.h"
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
 #include "platform/com/category_instance.h"
@@ -112,7 +112,7 @@ void CEffectInstance::InitDefaultLength(std::int32_t parts) {
 }
 
 HRESULT CEffectInstance::Save(IStream* stream, std::int32_t flag) const {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     HRESULT hr = io.WriteWord(kVersion);
     if (FAILED(hr)) return hr;
     hr = io.WriteBytes(&clsid, sizeof clsid);
@@ -128,7 +128,7 @@ HRESULT CEffectInstance::Save(IStream* stream, std::int32_t flag) const {
 
 HRESULT CEffectInstance::Load(IStream* stream, CLibrary* library) {
     CContextLibraryScope scope(library);
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     std::uint16_t version = 0;
     HRESULT hr = io.ReadWord(version);
     if (FAILED(hr)) return hr;

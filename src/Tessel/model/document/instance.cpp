@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/document/stage_hooks.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/key_frame.h"
@@ -72,7 +72,7 @@ HRESULT CInstance::Save(IStream* stream, std::int32_t flag) const {
     writer.WriteBool(visible);
     HRESULT hr = WriteBytesToStream(stream, writer);
     if (FAILED(hr)) return hr;
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     hr = io.WriteDWord(static_cast<std::uint32_t>(effects.size()));
     if (FAILED(hr)) return hr;
     for (const auto& effect : effects) {
@@ -110,7 +110,7 @@ HRESULT CInstance::Load(IStream* stream, CLibrary* library) {
     } catch (const CByteReadError&) {
         return E_FAIL;
     }
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     std::uint32_t count = 0;
     hr = io.ReadDWord(count);
     if (FAILED(hr)) return hr;
@@ -367,7 +367,7 @@ CMatrix CSceneBackground::ComputeMatrix(std::int32_t movieWidth, std::int32_t mo
 }
 
 HRESULT CSceneBackground::Save(IStream* stream) const {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     HRESULT hr = io.WriteWord(kVersion);
     if (FAILED(hr)) return hr;
     hr = io.WriteInt(mode);
@@ -377,7 +377,7 @@ HRESULT CSceneBackground::Save(IStream* stream) const {
 }
 
 HRESULT CSceneBackground::Load(IStream* stream, CLibrary* library) {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     std::uint16_t version = 0;
     HRESULT hr = io.ReadWord(version);
     if (FAILED(hr)) return hr;

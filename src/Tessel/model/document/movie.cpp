@@ -5,7 +5,7 @@
 
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/progress.h"
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
@@ -33,13 +33,13 @@ void ReportListProgress(std::size_t done, std::size_t count) {
     SetProgress(static_cast<int>(70u + (30u * static_cast<unsigned>(done)) / static_cast<unsigned>(count)));
 }
 
-HRESULT WriteGuides(CDocStreamIO& io, const std::vector<std::int32_t>& guides) {
+HRESULT WriteGuides(CStreamIO& io, const std::vector<std::int32_t>& guides) {
     HRESULT hr = io.WriteDWord(static_cast<std::uint32_t>(guides.size()));
     for (std::size_t i = 0; SUCCEEDED(hr) && i < guides.size(); ++i) hr = io.WriteInt(guides[i]);
     return hr;
 }
 
-HRESULT ReadGuides(CDocStreamIO& io, std::vector<std::int32_t>& guides) {
+HRESULT ReadGuides(CStreamIO& io, std::vector<std::int32_t>& guides) {
     std::uint32_t count = 0;
     HRESULT hr = io.ReadDWord(count);
     if (FAILED(hr)) return hr;
@@ -113,7 +113,7 @@ CSceneSound::CSceneSound() : soundInfo(std::make_unique<CSoundInfo>()) { soundIn
 CSceneSound::~CSceneSound() = default;
 
 HRESULT CSceneSound::Save(IStream* stream) const {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     HRESULT hr = io.WriteWord(kVersion);
     if (SUCCEEDED(hr)) hr = io.WriteString(name);
     if (SUCCEEDED(hr)) hr = io.WriteInt(startFrame);
@@ -123,7 +123,7 @@ HRESULT CSceneSound::Save(IStream* stream) const {
 }
 
 HRESULT CSceneSound::Load(IStream* stream) {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     std::uint16_t version = 0;
     HRESULT hr = io.ReadWord(version);
     if (FAILED(hr)) return hr;
@@ -149,7 +149,7 @@ CMovieSound::CMovieSound() : soundInfo(std::make_unique<CSoundInfo>()) {
 CMovieSound::~CMovieSound() = default;
 
 HRESULT CMovieSound::Save(IStream* stream) const {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     HRESULT hr = io.WriteWord(kVersion);
     if (SUCCEEDED(hr)) hr = io.WriteString(text1);
     if (SUCCEEDED(hr)) hr = io.WriteString(text2);
@@ -159,7 +159,7 @@ HRESULT CMovieSound::Save(IStream* stream) const {
 }
 
 HRESULT CMovieSound::Load(IStream* stream) {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     std::uint16_t version = 0;
     HRESULT hr = io.ReadWord(version);
     if (FAILED(hr)) return hr;
@@ -210,7 +210,7 @@ std::int32_t CSceneBase::ContentFrameCount() const {
 }
 
 HRESULT CSceneBase::SaveContent(IStream* stream, CLibrary*) const {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     HRESULT hr = io.WriteDWord(static_cast<std::uint32_t>(instances.size()));
     for (std::size_t i = 0; SUCCEEDED(hr) && i < instances.size(); ++i) hr = instances[i]->Save(stream, 0);
     if (SUCCEEDED(hr)) hr = io.WriteDWord(static_cast<std::uint32_t>(sounds.size()));
@@ -220,7 +220,7 @@ HRESULT CSceneBase::SaveContent(IStream* stream, CLibrary*) const {
 }
 
 HRESULT CSceneBase::LoadContent(IStream* stream, CLibrary* context) {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     std::uint32_t count = 0;
     HRESULT hr = io.ReadDWord(count);
     if (FAILED(hr)) return hr;
@@ -267,7 +267,7 @@ void CScene::CollectSymbols(std::vector<CElement*>& list) const {
 }
 
 HRESULT CScene::Save(IStream* stream, CLibrary* context) const {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     const CMovie* owner = movie ? movie : GetDocumentMovie();
     HRESULT hr = io.WriteWord(kVersion);
     if (SUCCEEDED(hr)) hr = io.WriteDWord(static_cast<std::uint32_t>(usedBkScenes.size()));
@@ -295,7 +295,7 @@ HRESULT CScene::Save(IStream* stream, CLibrary* context) const {
 
 HRESULT CScene::Load(IStream* stream, CLibrary* context) {
     CContextLibraryScope scope(context);
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     std::uint16_t version = 0;
     HRESULT hr = io.ReadWord(version);
     if (FAILED(hr)) return hr;
@@ -356,7 +356,7 @@ CBkScene::CBkScene() : CSceneBase(kBackgroundKind) {}
 std::int32_t CBkScene::GetFrameCount(bool) const { return ContentFrameCount(); }
 
 HRESULT CBkScene::Save(IStream* stream, CLibrary* context) const {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     HRESULT hr = io.WriteWord(kVersion);
     if (SUCCEEDED(hr)) hr = WriteGuides(io, horizontalGuides);
     if (SUCCEEDED(hr)) hr = WriteGuides(io, verticalGuides);
@@ -367,7 +367,7 @@ HRESULT CBkScene::Save(IStream* stream, CLibrary* context) const {
 
 HRESULT CBkScene::Load(IStream* stream, CLibrary* context) {
     CContextLibraryScope scope(context);
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     std::uint16_t version = 0;
     HRESULT hr = io.ReadWord(version);
     if (FAILED(hr)) return hr;
@@ -516,7 +516,7 @@ HRESULT CMovie::Save(IStorage* main, CLibrary* context) const {
     const std::u16string propName = ElementName("Prop");
     hr = main->CreateStream(Wide(propName), kCreateMode, 0, 0, prop.Receive());
     if (FAILED(hr)) return hr;
-    CDocStreamIO io(prop.Get());
+    CStreamIO io(prop.Get());
     hr = io.WriteWord(kPropVersion);
     if (SUCCEEDED(hr)) hr = io.WriteInt(width);
     if (SUCCEEDED(hr)) hr = io.WriteInt(height);
@@ -539,7 +539,7 @@ HRESULT CMovie::Load(IStorage* main, CLibrary* context) {
         const std::u16string propName = ElementName("Prop");
         HRESULT hr = main->OpenStream(Wide(propName), nullptr, kOpenMode, 0, prop.Receive());
         if (FAILED(hr)) return hr;
-        CDocStreamIO io(prop.Get());
+        CStreamIO io(prop.Get());
         std::uint16_t version = 0;
         hr = io.ReadWord(version);
         if (FAILED(hr)) return hr;

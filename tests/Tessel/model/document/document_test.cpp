@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "Tessel/model/commands/message_sink.h"
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/progress.h"

@@ -1,6 +1,6 @@
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/effect_list.h"
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 
 #include <cstring>
 

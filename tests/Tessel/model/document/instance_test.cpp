@@ -1,6 +1,6 @@
 #include "Tessel/model/document/instance.h"
 
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
@@ -41,7 +41,7 @@ std::vector<std::uint8_t> OldRecord(std::int16_t version, std::uint16_t characte
     ComPtr<IStream> stream;
     CreateMemoryStream(stream.Receive());
     WriteBytesToStream(stream.Get(), writer);
-    CDocStreamIO(stream.Get()).WriteDWord(0);
+    CStreamIO(stream.Get()).WriteDWord(0);
     auto parameters = model_test::ModelTest::Contents(parameterSet);
     stream->Write(parameters.data(), static_cast<ULONG>(parameters.size()), nullptr);
     return model_test::ModelTest::Contents(stream.Get());

@@ -5,7 +5,7 @@
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/signals.h"
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/sound_info.h"

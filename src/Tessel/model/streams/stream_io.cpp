@@ -1,25 +1,26 @@
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 
+#include <array>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
 #include "Tessel/model/values/byte_stream.h"
 
-CDocStreamIO::CDocStreamIO(IStream* stream) : m_stream(stream) {
+CStreamIO::CStreamIO(IStream* stream) : m_stream(stream) {
     if (m_stream) m_stream->AddRef();
 }
 
-CDocStreamIO::~CDocStreamIO() {
+CStreamIO::~CStreamIO() {
     if (m_stream) m_stream->Release();
 }
 
-HRESULT CDocStreamIO::ReadBytes(void* buffer, std::uint32_t n) {
+HRESULT CStreamIO::ReadBytes(void* buffer, std::uint32_t n) {
     if (!m_stream) return E_POINTER;
     return ReadExact(m_stream, buffer, n);
 }
 
-HRESULT CDocStreamIO::WriteBytes(const void* buffer, std::uint32_t n) {
+HRESULT CStreamIO::WriteBytes(const void* buffer, std::uint32_t n) {
     if (!m_stream) return E_POINTER;
     return WriteExact(m_stream, buffer, n);
 }
@@ -27,7 +28,7 @@ HRESULT CDocStreamIO::WriteBytes(const void* buffer, std::uint32_t n) {
 namespace {
 
 template <typename T>
-HRESULT ReadLittle(CDocStreamIO& io, T& value) {
+HRESULT ReadLittle(CStreamIO& io, T& value) {
     std::uint8_t bytes[sizeof(T)];
     HRESULT hr = io.ReadBytes(bytes, sizeof(T));
     if (FAILED(hr)) return hr;
@@ -43,7 +44,7 @@ HRESULT ReadLittle(CDocStreamIO& io, T& value) {
 }
 
 template <typename T>
-HRESULT WriteLittle(CDocStreamIO& io, T value) {
+HRESULT WriteLittle(CStreamIO& io, T value) {
     std::uint64_t bits;
     if constexpr (sizeof(T) == 4 && std::is_floating_point_v<T>) {
         std::uint32_t word;
@@ -59,25 +60,60 @@ HRESULT WriteLittle(CDocStreamIO& io, T value) {
 
 }  // namespace
 
-HRESULT CDocStreamIO::ReadWord(std::uint16_t& value) { return ReadLittle(*this, value); }
-HRESULT CDocStreamIO::WriteWord(std::uint16_t value) { return WriteLittle(*this, value); }
-HRESULT CDocStreamIO::ReadDWord(std::uint32_t& value) { return ReadLittle(*this, value); }
-HRESULT CDocStreamIO::WriteDWord(std::uint32_t value) { return WriteLittle(*this, value); }
-HRESULT CDocStreamIO::ReadInt(std::int32_t& value) { return ReadLittle(*this, value); }
-HRESULT CDocStreamIO::WriteInt(std::int32_t value) { return WriteLittle(*this, value); }
-HRESULT CDocStreamIO::ReadByte(std::uint8_t& value) { return ReadBytes(&value, 1); }
-HRESULT CDocStreamIO::WriteByte(std::uint8_t value) { return WriteBytes(&value, 1); }
-HRESULT CDocStreamIO::ReadFloat(float& value) { return ReadLittle(*this, value); }
-HRESULT CDocStreamIO::WriteFloat(float value) { return WriteLittle(*this, value); }
+HRESULT CStreamIO::ReadWord(std::uint16_t& value) { return ReadLittle(*this, value); }
+HRESULT CStreamIO::WriteWord(std::uint16_t value) { return WriteLittle(*this, value); }
+HRESULT CStreamIO::ReadDWord(std::uint32_t& value) { return ReadLittle(*this, value); }
+HRESULT CStreamIO::WriteDWord(std::uint32_t value) { return WriteLittle(*this, value); }
+HRESULT CStreamIO::ReadInt(std::int32_t& value) { return ReadLittle(*this, value); }
+HRESULT CStreamIO::WriteInt(std::int32_t value) { return WriteLittle(*this, value); }
+HRESULT CStreamIO::ReadByte(std::uint8_t& value) { return ReadBytes(&value, 1); }
+HRESULT CStreamIO::WriteByte(std::uint8_t value) { return WriteBytes(&value, 1); }
+HRESULT CStreamIO::ReadFloat(float& value) { return ReadLittle(*this, value); }
+HRESULT CStreamIO::WriteFloat(float value) { return WriteLittle(*this, value); }
 
-HRESULT CDocStreamIO::WriteString(const std::string& text) {
+HRESULT CStreamIO::ReadGuid(GUID& value) {
+    std::array<std::uint8_t, kGuidBytes> bytes{};
+    const HRESULT hr = ReadBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    if (FAILED(hr)) return hr;
+    const auto guid = GuidFromBytes(bytes);
+    if (!guid) return E_FAIL;
+    value = *guid;
+    return S_OK;
+}
+
+HRESULT CStreamIO::WriteGuid(const GUID& value) {
+    const auto bytes = GuidToBytes(value);
+    return WriteBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+HRESULT CStreamIO::LoadObject(IUnknown* object, void* loadContext) {
+    if (!object) return E_POINTER;
+    if (!m_stream) return E_POINTER;
+    ComPtr<ITSL_PersistStream> persist;
+    const HRESULT hr = object->QueryInterface(ITSL_PersistStream::iid, persist.ReceiveVoid());
+    if (FAILED(hr)) return hr;
+    if (!persist) return E_NOINTERFACE;
+    return persist->Load(m_stream, loadContext);
+}
+
+HRESULT CStreamIO::SaveObject(IUnknown* object, LONG flag) {
+    if (!object) return E_POINTER;
+    if (!m_stream) return E_POINTER;
+    ComPtr<ITSL_PersistStream> persist;
+    const HRESULT hr = object->QueryInterface(ITSL_PersistStream::iid, persist.ReceiveVoid());
+    if (FAILED(hr)) return hr;
+    if (!persist) return E_NOINTERFACE;
+    return persist->Save(m_stream, flag);
+}
+
+HRESULT CStreamIO::WriteString(const std::string& text) {
     if (text.size() > 0xFFFFFFFFu) return E_INVALIDARG;
     HRESULT hr = WriteDWord(static_cast<std::uint32_t>(text.size()));
     if (FAILED(hr)) return hr;
     return WriteBytes(text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
-HRESULT CDocStreamIO::ReadString(std::string& text) {
+HRESULT CStreamIO::ReadString(std::string& text) {
     std::uint32_t count = 0;
     HRESULT hr = ReadDWord(count);
     if (FAILED(hr)) {
@@ -94,7 +130,7 @@ HRESULT CDocStreamIO::ReadString(std::string& text) {
     return hr;
 }
 
-std::uint64_t CDocStreamIO::GetRemaining() const {
+std::uint64_t CStreamIO::GetRemaining() const {
     if (!m_stream) return 0;
     ULARGE_INTEGER position;
     LARGE_INTEGER zero;
@@ -105,7 +141,7 @@ std::uint64_t CDocStreamIO::GetRemaining() const {
 }
 
 HRESULT WriteBytesToStream(IStream* stream, const CByteWriter& writer) {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     const std::size_t size = writer.GetSize();
     if (size > 0xFFFFFFFFu) return E_FAIL;
     std::vector<std::uint8_t> bytes(size);
@@ -116,7 +152,7 @@ HRESULT WriteBytesToStream(IStream* stream, const CByteWriter& writer) {
 }
 
 HRESULT ReadBytesFromStream(IStream* stream, CByteReader& reader) {
-    CDocStreamIO io(stream);
+    CStreamIO io(stream);
     std::uint32_t count = 0;
     HRESULT hr = io.ReadDWord(count);
     if (FAILED(hr)) return hr;

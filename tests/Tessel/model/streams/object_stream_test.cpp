@@ -1,4 +1,4 @@
-#include "Tessel/editor/stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ public:
     int refs = 0;
 };
 
-TEST(CStreamIO, HoldsAReferenceWhileItLives) {
+TEST(StreamIO, HoldsAReferenceWhileItLives) {
     ScriptedStream stream;
     {
         CStreamIO io(&stream);
@@ -57,11 +57,11 @@ TEST(CStreamIO, HoldsAReferenceWhileItLives) {
     EXPECT_EQ(stream.refs, 0);
     CStreamIO none(nullptr);
     uint16_t w = 0;
-    EXPECT_EQ(none.ReadWord(&w), E_FAIL);
-    EXPECT_EQ(none.WriteWord(1), E_FAIL);
+    EXPECT_EQ(none.ReadWord(w), E_POINTER);
+    EXPECT_EQ(none.WriteWord(1), E_POINTER);
 }
 
-TEST(CStreamIO, FixedSizeValuesAreLittleEndianAndRoundTrip) {
+TEST(StreamIO, GuidsAndValuesAreLittleEndianAndRoundTrip) {
     IStream* memory = nullptr;
     ASSERT_EQ(CreateMemoryStream(&memory), S_OK);
     {
@@ -70,7 +70,7 @@ TEST(CStreamIO, FixedSizeValuesAreLittleEndianAndRoundTrip) {
         const GUID g = MakeGuid("{21507B80-457A-480D-A99B-AA760FC0E164}");
         EXPECT_EQ(io.WriteWord(0x1234), S_OK);
         EXPECT_EQ(io.WriteDWord(0x89ABCDEFu), S_OK);
-        EXPECT_EQ(io.WriteByte(&b), S_OK);
+        EXPECT_EQ(io.WriteByte(b), S_OK);
         EXPECT_EQ(io.WriteGuid(g), S_OK);
         EXPECT_EQ(io.WriteBytes("xyz", 3), S_OK);
         LARGE_INTEGER zero;
@@ -85,39 +85,19 @@ TEST(CStreamIO, FixedSizeValuesAreLittleEndianAndRoundTrip) {
         uint8_t b2 = 0;
         GUID g2{};
         char text[3] = {};
-        EXPECT_EQ(io.ReadWord(&w), S_OK);
-        EXPECT_EQ(io.ReadDWord(&d), S_OK);
-        EXPECT_EQ(io.ReadByte(&b2), S_OK);
-        EXPECT_EQ(io.ReadGuid(&g2), S_OK);
+        EXPECT_EQ(io.ReadWord(w), S_OK);
+        EXPECT_EQ(io.ReadDWord(d), S_OK);
+        EXPECT_EQ(io.ReadByte(b2), S_OK);
+        EXPECT_EQ(io.ReadGuid(g2), S_OK);
         EXPECT_EQ(io.ReadBytes(text, 3), S_OK);
         EXPECT_EQ(w, 0x1234);
         EXPECT_EQ(d, 0x89ABCDEFu);
         EXPECT_EQ(b2, 0xAB);
         EXPECT_EQ(g2, g);
         EXPECT_EQ(std::string(text, 3), "xyz");
-        EXPECT_EQ(io.ReadByte(&b2), E_FAIL);  // at the end
+        EXPECT_EQ(io.ReadByte(b2), E_FAIL);  // at the end
     }
     memory->Release();
-}
-
-TEST(CStreamIO, ShortTransfersFailAndOnlyTheMovedCountDecides) {
-    ScriptedStream stream;
-    stream.data = {0x01};
-    CStreamIO io(&stream);
-    uint16_t w = 0x7777;
-    EXPECT_EQ(io.ReadWord(&w), E_FAIL);  // a stream that ends after one byte
-    EXPECT_EQ(w, 0x7777);
-
-    stream.limit = 3;
-    EXPECT_EQ(io.WriteDWord(1), E_FAIL);
-    EXPECT_EQ(io.WriteWord(1), S_OK);
-    // A failing call that moved the full size still counts as success for
-    // fixed sizes; the block operations return the stream's error.
-    stream.result = STG_E_WRITEFAULT;
-    EXPECT_EQ(io.WriteWord(2), S_OK);
-    EXPECT_EQ(io.WriteBytes("ab", 2), STG_E_WRITEFAULT);
-    stream.result = S_OK;
-    EXPECT_EQ(io.WriteBytes("abcd", 4), E_FAIL);
 }
 
 // An object with or without the object model's persistence interface.
@@ -166,7 +146,7 @@ public:
     LONG flag = -1;
 };
 
-TEST(CStreamIO, ObjectsPersistThroughTheirInterfaceWhichIsReleasedAgain) {
+TEST(StreamIO, ObjectsPersistThroughTheirInterfaceWhichIsReleasedAgain) {
     ScriptedStream stream;
     CStreamIO io(&stream);
     FakeObject object(true);
@@ -186,10 +166,12 @@ TEST(CStreamIO, ObjectsPersistThroughTheirInterfaceWhichIsReleasedAgain) {
     EXPECT_EQ(io.LoadObject(&plain, nullptr), E_NOINTERFACE);
     EXPECT_TRUE(stream.data.empty());  // nothing written
     EXPECT_EQ(io.SaveObject(nullptr, 0), E_POINTER);
+    CStreamIO none(nullptr);
+    EXPECT_EQ(none.SaveObject(&object, 0), E_POINTER);
 }
 
 // The object model's own objects, framed by values the helper writes itself.
-TEST(CStreamIO, ObjectModelObjectsRoundTripBetweenValues) {
+TEST(StreamIO, ObjectModelObjectsRoundTripBetweenValues) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     ASSERT_EQ(RegisterTesselComClasses(), S_OK);
     {
@@ -210,9 +192,9 @@ TEST(CStreamIO, ObjectModelObjectsRoundTripBetweenValues) {
         CStreamIO io(stream.Get());
         uint32_t head = 0;
         uint16_t tail = 0;
-        EXPECT_EQ(io.ReadDWord(&head), S_OK);
+        EXPECT_EQ(io.ReadDWord(head), S_OK);
         EXPECT_EQ(io.LoadObject(loaded.Get(), nullptr), S_OK);
-        EXPECT_EQ(io.ReadWord(&tail), S_OK);
+        EXPECT_EQ(io.ReadWord(tail), S_OK);
         EXPECT_EQ(head, 0xA1B2C3D4u);
         EXPECT_EQ(tail, 0x7E57);
         double a = 0, b = 0, c = 0, d = 0, tx = 0, ty = 0;

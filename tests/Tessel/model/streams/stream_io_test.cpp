@@ -1,4 +1,4 @@
-#include "Tessel/model/document/doc_stream_io.h"
+#include "Tessel/model/streams/stream_io.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ std::vector<std::uint8_t> Contents(IStream* stream) {
 
 TEST(StreamIO, ValuesAreLittleEndianAndRoundTrip) {
     ComPtr<IStream> stream = NewStream();
-    CDocStreamIO io(stream.Get());
+    CStreamIO io(stream.Get());
     ASSERT_EQ(io.WriteWord(0x565A), S_OK);
     ASSERT_EQ(io.WriteDWord(0x01020304), S_OK);
     ASSERT_EQ(io.WriteInt(-2), S_OK);
@@ -60,7 +60,7 @@ TEST(StreamIO, ValuesAreLittleEndianAndRoundTrip) {
 
 TEST(StreamIO, ShortReadsFailAndEmptyTheString) {
     ComPtr<IStream> stream = NewStream();
-    CDocStreamIO io(stream.Get());
+    CStreamIO io(stream.Get());
     io.WriteDWord(10);
     io.WriteBytes("abc", 3);
     Rewind(stream.Get());
@@ -70,14 +70,14 @@ TEST(StreamIO, ShortReadsFailAndEmptyTheString) {
 
     // A count far beyond the stream fails without trying to allocate it.
     stream = NewStream();
-    CDocStreamIO huge(stream.Get());
+    CStreamIO huge(stream.Get());
     huge.WriteDWord(0xFFFFFFF0u);
     Rewind(stream.Get());
     text = "old";
     EXPECT_EQ(huge.ReadString(text), E_FAIL);
     EXPECT_EQ(text, "");
     std::uint8_t byte;
-    EXPECT_EQ(CDocStreamIO(nullptr).ReadByte(byte), E_POINTER);
+    EXPECT_EQ(CStreamIO(nullptr).ReadByte(byte), E_POINTER);
 }
 
 TEST(StreamIO, ByteImagesTravelCounted) {
@@ -94,7 +94,7 @@ TEST(StreamIO, ByteImagesTravelCounted) {
 
     // A count larger than the stream holds.
     ComPtr<IStream> bad = NewStream();
-    CDocStreamIO io(bad.Get());
+    CStreamIO io(bad.Get());
     io.WriteDWord(11);
     io.WriteBytes("0123456789", 10);
     Rewind(bad.Get());

@@ -1,27 +1,27 @@
 #pragma once
-// Fixed-size values, counted strings and byte images on a COM stream. Every
-// transfer must move its full size: a short transfer is E_FAIL, a failure of
-// the stream is returned unchanged. The stage editor has a stream helper of
-// its own; the model layer cannot depend on the editor, so the document's
-// records use this one.
+// Fixed-size values, counted strings, byte images and object-model objects
+// on a COM stream, for every record the program keeps in its compound
+// files. Every transfer must move its full size: a short transfer is E_FAIL,
+// a failure of the stream is returned unchanged.
 
 #include <cstdint>
 #include <string>
 
+#include "TesselCom/tesselcom.h"
 #include "platform/com/com_ptr.h"
 #include "platform/storage/storage.h"
 
 class CByteReader;
 class CByteWriter;
 
-class CDocStreamIO {
+class CStreamIO {
 public:
     // Holds a reference to the stream; null is accepted (every call then
     // fails with E_POINTER).
-    explicit CDocStreamIO(IStream* stream);
-    virtual ~CDocStreamIO();
-    CDocStreamIO(const CDocStreamIO&) = delete;
-    CDocStreamIO& operator=(const CDocStreamIO&) = delete;
+    explicit CStreamIO(IStream* stream);
+    virtual ~CStreamIO();
+    CStreamIO(const CStreamIO&) = delete;
+    CStreamIO& operator=(const CStreamIO&) = delete;
 
     HRESULT ReadWord(std::uint16_t& value);
     HRESULT WriteWord(std::uint16_t value);
@@ -36,6 +36,14 @@ public:
     // Exactly n bytes.
     HRESULT ReadBytes(void* buffer, std::uint32_t n);
     HRESULT WriteBytes(const void* buffer, std::uint32_t n);
+    // The 16 bytes of the identifier.
+    HRESULT ReadGuid(GUID& value);
+    HRESULT WriteGuid(const GUID& value);
+    // The object reads or writes itself through the object model's stream
+    // persistence interface (ITSL_PersistStream): its result, or the
+    // QueryInterface error when it has none (nothing is transferred then).
+    HRESULT LoadObject(IUnknown* object, void* loadContext);
+    HRESULT SaveObject(IUnknown* object, LONG flag);
     // u32 byte count, then the bytes (no terminator).
     HRESULT WriteString(const std::string& text);
     // Reads WriteString's form. A count larger than what the stream still
