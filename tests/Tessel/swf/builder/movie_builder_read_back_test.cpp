@@ -277,23 +277,25 @@ using MovieBuilderPlayer = BuilderTest;
 TEST_F(MovieBuilderPlayer, PlaysWithoutWarnings) {
     const fs::path player = test_support::SwfPlayerPath();
     if (player.empty()) GTEST_SKIP() << "the movie player is not installed";
-    // A sound preview, and the every-kind movie FWS and CWS. The video's
-    // frames are not real pictures; the rest plays as the model holds it. The edit text embeds its characters: the player has no
-    // device fonts.
+    // The every-kind movie FWS and CWS, then a sound preview. The video's
+    // frames are not real pictures; the rest plays as the model holds it.
+    // The edit text embeds its characters: the player has no device fonts.
+    // The preview plays last: the player shares one page between movies, and
+    // on a busy machine a message of the movie before can reach the next.
     const EveryKindElements e = MakeEveryKind(false, TraceCode("frame script"), TraceCode("clip loaded"), 0x01);
     e.edit->editText.Set(CEditTextRecord::kUseOutlines, true);
     e.edit->embedChars = std::make_unique<CEmbedCharSet>();
     for (char16_t c : e.edit->editText.initialText) e.edit->embedChars->extraChars.push_back(c);
     std::vector<fs::path> movies;
-    CSoundElement* sound = AddSound(0.3);
-    movies.push_back(dir / "preview.swf");
-    ASSERT_TRUE(BuildSoundPreviewMovie(movies.back(), *sound, 12.0f));
     for (bool compress : {false, true}) {
         CMovieBuilder builder;
         movies.push_back(dir / (compress ? "cws.swf" : "fws.swf"));
         ASSERT_TRUE(builder.CreateMovie(movies.back(), *main, 12.0f, 0x00FFFFFF, 550, 400, nullptr, compress, 8,
                                         false));
     }
+    CSoundElement* sound = AddSound(0.3);
+    movies.push_back(dir / "preview.swf");
+    ASSERT_TRUE(BuildSoundPreviewMovie(movies.back(), *sound, 12.0f));
     std::string command = Quote(player) + " --wait 5000";
     for (const fs::path& movie : movies) command += " " + Quote(movie);
     const auto result = RunCommand(command + " 2>&1");
