@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +133,25 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool MoveFileIntoPlace(const std::string& written, const std::string& target, int attempts) {
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0) {
+        ::chmod(written.c_str(), info.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(written.c_str(), 0666 & ~mask);
+    }
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (::rename(written.c_str(), target.c_str()) == 0) return true;
+    }
+    const int error = errno;
+    ::unlink(written.c_str());
+    errno = error;
+    return false;
+}
 
 bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes) {
     std::string pattern = path.string() + ".XXXXXX";

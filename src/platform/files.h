@@ -44,6 +44,14 @@ bool CreateDirectoryPath(std::string_view path);
 // taken from scripts written on other systems are checked as well.
 bool IsReservedDeviceName(std::string_view path);
 
+// Renames a finished file over the target (both in one folder, so the
+// target is replaced at once and never deleted first). The file takes the
+// permissions of the file it replaces, or those of a new file under the
+// umask. Tries the rename up to `attempts` times, a millisecond apart. On
+// failure the written file is removed, the target is untouched, errno tells
+// why, and the result is false.
+bool MoveFileIntoPlace(const std::string& written, const std::string& target, int attempts);
+
 // Replaces the file's contents as one step: writes a new sibling file (mode
 // 0600), flushes it to disk and renames it over the path, so a crash never
 // leaves a half-written file. False, with the old file untouched, on failure.

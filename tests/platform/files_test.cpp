@@ -167,6 +167,38 @@ TEST(CreateDirectoryPath, ConcurrentCallersBothSucceed) {
     for (bool r : results) EXPECT_TRUE(r);
 }
 
+TEST(MoveFileIntoPlace, ReplacesTheTargetKeepingItsPermissions) {
+    ScratchFolder folder;
+    const std::string target = folder / "movie.swf";
+    const std::string written = folder / "~0.tmp";
+    std::ofstream(target) << "OLD";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    std::ofstream(written) << "NEW";
+    fs::permissions(written, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(MoveFileIntoPlace(written, target, 3));
+    EXPECT_FALSE(fs::exists(written));
+    std::string text;
+    std::ifstream(target) >> text;
+    EXPECT_EQ(text, "NEW");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(MoveFileIntoPlace, AFailedMoveRemovesTheNewFileAndLeavesTheTarget) {
+    ScratchFolder folder;
+    // A folder cannot be replaced by a file.
+    const std::string target = folder / "taken";
+    fs::create_directory(target);
+    fs::create_directory(fs::path(target) / "inside");
+    const std::string written = folder / "~1.tmp";
+    std::ofstream(written) << "NEW";
+    errno = 0;
+    EXPECT_FALSE(MoveFileIntoPlace(written, target, 2));
+    EXPECT_NE(errno, 0);
+    EXPECT_FALSE(fs::exists(written));
+    EXPECT_TRUE(fs::is_directory(target));
+}
+
 TEST(ReservedDeviceName, MatchesTheFourNamesWithoutExtensionInAnyCase) {
     struct Case {
         const char* path;

@@ -3,12 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
-#include <thread>
 
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/message_sink.h"
@@ -298,28 +296,13 @@ bool CTesselDoc::OnSaveDocument(const std::string& path) {
         ShowMessage(LoadStringId(460), MessageBoxType::Error);
         return false;
     }
-    if (!written.empty()) {
-        // The reserved name was made private; the saved file takes the
-        // permissions of the file it replaces, or those of a new file.
-        struct stat info;
-        if (::stat(path.c_str(), &info) == 0) {
-            ::chmod(written.c_str(), info.st_mode & 07777);
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::chmod(written.c_str(), 0666 & ~mask);
-        }
-        bool moved = false;
-        for (int attempt = 0; attempt < kMoveAttempts && !moved; ++attempt) {
-            moved = std::rename(written.c_str(), path.c_str()) == 0;
-            if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (!moved) {
-            // The previous file is untouched; the document stays modified.
-            std::remove(written.c_str());
-            ShowMessage(FormatStringId(kSaveMoveFailed, path), MessageBoxType::Error);
-            return false;
-        }
+    // The reserved name was made private; the saved file takes the
+    // permissions of the file it replaces, or those of a new file. On a
+    // failed move the previous file is untouched and the document stays
+    // modified.
+    if (!written.empty() && !MoveFileIntoPlace(written, path, kMoveAttempts)) {
+        ShowMessage(FormatStringId(kSaveMoveFailed, path), MessageBoxType::Error);
+        return false;
     }
     SetModifiedFlag(false);
     if (m_commandManager) m_commandManager->SetSavePoint();

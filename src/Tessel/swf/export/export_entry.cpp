@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -76,24 +75,10 @@ std::string PrepareExportFile(const std::string& target) {
     return written;
 }
 
-// Renames the written file over the target, giving it the permissions of
-// the file it replaces or those of a new file. False after reporting.
+// Renames the written file over the target. False after reporting.
 bool MoveIntoPlace(const std::string& written, const std::string& target) {
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0) {
-        ::chmod(written.c_str(), info.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(written.c_str(), 0666 & ~mask);
-    }
-    for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
-        if (std::rename(written.c_str(), target.c_str()) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const int error = errno;
-    std::remove(written.c_str());
-    ReportFileError(target, error);
+    if (MoveFileIntoPlace(written, target, kMoveAttempts)) return true;
+    ReportFileError(target, errno);
     return false;
 }
 
