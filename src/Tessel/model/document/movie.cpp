@@ -1,6 +1,7 @@
 #include "Tessel/model/document/movie.h"
 
 #include <algorithm>
+#include <climits>
 #include <strings.h>
 
 #include "Tessel/model/document/instance.h"
@@ -442,9 +443,11 @@ CBkScene* CMovie::FindBkScene(const std::string& sceneName) const {
 }
 
 std::int32_t CMovie::GetTotalFrameCount() const {
-    std::int32_t total = 0;
-    for (const auto& scene : scenes) total += scene->GetFrameCount(false);
-    return total;
+    // Stored scene lengths come from files: the sum saturates instead of
+    // wrapping to a small or negative count.
+    std::int64_t total = 0;
+    for (const auto& scene : scenes) total += std::max(scene->GetFrameCount(false), 0);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX));
 }
 
 std::int32_t CMovie::GetSceneStartFrame(const CScene* scene) const {

@@ -184,6 +184,8 @@ public:
     // The first scene of the kind with the name, ignoring case.
     CScene* FindScene(const std::string& sceneName) const;
     CBkScene* FindBkScene(const std::string& sceneName) const;
+    // The main scenes' frame counts added up (background scenes do not
+    // count), at most INT32_MAX.
     std::int32_t GetTotalFrameCount() const;
     // The scene's first frame in the movie; -1 for a scene not listed.
     std::int32_t GetSceneStartFrame(const CScene* scene) const;

@@ -84,17 +84,11 @@ bool MoveIntoPlace(const std::string& written, const std::string& target) {
 
 }  // namespace
 
-std::int64_t CountExportFrames(const CMovie& movie) {
-    std::int64_t total = 0;
-    for (const auto& scene : movie.scenes) total += scene->GetFrameCount(false);
-    return total;
-}
-
 bool ExportSwfMovieWith(void* parent, const char* path, int compress, int preview, ExportThreadProc worker) {
     CTesselDoc* document = GetDocument();
     CMovie* movie = document ? document->GetMovie() : nullptr;
     if (!movie || !path || !*path) return false;
-    if (CountExportFrames(*movie) > kMaxExportFrames) {
+    if (movie->GetTotalFrameCount() > kMaxExportFrames) {
         ShowMessage(LoadStringId(kTooManyFramesMessage), MessageBoxType::Error);
         return false;
     }

@@ -34,9 +34,6 @@ using ExportThreadProc = int (*)(CExportThreadParams* params);
 // The largest number of frames an SWF file holds.
 constexpr std::int64_t kMaxExportFrames = 0xFFFF;
 
-// The main scenes' frame counts added up (background scenes do not count).
-std::int64_t CountExportFrames(const CMovie& movie);
-
 // True when the worker ended the dialog with OK (1) and the file is in
 // place; false in every other case, after the reason was reported where
 // there is one. parent is the dialog's parent window (may be null).

@@ -1,5 +1,6 @@
 #include "Tessel/model/document/movie.h"
 
+#include <climits>
 #include <map>
 
 #include "Tessel/model/commands/command_manager.h"
@@ -363,6 +364,15 @@ TEST_F(MovieTest, FrameCounts) {
     second->totalFrames = 7;
     movie.scenes.push_back(std::move(second));
     EXPECT_EQ(movie.GetTotalFrameCount(), 32);
+    {
+        // Lengths from a damaged file never wrap the sum.
+        CMovie huge;
+        for (int i = 0; i < 2; ++i) {
+            huge.scenes.push_back(std::make_unique<CScene>(&huge));
+            huge.scenes.back()->totalFrames = INT32_MAX;
+        }
+        EXPECT_EQ(huge.GetTotalFrameCount(), INT32_MAX);
+    }
     EXPECT_EQ(movie.GetSceneStartFrame(movie.scenes[1].get()), 25);
     EXPECT_EQ(movie.GetSceneStartFrame(nullptr), -1);
     EXPECT_EQ(movie.CountInstancesWithEffects(), 1);
