@@ -21,24 +21,17 @@ function(tessel_add_library target alias)
   endif()
 endfunction()
 
-# The headless movie player that tests play exported movies with (its first
-# run installs what it needs). Tests see its path as TESSEL_SWFPLAY_DEFAULT;
-# the environment variable TESSEL_SWFPLAY overrides it at run time.
-set(TESSEL_SWFPLAY "${PROJECT_SOURCE_DIR}/../shared/tools/swfplay/swfplay"
-  CACHE FILEPATH "Headless SWF player used by tests")
-
 # tessel_add_test(<target> SOURCES ... LIBS ... [GUI] [PLAYER])
 # A GoogleTest executable registered with ctest, one ctest entry per test.
 # GUI tests run with the offscreen Qt platform and carry the label "gui".
 # PLAYER tests start the headless movie player; they run one at a time,
 # since several browsers at once on a small machine starve each other.
+# Every test links the outside-tool helpers (tests/support).
 function(tessel_add_test target)
   cmake_parse_arguments(ARG "GUI;PLAYER" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} tessel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  # The player's path is compiled in, so the test environment stays one entry.
-  target_compile_definitions(${target} PRIVATE TESSEL_SWFPLAY_DEFAULT="${TESSEL_SWFPLAY}")
   set(props "")
   if(ARG_GUI)
     list(APPEND props ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS gui)

@@ -227,7 +227,7 @@ TEST(HalvixRuntime, CompiledScriptsTraceWhatTheySay) {
     if (one.empty()) break;
     played.push_back(one[0]);
   }
-  if (played.empty()) GTEST_SKIP() << reason;
+  if (played.empty()) TESSEL_MISSING_TOOL(reason);
   for (size_t m = 0; m < played.size(); ++m) {
     SCOPED_TRACE("player version " + std::to_string(versions[m]));
     ASSERT_TRUE(played[m].loaded);
@@ -383,7 +383,7 @@ TEST(HalvixCorpus, EveryBlockParsesWithAnIndependentParser) {
   }
   std::string reason;
   std::vector<Checked> checked = CheckWithIndependentParser(blocks, reason);
-  if (checked.empty()) GTEST_SKIP() << reason;
+  if (checked.empty()) TESSEL_MISSING_TOOL(reason);
   for (size_t k = 0; k < checked.size(); ++k) EXPECT_TRUE(checked[k].ok) << names[k] << ": " << checked[k].problem;
   for (size_t k = 0; k < std::size(golden); ++k)
     EXPECT_EQ(checked[goldenStart + k].actions, golden[k].second) << golden[k].first;

@@ -1,5 +1,7 @@
 #include "halvix_test_util.h"
 
+#include "support/external_tools.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -273,47 +275,23 @@ std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks, 
 }
 
 std::vector<Played> PlayMovies(const std::vector<std::vector<uint8_t>>& movies, std::string& reason, int waitMs) {
-  const char* env = std::getenv("TESSEL_SWFPLAY");
-  std::string player = env ? env : TESSEL_SWFPLAY_DEFAULT;
-  if (!fs::exists(player)) {
-    reason = "the movie player " + player + " is not installed";
-    return {};
-  }
   fs::path dir = TempDir() / "movies";
   fs::create_directories(dir);
-  std::string command = player + " --wait " + std::to_string(waitMs);
+  std::vector<fs::path> files;
   for (size_t k = 0; k < movies.size(); ++k) {
-    fs::path p = dir / ("m" + std::to_string(k) + ".swf");
-    std::ofstream out(p, std::ios::binary);
+    files.push_back(dir / ("m" + std::to_string(k) + ".swf"));
+    std::ofstream out(files.back(), std::ios::binary);
     out.write(reinterpret_cast<const char*>(movies[k].data()), std::streamsize(movies[k].size()));
-    command += " " + p.string();
   }
-  command += " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    reason = "the movie player could not be started";
-    return {};
-  }
-  std::string output;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-  pclose(pipe);
+  test_support::PlayOptions options;
+  options.waitMs = waitMs;
   std::vector<Played> result;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("{\"movie\"", 0) != 0) continue;
+  for (test_support::PlayedMovie& movie : test_support::PlayMovies(files, options, reason)) {
     Played p;
-    p.loaded = line.find("\"loaded\":true") != std::string::npos;
-    size_t traces = line.find("\"traces\":["), problems = line.find("\"problems\":[");
-    p.traces = JsonStrings(line, traces == std::string::npos ? traces : traces + 9);
-    p.problems = JsonStrings(line, problems == std::string::npos ? problems : problems + 11);
+    p.loaded = movie.loaded;
+    p.traces = std::move(movie.traces);
+    p.problems = std::move(movie.problems);
     result.push_back(std::move(p));
-  }
-  if (result.size() != movies.size()) {
-    reason = "the movie player gave no result (" + output.substr(0, 200) + ")";
-    return {};
   }
   return result;
 }

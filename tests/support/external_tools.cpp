@@ -4,6 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+#include <map>
+#include <optional>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -32,32 +36,323 @@ std::string ShellQuote(const fs::path& path) {
     return quoted + "'";
 }
 
+bool ToolsRequired() {
+    const char* ci = std::getenv("CI");
+    const char* required = std::getenv("TESSEL_REQUIRE_TOOLS");
+    return (ci && *ci && std::string(ci) != "0" && std::string(ci) != "false") ||
+           (required && std::string(required) == "1");
+}
+
+bool HaveCommand(const std::string& name) {
+    return RunCommand("command -v " + ShellQuote(name) + " >/dev/null 2>&1").status == 0;
+}
+
+namespace {
+
+// Copies the files of an npm folder into the build tree and installs its
+// locked packages there, once for all test processes running at once (the
+// lock file serialises them). Empty when node or npm cannot provide them.
+fs::path InstallNodeFolder(const fs::path& source, const fs::path& work, const std::vector<std::string>& files,
+                           const std::vector<std::string>& packages, std::string& reason) {
+    std::error_code error;
+    fs::create_directories(work, error);
+    for (const std::string& file : files)
+        fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing, error);
+    if (!HaveCommand("node") || !HaveCommand("npm")) {
+        reason = "node and npm (Debian packages nodejs, npm)";
+        return {};
+    }
+    std::string test;
+    for (const std::string& p : packages) test += (test.empty() ? "" : " && ") + std::string("[ -d node_modules/") + p + " ]";
+    const auto installed = [&] {
+        for (const std::string& p : packages)
+            if (!fs::exists(work / "node_modules" / p)) return false;
+        return true;
+    };
+    // npm ci installs exactly what the lock file names; a package.json newer
+    // than the installed tree (a changed pin) installs again.
+    const CommandResult install = RunCommand("cd " + ShellQuote(work) + " && flock .install.lock sh -c '(" + test +
+                                             " && [ node_modules/.package-lock.json -nt package.json ]) "
+                                             "|| npm ci --no-audit --no-fund --silent' 2>&1");
+    if (install.status != 0 || !installed()) {
+        reason = "the npm packages of " + source.string() + " could not be installed: " + install.output.substr(0, 400);
+        return {};
+    }
+    return work;
+}
+
+}  // namespace
+
 fs::path NodeReaders() {
     static const fs::path folder = [] {
-        const fs::path source = TESSEL_NODE_READERS_SOURCE;
-        const fs::path work = TESSEL_NODE_READERS_WORK;
-        std::error_code error;
-        fs::create_directories(work, error);
-        for (const char* file : {"package.json", "package-lock.json", "parse.mjs", "check.mjs"})
-            fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing, error);
-        if (RunCommand("command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1").status != 0) return fs::path();
-        const auto installed = [&] {
-            return fs::exists(work / "node_modules" / "swf-parser") && fs::exists(work / "node_modules" / "avm1-parser");
-        };
-        const CommandResult install =
-            RunCommand("cd " + ShellQuote(work) +
-                       " && flock .install.lock sh -c '[ -d node_modules/swf-parser ] && [ -d node_modules/avm1-parser ] "
-                       "|| npm install --no-audit --no-fund --silent' 2>&1");
-        return install.status == 0 && installed() ? work : fs::path();
+        std::string reason;
+        return InstallNodeFolder(TESSEL_NODE_READERS_SOURCE, TESSEL_NODE_READERS_WORK,
+                                 {"package.json", "package-lock.json", "parse.mjs", "check.mjs"},
+                                 {"swf-parser", "avm1-parser"}, reason);
     }();
     return folder;
 }
 
-fs::path SwfPlayerPath() {
-    const char* configured = std::getenv("TESSEL_SWFPLAY");
-    const fs::path player = configured && *configured ? fs::path(configured) : fs::path(TESSEL_SWFPLAY_DEFAULT);
+fs::path CorpusDir() {
+    const char* configured = std::getenv("TESSEL_CORPUS_DIR");
+    const fs::path corpus =
+        configured && *configured ? fs::path(configured) : fs::path(TESSEL_SOURCE_DIR) / ".." / "shared" / "corpus";
     std::error_code error;
-    return fs::exists(player, error) ? player : fs::path();
+    return fs::is_directory(corpus, error) ? fs::weakly_canonical(corpus, error) : fs::path();
+}
+
+std::string PlayerCommand(std::string& reason) {
+    static std::string failure;
+    static const fs::path folder = [] {
+        if (!fs::exists("/usr/bin/chromium") && !std::getenv("CHROMIUM")) {
+            failure = "the browser /usr/bin/chromium (Debian package chromium)";
+            return fs::path();
+        }
+        return InstallNodeFolder(TESSEL_PLAYER_SOURCE, TESSEL_PLAYER_WORK, {"package.json", "package-lock.json", "play.mjs"},
+                                 {"@ruffle-rs/ruffle", "playwright-core"}, failure);
+    }();
+    if (folder.empty()) {
+        reason = "the movie player: " + failure;
+        return {};
+    }
+    return "node " + ShellQuote(folder / "play.mjs");
+}
+
+namespace {
+
+// Just enough JSON for the player's lines: objects, arrays, strings, numbers,
+// true, false and null.
+class JsonReader {
+public:
+    struct Value {
+        enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+        bool boolean = false;
+        std::string text;
+        std::vector<Value> items;
+        std::map<std::string, Value> members;
+    };
+
+    explicit JsonReader(const std::string& text) : text_(text) {}
+
+    std::optional<Value> Parse() {
+        std::optional<Value> value = ReadValue(0);
+        SkipSpace();
+        if (!value || pos_ != text_.size()) return std::nullopt;
+        return value;
+    }
+
+private:
+    void SkipSpace() {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' || text_[pos_] == '\n'))
+            ++pos_;
+    }
+    bool Take(char c) {
+        SkipSpace();
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    bool TakeWord(const char* word) {
+        const std::string w(word);
+        if (text_.compare(pos_, w.size(), w) != 0) return false;
+        pos_ += w.size();
+        return true;
+    }
+    static void AppendUtf8(std::string& out, std::uint32_t c) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    std::optional<std::uint32_t> ReadHex4() {
+        if (pos_ + 4 > text_.size()) return std::nullopt;
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = text_[pos_++];
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= std::uint32_t(c - '0');
+            else if (c >= 'a' && c <= 'f') v |= std::uint32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') v |= std::uint32_t(c - 'A' + 10);
+            else return std::nullopt;
+        }
+        return v;
+    }
+    std::optional<std::string> ReadString() {
+        if (!Take('"')) return std::nullopt;
+        std::string out;
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_++];
+            if (c == '"') return out;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (pos_ >= text_.size()) return std::nullopt;
+            const char e = text_[pos_++];
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    std::optional<std::uint32_t> c1 = ReadHex4();
+                    if (!c1) return std::nullopt;
+                    std::uint32_t code = *c1;
+                    if (code >= 0xD800 && code < 0xDC00 && text_.compare(pos_, 2, "\\u") == 0) {
+                        pos_ += 2;
+                        std::optional<std::uint32_t> c2 = ReadHex4();
+                        if (!c2) return std::nullopt;
+                        if (*c2 >= 0xDC00 && *c2 < 0xE000)
+                            code = 0x10000 + ((code - 0xD800) << 10) + (*c2 - 0xDC00);
+                        else {
+                            AppendUtf8(out, 0xFFFD);
+                            code = *c2;
+                        }
+                    }
+                    if (code >= 0xD800 && code < 0xE000) code = 0xFFFD;
+                    AppendUtf8(out, code);
+                    break;
+                }
+                default: return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<Value> ReadValue(int depth) {
+        if (depth > 64) return std::nullopt;
+        SkipSpace();
+        if (pos_ >= text_.size()) return std::nullopt;
+        Value v;
+        const char c = text_[pos_];
+        if (c == '"') {
+            std::optional<std::string> s = ReadString();
+            if (!s) return std::nullopt;
+            v.kind = Value::String;
+            v.text = std::move(*s);
+        } else if (c == '[') {
+            ++pos_;
+            v.kind = Value::Array;
+            if (Take(']')) return v;
+            do {
+                std::optional<Value> item = ReadValue(depth + 1);
+                if (!item) return std::nullopt;
+                v.items.push_back(std::move(*item));
+            } while (Take(','));
+            if (!Take(']')) return std::nullopt;
+        } else if (c == '{') {
+            ++pos_;
+            v.kind = Value::Object;
+            if (Take('}')) return v;
+            do {
+                SkipSpace();
+                std::optional<std::string> key = ReadString();
+                if (!key || !Take(':')) return std::nullopt;
+                std::optional<Value> member = ReadValue(depth + 1);
+                if (!member) return std::nullopt;
+                v.members[*key] = std::move(*member);
+            } while (Take(','));
+            if (!Take('}')) return std::nullopt;
+        } else if (TakeWord("true")) {
+            v.kind = Value::Bool;
+            v.boolean = true;
+        } else if (TakeWord("false")) {
+            v.kind = Value::Bool;
+        } else if (TakeWord("null")) {
+            v.kind = Value::Null;
+        } else {
+            const std::size_t start = pos_;
+            while (pos_ < text_.size() && std::string("+-0123456789.eE").find(text_[pos_]) != std::string::npos) ++pos_;
+            if (pos_ == start) return std::nullopt;
+            v.kind = Value::Number;
+            v.text = text_.substr(start, pos_ - start);
+        }
+        return v;
+    }
+
+    const std::string& text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool ParsePlayerLine(const std::string& line, PlayedMovie& played) {
+    if (line.empty() || line[0] != '{') return false;
+    std::optional<JsonReader::Value> value = JsonReader(line).Parse();
+    if (!value || value->kind != JsonReader::Value::Object || !value->members.count("movie")) return false;
+    const auto& m = value->members;
+    const auto text = [&](const char* key) {
+        auto it = m.find(key);
+        return it != m.end() && it->second.kind == JsonReader::Value::String ? it->second.text : std::string();
+    };
+    const auto list = [&](const char* key) {
+        std::vector<std::string> out;
+        auto it = m.find(key);
+        if (it != m.end())
+            for (const auto& item : it->second.items) out.push_back(item.text);
+        return out;
+    };
+    played = PlayedMovie();
+    played.movie = text("movie");
+    auto loaded = m.find("loaded");
+    played.loaded = loaded != m.end() && loaded->second.boolean;
+    played.error = text("error");
+    played.traces = list("traces");
+    played.problems = list("problems");
+    played.png = text("png");
+    return true;
+}
+
+std::vector<PlayedMovie> PlayMovies(const std::vector<fs::path>& movies, const PlayOptions& options, std::string& reason) {
+    std::vector<PlayedMovie> results;
+    if (movies.empty()) return results;
+    const std::string player = PlayerCommand(reason);
+    if (player.empty()) return results;
+    std::ostringstream command;
+    command << player << " --wait " << options.waitMs << " --size " << options.width << "x" << options.height;
+    if (!options.until.empty()) command << " --until " << ShellQuote(options.until);
+    if (!options.pngFolder.empty()) command << " --png " << ShellQuote(options.pngFolder);
+    if (options.frame > 0) command << " --frame " << options.frame;
+    for (const fs::path& movie : movies) command << ' ' << ShellQuote(movie);
+    const fs::path log = fs::temp_directory_path() / ("tessel-player-" + std::to_string(::getpid()) + ".log");
+    command << " 2>" << ShellQuote(log);
+    const CommandResult run = RunCommand(command.str());
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        PlayedMovie played;
+        if (ParsePlayerLine(line, played)) results.push_back(std::move(played));
+    }
+    if (results.size() != movies.size()) {
+        std::string errors;
+        std::FILE* f = std::fopen(log.c_str(), "rb");
+        if (f) {
+            char buffer[2048];
+            errors.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+            std::fclose(f);
+        }
+        reason = "the movie player gave " + std::to_string(results.size()) + " results for " +
+                 std::to_string(movies.size()) + " movies (exit " + std::to_string(run.status) + "): " + errors;
+        results.clear();
+    }
+    std::error_code error;
+    fs::remove(log, error);
+    return results;
 }
 
 }  // namespace test_support

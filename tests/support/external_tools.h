@@ -1,11 +1,18 @@
 #pragma once
-// Outside programs that tests check our output with: the npm readers
-// (installed into the build folder on first use, never committed) and the
-// movie player. Each helper gives an empty path when the tool cannot be had,
-// so tests skip instead of failing on a machine without it.
+// Outside programs that tests check our output with: the npm readers and the
+// movie player (both installed into the build folder on first use, never
+// committed), ffprobe, rsvg-convert, python3-olefile and the like, and the
+// corpus of real files made by other tools.
+//
+// A test that cannot have what it needs calls TESSEL_MISSING_TOOL: under CI
+// (CI set) or with TESSEL_REQUIRE_TOOLS=1 the test fails and names what is
+// missing; elsewhere it is skipped. A test never passes without its tool.
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -20,14 +27,63 @@ CommandResult RunCommand(const std::string& command);
 // The path as one shell word.
 std::string ShellQuote(const std::filesystem::path& path);
 
+// True when a missing outside tool or corpus must fail a test: CI or
+// TESSEL_REQUIRE_TOOLS=1 is set.
+bool ToolsRequired();
+
+// True when the command is on the PATH.
+bool HaveCommand(const std::string& name);
+
 // The folder of the independent readers (tests/support/node: parse.mjs over
 // swf-parser and avm1-parser, check.mjs over avm1-parser), installed into
 // the build tree on first use, once for all test processes running at once.
 // Empty when node or npm cannot provide them.
 std::filesystem::path NodeReaders();
 
-// The movie player: TESSEL_SWFPLAY when set, else the default the build
-// gives; empty when no such file exists.
-std::filesystem::path SwfPlayerPath();
+// The corpus of real files made by other tools: TESSEL_CORPUS_DIR when set,
+// else ../shared/corpus beside the source tree. Empty when it is not there.
+std::filesystem::path CorpusDir();
+
+// One movie as the player played it.
+struct PlayedMovie {
+    std::filesystem::path movie;
+    bool loaded = false;
+    std::string error;                  // why it did not load
+    std::vector<std::string> traces;    // what it traced, in order
+    std::vector<std::string> problems;  // the player's own warnings and errors
+    std::filesystem::path png;          // the stage picture, when asked for
+};
+
+struct PlayOptions {
+    int waitMs = 2500;       // how long each movie plays
+    std::string until;       // ends a movie's wait early once it traced this
+    int width = 550;         // the player's size in pixels
+    int height = 400;
+    std::filesystem::path pngFolder;  // when set, a PNG of each movie's stage goes here
+    int frame = 0;           // with pngFolder: the picture shows this frame (paused there)
+};
+
+// Plays the movies one after another in one start of the project's headless
+// player (tests/support/player: Ruffle in Debian's Chromium, installed into
+// the build tree on first use). One result per movie, in order. Empty, with
+// reason set, when the player cannot run here.
+std::vector<PlayedMovie> PlayMovies(const std::vector<std::filesystem::path>& movies, const PlayOptions& options,
+                                    std::string& reason);
+
+// The command that plays movies by hand with the same arguments and output
+// as tests/support/player/play.mjs; empty when the player cannot be had.
+std::string PlayerCommand(std::string& reason);
+
+// Parses one JSON line of the player into a result; false when it is not one.
+bool ParsePlayerLine(const std::string& line, PlayedMovie& played);
 
 }  // namespace test_support
+
+// Skips the test, or fails it under CI, naming what is missing.
+#define TESSEL_MISSING_TOOL(what)                                                            \
+    do {                                                                                     \
+        if (::test_support::ToolsRequired())                                                 \
+            GTEST_FAIL() << "required outside tool or data is missing: " << (what);          \
+        else                                                                                 \
+            GTEST_SKIP() << "outside tool or data is missing: " << (what);                   \
+    } while (0)

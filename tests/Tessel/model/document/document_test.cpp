@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "support/external_tools.h"
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -327,7 +329,7 @@ TEST_F(DocumentTest, IndependentReaderListsTheStoragesAndStreams) {
     std::string output;
     while (std::fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
     ::pclose(pipe);
-    if (output.find("No module named") != std::string::npos) GTEST_SKIP() << "python3-olefile is not installed";
+    if (output.find("No module named") != std::string::npos) TESSEL_MISSING_TOOL("python3-olefile");
     EXPECT_EQ(output,
               "Doc Doc/Magic Doc/Version Lib Lib/Index Lib/S1 Lib/S10 Lib/S11 Lib/S12 Lib/S2 Lib/S3 Lib/S4 Lib/S5 Lib/S6 "
               "Lib/S7 Lib/S8 Lib/S9 Main Main/Bkgnd Scenes Main/Bkgnd Scenes/S1 Main/MovieSound "

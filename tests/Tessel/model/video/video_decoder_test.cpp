@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/external_tools.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +27,7 @@ std::vector<std::vector<uint8_t>> FramesWithKeys(int count, std::initializer_lis
 class EncodedVideo : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+        if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) TESSEL_MISSING_TOOL("ffmpeg");
         dir = std::filesystem::temp_directory_path() / ("video_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
     }

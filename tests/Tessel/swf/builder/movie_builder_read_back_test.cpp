@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/external_tools.h"
 #include <sys/wait.h>
 
@@ -100,7 +102,7 @@ class MovieBuilderReadBack : public BuilderTest, public testing::WithParamInterf
 protected:
     void SetUp() override {
         BuilderTest::SetUp();
-        if (ParserFolder().empty()) GTEST_SKIP() << "node, npm or the swf-parser package is not available";
+        if (ParserFolder().empty()) TESSEL_MISSING_TOOL("node, npm or the swf-parser package");
     }
 };
 
@@ -256,14 +258,6 @@ TEST_P(MovieBuilderReadBack, ButtonHitAreaOfAClipIsFlattenedAndItsSoundsFollow) 
 INSTANTIATE_TEST_SUITE_P(Compression, MovieBuilderReadBack, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Cws" : "Fws"; });
 
-bool JsonHas(const std::string& json, const std::string& fragment) { return json.find(fragment) != std::string::npos; }
-
-std::size_t Occurrences(const std::string& text, const std::string& fragment) {
-    std::size_t count = 0;
-    for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
-    return count;
-}
-
 // Push the string, Trace, End.
 Bytes TraceCode(const std::string& text) {
     Bytes code = {0x96, std::uint8_t(text.size() + 2), 0x00, 0x00};
@@ -275,8 +269,6 @@ Bytes TraceCode(const std::string& text) {
 using MovieBuilderPlayer = BuilderTest;
 
 TEST_F(MovieBuilderPlayer, PlaysWithoutWarnings) {
-    const fs::path player = test_support::SwfPlayerPath();
-    if (player.empty()) GTEST_SKIP() << "the movie player is not installed";
     // The every-kind movie FWS and CWS, then a sound preview. The video's
     // frames are not real pictures; the rest plays as the model holds it.
     // The edit text embeds its characters: the player has no device fonts.
@@ -296,31 +288,32 @@ TEST_F(MovieBuilderPlayer, PlaysWithoutWarnings) {
     CSoundElement* sound = AddSound(0.3);
     movies.push_back(dir / "preview.swf");
     ASSERT_TRUE(BuildSoundPreviewMovie(movies.back(), *sound, 12.0f));
-    std::string command = Quote(player) + " --wait 5000";
-    for (const fs::path& movie : movies) command += " " + Quote(movie);
-    const auto result = RunCommand(command + " 2>&1");
-    if (result.status == 2 || !JsonHas(result.output, "\"loaded\""))
-        GTEST_SKIP() << "the player could not run: " << result.output;
-    std::istringstream lines(result.output);
-    std::string line;
-    int played = 0;
-    while (std::getline(lines, line)) {
-        if (!JsonHas(line, "\"loaded\"")) continue;
-        ++played;
-        EXPECT_TRUE(JsonHas(line, "\"loaded\":true")) << line;
-        if (JsonHas(line, "preview.swf")) {
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 5000;
+    const auto played = test_support::PlayMovies(movies, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 3u);
+    const auto traced = [](const test_support::PlayedMovie& m, const char* text) {
+        return std::find(m.traces.begin(), m.traces.end(), text) != m.traces.end();
+    };
+    for (const auto& movie : played) {
+        SCOPED_TRACE(movie.movie.string());
+        EXPECT_TRUE(movie.loaded) << movie.error;
+        if (movie.movie.filename() == "preview.swf") {
             // The preview tells its host every frame; without a host the
             // player says so, and says nothing else.
-            const std::size_t sent = Occurrences(line, "Unhandled FSCommand: OnFrameChanged");
-            EXPECT_GE(sent, 3u) << line;
-            EXPECT_EQ(Occurrences(line, "WARN"), sent) << line;
+            std::size_t sent = 0;
+            for (const std::string& p : movie.problems)
+                if (p.find("Unhandled FSCommand: OnFrameChanged") != std::string::npos) ++sent;
+            EXPECT_GE(sent, 3u);
+            EXPECT_EQ(sent, movie.problems.size());
             continue;
         }
-        EXPECT_TRUE(JsonHas(line, "\"problems\":[]")) << line;
-        EXPECT_TRUE(JsonHas(line, "\"frame script\"")) << line;
-        EXPECT_TRUE(JsonHas(line, "\"clip loaded\"")) << line;
+        EXPECT_EQ(movie.problems, std::vector<std::string>());
+        EXPECT_TRUE(traced(movie, "frame script"));
+        EXPECT_TRUE(traced(movie, "clip loaded"));
     }
-    EXPECT_EQ(played, 3) << result.output;
 }
 
 }  // namespace

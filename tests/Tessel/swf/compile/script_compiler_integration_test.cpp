@@ -67,28 +67,6 @@ std::vector<Checked> CheckBlocks(const std::vector<std::vector<std::uint8_t>>& b
     return results;
 }
 
-// The strings of a JSON array that starts at the '[' after key.
-std::vector<std::string> JsonStrings(const std::string& line, const std::string& key) {
-    std::vector<std::string> out;
-    std::size_t at = line.find("\"" + key + "\":[");
-    if (at == std::string::npos) return out;
-    at = line.find('[', at) + 1;
-    while (at < line.size() && line[at] != ']') {
-        if (line[at] != '"') {
-            ++at;
-            continue;
-        }
-        std::string text;
-        for (++at; at < line.size() && line[at] != '"'; ++at) {
-            if (line[at] == '\\' && at + 1 < line.size()) ++at;
-            text += line[at];
-        }
-        ++at;
-        out.push_back(text);
-    }
-    return out;
-}
-
 class CompiledMovieTest : public CompileTest {};
 
 // The code of every block of an action element's current list.
@@ -148,7 +126,7 @@ TEST_F(CompiledMovieTest, CompiledCodeParsesAndPlays) {
     EXPECT_EQ(clipPlacement->clipActions->CurrentBlocks()[2].valueByte, 32);
 
     if (ParserFolder().empty()) {
-        GTEST_SKIP() << "node, npm or the avm1-parser package is not available";
+        TESSEL_MISSING_TOOL("node, npm or the avm1-parser package");
     }
     const fs::path scratch = Folder() / "blocks";
     fs::create_directories(scratch);
@@ -188,20 +166,14 @@ TEST_F(CompiledMovieTest, CompiledCodeParsesAndPlays) {
     const fs::path file = Folder() / "compiled.swf";
     ASSERT_TRUE(movie.SaveToFile(file, 100, 100, 12.0f, 8, false));
 
-    const fs::path player = test_support::SwfPlayerPath();
-    if (player.empty()) GTEST_SKIP() << "the movie player is not installed";
-    const CommandResult played = RunCommand(Quote(player) + " --wait 2500 " + Quote(file) + " 2>/dev/null");
-    std::string line;
-    std::istringstream lines(played.output);
-    for (std::string l; std::getline(lines, l);)
-        if (l.rfind("{\"movie\"", 0) == 0) line = l;
-    if (line.empty()) GTEST_SKIP() << "the movie player gave no result: " << played.output.substr(0, 300);
-    EXPECT_NE(line.find("\"loaded\":true"), std::string::npos) << line;
-    std::vector<std::string> traces = JsonStrings(line, "traces");
+    std::string reason;
+    const auto played = test_support::PlayMovies({file}, test_support::PlayOptions(), reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    EXPECT_TRUE(played[0].loaded) << played[0].error;
+    std::vector<std::string> traces = played[0].traces;
     std::sort(traces.begin(), traces.end());
-    EXPECT_EQ(traces, (std::vector<std::string>{"clip loaded", "hello frame from helper", "i0", "i2", "inside the clip"}))
-        << line;
-    EXPECT_TRUE(JsonStrings(line, "problems").empty()) << line;
+    EXPECT_EQ(traces, (std::vector<std::string>{"clip loaded", "hello frame from helper", "i0", "i2", "inside the clip"}));
+    EXPECT_EQ(played[0].problems, std::vector<std::string>());
 }
 
 }  // namespace

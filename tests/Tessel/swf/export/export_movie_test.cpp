@@ -137,7 +137,7 @@ class ExportMovieTest : public ExportTest {
 protected:
     void SetUp() override {
         ExportTest::SetUp();
-        if (ParserFolder().empty()) GTEST_SKIP() << "node, npm or the parsers are not available";
+        if (ParserFolder().empty()) TESSEL_MISSING_TOOL("node, npm or the npm SWF readers");
     }
 
     CSoundElement* NewSound(const std::string& name) {
@@ -374,11 +374,7 @@ TEST_F(ExportMovieTest, BigBangOnATextExportsTheBuiltFrames) {
 
 // ---------------------------------------------------------------- player
 
-bool JsonHas(const std::string& json, const std::string& fragment) { return json.find(fragment) != std::string::npos; }
-
 TEST_F(ExportMovieTest, ExportedMoviesPlayWithTheirTracesAndNoWarnings) {
-    const fs::path player = test_support::SwfPlayerPath();
-    if (player.empty()) GTEST_SKIP() << "the movie player is not installed";
     BuildRichDocument();
     const fs::path rich = ExportTo("rich.swf", true);
     movie_->scenes.clear();
@@ -388,25 +384,28 @@ TEST_F(ExportMovieTest, ExportedMoviesPlayWithTheirTracesAndNoWarnings) {
     only.enterScript = "trace(\"only \" + _currentframe);";
     only.exitScript = "trace(\"last\"); stop();";
     const fs::path small = ExportTo("small.swf", false);
-    const auto result = RunCommand(Quote(player) + " --wait 4000 " + Quote(rich) + " " + Quote(small) + " 2>&1");
-    if (result.status == 2 || !JsonHas(result.output, "\"loaded\""))
-        GTEST_SKIP() << "the player could not run: " << result.output;
-    std::istringstream lines(result.output);
-    std::string line;
-    std::vector<std::string> played;
-    while (std::getline(lines, line))
-        if (JsonHas(line, "\"loaded\"")) played.push_back(line);
-    ASSERT_EQ(played.size(), 2u) << result.output;
-    for (const std::string& movie : played) {
-        EXPECT_TRUE(JsonHas(movie, "\"loaded\":true")) << movie;
-        EXPECT_TRUE(JsonHas(movie, "\"problems\":[]")) << movie;
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 4000;
+    const auto played = test_support::PlayMovies({rich, small}, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 2u);
+    for (const auto& movie : played) {
+        EXPECT_TRUE(movie.loaded) << movie.error;
+        EXPECT_EQ(movie.problems, std::vector<std::string>()) << movie.movie;
     }
     // Scene navigation was rewritten into frame jumps within the one
     // timeline; the class from the class path works.
-    EXPECT_TRUE(JsonHas(played[0], "\"enter intro\",\"hello world\"")) << played[0];
-    EXPECT_TRUE(JsonHas(played[0], "\"clip loaded\"")) << played[0];
-    EXPECT_TRUE(JsonHas(played[0], "\"exit intro\",\"enter main\"")) << played[0];
-    EXPECT_TRUE(JsonHas(played[1], "\"traces\":[\"only 1\",\"last\"]")) << played[1];
+    const std::vector<std::string>& t = played[0].traces;
+    const auto follows = [&](const std::string& a, const std::string& b) {
+        for (std::size_t i = 0; i + 1 < t.size(); ++i)
+            if (t[i] == a && t[i + 1] == b) return true;
+        return false;
+    };
+    EXPECT_TRUE(follows("enter intro", "hello world")) << ::testing::PrintToString(t);
+    EXPECT_NE(std::find(t.begin(), t.end(), "clip loaded"), t.end()) << ::testing::PrintToString(t);
+    EXPECT_TRUE(follows("exit intro", "enter main")) << ::testing::PrintToString(t);
+    EXPECT_EQ(played[1].traces, (std::vector<std::string>{"only 1", "last"}));
 }
 
 }  // namespace

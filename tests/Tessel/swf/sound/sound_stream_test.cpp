@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/external_tools.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -294,7 +296,7 @@ TEST(SoundStreamEncoder, LoudStreamsClampInsteadOfWrapping) {
 }
 
 TEST(SoundStreamEncoder, StreamDecodesToTheMovieLength) {
-    if (std::system("ffprobe -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe is not installed";
+    if (std::system("ffprobe -version > /dev/null 2>&1") != 0) TESSEL_MISSING_TOOL("ffprobe");
     auto wav = Wav16(44100, 2, Sine(44100 * 12, 2, 330, 44100, 9000));
     CSoundStreamEncoder encoder;
     ASSERT_TRUE(encoder.Init(12.0f, true, 3, 128));

@@ -7,6 +7,7 @@
 #include "support/external_tools.h"
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +50,7 @@ std::map<std::string, std::string> Parse(const fs::path& movie, std::string* err
 class SwfWriterReadBack : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        if (ParserFolder().empty()) GTEST_SKIP() << "node, npm or the swf-parser package is not available";
+        if (ParserFolder().empty()) TESSEL_MISSING_TOOL("node, npm or the swf-parser package");
         m_dir = fs::temp_directory_path() / ("swf_writer_read_back_" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
     }
@@ -303,12 +304,7 @@ TEST_P(SwfWriterReadBack, EmptyMovieAndOverflowingFields) {
 INSTANTIATE_TEST_SUITE_P(Compression, SwfWriterReadBack, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Cws" : "Fws"; });
 
-// The player prints one JSON line per movie; these read its fields plainly.
-bool JsonHas(const std::string& json, const std::string& fragment) { return json.find(fragment) != std::string::npos; }
-
 TEST(SwfWriterPlayer, PlaysWithoutWarningsAndTraces) {
-    const fs::path player = test_support::SwfPlayerPath();
-    if (player.empty()) GTEST_SKIP() << "the movie player is not installed";
     const fs::path dir = fs::temp_directory_path() / ("swf_writer_player_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::vector<fs::path> movies;
@@ -319,21 +315,23 @@ TEST(SwfWriterPlayer, PlaysWithoutWarningsAndTraces) {
         ASSERT_TRUE(movie.SaveToFile(movies.back(), 11000, 8000, 24.0f, 8, compress));
     }
     // A generous wait: the player starts slowly on a loaded machine.
-    const auto result = RunCommand(Quote(player) + " --wait 5000 " + Quote(movies[0]) + " " + Quote(movies[1]) + " 2>&1");
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 5000;
+    const auto played = test_support::PlayMovies(movies, options, reason);
     if (!std::getenv("TESSEL_KEEP_SWF")) fs::remove_all(dir);
-    if (result.status == 2 || !JsonHas(result.output, "\"loaded\"")) GTEST_SKIP() << "the player could not run: " << result.output;
-    std::istringstream lines(result.output);
-    std::string line;
-    int played = 0;
-    while (std::getline(lines, line)) {
-        if (!JsonHas(line, "\"loaded\"")) continue;
-        ++played;
-        EXPECT_TRUE(JsonHas(line, "\"loaded\":true")) << line;
-        EXPECT_TRUE(JsonHas(line, "\"problems\":[]")) << line;
-        EXPECT_TRUE(JsonHas(line, tessel_test::kEveryTagTrace)) << line;
-        EXPECT_TRUE(JsonHas(line, std::string("\"") + tessel_test::kSimpleActionTrace + "\",\"305\"")) << line;
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 2u);
+    for (const auto& movie : played) {
+        SCOPED_TRACE(movie.movie.string());
+        EXPECT_TRUE(movie.loaded) << movie.error;
+        EXPECT_EQ(movie.problems, std::vector<std::string>());
+        EXPECT_NE(std::find(movie.traces.begin(), movie.traces.end(), tessel_test::kEveryTagTrace), movie.traces.end());
+        const auto simple = std::find(movie.traces.begin(), movie.traces.end(), tessel_test::kSimpleActionTrace);
+        ASSERT_NE(simple, movie.traces.end());
+        ASSERT_NE(simple + 1, movie.traces.end());
+        EXPECT_EQ(simple[1], "305");
     }
-    EXPECT_EQ(played, 2) << result.output;
 }
 
 }  // namespace

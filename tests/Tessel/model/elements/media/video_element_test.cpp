@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/external_tools.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -106,7 +108,7 @@ TEST_F(VideoElementTest, CloneHasFramesButNoSound) {
 }
 
 TEST_F(VideoElementTest, ReadsFlvFilesWithSound) {
-    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) TESSEL_MISSING_TOOL("ffmpeg");
     auto dir = std::filesystem::temp_directory_path() / ("video_element_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto path = (dir / "clip.flv").string();
