@@ -36,11 +36,14 @@ std::string ShellQuote(const fs::path& path) {
     return quoted + "'";
 }
 
-bool ToolsRequired() {
+bool CorpusRequired() {
     const char* ci = std::getenv("CI");
+    return ci && *ci && std::string(ci) != "0" && std::string(ci) != "false";
+}
+
+bool ToolsRequired() {
     const char* required = std::getenv("TESSEL_REQUIRE_TOOLS");
-    return (ci && *ci && std::string(ci) != "0" && std::string(ci) != "false") ||
-           (required && std::string(required) == "1");
+    return CorpusRequired() || (required && std::string(required) == "1");
 }
 
 bool HaveCommand(const std::string& name) {

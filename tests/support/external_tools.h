@@ -7,6 +7,9 @@
 // A test that cannot have what it needs calls TESSEL_MISSING_TOOL: under CI
 // (CI set) or with TESSEL_REQUIRE_TOOLS=1 the test fails and names what is
 // missing; elsewhere it is skipped. A test never passes without its tool.
+// The corpus is test data that is not ours to ship: a test that needs it
+// calls TESSEL_MISSING_CORPUS, which fails under CI and skips elsewhere, so
+// a clone of the repository alone still passes with every tool installed.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,9 @@ std::string ShellQuote(const std::filesystem::path& path);
 // TESSEL_REQUIRE_TOOLS=1 is set.
 bool ToolsRequired();
 
+// True when a missing corpus must fail a test: CI is set.
+bool CorpusRequired();
+
 // True when the command is on the PATH.
 bool HaveCommand(const std::string& name);
 
@@ -41,7 +47,8 @@ bool HaveCommand(const std::string& name);
 std::filesystem::path NodeReaders();
 
 // The corpus of real files made by other tools: TESSEL_CORPUS_DIR when set,
-// else ../shared/corpus beside the source tree. Empty when it is not there.
+// else ../shared/corpus beside the source tree. Empty when it is not there
+// (then call TESSEL_MISSING_CORPUS).
 std::filesystem::path CorpusDir();
 
 // One movie as the player played it.
@@ -86,4 +93,13 @@ bool ParsePlayerLine(const std::string& line, PlayedMovie& played);
             GTEST_FAIL() << "required outside tool or data is missing: " << (what);          \
         else                                                                                 \
             GTEST_SKIP() << "outside tool or data is missing: " << (what);                   \
+    } while (0)
+
+// Skips the test, or fails it under CI, when the corpus is not there.
+#define TESSEL_MISSING_CORPUS(what)                                                          \
+    do {                                                                                     \
+        if (::test_support::CorpusRequired())                                                \
+            GTEST_FAIL() << "the corpus of real files is missing: " << (what);               \
+        else                                                                                 \
+            GTEST_SKIP() << "the corpus of real files is missing: " << (what);               \
     } while (0)
