@@ -24,20 +24,36 @@ endfunction()
 # tessel_add_test(<target> SOURCES ... LIBS ... [GUI] [PLAYER])
 # A GoogleTest executable registered with ctest, one ctest entry per test.
 # GUI tests run with the offscreen Qt platform and carry the label "gui".
-# PLAYER tests start the headless movie player; they run one at a time,
-# since several browsers at once on a small machine starve each other.
+# PLAYER tests start the headless movie player and carry the label "player";
+# they run one at a time, since several browsers at once on a small machine
+# starve each other.
 # Every test links the outside-tool helpers (tests/support).
+# Every test reuses one precompiled header of GoogleTest, GoogleMock and the
+# standard headers tests use most (tests/support/test_pch.h).
 function(tessel_add_test target)
   cmake_parse_arguments(ARG "GUI;PLAYER" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET tessel_test_pch)
+    add_library(tessel_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
+    target_link_libraries(tessel_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(tessel_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} tessel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_precompile_headers(${target} REUSE_FROM tessel_test_pch)
   set(props "")
+  set(labels "")
   if(ARG_GUI)
-    list(APPEND props ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS gui)
+    list(APPEND props ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    list(APPEND labels gui)
   endif()
   if(ARG_PLAYER)
     list(APPEND props RESOURCE_LOCK swfplay)
+    list(APPEND labels player)
+  endif()
+  if(labels)
+    string(REPLACE ";" "\\;" labels "${labels}")
+    list(APPEND props LABELS "${labels}")
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test:
-#   1. the main build (GCC) with all unit, GUI and integration tests;
-#   2. the model tests again under AddressSanitizer and UBSan;
-#   3. each fuzz target briefly (clang, libFuzzer).
-# Set TESSEL_QUICK=1 to run only step 1.
+#   1. the main build (GCC) with all unit, GUI, player and integration tests;
+#   2. one clang build with AddressSanitizer and UBSan: the tests again, but
+#      for those that only drive outside programs (the movie player), then
+#      every libFuzzer target from its seed corpus for a share of a fixed time.
+# Outside tools the tests need are required: a test that cannot find one
+# fails instead of being skipped.
+# Set TESSEL_QUICK=1 to run only step 1. TESSEL_FUZZ_BUDGET is the wall-clock
+# seconds all fuzz targets share (default 180).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,8 +18,10 @@ jobs=$(nproc)
 # Let ccache reuse objects across clones in other folders.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 export CTEST_OUTPUT_ON_FAILURE=1
+export TESSEL_REQUIRE_TOOLS=1
 passed=0
 failed=0
+started=$SECONDS
 # run_ctest <build dir> [ctest args]: runs the tests, adds to the totals and
 # stops the script when one fails.
 run_ctest() {
@@ -23,7 +29,7 @@ run_ctest() {
   local log
   log=$(mktemp)
   local rc=0
-  (cd "$dir" && ctest -j "$jobs" "$@") 2>&1 | tee "$log" || rc=$?
+  (cd "$dir" && ctest -j "$((jobs + 1))" "$@") 2>&1 | tee "$log" || rc=$?
   local line total bad
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   rm -f "$log"
@@ -38,41 +44,69 @@ run_ctest() {
     exit "$rc"
   fi
 }
+stamp() { echo "-- $1 after $((SECONDS - started)) s"; }
 
 echo "== main build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# No debug information: the sanitizer build below gives stack traces.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" >/dev/null
 cmake --build build -j "$jobs"
+stamp "main build"
 run_ctest build --timeout 600
+stamp "main tests"
 
 if [ "${TESSEL_QUICK:-0}" = 1 ]; then
   echo "$passed passed, $failed failed"
   exit 0
 fi
 
-echo "== sanitizer build of the model tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON \
-  -DTESSEL_GUI=OFF -DTESSEL_BENCH=OFF >/dev/null
+echo "== sanitizer build (clang, AddressSanitizer, UBSan, fuzz targets)"
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
+  -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O1 -gline-tables-only" \
+  -DTESSEL_FUZZ=ON -DTESSEL_GUI=OFF -DTESSEL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
+stamp "sanitizer build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_ctest build-asan --timeout 900 -LE gui
+  run_ctest build-asan --timeout 900 -LE 'gui|player'
+stamp "sanitizer tests"
 
 echo "== fuzz targets"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF -DTESSEL_BENCH=OFF -DTESSEL_GUI=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzzers
-fuzz_seconds=${TESSEL_FUZZ_SECONDS:-10}
-mkdir -p build-fuzz/artifacts
-for target in $(find build-fuzz/fuzz -type f -perm -u+x -name 'fuzz_*' | sort); do
+mapfile -t targets < <(find build-asan/fuzz -type f -perm -u+x -name 'fuzz_*' | sort)
+budget=${TESSEL_FUZZ_BUDGET:-180}
+# The targets share the budget, $jobs at a time; each gets at least 2 s.
+per=$(( budget * jobs / (${#targets[@]} > 0 ? ${#targets[@]} : 1) ))
+[ "$per" -lt 2 ] && per=2
+mkdir -p build-asan/artifacts
+fuzz_one() {
+  local target=$1 per=$2 root=$3
+  local name corpus work log
   name=$(basename "$target")
   corpus="$root/fuzz/corpus/$name"
-  work="build-fuzz/corpus/$name"
+  work="build-asan/corpus/$name"
+  log="build-asan/artifacts/$name.log"
   mkdir -p "$work"
-  echo "-- $name (${fuzz_seconds}s)"
-  seeds=()
-  [ -d "$corpus" ] && seeds=("$corpus")
-  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
-    -artifact_prefix="build-fuzz/artifacts/$name-" "$work" "${seeds[@]}" 2>&1 | tail -n 3
-done
-echo "fuzzing: all targets ran without a finding"
+  if [ ! -d "$corpus" ] || [ -z "$(ls -A "$corpus")" ]; then
+    echo "-- $name: no seed corpus in fuzz/corpus/$name"
+    return 1
+  fi
+  if "$target" -max_total_time="$per" -print_final_stats=0 -rss_limit_mb=2560 \
+       -artifact_prefix="build-asan/artifacts/$name-" "$work" "$corpus" >"$log" 2>&1; then
+    echo "-- $name (${per}s): $(grep -E '^#[0-9]+' "$log" | tail -n 1 | cut -c1-100)"
+  else
+    echo "-- $name (${per}s): FAILED"
+    tail -n 40 "$log"
+    return 1
+  fi
+}
+export -f fuzz_one
+fuzz_failed=0
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$@"' _ {} "$per" "$root" || fuzz_failed=1
+stamp "fuzzing"
+if [ "$fuzz_failed" -ne 0 ]; then
+  echo "fuzzing: a target failed or has no seed corpus"
+  echo "$passed passed, $((failed + 1)) failed"
+  exit 1
+fi
+echo "fuzzing: all ${#targets[@]} targets ran without a finding"
 echo
 echo "$passed passed, $failed failed"

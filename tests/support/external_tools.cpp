@@ -107,8 +107,11 @@ fs::path CorpusDir() {
 std::string PlayerCommand(std::string& reason) {
     static std::string failure;
     static const fs::path folder = [] {
-        if (!fs::exists("/usr/bin/chromium") && !std::getenv("CHROMIUM")) {
-            failure = "the browser /usr/bin/chromium (Debian package chromium)";
+        const char* configured = std::getenv("CHROMIUM");
+        const fs::path browser = configured && *configured ? fs::path(configured) : fs::path("/usr/bin/chromium");
+        std::error_code error;
+        if (!fs::exists(browser, error)) {
+            failure = "the browser " + browser.string() + " (Debian package chromium)";
             return fs::path();
         }
         return InstallNodeFolder(TESSEL_PLAYER_SOURCE, TESSEL_PLAYER_WORK, {"package.json", "package-lock.json", "play.mjs"},

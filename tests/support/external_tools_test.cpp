@@ -1,0 +1,99 @@
+// The outside-tool helpers themselves: the player's lines read back exactly,
+// and a test without its player fails under CI instead of passing.
+
+#include "support/external_tools.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+using test_support::PlayedMovie;
+
+namespace {
+
+TEST(PlayerLines, ReadBackEveryField) {
+    PlayedMovie played;
+    ASSERT_TRUE(test_support::ParsePlayerLine(
+        R"({"movie":"/tmp/a b.swf","loaded":true,"error":null,"traces":["","say \"hi\"","tab\tline\nnext","\u00e9\ud83d\ude00"],)"
+        R"("problems":["WARN something"],"png":"/tmp/a b.png"})",
+        played));
+    EXPECT_EQ(played.movie, fs::path("/tmp/a b.swf"));
+    EXPECT_TRUE(played.loaded);
+    EXPECT_EQ(played.error, "");
+    EXPECT_EQ(played.traces, (std::vector<std::string>{"", "say \"hi\"", "tab\tline\nnext", "\xC3\xA9\xF0\x9F\x98\x80"}));
+    EXPECT_EQ(played.problems, std::vector<std::string>{"WARN something"});
+    EXPECT_EQ(played.png, fs::path("/tmp/a b.png"));
+
+    ASSERT_TRUE(test_support::ParsePlayerLine(
+        R"({"movie":"m.swf","loaded":false,"error":"no such file","traces":[],"problems":[],"png":null})", played));
+    EXPECT_FALSE(played.loaded);
+    EXPECT_EQ(played.error, "no such file");
+    EXPECT_TRUE(played.traces.empty());
+}
+
+TEST(PlayerLines, RefuseWhatIsNotAResult) {
+    PlayedMovie played;
+    for (const char* line : {"", "Loading SWF file", "{\"movie\":\"m.swf\"", "{\"traces\":[]}", "{\"movie\":\"m\"} x",
+                             "{\"movie\":\"\\u12\"}", "[1,2]"})
+        EXPECT_FALSE(test_support::ParsePlayerLine(line, played)) << line;
+}
+
+// A one-frame movie that traces "hello player".
+fs::path WriteTracingMovie() {
+    std::vector<std::uint8_t> body = {0x00, 0x00, 0x0C, 0x01, 0x00};  // empty frame rectangle, 12 fps, 1 frame
+    const std::string text = "hello player";
+    std::vector<std::uint8_t> actions = {0x96, std::uint8_t(text.size() + 2), 0x00, 0x00};
+    actions.insert(actions.begin() + 3, text.begin(), text.end());
+    actions.push_back(0x26);  // trace
+    actions.push_back(0x00);
+    body.push_back(std::uint8_t((12 << 6) | 0x3F));
+    body.push_back(std::uint8_t(12 >> 2));
+    const std::uint32_t length = std::uint32_t(actions.size());
+    for (int i = 0; i < 4; ++i) body.push_back(std::uint8_t(length >> (8 * i)));
+    body.insert(body.end(), actions.begin(), actions.end());
+    for (std::uint8_t b : {0x40, 0x00, 0x00, 0x00}) body.push_back(b);  // ShowFrame, End
+    std::vector<std::uint8_t> swf = {'F', 'W', 'S', 6};
+    const std::uint32_t total = std::uint32_t(8 + body.size());
+    for (int i = 0; i < 4; ++i) swf.push_back(std::uint8_t(total >> (8 * i)));
+    swf.insert(swf.end(), body.begin(), body.end());
+    const fs::path file = fs::temp_directory_path() / ("tessel_support_" + std::to_string(::getpid()) + ".swf");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(swf.data()), std::streamsize(swf.size()));
+    return file;
+}
+
+TEST(Player, PlaysAMovieAndReportsItsTraces) {
+    const fs::path movie = WriteTracingMovie();
+    std::string reason;
+    test_support::PlayOptions options;
+    options.until = "hello player";
+    const auto played = test_support::PlayMovies({movie}, options, reason);
+    fs::remove(movie);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_TRUE(played[0].loaded) << played[0].error;
+    EXPECT_EQ(played[0].traces, std::vector<std::string>{"hello player"});
+    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+}
+
+// With the browser gone and CI set, the test above fails and names what is
+// missing; without CI (and without TESSEL_REQUIRE_TOOLS) it is skipped.
+TEST(Player, MissingPlayerFailsUnderCiAndNamesIt) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string run = test_support::ShellQuote(self) + " --gtest_filter=Player.PlaysAMovieAndReportsItsTraces 2>&1";
+    const auto underCi = test_support::RunCommand("CHROMIUM=/nonexistent/chromium CI=true " + run);
+    EXPECT_NE(underCi.status, 0) << underCi.output;
+    EXPECT_NE(underCi.output.find("required outside tool or data is missing: the movie player: the browser "
+                                  "/nonexistent/chromium"),
+              std::string::npos)
+        << underCi.output;
+    const auto elsewhere =
+        test_support::RunCommand("CHROMIUM=/nonexistent/chromium CI= TESSEL_REQUIRE_TOOLS= " + run);
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.output;
+    EXPECT_NE(elsewhere.output.find("[  SKIPPED ]"), std::string::npos) << elsewhere.output;
+}
+
+}  // namespace
