@@ -36,6 +36,12 @@ function(tessel_add_test target)
     add_library(tessel_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
     target_link_libraries(tessel_test_pch PRIVATE GTest::gtest GTest::gmock)
     target_precompile_headers(tessel_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
+    # Compiled as the executables that reuse it are: a header compiled with
+    # other code-model flags is refused.
+    set_target_properties(tessel_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    if(CMAKE_POSITION_INDEPENDENT_CODE)
+      target_compile_options(tessel_test_pch PRIVATE -fPIE)
+    endif()
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} tessel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
