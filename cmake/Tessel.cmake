@@ -24,9 +24,9 @@ endfunction()
 # tessel_add_test(<target> SOURCES ... LIBS ... [GUI] [PLAYER])
 # A GoogleTest executable registered with ctest, one ctest entry per test.
 # GUI tests run with the offscreen Qt platform and carry the label "gui".
-# PLAYER tests start the headless movie player and carry the label "player";
-# they run one at a time, since several browsers at once on a small machine
-# starve each other.
+# PLAYER tests play movies and carry the label "player"; they share one
+# player server (the "player" fixture, tests/support), which plays one
+# request at a time, so that a small machine never runs several browsers.
 # Every test links the outside-tool helpers (tests/support).
 # Every test reuses one precompiled header of GoogleTest, GoogleMock and the
 # standard headers tests use most (tests/support/test_pch.h).
@@ -54,7 +54,7 @@ function(tessel_add_test target)
     list(APPEND labels gui)
   endif()
   if(ARG_PLAYER)
-    list(APPEND props RESOURCE_LOCK swfplay)
+    list(APPEND props FIXTURES_REQUIRED player)
     list(APPEND labels player)
   endif()
   if(labels)

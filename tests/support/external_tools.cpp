@@ -1,10 +1,13 @@
 #include "support/external_tools.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -325,39 +328,117 @@ bool ParsePlayerLine(const std::string& line, PlayedMovie& played) {
     return true;
 }
 
+fs::path PlayerServerSocket() { return fs::path(TESSEL_PLAYER_WORK) / "server.sock"; }
+
+namespace {
+
+std::string JsonQuote(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::optional<std::string> AskPlayerServer(const std::string& request) {
+    const std::string path = PlayerServerSocket().string();
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return std::nullopt;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        sent += std::size_t(n);
+    }
+    std::string answer;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+std::string PlayerRequest(const std::vector<fs::path>& movies, const PlayOptions& options) {
+    std::ostringstream request;
+    request << "{\"movies\":[";
+    for (std::size_t i = 0; i < movies.size(); ++i) request << (i ? "," : "") << JsonQuote(fs::absolute(movies[i]).string());
+    request << "],\"options\":{\"waitMs\":" << options.waitMs << ",\"width\":" << options.width
+            << ",\"height\":" << options.height << ",\"frame\":" << options.frame;
+    if (!options.until.empty()) request << ",\"until\":" << JsonQuote(options.until);
+    if (!options.pngFolder.empty()) request << ",\"pngDir\":" << JsonQuote(fs::absolute(options.pngFolder).string());
+    request << "}}\n";
+    return request.str();
+}
+
 std::vector<PlayedMovie> PlayMovies(const std::vector<fs::path>& movies, const PlayOptions& options, std::string& reason) {
     std::vector<PlayedMovie> results;
     if (movies.empty()) return results;
     const std::string player = PlayerCommand(reason);
     if (player.empty()) return results;
-    std::ostringstream command;
-    command << player << " --wait " << options.waitMs << " --size " << options.width << "x" << options.height;
-    if (!options.until.empty()) command << " --until " << ShellQuote(options.until);
-    if (!options.pngFolder.empty()) command << " --png " << ShellQuote(options.pngFolder);
-    if (options.frame > 0) command << " --frame " << options.frame;
-    for (const fs::path& movie : movies) command << ' ' << ShellQuote(movie);
-    const fs::path log = fs::temp_directory_path() / ("tessel-player-" + std::to_string(::getpid()) + ".log");
-    command << " 2>" << ShellQuote(log);
-    const CommandResult run = RunCommand(command.str());
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);) {
-        PlayedMovie played;
-        if (ParsePlayerLine(line, played)) results.push_back(std::move(played));
-    }
-    if (results.size() != movies.size()) {
-        std::string errors;
+    // The server that ctest starts for the player tests plays without a new
+    // browser for each test; without it the player starts here.
+    std::string output;
+    int status = 0;
+    std::string errors;
+    if (std::optional<std::string> answer = AskPlayerServer(PlayerRequest(movies, options))) {
+        output = std::move(*answer);
+        errors = "the player server said: " + output.substr(0, 1000);
+    } else {
+        std::ostringstream command;
+        command << player << " --wait " << options.waitMs << " --size " << options.width << "x" << options.height;
+        if (!options.until.empty()) command << " --until " << ShellQuote(options.until);
+        if (!options.pngFolder.empty()) command << " --png " << ShellQuote(options.pngFolder);
+        if (options.frame > 0) command << " --frame " << options.frame;
+        for (const fs::path& movie : movies) command << ' ' << ShellQuote(movie);
+        const fs::path log = fs::temp_directory_path() / ("tessel-player-" + std::to_string(::getpid()) + ".log");
+        command << " 2>" << ShellQuote(log);
+        const CommandResult run = RunCommand(command.str());
+        output = run.output;
+        status = run.status;
         std::FILE* f = std::fopen(log.c_str(), "rb");
         if (f) {
             char buffer[2048];
             errors.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
             std::fclose(f);
         }
+        std::error_code error;
+        fs::remove(log, error);
+    }
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        PlayedMovie played;
+        if (ParsePlayerLine(line, played)) results.push_back(std::move(played));
+    }
+    if (results.size() != movies.size()) {
         reason = "the movie player gave " + std::to_string(results.size()) + " results for " +
-                 std::to_string(movies.size()) + " movies (exit " + std::to_string(run.status) + "): " + errors;
+                 std::to_string(movies.size()) + " movies (exit " + std::to_string(status) + "): " + errors;
         results.clear();
     }
-    std::error_code error;
-    fs::remove(log, error);
     return results;
 }
 

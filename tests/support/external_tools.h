@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,18 @@ struct PlayOptions {
 // reason set, when the player cannot run here.
 std::vector<PlayedMovie> PlayMovies(const std::vector<std::filesystem::path>& movies, const PlayOptions& options,
                                     std::string& reason);
+
+// The local socket of the player server that ctest starts once for all
+// player tests (tests/support/player_server.cpp); PlayMovies uses it when
+// it answers.
+std::filesystem::path PlayerServerSocket();
+
+// Sends one request line to the player server and gives all it answers;
+// nothing when no server takes the connection.
+std::optional<std::string> AskPlayerServer(const std::string& request);
+
+// The request line the player server takes for these movies.
+std::string PlayerRequest(const std::vector<std::filesystem::path>& movies, const PlayOptions& options);
 
 // The command that plays movies by hand with the same arguments and output
 // as tests/support/player/play.mjs; empty when the player cannot be had.

@@ -46,9 +46,11 @@ TEST(PlayerLines, RefuseWhatIsNotAResult) {
 fs::path WriteTracingMovie() {
     std::vector<std::uint8_t> body = {0x00, 0x00, 0x0C, 0x01, 0x00};  // empty frame rectangle, 12 fps, 1 frame
     const std::string text = "hello player";
+    // Push (a string: type 0, the text, a NUL), Trace, End.
     std::vector<std::uint8_t> actions = {0x96, std::uint8_t(text.size() + 2), 0x00, 0x00};
-    actions.insert(actions.begin() + 3, text.begin(), text.end());
-    actions.push_back(0x26);  // trace
+    actions.insert(actions.end(), text.begin(), text.end());
+    actions.push_back(0x00);
+    actions.push_back(0x26);
     actions.push_back(0x00);
     body.push_back(std::uint8_t((12 << 6) | 0x3F));
     body.push_back(std::uint8_t(12 >> 2));

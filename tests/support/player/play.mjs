@@ -11,9 +11,16 @@
 //   --frame N     with --png: pauses the movie once frame N has shown and takes the picture then
 //                 (frame N is reached by the movie's own frame rate, so the wait is at least that long)
 // Exit status: 0 when every movie loaded, 1 when one did not, 2 when the player could not start.
+//
+// usage: node play.mjs --serve SOCKET [--idle SECONDS]
+//   Starts the browser once and plays for every client of the local socket, one request at a time.
+//   A request is one JSON line {"movies": [...], "options": {waitMs, until, width, height, pngDir,
+//   frame}}; the answer is the movies' JSON lines, then the connection closes. {"quit": true} stops
+//   the server, as does a time of SECONDS (default 300) without a request.
 import { chromium } from "playwright-core";
-import { createServer } from "node:http";
-import { readFileSync, existsSync, mkdirSync } from "node:fs";
+import { createServer as createHttpServer } from "node:http";
+import { createServer as createSocketServer } from "node:net";
+import { readFileSync, existsSync, mkdirSync, unlinkSync } from "node:fs";
 import { join, dirname, extname, basename, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { inflateSync } from "node:zlib";
@@ -24,27 +31,23 @@ const ruffleDir = join(here, "node_modules", "@ruffle-rs", "ruffle");
 function usage(message) {
   console.error(`play.mjs: ${message}`);
   console.error("usage: play.mjs [--wait MS] [--until TEXT] [--size WxH] [--png DIR] [--frame N] movie.swf...");
+  console.error("       play.mjs --serve SOCKET [--idle SECONDS]");
   process.exit(2);
 }
 
-const options = { waitMs: 1500, until: null, width: 550, height: 400, pngDir: null, frame: 0 };
-const movies = [];
-const args = process.argv.slice(2);
-for (let i = 0; i < args.length; i++) {
-  const value = () => (i + 1 < args.length ? args[++i] : usage(`${args[i]} needs a value`));
-  switch (args[i]) {
-    case "--wait": options.waitMs = Number(value()); break;
-    case "--until": options.until = value(); break;
-    case "--size": [options.width, options.height] = value().split("x").map(Number); break;
-    case "--png": options.pngDir = value(); break;
-    case "--frame": options.frame = Number(value()); break;
-    default: movies.push(args[i]);
-  }
+const defaults = { waitMs: 1500, until: null, width: 550, height: 400, pngDir: null, frame: 0 };
+
+// Checks and completes one set of options; null when a value is unusable.
+function checkedOptions(given) {
+  const o = { ...defaults, ...given };
+  o.waitMs = Number(o.waitMs);
+  o.width = Number(o.width);
+  o.height = Number(o.height);
+  o.frame = Number(o.frame || 0);
+  if (!(o.waitMs >= 0) || !(o.width > 0) || !(o.height > 0) || !(o.frame >= 0)) return null;
+  if (o.until !== null && typeof o.until !== "string") return null;
+  return o;
 }
-if (!movies.length) usage("no movie given");
-if (!(options.waitMs >= 0) || !(options.width > 0) || !(options.height > 0) || !(options.frame >= 0))
-  usage("bad number");
-if (!existsSync(join(ruffleDir, "ruffle.js"))) usage(`the player package is not installed in ${here}`);
 
 // The frame rate from the movie's header (8.8 fixed point after the frame rectangle), or 0.
 function frameRate(bytes) {
@@ -78,10 +81,12 @@ window.loadMovie = (url, width, height) => new Promise((done) => {
   player.ruffle().load({ url }).then(() => done(null), (e) => done(String(e)));
 });
 window.pauseMovie = () => { if (window.player) window.player.ruffle().pause(); };
+window.unloadMovie = () => { document.getElementById("stage").innerHTML = ""; window.player = null; };
 </script></body></html>`;
 
+// The page's own web server: the page, the player's files and the movie being played.
 let current = null;
-const server = createServer((request, response) => {
+const http = createHttpServer((request, response) => {
   const path = request.url.split("?")[0];
   if (path === "/") {
     response.writeHead(200, { "content-type": "text/html" });
@@ -103,88 +108,209 @@ const server = createServer((request, response) => {
   response.end();
 });
 
-let browser;
-try {
-  await new Promise((ready) => server.listen(0, "127.0.0.1", ready));
+let browser = null;
+let tab = null;
+// The player logs through the console with styled ("%c") lines: a movie's traces come from its log
+// adapter, its own warnings and errors carry their level. Other console lines (the browser's own
+// notes on WebGL or audio) are not the movie's.
+let problems = [];
+let traced = [];
+
+async function startBrowser() {
+  await new Promise((ready) => http.listen(0, "127.0.0.1", ready));
   browser = await chromium.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       "--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required"],
   });
-} catch (e) {
-  console.error(`play.mjs: the browser could not start: ${e.message}`);
-  server.close();
-  process.exit(2);
+  tab = await browser.newPage({ viewport: { width: defaults.width, height: defaults.height } });
+  tab.on("console", (message) => {
+    const text = message.text();
+    if (text.includes("log_adapter.rs")) {
+      // The first argument is the format string, which ends in the traced text after the last "%c ";
+      // the console's joined text cannot tell an empty trace from the styles that follow it.
+      const args = message.args();
+      traced.push(args.length ? args[0].jsonValue().then((format) => String(format).replace(/^[^]*?log_adapter\.rs:\d+%c ?/, ""))
+                              : Promise.resolve(text));
+    } else if (/%c(WARN|ERROR)/.test(text)) {
+      problems.push(text.replace(/%c/g, "").replace(/ color: .*$/, ""));
+    }
+  });
+  tab.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  await tab.goto(`http://127.0.0.1:${http.address().port}/`);
 }
 
-const tab = await browser.newPage({ viewport: { width: options.width, height: options.height } });
-// The player logs through the console with styled ("%c") lines: a movie's traces come from its log
-// adapter, its own warnings and errors carry their level. Other console lines (the browser's own
-// notes on WebGL or audio) are not the movie's.
-let problems = [];
-let traced = [];
-tab.on("console", (message) => {
-  const text = message.text();
-  if (text.includes("log_adapter.rs")) {
-    // The first argument is the format string, which ends in the traced text after the last "%c ";
-    // the console's joined text cannot tell an empty trace from the styles that follow it.
-    const args = message.args();
-    traced.push(args.length ? args[0].jsonValue().then((format) => String(format).replace(/^[^]*?log_adapter\.rs:\d+%c ?/, ""))
-                            : Promise.resolve(text));
-  } else if (/%c(WARN|ERROR)/.test(text)) {
-    problems.push(text.replace(/%c/g, "").replace(/ color: .*$/, ""));
-  }
-});
-tab.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-await tab.goto(`http://127.0.0.1:${server.address().port}/`);
-if (options.pngDir) mkdirSync(options.pngDir, { recursive: true });
+async function stopBrowser() {
+  if (browser) await browser.close();
+  http.close();
+}
 
-let failed = 0;
-for (const [n, movie] of movies.entries()) {
-  problems = [];
-  traced = [];
-  let error = null;
+let served = 0;
+// Plays the movies and hands each result to report, in order. Returns how many did not load.
+async function playMovies(movies, options, report) {
+  await tab.setViewportSize({ width: options.width, height: options.height });
+  if (options.pngDir) mkdirSync(options.pngDir, { recursive: true });
+  let failed = 0;
+  for (const movie of movies) {
+    problems = [];
+    traced = [];
+    let error = null;
+    try {
+      current = readFileSync(movie);
+    } catch (e) {
+      error = `cannot read the movie: ${e.message}`;
+    }
+    if (!error) {
+      error = await tab.evaluate(([url, w, h]) => window.loadMovie(url, w, h),
+        [`/movie/${served++}.swf`, options.width, options.height]);
+    }
+    let traces = [];
+    if (!error) {
+      const rate = frameRate(current);
+      let wait = options.waitMs;
+      let pauseAt = 0;
+      if (options.pngDir && options.frame > 0 && rate > 0) {
+        // Frame N shows (N - 1) frame periods after the first, plus half a period of margin.
+        pauseAt = ((options.frame - 0.5) * 1000) / rate;
+        wait = Math.max(wait, pauseAt);
+      }
+      const start = Date.now();
+      let paused = false;
+      for (;;) {
+        const elapsed = Date.now() - start;
+        if (pauseAt && !paused && elapsed >= pauseAt) {
+          await tab.evaluate(() => window.pauseMovie());
+          paused = true;
+        }
+        if (elapsed >= wait) break;
+        if (options.until && !pauseAt) {
+          if ((await Promise.all(traced)).includes(options.until)) break;
+        }
+        await tab.waitForTimeout(Math.min(50, wait - elapsed));
+      }
+      traces = await Promise.all(traced);
+    }
+    let png = null;
+    if (options.pngDir && !error) {
+      png = join(options.pngDir, basename(movie).replace(/\.swf$/i, "") + ".png");
+      await tab.screenshot({ path: png, clip: { x: 0, y: 0, width: options.width, height: options.height } });
+    }
+    // The next movie starts on an empty page: nothing of this one reaches it.
+    await tab.evaluate(() => window.unloadMovie());
+    if (error) failed++;
+    report({ movie, loaded: !error, error, traces, problems: problems.slice(), png });
+  }
+  return failed;
+}
+
+async function serve(socketPath, idleSeconds) {
+  if (existsSync(socketPath)) unlinkSync(socketPath);
+  let queue = Promise.resolve();
+  let idle = null;
+  let active = 0;
+  let quitting = false;
+  const sockets = createSocketServer();
+  const quit = async () => {
+    if (quitting) return;
+    quitting = true;
+    sockets.close();
+    await queue;
+    await stopBrowser();
+    process.exit(0);
+  };
+  // The idle time counts only while no request is open.
+  const rearm = () => {
+    if (idle) clearTimeout(idle);
+    idle = active ? null : setTimeout(quit, idleSeconds * 1000);
+  };
+  sockets.on("connection", (connection) => {
+    active++;
+    rearm();
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      done = true;
+      active--;
+      rearm();
+    };
+    connection.on("close", finish);
+    let text = "";
+    connection.setEncoding("utf8");
+    connection.on("error", () => {});
+    connection.on("data", (chunk) => {
+      text += chunk;
+      const newline = text.indexOf("\n");
+      if (newline < 0) return;
+      let request;
+      try {
+        request = JSON.parse(text.slice(0, newline));
+      } catch {
+        connection.end(JSON.stringify({ error: "not a JSON request" }) + "\n");
+        return;
+      }
+      if (request.quit) {
+        connection.end();
+        quit();
+        return;
+      }
+      const options = checkedOptions(request.options || {});
+      if (!options || !Array.isArray(request.movies) || !request.movies.every((m) => typeof m === "string")) {
+        connection.end(JSON.stringify({ error: "bad request" }) + "\n");
+        return;
+      }
+      queue = queue.then(() => playMovies(request.movies, options,
+        (result) => connection.write(JSON.stringify(result) + "\n")))
+        .catch((e) => connection.write(JSON.stringify({ error: `the player failed: ${e.message}` }) + "\n"))
+        .finally(() => connection.end());
+    });
+  });
+  await new Promise((ready) => sockets.listen(socketPath, ready));
+  rearm();
+  // Tells the one who started the server that it takes requests now.
+  console.log("ready");
+}
+
+const args = process.argv.slice(2);
+if (args[0] === "--serve") {
+  if (args.length < 2) usage("--serve needs a socket path");
+  let idleSeconds = 300;
+  if (args[2] === "--idle") idleSeconds = Number(args[3]);
+  if (!(idleSeconds > 0)) usage("bad idle time");
+  if (!existsSync(join(ruffleDir, "ruffle.js"))) usage(`the player package is not installed in ${here}`);
   try {
-    current = readFileSync(movie);
+    await startBrowser();
   } catch (e) {
-    error = `cannot read the movie: ${e.message}`;
+    console.error(`play.mjs: the browser could not start: ${e.message}`);
+    process.exit(2);
   }
-  if (!error) error = await tab.evaluate(([url, w, h]) => window.loadMovie(url, w, h), [`/movie/${n}.swf`, options.width, options.height]);
-  let traces = [];
-  if (!error) {
-    const rate = frameRate(current);
-    let wait = options.waitMs;
-    let pauseAt = 0;
-    if (options.pngDir && options.frame > 0 && rate > 0) {
-      // Frame N shows (N - 1) frame periods after the first, plus half a period of margin.
-      pauseAt = ((options.frame - 0.5) * 1000) / rate;
-      wait = Math.max(wait, pauseAt);
+  await serve(args[1], idleSeconds);
+} else {
+  const given = {};
+  const movies = [];
+  for (let i = 0; i < args.length; i++) {
+    const value = () => (i + 1 < args.length ? args[++i] : usage(`${args[i]} needs a value`));
+    switch (args[i]) {
+      case "--wait": given.waitMs = value(); break;
+      case "--until": given.until = value(); break;
+      case "--size": [given.width, given.height] = value().split("x"); break;
+      case "--png": given.pngDir = value(); break;
+      case "--frame": given.frame = value(); break;
+      default: movies.push(args[i]);
     }
-    const start = Date.now();
-    let paused = false;
-    for (;;) {
-      const elapsed = Date.now() - start;
-      if (pauseAt && !paused && elapsed >= pauseAt) {
-        await tab.evaluate(() => window.pauseMovie());
-        paused = true;
-      }
-      if (elapsed >= wait) break;
-      if (options.until && !pauseAt) {
-        if ((await Promise.all(traced)).includes(options.until)) break;
-      }
-      await tab.waitForTimeout(Math.min(50, wait - elapsed));
-    }
-    traces = await Promise.all(traced);
   }
-  let png = null;
-  if (options.pngDir && !error) {
-    png = join(options.pngDir, basename(movie).replace(/\.swf$/i, "") + ".png");
-    await tab.screenshot({ path: png, clip: { x: 0, y: 0, width: options.width, height: options.height } });
+  if (!movies.length) usage("no movie given");
+  const options = checkedOptions(given);
+  if (!options) usage("bad number");
+  if (!existsSync(join(ruffleDir, "ruffle.js"))) usage(`the player package is not installed in ${here}`);
+  try {
+    await startBrowser();
+  } catch (e) {
+    console.error(`play.mjs: the browser could not start: ${e.message}`);
+    http.close();
+    process.exit(2);
   }
-  if (error) failed++;
-  console.log(JSON.stringify({ movie, loaded: !error, error, traces, problems, png }));
+  const failed = await playMovies(movies, options, (result) => console.log(JSON.stringify(result)));
+  await stopBrowser();
+  process.exit(failed ? 1 : 0);
 }
-await browser.close();
-server.close();
-process.exit(failed ? 1 : 0);
