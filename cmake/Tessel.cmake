@@ -29,12 +29,17 @@ endfunction()
 # request at a time, so that a small machine never runs several browsers.
 # Every test links the outside-tool helpers (tests/support).
 # Every test reuses one precompiled header of GoogleTest, GoogleMock and the
-# standard headers tests use most (tests/support/test_pch.h).
+# standard headers tests use most (tests/support/test_pch.h). Test code takes
+# TESSEL_TEST_FLAGS after the build type's flags (CI compiles it with -O0:
+# the code under test is in the libraries, and test bodies compile several
+# times faster unoptimised).
 function(tessel_add_test target)
   cmake_parse_arguments(ARG "GUI;PLAYER" "" "SOURCES;LIBS" ${ARGN})
   if(NOT TARGET tessel_test_pch)
     add_library(tessel_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
     target_link_libraries(tessel_test_pch PRIVATE GTest::gtest GTest::gmock)
+    separate_arguments(test_flags UNIX_COMMAND "${TESSEL_TEST_FLAGS}")
+    target_compile_options(tessel_test_pch PRIVATE ${test_flags})
     target_precompile_headers(tessel_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
     # Compiled as the executables that reuse it are: a header compiled with
     # other code-model flags is refused.
@@ -47,6 +52,8 @@ function(tessel_add_test target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} tessel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_precompile_headers(${target} REUSE_FROM tessel_test_pch)
+  separate_arguments(test_flags UNIX_COMMAND "${TESSEL_TEST_FLAGS}")
+  target_compile_options(${target} PRIVATE ${test_flags})
   set(props "")
   set(labels "")
   if(ARG_GUI)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test:
-#   1. the main build (GCC) with all unit, GUI, player and integration tests;
-#   2. one clang build with AddressSanitizer and UBSan: the tests again, but
-#      for those that only drive outside programs (the movie player), then
-#      every libFuzzer target from its seed corpus for a share of a fixed time.
+# Sets up the machine, builds everything once and runs every test:
+#   1. one clang build: the libraries with AddressSanitizer, UBSan and the
+#      fuzzers' coverage instrumentation, test code unoptimised and plain
+#      (it compiles several times faster, and the code under test is checked
+#      all the same); every unit, GUI, player and integration test runs;
+#   2. every libFuzzer target from its seed corpus for a share of a fixed time.
 # Outside tools the tests need are required: a test that cannot find one
 # fails instead of being skipped.
-# Set TESSEL_QUICK=1 to run only step 1. TESSEL_FUZZ_BUDGET is the wall-clock
+# Set TESSEL_QUICK=1 to skip step 2. TESSEL_FUZZ_BUDGET is the wall-clock
 # seconds all fuzz targets share (default 180).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,51 +47,43 @@ run_ctest() {
 }
 stamp() { echo "-- $1 after $((SECONDS - started)) s"; }
 
-echo "== main build"
-# No debug information: the sanitizer build below gives stack traces.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" >/dev/null
-cmake --build build -j "$jobs"
-stamp "main build"
-run_ctest build --timeout 600
-stamp "main tests"
+echo "== build (clang; sanitizers and fuzz targets)"
+CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
+  -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O1 -gline-tables-only" \
+  -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" >/dev/null
+cmake --build build-ci -j "$jobs"
+stamp "build"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
+  run_ctest build-ci --timeout 900
+stamp "tests"
 
 if [ "${TESSEL_QUICK:-0}" = 1 ]; then
   echo "$passed passed, $failed failed"
   exit 0
 fi
 
-echo "== sanitizer build (clang, AddressSanitizer, UBSan, fuzz targets)"
-CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
-  -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O1 -gline-tables-only" \
-  -DTESSEL_FUZZ=ON -DTESSEL_GUI=OFF -DTESSEL_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
-stamp "sanitizer build"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_ctest build-asan --timeout 900 -LE 'gui|player'
-stamp "sanitizer tests"
-
 echo "== fuzz targets"
-mapfile -t targets < <(find build-asan/fuzz -type f -perm -u+x -name 'fuzz_*' | sort)
+mapfile -t targets < <(find build-ci/fuzz -type f -perm -u+x -name 'fuzz_*' | sort)
 budget=${TESSEL_FUZZ_BUDGET:-180}
 # The targets share the budget, $jobs at a time; each gets at least 2 s.
 per=$(( budget * jobs / (${#targets[@]} > 0 ? ${#targets[@]} : 1) ))
 [ "$per" -lt 2 ] && per=2
-mkdir -p build-asan/artifacts
+mkdir -p build-ci/artifacts
 fuzz_one() {
   local target=$1 per=$2 root=$3
   local name corpus work log
   name=$(basename "$target")
   corpus="$root/fuzz/corpus/$name"
-  work="build-asan/corpus/$name"
-  log="build-asan/artifacts/$name.log"
+  work="build-ci/corpus/$name"
+  log="build-ci/artifacts/$name.log"
   mkdir -p "$work"
   if [ ! -d "$corpus" ] || [ -z "$(ls -A "$corpus")" ]; then
     echo "-- $name: no seed corpus in fuzz/corpus/$name"
     return 1
   fi
   if "$target" -max_total_time="$per" -print_final_stats=0 -rss_limit_mb=2560 \
-       -artifact_prefix="build-asan/artifacts/$name-" "$work" "$corpus" >"$log" 2>&1; then
+       -artifact_prefix="build-ci/artifacts/$name-" "$work" "$corpus" >"$log" 2>&1; then
     echo "-- $name (${per}s): $(grep -E '^#[0-9]+' "$log" | tail -n 1 | cut -c1-100)"
   else
     echo "-- $name (${per}s): FAILED"
