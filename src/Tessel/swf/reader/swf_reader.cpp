@@ -487,6 +487,8 @@ enum : std::uint16_t {
     kPlaceHasBlendMode = 0x200,
     kPlaceHasCache = 0x400,
     kPlaceHasClassName = 0x800,
+    kPlaceHasVisible = 0x2000,
+    kPlaceHasBackground = 0x4000,
 };
 
 constexpr std::uint32_t kClipEventKeyPress = 0x20000;
@@ -582,6 +584,10 @@ void CSwfReader::OnPlaceObject2(const std::string& prefix, int frameIndex, int p
             blendMode = m_in.ReadU8();
         }
         hasCache = (node->flags & kPlaceHasCache) != 0;
+        // Later players' visibility byte and background colour come before
+        // the clip actions; they are skipped so that those read right.
+        if (node->flags & kPlaceHasVisible) m_in.ReadU8();
+        if (node->flags & kPlaceHasBackground) m_in.ReadU32();
     }
     std::int32_t clipLength = 0;
     const std::uint8_t* clipAddress = nullptr;
