@@ -70,6 +70,14 @@ for target in $(find build-fuzz/fuzz -type f -perm -u+x -name 'fuzz_*' | sort); 
   echo "-- $name (${fuzz_seconds}s)"
   seeds=()
   [ -d "$corpus" ] && seeds=("$corpus")
+  # The SWF readers also start from the movies of the outside corpus.
+  case "$name" in fuzz_swf_reader | fuzz_swf_header_reader)
+    for folder in swf-avm1 swf-avm2 swf-other-writers; do
+      if [ -n "${TESSEL_CORPUS_DIR:-}" ] && [ -d "$TESSEL_CORPUS_DIR/$folder" ]; then
+        seeds+=("$TESSEL_CORPUS_DIR/$folder")
+      fi
+    done ;;
+  esac
   "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
     -artifact_prefix="build-fuzz/artifacts/$name-" "$work" "${seeds[@]}" 2>&1 | tail -n 3
 done

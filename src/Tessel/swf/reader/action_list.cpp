@@ -77,9 +77,9 @@ CActionList::~CActionList() = default;
 
 void CActionList::AddTagNode(std::unique_ptr<CSwfTagNode> node) { tagNodes.push_back(std::move(node)); }
 
-void CActionList::AddPlacement(std::unique_ptr<CDisplayEntry> entry) {
-    if (entry->changed && entry->record && !entry->record->instanceName.empty()) hasNamedPlacement = 1;
-    placements.push_back(std::move(entry));
+void CActionList::AddPlacement(const CDisplayEntry& entry) {
+    if (entry.changed && entry.record && !entry.record->instanceName.empty()) hasNamedPlacement = 1;
+    placements.push_back(entry);
 }
 
 void CActionList::AddDecompiler(std::unique_ptr<CActionDecompiler> decompiler) {

@@ -47,22 +47,21 @@ public:
     std::int32_t spareValue = 1;
 };
 
-// One entry of a display list. Records are shared: the frame in which an
-// object was placed (or last changed) and the display lists of later frames
-// hold the same record until a move makes a private copy; the last holder
-// frees it.
+// One entry of a display list. The records belong to the reader that made
+// them (one per placement and one per changed copy, each freed once with the
+// reader); an entry only points at its record, so that a frame can hold an
+// entry for every object shown in it at little cost.
 class CDisplayEntry {
 public:
-    CDisplayEntry(std::shared_ptr<CPlaceObjectInfo> record, std::uint8_t changed, std::uint8_t owns)
-        : changed(changed), owns(owns), record(std::move(record)) {}
-    virtual ~CDisplayEntry() = default;
+    CDisplayEntry(CPlaceObjectInfo* record, std::uint8_t changed, std::uint8_t owns)
+        : changed(changed), owns(owns), record(record) {}
 
     // Set when the record was created in this frame, or a move in it changed
     // its character, blend mode or cache flag.
     std::uint8_t changed;
     // Set when a move in this frame modified the placement (a private copy).
     std::uint8_t owns;
-    std::shared_ptr<CPlaceObjectInfo> record;
+    CPlaceObjectInfo* record;
 };
 
 // One block of compiled ActionScript and its context. The bytes are not
@@ -120,7 +119,7 @@ public:
 
     void AddTagNode(std::unique_ptr<CSwfTagNode> node);
     // Sets the named-placement flag for a changed entry with an instance name.
-    void AddPlacement(std::unique_ptr<CDisplayEntry> entry);
+    void AddPlacement(const CDisplayEntry& entry);
     void AddDecompiler(std::unique_ptr<CActionDecompiler> decompiler);
 
     std::int32_t frameStart = 0;
@@ -129,7 +128,8 @@ public:
     std::uint8_t hasNamedPlacement = 0;
     std::int32_t frameIndex = 0;
     std::vector<std::unique_ptr<CSwfTagNode>> tagNodes;
-    std::vector<std::unique_ptr<CDisplayEntry>> placements;
+    // Held by value: a frame holds one entry for every object shown in it.
+    std::vector<CDisplayEntry> placements;
     CSwfContainerNode* owner = nullptr;
     CSwfTagNode* soundStreamHead = nullptr;
     std::vector<std::unique_ptr<CActionDecompiler>> decompilers;

@@ -83,9 +83,11 @@ CSwfReader::CSwfReader()
       m_root(std::make_unique<CSwfContainerNode>(0, kSwfMainMovie, 0, 0, 0)) {}
 
 CSwfReader::~CSwfReader() {
-    // Frames and decompilers of the root go before the nodes they point at.
+    // Frames and decompilers of the root go before the nodes and records they
+    // point at.
     m_root.reset();
     m_rootOwned.clear();
+    m_records.clear();
 }
 
 void CSwfReader::Fail(std::string message, int tagCode, std::int64_t offset) {
@@ -120,6 +122,11 @@ std::string CSwfReader::DecodeString(std::string_view bytes) const {
 
 std::string CSwfReader::Owner() const {
     return m_currentSpriteOrdinal < 0 ? std::string("flashObjects") : "sprite" + std::to_string(m_currentSpriteOrdinal);
+}
+
+CPlaceObjectInfo* CSwfReader::KeepRecord(std::unique_ptr<CPlaceObjectInfo> record) {
+    m_records.push_back(std::move(record));
+    return m_records.back().get();
 }
 
 void CSwfReader::AddToRoot(std::unique_ptr<CSwfTagNode> node) {
@@ -430,19 +437,19 @@ void CSwfReader::OnShowFrame(const std::string& prefix, int frameIndex, std::int
     frame->frameStart = static_cast<std::int32_t>(m_tagStart);
     frame->frameLength = static_cast<std::int32_t>(tagEnd - m_tagStart);
     frame->frameIndex = frameIndex;
+    frame->placements.reserve(m_displayList->size());
     for (auto& [depth, entry] : *m_displayList) {
-        if (!entry || !entry->record) continue;
-        if (!m_root->FindById(entry->record->characterId, true)) continue;
-        auto carried = std::make_unique<CDisplayEntry>(entry->record, 0, 0);
-        frame->AddPlacement(std::move(entry));
-        entry = std::move(carried);
+        if (!entry.record) continue;
+        if (!m_root->FindById(entry.record->characterId, true)) continue;
+        frame->AddPlacement(entry);
+        entry.changed = entry.owns = 0;
     }
     if (frame->hasNamedPlacement) framesWithNamedPlacements.push_back(frame.get());
     if (m_currentSpriteOrdinal < 0 || !m_currentSprite)
         m_root->AddFrame(std::move(frame));
     else
         m_currentSprite->AddFrame(std::move(frame));
-    Print(m_builder, "\t%s->AddFObj(new FCTShowFrame());\n", Owner().c_str());
+    if (m_builder) Print(m_builder, "\t%s->AddFObj(new FCTShowFrame());\n", Owner().c_str());
     Print(m_dump, "%stagShowFrame\n", prefix.c_str());
     Print(m_dump, "\n%s<----- dumping frame %d file offset 0x%04x ----->\n", prefix.c_str(), frameIndex + 1,
           static_cast<unsigned>(tagEnd));
@@ -466,10 +473,10 @@ void CSwfReader::OnPlaceObject(const std::string& prefix) {
         m_in.ReadCxform(node->cxform, false);
         WriteCxform(prefix, node->cxform);
     }
-    auto record = std::make_shared<CPlaceObjectInfo>(node->depth, node->characterId, 0, 0);
+    CPlaceObjectInfo* record = KeepRecord(std::make_unique<CPlaceObjectInfo>(node->depth, node->characterId, 0, 0));
     record->SetMatrix(node->matrix);
     record->SetCxform(node->cxform);
-    (*m_displayList)[node->depth] = std::make_unique<CDisplayEntry>(std::move(record), 1, 0);
+    m_displayList->insert_or_assign(node->depth, CDisplayEntry(record, 1, 0));
 }
 
 namespace {
@@ -607,12 +614,12 @@ void CSwfReader::OnPlaceObject2(const std::string& prefix, int frameIndex, int p
     CDisplayEntry* entry = nullptr;
     if (move) {
         const auto it = m_displayList->find(node->depth);
-        entry = it == m_displayList->end() ? nullptr : it->second.get();
+        entry = it == m_displayList->end() ? nullptr : &it->second;
         if (entry && entry->record) {
             if (!entry->changed && !entry->owns) {
-                std::shared_ptr<CPlaceObjectInfo> copy = entry->record->Clone();
+                std::unique_ptr<CPlaceObjectInfo> copy = entry->record->Clone();
                 copy->filters.clear();
-                entry->record = std::move(copy);
+                entry->record = KeepRecord(std::move(copy));
             }
             entry->owns = 1;
             if (node->flags & kPlaceHasCharacter) {
@@ -623,11 +630,9 @@ void CSwfReader::OnPlaceObject2(const std::string& prefix, int frameIndex, int p
             entry = nullptr;
         }
     } else if (node->flags & kPlaceHasCharacter) {
-        auto record = std::make_shared<CPlaceObjectInfo>(node->depth, node->characterId, node->ratio,
-                                                         static_cast<std::uint16_t>(node->clipDepth));
-        auto created = std::make_unique<CDisplayEntry>(std::move(record), 1, 0);
-        entry = created.get();
-        (*m_displayList)[node->depth] = std::move(created);
+        CPlaceObjectInfo* record = KeepRecord(std::make_unique<CPlaceObjectInfo>(
+            node->depth, node->characterId, node->ratio, static_cast<std::uint16_t>(node->clipDepth)));
+        entry = &m_displayList->insert_or_assign(node->depth, CDisplayEntry(record, 1, 0)).first->second;
     }
     if (m_currentSprite && entry && character) {
         const CSwfRectRecord b = node->matrix.TransformBounds(character->bounds);
@@ -654,6 +659,7 @@ void CSwfReader::OnPlaceObject2(const std::string& prefix, int frameIndex, int p
             r.cacheAsBitmap = 1;
         }
     }
+    if (!m_builder) return;
     auto yes = [](bool b) { return b ? "true" : "false"; };
     Print(m_builder,
           placeVersion == 2

@@ -63,7 +63,8 @@ bool LoadSwfFile(const std::string& path, const std::string& sourceName, int pro
 bool LoadSwfBytes(const std::uint8_t* data, std::size_t size, CSwfMovieData& out, CSwfReadError& error,
                   std::uint64_t maxBytes = kMaxSwfDataBytes);
 
-using SwfMap = std::map<std::uint16_t, std::unique_ptr<CDisplayEntry>>;
+// A display list: the entry at each depth.
+using SwfMap = std::map<std::uint16_t, CDisplayEntry>;
 
 class CSwfReader {
 public:
@@ -149,6 +150,8 @@ private:
     void Dispatch(const std::string& prefix, std::uint16_t code, int depth, bool isSprite, int& frameIndex,
                   int& initOrder, bool& failed);
     void AddToRoot(std::unique_ptr<CSwfTagNode> node);
+    // A new placement record, owned by the reader.
+    CPlaceObjectInfo* KeepRecord(std::unique_ptr<CPlaceObjectInfo> record);
     // Adds child below parent unless that would make a cycle.
     static void Link(CSwfTagNode* parent, CSwfTagNode* child) {
         if (parent && child) parent->AddChild(child);
@@ -215,6 +218,7 @@ private:
     std::unique_ptr<CSwfContainerNode> m_root;
     std::vector<std::unique_ptr<CSwfTagNode>> m_rootOwned;
     std::vector<std::unique_ptr<CAbcReader>> m_abcBlocks;
+    std::vector<std::unique_ptr<CPlaceObjectInfo>> m_records;
     CSignal* m_signal = nullptr;
 };
 

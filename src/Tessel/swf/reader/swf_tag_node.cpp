@@ -120,25 +120,27 @@ CSwfTagNode* CSwfTagNode::FindById(std::uint16_t wanted, bool recursive) {
     if (id == wanted) return this;
     const auto it = idIndex.find(wanted);
     if (it != idIndex.end()) return it->second;
-    std::unordered_set<const CSwfTagNode*> seen{this};
-    auto match = [wanted](const CSwfTagNode* n) { return n->id == wanted; };
-    if (!recursive) return Search(this, false, match, seen);
+    if (!recursive) {
+        for (CSwfTagNode* child : children)
+            if (child->id == wanted) return child;
+        return nullptr;
+    }
     // Each child's own lookup starts with its index, as a nested FindById
     // would.
     struct Walker {
         std::uint16_t wanted;
-        std::unordered_set<const CSwfTagNode*>& seen;
+        std::unordered_set<const CSwfTagNode*> seen;
         CSwfTagNode* Find(CSwfTagNode* node) {
             for (CSwfTagNode* child : node->children) {
                 if (child->id == wanted) return child;
-                if (!seen.insert(child).second) continue;
+                if (child->children.empty() || !seen.insert(child).second) continue;
                 const auto at = child->idIndex.find(wanted);
                 if (at != child->idIndex.end()) return at->second;
                 if (CSwfTagNode* found = Find(child)) return found;
             }
             return nullptr;
         }
-    } walker{wanted, seen};
+    } walker{wanted, {this}};
     return walker.Find(this);
 }
 

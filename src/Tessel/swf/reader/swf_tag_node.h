@@ -24,7 +24,7 @@ class CActionList;
 class CActionDecompiler;
 
 // Tag codes the reader names.
-enum SwfTagCode : std::uint16_t {
+enum SwfTagId : std::uint16_t {
     kSwfEnd = 0,
     kSwfShowFrame = 1,
     kSwfDefineShape = 2,

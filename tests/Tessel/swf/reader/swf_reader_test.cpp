@@ -155,7 +155,7 @@ fs::path TempFile(const std::string& name, const Bytes& bytes) {
 
 std::vector<std::uint16_t> PlacedIds(const CActionList& frame) {
     std::vector<std::uint16_t> ids;
-    for (const auto& e : frame.placements) ids.push_back(e->record->characterId);
+    for (const auto& e : frame.placements) ids.push_back(e.record->characterId);
     return ids;
 }
 
@@ -336,25 +336,25 @@ TEST(SwfReaderFrames, FrameRecordsCarryTheDisplayListAcrossFrames) {
     ASSERT_EQ(frames.size(), 6u);
 
     EXPECT_EQ(PlacedIds(*frames[0]), (std::vector<std::uint16_t>{1, 2}));
-    EXPECT_EQ(frames[0]->placements[0]->changed, 1);
+    EXPECT_EQ(frames[0]->placements[0].changed, 1);
     // The frame rectangle's origin moves main-timeline placements.
-    EXPECT_EQ(frames[0]->placements[0]->record->matrix.translateX, 100);
-    EXPECT_EQ(frames[0]->placements[1]->record->matrix.translateY, 90);
-    EXPECT_EQ(frames[0]->placements[1]->record->instanceName, "clip");
+    EXPECT_EQ(frames[0]->placements[0].record->matrix.translateX, 100);
+    EXPECT_EQ(frames[0]->placements[1].record->matrix.translateY, 90);
+    EXPECT_EQ(frames[0]->placements[1].record->instanceName, "clip");
     EXPECT_EQ(frames[0]->hasNamedPlacement, 1);
     ASSERT_EQ(p.reader->framesWithNamedPlacements.size(), 1u);
 
     // The move makes a private copy; frame 0 keeps its own record.
-    EXPECT_EQ(frames[1]->placements[0]->owns, 1);
-    EXPECT_EQ(frames[1]->placements[0]->changed, 0);
-    EXPECT_EQ(frames[1]->placements[0]->record->matrix.translateX, 400);
-    EXPECT_EQ(frames[0]->placements[0]->record->matrix.translateX, 100);
-    EXPECT_NE(frames[1]->placements[0]->record, frames[0]->placements[0]->record);
+    EXPECT_EQ(frames[1]->placements[0].owns, 1);
+    EXPECT_EQ(frames[1]->placements[0].changed, 0);
+    EXPECT_EQ(frames[1]->placements[0].record->matrix.translateX, 400);
+    EXPECT_EQ(frames[0]->placements[0].record->matrix.translateX, 100);
+    EXPECT_NE(frames[1]->placements[0].record, frames[0]->placements[0].record);
     // Carried on without change: the same record.
-    EXPECT_EQ(frames[1]->placements[1]->record, frames[0]->placements[1]->record);
+    EXPECT_EQ(frames[1]->placements[1].record, frames[0]->placements[1].record);
 
     EXPECT_EQ(PlacedIds(*frames[2]), (std::vector<std::uint16_t>{2, 2}));
-    EXPECT_EQ(frames[2]->placements[0]->changed, 1);
+    EXPECT_EQ(frames[2]->placements[0].changed, 1);
     EXPECT_EQ(PlacedIds(*frames[3]), (std::vector<std::uint16_t>{2}));
     EXPECT_EQ(frames[3]->tagNodes.at(0)->tagCode, kSwfRemoveObject2);
     // A placement of a character nothing defined is not handed to the frame.
@@ -390,7 +390,7 @@ TEST(SwfReaderFrames, PlaceObject3FiltersBlendModeCacheAndClipActions) {
     Parsed p = ParseBytes(m.Build());
     ASSERT_EQ(p.result, 1);
     const CSwfContainerNode& root = *p.reader->GetRoot();
-    const CPlaceObjectInfo& record = *root.frames.at(0)->placements.at(0)->record;
+    const CPlaceObjectInfo& record = *root.frames.at(0)->placements.at(0).record;
     ASSERT_EQ(record.filters.size(), 2u);
     EXPECT_EQ(record.filters[0]->id, kBlurFilterId);
     EXPECT_EQ(static_cast<const CGlowFilter&>(*record.filters[1]).color, 0xFF0000FFu);
@@ -427,7 +427,7 @@ TEST(SwfReaderFrames, CountsAndSizesStopAtTheTagEnd) {
     Parsed p = ParseBytes(m.Build());
     ASSERT_EQ(p.result, 1);
     const CSwfContainerNode& root = *p.reader->GetRoot();
-    EXPECT_TRUE(root.frames.at(0)->placements.at(0)->record->filters.empty());
+    EXPECT_TRUE(root.frames.at(0)->placements.at(0).record->filters.empty());
     EXPECT_TRUE(root.decompilers.empty());
     ASSERT_EQ(root.frames.at(0)->placements.size(), 2u);
     const CSwfTagNode* symbolClass = nullptr;
