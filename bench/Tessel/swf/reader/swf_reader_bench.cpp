@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,7 +71,9 @@ const fs::path& Movie() {
             movie.AddTag(std::make_unique<CSwfShowFrameTag>());
         }
         movie.WriteFile(file, 0, 11000, 0, 8000, 24.0f, 8, true);
-        std::atexit([] { std::error_code ignored; fs::remove(Movie(), ignored); });
+        static std::string toRemove;
+        toRemove = file.string();
+        std::atexit([] { std::remove(toRemove.c_str()); });
         return file;
     }();
     return path;

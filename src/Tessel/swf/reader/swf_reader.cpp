@@ -698,6 +698,20 @@ void CSwfReader::ReadClipActions(const std::string& prefix, CSwfTagNode* charact
 void CSwfReader::ReadFilterList(std::vector<std::unique_ptr<CFilter>>& out) {
     const unsigned count = m_in.ReadU8();
     auto fixed = [this] { return static_cast<std::int32_t>(m_in.ReadU32()); };
+    // The fields that the shadow, glow, bevel and gradient filters end with:
+    // blur, (angle and distance), strength and the flag byte.
+    auto readShadow = [&](auto& f, bool withAngle) {
+        f.blurX = fixed();
+        f.blurY = fixed();
+        if constexpr (requires { f.angle; }) {
+            if (withAngle) {
+                f.angle = fixed();
+                f.distance = fixed();
+            }
+        }
+        f.strength = m_in.ReadU16();
+        f.flags = m_in.ReadU8();
+    };
     for (unsigned i = 0; i < count; ++i) {
         if (m_in.Tell() >= m_tagEnd) {
             Print(m_dump, "Incorrect filter record, out of the tag end.\n\n");
@@ -709,12 +723,7 @@ void CSwfReader::ReadFilterList(std::vector<std::unique_ptr<CFilter>>& out) {
             case kDropShadowFilterId: {
                 auto f = std::make_unique<CDropShadowFilter>();
                 f->color = m_in.ReadU32();
-                f->blurX = fixed();
-                f->blurY = fixed();
-                f->angle = fixed();
-                f->distance = fixed();
-                f->strength = m_in.ReadU16();
-                f->flags = m_in.ReadU8();
+                readShadow(*f, true);
                 filter = std::move(f);
                 break;
             }
@@ -729,10 +738,7 @@ void CSwfReader::ReadFilterList(std::vector<std::unique_ptr<CFilter>>& out) {
             case kGlowFilterId: {
                 auto f = std::make_unique<CGlowFilter>();
                 f->color = m_in.ReadU32();
-                f->blurX = fixed();
-                f->blurY = fixed();
-                f->strength = m_in.ReadU16();
-                f->flags = m_in.ReadU8();
+                readShadow(*f, false);
                 filter = std::move(f);
                 break;
             }
@@ -740,12 +746,7 @@ void CSwfReader::ReadFilterList(std::vector<std::unique_ptr<CFilter>>& out) {
                 auto f = std::make_unique<CBevelFilter>();
                 f->shadowColor = m_in.ReadU32();
                 f->highlightColor = m_in.ReadU32();
-                f->blurX = fixed();
-                f->blurY = fixed();
-                f->angle = fixed();
-                f->distance = fixed();
-                f->strength = m_in.ReadU16();
-                f->flags = m_in.ReadU8();
+                readShadow(*f, true);
                 filter = std::move(f);
                 break;
             }
@@ -761,12 +762,7 @@ void CSwfReader::ReadFilterList(std::vector<std::unique_ptr<CFilter>>& out) {
                 }
                 for (unsigned c = 0; c < colours; ++c) f->colors.push_back(m_in.ReadU32());
                 for (unsigned c = 0; c < colours; ++c) f->ratios.push_back(m_in.ReadU8());
-                f->blurX = fixed();
-                f->blurY = fixed();
-                f->angle = fixed();
-                f->distance = fixed();
-                f->strength = m_in.ReadU16();
-                f->flags = m_in.ReadU8();
+                readShadow(*f, true);
                 filter = std::move(f);
                 break;
             }

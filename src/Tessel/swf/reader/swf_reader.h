@@ -64,9 +64,26 @@ bool LoadSwfBytes(const std::uint8_t* data, std::size_t size, CSwfMovieData& out
                   std::uint64_t maxBytes = kMaxSwfDataBytes);
 
 // A display list: the entry at each depth.
+// The values a movie's header and its first tags give.
+struct CSwfMovieHeader {
+    CSwfRectRecord frameRect{0, 8000, 0, 8000};
+    // Frame size in pixels, truncated.
+    std::int32_t frameWidth = 8000;
+    std::int32_t frameHeight = 8000;
+    float frameRate = 12.0f;
+    std::uint32_t frameCount = 1;
+    std::uint32_t fileLength = 0;
+    std::uint32_t version = 0;
+    std::uint32_t backgroundColor = 0xFFFFFF;
+    std::uint8_t protectedFlag = 0;
+    std::uint8_t requiredVersion = 6;
+    std::uint8_t versionByte = 0;
+    std::uint8_t scriptKind = 1;
+};
+
 using SwfMap = std::map<std::uint16_t, CDisplayEntry>;
 
-class CSwfReader {
+class CSwfReader : public CSwfMovieHeader {
 public:
     CSwfReader();
     ~CSwfReader();
@@ -117,19 +134,7 @@ public:
     int dumpSwitch = 1;
     std::string dumpFolderPath;
 
-    // Results.
-    CSwfRectRecord frameRect{0, 8000, 0, 8000};
-    std::int32_t frameWidth = 8000;
-    std::int32_t frameHeight = 8000;
-    float frameRate = 12.0f;
-    std::uint32_t frameCount = 1;
-    std::uint32_t fileLength = 0;
-    std::uint32_t version = 0;
-    std::uint32_t backgroundColor = 0xFFFFFF;
-    std::uint8_t protectedFlag = 0;
-    std::uint8_t requiredVersion = 6;
-    std::uint8_t versionByte = 0;
-    std::uint8_t scriptKind = 1;
+    // Results besides the header values.
     std::vector<CActionList*> labelledFrames;
     std::vector<CActionList*> framesWithNamedPlacements;
     std::string lastInstanceName;
@@ -224,7 +229,7 @@ private:
 
 // Keeps only a movie's header values: frame size, rate and count,
 // background colour and protect flag; the buffer is freed after reading.
-class CSwfHeaderReader {
+class CSwfHeaderReader : public CSwfMovieHeader {
 public:
     // 1 on success, 0 on failure.
     int ReadFile(const char* path);
@@ -232,18 +237,6 @@ public:
     const CSwfReadError& GetError() const { return m_error; }
 
     std::string sourceName;
-    CSwfRectRecord frameRect{0, 8000, 0, 8000};
-    std::int32_t frameWidth = 8000;
-    std::int32_t frameHeight = 8000;
-    float frameRate = 12.0f;
-    std::uint32_t frameCount = 1;
-    std::uint32_t fileLength = 0;
-    std::uint32_t version = 0;
-    std::uint32_t backgroundColor = 0xFFFFFF;
-    std::uint8_t protectedFlag = 0;
-    std::uint8_t requiredVersion = 6;
-    std::uint8_t versionByte = 0;
-    std::uint8_t scriptKind = 1;
 
 private:
     int Read(const CSwfMovieData& movie);
