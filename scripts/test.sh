@@ -82,8 +82,16 @@ fuzz_one() {
     echo "-- $name: no seed corpus in fuzz/corpus/$name"
     return 1
   fi
+  local seeds=("$corpus")
+  # The SWF readers also start from the movies of the outside corpus.
+  case "$name" in fuzz_swf_reader | fuzz_swf_header_reader)
+    local outside="${TESSEL_CORPUS_DIR:-$root/../shared/corpus}" folder
+    for folder in swf-avm1 swf-avm2 swf-other-writers; do
+      [ -d "$outside/$folder" ] && seeds+=("$outside/$folder")
+    done ;;
+  esac
   if "$target" -max_total_time="$per" -print_final_stats=0 -rss_limit_mb=2560 \
-       -artifact_prefix="build-ci/artifacts/$name-" "$work" "$corpus" >"$log" 2>&1; then
+       -artifact_prefix="build-ci/artifacts/$name-" "$work" "${seeds[@]}" >"$log" 2>&1; then
     echo "-- $name (${per}s): $(grep -E '^#[0-9]+' "$log" | tail -n 1 | cut -c1-100)"
   else
     echo "-- $name (${per}s): FAILED"

@@ -93,7 +93,7 @@ fs::path NodeReaders() {
     static const fs::path folder = [] {
         std::string reason;
         return InstallNodeFolder(TESSEL_NODE_READERS_SOURCE, TESSEL_NODE_READERS_WORK,
-                                 {"package.json", "package-lock.json", "parse.mjs", "check.mjs"},
+                                 {"package.json", "package-lock.json", "parse.mjs", "check.mjs", "summary.mjs"},
                                  {"swf-parser", "avm1-parser"}, reason);
     }();
     return folder;

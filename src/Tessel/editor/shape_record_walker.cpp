@@ -34,11 +34,7 @@ constexpr size_t kMinLineStyleBytes = 2;
 // Building operations
 
 void CShapeRecordWalker::ResetState() {
-    data = nullptr;
-    size = pos = bodyStart = bodyEnd = 0;
-    bitBuffer = 0;
-    bitsLeft = 0;
-    overrun = false;
+    in.Reset(nullptr, 0);
     shapeVersion = 1;
     fillBits = lineBits = 0;
     outline.Reset();
@@ -135,58 +131,13 @@ void CShapeRecordWalker::SetBounds(const CTwipsRect& r) {
 // ---------------------------------------------------------------------------
 // Reading primitives
 
-uint32_t CShapeRecordWalker::ReadU8() {
-    bitsLeft = 0;
-    if (pos >= bodyEnd) {
-        overrun = true;
-        return 0;
-    }
-    return data[pos++];
-}
-
-uint32_t CShapeRecordWalker::ReadU16() {
-    const uint32_t lo = ReadU8();
-    const uint32_t hi = ReadU8();
-    return lo | (hi << 8);
-}
-
-uint32_t CShapeRecordWalker::ReadU32() {
-    const uint32_t lo = ReadU16();
-    const uint32_t hi = ReadU16();
-    return lo | (hi << 16);
-}
-
-uint32_t CShapeRecordWalker::ReadUBits(int n) {
-    uint32_t value = 0;
-    for (int i = 0; i < n; ++i) {
-        if (bitsLeft == 0) {
-            if (pos >= bodyEnd) {
-                overrun = true;
-                return 0;
-            }
-            bitBuffer = data[pos++];
-            bitsLeft = 8;
-        }
-        --bitsLeft;
-        value = (value << 1) | ((bitBuffer >> bitsLeft) & 1u);
-    }
-    return value;
-}
-
-int32_t CShapeRecordWalker::ReadSBits(int n) {
-    if (n <= 0) return 0;
-    const uint32_t raw = ReadUBits(n);
-    if (n < 32 && (raw & (1u << (n - 1)))) return static_cast<int32_t>(raw | ~((1u << n) - 1u));
-    return static_cast<int32_t>(raw);
-}
-
 void CShapeRecordWalker::ReadRect(CTwipsRect& r) {
-    AlignToByte();
-    const int n = static_cast<int>(ReadUBits(5));
-    r.xmin = ReadSBits(n);
-    r.xmax = ReadSBits(n);
-    r.ymin = ReadSBits(n);
-    r.ymax = ReadSBits(n);
+    CSwfRectRecord rect;
+    in.ReadRect(rect, false);
+    r.xmin = rect.xmin;
+    r.xmax = rect.xmax;
+    r.ymin = rect.ymin;
+    r.ymax = rect.ymax;
 }
 
 void CShapeRecordWalker::ReadMatrix(CAffineMatrix& m) {
@@ -240,11 +191,11 @@ CRenderFill* CShapeRecordWalker::MakeBitmapFill(uint16_t characterId, bool tiled
 void CShapeRecordWalker::ReadFillStyles() {
     AlignToByte();
     const uint32_t count = ReadStyleCount();
-    if (count > (bodyEnd - pos) / kMinFillStyleBytes) {
-        overrun = true;
+    if (count > in.Remaining() / kMinFillStyleBytes) {
+        in.SetOverrun();
         return;
     }
-    for (uint32_t i = 0; i < count && !overrun; ++i) {
+    for (uint32_t i = 0; i < count && !Overrun(); ++i) {
         const uint8_t type = static_cast<uint8_t>(ReadU8());
         CRenderFill* fill = nullptr;
         if (type & kFillGradientBit) {
@@ -258,7 +209,7 @@ void CShapeRecordWalker::ReadFillStyles() {
             ReadMatrix(m);
             gradient->SetMatrix(m);
             const uint32_t stops = ReadU8();
-            for (uint32_t s = 0; s < stops && !overrun; ++s) {
+            for (uint32_t s = 0; s < stops && !Overrun(); ++s) {
                 const uint8_t ratio = static_cast<uint8_t>(ReadU8());
                 gradient->AddStop(CColor(ReadColor()), ratio);
             }
@@ -282,11 +233,11 @@ void CShapeRecordWalker::ReadFillStyles() {
 void CShapeRecordWalker::ReadLineStyles() {
     AlignToByte();
     const uint32_t count = ReadStyleCount();
-    if (count > (bodyEnd - pos) / kMinLineStyleBytes) {
-        overrun = true;
+    if (count > in.Remaining() / kMinLineStyleBytes) {
+        in.SetOverrun();
         return;
     }
-    for (uint32_t i = 0; i < count && !overrun; ++i) {
+    for (uint32_t i = 0; i < count && !Overrun(); ++i) {
         const int32_t width = static_cast<int32_t>(ReadU16());
         auto* line = new CRenderLineStyle(width, CColor(ReadColor()));
         line->AddRef();
@@ -297,10 +248,10 @@ void CShapeRecordWalker::ReadLineStyles() {
 }
 
 void CShapeRecordWalker::ReadShapeRecords() {
-    while (!overrun) {
+    while (!Overrun()) {
         if (ReadUBits(1) == 0) {
             const uint32_t flags = ReadUBits(5);
-            if (overrun || flags == 0) return;
+            if (Overrun() || flags == 0) return;
             bool moved = false;
             int32_t x = 0, y = 0;
             uint32_t fill0 = 0, fill1 = 0, line = 0;
@@ -322,7 +273,7 @@ void CShapeRecordWalker::ReadShapeRecords() {
                 fillBits = static_cast<int>(ReadUBits(4));
                 lineBits = static_cast<int>(ReadUBits(4));
             }
-            if (overrun) return;
+            if (Overrun()) return;
             if (moved) MoveTo(x, y);
             if (flags & kStyleFill0) SetFillStyle0(static_cast<int32_t>(fill0));
             if (flags & kStyleFill1) SetFillStyle1(static_cast<int32_t>(fill1));
@@ -338,14 +289,14 @@ void CShapeRecordWalker::ReadShapeRecords() {
             } else {
                 dx = ReadSBits(n);
             }
-            if (!overrun) LineTo(dx, dy);
+            if (!Overrun()) LineTo(dx, dy);
         } else {
             const int n = static_cast<int>(ReadUBits(4)) + 2;
             const int32_t cdx = ReadSBits(n);
             const int32_t cdy = ReadSBits(n);
             const int32_t adx = ReadSBits(n);
             const int32_t ady = ReadSBits(n);
-            if (!overrun) CurveTo(cdx, cdy, adx, ady);
+            if (!Overrun()) CurveTo(cdx, cdy, adx, ady);
         }
     }
 }
@@ -419,19 +370,13 @@ bool CShapeRecordWalker::Walk(CShapeElement& shape) {
 bool CShapeRecordWalker::Parse(int32_t count, const uint8_t* bytes) {
     ResetState();
     if (!bytes || count < 2) return false;
-    data = bytes;
-    size = static_cast<size_t>(count);
-    bodyEnd = size;
-    const uint32_t header = ReadU16();
-    const int code = static_cast<int>(header >> 6);
-    size_t length = header & 0x3F;
-    if (length == 0x3F) {
-        if (size - pos < 4) return false;
-        length = ReadU32();
-    }
-    bodyStart = pos;
-    if (length > size - bodyStart) return false;
-    bodyEnd = bodyStart + length;
+    in.Reset(bytes, static_cast<size_t>(count));
+    const CSwfTagHeader header = in.ReadTagHeader();
+    if (in.Overrun()) return false;
+    const int code = header.code;
+    const uint64_t bodyStart = static_cast<uint64_t>(header.bodyStart);
+    if (header.length > static_cast<uint64_t>(count) - bodyStart) return false;
+    in.SetLimit(static_cast<size_t>(bodyStart + header.length));
 
     NewShapeObject(outline);
     switch (code) {
@@ -445,15 +390,15 @@ bool CShapeRecordWalker::Parse(int32_t count, const uint8_t* bytes) {
     ReadU16();  // character id
     CTwipsRect r;
     ReadRect(r);
-    if (!overrun) SetBounds(r);
+    if (!Overrun()) SetBounds(r);
     ReadFillStyles();
     ReadLineStyles();
     AlignToByte();
     fillBits = static_cast<int>(ReadUBits(4));
     lineBits = static_cast<int>(ReadUBits(4));
     ReadShapeRecords();
-    if (overrun) {
-        errorOffset = pos;
+    if (Overrun()) {
+        errorOffset = static_cast<size_t>(in.OverrunOffset());
         outline.DeleteShape(true, true);
         return false;
     }

@@ -17,6 +17,7 @@
 #include "Tessel/editor/outline_styles.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/editor/stage_model.h"
+#include "Tessel/model/swfbits/swf_bit_reader.h"
 
 class CShapeRecordWalker {
 public:
@@ -67,16 +68,17 @@ public:
     size_t GetErrorOffset() const { return errorOffset; }
 
 protected:
-    // Reading primitives over the tag body, little-endian bytes and bit
-    // fields read most significant bit first. Every read past the end of the
-    // tag sets the overrun flag and gives 0.
-    uint32_t ReadU8();
-    uint32_t ReadU16();
-    uint32_t ReadU32();
-    uint32_t ReadUBits(int n);
-    int32_t ReadSBits(int n);
+    // Reading primitives over the tag body through the shared SWF bit
+    // reader, limited to the tag: every read past its end sets the overrun
+    // flag and gives 0, and fails Parse.
+    uint32_t ReadU8() { return in.ReadU8(); }
+    uint32_t ReadU16() { return in.ReadU16(); }
+    uint32_t ReadU32() { return in.ReadU32(); }
+    uint32_t ReadUBits(int n) { return in.GetBits(n); }
+    int32_t ReadSBits(int n) { return in.GetSBits(n); }
+    bool Overrun() const { return in.Overrun(); }
     // Restarts reading at a byte boundary.
-    void AlignToByte() { bitsLeft = 0; }
+    void AlignToByte() { in.Align(); }
     void ReadRect(CTwipsRect& r);
     void ReadMatrix(CAffineMatrix& m);
     // A style-array count: one byte, 0xFF announcing a u16.
@@ -92,14 +94,7 @@ protected:
     // The paint a bitmap fill refers to; null when the id names no image.
     virtual CRenderFill* MakeBitmapFill(uint16_t characterId, bool tiled, const CAffineMatrix& m);
 
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t pos = 0;
-    size_t bodyStart = 0;
-    size_t bodyEnd = 0;
-    uint32_t bitBuffer = 0;
-    int bitsLeft = 0;
-    bool overrun = false;
+    CSwfBitReader in;
     int shapeVersion = 1;
     int fillBits = 0;
     int lineBits = 0;

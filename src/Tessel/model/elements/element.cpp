@@ -1,5 +1,7 @@
 #include "Tessel/model/elements/element.h"
 
+#include "Tessel/model/swfbits/swf_bit_reader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -171,22 +173,31 @@ void CElement::ReleaseRawData() {
 // ---------------------------------------------------------------------------
 // Raw-data readers
 
+// Each reader runs the shared SWF bit reader over the raw data from the
+// element's public cursor and bit state, then stores them back: reads past the
+// end give zeros and still advance the position.
+template <class Read>
+auto CElement::WithBitReader(Read read) {
+    CSwfBitReader in(rawData.get(), static_cast<std::size_t>(std::max(rawDataLength, 0)));
+    in.Seek(position);
+    in.SetBitState(bitsLeft, static_cast<std::uint32_t>(currentByte));
+    auto result = read(in);
+    position = static_cast<std::int32_t>(std::clamp<std::int64_t>(in.Tell(), INT32_MIN, 0x7FFFFFFF));
+    bitsLeft = in.BitsLeft();
+    currentByte = static_cast<std::int32_t>(in.BitBuffer());
+    return result;
+}
+
 std::uint8_t CElement::ReadU8() {
-    if (position < 0 || position >= rawDataLength) {
-        if (position < 0x7FFFFFFF) ++position;
-        return 0;
-    }
-    return rawData[std::size_t(position++)];
+    return WithBitReader([](CSwfBitReader& in) { return in.ReadU8(); });
 }
 
 std::uint16_t CElement::ReadU16() {
-    const std::uint16_t low = ReadU8();
-    return static_cast<std::uint16_t>(low | (ReadU8() << 8));
+    return WithBitReader([](CSwfBitReader& in) { return in.ReadU16(); });
 }
 
 std::uint32_t CElement::ReadU32() {
-    const std::uint32_t low = ReadU16();
-    return low | (std::uint32_t(ReadU16()) << 16);
+    return WithBitReader([](CSwfBitReader& in) { return in.ReadU32(); });
 }
 
 void CElement::ResetBits() {
@@ -195,30 +206,11 @@ void CElement::ResetBits() {
 }
 
 std::uint32_t CElement::GetBits(int n) {
-    n = std::clamp(n, 0, 32);
-    // The cursor is public state; keep it within one byte.
-    bitsLeft = std::clamp(bitsLeft, 0, 8);
-    currentByte &= 0xFF;
-    std::uint64_t result = 0;
-    int s = n - bitsLeft;
-    while (s > 0) {
-        result |= std::uint64_t(std::uint32_t(currentByte)) << s;
-        n -= bitsLeft;
-        currentByte = ReadU8();
-        bitsLeft = 8;
-        s = n - 8;
-    }
-    result |= std::uint32_t(currentByte) >> (-s);
-    bitsLeft -= n;
-    currentByte &= 0xFF >> (8 - bitsLeft);
-    return static_cast<std::uint32_t>(result);
+    return WithBitReader([n](CSwfBitReader& in) { return in.GetBits(n); });
 }
 
 std::int32_t CElement::GetSBits(int n) {
-    n = std::clamp(n, 0, 32);
-    std::int64_t v = GetBits(n);
-    if (n > 0 && ((v >> (n - 1)) & 1)) v |= -(std::int64_t(1) << n);
-    return static_cast<std::int32_t>(v);
+    return WithBitReader([n](CSwfBitReader& in) { return in.GetSBits(n); });
 }
 
 void CElement::ReadRGB(CRGBA& color, bool withAlpha) {
@@ -229,86 +221,73 @@ void CElement::ReadRGB(CRGBA& color, bool withAlpha) {
 }
 
 std::string CElement::ReadCString() {
-    std::string text;
-    while (position >= 0 && position < rawDataLength) {
-        const char c = static_cast<char>(rawData[std::size_t(position++)]);
-        if (c == 0) return text;
-        text.push_back(c);
-    }
-    return text;
+    // A text without a terminator ends at the end of the data, where the
+    // position stays.
+    if (position < 0 || position >= rawDataLength) return {};
+    return WithBitReader([](CSwfBitReader& in) {
+        const std::string text(in.ReadString());
+        if (in.Overrun()) in.Seek(static_cast<std::int64_t>(in.Limit()));
+        return text;
+    });
 }
 
 std::uint16_t CElement::ReadTagHeader() {
     auto remaining = [this] { return std::int64_t(rawDataLength) - position; };
     if (remaining() < 2) return 0;
-    const std::uint16_t header = ReadU16();
-    const std::uint16_t code = header >> 6;
-    std::uint32_t length = header & 0x3F;
-    if (length == 0x3F) {
-        if (remaining() < 4) return 0;
-        length = ReadU32();
+    if ((rawData[std::size_t(position)] & 0x3F) == 0x3F && remaining() < 6) {
+        position += 2;
+        bitsLeft = 0;
+        return 0;
     }
-    tagLength = static_cast<std::int32_t>(length);
-    tagEnd = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(position) + length, 0x7FFFFFFF));
-    return code;
+    const CSwfTagHeader header = WithBitReader([](CSwfBitReader& in) { return in.ReadTagHeader(); });
+    tagLength = static_cast<std::int32_t>(header.length);
+    tagEnd = static_cast<std::int32_t>(std::min<std::int64_t>(header.End(), 0x7FFFFFFF));
+    return header.code;
 }
 
 void CElement::ReadRect(CElementRect& rect) {
     ResetBits();
-    const int n = static_cast<int>(GetBits(5));
-    rect.left = GetSBits(n);
-    rect.right = GetSBits(n);
-    rect.top = GetSBits(n);
-    rect.bottom = GetSBits(n);
-    if (rect.right < rect.left) std::swap(rect.left, rect.right);
-    if (rect.bottom < rect.top) std::swap(rect.top, rect.bottom);
+    CSwfRectRecord r;
+    WithBitReader([&r](CSwfBitReader& in) {
+        in.ReadRect(r);
+        return 0;
+    });
+    rect.left = r.xmin;
+    rect.right = r.xmax;
+    rect.top = r.ymin;
+    rect.bottom = r.ymax;
 }
 
 void CElement::ReadMatrix(CMatrix& m) {
     ResetBits();
-    if (GetBits(1)) {
-        const int n = static_cast<int>(GetBits(5));
-        m.scaleX = static_cast<float>(GetSBits(n) / 65536.0);
-        m.scaleY = static_cast<float>(GetSBits(n) / 65536.0);
-    } else {
-        m.scaleX = m.scaleY = 1.0f;
-    }
-    if (GetBits(1)) {
-        const int n = static_cast<int>(GetBits(5));
-        m.rotateSkew0 = static_cast<float>(GetSBits(n) / 65536.0);
-        m.rotateSkew1 = static_cast<float>(GetSBits(n) / 65536.0);
-    } else {
-        m.rotateSkew0 = m.rotateSkew1 = 0.0f;
-    }
-    const int n = static_cast<int>(GetBits(5));
-    m.translateX = GetSBits(n);
-    m.translateY = GetSBits(n);
+    CSwfMatrixRecord r;
+    WithBitReader([&r](CSwfBitReader& in) {
+        in.ReadMatrix(r);
+        return 0;
+    });
+    m.scaleX = static_cast<float>(r.scaleX / 65536.0);
+    m.scaleY = static_cast<float>(r.scaleY / 65536.0);
+    m.rotateSkew0 = static_cast<float>(r.rotateSkew0 / 65536.0);
+    m.rotateSkew1 = static_cast<float>(r.rotateSkew1 / 65536.0);
+    m.translateX = r.translateX;
+    m.translateY = r.translateY;
 }
 
 void CElement::ReadCxform(CCxform& c, bool withAlpha) {
     ResetBits();
-    const bool hasAdd = GetBits(1) != 0;
-    const bool hasMult = GetBits(1) != 0;
-    const int n = static_cast<int>(GetBits(4));
-    auto field = [this, n] { return static_cast<std::int16_t>(GetSBits(n)); };
-    c.alphaMul = 1.0f;
-    c.alphaAdd = 0;
-    if (hasMult) {
-        c.redMul = field() / 256.0f;
-        c.greenMul = field() / 256.0f;
-        c.blueMul = field() / 256.0f;
-        if (withAlpha) c.alphaMul = field() / 256.0f;
-    } else {
-        c.redMul = c.greenMul = c.blueMul = 1.0f;
-    }
-    if (hasAdd) {
-        c.redAdd = field();
-        c.greenAdd = field();
-        c.blueAdd = field();
-        if (withAlpha) c.alphaAdd = field();
-    } else {
-        c.redAdd = c.greenAdd = c.blueAdd = 0;
-    }
+    CSwfCxformRecord r;
+    WithBitReader([&r, withAlpha](CSwfBitReader& in) {
+        in.ReadCxform(r, withAlpha);
+        return 0;
+    });
+    c.alphaMul = r.alphaMul / 256.0f;
+    c.alphaAdd = r.alphaAdd;
+    c.redMul = r.redMul / 256.0f;
+    c.greenMul = r.greenMul / 256.0f;
+    c.blueMul = r.blueMul / 256.0f;
+    c.redAdd = r.redAdd;
+    c.greenAdd = r.greenAdd;
+    c.blueAdd = r.blueAdd;
 }
 
 // ---------------------------------------------------------------------------

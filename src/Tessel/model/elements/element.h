@@ -188,6 +188,9 @@ protected:
     std::int32_t rawDataLength = 0;
 
 private:
+    template <class Read>
+    auto WithBitReader(Read read);
+
     std::vector<CPlacement*> m_users;
 };
 

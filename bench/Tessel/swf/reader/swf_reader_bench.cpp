@@ -1,0 +1,143 @@
+// Parsing a large compressed movie built with the project's own writer
+// (60,000 frames of shapes, named placements, moves, removes, labels, frame
+// actions and sprites, about 24 objects on the stage), against the npm swf-parser reading the same file
+// inside node in the same run (module loading excluded). Both are timed
+// warm: several parses each, swf-parser after one untimed parse. Counters:
+// the process's peak memory (resident set) and its growth over the parses,
+// swf-parser's time per parse and the speed-up; the reader should be at
+// least 5 times faster. Most of a cold first parse goes to the first touch
+// of fresh memory for the tree (one entry per object per frame).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tessel/swf/reader/swf_reader.h"
+#include "Tessel/swf/writer/swf_movie.h"
+#ifdef TESSEL_BENCH_NODE_READERS
+#include "support/external_tools.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFrames = 60000;
+
+// A small DefineShape body without its id: bounds, one solid fill, a square.
+const std::vector<std::uint8_t> kShape = {0x50, 0x00, 0x19, 0x00, 0x64, 0x00, 0x01, 0x00, 0xFF, 0x00, 0x00, 0x00,
+                                          0x10, 0x16, 0x0C, 0x80, 0x3E, 0x8E, 0x41, 0xF3, 0xC1, 0xF4, 0x00};
+const std::vector<std::uint8_t> kStop = {0x07, 0x00};
+
+std::unique_ptr<CSwfPlaceObject2Tag> Place(std::uint16_t depth, std::uint16_t id, bool move, int x, const char* name) {
+    auto m = std::make_unique<CSwfMatrix>();
+    m->Set(true, 0x18000, 0x10000, false, 0, 0, x, x / 2);
+    return std::make_unique<CSwfPlaceObject2Tag>(false, false, id != 0, move, depth, id, std::move(m), nullptr, 0,
+                                                 name ? std::make_unique<CSwfString>(name) : nullptr, 0);
+}
+
+const fs::path& Movie() {
+    static const fs::path path = [] {
+        const fs::path file = fs::temp_directory_path() / ("bench-swf-reader-" + std::to_string(::getpid()) + ".swf");
+        CSwfMovie movie;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const auto id = static_cast<std::uint16_t>(frame % 60000 + 1);
+            movie.AddTag(std::make_unique<CSwfGenericTag>(2, static_cast<int32_t>(kShape.size()), kShape.data(), true, id));
+            const auto depth = static_cast<std::uint16_t>(frame % 12 + 1);
+            if (frame % 3 == 0) movie.AddTag(std::make_unique<CSwfRemoveObject2Tag>(depth));
+            movie.AddTag(Place(depth, id, frame % 3 != 0 && frame >= 12, frame * 7 % 4000, frame % 5 == 0 ? "item" : nullptr));
+            movie.AddTag(Place(static_cast<std::uint16_t>(depth + 100), 0, true, frame % 2000, nullptr));
+            if (frame % 10 == 0)
+                movie.AddTag(std::make_unique<CSwfFrameLabelTag>(std::make_unique<CSwfString>("f" + std::to_string(frame))));
+            if (frame % 4 == 0) movie.AddTag(std::make_unique<CSwfGenericTag>(12, 2, kStop.data(), false, 0));
+            if (frame % 100 == 0) {
+                auto sprite = std::make_unique<CSwfDefineSpriteTag>();
+                for (int f = 0; f < 5; ++f) {
+                    sprite->AddTag(Place(static_cast<std::uint16_t>(f + 1), id, false, f * 20, nullptr));
+                    sprite->AddTag(std::make_unique<CSwfShowFrameTag>());
+                }
+                movie.AddTag(std::move(sprite));
+            }
+            movie.AddTag(std::make_unique<CSwfShowFrameTag>());
+        }
+        movie.WriteFile(file, 0, 11000, 0, 8000, 24.0f, 8, true);
+        static std::string toRemove;
+        toRemove = file.string();
+        std::atexit([] { std::remove(toRemove.c_str()); });
+        return file;
+    }();
+    return path;
+}
+
+long PeakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// swf-parser's milliseconds per parse of the movie, read and loaded once.
+double SwfParserMilliseconds(int runs) {
+#ifdef TESSEL_BENCH_NODE_READERS
+    const fs::path node = test_support::NodeReaders();
+    if (node.empty()) return 0;
+    const fs::path script = fs::temp_directory_path() / ("bench-swf-parser-" + std::to_string(::getpid()) + ".mjs");
+    std::ofstream(script) << "import { readFileSync } from 'node:fs';\n"
+                             "import { createRequire } from 'node:module';\n"
+                             "const require = createRequire(process.argv[2] + '/');\n"
+                             "const { parseSwf } = await import(require.resolve('swf-parser'));\n"
+                             "const bytes = readFileSync(process.argv[3]);\n"
+                             "parseSwf(bytes);\n"
+                             "const t0 = process.hrtime.bigint();\n"
+                             "for (let i = 0; i < Number(process.argv[4]); ++i) parseSwf(bytes);\n"
+                             "console.log(Number(process.hrtime.bigint() - t0) / 1e6 / Number(process.argv[4]));\n";
+    const auto result = test_support::RunCommand("node " + test_support::ShellQuote(script) + " " +
+                                                 test_support::ShellQuote(node) + " " + test_support::ShellQuote(Movie()) +
+                                                 " " + std::to_string(runs) + " 2>&1");
+    fs::remove(script);
+    if (result.status != 0) return 0;
+    return std::stod(result.output);
+#else
+    (void)runs;
+    return 0;
+#endif
+}
+
+void BM_ParseCompressedMovie(benchmark::State& state) {
+    const fs::path& movie = Movie();
+    std::size_t frames = 0;
+    const long before = PeakResidentKiB();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        CSwfReader reader;
+        if (!reader.ParseFile(movie.c_str(), false)) {
+            state.SkipWithError(reader.GetError().message.c_str());
+            return;
+        }
+        frames = reader.GetRoot()->frames.size();
+        benchmark::DoNotOptimize(frames);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["file_KiB"] = static_cast<double>(fs::file_size(movie)) / 1024.0;
+    state.counters["peak_rss_KiB"] = static_cast<double>(PeakResidentKiB());
+    state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakResidentKiB() - before);
+    const double parserMs = SwfParserMilliseconds(3);
+    if (parserMs > 0) {
+        state.counters["swf_parser_ms"] = parserMs;
+        state.counters["speedup"] = parserMs / (seconds * 1000.0 / static_cast<double>(state.iterations()));
+    }
+}
+BENCHMARK(BM_ParseCompressedMovie)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+}  // namespace
