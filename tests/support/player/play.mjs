@@ -80,7 +80,14 @@ window.loadMovie = (url, width, height) => new Promise((done) => {
   window.player = player;
   player.ruffle().load({ url }).then(() => done(null), (e) => done(String(e)));
 });
-window.pauseMovie = () => { if (window.player) window.player.ruffle().pause(); };
+// The player's API object suspends; older element APIs pause.
+window.pauseMovie = () => {
+  if (!window.player) return;
+  const api = window.player.ruffle();
+  if (typeof api.suspend === "function") api.suspend();
+  else if (typeof api.pause === "function") api.pause();
+  else window.player.pause();
+};
 window.unloadMovie = () => { document.getElementById("stage").innerHTML = ""; window.player = null; };
 </script></body></html>`;
 
