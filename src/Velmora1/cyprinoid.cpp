@@ -40,6 +40,7 @@ HRESULT CCyprinoid::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* 
     const int order = GetClampedIntParameter(effectParameters, "Order", 0, 0, 6);
     const bool rightPivot = GetClampedIntParameter(effectParameters, "FixedPoint", 3, 3, 4) == 4;
     const StaggeredSchedule schedule(table, length, gap, order);
+    LinearMatrix swing;
     HRESULT result = E_FAIL;
     for (long offset = 0; offset < length; ++offset) {
         const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
@@ -51,14 +52,13 @@ HRESULT CCyprinoid::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* 
             const std::size_t k = StaggeredSchedule::CurvePoint(frame, turn.step, sway.size());
             const double pivot = rightPivot ? object.right : object.left;
             const double theta = DegreeToRadian(sway[k]);
-            ComPtr<ITSL_Matrix> matrix, swing;
+            ComPtr<ITSL_Matrix> matrix;
             double px = pivot, py = 0;
             HRESULT hr;
             if (FAILED(hr = object.instance->GetMatrix(matrix.Receive())) ||
                 FAILED(hr = matrix->GetElements(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) ||
                 FAILED(hr = matrix->TransformPoint(&px, &py)) ||
-                FAILED(hr = CreateLinearMatrix(std::cos(theta), std::sin(theta), -std::sin(0.0), std::cos(0.0),
-                                               &swing)))
+                FAILED(hr = swing.Set(std::cos(theta), std::sin(theta), -std::sin(0.0), std::cos(0.0))))
                 return hr;
             result = hr;
             ApplyTurn(matrix.Get(), swing.Get());

@@ -46,6 +46,7 @@ HRESULT CElongate::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
     double scale = 800;
     GetDoubleParameter(effectParameters, "Scale", &scale);
     const StaggeredSchedule schedule(table, length, gap, order);
+    LinearMatrix twist;
     HRESULT result = E_FAIL;
     for (long offset = 0; offset < length; ++offset) {
         const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
@@ -57,14 +58,13 @@ HRESULT CElongate::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
             const std::size_t k = StaggeredSchedule::CurvePoint(frame, turn.step, tables.fade.size());
             const double alpha = DegreeToRadian(tables.halfTurn[k]);
             const double beta = DegreeToRadian(tables.turn[k]);
-            ComPtr<ITSL_Matrix> matrix, twist;
+            ComPtr<ITSL_Matrix> matrix;
             MatrixAxes axes;
             HRESULT hr;
             if (FAILED(hr = object.instance->GetMatrix(matrix.Receive())) ||
                 FAILED(hr = ReadMatrixAxes(matrix.Get(), &axes)) ||
                 FAILED(hr = WriteMatrixYAxis(matrix.Get(), (tables.stretch[k] + 1) * axes.scaleY, axes.rotateY)) ||
-                FAILED(hr = CreateLinearMatrix(std::cos(alpha), std::sin(alpha), -std::sin(beta), std::cos(beta),
-                                               &twist)))
+                FAILED(hr = twist.Set(std::cos(alpha), std::sin(alpha), -std::sin(beta), std::cos(beta))))
                 return hr;
             ApplyTurn(matrix.Get(), twist.Get());
             // The registration point goes to the centre of the bounds.

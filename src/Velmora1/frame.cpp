@@ -152,11 +152,11 @@ HRESULT CreateMatrix(ComPtr<ITSL_Matrix>* matrix) {
     return hr;
 }
 
-HRESULT CreateLinearMatrix(double a, double b, double c, double d, ComPtr<ITSL_Matrix>* matrix) {
-    HRESULT hr;
-    if (FAILED(hr = CreateMatrix(matrix)) || FAILED(hr = (*matrix)->SetElement(1, 1, a)) ||
-        FAILED(hr = (*matrix)->SetElement(1, 2, b)) || FAILED(hr = (*matrix)->SetElement(2, 1, c)) ||
-        FAILED(hr = (*matrix)->SetElement(2, 2, d)))
+HRESULT LinearMatrix::Set(double a, double b, double c, double d) {
+    HRESULT hr = S_OK;
+    if (!m_matrix && FAILED(hr = CreateMatrix(&m_matrix))) return hr;
+    if (FAILED(hr = m_matrix->SetElement(1, 1, a)) || FAILED(hr = m_matrix->SetElement(1, 2, b)) ||
+        FAILED(hr = m_matrix->SetElement(2, 1, c)) || FAILED(hr = m_matrix->SetElement(2, 2, d)))
         return hr;
     return hr;
 }

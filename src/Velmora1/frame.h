@@ -62,8 +62,18 @@ HRESULT WriteMatrixYAxis(ITSL_Matrix* matrix, double scaleY, double rotateY);
 HRESULT SetInstanceAlpha(ITSL_Instance* instance, double alpha);
 // A new identity matrix of the object model.
 HRESULT CreateMatrix(ComPtr<ITSL_Matrix>* matrix);
-// A new matrix with the linear terms a, b, c, d and no translation.
-HRESULT CreateLinearMatrix(double a, double b, double c, double d, ComPtr<ITSL_Matrix>* matrix);
+// A linear matrix of the object model (no translation) that an animation
+// step turns its objects by: made on first use and set anew for each
+// object, since making one per object through the registry costs more
+// than the rest of the step.
+class LinearMatrix {
+public:
+    HRESULT Set(double a, double b, double c, double d);
+    ITSL_Matrix* Get() const { return m_matrix.Get(); }
+
+private:
+    ComPtr<ITSL_Matrix> m_matrix;
+};
 // matrix = matrix followed by turn (ITSL_Matrix::Multiply); the object
 // model's results are not needed.
 void ApplyTurn(ITSL_Matrix* matrix, ITSL_Matrix* turn);

@@ -34,6 +34,7 @@ HRESULT CMixRound::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
     const int direction = GetClampedIntParameter(effectParameters, "RotationDirection", 0, 0, 1);
     const int times = GetClampedIntParameter(effectParameters, "Times", 1, 1, 10000);
     const StaggeredSchedule schedule(table, length, gap, order);
+    LinearMatrix swing;
     HRESULT result = E_FAIL;
     for (long offset = 0; offset < length; ++offset) {
         const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
@@ -53,8 +54,7 @@ HRESULT CMixRound::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
             if (skew) {
                 // The skew's angle is in degrees like every angle of the pack.
                 const double angle = DegreeToRadian(tables.angle[k]);
-                ComPtr<ITSL_Matrix> swing;
-                if (FAILED(hr = CreateLinearMatrix(1, 0, -std::sin(angle), std::cos(angle), &swing))) return hr;
+                if (FAILED(hr = swing.Set(1, 0, -std::sin(angle), std::cos(angle)))) return hr;
                 ApplyTurn(matrix.Get(), swing.Get());
             } else {
                 if (FAILED(hr = WriteMatrixYAxis(matrix.Get(), axes.scaleY * tables.scale[k], axes.rotateY)))
