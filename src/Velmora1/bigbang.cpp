@@ -59,7 +59,7 @@ HRESULT CBigBang::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* ef
     for (long offset = 0; offset < length; ++offset) {
         const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
         const StaggerFrame frame = schedule.Frame(offset);
-        const BigBangCurve curve = MakeBigBangCurve(frame.duration);
+        const BigBangCurve curve = MakeBigBangCurve(frame.objectDuration);
         for (const StaggerTurn& turn : schedule.Turns(frame)) {
             if (turn.step < 0) continue;
             const std::size_t k = StaggeredSchedule::CurvePoint(frame, turn.step, curve.scaleX.size());

@@ -56,7 +56,7 @@ HRESULT CBubbleUp::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
     for (long offset = 0; offset < length; ++offset) {
         const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
         const StaggerFrame frame = schedule.Frame(offset);
-        const BubbleUpCurve curve = MakeBubbleUpCurve(frame.duration);
+        const BubbleUpCurve curve = MakeBubbleUpCurve(frame.objectDuration);
         for (const StaggerTurn& turn : schedule.Turns(frame)) {
             const FrameObject& object = list[turn.object];
             ComPtr<ITSL_Matrix> matrix;

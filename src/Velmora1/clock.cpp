@@ -55,7 +55,7 @@ HRESULT CClock::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* effe
     for (long offset = 0; offset < length; ++offset) {
         const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
         const StaggerFrame frame = schedule.Frame(offset);
-        const ClockCurve curve = MakeClockCurve(frame.duration, circle);
+        const ClockCurve curve = MakeClockCurve(frame.objectDuration, circle);
         const FrameBox box = MakeFrameBox(list);
         const double cx = box.CenterX(), cy = box.CenterY();
         for (const StaggerTurn& turn : schedule.Turns(frame)) {

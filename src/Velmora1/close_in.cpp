@@ -27,7 +27,7 @@ HRESULT CCloseIn::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* ef
         for (const StaggerTurn& turn : schedule.Turns(frame)) {
             if (turn.step < 0) continue;
             const FrameObject& object = list[turn.object];
-            const double sink = CloseInSink(turn.step, frame.duration, depth);
+            const double sink = CloseInSink(turn.step, frame.objectDuration, depth);
             result = WriteFanPlace(object, FanOut(fan, object.centerX, object.centerY, sink), changeScale);
             if (FAILED(result)) return result;
         }

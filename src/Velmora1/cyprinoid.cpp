@@ -45,7 +45,7 @@ HRESULT CCyprinoid::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* 
     for (long offset = 0; offset < length; ++offset) {
         const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
         const StaggerFrame frame = schedule.Frame(offset);
-        const std::vector<double> sway = MakeSwayTable(frame.duration);
+        const std::vector<double> sway = MakeSwayTable(frame.objectDuration);
         for (const StaggerTurn& turn : schedule.Turns(frame)) {
             if (turn.step < 0) continue;
             const FrameObject& object = list[turn.object];

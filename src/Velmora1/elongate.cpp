@@ -51,7 +51,7 @@ HRESULT CElongate::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
     for (long offset = 0; offset < length; ++offset) {
         const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
         const StaggerFrame frame = schedule.Frame(offset);
-        const StretchTables tables = MakeStretchTables(frame.duration, direction, scale);
+        const StretchTables tables = MakeStretchTables(frame.objectDuration, direction, scale);
         for (const StaggerTurn& turn : schedule.Turns(frame)) {
             if (turn.step < 0) continue;
             const FrameObject& object = list[turn.object];

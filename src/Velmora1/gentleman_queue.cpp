@@ -47,10 +47,10 @@ HRESULT CGentlemanQueue::Animate(ITSL_Timeline*, long, long length, ITSL_Paramet
     for (long offset = 0; offset < length; ++offset) {
         const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
         const StaggerFrame frame = schedule.Frame(offset);
-        const QueueTables tables = MakeQueueTables(frame.duration);
+        const QueueTables tables = MakeQueueTables(frame.objectDuration);
         const FrameBox box = MakeFrameBox(list);
         const double cx = box.CenterX(), cy = box.CenterY();
-        const double half = frame.duration * 0.5;
+        const double half = frame.objectDuration * 0.5;
         for (const StaggerTurn& turn : schedule.Turns(frame)) {
             if (turn.step < 0) continue;
             const FrameObject& object = list[turn.object];

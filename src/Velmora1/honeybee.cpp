@@ -45,7 +45,7 @@ HRESULT CHoneybee::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
     for (long offset = 0; offset < length; ++offset) {
         const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
         const StaggerFrame frame = schedule.Frame(offset);
-        const FlightTables tables = MakeFlightTables(frame.duration, circle);
+        const FlightTables tables = MakeFlightTables(frame.objectDuration, circle);
         for (const StaggerTurn& turn : schedule.Turns(frame)) {
             if (turn.step < 0) continue;
             const FrameObject& object = list[turn.object];

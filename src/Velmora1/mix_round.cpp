@@ -39,7 +39,7 @@ HRESULT CMixRound::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
     for (long offset = 0; offset < length; ++offset) {
         const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
         const StaggerFrame frame = schedule.Frame(offset);
-        const TurnTables tables = MakeTurnTables(frame.duration, direction, times);
+        const TurnTables tables = MakeTurnTables(frame.objectDuration, direction, times);
         for (const StaggerTurn& turn : schedule.Turns(frame)) {
             if (turn.step < 0) continue;
             const FrameObject& object = list[turn.object];

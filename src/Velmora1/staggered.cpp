@@ -9,8 +9,8 @@ std::size_t CurvePointCount(double duration) {
     return static_cast<std::size_t>(std::ceil(std::max(duration, 10.0)));
 }
 
-StaggeredSchedule::StaggeredSchedule(const FrameTable& table, long length, double gap, int order)
-    : m_table(table), m_length(length), m_gap(gap) {
+StaggeredSchedule::StaggeredSchedule(const FrameTable& table, long length, double staggerFactor, int order)
+    : m_table(table), m_length(length), m_staggerFactor(staggerFactor) {
     std::size_t maxCount = 0;
     for (const auto& list : table) maxCount = std::max(maxCount, list.size());
     MakeOrder(static_cast<int>(maxCount), order, &m_order);
@@ -21,8 +21,8 @@ StaggerFrame StaggeredSchedule::Frame(long offset) const {
     frame.offset = offset;
     frame.count = static_cast<int>(m_table[static_cast<std::size_t>(offset)].size());
     const double length = static_cast<double>(m_length);
-    frame.delay = frame.count >= 2 ? length / (frame.count + 1) * m_gap : 0;
-    frame.duration = length - frame.count * frame.delay;
+    frame.delay = frame.count >= 2 ? length / (frame.count + 1) * m_staggerFactor : 0;
+    frame.objectDuration = length - frame.count * frame.delay;
     frame.last = offset == m_length - 1;
     return frame;
 }
@@ -41,10 +41,10 @@ std::vector<StaggerTurn> StaggeredSchedule::Turns(const StaggerFrame& frame) con
 
 std::size_t StaggeredSchedule::CurvePoint(const StaggerFrame& frame, long step, std::size_t points) {
     const std::size_t final = points - 1;
-    const long whole = static_cast<long>(std::trunc(frame.duration));
+    const long whole = static_cast<long>(std::trunc(frame.objectDuration));
     const long limit = frame.count >= 2 ? whole : whole - 1;
     if (step >= limit || frame.last) return final;
     long k = step;
-    if (frame.duration < 10) k = static_cast<long>(std::trunc(step / frame.duration * 10));
+    if (frame.objectDuration < 10) k = static_cast<long>(std::trunc(step / frame.objectDuration * 10));
     return static_cast<std::size_t>(std::clamp(k, 0L, static_cast<long>(final)));
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The staggered schedule that most effects of the pack share: the objects
 // of a frame start one after another in the "Order" sequence, each a delay
-// of length / (count + 1) × gap after the previous one, and each runs its
-// own animation of `duration` frames inside the effect's range. Effects
-// with curves find the point of the object's local step by CurvePoint.
+// of length / (count + 1) × staggerFactor after the previous one, and each
+// runs its own animation of objectDuration frames inside the effect's
+// range. Effects with curves find the point of an object's local step by
+// CurvePoint.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@ struct StaggerFrame {
     long offset = 0;  // frame - start
     int count = 0;    // objects in the frame
     double delay = 0;
-    double duration = 0;  // how many frames one object's animation lasts
+    double objectDuration = 0;  // how many frames one object's animation lasts
     bool last = false;    // the last frame of the range
 };
 
@@ -33,7 +34,7 @@ std::size_t CurvePointCount(double duration);
 class StaggeredSchedule {
 public:
     // The order is made once, for the largest object count of the table.
-    StaggeredSchedule(const FrameTable& table, long length, double gap, int order);
+    StaggeredSchedule(const FrameTable& table, long length, double staggerFactor, int order);
 
     StaggerFrame Frame(long offset) const;
     // The objects of the frame in the order, waiting ones included.
@@ -48,6 +49,6 @@ public:
 private:
     const FrameTable& m_table;
     long m_length;
-    double m_gap;
+    double m_staggerFactor;
     std::vector<std::int32_t> m_order;
 };

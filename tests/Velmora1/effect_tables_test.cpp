@@ -39,7 +39,7 @@ TEST(StaggeredSchedule, DelaysRanksAndSteps) {
     const StaggeredSchedule schedule(table, 40, 0.4, 0);
     const StaggerFrame frame = schedule.Frame(10);
     EXPECT_DOUBLE_EQ(frame.delay, 4);
-    EXPECT_DOUBLE_EQ(frame.duration, 28);
+    EXPECT_DOUBLE_EQ(frame.objectDuration, 28);
     EXPECT_FALSE(frame.last);
     const auto turns = schedule.Turns(frame);
     ASSERT_EQ(turns.size(), 3u);
@@ -52,7 +52,7 @@ TEST(StaggeredSchedule, DelaysRanksAndSteps) {
     const FrameTable single = MakeTable({1, 1, 1});
     const StaggerFrame alone = StaggeredSchedule(single, 3, 0.8, 0).Frame(1);
     EXPECT_EQ(alone.delay, 0);
-    EXPECT_EQ(alone.duration, 3);
+    EXPECT_EQ(alone.objectDuration, 3);
 }
 
 TEST(StaggeredSchedule, SkipsIndexesAFrameDoesNotHave) {
@@ -86,7 +86,7 @@ TEST(StaggeredSchedule, CurvePointRule) {
     for (const Case& c : cases) {
         StaggerFrame frame;
         frame.count = c.count;
-        frame.duration = c.duration;
+        frame.objectDuration = c.duration;
         frame.last = c.last;
         const std::size_t points = CurvePointCount(c.duration);
         EXPECT_EQ(StaggeredSchedule::CurvePoint(frame, c.step, points), c.expected)
