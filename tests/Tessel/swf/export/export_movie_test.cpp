@@ -399,8 +399,13 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
     movie_->width = 400;
     movie_->height = 300;
     movie_->backgroundColor = 0xFFFFFF;
+    // Slow enough that the picture taken after the middle frame's trace is
+    // still of a middle frame.
+    movie_->frameRate = 4.0f;
     CTextElement* text = NewText("word", u"WORD");
     CShapeElement* box = NewShape("box");
+    // An empty clip that tells when the middle frame shows.
+    CMovieClipElement* clock = NewClip("clock", nullptr, 1);
     std::vector<fs::path> movies;
     for (const PackEffect& effect : effects) {
         for (const bool onText : {true, false}) {
@@ -425,6 +430,9 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
             CComBSTR key("Common.BreakApart");
             ASSERT_EQ(instance.commonParameters->SetValue(key.Get(), breakApart), S_OK);
             SetInt(instance.commonParameters.Get(), "Common.Loop", 0);
+            Place(scene, clock, "clock").actionScript =
+                "onClipEvent(load){ shown = 0; } onClipEvent(enterFrame){ if (++shown == " +
+                std::to_string(kLength / 2 + 1) + ") trace(\"middle\"); }";
             const fs::path path = ExportTo(name + ".swf", false);
             const ParsedMovie parsed = Parse(path);
             ASSERT_TRUE(parsed.errors.empty()) << name << ": " << parsed.errors;
@@ -445,17 +453,19 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
     }
     std::string reason;
     test_support::PlayOptions options;
-    options.waitMs = 0;
+    // The picture is taken once the middle frame has shown.
+    options.waitMs = 8000;
+    options.until = "middle";
     options.width = 400;
     options.height = 300;
     options.pngFolder = folder_ / "pictures";
-    options.frame = kLength / 2;
     const auto played = test_support::PlayMovies(movies, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), movies.size());
     for (const auto& movie : played) {
         EXPECT_TRUE(movie.loaded) << movie.movie << ": " << movie.error;
         EXPECT_EQ(movie.problems, std::vector<std::string>()) << movie.movie;
+        EXPECT_EQ(movie.traces, std::vector<std::string>{"middle"}) << movie.movie;
         // The middle frame shows something on the white stage.
         std::ifstream in(movie.png, std::ios::binary);
         const ByteVector png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -482,7 +492,7 @@ TEST_F(ExportMovieTest, ExportedMoviesPlayWithTheirTracesAndNoWarnings) {
     const fs::path small = ExportTo("small.swf", false);
     std::string reason;
     test_support::PlayOptions options;
-    options.waitMs = 4000;
+    options.waitMs = 8000;
     const auto played = test_support::PlayMovies({rich, small}, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), 2u);
