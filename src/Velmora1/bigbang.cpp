@@ -55,15 +55,10 @@ HRESULT CBigBang::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* ef
     const double gap = GetClampedIntParameter(effectParameters, "Interval", 2, 0, 4) * 0.2;
     const int order = GetClampedIntParameter(effectParameters, "Order", 0, 0, 6);
     const StaggeredSchedule schedule(table, length, gap, order);
-    HRESULT result = E_FAIL;
-    for (long offset = 0; offset < length; ++offset) {
-        const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
-        const StaggerFrame frame = schedule.Frame(offset);
-        const BigBangCurve curve = MakeBigBangCurve(frame.objectDuration);
-        for (const StaggerTurn& turn : schedule.Turns(frame)) {
-            if (turn.step < 0) continue;
-            const std::size_t k = StaggeredSchedule::CurvePoint(frame, turn.step, curve.scaleX.size());
-            const FrameObject& object = list[turn.object];
+    return schedule.AnimateStarted(
+        [](const StaggerFrame& frame, const FrameObjectList&) { return MakeBigBangCurve(frame.objectDuration); },
+        [](const StaggerFrame& frame, const FrameObject& object, long step, const BigBangCurve& curve) {
+            const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, curve.scaleX.size());
             ComPtr<ITSL_ColorTransform> cxform;
             ComPtr<ITSL_Matrix> matrix;
             MatrixAxes axes;
@@ -74,9 +69,7 @@ HRESULT CBigBang::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* ef
                 FAILED(hr = WriteMatrixAxes(matrix.Get(), axes.scaleX * curve.scaleX[k], axes.scaleY * curve.scaleY[k],
                                             axes.rotateX, axes.rotateY)))
                 return hr;
-            result = hr;
             cxform->SetElement(4, 1, curve.alpha[k]);
-        }
-    }
-    return result;
+            return hr;
+        });
 }

@@ -19,18 +19,10 @@ HRESULT CCloseIn::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* ef
     const int angle = GetClampedIntParameter(effectParameters, "OutspreadAnage", 90, 10, 160);
     const bool changeScale = GetClampedIntParameter(effectParameters, "ChangeScale", 0, 0, 1) == 1;
     const StaggeredSchedule schedule(table, length, gap, order);
-    HRESULT result = E_FAIL;
-    for (long offset = 0; offset < length; ++offset) {
-        const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
-        const StaggerFrame frame = schedule.Frame(offset);
-        const Fan fan = MakeFan(list, angle);
-        for (const StaggerTurn& turn : schedule.Turns(frame)) {
-            if (turn.step < 0) continue;
-            const FrameObject& object = list[turn.object];
-            const double sink = CloseInSink(turn.step, frame.objectDuration, depth);
-            result = WriteFanPlace(object, FanOut(fan, object.centerX, object.centerY, sink), changeScale);
-            if (FAILED(result)) return result;
-        }
-    }
-    return result;
+    return schedule.AnimateStarted(
+        [&](const StaggerFrame&, const FrameObjectList& list) { return MakeFan(list, angle); },
+        [&](const StaggerFrame& frame, const FrameObject& object, long step, const Fan& fan) {
+            const double sink = CloseInSink(step, frame.objectDuration, depth);
+            return WriteFanPlace(object, FanOut(fan, object.centerX, object.centerY, sink), changeScale);
+        });
 }

@@ -41,15 +41,10 @@ HRESULT CCyprinoid::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* 
     const bool rightPivot = GetClampedIntParameter(effectParameters, "FixedPoint", 3, 3, 4) == 4;
     const StaggeredSchedule schedule(table, length, gap, order);
     LinearMatrix swing;
-    HRESULT result = E_FAIL;
-    for (long offset = 0; offset < length; ++offset) {
-        const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
-        const StaggerFrame frame = schedule.Frame(offset);
-        const std::vector<double> sway = MakeSwayTable(frame.objectDuration);
-        for (const StaggerTurn& turn : schedule.Turns(frame)) {
-            if (turn.step < 0) continue;
-            const FrameObject& object = list[turn.object];
-            const std::size_t k = StaggeredSchedule::CurvePoint(frame, turn.step, sway.size());
+    return schedule.AnimateStarted(
+        [](const StaggerFrame& frame, const FrameObjectList&) { return MakeSwayTable(frame.objectDuration); },
+        [&](const StaggerFrame& frame, const FrameObject& object, long step, const std::vector<double>& sway) {
+            const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, sway.size());
             const double pivot = rightPivot ? object.right : object.left;
             const double theta = DegreeToRadian(sway[k]);
             ComPtr<ITSL_Matrix> matrix;
@@ -60,10 +55,8 @@ HRESULT CCyprinoid::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* 
                 FAILED(hr = matrix->TransformPoint(&px, &py)) ||
                 FAILED(hr = swing.Set(std::cos(theta), std::sin(theta), -std::sin(0.0), std::cos(0.0))))
                 return hr;
-            result = hr;
             ApplyTurn(matrix.Get(), swing.Get());
             PinLocalPoint(matrix.Get(), pivot, 0, px, py);
-        }
-    }
-    return result;
+            return hr;
+        });
 }

@@ -47,15 +47,12 @@ HRESULT CElongate::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
     GetDoubleParameter(effectParameters, "Scale", &scale);
     const StaggeredSchedule schedule(table, length, gap, order);
     LinearMatrix twist;
-    HRESULT result = E_FAIL;
-    for (long offset = 0; offset < length; ++offset) {
-        const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
-        const StaggerFrame frame = schedule.Frame(offset);
-        const StretchTables tables = MakeStretchTables(frame.objectDuration, direction, scale);
-        for (const StaggerTurn& turn : schedule.Turns(frame)) {
-            if (turn.step < 0) continue;
-            const FrameObject& object = list[turn.object];
-            const std::size_t k = StaggeredSchedule::CurvePoint(frame, turn.step, tables.fade.size());
+    return schedule.AnimateStarted(
+        [&](const StaggerFrame& frame, const FrameObjectList&) {
+            return MakeStretchTables(frame.objectDuration, direction, scale);
+        },
+        [&](const StaggerFrame& frame, const FrameObject& object, long step, const StretchTables& tables) {
+            const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, tables.fade.size());
             const double alpha = DegreeToRadian(tables.halfTurn[k]);
             const double beta = DegreeToRadian(tables.turn[k]);
             ComPtr<ITSL_Matrix> matrix;
@@ -70,9 +67,6 @@ HRESULT CElongate::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
             // The registration point goes to the centre of the bounds.
             matrix->SetElement(3, 1, object.centerX);
             matrix->SetElement(3, 2, object.centerY);
-            if (FAILED(hr = SetInstanceAlpha(object.instance.Get(), tables.fade[k]))) return hr;
-            result = hr;
-        }
-    }
-    return result;
+            return SetInstanceAlpha(object.instance.Get(), tables.fade[k]);
+        });
 }

@@ -80,18 +80,28 @@ HRESULT OutText(BSTR* out, std::string_view text) {
 
 void Anchor() {}
 
-}  // namespace
-
-HRESULT GetIntParameter(ITSL_Parameters* parameters, const char* name, int* value) {
-    if (!value) return E_POINTER;
+// Reads the named value converted to `type`; `store` keeps the converted
+// value, or refuses it by returning false. The lookup's result when the
+// value is missing, cannot be converted or is refused.
+template <class Store>
+HRESULT ReadConverted(ITSL_Parameters* parameters, const char* name, VARTYPE type, Store&& store) {
     return ComGuard([&]() -> HRESULT {
         CComVariant read;
         HRESULT hr = GetValue(parameters, name, &read);
         if (FAILED(hr)) return hr;
         CComVariant converted;
-        if (FAILED(VariantChangeType(&converted, &read, 0, VT_INT))) return hr;
-        *value = converted.intVal;
+        if (FAILED(VariantChangeType(&converted, &read, 0, type)) || !store(converted)) return hr;
         return S_OK;
+    });
+}
+
+}  // namespace
+
+HRESULT GetIntParameter(ITSL_Parameters* parameters, const char* name, int* value) {
+    if (!value) return E_POINTER;
+    return ReadConverted(parameters, name, VT_INT, [&](const CComVariant& converted) {
+        *value = converted.intVal;
+        return true;
     });
 }
 
@@ -175,14 +185,10 @@ void PinLocalPoint(ITSL_Matrix* matrix, double x, double y, double px, double py
 
 HRESULT GetDoubleParameter(ITSL_Parameters* parameters, const char* name, double* value) {
     if (!value) return E_POINTER;
-    return ComGuard([&]() -> HRESULT {
-        CComVariant read;
-        HRESULT hr = GetValue(parameters, name, &read);
-        if (FAILED(hr)) return hr;
-        CComVariant converted;
-        if (FAILED(VariantChangeType(&converted, &read, 0, VT_R8)) || std::isnan(converted.dblVal)) return hr;
+    return ReadConverted(parameters, name, VT_R8, [&](const CComVariant& converted) {
+        if (std::isnan(converted.dblVal)) return false;
         *value = converted.dblVal;
-        return S_OK;
+        return true;
     });
 }
 

@@ -43,25 +43,25 @@ HRESULT CGentlemanQueue::Animate(ITSL_Timeline*, long, long length, ITSL_Paramet
     GetMatrixParameter(clipParameters, "MovieClip.Matrix", clipMatrix.Receive());
     if (!clipMatrix) return E_INVALIDARG;
     const StaggeredSchedule schedule(table, length, gap, order);
-    HRESULT result = E_FAIL;
-    for (long offset = 0; offset < length; ++offset) {
-        const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
-        const StaggerFrame frame = schedule.Frame(offset);
-        const QueueTables tables = MakeQueueTables(frame.objectDuration);
-        const FrameBox box = MakeFrameBox(list);
-        const double cx = box.CenterX(), cy = box.CenterY();
-        const double half = frame.objectDuration * 0.5;
-        for (const StaggerTurn& turn : schedule.Turns(frame)) {
-            if (turn.step < 0) continue;
-            const FrameObject& object = list[turn.object];
+    struct Prepared {
+        QueueTables tables;
+        double centerX, centerY;
+    };
+    return schedule.AnimateStarted(
+        [](const StaggerFrame& frame, const FrameObjectList& list) {
+            const FrameBox box = MakeFrameBox(list);
+            return Prepared{MakeQueueTables(frame.objectDuration), box.CenterX(), box.CenterY()};
+        },
+        [](const StaggerFrame& frame, const FrameObject& object, long step, const Prepared& prepared) {
             // Along the straight line to the centre, reached half way.
-            double x = cx, y = cy;
-            if (turn.step <= half) {
-                x = object.centerX + turn.step * (cx - object.centerX) / half;
-                y = object.centerY + turn.step * (cy - object.centerY) / half;
+            const double half = frame.objectDuration * 0.5;
+            double x = prepared.centerX, y = prepared.centerY;
+            if (step <= half) {
+                x = object.centerX + step * (prepared.centerX - object.centerX) / half;
+                y = object.centerY + step * (prepared.centerY - object.centerY) / half;
             }
-            const std::size_t k = StaggeredSchedule::CurvePoint(frame, turn.step, tables.fade.size());
-            const double grow = tables.grow[k];
+            const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, prepared.tables.fade.size());
+            const double grow = prepared.tables.grow[k];
             ComPtr<ITSL_Matrix> matrix;
             MatrixAxes axes;
             HRESULT hr;
@@ -72,9 +72,6 @@ HRESULT CGentlemanQueue::Animate(ITSL_Timeline*, long, long length, ITSL_Paramet
                 return hr;
             matrix->SetElement(3, 1, x);
             matrix->SetElement(3, 2, y);
-            if (FAILED(hr = SetInstanceAlpha(object.instance.Get(), tables.fade[k]))) return hr;
-            result = hr;
-        }
-    }
-    return result;
+            return SetInstanceAlpha(object.instance.Get(), prepared.tables.fade[k]);
+        });
 }

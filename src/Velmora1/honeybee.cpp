@@ -41,15 +41,12 @@ HRESULT CHoneybee::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
     const int order = GetClampedIntParameter(effectParameters, "Order", 0, 0, 6);
     const FlightCircle circle = ReadFlightCircle(effectParameters);
     const StaggeredSchedule schedule(table, length, gap, order);
-    HRESULT result = E_FAIL;
-    for (long offset = 0; offset < length; ++offset) {
-        const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
-        const StaggerFrame frame = schedule.Frame(offset);
-        const FlightTables tables = MakeFlightTables(frame.objectDuration, circle);
-        for (const StaggerTurn& turn : schedule.Turns(frame)) {
-            if (turn.step < 0) continue;
-            const FrameObject& object = list[turn.object];
-            const std::size_t k = StaggeredSchedule::CurvePoint(frame, turn.step, tables.x.size());
+    return schedule.AnimateStarted(
+        [&](const StaggerFrame& frame, const FrameObjectList&) {
+            return MakeFlightTables(frame.objectDuration, circle);
+        },
+        [](const StaggerFrame& frame, const FrameObject& object, long step, const FlightTables& tables) {
+            const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, tables.x.size());
             ComPtr<ITSL_Matrix> matrix;
             double tx = 0, ty = 0;
             HRESULT hr;
@@ -57,11 +54,8 @@ HRESULT CHoneybee::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
             if (FAILED(hr = object.instance->GetMatrix(matrix.Receive())) ||
                 FAILED(hr = matrix->GetElement(3, 1, &tx)) ||
                 FAILED(hr = matrix->SetElement(3, 1, tx + tables.x[k])) ||
-                FAILED(hr = matrix->GetElement(3, 2, &ty)) ||
-                FAILED(hr = matrix->SetElement(3, 2, ty + tables.y[k])))
+                FAILED(hr = matrix->GetElement(3, 2, &ty)))
                 return hr;
-            result = hr;
-        }
-    }
-    return result;
+            return matrix->SetElement(3, 2, ty + tables.y[k]);
+        });
 }

@@ -35,15 +35,12 @@ HRESULT CMixRound::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
     const int times = GetClampedIntParameter(effectParameters, "Times", 1, 1, 10000);
     const StaggeredSchedule schedule(table, length, gap, order);
     LinearMatrix swing;
-    HRESULT result = E_FAIL;
-    for (long offset = 0; offset < length; ++offset) {
-        const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
-        const StaggerFrame frame = schedule.Frame(offset);
-        const TurnTables tables = MakeTurnTables(frame.objectDuration, direction, times);
-        for (const StaggerTurn& turn : schedule.Turns(frame)) {
-            if (turn.step < 0) continue;
-            const FrameObject& object = list[turn.object];
-            const std::size_t k = StaggeredSchedule::CurvePoint(frame, turn.step, tables.angle.size());
+    return schedule.AnimateStarted(
+        [&](const StaggerFrame& frame, const FrameObjectList&) {
+            return MakeTurnTables(frame.objectDuration, direction, times);
+        },
+        [&](const StaggerFrame& frame, const FrameObject& object, long step, const TurnTables& tables) {
+            const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, tables.angle.size());
             ComPtr<ITSL_Matrix> matrix;
             MatrixAxes axes;
             double px = 0, py = object.bottom;
@@ -56,14 +53,11 @@ HRESULT CMixRound::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* e
                 const double angle = DegreeToRadian(tables.angle[k]);
                 if (FAILED(hr = swing.Set(1, 0, -std::sin(angle), std::cos(angle)))) return hr;
                 ApplyTurn(matrix.Get(), swing.Get());
-            } else {
-                if (FAILED(hr = WriteMatrixYAxis(matrix.Get(), axes.scaleY * tables.scale[k], axes.rotateY)))
-                    return hr;
+            } else if (FAILED(hr = WriteMatrixYAxis(matrix.Get(), axes.scaleY * tables.scale[k], axes.rotateY))) {
+                return hr;
             }
-            result = hr;
             // The bottom point of the vertical axis stays where it was.
             PinLocalPoint(matrix.Get(), 0, object.bottom, px, py);
-        }
-    }
-    return result;
+            return hr;
+        });
 }

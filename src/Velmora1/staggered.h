@@ -46,6 +46,28 @@ public:
 
     const std::vector<std::int32_t>& Order() const { return m_order; }
 
+    // Runs an effect over the started objects, frame by frame in the order:
+    // prepare(frame, list) builds what a frame's objects share (its curves),
+    // animate(frame, object, step, prepared) writes one object and returns
+    // the result of its last checked call. The first failure ends the run;
+    // otherwise the last object's result, or E_FAIL when none started.
+    template <class Prepare, class Animate>
+    HRESULT AnimateStarted(Prepare&& prepare, Animate&& animate) const {
+        HRESULT result = E_FAIL;
+        for (long offset = 0; offset < m_length; ++offset) {
+            const FrameObjectList& list = m_table[static_cast<std::size_t>(offset)];
+            const StaggerFrame frame = Frame(offset);
+            const auto prepared = prepare(frame, list);
+            for (const StaggerTurn& turn : Turns(frame)) {
+                if (turn.step < 0) continue;
+                const HRESULT hr = animate(frame, list[turn.object], turn.step, prepared);
+                if (FAILED(hr)) return hr;
+                result = hr;
+            }
+        }
+        return result;
+    }
+
 private:
     const FrameTable& m_table;
     long m_length;
