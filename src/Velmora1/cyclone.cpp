@@ -51,18 +51,9 @@ HRESULT CCyclone::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* ef
             const double degrees = speed * w + sweep[static_cast<std::size_t>(w)];
             const double distance = std::fabs(object.centerX - cx - halfWidth) + 2 * speed * degrees;
             const double angle = DegreeToRadian(degrees);
-            ComPtr<ITSL_Matrix> matrix;
-            MatrixAxes axes;
-            HRESULT hr;
-            if (FAILED(hr = object.instance->GetMatrix(matrix.Receive())) ||
-                FAILED(hr = ReadMatrixAxes(matrix.Get(), &axes)) ||
-                FAILED(hr = WriteMatrixAxes(matrix.Get(), size * axes.scaleX, size * axes.scaleY, axes.rotateX,
-                                            axes.rotateY)))
-                return hr;
-            matrix->SetElement(3, 1, cx + distance * std::cos(angle));
-            matrix->SetElement(3, 2, cy + distance * std::sin(angle));
-            if (FAILED(hr = SetInstanceAlpha(object.instance.Get(), fade[static_cast<std::size_t>(w)]))) return hr;
-            result = hr;
+            result = ScaleMoveAndFade(object, size, cx + distance * std::cos(angle), cy + distance * std::sin(angle),
+                                      fade[static_cast<std::size_t>(w)]);
+            if (FAILED(result)) return result;
         }
     }
     return result;

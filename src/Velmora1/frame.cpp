@@ -149,6 +149,19 @@ HRESULT WriteMatrixYAxis(ITSL_Matrix* matrix, double scaleY, double rotateY) {
     return matrix->SetElement(2, 2, std::cos(ay) * scaleY);
 }
 
+HRESULT ScaleMoveAndFade(const FrameObject& object, double factor, double x, double y, double alpha) {
+    ComPtr<ITSL_Matrix> matrix;
+    MatrixAxes axes;
+    HRESULT hr;
+    if (FAILED(hr = object.instance->GetMatrix(matrix.Receive())) || FAILED(hr = ReadMatrixAxes(matrix.Get(), &axes)) ||
+        FAILED(hr = WriteMatrixAxes(matrix.Get(), factor * axes.scaleX, factor * axes.scaleY, axes.rotateX,
+                                    axes.rotateY)))
+        return hr;
+    matrix->SetElement(3, 1, x);
+    matrix->SetElement(3, 2, y);
+    return SetInstanceAlpha(object.instance.Get(), alpha);
+}
+
 HRESULT SetInstanceAlpha(ITSL_Instance* instance, double alpha) {
     ComPtr<ITSL_ColorTransform> cxform;
     HRESULT hr = instance->GetColorTransform(cxform.Receive());

@@ -58,6 +58,10 @@ HRESULT ReadMatrixAxes(ITSL_Matrix* matrix, MatrixAxes* axes);
 HRESULT WriteMatrixAxes(ITSL_Matrix* matrix, double scaleX, double scaleY, double rotateX, double rotateY);
 // Writes only the y axis's two terms.
 HRESULT WriteMatrixYAxis(ITSL_Matrix* matrix, double scaleY, double rotateY);
+// Scales the object's axes by one factor, keeping their angles, moves its
+// registration point to (x, y) (those writes' results are not needed) and
+// writes its alpha multiplier; the result of the alpha write.
+HRESULT ScaleMoveAndFade(const FrameObject& object, double factor, double x, double y, double alpha);
 // Writes the alpha multiplier of the instance's colour transform.
 HRESULT SetInstanceAlpha(ITSL_Instance* instance, double alpha);
 // A new identity matrix of the object model.

@@ -61,17 +61,6 @@ HRESULT CGentlemanQueue::Animate(ITSL_Timeline*, long, long length, ITSL_Paramet
                 y = object.centerY + step * (prepared.centerY - object.centerY) / half;
             }
             const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, prepared.tables.fade.size());
-            const double grow = prepared.tables.grow[k];
-            ComPtr<ITSL_Matrix> matrix;
-            MatrixAxes axes;
-            HRESULT hr;
-            if (FAILED(hr = object.instance->GetMatrix(matrix.Receive())) ||
-                FAILED(hr = ReadMatrixAxes(matrix.Get(), &axes)) ||
-                FAILED(hr = WriteMatrixAxes(matrix.Get(), grow * axes.scaleX, grow * axes.scaleY, axes.rotateX,
-                                            axes.rotateY)))
-                return hr;
-            matrix->SetElement(3, 1, x);
-            matrix->SetElement(3, 2, y);
-            return SetInstanceAlpha(object.instance.Get(), prepared.tables.fade[k]);
+            return ScaleMoveAndFade(object, prepared.tables.grow[k], x, y, prepared.tables.fade[k]);
         });
 }
