@@ -401,7 +401,7 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
     movie_->backgroundColor = 0xFFFFFF;
     // Slow enough that the picture taken after the middle frame's trace is
     // still of a middle frame.
-    movie_->frameRate = 4.0f;
+    movie_->frameRate = 3.0f;
     CTextElement* text = NewText("word", u"WORD");
     CShapeElement* box = NewShape("box");
     // An empty clip that tells when the middle frame shows.
@@ -432,7 +432,7 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
             SetInt(instance.commonParameters.Get(), "Common.Loop", 0);
             Place(scene, clock, "clock").actionScript =
                 "onClipEvent(load){ shown = 0; } onClipEvent(enterFrame){ if (++shown == " +
-                std::to_string(kLength / 2 + 1) + ") trace(\"middle\"); }";
+                std::to_string(kLength / 2) + ") trace(\"middle\"); }";
             const fs::path path = ExportTo(name + ".swf", false);
             const ParsedMovie parsed = Parse(path);
             ASSERT_TRUE(parsed.errors.empty()) << name << ": " << parsed.errors;
