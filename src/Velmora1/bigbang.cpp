@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Velmora1/helpers.h"
+#include "Velmora1/staggered.h"
 
 BigBangCurve MakeBigBangCurve(double x) {
     x = std::max(x, 10.0);
@@ -49,63 +50,26 @@ BigBangCurve MakeBigBangCurve(double x) {
 
 CBigBang::CBigBang(ModuleCount* module) : CEffectObject(module, *FindEffectClass("BigBang")) {}
 
-HRESULT CBigBang::Animate(ITSL_Timeline*, long start, long length, ITSL_Parameters* effectParameters,
+HRESULT CBigBang::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* effectParameters, ITSL_Parameters*,
                           FrameTable& table) {
-    int interval = 2;
-    int orderKind = 0;
-    GetIntParameter(effectParameters, "Interval", &interval);
-    GetIntParameter(effectParameters, "Order", &orderKind);
-    interval = std::clamp(interval, 0, 4);
-    orderKind = std::clamp(orderKind, 0, 6);
-    const double gap = interval * 0.2;
-    size_t maxCount = 0;
-    for (const auto& list : table) maxCount = std::max(maxCount, list.size());
-    std::vector<std::int32_t> order;
-    MakeOrder(static_cast<int>(maxCount), orderKind, &order);
-
-    const double L = static_cast<double>(length);
-    HRESULT result = E_FAIL;
-    for (long j = start; j < start + length; ++j) {
-        const FrameObjectList& list = table[static_cast<size_t>(j - start)];
-        const int cnt = static_cast<int>(list.size());
-        const double delay = cnt >= 2 ? L / (cnt + 1) * gap : 0;
-        const double dur = L - cnt * delay;
-        const BigBangCurve curve = MakeBigBangCurve(dur);
-        const long lastEntry = static_cast<long>(curve.scaleX.size()) - 1;
-        int s = 0;
-        for (std::int32_t item : order) {
-            if (item >= cnt) continue;
-            ++s;
-            long t = (j - start) - static_cast<long>(std::trunc(s * delay));
-            if (t < 0) continue;
-            const long limit = cnt >= 2 ? static_cast<long>(std::trunc(dur)) : static_cast<long>(std::trunc(dur)) - 1;
-            if (t >= limit || j - start == length - 1)
-                t = lastEntry;
-            else if (dur < 10)
-                t = static_cast<long>(std::trunc(t / dur * 10));
-            t = std::clamp(t, 0L, lastEntry);
-            const FrameObject& object = list[static_cast<size_t>(item)];
+    const double gap = GetClampedIntParameter(effectParameters, "Interval", 2, 0, 4) * 0.2;
+    const int order = GetClampedIntParameter(effectParameters, "Order", 0, 0, 6);
+    const StaggeredSchedule schedule(table, length, gap, order);
+    return schedule.AnimateStarted(
+        [](const StaggerFrame& frame, const FrameObjectList&) { return MakeBigBangCurve(frame.objectDuration); },
+        [](const StaggerFrame& frame, const FrameObject& object, long step, const BigBangCurve& curve) {
+            const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, curve.scaleX.size());
             ComPtr<ITSL_ColorTransform> cxform;
             ComPtr<ITSL_Matrix> matrix;
+            MatrixAxes axes;
             HRESULT hr;
             if (FAILED(hr = object.instance->GetColorTransform(cxform.Receive())) ||
-                FAILED(hr = object.instance->GetMatrix(matrix.Receive())))
+                FAILED(hr = object.instance->GetMatrix(matrix.Receive())) ||
+                FAILED(hr = ReadMatrixAxes(matrix.Get(), &axes)) ||
+                FAILED(hr = WriteMatrixAxes(matrix.Get(), axes.scaleX * curve.scaleX[k], axes.scaleY * curve.scaleY[k],
+                                            axes.rotateX, axes.rotateY)))
                 return hr;
-            double a, b, c, d, tx, ty;
-            if (FAILED(hr = matrix->GetElements(&a, &b, &c, &d, &tx, &ty))) return hr;
-            double sx, sy, rx, ry;
-            DecomposeMatrix(a, b, c, d, &sx, &sy, &rx, &ry);
-            const double fx = curve.scaleX[static_cast<size_t>(t)];
-            const double fy = curve.scaleY[static_cast<size_t>(t)];
-            const double ax = DegreeToRadian(rx), ay = DegreeToRadian(ry);
-            if (FAILED(hr = matrix->SetElement(1, 1, std::cos(ax) * sx * fx)) ||
-                FAILED(hr = matrix->SetElement(1, 2, std::sin(ax) * sx * fx)) ||
-                FAILED(hr = matrix->SetElement(2, 1, -std::sin(ay) * sy * fy)) ||
-                FAILED(hr = matrix->SetElement(2, 2, std::cos(ay) * sy * fy)))
-                return hr;
-            result = hr;
-            cxform->SetElement(4, 1, curve.alpha[static_cast<size_t>(t)]);
-        }
-    }
-    return result;
+            cxform->SetElement(4, 1, curve.alpha[k]);
+            return hr;
+        });
 }

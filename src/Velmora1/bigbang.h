@@ -21,5 +21,5 @@ public:
 
 protected:
     HRESULT Animate(ITSL_Timeline* timeline, long start, long length, ITSL_Parameters* effectParameters,
-                    FrameTable& table) override;
+                    ITSL_Parameters* clipParameters, FrameTable& table) override;
 };

@@ -1,6 +1,7 @@
 #include "Velmora1/frame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Velmora1/helpers.h"
 #include "platform/com/bstr.h"
@@ -79,18 +80,128 @@ HRESULT OutText(BSTR* out, std::string_view text) {
 
 void Anchor() {}
 
-}  // namespace
-
-HRESULT GetIntParameter(ITSL_Parameters* parameters, const char* name, int* value) {
-    if (!value) return E_POINTER;
+// Reads the named value converted to `type`; `store` keeps the converted
+// value, or refuses it by returning false. The lookup's result when the
+// value is missing, cannot be converted or is refused.
+template <class Store>
+HRESULT ReadConverted(ITSL_Parameters* parameters, const char* name, VARTYPE type, Store&& store) {
     return ComGuard([&]() -> HRESULT {
         CComVariant read;
         HRESULT hr = GetValue(parameters, name, &read);
         if (FAILED(hr)) return hr;
         CComVariant converted;
-        if (FAILED(VariantChangeType(&converted, &read, 0, VT_INT))) return hr;
-        *value = converted.intVal;
+        if (FAILED(VariantChangeType(&converted, &read, 0, type)) || !store(converted)) return hr;
         return S_OK;
+    });
+}
+
+}  // namespace
+
+HRESULT GetIntParameter(ITSL_Parameters* parameters, const char* name, int* value) {
+    if (!value) return E_POINTER;
+    return ReadConverted(parameters, name, VT_INT, [&](const CComVariant& converted) {
+        *value = converted.intVal;
+        return true;
+    });
+}
+
+FrameBox MakeFrameBox(const FrameObjectList& list) {
+    FrameBox box;
+    if (list.empty()) return box;
+    box.minX = box.maxX = list.front().centerX;
+    box.minY = box.maxY = list.front().centerY;
+    for (const FrameObject& object : list) {
+        box.minX = std::min(box.minX, object.centerX);
+        box.maxX = std::max(box.maxX, object.centerX);
+        box.minY = std::min(box.minY, object.centerY);
+        box.maxY = std::max(box.maxY, object.centerY);
+    }
+    return box;
+}
+
+int GetClampedIntParameter(ITSL_Parameters* parameters, const char* name, int defaultValue, int lo, int hi) {
+    int value = defaultValue;
+    GetIntParameter(parameters, name, &value);
+    return std::clamp(value, lo, hi);
+}
+
+HRESULT ReadMatrixAxes(ITSL_Matrix* matrix, MatrixAxes* axes) {
+    double a = 1, b = 0, c = 0, d = 1;
+    HRESULT hr = matrix->GetElements(&a, &b, &c, &d, nullptr, nullptr);
+    if (FAILED(hr)) return hr;
+    DecomposeMatrix(a, b, c, d, &axes->scaleX, &axes->scaleY, &axes->rotateX, &axes->rotateY);
+    return hr;
+}
+
+HRESULT WriteMatrixAxes(ITSL_Matrix* matrix, double scaleX, double scaleY, double rotateX, double rotateY) {
+    const double ax = DegreeToRadian(rotateX);
+    HRESULT hr;
+    if (FAILED(hr = matrix->SetElement(1, 1, std::cos(ax) * scaleX)) ||
+        FAILED(hr = matrix->SetElement(1, 2, std::sin(ax) * scaleX)))
+        return hr;
+    return WriteMatrixYAxis(matrix, scaleY, rotateY);
+}
+
+HRESULT WriteMatrixYAxis(ITSL_Matrix* matrix, double scaleY, double rotateY) {
+    const double ay = DegreeToRadian(rotateY);
+    HRESULT hr = matrix->SetElement(2, 1, -std::sin(ay) * scaleY);
+    if (FAILED(hr)) return hr;
+    return matrix->SetElement(2, 2, std::cos(ay) * scaleY);
+}
+
+HRESULT ScaleMoveAndFade(const FrameObject& object, double factor, double x, double y, double alpha) {
+    ComPtr<ITSL_Matrix> matrix;
+    MatrixAxes axes;
+    HRESULT hr;
+    if (FAILED(hr = object.instance->GetMatrix(matrix.Receive())) || FAILED(hr = ReadMatrixAxes(matrix.Get(), &axes)) ||
+        FAILED(hr = WriteMatrixAxes(matrix.Get(), factor * axes.scaleX, factor * axes.scaleY, axes.rotateX,
+                                    axes.rotateY)))
+        return hr;
+    matrix->SetElement(3, 1, x);
+    matrix->SetElement(3, 2, y);
+    return SetInstanceAlpha(object.instance.Get(), alpha);
+}
+
+HRESULT SetInstanceAlpha(ITSL_Instance* instance, double alpha) {
+    ComPtr<ITSL_ColorTransform> cxform;
+    HRESULT hr = instance->GetColorTransform(cxform.Receive());
+    if (FAILED(hr)) return hr;
+    return cxform->SetElement(4, 1, alpha);
+}
+
+HRESULT CreateMatrix(ComPtr<ITSL_Matrix>* matrix) {
+    HRESULT hr = CoCreateInstance(CLSID_TSL_Matrix, nullptr, CLSCTX_ALL, ITSL_Matrix::iid, matrix->ReceiveVoid());
+    if (SUCCEEDED(hr) && !*matrix) return E_UNEXPECTED;
+    return hr;
+}
+
+HRESULT LinearMatrix::Set(double a, double b, double c, double d) {
+    HRESULT hr = S_OK;
+    if (!m_matrix && FAILED(hr = CreateMatrix(&m_matrix))) return hr;
+    if (FAILED(hr = m_matrix->SetElement(1, 1, a)) || FAILED(hr = m_matrix->SetElement(1, 2, b)) ||
+        FAILED(hr = m_matrix->SetElement(2, 1, c)) || FAILED(hr = m_matrix->SetElement(2, 2, d)))
+        return hr;
+    return hr;
+}
+
+void ApplyTurn(ITSL_Matrix* matrix, ITSL_Matrix* turn) {
+    ComPtr<ITSL_Matrix> product;
+    if (SUCCEEDED(matrix->Multiply(turn, product.Receive())) && product) matrix->Assign(product.Get());
+}
+
+void PinLocalPoint(ITSL_Matrix* matrix, double x, double y, double px, double py) {
+    double a = 1, b = 0, c = 0, d = 1;
+    matrix->GetElements(&a, &b, &c, &d, nullptr, nullptr);
+    matrix->SetElement(3, 1, px - a * x - c * y);
+    matrix->SetElement(3, 2, py - b * x - d * y);
+}
+
+HRESULT GetDoubleParameter(ITSL_Parameters* parameters, const char* name, double* value) {
+    if (!value) return E_POINTER;
+    return ReadConverted(parameters, name, VT_R8, [&](const CComVariant& converted) {
+        if (std::isnan(converted.dblVal)) return false;
+        *value = converted.dblVal;
+        return true;
     });
 }
 
@@ -108,7 +219,7 @@ HRESULT GetMatrixParameter(ITSL_Parameters* parameters, const char* name, ITSL_M
     });
 }
 
-HRESULT CollectFrames(ITSL_Timeline* timeline, long start, long length, FrameTable& table) {
+HRESULT CollectFrames(ITSL_Timeline* timeline, long start, long length, FrameTable& table, FrameCentre centre) {
     ComPtr<ITSL_LayerList> layers;
     HRESULT hr = timeline->GetLayers(layers.Receive());
     if (FAILED(hr)) return hr;
@@ -143,8 +254,10 @@ HRESULT CollectFrames(ITSL_Timeline* timeline, long start, long length, FrameTab
                 if (FAILED(s)) return s;
                 if (s == S_FALSE) return S_OK;
                 if (FAILED(s = rect->GetRect(&record.left, &record.top, &record.right, &record.bottom))) return s;
-                record.centerX = (record.left + record.right) / 2;
-                record.centerY = (record.top + record.bottom) / 2;
+                if (centre == FrameCentre::kBounds) {
+                    record.centerX = (record.left + record.right) / 2;
+                    record.centerY = (record.top + record.bottom) / 2;
+                }
                 ComPtr<ITSL_Matrix> matrix;
                 if (FAILED(s = record.instance->GetMatrix(matrix.Receive())) ||
                     FAILED(s = matrix->TransformPoint(&record.centerX, &record.centerY)) ||
@@ -160,6 +273,14 @@ HRESULT CollectFrames(ITSL_Timeline* timeline, long start, long length, FrameTab
         }
         return S_OK;
     });
+}
+
+HRESULT CollectFramesAtOrigins(ITSL_Timeline* timeline, long start, long length, ITSL_Parameters* clipParameters,
+                               FrameTable& table) {
+    ComPtr<ITSL_Matrix> clipMatrix;
+    GetMatrixParameter(clipParameters, "MovieClip.Matrix", clipMatrix.Receive());
+    if (!clipMatrix) return E_INVALIDARG;
+    return CollectFrames(timeline, start, length, table, FrameCentre::kOrigin);
 }
 
 HRESULT ExtendFrames(ITSL_Timeline* /*timeline*/, long start, long length, FrameTable& table) {
@@ -219,17 +340,29 @@ HRESULT CEffectObject::GetPages(CLSID** pages, LONG* count) {
 }
 
 HRESULT CEffectObject::Generate(IUnknown* timeline, LONG start, LONG length, ITSL_Parameters* effectParameters,
-                                ITSL_Parameters*) {
+                                ITSL_Parameters* clipParameters) {
     if (!timeline || length < 1 || start < 0) return E_INVALIDARG;
     HRESULT hr = ComGuard([&]() -> HRESULT {
         ComPtr<ITSL_Timeline> typed;
         HRESULT r = QueryFrom(timeline, &typed);
         if (FAILED(r)) return E_INVALIDARG;
+        if (m_form == GenerateForm::kClipOrigin) {
+            ComPtr<ITSL_Matrix> clipMatrix;
+            GetMatrixParameter(clipParameters, "MovieClip.Matrix", clipMatrix.Receive());
+            if (!clipMatrix) return E_INVALIDARG;
+            double x = 0, y = 0;
+            if (FAILED(r = clipMatrix->TransformPoint(&x, &y))) return r;
+            m_clipOriginX = x;
+            m_clipOriginY = y;
+        }
         FrameTable table;
-        if (FAILED(r = CollectFrames(typed.Get(), start, length, table))) return r;
+        r = m_form == GenerateForm::kClipMatrix
+                ? CollectFramesAtOrigins(typed.Get(), start, length, clipParameters, table)
+                : CollectFrames(typed.Get(), start, length, table);
+        if (FAILED(r)) return r;
         if (table.empty()) return S_OK;
         if (FAILED(r = ExtendFrames(typed.Get(), start, length, table))) return r;
-        return Animate(typed.Get(), start, length, effectParameters, table);
+        return Animate(typed.Get(), start, length, effectParameters, clipParameters, table);
     });
     // An unexpected exception ends the call with E_FAIL.
     return hr == E_UNEXPECTED ? E_FAIL : hr;

@@ -27,24 +27,100 @@ using FrameObjectList = std::vector<FrameObject>;
 // Entry k holds frame start + k.
 using FrameTable = std::vector<FrameObjectList>;
 
+// The box of the centres of a frame's objects; all 0 for no object.
+struct FrameBox {
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    double CenterX() const { return minX + (maxX - minX) * 0.5; }
+    double CenterY() const { return minY + (maxY - minY) * 0.5; }
+};
+FrameBox MakeFrameBox(const FrameObjectList& list);
+
 // Reads the named integer; on any failure the value keeps what the caller
 // put there (its default). S_OK when read, else the lookup's result.
 HRESULT GetIntParameter(ITSL_Parameters* parameters, const char* name, int* value);
+// The named double, read like GetIntParameter; a value that is not a
+// number (NaN) is not read either and keeps the default.
+HRESULT GetDoubleParameter(ITSL_Parameters* parameters, const char* name, double* value);
 // The named matrix; S_OK with a null matrix when the value is not one.
 HRESULT GetMatrixParameter(ITSL_Parameters* parameters, const char* name, ITSL_Matrix** matrix);
 
+// The named integer clamped into lo .. hi; the default when it cannot be read.
+int GetClampedIntParameter(ITSL_Parameters* parameters, const char* name, int defaultValue, int lo, int hi);
+
+// A matrix's linear part as two axis scales and angles (degrees).
+struct MatrixAxes {
+    double scaleX = 1, scaleY = 1, rotateX = 0, rotateY = 0;
+};
+// Reads the matrix's elements and decomposes them.
+HRESULT ReadMatrixAxes(ITSL_Matrix* matrix, MatrixAxes* axes);
+// Writes the linear part rebuilt from axis scales and angles (degrees):
+// (1,1) and (1,2) from the x axis, (2,1) and (2,2) from the y axis.
+HRESULT WriteMatrixAxes(ITSL_Matrix* matrix, double scaleX, double scaleY, double rotateX, double rotateY);
+// Writes only the y axis's two terms.
+HRESULT WriteMatrixYAxis(ITSL_Matrix* matrix, double scaleY, double rotateY);
+// Scales the object's axes by one factor, keeping their angles, moves its
+// registration point to (x, y) (those writes' results are not needed) and
+// writes its alpha multiplier; the result of the alpha write.
+HRESULT ScaleMoveAndFade(const FrameObject& object, double factor, double x, double y, double alpha);
+// Writes the alpha multiplier of the instance's colour transform.
+HRESULT SetInstanceAlpha(ITSL_Instance* instance, double alpha);
+// A new identity matrix of the object model.
+HRESULT CreateMatrix(ComPtr<ITSL_Matrix>* matrix);
+// A linear matrix of the object model (no translation) that an animation
+// step turns its objects by: made on first use and set anew for each
+// object, since making one per object through the registry costs more
+// than the rest of the step.
+class LinearMatrix {
+public:
+    HRESULT Set(double a, double b, double c, double d);
+    ITSL_Matrix* Get() const { return m_matrix.Get(); }
+
+private:
+    ComPtr<ITSL_Matrix> m_matrix;
+};
+// matrix = matrix followed by turn (ITSL_Matrix::Multiply); the object
+// model's results are not needed.
+void ApplyTurn(ITSL_Matrix* matrix, ITSL_Matrix* turn);
+// Sets the translation so that the local point (x, y) maps to (px, py)
+// under the matrix's current linear part; the writes' results are not
+// needed.
+void PinLocalPoint(ITSL_Matrix* matrix, double x, double y, double px, double py);
+
+// The point of an object that a record's centre holds.
+enum class FrameCentre {
+    kBounds,  // the centre of the object's bounds
+    kOrigin,  // the object's own origin, its registration point
+};
+
 // Gathers the objects of shapes, buttons, movie clips and texts in frames
-// start .. start + length - 1 (as far as each layer reaches).
-HRESULT CollectFrames(ITSL_Timeline* timeline, long start, long length, FrameTable& table);
+// start .. start + length - 1 (as far as each layer reaches), each centre
+// mapped through the instance matrix.
+HRESULT CollectFrames(ITSL_Timeline* timeline, long start, long length, FrameTable& table,
+                      FrameCentre centre = FrameCentre::kBounds);
+// The clip-matrix form: E_INVALIDARG, with nothing read, unless the clip
+// parameters hold "MovieClip.Matrix"; the centres are the objects' origins.
+HRESULT CollectFramesAtOrigins(ITSL_Timeline* timeline, long start, long length, ITSL_Parameters* clipParameters,
+                               FrameTable& table);
 // Makes the table cover `length` frames, continuing the objects of the last
 // collected entry into frames that their layers do not have yet.
 HRESULT ExtendFrames(ITSL_Timeline* timeline, long start, long length, FrameTable& table);
+
+// How Generate starts before it collects the frames.
+enum class GenerateForm {
+    kPlain,
+    // Requires "MovieClip.Matrix" and keeps the clip's origin mapped
+    // through it for the animation step.
+    kClipOrigin,
+    // Requires "MovieClip.Matrix" and collects the objects' origins.
+    kClipMatrix,
+};
 
 // An effect object: ITSL_EffectGenerator first, ITSL_EffectInfo second.
 // Generate runs collection, extension and the class's animation step.
 class CEffectObject : public ComObject<ITSL_EffectGenerator, ITSL_EffectInfo> {
 public:
-    CEffectObject(ModuleCount* module, const EffectClassInfo& info) : ComObject(module), m_info(info) {}
+    CEffectObject(ModuleCount* module, const EffectClassInfo& info, GenerateForm form = GenerateForm::kPlain)
+        : ComObject(module), m_info(info), m_form(form) {}
 
     HRESULT GetPages(CLSID** pages, LONG* count) override;
     HRESULT Generate(IUnknown* timeline, LONG start, LONG length, ITSL_Parameters* effectParameters,
@@ -57,11 +133,18 @@ public:
     HRESULT GetFlag(LONG* flag) override;
     HRESULT GetDefaultLength(LONG parts, LONG* frames) override;
 
+    // The clip-origin form's origin of the last Generate call; (0, 0) before.
+    double ClipOriginX() const { return m_clipOriginX; }
+    double ClipOriginY() const { return m_clipOriginY; }
+
 protected:
     // The effect's own step over a non-empty table covering every frame.
     virtual HRESULT Animate(ITSL_Timeline* timeline, long start, long length, ITSL_Parameters* effectParameters,
-                            FrameTable& table) = 0;
+                            ITSL_Parameters* clipParameters, FrameTable& table) = 0;
 
 private:
     const EffectClassInfo& m_info;
+    const GenerateForm m_form;
+    double m_clipOriginX = 0;
+    double m_clipOriginY = 0;
 };

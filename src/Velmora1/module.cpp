@@ -1,6 +1,16 @@
 #include "Velmora1/module.h"
 
 #include "Velmora1/bigbang.h"
+#include "Velmora1/breath.h"
+#include "Velmora1/bubble_up.h"
+#include "Velmora1/clock.h"
+#include "Velmora1/close_in.h"
+#include "Velmora1/cyclone.h"
+#include "Velmora1/cyprinoid.h"
+#include "Velmora1/elongate.h"
+#include "Velmora1/gentleman_queue.h"
+#include "Velmora1/honeybee.h"
+#include "Velmora1/mix_round.h"
 #include "platform/registry/script.h"
 
 namespace {
@@ -15,7 +25,25 @@ HRESULT MakeFactory(ModuleCount* module, REFIID riid, void** object) {
 // The effects built so far; the other classes of the table join as their
 // effects are written.
 FactoryMaker FindMaker(const EffectClassInfo& info) {
-    if (info.name == "BigBang") return &MakeFactory<CBigBang>;
+    struct Entry {
+        std::string_view name;
+        FactoryMaker maker;
+    };
+    static constexpr Entry kMakers[] = {
+        {"BigBang", &MakeFactory<CBigBang>},
+        {"Breath", &MakeFactory<CBreath>},
+        {"BubbleUp", &MakeFactory<CBubbleUp>},
+        {"Clock", &MakeFactory<CClock>},
+        {"CloseIn", &MakeFactory<CCloseIn>},
+        {"Cyclone", &MakeFactory<CCyclone>},
+        {"Cyprinoid", &MakeFactory<CCyprinoid>},
+        {"Elongate", &MakeFactory<CElongate>},
+        {"GentlemanQueue", &MakeFactory<CGentlemanQueue>},
+        {"Honeybee", &MakeFactory<CHoneybee>},
+        {"MixRound", &MakeFactory<CMixRound>},
+    };
+    for (const Entry& entry : kMakers)
+        if (entry.name == info.name) return entry.maker;
     return nullptr;
 }
 

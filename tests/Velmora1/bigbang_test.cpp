@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "TesselCom/support.h"
 #include "Velmora1/helpers.h"
+#include "effect_support.h"
 
 namespace {
 
@@ -24,50 +24,11 @@ TEST(BigBangCurve, TableForTenFrames) {
     EXPECT_EQ(MakeBigBangCurve(28.5).scaleX.size(), 29u);  // ceil of the duration
 }
 
-class BigBangTest : public TesselComTest {
+class BigBangTest : public effect_test::EffectTest {
 protected:
     // A clip timeline with one layer whose first key frame (length 1)
     // places `count` shapes of 200 × 100 twips side by side.
-    ComPtr<ITSL_Timeline> MakeTimeline(int count) {
-        auto clip = Create<ITSL_MovieClip>(CLSID_TSL_MovieClip);
-        ComPtr<ITSL_Timeline> timeline;
-        clip->GetTimeline(timeline.Receive());
-        ComPtr<ITSL_LayerList> layers;
-        timeline->GetLayers(layers.Receive());
-        CComBSTR name("");
-        layers->Add(1, name.Get(), layer_.Receive());
-        ComPtr<ITSL_FrameList> frames;
-        layer_->GetFrames(frames.Receive());
-        ComPtr<ITSL_Frame> frame;
-        frames->Add(1, 1, frame.Receive());
-        ComPtr<ITSL_InstanceList> instances;
-        frame->GetInstances(instances.Receive());
-        for (int i = 0; i < count; ++i) {
-            auto shape = Create<ITSL_Shape>(CLSID_TSL_Shape);
-            ComPtr<ITSL_Rect> rect;
-            shape->GetRect(rect.Receive());
-            rect->SetRect(0, 0, 200, 100);
-            auto matrix = Create<ITSL_Matrix>(CLSID_TSL_Matrix);
-            matrix->SetElements(1, 0, 0, 1, 300.0 * i, 0);
-            ComPtr<ITSL_Object> object;
-            shape.As(&object);
-            instances->Add(object.Get(), matrix.Get(), nullptr, nullptr);
-        }
-        clip_ = clip;
-        return timeline;
-    }
-    // The instance `index` (from 1) of frame `frame` of the layer.
-    ComPtr<ITSL_Instance> InstanceAt(long frame, long index) {
-        ComPtr<ITSL_FrameList> frames;
-        layer_->GetFrames(frames.Receive());
-        ComPtr<ITSL_Frame> item;
-        EXPECT_EQ(frames->GetItem(frame, item.Receive()), S_OK);
-        ComPtr<ITSL_InstanceList> instances;
-        item->GetInstances(instances.Receive());
-        ComPtr<ITSL_Instance> instance;
-        EXPECT_EQ(instances->GetItem(index, instance.Receive()), S_OK);
-        return instance;
-    }
+    ComPtr<ITSL_Timeline> MakeTimeline(int count) { return MakeRow(count); }
     static void Elements(ITSL_Instance* instance, double* a, double* d, double* alpha) {
         ComPtr<ITSL_Matrix> matrix;
         instance->GetMatrix(matrix.Receive());
@@ -77,25 +38,13 @@ protected:
         cxform->GetElement(4, 1, alpha);
     }
     ComPtr<ITSL_Parameters> Parameters(int interval, int order) {
-        auto parameters = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
-        CComVariant value;
-        value.vt = VT_I4;
-        value.lVal = interval;
-        CComBSTR key("Interval");
-        parameters->SetValue(key.Get(), value);
-        value.lVal = order;
-        CComBSTR key2("Order");
-        parameters->SetValue(key2.Get(), value);
-        return parameters;
+        return EffectTest::Parameters({{"Interval", interval}, {"Order", order}});
     }
     ComPtr<ITSL_EffectGenerator> NewBigBang() {
         ComPtr<ITSL_EffectGenerator> effect;
         EXPECT_EQ(CreateComObject<CBigBang>(nullptr, ITSL_EffectGenerator::iid, effect.ReceiveVoid()), S_OK);
         return effect;
     }
-
-    ComPtr<ITSL_MovieClip> clip_;
-    ComPtr<ITSL_Layer> layer_;
 };
 
 TEST_F(BigBangTest, OneObjectRunsThroughTheCurveAndEndsFlatAndTransparent) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Quorvel/Quorvel.h"
@@ -55,14 +56,37 @@ TEST_F(PackModule, RegistersOnlyTheEffectsItHas) {
     EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, "AppID\\Velmora1.DLL", "AppID"),
               GuidToString(kVelmoraAppId));
     EXPECT_EQ(RegistryGetDword(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_EffectCategory, kBigBang), ""), 2u);
-    EXPECT_EQ(EnumCategoryClasses(TSL_EffectCategory), std::vector<CLSID>{kBigBang});
+    // Every implemented class but Cyclone is listed, with its kind.
+    std::vector<CLSID> listed = EnumCategoryClasses(TSL_EffectCategory);
+    std::vector<CLSID> expected;
+    for (const auto& info : kEffectClasses) {
+        if (!IsEffectImplemented(info)) continue;
+        const std::string entry = CategoryEntryKeyPath(TSL_EffectCategory, info.clsid);
+        if (info.kind == kNoCategoryEntry) {
+            EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, entry)) << info.name;
+            continue;
+        }
+        expected.push_back(info.clsid);
+        EXPECT_EQ(RegistryGetDword(RegistryRoot::ClassesRoot, entry, ""), static_cast<std::uint32_t>(info.kind))
+            << info.name;
+    }
+    const auto byText = [](const CLSID& a, const CLSID& b) { return GuidToString(a) < GuidToString(b); };
+    std::sort(listed.begin(), listed.end(), byText);
+    std::sort(expected.begin(), expected.end(), byText);
+    EXPECT_EQ(listed.size(), 10u);
+    EXPECT_EQ(listed, expected);
 
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID("Tessel.BigBang", &clsid), S_OK);
     EXPECT_EQ(clsid, kBigBang);
-    EXPECT_EQ(CLSIDFromProgID("Tessel.Cyclone", &clsid), CO_E_CLASSSTRING);
+    // Cyclone is registered but never listed: made by ProgID or CLSID.
+    ASSERT_EQ(CLSIDFromProgID("Tessel.Cyclone", &clsid), S_OK);
+    EXPECT_EQ(clsid, kCyclone);
     ComPtr<ITSL_EffectGenerator> effect;
-    EXPECT_EQ(CoCreateInstance(kCyclone, nullptr, CLSCTX_ALL, ITSL_EffectGenerator::iid, effect.ReceiveVoid()),
+    EXPECT_EQ(CoCreateInstance(kCyclone, nullptr, CLSCTX_ALL, ITSL_EffectGenerator::iid, effect.ReceiveVoid()), S_OK);
+    // A class the module does not have yet is not registered.
+    const CLSID wind = FindEffectClass("Wind")->clsid;
+    EXPECT_EQ(CoCreateInstance(wind, nullptr, CLSCTX_ALL, ITSL_EffectGenerator::iid, effect.ReceiveVoid()),
               REGDB_E_CLASSNOTREG);
 }
 
@@ -131,11 +155,12 @@ TEST(PackClassTable, HoldsEveryClassInOrder) {
         EXPECT_LT(kEffectClasses[i - 1].name, kEffectClasses[i].name);
     int implemented = 0;
     for (const auto& info : kEffectClasses) implemented += IsEffectImplemented(info) ? 1 : 0;
-    EXPECT_EQ(implemented, 1);
+    EXPECT_EQ(implemented, 11);
 
     ModuleCount module;
     void* factory = nullptr;
-    EXPECT_EQ(GetEffectClassObject(&module, kCyclone, IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(GetEffectClassObject(&module, FindEffectClass("Wind")->clsid, IID_IClassFactory, &factory),
+              CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(GetEffectClassObject(&module, kBigBang, IID_IClassFactory, nullptr), E_POINTER);
     ASSERT_EQ(GetEffectClassObject(&module, kBigBang, IID_IClassFactory, &factory), S_OK);
     EXPECT_EQ(module.CanUnloadNow(), S_FALSE);

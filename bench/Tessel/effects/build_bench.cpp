@@ -1,7 +1,10 @@
-// BigBang on a text of 200 characters broken apart into letters, split
-// into the phases of a build: splitting the text, conversion into the
-// object model, generation by the plug-in loaded through the registry, and
-// conversion back. Run from the build tree, whose registry names the pack.
+// The pack's effects on a text of 200 characters broken apart into letters:
+// the whole build through BuildEffects (which CInstance::BuildEffects
+// runs), and its phases: splitting the text, conversion into the object
+// model, generation by the plug-in loaded through the registry, and
+// conversion back. Each effect's phases take its index in kEffects as the
+// argument; BigBang (0) is the yardstick of the others' generation. Run
+// from the build tree, whose registry names the pack.
 
 #include <benchmark/benchmark.h>
 
@@ -9,23 +12,46 @@
 #include <vector>
 
 #include "Quorvel/Quorvel.h"
+#include "Tessel/effects/build.h"
 #include "Tessel/effects/conversion.h"
 #include "Tessel/effects/text_decoration.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/font_element.h"
-#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/category_instance.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant.h"
 #include "platform/registry/registry.h"
 
 namespace {
 
 constexpr int kObjects = 200;
-const CLSID kBigBang = MakeGuid("{67542D72-BE52-437E-89A1-F5800917EF63}");
+constexpr long kLength = 40;
+
+struct Effect {
+    const char* name;
+    CLSID clsid;
+};
+const Effect kEffects[] = {
+    {"BigBang", MakeGuid("{67542D72-BE52-437E-89A1-F5800917EF63}")},
+    {"Breath", MakeGuid("{7F3368B4-3A92-43ED-8084-BDBC939474C4}")},
+    {"BubbleUp", MakeGuid("{1F073F8A-8B01-43A9-A582-7D72772923B2}")},
+    {"Clock", MakeGuid("{16651253-C128-4BC3-9825-CC714ED64F81}")},
+    {"CloseIn", MakeGuid("{A424ED2B-45A6-4DAD-8DDD-2AB345899AC7}")},
+    {"Cyclone", MakeGuid("{7614E8F3-86A6-4C89-A94A-297FB45B264B}")},
+    {"Cyprinoid", MakeGuid("{6BDB242A-8CB7-416D-A2E1-4E4E485BCCFB}")},
+    {"Elongate", MakeGuid("{C30BE15B-889A-4C03-B442-7553500B3C1C}")},
+    {"GentlemanQueue", MakeGuid("{E9D4F148-7307-4E41-B7A6-7392CB8328B0}")},
+    {"Honeybee", MakeGuid("{E3591B1F-4133-44C5-B33A-2B9A731A1588}")},
+    {"MixRound", MakeGuid("{EC5DB2DF-6A0D-4BA1-929A-57DB31E541A2}")},
+};
+constexpr int kEffectCount = static_cast<int>(std::size(kEffects));
 
 // A line of text, 40 letters a row.
 std::unique_ptr<CTextElement> MakeText(CFontElement& font) {
@@ -43,6 +69,16 @@ std::unique_ptr<CTextElement> MakeText(CFontElement& font) {
     return text;
 }
 
+// The generator of the effect: through the effect category, or by its
+// CLSID for a class the category does not list.
+ComPtr<ITSL_EffectGenerator> NewGenerator(const CLSID& clsid) {
+    ComPtr<ITSL_EffectGenerator> generator;
+    if (FAILED(CreateInstanceInCategory(TSL_EffectCategory, clsid, ITSL_EffectGenerator::iid,
+                                        generator.ReceiveVoid())))
+        CoCreateInstance(clsid, nullptr, CLSCTX_ALL, ITSL_EffectGenerator::iid, generator.ReceiveVoid());
+    return generator;
+}
+
 struct Scene {
     Scene() : font("DejaVu Sans", false, false), text(MakeText(font)) {
         SetRegistryFile(TESSEL_BUILD_REGISTRY);
@@ -54,7 +90,17 @@ struct Scene {
         for (auto& part : parts) frame->AddPlacement(part.element.get(), part.matrix, part.cxform, 0, nullptr);
         layer->keyFrames.push_back(std::move(frame));
         timeline.AddLayer(std::move(layer));
-        CreateInstanceInCategory(TSL_EffectCategory, kBigBang, ITSL_EffectGenerator::iid, generator.ReceiveVoid());
+        for (const Effect& effect : kEffects) generators.push_back(NewGenerator(effect.clsid));
+        // The clip's own parameters, as a build passes them.
+        CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid,
+                         clipParameters.ReceiveVoid());
+        ComPtr<ITSL_Matrix> matrix;
+        CoCreateInstance(CLSID_TSL_Matrix, nullptr, CLSCTX_ALL, ITSL_Matrix::iid, matrix.ReceiveVoid());
+        if (clipParameters && matrix) {
+            CComVariant value(static_cast<IUnknown*>(matrix.Get()));
+            CComBSTR key("MovieClip.Matrix");
+            clipParameters->SetValue(key.Get(), value);
+        }
     }
     ComPtr<ITSL_Timeline> ConvertOut(CElementObjectMap& map) {
         ComPtr<ITSL_MovieClip> clip;
@@ -66,18 +112,29 @@ struct Scene {
         clips.push_back(clip);
         return target;
     }
+    HRESULT Generate(int effect, ITSL_Timeline* target) {
+        return generators[static_cast<size_t>(effect)]->Generate(target, 0, kLength, nullptr, clipParameters.Get());
+    }
 
     CFontElement font;
     std::unique_ptr<CTextElement> text;
     CElementPartList parts;
     CTimeline timeline;
-    ComPtr<ITSL_EffectGenerator> generator;
+    std::vector<ComPtr<ITSL_EffectGenerator>> generators;
+    ComPtr<ITSL_Parameters> clipParameters;
     std::vector<ComPtr<ITSL_MovieClip>> clips;
 };
 
 Scene& TheScene() {
     static Scene scene;
     return scene;
+}
+
+bool Ready(benchmark::State& state, int effect) {
+    state.SetLabel(kEffects[effect].name);
+    if (TheScene().generators[static_cast<size_t>(effect)]) return true;
+    state.SkipWithError("the effect is not registered in the build tree");
+    return false;
 }
 
 void BM_SplitText(benchmark::State& state) {
@@ -101,33 +158,29 @@ void BM_ConvertOut(benchmark::State& state) {
 BENCHMARK(BM_ConvertOut)->Unit(benchmark::kMillisecond);
 
 void BM_Generate(benchmark::State& state) {
+    const int effect = static_cast<int>(state.range(0));
+    if (!Ready(state, effect)) return;
     Scene& scene = TheScene();
-    if (!scene.generator) {
-        state.SkipWithError("BigBang is not registered in the build tree");
-        return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         CElementObjectMap map;
         ComPtr<ITSL_Timeline> timeline = scene.ConvertOut(map);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(scene.generator->Generate(timeline.Get(), 0, 40, nullptr, nullptr));
+        benchmark::DoNotOptimize(scene.Generate(effect, timeline.Get()));
         state.PauseTiming();
         scene.clips.clear();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Generate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Generate)->DenseRange(0, kEffectCount - 1)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertBack(benchmark::State& state) {
+    const int effect = static_cast<int>(state.range(0));
+    if (!Ready(state, effect)) return;
     Scene& scene = TheScene();
-    if (!scene.generator) {
-        state.SkipWithError("BigBang is not registered in the build tree");
-        return;
-    }
     CElementObjectMap map;
     ComPtr<ITSL_Timeline> timeline = scene.ConvertOut(map);
-    scene.generator->Generate(timeline.Get(), 0, 40, nullptr, nullptr);
+    scene.Generate(effect, timeline.Get());
     for (auto _ : state) {
         CObjectElementMap back;
         map.CopyReversed(back);
@@ -135,7 +188,33 @@ void BM_ConvertBack(benchmark::State& state) {
         CCurrentMapScope<CObjectElementMap> scope(&back);
         benchmark::DoNotOptimize(TimelineFromCom(timeline.Get(), &built));
     }
+    scene.clips.clear();
 }
-BENCHMARK(BM_ConvertBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertBack)->DenseRange(0, kEffectCount - 1)->Unit(benchmark::kMillisecond);
+
+// The whole road of an instance of the text with the effect.
+void BM_BuildEffects(benchmark::State& state) {
+    const int effect = static_cast<int>(state.range(0));
+    if (!Ready(state, effect)) return;
+    Scene& scene = TheScene();
+    CSymbolLibrary symbols;
+    CInstance instance(scene.text.get(), CMatrix(), CCxform());
+    auto added = std::make_unique<CEffectInstance>(kEffects[effect].clsid);
+    if (!added->generator) added->generator = scene.generators[static_cast<size_t>(effect)];
+    added->start = 0;
+    added->length = kLength;
+    instance.effects.push_back(std::move(added));
+    for (auto _ : state) {
+        if (!BuildEffects(instance, {550, 400, &symbols})) {
+            state.SkipWithError("the build failed");
+            break;
+        }
+        state.PauseTiming();
+        if (instance.builtTimeline) ReleaseBuiltTimeline(*instance.builtTimeline, symbols);
+        instance.builtTimeline.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildEffects)->DenseRange(0, kEffectCount - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

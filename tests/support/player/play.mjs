@@ -5,7 +5,7 @@
 //
 // usage: node play.mjs [--wait MS] [--until TEXT] [--size WxH] [--png DIR] [--frame N] movie.swf...
 //   --wait MS     how long each movie plays (default 1500)
-//   --until TEXT  ends a movie's wait early once it traced TEXT
+//   --until TEXT  ends a movie's wait early once it traced TEXT (with --png: pauses it there)
 //   --size WxH    the player's size in pixels (default 550x400)
 //   --png DIR     writes DIR/<movie name>.png of the stage
 //   --frame N     with --png: pauses the movie once frame N has shown and takes the picture then
@@ -80,7 +80,17 @@ window.loadMovie = (url, width, height) => new Promise((done) => {
   window.player = player;
   player.ruffle().load({ url }).then(() => done(null), (e) => done(String(e)));
 });
-window.pauseMovie = () => { if (window.player) window.player.ruffle().pause(); };
+// The player's API object suspends; older element APIs pause.
+window.pauseMovie = () => {
+  if (!window.player) return;
+  const api = window.player.ruffle();
+  if (typeof api.suspend === "function") api.suspend();
+  else if (typeof api.pause === "function") api.pause();
+  else window.player.pause();
+  // A paused player covers the stage with its play button; the picture is of the stage.
+  const button = window.player.shadowRoot && window.player.shadowRoot.getElementById("play-button");
+  if (button) button.style.display = "none";
+};
 window.unloadMovie = () => { document.getElementById("stage").innerHTML = ""; window.player = null; };
 </script></body></html>`;
 
@@ -185,7 +195,11 @@ async function playMovies(movies, options, report) {
         }
         if (elapsed >= wait) break;
         if (options.until && !pauseAt) {
-          if ((await Promise.all(traced)).includes(options.until)) break;
+          if ((await Promise.all(traced)).includes(options.until)) {
+            // The picture shows the stage as it was when the text came, not a later frame.
+            if (options.pngDir) await tab.evaluate(() => window.pauseMovie());
+            break;
+          }
         }
         await tab.waitForTimeout(Math.min(50, wait - elapsed));
       }

@@ -13,11 +13,13 @@
 #include <regex>
 #include <sstream>
 
+#include "Quorvel/Quorvel.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/swf/export/export_entry.h"
 #include "Tessel/swf/export/export_support.h"
+#include "Tessel/swf/reader/bitmap_decoding.h"
 #include "support/external_tools.h"
 
 namespace {
@@ -372,6 +374,110 @@ TEST_F(ExportMovieTest, BigBangOnATextExportsTheBuiltFrames) {
     EXPECT_FALSE(instance.builtTimeline);
 }
 
+// ---------------------------------------------------------------- the pack's effects
+
+// Every effect of the pack on a text broken apart into letters and on a
+// shape: built, exported, read back and played.
+TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
+    struct PackEffect {
+        const char* name;
+        const char* clsid;
+    };
+    const PackEffect effects[] = {
+        {"Breath", "{7F3368B4-3A92-43ED-8084-BDBC939474C4}"},
+        {"BubbleUp", "{1F073F8A-8B01-43A9-A582-7D72772923B2}"},
+        {"Clock", "{16651253-C128-4BC3-9825-CC714ED64F81}"},
+        {"CloseIn", "{A424ED2B-45A6-4DAD-8DDD-2AB345899AC7}"},
+        {"Cyclone", "{7614E8F3-86A6-4C89-A94A-297FB45B264B}"},
+        {"Cyprinoid", "{6BDB242A-8CB7-416D-A2E1-4E4E485BCCFB}"},
+        {"Elongate", "{C30BE15B-889A-4C03-B442-7553500B3C1C}"},
+        {"GentlemanQueue", "{E9D4F148-7307-4E41-B7A6-7392CB8328B0}"},
+        {"Honeybee", "{E3591B1F-4133-44C5-B33A-2B9A731A1588}"},
+        {"MixRound", "{EC5DB2DF-6A0D-4BA1-929A-57DB31E541A2}"},
+    };
+    constexpr int kLength = 10;
+    movie_->width = 400;
+    movie_->height = 300;
+    movie_->backgroundColor = 0xFFFFFF;
+    // Slow enough that the picture taken after the middle frame's trace is
+    // still of a middle frame.
+    movie_->frameRate = 3.0f;
+    CTextElement* text = NewText("word", u"WORD");
+    CShapeElement* box = NewShape("box");
+    // An empty clip that tells when the middle frame shows.
+    CMovieClipElement* clock = NewClip("clock", nullptr, 1);
+    std::vector<fs::path> movies;
+    for (const PackEffect& effect : effects) {
+        for (const bool onText : {true, false}) {
+            const std::string name = std::string(effect.name) + (onText ? "-text" : "-shape");
+            movie_->scenes.clear();
+            CScene& scene = AddScene("Scene 1");
+            scene.totalFrames = kLength;
+            CInstance& instance = Place(scene, onText ? static_cast<CElement*>(text) : box, "", 2000, 1600);
+            CEffectInstance& added = AddEffect(instance, *GuidFromString(effect.clsid), 0, kLength);
+            if (!added.generator) {
+                // Cyclone is in no category: the host makes it by its CLSID.
+                ASSERT_EQ(CoCreateInstance(added.clsid, nullptr, CLSCTX_ALL, ITSL_EffectGenerator::iid,
+                                           added.generator.ReceiveVoid()),
+                          S_OK)
+                    << name;
+            }
+            ASSERT_TRUE(added.parameters) << name;
+            // Sinking and spiralling objects stay on the stage.
+            SetInt(added.parameters.Get(), "Height", 40);
+            SetInt(added.parameters.Get(), "Radius", 40);
+            CComVariant breakApart(true);
+            CComBSTR key("Common.BreakApart");
+            ASSERT_EQ(instance.commonParameters->SetValue(key.Get(), breakApart), S_OK);
+            SetInt(instance.commonParameters.Get(), "Common.Loop", 0);
+            Place(scene, clock, "clock").actionScript =
+                "onClipEvent(load){ shown = 0; } onClipEvent(enterFrame){ if (++shown == " +
+                std::to_string(kLength / 2) + ") trace(\"middle\"); }";
+            const fs::path path = ExportTo(name + ".swf", false);
+            const ParsedMovie parsed = Parse(path);
+            ASSERT_TRUE(parsed.errors.empty()) << name << ": " << parsed.errors;
+            EXPECT_EQ(parsed.Int("header.frameCount"), kLength) << name;
+            // The effect's clip holds the built frames, the letters apart.
+            int frames = -1, placed = 0;
+            for (int index : parsed.Find("DefineSprite")) {
+                const std::string sprite = "tags." + std::to_string(index);
+                const std::vector<int> perFrame = parsed.PlacementsPerFrame(sprite + ".tags");
+                if (perFrame.empty() || perFrame[0] < placed) continue;
+                placed = perFrame[0];
+                frames = parsed.Int(sprite + ".frameCount");
+            }
+            EXPECT_EQ(frames, kLength) << name;
+            EXPECT_EQ(placed, onText ? 4 : 1) << name;
+            movies.push_back(path);
+        }
+    }
+    std::string reason;
+    test_support::PlayOptions options;
+    // The picture is taken once the middle frame has shown.
+    options.waitMs = 8000;
+    options.until = "middle";
+    options.width = 400;
+    options.height = 300;
+    options.pngFolder = folder_ / "pictures";
+    const auto played = test_support::PlayMovies(movies, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), movies.size());
+    for (const auto& movie : played) {
+        EXPECT_TRUE(movie.loaded) << movie.movie << ": " << movie.error;
+        EXPECT_EQ(movie.problems, std::vector<std::string>()) << movie.movie;
+        EXPECT_EQ(movie.traces, std::vector<std::string>{"middle"}) << movie.movie;
+        // The middle frame shows something on the white stage.
+        std::ifstream in(movie.png, std::ios::binary);
+        const ByteVector png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ByteVector palette, pixels;
+        ASSERT_EQ(DecodePngPixels(png.data(), png.size(), palette, pixels), 32) << movie.movie;
+        int drawn = 0;
+        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+            if (pixels[i + 1] < 200 || pixels[i + 2] < 200 || pixels[i + 3] < 200) ++drawn;
+        EXPECT_GT(drawn, 10) << movie.movie;
+    }
+}
+
 // ---------------------------------------------------------------- player
 
 TEST_F(ExportMovieTest, ExportedMoviesPlayWithTheirTracesAndNoWarnings) {
@@ -386,7 +492,7 @@ TEST_F(ExportMovieTest, ExportedMoviesPlayWithTheirTracesAndNoWarnings) {
     const fs::path small = ExportTo("small.swf", false);
     std::string reason;
     test_support::PlayOptions options;
-    options.waitMs = 4000;
+    options.waitMs = 8000;
     const auto played = test_support::PlayMovies({rich, small}, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), 2u);

@@ -1,0 +1,317 @@
+// The ten effects through Generate: the golden tables of golden_tables.py,
+// the error contract, what each reports to the host, and the mended faults.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Velmora1/breath.h"
+#include "Velmora1/effect_classes.h"
+#include "Velmora1/helpers.h"
+#include "effect_support.h"
+
+namespace {
+
+using namespace effect_test;
+
+struct GoldenCase {
+    const char* effect;
+    ParameterList parameters;
+};
+struct GoldenRow {
+    int golden;
+    long offset;
+    long object;  // from 0
+    Matrix6 matrix;
+    double alpha;
+};
+
+#define GOLDEN_CASE(index, effect, ...) {effect, ParameterList __VA_ARGS__},
+const GoldenCase kGoldenCases[] = {
+#define GOLDEN_ROW(...)
+#include "golden_tables.inc"
+#undef GOLDEN_ROW
+};
+#undef GOLDEN_CASE
+#define GOLDEN_CASE(...)
+#define GOLDEN_ROW(golden, offset, object, a, b, c, d, tx, ty, alpha) \
+    {golden, offset, object, {a, b, c, d, tx, ty}, alpha},
+const GoldenRow kGoldenRows[] = {
+#include "golden_tables.inc"
+};
+#undef GOLDEN_ROW
+#undef GOLDEN_CASE
+
+// The clip of golden_tables.py.
+const std::vector<Matrix6> kGoldenClip = {
+    {1.0, 0.0, 0.0, 1.0, 0.0, 0.0},
+    {1.7320508075688772, 1.0, -0.75, 1.299038105676658, 400.0, 40.0},
+    {0.0, 1.0, -1.0, 0.0, 950.0, -80.0},
+};
+constexpr long kGoldenLength = 12;
+
+class EffectGolden : public EffectTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EffectGolden, MatchesTheTableOfItsRules) {
+    const GoldenCase& golden = kGoldenCases[GetParam()];
+    auto timeline = MakeTimeline(kGoldenClip);
+    auto effect = NewEffect(golden.effect);
+    ASSERT_TRUE(effect);
+    ASSERT_EQ(effect->Generate(timeline.Get(), 0, kGoldenLength, Parameters(golden.parameters).Get(),
+                               ClipParameters().Get()),
+              S_OK);
+    EXPECT_EQ(FrameCount(timeline.Get()), kGoldenLength);
+    int rows = 0;
+    for (const GoldenRow& row : kGoldenRows) {
+        if (row.golden != GetParam()) continue;
+        ++rows;
+        const Matrix6 m = MatrixAt(row.offset, row.object + 1);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(m[i], row.matrix[i], 1e-6 * std::max(1.0, std::fabs(row.matrix[i])))
+                << golden.effect << " frame " << row.offset << " object " << row.object << " term " << i;
+        EXPECT_NEAR(AlphaAt(row.offset, row.object + 1), row.alpha, 1e-9)
+            << golden.effect << " frame " << row.offset << " object " << row.object;
+    }
+    EXPECT_EQ(rows, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectGolden,
+                         ::testing::Range(0, static_cast<int>(std::size(kGoldenCases))),
+                         [](const auto& info) {
+                             return std::string(kGoldenCases[info.param].effect) + std::to_string(info.param);
+                         });
+
+class EffectContract : public EffectTest, public ::testing::WithParamInterface<EffectName> {};
+
+TEST_P(EffectContract, RefusesBadCallsAndFailsWithoutAnOrder) {
+    const EffectName e = GetParam();
+    auto effect = NewEffect(e.name);
+    ASSERT_TRUE(effect);
+    auto timeline = MakeRow(3);
+    auto clip = ClipParameters();
+    EXPECT_EQ(effect->Generate(nullptr, 0, 10, nullptr, clip.Get()), E_INVALIDARG);
+    EXPECT_EQ(effect->Generate(timeline.Get(), 0, 0, nullptr, clip.Get()), E_INVALIDARG);
+    EXPECT_EQ(effect->Generate(timeline.Get(), 0, -5, nullptr, clip.Get()), E_INVALIDARG);
+    // Without the clip's matrix the effects that need it change nothing.
+    const HRESULT withoutMatrix = effect->Generate(timeline.Get(), 0, 10, nullptr, nullptr);
+    const HRESULT withOtherClip = effect->Generate(timeline.Get(), 0, 10, nullptr, Parameters({{"Movie.Width", 5}}).Get());
+    if (e.needsClipMatrix) {
+        EXPECT_EQ(withoutMatrix, E_INVALIDARG);
+        EXPECT_EQ(withOtherClip, E_INVALIDARG);
+        EXPECT_EQ(FrameCount(timeline.Get()), 1);
+        const Matrix6 m = MatrixAt(0, 2);
+        EXPECT_EQ(m, (Matrix6{1, 0, 0, 1, 300, 0}));
+        EXPECT_EQ(AlphaAt(0, 2), 1);
+    } else {
+        EXPECT_EQ(withoutMatrix, S_OK);
+    }
+    // Orders 3 and 4 give no sequence: nothing is animated.
+    for (int order : {3, 4}) {
+        auto fresh = MakeRow(2);
+        EXPECT_EQ(effect->Generate(fresh.Get(), 0, 10, Parameters({{"Order", order}}).Get(), clip.Get()), E_FAIL)
+            << order;
+        EXPECT_EQ(MatrixAt(4, 2), (Matrix6{1, 0, 0, 1, 300, 0})) << order;
+    }
+    // An empty timeline, or a range past every frame, is left alone.
+    auto empty = Create<ITSL_MovieClip>(CLSID_TSL_MovieClip);
+    ComPtr<ITSL_Timeline> emptyTimeline;
+    empty->GetTimeline(emptyTimeline.Receive());
+    EXPECT_EQ(effect->Generate(emptyTimeline.Get(), 0, 10, nullptr, clip.Get()), S_OK);
+    EXPECT_EQ(FrameCount(emptyTimeline.Get()), 0);
+    auto one = MakeRow(1);
+    EXPECT_EQ(effect->Generate(one.Get(), 40, 10, nullptr, clip.Get()), S_OK);
+    EXPECT_EQ(FrameCount(one.Get()), 1);
+}
+
+TEST_P(EffectContract, AnswersItsIdentity) {
+    const EffectName e = GetParam();
+    const EffectClassInfo& info = *FindEffectClass(e.name);
+    EXPECT_TRUE(IsEffectImplemented(info));
+    auto effect = NewEffect(e.name);
+    ASSERT_TRUE(effect);
+    ComPtr<ITSL_EffectInfo> about;
+    ASSERT_EQ(effect.As(&about), S_OK);
+    CComBSTR name, description;
+    ASSERT_EQ(about->GetName(name.Receive()), S_OK);
+    EXPECT_EQ(name.ToAnsi(), info.text);
+    ASSERT_EQ(about->GetDescription(description.Receive()), S_OK);
+    EXPECT_EQ(description.ToAnsi(), "说明");
+    LONG value = -1;
+    about->GetBitmapId(&value);
+    EXPECT_EQ(value, info.bitmapId);
+    about->GetFlag(&value);
+    EXPECT_EQ(value, 0);
+    about->GetDefaultLength(1, &value);
+    EXPECT_EQ(value, info.lengthFactor + info.lengthBase);
+    about->GetDefaultLength(41, &value);
+    EXPECT_EQ(value, 100);
+    CLSID* pages = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(effect->GetPages(&pages, &count), S_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(pages[0], info.page);
+    CoTaskMemFree(pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectContract, ::testing::ValuesIn(kEffects),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The identities and lengths as the effects' own descriptions give them.
+TEST(EffectIdentities, NamesBitmapsLengthsAndPages) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int bitmap;
+        int n;
+        int length;
+        const char* page;
+    };
+    const Row rows[] = {
+        {"Breath", "微风", 4398, 1, 27, "{94E3E3CE-FE9D-48CC-AA76-BBBEE8AA84AA}"},
+        {"BubbleUp", "沸腾", 4398, 20, 98, "{5013CAAD-E591-4C37-AC51-BAF31C3945DE}"},
+        {"Clock", "钟", 4394, 20, 98, "{89499B56-6010-48CB-BEE9-BE8C7222FB01}"},
+        {"CloseIn", "渐短", 4398, 1, 27, "{94E3E3CE-FE9D-48CC-AA76-BBBEE8AA84AA}"},
+        {"Cyclone", "旋风", 4398, 27, 99, "{56CF162B-454E-4420-82BE-E0AC6667D4AF}"},
+        {"Cyprinoid", "鱼", 4394, 20, 98, "{E3F1314A-C6F0-4590-B91E-C52A67ED462E}"},
+        {"Elongate", "伸长", 4394, 20, 98, "{3A4309C4-5077-4139-A614-2DF175AA2482}"},
+        {"GentlemanQueue", "有序排列", 4398, 12, 96, "{56CF162B-454E-4420-82BE-E0AC6667D4AF}"},
+        {"Honeybee", "蜜蜂", 4394, 20, 98, "{553FED02-8BA4-4003-ADAD-4853FDF8E56E}"},
+        {"MixRound", "搅拌", 4394, 21, 100, "{D52B4A3E-EC9D-4465-9757-9F86C20F0D77}"},
+    };
+    for (const Row& row : rows) {
+        const EffectClassInfo* info = FindEffectClass(row.name);
+        ASSERT_NE(info, nullptr) << row.name;
+        EXPECT_EQ(info->text, row.text) << row.name;
+        EXPECT_EQ(info->bitmapId, row.bitmap) << row.name;
+        EXPECT_EQ(std::min(info->lengthFactor * row.n + info->lengthBase, 100), row.length) << row.name;
+        EXPECT_EQ(GuidToString(info->page), row.page) << row.name;
+    }
+}
+
+class EffectFaults : public EffectTest {};
+
+// An object on the centre column scales by the fan's factor, not by 0 / 0.
+TEST_F(EffectFaults, TheCentreColumnScalesByTheFanFactor) {
+    for (const char* name : {"Breath", "CloseIn"}) {
+        // Centres at x = 100, 400 and 700: the middle one is the column.
+        auto timeline = MakeRow(3);
+        auto effect = NewEffect(name);
+        ASSERT_EQ(effect->Generate(timeline.Get(), 0, 20,
+                                   Parameters({{"ChangeScale", 1}, {"OutspreadAnage", 90}}).Get(),
+                                   ClipParameters().Get()),
+                  S_OK)
+            << name;
+        // Apex 300 above the row (tan 45 = 1 up to the pack's pi).
+        const double apex = 300 / std::tan(DegreeToRadian(45));
+        for (long frame : {1L, 5L}) {
+            const Matrix6 middle = MatrixAt(frame, 2);
+            const Matrix6 side = MatrixAt(frame, 3);
+            for (double v : middle) EXPECT_TRUE(std::isfinite(v)) << name << " " << frame;
+            const double sink = middle[5] - 50;
+            ASSERT_GT(sink, 0) << name << " " << frame;
+            EXPECT_NEAR(middle[0], (apex + sink) / apex, 1e-9) << name << " " << frame;
+            EXPECT_NEAR(middle[3], middle[0], 1e-9) << name << " " << frame;
+            EXPECT_EQ(middle[4], 400) << name << " " << frame;
+            // The side object's spread is the same factor.
+            EXPECT_NEAR(side[0], middle[0], 1e-9) << name << " " << frame;
+        }
+    }
+}
+
+TEST_F(EffectFaults, OneObjectOnItsOwnColumnKeepsItsScale) {
+    auto timeline = MakeRow(1);
+    ASSERT_EQ(NewEffect("Breath")->Generate(timeline.Get(), 0, 20, Parameters({{"ChangeScale", 1}}).Get(),
+                                            ClipParameters().Get()),
+              S_OK);
+    const Matrix6 m = MatrixAt(5, 1);
+    EXPECT_NEAR(m[0], 1, 1e-12);
+    EXPECT_NEAR(m[3], 1, 1e-12);
+    EXPECT_EQ(m[4], 100);
+    EXPECT_GT(m[5], 50);
+}
+
+// The skew's angle is converted from degrees: a whole turn in ten steps
+// passes the half turn at step 4 and is neutral at the end.
+TEST_F(EffectFaults, MixRoundSkewTurnsByDegrees) {
+    auto timeline = MakeRow(1);
+    ASSERT_EQ(NewEffect("MixRound")->Generate(timeline.Get(), 0, 10, Parameters({{"LookAwry", 1}}).Get(), nullptr),
+              S_OK);
+    const Matrix6 half = MatrixAt(4, 1);
+    EXPECT_NEAR(half[2], -std::sin(DegreeToRadian(180)), 1e-12);
+    EXPECT_NEAR(half[3], -1, 1e-12);
+    // The bottom point (0, 100) stays in place.
+    EXPECT_NEAR(half[2] * 100 + half[4], 0, 1e-9);
+    EXPECT_NEAR(half[3] * 100 + half[5], 100, 1e-9);
+    const Matrix6 quarter = MatrixAt(1, 1);  // 72 degrees
+    EXPECT_NEAR(quarter[3], std::cos(DegreeToRadian(72)), 1e-12);
+    const Matrix6 last = MatrixAt(9, 1);
+    EXPECT_NEAR(last[3], 1, 1e-12);
+    EXPECT_NEAR(last[2], 0, 1e-12);
+    EXPECT_NEAR(last[5], 0, 1e-9);
+}
+
+// The clip-origin form keeps the clip's origin for the animation step.
+TEST_F(EffectFaults, ClipOriginComesFromTheClipMatrix) {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(GetEffectClassObject(nullptr, FindEffectClass("Breath")->clsid, IID_IClassFactory,
+                                   factory.ReceiveVoid()),
+              S_OK);
+    ComPtr<ITSL_EffectGenerator> effect;
+    ASSERT_EQ(factory->CreateInstance(nullptr, ITSL_EffectGenerator::iid, effect.ReceiveVoid()), S_OK);
+    auto* breath = static_cast<CBreath*>(effect.Get());
+    EXPECT_EQ(breath->ClipOriginX(), 0);
+    auto timeline = MakeRow(1);
+    ASSERT_EQ(effect->Generate(timeline.Get(), 0, 4, nullptr, ClipParameters(70, -30).Get()), S_OK);
+    EXPECT_EQ(breath->ClipOriginX(), 70);
+    EXPECT_EQ(breath->ClipOriginY(), -30);
+}
+
+// Collected at their origins: the queue walks registration points.
+TEST_F(EffectFaults, ClipMatrixFormCollectsOrigins) {
+    auto timeline = MakeRow(2);
+    FrameTable table;
+    ASSERT_EQ(CollectFramesAtOrigins(timeline.Get(), 0, 1, nullptr, table), E_INVALIDARG);
+    EXPECT_TRUE(table.empty());
+    ASSERT_EQ(CollectFramesAtOrigins(timeline.Get(), 0, 1, ClipParameters().Get(), table), S_OK);
+    ASSERT_EQ(table.size(), 1u);
+    ASSERT_EQ(table[0].size(), 2u);
+    EXPECT_EQ(table[0][1].centerX, 300);
+    EXPECT_EQ(table[0][1].centerY, 0);
+    EXPECT_EQ(table[0][1].right, 200);
+}
+
+TEST(GetDoubleParameter, ReadsNumbersAndKeepsTheDefaultOtherwise) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+    {
+        auto parameters = TesselComTest::Create<ITSL_Parameters>(CLSID_TSL_Parameters);
+        const auto set = [&](const char* key, CComVariant value) {
+            CComBSTR name(key);
+            parameters->SetValue(name.Get(), value);
+        };
+        set("Real", CComVariant(312.5));
+        set("Whole", CComVariant(LONG{40}));
+        set("Text", CComVariant(std::string_view("abc")));
+        set("Nan", CComVariant(std::nan("")));
+        set("Huge", CComVariant(HUGE_VAL));
+        double value = 800;
+        EXPECT_EQ(GetDoubleParameter(parameters.Get(), "Real", &value), S_OK);
+        EXPECT_EQ(value, 312.5);
+        EXPECT_EQ(GetDoubleParameter(parameters.Get(), "Whole", &value), S_OK);
+        EXPECT_EQ(value, 40);
+        for (const char* key : {"Text", "Nan", "Missing"}) {
+            value = 800;
+            GetDoubleParameter(parameters.Get(), key, &value);
+            EXPECT_EQ(value, 800) << key;
+        }
+        EXPECT_NE(GetDoubleParameter(nullptr, "Real", &value), S_OK);
+        EXPECT_EQ(GetDoubleParameter(parameters.Get(), "Real", nullptr), E_POINTER);
+        // The stretch clamps what it reads: infinity is the largest stretch.
+        EXPECT_EQ(GetDoubleParameter(parameters.Get(), "Huge", &value), S_OK);
+        EXPECT_TRUE(std::isinf(value));
+    }
+    RevokeTesselComClasses();
+    CoUninitialize();
+}
+
+}  // namespace
