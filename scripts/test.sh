@@ -41,6 +41,11 @@ run_ctest() {
     failed=$((failed + bad))
   fi
   if [ "$rc" -ne 0 ]; then
+    # The run leaves stacks unsymbolised (symbolising at every exit costs a
+    # second a test); the failed tests run again with names in their stacks.
+    echo "== the failed tests again, with symbolised stacks"
+    (cd "$dir" && ASAN_OPTIONS="${ASAN_OPTIONS/symbolize=0/symbolize=1}" \
+       UBSAN_OPTIONS="${UBSAN_OPTIONS/symbolize=0/symbolize=1}" ctest --rerun-failed "$@") || true
     echo "$passed passed, $failed failed"
     exit "$rc"
   fi
@@ -53,9 +58,10 @@ CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize
   -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" >/dev/null
 cmake --build build-ci -j "$jobs"
 stamp "build"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
-  run_ctest build-ci --timeout 900
+export ASAN_OPTIONS=detect_leaks=1:symbolize=0 UBSAN_OPTIONS=print_stacktrace=1:symbolize=0
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
+run_ctest build-ci --timeout 900
+unset ASAN_OPTIONS UBSAN_OPTIONS
 stamp "tests"
 
 if [ "${TESSEL_QUICK:-0}" = 1 ]; then
