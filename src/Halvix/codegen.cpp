@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Halvix/builtin_classes.h"
 #include "Halvix/emitter.h"
 
 namespace halvix {
@@ -50,9 +51,7 @@ void CollectFacts(const Node* n, FunctionFacts& f, bool top) {
     case NodeKind::Super: f.used.insert("super"); break;
     case NodeKind::With:
     case NodeKind::TellTarget: f.hasWith = true; break;
-    case NodeKind::Try:
-      if (!n->text.empty()) f.vars.push_back(n->text);
-      break;
+    case NodeKind::Catch: f.vars.push_back(n->text); break;
     case NodeKind::Call:
       if (n->kid(0) && n->kid(0)->kind == NodeKind::Identifier && n->kid(0)->text == "eval") f.hasEval = true;
       break;
@@ -903,23 +902,32 @@ class Generator {
     e.Bind(end);
   }
 
+  // One Try action holds every catch clause. A single clause without a type takes the
+  // value in its own variable; otherwise the value goes to a scratch register and each
+  // clause in turn tests its type with instanceof, takes the value when it matches (a
+  // clause without a type takes anything), and when none matches it is thrown again, so
+  // that an outer try or the player gets it after the finally block.
   void Try(const Node& n) {
     if (env_.playerVersion < 7) throw CompileError{n.line, "'try' needs player version 7 or later."};
-    const Node* catchBlock = n.kid(1);
-    const Node* finallyBlock = n.kid(2);
+    const Node* finallyBlock = n.kid(1);
+    std::vector<const Node*> clauses;
+    for (size_t k = 2; k < n.kids.size(); ++k) clauses.push_back(n.kid(k));
+    bool plain = clauses.size() == 1 && (clauses[0]->type.empty() || clauses[0]->type == "*");
+    OpenBlockScope(n.line);
+    int scratch = !clauses.empty() && !plain ? TakeTemp(n.line) : -1;
     std::vector<uint8_t> d;
-    uint8_t flags = (catchBlock ? 1 : 0) | (finallyBlock ? 2 : 0);
-    auto reg = catchBlock && Ctx().registers ? Ctx().regs.find(n.text) : Ctx().regs.end();
-    bool inRegister = catchBlock && reg != Ctx().regs.end();
+    uint8_t flags = (clauses.empty() ? 0 : 1) | (finallyBlock ? 2 : 0);
+    auto reg = plain && Ctx().registers ? Ctx().regs.find(clauses[0]->text) : Ctx().regs.end();
+    bool inRegister = scratch >= 0 || (plain && reg != Ctx().regs.end());
     if (inRegister) flags |= 4;
     d.push_back(flags);
     AppendU16(d, 0);
     AppendU16(d, 0);
     AppendU16(d, 0);
-    if (inRegister) d.push_back(uint8_t(reg->second));
-    else AppendString(d, catchBlock ? n.text : "");
+    if (scratch >= 0) d.push_back(uint8_t(scratch));
+    else if (inRegister) d.push_back(uint8_t(reg->second));
+    else AppendString(d, plain ? clauses[0]->text : "");
     int tryStart = e.NewLabel(), tryEnd = e.NewLabel(), catchEnd = e.NewLabel(), finallyEnd = e.NewLabel();
-    OpenBlockScope(n.line);
     e.OpData(kActionTry, d);
     e.SizeField(1, tryStart, tryEnd);
     e.SizeField(3, tryEnd, catchEnd);
@@ -927,15 +935,53 @@ class Generator {
     e.Bind(tryStart);
     Ctx().blocks.back().end = tryEnd;
     Block(*n.kids[0]);
-    if (catchBlock) e.Branch(kActionJump, catchEnd);
+    if (!clauses.empty()) e.Branch(kActionJump, catchEnd);
     e.Bind(tryEnd);
     Ctx().blocks.back().end = catchEnd;
-    if (catchBlock) Block(*catchBlock);
+    if (plain) {
+      Block(*clauses[0]->kids[0]);
+    } else if (!clauses.empty()) {
+      bool takesAll = false;
+      for (const Node* c : clauses) {
+        int next = e.NewLabel();
+        takesAll = c->type.empty() || c->type == "*";
+        if (!takesAll) {
+          e.PushRegister(scratch);
+          ClassPath(FullType(c->type));
+          e.Op(kActionInstanceOf);
+          e.Op(kActionNot);
+          e.Branch(kActionIf, next);
+        }
+        StoreCaught(c->text, scratch);
+        Block(*c->kids[0]);
+        e.Branch(kActionJump, catchEnd);
+        e.Bind(next);
+      }
+      if (!takesAll) {
+        e.PushRegister(scratch);
+        e.Op(kActionThrow);
+      }
+    }
     e.Bind(catchEnd);
     Ctx().blocks.back().end = finallyEnd;
     if (finallyBlock) Block(*finallyBlock);
     e.Bind(finallyEnd);
+    if (scratch >= 0) GiveTemp(scratch);
     CloseBlockScope();
+  }
+
+  // The caught value, held in a register, becomes the clause's variable.
+  void StoreCaught(const std::string& name, int from) {
+    auto reg = Ctx().registers ? Ctx().regs.find(name) : Ctx().regs.end();
+    if (reg != Ctx().regs.end()) {
+      e.PushRegister(from);
+      e.StoreRegister(reg->second);
+      e.Op(kActionPop);
+      return;
+    }
+    e.PushString(name);
+    e.PushRegister(from);
+    e.Op(Ctx().isFunction ? kActionDefineLocal : kActionSetVariable);
   }
 
   int SceneStart(const Node& scene) {
@@ -1075,6 +1121,8 @@ class Generator {
     std::string owner;  // class full name for static members and classes
   };
 
+  // Finds a member of the class being compiled or of its super classes; the player's own
+  // classes, which every class ends in (Object when it names none), count as well.
   const ClassInfo* FindMember(const std::string& name, ClassMember* out) {
     const ClassInfo* c = cls_;
     for (int guard = 0; c && guard < 64; ++guard) {
@@ -1083,10 +1131,26 @@ class Generator {
         if (out) *out = it->second;
         return c;
       }
-      if (c->superName.empty() || !env_.findClass) return nullptr;
-      c = env_.findClass(c->superName);
+      if (c->superName.empty()) {
+        if (c->isInterface || c->fullName == "Object") return nullptr;
+        c = BuiltInClassInfo("Object");
+        continue;
+      }
+      const ClassInfo* up = env_.findClass ? env_.findClass(c->superName) : nullptr;
+      c = up ? up : BuiltInClassInfo(c->superName);
     }
     return nullptr;
+  }
+
+  static bool IsPlayerClass(const ClassInfo* c) { return c && !c->node && c->isIntrinsic; }
+
+  // Whether an unqualified name here is a member of the class: a player class's member
+  // only inside an instance method, where 'this' holds it.
+  bool IsMemberHere(const std::string& name) {
+    if (!cls_) return false;
+    const ClassInfo* owner = FindMember(name, nullptr);
+    if (!owner) return false;
+    return !IsPlayerClass(owner) || (Ctx().method && !Ctx().isStatic && !staticInit_);
   }
 
   bool DeclaredInScope(const std::string& name) {
@@ -1113,6 +1177,8 @@ class Generator {
           r.place = Place::StaticMember;
           r.owner = owner->fullName;
         } else {
+          // A player class's member outside a method is left to the scope chain.
+          if ((c.isStatic || staticInit_ || !c.method) && IsPlayerClass(owner)) return r;
           if (c.isStatic || staticInit_ || !c.method)
             throw CompileError{n.line, "Instance variables cannot be accessed in static functions."};
           r.place = Place::ThisMember;
@@ -1354,7 +1420,7 @@ class Generator {
   // optional parameters.
   void CheckArguments(const Node& call, size_t first, const std::vector<std::string>& params,
                       const ClassInfo* owner, const std::string& name) {
-    if (!env_.typeChecks) return;
+    if (!env_.typeChecks || IsPlayerClass(owner)) return;
     size_t count = call.kids.size() - first;
     if (count > params.size())
       throw CompileError{call.line, "Wrong number of parameters; " + name + " requires at most " +
@@ -1706,7 +1772,7 @@ class Generator {
   void Call(const Node& n, bool want) {
     const Node& callee = *n.kids[0];
     if (callee.kind == NodeKind::Identifier && !DeclaredInScope(callee.text) &&
-        !(cls_ && FindMember(callee.text, nullptr)) && IsInheritedClipMethod(callee.text)) {
+        !IsMemberHere(callee.text) && IsInheritedClipMethod(callee.text)) {
       Arguments(n, 1);
       PushPreloaded("this", n.line);
       e.PushString(callee.text);
@@ -1715,7 +1781,7 @@ class Generator {
       return;
     }
     if (callee.kind == NodeKind::Identifier && !DeclaredInScope(callee.text) &&
-        !(cls_ && FindMember(callee.text, nullptr)) && BuiltIn(n, want))
+        !IsMemberHere(callee.text) && BuiltIn(n, want))
       return;
     CheckCall(n);
     Arguments(n, 1);

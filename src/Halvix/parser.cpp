@@ -479,22 +479,29 @@ class Parser {
     return node;
   }
 
+  // try { } catch (e[:Type]) { } ... [finally { }]: kids are the block, the finally block
+  // (or null) and one Catch node per clause, in source order.
   NodePtr ParseTry() {
     int line = Next().line;
     auto node = Make(NodeKind::Try, line);
     node->kids.push_back(ParseBlock());
-    NodePtr catchBlock, finallyBlock;
-    if (AcceptWord("catch")) {
+    node->kids.push_back(nullptr);
+    bool untyped = false;
+    while (IsWord("catch")) {
+      int cline = Next().line;
+      if (untyped) throw SyntaxError{cline, "A catch clause without a type must be the last one."};
+      auto clause = Make(NodeKind::Catch, cline);
       Expect("(");
-      node->text = ExpectIdentifier();
-      node->type = ParseTypeAnnotation();
+      clause->text = ExpectIdentifier();
+      clause->type = ParseTypeAnnotation();
       Expect(")");
-      catchBlock = ParseBlock();
+      untyped = clause->type.empty() || clause->type == "*";
+      clause->kids.push_back(ParseBlock());
+      node->kids.push_back(std::move(clause));
     }
-    if (AcceptWord("finally")) finallyBlock = ParseBlock();
-    if (!catchBlock && !finallyBlock) Fail("'catch' or 'finally' expected, found " + Describe(Peek()) + ".");
-    node->kids.push_back(std::move(catchBlock));
-    node->kids.push_back(std::move(finallyBlock));
+    if (AcceptWord("finally")) node->kids[1] = ParseBlock();
+    if (node->kids.size() == 2 && !node->kids[1])
+      Fail("'catch' or 'finally' expected, found " + Describe(Peek()) + ".");
     return node;
   }
 

@@ -299,6 +299,24 @@ private:
     std::size_t pos_ = 0;
 };
 
+// Text as a JSON string; bytes of UTF-8 pass through.
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
 }  // namespace
 
 bool ParsePlayerLine(const std::string& line, PlayedMovie& played) {

@@ -3,9 +3,11 @@
 //   {"movie", "loaded", "error", "traces": [...], "problems": [...], "png"}
 // traces are what the movie traced, problems the player's warnings and errors.
 //
-// usage: node play.mjs [--wait MS] [--until TEXT] [--size WxH] [--png DIR] [--frame N] movie.swf...
+// usage: node play.mjs [--wait MS] [--until TEXT] [--until-each FILE] [--size WxH] [--png DIR] [--frame N] movie.swf...
 //   --wait MS     how long each movie plays (default 1500)
 //   --until TEXT  ends a movie's wait early once it traced TEXT
+//   --until-each FILE  a JSON array of texts, one per movie: ends that movie's wait early once
+//                 its traces, joined by line breaks, contain the text (an empty text: no early end)
 //   --size WxH    the player's size in pixels (default 550x400)
 //   --png DIR     writes DIR/<movie name>.png of the stage
 //   --frame N     with --png: pauses the movie once frame N has shown and takes the picture then
