@@ -1,6 +1,7 @@
 #include "Halvix/codegen.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "Halvix/builtin_classes.h"
 #include "Halvix/emitter.h"
@@ -26,11 +27,20 @@ struct CompileError {
 // What a function body declares and uses, not counting nested functions.
 struct FunctionFacts {
   std::vector<std::string> vars;   // var names and function declaration names, in order
-  std::set<std::string> used;      // identifiers used, plus "this" and "super"
+  unsigned used = 0;               // bit k: kPreloadNames[k] is used
   bool nestedFunction = false;
   bool hasWith = false;
   bool hasEval = false;
 };
+
+// The bit of a preloaded register's name, 0 for any other name.
+unsigned PreloadBit(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"this", "arguments", "super", "_root", "_parent", "_global"};
+  if (name.size() < 4 || (name[0] != 't' && name[0] != 'a' && name[0] != 's' && name[0] != '_')) return 0;
+  for (unsigned k = 0; k < 6; ++k)
+    if (name == kNames[k]) return 1u << k;
+  return 0;
+}
 
 void CollectFacts(const Node* n, FunctionFacts& f, bool top) {
   if (!n) return;
@@ -46,9 +56,9 @@ void CollectFacts(const Node* n, FunctionFacts& f, bool top) {
       }
       break;
     case NodeKind::VarDecl: f.vars.push_back(n->text); break;
-    case NodeKind::Identifier: f.used.insert(n->text); break;
-    case NodeKind::This: f.used.insert("this"); break;
-    case NodeKind::Super: f.used.insert("super"); break;
+    case NodeKind::Identifier: f.used |= PreloadBit(n->text); break;
+    case NodeKind::This: f.used |= PreloadBit("this"); break;
+    case NodeKind::Super: f.used |= PreloadBit("super"); break;
     case NodeKind::With:
     case NodeKind::TellTarget: f.hasWith = true; break;
     case NodeKind::Catch: f.vars.push_back(n->text); break;
@@ -382,14 +392,14 @@ class Generator {
         if (s->kind == NodeKind::ExprStmt && s->kids[0]->kind == NodeKind::Call &&
             s->kids[0]->kids[0]->kind == NodeKind::Super)
           insertSuper = false;
-    if (insertSuper) facts.used.insert("super");
+    if (insertSuper) facts.used |= PreloadBit("super");
     // A function nested in a method sees the class's members as members of its own 'this',
     // as methods do; unqualified member names need 'this' loaded.
     if (!method && cls_ && Ctx().isFunction) {
       method = Ctx().method;
       isStatic = Ctx().isStatic;
     }
-    if (cls_ && !isStatic) facts.used.insert("this");
+    if (cls_ && !isStatic) facts.used |= PreloadBit("this");
 
     Context c;
     c.isFunction = true;
@@ -412,7 +422,7 @@ class Generator {
     if (v2) {
       for (int k = 0; k < 6; ++k) {
         const std::string pn = kPreloadNames[k];
-        bool used = facts.used.count(pn) && !c.locals.count(pn);
+        bool used = (facts.used & (1u << k)) && !c.locals.count(pn);
         if (used || (k == 0 && (facts.nestedFunction || facts.hasEval || facts.hasWith))) {
           flags |= kPreloadFlag[k];
           c.regs[pn] = next++;
@@ -1114,7 +1124,8 @@ class Generator {
   }
 
   // Where an identifier lives.
-  enum class Place { Register, Name, ThisMember, StaticMember, Class };
+  // Property: a movie-clip property of the current target (reg holds its index).
+  enum class Place { Register, Name, ThisMember, StaticMember, Class, Property };
   struct Resolved {
     Place place = Place::Name;
     int reg = 0;
@@ -1190,6 +1201,14 @@ class Generator {
     if (type != env_.types.end() && type->second.find('.') != std::string::npos) {
       r.place = Place::Class;
       r.owner = type->second;
+      return r;
+    }
+    if (name.size() > 1 && name[0] == '_') {
+      int index = PropertyIndex(name);
+      if (index >= 0) {
+        r.place = Place::Property;
+        r.reg = index;
+      }
     }
     return r;
   }
@@ -1500,6 +1519,11 @@ class Generator {
         e.PushString(n.text);
         e.Op(kActionGetVariable);
         return;
+      case Place::Property:
+        e.PushString("");
+        e.PushInt(r.reg);
+        e.Op(kActionGetProperty);
+        return;
     }
   }
 
@@ -1507,7 +1531,7 @@ class Generator {
   void ObjectOf(const Node& member) { Expr(*member.kids[0], true); }
 
   // Pushes what a store needs below the value: the name, or the object and the key.
-  // Returns the kind of store: 0 register (reg set), 1 variable, 2 member.
+  // Returns the kind of store: 0 register (reg set), 1 variable, 2 member, 3 clip property.
   int PushTarget(const Node& target, int& reg, bool twice, int line) {
     if (target.kind == NodeKind::Identifier) {
       Resolved r = Resolve(target);
@@ -1533,6 +1557,13 @@ class Generator {
           return 2;
         case Place::Class:
           throw CompileError{line, "A class name cannot be assigned to."};
+        case Place::Property:
+          for (int k = 0; k < (twice ? 2 : 1); ++k) {
+            e.PushString("");
+            e.PushInt(r.reg);
+          }
+          if (twice) e.Op(kActionGetProperty);
+          return 3;
       }
     }
     const Node& obj = *target.kids[0];
@@ -1572,8 +1603,12 @@ class Generator {
       return;
     }
     if (want) e.StoreRegister(0);
-    e.Op(kind == 1 ? kActionSetVariable : kActionSetMember);
+    e.Op(StoreAction(kind));
     if (want) e.PushRegister(0);
+  }
+
+  static uint8_t StoreAction(int kind) {
+    return kind == 1 ? kActionSetVariable : kind == 3 ? kActionSetProperty : kActionSetMember;
   }
 
   void AssignFromRegister0(const Node& target) {
@@ -1633,7 +1668,7 @@ class Generator {
         e.StoreRegister(reg);
         e.Op(kActionPop);
       } else {
-        e.Op(kind == 1 ? kActionSetVariable : kActionSetMember);
+        e.Op(StoreAction(kind));
         if (want) e.PushRegister(0);
       }
       return;
@@ -1723,7 +1758,7 @@ class Generator {
     Arguments(n, 1);
     if (callee.kind == NodeKind::Identifier) {
       Resolved r = Resolve(callee);
-      if (r.place == Place::Name) {
+      if (r.place == Place::Name || r.place == Place::Property) {
         e.PushString(callee.text);
         e.Op(kActionNewObject);
         return;
@@ -1783,11 +1818,23 @@ class Generator {
     if (callee.kind == NodeKind::Identifier && !DeclaredInScope(callee.text) &&
         !IsMemberHere(callee.text) && BuiltIn(n, want))
       return;
+    // A class or interface of ours called with one value casts it: the value when it is an
+    // instance, null otherwise.
+    if (callee.kind == NodeKind::Identifier && n.kids.size() == 2 && env_.playerVersion >= 7 &&
+        !IsMemberHere(callee.text)) {
+      if (const ClassInfo* c = ClassNamed(callee)) {
+        ClassPath(c->fullName);
+        Expr(*n.kids[1], true);
+        e.Op(kActionCastOp);
+        if (!want) e.Op(kActionPop);
+        return;
+      }
+    }
     CheckCall(n);
     Arguments(n, 1);
     if (callee.kind == NodeKind::Identifier) {
       Resolved r = Resolve(callee);
-      if (r.place == Place::Name) {
+      if (r.place == Place::Name || r.place == Place::Property) {
         e.PushString(callee.text);
         e.Op(kActionCallFunction);
       } else if (r.place == Place::ThisMember || r.place == Place::StaticMember) {

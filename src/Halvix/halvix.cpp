@@ -49,6 +49,10 @@ struct ActionEntry {
   std::map<std::string, std::string> types;
   HalvixBuffer buffer{};
   std::vector<uint8_t> code;
+  // The code made while parsing, and the count of class parses it saw: it is handed out
+  // unless a class has been parsed since, which may change what the script means.
+  std::vector<uint8_t> parsedCode;
+  unsigned parsedEpoch = 0;
 };
 
 struct ErrorEntry {
@@ -70,6 +74,7 @@ struct Session {
   std::vector<std::unique_ptr<ErrorEntry>> errors;
   std::vector<Diagnostic> pending;  // found outside a call that reports, shown by the next one
   std::map<std::string, std::optional<std::string>> resolved;
+  unsigned classEpoch = 0;  // counts the class parses
 };
 
 std::unique_ptr<Session> g_session;
@@ -501,6 +506,7 @@ int ParseClassFile(const std::string& path, const char* className, void* origin)
       entry->node.parseState = HALVIX_STATE_FAILED;
       entry->node.origin = origin;
     }
+    ++S().classEpoch;
     return Report(std::move(list));
   };
   if (!ReadFile(path, text)) return fail({{0, "The class file '" + path + "' could not be opened."}});
@@ -554,6 +560,7 @@ int ParseClassFile(const std::string& path, const char* className, void* origin)
   }
   entry->program = std::move(program);
   entry->node.parseState = errors.empty() ? HALVIX_STATE_DONE : HALVIX_STATE_FAILED;
+  ++S().classEpoch;
   OrderClasses();
   return Report(errors);
 }
@@ -620,9 +627,10 @@ int ParseScript(int kind, const std::string& path, void* origin) {
   TypeResolver resolver("", entry->types, errors);
   resolver.Walk(*program);
   // The code generator finds the remaining errors (jumps, scenes, types) already here, for
-  // callers that only parse, such as a syntax check; the code itself is made later.
-  if (errors.empty()) GenerateAction(kind, *program, entry->types, errors);
+  // callers that only parse, such as a syntax check; its code is kept for the byte-code call.
+  if (errors.empty()) entry->parsedCode = GenerateAction(kind, *program, entry->types, errors);
   if (!errors.empty()) return Report(errors);
+  entry->parsedEpoch = S().classEpoch;
   entry->kind = kind;
   entry->program = std::move(program);
   entry->node.parseState = HALVIX_STATE_DONE;
@@ -846,8 +854,12 @@ int GetActionBytecode(HalvixActionNode* node) {
   if (!entry) return Report({{0, "Unknown action node."}});
   std::vector<Diagnostic> errors;
   entry->code.clear();
-  if (!BlockedByFailure(entry->types, "", 0, errors))
-    entry->code = GenerateAction(entry->kind, *entry->program, entry->types, errors);
+  if (!BlockedByFailure(entry->types, "", 0, errors)) {
+    if (entry->parsedEpoch == S().classEpoch) entry->code = std::move(entry->parsedCode);
+    else entry->code = GenerateAction(entry->kind, *entry->program, entry->types, errors);
+    entry->parsedCode.clear();
+    entry->parsedEpoch = ~0u;
+  }
   entry->node.bytecodeState = HALVIX_STATE_DONE;
   SetBuffer(entry->code, entry->buffer);
   entry->node.bytecode = &entry->buffer;

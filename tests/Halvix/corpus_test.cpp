@@ -179,6 +179,17 @@ const std::vector<RunCase>& Cases() {
          "  static function get doubled():Number { return value * 2; }\n"
          "  function describe():String { return \"count \" + n; }\n"
          "}\n"}}},
+      {"clip properties and casts",
+       "import casts.*;\n"
+       "createEmptyMovieClip(\"box\", 3);\n"
+       "tellTarget(box) { trace(_name); _x = 30; _x += 5; _y++; }\n"
+       "trace(box._x + \",\" + box._y + \",\" + _x);\n"
+       "var a = new Thing(); trace(Thing(a) == a); trace(Other(a)); trace(Marked(a) == a);",
+       {"box", "35,1,0", "true", "null", "true"},
+       {{"casts.Marked", "interface casts.Marked { }\n"},
+        {"casts.Thing", "class casts.Thing implements Marked { }\n"},
+        {"casts.Other", "class casts.Other { }\n"}},
+       {"box", "35,1,0", "false", "undefined", "false"}},
       {"typed catch clauses",
        "import errors.*;\n"
        "function check(v) {\n"
