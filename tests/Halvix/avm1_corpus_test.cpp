@@ -220,7 +220,10 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
       std::string expected = c.original >= 0 ? Joined(played[size_t(c.original)].traces) : c.expected;
       std::string actual = Joined(m.traces);
       if (!m.loaded) c.problem = "the movie did not load: " + m.error;
-      else if (actual != expected) c.problem = FirstDifference(expected, actual);
+      // The recorded output covers the frames the recording ran; a movie that goes on tracing
+      // after them still matches.
+      else if (actual != expected && actual.rfind(expected + "\n", 0) != 0)
+        c.problem = FirstDifference(expected, actual);
     }
     if (c.problem.empty()) {
       ++passed;
