@@ -44,25 +44,41 @@ const std::string& Script() {
   return text;
 }
 
+// One compile of the text: the parse, and each statement generated as a block of its own.
+void CompileOnce(const std::string& text, benchmark::State& state) {
+  std::vector<halvix::Diagnostic> errors;
+  halvix::NodePtr program = halvix::ParseProgram(text, errors);
+  halvix::CodegenEnv env;
+  std::vector<uint8_t> code;
+  // One block cannot hold this much code (16-bit jumps and sizes), so each function
+  // and statement is generated as it would be in a frame of its own.
+  for (const auto& s : program->kids) {
+    code.clear();
+    halvix::GenerateScript({s.get()}, env, code, errors);
+  }
+  if (!errors.empty()) state.SkipWithError(errors[0].message.c_str());
+  benchmark::DoNotOptimize(code);
+}
+
+// The compile time grows linearly with the length of the script.
+void BM_CompileScriptLines(benchmark::State& state) {
+  const std::string text = GenerateScript(int(state.range(0)));
+  for (auto _ : state) CompileOnce(text, state);
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_CompileScriptLines)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 void BM_CompileScript50k(benchmark::State& state) {
   const std::string& text = Script();
   auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    std::vector<halvix::Diagnostic> errors;
-    halvix::NodePtr program = halvix::ParseProgram(text, errors);
-    std::vector<const halvix::Node*> list;
-    for (const auto& k : program->kids) list.push_back(k.get());
-    halvix::CodegenEnv env;
-    std::vector<uint8_t> code;
-    // One block cannot hold this much code (16-bit jumps and sizes), so each function
-    // and statement is generated as it would be in a frame of its own.
-    for (const halvix::Node* s : list) {
-      code.clear();
-      halvix::GenerateScript({s}, env, code, errors);
-    }
-    if (!errors.empty()) state.SkipWithError(errors[0].message.c_str());
-    benchmark::DoNotOptimize(code);
-  }
+  for (auto _ : state) CompileOnce(text, state);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
   g_compileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                      double(std::max<int64_t>(1, state.iterations()));

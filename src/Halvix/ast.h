@@ -14,7 +14,7 @@ enum class NodeKind {
   Postfix, Unary, Binary, Logical, Conditional, Assign, Sequence,
   // Statements.
   Program, Block, Var, VarDecl, Empty, ExprStmt, If, While, DoWhile, For, ForIn,
-  Continue, Break, Return, With, Switch, Case, Labeled, Throw, Try,
+  Continue, Break, Return, With, Switch, Case, Labeled, Throw, Try, Catch,
   FunctionDecl, Class, Interface, Import, On, OnClipEvent, TellTarget, IfFrameLoaded,
   Param,
 };
@@ -35,10 +35,11 @@ enum NodeFlags : unsigned {
 // One node; the meaning of text, kids and the optional parts depends on kind:
 // - Identifier, String, Member (name), Property (key), Postfix/Unary/Binary/
 //   Logical/Assign (operator), Function/FunctionDecl/Class (name), VarDecl,
-//   Param, Continue/Break/Labeled (label), Try (catch name), Import (name),
+//   Param, Continue/Break/Labeled (label), Catch (variable; type: its class), Import (name),
 //   On/OnClipEvent (event list, comma-separated).
 // - kids: operands in source order; absent optional parts are null pointers
-//   (For: init, test, update, body; Try: block, catch block, finally block).
+//   (For: init, test, update, body; Try: block, finally block, then the Catch clauses;
+//   Catch: block).
 struct Node {
   NodeKind kind;
   int line = 0;

@@ -1,7 +1,9 @@
 #include "Halvix/codegen.h"
 
 #include <cmath>
+#include <string_view>
 
+#include "Halvix/builtin_classes.h"
 #include "Halvix/emitter.h"
 
 namespace halvix {
@@ -25,11 +27,20 @@ struct CompileError {
 // What a function body declares and uses, not counting nested functions.
 struct FunctionFacts {
   std::vector<std::string> vars;   // var names and function declaration names, in order
-  std::set<std::string> used;      // identifiers used, plus "this" and "super"
+  unsigned used = 0;               // bit k: kPreloadNames[k] is used
   bool nestedFunction = false;
   bool hasWith = false;
   bool hasEval = false;
 };
+
+// The bit of a preloaded register's name, 0 for any other name.
+unsigned PreloadBit(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"this", "arguments", "super", "_root", "_parent", "_global"};
+  if (name.size() < 4 || (name[0] != 't' && name[0] != 'a' && name[0] != 's' && name[0] != '_')) return 0;
+  for (unsigned k = 0; k < 6; ++k)
+    if (name == kNames[k]) return 1u << k;
+  return 0;
+}
 
 void CollectFacts(const Node* n, FunctionFacts& f, bool top) {
   if (!n) return;
@@ -45,14 +56,12 @@ void CollectFacts(const Node* n, FunctionFacts& f, bool top) {
       }
       break;
     case NodeKind::VarDecl: f.vars.push_back(n->text); break;
-    case NodeKind::Identifier: f.used.insert(n->text); break;
-    case NodeKind::This: f.used.insert("this"); break;
-    case NodeKind::Super: f.used.insert("super"); break;
+    case NodeKind::Identifier: f.used |= PreloadBit(n->text); break;
+    case NodeKind::This: f.used |= PreloadBit("this"); break;
+    case NodeKind::Super: f.used |= PreloadBit("super"); break;
     case NodeKind::With:
     case NodeKind::TellTarget: f.hasWith = true; break;
-    case NodeKind::Try:
-      if (!n->text.empty()) f.vars.push_back(n->text);
-      break;
+    case NodeKind::Catch: f.vars.push_back(n->text); break;
     case NodeKind::Call:
       if (n->kid(0) && n->kid(0)->kind == NodeKind::Identifier && n->kid(0)->text == "eval") f.hasEval = true;
       break;
@@ -383,14 +392,14 @@ class Generator {
         if (s->kind == NodeKind::ExprStmt && s->kids[0]->kind == NodeKind::Call &&
             s->kids[0]->kids[0]->kind == NodeKind::Super)
           insertSuper = false;
-    if (insertSuper) facts.used.insert("super");
+    if (insertSuper) facts.used |= PreloadBit("super");
     // A function nested in a method sees the class's members as members of its own 'this',
     // as methods do; unqualified member names need 'this' loaded.
     if (!method && cls_ && Ctx().isFunction) {
       method = Ctx().method;
       isStatic = Ctx().isStatic;
     }
-    if (cls_ && !isStatic) facts.used.insert("this");
+    if (cls_ && !isStatic) facts.used |= PreloadBit("this");
 
     Context c;
     c.isFunction = true;
@@ -413,7 +422,7 @@ class Generator {
     if (v2) {
       for (int k = 0; k < 6; ++k) {
         const std::string pn = kPreloadNames[k];
-        bool used = facts.used.count(pn) && !c.locals.count(pn);
+        bool used = (facts.used & (1u << k)) && !c.locals.count(pn);
         if (used || (k == 0 && (facts.nestedFunction || facts.hasEval || facts.hasWith))) {
           flags |= kPreloadFlag[k];
           c.regs[pn] = next++;
@@ -903,23 +912,32 @@ class Generator {
     e.Bind(end);
   }
 
+  // One Try action holds every catch clause. A single clause without a type takes the
+  // value in its own variable; otherwise the value goes to a scratch register and each
+  // clause in turn tests its type with instanceof, takes the value when it matches (a
+  // clause without a type takes anything), and when none matches it is thrown again, so
+  // that an outer try or the player gets it after the finally block.
   void Try(const Node& n) {
     if (env_.playerVersion < 7) throw CompileError{n.line, "'try' needs player version 7 or later."};
-    const Node* catchBlock = n.kid(1);
-    const Node* finallyBlock = n.kid(2);
+    const Node* finallyBlock = n.kid(1);
+    std::vector<const Node*> clauses;
+    for (size_t k = 2; k < n.kids.size(); ++k) clauses.push_back(n.kid(k));
+    bool plain = clauses.size() == 1 && (clauses[0]->type.empty() || clauses[0]->type == "*");
+    OpenBlockScope(n.line);
+    int scratch = !clauses.empty() && !plain ? TakeTemp(n.line) : -1;
     std::vector<uint8_t> d;
-    uint8_t flags = (catchBlock ? 1 : 0) | (finallyBlock ? 2 : 0);
-    auto reg = catchBlock && Ctx().registers ? Ctx().regs.find(n.text) : Ctx().regs.end();
-    bool inRegister = catchBlock && reg != Ctx().regs.end();
+    uint8_t flags = (clauses.empty() ? 0 : 1) | (finallyBlock ? 2 : 0);
+    auto reg = plain && Ctx().registers ? Ctx().regs.find(clauses[0]->text) : Ctx().regs.end();
+    bool inRegister = scratch >= 0 || (plain && reg != Ctx().regs.end());
     if (inRegister) flags |= 4;
     d.push_back(flags);
     AppendU16(d, 0);
     AppendU16(d, 0);
     AppendU16(d, 0);
-    if (inRegister) d.push_back(uint8_t(reg->second));
-    else AppendString(d, catchBlock ? n.text : "");
+    if (scratch >= 0) d.push_back(uint8_t(scratch));
+    else if (inRegister) d.push_back(uint8_t(reg->second));
+    else AppendString(d, plain ? clauses[0]->text : "");
     int tryStart = e.NewLabel(), tryEnd = e.NewLabel(), catchEnd = e.NewLabel(), finallyEnd = e.NewLabel();
-    OpenBlockScope(n.line);
     e.OpData(kActionTry, d);
     e.SizeField(1, tryStart, tryEnd);
     e.SizeField(3, tryEnd, catchEnd);
@@ -927,15 +945,53 @@ class Generator {
     e.Bind(tryStart);
     Ctx().blocks.back().end = tryEnd;
     Block(*n.kids[0]);
-    if (catchBlock) e.Branch(kActionJump, catchEnd);
+    if (!clauses.empty()) e.Branch(kActionJump, catchEnd);
     e.Bind(tryEnd);
     Ctx().blocks.back().end = catchEnd;
-    if (catchBlock) Block(*catchBlock);
+    if (plain) {
+      Block(*clauses[0]->kids[0]);
+    } else if (!clauses.empty()) {
+      bool takesAll = false;
+      for (const Node* c : clauses) {
+        int next = e.NewLabel();
+        takesAll = c->type.empty() || c->type == "*";
+        if (!takesAll) {
+          e.PushRegister(scratch);
+          ClassPath(FullType(c->type));
+          e.Op(kActionInstanceOf);
+          e.Op(kActionNot);
+          e.Branch(kActionIf, next);
+        }
+        StoreCaught(c->text, scratch);
+        Block(*c->kids[0]);
+        e.Branch(kActionJump, catchEnd);
+        e.Bind(next);
+      }
+      if (!takesAll) {
+        e.PushRegister(scratch);
+        e.Op(kActionThrow);
+      }
+    }
     e.Bind(catchEnd);
     Ctx().blocks.back().end = finallyEnd;
     if (finallyBlock) Block(*finallyBlock);
     e.Bind(finallyEnd);
+    if (scratch >= 0) GiveTemp(scratch);
     CloseBlockScope();
+  }
+
+  // The caught value, held in a register, becomes the clause's variable.
+  void StoreCaught(const std::string& name, int from) {
+    auto reg = Ctx().registers ? Ctx().regs.find(name) : Ctx().regs.end();
+    if (reg != Ctx().regs.end()) {
+      e.PushRegister(from);
+      e.StoreRegister(reg->second);
+      e.Op(kActionPop);
+      return;
+    }
+    e.PushString(name);
+    e.PushRegister(from);
+    e.Op(Ctx().isFunction ? kActionDefineLocal : kActionSetVariable);
   }
 
   int SceneStart(const Node& scene) {
@@ -1068,13 +1124,16 @@ class Generator {
   }
 
   // Where an identifier lives.
-  enum class Place { Register, Name, ThisMember, StaticMember, Class };
+  // Property: a movie-clip property of the current target (reg holds its index).
+  enum class Place { Register, Name, ThisMember, StaticMember, Class, Property };
   struct Resolved {
     Place place = Place::Name;
     int reg = 0;
     std::string owner;  // class full name for static members and classes
   };
 
+  // Finds a member of the class being compiled or of its super classes; the player's own
+  // classes, which every class ends in (Object when it names none), count as well.
   const ClassInfo* FindMember(const std::string& name, ClassMember* out) {
     const ClassInfo* c = cls_;
     for (int guard = 0; c && guard < 64; ++guard) {
@@ -1083,10 +1142,26 @@ class Generator {
         if (out) *out = it->second;
         return c;
       }
-      if (c->superName.empty() || !env_.findClass) return nullptr;
-      c = env_.findClass(c->superName);
+      if (c->superName.empty()) {
+        if (c->isInterface || c->fullName == "Object") return nullptr;
+        c = BuiltInClassInfo("Object");
+        continue;
+      }
+      const ClassInfo* up = env_.findClass ? env_.findClass(c->superName) : nullptr;
+      c = up ? up : BuiltInClassInfo(c->superName);
     }
     return nullptr;
+  }
+
+  static bool IsPlayerClass(const ClassInfo* c) { return c && !c->node && c->isIntrinsic; }
+
+  // Whether an unqualified name here is a member of the class: a player class's member
+  // only inside an instance method, where 'this' holds it.
+  bool IsMemberHere(const std::string& name) {
+    if (!cls_) return false;
+    const ClassInfo* owner = FindMember(name, nullptr);
+    if (!owner) return false;
+    return !IsPlayerClass(owner) || (Ctx().method && !Ctx().isStatic && !staticInit_);
   }
 
   bool DeclaredInScope(const std::string& name) {
@@ -1113,6 +1188,8 @@ class Generator {
           r.place = Place::StaticMember;
           r.owner = owner->fullName;
         } else {
+          // A player class's member outside a method is left to the scope chain.
+          if ((c.isStatic || staticInit_ || !c.method) && IsPlayerClass(owner)) return r;
           if (c.isStatic || staticInit_ || !c.method)
             throw CompileError{n.line, "Instance variables cannot be accessed in static functions."};
           r.place = Place::ThisMember;
@@ -1124,6 +1201,14 @@ class Generator {
     if (type != env_.types.end() && type->second.find('.') != std::string::npos) {
       r.place = Place::Class;
       r.owner = type->second;
+      return r;
+    }
+    if (name.size() > 1 && name[0] == '_') {
+      int index = PropertyIndex(name);
+      if (index >= 0) {
+        r.place = Place::Property;
+        r.reg = index;
+      }
     }
     return r;
   }
@@ -1354,7 +1439,7 @@ class Generator {
   // optional parameters.
   void CheckArguments(const Node& call, size_t first, const std::vector<std::string>& params,
                       const ClassInfo* owner, const std::string& name) {
-    if (!env_.typeChecks) return;
+    if (!env_.typeChecks || IsPlayerClass(owner)) return;
     size_t count = call.kids.size() - first;
     if (count > params.size())
       throw CompileError{call.line, "Wrong number of parameters; " + name + " requires at most " +
@@ -1434,6 +1519,11 @@ class Generator {
         e.PushString(n.text);
         e.Op(kActionGetVariable);
         return;
+      case Place::Property:
+        e.PushString("");
+        e.PushInt(r.reg);
+        e.Op(kActionGetProperty);
+        return;
     }
   }
 
@@ -1441,7 +1531,7 @@ class Generator {
   void ObjectOf(const Node& member) { Expr(*member.kids[0], true); }
 
   // Pushes what a store needs below the value: the name, or the object and the key.
-  // Returns the kind of store: 0 register (reg set), 1 variable, 2 member.
+  // Returns the kind of store: 0 register (reg set), 1 variable, 2 member, 3 clip property.
   int PushTarget(const Node& target, int& reg, bool twice, int line) {
     if (target.kind == NodeKind::Identifier) {
       Resolved r = Resolve(target);
@@ -1467,6 +1557,13 @@ class Generator {
           return 2;
         case Place::Class:
           throw CompileError{line, "A class name cannot be assigned to."};
+        case Place::Property:
+          for (int k = 0; k < (twice ? 2 : 1); ++k) {
+            e.PushString("");
+            e.PushInt(r.reg);
+          }
+          if (twice) e.Op(kActionGetProperty);
+          return 3;
       }
     }
     const Node& obj = *target.kids[0];
@@ -1506,8 +1603,12 @@ class Generator {
       return;
     }
     if (want) e.StoreRegister(0);
-    e.Op(kind == 1 ? kActionSetVariable : kActionSetMember);
+    e.Op(StoreAction(kind));
     if (want) e.PushRegister(0);
+  }
+
+  static uint8_t StoreAction(int kind) {
+    return kind == 1 ? kActionSetVariable : kind == 3 ? kActionSetProperty : kActionSetMember;
   }
 
   void AssignFromRegister0(const Node& target) {
@@ -1567,7 +1668,7 @@ class Generator {
         e.StoreRegister(reg);
         e.Op(kActionPop);
       } else {
-        e.Op(kind == 1 ? kActionSetVariable : kActionSetMember);
+        e.Op(StoreAction(kind));
         if (want) e.PushRegister(0);
       }
       return;
@@ -1657,7 +1758,7 @@ class Generator {
     Arguments(n, 1);
     if (callee.kind == NodeKind::Identifier) {
       Resolved r = Resolve(callee);
-      if (r.place == Place::Name) {
+      if (r.place == Place::Name || r.place == Place::Property) {
         e.PushString(callee.text);
         e.Op(kActionNewObject);
         return;
@@ -1706,7 +1807,7 @@ class Generator {
   void Call(const Node& n, bool want) {
     const Node& callee = *n.kids[0];
     if (callee.kind == NodeKind::Identifier && !DeclaredInScope(callee.text) &&
-        !(cls_ && FindMember(callee.text, nullptr)) && IsInheritedClipMethod(callee.text)) {
+        !IsMemberHere(callee.text) && IsInheritedClipMethod(callee.text)) {
       Arguments(n, 1);
       PushPreloaded("this", n.line);
       e.PushString(callee.text);
@@ -1715,13 +1816,25 @@ class Generator {
       return;
     }
     if (callee.kind == NodeKind::Identifier && !DeclaredInScope(callee.text) &&
-        !(cls_ && FindMember(callee.text, nullptr)) && BuiltIn(n, want))
+        !IsMemberHere(callee.text) && BuiltIn(n, want))
       return;
+    // A class or interface of ours called with one value casts it: the value when it is an
+    // instance, null otherwise.
+    if (callee.kind == NodeKind::Identifier && n.kids.size() == 2 && env_.playerVersion >= 7 &&
+        !IsMemberHere(callee.text)) {
+      if (const ClassInfo* c = ClassNamed(callee)) {
+        ClassPath(c->fullName);
+        Expr(*n.kids[1], true);
+        e.Op(kActionCastOp);
+        if (!want) e.Op(kActionPop);
+        return;
+      }
+    }
     CheckCall(n);
     Arguments(n, 1);
     if (callee.kind == NodeKind::Identifier) {
       Resolved r = Resolve(callee);
-      if (r.place == Place::Name) {
+      if (r.place == Place::Name || r.place == Place::Property) {
         e.PushString(callee.text);
         e.Op(kActionCallFunction);
       } else if (r.place == Place::ThisMember || r.place == Place::StaticMember) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 namespace halvix {
 
@@ -60,7 +62,9 @@ void Emitter::Push(PushValue v) {
   }
   Insn i;
   i.code = kActionPush;
+  i.pushes.reserve(4);
   i.pushes.push_back(std::move(v));
+  if (insns_.empty()) insns_.reserve(64);
   insns_.push_back(std::move(i));
 }
 
@@ -119,59 +123,71 @@ void Emitter::StoreRegister(int r) { OpData(kActionStoreRegister, {uint8_t(r)});
 
 bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& error) const {
   // Pool: the strings pushed, the most used first so that they get one-byte indexes.
-  std::map<std::string, size_t> poolIndex;
-  std::vector<uint8_t> pool;
+  struct Use {
+    size_t count = 0;
+    size_t first = 0;
+    size_t index = SIZE_MAX;  // place in the pool, SIZE_MAX when left out
+  };
+  std::unordered_map<std::string_view, Use> uses;
+  out.clear();
+  size_t pooled = 0;
   if (usePool) {
-    std::map<std::string, std::pair<size_t, size_t>> uses;  // text -> (count, first use)
-    size_t order = 0;
+    std::vector<std::pair<std::string_view, Use*>> order;
     for (const Insn& i : insns_)
       for (const PushValue& v : i.pushes)
         if (v.type == PushValue::String && v.text.find('\0') == std::string::npos) {
-          auto& u = uses[v.text];
-          if (u.first++ == 0) u.second = order++;
+          auto [it, added] = uses.try_emplace(std::string_view(v.text));
+          if (added) {
+            it->second.first = order.size();
+            order.push_back({it->first, &it->second});
+          }
+          ++it->second.count;
         }
-    std::vector<std::pair<std::string, std::pair<size_t, size_t>>> sorted(uses.begin(), uses.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-      if (a.second.first != b.second.first) return a.second.first > b.second.first;
-      return a.second.second < b.second.second;
-    });
-    size_t bytes = 2;
-    std::vector<uint8_t> data;
-    AppendU16(data, 0);
-    for (const auto& [text, use] : sorted) {
-      if (poolIndex.size() >= 65535 || bytes + text.size() + 1 > 65535) break;
-      poolIndex[text] = poolIndex.size();
-      bytes += text.size() + 1;
-      AppendString(data, text);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.second->count > b.second->count; });
+    // ConstantPool: u16 size, u16 count, the strings.
+    out.resize(5);
+    for (auto& [text, use] : order) {
+      if (pooled >= 65535 || out.size() - 3 + text.size() + 1 > 65535) break;
+      use->index = pooled++;
+      out.insert(out.end(), text.begin(), text.end());
+      out.push_back(0);
     }
-    if (!poolIndex.empty()) {
-      data[0] = uint8_t(poolIndex.size() & 0xFF);
-      data[1] = uint8_t(poolIndex.size() >> 8);
-      pool.push_back(kActionConstantPool);
-      AppendU16(pool, unsigned(data.size()));
-      pool.insert(pool.end(), data.begin(), data.end());
+    if (pooled) {
+      size_t size = out.size() - 3;
+      out[0] = kActionConstantPool;
+      out[1] = uint8_t(size & 0xFF);
+      out[2] = uint8_t(size >> 8);
+      out[3] = uint8_t(pooled & 0xFF);
+      out[4] = uint8_t(pooled >> 8);
+    } else {
+      out.clear();
     }
   }
 
-  // Encode every action's data; branch offsets and sizes are filled in afterwards.
-  std::vector<std::vector<uint8_t>> bodies(insns_.size());
+  // Encode every action's data into one buffer; branch offsets and sizes are filled in
+  // afterwards.
+  std::vector<uint8_t> d;
+  d.reserve(insns_.size() * 4);
+  std::vector<size_t> bodyStart(insns_.size() + 1);
   for (size_t k = 0; k < insns_.size(); ++k) {
     const Insn& i = insns_[k];
-    std::vector<uint8_t>& d = bodies[k];
+    bodyStart[k] = d.size();
     if (i.code == kActionPush) {
       for (const PushValue& v : i.pushes) {
         switch (v.type) {
           case PushValue::String: {
-            auto it = poolIndex.find(v.text);
-            if (it == poolIndex.end()) {
+            auto it = pooled ? uses.find(std::string_view(v.text)) : uses.end();
+            size_t index = it == uses.end() ? SIZE_MAX : it->second.index;
+            if (index == SIZE_MAX) {
               d.push_back(0);
               AppendString(d, v.text);
-            } else if (it->second < 256) {
+            } else if (index < 256) {
               d.push_back(8);
-              d.push_back(uint8_t(it->second));
+              d.push_back(uint8_t(index));
             } else {
               d.push_back(9);
-              AppendU16(d, unsigned(it->second));
+              AppendU16(d, unsigned(index));
             }
             break;
           }
@@ -204,20 +220,24 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
         }
       }
     } else if (i.target >= 0) {
-      d = {0, 0};
+      d.push_back(0);
+      d.push_back(0);
     } else {
-      d = i.data;
+      d.insert(d.end(), i.data.begin(), i.data.end());
     }
-    if (d.size() > 65535) {
+    if (d.size() - bodyStart[k] > 65535) {
       error = "An action of the script is too large.";
+      out.clear();
       return false;
     }
   }
+  bodyStart[insns_.size()] = d.size();
+  auto bodySize = [&](size_t k) { return bodyStart[k + 1] - bodyStart[k]; };
   std::vector<size_t> offsets(insns_.size() + 1);
   size_t at = 0;
   for (size_t k = 0; k < insns_.size(); ++k) {
     offsets[k] = at;
-    at += insns_[k].code >= 0x80 ? 3 + bodies[k].size() : 1;
+    at += insns_[k].code >= 0x80 ? 3 + bodySize(k) : 1;
   }
   offsets[insns_.size()] = at;
   auto labelOffset = [&](int label) -> long {
@@ -226,35 +246,36 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
   };
   for (size_t k = 0; k < insns_.size(); ++k) {
     const Insn& i = insns_[k];
-    std::vector<uint8_t>& d = bodies[k];
+    uint8_t* body = d.data() + bodyStart[k];
     if (i.target >= 0) {
       long target = labelOffset(i.target);
       long delta = target - long(offsets[k + 1]);
       if (target < 0 || delta < -32768 || delta > 32767) {
         error = "The script is too long: a jump does not reach its target.";
+        out.clear();
         return false;
       }
-      d[0] = uint8_t(delta & 0xFF);
-      d[1] = uint8_t((delta >> 8) & 0xFF);
+      body[0] = uint8_t(delta & 0xFF);
+      body[1] = uint8_t((delta >> 8) & 0xFF);
     }
     for (const SizeFix& f : i.sizes) {
       long from = labelOffset(f.from), to = labelOffset(f.to);
       long size = to - from;
-      if (from < 0 || to < 0 || size < 0 || size > 65535 || f.offset + 1 >= d.size()) {
+      if (from < 0 || to < 0 || size < 0 || size > 65535 || f.offset + 1 >= bodySize(k)) {
         error = "The script is too long: a function or block exceeds 65535 bytes.";
+        out.clear();
         return false;
       }
-      d[f.offset] = uint8_t(size & 0xFF);
-      d[f.offset + 1] = uint8_t(size >> 8);
+      body[f.offset] = uint8_t(size & 0xFF);
+      body[f.offset + 1] = uint8_t(size >> 8);
     }
   }
-  out = pool;
-  out.reserve(pool.size() + at + 1);
+  out.reserve(out.size() + at + 1);
   for (size_t k = 0; k < insns_.size(); ++k) {
     out.push_back(insns_[k].code);
     if (insns_[k].code >= 0x80) {
-      AppendU16(out, unsigned(bodies[k].size()));
-      out.insert(out.end(), bodies[k].begin(), bodies[k].end());
+      AppendU16(out, unsigned(bodySize(k)));
+      out.insert(out.end(), d.begin() + long(bodyStart[k]), d.begin() + long(bodyStart[k + 1]));
     }
   }
   out.push_back(kActionEnd);

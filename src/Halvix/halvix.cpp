@@ -39,6 +39,7 @@ struct ClassEntry {
   ClassInfo info;
   HalvixBuffer buffer{};
   std::vector<uint8_t> code;
+  bool symbolFailed = false;
 };
 
 struct ActionEntry {
@@ -48,6 +49,10 @@ struct ActionEntry {
   std::map<std::string, std::string> types;
   HalvixBuffer buffer{};
   std::vector<uint8_t> code;
+  // The code made while parsing, and the count of class parses it saw: it is handed out
+  // unless a class has been parsed since, which may change what the script means.
+  std::vector<uint8_t> parsedCode;
+  unsigned parsedEpoch = 0;
 };
 
 struct ErrorEntry {
@@ -69,6 +74,7 @@ struct Session {
   std::vector<std::unique_ptr<ErrorEntry>> errors;
   std::vector<Diagnostic> pending;  // found outside a call that reports, shown by the next one
   std::map<std::string, std::optional<std::string>> resolved;
+  unsigned classEpoch = 0;  // counts the class parses
 };
 
 std::unique_ptr<Session> g_session;
@@ -223,7 +229,7 @@ class TypeResolver {
   void CollectDeclared(const Node& n) {
     switch (n.kind) {
       case NodeKind::VarDecl: case NodeKind::Param: case NodeKind::FunctionDecl: case NodeKind::Function:
-      case NodeKind::Try:
+      case NodeKind::Catch:
         if (!n.text.empty()) declared_.insert(n.text);
         break;
       default: break;
@@ -245,7 +251,7 @@ class TypeResolver {
   void Visit(const Node& n) {
     switch (n.kind) {
       case NodeKind::VarDecl: case NodeKind::Param: case NodeKind::FunctionDecl: case NodeKind::Function:
-      case NodeKind::Try:
+      case NodeKind::Catch:
         if (!n.type.empty() && n.type != "*") Resolve(n.type, n.line, true);
         break;
       case NodeKind::Identifier:
@@ -500,6 +506,7 @@ int ParseClassFile(const std::string& path, const char* className, void* origin)
       entry->node.parseState = HALVIX_STATE_FAILED;
       entry->node.origin = origin;
     }
+    ++S().classEpoch;
     return Report(std::move(list));
   };
   if (!ReadFile(path, text)) return fail({{0, "The class file '" + path + "' could not be opened."}});
@@ -520,7 +527,7 @@ int ParseClassFile(const std::string& path, const char* className, void* origin)
   if (!cls) errors.push_back({1, "The class file does not define a class or interface."});
   if (!errors.empty()) return fail(errors);
   if (!expected.empty() && cls->text != expected) {
-    std::string rel = expected;
+    std::string rel = cls->text;
     std::replace(rel.begin(), rel.end(), '.', '/');
     return fail({{cls->line, "The class '" + cls->text + "' needs to be defined in a file whose relative path is '" +
                                  rel + ".as'."}});
@@ -553,6 +560,7 @@ int ParseClassFile(const std::string& path, const char* className, void* origin)
   }
   entry->program = std::move(program);
   entry->node.parseState = errors.empty() ? HALVIX_STATE_DONE : HALVIX_STATE_FAILED;
+  ++S().classEpoch;
   OrderClasses();
   return Report(errors);
 }
@@ -619,9 +627,10 @@ int ParseScript(int kind, const std::string& path, void* origin) {
   TypeResolver resolver("", entry->types, errors);
   resolver.Walk(*program);
   // The code generator finds the remaining errors (jumps, scenes, types) already here, for
-  // callers that only parse, such as a syntax check; the code itself is made later.
-  if (errors.empty()) GenerateAction(kind, *program, entry->types, errors);
+  // callers that only parse, such as a syntax check; its code is kept for the byte-code call.
+  if (errors.empty()) entry->parsedCode = GenerateAction(kind, *program, entry->types, errors);
   if (!errors.empty()) return Report(errors);
+  entry->parsedEpoch = S().classEpoch;
   entry->kind = kind;
   entry->program = std::move(program);
   entry->node.parseState = HALVIX_STATE_DONE;
@@ -629,6 +638,33 @@ int ParseScript(int kind, const std::string& path, void* origin) {
   S().actions.push_back(std::move(entry));
   Relink();
   return Report({});
+}
+
+// The first class with errors that the names of a file lead to, directly or through the
+// classes they name in turn; empty when there is none.
+std::string FailedDependency(const std::map<std::string, std::string>& types, const std::string& self) {
+  std::vector<std::string> todo;
+  for (const auto& [shortName, full] : types) todo.push_back(full);
+  std::set<std::string> seen{self};
+  while (!todo.empty()) {
+    std::string name = todo.back();
+    todo.pop_back();
+    if (!seen.insert(name).second) continue;
+    const ClassEntry* e = FindEntry(name);
+    if (!e) continue;
+    if (e->node.parseState == HALVIX_STATE_FAILED || e->symbolFailed) return name;
+    for (const auto& [shortName, full] : e->info.types) todo.push_back(full);
+  }
+  return {};
+}
+
+// Code that depends on a class with errors is not handed out: it would run without it.
+bool BlockedByFailure(const std::map<std::string, std::string>& types, const std::string& self, int line,
+                      std::vector<Diagnostic>& errors) {
+  std::string failed = FailedDependency(types, self);
+  if (failed.empty()) return false;
+  errors.push_back({line, "No code is made for this script: the class '" + failed + "' it depends on has errors."});
+  return true;
 }
 
 void SetBuffer(std::vector<uint8_t>& code, HalvixBuffer& buffer) {
@@ -785,6 +821,7 @@ int GetClassSymbolTable(HalvixClassNode* node) {
     }
   }
   if (errors.empty()) entry->node.symbolState = HALVIX_STATE_DONE;
+  entry->symbolFailed = !errors.empty();
   return Report(errors);
 }
 
@@ -793,7 +830,8 @@ int GetClassBytecode(HalvixClassNode* node) {
   if (!entry) return Report({{0, "Unknown class node."}});
   std::vector<Diagnostic> errors;
   entry->code.clear();
-  if (entry->node.parseState == HALVIX_STATE_DONE && entry->info.node) {
+  if (entry->node.parseState == HALVIX_STATE_DONE && entry->info.node &&
+      !BlockedByFailure(entry->info.types, entry->name, entry->info.node->line, errors)) {
     CodegenEnv env = MakeEnv(entry->info.types);
     if (!GenerateClass(entry->info, env, entry->code, errors)) entry->code.clear();
   }
@@ -815,7 +853,13 @@ int GetActionBytecode(HalvixActionNode* node) {
   ActionEntry* entry = EntryOf(node);
   if (!entry) return Report({{0, "Unknown action node."}});
   std::vector<Diagnostic> errors;
-  entry->code = GenerateAction(entry->kind, *entry->program, entry->types, errors);
+  entry->code.clear();
+  if (!BlockedByFailure(entry->types, "", 0, errors)) {
+    if (entry->parsedEpoch == S().classEpoch) entry->code = std::move(entry->parsedCode);
+    else entry->code = GenerateAction(entry->kind, *entry->program, entry->types, errors);
+    entry->parsedCode.clear();
+    entry->parsedEpoch = ~0u;
+  }
   entry->node.bytecodeState = HALVIX_STATE_DONE;
   SetBuffer(entry->code, entry->buffer);
   entry->node.bytecode = &entry->buffer;

@@ -37,14 +37,13 @@ const char* const kPunctuators[] = {
     ";", ",", "<", ">", "+", "-", "*", "/", "%", "&", "|", "^", "!", "~", "?", ":", "=", ".", "@"};
 
 // The punctuators by first character, longest first.
-const std::vector<const char*>& PunctuatorsStartingWith(unsigned char c) {
-  static const auto table = [] {
-    std::vector<std::vector<const char*>> t(256);
-    for (const char* p : kPunctuators) t[(unsigned char)p[0]].push_back(p);
-    return t;
-  }();
-  return table[c];
-}
+struct PunctTable {
+  std::vector<std::string_view> byFirst[256];
+  PunctTable() {
+    for (const char* p : kPunctuators) byFirst[(unsigned char)p[0]].push_back(p);
+  }
+};
+const PunctTable kPunctTable;
 
 }  // namespace
 
@@ -62,15 +61,24 @@ Token Lexer::Fail(std::string message) {
 }
 
 Token Lexer::Next() {
+  Token t;
+  Next(t);
+  return t;
+}
+
+void Lexer::Next(Token& t) {
   std::string_view s = s_;
   size_t& i = i_;
   int& line = line_;
   bool& newline = newline_;
-  auto fail = [&](std::string message) { return Fail(std::move(message)); };
+  t.kind = TokenKind::End;
+  t.text.clear();
+  t.number = 0;
+  t.newlineBefore = false;
+  auto fail = [&](std::string message) { t = Fail(std::move(message)); };
   if (done_) {
-    Token t;
     t.line = line;
-    return t;
+    return;
   }
   {
     // White space and comments.
@@ -103,21 +111,20 @@ Token Lexer::Next() {
         break;
       }
     }
-    Token t;
     t.line = line;
     t.newlineBefore = newline;
     newline = false;
     if (i >= s.size()) {
       t.kind = TokenKind::End;
       done_ = true;
-      return t;
+      return;
     }
     unsigned char c = s[i];
     if (IsIdentStart(c)) {
       size_t start = i;
       while (i < s.size() && IsIdentPart(s[i])) ++i;
       t.kind = TokenKind::Identifier;
-      t.text = std::string(s.substr(start, i - start));
+      t.text.assign(s.data() + start, i - start);
     } else if ((c >= '0' && c <= '9') || (c == '.' && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9')) {
       size_t start = i;
       t.kind = TokenKind::Number;
@@ -145,8 +152,18 @@ Token Lexer::Next() {
             while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
           }
         }
-        std::string text(s.substr(start, i - start));
-        t.number = std::strtod(text.c_str(), nullptr);
+        bool plain = i - start <= 15;
+        double v = 0;
+        for (size_t k = start; k < i && plain; ++k) {
+          if (s[k] < '0' || s[k] > '9') plain = false;
+          else v = v * 10 + (s[k] - '0');
+        }
+        if (plain) {
+          t.number = v;  // up to 15 digits: exact
+        } else {
+          std::string text(s.substr(start, i - start));
+          t.number = std::strtod(text.c_str(), nullptr);
+        }
       }
       if (i < s.size() && IsIdentStart(s[i])) return fail("Malformed number.");
     } else if (c == '"' || c == '\'') {
@@ -197,22 +214,20 @@ Token Lexer::Next() {
       size_t start = ++i;
       while (i < s.size() && IsIdentPart(s[i])) ++i;
       t.kind = TokenKind::Directive;
-      t.text = std::string(s.substr(start, i - start));
+      t.text.assign(s.data() + start, i - start);
       if (t.text != "include" && t.text != "initclip" && t.text != "endinitclip")
         return fail("Unknown directive '#" + t.text + "'.");
     } else {
       t.kind = TokenKind::Punct;
-      for (const char* p : PunctuatorsStartingWith(c)) {
-        std::string_view ps(p);
-        if (s.substr(i, ps.size()) == ps) {
-          t.text = std::string(ps);
+      for (std::string_view ps : kPunctTable.byFirst[c]) {
+        if (s.size() - i >= ps.size() && s.compare(i, ps.size(), ps) == 0) {
+          t.text.assign(ps.data(), ps.size());
           break;
         }
       }
       if (t.text.empty()) return fail("Unexpected character '" + std::string(1, char(c)) + "'.");
       i += t.text.size();
     }
-    return t;
   }
 }
 

@@ -22,6 +22,8 @@ class Lexer {
  public:
   explicit Lexer(std::string_view source);
   Token Next();
+  // The same into a token whose storage is reused.
+  void Next(Token& t);
 
  private:
   Token Fail(std::string message);

@@ -1,9 +1,13 @@
 #include "Halvix/parser.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
-#include <deque>
+#include <cstdlib>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <set>
 
 #include "Halvix/lexer.h"
@@ -30,7 +34,7 @@ bool IsReserved(std::string_view w) {
 
 // The word operators of the earliest script language: 'and', 'or' and 'add' work on
 // numbers and strings as their actions do, 'eq' to 'ge' compare strings.
-int WordPrecedence(const std::string& w) {
+int WordPrecedence(std::string_view w) {
   if (w == "or") return 1;
   if (w == "and") return 2;
   if (w == "eq" || w == "ne") return 6;
@@ -39,7 +43,7 @@ int WordPrecedence(const std::string& w) {
   return 0;
 }
 
-int BinaryPrecedence(const std::string& op, bool noIn) {
+int BinaryPrecedence(std::string_view op, bool noIn) {
   switch (op.size()) {
     case 1:
       switch (op[0]) {
@@ -68,7 +72,7 @@ int BinaryPrecedence(const std::string& op, bool noIn) {
   }
 }
 
-bool IsAssignOp(const std::string& op) {
+bool IsAssignOp(std::string_view op) {
   return op == "=" || op == "+=" || op == "-=" || op == "*=" || op == "/=" || op == "%=" ||
          op == "<<=" || op == ">>=" || op == ">>>=" || op == "&=" || op == "|=" || op == "^=";
 }
@@ -97,15 +101,29 @@ class Parser {
     ~DepthGuard() { --p.depth_; }
   };
 
-  // Tokens are read as the parser looks at them; consumed ones are dropped in batches,
-  // keeping the last few so that a reference to a recent token stays valid.
+  // Tokens are read as the parser looks at them into a ring, so that a token stays where it
+  // is (and a reference to it valid) until the parser is far past it; the parser never
+  // looks further ahead than kMaxLookahead tokens.
+  static constexpr size_t kRing = 4096;
+  static constexpr size_t kMaxLookahead = 1024;
+  // The current token is kept at hand: the parser looks at it far more often than at any other.
   const Token& Peek(size_t ahead = 0) const {
+    if (ahead == 0 && current_) [[likely]] return *current_;
+    return Fill(ahead);
+  }
+  [[gnu::noinline]] const Token& Fill(size_t ahead) const {
     size_t k = pos_ + ahead;
-    while (t_.size() <= k) {
-      if (!t_.empty() && (t_.back().kind == TokenKind::End || t_.back().kind == TokenKind::Error)) return t_.back();
-      t_.push_back(lexer_.Next());
+    while (read_ <= k) {
+      if (read_ > 0) {
+        const Token& last = ring_[(read_ - 1) % kRing];
+        if (last.kind == TokenKind::End || last.kind == TokenKind::Error) return last;
+      }
+      lexer_.Next(ring_[read_ % kRing]);
+      ++read_;
     }
-    return t_[k];
+    const Token& tok = ring_[k % kRing];
+    if (ahead == 0) current_ = &tok;
+    return tok;
   }
   bool AtEnd() const { return Peek().kind == TokenKind::End; }
   [[noreturn]] void Fail(const std::string& message) { throw SyntaxError{Peek().line, message}; }
@@ -113,11 +131,8 @@ class Parser {
     const Token& tok = Peek();
     if (tok.kind == TokenKind::Error) throw SyntaxError{tok.line, tok.text};
     if (tok.kind == TokenKind::End) return tok;
-    if (pos_ >= 4096) {
-      t_.erase(t_.begin(), t_.begin() + long(pos_ - 256));
-      pos_ = 256;
-    }
-    return t_[pos_++];
+    current_ = nullptr;
+    return ring_[pos_++ % kRing];
   }
   bool IsPunct(std::string_view p, size_t ahead = 0) const {
     const Token& tok = Peek(ahead);
@@ -127,12 +142,12 @@ class Parser {
     const Token& tok = Peek(ahead);
     return tok.kind == TokenKind::Identifier && tok.text == w;
   }
-  bool Accept(const char* p) {
+  bool Accept(std::string_view p) {
     if (!IsPunct(p)) return false;
     Next();
     return true;
   }
-  bool AcceptWord(const char* w) {
+  bool AcceptWord(std::string_view w) {
     if (!IsWord(w)) return false;
     Next();
     return true;
@@ -146,9 +161,9 @@ class Parser {
       default: return "'" + tok.text + "'";
     }
   }
-  void Expect(const char* p) {
+  void Expect(std::string_view p) {
     if (Peek().kind == TokenKind::Error) Next();
-    if (!Accept(p)) Fail(std::string("'") + p + "' expected, found " + Describe(Peek()) + ".");
+    if (!Accept(p)) Fail("'" + std::string(p) + "' expected, found " + Describe(Peek()) + ".");
   }
   std::string ExpectIdentifier() {
     const Token& tok = Peek();
@@ -194,12 +209,12 @@ class Parser {
     int line = tok.line;
     if (tok.text != "include") {
       // #initclip and #endinitclip only mark clip boundaries; #initclip may carry an order.
-      if (tok.text == "initclip" && Peek().kind == TokenKind::Number && !Peek().newlineBefore) Next();
+      if (std::string_view(tok.text) == "initclip" && Peek().kind == TokenKind::Number && !Peek().newlineBefore) Next();
       return;
     }
     if (Peek().kind != TokenKind::String) Fail("#include needs a file name in quotes.");
     std::string path = Next().text;
-    if (Peek().kind == TokenKind::Punct && Peek().text == ";" && !Peek().newlineBefore) Next();
+    if (Peek().kind == TokenKind::Punct && std::string_view(Peek().text) == ";" && !Peek().newlineBefore) Next();
     if (!loader_) throw SyntaxError{line, "The included file '" + path + "' could not be found."};
     if (includeDepth_ >= 16) throw SyntaxError{line, "#include is nested too deeply."};
     IncludeText inc = loader_(path, line);
@@ -230,14 +245,14 @@ class Parser {
     int line = tok.line;
     if (tok.kind == TokenKind::Error) Next();
     if (tok.kind == TokenKind::Punct) {
-      if (tok.text == "{") return ParseBlock();
-      if (tok.text == ";") {
+      if (std::string_view(tok.text) == "{") return ParseBlock();
+      if (std::string_view(tok.text) == ";") {
         Next();
         return Make(NodeKind::Empty, line);
       }
     }
     if (tok.kind == TokenKind::Identifier) {
-      const std::string& w = tok.text;
+      std::string_view w = tok.text;
       if (w == "var") {
         Next();
         auto node = ParseVarList(line, false);
@@ -353,7 +368,7 @@ class Parser {
         return node;
       }
       if (w == "else" || w == "case" || w == "default" || w == "catch" || w == "finally")
-        Fail("Unexpected '" + w + "' encountered.");
+        Fail("Unexpected '" + std::string(w) + "' encountered.");
     }
     auto node = Make(NodeKind::ExprStmt, line);
     node->kids.push_back(ParseExpression(false));
@@ -363,25 +378,25 @@ class Parser {
 
   bool HandlerFollows() const {
     int depth = 0;
-    for (size_t k = 1;; ++k) {
+    for (size_t k = 1; k < kMaxLookahead; ++k) {
       const Token& tok = Peek(k);
       if (tok.kind == TokenKind::End || tok.kind == TokenKind::Error) return false;
       if (tok.kind != TokenKind::Punct) continue;
-      if (tok.text == "(") ++depth;
-      if (tok.text == ")" && --depth == 0) return IsPunct("{", k + 1);
+      if (std::string_view(tok.text) == "(") ++depth;
+      if (std::string_view(tok.text) == ")" && --depth == 0) return IsPunct("{", k + 1);
     }
     return false;
   }
 
   NodePtr ParseHandler() {
     int line = Peek().line;
-    auto node = Make(Peek().text == "on" ? NodeKind::On : NodeKind::OnClipEvent, line);
+    auto node = Make(std::string_view(Peek().text) == "on" ? NodeKind::On : NodeKind::OnClipEvent, line);
     Next();
     Expect("(");
     std::string events;
     do {
       std::string ev;
-      if (Peek().kind == TokenKind::Identifier && Peek().text == "keyPress") {
+      if (Peek().kind == TokenKind::Identifier && std::string_view(Peek().text) == "keyPress") {
         Next();
         if (Peek().kind != TokenKind::String) Fail("keyPress needs a key in quotes.");
         ev = "keyPress:" + Next().text;
@@ -479,22 +494,29 @@ class Parser {
     return node;
   }
 
+  // try { } catch (e[:Type]) { } ... [finally { }]: kids are the block, the finally block
+  // (or null) and one Catch node per clause, in source order.
   NodePtr ParseTry() {
     int line = Next().line;
     auto node = Make(NodeKind::Try, line);
     node->kids.push_back(ParseBlock());
-    NodePtr catchBlock, finallyBlock;
-    if (AcceptWord("catch")) {
+    node->kids.push_back(nullptr);
+    bool untyped = false;
+    while (IsWord("catch")) {
+      int cline = Next().line;
+      if (untyped) throw SyntaxError{cline, "A catch clause without a type must be the last one."};
+      auto clause = Make(NodeKind::Catch, cline);
       Expect("(");
-      node->text = ExpectIdentifier();
-      node->type = ParseTypeAnnotation();
+      clause->text = ExpectIdentifier();
+      clause->type = ParseTypeAnnotation();
       Expect(")");
-      catchBlock = ParseBlock();
+      untyped = clause->type.empty() || clause->type == "*";
+      clause->kids.push_back(ParseBlock());
+      node->kids.push_back(std::move(clause));
     }
-    if (AcceptWord("finally")) finallyBlock = ParseBlock();
-    if (!catchBlock && !finallyBlock) Fail("'catch' or 'finally' expected, found " + Describe(Peek()) + ".");
-    node->kids.push_back(std::move(catchBlock));
-    node->kids.push_back(std::move(finallyBlock));
+    if (AcceptWord("finally")) node->kids[1] = ParseBlock();
+    if (node->kids.size() == 2 && !node->kids[1])
+      Fail("'catch' or 'finally' expected, found " + Describe(Peek()) + ".");
     return node;
   }
 
@@ -502,7 +524,7 @@ class Parser {
   NodePtr ParseFunctionRest(int line, NodeKind kind, bool bodiless, bool accessorsAllowed = false) {
     auto fn = Make(kind, line);
     if (accessorsAllowed && (IsWord("get") || IsWord("set")) && Peek(1).kind == TokenKind::Identifier) {
-      fn->flags |= Next().text == "get" ? kGetter : kSetter;
+      fn->flags |= std::string_view(Next().text) == "get" ? kGetter : kSetter;
     }
     if (kind != NodeKind::Function || Peek().kind == TokenKind::Identifier) fn->text = ExpectIdentifier();
     auto params = Make(NodeKind::Block, Peek().line);
@@ -530,8 +552,8 @@ class Parser {
   NodePtr ParseClass() {
     int line = Peek().line;
     unsigned flags = 0;
-    while (IsWord("dynamic") || IsWord("intrinsic")) flags |= Next().text == "dynamic" ? kDynamic : kIntrinsic;
-    bool isInterface = Next().text == "interface";
+    while (IsWord("dynamic") || IsWord("intrinsic")) flags |= std::string_view(Next().text) == "dynamic" ? kDynamic : kIntrinsic;
+    bool isInterface = std::string_view(Next().text) == "interface";
     auto node = Make(isInterface ? NodeKind::Interface : NodeKind::Class, line);
     node->flags = flags;
     node->text = ParseDottedName();
@@ -633,7 +655,7 @@ class Parser {
       if (prec < minPrec || prec == 0) break;
       // Each operator of a chain deepens the tree by one level.
       if (depth_ + ++chained > kMaxNesting) Fail("Expression is too complex.");
-      bool logical = tok.text == "&&" || tok.text == "||";
+      bool logical = std::string_view(tok.text) == "&&" || std::string_view(tok.text) == "||";
       auto node = Make(logical ? NodeKind::Logical : NodeKind::Binary, tok.line);
       node->kids.reserve(2);
       node->text = Next().text;
@@ -653,8 +675,8 @@ class Parser {
       case TokenKind::Identifier: return WordPrecedence(tok.text) == 0;
       case TokenKind::Number: case TokenKind::String: return true;
       case TokenKind::Punct:
-        return tok.text == "(" || tok.text == "[" || tok.text == "{" || tok.text == "!" || tok.text == "-" ||
-               tok.text == "+" || tok.text == "~" || tok.text == "++" || tok.text == "--";
+        return std::string_view(tok.text) == "(" || std::string_view(tok.text) == "[" || std::string_view(tok.text) == "{" || std::string_view(tok.text) == "!" || std::string_view(tok.text) == "-" ||
+               std::string_view(tok.text) == "+" || std::string_view(tok.text) == "~" || std::string_view(tok.text) == "++" || std::string_view(tok.text) == "--";
       default: return false;
     }
   }
@@ -664,7 +686,7 @@ class Parser {
   bool IsWordOperator(size_t ahead) const {
     const Token& tok = Peek();
     if (tok.kind != TokenKind::Identifier || WordPrecedence(tok.text) == 0) return false;
-    if (tok.newlineBefore && Peek(ahead).kind == TokenKind::Punct && Peek(ahead).text == "(") return false;
+    if (tok.newlineBefore && Peek(ahead).kind == TokenKind::Punct && std::string_view(Peek(ahead).text) == "(") return false;
     return StartsOperand(ahead);
   }
 
@@ -672,11 +694,11 @@ class Parser {
     DepthGuard guard(*this);
     const Token& tok = Peek();
     bool unary = (tok.kind == TokenKind::Punct &&
-                  (tok.text == "!" || tok.text == "-" || tok.text == "+" || tok.text == "~" ||
-                   tok.text == "++" || tok.text == "--")) ||
+                  (std::string_view(tok.text) == "!" || std::string_view(tok.text) == "-" || std::string_view(tok.text) == "+" || std::string_view(tok.text) == "~" ||
+                   std::string_view(tok.text) == "++" || std::string_view(tok.text) == "--")) ||
                  (tok.kind == TokenKind::Identifier &&
-                  (tok.text == "typeof" || tok.text == "void" || tok.text == "delete" ||
-                   (tok.text == "not" && StartsOperand(1))));
+                  (std::string_view(tok.text) == "typeof" || std::string_view(tok.text) == "void" || std::string_view(tok.text) == "delete" ||
+                   (std::string_view(tok.text) == "not" && StartsOperand(1))));
     if (!unary) return ParsePostfix();
     auto node = Make(NodeKind::Unary, tok.line);
     node->text = Next().text;
@@ -693,7 +715,7 @@ class Parser {
 
   NodePtr ParsePostfix() {
     auto expr = ParseCallOrMember(ParsePrimaryOrNew());
-    if (Peek().kind == TokenKind::Punct && (Peek().text == "++" || Peek().text == "--") && !Peek().newlineBefore) {
+    if (Peek().kind == TokenKind::Punct && (std::string_view(Peek().text) == "++" || std::string_view(Peek().text) == "--") && !Peek().newlineBefore) {
       if (!IsAssignable(*expr)) Fail("Invalid operand of '" + Peek().text + "'.");
       auto node = Make(NodeKind::Postfix, Peek().line);
       node->text = Next().text;
@@ -785,7 +807,7 @@ class Parser {
         return n;
       }
       case TokenKind::Identifier: {
-        const std::string& w = tok.text;
+        std::string_view w = tok.text;
         if (w == "true" || w == "false" || w == "null" || w == "this" || w == "super") {
           NodeKind k = w == "true" ? NodeKind::True : w == "false" ? NodeKind::False
                      : w == "null" ? NodeKind::Null : w == "this" ? NodeKind::This : NodeKind::Super;
@@ -796,19 +818,19 @@ class Parser {
           Next();
           return ParseFunctionRest(line, NodeKind::Function, false);
         }
-        if (IsReserved(w)) Fail("Unexpected '" + w + "' encountered.");
+        if (IsReserved(w)) Fail("Unexpected '" + std::string(w) + "' encountered.");
         auto n = Make(NodeKind::Identifier, line);
         n->text = Next().text;
         return n;
       }
       case TokenKind::Punct: {
-        if (tok.text == "(") {
+        if (std::string_view(tok.text) == "(") {
           Next();
           auto e = ParseExpression(false);
           Expect(")");
           return e;
         }
-        if (tok.text == "[") {
+        if (std::string_view(tok.text) == "[") {
           Next();
           auto a = Make(NodeKind::ArrayLiteral, line);
           while (!Accept("]")) {
@@ -822,7 +844,7 @@ class Parser {
           }
           return a;
         }
-        if (tok.text == "{") {
+        if (std::string_view(tok.text) == "{") {
           Next();
           auto o = Make(NodeKind::ObjectLiteral, line);
           while (!Accept("}")) {
@@ -858,8 +880,10 @@ class Parser {
   }
 
   mutable Lexer lexer_;
-  mutable std::deque<Token> t_;
-  size_t pos_ = 0;
+  mutable std::vector<Token> ring_ = std::vector<Token>(kRing);
+  mutable size_t read_ = 0;  // tokens read from the lexer
+  mutable const Token* current_ = nullptr;
+  size_t pos_ = 0;           // the current token's number
   int depth_ = 0;
   const IncludeLoader& loader_;
   int includeDepth_;
@@ -874,16 +898,27 @@ namespace {
 // serves every thread and lives as long as the process, so that a tree may be freed on
 // another thread than the one that parsed it, and at any point of the process's exit.
 struct NodePool {
-  std::mutex mutex;
+  // A spin lock: taking a block is a few instructions, and threads seldom meet here.
+  std::atomic<bool> busy{false};
+  void Lock() {
+    while (busy.exchange(true, std::memory_order_acquire))
+      while (busy.load(std::memory_order_relaxed)) {
+      }
+  }
+  void Unlock() { busy.store(false, std::memory_order_release); }
   struct FreeBlock {
     FreeBlock* next;
   };
   static constexpr size_t kBlock = (sizeof(Node) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
                                    alignof(std::max_align_t);
-  static constexpr size_t kPerSlab = 65536 / kBlock;
-  std::vector<std::unique_ptr<std::max_align_t[]>> slabs;
+  // Slabs double from 64 KiB to 2 MiB; the large ones ask for huge pages, since a long
+  // script's tree is tens of megabytes and touching it page by page is its main cost then.
+  static constexpr size_t kFirstSlab = 64 << 10;
+  static constexpr size_t kLargeSlab = 2 << 20;
+  std::vector<void*> slabs;  // never freed: the pool lives as long as the process
   FreeBlock* free = nullptr;
-  size_t usedInSlab = kPerSlab;
+  char* next = nullptr;
+  char* end = nullptr;
 
   void* Take() {
     if (free) {
@@ -891,12 +926,20 @@ struct NodePool {
       free = b->next;
       return b;
     }
-    if (usedInSlab == kPerSlab) {
-      slabs.emplace_back(new std::max_align_t[(kPerSlab * kBlock + sizeof(std::max_align_t) - 1) /
-                                              sizeof(std::max_align_t)]);
-      usedInSlab = 0;
+    if (size_t(end - next) < kBlock) {
+      size_t size = std::min(kLargeSlab, kFirstSlab << std::min<size_t>(slabs.size(), 5));
+      void* slab = size == kLargeSlab ? std::aligned_alloc(kLargeSlab, size) : std::malloc(size);
+      if (!slab) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+      if (size == kLargeSlab) madvise(slab, size, MADV_HUGEPAGE);
+#endif
+      slabs.push_back(slab);
+      next = static_cast<char*>(slab);
+      end = next + size;
     }
-    return reinterpret_cast<char*>(slabs.back().get()) + kBlock * usedInSlab++;
+    void* p = next;
+    next += kBlock;
+    return p;
   }
   void Give(void* p) {
     auto* b = static_cast<FreeBlock*>(p);
@@ -915,8 +958,15 @@ NodePool& Pool() {
 void* Node::operator new(size_t size) {
   if (size != sizeof(Node)) return ::operator new(size);
   NodePool& pool = Pool();
-  std::lock_guard<std::mutex> lock(pool.mutex);
-  return pool.Take();
+  pool.Lock();
+  try {
+    void* p = pool.Take();
+    pool.Unlock();
+    return p;
+  } catch (...) {
+    pool.Unlock();
+    throw;
+  }
 }
 
 void Node::operator delete(void* p, size_t size) noexcept {
@@ -926,8 +976,9 @@ void Node::operator delete(void* p, size_t size) noexcept {
     return;
   }
   NodePool& pool = Pool();
-  std::lock_guard<std::mutex> lock(pool.mutex);
+  pool.Lock();
   pool.Give(p);
+  pool.Unlock();
 }
 
 NodePtr ParseProgram(std::string_view source, std::vector<Diagnostic>& errors, const IncludeLoader& loader,

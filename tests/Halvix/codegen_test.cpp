@@ -59,6 +59,9 @@ TEST(HalvixCodegen, GlobalFunctionsCompileToTheirOwnActions) {
       {"setProperty(\"a\", _x, 5);", "96 0D 00 00 61 00 07 00 00 00 00 07 05 00 00 00 23 00"},
       {"x = getProperty(\"a\", _y);", "96 0B 00 00 78 00 00 61 00 07 01 00 00 00 22 1D 00"},
       {"tellTarget(\"a\") { stop(); }", "8B 02 00 61 00 07 8B 01 00 00 00"},
+      // A clip property by its bare name is the property of the current target.
+      {"trace(_name);", "96 07 00 00 00 07 0D 00 00 00 22 26 00"},
+      {"_x = 5;", "96 0C 00 00 00 07 00 00 00 00 07 05 00 00 00 23 00"},
       {"ifFrameLoaded(5) { play(); stop(); }", "8A 03 00 04 00 02 06 07 00"},
       {"stopAllSounds(); toggleHighQuality(); nextFrame(); prevFrame(); stop(); play();", "09 08 04 05 07 06 00"},
       {"trace(getTimer());", "34 26 00"},

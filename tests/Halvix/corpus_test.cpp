@@ -179,6 +179,90 @@ const std::vector<RunCase>& Cases() {
          "  static function get doubled():Number { return value * 2; }\n"
          "  function describe():String { return \"count \" + n; }\n"
          "}\n"}}},
+      {"clip properties and casts",
+       "import casts.*;\n"
+       "createEmptyMovieClip(\"box\", 3);\n"
+       "tellTarget(box) { trace(_name); _x = 30; _x += 5; _y++; }\n"
+       "trace(box._x + \",\" + box._y + \",\" + _x);\n"
+       "var a = new Thing(); trace(Thing(a) == a); trace(Other(a)); trace(Marked(a) == a);",
+       {"box", "35,1,0", "true", "null", "true"},
+       {{"casts.Marked", "interface casts.Marked { }\n"},
+        {"casts.Thing", "class casts.Thing implements Marked { }\n"},
+        {"casts.Other", "class casts.Other { }\n"}},
+       {"box", "35,1,0", "false", "undefined", "false"}},
+      {"typed catch clauses",
+       "import errors.*;\n"
+       "function check(v) {\n"
+       "  try {\n"
+       "    if (v == 1) throw new ValidationError(\"bad\", \"age\");\n"
+       "    if (v == 2) throw new NotFound(\"gone\");\n"
+       "    if (v == 3) throw \"text\";\n"
+       "    trace(\"ok \" + v);\n"
+       "  } catch (e:ValidationError) { trace(\"validation \" + e.field + \" \" + e); }\n"
+       "  catch (n:NotFound) { trace(\"not found \" + n.message); }\n"
+       "  catch (other) { trace(\"other \" + other); }\n"
+       "  finally { trace(\"finally \" + v); }\n"
+       "}\n"
+       "check(0); check(1); check(2); check(3);\n"
+       "try {\n"
+       "  try { throw new Error(\"deep\"); }\n"
+       "  catch (e:ValidationError) { trace(\"wrong\"); }\n"
+       "  catch (f:NotFound) { trace(\"wrong\"); }\n"
+       "  finally { trace(\"inner finally\"); }\n"
+       "} catch (outer:Error) { trace(\"outer \" + outer.message + \" \" + (outer instanceof NotFound)); }\n"
+       "try { throw new NotFound(\"top\"); } catch (a:ValidationError) { trace(\"no\"); } catch (b:Error) { trace(\"top \" + b.message); }\n"
+       "function firstOdd(list) {\n"
+       "  for (var i = 0; i < list.length; i++) {\n"
+       "    try { if (list[i] % 2) throw new NotFound(String(list[i])); }\n"
+       "    catch (x:ValidationError) { return \"never\"; }\n"
+       "    catch (y:NotFound) { if (y.message == \"3\") break; }\n"
+       "  }\n"
+       "  return i;\n"
+       "}\n"
+       "trace(firstOdd([2, 3, 4]));\n"
+       "function escapes() { try { throw 7; } catch (e:Error) { trace(\"wrong\"); } }\n"
+       "try { escapes(); } catch (z) { trace(\"escaped \" + z); }",
+       {"ok 0", "finally 0", "validation age ValidationError: bad (age)", "finally 1", "not found gone", "finally 2",
+        "other text", "finally 3", "inner finally", "outer deep false", "top top", "1", "escaped 7"},
+       {{"errors.ValidationError",
+         "class errors.ValidationError extends Error {\n"
+         "  var field:String;\n"
+         "  function ValidationError(m:String, f:String) { super(m); field = f; name = \"ValidationError\"; }\n"
+         "  function toString():String { return name + \": \" + message + \" (\" + field + \")\"; }\n"
+         "}\n"},
+        {"errors.NotFound", "class errors.NotFound extends Error {\n  function NotFound(m:String) { super(m); }\n}\n"}}},
+      {"members inherited from player classes",
+       "import probe.*;\n"
+       "var e = new Failure(\"disk full\"); trace(e.describe()); trace(_root.message);\n"
+       "Object.registerClass(\"__Packages.probe.Shade\", Shade);\n"
+       "var clip = _root.attachMovie(\"__Packages.probe.Shade\", \"sh\", 5);\n"
+       "var before = _root._alpha;\n"
+       "trace(clip instanceof Shade); trace(clip.fade()); trace(_root._alpha == before); trace(clip.where());\n"
+       "var objects = [new Plain(), new Knob(), new Field(), new Sfx(), new Tally(), new Words(), new When(),\n"
+       "               new Doc(), new Form()];\n"
+       "for (var k = 0; k < objects.length; k++) trace(objects[k].probe());\n"
+       "trace(_root.onChanged + \" \" + _root.onReleaseOutside + \" \" + _root.ignoreWhite + \" \" + _root.contentType);",
+       {"Failure: disk full", "undefined", "true", "25", "true", "12,sh", "true", "out", "changed", "loaded",
+        "a-b", "3", "function", "true", "form", "undefined undefined undefined undefined"},
+       {{"probe.Failure",
+         "class probe.Failure extends Error {\n"
+         "  function Failure(m:String) { super(m); name = \"Failure\"; }\n"
+         "  function describe():String { return name + \": \" + message; }\n"
+         "}\n"},
+        {"probe.Shade",
+         "class probe.Shade extends MovieClip {\n"
+         "  function fade():Number { _alpha = 25; return _alpha; }\n"
+         "  function where():String { _x = 12; return _x + \",\" + _name; }\n"
+         "}\n"},
+        {"probe.Plain", "class probe.Plain {\n  var x:Number;\n  function probe() { x = 1; return hasOwnProperty(\"x\"); }\n}\n"},
+        {"probe.Knob", "class probe.Knob extends Button {\n  function probe() { onReleaseOutside = \"out\"; return onReleaseOutside; }\n}\n"},
+        {"probe.Field", "class probe.Field extends TextField {\n  function probe() { onChanged = \"changed\"; return onChanged; }\n}\n"},
+        {"probe.Sfx", "class probe.Sfx extends Sound {\n  function probe() { onLoad = \"loaded\"; return onLoad; }\n}\n"},
+        {"probe.Tally", "class probe.Tally extends Array {\n  function probe() { push(\"a\"); push(\"b\"); return join(\"-\"); }\n}\n"},
+        {"probe.Words", "class probe.Words extends String {\n  function probe() { length = 3; return length; }\n}\n"},
+        {"probe.When", "class probe.When extends Date {\n  function probe() { return typeof getTime; }\n}\n"},
+        {"probe.Doc", "class probe.Doc extends XML {\n  function probe() { ignoreWhite = true; return ignoreWhite; }\n}\n"},
+        {"probe.Form", "class probe.Form extends LoadVars {\n  function probe() { contentType = \"form\"; return contentType; }\n}\n"}}},
   };
   return cases;
 }

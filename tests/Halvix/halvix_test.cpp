@@ -133,7 +133,7 @@ TEST(HalvixApi, ClassErrorsAreReported) {
   const Case cases[] = {
       {"var x:Missing;", {}, "The class or interface 'Missing' could not be loaded.", 1},
       {"import p.Q;\n", {{"p.Q", "\nclass p.Other { }"}},
-       "The class 'p.Other' needs to be defined in a file whose relative path is 'p/Q.as'.", 2},
+       "The class 'p.Other' needs to be defined in a file whose relative path is 'p/Other.as'.", 2},
       {"var x:C;", {{"C", "class C implements I { }"}, {"I", "interface I { function f():Void; }"}},
        "The class must implement method 'f' from interface 'I'.", 1},
       {"var x:C;", {{"C", "class C extends I { }"}, {"I", "interface I { }"}},
@@ -346,3 +346,30 @@ TEST(HalvixApi, ParsingReportsTheCodeGeneratorsErrors) {
 }
 
 }  // namespace
+
+// A class with errors takes down the code of everything that needs it, directly or
+// through other classes, and nothing else.
+TEST(HalvixApi, CodeThatNeedsAFailedClassIsNotMade) {
+  const std::map<std::string, std::string> classes = {
+      {"p.Bad", "class p.Bad {\n  var = ;\n}"},
+      {"p.User", "class p.User {\n  var b:Bad;\n}"},
+      {"p.Fine", "class p.Fine {\n  function Fine() { trace(1); }\n}"},
+      {"p.Mismatch", "class p.Other { }"}};
+  Compiled r = Compile(2, "import p.User;\nimport p.Fine;\nvar u = new User();", classes);
+  EXPECT_GT(r.result, 0);
+  EXPECT_TRUE(r.code.empty());
+  ASSERT_EQ(r.classes.size(), 1u);
+  EXPECT_EQ(r.classes[0].first, "p.Fine");
+  bool named = false;
+  for (const Error& e : r.errors) named = named || e.message.find("'p.Bad'") != std::string::npos;
+  EXPECT_TRUE(named);
+
+  Compiled mismatch = Compile(2, "import p.Mismatch;\nvar m = new Mismatch();", classes);
+  EXPECT_GT(mismatch.result, 0);
+  EXPECT_TRUE(mismatch.code.empty());
+  EXPECT_TRUE(mismatch.classes.empty());
+
+  Compiled fine = Compile(2, "import p.Fine;\nvar f = new Fine();", classes);
+  EXPECT_EQ(fine.result, 0) << (fine.errors.empty() ? "" : fine.errors[0].message);
+  EXPECT_FALSE(fine.code.empty());
+}

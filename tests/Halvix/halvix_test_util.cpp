@@ -199,7 +199,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks, const std::vector<uint8_t>& clipEvents,
-                               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& classes) {
+                               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& classes, int version,
+                               unsigned frameRate) {
   std::vector<uint8_t> body;
   body.push_back(0x50);  // frame rectangle: 5 bits per value, 0..11000 x 0..8000 twips
   {
@@ -216,7 +217,7 @@ std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks, 
     }
     if (count) body.push_back(uint8_t(byte << (8 - count)));
   }
-  AppendU16(body, 12 << 8);  // 12 frames per second
+  AppendU16(body, frameRate);
   AppendU16(body, 1);
   Tag(body, 9, {0xFF, 0xFF, 0xFF});
   if (!clipEvents.empty()) {
@@ -268,7 +269,7 @@ std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks, 
   for (const auto& b : blocks) Tag(body, 12, b);
   Tag(body, 1, {});
   Tag(body, 0, {});
-  std::vector<uint8_t> swf = {'F', 'W', 'S', 8};
+  std::vector<uint8_t> swf = {'F', 'W', 'S', uint8_t(version)};
   AppendU32(swf, uint32_t(8 + body.size()));
   swf.insert(swf.end(), body.begin(), body.end());
   return swf;

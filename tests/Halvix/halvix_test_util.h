@@ -32,13 +32,15 @@ Compiled Compile(int kind, const std::string& source, const std::map<std::string
 // Hex text of bytes, "96 04 00" style.
 std::string Hex(const std::vector<uint8_t>& bytes);
 
-// A version-8 movie: SetBackgroundColor, one DoAction per block, ShowFrame, End. When
+// A movie: SetBackgroundColor, one DoAction per block, ShowFrame, End. When
 // clipEvents is not empty, an empty clip carrying those records is placed first. Each
 // class becomes an empty clip exported as "__Packages." and its name, whose
 // DoInitAction holds the class's code, ahead of the frame's actions.
+// version and frameRate (frames per second, 8.8 fixed point) set the header's fields.
 std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks,
                                const std::vector<uint8_t>& clipEvents = {},
-                               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& classes = {});
+                               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& classes = {},
+                               int version = 8, unsigned frameRate = 12 << 8);
 
 struct Played {
   bool loaded = false;

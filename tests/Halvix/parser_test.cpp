@@ -16,6 +16,7 @@ TEST(HalvixParser, AcceptsTheLanguage) {
       "while (x--) {} do x++; while (x < 5)",
       "switch (x) { case 1: case 2: y(); break; default: z(); }",
       "try { f(); } catch (e:Error) { } finally { }",
+      "try { f(); } catch (e:a.Bad) { } catch (e:Error) { } catch (e) { } finally { }",
       "lbl: for (;;) { continue lbl; }",
       "with (o) { a = 1; }",
       "function f(a:Number, b):Void { return; }",
@@ -141,6 +142,8 @@ TEST(HalvixParser, ReportsSyntaxErrorsAtTheirLine) {
       {"#include \"missing.as\"", 1, "The included file 'missing.as' could not be found."},
       {"switch (x) { default: a(); default: b(); }", 1, "A switch statement may have only one default clause."},
       {"try { }", 1, "'catch' or 'finally' expected, found end of script."},
+      {"try { } catch (e) { }\ncatch (f:Error) { }", 2, "A catch clause without a type must be the last one."},
+      {"try { } finally { } catch (e) { }", 1, "Unexpected 'catch' encountered."},
       {"x = @;", 1, "Unexpected '@' encountered."},
       {"x = a ? b;", 1, "':' expected, found ';'."},
   };

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -383,6 +384,18 @@ std::optional<std::string> AskPlayerServer(const std::string& request) {
     return answer;
 }
 
+// The per-movie options as a JSON array of {"until", "waitMs"}, one per movie.
+std::string EachJson(std::size_t count, const PlayOptions& options) {
+    std::ostringstream json;
+    json << '[';
+    for (std::size_t k = 0; k < count; ++k) {
+        const PlayOptions::Movie movie = k < options.each.size() ? options.each[k] : PlayOptions::Movie{};
+        json << (k ? "," : "") << "{\"until\":" << JsonQuote(movie.until) << ",\"waitMs\":" << movie.waitMs << '}';
+    }
+    json << ']';
+    return json.str();
+}
+
 std::string PlayerRequest(const std::vector<fs::path>& movies, const PlayOptions& options) {
     std::ostringstream request;
     request << "{\"movies\":[";
@@ -390,6 +403,7 @@ std::string PlayerRequest(const std::vector<fs::path>& movies, const PlayOptions
     request << "],\"options\":{\"waitMs\":" << options.waitMs << ",\"width\":" << options.width
             << ",\"height\":" << options.height << ",\"frame\":" << options.frame;
     if (!options.until.empty()) request << ",\"until\":" << JsonQuote(options.until);
+    if (!options.each.empty()) request << ",\"each\":" << EachJson(movies.size(), options);
     if (!options.pngFolder.empty()) request << ",\"pngDir\":" << JsonQuote(fs::absolute(options.pngFolder).string());
     request << "}}\n";
     return request.str();
@@ -412,6 +426,12 @@ std::vector<PlayedMovie> PlayMovies(const std::vector<fs::path>& movies, const P
         std::ostringstream command;
         command << player << " --wait " << options.waitMs << " --size " << options.width << "x" << options.height;
         if (!options.until.empty()) command << " --until " << ShellQuote(options.until);
+        const fs::path eachFile =
+            fs::temp_directory_path() / ("tessel-player-each-" + std::to_string(::getpid()) + ".json");
+        if (!options.each.empty()) {
+            std::ofstream(eachFile, std::ios::binary) << EachJson(movies.size(), options);
+            command << " --each " << ShellQuote(eachFile);
+        }
         if (!options.pngFolder.empty()) command << " --png " << ShellQuote(options.pngFolder);
         if (options.frame > 0) command << " --frame " << options.frame;
         for (const fs::path& movie : movies) command << ' ' << ShellQuote(movie);
@@ -428,6 +448,7 @@ std::vector<PlayedMovie> PlayMovies(const std::vector<fs::path>& movies, const P
         }
         std::error_code error;
         fs::remove(log, error);
+        if (!options.each.empty()) fs::remove(eachFile, error);
     }
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {

@@ -66,6 +66,14 @@ struct PlayedMovie {
 struct PlayOptions {
     int waitMs = 2500;       // how long each movie plays
     std::string until;       // ends a movie's wait early once it traced this
+    // Per movie, in order: ends that movie's wait early once its traces, joined by line
+    // breaks, contain until (empty: only the until above), and plays it for waitMs (0: the
+    // waitMs above).
+    struct Movie {
+        std::string until;
+        int waitMs = 0;
+    };
+    std::vector<Movie> each;
     int width = 550;         // the player's size in pixels
     int height = 400;
     std::filesystem::path pngFolder;  // when set, a PNG of each movie's stage goes here

@@ -3,9 +3,12 @@
 //   {"movie", "loaded", "error", "traces": [...], "problems": [...], "png"}
 // traces are what the movie traced, problems the player's warnings and errors.
 //
-// usage: node play.mjs [--wait MS] [--until TEXT] [--size WxH] [--png DIR] [--frame N] movie.swf...
+// usage: node play.mjs [--wait MS] [--until TEXT] [--each FILE] [--size WxH] [--png DIR] [--frame N] movie.swf...
 //   --wait MS     how long each movie plays (default 1500)
 //   --until TEXT  ends a movie's wait early once it traced TEXT (with --png: pauses it there)
+//   --each FILE   a JSON array with one object per movie, {"until": TEXT, "waitMs": MS}: ends that
+//                 movie's wait early once its traces, joined by line breaks, contain TEXT (empty:
+//                 no early end), and plays it for MS instead of --wait (0: --wait)
 //   --size WxH    the player's size in pixels (default 550x400)
 //   --png DIR     writes DIR/<movie name>.png of the stage
 //   --frame N     with --png: pauses the movie once frame N has shown and takes the picture then
@@ -14,8 +17,8 @@
 //
 // usage: node play.mjs --serve SOCKET [--idle SECONDS]
 //   Starts the browser once and plays for every client of the local socket, one request at a time.
-//   A request is one JSON line {"movies": [...], "options": {waitMs, until, width, height, pngDir,
-//   frame}}; the answer is the movies' JSON lines, then the connection closes. {"quit": true} stops
+//   A request is one JSON line {"movies": [...], "options": {waitMs, until, each, width, height,
+//   pngDir, frame}}; the answer is the movies' JSON lines, then the connection closes. {"quit": true} stops
 //   the server, as does a time of SECONDS (default 300) without a request.
 import { chromium } from "playwright-core";
 import { createServer as createHttpServer } from "node:http";
@@ -30,12 +33,12 @@ const ruffleDir = join(here, "node_modules", "@ruffle-rs", "ruffle");
 
 function usage(message) {
   console.error(`play.mjs: ${message}`);
-  console.error("usage: play.mjs [--wait MS] [--until TEXT] [--size WxH] [--png DIR] [--frame N] movie.swf...");
+  console.error("usage: play.mjs [--wait MS] [--until TEXT] [--each FILE] [--size WxH] [--png DIR] [--frame N] movie.swf...");
   console.error("       play.mjs --serve SOCKET [--idle SECONDS]");
   process.exit(2);
 }
 
-const defaults = { waitMs: 1500, until: null, width: 550, height: 400, pngDir: null, frame: 0 };
+const defaults = { waitMs: 1500, until: null, each: null, width: 550, height: 400, pngDir: null, frame: 0 };
 
 // Checks and completes one set of options; null when a value is unusable.
 function checkedOptions(given) {
@@ -46,6 +49,7 @@ function checkedOptions(given) {
   o.frame = Number(o.frame || 0);
   if (!(o.waitMs >= 0) || !(o.width > 0) || !(o.height > 0) || !(o.frame >= 0)) return null;
   if (o.until !== null && typeof o.until !== "string") return null;
+  if (o.each !== null && !Array.isArray(o.each)) return null;
   return o;
 }
 
@@ -162,7 +166,8 @@ async function playMovies(movies, options, report) {
   await tab.setViewportSize({ width: options.width, height: options.height });
   if (options.pngDir) mkdirSync(options.pngDir, { recursive: true });
   let failed = 0;
-  for (const movie of movies) {
+  for (const [n, movie] of movies.entries()) {
+    const each = (options.each && options.each[n]) || {};
     problems = [];
     traced = [];
     let error = null;
@@ -178,7 +183,7 @@ async function playMovies(movies, options, report) {
     let traces = [];
     if (!error) {
       const rate = frameRate(current);
-      let wait = options.waitMs;
+      let wait = Number(each.waitMs) > 0 ? Number(each.waitMs) : options.waitMs;
       let pauseAt = 0;
       if (options.pngDir && options.frame > 0 && rate > 0) {
         // Frame N shows (N - 1) frame periods after the first, plus half a period of margin.
@@ -194,7 +199,9 @@ async function playMovies(movies, options, report) {
           paused = true;
         }
         if (elapsed >= wait) break;
-        if (options.until && !pauseAt) {
+        if (typeof each.until === "string" && each.until && !pauseAt) {
+          if ((await Promise.all(traced)).join("\n").includes(each.until)) break;
+        } else if (options.until && !pauseAt) {
           if ((await Promise.all(traced)).includes(options.until)) {
             // The picture shows the stage as it was when the text came, not a later frame.
             if (options.pngDir) await tab.evaluate(() => window.pauseMovie());
@@ -307,6 +314,13 @@ if (args[0] === "--serve") {
     switch (args[i]) {
       case "--wait": given.waitMs = value(); break;
       case "--until": given.until = value(); break;
+      case "--each":
+        try {
+          given.each = JSON.parse(readFileSync(value(), "utf8"));
+        } catch (e) {
+          usage(`--each: ${e.message}`);
+        }
+        break;
       case "--size": [given.width, given.height] = value().split("x"); break;
       case "--png": given.pngDir = value(); break;
       case "--frame": given.frame = value(); break;
