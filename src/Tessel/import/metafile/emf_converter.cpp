@@ -222,11 +222,8 @@ void CEmfConverter::OnCreateFont(std::span<const uint8_t> record) {
         if (c == 0) break;
         face.push_back(c);
     }
-    const int32_t h = std::abs(int32_t(ReadI16(r + 12)));
     LogFont font;
-    // Heights of faces whose name begins with "Arial" stay as recorded; others
-    // are taken as twentieths and mapped.
-    font.height = face.compare(0, 5, u"Arial") == 0 ? h : m_state.Mapping().ScaleLengthX(h / 20);
+    font.height = MetafileFontHeight(m_state.Mapping(), ReadI16(r + 12));
     font.width = 0;
     font.escapement = ReadI32(r + 20);
     font.orientation = ReadI32(r + 24);

@@ -81,6 +81,10 @@ void WalkPath(std::span<const PathPoint> points, std::span<const uint8_t> types,
 
 }  // namespace
 
+int32_t MetafileFontHeight(const CMetafileMapping& mapping, int32_t h) {
+    return static_cast<int32_t>(std::abs(int64_t{mapping.ScaleLengthX(h)}) / 20);
+}
+
 void CMetafilePoints::AddPoints(const uint8_t* data, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) m_points.push_back({ReadI32(data + 8 * i), ReadI32(data + 8 * i + 4)});
 }
@@ -194,7 +198,8 @@ void CMetafileConverter::DrawTextRun(int32_t x, int32_t y, std::u16string_view t
     const PathPoint at = mapping.MapPoint(x, y);
     const int32_t fontHeight = m_state.GetFontHeight();
     if (m_state.GetBkMode() == BackgroundMode::Opaque && HasDepthLeft()) {
-        const int32_t w = Saturate(opaqueWidth), h = Saturate(int64_t{20} * fontHeight);
+        const int32_t w = TruncToInt32(mapping.LengthFactorX() * double(opaqueWidth));
+        const int32_t h = Saturate(int64_t{20} * fontHeight);
         CSwfDefineShapeTag cell(Rect(at.x, Saturate(int64_t(at.x) + w), at.y, Saturate(int64_t(at.y) + h)));
         const int32_t fill = cell.AddSolidFill(ColorRefToSwf(m_state.GetBkColor()));
         cell.NewStyleGroup();

@@ -18,6 +18,11 @@
 
 class CSwfCharacterTag;
 
+// The height a font object keeps for a recorded height h (logical units):
+// |ScaleLengthX(h)| / 20, truncated, so that text drawn with it is 20 times
+// that many twips high, whatever the face.
+int32_t MetafileFontHeight(const CMetafileMapping& mapping, int32_t h);
+
 // The points of one drawing call.
 class CMetafilePoints {
 public:
@@ -62,7 +67,8 @@ protected:
     void EmitPathShape(bool stroke, bool fill);
 
     // One text output: the characters, the logical advance of each
-    // (missing ones count 0), the logical width of the opaque cell.
+    // (missing ones count 0), the logical width of the opaque cell (mapped
+    // like the advances).
     void DrawTextRun(int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t> advances,
                      int64_t opaqueWidth);
     // A bitmap at offset in the record into the logical rectangle;

@@ -66,8 +66,7 @@ void CMetafileMapping::SetUnitsPerInch(int32_t unitsPerInch) {
 }
 
 void CMetafileMapping::SetWorldTransform(float m11, float m12, float m21, float m22, float dx, float dy) {
-    const double a = m_deviceScaleX * m_scaleX, b = m_deviceScaleY * m_scaleY;
-    const double world[6] = {m11 * a, m12 * a, m21 * b, m22 * b, dx * a, dy * b};
+    const double world[6] = {m11, m12, m21, m22, dx, dy};
     for (int i = 0; i < 6; ++i) m_world[i] = world[i];
 }
 
@@ -95,21 +94,29 @@ void CMetafileMapping::ModifyWorldTransform(float m11, float m12, float m21, flo
         const double identity[6] = {1, 0, 0, 1, 0, 0};
         for (int i = 0; i < 6; ++i) m_world[i] = identity[i];
     } else if (mode == 2) {
-        Multiply(m_world, given, m_world);
-    } else if (mode == 3) {
         Multiply(given, m_world, m_world);
+    } else if (mode == 3) {
+        Multiply(m_world, given, m_world);
     }
 }
 
 PathPoint CMetafileMapping::MapPoint(int32_t x, int32_t y) const {
-    const double px = ((double(x) - m_windowOrgX) * m_scaleX + m_viewportOrgX) * m_deviceScaleX;
-    const double py = ((double(y) - m_windowOrgY) * m_scaleY + m_viewportOrgY) * m_deviceScaleY;
-    return {TruncToInt32(px * m_world[0] + py * m_world[2] + m_world[4]),
-            TruncToInt32(px * m_world[1] + py * m_world[3] + m_world[5])};
+    const double wx = x * m_world[0] + y * m_world[2] + m_world[4];
+    const double wy = x * m_world[1] + y * m_world[3] + m_world[5];
+    return {TruncToInt32(((wx - m_windowOrgX) * m_scaleX + m_viewportOrgX) * m_deviceScaleX),
+            TruncToInt32(((wy - m_windowOrgY) * m_scaleY + m_viewportOrgY) * m_deviceScaleY)};
 }
 
-int32_t CMetafileMapping::ScaleLengthX(int32_t n) const { return TruncToInt32(m_deviceScaleX * m_scaleX * n); }
-int32_t CMetafileMapping::ScaleLengthY(int32_t n) const { return TruncToInt32(m_deviceScaleY * m_scaleY * n); }
+double CMetafileMapping::LengthFactorX() const {
+    return m_deviceScaleX * m_scaleX * std::hypot(m_world[0], m_world[1]);
+}
+
+double CMetafileMapping::LengthFactorY() const {
+    return m_deviceScaleY * m_scaleY * std::hypot(m_world[2], m_world[3]);
+}
+
+int32_t CMetafileMapping::ScaleLengthX(int32_t n) const { return TruncToInt32(LengthFactorX() * n); }
+int32_t CMetafileMapping::ScaleLengthY(int32_t n) const { return TruncToInt32(LengthFactorY() * n); }
 
 void CMetafileMapping::ExtendBounds(std::span<const PathPoint> points) {
     for (const PathPoint& p : points) {

@@ -1,10 +1,10 @@
 #pragma once
-// The coordinate mapping of a metafile: logical units to twips through the
-// page mapping (map mode, window and viewport origins and extents), a device
-// scale taken from the file's header, the units per inch of a placeable WMF
-// and a world transform applied after the page mapping, on twips. The y
-// axis is never turned over. The mapping also keeps the bounds of every
-// point that went into a shape.
+// The coordinate mapping of a metafile: logical units to twips through a
+// world transform (world to page space, as the graphics interface applies
+// it), the page mapping (map mode, window and viewport origins and extents),
+// the units per inch of a placeable WMF and a device scale taken from the
+// file's header. The y axis is never turned over. The mapping also keeps the
+// bounds of every point that went into a shape.
 
 #include <cstdint>
 #include <span>
@@ -34,14 +34,20 @@ public:
     void SetUnitsPerInch(int32_t unitsPerInch);
     void SetDeviceScaleX(double scale) { m_deviceScaleX = scale; }
     void SetDeviceScaleY(double scale) { m_deviceScaleY = scale; }
-    // Stores the matrix with its x terms times device scale x * scale x and
-    // its y terms times device scale y * scale y, as they stand now.
+    // The world transform: x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy,
+    // applied to logical points before the page mapping.
     void SetWorldTransform(float m11, float m12, float m21, float m22, float dx, float dy);
-    // 1: identity; 2: the stored transform first, then the given one;
-    // 3: the given one first, then the stored one; other modes: no change.
+    // 1: identity; 2 (left multiply): the given transform first, then the
+    // stored one; 3 (right multiply): the stored one first, then the given
+    // one; other modes: no change.
     void ModifyWorldTransform(float m11, float m12, float m21, float m22, float dx, float dy, uint32_t mode);
 
     PathPoint MapPoint(int32_t x, int32_t y) const;
+    // Twips of one logical unit along x (y): device scale times page scale
+    // times the length of the world transform's x (y) column.
+    double LengthFactorX() const;
+    double LengthFactorY() const;
+    // A length in twips: trunc(LengthFactorX() * n), trunc(LengthFactorY() * n).
     int32_t ScaleLengthX(int32_t n) const;
     int32_t ScaleLengthY(int32_t n) const;
     void ExtendBounds(std::span<const PathPoint> points);

@@ -151,7 +151,7 @@ void CWmfConverter::OnCreateFont(const Params& w) {
     if (!w.Has(9)) return;
     const std::span<const uint8_t> bytes = w.Bytes();
     LogFont font;
-    font.height = m_state.Mapping().ScaleLengthX(std::abs(w.S(0) / 20));
+    font.height = MetafileFontHeight(m_state.Mapping(), w.S(0));
     font.width = 0;
     font.escapement = w.S(2);
     font.orientation = w.S(3);
@@ -182,8 +182,11 @@ void CWmfConverter::DrawMeasuredText(int32_t x, int32_t y, std::string_view byte
     SelectTextFont(-m_state.GetFontHeight());
     std::vector<int32_t> advances;
     for (char byte : bytes) {
+        // Widths are measured in output pixels; the advances go back to
+        // logical units, which the text output maps to twips.
         const int32_t width = m_textDC.GetTextExtent(AnsiToWideString(std::string_view(&byte, 1))).cx;
-        advances.push_back(static_cast<int16_t>(m_state.Mapping().ScaleLengthX(width)));
+        const double factor = m_state.Mapping().LengthFactorX();
+        advances.push_back(factor != 0 ? TruncToInt32(width * 20.0 / factor) : 0);
     }
     DrawText(x, y, bytes, advances);
 }

@@ -6,6 +6,8 @@
 
 #include <set>
 
+#include <unistd.h>
+
 #include "Tessel/import/metafile/emf_converter.h"
 #include "Tessel/import/metafile/wmf_converter.h"
 #include "metafile_test_util.h"
@@ -27,29 +29,56 @@ std::vector<fs::path> CorpusFiles() {
     return files;
 }
 
-TEST(MetafileCorpus, EveryFileConvertsAndReadsBack) {
+TEST(MetafileCorpus, EveryFileConvertsReadsBackAndPlays) {
     const auto files = CorpusFiles();
     if (files.empty()) TESSEL_MISSING_TOOL("corpus/metafile");
     if (!HaveParser()) TESSEL_MISSING_TOOL("node swf-parser");
-    const fs::path out = fs::path(::testing::TempDir()) / "metafile_corpus";
+    const fs::path out = fs::path(::testing::TempDir()) / ("metafile_corpus_" + std::to_string(::getpid()));
     fs::create_directories(out);
     std::vector<fs::path> movies;
     for (const fs::path& file : files) {
-        const fs::path swf = out / (file.stem().string() + file.extension().string().substr(1) + ".swf");
+        const fs::path swf = out / (file.filename().string() + ".swf");
         const bool emf = file.extension() == ".emf";
         const int result = emf ? ConvertEmfToSwf(file.c_str(), swf.c_str(), 70) : ConvertWmfToSwf(file.c_str(), swf.c_str(), 70);
         ASSERT_EQ(result, 0) << file;
-        Parsed values;
-        std::string error;
-        ASSERT_TRUE(ParseSwf(swf, values, error)) << file << ": " << error;
-        EXPECT_EQ(Get(values, "header.frameCount"), "1") << file;
-        const auto shapes = TagsOfType(values, "DefineShape");
-        const auto places = TagsOfType(values, "PlaceObject");
-        EXPECT_FALSE(shapes.empty()) << file;
-        // Depths count from 1, one a placement.
-        for (size_t i = 0; i < places.size(); ++i)
-            EXPECT_EQ(Number(values, "tags." + std::to_string(places[i]) + ".depth"), int(i + 1)) << file;
         movies.push_back(swf);
+    }
+    const std::vector<Parsed> parsed = ParseSwfs(movies);
+    ASSERT_EQ(parsed.size(), movies.size());
+    for (size_t m = 0; m < movies.size(); ++m) {
+        const Parsed& values = parsed[m];
+        ASSERT_FALSE(values.empty()) << movies[m] << ": swf-parser cannot read it";
+        EXPECT_EQ(Get(values, "header.frameCount"), "1") << movies[m];
+        EXPECT_FALSE(TagsOfType(values, "DefineShape").empty()) << movies[m];
+        // Depths count from 1, one a placement, and every placed character is defined before.
+        std::set<int> defined;
+        int depth = 0;
+        for (int i = 0, n = Number(values, "tags.length"); i < n; ++i) {
+            const std::string tag = "tags." + std::to_string(i);
+            const std::string type = Get(values, tag + ".type");
+            if (type == "PlaceObject") {
+                EXPECT_EQ(Number(values, tag + ".depth"), ++depth) << movies[m];
+                EXPECT_TRUE(defined.count(Number(values, tag + ".characterId"))) << movies[m] << " " << tag;
+            } else if (values.count(tag + ".id")) {
+                defined.insert(Number(values, tag + ".id"));
+            }
+        }
+    }
+
+    // The player shows the drawings of three writers without complaint.
+    std::vector<fs::path> played;
+    for (const fs::path& movie : movies)
+        if (movie.filename().string().rfind("scene_", 0) == 0 || movie.filename().string().rfind("freehep", 0) == 0)
+            played.push_back(movie);
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 800;
+    const auto results = test_support::PlayMovies(played, options, reason);
+    if (results.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(results.size(), played.size());
+    for (const auto& result : results) {
+        EXPECT_TRUE(result.loaded) << result.movie << ": " << result.error;
+        EXPECT_TRUE(result.problems.empty()) << result.movie << ": " << result.problems.front();
     }
 }
 

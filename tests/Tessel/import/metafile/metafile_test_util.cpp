@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "Tessel/import/metafile/emf_converter.h"
 #include "Tessel/import/metafile/wmf_converter.h"
 #include "support/external_tools.h"
@@ -70,39 +72,62 @@ std::vector<uint8_t> Dib(int32_t width, int32_t height, uint16_t bitCount, const
 
 bool HaveParser() { return !test_support::NodeReaders().empty(); }
 
-bool ParseSwf(const fs::path& swf, Parsed& values, std::string& error) {
+std::vector<Parsed> ParseSwfs(const std::vector<fs::path>& swfs) {
+    std::vector<Parsed> parsed;
     const fs::path readers = test_support::NodeReaders();
-    if (readers.empty()) {
+    if (readers.empty() || swfs.empty()) return parsed;
+    // The batch script must sit beside parse.mjs; a rename puts it there whole.
+    const fs::path script = readers / "parse_many_metafile.mjs";
+    const fs::path staged = readers / ("parse_many_metafile." + std::to_string(::getpid()) + ".tmp");
+    fs::copy_file(fs::path(TESSEL_METAFILE_TEST_DIR) / "parse_many.mjs", staged, fs::copy_options::overwrite_existing);
+    fs::rename(staged, script);
+    std::string command = "node " + test_support::ShellQuote(script);
+    for (const fs::path& swf : swfs) command += " " + test_support::ShellQuote(swf);
+    const auto result = test_support::RunCommand(command + " 2>/dev/null");
+    std::istringstream lines(result.output);
+    std::string line;
+    Parsed current;
+    while (std::getline(lines, line)) {
+        if (line.rfind("### file ", 0) == 0) {
+            current.clear();
+        } else if (line == "### ok" || line == "### failed") {
+            if (line == "### failed") current.clear();
+            parsed.push_back(std::move(current));
+            current.clear();
+        } else if (const auto at = line.find(" = "); at != std::string::npos) {
+            current[line.substr(0, at)] = line.substr(at + 3);
+        }
+    }
+    parsed.resize(swfs.size());
+    return parsed;
+}
+
+bool ParseSwf(const fs::path& swf, Parsed& values, std::string& error) {
+    if (!HaveParser()) {
         error = "node swf-parser";
         return false;
     }
-    const auto result = test_support::RunCommand("node " + test_support::ShellQuote(readers / "parse.mjs") + " " +
-                                                 test_support::ShellQuote(swf) + " 2>&1");
-    if (result.status != 0) {
-        error = result.output;
-        return false;
-    }
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto at = line.find(" = ");
-        if (at != std::string::npos) values[line.substr(0, at)] = line.substr(at + 3);
-    }
-    return true;
+    values = ParseSwfs({swf}).at(0);
+    if (values.empty()) error = "swf-parser cannot read " + swf.string();
+    return !values.empty();
 }
 
-Converted Convert(const std::vector<uint8_t>& metafile, bool emf, const std::string& name) {
-    const fs::path folder = fs::path(::testing::TempDir()) / "metafile_tests";
+int ConvertOnly(const std::vector<uint8_t>& metafile, bool emf, const std::string& name, fs::path& swf) {
+    const fs::path folder = fs::path(::testing::TempDir()) / ("metafile_tests_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path source = folder / (name + (emf ? ".emf" : ".wmf"));
-    Converted c;
-    c.path = folder / (name + ".swf");
+    swf = folder / (name + ".swf");
     {
         std::ofstream out(source, std::ios::binary);
         out.write(reinterpret_cast<const char*>(metafile.data()), std::streamsize(metafile.size()));
     }
-    fs::remove(c.path);
-    c.result = emf ? ConvertEmfToSwf(source.c_str(), c.path.c_str(), 70) : ConvertWmfToSwf(source.c_str(), c.path.c_str(), 70);
+    fs::remove(swf);
+    return emf ? ConvertEmfToSwf(source.c_str(), swf.c_str(), 70) : ConvertWmfToSwf(source.c_str(), swf.c_str(), 70);
+}
+
+Converted Convert(const std::vector<uint8_t>& metafile, bool emf, const std::string& name) {
+    Converted c;
+    c.result = ConvertOnly(metafile, emf, name, c.path);
     if (c.result == 0 && HaveParser()) ParseSwf(c.path, c.swf, c.parseError);
     return c;
 }

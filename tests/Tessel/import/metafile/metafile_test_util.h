@@ -100,6 +100,11 @@ struct Converted {
 Converted Convert(const std::vector<uint8_t>& metafile, bool emf, const std::string& name);
 // The SWF at path as swf-parser reads it; false with error when it cannot.
 bool ParseSwf(const fs::path& swf, Parsed& values, std::string& error);
+// Several SWF files in one run of the parser, in order; a file it cannot
+// read gives an empty map. Empty without the parser.
+std::vector<Parsed> ParseSwfs(const std::vector<fs::path>& swfs);
+// Converts without parsing (for ParseSwfs).
+int ConvertOnly(const std::vector<uint8_t>& metafile, bool emf, const std::string& name, fs::path& swf);
 bool HaveParser();
 
 std::string Get(const Parsed& values, const std::string& path);
