@@ -80,6 +80,7 @@ TEST(MetafileCorpus, EveryFileConvertsReadsBackAndPlays) {
         EXPECT_TRUE(result.loaded) << result.movie << ": " << result.error;
         EXPECT_TRUE(result.problems.empty()) << result.movie << ": " << result.problems.front();
     }
+    fs::remove_all(out);
 }
 
 }  // namespace

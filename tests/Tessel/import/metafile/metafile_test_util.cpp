@@ -112,9 +112,27 @@ bool ParseSwf(const fs::path& swf, Parsed& values, std::string& error) {
     return !values.empty();
 }
 
+namespace {
+
+// This process's folder of converted files, removed when the process ends.
+struct ScratchFolder {
+    fs::path path = fs::path(::testing::TempDir()) / ("metafile_tests_" + std::to_string(::getpid()));
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+const fs::path& Scratch() {
+    static ScratchFolder folder;
+    fs::create_directories(folder.path);
+    return folder.path;
+}
+
+}  // namespace
+
 int ConvertOnly(const std::vector<uint8_t>& metafile, bool emf, const std::string& name, fs::path& swf) {
-    const fs::path folder = fs::path(::testing::TempDir()) / ("metafile_tests_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const fs::path& folder = Scratch();
     const fs::path source = folder / (name + (emf ? ".emf" : ".wmf"));
     swf = folder / (name + ".swf");
     {
