@@ -177,24 +177,13 @@ void CEmfConverter::OnPolyPoly(uint32_t type, std::span<const uint8_t> record, b
     else
         all.AddPoints16(record.data() + pointsAt, static_cast<uint32_t>(total));
     if (all.GetCount() == 0) return;
-    CDrawingContext& dc = m_state.DC();
-    BeginDrawing();
     if (type == 7 || type == 90) {
-        dc.PolyPolyline(all.ToArray(), counts);
+        BeginDrawing();
+        m_state.DC().PolyPolyline(all.ToArray(), counts);
         EndDrawing(true, false);
         return;
     }
-    size_t first = 0;
-    for (uint32_t c : counts) {
-        CMetafilePoints polygon;
-        for (uint32_t i = 0; i < c; ++i) polygon.Add(all.GetPoint(first + i));
-        first += c;
-        polygon.ClosePolygon();
-        if (polygon.GetCount() == 0) continue;
-        dc.MoveTo(polygon.GetPoint(0).x, polygon.GetPoint(0).y);
-        for (size_t i = 1; i < polygon.GetCount(); ++i) dc.LineTo(polygon.GetPoint(i).x, polygon.GetPoint(i).y);
-    }
-    EndDrawing(true, true);
+    DrawPolyPolygon(all, counts);
 }
 
 void CEmfConverter::OnPolyDraw(std::span<const uint8_t> record, bool wide) {
@@ -383,8 +372,5 @@ void CEmfConverter::PlayRecord(uint32_t type, std::span<const uint8_t> record) {
 }
 
 int ConvertEmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality) {
-    return RunVectorConversion([&] {
-        CEmfConverter converter(sourcePath ? sourcePath : "", targetPath ? targetPath : "", quality);
-        converter.Convert();
-    });
+    return ConvertMetafile<CEmfConverter>(sourcePath, targetPath, quality);
 }

@@ -185,6 +185,22 @@ void CMetafileConverter::EmitPathShape(bool stroke, bool fill) {
     Place(shape.GetCharacterId(), 0, 0, false);
 }
 
+void CMetafileConverter::DrawPolyPolygon(const CMetafilePoints& points, std::span<const uint32_t> counts) {
+    CDrawingContext& dc = m_state.DC();
+    BeginDrawing();
+    size_t first = 0;
+    for (uint32_t count : counts) {
+        CMetafilePoints polygon;
+        for (uint32_t i = 0; i < count && first + i < points.GetCount(); ++i) polygon.Add(points.GetPoint(first + i));
+        first += count;
+        polygon.ClosePolygon();
+        if (polygon.GetCount() == 0) continue;
+        dc.MoveTo(polygon.GetPoint(0).x, polygon.GetPoint(0).y);
+        for (size_t i = 1; i < polygon.GetCount(); ++i) dc.LineTo(polygon.GetPoint(i).x, polygon.GetPoint(i).y);
+    }
+    EndDrawing(true, true);
+}
+
 void CMetafileConverter::SelectTextFont(int32_t height) {
     LogFont font = m_state.GetFont();
     font.height = height;

@@ -13,6 +13,7 @@
 
 #include "Tessel/import/metafile/metafile_state.h"
 #include "Tessel/import/vector/drawing_context.h"
+#include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/model/geometry/twips_rect.h"
 #include "Tessel/swf/writer/swf_stream.h"
 
@@ -77,6 +78,9 @@ protected:
                     uint64_t bitmapOffset, int32_t cxSrc, int32_t cySrc);
     // The current font with another height and width 0, on the text context.
     void SelectTextFont(int32_t height);
+    // Polygons one after another, each closed by repeating its first point,
+    // drawn as a move and lines in one bracket (stroke and fill).
+    void DrawPolyPolygon(const CMetafilePoints& points, std::span<const uint32_t> counts);
 
     CMetafileState m_state;
     std::string m_sourcePath, m_targetPath;
@@ -95,3 +99,13 @@ private:
     bool m_zeroWidthPenStrokes;
     std::deque<std::vector<uint8_t>> m_jpegs;  // the JPEG tags point into these
 };
+
+// A front door: converts with a converter of the type and gives 0, or -2
+// (source), -3 (target), -1 (anything else).
+template <typename Converter>
+int ConvertMetafile(const char* sourcePath, const char* targetPath, uint8_t quality) {
+    return RunVectorConversion([&] {
+        Converter converter(sourcePath ? sourcePath : "", targetPath ? targetPath : "", quality);
+        converter.Convert();
+    });
+}

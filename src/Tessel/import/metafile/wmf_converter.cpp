@@ -132,19 +132,9 @@ void CWmfConverter::OnPolyPolygon(const Params& w) {
     if (!w.Has(1 + polygons + 2 * total) || total == 0) return;
     CMetafilePoints all;
     all.AddPoints16(w.Bytes().data() + 2 * (1 + polygons), static_cast<uint32_t>(total));
-    CDrawingContext& dc = m_state.DC();
-    BeginDrawing();
-    size_t first = 0;
-    for (size_t p = 0; p < polygons; ++p) {
-        CMetafilePoints polygon;
-        for (size_t i = 0; i < w.U(1 + p); ++i) polygon.Add(all.GetPoint(first + i));
-        first += w.U(1 + p);
-        polygon.ClosePolygon();
-        if (polygon.GetCount() == 0) continue;
-        dc.MoveTo(polygon.GetPoint(0).x, polygon.GetPoint(0).y);
-        for (size_t i = 1; i < polygon.GetCount(); ++i) dc.LineTo(polygon.GetPoint(i).x, polygon.GetPoint(i).y);
-    }
-    EndDrawing(true, true);
+    std::vector<uint32_t> counts(polygons);
+    for (size_t p = 0; p < polygons; ++p) counts[p] = w.U(1 + p);
+    DrawPolyPolygon(all, counts);
 }
 
 void CWmfConverter::OnCreateFont(const Params& w) {
@@ -339,8 +329,5 @@ void CWmfConverter::PlayRecord(uint16_t function, const Params& w) {
 }
 
 int ConvertWmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality) {
-    return RunVectorConversion([&] {
-        CWmfConverter converter(sourcePath ? sourcePath : "", targetPath ? targetPath : "", quality);
-        converter.Convert();
-    });
+    return ConvertMetafile<CWmfConverter>(sourcePath, targetPath, quality);
 }

@@ -272,18 +272,15 @@ TEST(EmfConverter, OutputReadBack) {
              EXPECT_EQ(Number(v, T(1, "shape.records.0.moveTo.x")), 500);
          }},
     };
-    std::vector<fs::path> swfs;
+    std::vector<std::vector<uint8_t>> files;
     for (const Case& c : cases) {
         EmfBuilder emf;
         c.records(emf);
-        fs::path swf;
-        ASSERT_EQ(ConvertOnly(emf.Eof().Build(), true, std::string("emf_") + std::to_string(swfs.size()), swf), 0)
-            << c.name;
-        swfs.push_back(swf);
+        files.push_back(emf.Eof().Build());
     }
-    const auto parsed = ParseSwfs(swfs);
-    ASSERT_EQ(parsed.size(), swfs.size());
-    for (size_t i = 0; i < swfs.size(); ++i) {
+    const auto parsed = ConvertAndParseAll(files, true, "emf_");
+    ASSERT_EQ(parsed.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         ASSERT_FALSE(parsed[i].empty()) << "swf-parser cannot read the movie";
         EXPECT_EQ(Get(parsed[i], "header.frameCount"), "1");

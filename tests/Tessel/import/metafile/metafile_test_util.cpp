@@ -143,6 +143,19 @@ int ConvertOnly(const std::vector<uint8_t>& metafile, bool emf, const std::strin
     return emf ? ConvertEmfToSwf(source.c_str(), swf.c_str(), 70) : ConvertWmfToSwf(source.c_str(), swf.c_str(), 70);
 }
 
+std::vector<Parsed> ConvertAndParseAll(const std::vector<std::vector<uint8_t>>& metafiles, bool emf,
+                                       const std::string& prefix) {
+    std::vector<fs::path> swfs;
+    for (const auto& metafile : metafiles) {
+        fs::path swf;
+        const int result = ConvertOnly(metafile, emf, prefix + std::to_string(swfs.size()), swf);
+        EXPECT_EQ(result, 0) << "case " << swfs.size();
+        if (result != 0) return {};
+        swfs.push_back(swf);
+    }
+    return ParseSwfs(swfs);
+}
+
 Converted Convert(const std::vector<uint8_t>& metafile, bool emf, const std::string& name) {
     Converted c;
     c.result = ConvertOnly(metafile, emf, name, c.path);

@@ -103,6 +103,10 @@ bool ParseSwf(const fs::path& swf, Parsed& values, std::string& error);
 // Several SWF files in one run of the parser, in order; a file it cannot
 // read gives an empty map. Empty without the parser.
 std::vector<Parsed> ParseSwfs(const std::vector<fs::path>& swfs);
+// Converts each file (all must convert) and reads every result back in one
+// run of the parser; an empty list when a conversion failed.
+std::vector<Parsed> ConvertAndParseAll(const std::vector<std::vector<uint8_t>>& metafiles, bool emf,
+                                       const std::string& prefix);
 // Converts without parsing (for ParseSwfs).
 int ConvertOnly(const std::vector<uint8_t>& metafile, bool emf, const std::string& name, fs::path& swf);
 bool HaveParser();

@@ -197,20 +197,18 @@ TEST(WmfConverter, OutputReadBack) {
              EXPECT_EQ(Get(v, T(1, "shape.initialStyles.fill.1.matrix.scaleX")), "200");
          }},
     };
-    std::vector<fs::path> swfs;
+    std::vector<std::vector<uint8_t>> files;
     for (const Case& c : cases) {
         WmfBuilder wmf(nullptr);
         c.records(wmf);
-        fs::path swf;
-        ASSERT_EQ(ConvertOnly(wmf.End().Build(), false, std::string("wmf_") + std::to_string(swfs.size()), swf), 0)
-            << c.name;
-        swfs.push_back(swf);
+        files.push_back(wmf.End().Build());
     }
-    const auto parsed = ParseSwfs(swfs);
-    ASSERT_EQ(parsed.size(), swfs.size());
-    for (size_t i = 0; i < swfs.size(); ++i) {
+    const auto parsed = ConvertAndParseAll(files, false, "wmf_");
+    ASSERT_EQ(parsed.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         ASSERT_FALSE(parsed[i].empty()) << "swf-parser cannot read the movie";
+        EXPECT_EQ(Get(parsed[i], "header.frameCount"), "1");
         cases[i].check(parsed[i]);
     }
 }
