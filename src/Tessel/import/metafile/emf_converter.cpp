@@ -170,7 +170,7 @@ void CEmfConverter::OnPolyPoly(uint32_t type, std::span<const uint8_t> record, b
     uint64_t total = 0;
     for (uint64_t i = 0; i < polygons; ++i) total += counts[i] = ReadU32(record.data() + 32 + 4 * i);
     const uint64_t pointsAt = 32 + 4 * polygons;
-    if (!Within(record, pointsAt, total * (wide ? 8 : 4))) return;
+    if (total > record.size() || !Within(record, pointsAt, total * (wide ? 8 : 4))) return;
     CMetafilePoints all;
     if (wide)
         all.AddPoints(record.data() + pointsAt, static_cast<uint32_t>(total));
