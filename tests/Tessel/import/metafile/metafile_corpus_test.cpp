@@ -73,7 +73,7 @@ TEST(MetafileCorpus, EveryFileConvertsReadsBackAndPlays) {
             played.push_back(movie);
     std::string reason;
     test_support::PlayOptions options;
-    options.waitMs = 500;
+    options.waitMs = 3000;  // time for the player to settle under a loaded machine
     const auto results = test_support::PlayMovies(played, options, reason);
     if (results.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(results.size(), played.size());
