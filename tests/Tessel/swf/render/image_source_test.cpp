@@ -179,6 +179,15 @@ TEST_F(JpegFiles, BitmapsAreWrittenCompositedOntoBlack) {
     EXPECT_EQ(WriteBitmapAsJpeg(12, 2, 1, indices.data(), indices.size(), table.data(), table.size(), path.c_str(), 90), 0);
     EXPECT_EQ(WriteBitmapAsJpeg(32, 8, 8, argb.data(), argb.size() - 1, nullptr, 0, path.c_str(), 90), 0);
     EXPECT_EQ(WriteBitmapAsJpeg(32, 2, 1, argb.data(), argb.size(), nullptr, 0, Path("no/such/dir.jpg").c_str(), 90), 0);
+
+    // In memory: the same bytes as the file; nothing for data it refuses.
+    Bytes memory;
+    ASSERT_EQ(WriteBitmapAsJpeg(32, 8, 8, argb.data(), argb.size(), nullptr, 0, path.c_str(), 100), 1);
+    ASSERT_EQ(WriteBitmapAsJpeg(32, 8, 8, argb.data(), argb.size(), nullptr, 0, memory, 100), 1);
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(memory, Bytes((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()));
+    EXPECT_EQ(WriteBitmapAsJpeg(32, 8, 8, argb.data(), argb.size() - 1, nullptr, 0, memory, 90), 0);
+    EXPECT_TRUE(memory.empty());
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// What the vector converters share: their failure report with its codes,
+// the front-door results, and the one-frame SWF file each of them writes.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Tessel/model/geometry/twips_rect.h"
+
+class CSwfStream;
+
+// Failure codes of the vector converters.
+namespace XmfError {
+constexpr int OpenSource = 0;    // the source cannot be opened for reading
+constexpr int CreateTarget = 1;  // the target cannot be created
+constexpr int ReadSource = 2;    // the source is malformed or yields nothing
+constexpr int WriteTarget = 3;   // writing or closing the target failed
+constexpr int OutOfMemory = 4;   // an allocation failed
+}  // namespace XmfError
+
+// Thrown by value, caught by reference.
+class CXMFException {
+public:
+    explicit CXMFException(int code) : m_code(code) {}
+    virtual ~CXMFException() = default;
+    int GetCode() const { return m_code; }
+    // The code's own description (UTF-8); an unknown code gives an empty text.
+    virtual std::string GetMessage() const;
+
+private:
+    int m_code;
+};
+
+// Runs one conversion and turns its outcome into the front-door result:
+// 0 when it returned, -2 for code 0, -3 for code 1, -1 for any other code
+// or any other exception (allocation failures included).
+int RunVectorConversion(const std::function<void()>& convert);
+
+// Writes the finished movie: ShowFrame and End are appended to the tags,
+// then the file gets the header (FWS, version 4, the length, the frame,
+// 12 frames a second, one frame) and the tags. Throws code 1 when the
+// target cannot be created and code 3 when a write, flush or close fails.
+void WriteOneFrameSwf(const CTwipsRect& frame, CSwfStream& tags, const std::string& targetPath);
