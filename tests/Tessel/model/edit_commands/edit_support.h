@@ -32,6 +32,13 @@ namespace edit_test {
 
 using Streams = std::map<std::string, std::vector<std::uint8_t>>;
 
+inline CMatrix Translation(std::int32_t x, std::int32_t y = 0) {
+    CMatrix m;
+    m.translateX = x;
+    m.translateY = y;
+    return m;
+}
+
 inline void CollectStreams(IStorage* storage, const std::string& prefix, Streams& out) {
     ComPtr<IEnumSTATSTG> items;
     ASSERT_EQ(storage->EnumElements(0, nullptr, 0, items.Receive()), S_OK);
