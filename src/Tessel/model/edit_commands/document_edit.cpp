@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unordered_set>
 #include <vector>
 
 #include "Tessel/editor/shape_builders.h"
@@ -21,6 +22,7 @@
 #include "Tessel/model/edit_commands/element_commands.h"
 #include "Tessel/model/edit_commands/instance_commands.h"
 #include "Tessel/model/edit_commands/scene_commands.h"
+#include "Tessel/model/edit_commands/stage_refresh.h"
 #include "Tessel/model/edit_commands/timeline_command.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/shape_element.h"
@@ -431,6 +433,7 @@ HRESULT InsertSceneFromGlobal(const ClipboardBlock& block, int index) {
     {
         CUpdateLock lock;
         CNewInstanceSelector selector;
+        CSceneRefreshBatch batch;
         auto composite = std::make_unique<CSelectNewCompositeCommand>(CAddInstanceCommand::kType);
         for (const PastedElement& element : pasted)
             if (element.owned) composite->AddCommand(std::make_unique<CAddSymbolCommand>(element.element));
@@ -457,13 +460,21 @@ HRESULT PasteInstancesFromGlobal(const ClipboardBlock& block, std::int32_t dx, s
     CUpdateLock lock;
     CNewInstanceSelector selector;
     auto composite = std::make_unique<CSelectNewCompositeCommand>(CAddInstanceCommand::kType);
-    for (const PastedElement& element : pasted)
-        if (element.owned) composite->AddCommand(std::make_unique<CAddSymbolCommand>(element.element));
-    // Each added instance already counts in the next one's name check.
-    for (auto it = instances.rbegin(); it != instances.rend(); ++it) {
-        std::unique_ptr<CInstance>& instance = *it;
-        instance->name = MakePastedInstanceName(instance->name, *scene);
-        composite->AddCommand(std::make_unique<CAddInstanceCommand>(scene, instance.release(), true, -1, true));
+    {
+        CSceneRefreshBatch batch;
+        for (const PastedElement& element : pasted)
+            if (element.owned) composite->AddCommand(std::make_unique<CAddSymbolCommand>(element.element));
+        // Each added instance already counts in the next one's name check.
+        std::unordered_set<std::string> names;
+        for (const auto& instance : scene->instances)
+            if (!instance->name.empty()) names.insert(instance->name);
+        auto taken = [&](const std::string& name) { return names.count(name) != 0; };
+        for (auto it = instances.rbegin(); it != instances.rend(); ++it) {
+            std::unique_ptr<CInstance>& instance = *it;
+            instance->name = MakePastedInstanceName(instance->name, taken);
+            if (!instance->name.empty()) names.insert(instance->name);
+            composite->AddCommand(std::make_unique<CAddInstanceCommand>(scene, instance.release(), true, -1, true));
+        }
     }
     return Run(std::move(composite)) ? S_OK : E_FAIL;
 }

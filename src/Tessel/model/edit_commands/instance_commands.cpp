@@ -1,6 +1,7 @@
 #include "Tessel/model/edit_commands/instance_commands.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/commands/update_lock.h"
@@ -148,7 +149,7 @@ bool CAddInstanceCommand::Execute() {
     CUpdateLock lock;
     {
         std::unique_ptr<CNewInstanceSelector> selector;
-        if (m_select) selector = std::make_unique<CNewInstanceSelector>();
+        if (m_select && !CSceneRefreshBatch::IsActive()) selector = std::make_unique<CNewInstanceSelector>();
         std::unique_ptr<CInstance> instance = m_ownsInstance ? std::move(m_owned) : std::unique_ptr<CInstance>(m_instance);
         const std::size_t index = m_index < 0 ? scene->instances.size() : static_cast<std::size_t>(m_index);
         InsertInstanceAt(*scene, index, std::move(instance));
@@ -160,9 +161,15 @@ bool CAddInstanceCommand::Execute() {
 bool CAddInstanceCommand::Unexecute() {
     CUpdateLock lock;
     {
-        CSelectionKeeper keeper;
+        std::unique_ptr<CSelectionKeeper> keeper;
+        if (!CSceneRefreshBatch::IsActive()) keeper = std::make_unique<CSelectionKeeper>();
         if (CSceneBase* scene = GetCurrentScene()) {
-            while (std::unique_ptr<CInstance> taken = TakeInstance(*scene, m_instance)) {
+            // Added on top, it is found from the top down.
+            auto& list = scene->instances;
+            auto it = std::find_if(list.rbegin(), list.rend(), [&](const auto& p) { return p.get() == m_instance; });
+            if (it != list.rend()) {
+                std::unique_ptr<CInstance> taken = std::move(*it);
+                list.erase(std::next(it).base());
                 if (m_ownsInstance)
                     m_owned = std::move(taken);
                 else
@@ -193,20 +200,46 @@ void CRemoveInstancesCommand::Reselect() {
 }
 
 bool CRemoveInstancesCommand::Execute() {
+    const std::size_t count = m_instances.size();
     m_savedIndexes.clear();
-    CSceneBase* scene = GetCurrentScene();
-    for (CInstance* instance : m_instances) {
-        if (!scene) {
-            m_savedIndexes.push_back(0);
-            continue;
+    m_positions.assign(count, -1);
+    m_owned.clear();
+    m_owned.resize(count);
+    if (CSceneBase* scene = GetCurrentScene()) {
+        auto& list = scene->instances;
+        const std::size_t n = list.size();
+        std::unordered_map<const CInstance*, std::size_t> where;
+        for (std::size_t i = 0; i < n; ++i) where.emplace(list[i].get(), i);
+        // Each saved index counts the list as it is after the removals before
+        // it: the original position less the removed ones below it.
+        std::vector<std::size_t> removedBelow(n + 1, 0);  // Fenwick tree
+        auto countBelow = [&](std::size_t position) {
+            std::size_t sum = 0;
+            for (std::size_t i = position; i > 0; i -= i & (~i + 1)) sum += removedBelow[i];
+            return sum;
+        };
+        std::size_t removed = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            auto it = where.find(m_instances[k]);
+            if (it == where.end()) {
+                m_savedIndexes.push_back(static_cast<std::int32_t>(n - removed));
+                continue;
+            }
+            const std::size_t position = it->second;
+            where.erase(it);
+            m_savedIndexes.push_back(static_cast<std::int32_t>(position - countBelow(position)));
+            for (std::size_t i = position + 1; i <= n; i += i & (~i + 1)) ++removedBelow[i];
+            ++removed;
+            m_positions[k] = static_cast<std::int64_t>(position);
+            std::unique_ptr<CInstance> taken = std::move(list[position]);
+            if (m_ownsInstances)
+                m_owned[k] = std::move(taken);
+            else
+                taken.release();
         }
-        m_savedIndexes.push_back(FindInstanceIndex(*scene, instance));
-        std::unique_ptr<CInstance> taken = TakeInstance(*scene, instance);
-        if (!taken) continue;
-        if (m_ownsInstances)
-            m_owned.push_back(std::move(taken));
-        else
-            taken.release();
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    } else {
+        m_savedIndexes.assign(count, 0);
     }
     SwapElementIds();
     RefreshSceneAndRepaint();
@@ -215,25 +248,33 @@ bool CRemoveInstancesCommand::Execute() {
 }
 
 bool CRemoveInstancesCommand::Unexecute() {
-    CSceneBase* scene = GetCurrentScene();
-    for (std::size_t i = m_instances.size(); i-- > 0;) {
-        CInstance* instance = m_instances[i];
-        auto owned = std::find_if(m_owned.begin(), m_owned.end(), [&](const auto& p) { return p.get() == instance; });
-        std::unique_ptr<CInstance> back;
-        if (owned != m_owned.end()) {
-            back = std::move(*owned);
-            m_owned.erase(owned);
-        } else if (!m_ownsInstances) {
-            back.reset(instance);
+    // Inserting every instance back at its saved index, last to first, gives
+    // the list from before Execute: each goes back to its former position.
+    if (CSceneBase* scene = GetCurrentScene()) {
+        auto& list = scene->instances;
+        std::size_t found = 0;
+        for (std::int64_t position : m_positions) found += position >= 0;
+        std::vector<std::unique_ptr<CInstance>> restored(list.size() + found);
+        std::vector<std::unique_ptr<CInstance>> extra;
+        for (std::size_t k = 0; k < m_instances.size(); ++k) {
+            if (m_positions[k] < 0) continue;
+            std::unique_ptr<CInstance> back =
+                m_ownsInstances ? std::move(m_owned[k]) : std::unique_ptr<CInstance>(m_instances[k]);
+            const auto position = static_cast<std::size_t>(m_positions[k]);
+            if (position < restored.size() && !restored[position])
+                restored[position] = std::move(back);
+            else
+                extra.push_back(std::move(back));
         }
-        // An instance that was not in the scene stays out of it.
-        if (!back) continue;
-        if (scene && i < m_savedIndexes.size())
-            InsertInstanceAt(*scene, static_cast<std::size_t>(m_savedIndexes[i]), std::move(back));
-        else if (!m_ownsInstances)
-            back.release();
-        else
-            m_owned.push_back(std::move(back));
+        std::size_t next = 0;
+        for (auto& slot : restored) {
+            if (slot) continue;
+            while (next < list.size() && !list[next]) ++next;
+            if (next < list.size()) slot = std::move(list[next++]);
+        }
+        restored.erase(std::remove(restored.begin(), restored.end(), nullptr), restored.end());
+        for (auto& back : extra) restored.push_back(std::move(back));
+        list = std::move(restored);
     }
     SwapElementIds();
     RefreshSceneAndRepaint();

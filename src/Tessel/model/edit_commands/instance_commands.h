@@ -106,7 +106,10 @@ private:
     CInstance* m_reselect = nullptr;
     std::vector<CInstance*> m_instances;
     std::vector<std::int32_t> m_savedIndexes;
-    // The removed instances while executed, when the command owns them.
+    // Each instance's position before Execute; -1 when it was not there.
+    std::vector<std::int64_t> m_positions;
+    // The removed instances while executed, when the command owns them, in
+    // the order of the list above.
     std::vector<std::unique_ptr<CInstance>> m_owned;
     bool m_ownsInstances;
 };

@@ -5,6 +5,7 @@
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/progress.h"
 #include "Tessel/model/document/stage/scene_stage.h"
+#include "Tessel/model/document/stage/selection_guards.h"
 
 void RefreshStageObject(const CStagePos* pos, bool notify) {
     if (!pos || !pos->IsValid()) return;
@@ -37,7 +38,29 @@ void RepaintStage() {
     editor.RepaintNow();
 }
 
+namespace {
+
+int g_batchDepth = 0;
+bool g_refreshPending = false;
+
+}  // namespace
+
 void RefreshSceneAndRepaint() {
+    if (g_batchDepth > 0) {
+        g_refreshPending = true;
+        return;
+    }
     RefreshCurrentScene(true);
     RepaintStage();
 }
+
+CSceneRefreshBatch::CSceneRefreshBatch() { ++g_batchDepth; }
+
+CSceneRefreshBatch::~CSceneRefreshBatch() {
+    if (--g_batchDepth > 0 || !g_refreshPending) return;
+    g_refreshPending = false;
+    CSelectionKeeper keeper;
+    RefreshSceneAndRepaint();
+}
+
+bool CSceneRefreshBatch::IsActive() { return g_batchDepth > 0; }

@@ -11,7 +11,21 @@ void RefreshStageObject(const CStagePos* pos, bool notify);
 // displayed scene, with repainting held off until the end.
 void RefreshAllStageObjects();
 
-// RefreshCurrentScene with notification, then RepaintAll and RepaintNow.
+// RefreshCurrentScene with notification, then RepaintAll and RepaintNow; while
+// a CSceneRefreshBatch lives, only noted and done once at its end.
 void RefreshSceneAndRepaint();
+
+// Holds scene refreshes back while it lives, so that a command of many steps
+// rebuilds the stage once: the outermost batch refreshes at its end when a
+// refresh was asked for, keeping the selected instances selected. Selection
+// guards of the steps inside are left to the batch's owner.
+class CSceneRefreshBatch {
+public:
+    CSceneRefreshBatch();
+    ~CSceneRefreshBatch();
+    CSceneRefreshBatch(const CSceneRefreshBatch&) = delete;
+    CSceneRefreshBatch& operator=(const CSceneRefreshBatch&) = delete;
+    static bool IsActive();
+};
 // RepaintAll and RepaintNow of the stage editor, when it has a state.
 void RepaintStage();

@@ -6,6 +6,7 @@
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/stage/selection_guards.h"
 #include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/edit_commands/stage_refresh.h"
 #include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/timeline.h"
@@ -80,25 +81,32 @@ CTimelineEditCompositeCommand::CTimelineEditCompositeCommand(CElement* container
 void CTimelineEditCompositeCommand::SwapElementIds() { SwapIds(m_container, m_nested, m_newId, m_savedIds); }
 
 bool CKeepSelectionCompositeCommand::Execute() {
+    if (IsExecuted()) return CCompositeCommand::Execute();
     CUpdateLock lock;
     CSelectionKeeper keeper;
+    CSceneRefreshBatch batch;
     return CCompositeCommand::Execute();
 }
 
 bool CKeepSelectionCompositeCommand::Unexecute() {
     CUpdateLock lock;
     CSelectionKeeper keeper;
+    CSceneRefreshBatch batch;
     return CCompositeCommand::Unexecute();
 }
 
 bool CSelectNewCompositeCommand::Execute() {
+    // Children added by AddCommand ran already, under the builder's guards.
+    if (IsExecuted()) return CCompositeCommand::Execute();
     CUpdateLock lock;
     CNewInstanceSelector selector;
+    CSceneRefreshBatch batch;
     return CCompositeCommand::Execute();
 }
 
 bool CSelectNewCompositeCommand::Unexecute() {
     CUpdateLock lock;
     CNewInstanceSelector selector;
+    CSceneRefreshBatch batch;
     return CCompositeCommand::Unexecute();
 }
