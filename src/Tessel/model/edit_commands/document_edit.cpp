@@ -291,8 +291,10 @@ bool CopyFromFocusedWindow() {
     return false;
 }
 
-void CutFromFocusedWindow() {
-    if (!CopyFromFocusedWindow()) return;
+namespace {
+
+// What Cut and Delete take away in the focused window.
+void RemoveFromFocusedWindow() {
     IEditWindows& windows = GetEditWindows();
     switch (windows.GetFocusedWindow()) {
     case FocusedWindow::kTimeline:
@@ -308,6 +310,12 @@ void CutFromFocusedWindow() {
     case FocusedWindow::kOther:
         break;
     }
+}
+
+}  // namespace
+
+void CutFromFocusedWindow() {
+    if (CopyFromFocusedWindow()) RemoveFromFocusedWindow();
 }
 
 void PasteToFocusedWindow() {
@@ -340,22 +348,7 @@ void PasteToFocusedWindow() {
 }
 
 void DeleteFromFocusedWindow() {
-    if (!CanEditClipboard(kClipboardDelete)) return;
-    IEditWindows& windows = GetEditWindows();
-    switch (windows.GetFocusedWindow()) {
-    case FocusedWindow::kTimeline:
-        windows.RemoveTimelineSelection();
-        break;
-    case FocusedWindow::kCanvas:
-        DeleteSelection();
-        break;
-    case FocusedWindow::kSceneList:
-    case FocusedWindow::kBkSceneList:
-        DeleteCurrentScene();
-        break;
-    case FocusedWindow::kOther:
-        break;
-    }
+    if (CanEditClipboard(kClipboardDelete)) RemoveFromFocusedWindow();
 }
 
 void DeleteSelection() {

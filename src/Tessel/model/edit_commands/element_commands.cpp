@@ -13,6 +13,7 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/edit_commands/edit_windows.h"
 #include "Tessel/model/edit_commands/instance_commands.h"
+#include "Tessel/model/edit_commands/stage_refresh.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/shape_element.h"
@@ -45,7 +46,8 @@ bool IsGroupOrTextItem(CStagePos pos) {
     return element && (IsGroupElement(element) || element->IsKindOf(ElementType::kText));
 }
 
-CDrawShapeCommand::CDrawShapeCommand(CStagePos drawn) : CCompositeCommand(kType) {
+CDrawShapeCommand::CDrawShapeCommand(CStagePos drawn) {
+    m_type = kType;
     auto* shape = new CShapeElement;
     shape->displayObject = drawn.Get();
     StoreDrawingInShape(drawn, shape);
@@ -62,16 +64,6 @@ CDrawShapeCommand::CDrawShapeCommand(CStagePos drawn) : CCompositeCommand(kType)
     NameNewElement(shape);
     AppendCommand(std::make_unique<CAddSymbolCommand>(shape));
     AppendCommand(std::make_unique<CAddInstanceCommand>(GetCurrentScene(), shape, matrix, cxform, -1, true));
-}
-
-bool CDrawShapeCommand::Execute() {
-    CUpdateLock lock;
-    return CCompositeCommand::Execute();
-}
-
-bool CDrawShapeCommand::Unexecute() {
-    CUpdateLock lock;
-    return CCompositeCommand::Unexecute();
 }
 
 CInsertElementCommand::CInsertElementCommand(CElement* element) : CCompositeCommand(kType) {
@@ -95,7 +87,7 @@ bool CInsertElementCommand::Unexecute() {
     return CCompositeCommand::Unexecute();
 }
 
-CGroupCommand::CGroupCommand(const CStageObjectListBase& selection) : CCompositeCommand(kType) {
+CGroupCommand::CGroupCommand(const CStageObjectListBase& selection) : CSelectNewCompositeCommand(kType) {
     CTwipsRect bounds;
     selection.GetBounds(bounds);
     // Arithmetic shifts: the halves round towards minus infinity.
@@ -127,19 +119,7 @@ CGroupCommand::CGroupCommand(const CStageObjectListBase& selection) : CComposite
     AppendCommand(std::make_unique<CAddInstanceCommand>(GetCurrentScene(), clip, Translation(x, y), CCxform(), -1, true));
 }
 
-bool CGroupCommand::Execute() {
-    CUpdateLock lock;
-    CNewInstanceSelector selector;
-    return CCompositeCommand::Execute();
-}
-
-bool CGroupCommand::Unexecute() {
-    CUpdateLock lock;
-    CNewInstanceSelector selector;
-    return CCompositeCommand::Unexecute();
-}
-
-CBreakApartCommand::CBreakApartCommand(CStagePos selected) : CCompositeCommand(kType) {
+CBreakApartCommand::CBreakApartCommand(CStagePos selected) : CSelectNewCompositeCommand(kType) {
     if (selected.IsValid()) GetSelItemInstance(m_target, selected);
 }
 
@@ -178,19 +158,15 @@ void CBreakApartCommand::BuildChildren() {
 }
 
 bool CBreakApartCommand::Execute() {
+    // Later runs (redo) run the pieces made the first time.
+    if (!m_children.empty()) return CSelectNewCompositeCommand::Execute();
     CUpdateLock lock;
     CNewInstanceSelector selector;
-    if (m_children.empty()) {
+    {
+        CSceneRefreshBatch batch;
         BuildChildren();
-        if (m_children.empty()) return false;
-        m_firstExecution = false;
-        return true;
     }
-    return CCompositeCommand::Execute();
-}
-
-bool CBreakApartCommand::Unexecute() {
-    CUpdateLock lock;
-    CNewInstanceSelector selector;
-    return CCompositeCommand::Unexecute();
+    if (m_children.empty()) return false;
+    m_firstExecution = false;
+    return true;
 }

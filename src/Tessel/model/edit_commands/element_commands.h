@@ -9,17 +9,17 @@
 
 #include "Tessel/editor/stage_object_list.h"
 #include "Tessel/model/commands/command.h"
+#include "Tessel/model/edit_commands/timeline_command.h"
 
 class CElement;
 class CInstance;
 
-class CDrawShapeCommand : public CCompositeCommand {
+// Runs inside an update lock.
+class CDrawShapeCommand : public CUpdateLockedCommand {
 public:
     static constexpr std::int32_t kType = 101;
     // The shape takes over the drawn stage object as its content.
     explicit CDrawShapeCommand(CStagePos drawn);
-    bool Execute() override;
-    bool Unexecute() override;
 };
 
 // Places a new element (a text made by in-place editing) on top, selected,
@@ -32,13 +32,12 @@ public:
     bool Unexecute() override;
 };
 
-// The selected objects become one group placed on top where they were.
-class CGroupCommand : public CCompositeCommand {
+// The selected objects become one group placed on top where they were; the
+// group instance is selected.
+class CGroupCommand : public CSelectNewCompositeCommand {
 public:
     static constexpr std::int32_t kType = 143;
     explicit CGroupCommand(const CStageObjectListBase& selection);
-    bool Execute() override;
-    bool Unexecute() override;
     CElement* GetGroup() const { return m_group; }
 
 private:
@@ -47,12 +46,11 @@ private:
 
 // A group becomes the instances it places; a text becomes one shape per
 // character. The pieces are made at the first Execute and kept for redo.
-class CBreakApartCommand : public CCompositeCommand {
+class CBreakApartCommand : public CSelectNewCompositeCommand {
 public:
     static constexpr std::int32_t kType = 144;
     explicit CBreakApartCommand(CStagePos selected);
     bool Execute() override;
-    bool Unexecute() override;
 
 private:
     void BuildChildren();

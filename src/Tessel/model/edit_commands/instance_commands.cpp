@@ -116,7 +116,7 @@ bool CAddSymbolCommand::Unexecute() {
     return CCommand::Unexecute();
 }
 
-CRemoveSymbolCommand::CRemoveSymbolCommand(CElement* element) : CAddSymbolCommand(element, kType) {}
+CRemoveSymbolCommand::CRemoveSymbolCommand(CElement* element) : CAddSymbolCommand(element, kType) { m_removes = true; }
 
 bool CRemoveSymbolCommand::Execute() {
     m_count = ReleaseReference();

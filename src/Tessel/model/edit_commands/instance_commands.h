@@ -46,13 +46,15 @@ public:
     CElement* GetElement() const { return m_element; }
 
 protected:
-    // Whether the command holds the element's reference in its current state.
-    virtual bool HoldsReference() const { return IsExecuted(); }
+    // Whether the command holds the element's reference in its current state:
+    // while executed for an addition, while not executed for a removal.
+    bool HoldsReference() const { return IsExecuted() != m_removes; }
     std::int32_t AddReference();
     std::int32_t ReleaseReference();
 
     CElement* m_element;
     std::int32_t m_count = 0;
+    bool m_removes = false;
 };
 
 class CRemoveSymbolCommand : public CAddSymbolCommand {
@@ -61,9 +63,6 @@ public:
     explicit CRemoveSymbolCommand(CElement* element);
     bool Execute() override;
     bool Unexecute() override;
-
-protected:
-    bool HoldsReference() const override { return !IsExecuted(); }
 };
 
 class CAddInstanceCommand : public CCommand {

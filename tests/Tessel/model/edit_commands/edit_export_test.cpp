@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/edit_commands/edit_support.h"
 #include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/document/stage/scene_stage.h"
 #include "Tessel/model/edit_commands/document_edit.h"
@@ -36,22 +37,7 @@ protected:
         ExportTest::TearDown();
         SetElementOutlineHooks({});
     }
-    CShapeElement* Square(std::int32_t size) {
-        auto* shape = new CShapeElement;
-        shape->fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kSolid));
-        auto move = std::make_unique<CStyleChangeRecord>();
-        move->hasMoveTo = move->hasFillStyle1 = 1;
-        move->fillStyle1 = 1;
-        shape->AddRecord(std::move(move));
-        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(size, 0));
-        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, size));
-        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(-size, 0));
-        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, -size));
-        shape->bounds = CElementRect{0, 0, size, size};
-        Symbols().AddRef(shape);
-        EnsureElementOutline(shape);
-        return shape;
-    }
+    CShapeElement* Square(std::int32_t size) { return edit_test::NewRectangleShape(&Symbols(), size, size); }
     static void Select(const std::vector<CInstance*>& instances) {
         CStageObjectList list;
         for (CInstance* i : instances) list.Add(CStagePos(i->stageObject));

@@ -61,6 +61,25 @@ inline void CollectStreams(IStorage* storage, const std::string& prefix, Streams
     }
 }
 
+// A filled rectangle shape with its stage content, referenced by the library
+// when one is given.
+inline CShapeElement* NewRectangleShape(CSymbolLibrary* symbols, std::int32_t width, std::int32_t height) {
+    auto* shape = new CShapeElement;
+    shape->fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kSolid));
+    auto move = std::make_unique<CStyleChangeRecord>();
+    move->hasMoveTo = move->hasFillStyle1 = 1;
+    move->fillStyle1 = 1;
+    shape->AddRecord(std::move(move));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(width, 0));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, height));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(-width, 0));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, -height));
+    shape->bounds = CElementRect{0, 0, width, height};
+    if (symbols) symbols->AddRef(shape);
+    EnsureElementOutline(shape);
+    return shape;
+}
+
 // Every call a command makes of the windows, as "<name> <argument>".
 class RecordingEditWindows : public CNoEditWindows {
 public:
@@ -145,21 +164,7 @@ protected:
 
     // A filled rectangle shape, referenced by the document.
     CShapeElement* NewShape(std::int32_t width, std::int32_t height = 0, bool reference = true) {
-        if (height == 0) height = width / 2;
-        auto* shape = new CShapeElement;
-        shape->fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kSolid));
-        auto move = std::make_unique<CStyleChangeRecord>();
-        move->hasMoveTo = move->hasFillStyle1 = 1;
-        move->fillStyle1 = 1;
-        shape->AddRecord(std::move(move));
-        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(width, 0));
-        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, height));
-        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(-width, 0));
-        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, -height));
-        shape->bounds = CElementRect{0, 0, width, height};
-        if (reference) Symbols().AddRef(shape);
-        EnsureElementOutline(shape);
-        return shape;
+        return NewRectangleShape(reference ? &Symbols() : nullptr, width, height ? height : width / 2);
     }
 
     // An instance of the element at (x, 0) on top of the current scene.
