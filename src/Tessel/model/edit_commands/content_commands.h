@@ -66,3 +66,35 @@ private:
     CElement* m_element;
     std::vector<CMatrix> m_matrices;
 };
+
+class CImageElement;
+class CInstance;
+class CRenderBitmap;
+
+// Gives one colour of an instance's image another alpha, re-encoding the
+// image as PNG.
+class CSetImageTransparencyCommand : public CCommand {
+public:
+    static constexpr std::int32_t kType = 120;
+    // colour as the colour button gives it, 0x00BBGGRR; the low byte of alpha.
+    CSetImageTransparencyCommand(CInstance* instance, std::uint32_t color, std::uint32_t alpha);
+    ~CSetImageTransparencyCommand() override;
+    bool Execute() override;
+    bool Unexecute() override;
+    // The dialog's live view: every pixel of the colour gets the alpha; the
+    // former alphas are kept for Restore.
+    void Preview(bool refresh);
+    void Restore(bool refresh);
+
+private:
+    void Refresh();
+
+    CInstance* m_instance;
+    std::uint32_t m_color;  // 0x00RRGGBB
+    std::uint8_t m_alpha;
+    CRenderBitmap* m_bitmap = nullptr;
+    std::vector<std::uint8_t> m_savedAlpha;
+    bool m_previewed = false;
+    std::unique_ptr<CImageElement> m_holder;
+    CImageElement* m_image = nullptr;
+};

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "Tessel/model/edit_commands/document_edit.h"
 #include "Tessel/model/edit_commands/edit_support.h"
+#include "Tessel/model/elements/image_element.h"
+#include "Tessel/swf/reader/bitmap_decoding.h"
+#include "Tessel/swf/render/render_paint.h"
+#include "support/external_tools.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/text_element.h"
@@ -88,6 +95,46 @@ TEST_F(ContentCommandsTest, TemplateShapeReplacementMovesEveryStateOnce) {
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(shared->GetElement(), oldShape);
     EXPECT_EQ(shared->GetFrame(1)->matrix.translateY, 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContentCommandsTest, TransparencyChangesOnlyTheChosenColoursAlpha) {
+    // 2 x 2: red, green / red, blue, all opaque.
+    const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255};
+    ByteVector png;
+    ASSERT_TRUE(EncodePngRgba(png, rgba.data(), rgba.size(), 2, 2));
+    auto* image = new CImageElement;
+    auto bytes = std::make_unique<std::uint8_t[]>(png.size());
+    std::copy(png.begin(), png.end(), bytes.get());
+    image->SetImageData(std::move(bytes), static_cast<std::int32_t>(png.size()), CImageElement::kFormatPng);
+    BuildElementOutline(nullptr, image);
+    Symbols().AddRef(image);
+    CShapeElement* shape = CreateImageShape(image, true, false).release();
+    Symbols().AddRef(shape);
+    AddInstance(shape, 0, "picture");
+    RefreshCurrentScene(false);
+
+    ASSERT_NE(image->displayObject, nullptr);
+    ASSERT_TRUE(static_cast<CRenderBitmap*>(image->displayObject)->HasBits());
+    ASSERT_TRUE(GetElementOutline(shape).IsValid());
+    // Red as the colour button gives it: 0x00BBGGRR.
+    CheckUndoRedo(std::make_unique<CSetImageTransparencyCommand>(Scene().instances[0].get(), 0x0000FF, 0x40));
+    const auto path = Folder() / "transparent.png";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image->GetData()), image->dataLength);
+    }
+    const auto result = test_support::RunCommand(
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; i = Image.open(sys.argv[1]); "
+        "print(i.mode, i.size, list(i.getdata()))\" " + test_support::ShellQuote(path) + " 2>&1");
+    if (result.output.find("No module named") != std::string::npos) TESSEL_MISSING_TOOL("python3-pil");
+    EXPECT_EQ(result.output,
+              "RGBA (2, 2) [(255, 0, 0, 64), (0, 255, 0, 255), (255, 0, 0, 64), (0, 0, 255, 255)]\n");
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(std::vector<std::uint8_t>(image->GetData(), image->GetData() + image->dataLength), png);
 }
 
 }  // namespace
