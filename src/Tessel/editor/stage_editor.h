@@ -10,6 +10,7 @@
 
 #include "Tessel/editor/stage_model.h"
 #include "Tessel/editor/stage_object_list.h"
+#include "Tessel/model/commands/command_manager.h"
 
 // A stage tool as the selection operations see it.
 class CTool {
@@ -46,6 +47,8 @@ struct CStageEditorState {
     CTool* currentTool = nullptr;  // not owned
     CStagePos currentObject;
     void* activePath = nullptr;  // not owned
+    // The document's undo history: a new, empty one with every state.
+    CCommandManager commandManager;
 };
 
 class CStageEditor {
@@ -87,8 +90,13 @@ public:
     // the tree or not visible drop out, and there is no primary.
     void OrderByDepth(CStageObjectList& list) const;
     static bool CanToolActOn(const CTool* tool, CStagePos pos);
-    // Repaints the whole visible stage (no window yet: nothing).
+    CCommandManager& GetCommandManager() const { return m_state->commandManager; }
+    // Repaints the whole visible stage or a rectangle of it, collected while
+    // an update lock is held; RepaintNow draws what is pending (no window
+    // yet: nothing).
     void RepaintAll() {}
+    void RepaintRect(const CTwipsRect&) {}
+    void RepaintNow() {}
 
     // Whether a stage object's document object is shown; every owner is
     // visible while none is installed.

@@ -52,23 +52,22 @@ CStageObjectListBase& CStageObjectListBase::operator=(const CStageObjectListBase
 void CStageObjectListBase::CopyFrom(const CStageObjectListBase& other) {
     for (auto* n = other.nodes.Sentinel()->next; n != other.nodes.Sentinel(); n = n->next) {
         auto* copy = nodes.Append(n->pos);
+        index[n->pos.Get()] = copy;
         ++count;
         if (n == other.primary) primary = copy;
     }
 }
 
 CStagePosNodeList::Node* CStageObjectListBase::Find(CStagePos pos) const {
-    for (auto* n = nodes.Sentinel()->next; n != nodes.Sentinel(); n = n->next) {
-        if (n->pos == pos) return n;
-    }
-    return nullptr;
+    auto it = index.find(pos.Get());
+    return it == index.end() ? nullptr : it->second;
 }
 
 bool CStageObjectListBase::Contains(CStagePos pos) const { return Find(pos) != nullptr; }
 
 bool CStageObjectListBase::Add(CStagePos pos) {
     if (Find(pos)) return false;
-    nodes.Append(pos);
+    index[pos.Get()] = nodes.Append(pos);
     ++count;
     return true;
 }
@@ -77,6 +76,7 @@ bool CStageObjectListBase::Remove(CStagePos pos) {
     auto* n = Find(pos);
     if (!n) return false;
     if (n == primary) primary = nodes.Sentinel();
+    index.erase(pos.Get());
     nodes.Erase(n);
     --count;
     return true;
@@ -84,6 +84,7 @@ bool CStageObjectListBase::Remove(CStagePos pos) {
 
 void CStageObjectListBase::Clear() {
     nodes.FreeNodes();
+    index.clear();
     count = 0;
     primary = nodes.Sentinel();
 }
@@ -96,6 +97,7 @@ void CStageObjectListBase::SetPrimary(CStagePos pos) {
     auto* n = Find(pos);
     if (!n) {
         n = nodes.Append(pos);
+        index[pos.Get()] = n;
         ++count;
     }
     primary = n;

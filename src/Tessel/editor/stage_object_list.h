@@ -3,6 +3,7 @@
 // selection and every temporary set of objects), and a list of matrices
 // that commands keep old transforms in.
 #include <cstdint>
+#include <unordered_map>
 
 #include "Tessel/editor/stage_model.h"
 #include "Tessel/model/geometry/affine_matrix.h"
@@ -87,6 +88,8 @@ private:
     void CopyFrom(const CStageObjectListBase& other);
 
     CStagePosNodeList nodes;
+    // The node of each listed position, so that lookups do not walk the list.
+    std::unordered_map<void*, CStagePosNodeList::Node*> index;
     int32_t count = 0;
     CStagePosNodeList::Node* primary = nodes.Sentinel();
 };

@@ -226,9 +226,13 @@ std::string MakeCopySceneName(const CSceneBase& scene, const CMovie& movie) {
 }
 
 std::string MakePastedInstanceName(const std::string& name, const CSceneBase& scene) {
+    return MakePastedInstanceName(name, [&](const std::string& candidate) { return scene.HasInstanceNamed(candidate); });
+}
+
+std::string MakePastedInstanceName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
     if (name.empty()) return name;
     const std::string base = "CopyOf_" + name;
     std::string candidate = base;
-    for (int n = 1; scene.HasInstanceNamed(candidate); ++n) candidate = base + "_" + std::to_string(n);
+    for (int n = 1; taken(candidate); ++n) candidate = base + "_" + std::to_string(n);
     return candidate;
 }

@@ -10,6 +10,7 @@
 // id (three u32) and record (character id 1), then the scene sound record.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,3 +51,5 @@ std::string MakeCopySceneName(const CSceneBase& scene, const CMovie& movie);
 // "CopyOf_<name>", or "CopyOf_<name>_<n>" with the first n from 1 that the
 // scene does not use.
 std::string MakePastedInstanceName(const std::string& name, const CSceneBase& scene);
+// The same with the test of whether a name is in use.
+std::string MakePastedInstanceName(const std::string& name, const std::function<bool(const std::string&)>& taken);

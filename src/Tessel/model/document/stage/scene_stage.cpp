@@ -3,6 +3,7 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/conversions.h"
+#include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/progress.h"
@@ -167,6 +168,7 @@ void UpdateInstanceStage(CInstance* instance) {
 
 void CreateDocumentStage() {
     GetStageEditor().CreateState();
+    if (CTesselDoc* doc = GetDocument()) doc->SetCommandManager(&GetStageEditor().GetCommandManager());
     RebuildSceneStage(false);
 }
 
@@ -183,6 +185,7 @@ void ReleaseDocumentStage() {
     ClearStageSelection();
     // Instances forget their stage objects before these go.
     ClearSceneStage(false);
+    if (CTesselDoc* doc = GetDocument()) doc->SetCommandManager(nullptr);
     editor.DestroyState();
 }
 

@@ -1,15 +1,13 @@
 #include "Tessel/model/document/stage/selection_guards.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/document/instance.h"
 
 namespace {
 
-bool Contains(const std::vector<CInstance*>& list, const CInstance* instance) {
-    return std::find(list.begin(), list.end(), instance) != list.end();
-}
 
 bool IsSelectable(const CInstance* instance) { return instance && instance->locked == 0; }
 
@@ -50,11 +48,12 @@ CNewInstanceSelector::~CNewInstanceSelector() {
     CStageEditor& editor = GetStageEditor();
     if (!m_active || !editor.HasState()) return;
     CStageObjectList list;
+    const std::unordered_set<CInstance*> recorded(m_instances.begin(), m_instances.end());
     CStageRoot* root = editor.GetRoot();
     for (CStagePos layer = root->GetLayersBegin(); layer != root->GetLayersEnd(); ++layer) {
         for (CStagePos object = layer.GetChildrenBegin(); object != layer.GetChildrenEnd(); ++object) {
             auto* instance = static_cast<CInstance*>(object.GetOwner());
-            if (!instance || Contains(m_instances, instance) || !IsSelectable(instance)) continue;
+            if (!instance || recorded.count(instance) || !IsSelectable(instance)) continue;
             list.Add(object);
         }
     }

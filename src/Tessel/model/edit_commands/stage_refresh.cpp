@@ -1,0 +1,66 @@
+#include "Tessel/model/edit_commands/stage_refresh.h"
+
+#include "Tessel/editor/outline_geometry.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/commands/update_lock.h"
+#include "Tessel/model/document/progress.h"
+#include "Tessel/model/document/stage/scene_stage.h"
+#include "Tessel/model/document/stage/selection_guards.h"
+
+void RefreshStageObject(const CStagePos* pos, bool notify) {
+    if (!pos || !pos->IsValid()) return;
+    CTwipsRect bounds;
+    pos->GetBounds(bounds);
+    CAffineMatrix matrix;
+    pos->GetMatrix(matrix);
+    CTwipsRect area;
+    TransformRect(area, bounds, matrix);
+    CStageEditor& editor = GetStageEditor();
+    editor.RepaintRect(area);
+    editor.RepaintNow();
+    if (notify) FireNamedSignal("ModifyCurrentScene2", 0);
+}
+
+void RefreshAllStageObjects() {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return;
+    CUpdateLock lock;
+    CStageRoot* root = editor.GetRoot();
+    for (CStagePos layer = root->GetLayersBegin(); layer != root->GetLayersEnd(); ++layer)
+        for (CStagePos object = layer.GetChildrenBegin(); object != layer.GetChildrenEnd(); ++object)
+            RefreshStageObject(&object, true);
+}
+
+void RepaintStage() {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return;
+    editor.RepaintAll();
+    editor.RepaintNow();
+}
+
+namespace {
+
+int g_batchDepth = 0;
+bool g_refreshPending = false;
+
+}  // namespace
+
+void RefreshSceneAndRepaint() {
+    if (g_batchDepth > 0) {
+        g_refreshPending = true;
+        return;
+    }
+    RefreshCurrentScene(true);
+    RepaintStage();
+}
+
+CSceneRefreshBatch::CSceneRefreshBatch() { ++g_batchDepth; }
+
+CSceneRefreshBatch::~CSceneRefreshBatch() {
+    if (--g_batchDepth > 0 || !g_refreshPending) return;
+    g_refreshPending = false;
+    CSelectionKeeper keeper;
+    RefreshSceneAndRepaint();
+}
+
+bool CSceneRefreshBatch::IsActive() { return g_batchDepth > 0; }

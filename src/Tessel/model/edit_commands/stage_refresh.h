@@ -1,0 +1,31 @@
+#pragma once
+// Repaints of single stage objects after a command changed them, and the
+// common end of commands that change the current scene.
+
+class CStagePos;
+
+// Repaints the object's area and, with notify, fires "ModifyCurrentScene2"
+// with 0; nothing for a position that names no object.
+void RefreshStageObject(const CStagePos* pos, bool notify);
+// RefreshStageObject (notifying) for every object of every layer of the
+// displayed scene, with repainting held off until the end.
+void RefreshAllStageObjects();
+
+// RefreshCurrentScene with notification, then RepaintAll and RepaintNow; while
+// a CSceneRefreshBatch lives, only noted and done once at its end.
+void RefreshSceneAndRepaint();
+
+// Holds scene refreshes back while it lives, so that a command of many steps
+// rebuilds the stage once: the outermost batch refreshes at its end when a
+// refresh was asked for, keeping the selected instances selected. Selection
+// guards of the steps inside are left to the batch's owner.
+class CSceneRefreshBatch {
+public:
+    CSceneRefreshBatch();
+    ~CSceneRefreshBatch();
+    CSceneRefreshBatch(const CSceneRefreshBatch&) = delete;
+    CSceneRefreshBatch& operator=(const CSceneRefreshBatch&) = delete;
+    static bool IsActive();
+};
+// RepaintAll and RepaintNow of the stage editor, when it has a state.
+void RepaintStage();

@@ -1,0 +1,292 @@
+#include "Tessel/model/edit_commands/document_edit.h"
+
+#include <gtest/gtest.h>
+
+#include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/clipboard_transport.h"
+#include "Tessel/model/edit_commands/edit_support.h"
+#include "Tessel/model/edit_commands/instance_commands.h"
+#include "Tessel/model/elements/image_element.h"
+#include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/sound_element.h"
+#include "Tessel/model/elements/sound_info.h"
+#include "platform/string_table.h"
+
+namespace {
+
+using edit_test::EditTest;
+
+class FakeClipboard : public IClipboardTransport {
+public:
+    std::map<std::string, std::vector<std::uint8_t>> data;
+    bool RegisterFormat(const std::string&, std::string&) override { return true; }
+    bool IsFormatAvailable(const std::string& name) override { return data.count(name) != 0; }
+    bool GetData(const std::string& name, std::vector<std::uint8_t>& out) override {
+        auto it = data.find(name);
+        if (it == data.end()) return false;
+        out = it->second;
+        return true;
+    }
+    bool SetData(const std::string& name, std::vector<std::uint8_t> block) override {
+        data.clear();
+        data[name] = std::move(block);
+        return true;
+    }
+};
+
+class RecordingSink : public IMessageSink {
+public:
+    std::vector<std::string> messages;
+    void ShowMessage(const std::string& text, MessageBoxType) override { messages.push_back(text); }
+};
+
+class DocumentEditTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        SetClipboardTransport(&clipboard);
+        SetMessageSink(&sink);
+    }
+    void TearDown() override {
+        SetClipboardTransport(nullptr);
+        SetMessageSink(nullptr);
+        EditTest::TearDown();
+    }
+    static bool Enabled(int id) { return GetDocumentEditHandlers().at(id).enabled(); }
+    static void Run(int id) { GetDocumentEditHandlers().at(id).handler(); }
+
+    // A packed 2 x 2 bitmap: the 40-byte header and what follows it.
+    static ClipboardBlock Dib(std::uint32_t headerSize, std::uint16_t bits, std::uint32_t compression,
+                              std::uint32_t colorsUsed, std::size_t extra) {
+        ClipboardBlock dib(40 + extra, 0);
+        auto put32 = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) dib[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        };
+        put32(0, headerSize);
+        put32(4, 2);
+        put32(8, 2);
+        dib[12] = 1;
+        dib[14] = static_cast<std::uint8_t>(bits);
+        put32(16, compression);
+        put32(32, colorsUsed);
+        for (std::size_t i = 40; i < dib.size(); ++i) dib[i] = static_cast<std::uint8_t>(i * 37);
+        return dib;
+    }
+    static std::uint32_t PixelOffset(const ClipboardBlock& file) {
+        return file[10] | file[11] << 8 | file[12] << 16 | std::uint32_t(file[13]) << 24;
+    }
+
+    FakeClipboard clipboard;
+    RecordingSink sink;
+};
+
+TEST_F(DocumentEditTest, UpdateRulesFollowTheSelectionAndTheHistory) {
+    using namespace EditCommandId;
+    EXPECT_FALSE(Enabled(kUndo));
+    EXPECT_FALSE(Enabled(kRedo));
+    Run(kUndo);  // an empty history: nothing happens
+    EXPECT_TRUE(windows.Take().empty());
+
+    std::vector<CInstance*> v = AddInstances({"A", "B", "C"});
+    EXPECT_FALSE(Enabled(kLock));
+    EXPECT_FALSE(Enabled(kUnlock));
+    EXPECT_FALSE(Enabled(kBringToFront));
+    Select({v[2]});
+    // The topmost cannot come forward; it can go back.
+    EXPECT_FALSE(Enabled(kBringToFront));
+    EXPECT_TRUE(Enabled(kSendToBack));
+    EXPECT_FALSE(Enabled(kGroup));
+    EXPECT_FALSE(Enabled(kUnlock));
+    Select({v[0], v[1]});
+    EXPECT_TRUE(Enabled(kGroup));
+    v[1]->locked = 1;
+    EXPECT_FALSE(Enabled(kGroup));
+    EXPECT_FALSE(Enabled(kBringForward));
+    EXPECT_TRUE(Enabled(kLock));
+    EXPECT_TRUE(Enabled(kUnlock));
+    Run(kUnlock);
+    EXPECT_EQ(v[1]->locked, 0);
+    EXPECT_TRUE(Enabled(kUndo));
+    Run(kUndo);
+    EXPECT_EQ(v[1]->locked, 1);
+    EXPECT_EQ(windows.Take(), (std::vector<std::string>{"InvalidateTimeline", "CommitFocusedEdit", "DeactivateTool",
+                                                        "InvalidateTimeline", "UpdateToolbarTips"}));
+    v[1]->locked = 0;
+
+    // A component among the selection cannot be grouped.
+    auto* component = new CComponentElement;
+    Symbols().AddRef(component);
+    CInstance* c = AddInstance(component, 0, "component");
+    RefreshCurrentScene(false);
+    Select({v[0], c});
+    EXPECT_FALSE(Enabled(kGroup));
+
+    Select({v[0], v[1]});
+    Run(kGroup);
+    EXPECT_EQ(Scene().instances.size(), 3u);
+    EXPECT_TRUE(Enabled(kBreakApart));
+    EXPECT_TRUE(Enabled(kUngroup));
+    Run(kUngroup);
+    // The members come back as unnamed instances on top.
+    EXPECT_EQ(Order(), "C,component,,");
+    EXPECT_EQ(Scene().instances[2]->element, v[0]->element);
+}
+
+TEST_F(DocumentEditTest, CopyAndPasteOnTheCanvasNameTheCopiesAndUndoAsOneStep) {
+    windows.focus = FocusedWindow::kCanvas;
+    std::vector<CInstance*> v = AddInstances({"a", "CopyOf_a", "CopyOf_a_1", ""});
+    EXPECT_FALSE(CanEditClipboard(kClipboardCopy));
+    EXPECT_FALSE(CanEditClipboard(kClipboardPaste));
+    Select({v[0], v[3]});
+    ASSERT_TRUE(CanEditClipboard(kClipboardCopy));
+    Run(EditCommandId::kCopy);
+    ASSERT_TRUE(clipboard.IsFormatAvailable(kClipboardFormatInstance));
+    ASSERT_TRUE(Enabled(EditCommandId::kPaste));
+
+    const edit_test::Streams before = Snapshot();
+    Run(EditCommandId::kPaste);
+    EXPECT_EQ(Order(), "a,CopyOf_a,CopyOf_a_1,,,CopyOf_a_2");
+    EXPECT_EQ(Selected().size(), 2u);
+    EXPECT_TRUE(sink.messages.empty());
+    const edit_test::Streams after = Snapshot();
+    ASSERT_EQ(Manager().GetHistory().size(), 1u);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_TRUE(Manager().Redo());
+    EXPECT_EQ(Snapshot(), after);
+
+    // Cut: copied, then deleted as one step.
+    Select({v[1]});
+    Run(EditCommandId::kCut);
+    EXPECT_EQ(Order(), "a,CopyOf_a_1,,,CopyOf_a_2");
+    Run(EditCommandId::kDelete);
+    EXPECT_TRUE(GetStageEditor().GetSelection().IsEmpty());
+
+    // Damaged data changes nothing and says so.
+    clipboard.data[kClipboardFormatInstance] = {1, 2, 3};
+    const edit_test::Streams intact = Snapshot();
+    Run(EditCommandId::kPaste);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{LoadStringId(459)});
+    EXPECT_EQ(Snapshot(), intact);
+}
+
+TEST_F(DocumentEditTest, ScenesPasteAsNamedCopiesAndCutDeletesInOneStep) {
+    windows.focus = FocusedWindow::kSceneList;
+    Movie().scenes[0]->name = "Intro";
+    AddInstances({"a"});
+    auto copy = std::make_unique<CScene>(&Movie());
+    copy->name = "Copy of Intro";
+    Movie().scenes.push_back(std::move(copy));
+    ASSERT_TRUE(CopyFromFocusedWindow());
+    ASSERT_TRUE(CanEditClipboard(kClipboardPaste));
+    PasteToFocusedWindow();
+    ASSERT_EQ(Movie().scenes.size(), 3u);
+    EXPECT_EQ(Movie().scenes[2]->name, "Copy of Intro 1");
+    EXPECT_EQ(Movie().currentScene, Movie().scenes[2].get());
+    EXPECT_EQ(Movie().scenes[2]->instances.size(), 1u);
+    EXPECT_EQ(windows.Take().back(), "RefreshSceneList 1");
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Movie().scenes.size(), 2u);
+    EXPECT_EQ(Movie().currentScene->name, "Intro");
+
+    // Cut of the current scene: the neighbour becomes current, one undo step.
+    const std::size_t steps = Manager().GetHistory().size();
+    CutFromFocusedWindow();
+    EXPECT_EQ(Movie().scenes.size(), 1u);
+    EXPECT_EQ(Movie().currentScene->name, "Copy of Intro");
+    EXPECT_EQ(Manager().GetHistory().size(), steps);
+    // The only main scene is never deleted.
+    DeleteFromFocusedWindow();
+    EXPECT_EQ(Movie().scenes.size(), 1u);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Movie().currentScene->name, "Intro");
+    EXPECT_EQ(Movie().scenes.size(), 2u);
+}
+
+TEST_F(DocumentEditTest, BitmapFilesFromClipboardPicturesCheckTheirSizes) {
+    struct Case {
+        const char* name;
+        ClipboardBlock dib;
+        bool ok;
+        std::uint32_t offset;
+    };
+    const std::vector<Case> cases = {
+        {"too short", ClipboardBlock(39, 0), false, 0},
+        {"version 5 header", Dib(124, 24, 0, 0, 200), false, 0},
+        {"8 bits, colour table missing", Dib(40, 8, 0, 0, 100), false, 0},
+        {"colours used beyond the block", Dib(40, 8, 0, 0xFFFFFFFF, 100), false, 0},
+        {"8 bits, full table", Dib(40, 8, 0, 0, 1024 + 8), true, 54 + 1024},
+        {"4 bits, 3 colours", Dib(40, 4, 0, 3, 12 + 4), true, 54 + 12},
+        {"24 bits", Dib(40, 24, 0, 0, 16), true, 54},
+        {"bit fields count their masks", Dib(40, 32, 3, 0, 12 + 16), true, 54 + 12},
+        {"bit fields without masks", Dib(40, 32, 3, 0, 8), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipboardBlock file;
+        ASSERT_EQ(MakeBitmapFileFromDib(c.dib, file), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(file[0], 'B');
+        EXPECT_EQ(file[1], 'M');
+        EXPECT_EQ(file.size(), c.dib.size() + 14);
+        EXPECT_EQ(PixelOffset(file), c.offset);
+    }
+}
+
+TEST_F(DocumentEditTest, APictureOnTheClipboardIsPastedAsAnImageBeforeInstances) {
+    windows.focus = FocusedWindow::kCanvas;
+    std::vector<CInstance*> v = AddInstances({"a"});
+    Select({v[0]});
+    ASSERT_TRUE(CopySelectionToClipboard());
+    clipboard.data[kClipboardFormatDib] = Dib(40, 24, 0, 0, 16);
+    PasteToFocusedWindow();
+    ASSERT_TRUE(sink.messages.empty()) << sink.messages.front();
+    ASSERT_EQ(Scene().instances.size(), 2u);
+    CElement* shape = Scene().instances.back()->element;
+    EXPECT_EQ(shape->typeCode, ElementType::kShape);
+    EXPECT_EQ(Scene().instances.back()->matrix.translateX, 550 / 2 * 20);
+    // The image and its shape entered the library; undo takes both out.
+    std::size_t images = 0;
+    for (const auto& [element, count] : Symbols().GetCounts()) images += element->typeCode == ElementType::kImage;
+    EXPECT_EQ(images, 1u);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Scene().instances.size(), 1u);
+    EXPECT_EQ(Symbols().GetCounts().size(), 1u);
+
+    clipboard.data[kClipboardFormatDib] = Dib(124, 24, 0, 0, 200);
+    PasteDibAsImage();
+    EXPECT_EQ(sink.messages, std::vector<std::string>{LoadStringId(175)});
+    EXPECT_EQ(Scene().instances.size(), 1u);
+}
+
+TEST_F(DocumentEditTest, TimelineSoundsCopyAndPasteThroughTheSoundFormat) {
+    windows.focus = FocusedWindow::kTimeline;
+    auto* element = new CSoundElement;
+    Symbols().AddRef(element);
+    auto sound = std::make_unique<CSceneSound>();
+    sound->name = "beep";
+    sound->soundInfo->sound = element;
+    windows.timelineSound = sound.get();
+    Scene().sounds.push_back(std::move(sound));
+    EXPECT_FALSE(CanEditClipboard(kClipboardCopy));
+    windows.timelineKind = TimelineSelectionKind::kSceneSound;
+    ASSERT_TRUE(CopyFromFocusedWindow());
+    ASSERT_TRUE(CanEditClipboard(kClipboardPaste));
+    const edit_test::Streams before = Snapshot();
+    PasteToFocusedWindow();
+    ASSERT_TRUE(sink.messages.empty());
+    ASSERT_EQ(Scene().sounds.size(), 2u);
+    EXPECT_EQ(Scene().sounds[1]->name, "beep");
+    // The document's own sound element is reused.
+    EXPECT_EQ(Scene().sounds[1]->soundInfo->sound, element);
+    EXPECT_EQ(Symbols().GetCounts().size(), 1u);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Snapshot(), before);
+    // Without the effect commands an effect cannot be pasted.
+    windows.timelineKind = TimelineSelectionKind::kInstanceRow;
+    clipboard.data = {{kClipboardFormatEffect, {0}}};
+    PasteToFocusedWindow();
+    EXPECT_EQ(sink.messages, std::vector<std::string>{LoadStringId(459)});
+}
+
+}  // namespace
