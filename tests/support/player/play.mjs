@@ -77,7 +77,16 @@ window.loadMovie = (url, width, height) => new Promise((done) => {
   window.player = player;
   player.ruffle().load({ url }).then(() => done(null), (e) => done(String(e)));
 });
-window.pauseMovie = () => { if (window.player) window.player.ruffle().pause(); };
+// Pauses through the player element (its API object has no pause) and hides
+// the play button that a pause shows over the stage, so that the picture is
+// the movie's alone.
+window.pauseMovie = () => {
+  const player = window.player;
+  if (!player) return;
+  player.pause();
+  const button = player.shadowRoot && player.shadowRoot.getElementById("play-button");
+  if (button) button.style.display = "none";
+};
 </script></body></html>`;
 
 let current = null;
