@@ -15,6 +15,7 @@ packages=(
   libmp3lame-dev libsndfile1-dev libpcre2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   libpugixml-dev libgsf-1-dev
+  libdeflate-dev
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
   # independent readers used by the tests
   python3 python3-olefile python3-pil ffmpeg librsvg2-bin chromium

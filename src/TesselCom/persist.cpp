@@ -420,7 +420,7 @@ HRESULT Reader::Value(VARIANT* out) {
         }
         if (dims > kMaxArrayDims) return E_FAIL;
         SAFEARRAYBOUND bounds[kMaxArrayDims];
-        std::uint64_t total = 1;
+        bool empty = false;
         for (UINT d = 0; d < dims; ++d) {
             std::uint32_t count = 0;
             std::int32_t lower = 0;
@@ -429,7 +429,13 @@ HRESULT Reader::Value(VARIANT* out) {
             if (FAILED(hr)) return hr;
             bounds[d].cElements = count;
             bounds[d].lLbound = lower;
-            total *= count;
+            empty = empty || count == 0;
+        }
+        // The element count once all bounds are read: a dimension of 0 empties
+        // the array, whatever the others claim.
+        std::uint64_t total = empty ? 0 : 1;
+        for (UINT d = 0; d < dims && total != 0; ++d) {
+            total *= bounds[d].cElements;
             if (total > left_) return E_FAIL;
         }
         // The data must be in the stream before the array is made.

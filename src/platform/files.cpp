@@ -134,6 +134,25 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+int CheckFileWritable(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return EISDIR;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return errno;
+        ::close(fd);
+        // A device or pipe cannot take a rename; nothing is written to it.
+        return S_ISREG(info.st_mode) ? 0 : EINVAL;
+    }
+    if (errno != ENOENT) return errno;
+    std::string folder = GetPathDirectory(path);
+    if (folder.empty()) folder = ".";
+    if (::stat(folder.c_str(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+    return 0;
+}
+
 bool MoveFileIntoPlace(const std::string& written, const std::string& target, int attempts) {
     struct stat info;
     if (::stat(target.c_str(), &info) == 0) {

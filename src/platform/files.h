@@ -44,6 +44,13 @@ bool CreateDirectoryPath(std::string_view path);
 // taken from scripts written on other systems are checked as well.
 bool IsReservedDeviceName(std::string_view path);
 
+// Why the file cannot be written over, as an errno value; 0 when it can.
+// An existing target must be a regular file that this process may open for
+// writing (it is opened, never truncated): EISDIR for a folder, EINVAL for a
+// device or pipe, else the open's error. A new target needs an existing
+// folder that this process may create files in (ENOENT, ENOTDIR, EACCES).
+int CheckFileWritable(const std::string& path);
+
 // Renames a finished file over the target (both in one folder, so the
 // target is replaced at once and never deleted first). The file takes the
 // permissions of the file it replaces, or those of a new file under the

@@ -1,4 +1,6 @@
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <unistd.h>
 
@@ -444,6 +446,32 @@ TEST_F(Persist, DamagedRecordsFailWithoutChangingTheObject) {
                                       0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     auto parameters = Create<ITSL_PersistStream>(CLSID_TSL_Parameters);
     EXPECT_EQ(parameters->Load(StreamOf(huge).Get(), nullptr), E_FAIL);
+}
+
+// A parameter set holding a path, a matrix and an array, as fuzzing found
+// it (fuzz/corpus/fuzz_tesselcom): either the load fails and leaves the
+// stream and the set as they were, or the set saves to a record that loads
+// back to the same bytes. Its array has no elements (one dimension is 0)
+// while the dimensions before that one claim more than the record holds.
+TEST_F(Persist, ParameterSetWithAPathAMatrixAndAnArrayKeepsItsPromises) {
+    std::ifstream in(std::string(TESSEL_FUZZ_CORPUS) + "/fuzz_tesselcom/parameters_path_matrix_array",
+                     std::ios::binary);
+    const std::vector<std::uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(input.size(), 1u);
+    auto parameters = Create<ITSL_PersistStream>(CLSID_TSL_Parameters);
+    const auto fresh = Bytes(parameters.Get());
+    auto stream = StreamOf(std::vector<std::uint8_t>(input.begin() + 1, input.end()));
+    if (FAILED(parameters->Load(stream.Get(), nullptr))) {
+        EXPECT_EQ(Position(stream.Get()), 0u);
+        EXPECT_EQ(Bytes(parameters.Get()), fresh);
+        return;
+    }
+    const auto first = Bytes(parameters.Get());
+    auto again = Create<ITSL_PersistStream>(CLSID_TSL_Parameters);
+    auto copy = StreamOf(first);
+    ASSERT_EQ(again->Load(copy.Get(), nullptr), S_OK);
+    EXPECT_EQ(Position(copy.Get()), first.size());
+    EXPECT_EQ(Bytes(again.Get()), first);
 }
 
 // A parameter set holding a set under "N", `depth` sets in all.

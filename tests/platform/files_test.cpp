@@ -6,6 +6,8 @@
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 #include "platform/folders.h"
@@ -197,6 +199,52 @@ TEST(MoveFileIntoPlace, AFailedMoveRemovesTheNewFileAndLeavesTheTarget) {
     EXPECT_NE(errno, 0);
     EXPECT_FALSE(fs::exists(written));
     EXPECT_TRUE(fs::is_directory(target));
+}
+
+TEST(CheckFileWritable, GivesTheReasonATargetCannotBeWrittenOver) {
+    ScratchFolder folder;
+    std::ofstream(folder / "plain") << "x";
+    fs::create_directory(folder / "sub");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {folder / "sub", EISDIR},
+        {folder / "missing/new.swf", ENOENT},
+        {folder / "plain/new.swf", ENOTDIR},
+        {folder / "pipe", ENXIO},  // no reader: the open is refused
+        {folder / "plain", 0},
+        {folder / "new.swf", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckFileWritable(c.path), c.error) << c.path;
+}
+
+// A read-only file in a folder the user may write: the rename of a saved
+// file would replace it, the check refuses it. Root may write any file, so
+// under root the check runs in a child process under another user id.
+TEST(CheckFileWritable, RefusesAReadOnlyFileToAUserWhoMayNotWriteIt) {
+    ScratchFolder folder;
+    ASSERT_EQ(::chmod(folder.path.c_str(), 0777), 0);
+    const std::string locked = folder / "locked.swf";
+    std::ofstream(locked) << "x";
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(CheckFileWritable(locked), EACCES);
+        return;
+    }
+    EXPECT_EQ(CheckFileWritable(locked), 0);  // root may
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(255);
+        ::_exit(CheckFileWritable(locked));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EACCES);
 }
 
 TEST(ReservedDeviceName, MatchesTheFourNamesWithoutExtensionInAnyCase) {

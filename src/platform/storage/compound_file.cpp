@@ -195,10 +195,63 @@ HRESULT ReadChildren(GsfInfile* dir, Node& node, int depth, ReadBudget& budget) 
     return S_OK;
 }
 
+std::uint32_t ReadU32At(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
+           std::uint32_t(bytes[at + 3]) << 24;
+}
+
+// True when every sector that the header and the allocation table use lies
+// inside the file. libgsf asserts (and prints) on a sector past the end of a
+// truncated file before it fails, so such a file is refused here first.
+bool SectorsFitTheFile(std::span<const std::uint8_t> bytes) {
+    constexpr std::uint32_t kLastRegular = 0xFFFFFFFA;  // higher values mark free or special sectors
+    constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+    constexpr std::uint32_t kFree = 0xFFFFFFFF;
+    constexpr std::size_t kHeaderEntries = 109;
+    const unsigned shift = unsigned(bytes[30]) | unsigned(bytes[31]) << 8;
+    if (shift != 9 && shift != 12) return false;
+    const std::size_t sectorSize = std::size_t{1} << shift;
+    if (bytes.size() < sectorSize) return false;
+    const std::size_t sectors = (bytes.size() - sectorSize) / sectorSize;
+    auto inside = [&](std::uint32_t sector) { return sector < sectors; };
+    auto sectorAt = [&](std::uint32_t sector) { return bytes.subspan((std::size_t(sector) + 1) * sectorSize, sectorSize); };
+
+    // The allocation table's own sectors: from the header, then the chain of
+    // extension sectors, each ending in the next one's number.
+    const std::uint32_t fatCount = ReadU32At(bytes, 44);
+    if (fatCount > sectors) return false;
+    std::vector<std::uint32_t> fat;
+    for (std::size_t i = 0; i < kHeaderEntries && fat.size() < fatCount; ++i) fat.push_back(ReadU32At(bytes, 76 + 4 * i));
+    std::uint32_t extension = ReadU32At(bytes, 68);
+    std::uint32_t extensionCount = ReadU32At(bytes, 72);
+    const std::size_t perSector = sectorSize / 4;
+    while (fat.size() < fatCount) {
+        if (extensionCount-- == 0 || !inside(extension)) return false;
+        const auto sector = sectorAt(extension);
+        for (std::size_t i = 0; i + 1 < perSector && fat.size() < fatCount; ++i) fat.push_back(ReadU32At(sector, 4 * i));
+        extension = ReadU32At(sector, 4 * (perSector - 1));
+    }
+    // Every used entry, and every sector it chains to, lies in the file.
+    for (std::size_t f = 0; f < fat.size(); ++f) {
+        if (!inside(fat[f])) return false;
+        const auto sector = sectorAt(fat[f]);
+        for (std::size_t i = 0; i < perSector; ++i) {
+            const std::uint32_t next = ReadU32At(sector, 4 * i);
+            if (next == kFree) continue;
+            if (f * perSector + i >= sectors) return false;
+            if (next <= kLastRegular && !inside(next)) return false;
+        }
+    }
+    const std::uint32_t directory = ReadU32At(bytes, 48);
+    const std::uint32_t miniFat = ReadU32At(bytes, 60);
+    return inside(directory) && (miniFat == kEndOfChain || miniFat == kFree || inside(miniFat));
+}
+
 HRESULT ReadCompoundBytes(std::span<const std::uint8_t> bytes, std::shared_ptr<Node>* root) {
     if (bytes.size() < 512 || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0)
         return STG_E_INVALIDHEADER;
     if (bytes.size() > kMaxFileBytes) return STG_E_DOCFILECORRUPT;
+    if (!SectorsFitTheFile(bytes)) return STG_E_DOCFILECORRUPT;
     InitGsf();
     GsfInput* input = gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE);
     if (!input) return E_OUTOFMEMORY;

@@ -244,6 +244,27 @@ TEST(CompoundFile, DamagedFilesFailCleanly) {
     EXPECT_EQ(ReadStream(root.Get(), u"Big"), s.big);
 }
 
+// A file cut short at any sector is refused before the library reads a
+// sector past its end, which would print an assertion on stderr.
+TEST(CompoundFile, TruncatedFilesAreRefusedQuietly) {
+    TempFolder temp;
+    Sample s;
+    WriteSample(temp / "whole.zvd", s);
+    std::ifstream in(temp / "whole.zvd", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 2048u);
+    for (std::size_t length : {std::size_t{512}, std::size_t{1024}, bytes.size() / 2, bytes.size() - 512,
+                               bytes.size() - 100}) {
+        const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
+        ComPtr<IStorage> root;
+        testing::internal::CaptureStderr();
+        const HRESULT hr = StgOpenStorageFromMemory(cut, root.Receive());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(hr, STG_E_DOCFILECORRUPT) << length;
+        EXPECT_EQ(printed, "") << length;
+    }
+}
+
 TEST(MemoryStream, ReadsWritesSeeksAndReportsShortTransfers) {
     ComPtr<IStream> stream;
     ASSERT_EQ(CreateMemoryStream(stream.Receive()), S_OK);

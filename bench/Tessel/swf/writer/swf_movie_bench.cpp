@@ -1,13 +1,15 @@
 // Writing a movie of 10,000 shapes: the writer's own work (tag objects, bit
-// writing, assembling the body) against zlib's compress2 of the same body at
-// the level the writer uses. The writer's part should cost no more than the
-// compression.
+// writing, assembling the body) against the deflate of the same body at the
+// level the writer uses, and that deflate (libdeflate, whole buffer) against
+// zlib's compress2 at level 9, which the writer used before: it should take
+// at most half the time for output no larger.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <vector>
 
+#include "Tessel/swf/writer/swf_media.h"
 #include "Tessel/swf/writer/swf_movie.h"
 #include "Tessel/swf/writer/swf_shape.h"
 
@@ -81,6 +83,20 @@ void BM_Compress2OfTheBody(benchmark::State& state) {
     state.counters["compressed_bytes"] = static_cast<double>(length);
 }
 BENCHMARK(BM_Compress2OfTheBody)->Unit(benchmark::kMillisecond);
+
+// What the writer uses: the whole-buffer deflate of the same body at the
+// level of CWS bodies.
+void BM_WriterDeflateOfTheBody(benchmark::State& state) {
+    const auto body = UncompressedBody();
+    std::vector<uint8_t> packed;
+    for (auto _ : state) {
+        SwfCompress(body.data(), body.size(), kSwfBodyDeflateLevel, packed);
+        benchmark::DoNotOptimize(packed.data());
+    }
+    state.counters["body_bytes"] = static_cast<double>(body.size());
+    state.counters["compressed_bytes"] = static_cast<double>(packed.size());
+}
+BENCHMARK(BM_WriterDeflateOfTheBody)->Unit(benchmark::kMillisecond);
 
 // The whole compressed save into memory, as an export does it.
 void BM_CompressedMovie(benchmark::State& state) {

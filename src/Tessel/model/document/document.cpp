@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -92,6 +93,27 @@ HRESULT ReadWordStream(IStorage* storage, const std::string& name, std::uint16_t
 }
 
 std::string SymbolStreamName(std::size_t number) { return "S" + std::to_string(number); }
+
+// The system's reason for a storage failure, as an errno value; 0 when the
+// failure has none (a value the document cannot store, for one).
+int StorageErrorReason(HRESULT hr) {
+    switch (hr) {
+        case STG_E_ACCESSDENIED: return EACCES;
+        case STG_E_FILENOTFOUND:
+        case STG_E_PATHNOTFOUND: return ENOENT;
+        case STG_E_MEDIUMFULL: return ENOSPC;
+        case STG_E_WRITEFAULT: return EIO;
+        case E_OUTOFMEMORY: return ENOMEM;
+        default: return 0;
+    }
+}
+
+// The failure message, which names the file, followed by the system's
+// reason when there is one.
+void ShowSaveFailure(std::string text, int error) {
+    if (error) text += "\r\n" + std::string(std::strerror(error));
+    ShowMessage(text, MessageBoxType::Error);
+}
 
 bool IsReadOnlyFile(const std::string& path) {
     struct stat info;
@@ -275,6 +297,12 @@ HRESULT CTesselDoc::SaveToStorage(IStorage* root) {
 bool CTesselDoc::OnSaveDocument(const std::string& path) {
     ProgressScope progress;
     CommitPendingEdits();
+    // A target this user may not write is kept as it is; the rename below
+    // would replace it regardless of its own permissions.
+    if (const int error = CheckFileWritable(path)) {
+        ShowSaveFailure(FormatStringId(kSaveMoveFailed, path), error);
+        return false;
+    }
     // The new file is written beside the target and renamed over it: a rename
     // within one folder replaces the target at once, and the target is never
     // deleted first, so a failure at any step leaves the previous file.
@@ -293,7 +321,7 @@ bool CTesselDoc::OnSaveDocument(const std::string& path) {
     }
     if (FAILED(hr)) {
         std::remove(target.c_str());
-        ShowMessage(LoadStringId(460), MessageBoxType::Error);
+        ShowSaveFailure(LoadStringId(460) + "\r\n" + path, StorageErrorReason(hr));
         return false;
     }
     // The reserved name was made private; the saved file takes the
@@ -301,7 +329,7 @@ bool CTesselDoc::OnSaveDocument(const std::string& path) {
     // failed move the previous file is untouched and the document stays
     // modified.
     if (!written.empty() && !MoveFileIntoPlace(written, path, kMoveAttempts)) {
-        ShowMessage(FormatStringId(kSaveMoveFailed, path), MessageBoxType::Error);
+        ShowSaveFailure(FormatStringId(kSaveMoveFailed, path), errno);
         return false;
     }
     SetModifiedFlag(false);

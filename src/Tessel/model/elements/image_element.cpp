@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <zlib.h>
 
+#include "platform/deflate.h"
 #include "platform/folders.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
@@ -306,10 +306,8 @@ bool CImageElement::EncodeJpegWithAlpha(std::vector<std::uint8_t>& jpeg, std::ve
     for (std::size_t y = 0; y < h; ++y)
         for (std::size_t x = 0; x < w; ++x)
             plane[y * w + x] = bits == 8 ? palette[4 * pixels[y * stride + x] + 3] : pixels[y * stride + 4 * x];
-    uLongf size = static_cast<uLongf>(plane.size() + plane.size() / 100 + 12);
-    ByteVector packed(size);
-    if (compress2(packed.data(), &size, plane.data(), static_cast<uLong>(plane.size()), 1) != Z_OK) return false;
-    packed.resize(size);
+    ByteVector packed;
+    if (!DeflateBuffer(plane.data(), plane.size(), 1, packed)) return false;
 
     // The writer reads palette entries as (skipped byte, red, green, blue).
     ByteVector table;

@@ -305,8 +305,11 @@ bool CMovieBuilder::CreateMovie(const std::filesystem::path& path, CTimeline& ti
         const auto& attributes = Keep({0x10, 0x00, 0x00, 0x00});
         movie->AddTag(std::make_unique<CSwfGenericTag>(kFileAttributes, std::int32_t(attributes.size()),
                                                        attributes.data(), false, 0));
+        // An SWF string: the text and its terminating NUL.
         const std::string text(metadata);
-        const auto& body = Keep(std::vector<std::uint8_t>(text.begin(), text.end()));
+        std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        const auto& body = Keep(std::move(bytes));
         movie->AddTag(std::make_unique<CSwfGenericTag>(kMetadata, std::int32_t(body.size()), body.data(), false, 0));
     }
     movie->AddTag(std::make_unique<CSwfSetBackgroundColorTag>(std::make_unique<CSwfColor>(
@@ -487,11 +490,14 @@ std::uint16_t CMovieBuilder::DefineImage(CSwfMovie& movie, CImageElement& image)
 }
 
 std::uint16_t CMovieBuilder::DefineShape(CSwfMovie& movie, CShapeElement& shape) {
-    const int version = shape.GetDefineShapeVersion();
+    int version = shape.GetDefineShapeVersion();
     if (version < 1 || version > 3) return 0;
     std::vector<CElement*> used;
     shape.CollectUsedElements(used);
     const bool usesOthers = !used.empty();
+    // The styles of a shape that uses other characters go in a record of new
+    // styles below, which DefineShape does not allow.
+    if (usesOthers) version = std::max(version, 2);
     DefineUsedImages(movie, shape);
     const bool alpha = version == 3;
     auto bounds = MakeRect(shape.bounds.left, shape.bounds.top, shape.bounds.right, shape.bounds.bottom);
@@ -887,6 +893,9 @@ bool CMovieBuilder::WriteTimeline(CSwfMovie& movie, CSwfDefineSpriteTag* sprite,
     const int frameCount = timeline.GetFrameCount();
     CSignal* progress = mainTimeline ? FindCreateMovie() : nullptr;
     for (int i = 0; i < frameCount; ++i) {
+        // A stream sound stops after the last frame of its key frame: it
+        // still plays in this frame's block.
+        std::vector<const CSoundInfo*> stopping;
         for (const auto& owned : entries.GetFrameEntries(i)) {
             const CFrameEntry& entry = *owned;
             if (entry.state) PlaceEntry(movie, target, entry);
@@ -894,11 +903,7 @@ bool CMovieBuilder::WriteTimeline(CSwfMovie& movie, CSwfDefineSpriteTag* sprite,
                 const int id = AddSoundInfo(*encoder, *entry.sound, i);
                 if (id >= 0) streamIds.emplace(entry.sound, id);
             }
-            if (entry.streamSoundStop && entry.sound && encoder) {
-                auto [from, to] = streamIds.equal_range(entry.sound);
-                for (auto it = from; it != to; ++it) encoder->RemoveSound(it->second);
-                streamIds.erase(from, to);
-            }
+            if (entry.streamSoundStop && entry.sound && encoder) stopping.push_back(entry.sound);
             if (entry.frameActions && entry.actions)
                 for (const CActionBlock& block : entry.actions->CurrentBlocks())
                     if (!block.code.empty())
@@ -913,8 +918,17 @@ bool CMovieBuilder::WriteTimeline(CSwfMovie& movie, CSwfDefineSpriteTag* sprite,
             if (entry.hasLabel)
                 target.Add(std::make_unique<CSwfFrameLabelTag>(MakeUtf8FromAnsi(entry.label)));
         }
-        if (encoder)
-            if (auto block = encoder->EncodeFrame()) target.Add(std::move(block));
+        if (encoder) {
+            std::size_t stopped = 0;
+            for (const CSoundInfo* sound : stopping) stopped += streamIds.count(sound);
+            const bool last = i + 1 == frameCount || (stopped > 0 && stopped == streamIds.size());
+            if (auto block = encoder->EncodeFrame(last)) target.Add(std::move(block));
+            for (const CSoundInfo* sound : stopping) {
+                auto [from, to] = streamIds.equal_range(sound);
+                for (auto it = from; it != to; ++it) encoder->RemoveSound(it->second);
+                streamIds.erase(from, to);
+            }
+        }
         target.Add(std::make_unique<CSwfShowFrameTag>());
         if (mainTimeline) {
             Fire(progress, int(double(i) / frameCount * 60.0 + 30.0));
@@ -957,7 +971,7 @@ bool BuildSoundPreviewMovie(const std::filesystem::path& path, CSoundElement& so
         AddSoundInfo(encoder, info, 0);
         movie.AddTag(encoder.CreateStreamHead());
         for (int i = 0; i < n; ++i) {
-            if (auto block = encoder.EncodeFrame()) {
+            if (auto block = encoder.EncodeFrame(i + 1 == n)) {
                 movie.AddTag(std::move(block));
                 movie.AddTag(frameChanged());
             }

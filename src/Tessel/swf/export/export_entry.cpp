@@ -40,31 +40,12 @@ void ReportFileError(const std::string& path, int error) {
 // existing file is opened for writing, not truncated) and reserves a new
 // file beside it for the worker. Empty after reporting the reason.
 std::string PrepareExportFile(const std::string& target) {
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            ReportFileError(target, EISDIR);
-            return {};
-        }
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            ReportFileError(target, errno);
-            return {};
-        }
-        ::close(fd);
-        if (!S_ISREG(info.st_mode)) {
-            // A device or pipe cannot take a rename; nothing is written to it.
-            ReportFileError(target, EINVAL);
-            return {};
-        }
+    if (const int error = CheckFileWritable(target)) {
+        ReportFileError(target, error);
+        return {};
     }
     std::string folder = GetPathDirectory(target);
     if (folder.empty()) folder = ".";
-    struct stat folderInfo;
-    if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
-        ReportFileError(target, ENOENT);
-        return {};
-    }
     const std::string written = GetUniqueFileName(folder.c_str(), "~swf", "tmp");
     struct stat reserved;
     if (written.empty() || ::lstat(written.c_str(), &reserved) != 0 || !S_ISREG(reserved.st_mode)) {

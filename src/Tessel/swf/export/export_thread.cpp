@@ -14,6 +14,9 @@
 #include "Tessel/model/document/signals.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/action_element.h"
+#include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/serialize_context.h"
@@ -337,7 +340,9 @@ void CSwfExportRun::ConvertScene(const CScene& scene) {
     const SceneParts parts = GatherSceneParts(scene);
     const int frames = parts.frames;
     if (frames <= 0) return;
-    const std::string previous = GotoText(std::max(m_frameOffset, 1));
+    // prevScene() goes to the first frame of the previous scene; the first
+    // scene has none and goes to its own first frame.
+    const std::string previous = GotoText(m_previousSceneOffset + 1);
     const std::string next = GotoText(m_frameOffset + frames + 1);
 
     if (!scene.name.empty()) {
@@ -355,6 +360,7 @@ void CSwfExportRun::ConvertScene(const CScene& scene) {
         AddInstanceLayer(**it, frames, masking, previous, next);
     if (scene.background && scene.background->GetContent()) AddBackgroundLayer(scene, frames, previous, next);
     for (const CSceneSound* sound : parts.sounds) AddSoundLayer(*sound, frames);
+    m_previousSceneOffset = m_frameOffset;
     m_frameOffset += frames;
 }
 
@@ -564,6 +570,59 @@ void CSwfExportRun::CleanUp() {
 
 // ---------------------------------------------------------------- thread
 
+namespace {
+
+// What building a movie changes in the document's own elements without
+// changing the document: the placements' depths (set while the frame
+// entries are built) and the actions' compiled flags (set and reset by the
+// compile run). Both are part of the saved form, so they are put back when
+// the export ends and the file saved after it is the one saved before.
+class CSavedFormKeeper {
+public:
+    explicit CSavedFormKeeper(const CSymbolLibrary* symbols) {
+        if (!symbols) return;
+        for (const auto& [element, count] : symbols->GetCounts()) {
+            if (auto* clip = dynamic_cast<CMovieClipElement*>(element)) Keep(clip->timeline.get());
+            if (auto* button = dynamic_cast<CButtonElement*>(element)) {
+                Keep(button->timeline.get());
+                Keep(button->actions.get());
+            }
+        }
+    }
+    CSavedFormKeeper(const CSavedFormKeeper&) = delete;
+    CSavedFormKeeper& operator=(const CSavedFormKeeper&) = delete;
+    ~CSavedFormKeeper() {
+        for (const auto& [placement, depth] : m_depths) placement->depth = depth;
+        for (const auto& [action, compiled] : m_compiled) action->compiled = compiled;
+    }
+
+private:
+    void Keep(CActionElement* action) {
+        if (action) m_compiled.emplace_back(action, action->compiled);
+    }
+    void Keep(CTimeline* timeline) {
+        if (!timeline) return;
+        Keep(timeline->initActions.get());
+        for (const auto& layer : timeline->layers) {
+            if (!layer) continue;
+            for (const auto& keyFrame : layer->keyFrames) {
+                if (!keyFrame) continue;
+                Keep(keyFrame->frameActions.get());
+                for (const auto& placement : keyFrame->placements) {
+                    if (!placement) continue;
+                    m_depths.emplace_back(placement.get(), placement->depth);
+                    Keep(placement->clipActions.get());
+                }
+            }
+        }
+    }
+
+    std::vector<std::pair<CPlacement*, std::uint16_t>> m_depths;
+    std::vector<std::pair<CActionElement*, bool>> m_compiled;
+};
+
+}  // namespace
+
 int SwfExportThreadProc(CExportThreadParams* params) {
     CDlgProgress* dialog = params->progressDialog;
     dialog->WaitReady();
@@ -572,6 +631,7 @@ int SwfExportThreadProc(CExportThreadParams* params) {
     int result = CDlgProgress::kCompleted;
     CTesselDoc* document = GetDocument();
     CMovie* movie = document ? document->GetMovie() : nullptr;
+    const CSavedFormKeeper keeper(document ? document->GetSymbolLibrary() : nullptr);
     if (!movie || !BuildMovieEffects(*movie, dialog)) {
         result = CDlgProgress::kStopped;
     } else {

@@ -115,6 +115,8 @@ private:
     CLibrary* m_previousLibrary = nullptr;
     bool m_installed = false;
     int m_frameOffset = 0;
+    // The first frame of the scene converted before the current one.
+    int m_previousSceneOffset = 0;
     // Elements in the library's element list that it must not delete.
     std::set<CElement*> m_lentElements;
     std::vector<std::unique_ptr<CMovieClipElement>> m_temporaryClips;

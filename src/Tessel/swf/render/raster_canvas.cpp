@@ -78,19 +78,24 @@ void CRasterCanvas::GetLastPoint(int& x, int& y) const {
     y = m_lastY;
 }
 
+CAffineMatrix CRasterCanvas::QuarterView() const {
+    // The paths' points become quarter pixels by a division toward zero; the
+    // paints' translation takes the same step, so that a paint stays where
+    // its shape is (joining the scale as a matrix would round it up).
+    const float q = 0.2f;
+    return CAffineMatrix(m_matrix.a * q, m_matrix.b * q, m_matrix.c * q, m_matrix.d * q, QuarterOf(m_matrix.tx),
+                         QuarterOf(m_matrix.ty));
+}
+
 void CRasterCanvas::SetFillStyles(CRenderFillArray* fills) {
     if (fills == nullptr || fills == m_fills) return;
-    CAffineMatrix view;
-    m_matrix.Concat(view, CAffineMatrix(0.2f, 0, 0, 0.2f, 0, 0));
-    fills->Prepare(m_cxform, view);
+    fills->Prepare(m_cxform, QuarterView());
     m_fills = fills;
 }
 
 void CRasterCanvas::SetLineStyles(CRenderLineArray* lines) {
     if (lines == nullptr || lines == m_lines) return;
-    CAffineMatrix view;
-    m_matrix.Concat(view, CAffineMatrix(0.2f, 0, 0, 0.2f, 0, 0));
-    lines->Prepare(m_cxform, view);
+    lines->Prepare(m_cxform, QuarterView());
     m_lines = lines;
 }
 
@@ -257,7 +262,8 @@ void CRasterCanvas::AddEdge(std::int64_t x0, std::int64_t y0, std::int64_t x1, s
         if (y0 == y1) return;
     }
     const std::int32_t row = static_cast<std::int32_t>(y0);
-    m_edges.push_back(Edge{x0 * 65536, slope, f0, f1, Clamp32(y1), -1});
+    // Edges are followed at the centres of the sample rows.
+    m_edges.push_back(Edge{x0 * 65536 + slope / 2, slope, f0, f1, Clamp32(y1), -1});
     const std::int32_t index = static_cast<std::int32_t>(m_edges.size() - 1);
     if (m_edgeTail[row] < 0)
         m_edgeHead[row] = index;
@@ -321,10 +327,12 @@ void CRasterCanvas::EmitSpans(std::int32_t row) {
     for (std::size_t i = 1; i < m_active.size(); ++i) {
         const Edge& edge = m_edges[m_active[i]];
         if (top > 0) {
-            const std::int64_t xl = previous->x >> 16, xr = edge.x >> 16;
-            if (xl < m_clipXMax && xr > m_clipXMin)
-                AddSpan(row, static_cast<std::int32_t>(std::max<std::int64_t>(xl, m_clipXMin)),
-                        static_cast<std::int32_t>(std::min<std::int64_t>(xr, m_clipXMax)), top);
+            // The samples whose centres lie inside, the left edge included and
+            // the right one not, as the player samples pixel centres.
+            constexpr std::int64_t kHalf = 32768;
+            const std::int64_t xl = std::max<std::int64_t>((previous->x + kHalf) >> 16, m_clipXMin);
+            const std::int64_t xr = std::min<std::int64_t>(((edge.x + kHalf) >> 16) - 1, m_clipXMax);
+            if (xl <= xr) AddSpan(row, static_cast<std::int32_t>(xl), static_cast<std::int32_t>(xr), top);
         }
         toggle(edge.fill0);
         toggle(edge.fill1);
@@ -357,7 +365,8 @@ void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
                 for (std::int32_t i = m_spanHead[row]; i >= 0; i = m_spans[i].next) {
                     const Span& span = m_spans[i];
                     if (const CRenderFill* fill = fills->GetAt(span.style)) {
-                        fill->CopySpan(4 * p, span.x0, span.x1, m_samples.data() + s * subRow + span.x0);
+                        // Paints are taken at the pixel's centre row, as the player does.
+                        fill->CopySpan(4 * p + 2, span.x0, span.x1, m_samples.data() + s * subRow + span.x0);
                         minX = std::min(minX, span.x0);
                         maxX = std::max(maxX, span.x1);
                     }

@@ -166,6 +166,8 @@ private:
     void Reset();
 
     void WriteRun(std::uint32_t* p, int count, int step, const CColor& color);
+    // The matrix from twips to quarter pixels that the paints are prepared with.
+    CAffineMatrix QuarterView() const;
 
     CPixelBuffer m_bitmap;
     // Clip in quarter pixels, inclusive, always inside the canvas bounds.

@@ -364,6 +364,9 @@ bool CSoundStreamEncoder::Init(float fps, bool stereo, int rateIndex, int bitrat
     m_mp3FramesPerSwfFrame = (float(m_rate) / fps) / float(m_samplesPerMp3Frame);
     m_carry = 0.0f;
     m_framesWritten = 0;
+    m_framesOut = 0;
+    m_samplesFed = 0;
+    m_blocks = 0;
     m_seekSamples = kMp3DecoderDelay;
     m_nextId = 0;
     LameClose(m_lame);
@@ -394,18 +397,8 @@ void CSoundStreamEncoder::RemoveSound(int id) {
     if (it != m_streams.end()) m_streams.erase(it);
 }
 
-std::vector<uint8_t> CSoundStreamEncoder::EncodeFramePayload() {
-    float x = m_carry + m_mp3FramesPerSwfFrame;
-    float n = std::floor(x);
-    m_carry = x - n;
-    const int frames = int(n);
-    const int64_t position = m_framesWritten * m_samplesPerMp3Frame;
-    m_framesWritten += frames;
-    const int count = frames * m_samplesPerMp3Frame;
+void CSoundStreamEncoder::MixAt(int64_t position, int count) {
     const int channels = m_stereo ? 2 : 1;
-    const uint16_t seek = m_seekSamples;
-    m_seekSamples = uint16_t(int(float(m_samplesPerMp3Frame) * m_carry));
-
     m_mix.assign(size_t(count) * channels, 0);
     m_read.resize(size_t(count) * channels);
     for (auto& stream : m_streams) {
@@ -422,9 +415,14 @@ std::vector<uint8_t> CSoundStreamEncoder::EncodeFramePayload() {
             m_left[i] = m_right[i] = int16_t(std::clamp(m_mix[size_t(i)], -32768, 32767));
         }
     }
+}
 
-    std::vector<uint8_t> payload(4);
+int CSoundStreamEncoder::EncodeNextMp3Frame(std::vector<uint8_t>& payload) {
+    const int count = m_samplesPerMp3Frame;
+    MixAt(m_samplesFed, count);
+    m_samplesFed += count;
     m_out.resize(size_t(count) * 5 / 4 + 7200);
+    const size_t before = payload.size();
     int bytes = LameEncodeBuffer(m_lame, m_left.data(), m_stereo ? m_right.data() : m_left.data(), count,
                                  m_out.data(), int(m_out.size()));
     if (bytes > 0) {
@@ -434,9 +432,48 @@ std::vector<uint8_t> CSoundStreamEncoder::EncodeFramePayload() {
     }
     bytes = LameEncodeFlush(m_lame, m_out.data(), int(m_out.size()));
     if (bytes > 0) payload.insert(payload.end(), m_out.begin(), m_out.begin() + bytes);
+    // LAME hands out whole frames; count them by their headers.
+    int frames = 0;
+    for (size_t at = before; at + 4 <= payload.size();) {
+        Mp3FrameHeader header;
+        if (!ParseMp3FrameHeader(payload.data() + at, header)) break;
+        at += size_t(header.dataLength) + 4;
+        ++frames;
+    }
+    return frames;
+}
+
+std::vector<uint8_t> CSoundStreamEncoder::EncodeFramePayload(bool last) {
+    float x = m_carry + m_mp3FramesPerSwfFrame;
+    float n = std::floor(x);
+    m_carry = x - n;
+    m_framesWritten += int(n);
+    const uint16_t seek = m_seekSamples;
+    m_seekSamples = uint16_t(int(float(m_samplesPerMp3Frame) * m_carry));
+
+    // LAME finishes a frame only once it has read some samples past it: it
+    // is fed until it has handed out the frames planned so far, so that each
+    // block holds its own frames. The last block also takes the frames that
+    // hold the encoder's delay, so that the sound's end is heard.
+    ++m_blocks;
+    int64_t wanted = m_framesWritten;
+    if (last) {
+        // Everything up to the end of this SWF frame, behind the delay.
+        const double through = double(m_blocks) * m_mp3FramesPerSwfFrame * m_samplesPerMp3Frame + kMp3DecoderDelay;
+        wanted = std::max(wanted, int64_t(std::ceil(through / m_samplesPerMp3Frame)));
+    }
+    std::vector<uint8_t> payload(4);
+    int frames = 0;
+    // LAME's look-ahead is below three frames; a bound keeps a refusing
+    // encoder from looping.
+    for (int64_t fed = 0, limit = wanted - m_framesOut + 8; m_framesOut < wanted && fed < limit; ++fed) {
+        const int got = EncodeNextMp3Frame(payload);
+        frames += got;
+        m_framesOut += got;
+    }
 
     if (m_streams.empty()) return {};
-    uint16_t blockSamples = uint16_t(m_samplesPerMp3Frame * frames);
+    const uint16_t blockSamples = uint16_t(std::min(m_samplesPerMp3Frame * frames, 0xFFFF));
     payload[0] = uint8_t(blockSamples);
     payload[1] = uint8_t(blockSamples >> 8);
     payload[2] = uint8_t(seek);
@@ -444,9 +481,9 @@ std::vector<uint8_t> CSoundStreamEncoder::EncodeFramePayload() {
     return payload;
 }
 
-std::unique_ptr<CSwfSoundStreamBlockTag> CSoundStreamEncoder::EncodeFrame() {
+std::unique_ptr<CSwfSoundStreamBlockTag> CSoundStreamEncoder::EncodeFrame(bool last) {
     bool haveStreams = !m_streams.empty();
-    std::vector<uint8_t> payload = EncodeFramePayload();
+    std::vector<uint8_t> payload = EncodeFramePayload(last);
     if (!haveStreams) return nullptr;
     return std::make_unique<CSwfSoundStreamBlockTag>(std::move(payload));
 }

@@ -103,11 +103,14 @@ public:
     // The sound starts at the first sample of SWF frame startFrame.
     int AddSound(const SoundStreamSource& source, int startFrame);
     void RemoveSound(int id);
-    // The block of the next SWF frame; null while no sound is added.
-    std::unique_ptr<CSwfSoundStreamBlockTag> EncodeFrame();
-    // The block payload (sample count, seek samples, MP3 frames) of the next
-    // SWF frame; empty while no sound is added.
-    std::vector<uint8_t> EncodeFramePayload();
+    // The block of the next SWF frame; null while no sound is added. The
+    // last block of a stream (last) also holds the frames of the encoder's
+    // delay, so that the stream's end is heard.
+    std::unique_ptr<CSwfSoundStreamBlockTag> EncodeFrame(bool last = false);
+    // The block payload (sample count of the MP3 frames it holds, seek
+    // samples, the frames) of the next SWF frame; empty while no sound is
+    // added.
+    std::vector<uint8_t> EncodeFramePayload(bool last = false);
 
     int SampleRate() const { return m_rate; }
     int SamplesPerSwfFrame() const { return m_samplesPerSwfFrame; }
@@ -115,6 +118,12 @@ public:
     uint16_t NextSeekSamples() const { return m_seekSamples; }
 
 private:
+    // Mixes count sample frames from the position into m_left and m_right.
+    void MixAt(int64_t position, int count);
+    // Feeds LAME the next MP3 frame's worth of the mix and appends what it
+    // hands out; the number of MP3 frames appended.
+    int EncodeNextMp3Frame(std::vector<uint8_t>& payload);
+
     LameHandle m_lame = nullptr;
     bool m_stereo = false;
     int m_rate = 0;
@@ -123,7 +132,10 @@ private:
     int m_samplesPerMp3Frame = 1152;
     float m_mp3FramesPerSwfFrame = 0.0f;
     float m_carry = 0.0f;
-    int64_t m_framesWritten = 0;
+    int64_t m_framesWritten = 0;  // MP3 frames planned through the last block
+    int64_t m_framesOut = 0;      // MP3 frames LAME handed out
+    int64_t m_samplesFed = 0;     // sample frames given to LAME
+    int64_t m_blocks = 0;         // blocks encoded
     uint16_t m_seekSamples = 1104;
     int m_nextId = 0;
     std::list<std::unique_ptr<CSoundStream>> m_streams;

@@ -1,8 +1,8 @@
 #include "Tessel/swf/writer/swf_media.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+
+#include "platform/deflate.h"
 
 namespace {
 
@@ -25,15 +25,7 @@ void WriteEmptyEncodingTables(CSwfStream& body) {
 }  // namespace
 
 bool SwfCompress(const uint8_t* data, std::size_t size, int level, std::vector<uint8_t>& out) {
-    const std::size_t bound = std::max<std::size_t>(size + size / 100 + 12, compressBound(static_cast<uLong>(size)));
-    out.resize(bound);
-    uLongf length = static_cast<uLongf>(bound);
-    if (compress2(out.data(), &length, data, static_cast<uLong>(size), level) != Z_OK) {
-        out.clear();
-        return false;
-    }
-    out.resize(length);
-    return true;
+    return DeflateBuffer(data, size, level, out);
 }
 
 CSwfSoundInfo::CSwfSoundInfo(uint8_t sync, bool hasEnvelope, bool hasLoops, bool hasOutPoint, bool hasInPoint,

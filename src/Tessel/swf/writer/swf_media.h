@@ -155,7 +155,7 @@ private:
     std::vector<uint8_t> m_data;
 };
 
-// zlib's compress2 into a buffer of the writer's bound (size + 1% + 12);
-// false when zlib fails. Level 9 for bodies and lossless data, 1 for the
-// alpha planes of JPEG bitmaps.
+// The zlib-format deflate of a whole buffer (DeflateBuffer, levels 0 .. 12);
+// false for another level and when memory runs out. Level 9 for lossless
+// data, 1 for the alpha planes of JPEG bitmaps; bodies take their own.
 bool SwfCompress(const uint8_t* data, std::size_t size, int level, std::vector<uint8_t>& out);

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kHeaderSize = 8;
 constexpr uint8_t kFirstCompressedVersion = 6;
-constexpr int kBodyCompressionLevel = 9;
 
 // The 8.8 fixed-point frame rate: integer part truncated, fraction in 1/256.
 void WriteFrameRate(CSwfStream& body, float frameRate) {
@@ -76,7 +75,7 @@ bool CSwfMovie::Build(CSwfStream& output, int32_t xmin, int32_t xmax, int32_t ym
     if (size) body.CopyTo(m_body.data());
     if (compressed) {
         std::vector<uint8_t> packed;
-        ok = SwfCompress(m_body.data(), m_body.size(), kBodyCompressionLevel, packed) && ok;
+        ok = SwfCompress(m_body.data(), m_body.size(), kSwfBodyDeflateLevel, packed) && ok;
         m_body = std::move(packed);
     }
     if (!m_body.empty()) output.AppendBlock(m_body.data(), static_cast<int32_t>(m_body.size()));

@@ -19,6 +19,10 @@
 #include "Tessel/swf/writer/swf_stream.h"
 #include "Tessel/swf/writer/swf_tags.h"
 
+// The deflate level of compressed (CWS) bodies: near-optimal parsing, whose
+// output is smaller than zlib's best at a fraction of its time.
+constexpr int kSwfBodyDeflateLevel = 10;
+
 class CSwfMovie {
 public:
     CSwfMovie() = default;

@@ -259,6 +259,8 @@ void CSwfDefineShapeTag::AddRecord(std::unique_ptr<CSwfShapeRecord> record) {
     if (record->GetKind() == CSwfShapeRecord::StyleChange) {
         auto* change = static_cast<CSwfStyleChangeRecord*>(record.get());
         if (change->CarriesNewStyles()) {
+            // DefineShape has no new styles; the next version reads the same.
+            if (m_code == SwfTagCode::DefineShape) m_code = SwfTagCode::DefineShape2;
             m_fillBits = IndexBits(change->GetNewFillCount());
             m_lineBits = IndexBits(change->GetNewLineCount());
         }

@@ -1,11 +1,14 @@
 #include "Tessel/model/document/document.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/external_tools.h"
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -499,16 +502,20 @@ TEST_F(DocumentTest, FailedSaveKeepsThePreviousFile) {
     EXPECT_FALSE(doc->OnSaveDocument(folderTarget));
     ASSERT_EQ(sink.shown.size(), 1u);
     EXPECT_EQ(sink.shown[0].first, "Failed to save " + folderTarget +
-                                       ". Please check if you have write permission to the file.");
+                                       ". Please check if you have write permission to the file.\r\n" +
+                                       std::strerror(EISDIR));
     EXPECT_TRUE(doc->IsModified());
     for (const auto& entry : std::filesystem::directory_iterator(Folder()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("~zvf")) << entry.path();
 
-    // A folder that does not exist: nothing can be written.
     sink.shown.clear();
+    // A folder that does not exist: nothing can be written; the message
+    // names the file and the system's reason.
     EXPECT_FALSE(doc->OnSaveDocument(PathOf("missing/keep.zva")));
     ASSERT_EQ(sink.shown.size(), 1u);
-    EXPECT_EQ(sink.shown[0].first, "Failed to save the document.");
+    EXPECT_EQ(sink.shown[0].first, "Failed to save " + PathOf("missing/keep.zva") +
+                                       ". Please check if you have write permission to the file.\r\n" +
+                                       std::strerror(ENOENT));
 
     // A stream that cannot be saved (a parameter value of a type the object
     // model does not store) fails the save and leaves the old file.
@@ -522,8 +529,57 @@ TEST_F(DocumentTest, FailedSaveKeepsThePreviousFile) {
     sink.shown.clear();
     EXPECT_FALSE(doc->OnSaveDocument(path));
     ASSERT_EQ(sink.shown.size(), 1u);
-    EXPECT_EQ(sink.shown[0].first, "Failed to save the document.");
+    EXPECT_TRUE(sink.shown[0].first.starts_with("Failed to save the document.\r\n" + path)) << sink.shown[0].first;
     EXPECT_EQ(ReadFile(path), before);
+}
+
+// Save As onto a file that the user may not write (mode 0444 in a folder the
+// user may write) keeps the file and says why. Root may write any file, so
+// under root the save runs in a child process under another user id.
+TEST_F(DocumentTest, SaveKeepsATargetTheUserMayNotWrite) {
+    BuildRichDocument();
+    char folderName[] = "/tmp/tessel-readonly-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderName), nullptr);
+    const std::string folder = folderName;
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string path = folder + "/locked.zva";
+    std::ofstream(path) << "OLD";
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+
+    // 0: kept with message 210 and the reason; 1: saved; 2: wrong message;
+    // 3: the file changed.
+    auto attempt = [&]() -> int {
+        sink.shown.clear();
+        doc->SetModified(true);
+        if (doc->OnSaveDocument(path)) return 1;
+        const std::string expected = "Failed to save " + path +
+                                     ". Please check if you have write permission to the file.\r\n" +
+                                     std::strerror(EACCES);
+        if (sink.shown.size() != 1 || sink.shown[0].first != expected || !doc->IsModified()) return 2;
+        std::ifstream in(path);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        return text == "OLD" ? 0 : 3;
+    };
+    int outcome = -1;
+    if (::geteuid() != 0) {
+        outcome = attempt();
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(9);
+            ::_exit(attempt());
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        outcome = WEXITSTATUS(status);
+    }
+    EXPECT_EQ(outcome, 0) << "0 kept, 1 saved, 2 wrong message, 3 changed, 9 no other user";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename(), "locked.zva") << entry.path();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DocumentTest, ModifiedFlagSaveModifiedAndReadOnlyFiles) {

@@ -19,7 +19,7 @@ namespace {
 
 using namespace builder_test;
 
-constexpr std::uint16_t kShowFrame = 1, kDefineShape = 2, kSetBackground = 9, kDoAction = 12, kDefineSound = 14,
+constexpr std::uint16_t kShowFrame = 1, kDefineShape = 2, kSetBackground = 9, kDefineShape2 = 22, kDoAction = 12, kDefineSound = 14,
                         kStartSound = 15, kButtonSound = 17, kStreamBlock = 19, kLossless = 20, kJpeg2 = 21,
                         kPlace = 26, kRemove = 28, kText = 33, kButton = 34, kJpeg3 = 35, kLossless2 = 36,
                         kEditText = 37, kSprite = 39, kLabel = 43, kStreamHead2 = 45, kFont2 = 48, kExport = 56,
@@ -128,7 +128,8 @@ TEST_F(MovieBuilderTest, MetadataComesFirstAndBackgroundIsReadRedLowest) {
     EXPECT_EQ(described.tags[0].code, kFileAttributes);
     EXPECT_EQ(described.tags[0].body, (Bytes{0x10, 0x00, 0x00, 0x00}));
     EXPECT_EQ(described.tags[1].code, kMetadata);
-    EXPECT_EQ(std::string(described.tags[1].body.begin(), described.tags[1].body.end()), "<rdf/>");
+    // An SWF string ends in NUL.
+    EXPECT_EQ(std::string(described.tags[1].body.begin(), described.tags[1].body.end()), std::string("<rdf/>", 7));
     EXPECT_EQ(described.tags[2].code, kSetBackground);
 }
 
@@ -148,7 +149,10 @@ TEST_P(EveryKindTest, DefinesEachElementOnceBeforeItsFirstPlacement) {
     ExpectDefinedOnceBeforeUse(movie);
     const auto& tags = movie.tags;
     EXPECT_EQ(Count(tags, kShowFrame), 4u);
-    EXPECT_EQ(Count(tags, kDefineShape), 3u);
+    // The bitmap-filled shapes carry their styles in a record of new styles,
+    // which DefineShape does not allow.
+    EXPECT_EQ(Count(tags, kDefineShape), 1u);
+    EXPECT_EQ(Count(tags, kDefineShape2), 2u);
     EXPECT_EQ(Count(tags, kLossless) + Count(tags, kLossless2), 1u);
     EXPECT_EQ(Count(tags, kJpeg2) + Count(tags, kJpeg3), 1u);
     EXPECT_EQ(Count(tags, kText), 1u);
@@ -550,6 +554,27 @@ TEST_F(MovieBuilderTest, StreamedSoundInAClipGoesIntoTheSprite) {
     EXPECT_EQ(sprite.children[0].code, kStreamHead2);
     EXPECT_GE(Count(sprite.children, kStreamBlock), 4u);
     EXPECT_EQ(Count(sprite.children, kShowFrame), 6u);
+}
+
+// A 2.0 s sound streamed over a 24-frame key frame at 12 fps: every frame,
+// the last one too, has its block, and the blocks announce at least the
+// sound's length.
+TEST_F(MovieBuilderTest, StreamedSoundHasABlockInEveryFrameOfItsKeyFrame) {
+    CSoundElement* sound = AddSound(2.0);
+    CLayer* layer = MainLayer(24);
+    auto info = std::make_unique<CSoundInfo>(sound);
+    info->useSound = CSoundInfo::kStreamSound;
+    layer->keyFrames[0]->sound = std::move(info);
+    layer->keyFrames[0]->AddPlacement(AddShape(), At(0, 0), CCxform(), 0, nullptr);
+    const Movie movie = Build();
+    EXPECT_EQ(Count(movie.tags, kShowFrame), 24u);
+    const auto blocks = Find(movie.tags, kStreamBlock);
+    ASSERT_EQ(blocks.size(), 24u);
+    // Frame 24 holds the last block.
+    EXPECT_GT(blocks.back(), Find(movie.tags, kShowFrame)[22]);
+    int samples = 0;
+    for (std::size_t at : blocks) samples += movie.tags[at].U16(0);
+    EXPECT_GE(samples, 2 * 11025);
 }
 
 TEST_F(MovieBuilderTest, StreamFormatComesFromTheOnlyStreamedSoundElseTheDefaults) {

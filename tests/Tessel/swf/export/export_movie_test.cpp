@@ -478,6 +478,30 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
     }
 }
 
+TEST_F(ExportMovieTest, ExportingLeavesTheSavedDocumentAsItWas) {
+    BuildRichDocument();
+    // A frame script and a BigBang on a text besides the rich content.
+    CMovieClipElement* scripted = NewClip("scripted", NewShape("dot"), 2);
+    scripted->timeline->layers[0]->keyFrames[0]->frameActions = std::make_unique<CActionElement>();
+    scripted->timeline->layers[0]->keyFrames[0]->frameActions->SetSource("trace(\"frame\");");
+    Place(Scene(), scripted, "scripted", 500, 500);
+    CInstance& banged = Place(Scene(), NewText("bang", u"AB"), "", 600, 600);
+    AddEffect(banged, kBigBang, 0, 3);
+
+    auto save = [&](const std::string& name) {
+        const fs::path path = folder_ / name;
+        EXPECT_TRUE(doc_->OnSaveDocument(path.string())) << name;
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = save("before.zva");
+    ExportTo("first.swf", true);
+    ExportTo("second.swf", false);
+    const std::string after = save("after.zva");
+    EXPECT_FALSE(doc_->IsModified());
+    EXPECT_TRUE(before == after) << "the export changed the saved form";
+}
+
 // ---------------------------------------------------------------- player
 
 TEST_F(ExportMovieTest, ExportedMoviesPlayWithTheirTracesAndNoWarnings) {

@@ -132,7 +132,9 @@ TEST_F(ConversionTest, ScenesFollowEachOtherWithLabelsAndNavigation) {
     EXPECT_EQ(LastKey(*main.layers[2]).start, 10);
     const CKeyFrame& enter = LastKey(*main.layers[3]);
     EXPECT_EQ(enter.start, 10);
-    EXPECT_EQ(enter.frameActions->sourceText, "gotoAndPlay(10); gotoAndPlay(21);");
+    // prevScene() goes to the first frame of the previous scene, not to the
+    // frame just before this one.
+    EXPECT_EQ(enter.frameActions->sourceText, "gotoAndPlay(1); gotoAndPlay(21);");
 }
 
 TEST_F(ConversionTest, AOneFrameSceneJoinsEnterAndExitInOneKeyFrame) {

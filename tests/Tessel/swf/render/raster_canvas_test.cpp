@@ -36,15 +36,15 @@ protected:
     CRasterCanvas canvas;
 };
 
-TEST_F(Canvas, SquareCoversItsPixelAndFourSamplesToTheRight) {
+TEST_F(Canvas, SquareCoversExactlyItsPixel) {
     CRenderFillArray table;
     table.Add(new CRenderSolidFill(0xFFFF0000));
     canvas.SetFillStyles(&table);
     Rect(0, 0, 20, 20, 1);
     canvas.Render();
     EXPECT_EQ(Px(0, 0), 0x00FF0000u);
-    // 4 of 16 samples: alpha 63; green and blue 255 + ((191 - 255) * 63 >> 8).
-    EXPECT_EQ(Px(1, 0), 0x00FFEFEFu);
+    // Spans are half open: the sample at the right edge is outside.
+    EXPECT_EQ(Px(1, 0), kWhite);
     EXPECT_EQ(Px(0, 1), kWhite);
     EXPECT_EQ(Px(2, 0), kWhite);
 }
@@ -53,11 +53,11 @@ TEST_F(Canvas, SampleCountsAtPartialEdges) {
     CRenderFillArray table;
     table.Add(new CRenderSolidFill(0xFF000000));
     canvas.SetFillStyles(&table);
-    // x from 0 to 2 quarter pixels: samples 0, 1 and 2 of every row.
+    // x from 0 to 2 quarter pixels: samples 0 and 1 of every row.
     Rect(0, 0, 10, 20, 1);
     canvas.Render();
-    // Black over white with 12 of 16 samples: C = 4 * 255 / 16 = 63, A = 191.
-    const std::uint32_t c = 255 + (((63 - 255) * 191) >> 8);
+    // Black over white with 8 of 16 samples: C = 8 * 255 / 16 = 127, A = 127.
+    const std::uint32_t c = 255 + (((127 - 255) * 127) >> 8);
     EXPECT_EQ(Px(0, 0), c << 16 | c << 8 | c);
 }
 
@@ -74,10 +74,9 @@ TEST_F(Canvas, OverlappingStylesAndEvenOdd) {
     EXPECT_EQ(Px(1, 1), 0x00FF0000u);
     EXPECT_EQ(Px(3, 3), 0x000000FFu);
     EXPECT_EQ(Px(4, 4), 0x000000FFu);
-    // Inside the hole nothing is painted; the coincident edges still give
-    // their one-sample spans on the border columns.
+    // Inside the hole and on its coincident edges nothing is painted.
     EXPECT_EQ(Px(6, 0), kWhite);
-    EXPECT_EQ(Px(5, 0), 0x00FFEFEFu);
+    EXPECT_EQ(Px(5, 0), kWhite);
 }
 
 TEST_F(Canvas, IndicesBeyondTheTableDrawNothing) {

@@ -90,7 +90,7 @@ TEST(RasterReference, SceneMatchesTheSvgRendering) {
     ASSERT_EQ(reference.size(), std::size_t(kWidth) * kHeight * 4);
 
     const CPixelBuffer ours = DrawScene();
-    int worst = 0, edgePixels = 0;
+    int worst = 0, worstX = 0, worstY = 0, edgePixels = 0;
     long total = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
@@ -98,7 +98,11 @@ TEST(RasterReference, SceneMatchesTheSvgRendering) {
             const std::uint8_t* r = &reference[(std::size_t(y) * kWidth + x) * 4];
             const int d = std::max({std::abs(int(p >> 16 & 0xFF) - r[1]), std::abs(int(p >> 8 & 0xFF) - r[2]),
                                     std::abs(int(p & 0xFF) - r[3])});
-            worst = std::max(worst, d);
+            if (d > worst) {
+                worst = d;
+                worstX = x;
+                worstY = y;
+            }
             total += d;
             if (d > 8) ++edgePixels;
         }
@@ -107,7 +111,8 @@ TEST(RasterReference, SceneMatchesTheSvgRendering) {
     // shapes' outlines run to about 800 pixels), never a whole colour apart,
     // and a small mean.
     const std::string stats = "pixels off by more than 8: " + std::to_string(edgePixels) +
-                              ", worst " + std::to_string(worst) + ", mean " + std::to_string(mean);
+                              ", worst " + std::to_string(worst) + " at (" + std::to_string(worstX) + ", " +
+                              std::to_string(worstY) + "), mean " + std::to_string(mean);
     EXPECT_LE(edgePixels, 360) << stats;
     EXPECT_LE(worst, 160) << stats;
     EXPECT_LE(mean, 1.25) << stats;

@@ -271,6 +271,49 @@ TEST(SoundStream, Mp3SeekAtLowBitRateAndLoops) {
     EXPECT_GT(Correlation(chirp, second, 5000), 0.97);
 }
 
+// A 2.5 s tone at 11,025 Hz in a 10 fps movie: 25 blocks of about 1.9 MP3
+// frames each. Every block announces the samples of the MP3 frames it holds
+// (the first one too), and the last block carries the encoder's delay, so
+// the decoded stream holds the whole tone up to its end.
+TEST(SoundStreamEncoder, BlocksAnnounceTheFramesTheyHoldAndTheLastCarriesTheEnd) {
+    constexpr int kRate = 11025, kSamples = kRate * 5 / 2, kBlocks = 25, kFrameSamples = 576;
+    auto wav = Wav16(kRate, 1, Sine(kSamples, 1, 440, kRate, 12000));
+    CSoundStreamEncoder encoder;
+    ASSERT_TRUE(encoder.Init(10.0f, false, 1, 32));
+    encoder.AddSound(WavSource(wav, 1, false, kSamples), 0);
+    std::vector<uint8_t> mp3;
+    int announced = 0;
+    for (int block = 0; block < kBlocks; ++block) {
+        auto payload = encoder.EncodeFramePayload(block + 1 == kBlocks);
+        ASSERT_GE(payload.size(), 4u);
+        int frames = 0;
+        for (size_t at = 4; at + 4 <= payload.size(); ++frames) {
+            Mp3FrameHeader header;
+            ASSERT_TRUE(ParseMp3FrameHeader(payload.data() + at, header)) << "block " << block << " at " << at;
+            at += size_t(header.dataLength) + 4;
+            ASSERT_LE(at, payload.size()) << "block " << block;
+        }
+        const int samples = payload[0] | payload[1] << 8;
+        EXPECT_EQ(samples, frames * kFrameSamples) << "block " << block;
+        EXPECT_GE(frames, block + 1 == kBlocks ? 2 : 1) << "block " << block;
+        announced += samples;
+        mp3.insert(mp3.end(), payload.begin() + 4, payload.end());
+    }
+    const auto decoded = DecodeAll(mp3);
+    EXPECT_EQ(int(decoded.size()), announced);
+    // The tone from its start to its end, behind the decoder's delay, and at
+    // most one MP3 frame of padding after it.
+    ASSERT_GE(decoded.size(), size_t(kSamples + kMp3DecoderDelay));
+    EXPECT_LE(decoded.size(), size_t(kSamples + kMp3DecoderDelay + 2 * kFrameSamples));
+    auto loudness = [&](size_t from, size_t count) {
+        double sum = 0;
+        for (size_t i = from; i < from + count; ++i) sum += double(decoded[i]) * decoded[i];
+        return std::sqrt(sum / double(count));
+    };
+    EXPECT_GT(loudness(kMp3DecoderDelay, 500), 5000.0);
+    EXPECT_GT(loudness(kMp3DecoderDelay + kSamples - 600, 500), 5000.0) << "the tone's end is lost";
+}
+
 TEST(SoundStreamEncoder, LoudStreamsClampInsteadOfWrapping) {
     auto sine = Sine(44100, 1, 100, 44100, 30000);
     auto wav = Wav16(44100, 1, sine);

@@ -27,7 +27,9 @@ std::unique_ptr<CElement> Make(int kind) {
     switch (kind % 4) {
     case 0: return std::make_unique<CSoundElement>();
     case 1: return std::make_unique<CVideoElement>();
-    case 2: return std::make_unique<CFontElement>("DejaVu Sans", false, false);
+    // An empty font: one made for a face name reads the face's kerning pairs
+    // first, which took most of each run; the record names its own face.
+    case 2: return std::make_unique<CFontElement>();
     default: return std::make_unique<CTextElement>();
     }
 }
@@ -53,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CLibrary library;
     CLibrary* own = context->currentLibrary;
     context->currentLibrary = &library;
+    // Texts without a font of their own ask the library for the default face;
+    // making that font reads the face's kerning pairs, which took most of each
+    // run, so one font made once is lent to every run's library.
+    static CFontElement* const defaultFont = new CFontElement("Arial", false, false);
+    library.elements.emplace_back(defaultFont);
     context->majorVersion = version[0];
     context->minorVersion = version[1];
 
@@ -79,12 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.EnsureGlyphs();
     static const std::uint16_t kFontTags[] = {10, 48, 75, 13, 62};
     if (size < 64) {
-        CFontElement font("DejaVu Sans", false, false);
+        CFontElement font;
         font.SetRawData(data + 2, std::int32_t(size - 2));
         font.sourceTagCode = kFontTags[data[0] % 5];
         font.ReadSwfFont(data[1] & 1);
         font.ReadSwfFontInfo(data[1] & 1);
     }
+    for (auto& element : library.elements)
+        if (element.get() == defaultFont) (void)element.release();
+    std::erase_if(library.elements, [](const auto& element) { return element == nullptr; });
     context->currentLibrary = own;
     return 0;
 }
