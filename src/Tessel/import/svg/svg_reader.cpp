@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "Tessel/import/svg/named_colors.h"
 #include "Tessel/import/svg/svg_exception.h"
@@ -267,9 +268,13 @@ private:
                     continue;
                 }
             }
-            const char one[1] = {c};
-            Emit(std::string_view(one, 1));
-            ++i;
+            // Plain text up to the next character that needs a look.
+            std::size_t next = i + 1;
+            while (next < text.size() && text[next] != '&' &&
+                   !(depth > 0 && attributeQuote && (text[next] == attributeQuote || text[next] == '<')))
+                ++next;
+            Emit(text.substr(i, next - i));
+            i = next;
         }
     }
 
