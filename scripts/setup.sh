@@ -17,7 +17,7 @@ packages=(
   libpugixml-dev libgsf-1-dev
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
   # independent readers used by the tests
-  python3 python3-olefile ffmpeg librsvg2-bin chromium
+  python3 python3-olefile ffmpeg librsvg2-bin librsvg2-tests chromium
   # benchmark yardsticks
   libcairo2-dev
 )

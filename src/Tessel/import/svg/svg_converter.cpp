@@ -134,6 +134,15 @@ PathPoint Reflect(PathPoint control, PathPoint pen)
             ClampCoordinate(TruncToInt(m.MapY(control.x, control.y)))};
 }
 
+bool HasStops(const CSvgGradient& gradient)
+{
+    for (const auto& child : gradient.GetChildren()) {
+        if (child->GetKind() == SvgKindStop)
+            return true;
+    }
+    return false;
+}
+
 std::unique_ptr<CSwfGradient> GradientRecords(const CSvgGradient& gradient)
 {
     // A DefineShape gradient holds at most eight records.
@@ -413,10 +422,11 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
                 fill1 = shape->AddSolidFill(RgbOf(fill->GetColor()));
         } else if (fill->GetKind() == SvgPaintReference) {
             const std::string& id = fill->GetReference().Str();
+            // A gradient without stops paints nothing (an SWF gradient needs a record).
             auto build = [&]() -> std::unique_ptr<CSwfGradientFill> {
-                if (auto it = m_linearGradients.find(id); it != m_linearGradients.end())
+                if (auto it = m_linearGradients.find(id); it != m_linearGradients.end() && HasStops(*it->second))
                     return BuildLinearGradientFill(*it->second, box.minX, box.minY, box.maxX, box.maxY);
-                if (auto it = m_radialGradients.find(id); it != m_radialGradients.end())
+                if (auto it = m_radialGradients.find(id); it != m_radialGradients.end() && HasStops(*it->second))
                     return BuildRadialGradientFill(*it->second, box.minX, box.minY, box.maxX, box.maxY);
                 return nullptr;
             };

@@ -24,6 +24,11 @@ fs::path ScratchFolder()
         fs::create_directories(root / "files");
         setenv("TESSEL_CONFIG_HOME", (root / "config").c_str(), 1);
         setenv("TESSEL_APP_DIR", (root / "app").c_str(), 1);
+        static const fs::path removed = root;
+        std::atexit([] {
+            std::error_code error;
+            fs::remove_all(removed, error);
+        });
         return root;
     }();
     return folder / "files";
