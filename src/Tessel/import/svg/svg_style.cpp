@@ -223,11 +223,14 @@ const std::vector<std::string>& InstalledFontFamilies()
 {
     static const std::vector<std::string> families = [] {
         std::vector<std::string> names;
-        if (!FcInit())
+        // A configuration of its own, released when the list is made, so
+        // that nothing of it stays behind.
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        if (!config)
             return names;
         FcPattern* pattern = FcPatternCreate();
         FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-        FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+        FcFontSet* fonts = FcFontList(config, pattern, objects);
         if (fonts) {
             for (int i = 0; i < fonts->nfont; ++i) {
                 FcChar8* family = nullptr;
@@ -238,6 +241,7 @@ const std::vector<std::string>& InstalledFontFamilies()
         }
         FcObjectSetDestroy(objects);
         FcPatternDestroy(pattern);
+        FcConfigDestroy(config);
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
         return names;

@@ -74,6 +74,43 @@ int FirstFillType(const svg_test::SwfTag& tag)
     return tag.body[2 + (5 + 4 * n + 7) / 8 + 1];
 }
 
+// The translation of a PlaceObject2 body's matrix.
+std::pair<int32_t, int32_t> PlaceTranslation(const svg_test::SwfTag& tag)
+{
+    std::size_t bit = 5 * 8;  // flags, depth, character id
+    auto bits = [&](int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++bit)
+            v = v << 1 | ((tag.body[bit / 8] >> (7 - bit % 8)) & 1);
+        return v;
+    };
+    auto sbits = [&](int n) {
+        const uint32_t raw = bits(n);
+        return n > 0 && (raw >> (n - 1)) ? static_cast<int32_t>(raw | ~((1u << n) - 1)) : static_cast<int32_t>(raw);
+    };
+    for (int part = 0; part < 2; ++part) {
+        if (bits(1)) {
+            const int n = static_cast<int>(bits(5));
+            sbits(n);
+            sbits(n);
+        }
+    }
+    const int n = static_cast<int>(bits(5));
+    const int32_t x = sbits(n);
+    return {x, sbits(n)};
+}
+
+// The translations of every placement of the movie.
+std::vector<std::pair<int32_t, int32_t>> Placements(const SwfMovie& movie)
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const auto& tag : movie.tags) {
+        if (tag.code == kPlaceObject2)
+            out.push_back(PlaceTranslation(tag));
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(SvgConverterTest, EmptyDrawingAndFrame)
@@ -214,4 +251,29 @@ TEST(SvgConverterTest, FailuresGiveTheirResults)
         chmod(locked.c_str(), 0444);
         EXPECT_EQ(ConvertSvgToSwf(source.c_str(), locked.c_str(), 70, "800px", "600px"), -3);
     }
+}
+
+TEST(SvgConverterTest, TextPositionsFollowThePenAndTheQueues)
+{
+    const std::string font = " font-family='DejaVu Sans' font-size='20'";
+    // The pen carries over from one text to the next.
+    const auto carried = Placements(ConvertOk("<text x='10' y='20'" + font + ">ab</text><text" + font + ">c</text>"));
+    ASSERT_EQ(carried.size(), 3u);
+    EXPECT_EQ(carried[0], (std::pair<int32_t, int32_t>{200, 400}));
+    EXPECT_GT(carried[1].first, 200);
+    EXPECT_EQ(carried[1].second, 400);
+    EXPECT_GT(carried[2].first, carried[1].first);
+    // A third x value waits for the next run of the same text, then the queues empty.
+    const auto queued = Placements(ConvertOk("<text x='1 2 3' y='5'" + font + ">ab<tspan>c</tspan></text>"
+                                             "<text" + font + ">d</text>"));
+    ASSERT_EQ(queued.size(), 4u);
+    EXPECT_EQ(queued[0].first, 20);
+    EXPECT_EQ(queued[1].first, 40);
+    EXPECT_EQ(queued[2].first, 60);
+    EXPECT_GT(queued[3].first, 60);
+    // A single y value in a nested text replaces the queued ones; dx shifts.
+    const auto nested = Placements(ConvertOk("<text x='0' y='1 2'" + font + "><tspan y='7' dx='3'>ab</tspan></text>"));
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_EQ(nested[0], (std::pair<int32_t, int32_t>{60, 140}));
+    EXPECT_EQ(nested[1].second, 140);
 }
