@@ -31,41 +31,43 @@ PathPoint Round(DoublePoint p) { return {RoundToInt(p.x), RoundToInt(p.y)}; }
 
 }  // namespace
 
-// Opened faces by face name, em and style, for the life of one context.
+// Opened faces by face name and style, for the life of one context. Each
+// face is opened once at the design em of 1024; other sizes scale its
+// metrics, advances and outlines, so that files with many font sizes do not
+// open a face per size.
 class CGlyphFontCache {
 public:
+    static constexpr int kDesignEm = 1024;
+
     struct Entry {
-        std::unique_ptr<CFontFace> face;
-        int em = 0;
+        const CFontFace* face = nullptr;
+        double scale = 1;  // em / design em
+        int Scaled(int designValue) const { return static_cast<int>(std::lround(designValue * scale)); }
     };
 
-    const Entry* Get(const LogFont& font) {
-        const std::string name = font.FaceName();
-        const bool bold = font.weight >= kBoldWeight;
-        const bool italic = font.italic != 0;
+    // The face for the font, or an entry without a face when none opens.
+    Entry Get(const LogFont& font) {
+        const CFontFace* face = Open(font.FaceName(), font.weight >= kBoldWeight, font.italic != 0);
+        if (!face) return {};
         int em = kDefaultEm;
         if (font.height < 0) {
             em = font.height == INT32_MIN ? kMaxEm : -font.height;
         } else if (font.height > 0) {
-            const Entry* design = Open(name, 1024, bold, italic);
-            const int cell = design ? design->face->Metrics().height : 0;
-            em = cell > 0 ? static_cast<int>(std::lround(double(font.height) * 1024.0 / cell)) : font.height;
+            const int cell = face->Metrics().height;
+            em = cell > 0 ? static_cast<int>(std::lround(double(font.height) * kDesignEm / cell)) : font.height;
         }
-        return Open(name, std::clamp(em, 1, kMaxEm), bold, italic);
+        return {face, double(std::clamp(em, 1, kMaxEm)) / kDesignEm};
     }
 
 private:
-    const Entry* Open(const std::string& name, int em, bool bold, bool italic) {
-        auto key = std::make_tuple(name, em, bold, italic);
-        auto found = m_entries.find(key);
-        if (found != m_entries.end()) return found->second.face ? &found->second : nullptr;
-        Entry& entry = m_entries[key];
-        entry.face = CFontFace::Open(name, bold, italic, em);
-        entry.em = em;
-        return entry.face ? &entry : nullptr;
+    const CFontFace* Open(const std::string& name, bool bold, bool italic) {
+        auto key = std::make_tuple(name, bold, italic);
+        auto found = m_faces.find(key);
+        if (found == m_faces.end()) found = m_faces.emplace(key, CFontFace::Open(name, bold, italic, kDesignEm)).first;
+        return found->second.get();
     }
 
-    std::map<std::tuple<std::string, int, bool, bool>, Entry> m_entries;
+    std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<CFontFace>> m_faces;
 };
 
 // One figure before it enters the path: a start and segments, each a line
@@ -422,31 +424,31 @@ void CDrawingContext::SelectFont(const LogFont& font) { m_font = font; }
 
 TextMetrics CDrawingContext::GetTextMetrics() {
     TextMetrics metrics;
-    const CGlyphFontCache::Entry* font = m_fonts->Get(m_font);
-    if (!font) return metrics;
-    const FontMetrics& m = font->face->Metrics();
-    metrics.height = m.height;
-    metrics.ascent = m.ascent;
-    metrics.descent = m.descent;
-    metrics.averageCharWidth = m.averageCharWidth;
+    const CGlyphFontCache::Entry font = m_fonts->Get(m_font);
+    if (!font.face) return metrics;
+    const FontMetrics& m = font.face->Metrics();
+    metrics.ascent = font.Scaled(m.ascent);
+    metrics.descent = font.Scaled(m.descent);
+    metrics.height = metrics.ascent + metrics.descent;
+    metrics.averageCharWidth = font.Scaled(m.averageCharWidth);
     return metrics;
 }
 
 TextExtent CDrawingContext::GetTextExtent(std::u16string_view text) {
     TextExtent extent;
-    const CGlyphFontCache::Entry* font = m_fonts->Get(m_font);
-    if (!font) return extent;
+    const CGlyphFontCache::Entry font = m_fonts->Get(m_font);
+    if (!font.face) return extent;
     int64_t width = 0;
-    for (char16_t c : text) width += font->face->GetCharAdvanceWidth(c);
+    for (char16_t c : text) width += font.Scaled(font.face->GetCharAdvanceWidth(c));
     extent.cx = static_cast<int>(std::min<int64_t>(width, INT32_MAX));
-    extent.cy = font->face->Metrics().height;
+    extent.cy = font.Scaled(font.face->Metrics().ascent) + font.Scaled(font.face->Metrics().descent);
     return extent;
 }
 
 void CDrawingContext::TextOut(int32_t x, int32_t y, std::u16string_view text) {
     if (!m_open) return;
-    const CGlyphFontCache::Entry* font = m_fonts->Get(m_font);
-    if (!font) return;
+    const CGlyphFontCache::Entry font = m_fonts->Get(m_font);
+    if (!font.face) return;
     const double angle = m_font.escapement / 10.0 * kPi / 180;
     const double cosA = std::cos(angle), sinA = std::sin(angle);
     // Text space (along the baseline, y down) to logical units about the reference point.
@@ -462,14 +464,13 @@ void CDrawingContext::TextOut(int32_t x, int32_t y, std::u16string_view text) {
         cell.Line(place(0, extent.cy));
         AddFigure(cell, true, true);
     }
-    const double ascent = font->face->Metrics().ascent;
+    const double ascent = font.Scaled(font.face->Metrics().ascent);
+    const double unit = font.scale / 65536.0;  // 16.16 design units to logical units
     std::vector<OutlinePolygon> outline;
     double pen = 0;
     for (char16_t c : text) {
-        if (font->face->GetGlyphOutline(c, outline)) {
-            const auto at = [&](const OutlinePoint& p) {
-                return place(pen + p.x / 65536.0, ascent - p.y / 65536.0);
-            };
+        if (font.face->GetGlyphOutline(c, outline)) {
+            const auto at = [&](const OutlinePoint& p) { return place(pen + p.x * unit, ascent - p.y * unit); };
             for (const OutlinePolygon& polygon : outline) {
                 Figure f;
                 f.start = at(polygon.start);
@@ -499,6 +500,6 @@ void CDrawingContext::TextOut(int32_t x, int32_t y, std::u16string_view text) {
                 if (!f.segments.empty()) AddFigure(f, true, true);
             }
         }
-        pen += font->face->GetCharAdvanceWidth(c);
+        pen += font.Scaled(font.face->GetCharAdvanceWidth(c));
     }
 }

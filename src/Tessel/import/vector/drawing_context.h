@@ -31,8 +31,11 @@
 //   PolyBezierTo, ArcTo, AngleArc, PolyDraw) first gets a move point there
 //   when the path has no open figure ending at that position.
 //
-// Text: fonts are looked up by face, height, weight and italic over the
-// installed fonts (fontconfig's fallback for names that are missing).
+// Text: fonts are looked up by face, weight (600 and up is bold) and italic
+// over the installed fonts (fontconfig's fallback for names that are
+// missing), opened once at an em of 1024 and scaled to the height: a
+// negative height is the em, a positive one the cell height, 0 an em of 12;
+// ems are capped at 8192.
 // TextOut's reference point is the top-left corner of the first character
 // cell; the baseline lies at y + ascent. Each glyph's outline goes into the
 // path as moves, lines and cubic Beziers (the fonts' quadratic pieces

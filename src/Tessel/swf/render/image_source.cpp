@@ -6,6 +6,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -73,18 +74,26 @@ bool Transcode(std::FILE* in, std::FILE* out) {
     return true;
 }
 
-bool CompressRgb(std::FILE* out, int width, int height, const std::uint8_t* rgb, int quality) {
+// Compresses the rows into a file (out) or, without one, into memory.
+bool CompressRgb(std::FILE* out, std::vector<std::uint8_t>* memory, int width, int height, const std::uint8_t* rgb,
+                 int quality) {
     jpeg_compress_struct c;
     JpegError error;
     c.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = JpegErrorExit;
     error.manager.output_message = JpegQuiet;
+    unsigned char* buffer = nullptr;
+    unsigned long bufferSize = 0;
     jpeg_create_compress(&c);
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&c);
+        std::free(buffer);
         return false;
     }
-    jpeg_stdio_dest(&c, out);
+    if (out != nullptr)
+        jpeg_stdio_dest(&c, out);
+    else
+        jpeg_mem_dest(&c, &buffer, &bufferSize);
     c.image_width = static_cast<JDIMENSION>(width);
     c.image_height = static_cast<JDIMENSION>(height);
     c.input_components = 3;
@@ -98,7 +107,38 @@ bool CompressRgb(std::FILE* out, int width, int height, const std::uint8_t* rgb,
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
+    if (memory != nullptr) memory->assign(buffer, buffer + bufferSize);
+    std::free(buffer);
     return true;
+}
+
+// The pixels of WriteBitmapAsJpeg's formats as RGB rows; false when they
+// cannot be converted.
+bool BitmapToRgb(int format, int width, int height, const std::uint8_t* data, std::size_t dataSize,
+                 const std::uint8_t* table, std::size_t tableSize, ByteVector& rgb) {
+    if (data == nullptr || width <= 0 || height <= 0 || std::uint64_t(width) * height > kMaxImagePixels) return false;
+    const std::size_t w = std::size_t(width), h = std::size_t(height);
+    rgb.assign(w * h * 3, 0);
+    if (format == 1 || format == 2 || format == 4 || format == 8) {
+        const std::size_t stride = (w + 3) & ~std::size_t{3};
+        if (table == nullptr || dataSize < stride * h) return false;
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::size_t entry = std::size_t{data[y * stride + x]} * 4;
+                std::uint8_t* d = &rgb[(y * w + x) * 3];
+                if (entry + 4 <= tableSize) std::memcpy(d, table + entry + 1, 3);
+            }
+        return true;
+    }
+    if (format == 16 || format == 24 || format == 32) {
+        if (dataSize < w * h * 4) return false;
+        for (std::size_t i = 0; i < w * h; ++i) {
+            const std::uint8_t* s = data + 4 * i;
+            for (int ch = 0; ch < 3; ++ch) rgb[3 * i + ch] = static_cast<std::uint8_t>(s[1 + ch] * s[0] / 255);
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -260,30 +300,20 @@ int TranscodeJpegFile(const char* sourcePath, const char* targetPath) {
 
 int WriteBitmapAsJpeg(int format, int width, int height, const std::uint8_t* data, std::size_t dataSize,
                       const std::uint8_t* table, std::size_t tableSize, const char* path, int quality) {
-    if (data == nullptr || width <= 0 || height <= 0 || std::uint64_t(width) * height > kMaxImagePixels) return 0;
-    const std::size_t w = std::size_t(width), h = std::size_t(height);
-    ByteVector rgb(w * h * 3);
-    if (format == 1 || format == 2 || format == 4 || format == 8) {
-        const std::size_t stride = (w + 3) & ~std::size_t{3};
-        if (table == nullptr || dataSize < stride * h) return 0;
-        for (std::size_t y = 0; y < h; ++y)
-            for (std::size_t x = 0; x < w; ++x) {
-                const std::size_t entry = std::size_t{data[y * stride + x]} * 4;
-                std::uint8_t* d = &rgb[(y * w + x) * 3];
-                if (entry + 4 <= tableSize) std::memcpy(d, table + entry + 1, 3);
-            }
-    } else if (format == 16 || format == 24 || format == 32) {
-        if (dataSize < w * h * 4) return 0;
-        for (std::size_t i = 0; i < w * h; ++i) {
-            const std::uint8_t* s = data + 4 * i;
-            for (int ch = 0; ch < 3; ++ch) rgb[3 * i + ch] = static_cast<std::uint8_t>(s[1 + ch] * s[0] / 255);
-        }
-    } else {
-        return 0;
-    }
+    ByteVector rgb;
+    if (!BitmapToRgb(format, width, height, data, dataSize, table, tableSize, rgb)) return 0;
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) return 0;
-    const bool ok = CompressRgb(out, width, height, rgb.data(), quality);
+    const bool ok = CompressRgb(out, nullptr, width, height, rgb.data(), quality);
     std::fclose(out);
     return ok ? 1 : 0;
+}
+
+int WriteBitmapAsJpeg(int format, int width, int height, const std::uint8_t* data, std::size_t dataSize,
+                      const std::uint8_t* table, std::size_t tableSize, std::vector<std::uint8_t>& jpeg,
+                      int quality) {
+    jpeg.clear();
+    ByteVector rgb;
+    if (!BitmapToRgb(format, width, height, data, dataSize, table, tableSize, rgb)) return 0;
+    return CompressRgb(nullptr, &jpeg, width, height, rgb.data(), quality) ? 1 : 0;
 }

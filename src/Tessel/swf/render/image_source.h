@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CRenderBitmap;
 
@@ -80,3 +81,7 @@ int TranscodeJpegFile(const char* sourcePath, const char* targetPath);
 // shorter than the image needs, or a file or library error.
 int WriteBitmapAsJpeg(int format, int width, int height, const std::uint8_t* data, std::size_t dataSize,
                       const std::uint8_t* table, std::size_t tableSize, const char* path, int quality);
+// The same into memory: jpeg receives the file's bytes (empty on failure).
+int WriteBitmapAsJpeg(int format, int width, int height, const std::uint8_t* data, std::size_t dataSize,
+                      const std::uint8_t* table, std::size_t tableSize, std::vector<std::uint8_t>& jpeg,
+                      int quality);
