@@ -183,16 +183,6 @@ SvgColorRef MakeColor(long red, long green, long blue)
     return static_cast<SvgColorRef>((red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16);
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::string_view TrimBlanks(std::string_view text)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -218,7 +208,7 @@ public:
                 continue;
             if (line.front() == '[') {
                 const std::size_t close = line.find(']');
-                const std::string name = Lower(TrimBlanks(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
+                const std::string name = LowerAscii(TrimBlanks(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
                 section = &m_sections[name];
                 continue;
             }
@@ -228,16 +218,16 @@ public:
             std::string_view value = TrimBlanks(line.substr(equals + 1));
             if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
-            section->emplace(Lower(TrimBlanks(line.substr(0, equals))), std::string(value.substr(0, kMaxProfileValue)));
+            section->emplace(LowerAscii(TrimBlanks(line.substr(0, equals))), std::string(value.substr(0, kMaxProfileValue)));
         }
     }
 
     std::string GetString(std::string_view section, std::string_view key) const
     {
-        const auto s = m_sections.find(Lower(section));
+        const auto s = m_sections.find(LowerAscii(section));
         if (s == m_sections.end())
             return {};
-        const auto k = s->second.find(Lower(key));
+        const auto k = s->second.find(LowerAscii(key));
         return k == s->second.end() ? std::string() : k->second;
     }
 

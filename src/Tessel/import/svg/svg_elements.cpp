@@ -147,18 +147,7 @@ constexpr const char* kDefaultStyle =
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return LowerAscii(a) == LowerAscii(b);
 }
 
 void ReadLengthList(const CParseString& value, std::vector<CSvgLength>& out)
@@ -421,25 +410,24 @@ void CSvgPath::ParsePathData(const CParseString& text)
         m_segments.push_back(CSvgPathSegment{'Z', {}});
 }
 
-CSvgLengthsElement::CSvgLengthsElement(int kind, CSvgElement* parent, CSvgReader* document,
-                                       std::vector<const char*> names, std::vector<CSvgLength> defaults)
-    : CSvgElement(kind, parent, document), m_names(std::move(names)), m_values(std::move(defaults))
+CSvgLengthTable::CSvgLengthTable(std::vector<const char*> names, std::vector<CSvgLength> defaults)
+    : m_names(std::move(names)), m_values(std::move(defaults))
 {
     m_values.resize(m_names.size());
 }
 
-int CSvgLengthsElement::SetAttribute(const CParseString& name, const CParseString& value)
+bool CSvgLengthTable::Set(const CParseString& name, const CParseString& value)
 {
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         if (name == m_names[i]) {
             m_values[i] = CSvgLength(value);
-            return 1;
+            return true;
         }
     }
-    return CSvgElement::SetAttribute(name, value);
+    return false;
 }
 
-const CSvgLength& CSvgLengthsElement::Get(const char* name) const
+const CSvgLength& CSvgLengthTable::Get(const char* name) const
 {
     static const CSvgLength kZero;
     for (std::size_t i = 0; i < m_names.size(); ++i) {
@@ -447,6 +435,11 @@ const CSvgLength& CSvgLengthsElement::Get(const char* name) const
             return m_values[i];
     }
     return kZero;
+}
+
+int CSvgLengthsElement::SetAttribute(const CParseString& name, const CParseString& value)
+{
+    return m_lengths.Set(name, value) ? 1 : CSvgElement::SetAttribute(name, value);
 }
 
 int CSvgPolyline::SetAttribute(const CParseString& name, const CParseString& value)
@@ -501,21 +494,10 @@ int CSvgRoot::SetAttribute(const CParseString& name, const CParseString& value)
     return 1;
 }
 
-CSvgGradient::CSvgGradient(int kind, CSvgElement* parent, CSvgReader* document, std::vector<const char*> names,
-                           std::vector<CSvgLength> defaults)
-    : CSvgElement(kind, parent, document), m_names(std::move(names)), m_values(std::move(defaults))
-{
-    m_values.resize(m_names.size());
-}
-
 int CSvgGradient::SetAttribute(const CParseString& name, const CParseString& value)
 {
-    for (std::size_t i = 0; i < m_names.size(); ++i) {
-        if (name == m_names[i]) {
-            m_values[i] = CSvgLength(value);
-            return 1;
-        }
-    }
+    if (m_lengths.Set(name, value))
+        return 1;
     if (name == "spreadMethod") {
         CParseString keyword(value);
         keyword.Trim();
@@ -550,16 +532,6 @@ int CSvgGradient::CreateChild(const std::string& name, int nodeType, const pugi:
     if (nodeType == SvgNodeType::Element && name == "stop")
         CreateSvgElement(SvgKindStop, *this, GetDocument()).ReadNode(node);
     return 1;
-}
-
-const CSvgLength& CSvgGradient::Get(const char* name) const
-{
-    static const CSvgLength kZero;
-    for (std::size_t i = 0; i < m_names.size(); ++i) {
-        if (std::string_view(m_names[i]) == name)
-            return m_values[i];
-    }
-    return kZero;
 }
 
 CSvgLinearGradient::CSvgLinearGradient(CSvgElement* parent, CSvgReader* document)

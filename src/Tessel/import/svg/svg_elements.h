@@ -144,20 +144,35 @@ private:
     std::vector<CSvgPathSegment> m_segments;
 };
 
+// The length attributes of an element: fixed names, each with its default.
+class CSvgLengthTable {
+public:
+    CSvgLengthTable(std::vector<const char*> names, std::vector<CSvgLength> defaults);
+    // Parses the value into the length of that name; false for other names.
+    bool Set(const CParseString& name, const CParseString& value);
+    // The length of a name (0 for names the table lacks).
+    const CSvgLength& Get(const char* name) const;
+
+private:
+    std::vector<const char*> m_names;
+    std::vector<CSvgLength> m_values;
+};
+
 // An element whose attributes are a fixed set of lengths.
 class CSvgLengthsElement : public CSvgElement {
 public:
     int SetAttribute(const CParseString& name, const CParseString& value) override;
     // The length of an attribute name of this element (0 when never set).
-    const CSvgLength& Get(const char* name) const;
+    const CSvgLength& Get(const char* name) const { return m_lengths.Get(name); }
 
 protected:
-    CSvgLengthsElement(int kind, CSvgElement* parent, CSvgReader* document, std::vector<const char*> names,
-                       std::vector<CSvgLength> defaults = {});
+    CSvgLengthsElement(int kind, CSvgElement* parent, CSvgReader* document, std::vector<const char*> names)
+        : CSvgElement(kind, parent, document), m_lengths(std::move(names), {})
+    {
+    }
 
 private:
-    std::vector<const char*> m_names;
-    std::vector<CSvgLength> m_values;
+    CSvgLengthTable m_lengths;
 };
 
 class CSvgRect : public CSvgLengthsElement {
@@ -241,18 +256,20 @@ public:
     int GetSpreadMethod() const { return m_spread; }
     int GetUnits() const { return m_units; }
     const std::vector<CDoubleMatrix>& GetGradientTransform() const { return m_gradientTransform; }
-    const CSvgLength& Get(const char* name) const;
+    const CSvgLength& Get(const char* name) const { return m_lengths.Get(name); }
 
 protected:
     CSvgGradient(int kind, CSvgElement* parent, CSvgReader* document, std::vector<const char*> names,
-                 std::vector<CSvgLength> defaults);
+                 std::vector<CSvgLength> defaults)
+        : CSvgElement(kind, parent, document), m_lengths(std::move(names), std::move(defaults))
+    {
+    }
 
 private:
     int m_spread = 0;
     int m_units = SvgObjectBoundingBox;
     std::vector<CDoubleMatrix> m_gradientTransform;
-    std::vector<const char*> m_names;
-    std::vector<CSvgLength> m_values;
+    CSvgLengthTable m_lengths;
 };
 
 class CSvgLinearGradient : public CSvgGradient {

@@ -161,21 +161,27 @@ private:
             } else if (rest.starts_with("<!ENTITY")) {
                 i = ReadEntity(text, i + 8);
             } else if (rest.starts_with("<")) {
-                // Another declaration or a processing instruction: skip to its '>' outside quotes.
-                char quote = 0;
-                for (++i; i < text.size(); ++i) {
-                    if (quote) {
-                        if (text[i] == quote)
-                            quote = 0;
-                    } else if (text[i] == '"' || text[i] == '\'') {
-                        quote = text[i];
-                    } else if (text[i] == '>') {
-                        ++i;
-                        break;
-                    }
-                }
+                // Another declaration or a processing instruction.
+                i = SkipPastDeclarationEnd(text, i + 1);
             } else {
                 ++i;
+            }
+        }
+        return i;
+    }
+
+    // Where the declaration that i stands in ends: past its '>' outside quotes.
+    static std::size_t SkipPastDeclarationEnd(std::string_view text, std::size_t i)
+    {
+        char quote = 0;
+        for (; i < text.size(); ++i) {
+            if (quote) {
+                if (text[i] == quote)
+                    quote = 0;
+            } else if (text[i] == '"' || text[i] == '\'') {
+                quote = text[i];
+            } else if (text[i] == '>') {
+                return i + 1;
             }
         }
         return i;
@@ -210,18 +216,7 @@ private:
         }
         // External entities (SYSTEM or PUBLIC) are never loaded; the rest of
         // the declaration is skipped.
-        char quote = 0;
-        for (; i < text.size(); ++i) {
-            if (quote) {
-                if (text[i] == quote)
-                    quote = 0;
-            } else if (text[i] == '"' || text[i] == '\'') {
-                quote = text[i];
-            } else if (text[i] == '>') {
-                ++i;
-                break;
-            }
-        }
+        i = SkipPastDeclarationEnd(text, i);
         if (!parameter && value && !name.empty())
             m_entities.emplace(name, std::move(*value));
         return i;

@@ -85,16 +85,6 @@ void TrimAndFold(CParseString& text)
     text.MakeLower();
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 }  // namespace
 
 bool FindSvgProperty(std::string_view name, SvgProperty& property)
@@ -271,9 +261,9 @@ void CSvgFontFamily::AddFamily(const CParseString& name)
             m_face = family;
             return;
         }
-        const std::string wanted = Lower(family.Str());
+        const std::string wanted = LowerAscii(family.Str());
         for (const std::string& candidate : installed) {
-            if (Lower(candidate) == wanted) {
+            if (LowerAscii(candidate) == wanted) {
                 m_face = CParseString(candidate);
                 return;
             }

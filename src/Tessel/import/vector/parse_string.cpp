@@ -154,12 +154,19 @@ bool CParseString::GetField(CParseString& out, int index, char separator) const
     return true;
 }
 
-void CParseString::MakeLower()
+std::string LowerAscii(std::string_view text)
 {
-    for (char& c : m_text) {
+    std::string out(text);
+    for (char& c : out) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
+    return out;
+}
+
+void CParseString::MakeLower()
+{
+    m_text = LowerAscii(m_text);
 }
 
 void CParseString::TrimLeft()
@@ -280,66 +287,56 @@ std::string ConvertNumberBase(const CParseString& source, int fromRadix, int toR
     return out;
 }
 
+namespace {
+
+// Where the list item starting at pos ends: at a space or comma outside
+// parentheses, or at the end of the text.
+std::size_t ListItemEnd(const std::string& s, std::size_t pos)
+{
+    int depth = 0;
+    for (; pos < s.size(); ++pos) {
+        const char c = s[pos];
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (depth <= 0 && IsListSeparator(c))
+            break;
+    }
+    return pos;
+}
+
+std::size_t SkipListSeparators(const std::string& s, std::size_t pos)
+{
+    while (pos < s.size() && IsListSeparator(s[pos]))
+        ++pos;
+    return pos;
+}
+
+}  // namespace
+
 bool GetListItem(const CParseString& list, int index, CParseString& item)
 {
     const std::string& s = list.Str();
-    const std::size_t n = s.size();
-    std::size_t pos = 0;
-    auto itemEnd = [&](std::size_t from) {
-        int depth = 0;
-        while (from < n) {
-            const char c = s[from];
-            if (c == '(')
-                ++depth;
-            else if (c == ')')
-                --depth;
-            else if (depth <= 0 && IsListSeparator(c))
-                break;
-            ++from;
-        }
-        return from;
-    };
-    for (int i = 0;; ++i) {
-        while (pos < n && IsListSeparator(s[pos]))
-            ++pos;
-        if (i == index)
-            break;
-        if (pos >= n)
-            break;
-        pos = itemEnd(pos);
-    }
-    if (pos >= n) {
+    std::size_t pos = SkipListSeparators(s, 0);
+    for (int i = 0; i < index && pos < s.size(); ++i)
+        pos = SkipListSeparators(s, ListItemEnd(s, pos));
+    if (pos >= s.size()) {
         item.Empty();
         return index == 0;
     }
-    item = CParseString(s.substr(pos, itemEnd(pos) - pos));
+    item = CParseString(s.substr(pos, ListItemEnd(s, pos) - pos));
     return true;
 }
 
 std::vector<CParseString> GetListItems(const CParseString& list)
 {
     const std::string& s = list.Str();
-    const std::size_t n = s.size();
     std::vector<CParseString> items;
-    std::size_t pos = 0;
-    for (;;) {
-        while (pos < n && IsListSeparator(s[pos]))
-            ++pos;
-        if (pos >= n)
-            break;
-        const std::size_t start = pos;
-        int depth = 0;
-        while (pos < n) {
-            const char c = s[pos];
-            if (c == '(')
-                ++depth;
-            else if (c == ')')
-                --depth;
-            else if (depth <= 0 && IsListSeparator(c))
-                break;
-            ++pos;
-        }
-        items.emplace_back(s.substr(start, pos - start));
+    for (std::size_t pos = SkipListSeparators(s, 0); pos < s.size();) {
+        const std::size_t end = ListItemEnd(s, pos);
+        items.emplace_back(s.substr(pos, end - pos));
+        pos = SkipListSeparators(s, end);
     }
     if (items.empty())
         items.emplace_back();

@@ -81,6 +81,9 @@ private:
     std::string m_lastPattern;
 };
 
+// The text with ASCII A-Z turned into a-z, every other byte unchanged.
+std::string LowerAscii(std::string_view text);
+
 // Rewrites a non-negative number text with an optional fraction from one
 // radix to another (digits above 9 as letters, ten fraction digits; an
 // integer part of 0 writes no digits).
