@@ -18,7 +18,7 @@ packages=(
   libdeflate-dev
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
   # independent readers used by the tests
-  python3 python3-olefile python3-pil ffmpeg librsvg2-bin chromium
+  python3 python3-olefile python3-pil ffmpeg librsvg2-bin librsvg2-tests chromium
   # benchmark yardsticks
   libcairo2-dev
 )

@@ -1,0 +1,134 @@
+// Converts a generated drawing of thousands of paths, gradient-filled
+// shapes and texts into a movie, and in the same run lets rsvg-convert
+// render the same file to a PNG (its start-up, timed on an empty drawing,
+// taken off). Counters: "ours_s" and "rsvg_s" per conversion, their ratio
+// "ours_per_rsvg" (the aim is at most 1) and the peak resident memory of
+// this process and of rsvg-convert in MiB.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Tessel/import/svg/svg_converter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPaths = 6000;
+constexpr int kGradientShapes = 1500;
+constexpr int kGradients = 40;
+constexpr int kTexts = 400;
+
+std::string MakeDrawing()
+{
+    std::uint32_t seed = 7;
+    auto next = [&](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='900'>\n<defs>\n";
+    for (int g = 0; g < kGradients; ++g) {
+        svg += "<linearGradient id='g" + std::to_string(g) + "' x2='" + std::to_string(next(100)) + "%' y2='" +
+               std::to_string(next(100)) + "%'><stop offset='0' stop-color='#" + std::to_string(100000 + next(800000)) +
+               "'/><stop offset='1' stop-color='rgb(" + std::to_string(next(256)) + "," + std::to_string(next(256)) +
+               ",40)'/></linearGradient>\n";
+        svg += "<radialGradient id='r" + std::to_string(g) + "'><stop offset='0' stop-color='white'/>"
+               "<stop offset='1' stop-color='navy'/></radialGradient>\n";
+    }
+    svg += "</defs>\n<g transform='translate(5,5)'>\n";
+    for (int i = 0; i < kPaths; ++i) {
+        const int x = next(1100), y = next(800);
+        svg += "<path fill='#" + std::to_string(100000 + next(800000)) + "' stroke='black' stroke-width='0.5' d='M " +
+               std::to_string(x) + " " + std::to_string(y) + " c 10 -20 30 -20 40 0 s 20 30 0 40 q -20 10 -40 0 l " +
+               std::to_string(next(30)) + " -" + std::to_string(next(30)) + " z'/>\n";
+    }
+    for (int i = 0; i < kGradientShapes; ++i) {
+        const char* kind = i % 3 == 0 ? "circle" : "rect";
+        const std::string fill = (i % 2 ? "url(#g" : "url(#r") + std::to_string(next(kGradients)) + ")";
+        if (i % 3 == 0)
+            svg += std::string("<") + kind + " cx='" + std::to_string(next(1100)) + "' cy='" + std::to_string(next(800)) +
+                   "' r='" + std::to_string(5 + next(30)) + "' fill='" + fill + "'/>\n";
+        else
+            svg += std::string("<") + kind + " x='" + std::to_string(next(1100)) + "' y='" + std::to_string(next(800)) +
+                   "' width='" + std::to_string(10 + next(60)) + "' height='" + std::to_string(10 + next(60)) +
+                   "' rx='4' fill='" + fill + "' transform='rotate(" + std::to_string(next(90)) + ")'/>\n";
+    }
+    for (int i = 0; i < kTexts; ++i)
+        svg += "<text x='" + std::to_string(next(1100)) + "' y='" + std::to_string(next(800)) +
+               "' font-family='DejaVu Sans' font-size='" + std::to_string(8 + next(20)) + "'>Label " +
+               std::to_string(i) + "</text>\n";
+    svg += "</g>\n</svg>\n";
+    return svg;
+}
+
+double MiB(long kilobytes)
+{
+    return kilobytes / 1024.0;
+}
+
+// Seconds the command takes, or a negative value when it fails.
+double TimeCommand(const std::string& command)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const auto end = std::chrono::steady_clock::now();
+    if (status != 0)
+        return -1.0;
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void BM_ConvertVsRsvg(benchmark::State& state)
+{
+    const fs::path folder = fs::temp_directory_path() / ("svgbench" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    setenv("TESSEL_CONFIG_HOME", folder.c_str(), 1);
+    const fs::path drawing = folder / "drawing.svg", empty = folder / "empty.svg", movie = folder / "drawing.swf";
+    std::ofstream(drawing) << MakeDrawing();
+    std::ofstream(empty) << "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>";
+    const bool haveRsvg = std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
+    double ours = 0, rsvg = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int result = ConvertSvgToSwf(drawing.c_str(), movie.c_str(), 70, "800px", "600px");
+        const auto end = std::chrono::steady_clock::now();
+        if (result != 0) {
+            state.SkipWithError("the drawing did not convert");
+            break;
+        }
+        ours += std::chrono::duration<double>(end - start).count();
+        if (haveRsvg) {
+            const std::string out = " -o " + (folder / "out.png").string() + " ";
+            const double startUp = TimeCommand("rsvg-convert" + out + empty.string());
+            const double full = TimeCommand("rsvg-convert" + out + drawing.string());
+            rsvg += full - startUp;
+        }
+        ++runs;
+    }
+    if (runs > 0) {
+        state.counters["ours_s"] = ours / runs;
+        state.counters["movie_MiB"] = static_cast<double>(fs::file_size(movie)) / (1 << 20);
+        rusage self{}, children{};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_CHILDREN, &children);
+        state.counters["peak_MiB"] = MiB(self.ru_maxrss);
+        if (haveRsvg) {
+            state.counters["rsvg_s"] = rsvg / runs;
+            state.counters["ours_per_rsvg"] = rsvg > 0 ? ours / rsvg : 0;
+            state.counters["rsvg_peak_MiB"] = MiB(children.ru_maxrss);
+        }
+    }
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+BENCHMARK(BM_ConvertVsRsvg)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

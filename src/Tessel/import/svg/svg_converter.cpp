@@ -1,0 +1,665 @@
+#include "Tessel/import/svg/svg_converter.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "Tessel/import/svg/svg_exception.h"
+#include "Tessel/import/vector/cubic_split.h"
+#include "Tessel/import/vector/vector_frame.h"
+#include "Tessel/swf/writer/swf_shape.h"
+#include "Tessel/swf/writer/swf_tags.h"
+
+namespace {
+
+// Pen coordinates stay within this many twips, so that every delta between
+// two of them fits a 32-bit value.
+constexpr int64_t kMaxCoordinate = int64_t{1} << 28;
+// The largest delta one edge record holds (17 signed bits).
+constexpr int64_t kMaxEdgeDelta = 65535;
+constexpr double kReflectAngle = 3.14159265359;
+
+int32_t ClampCoordinate(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxCoordinate, kMaxCoordinate));
+}
+
+int32_t Twips(double v)
+{
+    return ClampCoordinate(TruncToInt(20.0 * v));
+}
+
+PathPoint Offset(PathPoint base, int64_t dx, int64_t dy)
+{
+    return {ClampCoordinate(base.x + dx), ClampCoordinate(base.y + dy)};
+}
+
+std::unique_ptr<CSwfColor> RgbOf(SvgColorRef color)
+{
+    return std::make_unique<CSwfColor>(SvgRed(color), SvgGreen(color), SvgBlue(color));
+}
+
+std::unique_ptr<CSwfMatrix> SwfMatrixOf(const CDoubleMatrix& m)
+{
+    auto matrix = std::make_unique<CSwfMatrix>();
+    matrix->Set(true, TruncToInt(65536.0 * m.a), TruncToInt(65536.0 * m.d), true, TruncToInt(65536.0 * m.b),
+                TruncToInt(65536.0 * m.c), TruncToInt(m.e), TruncToInt(m.f));
+    return matrix;
+}
+
+// The shape records of one path, in twips, with the pen they leave.
+class CPathRecords {
+public:
+    void MoveTo(PathPoint p)
+    {
+        m_records.push_back(std::make_unique<CSwfStyleChangeRecord>(false, false, false, false, true, p.x, p.y, 0, 0,
+                                                                     0, nullptr, nullptr));
+        pen = p;
+    }
+
+    // Edges longer than one record holds are cut into equal pieces.
+    void LineTo(PathPoint p)
+    {
+        const int64_t dx = int64_t{p.x} - pen.x;
+        const int64_t dy = int64_t{p.y} - pen.y;
+        const int64_t pieces = std::max<int64_t>(1, (std::max(std::llabs(dx), std::llabs(dy)) + kMaxEdgeDelta - 1) / kMaxEdgeDelta);
+        PathPoint from = pen;
+        for (int64_t i = 1; i <= pieces; ++i) {
+            const PathPoint to = Offset(pen, dx * i / pieces, dy * i / pieces);
+            m_records.push_back(std::make_unique<CSwfStraightEdgeRecord>(to.x - from.x, to.y - from.y));
+            from = to;
+            ++m_edges;
+        }
+        pen = p;
+    }
+
+    // Curves whose deltas do not fit one record are halved until they do.
+    void CurveTo(PathPoint control, PathPoint end)
+    {
+        const int64_t worst = std::max({std::llabs(int64_t{control.x} - pen.x), std::llabs(int64_t{control.y} - pen.y),
+                                        std::llabs(int64_t{end.x} - control.x), std::llabs(int64_t{end.y} - control.y)});
+        if (worst > kMaxEdgeDelta) {
+            const PathPoint c1{ClampCoordinate((int64_t{pen.x} + control.x) / 2), ClampCoordinate((int64_t{pen.y} + control.y) / 2)};
+            const PathPoint c2{ClampCoordinate((int64_t{control.x} + end.x) / 2), ClampCoordinate((int64_t{control.y} + end.y) / 2)};
+            const PathPoint mid{ClampCoordinate((int64_t{c1.x} + c2.x) / 2), ClampCoordinate((int64_t{c1.y} + c2.y) / 2)};
+            CurveTo(c1, mid);
+            CurveTo(c2, end);
+            return;
+        }
+        m_records.push_back(std::make_unique<CSwfCurvedEdgeRecord>(control.x - pen.x, control.y - pen.y,
+                                                                    end.x - control.x, end.y - control.y));
+        ++m_edges;
+        pen = end;
+    }
+
+    int EdgeCount() const { return m_edges; }
+    std::vector<std::unique_ptr<CSwfShapeRecord>>& Records() { return m_records; }
+
+    PathPoint pen;
+
+private:
+    std::vector<std::unique_ptr<CSwfShapeRecord>> m_records;
+    int m_edges = 0;
+};
+
+class CBounds {
+public:
+    CBounds(double x, double y) : minX(x), minY(y), maxX(x), maxY(y) {}
+    void Add(PathPoint p)
+    {
+        minX = std::min(minX, double(p.x));
+        minY = std::min(minY, double(p.y));
+        maxX = std::max(maxX, double(p.x));
+        maxY = std::max(maxY, double(p.y));
+    }
+    double minX, minY, maxX, maxY;
+};
+
+bool IsCubicCommand(char c)
+{
+    return c == 'C' || c == 'c' || c == 'S' || c == 's';
+}
+
+bool IsQuadraticCommand(char c)
+{
+    return c == 'Q' || c == 'q' || c == 'T' || c == 't';
+}
+
+// The control reflected about the pen (a half turn about it).
+PathPoint Reflect(PathPoint control, PathPoint pen)
+{
+    CDoubleMatrix m;
+    m.RotateAbout(kReflectAngle, pen.x, pen.y);
+    return {ClampCoordinate(TruncToInt(m.MapX(control.x, control.y))),
+            ClampCoordinate(TruncToInt(m.MapY(control.x, control.y)))};
+}
+
+bool HasStops(const CSvgGradient& gradient)
+{
+    for (const auto& child : gradient.GetChildren()) {
+        if (child->GetKind() == SvgKindStop)
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<CSwfGradient> GradientRecords(const CSvgGradient& gradient)
+{
+    // A DefineShape gradient holds at most eight records.
+    constexpr int kMaxRecords = 8;
+    auto records = std::make_unique<CSwfGradient>();
+    int count = 0;
+    for (const auto& child : gradient.GetChildren()) {
+        if (child->GetKind() != SvgKindStop || count == kMaxRecords)
+            continue;
+        const auto& stop = static_cast<const CSvgStop&>(*child);
+        const CSvgStopColor* color = stop.GetStyle().FindAs<CSvgStopColor>(SvgProperty::StopColor);
+        const int ratio = std::clamp(TruncToInt(255.0 * stop.GetOffset().ToUserUnits()), 0, 255);
+        records->Add(std::make_unique<CSwfGradientRecord>(static_cast<uint8_t>(ratio), RgbOf(color ? color->GetColor() : 0)));
+        ++count;
+    }
+    return records;
+}
+
+// The gradient transform with its last-listed item applied first.
+CDoubleMatrix GradientTransform(const CSvgGradient& gradient)
+{
+    CDoubleMatrix g;
+    const auto& items = gradient.GetGradientTransform();
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        g.Multiply(g, *it);
+    return g;
+}
+
+}  // namespace
+
+int ConvertSvgToSwf(const char* source, const char* target, int quality, const char* defaultWidth,
+                    const char* defaultHeight)
+{
+    return RunVectorConversion([&] {
+        CSvgConverter converter(source, target, static_cast<uint8_t>(quality), defaultWidth, defaultHeight);
+        converter.Convert();
+    });
+}
+
+CSvgConverter::CSvgConverter(const char* source, const char* target, uint8_t quality, const char* defaultWidth,
+                             const char* defaultHeight)
+    : m_source(source),
+      m_target(target),
+      m_document(CSvgLength(CParseString(defaultWidth)), CSvgLength(CParseString(defaultHeight))),
+      m_quality(quality)
+{
+}
+
+CSvgConverter::~CSvgConverter() = default;
+
+double CSvgConverter::RootWidth() const
+{
+    return m_root->GetWidth().ToUserUnits(0.0);
+}
+
+double CSvgConverter::RootHeight() const
+{
+    return m_root->GetHeight().ToUserUnits(0.0);
+}
+
+void CSvgConverter::Convert()
+{
+    m_document.LoadSvgDocument(m_source);
+    m_root = m_document.GetRoot();
+    const double x = m_root->x.ToUserUnits(0.0);
+    const double y = m_root->y.ToUserUnits(0.0);
+    m_frame.Set(TruncToInt(20.0 * x), TruncToInt(20.0 * y), TruncToInt(20.0 * x + 20.0 * RootWidth()),
+                TruncToInt(20.0 * y + 20.0 * RootHeight()));
+    ConvertChildren(*m_root);
+    WriteOneFrameSwf(m_frame, m_tags, m_target.Str());
+}
+
+void CSvgConverter::ConvertChildren(const CSvgElement& element)
+{
+    for (const auto& child : element.GetChildren()) {
+        switch (child->GetKind()) {
+        case SvgKindDefs:
+            CollectGradients(*child);
+            break;
+        case SvgKindPath:
+            ConvertPath(static_cast<const CSvgPath&>(*child), SvgPaintFlags::Fill | SvgPaintFlags::Stroke);
+            break;
+        case SvgKindRect:
+            ConvertGdiShape(*child, DrawSvgRect);
+            break;
+        case SvgKindCircle:
+            ConvertGdiShape(*child, DrawSvgCircle);
+            break;
+        case SvgKindEllipse:
+            ConvertGdiShape(*child, DrawSvgEllipse);
+            break;
+        case SvgKindLine:
+            ConvertGdiShape(*child, DrawSvgLine);
+            break;
+        case SvgKindPolyline:
+            ConvertGdiShape(*child, DrawSvgPolyline);
+            break;
+        case SvgKindPolygon:
+            ConvertGdiShape(*child, DrawSvgPolygon);
+            break;
+        case SvgKindText:
+            ConvertText(static_cast<const CSvgText&>(*child));
+            break;
+        default:
+            ConvertChildren(*child);
+            break;
+        }
+    }
+}
+
+void CSvgConverter::CollectGradients(const CSvgElement& defs)
+{
+    for (const auto& child : defs.GetChildren()) {
+        if (child->GetKind() == SvgKindLinearGradient)
+            m_linearGradients.emplace(child->GetId().Str(), static_cast<const CSvgGradient*>(child.get()));
+        else if (child->GetKind() == SvgKindRadialGradient)
+            m_radialGradients.emplace(child->GetId().Str(), static_cast<const CSvgGradient*>(child.get()));
+    }
+}
+
+uint16_t CSvgConverter::TakeDepth()
+{
+    if (m_nextDepth == std::numeric_limits<uint16_t>::max())
+        throw CSVGException(SvgError::BadDocument, "The drawing has more objects than one movie frame holds.");
+    return m_nextDepth++;
+}
+
+void CSvgConverter::PlaceCharacter(uint16_t characterId, const CDoubleMatrix& matrix)
+{
+    CSwfPlaceObject2Tag place(false, false, true, false, TakeDepth(), characterId, SwfMatrixOf(matrix), nullptr, 0,
+                              nullptr, 0);
+    place.Write(m_tags);
+}
+
+void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
+{
+    const std::size_t count = path.GetSegmentCount();
+    if (count == 0)
+        return;
+    CPathRecords records;
+    PathPoint start, lastCubic, lastQuadratic;
+    char previous = 'm';
+    // A path whose first segment has fewer than two numbers starts its box at the pen.
+    const CSvgPathSegment& first = path.GetSegment(0);
+    CBounds box = first.arguments.size() >= 2 ? CBounds(20.0 * first.arguments[0], 20.0 * first.arguments[1])
+                                              : CBounds(0.0, 0.0);
+    auto cubicTo = [&](PathPoint p1, PathPoint p2, PathPoint p3) {
+        const PathPoint in[4] = {records.pen, p1, p2, p3};
+        PathPoint out[12];
+        SplitCubicToQuads(in, out);
+        for (int piece = 0; piece < 4; ++piece) {
+            records.CurveTo(out[3 * piece + 1], out[3 * piece + 2]);
+            box.Add(records.pen);
+        }
+        lastCubic = p2;
+    };
+
+    for (std::size_t s = 0; s < count; ++s) {
+        const CSvgPathSegment& segment = path.GetSegment(s);
+        const char command = segment.command;
+        const bool relative = command >= 'a' && command <= 'z';
+        const std::vector<double>& v = segment.arguments;
+        // A point of the segment: absolute, or relative to the pen at the segment set's start.
+        auto point = [&](PathPoint base, double x, double y) {
+            return relative ? Offset(base, Twips(x), Twips(y)) : PathPoint{Twips(x), Twips(y)};
+        };
+        switch (command) {
+        case 'M':
+        case 'm':
+            // Pairs after the first draw lines, as path data defines them.
+            for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
+                const PathPoint p = point(records.pen, v[i], v[i + 1]);
+                if (i == 0) {
+                    records.MoveTo(p);
+                    start = p;
+                } else {
+                    records.LineTo(p);
+                }
+                box.Add(records.pen);
+            }
+            break;
+        case 'L':
+        case 'l':
+            for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
+                records.LineTo(point(records.pen, v[i], v[i + 1]));
+                box.Add(records.pen);
+            }
+            break;
+        case 'H':
+        case 'h':
+            for (double value : v) {
+                const int32_t x = relative ? ClampCoordinate(int64_t{records.pen.x} + Twips(value)) : Twips(value);
+                records.LineTo({x, records.pen.y});
+                box.Add(records.pen);
+            }
+            break;
+        case 'V':
+        case 'v':
+            for (double value : v) {
+                const int32_t y = relative ? ClampCoordinate(int64_t{records.pen.y} + Twips(value)) : Twips(value);
+                records.LineTo({records.pen.x, y});
+                box.Add(records.pen);
+            }
+            break;
+        case 'C':
+        case 'c':
+            for (std::size_t i = 0; i + 5 < v.size(); i += 6) {
+                const PathPoint base = records.pen;
+                cubicTo(point(base, v[i], v[i + 1]), point(base, v[i + 2], v[i + 3]), point(base, v[i + 4], v[i + 5]));
+                previous = command;
+            }
+            break;
+        case 'S':
+        case 's':
+            for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
+                const PathPoint base = records.pen;
+                const PathPoint p1 = IsCubicCommand(previous) ? Reflect(lastCubic, base) : base;
+                cubicTo(p1, point(base, v[i], v[i + 1]), point(base, v[i + 2], v[i + 3]));
+                previous = command;
+            }
+            break;
+        case 'Q':
+        case 'q':
+        case 'T':
+        case 't': {
+            const bool smooth = command == 'T' || command == 't';
+            const std::size_t step = smooth ? 2 : 4;
+            for (std::size_t i = 0; i + step - 1 < v.size(); i += step) {
+                const PathPoint base = records.pen;
+                // Relative quadratic points are summed in doubles before truncating.
+                auto quadPoint = [&](double x, double y) {
+                    return relative ? PathPoint{ClampCoordinate(TruncToInt(20.0 * x + base.x)),
+                                                ClampCoordinate(TruncToInt(20.0 * y + base.y))}
+                                    : PathPoint{Twips(x), Twips(y)};
+                };
+                PathPoint control;
+                if (smooth)
+                    control = IsQuadraticCommand(previous) ? Reflect(lastQuadratic, base) : base;
+                else
+                    control = quadPoint(v[i], v[i + 1]);
+                const PathPoint end = smooth ? quadPoint(v[i], v[i + 1]) : quadPoint(v[i + 2], v[i + 3]);
+                records.CurveTo(control, end);
+                box.Add(records.pen);
+                lastQuadratic = control;
+                previous = command;
+            }
+            break;
+        }
+        case 'Z':
+        case 'z':
+            if (!(records.pen == start))
+                records.LineTo(start);
+            break;
+        default:
+            // Arcs and unknown commands leave the pen where it is.
+            break;
+        }
+        previous = command;
+    }
+
+    const CSvgStyle& style = path.GetStyle();
+    std::unique_ptr<CSwfDefineShapeTag> shape;
+    int fill0 = 0, fill1 = 0, line = 0;
+    std::vector<std::unique_ptr<CSwfFillStyle>> fills;
+    std::unique_ptr<CSwfColor> solidFill;
+    const bool closed = records.pen == start;
+    auto tag = std::make_unique<CTwipsRect>();
+    tag->Set(TruncToInt(box.minX), TruncToInt(box.minY), TruncToInt(box.maxX), TruncToInt(box.maxY));
+    shape = std::make_unique<CSwfDefineShapeTag>(std::move(tag));
+    const CSvgKeywordProperty* rule = style.FindAs<CSvgKeywordProperty>(SvgProperty::FillRule);
+    const bool nonZero = !rule || rule->GetValue() == SvgFillNonZero;
+    const CSvgPaint* fill = style.FindAs<CSvgPaint>(SvgProperty::Fill);
+    if ((paintFlags & SvgPaintFlags::Fill) && closed && fill) {
+        if (fill->GetKind() == SvgPaintColor) {
+            fill0 = shape->AddSolidFill(RgbOf(fill->GetColor()));
+            if (nonZero)
+                fill1 = shape->AddSolidFill(RgbOf(fill->GetColor()));
+        } else if (fill->GetKind() == SvgPaintReference) {
+            const std::string& id = fill->GetReference().Str();
+            // A gradient without stops paints nothing (an SWF gradient needs a record).
+            auto build = [&]() -> std::unique_ptr<CSwfGradientFill> {
+                if (auto it = m_linearGradients.find(id); it != m_linearGradients.end() && HasStops(*it->second))
+                    return BuildLinearGradientFill(*it->second, box.minX, box.minY, box.maxX, box.maxY);
+                if (auto it = m_radialGradients.find(id); it != m_radialGradients.end() && HasStops(*it->second))
+                    return BuildRadialGradientFill(*it->second, box.minX, box.minY, box.maxX, box.maxY);
+                return nullptr;
+            };
+            if (auto gradient = build()) {
+                fill0 = shape->AddFillStyle(std::move(gradient));
+                if (nonZero)
+                    fill1 = shape->AddFillStyle(build());
+            }
+        }
+    }
+    const CSvgPaint* stroke = style.FindAs<CSvgPaint>(SvgProperty::Stroke);
+    if ((paintFlags & SvgPaintFlags::Stroke) && stroke && stroke->GetKind() == SvgPaintColor) {
+        const CSvgLengthProperty* width = style.FindAs<CSvgLengthProperty>(SvgProperty::StrokeWidth);
+        const int32_t twips = width ? TruncToInt(20.0 * width->GetLength().GetValue()) : 20;
+        line = shape->AddLineStyle(static_cast<uint16_t>(std::clamp(twips, 0, 65535)), RgbOf(stroke->GetColor()));
+    }
+    if (records.EdgeCount() == 0 || (fill0 == 0 && fill1 == 0 && line == 0))
+        return;
+    shape->NewStyleGroup();
+    shape->AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, line != 0, fill1 != 0, fill0 != 0, false, 0, 0,
+                                                             fill0, fill1, line, nullptr, nullptr));
+    for (auto& record : records.Records())
+        shape->AddRecord(std::move(record));
+    shape->AddRecord(std::make_unique<CSwfEndShapeRecord>());
+    const uint16_t id = shape->GetCharacterId();
+    shape->Write(m_tags);
+    CDoubleMatrix transform;
+    path.GetTransform(transform);
+    PlaceCharacter(id, transform);
+}
+
+void CSvgConverter::ConvertGdiShape(const CSvgElement& element, DrawCallback draw)
+{
+    m_dc.BeginPath();
+    const int flags = draw(*m_root, m_dc, element);
+    m_dc.EndPath();
+    std::vector<PathPoint> points;
+    std::vector<uint8_t> types;
+    if (m_dc.GetPath(points, types) <= 0)
+        return;
+    CSvgPath path(element.GetParent(), element.GetDocument());
+    PathPoint start, current;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const uint8_t type = types[i] & ~PathPointType::CloseFigure;
+        const PathPoint p = points[i];
+        if (type == PathPointType::MoveTo) {
+            path.AddSegment({'M', {double(p.x), double(p.y)}});
+            start = current = p;
+        } else if (type == PathPointType::LineTo) {
+            path.AddSegment({'L', {double(p.x), double(p.y)}});
+            current = p;
+        } else if (type == PathPointType::BezierTo && i + 2 < points.size()) {
+            path.AddSegment({'C', {double(p.x), double(p.y), double(points[i + 1].x), double(points[i + 1].y),
+                                   double(points[i + 2].x), double(points[i + 2].y)}});
+            i += 2;
+            current = points[i];
+        }
+        if ((types[i] & PathPointType::CloseFigure) && !(current == start)) {
+            path.AddSegment({'Z', {}});
+            current = start;
+        }
+    }
+    path.GetTransforms() = element.GetTransforms();
+    path.GetStyle().ShareFrom(element.GetStyle());
+    ConvertPath(path, flags);
+}
+
+std::unique_ptr<CSwfGradientFill> CSvgConverter::BuildLinearGradientFill(const CSvgGradient& gradient, double minX,
+                                                                         double minY, double maxX, double maxY) const
+{
+    const CDoubleMatrix g = GradientTransform(gradient);
+    auto resolve = [&](const char* name, bool horizontal) {
+        const CSvgLength& length = gradient.Get(name);
+        if (gradient.GetUnits() == SvgObjectBoundingBox)
+            return horizontal ? minX + length.ToUserUnits() * (maxX - minX) : minY + length.ToUserUnits() * (maxY - minY);
+        return 20.0 * length.ToUserUnits(horizontal ? RootWidth() : RootHeight());
+    };
+    const double x1 = resolve("x1", true), y1 = resolve("y1", false);
+    const double x2 = resolve("x2", true), y2 = resolve("y2", false);
+    const double p1x = g.MapX(x1, y1), p1y = g.MapY(x1, y1);
+    const double p2x = g.MapX(x2, y2), p2y = g.MapY(x2, y2);
+    const double length = std::hypot(p2x - p1x, p2y - p1y);
+    const double angle = std::atan2(p2y - p1y, p2x - p1x);
+    const double scale = length / 32768.0;
+    auto matrix = std::make_unique<CSwfMatrix>();
+    const int32_t s = TruncToInt(65536.0 * scale * std::cos(angle));
+    matrix->Set(true, s, s, true, TruncToInt(65536.0 * scale * std::sin(angle)),
+                TruncToInt(65536.0 * (-scale * std::sin(angle))), TruncToInt((p1x + p2x) / 2.0),
+                TruncToInt((p1y + p2y) / 2.0));
+    return std::make_unique<CSwfGradientFill>(true, std::move(matrix), GradientRecords(gradient));
+}
+
+std::unique_ptr<CSwfGradientFill> CSvgConverter::BuildRadialGradientFill(const CSvgGradient& gradient, double minX,
+                                                                         double minY, double maxX, double maxY) const
+{
+    const CDoubleMatrix g = GradientTransform(gradient);
+    auto matrix = std::make_unique<CSwfMatrix>();
+    if (gradient.GetUnits() == SvgObjectBoundingBox) {
+        const double w = maxX - minX, h = maxY - minY;
+        const double cx = gradient.Get("cx").ToUserUnits(), cy = gradient.Get("cy").ToUserUnits();
+        const double r = gradient.Get("r").ToUserUnits();
+        matrix->Set(true, TruncToInt(65536.0 * r * w / 16384.0), TruncToInt(65536.0 * r * h / 16384.0), true, 0, 0,
+                    TruncToInt(minX + g.MapX(cx, cy) * w), TruncToInt(minY + g.MapY(cx, cy) * h));
+    } else {
+        // User-space centres and radii are lengths in user units, like a linear gradient's ends.
+        const double cx = 20.0 * gradient.Get("cx").ToUserUnits(RootWidth());
+        const double cy = 20.0 * gradient.Get("cy").ToUserUnits(RootHeight());
+        const double r = 20.0 * gradient.Get("r").ToUserUnits(RootWidth());
+        const int32_t s = TruncToInt(65536.0 * r / 16384.0);
+        matrix->Set(true, s, s, true, 0, 0, TruncToInt(g.MapX(cx, cy)), TruncToInt(g.MapY(cx, cy)));
+    }
+    return std::make_unique<CSwfGradientFill>(false, std::move(matrix), GradientRecords(gradient));
+}
+
+namespace {
+
+double Resolve(const CSvgElement& element, const char* name, double reference)
+{
+    return static_cast<const CSvgLengthsElement&>(element).Get(name).ToUserUnits(reference);
+}
+
+int32_t Unit(double v)
+{
+    return ClampCoordinate(TruncToInt(v));
+}
+
+void DrawEllipseBox(CDrawingContext& dc, double left, double top, double right, double bottom)
+{
+    dc.Ellipse(Unit(left), Unit(top), Unit(right), Unit(bottom));
+}
+
+}  // namespace
+
+int DrawSvgRect(const CSvgRoot& root, CDrawingContext& dc, const CSvgElement& element)
+{
+    const double w = root.GetWidth().ToUserUnits(0.0), h = root.GetHeight().ToUserUnits(0.0);
+    const double x = Resolve(element, "x", w), width = Resolve(element, "width", w);
+    double rx = Resolve(element, "rx", w);
+    const double y = Resolve(element, "y", h), height = Resolve(element, "height", h);
+    double ry = Resolve(element, "ry", h);
+    const int32_t X = Unit(x), Y = Unit(y);
+    if (Unit(rx) == 0 || Unit(ry) == 0) {
+        dc.MoveTo(X, Y);
+        dc.LineTo(X, Unit(y + height));
+        dc.LineTo(Unit(x + width), Unit(y + height));
+        dc.LineTo(Unit(x + width), Y);
+        dc.LineTo(X, Y);
+        return SvgPaintFlags::Fill | SvgPaintFlags::Stroke;
+    }
+    rx = std::min(rx, width * 0.5);
+    ry = std::min(ry, height * 0.5);
+    constexpr double k = 0.448;
+    std::vector<PathPoint> points;
+    std::vector<uint8_t> types;
+    auto add = [&](double px, double py, uint8_t type) {
+        points.push_back({Unit(px), Unit(py)});
+        types.push_back(type);
+    };
+    auto bezier = [&](double ax, double ay, double bx, double by, double cx, double cy) {
+        add(ax, ay, PathPointType::BezierTo);
+        add(bx, by, PathPointType::BezierTo);
+        add(cx, cy, PathPointType::BezierTo);
+    };
+    add(x + rx, y, PathPointType::MoveTo);
+    bezier(x + k * rx, y, x, y + k * ry, x, y + ry);
+    if (ry < height * 0.5)
+        add(x, y + height - ry, PathPointType::LineTo);
+    bezier(x, y + height - k * ry, x + k * rx, y + height, x + rx, y + height);
+    if (rx < width * 0.5)
+        add(x + width - rx, y + height, PathPointType::LineTo);
+    bezier(x + width - k * rx, y + height, x + width, y + height - k * ry, x + width, y + height - ry);
+    if (ry < height * 0.5)
+        add(x + width, y + ry, PathPointType::LineTo);
+    bezier(x + width, y + k * ry, x + width - k * rx, y, x + width - rx, y);
+    if (rx < width * 0.5)
+        add(x + rx, y, PathPointType::LineTo);
+    dc.PolyDraw(points, types);
+    return SvgPaintFlags::Fill | SvgPaintFlags::Stroke;
+}
+
+int DrawSvgCircle(const CSvgRoot& root, CDrawingContext& dc, const CSvgElement& element)
+{
+    const double w = root.GetWidth().ToUserUnits(0.0), h = root.GetHeight().ToUserUnits(0.0);
+    const double cx = Resolve(element, "cx", w), r = Resolve(element, "r", w), cy = Resolve(element, "cy", h);
+    DrawEllipseBox(dc, cx - r, cy - r, r + cx, r + cy);
+    return SvgPaintFlags::Fill | SvgPaintFlags::Stroke;
+}
+
+int DrawSvgEllipse(const CSvgRoot& root, CDrawingContext& dc, const CSvgElement& element)
+{
+    const double w = root.GetWidth().ToUserUnits(0.0), h = root.GetHeight().ToUserUnits(0.0);
+    const double cx = Resolve(element, "cx", w), rx = Resolve(element, "rx", w);
+    const double cy = Resolve(element, "cy", h), ry = Resolve(element, "ry", h);
+    DrawEllipseBox(dc, cx - rx, cy - ry, cx + rx, ry + cy);
+    return SvgPaintFlags::Fill | SvgPaintFlags::Stroke;
+}
+
+int DrawSvgLine(const CSvgRoot& root, CDrawingContext& dc, const CSvgElement& element)
+{
+    const double w = root.GetWidth().ToUserUnits(0.0), h = root.GetHeight().ToUserUnits(0.0);
+    dc.MoveTo(Unit(Resolve(element, "x1", w)), Unit(Resolve(element, "y1", h)));
+    dc.LineTo(Unit(Resolve(element, "x2", w)), Unit(Resolve(element, "y2", h)));
+    return SvgPaintFlags::Stroke;
+}
+
+int DrawSvgPolyline(const CSvgRoot&, CDrawingContext& dc, const CSvgElement& element)
+{
+    const auto& polyline = static_cast<const CSvgPolyline&>(element);
+    const std::size_t n = polyline.GetCoordinateCount() / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int32_t x = Unit(polyline.GetCoordinate(2 * i)), y = Unit(polyline.GetCoordinate(2 * i + 1));
+        if (i == 0)
+            dc.MoveTo(x, y);
+        else
+            dc.LineTo(x, y);
+    }
+    return SvgPaintFlags::Stroke;
+}
+
+int DrawSvgPolygon(const CSvgRoot&, CDrawingContext& dc, const CSvgElement& element)
+{
+    const auto& polygon = static_cast<const CSvgPolyline&>(element);
+    const std::size_t n = polygon.GetCoordinateCount() / 2;
+    if (n == 0)
+        return SvgPaintFlags::Fill | SvgPaintFlags::Stroke;
+    const double x0 = polygon.GetCoordinate(0), y0 = polygon.GetCoordinate(1);
+    dc.MoveTo(Unit(x0), Unit(y0));
+    for (std::size_t i = 1; i < n; ++i) {
+        const double x = polygon.GetCoordinate(2 * i), y = polygon.GetCoordinate(2 * i + 1);
+        if (std::fabs(x - x0) < 0.0001 && std::fabs(y - y0) < 0.0001)
+            break;
+        dc.LineTo(Unit(x), Unit(y));
+    }
+    dc.CloseFigure();
+    return SvgPaintFlags::Fill | SvgPaintFlags::Stroke;
+}

@@ -1,0 +1,599 @@
+#include "Tessel/import/svg/svg_elements.h"
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "Tessel/import/svg/svg_exception.h"
+#include "Tessel/import/svg/svg_reader.h"
+#include "Tessel/import/svg/svg_transform.h"
+
+namespace {
+
+int NodeTypeOf(const pugi::xml_node& node)
+{
+    switch (node.type()) {
+    case pugi::node_element:
+        return SvgNodeType::Element;
+    case pugi::node_pcdata:
+        return SvgNodeType::Text;
+    case pugi::node_cdata:
+        return SvgNodeType::CData;
+    case pugi::node_pi:
+        return SvgNodeType::ProcessingInstruction;
+    case pugi::node_comment:
+        return SvgNodeType::Comment;
+    default:
+        return SvgNodeType::Other;
+    }
+}
+
+// The local name without a namespace prefix.
+std::string BaseName(const pugi::xml_node& node)
+{
+    const std::string_view name(node.name());
+    const std::size_t colon = name.find(':');
+    return std::string(colon == std::string_view::npos ? name : name.substr(colon + 1));
+}
+
+// Counts an element node read (and its depth) for as long as it is read.
+class CElementScope {
+public:
+    explicit CElementScope(CSvgReader* reader) : m_reader(reader)
+    {
+        if (m_reader)
+            m_reader->EnterElement();
+    }
+    ~CElementScope()
+    {
+        if (m_reader)
+            m_reader->LeaveElement();
+    }
+    CElementScope(const CElementScope&) = delete;
+    CElementScope& operator=(const CElementScope&) = delete;
+
+private:
+    CSvgReader* m_reader;
+};
+
+bool IsPathBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool StartsPathNumber(char c)
+{
+    return c == '-' || c == '+' || IsDigit(c);
+}
+
+class CPathDataReader {
+public:
+    explicit CPathDataReader(std::string_view text) : m_text(text) {}
+
+    bool AtEnd() const { return m_pos >= m_text.size(); }
+    char Current() const { return AtEnd() ? '\0' : m_text[m_pos]; }
+    void Advance() { ++m_pos; }
+
+    void SkipBlanks()
+    {
+        while (!AtEnd() && IsPathBlank(m_text[m_pos]))
+            ++m_pos;
+    }
+    void SkipCommasAndSpaces()
+    {
+        while (!AtEnd() && (m_text[m_pos] == ',' || m_text[m_pos] == ' '))
+            ++m_pos;
+    }
+    void SkipSeparators()
+    {
+        SkipBlanks();
+        SkipCommasAndSpaces();
+        SkipBlanks();
+    }
+
+    void ReadNumbers(std::vector<double>& numbers)
+    {
+        SkipCommasAndSpaces();
+        while (StartsPathNumber(Current())) {
+            numbers.push_back(ReadNumber());
+            SkipSeparators();
+        }
+    }
+
+private:
+    // Sign, digits, then a point with digits; no exponent.
+    double ReadNumber()
+    {
+        while (Current() == ' ')
+            ++m_pos;
+        if (!StartsPathNumber(Current()))
+            throw CSVGException(SvgError::BadPathData);
+        const std::size_t start = m_pos;
+        bool taken = false;
+        if (Current() == '-' || Current() == '+') {
+            ++m_pos;
+            taken = true;
+        }
+        while (IsDigit(Current())) {
+            ++m_pos;
+            taken = true;
+        }
+        if (!taken)
+            throw CSVGException(SvgError::BadPathData);
+        if (Current() == '.') {
+            ++m_pos;
+            while (IsDigit(Current()))
+                ++m_pos;
+        }
+        return CParseString(m_text.substr(start, m_pos - start)).ToDouble();
+    }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+constexpr const char* kDefaultStyle =
+    "font-family:宋体;font-style:normal;font-variant:normal;font-weight:normal;font-stretch:normal;"
+    "font-size:medium;font-size-adjust:none;direction:ltr;unicode-bidi:normal;text-anchor:start;"
+    "letter-spacing:normal;word-spacing:normal;text-decoration:none;fill:black;fill-rule:nonzero;"
+    "fill-opacity:1;stroke:none;stroke-width:1;stroke-linecap:butt;stroke-linejoin:miter;"
+    "stroke-miterlimit:4;stroke-dasharray:none;stroke-dashoffset:0;stroke-opacity:1;";
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return LowerAscii(a) == LowerAscii(b);
+}
+
+void ReadLengthList(const CParseString& value, std::vector<CSvgLength>& out)
+{
+    for (const CParseString& item : GetListItems(value))
+        out.emplace_back(item);
+}
+
+}  // namespace
+
+CSvgElement::CSvgElement(int kind, CSvgElement* parent, CSvgReader* document)
+    : m_kind(kind),
+      m_parent(parent),
+      m_document(document),
+      m_sheet(parent ? &parent->m_sheet : nullptr),
+      m_style(parent ? &parent->m_style : nullptr)
+{
+}
+
+CSvgElement::~CSvgElement() = default;
+
+void CSvgElement::ReadNode(const pugi::xml_node& node)
+{
+    if (node.type() != pugi::node_element)
+        return;
+    const CElementScope scope(m_document);
+    std::string declarations;
+    for (const pugi::xml_attribute& attribute : node.attributes()) {
+        if (std::string_view(attribute.name()) == "style") {
+            declarations += attribute.value();
+        } else {
+            declarations += attribute.name();
+            declarations += ':';
+            declarations += attribute.value();
+        }
+        declarations += ';';
+    }
+    m_style.SetProperties(CParseString(std::move(declarations)));
+    for (const pugi::xml_attribute& attribute : node.attributes()) {
+        if (!SetAttribute(CParseString(attribute.name()), CParseString(attribute.value())))
+            break;
+    }
+    if (!Validate())
+        throw CSVGException(SvgError::BadDocument);
+    for (const pugi::xml_node& child : node.children()) {
+        const int type = NodeTypeOf(child);
+        if (!CreateChild(type == SvgNodeType::Element ? BaseName(child) : std::string(), type, child))
+            break;
+    }
+}
+
+int CSvgElement::CreateChild(const std::string& name, int nodeType, const pugi::xml_node& node)
+{
+    if (nodeType != SvgNodeType::Element)
+        return 1;
+    static constexpr struct {
+        const char* name;
+        int kind;
+    } kKinds[] = {{"defs", SvgKindDefs},       {"g", SvgKindGroup},
+                  {"path", SvgKindPath},       {"rect", SvgKindRect},
+                  {"circle", SvgKindCircle},   {"ellipse", SvgKindEllipse},
+                  {"line", SvgKindLine},       {"polyline", SvgKindPolyline},
+                  {"polygon", SvgKindPolygon}, {"text", SvgKindText},
+                  {"linearGradient", SvgKindLinearGradient}, {"radialGradient", SvgKindRadialGradient}};
+    if (name == "style") {
+        ReadStyleElement(node);
+        return 1;
+    }
+    for (const auto& k : kKinds) {
+        if (name == k.name) {
+            CreateSvgElement(k.kind, *this, m_document).ReadNode(node);
+            return 1;
+        }
+    }
+    ReadNode(node);
+    return 1;
+}
+
+int CSvgElement::SetAttribute(const CParseString& name, const CParseString& value)
+{
+    if (name == "style") {
+        m_style.SetProperties(value);
+    } else if (name == "class") {
+        CParseString className(value);
+        className.Trim();
+        className.MakeLower();
+        m_style.SetProperties(m_sheet.FindClass(className));
+    } else if (name == "transform") {
+        ReadSvgTransformList(value, m_transforms);
+    } else if (name == "id") {
+        CParseString id(value);
+        id.Trim();
+        id.MakeLower();
+        SetId(id);
+    }
+    return 1;
+}
+
+void CSvgElement::ReadStyleElement(const pugi::xml_node& node)
+{
+    const pugi::xml_attribute type = node.attribute("type");
+    if (!type || std::string_view(type.value()) != "text/css")
+        return;
+    std::string text;
+    for (const pugi::xml_node& child : node.children()) {
+        if (child.type() == pugi::node_cdata)
+            text += child.value();
+    }
+    m_sheet.Parse(CParseString(std::move(text)));
+}
+
+void CSvgElement::GetTransform(CDoubleMatrix& out) const
+{
+    CDoubleMatrix result;
+    for (const CSvgElement* element = this; element; element = element->m_parent) {
+        for (auto it = element->m_transforms.rbegin(); it != element->m_transforms.rend(); ++it) {
+            CDoubleMatrix copy = *it;
+            copy.e *= 20.0;
+            copy.f *= 20.0;
+            result.Multiply(result, copy);
+        }
+    }
+    out = result;
+}
+
+CSvgElement& CreateSvgElement(int kind, CSvgElement& parent, CSvgReader* document)
+{
+    std::unique_ptr<CSvgElement> element;
+    switch (kind) {
+    case SvgKindDefs:
+        element = std::make_unique<CSvgDefs>(&parent, document);
+        break;
+    case SvgKindRoot:
+        element = std::make_unique<CSvgRoot>(&parent, document);
+        break;
+    case SvgKindGroup:
+        element = std::make_unique<CSvgGroup>(&parent, document);
+        break;
+    case SvgKindPath:
+        element = std::make_unique<CSvgPath>(&parent, document);
+        break;
+    case SvgKindRect:
+        element = std::make_unique<CSvgRect>(&parent, document);
+        break;
+    case SvgKindCircle:
+        element = std::make_unique<CSvgCircle>(&parent, document);
+        break;
+    case SvgKindEllipse:
+        element = std::make_unique<CSvgEllipse>(&parent, document);
+        break;
+    case SvgKindLine:
+        element = std::make_unique<CSvgLine>(&parent, document);
+        break;
+    case SvgKindPolyline:
+        element = std::make_unique<CSvgPolyline>(&parent, document);
+        break;
+    case SvgKindPolygon:
+        element = std::make_unique<CSvgPolygon>(&parent, document);
+        break;
+    case SvgKindText:
+        element = std::make_unique<CSvgText>(&parent, document);
+        break;
+    case SvgKindTextRun:
+        element = std::make_unique<CSvgTextRun>(&parent, document);
+        break;
+    case SvgKindLinearGradient:
+        element = std::make_unique<CSvgLinearGradient>(&parent, document);
+        break;
+    case SvgKindRadialGradient:
+        element = std::make_unique<CSvgRadialGradient>(&parent, document);
+        break;
+    case SvgKindStop:
+        element = std::make_unique<CSvgStop>(&parent, document);
+        break;
+    default:
+        throw CSVGException(SvgError::BadDocument);
+    }
+    CSvgElement& made = *element;
+    parent.AddChild(std::move(element));
+    return made;
+}
+
+bool IsValidPathArgumentCount(char command, std::size_t count)
+{
+    if (count == 0)
+        return command == 'Z' || command == 'z';
+    switch (command) {
+    case 'A':
+    case 'a':
+        return count % 7 == 0;
+    case 'C':
+    case 'c':
+        return count % 6 == 0;
+    case 'H':
+    case 'h':
+    case 'V':
+    case 'v':
+        return true;
+    case 'L':
+    case 'l':
+    case 'M':
+    case 'm':
+    case 'T':
+    case 't':
+        return count % 2 == 0;
+    case 'Q':
+    case 'q':
+    case 'S':
+    case 's':
+        return count % 4 == 0;
+    default:
+        return false;
+    }
+}
+
+int CSvgDefs::CreateChild(const std::string& name, int nodeType, const pugi::xml_node& node)
+{
+    if (nodeType != SvgNodeType::Element)
+        return 1;
+    if (name == "linearGradient")
+        CreateSvgElement(SvgKindLinearGradient, *this, GetDocument()).ReadNode(node);
+    else if (name == "radialGradient")
+        CreateSvgElement(SvgKindRadialGradient, *this, GetDocument()).ReadNode(node);
+    return 1;
+}
+
+int CSvgPath::SetAttribute(const CParseString& name, const CParseString& value)
+{
+    if (name == "pathLength") {
+        m_pathLength = CSvgLength(value);
+        return 1;
+    }
+    if (name == "d") {
+        ParsePathData(value);
+        return 1;
+    }
+    return CSvgElement::SetAttribute(name, value);
+}
+
+void CSvgPath::ParsePathData(const CParseString& text)
+{
+    if (text.IsEmpty())
+        return;
+    CPathDataReader reader(text.Str());
+    for (;;) {
+        CSvgPathSegment segment;
+        reader.SkipSeparators();
+        segment.command = reader.Current();
+        reader.Advance();
+        reader.SkipBlanks();
+        reader.ReadNumbers(segment.arguments);
+        if (!IsValidPathArgumentCount(segment.command, segment.arguments.size()))
+            throw CSVGException(SvgError::BadPathData);
+        m_segments.push_back(std::move(segment));
+        if (reader.AtEnd())
+            break;
+    }
+    const CSvgPaint* fill = GetStyle().FindAs<CSvgPaint>(SvgProperty::Fill);
+    if (fill && fill->GetKind() != SvgPaintNone)
+        m_segments.push_back(CSvgPathSegment{'Z', {}});
+}
+
+CSvgLengthTable::CSvgLengthTable(std::vector<const char*> names, std::vector<CSvgLength> defaults)
+    : m_names(std::move(names)), m_values(std::move(defaults))
+{
+    m_values.resize(m_names.size());
+}
+
+bool CSvgLengthTable::Set(const CParseString& name, const CParseString& value)
+{
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (name == m_names[i]) {
+            m_values[i] = CSvgLength(value);
+            return true;
+        }
+    }
+    return false;
+}
+
+const CSvgLength& CSvgLengthTable::Get(const char* name) const
+{
+    static const CSvgLength kZero;
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (std::string_view(m_names[i]) == name)
+            return m_values[i];
+    }
+    return kZero;
+}
+
+int CSvgLengthsElement::SetAttribute(const CParseString& name, const CParseString& value)
+{
+    return m_lengths.Set(name, value) ? 1 : CSvgElement::SetAttribute(name, value);
+}
+
+int CSvgPolyline::SetAttribute(const CParseString& name, const CParseString& value)
+{
+    if (!(name == "points"))
+        return CSvgElement::SetAttribute(name, value);
+    for (const CParseString& item : GetListItems(value))
+        AddCoordinate(CSvgNumber(item).GetValue());
+    if (m_coordinates.size() % 2 != 0)
+        AddCoordinate(0.0);
+    return 1;
+}
+
+const char* SvgDefaultStyleText()
+{
+    return kDefaultStyle;
+}
+
+CSvgRoot::CSvgRoot(CSvgElement* parent, CSvgReader* document)
+    : CSvgElement(SvgKindRoot, parent, document),
+      m_width(CParseString("640px")),
+      m_height(CParseString("480px"))
+{
+    viewBox[2] = CSvgLength(CParseString("100%"));
+    viewBox[3] = CSvgLength(CParseString("100%"));
+    GetStyle().SetProperties(CParseString(kDefaultStyle));
+}
+
+int CSvgRoot::SetAttribute(const CParseString& name, const CParseString& value)
+{
+    if (name == "version") {
+        SetVersion(value);
+    } else if (name == "x") {
+        x = CSvgLength(value);
+    } else if (name == "y") {
+        y = CSvgLength(value);
+    } else if (name == "width") {
+        m_width = CSvgLength(value);
+    } else if (name == "height") {
+        m_height = CSvgLength(value);
+    } else if (name == "viewBox") {
+        const std::vector<CParseString> items = GetListItems(value);
+        if (items.size() < 4)
+            throw CSVGException(SvgError::BadDocument);
+        CSvgLength box[4];
+        for (int i = 0; i < 4; ++i)
+            box[i] = CSvgLength(items[static_cast<std::size_t>(i)]);
+        std::copy(box, box + 4, viewBox);
+    } else {
+        return CSvgElement::SetAttribute(name, value);
+    }
+    return 1;
+}
+
+int CSvgGradient::SetAttribute(const CParseString& name, const CParseString& value)
+{
+    if (m_lengths.Set(name, value))
+        return 1;
+    if (name == "spreadMethod") {
+        CParseString keyword(value);
+        keyword.Trim();
+        keyword.MakeLower();
+        if (keyword == "pad")
+            m_spread = 0;
+        else if (keyword == "reflect")
+            m_spread = 1;
+        else if (keyword == "repeat")
+            m_spread = 2;
+        return 1;
+    }
+    if (name == "gradientTransform") {
+        ReadSvgTransformList(value, m_gradientTransform);
+        return 1;
+    }
+    if (name == "gradientUnits") {
+        CParseString keyword(value);
+        keyword.Trim();
+        keyword.MakeLower();
+        if (keyword == "userspaceonuse")
+            m_units = SvgUserSpaceOnUse;
+        else if (keyword == "objectboundingbox")
+            m_units = SvgObjectBoundingBox;
+        return 1;
+    }
+    return CSvgElement::SetAttribute(name, value);
+}
+
+int CSvgGradient::CreateChild(const std::string& name, int nodeType, const pugi::xml_node& node)
+{
+    if (nodeType == SvgNodeType::Element && name == "stop")
+        CreateSvgElement(SvgKindStop, *this, GetDocument()).ReadNode(node);
+    return 1;
+}
+
+CSvgLinearGradient::CSvgLinearGradient(CSvgElement* parent, CSvgReader* document)
+    : CSvgGradient(SvgKindLinearGradient, parent, document, {"x1", "y1", "x2", "y2"},
+                   {CSvgLength(), CSvgLength(), CSvgLength(CParseString("100%")), CSvgLength()})
+{
+}
+
+CSvgRadialGradient::CSvgRadialGradient(CSvgElement* parent, CSvgReader* document)
+    : CSvgGradient(SvgKindRadialGradient, parent, document, {"cx", "cy", "r", "fx", "fy"},
+                   std::vector<CSvgLength>(5, CSvgLength(CParseString("50%"))))
+{
+}
+
+int CSvgStop::SetAttribute(const CParseString& name, const CParseString& value)
+{
+    if (name == "offset") {
+        m_offset = CSvgLength(value);
+        return 1;
+    }
+    return CSvgElement::SetAttribute(name, value);
+}
+
+int CSvgText::SetAttribute(const CParseString& name, const CParseString& value)
+{
+    if (name == "x")
+        ReadLengthList(value, x);
+    else if (name == "y")
+        ReadLengthList(value, y);
+    else if (name == "dx")
+        ReadLengthList(value, dx);
+    else if (name == "dy")
+        ReadLengthList(value, dy);
+    else if (name == "rotate") {
+        for (const CParseString& item : GetListItems(value))
+            rotate.push_back(CSvgAngle(item).GetValue());
+    } else if (EqualsNoCase(name.Str(), "textlength")) {
+        SetTextLength(CSvgLength(value));
+    } else if (EqualsNoCase(name.Str(), "lengthadjust")) {
+        CParseString keyword(value);
+        keyword.Trim();
+        keyword.MakeLower();
+        if (keyword == "spacing")
+            lengthAdjust = 0;
+        else if (keyword == "spacingandglyphs")
+            lengthAdjust = 1;
+    } else {
+        return CSvgElement::SetAttribute(name, value);
+    }
+    return 1;
+}
+
+int CSvgText::CreateChild(const std::string& name, int nodeType, const pugi::xml_node& node)
+{
+    if (nodeType == SvgNodeType::Text) {
+        auto& run = static_cast<CSvgTextRun&>(CreateSvgElement(SvgKindTextRun, *this, GetDocument()));
+        run.SetText(CParseString(node.value()));
+        return 1;
+    }
+    if (nodeType == SvgNodeType::Element && name == "tspan") {
+        CreateSvgElement(SvgKindText, *this, GetDocument()).ReadNode(node);
+        return 1;
+    }
+    return CSvgElement::CreateChild(name, nodeType, node);
+}

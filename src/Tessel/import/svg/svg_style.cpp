@@ -1,0 +1,346 @@
+#include "Tessel/import/svg/svg_style.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+#include "Tessel/import/svg/svg_exception.h"
+
+namespace {
+
+constexpr const char* kPropertyNames[kSvgPropertyCount] = {
+    "font-family", "font-size", "font-style", "font-variant", "font-weight", "direction", "letter-spacing",
+    "text-decoration", "word-spacing", "fill", "fill-rule", "fill-opacity", "stroke", "stroke-width",
+    "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset",
+    "stroke-opacity", "stop-color", "stop-opacity"};
+
+using Keyword = CSvgKeywordProperty::Keyword;
+constexpr Keyword kFontStyles[] = {{"normal", 0}, {"italic", 1}, {"oblique", 2}};
+constexpr Keyword kFontVariants[] = {{"normal", 0}, {"small-caps", 1}};
+constexpr Keyword kDirections[] = {{"ltr", 0}, {"rtl", 1}};
+constexpr Keyword kTextDecorations[] = {{"none", 0}, {"underline", 1}, {"overline", 2}, {"line-through", 3},
+                                        {"blink", 4}};
+constexpr Keyword kFillRules[] = {{"nonzero", 0}, {"evenodd", 1}};
+constexpr Keyword kLineCaps[] = {{"butt", 0}, {"round", 1}, {"square", 2}};
+constexpr Keyword kLineJoins[] = {{"miter", 0}, {"round", 1}, {"bevel", 2}};
+
+template <std::size_t N>
+std::shared_ptr<CSvgProperty> MakeKeywords(const Keyword (&keywords)[N])
+{
+    return std::make_shared<CSvgKeywordProperty>(keywords, static_cast<int>(N));
+}
+
+std::shared_ptr<CSvgProperty> MakeProperty(SvgProperty property)
+{
+    switch (property) {
+    case SvgProperty::FontFamily:
+        return std::make_shared<CSvgFontFamily>();
+    case SvgProperty::FontSize:
+        return std::make_shared<CSvgFontSize>();
+    case SvgProperty::FontStyle:
+        return MakeKeywords(kFontStyles);
+    case SvgProperty::FontVariant:
+        return MakeKeywords(kFontVariants);
+    case SvgProperty::FontWeight:
+        return std::make_shared<CSvgFontWeight>();
+    case SvgProperty::Direction:
+        return MakeKeywords(kDirections);
+    case SvgProperty::LetterSpacing:
+    case SvgProperty::WordSpacing:
+        return std::make_shared<CSvgLengthProperty>(CSvgLengthProperty::Spacing);
+    case SvgProperty::TextDecoration:
+        return MakeKeywords(kTextDecorations);
+    case SvgProperty::Fill:
+    case SvgProperty::Stroke:
+        return std::make_shared<CSvgPaint>();
+    case SvgProperty::FillRule:
+        return MakeKeywords(kFillRules);
+    case SvgProperty::FillOpacity:
+    case SvgProperty::StrokeOpacity:
+        return std::make_shared<CSvgDecimalProperty>(false);
+    case SvgProperty::StrokeMiterlimit:
+        return std::make_shared<CSvgDecimalProperty>(true);
+    case SvgProperty::StrokeWidth:
+    case SvgProperty::StrokeDashoffset:
+        return std::make_shared<CSvgLengthProperty>(CSvgLengthProperty::Plain);
+    case SvgProperty::StrokeLinecap:
+        return MakeKeywords(kLineCaps);
+    case SvgProperty::StrokeLinejoin:
+        return MakeKeywords(kLineJoins);
+    case SvgProperty::StrokeDasharray:
+        return std::make_shared<CSvgDashArray>();
+    case SvgProperty::StopColor:
+        return std::make_shared<CSvgStopColor>();
+    case SvgProperty::StopOpacity:
+        return std::make_shared<CSvgLengthProperty>(CSvgLengthProperty::UnitInterval);
+    }
+    return nullptr;
+}
+
+void TrimAndFold(CParseString& text)
+{
+    text.Trim();
+    text.MakeLower();
+}
+
+}  // namespace
+
+bool FindSvgProperty(std::string_view name, SvgProperty& property)
+{
+    for (int i = 0; i < kSvgPropertyCount; ++i) {
+        if (name == kPropertyNames[i]) {
+            property = static_cast<SvgProperty>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSvgKeywordProperty::Parse(CParseString text)
+{
+    TrimAndFold(text);
+    for (int i = 0; i < m_count; ++i) {
+        if (text == m_keywords[i].text) {
+            m_value = m_keywords[i].value;
+            return;
+        }
+    }
+    throw CSVGException(SvgError::BadValue);
+}
+
+void CSvgFontWeight::Parse(CParseString text)
+{
+    static constexpr Keyword kWeights[] = {{"normal", 400}, {"bold", 700}, {"bolder", 900}, {"lighter", 100}};
+    TrimAndFold(text);
+    for (const Keyword& k : kWeights) {
+        if (text == k.text) {
+            m_weight = k.value;
+            return;
+        }
+    }
+    m_weight = CSvgInteger(text).GetValue();
+}
+
+void CSvgLengthProperty::Parse(CParseString text)
+{
+    TrimAndFold(text);
+    if (m_kind == Spacing && text == "normal") {
+        m_length = CSvgLength(0.0);
+        return;
+    }
+    m_length = CSvgLength(text);
+    if (m_kind == UnitInterval) {
+        if (m_length.GetValue() < 0.0)
+            m_length = CSvgLength(0.0);
+        else if (m_length.GetValue() > 1.0)
+            m_length = CSvgLength(1.0);
+    }
+}
+
+void CSvgPaint::Parse(CParseString text)
+{
+    TrimAndFold(text);
+    if (std::string_view(text.Str()).starts_with("url")) {
+        m_reference = CSvgUrlReference(text);
+        m_kind = SvgPaintReference;
+    } else if (text == "none") {
+        m_kind = SvgPaintNone;
+    } else {
+        m_color = CSvgColor(text).GetValue();
+        m_kind = SvgPaintColor;
+    }
+}
+
+void CSvgDecimalProperty::Parse(CParseString text)
+{
+    text.Trim();
+    m_value = text.ToDouble();
+    if (m_miterLimit) {
+        if (!(m_value >= 1.0))
+            m_value = 1.0;
+    } else if (m_value > 1.0) {
+        m_value = 1.0;
+    } else if (!(m_value >= 0.0)) {
+        m_value = 0.0;
+    }
+}
+
+void CSvgDashArray::Parse(CParseString text)
+{
+    TrimAndFold(text);
+    m_dashes.clear();
+    if (text == "none")
+        return;
+    for (const CParseString& item : GetListItems(text))
+        m_dashes.emplace_back(item);
+}
+
+void CSvgStopColor::Parse(CParseString text)
+{
+    m_color = CSvgColor(text).GetValue();
+}
+
+void CSvgFontSize::Parse(CParseString text)
+{
+    static constexpr struct {
+        const char* text;
+        double factor;
+    } kAbsolute[] = {{"xx-small", 5.0 / 18.0}, {"x-small", 5.0 / 12.0}, {"small", 5.0 / 6.0}, {"medium", 1.0},
+                     {"large", 1.2},           {"x-large", 2.4},        {"xx-large", 3.6}},
+      kRelative[] = {{"larger", 1.2}, {"smaller", 5.0 / 6.0}};
+    TrimAndFold(text);
+    for (const auto& k : kAbsolute) {
+        if (text == k.text) {
+            m_relative = false;
+            m_size = CSvgLength(k.factor * 12.0);
+            return;
+        }
+    }
+    for (const auto& k : kRelative) {
+        if (text == k.text) {
+            m_relative = true;
+            m_size = CSvgLength(k.factor);
+            return;
+        }
+    }
+    m_size = CSvgLength(text);
+    m_relative = m_size.GetUnit() == SvgUnitPercent;
+}
+
+const std::vector<std::string>& InstalledFontFamilies()
+{
+    static const std::vector<std::string> families = [] {
+        std::vector<std::string> names;
+        // A configuration of its own, released when the list is made, so
+        // that nothing of it stays behind.
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        if (!config)
+            return names;
+        FcPattern* pattern = FcPatternCreate();
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet* fonts = FcFontList(config, pattern, objects);
+        if (fonts) {
+            for (int i = 0; i < fonts->nfont; ++i) {
+                FcChar8* family = nullptr;
+                for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
+                    names.emplace_back(reinterpret_cast<const char*>(family));
+            }
+            FcFontSetDestroy(fonts);
+        }
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        FcConfigDestroy(config);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    }();
+    return families;
+}
+
+void CSvgFontFamily::Parse(CParseString text)
+{
+    text.MakeLower();
+    CParseString item;
+    for (int i = 0; text.GetField(item, i, ','); ++i) {
+        item.Trim();
+        item.Replace("\"", "");
+        AddFamily(item);
+    }
+}
+
+void CSvgFontFamily::AddFamily(const CParseString& name)
+{
+    m_families.push_back(name);
+    if (!m_face.IsEmpty())
+        return;
+    const std::vector<std::string>& installed = InstalledFontFamilies();
+    for (const CParseString& family : m_families) {
+        if (std::binary_search(installed.begin(), installed.end(), family.Str())) {
+            m_face = family;
+            return;
+        }
+        const std::string wanted = LowerAscii(family.Str());
+        for (const std::string& candidate : installed) {
+            if (LowerAscii(candidate) == wanted) {
+                m_face = CParseString(candidate);
+                return;
+            }
+        }
+    }
+}
+
+void CSvgStyle::SetProperties(CParseString text)
+{
+    text.Trim();
+    std::string joined = text.Str();
+    std::erase_if(joined, [](char c) { return c == '\r' || c == '\n'; });
+    std::string_view rest(joined);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(';');
+        const std::string_view field = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        const std::size_t colon = field.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        CParseString name(field.substr(0, colon));
+        name.Trim();
+        name.MakeLower();
+        SvgProperty property;
+        if (!FindSvgProperty(name.Str(), property))
+            continue;
+        CParseString value(field.substr(colon + 1));
+        value.Trim();
+        std::shared_ptr<CSvgProperty> object = MakeProperty(property);
+        object->Parse(value);
+        m_slots[static_cast<int>(property)] = std::move(object);
+    }
+}
+
+void CSvgStyle::ShareFrom(const CSvgStyle& other)
+{
+    m_slots = other.m_slots;
+    m_parent = other.m_parent;
+}
+
+const CSvgProperty* CSvgStyle::Find(SvgProperty property) const
+{
+    for (const CSvgStyle* style = this; style; style = style->m_parent) {
+        if (const CSvgProperty* own = style->GetOwn(property))
+            return own;
+    }
+    return nullptr;
+}
+
+void CSvgStyleSheet::Parse(const CParseString& sheet)
+{
+    const std::string& text = sheet.Str();
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t dot = text.find('.', pos);
+        if (dot == std::string::npos)
+            break;
+        const std::size_t open = text.find('{', dot + 1);
+        if (open == std::string::npos)
+            break;
+        const std::size_t close = text.find('}', open + 1);
+        if (close == std::string::npos)
+            break;
+        CParseString name(text.substr(dot + 1, open - dot - 1));
+        name.Trim();
+        name.MakeLower();
+        m_rules.emplace(name.Str(), text.substr(open + 1, close - open - 1));
+        pos = close + 1;
+    }
+}
+
+CParseString CSvgStyleSheet::FindClass(const CParseString& name) const
+{
+    for (const CSvgStyleSheet* sheet = this; sheet; sheet = sheet->m_parent) {
+        const auto found = sheet->m_rules.find(name.Str());
+        if (found != sheet->m_rules.end())
+            return CParseString(found->second);
+    }
+    return CParseString();
+}

@@ -1,0 +1,279 @@
+#include "Tessel/import/svg/svg_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Tessel/import/svg/svg_exception.h"
+#include "svg_test_support.h"
+
+using svg_test::Convert;
+using svg_test::SwfMovie;
+
+namespace {
+
+constexpr uint16_t kShowFrame = 1, kDefineShape = 2, kDefineFont = 10, kDefineFontInfo = 13, kPlaceObject2 = 26,
+                   kDefineText2 = 33, kEnd = 0;
+
+std::string Svg(const std::string& body, const std::string& rootAttributes = "")
+{
+    return "<svg xmlns='http://www.w3.org/2000/svg'" + rootAttributes + ">" + body + "</svg>";
+}
+
+// A converter whose shape tags the test reads back through the movie.
+SwfMovie ConvertOk(const std::string& body, const std::string& rootAttributes = "")
+{
+    int result = -100;
+    SwfMovie movie = Convert(Svg(body, rootAttributes), result);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(movie.valid);
+    EXPECT_EQ(movie.declaredLength, movie.fileLength);
+    return movie;
+}
+
+// The bounds of a DefineShape body (after its id).
+std::array<int32_t, 4> ShapeBounds(const svg_test::SwfTag& tag)
+{
+    std::size_t bit = 16;
+    auto bits = [&](int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++bit)
+            v = v << 1 | ((tag.body[bit / 8] >> (7 - bit % 8)) & 1);
+        return v;
+    };
+    const int n = static_cast<int>(bits(5));
+    std::array<int32_t, 4> r{};
+    for (int32_t& v : r) {
+        const uint32_t raw = bits(n);
+        v = (raw >> (n - 1)) ? static_cast<int32_t>(raw | ~((1u << n) - 1)) : static_cast<int32_t>(raw);
+    }
+    return r;  // xmin, xmax, ymin, ymax
+}
+
+// Fill and line style counts of a DefineShape body.
+std::pair<int, int> StyleCounts(const svg_test::SwfTag& tag)
+{
+    const int n = tag.body[2] >> 3;
+    std::size_t pos = 2 + (5 + 4 * n + 7) / 8;
+    const int fills = tag.body[pos];
+    ++pos;
+    for (int i = 0; i < fills; ++i) {
+        const uint8_t type = tag.body[pos++];
+        if (type != 0)
+            return {fills, -1};
+        pos += 3;
+    }
+    return {fills, tag.body[pos]};
+}
+
+// The type of the first fill style of a DefineShape body.
+int FirstFillType(const svg_test::SwfTag& tag)
+{
+    const int n = tag.body[2] >> 3;
+    return tag.body[2 + (5 + 4 * n + 7) / 8 + 1];
+}
+
+// The translation of a PlaceObject2 body's matrix.
+std::pair<int32_t, int32_t> PlaceTranslation(const svg_test::SwfTag& tag)
+{
+    std::size_t bit = 5 * 8;  // flags, depth, character id
+    auto bits = [&](int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++bit)
+            v = v << 1 | ((tag.body[bit / 8] >> (7 - bit % 8)) & 1);
+        return v;
+    };
+    auto sbits = [&](int n) {
+        const uint32_t raw = bits(n);
+        return n > 0 && (raw >> (n - 1)) ? static_cast<int32_t>(raw | ~((1u << n) - 1)) : static_cast<int32_t>(raw);
+    };
+    for (int part = 0; part < 2; ++part) {
+        if (bits(1)) {
+            const int n = static_cast<int>(bits(5));
+            sbits(n);
+            sbits(n);
+        }
+    }
+    const int n = static_cast<int>(bits(5));
+    const int32_t x = sbits(n);
+    return {x, sbits(n)};
+}
+
+// The translations of every placement of the movie.
+std::vector<std::pair<int32_t, int32_t>> Placements(const SwfMovie& movie)
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const auto& tag : movie.tags) {
+        if (tag.code == kPlaceObject2)
+            out.push_back(PlaceTranslation(tag));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SvgConverterTest, EmptyDrawingAndFrame)
+{
+    const SwfMovie movie = ConvertOk("<defs/><g/>");
+    EXPECT_EQ(movie.Codes(), (std::vector<uint16_t>{kShowFrame, kEnd}));
+    EXPECT_EQ(movie.xmin, 0);
+    EXPECT_EQ(movie.xmax, 16000);
+    EXPECT_EQ(movie.ymin, 0);
+    EXPECT_EQ(movie.ymax, 12000);
+    EXPECT_EQ(movie.frameRate, 0x0C00);
+    EXPECT_EQ(movie.frameCount, 1);
+    const SwfMovie percent = ConvertOk("", " x='5' width='50%' height='2in'");
+    EXPECT_EQ(percent.xmin, 100);
+    EXPECT_EQ(percent.xmax, 100);
+    EXPECT_EQ(percent.ymax, 3600);
+}
+
+TEST(SvgConverterTest, ClosedPathsAreFilledTwiceForNonZero)
+{
+    const SwfMovie movie = ConvertOk("<path d='M 10 10 L 20 10 L 20 20 Z'/>"
+                                     "<path fill-rule='evenodd' d='M 10 10 L 20 10 L 20 20 Z'/>"
+                                     "<path fill='red' d='M 10 10 L 20 10 L 20 20'/>"
+                                     "<path fill='red' stroke='blue' d='M 10 10 L 20 10 L 20 20'/>");
+    EXPECT_EQ(movie.Codes(), (std::vector<uint16_t>{kDefineShape, kPlaceObject2, kDefineShape, kPlaceObject2,
+                                                    kDefineShape, kPlaceObject2, kDefineShape, kPlaceObject2,
+                                                    kShowFrame, kEnd}));
+    EXPECT_EQ(ShapeBounds(movie.tags[0]), (std::array<int32_t, 4>{200, 400, 200, 400}));
+    EXPECT_EQ(StyleCounts(movie.tags[0]), (std::pair<int, int>{2, 0}));
+    EXPECT_EQ(StyleCounts(movie.tags[2]), (std::pair<int, int>{1, 0}));
+    // The open paths: the reader closed them, since their fill is not none.
+    EXPECT_EQ(StyleCounts(movie.tags[4]), (std::pair<int, int>{2, 0}));
+    EXPECT_EQ(StyleCounts(movie.tags[6]), (std::pair<int, int>{2, 1}));
+    EXPECT_EQ(movie.Depths(), (std::vector<uint16_t>{1, 2, 3, 4}));
+}
+
+TEST(SvgConverterTest, OpenPathsAreNeverFilled)
+{
+    const SwfMovie movie = ConvertOk("<g fill='none'><path style='fill:red' d='M 0 0 L 20 10'/></g>"
+                                     "<path fill='none' stroke='red' d='M 0 0 L 20 10'/>"
+                                     "<path fill='none' stroke='url(#g)' d='M 0 0 L 20 10'/>"
+                                     "<path d=''/><path fill='none' d='Z'/><path fill='url(#missing)' d='M0 0 L 1 1'/>");
+    // The reader closes the first (its own fill is red); the second has a line only; the rest give nothing.
+    ASSERT_EQ(movie.Codes().size(), 6u);
+    EXPECT_EQ(StyleCounts(movie.tags[2]), (std::pair<int, int>{0, 1}));
+}
+
+TEST(SvgConverterTest, PathCommandsAndBoxes)
+{
+    struct Case {
+        const char* data;
+        std::array<int32_t, 4> bounds;
+    } cases[] = {
+        {"m 5 5 l 10 0", {100, 300, 100, 100}},
+        {"M 0 0 T 10 10 T 20 0", {0, 400, 0, 200}},
+        {"M 10 10 A 5 5 0 0 1 30 30 l 10 0", {200, 400, 200, 200}},
+        {"H 10 V 10", {0, 200, 0, 200}},
+        {"M 0 0 C 0 64 64 64 64 0", {0, 1280, 0, 960}},
+        {"M 0 0 10 0 10 10", {0, 200, 0, 200}},
+        {"M 0 0 h 5000", {0, 100000, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const SwfMovie movie = ConvertOk(std::string("<path fill='none' stroke='black' d='") + c.data + "'/>");
+        ASSERT_GE(movie.tags.size(), 2u) << c.data;
+        EXPECT_EQ(ShapeBounds(movie.tags[0]), c.bounds) << c.data;
+    }
+}
+
+TEST(SvgConverterTest, BasicShapesAndTransforms)
+{
+    const SwfMovie movie = ConvertOk(
+        "<rect x='10' y='10' width='100' height='50' fill='blue'/><rect width='10' height='10' rx='0' ry='5'/>"
+        "<rect width='100' height='50' rx='10'/><circle cx='50%' cy='50' r='20'/><ellipse rx='10' ry='5'/>"
+        "<line x2='10' y2='10' stroke='black'/><line x2='10' y2='10'/><polyline points='0,0 10,10 20,0' stroke='red'/>"
+        "<polygon points='0,0 10,0 10,10 0,0 50,50'/><circle r='0'/>"
+        "<g transform='translate(100,0) rotate(90)'><rect width='10' height='10'/></g>",
+        " width='200' height='100'");
+    const std::vector<uint16_t> depths = movie.Depths();
+    ASSERT_EQ(depths.size(), 9u);
+    EXPECT_EQ(ShapeBounds(movie.tags[0]), (std::array<int32_t, 4>{200, 2200, 200, 1200}));
+    // A circle centred at half the root's width.
+    EXPECT_EQ(ShapeBounds(movie.tags[6]), (std::array<int32_t, 4>{1600, 2400, 600, 1400}));
+    // The polygon stops at the repeated first point.
+    EXPECT_EQ(ShapeBounds(movie.tags[14]), (std::array<int32_t, 4>{0, 200, 0, 200}));
+    // The placement of the turned rectangle: scale 0, skews 1 and -1, translation 2000 twips.
+    const auto& place = movie.tags[17].body;
+    EXPECT_EQ(place[0], 0x06);  // has matrix and character
+}
+
+TEST(SvgConverterTest, GradientsComeOnlyFromEarlierDefs)
+{
+    const std::string gradient = "<linearGradient id='g'><stop offset='0' stop-color='red'/>"
+                                 "<stop offset='1' stop-color='blue'/></linearGradient>";
+    const std::string square = "<path fill='url(#g)' d='M0 0 H 10 V 10 H 0 Z'/>";
+    const SwfMovie before = ConvertOk("<defs>" + gradient + "</defs>" + square);
+    ASSERT_EQ(before.tags.size(), 4u);
+    EXPECT_EQ(FirstFillType(before.tags[0]), 0x10);
+    const SwfMovie after = ConvertOk(square + "<defs>" + gradient + "</defs>");
+    EXPECT_EQ(after.Codes(), (std::vector<uint16_t>{kShowFrame, kEnd}));
+    const SwfMovie inGroup = ConvertOk("<g>" + gradient + "</g>" + square);
+    EXPECT_EQ(inGroup.Codes(), (std::vector<uint16_t>{kShowFrame, kEnd}));
+    const SwfMovie radial = ConvertOk("<defs><radialGradient id='g'><stop stop-color='red'/></radialGradient>"
+                                      "<radialGradient id='g' gradientUnits='userSpaceOnUse'/></defs>" + square);
+    ASSERT_EQ(radial.tags.size(), 4u);
+    EXPECT_EQ(FirstFillType(radial.tags[0]), 0x12);
+}
+
+TEST(SvgConverterTest, TextBecomesFourTagsPerCharacter)
+{
+    const SwfMovie movie = ConvertOk("<text x='10' y='20' font-family='DejaVu Sans' font-size='20'>a b\n</text>"
+                                     "<text>c</text>");
+    std::vector<uint16_t> expected;
+    for (int i = 0; i < 4; ++i)
+        expected.insert(expected.end(), {kDefineFont, kDefineFontInfo, kDefineText2, kPlaceObject2});
+    expected.insert(expected.end(), {kShowFrame, kEnd});
+    EXPECT_EQ(movie.Codes(), expected);
+    EXPECT_EQ(movie.Depths(), (std::vector<uint16_t>{1, 2, 3, 4}));
+    // The space has an empty glyph: one offset, then the empty shape.
+    const auto& space = movie.tags[4].body;
+    EXPECT_EQ(space[2] | space[3] << 8, 2);
+}
+
+TEST(SvgConverterTest, FailuresGiveTheirResults)
+{
+    int result = 0;
+    Convert("<svg", result, "broken.svg");
+    EXPECT_EQ(result, -1);
+    Convert("<html/>", result, "noroot.svg");
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(ConvertSvgToSwf("/nonexistent/x.svg", "/tmp/x.swf", 70, "800px", "600px"), -1);
+    const auto source = svg_test::WriteFile("ok.svg", Svg("<rect width='1' height='1'/>"));
+    EXPECT_EQ(ConvertSvgToSwf(source.c_str(), "/nonexistent/folder/x.swf", 70, "800px", "600px"), -3);
+    if (access("/dev/full", W_OK) == 0)
+        EXPECT_EQ(ConvertSvgToSwf(source.c_str(), "/dev/full", 70, "800px", "600px"), -1);
+    if (geteuid() != 0) {
+        const auto locked = svg_test::ScratchFolder() / "locked.swf";
+        svg_test::WriteFile("locked.swf", "");
+        chmod(locked.c_str(), 0444);
+        EXPECT_EQ(ConvertSvgToSwf(source.c_str(), locked.c_str(), 70, "800px", "600px"), -3);
+    }
+}
+
+TEST(SvgConverterTest, TextPositionsFollowThePenAndTheQueues)
+{
+    const std::string font = " font-family='DejaVu Sans' font-size='20'";
+    // The pen carries over from one text to the next.
+    const auto carried = Placements(ConvertOk("<text x='10' y='20'" + font + ">ab</text><text" + font + ">c</text>"));
+    ASSERT_EQ(carried.size(), 3u);
+    EXPECT_EQ(carried[0], (std::pair<int32_t, int32_t>{200, 400}));
+    EXPECT_GT(carried[1].first, 200);
+    EXPECT_EQ(carried[1].second, 400);
+    EXPECT_GT(carried[2].first, carried[1].first);
+    // A third x value waits for the next run of the same text, then the queues empty.
+    const auto queued = Placements(ConvertOk("<text x='1 2 3' y='5'" + font + ">ab<tspan>c</tspan></text>"
+                                             "<text" + font + ">d</text>"));
+    ASSERT_EQ(queued.size(), 4u);
+    EXPECT_EQ(queued[0].first, 20);
+    EXPECT_EQ(queued[1].first, 40);
+    EXPECT_EQ(queued[2].first, 60);
+    EXPECT_GT(queued[3].first, 60);
+    // A single y value in a nested text replaces the queued ones; dx shifts.
+    const auto nested = Placements(ConvertOk("<text x='0' y='1 2'" + font + "><tspan y='7' dx='3'>ab</tspan></text>"));
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_EQ(nested[0], (std::pair<int32_t, int32_t>{60, 140}));
+    EXPECT_EQ(nested[1].second, 140);
+}

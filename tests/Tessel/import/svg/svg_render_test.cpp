@@ -1,0 +1,285 @@
+// Converted drawings checked against independent readers: npm swf-parser
+// reads every movie, the player draws the feature drawings and a sample of
+// the W3C tests, and the pictures match rsvg-convert's within a tolerance.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <cstdio>
+#include <sstream>
+
+#include "Tessel/import/svg/svg_converter.h"
+#include "support/external_tools.h"
+#include "svg_test_support.h"
+
+namespace fs = std::filesystem;
+using test_support::RunCommand;
+using test_support::ShellQuote;
+
+namespace {
+
+fs::path DataFolder()
+{
+    return fs::path(TESSEL_SVG_TEST_DATA);
+}
+
+fs::path W3cFolder()
+{
+    for (const char* base : {"/usr/libexec/installed-tests/RSVG", "/usr/share/installed-tests/RSVG"}) {
+        const fs::path folder = fs::path(base) / "fixtures/reftests/svg1.1";
+        if (fs::is_directory(folder))
+            return folder;
+    }
+    return {};
+}
+
+fs::path RsvgFixtures()
+{
+    const fs::path w3c = W3cFolder();
+    return w3c.empty() ? fs::path() : w3c.parent_path().parent_path();
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // composited on white
+};
+
+bool LoadPng(const fs::path& path, Picture& picture)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+        return false;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+    for (std::size_t i = 0, n = picture.rgb.size() / 3; i < n; ++i) {
+        const int alpha = rgba[4 * i + 3];
+        for (int c = 0; c < 3; ++c)
+            picture.rgb[3 * i + c] = static_cast<uint8_t>((rgba[4 * i + c] * alpha + 255 * (255 - alpha)) / 255);
+    }
+    return true;
+}
+
+// The share of pixels whose colours differ by more than a quarter of the
+// range in some channel, over the smaller of the two pictures.
+double DifferingShare(const Picture& a, const Picture& b)
+{
+    const int w = std::min(a.width, b.width), h = std::min(a.height, b.height);
+    if (w == 0 || h == 0)
+        return 1.0;
+    long differing = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &a.rgb[3 * (static_cast<std::size_t>(y) * a.width + x)];
+            const uint8_t* q = &b.rgb[3 * (static_cast<std::size_t>(y) * b.width + x)];
+            int worst = 0;
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(p[c] - q[c]));
+            differing += worst > 64;
+        }
+    }
+    return double(differing) / (double(w) * h);
+}
+
+// swf-parser's reading of the movie as "path = value" lines.
+std::map<std::string, std::string> ParseWithSwfParser(const fs::path& movie, bool& ok)
+{
+    std::map<std::string, std::string> values;
+    const fs::path readers = test_support::NodeReaders();
+    const auto result = RunCommand("node " + ShellQuote(readers / "parse.mjs") + " " + ShellQuote(movie) + " 2>&1");
+    ok = result.status == 0;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t eq = line.find(" = ");
+        if (eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 3);
+    }
+    return values;
+}
+
+// The movie's structure as swf-parser sees it: one frame, each DefineShape
+// followed by its PlaceObject2, each character of text by its font, font
+// information and text before its placement, depths counting from 1.
+void ExpectOneFrameStructure(const fs::path& movie)
+{
+    bool ok = false;
+    const auto values = ParseWithSwfParser(movie, ok);
+    ASSERT_TRUE(ok) << movie;
+    EXPECT_EQ(values.at("header.swfVersion"), "4") << movie;
+    EXPECT_EQ(values.at("header.frameCount"), "1") << movie;
+    std::vector<std::string> types;
+    for (int i = 0; values.count("tags." + std::to_string(i) + ".type"); ++i)
+        types.push_back(values.at("tags." + std::to_string(i) + ".type"));
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.back(), "ShowFrame") << movie;
+    int depth = 1;
+    for (std::size_t i = 0; i + 1 < types.size();) {
+        const std::string prefix = "tags.";
+        std::size_t place;
+        if (types[i] == "DefineShape") {
+            place = i + 1;
+        } else {
+            ASSERT_EQ(types[i], "DefineGlyphFont") << movie << " tag " << i;
+            ASSERT_EQ(types[i + 1], "DefineFontInfo") << movie;
+            ASSERT_EQ(types[i + 2], "DefineText") << movie;
+            place = i + 3;
+        }
+        ASSERT_EQ(types[place], "PlaceObject") << movie << " tag " << place;
+        EXPECT_EQ(values.at(prefix + std::to_string(place) + ".depth"), std::to_string(depth++)) << movie;
+        EXPECT_EQ(values.at(prefix + std::to_string(place) + ".characterId"),
+                  values.at(prefix + std::to_string(place - 1) + ".id"))
+            << movie;
+        i = place + 1;
+    }
+}
+
+fs::path ConvertInto(const fs::path& source, const fs::path& folder, int& result)
+{
+    const fs::path target = folder / (source.stem().string() + ".swf");
+    result = ConvertSvgToSwf(source.c_str(), target.c_str(), 70, "800px", "600px");
+    return target;
+}
+
+}  // namespace
+
+// One drawing to play: its source and the share of pixels that may differ
+// from rsvg-convert's picture. Every drawing here is 4:3, so the player
+// (which scales a movie to fit its stage) and rsvg-convert both draw it at
+// the stage's size.
+struct Drawing {
+    fs::path source;
+    double tolerance;
+};
+
+constexpr int kStageWidth = 480, kStageHeight = 360;
+
+TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
+{
+    const fs::path readers = test_support::NodeReaders();
+    if (readers.empty())
+        TESSEL_MISSING_TOOL("node with swf-parser");
+    if (!test_support::HaveCommand("rsvg-convert"))
+        TESSEL_MISSING_TOOL("rsvg-convert (librsvg2-bin)");
+    std::vector<Drawing> drawings;
+    // Our feature drawings: antialiasing, curve splitting and stroke ends
+    // for shapes, a looser share for gradients and text.
+    for (const auto& [name, share] : std::map<std::string, double>{
+             {"shapes", 0.02}, {"paths", 0.03}, {"strokes", 0.03}, {"gradients", 0.08},
+             {"transforms", 0.03}, {"styles", 0.03}, {"text", 0.06}})
+        drawings.push_back({DataFolder() / (name + ".svg"), share});
+    // W3C tests that use only what the converter draws (shapes, paths,
+    // painting, gradients, colours, transforms, CSS) besides their frame and
+    // title text. Their titles are set in fonts the converter takes through
+    // the glyph layer, so these compare loosely.
+    const fs::path w3c = W3cFolder();
+    if (w3c.empty())
+        TESSEL_MISSING_TOOL("librsvg2-tests");
+    // The tests give their root the size 100%, which the converter's frame
+    // takes as 0; a copy with the size of their viewBox (480 by 360) shows them.
+    const fs::path copies = svg_test::ScratchFolder() / "w3c";
+    fs::create_directories(copies);
+    // Each with the share of pixels that may differ: title text in another
+    // face, and for the CSS test its element selectors, which the converter
+    // does not read.
+    for (const auto& [name, share] : std::map<std::string, double>{
+             {"coords-trans-01-b", 0.05}, {"paths-data-01-t", 0.05}, {"paths-data-04-t", 0.05},
+             {"painting-stroke-01-t", 0.05}, {"pservers-grad-22-b", 0.05}, {"pservers-grad-stops-01-f", 0.05},
+             {"shapes-intro-01-t", 0.05}, {"styling-css-01-b", 0.10}}) {
+        std::ifstream in(w3c / (name + ".svg"), std::ios::binary);
+        if (!in)
+            continue;
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string svg = text.str();
+        const std::string_view relative = "width=\"100%\" height=\"100%\"";
+        const std::size_t size = svg.find(relative);
+        if (size == std::string::npos)
+            continue;
+        svg.replace(size, relative.size(), "width=\"480\" height=\"360\"");
+        const fs::path copy = copies / (name + ".svg");
+        std::ofstream(copy, std::ios::binary) << svg;
+        drawings.push_back({copy, share});
+    }
+    // The corpus scene: what the converter leaves out by design (arcs,
+    // dashes, opacity, id selectors, style elements without CDATA) keeps
+    // this one loose.
+    const fs::path corpus = test_support::CorpusDir();
+    if (corpus.empty() || !fs::exists(corpus / "svg/scene.svg"))
+        TESSEL_MISSING_TOOL("the corpus (svg/scene.svg)");
+    drawings.push_back({corpus / "svg/scene.svg", 0.15});
+
+    const fs::path folder = svg_test::ScratchFolder() / "played";
+    fs::create_directories(folder / "png");
+    std::vector<fs::path> movies;
+    for (const Drawing& drawing : drawings) {
+        int result = -100;
+        movies.push_back(ConvertInto(drawing.source, folder, result));
+        ASSERT_EQ(result, 0) << drawing.source;
+        ExpectOneFrameStructure(movies.back());
+    }
+    test_support::PlayOptions options;
+    options.width = kStageWidth;
+    options.height = kStageHeight;
+    options.waitMs = 2000;
+    options.pngFolder = folder / "png";
+    std::string reason;
+    const auto played = test_support::PlayMovies(movies, options, reason);
+    if (played.empty())
+        TESSEL_MISSING_TOOL("the movie player: " + reason);
+    ASSERT_EQ(played.size(), movies.size());
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        const Drawing& drawing = drawings[i];
+        EXPECT_TRUE(played[i].loaded) << drawing.source << ": " << played[i].error;
+        EXPECT_TRUE(played[i].problems.empty()) << drawing.source << ": " << played[i].problems.front();
+        const fs::path reference = folder / (drawing.source.stem().string() + "_rsvg.png");
+        ASSERT_EQ(RunCommand("rsvg-convert -w " + std::to_string(kStageWidth) + " -h " + std::to_string(kStageHeight) +
+                             " -o " + ShellQuote(reference) + " " + ShellQuote(drawing.source))
+                      .status,
+                  0);
+        Picture ours, theirs;
+        ASSERT_TRUE(LoadPng(played[i].png, ours)) << drawing.source;
+        ASSERT_TRUE(LoadPng(reference, theirs)) << drawing.source;
+        const double share = DifferingShare(ours, theirs);
+        std::printf("%s: %.4f of the pixels differ\n", drawing.source.filename().c_str(), share);
+        EXPECT_LE(share, drawing.tolerance) << drawing.source << ": " << played[i].png;
+    }
+}
+
+TEST(SvgRenderTest, EveryRsvgFixtureConvertsWithoutCrashing)
+{
+    const fs::path fixtures = RsvgFixtures();
+    if (fixtures.empty())
+        TESSEL_MISSING_TOOL("librsvg2-tests");
+    const fs::path folder = svg_test::ScratchFolder() / "fixtures";
+    fs::create_directories(folder);
+    const fs::path target = folder / "out.swf";
+    int converted = 0, refused = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fixtures)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".svg" && extension != ".svgz")
+            continue;
+        const int result = ConvertSvgToSwf(entry.path().c_str(), target.c_str(), 70, "800px", "600px");
+        ASSERT_TRUE(result == 0 || result == -1) << entry.path() << ": " << result;
+        if (result == 0) {
+            ++converted;
+            const svg_test::SwfMovie movie = svg_test::ReadMovie(target);
+            EXPECT_TRUE(movie.valid) << entry.path();
+            EXPECT_EQ(movie.declaredLength, movie.fileLength) << entry.path();
+        } else {
+            ++refused;
+        }
+    }
+    EXPECT_GT(converted, 400);
+    RecordProperty("converted", converted);
+    RecordProperty("refused", refused);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Helpers of the SVG import tests: a private configuration and program
+// folder per test process (so that the colour table file is written there),
+// drawings from literals, and a walk over the tags of a converted movie.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tessel/import/svg/svg_reader.h"
+
+namespace svg_test {
+
+// Points the configuration and program folders at fresh temporary folders
+// (once per process) and returns the scratch folder for test files.
+std::filesystem::path ScratchFolder();
+// Writes the text to a file in the scratch folder and returns its path.
+std::filesystem::path WriteFile(const std::string& name, const std::string& bytes);
+// A reader that has read the drawing (default size 800px by 600px).
+std::unique_ptr<CSvgReader> Read(const std::string& svg);
+// The code of the CXMFException the call throws, or -100 when it throws none.
+int CodeOf(const std::function<void()>& call);
+// gzip bytes of the text.
+std::string Gzip(const std::string& text);
+
+struct SwfTag {
+    uint16_t code = 0;
+    std::vector<uint8_t> body;
+};
+
+struct SwfMovie {
+    bool valid = false;
+    uint32_t declaredLength = 0;
+    std::size_t fileLength = 0;
+    int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    uint16_t frameRate = 0, frameCount = 0;
+    std::vector<SwfTag> tags;
+    // Depths of the PlaceObject2 tags in order.
+    std::vector<uint16_t> Depths() const;
+    std::vector<uint16_t> Codes() const;
+};
+
+// Reads the header and tag list of an uncompressed movie.
+SwfMovie ReadMovie(const std::filesystem::path& path);
+// Converts the drawing text (written to a file of that name) and reads the
+// movie; result receives the front door's result.
+SwfMovie Convert(const std::string& svg, int& result, const std::string& name = "drawing.svg");
+
+}  // namespace svg_test
