@@ -180,16 +180,16 @@ TEST_F(TextDocument, RichTextsSaveOpenAndSaveAgainToTheSameRecords) {
     }
     EXPECT_GT(text->lines.size(), 2u);  // the second paragraph wrapped
     Place(text, 0);
-    const std::filesystem::path first = Folder() / "rich1.zva";
-    const std::filesystem::path second = Folder() / "rich2.zva";
-    ASSERT_TRUE(doc->OnSaveDocument(first.string()));
+    const std::filesystem::path firstPath = Folder() / "rich1.zva";
+    const std::filesystem::path secondPath = Folder() / "rich2.zva";
+    ASSERT_TRUE(doc->OnSaveDocument(firstPath.string()));
     const std::vector<std::uint8_t> record = Saved(*text);
-    Reopen(first);
+    Reopen(firstPath);
     CTextElement* loaded = Texts()["rich"];
     ASSERT_TRUE(loaded);
     EXPECT_EQ(Saved(*loaded), record);
-    ASSERT_TRUE(doc->OnSaveDocument(second.string()));
-    Reopen(second);
+    ASSERT_TRUE(doc->OnSaveDocument(secondPath.string()));
+    Reopen(secondPath);
     EXPECT_EQ(Saved(*Texts()["rich"]), record);
     // A clone is what saving and loading give.
     auto clone = Texts()["rich"]->Clone();
