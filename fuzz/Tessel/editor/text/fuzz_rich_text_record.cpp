@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     again.Load(back);
     Check(Image(again) == saved);
     // Layout needs a sane box; the editor must survive whatever lines came.
-    if (text.box.right - text.box.left < 100000 && text.box.right - text.box.left > -100000 &&
+    const long long width = (long long)text.box.right - text.box.left;
+    if (width < 100000 && width > -100000 &&
         text.lines.size() < 200) {
         Host host;
         CTextEditor editor(&host);

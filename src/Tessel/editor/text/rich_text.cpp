@@ -26,6 +26,13 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
+// A reader over what the writer holds.
+void CopyInto(const CByteWriter& writer, CByteReader& reader) {
+    std::vector<std::uint8_t> bytes(writer.GetSize());
+    if (!bytes.empty()) writer.Flatten(bytes.data());
+    reader.SetData(bytes.size(), bytes.data());
+}
+
 }  // namespace
 
 // ---- CTextFormat ----
@@ -142,8 +149,9 @@ void CTextRun::Load(CByteReader& reader) {
 }
 
 void CTextRun::ComputeWidth() {
-    width = 0;
-    for (int advance : advances) width += advance;
+    long long sum = 0;
+    for (int advance : advances) sum += advance;
+    width = SaturateToInt(sum);
 }
 
 void CTextRun::Measure() {
@@ -168,12 +176,13 @@ void CTextRun::Measure() {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i == 0 && previous && !previous->advances.empty() &&
             previous->advances.size() == previous->text.size()) {
-            int last;
+            long long last;
             if (IsSameFont(*previous))
-                last = letterSpacing + editor.GetCharAdvance(previous->text.back(), text.front(), *this);
+                last = (long long)letterSpacing + editor.GetCharAdvance(previous->text.back(), text.front(), *this);
             else
-                last = previous->letterSpacing + editor.GetCharAdvance(previous->text.back(), 0, *previous);
-            previous->advances.back() = std::max(last, 0);
+                last = (long long)previous->letterSpacing +
+                       editor.GetCharAdvance(previous->text.back(), 0, *previous);
+            previous->advances.back() = SaturateToInt(std::max(last, 0LL));
             previous->ComputeWidth();
         }
         char16_t following = 0;
@@ -181,10 +190,11 @@ void CTextRun::Measure() {
             following = text[i + 1];
         else if (next && IsSameFont(*next))
             following = next->text.front();
-        const int advance = std::max(letterSpacing + editor.GetCharAdvance(text[i], following, *this), 0);
+        const int advance =
+            SaturateToInt(std::max((long long)letterSpacing + editor.GetCharAdvance(text[i], following, *this), 0LL));
         advances.push_back(advance);
-        width += advance;
     }
+    ComputeWidth();
 }
 
 void CTextRun::FetchMetrics() {
@@ -435,10 +445,8 @@ void CTextParagraph::Load(CByteReader& reader) {
 std::unique_ptr<CTextParagraph> CTextParagraph::Clone(CTextEditor* newOwner) const {
     CByteWriter writer;
     Save(writer);
-    std::vector<std::uint8_t> bytes(writer.GetSize());
-    writer.Flatten(bytes.data());
     CByteReader reader;
-    reader.SetData(bytes.size(), bytes.data());
+    CopyInto(writer, reader);
     auto copy = std::make_unique<CTextParagraph>(newOwner, 1, 0, 0, 0, 0, 0);
     copy->Load(reader);
     for (auto& run : copy->runs) {
@@ -512,10 +520,8 @@ std::unique_ptr<CElement> CRichTextElement::Clone() const {
         copy = std::make_unique<CRichTextElement>();
         CByteWriter writer;
         Save(writer);
-        std::vector<std::uint8_t> bytes(writer.GetSize());
-        writer.Flatten(bytes.data());
         CByteReader reader;
-        reader.SetData(bytes.size(), bytes.data());
+        CopyInto(writer, reader);
         copy->Load(reader);
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -14,6 +14,13 @@
 
 class CByteReader;
 class CByteWriter;
+
+// Layout sums are formed in 64 bits and limited to the int range: margins,
+// sizes and spacing come from documents and may hold any value.
+inline int SaturateToInt(long long value) {
+    constexpr long long kMax = 0x7FFFFFFF;
+    return int(value > kMax ? kMax : value < -kMax - 1 ? -kMax - 1 : value);
+}
 class CTextEditor;
 class CTextParagraph;
 
@@ -194,6 +201,8 @@ public:
 
 private:
     int IndexInOwner() const;
+    // After text was pulled into this line: measurements, runs, tops.
+    void SettleAfterPull();
 };
 
 using LineVector = std::vector<std::unique_ptr<CTextParagraph>>;

@@ -33,9 +33,9 @@ std::unique_ptr<CFontFace> OpenLibraryFace(const std::string& name, bool bold, b
 
 // Twips at the format size of a length at the library's design height.
 int ScaleToSize(std::int64_t designUnits, int size) {
-    const std::int64_t scaled = designUnits * size;
+    const std::int64_t scaled = designUnits * std::int64_t(size);
     const std::int64_t half = kFontDesignHeight / 2;
-    return int(scaled >= 0 ? (scaled + half) / kFontDesignHeight : (scaled - half) / kFontDesignHeight);
+    return SaturateToInt(scaled >= 0 ? (scaled + half) / kFontDesignHeight : (scaled - half) / kFontDesignHeight);
 }
 
 }  // namespace

@@ -262,7 +262,7 @@ void CTextEditor::MoveCaret(int column, int lineIndex, int noScroll) {
     const CElementRect rect = GetCaretRect(caretColumn, caretLine);
     caret.x = rect.left;
     caret.y = rect.top;
-    caret.height = currentLine->height - currentLine->leading + 1;
+    caret.height = SaturateToInt((long long)currentLine->height - currentLine->leading + 1);
     caret.width = 2;
     if (caret.editor && m_host && noCaretUpdate == 0) {
         int x1, y1, x2, y2;
@@ -528,7 +528,8 @@ void CTextEditor::ReplaceSelection(const std::u16string& text, int present) {
     // The widest new character must fit the narrowest line of the selection.
     int widest = -1;
     for (char16_t c : text)
-        widest = std::max(widest, currentFormat.letterSpacing + GetCharAdvance(c, 0, currentFormat));
+        widest = std::max(widest,
+                          SaturateToInt((long long)currentFormat.letterSpacing + GetCharAdvance(c, 0, currentFormat)));
     if (end.line > anchor.line && widest >= 0) {
         int narrowest = 0;
         int narrowLine = -1;
@@ -928,50 +929,32 @@ void CTextEditor::ApplyFormat(const CTextFormat& format, int mask) {
     ExecuteAction(std::make_unique<CSetFormatAction>(*this, format, mask));
 }
 
-void CTextEditor::SetFace(const std::string& face) {
+namespace {
+
+// A format with the one field set, applied through its mask bit.
+template <class Value>
+void ApplyField(CTextEditor& editor, Value CTextFormat::*field, Value value, int mask) {
     CTextFormat format;
-    format.face = face;
-    ApplyFormat(format, FormatMask::kFace);
+    format.*field = std::move(value);
+    editor.ApplyFormat(format, mask);
 }
-void CTextEditor::SetSize(int twips) {
-    CTextFormat format;
-    format.size = twips;
-    ApplyFormat(format, FormatMask::kSize);
-}
-void CTextEditor::SetColor(std::uint32_t color) {
-    CTextFormat format;
-    format.color = color;
-    ApplyFormat(format, FormatMask::kColor);
-}
-void CTextEditor::SetBold(int bold) {
-    CTextFormat format;
-    format.bold = bold;
-    ApplyFormat(format, FormatMask::kBold);
-}
-void CTextEditor::SetItalic(int italic) {
-    CTextFormat format;
-    format.italic = italic;
-    ApplyFormat(format, FormatMask::kItalic);
-}
+
+}  // namespace
+
+void CTextEditor::SetFace(const std::string& face) { ApplyField(*this, &CTextFormat::face, face, FormatMask::kFace); }
+void CTextEditor::SetSize(int twips) { ApplyField(*this, &CTextFormat::size, twips, FormatMask::kSize); }
+void CTextEditor::SetColor(std::uint32_t color) { ApplyField(*this, &CTextFormat::color, color, FormatMask::kColor); }
+void CTextEditor::SetBold(int bold) { ApplyField(*this, &CTextFormat::bold, bold, FormatMask::kBold); }
+void CTextEditor::SetItalic(int italic) { ApplyField(*this, &CTextFormat::italic, italic, FormatMask::kItalic); }
 void CTextEditor::SetLetterSpacing(int twips) {
-    CTextFormat format;
-    format.letterSpacing = twips;
-    ApplyFormat(format, FormatMask::kLetterSpacing);
+    ApplyField(*this, &CTextFormat::letterSpacing, twips, FormatMask::kLetterSpacing);
 }
 void CTextEditor::SetBaselineShift(int shift) {
-    CTextFormat format;
-    format.baselineShift = shift;
-    ApplyFormat(format, FormatMask::kBaselineShift);
+    ApplyField(*this, &CTextFormat::baselineShift, shift, FormatMask::kBaselineShift);
 }
-void CTextEditor::SetUrl(const std::string& url) {
-    CTextFormat format;
-    format.url = url;
-    ApplyFormat(format, FormatMask::kUrl);
-}
+void CTextEditor::SetUrl(const std::string& url) { ApplyField(*this, &CTextFormat::url, url, FormatMask::kUrl); }
 void CTextEditor::SetTarget(const std::string& target) {
-    CTextFormat format;
-    format.target = target;
-    ApplyFormat(format, FormatMask::kTarget);
+    ApplyField(*this, &CTextFormat::target, target, FormatMask::kTarget);
 }
 
 void CTextEditor::SetAlignment(int code) {

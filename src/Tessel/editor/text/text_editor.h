@@ -189,7 +189,7 @@ public:
     CElementRect GetCaretRect(int column, int line) const;
     void DrawLine(int line, int flush);
     void RedrawLines(int first, int last, int flush);
-    int GetBoxWidth() const { return box.right - box.left; }
+    int GetBoxWidth() const { return SaturateToInt((long long)box.right - box.left); }
     // Every line laid out again (counters fresh for each line).
     void ReflowAll();
     // Clones the lines into the editor, computes their tops and lays them

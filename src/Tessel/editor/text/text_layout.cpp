@@ -46,7 +46,7 @@ void CTextParagraph::ComputeMetrics() {
     height = 0;
     ascent = 0;
     for (const auto& run : runs) {
-        height = std::max(height, leading + run->height);
+        height = std::max(height, SaturateToInt((long long)leading + run->height));
         ascent = std::max(ascent, run->ascent);
     }
 }
@@ -59,7 +59,7 @@ void CTextParagraph::ComputeTop() {
         return;
     }
     const CTextParagraph& previous = *owner->lines[std::size_t(index - 1)];
-    top = previous.top + previous.height;
+    top = SaturateToInt((long long)previous.top + previous.height);
 }
 
 void CTextParagraph::UpdateTopsFrom() {
@@ -69,62 +69,62 @@ void CTextParagraph::UpdateTopsFrom() {
     ComputeTop();
     for (std::size_t i = std::size_t(index) + 1; i < owner->lines.size(); ++i) {
         const CTextParagraph& previous = *owner->lines[i - 1];
-        owner->lines[i]->top = previous.top + previous.height;
+        owner->lines[i]->top = SaturateToInt((long long)previous.top + previous.height);
     }
 }
 
 int CTextParagraph::GetTotalWidth() const {
-    int width = 0;
+    long long width = 0;
     for (const auto& run : runs) width += run->width;
-    return width;
+    return SaturateToInt(width);
 }
 
 int CTextParagraph::GetStartX() const {
     const int boxWidth = owner ? owner->GetBoxWidth() : 0;
     switch (alignment) {
     case 1: {
-        const int room = std::abs(boxWidth - rightMargin - leftMargin - indent);
-        return (room + 1) / 2 + leftMargin + indent - GetTotalWidth() / 2 + kInsetLeft;
+        const long long room = std::llabs((long long)boxWidth - rightMargin - leftMargin - indent);
+        return SaturateToInt((room + 1) / 2 + leftMargin + indent - GetTotalWidth() / 2 + kInsetLeft);
     }
     case 2:
-        return std::abs(boxWidth) - rightMargin - GetTotalWidth() - kInsetRight;
+        return SaturateToInt(std::llabs((long long)boxWidth) - rightMargin - GetTotalWidth() - kInsetRight);
     default:
-        return leftMargin + indent + kInsetLeft;
+        return SaturateToInt((long long)leftMargin + indent + kInsetLeft);
     }
 }
 
 int CTextParagraph::GetAvailableWidth() const {
     const int boxWidth = owner ? owner->GetBoxWidth() : 0;
-    return boxWidth - rightMargin - leftMargin - (startsParagraph ? indent : 0) - kInset;
+    return SaturateToInt((long long)boxWidth - rightMargin - leftMargin - (startsParagraph ? indent : 0) - kInset);
 }
 
 int CTextParagraph::GetRequiredBoxRight(int width) const {
     const int left = owner ? owner->box.left : 0;
-    return left + leftMargin + rightMargin + (startsParagraph ? indent : 0) + width + 81;
+    return SaturateToInt((long long)left + leftMargin + rightMargin + (startsParagraph ? indent : 0) + width + 81);
 }
 
 int CTextParagraph::GetRunX(int runIndex) const {
-    int x = GetStartX();
+    long long x = GetStartX();
     for (int i = 0; i < runIndex && i < int(runs.size()); ++i) x += runs[std::size_t(i)]->width;
-    return x;
+    return SaturateToInt(x);
 }
 
 int CTextParagraph::GetColumnX(int column) const {
     if (runs.empty()) return GetStartX();
     const RunLocation where = LocateColumn(column);
-    int x = GetRunX(where.run);
+    long long x = GetRunX(where.run);
     const CTextRun& run = *runs[std::size_t(where.run)];
     for (int i = 0; i < where.offset && i < int(run.advances.size()); ++i) x += run.advances[std::size_t(i)];
-    return x;
+    return SaturateToInt(x);
 }
 
 int CTextParagraph::GetColumnAtX(int x) const {
-    int width = 0;
+    long long width = 0;
     int before = 0;
     for (const auto& run : runs) {
         if (width + run->width >= x) {
             if (run->text.empty()) return GetLength();
-            int sum = width;
+            long long sum = width;
             for (std::size_t i = 0; i < run->advances.size(); ++i) {
                 sum += run->advances[i];
                 if (sum >= x) return before + int(i) + 1;
@@ -154,6 +154,7 @@ int CTextParagraph::Reflow(int& linesAdded, int& depth) {
     } scope(editor);
     ++depth;
     MergeRuns();
+    int changed = 0;
     for (int round = 0; round < kMaxWrapRounds; ++round) {
         const int index = IndexInOwner();
         if (index < 0) break;
@@ -169,14 +170,14 @@ int CTextParagraph::Reflow(int& linesAdded, int& depth) {
         if (total > available) {
             // Overflow: the first character whose running width exceeds
             // the room, and whether one character alone is too wide.
-            int sum = 0;
+            long long sum = 0;
             int overflowColumn = -1;
             int tooWide = -1;
             int before = 0;
             const int widest = editor->GetBoxWidth() - rightMargin - leftMargin - kInset;
             for (const auto& run : runs) {
                 if (overflowColumn < 0 && sum + run->width > available) {
-                    int cumulative = sum;
+                    long long cumulative = sum;
                     for (std::size_t i = 0; i < run->advances.size(); ++i) {
                         const int advance = run->advances[i];
                         if (advance > widest) {
@@ -253,19 +254,11 @@ int CTextParagraph::Reflow(int& linesAdded, int& depth) {
             UpdateTopsFrom();
             ComputeMetrics();
             targetLine->ComputeMetrics();
-            for (int again = 0; again < kMaxWrapRounds; ++again) {
-                int added = 0, level = 0;
-                if (!Reflow(added, level)) break;
-                linesAdded += added;
-            }
-            if (inserted) {
-                targetLine->ComputeMetrics();
-                targetLine->ComputeTop();
-            }
-            --depth;
-            MergeRuns();
-            editor->MoveCaret(editor->caretColumn, editor->caretLine, 1);
-            return 1;
+            if (inserted) targetLine->ComputeTop();
+            // The line is wrapped again in the next round (iteration rather
+            // than recursion, so that a long text cannot exhaust the stack).
+            changed = 1;
+            continue;
         }
 
         // Pull back from a continuation line.
@@ -274,7 +267,7 @@ int CTextParagraph::Reflow(int& linesAdded, int& depth) {
         if (next.startsParagraph) break;
         const int nextLength = next.GetLength();
         int fitted = 0;
-        int width = total;
+        long long width = total;
         bool stop = false;
         for (const auto& run : next.runs) {
             for (std::size_t i = 0; i < run->advances.size() && i < run->text.size(); ++i) {
@@ -299,18 +292,9 @@ int CTextParagraph::Reflow(int& linesAdded, int& depth) {
                     --p.line;
                 }
             });
-            for (auto& run : runs) run->Measure();
-            MergeRuns();
-            UpdateTopsFrom();
-            ComputeMetrics();
-            for (int again = 0; again < kMaxWrapRounds; ++again) {
-                int added = 0, level = 0;
-                if (!Reflow(added, level)) break;
-            }
-            --depth;
-            MergeRuns();
-            editor->MoveCaret(editor->caretColumn, editor->caretLine, 1);
-            return 1;
+            SettleAfterPull();
+            changed = 1;
+            continue;
         }
         if (fitted == 0) break;
         const std::u16string nextText = next.GetText();
@@ -346,21 +330,21 @@ int CTextParagraph::Reflow(int& linesAdded, int& depth) {
                 p.column -= pulled;
             }
         });
-        for (auto& run : runs) run->Measure();
-        MergeRuns();
-        UpdateTopsFrom();
-        ComputeMetrics();
-        for (int again = 0; again < kMaxWrapRounds; ++again) {
-            int added = 0, level = 0;
-            if (!Reflow(added, level)) break;
-        }
-        --depth;
-        MergeRuns();
-        editor->MoveCaret(editor->caretColumn, editor->caretLine, 1);
-        return 1;
+        SettleAfterPull();
+        changed = 1;
     }
     --depth;
-    return 0;
+    if (!changed) return 0;
+    MergeRuns();
+    editor->MoveCaret(editor->caretColumn, editor->caretLine, 1);
+    return 1;
+}
+
+void CTextParagraph::SettleAfterPull() {
+    for (auto& run : runs) run->Measure();
+    MergeRuns();
+    UpdateTopsFrom();
+    ComputeMetrics();
 }
 
 int CTextParagraph::ReflowParagraph() {
@@ -456,7 +440,7 @@ TextPos CTextEditor::HitTest(int x, int y) const {
     TextPos pos;
     if (lines.empty()) return pos;
     if (y >= 0) {
-        int sum = 0;
+        long long sum = 0;
         pos.line = int(lines.size()) - 1;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (y >= sum && y < sum + lines[i]->height) {
@@ -467,12 +451,12 @@ TextPos CTextEditor::HitTest(int x, int y) const {
         }
     }
     const CTextParagraph& line = *lines[std::size_t(pos.line)];
-    int start = line.GetStartX();
+    long long start = line.GetStartX();
     if (x < start) return pos;
     int before = 0;
     for (const auto& run : line.runs) {
         if (x >= start && x < start + run->width) {
-            int charStart = start;
+            long long charStart = start;
             for (std::size_t i = 0; i < run->advances.size(); ++i) {
                 if (x >= charStart && x < charStart + run->advances[i]) {
                     pos.column = before + int(i);
@@ -507,20 +491,22 @@ CElementRect CTextEditor::GetCaretRect(int column, int lineIndex) const {
         }
         before += run->GetLength();
     }
-    rect = CElementRect{x, line.top, x + width, line.top + line.height};
+    rect = CElementRect{x, line.top, SaturateToInt((long long)x + width),
+                        SaturateToInt((long long)line.top + line.height)};
     return rect;
 }
 
 void CTextEditor::DrawLine(int index, int flush) {
     if (noDraw || !m_host || index < 0 || std::size_t(index) >= lines.size()) return;
     const CTextParagraph& line = *lines[std::size_t(index)];
-    m_host->FillRect(*this, 0, line.top, std::abs(GetBoxWidth()) + 1, line.height, 0xFFFFFF, 0);
-    int x = line.GetStartX();
+    m_host->FillRect(*this, 0, line.top, SaturateToInt(std::llabs((long long)GetBoxWidth()) + 1), line.height, 0xFFFFFF,
+                     0);
+    long long x = line.GetStartX();
     int column = 0;
     for (const auto& run : line.runs) {
         for (std::size_t i = 0; i < run->text.size(); ++i) {
             const int advance = i < run->advances.size() ? run->advances[i] : 0;
-            m_host->DrawChar(*this, x, line.top, advance, run->height, run->ascent, line.ascent, line.height,
+            m_host->DrawChar(*this, SaturateToInt(x), line.top, advance, run->height, run->ascent, line.ascent, line.height,
                              run->text[i], *run, column, index, 0);
             x += advance;
             ++column;

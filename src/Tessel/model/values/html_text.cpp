@@ -179,43 +179,39 @@ void CHtmlTextWriter::CloseFont() {
     fontOpened.pop_back();
 }
 
-void CHtmlTextWriter::OpenBold() {
-    if (boldDepth > 0) {
-        boldOpened.push_back(0);
+namespace {
+
+// B and I: a start tag only at the outermost level; each open pushes whether
+// it wrote one, and its close writes the end tag only then.
+void OpenStyle(std::u16string& output, int& depth, std::vector<int>& opened, const char16_t* tag) {
+    if (depth > 0) {
+        opened.push_back(0);
         return;
     }
-    output += u"<B>";
-    ++boldDepth;
-    boldOpened.push_back(1);
+    output += u"<";
+    output += tag;
+    output += u">";
+    ++depth;
+    opened.push_back(1);
 }
 
-void CHtmlTextWriter::CloseBold() {
-    if (boldOpened.empty()) return;
-    if (boldOpened.back() == 1) {
-        output += u"</B>";
-        --boldDepth;
+void CloseStyle(std::u16string& output, int& depth, std::vector<int>& opened, const char16_t* tag) {
+    if (opened.empty()) return;
+    if (opened.back() == 1) {
+        output += u"</";
+        output += tag;
+        output += u">";
+        --depth;
     }
-    boldOpened.pop_back();
+    opened.pop_back();
 }
 
-void CHtmlTextWriter::OpenItalic() {
-    if (italicDepth > 0) {
-        italicOpened.push_back(0);
-        return;
-    }
-    output += u"<I>";
-    ++italicDepth;
-    italicOpened.push_back(1);
-}
+}  // namespace
 
-void CHtmlTextWriter::CloseItalic() {
-    if (italicOpened.empty()) return;
-    if (italicOpened.back() == 1) {
-        output += u"</I>";
-        --italicDepth;
-    }
-    italicOpened.pop_back();
-}
+void CHtmlTextWriter::OpenBold() { OpenStyle(output, boldDepth, boldOpened, u"B"); }
+void CHtmlTextWriter::CloseBold() { CloseStyle(output, boldDepth, boldOpened, u"B"); }
+void CHtmlTextWriter::OpenItalic() { OpenStyle(output, italicDepth, italicOpened, u"I"); }
+void CHtmlTextWriter::CloseItalic() { CloseStyle(output, italicDepth, italicOpened, u"I"); }
 
 void CHtmlTextWriter::OpenLink(std::u16string_view url, std::u16string_view target) {
     CHtmlTag tag(u"A");
