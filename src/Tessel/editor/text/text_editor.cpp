@@ -525,6 +525,8 @@ void CTextEditor::ReplaceSelection(const std::u16string& text, int present) {
     if (lines.empty()) return;
     anchor = ClampPosition(anchor.column, anchor.line);
     end = ClampPosition(end.column, end.line);
+    const int heightBefore = GetTotalHeight();
+    const std::size_t countBefore = lines.size();
     // The widest new character must fit the narrowest line of the selection.
     int widest = -1;
     for (char16_t c : text)
@@ -585,9 +587,16 @@ void CTextEditor::ReplaceSelection(const std::u16string& text, int present) {
         first.UpdateTopsFrom();
         MoveCaret(first.GetRunOffset(start.run) + startRun.GetLength(), anchor.line, 1);
     }
-    CTextParagraph& paragraph = *lines[std::size_t(GetParagraphStartLine(anchor.line))];
-    paragraph.ReflowParagraph();
-    if (std::size_t(caretLine) < lines.size()) lines[std::size_t(GetParagraphStartLine(caretLine))]->RedrawFrom(0);
+    lines[std::size_t(GetParagraphStartLine(anchor.line))]->ReflowParagraph();
+    // Lines below the paragraph are drawn again only when they moved.
+    if (GetTotalHeight() == heightBefore && lines.size() == countBefore) {
+        const int from = GetParagraphStartLine(caretLine);
+        int last = from;
+        while (std::size_t(last) + 1 < lines.size() && !lines[std::size_t(last) + 1]->startsParagraph) ++last;
+        RedrawLines(from, last, 0);
+    } else {
+        lines[std::size_t(GetParagraphStartLine(caretLine))]->RedrawFrom(0);
+    }
     MoveCaret(caretColumn, caretLine, 0);
     if (m_host) m_host->BeforeSelectionChange(*this);
     anchor = end = TextPos{caretColumn, caretLine};

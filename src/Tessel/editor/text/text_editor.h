@@ -298,6 +298,7 @@ private:
     void CollectSelectedRuns(std::vector<std::vector<std::unique_ptr<CTextRun>>>& groups) const;
 
     ITextEditorHost* m_host;
+    mutable std::size_t m_lineHint = 0;
 };
 
 // 1 when the clipboard offers rich text or text to paste.

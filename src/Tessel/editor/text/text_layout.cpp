@@ -397,8 +397,12 @@ void CTextEditor::ClearParagraphs() {
 }
 
 int CTextEditor::FindLine(const CTextParagraph* line) const {
+    // Edits ask for the same few lines again and again: try the last one
+    // found and its neighbours before searching.
+    for (std::size_t i = m_lineHint > 0 ? m_lineHint - 1 : 0; i < lines.size() && i <= m_lineHint + 1; ++i)
+        if (lines[i].get() == line) return int(m_lineHint = i);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].get() == line) return int(i);
+        if (lines[i].get() == line) return int(m_lineHint = i);
     return -1;
 }
 
