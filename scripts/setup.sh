@@ -13,7 +13,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libmp3lame-dev libsndfile1-dev libpcre2-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-liberation2
   libpugixml-dev libgsf-1-dev
   libdeflate-dev
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev

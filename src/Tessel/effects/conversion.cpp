@@ -6,7 +6,8 @@
 #include <limits>
 #include <new>
 
-#include "Tessel/effects/rich_text_element.h"
+#include "Tessel/editor/text/rich_text.h"
+#include "Tessel/editor/text/text_editor.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/element.h"
@@ -1019,6 +1020,9 @@ HRESULT StaticTextFromCom(ITSL_StaticText* source, CRichTextElement& text) {
     if (FAILED(hr)) return hr;
     if (FAILED(hr = NameAndLinkageFromCom(source, text))) return hr;
     text.autoSize = 0;
+    // The glyph records that export draws, from the paragraphs as given.
+    CMeasuringTextHost host;
+    LayOutAndBuildGlyphRuns(text, host, false);
     return S_OK;
 }
 
@@ -1264,9 +1268,14 @@ HRESULT ElementToComUnguarded(CElement* element, ITSL_Object** object) {
         if (!text) return E_INVALIDARG;
         if (text->textKind == 1) {
             // A static text goes out by its paragraphs and runs; one that
-            // holds only glyph records has none to give.
+            // holds only glyph records gets its lines from them.
             auto* rich = dynamic_cast<CRichTextElement*>(text);
-            if (!rich) return E_INVALIDARG;
+            CRichTextElement copy;
+            if (!rich) {
+                if (text->CopyTo(&copy) != 1) return E_UNEXPECTED;
+                rich = &copy;
+            }
+            rich->EnsureParagraphs();
             ComPtr<ITSL_StaticText> made;
             if (FAILED(hr = StaticTextToCom(*rich, &made))) return hr;
             ComPtr<ITSL_Text> asText;

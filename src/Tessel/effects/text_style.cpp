@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Tessel/effects/conversion.h"
-#include "Tessel/effects/rich_text_element.h"
+#include "Tessel/editor/text/rich_text.h"
 #include "Tessel/effects/text_decoration.h"
 #include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/elements/font_element.h"

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "Tessel/editor/text/rich_text.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/key_frame.h"
@@ -232,6 +233,32 @@ TEST_F(BuildEffectsTest, ATextBreaksApartIntoOneObjectPerLetter) {
         EXPECT_EQ(placement->GetElement()->typeCode, ElementType::kShape);
         EXPECT_TRUE(symbols_.Contains(placement->GetElement()));
     }
+    instance_.reset();
+}
+
+// A static text that holds only glyph records (as imported movies give) gets
+// its lines from them and goes to the effect whole.
+TEST_F(BuildEffectsTest, AStaticTextOfGlyphRecordsBuildsWhole) {
+    CFontElement font("DejaVu Sans", false, false);
+    auto text = std::make_unique<CRichTextElement>();
+    text->name = "word";
+    text->bounds = CElementRect{0, 0, 1200, 500};
+    for (char16_t code : std::u16string(u"WORD"))
+        text->AddRun(code, &font, CRGBA(0, 0, 0), 300 * static_cast<int>(text->chars.size()), 400, 400, 0);
+    CRichTextElement* word = text.get();
+    symbols_.AddRef(text.release());
+    instance_ = std::make_unique<CInstance>(word, CMatrix(), CCxform());
+    SetInt(instance_->commonParameters.Get(), "Common.BreakApart", 0);
+    AddEffect(kBigBang, 0, 12);
+    ASSERT_TRUE(Build());
+    ASSERT_EQ(word->lines.size(), 1u);
+    EXPECT_EQ(word->lines[0]->GetText(), u"WORD");
+    EXPECT_EQ(word->box, word->bounds);
+    const CLayer& content = *instance_->builtTimeline->layers[0];
+    ASSERT_EQ(content.keyFrames.size(), 12u);
+    ASSERT_EQ(content.keyFrames[0]->placements.size(), 1u);
+    EXPECT_EQ(content.keyFrames[0]->placements[0]->GetElement(), word);
+    EXPECT_EQ(word->chars.size(), 4u);
     instance_.reset();
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Tessel/effects/rich_text_element.h"
+#include "Tessel/editor/text/rich_text.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/image_element.h"
@@ -734,8 +734,6 @@ TEST_F(MediaConversionTest, TextsOutsideTheTablesAreRefused) {
     ComPtr<ITSL_Object> object;
     EXPECT_EQ(ElementToCom(&text, object.Receive()), E_UNEXPECTED);
     EXPECT_FALSE(object);
-    text.textKind = 1;
-    EXPECT_EQ(ElementToCom(&text, object.Receive()), E_INVALIDARG);
 }
 
 // Two paragraphs, the first with a plain and a linked subscript run.

@@ -15,6 +15,15 @@ inline constexpr const char* kClipboardFormatEffect = "Vandrel.Tavisto.Effect";
 inline constexpr const char* kClipboardFormatSound = "Vandrel.Tavisto.Sound";
 // A packed device-independent bitmap put there by another program.
 inline constexpr const char* kClipboardFormatDib = "CF_DIB";
+// Zero-terminated ANSI text and UTF-16 text (little-endian units).
+inline constexpr const char* kClipboardFormatText = "CF_TEXT";
+inline constexpr const char* kClipboardFormatUnicodeText = "CF_UNICODETEXT";
+
+// One block under its format name.
+struct ClipboardBlock {
+    std::string name;
+    std::vector<std::uint8_t> data;
+};
 
 class IClipboardTransport {
 public:
@@ -29,6 +38,12 @@ public:
     // Empties the clipboard and puts the block there under the format;
     // false when the clipboard refuses it.
     virtual bool SetData(const std::string& name, std::vector<std::uint8_t> data) = 0;
+    // Empties the clipboard and puts every block there, each under its
+    // format; a transport that holds one block at a time keeps the first.
+    virtual bool SetBlocks(std::vector<ClipboardBlock> blocks) {
+        if (blocks.empty()) return false;
+        return SetData(blocks.front().name, std::move(blocks.front().data));
+    }
 };
 
 // Installs the process-wide transport (null: the clipboard is unavailable).

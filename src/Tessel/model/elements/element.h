@@ -217,3 +217,7 @@ const ElementKindInfo* FindElementKind(std::uint16_t code);
 // 0x601, kinds whose class is not built, unknown codes) and when memory runs
 // out.
 std::unique_ptr<CElement> CreateElementByType(std::uint16_t code);
+// Installs the maker CreateElementByType uses for text elements (0x202): the
+// document installs its rich text element, which the text layer above this
+// one defines. Null gives the plain text element again.
+void SetTextElementMaker(CElement* (*maker)());

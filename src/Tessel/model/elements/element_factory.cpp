@@ -36,7 +36,11 @@ constexpr ElementKindInfo kKinds[] = {
     {ElementType::kComponent, "component", &Make<CComponentElement>, false},
 };
 
+CElement* (*g_textElementMaker)() = nullptr;
+
 }  // namespace
+
+void SetTextElementMaker(CElement* (*maker)()) { g_textElementMaker = maker; }
 
 const ElementKindInfo* FindElementKind(std::uint16_t code) {
     auto it = std::find_if(std::begin(kKinds), std::end(kKinds), [code](const auto& k) { return k.code == code; });
@@ -46,6 +50,7 @@ const ElementKindInfo* FindElementKind(std::uint16_t code) {
 std::unique_ptr<CElement> CreateElementByType(std::uint16_t code) {
     const ElementKindInfo* kind = FindElementKind(code);
     if (!kind || !kind->create) return nullptr;
+    if (code == ElementType::kText && g_textElementMaker) return std::unique_ptr<CElement>(g_textElementMaker());
     try {
         return kind->create();
     } catch (const std::bad_alloc&) {

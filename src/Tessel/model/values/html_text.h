@@ -52,6 +52,26 @@ public:
     // Empty text, zero counters, empty stacks.
     CHtmlTextWriter() = default;
 
+    // A FONT start tag with the attributes that differ from the open font
+    // (all three for the first); nothing when none differs. The face is cut
+    // at 255 characters; colour is 0xRRGGBB.
+    void OpenFont(std::u16string_view face, int size, int color);
+    void CloseFont();
+    // B and I are written only at the outermost level.
+    void OpenBold();
+    void CloseBold();
+    void OpenItalic();
+    void CloseItalic();
+    // An A start tag with HREF and TARGET, both always present.
+    void OpenLink(std::u16string_view url, std::u16string_view target);
+    void CloseLink();
+    void OpenParagraph(std::u16string_view alignment);
+    void CloseParagraph();
+    // The text with &, < and > escaped and each blank after a blank written
+    // as &nbsp;.
+    void AppendText(std::u16string_view text);
+    std::u16string GetHtml() const { return output; }
+
     // The HTML built so far.
     std::u16string output;
     int boldDepth = 0;
@@ -65,3 +85,36 @@ public:
     std::vector<int> italicOpened;
     std::vector<int> linkOpened;
 };
+
+// Attribute values are written with &, <, > and the double quote escaped,
+// so that no value can end its quotes or open a tag.
+std::u16string EscapeHtmlAttribute(std::u16string_view value);
+// The four escapes above and &nbsp; decoded (&amp; last, so that an escaped
+// entity is not decoded twice).
+std::u16string UnescapeHtmlAttribute(std::u16string_view value);
+
+// One token of HTML text: a tag (kind 0; its upper-cased name and
+// attributes with upper-cased names) or text (kind 1, entities decoded).
+struct HtmlToken {
+    int kind = 1;
+    std::u16string text;
+    std::map<std::u16string, std::u16string> attributes;
+    // The value, or empty when the name (upper-case) is absent.
+    std::u16string GetAttribute(const std::u16string& name) const;
+};
+
+// Cuts HTML text into tokens. The text ends at its first zero unit; a tag
+// without its closing '>' ends the tokens. A quoted attribute value ends at
+// the quote kind that opened it, or at the end of the tag.
+class CHtmlTokenizer {
+public:
+    explicit CHtmlTokenizer(std::u16string_view text);
+    bool NextToken(HtmlToken& token);
+
+private:
+    std::u16string_view m_text;
+    std::size_t m_position = 0;
+};
+
+// "#RRGGBB" (exactly seven characters) as 0x00BBGGRR; 0 for anything else.
+int ParseHtmlColor(std::u16string_view text);

@@ -1,12 +1,14 @@
 #include "Tessel/model/document/stage/element_outline.h"
 
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
 #include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/shape_record_walker.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/text/rich_text.h"
 #include "Tessel/model/document/conversions.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/stage/scene_stage.h"
@@ -452,7 +454,13 @@ void NormalizeLoadedShape(CElement* element) {
     StoreDrawingInShape(CStagePos(element->displayObject), static_cast<CShapeElement*>(element));
 }
 
-CElement* CreateRichTextElement() { return CreateElementByType(ElementType::kText).release(); }
+CElement* CreateRichTextElement() {
+    try {
+        return new CRichTextElement;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -478,6 +486,7 @@ void InstallDocumentStageHooks() {
     hooks.releaseStage = &ReleaseDocumentStage;
     hooks.clearSelection = &ClearStageSelection;
     SetElementOutlineHooks(hooks);
+    SetTextElementMaker(&CreateRichTextElement);
     GetStageEditor().SetVisibilityTest(&IsInstanceVisible);
 }
 

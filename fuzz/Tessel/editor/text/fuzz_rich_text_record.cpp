@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes to the rich text element's loader at the current
+// format version. Checks: no access outside the input (sanitizers); a failed
+// load throws CByteReadError; a loaded element saves, and what it saves
+// loads again and saves to the same bytes; its lines lay out and convert to
+// glyph records without a window.
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "Tessel/editor/text/text_editor.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/values/byte_stream.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+std::vector<std::uint8_t> Image(const CElement& element) {
+    CByteWriter writer;
+    element.Save(writer);
+    std::vector<std::uint8_t> bytes(writer.GetSize());
+    writer.Flatten(bytes.data());
+    return bytes;
+}
+
+// Every character 100 twips, lines 300 high: layout without fonts.
+class Host : public ITextEditorHost {
+public:
+    int GetCharAdvance(const CTextEditor&, char16_t, char16_t, const CTextFormat&) override { return 100; }
+    void GetFontMetrics(const CTextEditor&, const CTextRun&, int& height, int& ascent) override {
+        height = 300;
+        ascent = 240;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CSerializeContext* context = CSerializeContext::Instance();
+    context->majorVersion = 2;
+    context->minorVersion = 60;
+    CRichTextElement text;
+    CByteReader reader;
+    reader.SetData(size, data);
+    try {
+        text.Load(reader);
+    } catch (const CByteReadError&) {
+        return 0;
+    }
+    const std::vector<std::uint8_t> saved = Image(text);
+    CRichTextElement again;
+    CByteReader back;
+    back.SetData(saved.size(), saved.data());
+    again.Load(back);
+    Check(Image(again) == saved);
+    // Layout needs a sane box; the editor must survive whatever lines came.
+    const long long width = (long long)text.box.right - text.box.left;
+    if (width < 100000 && width > -100000 &&
+        text.lines.size() < 200) {
+        Host host;
+        CTextEditor editor(&host);
+        editor.LoadLines(text.lines, text.box);
+        editor.SelectAll();
+        CByteWriter rich;
+        editor.WriteSelectionRich(rich);
+    }
+    return 0;
+}
