@@ -31,7 +31,7 @@ std::vector<fs::path> CorpusFiles() {
 
 TEST(MetafileCorpus, EveryFileConvertsReadsBackAndPlays) {
     const auto files = CorpusFiles();
-    if (files.empty()) TESSEL_MISSING_TOOL("corpus/metafile");
+    if (files.empty()) TESSEL_MISSING_CORPUS("metafile");
     if (!HaveParser()) TESSEL_MISSING_TOOL("node swf-parser");
     const fs::path out = fs::path(::testing::TempDir()) / ("metafile_corpus_" + std::to_string(::getpid()));
     fs::create_directories(out);

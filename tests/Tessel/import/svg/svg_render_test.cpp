@@ -215,7 +215,7 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
     // this one loose.
     const fs::path corpus = test_support::CorpusDir();
     if (corpus.empty() || !fs::exists(corpus / "svg/scene.svg"))
-        TESSEL_MISSING_TOOL("the corpus (svg/scene.svg)");
+        TESSEL_MISSING_CORPUS("svg/scene.svg");
     drawings.push_back({corpus / "svg/scene.svg", 0.15});
 
     const fs::path folder = svg_test::ScratchFolder() / "played";

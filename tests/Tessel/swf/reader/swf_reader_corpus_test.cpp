@@ -324,7 +324,7 @@ std::vector<fs::path> CorpusMovies() {
 TEST(SwfReaderCorpus, EveryMovieLoadsAndAgreesWithSwfParser) {
     const std::vector<fs::path> files = CorpusMovies();
     if (files.empty()) {
-        TESSEL_MISSING_TOOL("the corpus of other writers' SWF files (../shared/corpus)");
+        TESSEL_MISSING_CORPUS("the SWF movies of other writers");
     }
     EXPECT_GT(files.size(), 1000u);
     CompareWithParser(files, 0);
