@@ -415,7 +415,7 @@ void CTextEditor::GetSelectionText(std::string& out) const {
 void CTextEditor::Copy() {
     IClipboardTransport* clipboard = GetClipboardTransport();
     if (!clipboard) return;
-    std::vector<ClipboardBlock> blocks;
+    std::vector<NamedClipboardBlock> blocks;
     CByteWriter writer;
     WriteSelectionRich(writer);
     std::vector<std::uint8_t> rich(writer.GetSize());

@@ -20,7 +20,7 @@ inline constexpr const char* kClipboardFormatText = "CF_TEXT";
 inline constexpr const char* kClipboardFormatUnicodeText = "CF_UNICODETEXT";
 
 // One block under its format name.
-struct ClipboardBlock {
+struct NamedClipboardBlock {
     std::string name;
     std::vector<std::uint8_t> data;
 };
@@ -40,7 +40,7 @@ public:
     virtual bool SetData(const std::string& name, std::vector<std::uint8_t> data) = 0;
     // Empties the clipboard and puts every block there, each under its
     // format; a transport that holds one block at a time keeps the first.
-    virtual bool SetBlocks(std::vector<ClipboardBlock> blocks) {
+    virtual bool SetBlocks(std::vector<NamedClipboardBlock> blocks) {
         if (blocks.empty()) return false;
         return SetData(blocks.front().name, std::move(blocks.front().data));
     }

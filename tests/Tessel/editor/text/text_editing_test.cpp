@@ -53,7 +53,7 @@ public:
         blocks[name] = std::move(data);
         return true;
     }
-    bool SetBlocks(std::vector<ClipboardBlock> list) override {
+    bool SetBlocks(std::vector<NamedClipboardBlock> list) override {
         blocks.clear();
         for (auto& block : list) blocks[block.name] = std::move(block.data);
         return true;
