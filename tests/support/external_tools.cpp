@@ -57,30 +57,35 @@ bool HaveCommand(const std::string& name) {
 namespace {
 
 // Copies the files of an npm folder into the build tree and installs its
-// locked packages there, once for all test processes running at once (the
-// lock file serialises them). Empty when node or npm cannot provide them.
+// locked packages there, once for all test processes running at once: all of
+// it happens under one lock, and the packages install again only when the
+// lock file changed (npm ci empties node_modules first, which must never
+// happen under a test that is using them). Empty when node or npm cannot
+// provide them.
 fs::path InstallNodeFolder(const fs::path& source, const fs::path& work, const std::vector<std::string>& files,
                            const std::vector<std::string>& packages, std::string& reason) {
     std::error_code error;
     fs::create_directories(work, error);
-    for (const std::string& file : files)
-        fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing, error);
-    if (!HaveCommand("node") || !HaveCommand("npm")) {
-        reason = "node and npm (Debian packages nodejs, npm)";
+    if (!HaveCommand("node") || !HaveCommand("npm") || !HaveCommand("flock")) {
+        reason = "node, npm and flock (Debian packages nodejs, npm, util-linux)";
         return {};
     }
-    std::string test;
-    for (const std::string& p : packages) test += (test.empty() ? "" : " && ") + std::string("[ -d node_modules/") + p + " ]";
+    std::string script = "set -e; ";
+    for (const std::string& file : files)
+        script += "cmp -s " + ShellQuote(source / file) + " " + ShellQuote(file) + " || cp " +
+                  ShellQuote(source / file) + " " + ShellQuote(file) + "; ";
+    std::string present;
+    for (const std::string& p : packages) present += "[ -d " + ShellQuote("node_modules/" + p) + " ] && ";
+    script += "if ! { " + present +
+              "cmp -s package-lock.json .installed-lock.json; }; then "
+              "npm ci --no-audit --no-fund --silent; cp package-lock.json .installed-lock.json; fi";
+    const CommandResult install =
+        RunCommand("cd " + ShellQuote(work) + " && flock .install.lock sh -c " + ShellQuote(script) + " 2>&1");
     const auto installed = [&] {
         for (const std::string& p : packages)
             if (!fs::exists(work / "node_modules" / p)) return false;
         return true;
     };
-    // npm ci installs exactly what the lock file names; a package.json newer
-    // than the installed tree (a changed pin) installs again.
-    const CommandResult install = RunCommand("cd " + ShellQuote(work) + " && flock .install.lock sh -c '(" + test +
-                                             " && [ node_modules/.package-lock.json -nt package.json ]) "
-                                             "|| npm ci --no-audit --no-fund --silent' 2>&1");
     if (install.status != 0 || !installed()) {
         reason = "the npm packages of " + source.string() + " could not be installed: " + install.output.substr(0, 400);
         return {};
