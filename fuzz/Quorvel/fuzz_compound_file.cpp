@@ -27,11 +27,14 @@ void Walk(IStorage* storage, int depth) {
             ComPtr<IStream> stream;
             if (SUCCEEDED(storage->OpenStream(stat.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
                                               stream.Receive()))) {
+                // A stream gives its whole size, or a read fails: never a
+                // silently shorter or longer stream.
                 std::uint8_t buffer[4096];
                 ULONG read = 0;
                 ULONGLONG total = 0;
-                while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0) total += read;
-                if (total != stat.cbSize.QuadPart) std::abort();
+                HRESULT hr = S_OK;
+                while (SUCCEEDED(hr = stream->Read(buffer, sizeof buffer, &read)) && read > 0) total += read;
+                if (total > stat.cbSize.QuadPart || (SUCCEEDED(hr) && total != stat.cbSize.QuadPart)) std::abort();
             }
         }
         CoTaskMemFree(stat.pwcsName);

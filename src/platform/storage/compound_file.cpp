@@ -190,6 +190,10 @@ HRESULT ReadChildren(GsfInfile* dir, Node& node, int depth, ReadBudget& budget) 
         }
         g_object_unref(input);
         if (FAILED(hr)) return hr;
+        // A damaged directory can name two elements alike; opening by name
+        // could then reach only the first, so the file is refused.
+        for (const auto& sibling : node.children)
+            if (SameName(sibling->name, child->name)) return STG_E_DOCFILECORRUPT;
         node.children.push_back(std::move(child));
     }
     return S_OK;

@@ -174,27 +174,47 @@ void CRichTextElement::ParseHtmlText() {
 void WriteHtmlText(CRichTextElement& element) {
     CHtmlTextWriter writer;
     const LineVector& lines = element.lines;
+    // A paragraph's runs in order, neighbours that write alike joined: where
+    // the layout wraps a line must not change the text written.
+    struct Piece {
+        const CTextRun* format;
+        std::u16string text;
+    };
+    const auto sameFormat = [](const CTextRun& a, const CTextRun& b) {
+        return AnsiToWideString(a.face) == AnsiToWideString(b.face) && a.size / 20 == b.size / 20 &&
+               (a.color & 0xFFFFFF) == (b.color & 0xFFFFFF) && !a.bold == !b.bold && !a.italic == !b.italic &&
+               AnsiToWideString(a.url) == AnsiToWideString(b.url) &&
+               (a.url.empty() || AnsiToWideString(a.target) == AnsiToWideString(b.target));  // no link, no target
+    };
     std::size_t i = 0;
     while (i < lines.size()) {
-        writer.OpenParagraph(AlignmentText(lines[i]->alignment));
+        std::vector<Piece> pieces;
         std::size_t j = i;
         do {
             for (const auto& run : lines[j]->runs) {
-                const std::uint32_t c = run->color;
-                const int rgb = int(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
-                writer.OpenFont(AnsiToWideString(run->face), run->size / 20, rgb);
-                if (run->bold) writer.OpenBold();
-                if (run->italic) writer.OpenItalic();
-                const bool link = !run->url.empty();
-                if (link) writer.OpenLink(AnsiToWideString(run->url), AnsiToWideString(run->target));
-                writer.AppendText(run->text);
-                if (link) writer.CloseLink();
-                if (run->italic) writer.CloseItalic();
-                if (run->bold) writer.CloseBold();
+                if (!pieces.empty() && sameFormat(*pieces.back().format, *run))
+                    pieces.back().text += run->text;
+                else
+                    pieces.push_back({run.get(), run->text});
             }
-            while (!writer.fontOpened.empty()) writer.CloseFont();
             ++j;
         } while (j < lines.size() && !lines[j]->startsParagraph);
+        writer.OpenParagraph(AlignmentText(lines[i]->alignment));
+        for (const Piece& piece : pieces) {
+            const CTextRun& run = *piece.format;
+            const std::uint32_t c = run.color;
+            const int rgb = int(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+            writer.OpenFont(AnsiToWideString(run.face), run.size / 20, rgb);
+            if (run.bold) writer.OpenBold();
+            if (run.italic) writer.OpenItalic();
+            const bool link = !run.url.empty();
+            if (link) writer.OpenLink(AnsiToWideString(run.url), AnsiToWideString(run.target));
+            writer.AppendText(piece.text);
+            if (link) writer.CloseLink();
+            if (run.italic) writer.CloseItalic();
+            if (run.bold) writer.CloseBold();
+        }
+        while (!writer.fontOpened.empty()) writer.CloseFont();
         writer.CloseParagraph();
         i = j;
     }

@@ -2,6 +2,7 @@
 // and the glyph records and edit-text record of a text element.
 
 #include <algorithm>
+#include <limits>
 #include <cstdint>
 #include <map>
 #include <tuple>
@@ -129,22 +130,29 @@ CFontElement* FindFont(const CTextFormat& format) {
 
 std::uint16_t ClampU16(int value) { return std::uint16_t(std::clamp(value, 0, 0xFFFF)); }
 
+// Positions add up in 64 bits and are cut to the int range where they are
+// stored: a damaged box or line cannot overflow them.
+int SaturateInt(long long value) {
+    return int(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 void BuildGlyphRunsFrom(CRichTextElement& element, const LineVector& lines) {
     element.ClearRuns();
-    int y = element.box.top + 40;
+    long long y = (long long)element.box.top + 40;
     for (const auto& line : lines) {
-        int x = element.box.left + line->GetStartX();
+        long long x = (long long)element.box.left + line->GetStartX();
         for (const auto& run : line->runs) {
             const CRGBA color(std::uint8_t(run->color & 0xFF), std::uint8_t((run->color >> 8) & 0xFF),
                               std::uint8_t((run->color >> 16) & 0xFF), 255);
             CFontElement* font = run->text.empty() ? nullptr : FindFont(*run);
             const bool shifted = run->baselineShift == 1 || run->baselineShift == 2;
-            int baseline = y + line->ascent;
+            long long baseline = y + line->ascent;
             if (run->baselineShift == 1) baseline -= run->size / 2;
             const int size = shifted ? run->size / 2 : run->size;
             for (std::size_t i = 0; i < run->text.size(); ++i) {
                 const char16_t c = run->text[i];
-                if (c != u'\t') element.AddRun(c, font, color, x, baseline, ClampU16(size), 0);
+                if (c != u'\t')
+                    element.AddRun(c, font, color, SaturateInt(x), SaturateInt(baseline), ClampU16(size), 0);
                 x += i < run->advances.size() ? run->advances[i] : 0;
             }
         }

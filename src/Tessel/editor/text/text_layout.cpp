@@ -174,7 +174,7 @@ int CTextParagraph::Reflow(int& linesAdded, int& depth) {
             int overflowColumn = -1;
             int tooWide = -1;
             int before = 0;
-            const int widest = editor->GetBoxWidth() - rightMargin - leftMargin - kInset;
+            const long long widest = (long long)editor->GetBoxWidth() - rightMargin - leftMargin - kInset;
             for (const auto& run : runs) {
                 if (overflowColumn < 0 && sum + run->width > available) {
                     long long cumulative = sum;
