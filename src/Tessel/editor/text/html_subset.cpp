@@ -174,8 +174,9 @@ void CRichTextElement::ParseHtmlText() {
 void WriteHtmlText(CRichTextElement& element) {
     CHtmlTextWriter writer;
     const LineVector& lines = element.lines;
-    // A paragraph's runs in order, neighbours that write alike joined: where
-    // the layout wraps a line must not change the text written.
+    // A line's runs in order, neighbours that write alike joined: runs
+    // that differ only in what HTML does not carry write as one, so the
+    // text reads back to the same runs and writes the same again.
     struct Piece {
         const CTextRun* format;
         std::u16string text;
@@ -188,33 +189,33 @@ void WriteHtmlText(CRichTextElement& element) {
     };
     std::size_t i = 0;
     while (i < lines.size()) {
-        std::vector<Piece> pieces;
+        writer.OpenParagraph(AlignmentText(lines[i]->alignment));
         std::size_t j = i;
         do {
+            std::vector<Piece> pieces;
             for (const auto& run : lines[j]->runs) {
                 if (!pieces.empty() && sameFormat(*pieces.back().format, *run))
                     pieces.back().text += run->text;
                 else
                     pieces.push_back({run.get(), run->text});
             }
+            for (const Piece& piece : pieces) {
+                const CTextRun& run = *piece.format;
+                const std::uint32_t c = run.color;
+                const int rgb = int(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+                writer.OpenFont(AnsiToWideString(run.face), run.size / 20, rgb);
+                if (run.bold) writer.OpenBold();
+                if (run.italic) writer.OpenItalic();
+                const bool link = !run.url.empty();
+                if (link) writer.OpenLink(AnsiToWideString(run.url), AnsiToWideString(run.target));
+                writer.AppendText(piece.text);
+                if (link) writer.CloseLink();
+                if (run.italic) writer.CloseItalic();
+                if (run.bold) writer.CloseBold();
+            }
+            while (!writer.fontOpened.empty()) writer.CloseFont();
             ++j;
         } while (j < lines.size() && !lines[j]->startsParagraph);
-        writer.OpenParagraph(AlignmentText(lines[i]->alignment));
-        for (const Piece& piece : pieces) {
-            const CTextRun& run = *piece.format;
-            const std::uint32_t c = run.color;
-            const int rgb = int(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
-            writer.OpenFont(AnsiToWideString(run.face), run.size / 20, rgb);
-            if (run.bold) writer.OpenBold();
-            if (run.italic) writer.OpenItalic();
-            const bool link = !run.url.empty();
-            if (link) writer.OpenLink(AnsiToWideString(run.url), AnsiToWideString(run.target));
-            writer.AppendText(piece.text);
-            if (link) writer.CloseLink();
-            if (run.italic) writer.CloseItalic();
-            if (run.bold) writer.CloseBold();
-        }
-        while (!writer.fontOpened.empty()) writer.CloseFont();
         writer.CloseParagraph();
         i = j;
     }
