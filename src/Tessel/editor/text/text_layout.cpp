@@ -197,7 +197,7 @@ int CTextParagraph::Reflow(int& linesAdded, int& depth) {
             }
             if (tooWide >= 0) {
                 editor->WidenBoxMerged(GetRequiredBoxRight(tooWide));
-                if (editor->GetBoxWidth() - rightMargin - leftMargin - kInset < tooWide) break;
+                if ((long long)editor->GetBoxWidth() - rightMargin - leftMargin - kInset < tooWide) break;
                 continue;
             }
             if (overflowColumn < 0) break;
