@@ -89,40 +89,6 @@ void Tag(std::vector<uint8_t>& out, unsigned code, const std::vector<uint8_t>& b
   out.insert(out.end(), body.begin(), body.end());
 }
 
-// The strings of a JSON array that starts at the '[' at pos.
-std::vector<std::string> JsonStrings(const std::string& line, size_t pos) {
-  std::vector<std::string> result;
-  if (pos == std::string::npos) return result;
-  size_t i = pos + 1;
-  while (i < line.size() && line[i] != ']') {
-    if (line[i] != '"') {
-      ++i;
-      continue;
-    }
-    std::string s;
-    for (++i; i < line.size() && line[i] != '"'; ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) {
-        char e = line[++i];
-        if (e == 'n') s += '\n';
-        else if (e == 't') s += '\t';
-        else if (e == 'r') s += '\r';
-        else if (e == 'u' && i + 4 < line.size()) {
-          unsigned cp = unsigned(std::stoul(line.substr(i + 1, 4), nullptr, 16));
-          i += 4;
-          if (cp < 0x80) s += char(cp);
-          else if (cp < 0x800) { s += char(0xC0 | (cp >> 6)); s += char(0x80 | (cp & 0x3F)); }
-          else { s += char(0xE0 | (cp >> 12)); s += char(0x80 | ((cp >> 6) & 0x3F)); s += char(0x80 | (cp & 0x3F)); }
-        } else s += e;
-      } else {
-        s += line[i];
-      }
-    }
-    ++i;
-    result.push_back(s);
-  }
-  return result;
-}
-
 }  // namespace
 
 Compiled Compile(int kind, const std::string& source, const std::map<std::string, std::string>& classFiles,
