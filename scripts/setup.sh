@@ -16,6 +16,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-liberation2
   libpugixml-dev libgsf-1-dev
   libdeflate-dev
+  bison ghostscript pstoedit
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
   # independent readers used by the tests
   python3 python3-olefile python3-pil ffmpeg librsvg2-bin librsvg2-tests chromium
