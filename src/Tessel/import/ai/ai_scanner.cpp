@@ -67,12 +67,22 @@ size_t MatchNumber(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     size_t digitsEnd = i;
     while (digitsEnd < text.size() && IsDigit(text[digitsEnd])) ++digitsEnd;
+    size_t end = digitsEnd > i ? digitsEnd : 0;
     if (digitsEnd < text.size() && text[digitsEnd] == '.') {
         size_t fractionEnd = digitsEnd + 1;
         while (fractionEnd < text.size() && IsDigit(text[fractionEnd])) ++fractionEnd;
-        if (fractionEnd > digitsEnd + 1) return fractionEnd;
+        if (fractionEnd > digitsEnd + 1) end = fractionEnd;
     }
-    return digitsEnd > i ? digitsEnd : 0;
+    // Writers put exponents into numbers near zero ("2.44007e-05" in a
+    // bounding box); the exponent belongs to the number.
+    if (end > 0 && end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        size_t exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+        size_t exponentEnd = exponent;
+        while (exponentEnd < text.size() && IsDigit(text[exponentEnd])) ++exponentEnd;
+        if (exponentEnd > exponent) end = exponentEnd;
+    }
+    return end;
 }
 
 size_t MatchString(std::string_view text) {

@@ -6,7 +6,8 @@
 // listed pattern among equals. Keywords are not delimited ('Lbx' is "Lb" then
 // "x"). Characters where no pattern starts (blanks, line ends, most letters,
 // bytes from 0x80 up) are skipped silently. The scanner never fails: any
-// bytes become tokens or skipped characters.
+// bytes become tokens or skipped characters. Numbers may carry an exponent
+// ("2.44007e-05"), as some writers put into bounding boxes.
 
 #include <cstdint>
 #include <string_view>
