@@ -87,6 +87,30 @@ double DifferingShare(const Picture& a, const Picture& b) {
     return double(differing) / (double(a.width) * a.height);
 }
 
+// The same art drawn from its SVG by rsvg-convert, at the zoom that gives
+// the drawing the size of ours.
+void ExpectAgreesWithSvg(const Picture& ours, const fs::path& svg, const fs::path& out) {
+    if (!test_support::HaveCommand("rsvg-convert")) TESSEL_MISSING_TOOL("rsvg-convert (Debian package librsvg2-bin)");
+    const auto render = [&](double zoom, Picture& cropped) {
+        const fs::path png = out / "tcpdf_box_rsvg.png";
+        const auto result = test_support::RunCommand("rsvg-convert -b white -z " + std::to_string(zoom) + " -o " +
+                                                     test_support::ShellQuote(png) + " " +
+                                                     test_support::ShellQuote(svg) + " 2>&1");
+        ASSERT_EQ(result.status, 0) << result.output;
+        Picture whole;
+        ASSERT_TRUE(LoadPng(png, whole));
+        cropped = Crop(whole);
+    };
+    Picture first, theirs;
+    render(1.0, first);
+    ASSERT_GT(first.width, 0);
+    render(double(ours.width) / first.width, theirs);
+    const double share = DifferingShare(ours, theirs);
+    std::printf("tcpdf_box.svg: ours %dx%d, rsvg-convert %dx%d, %.4f of the pixels differ\n", ours.width, ours.height,
+                theirs.width, theirs.height, share);
+    EXPECT_LE(share, 0.08) << svg;
+}
+
 TEST(AiCorpus, ConvertsReadsPlaysAndAgreesWithGhostscript) {
     const fs::path corpus = test_support::CorpusDir();
     if (corpus.empty() || !fs::exists(corpus / "ai" / "aishim.ps")) TESSEL_MISSING_TOOL("the corpus folder ai");
@@ -160,6 +184,7 @@ TEST(AiCorpus, ConvertsReadsPlaysAndAgreesWithGhostscript) {
         std::printf("%s: ours %dx%d, Ghostscript %dx%d, %.4f of the pixels differ\n", files[m].name, a.width,
                     a.height, b.width, b.height, share);
         EXPECT_LE(share, files[m].tolerance) << files[m].name << ": " << played[m].png << " vs " << reference;
+        if (m == 0) ExpectAgreesWithSvg(a, corpus / "ai" / "tcpdf_box.svg", out);
     }
     if (!::testing::Test::HasFailure()) fs::remove_all(out);
 }
