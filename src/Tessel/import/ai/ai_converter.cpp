@@ -556,7 +556,9 @@ void CAiConverter::ConvertRaster(const CAiRaster& raster) {
     if (!WriteBitmapAsJpeg(32, raster.width, raster.height, argb.data(), argb.size(), nullptr, 0, jpeg, m_quality) ||
         jpeg.empty() || jpeg.size() > size_t(INT32_MAX))
         return;
-    CSwfDefineBitsJpeg2Tag image(jpeg.data(), static_cast<int32_t>(jpeg.size()), true);
+    m_jpegs.push_back(std::move(jpeg));
+    const std::vector<uint8_t>& kept = m_jpegs.back();
+    CSwfDefineBitsJpeg2Tag image(kept.data(), static_cast<int32_t>(kept.size()), false);
     image.Write(m_tags);
 
     const double* m = raster.matrix;

@@ -12,6 +12,7 @@
 // converter goes; conversions therefore run one at a time.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +187,8 @@ private:
     CTwipsRect m_frame;
     double m_bounds[4] = {};
     CDrawingContext m_dc;
+    // The JPEG tags in the tag stream point into these until the file is written.
+    std::deque<std::vector<uint8_t>> m_jpegs;
 };
 
 // The front door: 0 when the target holds the movie, -2 when the source

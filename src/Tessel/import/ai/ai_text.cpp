@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kGlyphEm = 1024;
 constexpr size_t kMaxGlyphsPerRecord = 127;
+constexpr size_t kMaxGlyphsPerFont = 0xFFFF;
 // The character cell that opaque text records ahead of its outlines.
 constexpr size_t kCellPoints = 4;
 
@@ -169,7 +170,9 @@ void CAiConverter::ConvertText(const CAiTextObject& text) {
         double px = 0, py = 0;
         for (const TextRun& run : line) {
             if (run.text.empty() || run.width < 1) continue;
-            const std::u16string units = AnsiToWideString(run.text);
+            std::u16string units = AnsiToWideString(run.text);
+            // A font holds at most 65535 glyphs; characters past them are left out.
+            if (units.size() > kMaxGlyphsPerFont) units.resize(kMaxGlyphsPerFont);
 
             // Glyphs at an em of 1024, baseline at 0; the cell that opaque
             // text records first is left out of every outline.

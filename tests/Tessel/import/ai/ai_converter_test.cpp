@@ -216,6 +216,7 @@ TEST(AiConverter, Gradients) {
         Script("0 G 0 g *u " + box + "F 0 50 m 5 50 l S " + box + Instance("Linear", "0", 'F', 0) + "*U",
                kGradients),
         Script("0 G " + box + Instance("Linear", "90", 'f', 1), kGradients),
+        Script("0 g *u " + box + "f " + box + "f " + box + Instance("Radial", "0", 'f', 0) + "*U", kGradients),
     };
     const std::vector<Parsed> swfs = ConvertAll(files, "gradients");
     ASSERT_EQ(swfs.size(), files.size());
@@ -244,6 +245,10 @@ TEST(AiConverter, Gradients) {
     // End flag 1 strokes with the current colour; 90 degrees rotates.
     EXPECT_EQ(Get(swfs[3], "tags.0.shape.initialStyles.line.length"), "1");
     EXPECT_NE(Get(swfs[3], fill + ".matrix.rotateSkew0"), "0");
+    // Two fills share one fill style: the second fill's position has nothing to replace.
+    EXPECT_EQ(Get(swfs[4], "tags.0.shape.initialStyles.fill.length"), "2");
+    EXPECT_EQ(Get(swfs[4], fill + ".type"), "RadialGradient");
+    EXPECT_EQ(Get(swfs[4], "tags.0.shape.initialStyles.fill.1.type"), "RadialGradient");
 }
 
 TEST(AiConverter, Rasters) {
@@ -281,6 +286,7 @@ TEST(AiConverter, Text) {
         Script(object + "(\\101\\rB) Tx TO"),
         Script(object + "(\\n) Tx TO"),
         Script(object + "(a b) Tx 5 0 Td (c) Tj TO"),
+        Script("0 To 1 0 0 1 10 10 0 Tp TP (X) Tx TO"),
     };
     const std::vector<Parsed> swfs = ConvertAll(files, "text");
     ASSERT_EQ(swfs.size(), files.size());
@@ -310,6 +316,9 @@ TEST(AiConverter, Text) {
     int width = 0;
     for (int i = 0; i < 3; ++i) width += Number(swfs[3], "tags.2.records.0.entries." + std::to_string(i) + ".advance");
     EXPECT_EQ(Number(swfs[3], "tags.7.matrix.translateX"), 200 - 100 + width);
+    // Before any Tf and Tz a conversion's text is 12 points at full width.
+    EXPECT_EQ(Get(swfs[4], "tags.2.records.0.fontSize"), "240");
+    EXPECT_EQ(Get(swfs[4], "tags.3.matrix.scaleX"), "1");
 }
 
 TEST(AiConverter, DecodeText) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <unistd.h>
 
@@ -150,6 +152,28 @@ TEST(AiCorpus, ConvertsReadsPlaysAndAgreesWithGhostscript) {
         EXPECT_GT(depth, 0) << movies[m];
     }
 
+    // Hand-made drawings of what no tool here writes (gradients, rasters),
+    // with text: played only.
+    const std::string head = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 200 100\n%%EndComments\n%%BeginProlog\n"
+                             "%%EndProlog\n%%BeginSetup\n";
+    const std::string gradients = "%AI5_BeginGradient: (G)\n(G) 0 2 Bd\n1 0 50 0 %_Bs\n0 0 1 0 1 0.5 0 2 50 100 %_Bs\n"
+                                  "BD\n%AI5_EndGradient\n%AI5_BeginGradient: (R)\n(R) 1 2 Bd\n0 0 50 0 %_Bs\n"
+                                  "1 0 50 100 %_Bs\nBD\n%AI5_EndGradient\n";
+    const std::vector<std::string> handMade = {
+        head + gradients + "%%EndSetup\n0 G 1 w 10 90 m 90 90 l 90 10 l 10 10 l Bb\n2 (G) 10 50 0 80 1 0 0 1 0 0 Bg\n"
+                           "f\n1 BB\n*u 110 90 m 190 90 l 190 10 l 110 10 l F 130 70 m 170 70 l 170 30 l F\nBb\n"
+                           "2 (R) 150 50 0 40 1 0 0 1 0 0 Bg\nF\n0 BB\n*U\n",
+        head + "%%EndSetup\n%AI5_File:\n%AI5_BeginRaster\n[40 0 0 40 20 20] 0 0 2 2 2 2 8 3 0 0 0 0 XI\n"
+               "%FF000000FF00\n%0000FFFFFF00\n%AI5_EndRaster\nF\n",
+        head + "%%EndSetup\n0 To\n1 0 0 1 10 40 0 Tp\nTP\n/_ArialMT 24 Tf\n0 0 1 Xa\n(Tessel\\rtext) Tx\nTO\n",
+    };
+    for (size_t i = 0; i < handMade.size(); ++i) {
+        const fs::path source = out / ("hand_made_" + std::to_string(i) + ".ai");
+        std::ofstream(source, std::ios::binary) << handMade[i];
+        movies.push_back(out / ("hand_made_" + std::to_string(i) + ".swf"));
+        ASSERT_EQ(ConvertAiToSwf(source.c_str(), movies.back().c_str(), 70), 0) << handMade[i];
+    }
+
     test_support::PlayOptions options;
     options.waitMs = 2000;
     options.pngFolder = out / "png";
@@ -162,6 +186,7 @@ TEST(AiCorpus, ConvertsReadsPlaysAndAgreesWithGhostscript) {
     for (size_t m = 0; m < movies.size(); ++m) {
         EXPECT_TRUE(played[m].loaded) << movies[m] << ": " << played[m].error;
         EXPECT_TRUE(played[m].problems.empty()) << movies[m] << ": " << played[m].problems.front();
+        if (m >= std::size(files)) continue;
         // The player fits the frame into its stage; Ghostscript renders at
         // the same scale, with the plain CMYK conversion the converter uses.
         const double frameWidth = (Number(parsed[m], "header.frameSize.xMax") -
