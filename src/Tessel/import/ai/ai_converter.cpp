@@ -7,7 +7,6 @@
 
 #include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/model/geometry/curves.h"
-#include "Tessel/swf/render/image_source.h"
 #include "Tessel/swf/writer/swf_media.h"
 #include "Tessel/swf/writer/swf_shape.h"
 #include "Tessel/swf/writer/swf_tags.h"
@@ -552,14 +551,8 @@ void CAiConverter::ConvertRaster(const CAiRaster& raster) {
             out[3] = static_cast<uint8_t>(b);
         }
     }
-    std::vector<uint8_t> jpeg;
-    if (!WriteBitmapAsJpeg(32, raster.width, raster.height, argb.data(), argb.size(), nullptr, 0, jpeg, m_quality) ||
-        jpeg.empty() || jpeg.size() > size_t(INT32_MAX))
-        return;
-    m_jpegs.push_back(std::move(jpeg));
-    const std::vector<uint8_t>& kept = m_jpegs.back();
-    CSwfDefineBitsJpeg2Tag image(kept.data(), static_cast<int32_t>(kept.size()), false);
-    image.Write(m_tags);
+    const uint16_t imageId = m_jpegs.WriteJpegTag(raster.width, raster.height, argb, m_quality, m_tags);
+    if (imageId == 0) return;
 
     const double* m = raster.matrix;
     const double a = 20.0 * m[0], b = -20.0 * m[1], c = -20.0 * m[2], d = 20.0 * m[3];
@@ -585,7 +578,7 @@ void CAiConverter::ConvertRaster(const CAiRaster& raster) {
     auto matrix = std::make_unique<CSwfMatrix>();
     matrix->Set(true, TruncToInt32(65536.0 * a), TruncToInt32(65536.0 * d), true, TruncToInt32(65536.0 * b),
                 TruncToInt32(65536.0 * c), TruncToInt32(e), TruncToInt32(f));
-    const int32_t fill = shape.AddFillStyle(std::make_unique<CSwfBitmapFill>(false, image.GetCharacterId(),
+    const int32_t fill = shape.AddFillStyle(std::make_unique<CSwfBitmapFill>(false, imageId,
                                                                              std::move(matrix)));
     shape.NewStyleGroup();
     shape.AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, true, true, false, true, TruncToInt32(k[0].first),

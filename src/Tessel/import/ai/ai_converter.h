@@ -12,7 +12,6 @@
 // converter goes; conversions therefore run one at a time.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "Tessel/import/vector/cubic_split.h"
 #include "Tessel/import/vector/double_matrix.h"
 #include "Tessel/import/vector/drawing_context.h"
+#include "Tessel/import/vector/jpeg_keeper.h"
 #include "Tessel/model/geometry/twips_rect.h"
 #include "Tessel/swf/writer/swf_stream.h"
 
@@ -187,8 +187,7 @@ private:
     CTwipsRect m_frame;
     double m_bounds[4] = {};
     CDrawingContext m_dc;
-    // The JPEG tags in the tag stream point into these until the file is written.
-    std::deque<std::vector<uint8_t>> m_jpegs;
+    CJpegBufferKeeper m_jpegs;
 };
 
 // The front door: 0 when the target holds the movie, -2 when the source

@@ -6,7 +6,6 @@
 
 #include "Tessel/import/metafile/metafile_bitmap.h"
 #include "Tessel/import/vector/vector_frame.h"
-#include "Tessel/swf/render/image_source.h"
 #include "Tessel/swf/writer/swf_media.h"
 #include "Tessel/swf/writer/swf_shape.h"
 #include "Tessel/swf/writer/swf_text.h"
@@ -290,15 +289,8 @@ void CMetafileConverter::DrawBitmap(int32_t xDest, int32_t yDest, int32_t cxDest
     const int32_t w = mapping.ScaleLengthX(cxDest), h = mapping.ScaleLengthY(cyDest);
     const auto dib = DecodeMetafileDib(record, bitmapOffset);
     if (!dib) return;
-    std::vector<uint8_t> jpeg;
-    if (!WriteBitmapAsJpeg(32, dib->width, dib->height, dib->argb.data(), dib->argb.size(), nullptr, 0, jpeg,
-                           m_quality) ||
-        jpeg.empty() || jpeg.size() > size_t(INT32_MAX))
-        return;
-    m_jpegs.push_back(std::move(jpeg));
-    const std::vector<uint8_t>& kept = m_jpegs.back();
-    CSwfDefineBitsJpeg2Tag image(kept.data(), static_cast<int32_t>(kept.size()), false);
-    image.Write(m_tags);
+    const uint16_t imageId = m_jpegs.WriteJpegTag(dib->width, dib->height, dib->argb, m_quality, m_tags);
+    if (imageId == 0) return;
     if (cxSrc == 0) cxSrc = dib->width;
     if (cySrc == 0) cySrc = dib->height;
 
@@ -310,7 +302,7 @@ void CMetafileConverter::DrawBitmap(int32_t xDest, int32_t yDest, int32_t cxDest
     auto matrix = std::make_unique<CSwfMatrix>();
     matrix->Set(true, TruncToInt32(double(w) / cxSrc * 65536), TruncToInt32(double(h) / cySrc * 65536), false, 0, 0,
                 at.x, at.y);
-    const int32_t fill = shape.AddFillStyle(std::make_unique<CSwfBitmapFill>(false, image.GetCharacterId(),
+    const int32_t fill = shape.AddFillStyle(std::make_unique<CSwfBitmapFill>(false, imageId,
                                                                              std::move(matrix)));
     shape.NewStyleGroup();
     shape.AddRecord(StyleChange(true, true, false, true, {right, bottom}, 0, fill, 0));

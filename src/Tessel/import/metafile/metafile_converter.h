@@ -13,6 +13,7 @@
 
 #include "Tessel/import/metafile/metafile_state.h"
 #include "Tessel/import/vector/drawing_context.h"
+#include "Tessel/import/vector/jpeg_keeper.h"
 #include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/model/geometry/twips_rect.h"
 #include "Tessel/swf/writer/swf_stream.h"
@@ -97,7 +98,7 @@ private:
     bool HasDepthLeft() const { return m_nextDepth <= 0xFFFF; }
 
     bool m_zeroWidthPenStrokes;
-    std::deque<std::vector<uint8_t>> m_jpegs;  // the JPEG tags point into these
+    CJpegBufferKeeper m_jpegs;
 };
 
 // A front door: converts with a converter of the type and gives 0, or -2
