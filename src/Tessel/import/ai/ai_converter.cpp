@@ -464,13 +464,18 @@ std::unique_ptr<CSwfFillStyle> CAiConverter::BuildGradientFill(const CAiPath& pa
     if (!HasAiGradient(name)) throw CXMFException(XmfError::ReadSource);
     const int count = GetAiGradientStopCount(name);
     const bool linear = GetAiGradientType(name) == 0;
+    // Players read the records in ascending ratio and draw nothing sensible
+    // otherwise: both kinds list their stops by ramp point, file order among
+    // equals, ratio 0 at the instance's origin.
+    std::vector<int> order(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return GetAiGradientStopRatio(name, a) < GetAiGradientStopRatio(name, b);
+    });
     auto records = std::make_unique<CSwfGradient>();
-    for (int n = 0; n < count; ++n) {
-        // Linear gradients run from the last stop to the first.
-        const int i = linear ? count - 1 - n : n;
+    for (int i : order)
         records->Add(std::make_unique<CSwfGradientRecord>(static_cast<uint8_t>(GetAiGradientStopRatio(name, i)),
                                                           SwfColor(GetAiGradientStopColor(name, i))));
-    }
     int32_t left, top, right, bottom;
     path.GetBounds(left, top, right, bottom);
     const int64_t w = int64_t(right) - left + 1, h = int64_t(bottom) - top + 1;

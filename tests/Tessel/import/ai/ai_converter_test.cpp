@@ -221,12 +221,13 @@ TEST(AiConverter, Gradients) {
     const std::vector<Parsed> swfs = ConvertAll(files, "gradients");
     ASSERT_EQ(swfs.size(), files.size());
     const std::string fill = "tags.0.shape.initialStyles.fill.0";
-    // Linear: the stops in reverse order; the matrix from the length and the path's size.
+    // Linear: the stops by ratio (never descending, which players cannot
+    // draw); the matrix from the length and the path's size.
     EXPECT_EQ(Get(swfs[0], fill + ".type"), "LinearGradient");
-    EXPECT_EQ(Get(swfs[0], fill + ".gradient.colors.0.ratio"), "255");
-    EXPECT_EQ(Color(swfs[0], fill + ".gradient.colors.0.color"), "0,0,0");
-    EXPECT_EQ(Get(swfs[0], fill + ".gradient.colors.1.ratio"), "0");
-    EXPECT_EQ(Color(swfs[0], fill + ".gradient.colors.1.color"), "255,255,255");
+    EXPECT_EQ(Get(swfs[0], fill + ".gradient.colors.0.ratio"), "0");
+    EXPECT_EQ(Color(swfs[0], fill + ".gradient.colors.0.color"), "255,255,255");
+    EXPECT_EQ(Get(swfs[0], fill + ".gradient.colors.1.ratio"), "255");
+    EXPECT_EQ(Color(swfs[0], fill + ".gradient.colors.1.color"), "0,0,0");
     EXPECT_EQ(std::stod(Get(swfs[0], fill + ".matrix.scaleX")) * 65536, 400.0);
     EXPECT_EQ(std::stod(Get(swfs[0], fill + ".matrix.scaleY")) * 65536, 202.0);
     EXPECT_EQ(Get(swfs[0], fill + ".matrix.translateX"), "100");
