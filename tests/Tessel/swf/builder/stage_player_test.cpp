@@ -144,6 +144,15 @@ TEST_F(StagePlayerTest, FrameOneMatchesThePlayerPixelForPixel) {
     std::vector<fs::path> movies;
     for (const Fixture& fixture : fixtures) movies.push_back(Export(fixture));
 
+    // A reader that follows the format understands every tag of them.
+    if (test_support::NodeReaders().empty()) TESSEL_MISSING_TOOL("node, npm or the swf-parser package");
+    for (std::size_t i = 0; i < movies.size(); ++i) {
+        const test_support::ParsedSwf parsed = test_support::ParseSwf(movies[i]);
+        EXPECT_TRUE(parsed.parsed) << fixtures[i].name << ": " << parsed.output;
+        EXPECT_TRUE(parsed.rawTags.empty()) << fixtures[i].name << ": swf-parser keeps " << parsed.rawTags.front()
+                                            << " raw";
+    }
+
     test_support::PlayOptions options;
     options.pngFolder = dir / "png";
     // One-frame movies: the picture after the wait shows their frame (a pause
