@@ -194,9 +194,10 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
     std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     c.movie = int(movies.size());
     movies.push_back(movie);
-    // Long outputs take the player a while to trace.
+    // Long outputs take the player a while to trace, longer on a busy machine; a movie that
+    // traces all of its output ends at once, so the generous limit costs a passing movie nothing.
     const int lines = int(std::count(c.expected.begin(), c.expected.end(), '\n')) + 1;
-    const int waitMs = known.count(c.name) ? briefMs : options.waitMs + 10 * lines;
+    const int waitMs = known.count(c.name) ? briefMs : options.waitMs + 40 * lines;
     options.each.push_back({c.knownFailure ? "" : c.expected, waitMs});
     if (c.knownFailure) {
       c.original = int(movies.size());

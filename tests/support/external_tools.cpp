@@ -105,6 +105,33 @@ fs::path NodeReaders() {
     return folder;
 }
 
+ParsedSwf ParseSwf(const fs::path& movie) {
+    ParsedSwf parsed;
+    const fs::path readers = NodeReaders();
+    if (readers.empty()) {
+        parsed.output = "the node readers (swf-parser, avm1-parser) are not installed";
+        return parsed;
+    }
+    const CommandResult result = RunCommand("node " + ShellQuote(readers / "parse.mjs") + " " + ShellQuote(movie) + " 2>&1");
+    parsed.output = result.output;
+    if (result.status != 0) return parsed;
+    parsed.parsed = true;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find(" = ");
+        if (at == std::string::npos) continue;
+        const std::string path = line.substr(0, at), value = line.substr(at + 3);
+        if (path.rfind("avm1 ", 0) == 0) {
+            parsed.actions[path.substr(5)] = value;
+            continue;
+        }
+        parsed.values[path] = value;
+        // Only tag kinds print under these names.
+        if (value == "Raw" || value == "RawBody") parsed.rawTags.push_back(path);
+    }
+    return parsed;
+}
+
 fs::path CorpusDir() {
     const char* configured = std::getenv("TESSEL_CORPUS_DIR");
     const fs::path corpus =

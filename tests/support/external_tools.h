@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,18 @@ bool HaveCommand(const std::string& name);
 // the build tree on first use, once for all test processes running at once.
 // Empty when node or npm cannot provide them.
 std::filesystem::path NodeReaders();
+
+// A movie as the independent swf-parser reads it (parse.mjs).
+struct ParsedSwf {
+    bool parsed = false;  // false: the readers are missing or the movie did not parse (output says why)
+    std::string output;
+    std::map<std::string, std::string> values;   // "tags.3.id" -> "1"
+    std::map<std::string, std::string> actions;  // action block path -> avm1-parser's "ok ..." or "bad ..."
+    // Paths of the tags swf-parser could only keep as raw bytes: a tag a
+    // reader that follows the format does not understand.
+    std::vector<std::string> rawTags;
+};
+ParsedSwf ParseSwf(const std::filesystem::path& movie);
 
 // The corpus of real files made by other tools: TESSEL_CORPUS_DIR when set,
 // else ../shared/corpus beside the source tree. Empty when it is not there

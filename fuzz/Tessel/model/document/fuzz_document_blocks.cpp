@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Tessel/model/document/clipboard_blocks.h"
+#include "Tessel/model/elements/element.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"

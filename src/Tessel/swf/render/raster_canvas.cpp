@@ -385,37 +385,33 @@ void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
 void CRasterCanvas::ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x1) {
     std::uint32_t* pixels = m_bitmap.pixels.data() + std::size_t(storedRow) * m_bitmap.width;
     const std::size_t subRow = std::size_t(4) * m_bitmap.width;
+    // Each of the 16 samples lays its colour over the old pixel by its own
+    // alpha; the pixel is their mean, uncovered samples keeping the old one.
+    constexpr std::uint32_t kFull = 16 * 255;
     for (std::int32_t c = x0 >> 2; c <= x1 >> 2; ++c) {
-        std::uint32_t a = 0, r = 0, g = 0, b = 0, covered = 0;
+        std::uint32_t a = 0, r = 0, g = 0, b = 0;
         for (int s = 0; s < 4; ++s) {
             std::uint32_t* sample = m_samples.data() + s * subRow + 4 * c;
             for (int k = 0; k < 4; ++k) {
                 const std::uint32_t v = sample[k];
-                if ((v >> 24) != 0) {
-                    a += v >> 24;
-                    r += v >> 16 & 0xFF;
-                    g += v >> 8 & 0xFF;
-                    b += v & 0xFF;
-                    ++covered;
+                if (const std::uint32_t va = v >> 24; va != 0) {
+                    a += va;
+                    r += (v >> 16 & 0xFF) * va;
+                    g += (v >> 8 & 0xFF) * va;
+                    b += (v & 0xFF) * va;
                     sample[k] = 0;
                 }
             }
         }
-        if (covered == 0) continue;
-        const std::uint32_t old = pixels[c];
-        const std::uint32_t rest = 16 - covered;
-        const std::int32_t cr = static_cast<std::int32_t>((r + rest * (old >> 16 & 0xFF)) / 16);
-        const std::int32_t cg = static_cast<std::int32_t>((g + rest * (old >> 8 & 0xFF)) / 16);
-        const std::int32_t cb = static_cast<std::int32_t>((b + rest * (old & 0xFF)) / 16);
-        const std::int32_t alpha = static_cast<std::int32_t>(a / 16);
-        if (alpha == 255) {
-            pixels[c] = std::uint32_t(cr) << 16 | std::uint32_t(cg) << 8 | std::uint32_t(cb);
+        if (a == 0) continue;
+        if (a == kFull) {
+            pixels[c] = (r / kFull) << 16 | (g / kFull) << 8 | (b / kFull);
         } else {
-            const std::int32_t orr = old >> 16 & 0xFF, og = old >> 8 & 0xFF, ob = old & 0xFF;
-            const std::int32_t nr = orr + (((cr - orr) * alpha) >> 8);
-            const std::int32_t ng = og + (((cg - og) * alpha) >> 8);
-            const std::int32_t nb = ob + (((cb - ob) * alpha) >> 8);
-            pixels[c] = std::uint32_t(nr) << 16 | std::uint32_t(ng) << 8 | std::uint32_t(nb);
+            const std::uint32_t old = pixels[c], rest = kFull - a;
+            const std::uint32_t nr = ((old >> 16 & 0xFF) * rest + r + kFull / 2) / kFull;
+            const std::uint32_t ng = ((old >> 8 & 0xFF) * rest + g + kFull / 2) / kFull;
+            const std::uint32_t nb = ((old & 0xFF) * rest + b + kFull / 2) / kFull;
+            pixels[c] = nr << 16 | ng << 8 | nb;
         }
     }
 }
@@ -494,11 +490,12 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
         if (x0 > x1) std::swap(x0, x1);
         const std::int64_t y = y0;
         if (y + r < cymin || y - r > cymax || x0 - r > cxmax || x1 + r < cxmin) return;
-        // Rows y - r up to but not including y + r, within the clip rows.
+        // Rows y - r up to but not including y + r, within the clip rows;
+        // columns likewise, the band's right end excluded.
         const std::int64_t last = std::min(y + r - 1, cymax);
         for (std::int64_t i = std::max(y - r, cymin); i <= last; ++i) {
             const std::int64_t g = Circle(i - y);
-            add(i, x0 - g, x1 + g);
+            add(i, x0 - g, x1 + g - 1);
         }
         return;
     }
@@ -516,7 +513,7 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     // Half-width of the band along x in 16.16, about r * len / dy.
     const double wide = m > 0 ? std::trunc(double(r) * 65536.0 / double(m) * 65536.0) : 0x1p46;
     const std::int64_t w = static_cast<std::int64_t>(std::min(wide, 0x1p46));
-    const std::int64_t first = std::max(y0 - r, cymin), last = std::min(y1 + r, cymax);
+    const std::int64_t first = std::max(y0 - r, cymin), last = std::min(y1 + r - 1, cymax);
     for (std::int64_t y = first; y <= last; ++y) {
         // Wide: a nearly horizontal segment far beyond the canvas has a huge
         // slope; only the clamped band edges matter then.
@@ -536,7 +533,8 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
             right = (centre + w) >> 16;
         else
             right = x1 + Circle(y - y1);
-        add(y, left, right);
+        // Half open, as the rows are: the band's right end is not covered.
+        add(y, left, right - 1);
     }
 }
 

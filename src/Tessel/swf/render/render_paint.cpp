@@ -263,6 +263,46 @@ void CRenderBitmapFill::BlendSpan(std::int32_t y, std::int32_t x0, std::int32_t 
     CopySpan(y, x0, x1, dst);
 }
 
+namespace {
+
+// a + (b - a) * f / 256 on all four channels at once, f in 0..256.
+inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    const std::uint32_t g = 256 - f;
+    const std::uint32_t rb = ((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8 & 0x00FF00FFu;
+    const std::uint32_t ag = ((a >> 8 & 0x00FF00FFu) * g + (b >> 8 & 0x00FF00FFu) * f) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+}  // namespace
+
+template <typename Column, typename Row>
+void CRenderBitmapFill::CopySmoothedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* dst,
+                                         Column column, Row row) const {
+    // Smoothed, as the player draws bitmap fills: the paint is taken at the
+    // centre of each pixel (every quarter sample of a pixel shares it), and
+    // the four image pixels whose centres surround that point are mixed by
+    // distance. Column and row map an image pixel index that may lie outside
+    // the image to a stored column and a stored (bottom-up) row.
+    const std::int64_t w = m_bitmap->GetWidth();
+    const std::uint32_t* bits = m_bitmap->GetBits();
+    const std::int64_t rowU = std::int64_t{y} * m_c + m_tx - 0x8000;
+    const std::int64_t rowV = std::int64_t{y} * m_d + m_ty - 0x8000;
+    std::int64_t x = x0;
+    while (x <= x1) {
+        const std::int64_t centre = (x >> 2) * 4 + 2;
+        const std::int64_t u = centre * m_a + rowU, v = centre * m_b + rowV;
+        const std::int64_t cu = u >> 16, rv = v >> 16;
+        const std::uint32_t fx = std::uint32_t(u >> 8 & 0xFF), fy = std::uint32_t(v >> 8 & 0xFF);
+        const std::int64_t c0 = column(cu), c1 = column(cu + 1);
+        const std::uint32_t* top = bits + row(rv) * w;
+        const std::uint32_t* bottom = bits + row(rv + 1) * w;
+        std::uint32_t p = Lerp(Lerp(top[c0], top[c1], fx), Lerp(bottom[c0], bottom[c1], fx), fy);
+        if (m_transformed) p = m_combined.Apply(p);
+        const std::int64_t end = std::min<std::int64_t>(x1, centre | 3);
+        for (; x <= end; ++x) dst[x - x0] = p;
+    }
+}
+
 CColor CRenderClampedBitmapFill::GetColorAt(std::int32_t x, std::int32_t y) const {
     if (!Drawable()) return CColor(0, 0, 0, 0);
     const std::int64_t w = m_bitmap->GetWidth(), h = m_bitmap->GetHeight();
@@ -276,15 +316,8 @@ CColor CRenderClampedBitmapFill::GetColorAt(std::int32_t x, std::int32_t y) cons
 void CRenderClampedBitmapFill::CopySpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* dst) const {
     if (!Drawable()) return;
     const std::int64_t w = m_bitmap->GetWidth(), h = m_bitmap->GetHeight();
-    const std::uint32_t* bits = m_bitmap->GetBits();
-    std::int64_t u = std::int64_t{x0} * m_a + std::int64_t{y} * m_c + m_tx;
-    std::int64_t v = std::int64_t{x0} * m_b + std::int64_t{y} * m_d + m_ty;
-    for (std::int32_t i = 0; i <= x1 - x0; ++i, u += m_a, v += m_b) {
-        const std::int64_t col = u < 0 ? 0 : std::min(w - 1, u >> 16);
-        const std::int64_t row = v < 0 ? 0 : std::min(h - 1, v >> 16);
-        const std::uint32_t p = bits[col + (h - 1 - row) * w];
-        dst[i] = m_transformed ? m_combined.Apply(p) : p;
-    }
+    CopySmoothedSpan(y, x0, x1, dst, [w](std::int64_t c) { return std::clamp<std::int64_t>(c, 0, w - 1); },
+                     [h](std::int64_t r) { return h - 1 - std::clamp<std::int64_t>(r, 0, h - 1); });
 }
 
 CColor CRenderTiledBitmapFill::GetColorAt(std::int32_t x, std::int32_t y) const {
@@ -303,15 +336,8 @@ CColor CRenderTiledBitmapFill::GetColorAt(std::int32_t x, std::int32_t y) const 
 void CRenderTiledBitmapFill::CopySpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* dst) const {
     if (!Drawable()) return;
     const std::int64_t w = m_bitmap->GetWidth(), h = m_bitmap->GetHeight();
-    const std::uint32_t* bits = m_bitmap->GetBits();
-    std::int64_t u = std::int64_t{x0} * m_a + std::int64_t{y} * m_c + m_tx;
-    std::int64_t v = std::int64_t{x0} * m_b + std::int64_t{y} * m_d + m_ty;
-    for (std::int32_t i = 0; i <= x1 - x0; ++i, u += m_a, v += m_b) {
-        const std::int64_t col = ((u >> 16) % w + w - 1) % w;
-        const std::int64_t row = h - 1 - (((v >> 16) % h + h - 1) % h);
-        const std::uint32_t p = bits[col + row * w];
-        dst[i] = m_transformed ? m_combined.Apply(p) : p;
-    }
+    CopySmoothedSpan(y, x0, x1, dst, [w](std::int64_t c) { return Wrap(c, w); },
+                     [h](std::int64_t r) { return h - 1 - Wrap(r, h); });
 }
 
 // ---- line styles and tables -----------------------------------------------

@@ -239,6 +239,9 @@ public:
 
 protected:
     bool Drawable() const { return m_bitmap && m_bitmap->HasBits(); }
+    template <typename Column, typename Row>
+    void CopySmoothedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* dst, Column column,
+                          Row row) const;
 
     CAffineMatrix m_matrix;
     std::int32_t m_a = 0, m_b = 0, m_c = 0, m_d = 0, m_tx = 0, m_ty = 0;

@@ -77,17 +77,15 @@ TEST_F(EditExportTest, AnEditedDocumentExportsItsPlacementsAndPlays) {
     const std::filesystem::path path = folder_ / "edited.swf";
     ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
     EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
-    const auto readers = test_support::NodeReaders();
-    if (readers.empty()) TESSEL_MISSING_TOOL("node readers");
-    const auto parsed = test_support::RunCommand("node " + test_support::ShellQuote(readers / "parse.mjs") + " " +
-                                                 test_support::ShellQuote(path) + " 2>&1");
-    ASSERT_EQ(parsed.status, 0) << parsed.output;
+    if (test_support::NodeReaders().empty()) TESSEL_MISSING_TOOL("node readers");
+    const test_support::ParsedSwf parsed = test_support::ParseSwf(path);
+    ASSERT_TRUE(parsed.parsed) << parsed.output;
+    EXPECT_TRUE(parsed.rawTags.empty()) << "swf-parser keeps " << parsed.rawTags.front() << " raw";
     std::size_t placements = 0;
-    std::istringstream lines(parsed.output);
     // Placements of the main timeline, not those inside sprite definitions.
-    const std::regex mainPlacement(R"(^tags\.\d+\.type = PlaceObject)");
-    for (std::string line; std::getline(lines, line);)
-        if (std::regex_search(line, mainPlacement)) ++placements;
+    const std::regex mainPlacement(R"(^tags\.\d+\.type$)");
+    for (const auto& [key, value] : parsed.values)
+        if (value == "PlaceObject" && std::regex_search(key, mainPlacement)) ++placements;
     EXPECT_EQ(placements, placed) << parsed.output;
 
     std::string reason;

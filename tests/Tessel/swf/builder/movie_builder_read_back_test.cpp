@@ -23,29 +23,18 @@ namespace {
 
 using namespace builder_test;
 
-using test_support::CommandResult;
-using test_support::RunCommand;
-
-std::string Quote(const fs::path& path) { return test_support::ShellQuote(path); }
-
 fs::path ParserFolder() { return test_support::NodeReaders(); }
 
 using Parsed = std::map<std::string, std::string>;
 
 Parsed Parse(const fs::path& movie, std::string* errors) {
-    auto result = RunCommand("node " + Quote(ParserFolder() / "parse.mjs") + " " + Quote(movie) + " 2>&1");
-    Parsed values;
-    if (result.status != 0) {
-        if (errors) *errors = result.output;
-        return values;
+    test_support::ParsedSwf read = test_support::ParseSwf(movie);
+    if (!read.parsed) {
+        if (errors) *errors = read.output;
+        return {};
     }
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto at = line.find(" = ");
-        if (at != std::string::npos) values[line.substr(0, at)] = line.substr(at + 3);
-    }
-    return values;
+    EXPECT_TRUE(read.rawTags.empty()) << movie << ": swf-parser keeps " << read.rawTags.front() << " raw";
+    return std::move(read.values);
 }
 
 std::string Get(const Parsed& v, const std::string& path) {

@@ -1,5 +1,6 @@
 // The stage against the player: fixture movies of one frame (solid, linear
-// and radial gradient fills) are built, their frame is drawn by the stage's
+// and radial gradient fills, clipped and tiled bitmap fills, strokes of
+// several widths, a static text) are built, their frame is drawn by the stage's
 // rasteriser and shown by the player, and the two pictures agree pixel by
 // pixel within a small tolerance. The exported movie is what users see; the
 // stage must show the same.
@@ -26,6 +27,10 @@ struct Fixture {
     std::string name;
     CElement* element;
     CMatrix at;
+    // Pixels allowed beyond the tolerance: the two renderers approximate
+    // round joins and glyph curves a little differently, so a few pixels at
+    // stroke corners and glyph edges may differ more; none may be far off.
+    int edgePixels = 0;
 };
 
 // The worst pixel of a comparison, for the report.
@@ -50,6 +55,25 @@ protected:
         fill->gradient->AddRecord(std::make_unique<CGradientRecord>(128, CRGBA(0, 160, 0)));
         fill->gradient->AddRecord(std::make_unique<CGradientRecord>(255, CRGBA(0, 0, 255)));
         fill->gradientMatrix = matrix;
+        return fill;
+    }
+    // A filled rectangle outlined by a stroke of the width in twips.
+    CShapeElement* Stroked(int w, int h, int width, CRGBA color) {
+        CShapeElement* shape = AddShape(w, h, CRGBA(250, 220, 120));
+        auto line = std::make_unique<CLineStyle>();
+        line->width = width;
+        line->color = color;
+        shape->lineStyles.push_back(std::move(line));
+        auto* start = static_cast<CStyleChangeRecord*>(shape->records.front().get());
+        start->hasLineStyle = 1;
+        start->lineStyle = 1;
+        shape->bounds = {-width / 2, -width / 2, w + width / 2, h + width / 2};
+        return shape;
+    }
+    static std::unique_ptr<CFillStyle> Bitmap(std::int32_t type, CImageElement* image, const CMatrix& matrix) {
+        auto fill = std::make_unique<CFillStyle>(type);
+        fill->bitmap = image;
+        fill->bitmapMatrix = matrix;
         return fill;
     }
     // Frame 1 of the element at its matrix, as the stage draws it.
@@ -102,18 +126,32 @@ protected:
 };
 
 TEST_F(StagePlayerTest, FrameOneMatchesThePlayerPixelForPixel) {
-    // Bitmap fills, strokes and texts are left out for now: the player shows
-    // the bitmap-filled shapes of these movies blank, and thin strokes and
-    // glyph edges are antialiased differently by the two.
     const std::vector<Fixture> fixtures = {
         {"solid", AddShape(1020, 640, CRGBA(200, 40, 40)), At(260, 340)},
         {"linear", Rectangle(1600, 1200, Gradient(CFillStyle::kLinearGradient, CMatrix(0.05f, 0.05f, 0, 0, 800, 600))),
          At(200, 200)},
         {"radial", Rectangle(1600, 1600, Gradient(CFillStyle::kRadialGradient, CMatrix(0.04f, 0.04f, 0, 0, 800, 800))),
          At(200, 200)},
+        {"clipped-png", Rectangle(1600, 1600, Bitmap(CFillStyle::kClippedBitmap, AddImage(2), CMatrix(400, 400, 0, 0, 0, 0))),
+         At(200, 200)},
+        {"stroke-1px", Stroked(1000, 800, 20, CRGBA(0, 0, 0)), At(400, 400), 8},
+        {"stroke-3px", Stroked(1000, 800, 60, CRGBA(0, 0, 160)), At(400, 400), 16},
+        {"stroke-10px", Stroked(1000, 800, 200, CRGBA(0, 120, 0)), At(400, 400), 32},
+        {"static-text", AddStaticText(u"Hg", AddFont()), At(300, 600), 64},
+        {"tiled-png", Rectangle(1600, 1600, Bitmap(CFillStyle::kTiledBitmap, AddImage(2), CMatrix(200, 200, 0, 0, 0, 0))),
+         At(200, 200)},
     };
     std::vector<fs::path> movies;
     for (const Fixture& fixture : fixtures) movies.push_back(Export(fixture));
+
+    // A reader that follows the format understands every tag of them.
+    if (test_support::NodeReaders().empty()) TESSEL_MISSING_TOOL("node, npm or the swf-parser package");
+    for (std::size_t i = 0; i < movies.size(); ++i) {
+        const test_support::ParsedSwf parsed = test_support::ParseSwf(movies[i]);
+        EXPECT_TRUE(parsed.parsed) << fixtures[i].name << ": " << parsed.output;
+        EXPECT_TRUE(parsed.rawTags.empty()) << fixtures[i].name << ": swf-parser keeps " << parsed.rawTags.front()
+                                            << " raw";
+    }
 
     test_support::PlayOptions options;
     options.pngFolder = dir / "png";
@@ -142,7 +180,8 @@ TEST_F(StagePlayerTest, FrameOneMatchesThePlayerPixelForPixel) {
                << std::hex << d.ours << ", player's " << d.player << std::dec << "; " << d.over
                << " pixels off by more than 24";
         std::cout << report.str() << "\n";
-        EXPECT_EQ(d.over, 0) << report.str();
+        EXPECT_LE(d.over, fixture.edgePixels) << report.str();
+        if (fixture.edgePixels > 0) EXPECT_LE(d.worst, 128) << report.str();
     }
 }
 

@@ -26,11 +26,6 @@ namespace {
 
 using namespace export_test;
 
-using test_support::CommandResult;
-using test_support::RunCommand;
-
-std::string Quote(const fs::path& path) { return test_support::ShellQuote(path); }
-
 fs::path ParserFolder() { return test_support::NodeReaders(); }
 
 // The parsed movie: path -> value in file order, plus the action checks.
@@ -84,23 +79,15 @@ struct ParsedMovie {
 };
 
 ParsedMovie Parse(const fs::path& movie) {
+    test_support::ParsedSwf read = test_support::ParseSwf(movie);
     ParsedMovie parsed;
-    auto result = RunCommand("node " + Quote(ParserFolder() / "parse.mjs") + " " + Quote(movie) + " 2>&1");
-    if (result.status != 0) {
-        parsed.errors = result.output;
+    if (!read.parsed) {
+        parsed.errors = read.output;
         return parsed;
     }
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto at = line.find(" = ");
-        if (at == std::string::npos) continue;
-        const std::string path = line.substr(0, at);
-        if (path.rfind("avm1 ", 0) == 0)
-            parsed.actions[path.substr(5)] = line.substr(at + 3);
-        else
-            parsed.values[path] = line.substr(at + 3);
-    }
+    EXPECT_TRUE(read.rawTags.empty()) << movie << ": swf-parser keeps " << read.rawTags.front() << " raw";
+    parsed.values = std::move(read.values);
+    parsed.actions = std::move(read.actions);
     return parsed;
 }
 

@@ -56,9 +56,16 @@ TEST_F(Canvas, SampleCountsAtPartialEdges) {
     // x from 0 to 2 quarter pixels: samples 0 and 1 of every row.
     Rect(0, 0, 10, 20, 1);
     canvas.Render();
-    // Black over white with 8 of 16 samples: C = 8 * 255 / 16 = 127, A = 127.
-    const std::uint32_t c = 255 + (((127 - 255) * 127) >> 8);
-    EXPECT_EQ(Px(0, 0), c << 16 | c << 8 | c);
+    // Black over white with 8 of 16 samples is half way, once: 255 / 2 rounded.
+    EXPECT_EQ(Px(0, 0), 0x00808080u);
+
+    // A half-transparent paint over half the samples: a quarter of the way.
+    CRenderFillArray faint;
+    faint.Add(new CRenderSolidFill(0x80000000));
+    canvas.SetFillStyles(&faint);
+    Rect(40, 0, 50, 20, 1);
+    canvas.Render();
+    EXPECT_EQ(Px(2, 0), 0x00BFBFBFu);  // 255 - 255 * 8/16 * 128/255
 }
 
 TEST_F(Canvas, OverlappingStylesAndEvenOdd) {
@@ -143,7 +150,8 @@ TEST_F(Canvas, DiagonalStrokeCoversCapsAtBothEnds) {
     canvas.MoveTo(40, 40);    // quarter (8, 8)
     canvas.LineTo(120, 100);  // quarter (24, 20)
     canvas.Render();
-    // Rows 8 - 4 .. 20 + 4 in quarter pixels: pixel rows 1 .. 6.
+    // Quarter rows 8 - 4 up to but not including 20 + 4: pixel rows 1 .. 5
+    // (the cap's last point touches row 24 only at its top edge).
     std::vector<int> rows;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
@@ -151,7 +159,7 @@ TEST_F(Canvas, DiagonalStrokeCoversCapsAtBothEnds) {
                 rows.push_back(y);
                 break;
             }
-    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 4, 5}));
     // The end pixels are covered around the end points.
     EXPECT_NE(Px(2, 2), kWhite);
     EXPECT_NE(Px(6, 5), kWhite);
@@ -373,3 +381,4 @@ TEST(CanvasThreads, CanvasesOnTwoThreadsDoNotDisturbEachOther) {
 }
 
 }  // namespace
+

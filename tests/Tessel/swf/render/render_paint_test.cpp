@@ -123,28 +123,72 @@ CRenderBitmap* MakeBitmap(int width, int height) {
     return bitmap;
 }
 
-TEST(BitmapPaint, ClampedSamplingRepeatsTheEdges) {
-    CRenderClampedBitmapFill fill(MakeBitmap(4, 2));
-    PrepareIdentity(fill);
-    std::vector<std::uint32_t> span(8);
-    fill.CopySpan(0, -3, 4, span.data());
-    EXPECT_EQ(span, (std::vector<std::uint32_t>{0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000001,
-                                                0xFF000002, 0xFF000003, 0xFF000003}));
-    EXPECT_EQ(fill.GetColorAt(2, 1), CColor(0xFF000102u));
-    EXPECT_EQ(fill.GetColorAt(2, 99), CColor(0xFF000102u));
-    EXPECT_EQ(fill.GetColorAt(-5, -5), CColor(0xFF000000u));
-    EXPECT_EQ(fill.GetFillType(), kRenderFillClampedBitmap);
+// One image pixel per canvas pixel: bitmap pixels to twips x20 (shifted by
+// the given twips), twips to quarter pixels x0.2.
+template <typename Fill>
+void PrepareAtPixelScale(Fill& fill, float dx = 0, float dy = 0) {
+    fill.SetMatrix(CAffineMatrix(20, 0, 0, 20, dx, dy));
+    fill.Prepare(CFixedCxform(), CAffineMatrix(0.2f, 0, 0, 0.2f, 0, 0));
 }
 
-TEST(BitmapPaint, TiledSamplingIsShiftedByOnePixel) {
-    CRenderTiledBitmapFill fill(MakeBitmap(4, 2));
-    PrepareIdentity(fill);
-    std::vector<std::uint32_t> span(6);
-    fill.CopySpan(0, -1, 4, span.data());
-    // u = -1, 0, 1, 2, 3, 4 give columns 2, 3, 0, 1, 2, 3; v = 0 image row 1.
-    EXPECT_EQ(span, (std::vector<std::uint32_t>{0xFF000102, 0xFF000103, 0xFF000100, 0xFF000101, 0xFF000102,
-                                                0xFF000103}));
-    EXPECT_EQ(fill.GetFillType(), kRenderFillTiledBitmap);
+// The paint of each pixel from first to last on pixel row `row` (all four
+// quarter samples of a pixel must agree).
+template <typename Fill>
+std::vector<std::uint32_t> PixelRow(const Fill& fill, int row, int first, int last) {
+    std::vector<std::uint32_t> samples(std::size_t(4) * (last - first + 1));
+    fill.CopySpan(4 * row + 2, 4 * first, 4 * last + 3, samples.data());
+    std::vector<std::uint32_t> pixels;
+    for (std::size_t i = 0; i < samples.size(); i += 4) {
+        EXPECT_EQ(samples[i], samples[i + 3]) << "pixel " << first + int(i / 4);
+        pixels.push_back(samples[i]);
+    }
+    return pixels;
+}
+
+TEST(BitmapPaint, ImagePixelsLandOnCanvasPixelsAndClampOrRepeatOutside) {
+    // Pixel (column, row from the top) of the 4 x 2 image is row << 8 | column.
+    CRenderClampedBitmapFill clamped(MakeBitmap(4, 2));
+    PrepareAtPixelScale(clamped);
+    EXPECT_EQ(PixelRow(clamped, 0, -2, 5), (std::vector<std::uint32_t>{0xFF000000, 0xFF000000, 0xFF000000, 0xFF000001,
+                                                                        0xFF000002, 0xFF000003, 0xFF000003,
+                                                                        0xFF000003}));
+    EXPECT_EQ(PixelRow(clamped, 1, 2, 2), (std::vector<std::uint32_t>{0xFF000102}));
+    EXPECT_EQ(PixelRow(clamped, 9, 2, 2), (std::vector<std::uint32_t>{0xFF000102}));
+    EXPECT_EQ(PixelRow(clamped, -5, -5, -5), (std::vector<std::uint32_t>{0xFF000000}));
+    EXPECT_EQ(clamped.GetFillType(), kRenderFillClampedBitmap);
+
+    // The tiled image repeats with its own period, starting at its origin.
+    CRenderTiledBitmapFill tiled(MakeBitmap(4, 2));
+    PrepareAtPixelScale(tiled);
+    EXPECT_EQ(PixelRow(tiled, 1, -1, 4), (std::vector<std::uint32_t>{0xFF000103, 0xFF000100, 0xFF000101, 0xFF000102,
+                                                                      0xFF000103, 0xFF000100}));
+    EXPECT_EQ(PixelRow(tiled, 2, 0, 0), (std::vector<std::uint32_t>{0xFF000000}));
+    EXPECT_EQ(PixelRow(tiled, -1, 0, 0), (std::vector<std::uint32_t>{0xFF000100}));
+    EXPECT_EQ(tiled.GetFillType(), kRenderFillTiledBitmap);
+}
+
+TEST(BitmapPaint, PixelsBetweenImagePixelCentresAreMixed) {
+    // A black and a white image pixel side by side, the image shifted by half
+    // a canvas pixel: the centre of canvas pixel 1 lies halfway between them.
+    auto* bitmap = new CRenderBitmap;
+    bitmap->SetBits({0xFF000000u, 0xFFFFFFFFu}, 2, 1);
+    CRenderClampedBitmapFill clamped(bitmap);
+    PrepareAtPixelScale(clamped, 10, 0);
+    EXPECT_EQ(PixelRow(clamped, 0, 0, 2), (std::vector<std::uint32_t>{0xFF000000, 0xFF7F7F7F, 0xFFFFFFFF}));
+
+    // Tiled, the edge between the last and the first pixel mixes too.
+    CRenderTiledBitmapFill tiled(bitmap);
+    PrepareAtPixelScale(tiled, 10, 0);
+    EXPECT_EQ(PixelRow(tiled, 0, 0, 2), (std::vector<std::uint32_t>{0xFF7F7F7F, 0xFF7F7F7F, 0xFF7F7F7F}));
+
+    // Rows mix the same way: a white row over a black one, shifted half a pixel down.
+    auto* rows = new CRenderBitmap;
+    rows->SetBits({0xFF000000u, 0xFFFFFFFFu}, 1, 2);  // stored bottom-up: white on top
+    CRenderClampedBitmapFill vertical(rows);
+    PrepareAtPixelScale(vertical, 0, 10);
+    EXPECT_EQ(PixelRow(vertical, 0, 0, 0), (std::vector<std::uint32_t>{0xFFFFFFFF}));
+    EXPECT_EQ(PixelRow(vertical, 1, 0, 0), (std::vector<std::uint32_t>{0xFF7F7F7F}));
+    EXPECT_EQ(PixelRow(vertical, 2, 0, 0), (std::vector<std::uint32_t>{0xFF000000}));
 }
 
 TEST(BitmapPaint, OnePixelBitmapsSampleWithoutDividingByZero) {
@@ -177,17 +221,6 @@ TEST(BitmapPaint, TransformIsAppliedAndEmptyBitmapsDrawNothing) {
     empty.CopySpan(0, 0, 0, span.data());
     EXPECT_EQ(span[0], 7u);
     EXPECT_EQ(empty.GetColorAt(0, 0), CColor(0, 0, 0, 0));
-}
-
-TEST(BitmapPaint, ScaledBitmapMapsFourQuarterPixelsToOnePixel) {
-    // Bitmap pixels to twips x20, twips to quarter pixels x0.2.
-    CRenderClampedBitmapFill fill(MakeBitmap(4, 2));
-    fill.SetMatrix(CAffineMatrix(20, 0, 0, 20, 0, 0));
-    fill.Prepare(CFixedCxform(), CAffineMatrix(0.2f, 0, 0, 0.2f, 0, 0));
-    std::vector<std::uint32_t> span(8);
-    fill.CopySpan(4, 0, 7, span.data());
-    EXPECT_EQ(span[3], 0xFF000100u);
-    EXPECT_EQ(span[4], 0xFF000101u);
 }
 
 TEST(SolidPaint, PreparedColourAndBlending) {

@@ -23,28 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test_support::CommandResult;
-using test_support::RunCommand;
-
-std::string Quote(const fs::path& path) { return test_support::ShellQuote(path); }
-
 fs::path ParserFolder() { return test_support::NodeReaders(); }
 
 // The parsed movie as path -> value, or an empty map when parsing failed.
 std::map<std::string, std::string> Parse(const fs::path& movie, std::string* errors) {
-    auto result = RunCommand("node " + Quote(ParserFolder() / "parse.mjs") + " " + Quote(movie) + " 2>&1");
-    std::map<std::string, std::string> values;
-    if (result.status != 0) {
-        if (errors) *errors = result.output;
-        return values;
+    test_support::ParsedSwf read = test_support::ParseSwf(movie);
+    if (!read.parsed) {
+        if (errors) *errors = read.output;
+        return {};
     }
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto at = line.find(" = ");
-        if (at != std::string::npos) values[line.substr(0, at)] = line.substr(at + 3);
-    }
-    return values;
+    EXPECT_TRUE(read.rawTags.empty()) << movie << ": swf-parser keeps " << read.rawTags.front() << " raw";
+    return std::move(read.values);
 }
 
 class SwfWriterReadBack : public ::testing::TestWithParam<bool> {
