@@ -13,6 +13,8 @@
 
 #include "Tessel/swf/reader/swf_reader.h"
 #include "platform/text.h"
+#include "../writer/every_tag_movie.h"
+#include "Tessel/swf/writer/swf_movie.h"
 #include "support/external_tools.h"
 #include "swf_test_movie.h"
 
@@ -347,31 +349,46 @@ TEST(SwfTagHandlers, DumpWalksEveryFamilyWithoutLosingItsPlace) {
 
 std::string WideCharText(int code) { return WideCharToAnsiString(static_cast<char16_t>(code)); }
 
-// swf-parser's parse of the movie as path -> value; empty when it failed.
-std::map<std::string, std::string> SwfParserValues(const Bytes& movie, std::string& problem) {
-    std::map<std::string, std::string> values;
+using ParserValues = std::map<std::string, std::string>;
+
+// swf-parser's parse of each file as path -> value, in one node run (its
+// start-up dominates); shape and glyph records are left out. Files it
+// cannot read are missing.
+std::map<fs::path, ParserValues> SwfParserValues(const std::vector<fs::path>& files, std::string& problem) {
+    std::map<fs::path, ParserValues> out;
     const fs::path node = test_support::NodeReaders();
     if (node.empty()) {
         problem = "node with swf-parser (tests/support/node)";
-        return values;
+        return out;
     }
+    std::string command = "node " + test_support::ShellQuote(node / "parse.mjs");
+    for (const fs::path& file : files) command += " " + test_support::ShellQuote(file);
+    command += " 2>/dev/null | grep -v -E '\\.(glyphs\\.[0-9]+|shape)\\.records\\.'";
+    const auto result = test_support::RunCommand(command);
+    std::istringstream lines(result.output);
+    std::string line;
+    ParserValues* current = files.size() == 1 ? &out[files.front()] : nullptr;
+    while (std::getline(lines, line)) {
+        if (line.rfind("### ", 0) == 0) {
+            current = &out[fs::path(line.substr(4))];
+            continue;
+        }
+        const auto at = line.find(" = ");
+        if (current && at != std::string::npos) (*current)[line.substr(0, at)] = line.substr(at + 3);
+    }
+    for (auto it = out.begin(); it != out.end();) it = it->second.empty() ? out.erase(it) : std::next(it);
+    if (out.empty()) problem = "swf-parser read none of the files";
+    return out;
+}
+
+// The same for one movie in memory.
+ParserValues SwfParserValues(const Bytes& movie, std::string& problem) {
     const fs::path file = fs::temp_directory_path() / ("swf_tag_handlers_" + std::to_string(::getpid()) + ".swf");
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),
                                                 static_cast<std::streamsize>(movie.size()));
-    const auto result = test_support::RunCommand("node " + test_support::ShellQuote(node / "parse.mjs") + " " +
-                                                 test_support::ShellQuote(file) + " 2>&1");
+    auto values = SwfParserValues(std::vector<fs::path>{file}, problem);
     fs::remove(file);
-    if (result.status != 0) {
-        problem = "swf-parser failed: " + result.output;
-        return values;
-    }
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto at = line.find(" = ");
-        if (at != std::string::npos) values[line.substr(0, at)] = line.substr(at + 3);
-    }
-    return values;
+    return values.empty() ? ParserValues{} : values.begin()->second;
 }
 
 // Compares the reader's nodes with swf-parser's fields, tag by tag; the
@@ -438,10 +455,12 @@ std::vector<std::string> CompareWithSwfParser(CSwfReader& reader, const std::map
             } else {
                 checkBounds(i, n, t + "bounds");
             }
+            // Bitmap fills of fill and line styles, first and later ones.
             std::set<std::uint16_t> bitmaps;
-            for (long long f = 0; f < num(t + "shape.initialStyles.fill.length"); ++f) {
-                const std::string key = t + "shape.initialStyles.fill." + std::to_string(f) + ".bitmapId";
-                if (v.count(key) && num(key) != 0) bitmaps.insert(static_cast<std::uint16_t>(num(key)));
+            for (auto it = v.lower_bound(t + "shape."); it != v.end() && it->first.rfind(t + "shape.", 0) == 0; ++it) {
+                const std::string& key = it->first;
+                if (key.size() > 9 && key.compare(key.size() - 9, 9, ".bitmapId") == 0 && num(key) != 0 && num(key) != 0xFFFF)
+                    bitmaps.insert(static_cast<std::uint16_t>(num(key)));
             }
             std::ostringstream a, b;
             for (auto x : n->referencedIds) a << x << ' ';
@@ -485,13 +504,14 @@ std::vector<std::string> CompareWithSwfParser(CSwfReader& reader, const std::map
             const CSwfTagNode* n = find(id, {37});
             if (!n) { out.push_back("tag " + std::to_string(i) + ": no edit-text node"); continue; }
             checkBounds(i, n, t + "bounds");
-            check(i, "variable", row(n, "Veriable Name"), get(t + "variableName"));
+            const std::string variable = get(t + "variableName");
+            check(i, "variable", row(n, "Veriable Name"), variable == "undefined" ? std::string() : variable);
             if (get(t + "text") != "undefined") check(i, "text", row(n, "Initial Text"), get(t + "text"));
             if (get(t + "maxLength") != "undefined") check(i, "max length", row(n, "Max Length"), get(t + "maxLength"));
             if (get(t + "align") != "undefined") {
                 check(i, "align", row(n, "Align"), get(t + "align"));
                 check(i, "left margin", row(n, "Left Margin"), get(t + "marginLeft"));
-                check(i, "leading", row(n, "Leading"), get(t + "leading"));
+                check(i, "leading", row(n, "Leading"), std::to_string(static_cast<std::uint16_t>(num(t + "leading"))));
             }
             check(i, "word wrap", row(n, "Word Wrap"), std::string(get(t + "wordWrap") == "true" ? "yes" : "no"));
             check(i, "html", row(n, "Is HTML"), std::string(get(t + "html") == "true" ? "yes" : "no"));
@@ -549,6 +569,62 @@ TEST(SwfTagHandlers, AgreeWithSwfParser) {
     }
     const Loaded l = Load(movie);
     for (const std::string& difference : CompareWithSwfParser(*l.reader, v)) ADD_FAILURE() << difference;
+}
+
+Bytes ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The project's own exports of every content kind, FWS and CWS, and the
+// other writers' one-tag-kind movies: the handlers' nodes agree with
+// swf-parser's fields, and the exported static text reads back.
+TEST(SwfTagHandlers, ExportsAndOtherWritersAgreeWithSwfParser) {
+    if (test_support::NodeReaders().empty()) {
+        TESSEL_MISSING_TOOL("node with swf-parser (tests/support/node)");
+    }
+    const fs::path dir = fs::temp_directory_path() / ("swf_tag_exports_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<fs::path> files;
+    for (const bool compress : {false, true}) {
+        CSwfMovie movie;
+        tessel_test::AddEveryTag(movie, false);
+        files.push_back(dir / (compress ? "cws.swf" : "fws.swf"));
+        ASSERT_TRUE(movie.SaveToFile(files.back(), 11000, 8000, 24.0f, 8, compress));
+    }
+    const fs::path corpus = test_support::CorpusDir();
+    if (!corpus.empty())
+        for (const auto& entry : fs::directory_iterator(corpus / "swf-other-writers" / "flash-authoring"))
+            if (entry.path().extension() == ".swf") files.push_back(entry.path());
+    std::string problem;
+    const auto parsed = SwfParserValues(files, problem);
+    std::size_t compared = 0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const Bytes movie = ReadBytes(file);
+        const auto found = parsed.find(file);
+        if (found == parsed.end()) continue;  // a file swf-parser cannot read
+        const ParserValues& v = found->second;
+        ++compared;
+        const Loaded l = Load(movie);
+        for (const std::string& difference : CompareWithSwfParser(*l.reader, v)) ADD_FAILURE() << difference;
+        if (file.parent_path() == dir) {
+            // The exported DefineText2 shows glyphs 0 and 1 of its DefineFont2.
+            bool found = false;
+            for (const CSwfTagNode* n : l.reader->GetRoot()->children)
+                if (n->tagCode == kSwfDefineText2) {
+                    found = true;
+                    EXPECT_EQ(*n->GetProperty("Text String"), "A\xE4\xB8\x80");
+                }
+            EXPECT_TRUE(found);
+        }
+    }
+    std::printf("%zu of %zu movies compared with swf-parser\n", compared, files.size());
+    EXPECT_GE(compared, 2u);
+    if (corpus.empty()) {
+        TESSEL_MISSING_CORPUS("swf-other-writers/flash-authoring");
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
