@@ -100,4 +100,4 @@ for (const file of files) {
     failed = true;
   }
 }
-if (failed) process.exit(1);
+if (failed) process.exitCode = 1;

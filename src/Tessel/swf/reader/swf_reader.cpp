@@ -1121,8 +1121,10 @@ bool CSwfReader::GetBitmapData(std::vector<std::uint8_t>& out, const CSwfTagNode
                 tables.Seek(m_jpegTables->dataOffset);
                 const CSwfTagHeader th = tables.ReadTagHeader();
                 tables.SetLimit(static_cast<std::size_t>(std::min<std::int64_t>(th.End(), size)));
-                out.clear();
-                MergeJpegTables(tables.Here(), tables.Remaining(), image, imageSize, out);
+                // Empty or damaged tables (some writers leave the tag empty
+                // when every image has its own) leave the image as it is.
+                if (!MergeJpegTables(tables.Here(), tables.Remaining(), image, imageSize, out) && image)
+                    out.assign(image, image + imageSize);
             } else {
                 out.assign(image, image + imageSize);
             }
