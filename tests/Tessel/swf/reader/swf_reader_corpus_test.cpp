@@ -267,9 +267,6 @@ std::string FirstDifference(const std::vector<std::string>& ours, const std::vec
     for (std::size_t i = 0; i < std::max(ours.size(), theirs.size()); ++i) {
         const std::string a = i < ours.size() ? ours[i] : "<none>";
         const std::string b = i < theirs.size() ? theirs[i] : "<none>";
-        // Texts with characters beyond 16 bits: the program's UTF-8 to ANSI
-        // conversion does not keep them.
-        if (std::any_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; })) continue;
         if (a != b) return "line " + std::to_string(i) + ": ours " + a + " | swf-parser " + b;
     }
     return {};

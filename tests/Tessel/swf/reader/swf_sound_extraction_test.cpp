@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -389,6 +390,88 @@ TEST(SoundExtraction, FfmpegVideoStreamsGiveTheirFramesAndSize) {
     EXPECT_EQ(stream->bounds.ymax, height * 20);
     EXPECT_EQ(static_cast<int>(stream->children.size()), frames);
     EXPECT_EQ(*stream->GetProperty("Codec"), "Sorenson H.263");
+}
+
+std::vector<std::int16_t> RawSamples(const Bytes& raw) {
+    std::vector<std::int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return samples;
+}
+
+// Corpus movies with one sound (a DefineSound, or a stream head whose blocks
+// leave no frame out) in 16-bit PCM, ADPCM or MP3: what GetSoundData gives
+// decodes to the samples ffmpeg decodes from the movie itself. MP3 sounds
+// may start later in ffmpeg's decode by the seek samples it skips.
+TEST(SoundExtraction, CorpusSoundsDecodeLikeFfmpeg) {
+    REQUIRE_FFMPEG();
+    const fs::path corpus = test_support::CorpusDir();
+    if (corpus.empty()) {
+        TESSEL_MISSING_CORPUS("the SWF movies of other writers");
+    }
+    TempFolder dir;
+    std::size_t compared = 0;
+    std::vector<std::string> differences;
+    for (const char* folder : {"swf-avm1", "swf-avm2", "swf-other-writers"}) {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(corpus / folder, error); !error && it != fs::end(it);
+             it.increment(error)) {
+            if (!it->is_regular_file() || it->path().extension() != ".swf") continue;
+            CSwfReader reader;
+            if (reader.ParseFile(it->path().c_str()) != 1) continue;
+            std::vector<const CSwfTagNode*> sounds;
+            for (const CSwfTagNode* n : reader.GetRoot()->children)
+                if (n->tagCode == kSwfDefineSound ||
+                    ((n->tagCode == kSwfSoundStreamHead || n->tagCode == kSwfSoundStreamHead2) && !n->children.empty()))
+                    sounds.push_back(n);
+            if (sounds.size() != 1) continue;
+            const CSwfTagNode& sound = *sounds.front();
+            const std::string format = *sound.GetProperty("Compressed Format");
+            const bool mp3 = format == "MP3";
+            if (!mp3 && format != "ADPCM" && !(format == "uncompressed little-endian" && *sound.GetProperty("Sample Size") == "16-bits"))
+                continue;
+            bool gaps = false;
+            for (std::size_t b = 1; b < sound.children.size(); ++b)
+                gaps |= sound.children[b]->ordinal != sound.children[b - 1]->ordinal + 1;
+            if (gaps) continue;
+            Bytes ours;
+            if (!reader.GetSoundData(ours, sound) || ours.empty()) {
+                differences.push_back(it->path().string() + ": no sound extracted");
+                continue;
+            }
+            std::vector<std::int16_t> ourSamples;
+            if (mp3) {
+                WriteFile(dir / "ours.mp3", ours);
+                const auto decoded = test_support::RunCommand("ffmpeg -v error -y -f mp3 -i " + ShellQuote(dir / "ours.mp3") +
+                                                              " -f s16le " + ShellQuote(dir / "ours.raw") + " 2>&1");
+                if (decoded.status != 0) {
+                    differences.push_back(it->path().string() + ": ffmpeg cannot decode our MP3: " + decoded.output);
+                    continue;
+                }
+                ourSamples = RawSamples(ReadFile(dir / "ours.raw"));
+            } else {
+                ourSamples = WaveSamples(ours);
+            }
+            const auto theirs = test_support::RunCommand("ffmpeg -v error -y -f swf -i " + ShellQuote(it->path()) +
+                                                         " -map 0:a:0 -f s16le " + ShellQuote(dir / "theirs.raw") + " 2>&1");
+            if (theirs.status != 0) continue;  // a movie ffmpeg cannot read
+            const auto theirSamples = RawSamples(ReadFile(dir / "theirs.raw"));
+            if (theirSamples.empty()) continue;
+            ++compared;
+            // ffmpeg may decode one more frame from padding bits, and skips
+            // the seek samples of MP3 sounds.
+            std::size_t skip = 0;
+            if (mp3 && ourSamples.size() > theirSamples.size()) skip = ourSamples.size() - theirSamples.size();
+            const std::size_t count = std::min(ourSamples.size() - skip, theirSamples.size());
+            const bool close = theirSamples.size() <= ourSamples.size() - skip + 2 && ourSamples.size() - skip <= theirSamples.size() + 2;
+            if (!close || !std::equal(ourSamples.begin() + static_cast<long>(skip), ourSamples.begin() + static_cast<long>(skip + count),
+                                      theirSamples.begin()))
+                differences.push_back(it->path().string() + ": " + format + " " + std::to_string(ourSamples.size()) +
+                                      " samples, ffmpeg " + std::to_string(theirSamples.size()));
+        }
+    }
+    std::printf("%zu corpus sounds compared with ffmpeg, %zu differ\n", compared, differences.size());
+    EXPECT_GT(compared, 0u);
+    for (const std::string& d : differences) ADD_FAILURE() << d;
 }
 
 }  // namespace
