@@ -24,6 +24,19 @@ constexpr const std::int8_t* kIndexTables[] = {kIndexTable2, kIndexTable3, kInde
 
 }  // namespace
 
+int CAdpcmDecoder::ApplyCode(int code, int codeBits, int value, int& index) {
+    const int signBit = 1 << (codeBits - 1);
+    int step = kStepTable[index];
+    int diff = 0;
+    for (int mask = signBit >> 1; mask; mask >>= 1) {
+        if (code & mask) diff += step;
+        step >>= 1;
+    }
+    diff += step;
+    index = std::clamp(index + kIndexTables[codeBits - 2][code & (signBit - 1)], 0, 88);
+    return (code & signBit) ? value - diff : value + diff;
+}
+
 CAdpcmDecoder::CAdpcmDecoder(const std::uint8_t* data, std::size_t length, bool stereo)
     : m_stereo(stereo), m_data(data), m_length(data ? length : 0) {}
 
@@ -46,9 +59,6 @@ std::uint32_t CAdpcmDecoder::Bits(int n) {
 template <int Channels>
 void CAdpcmDecoder::DecodeFrames(std::int16_t* output, std::int64_t count) {
     const int bits = m_codeBits;
-    const int signBit = 1 << (bits - 1);
-    const int topBit = 1 << (bits - 2);
-    const std::int8_t* indexTable = kIndexTables[bits - 2];
     for (std::int64_t frame = 0; frame < count; ++frame, ++m_frames) {
         if (m_frames % kPacketFrames == 0) {
             for (int c = 0; c < Channels; ++c) {
@@ -59,16 +69,7 @@ void CAdpcmDecoder::DecodeFrames(std::int16_t* output, std::int64_t count) {
             continue;
         }
         for (int c = 0; c < Channels; ++c) {
-            const int code = static_cast<int>(Bits(bits));
-            int step = kStepTable[m_index[c]];
-            int diff = 0;
-            for (int mask = topBit; mask; mask >>= 1) {
-                if (code & mask) diff += step;
-                step >>= 1;
-            }
-            diff += step;
-            const int value = (code & signBit) ? m_value[c] - diff : m_value[c] + diff;
-            m_index[c] = std::clamp(m_index[c] + indexTable[code & (signBit - 1)], 0, 88);
+            const int value = ApplyCode(static_cast<int>(Bits(bits)), bits, m_value[c], m_index[c]);
             m_value[c] = std::clamp(value, -32768, 32767);
             *output++ = static_cast<std::int16_t>(m_value[c]);
         }

@@ -24,6 +24,10 @@ public:
     // The code size in bits (2 to 5); 0 before the first Decode.
     int CodeBits() const { return m_codeBits; }
 
+    // One code of codeBits bits (2 to 5) applied to a channel's value and
+    // step index: the new value before clamping; the index is clamped.
+    static int ApplyCode(int code, int codeBits, int value, int& index);
+
 private:
     std::uint32_t Bits(int n);
     template <int Channels>

@@ -257,19 +257,7 @@ void CSwfReader::DumpAdpcm(std::int64_t count, bool stereo, bool is16) {
     const int bits = static_cast<int>(m_in.GetBits(2)) + 2;
     Print(m_dump, "%d-bit ADPCM %d-bit %s ", bits, is16 ? 16 : 8, stereo ? "stereo" : "mono");
     if (!sampleSwitch) Print(m_dump, "\n");
-    static constexpr std::int8_t kIndex[4][16] = {{-1, 2},
-                                                  {-1, -1, 2, 4},
-                                                  {-1, -1, -1, -1, 2, 4, 6, 8},
-                                                  {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16}};
-    static constexpr int kSteps[89] = {
-        7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-        31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-        130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-        544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-        2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-        9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
     const int channels = stereo ? 2 : 1;
-    const int signBit = 1 << (bits - 1);
     int value[2] = {0, 0}, index[2] = {0, 0};
     const bool perSample = sampleSwitch && !stereo;
     // The walk ends at the tag end: what lies beyond is not dumped.
@@ -283,15 +271,7 @@ void CSwfReader::DumpAdpcm(std::int64_t count, bool stereo, bool is16) {
         } else {
             for (int c = 0; c < channels; ++c) {
                 const int code = static_cast<int>(m_in.GetBits(bits));
-                int step = kSteps[index[c]];
-                int diff = 0;
-                for (int mask = signBit >> 1; mask; mask >>= 1) {
-                    if (code & mask) diff += step;
-                    step >>= 1;
-                }
-                diff += step;
-                value[c] += (code & signBit) ? -diff : diff;
-                index[c] = std::clamp(index[c] + kIndex[bits - 2][code & (signBit - 1)], 0, 88);
+                value[c] = CAdpcmDecoder::ApplyCode(code, bits, value[c], index[c]);
                 value[c] = (!stereo && !is16) ? std::clamp(value[c], 0, 255) : std::clamp(value[c], -32768, 32767);
                 if (perSample) {
                     Print(m_dump, "%-2d=>%-6d ", code, value[c]);

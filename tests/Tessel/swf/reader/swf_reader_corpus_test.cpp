@@ -14,10 +14,9 @@
 #include <set>
 #include <sstream>
 
-#include "../writer/every_tag_movie.h"
 #include "Tessel/swf/reader/swf_reader.h"
-#include "Tessel/swf/writer/swf_movie.h"
 #include "support/external_tools.h"
+#include "swf_test_movie.h"
 
 namespace fs = std::filesystem;
 
@@ -401,13 +400,8 @@ TEST(SwfReaderCorpus, OwnExportsAgreeWithSwfParserAndAvm1Parser) {
     }
     const fs::path dir = fs::temp_directory_path() / ("swf_own_exports_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::vector<fs::path> files;
-    for (const bool compress : {false, true}) {
-        CSwfMovie movie;
-        tessel_test::AddEveryTag(movie, false);
-        files.push_back(dir / (compress ? "cws.swf" : "fws.swf"));
-        ASSERT_TRUE(movie.SaveToFile(files.back(), 11000, 8000, 24.0f, 8, compress));
-    }
+    std::vector<fs::path> files = swf_test_movie::WriteOwnExports(dir);
+    ASSERT_EQ(files.size(), 2u);
     CompareWithParser(files, 0);
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());

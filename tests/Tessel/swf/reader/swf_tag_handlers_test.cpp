@@ -13,8 +13,6 @@
 
 #include "Tessel/swf/reader/swf_reader.h"
 #include "platform/text.h"
-#include "../writer/every_tag_movie.h"
-#include "Tessel/swf/writer/swf_movie.h"
 #include "support/external_tools.h"
 #include "swf_test_movie.h"
 
@@ -585,13 +583,8 @@ TEST(SwfTagHandlers, ExportsAndOtherWritersAgreeWithSwfParser) {
     }
     const fs::path dir = fs::temp_directory_path() / ("swf_tag_exports_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::vector<fs::path> files;
-    for (const bool compress : {false, true}) {
-        CSwfMovie movie;
-        tessel_test::AddEveryTag(movie, false);
-        files.push_back(dir / (compress ? "cws.swf" : "fws.swf"));
-        ASSERT_TRUE(movie.SaveToFile(files.back(), 11000, 8000, 24.0f, 8, compress));
-    }
+    std::vector<fs::path> files = swf_test_movie::WriteOwnExports(dir);
+    ASSERT_EQ(files.size(), 2u);
     const fs::path corpus = test_support::CorpusDir();
     if (!corpus.empty())
         for (const auto& entry : fs::directory_iterator(corpus / "swf-other-writers" / "flash-authoring"))

@@ -4,10 +4,13 @@
 // with short or long headers, and whole FWS or CWS movies.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../image_fixtures.h"
+#include "../writer/every_tag_movie.h"
+#include "Tessel/swf/writer/swf_movie.h"
 #include "Tessel/model/swfbits/swf_bit_reader.h"
 
 namespace swf_test_movie {
@@ -106,5 +109,18 @@ struct Movie {
         return out;
     }
 };
+
+// The project's own export of every content kind into dir, uncompressed
+// and compressed: the two files, or none when writing failed.
+inline std::vector<std::filesystem::path> WriteOwnExports(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
+    for (const bool compress : {false, true}) {
+        CSwfMovie movie;
+        tessel_test::AddEveryTag(movie, false);
+        files.push_back(dir / (compress ? "cws.swf" : "fws.swf"));
+        if (!movie.SaveToFile(files.back(), 11000, 8000, 24.0f, 8, compress)) return {};
+    }
+    return files;
+}
 
 }  // namespace swf_test_movie
