@@ -1156,7 +1156,9 @@ bool CSwfReader::GetBitmapData(std::vector<std::uint8_t>& out, const CSwfTagNode
             const std::uint32_t alphaOffset = in.ReadU32();
             if (in.Overrun()) return false;
             const auto [jpeg, all] = rest();
-            const std::size_t jpegSize = std::min<std::size_t>(alphaOffset, all);
+            // JPEG data said to run past the tag: a damaged image.
+            if (alphaOffset > all) return false;
+            const std::size_t jpegSize = alphaOffset;
             return JpegWithAlphaToPng(out, jpeg, jpegSize, jpeg ? jpeg + jpegSize : nullptr, all - jpegSize);
         }
         default: return true;

@@ -329,6 +329,46 @@ TEST(SwfTagHandlers, SoundAndVideoNodes) {
     EXPECT_EQ(video->children[0]->tagCode, kSwfVideoFrame);
 }
 
+// Counts and offsets that promise more than the tag holds read nothing
+// beyond it.
+TEST(SwfTagHandlers, DamagedTagsStayInsideTheirBodies) {
+    Movie m;
+    // JPEG data said to run past the tag.
+    m.Add(35, Body().U16(1).U32(0x7FFFFFFF).Raw(Bytes{0xFF, 0xD8, 0xFF, 0xD9}));
+    // Four glyphs promised, codes for two, a kerning table far beyond the tag.
+    {
+        Body b;
+        b.U16(2).U8(0x80 | 0x04).U8(0).U8(1).U8('F').U16(4).U16(10).U16(12).U16(14).U16(16).U16(18);
+        for (int g = 0; g < 4; ++g) b.U8(0x10).U8(0);
+        m.Add(48, b.U16('x').U16('y'));
+    }
+    {
+        Body b;
+        b.U16(3).U8(0x80 | 0x04).U8(0).U8(1).U8('G').U16(1).U16(4).U16(6).U8(0x10).U8(0).U16('z');
+        b.U16(1).U16(2).U16(3).U16(500).U8(0).U16(30000);
+        m.Add(75, b);
+    }
+    // A button record with a filter list of 200 filters and nothing after.
+    m.Add(34, Body().U16(4).U8(0).U16(0).U8(0x11).U16(2).U16(1).U8(0).U8(0).U8(200).U8(0));
+    m.Add(10, Body().U16(5).U16(200));
+    m.Add(13, Body().U16(5).U8(1).U8('M').U8(0x01).U16('q'));
+    const Loaded l = Load(m.ShowFrame().End().Build());
+    CSwfTagNode* jpeg = l.Node(1, 35);
+    ASSERT_TRUE(jpeg);
+    std::vector<std::uint8_t> image;
+    EXPECT_FALSE(l.reader->GetBitmapData(image, *jpeg));
+    EXPECT_EQ(jpeg->bounds.xmax, 0);
+    // Missing codes are 0 and the code table row still lists the read ones.
+    ASSERT_TRUE(l.reader->GetGlyphTable(2));
+    EXPECT_EQ(l.reader->GetGlyphTable(2)->codes, (std::vector<int>{'x', 'y', 0, 0}));
+    EXPECT_EQ(l.reader->GetGlyphTable(3)->codes, (std::vector<int>{'z'}));
+    EXPECT_EQ(l.Row(3, 75, "Font Ascent"), "1");
+    EXPECT_TRUE(l.Node(4, 34));
+    // A DefineFont of 100 glyphs whose info holds one code.
+    EXPECT_EQ(l.reader->GetGlyphTable(5)->codes.size(), 100u);
+    EXPECT_EQ(l.reader->GetGlyphTable(5)->codes[0], 'q');
+}
+
 TEST(SwfTagHandlers, DumpWalksEveryFamilyWithoutLosingItsPlace) {
     std::ostringstream dump;
     Loaded l;
