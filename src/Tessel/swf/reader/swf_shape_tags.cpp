@@ -79,28 +79,29 @@ void CSwfReader::ParseShapeRecords(const std::string& prefix, int version) {
 
 void CSwfReader::ParseStyleArrays(const std::string& prefix, int version) {
     const unsigned n = static_cast<unsigned>(counters[kShapes] - 1);
-    const unsigned fills = ReadStyleCount();
-    Print(m_dump, "\tNumber of fill styles \t%u\n", fills);
-    Print(m_builder, "\tif (!fs) delete fs;\n");
-    Print(m_builder, "\tfs = (U32*)malloc(sizeof(U32)*%d);\n", static_cast<int>(fills + 1));
-    Print(m_builder, "\tfs[0] = 0;\n");
+    // The count of a style array with its output lines.
+    auto beginArray = [this](const char* kind, const char* array) {
+        const unsigned count = ReadStyleCount();
+        Print(m_dump, "\tNumber of %s styles \t%u\n", kind, count);
+        Print(m_builder, "\tif (!%s) delete %s;\n", array, array);
+        Print(m_builder, "\t%s = (U32*)malloc(sizeof(U32)*%d);\n", array, static_cast<int>(count + 1));
+        Print(m_builder, "\t%s[0] = 0;\n", array);
+        return count;
+    };
+    // A style that would start past the tag end ends the arrays.
+    auto outside = [this] {
+        if (m_in.Tell() <= m_tagEnd && !m_in.Overrun()) return false;
+        Print(m_dump, "%s", kOutOfShape);
+        return true;
+    };
+    const unsigned fills = beginArray("fill", "fs");
     for (unsigned i = 1; i <= fills; ++i) {
-        if (m_in.Tell() > m_tagEnd || m_in.Overrun()) {
-            Print(m_dump, "%s", kOutOfShape);
-            return;
-        }
+        if (outside()) return;
         ParseFillStyle(prefix, m_in.ReadU8(), version);
     }
-    const unsigned lines = ReadStyleCount();
-    Print(m_dump, "\tNumber of line styles \t%u\n", lines);
-    Print(m_builder, "\tif (!ls) delete ls;\n");
-    Print(m_builder, "\tls = (U32*)malloc(sizeof(U32)*%d);\n", static_cast<int>(lines + 1));
-    Print(m_builder, "\tls[0] = 0;\n");
+    const unsigned lines = beginArray("line", "ls");
     for (unsigned i = 1; i <= lines; ++i) {
-        if (m_in.Tell() > m_tagEnd || m_in.Overrun()) {
-            Print(m_dump, "%s", kOutOfShape);
-            return;
-        }
+        if (outside()) return;
         const unsigned width = m_in.ReadU16();
         Print(m_dump, "\tLine style %-5u width %g\n", i, width / 20.0);
         if (version < 4) {

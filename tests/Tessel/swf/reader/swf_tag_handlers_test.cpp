@@ -377,7 +377,7 @@ TEST(SwfTagHandlers, DumpWalksEveryFamilyWithoutLosingItsPlace) {
     const Bytes data = EveryFamilyMovie().Build();
     ASSERT_EQ(l.reader->ParseData(data.data(), data.size()), 1);
     const std::string text = dump.str();
-    for (const char* line : {"tagDefineShape4 \ttagid 2    \n", "\tBitmap Fill: 0001\n",
+    for (const char* line : {"tagDefineShape4 \ttagid 2    \n", "\tBitmap Fill: 0001\n", "\tNumber of fill styles \t2\n",
                              "\tLine style 1     joinType 0x28 joinParam 0x0280 capType 0x01\n",
                              "[0x0041-0x0043,'A'-'C'] [0x0061,'a'] ", "KerningPair:0    A <--> B : -20\n",
                              "Condition: 0081\n", "      idle2overState \ttagid 30   \n", " loops 3\n",
