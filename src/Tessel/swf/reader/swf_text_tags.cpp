@@ -230,19 +230,21 @@ void CSwfReader::ParseDefineFont2(const std::string& prefix, int kind) {
         Print(m_dump, "\n%sCodeTable:\n%s", p, p);
         CGlyphTable glyphTable;
         glyphTable.wide = wideCodes ? 1 : 0;
-        std::vector<bool> present(wideCodes ? 65536 : 256, false);
         for (unsigned g = 0; g < glyphs; ++g) {
             const bool inside = m_in.Tell() + (wideCodes ? 2 : 1) <= m_tagEnd;
-            const int code = !inside ? 0 : wideCodes ? m_in.ReadU16() : m_in.ReadU8();
-            glyphTable.codes.push_back(code);
-            present[static_cast<std::size_t>(code)] = true;
+            glyphTable.codes.push_back(!inside ? 0 : wideCodes ? m_in.ReadU16() : m_in.ReadU8());
         }
+        // Runs of consecutive codes, in code order, become ranges.
+        std::vector<int> present = glyphTable.codes;
+        std::sort(present.begin(), present.end());
+        present.erase(std::unique(present.begin(), present.end()), present.end());
         std::string rows;
         int ranges = 0;
-        for (int code = 0; code < static_cast<int>(present.size()); ++code) {
-            if (!present[static_cast<std::size_t>(code)]) continue;
-            int last = code;
-            while (last + 1 < static_cast<int>(present.size()) && present[static_cast<std::size_t>(last) + 1]) ++last;
+        for (std::size_t at = 0; at < present.size();) {
+            std::size_t end = at + 1;
+            while (end < present.size() && present[end] == present[end - 1] + 1) ++end;
+            const int code = present[at], last = present[end - 1];
+            at = end;
             const std::string a = CharacterText(code, wideCodes), b = CharacterText(last, wideCodes);
             if (last == code) {
                 if (wideCodes)
@@ -260,7 +262,6 @@ void CSwfReader::ParseDefineFont2(const std::string& prefix, int kind) {
                 rows += "[0x" + Hex(code, wideCodes) + "-0x" + Hex(last, wideCodes) + ", '" + a + "'-'" + b + "'] ";
             }
             if (++ranges % 8 == 0) Print(m_dump, "\n%s", p);
-            code = last;
         }
         node->AddProperty("Code Table", rows);
         m_glyphTables[id] = std::move(glyphTable);
