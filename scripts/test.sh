@@ -90,7 +90,7 @@ fuzz_one() {
   fi
   local seeds=("$corpus")
   # The SWF readers also start from the movies of the outside corpus.
-  case "$name" in fuzz_swf_reader | fuzz_swf_header_reader)
+  case "$name" in fuzz_swf_reader | fuzz_swf_header_reader | fuzz_swf_tag_handlers)
     local outside="${TESSEL_CORPUS_DIR:-$root/../shared/corpus}" folder
     for folder in swf-avm1 swf-avm2 swf-other-writers; do
       [ -d "$outside/$folder" ] && seeds+=("$outside/$folder")

@@ -154,6 +154,9 @@ std::string AnsiToUtf8String(std::string_view text) {
 }
 
 std::string Utf8ToAnsiString(std::string_view text) {
+    // Valid UTF-8, four-byte sequences included, goes through UTF-16 with
+    // surrogate pairs, which the per-unit conversion below cannot form.
+    if (IsValidUtf8(text)) return WideToAnsiString(Utf8ToUtf16(text));
     auto wide = Utf8ToWide(text);
     if (!wide) return std::string(text);
     return WideToAnsiString(*wide);

@@ -41,6 +41,11 @@ TEST(AnsiText, SingleCharacters) {
 TEST(AnsiText, Utf8RoundTripsKeepRejectedInputUnchanged) {
     EXPECT_EQ(Utf8ToAnsiString(Bytes({0xC3, 0x41})), Bytes({0xC3, 0x41}));
     EXPECT_EQ(Utf8ToAnsiString(Bytes({0xC3, 0xA9})), Bytes({0xC3, 0xA9}));
+    // Four-byte sequences (beyond 16 bits) come through whole, beside
+    // shorter ones.
+    EXPECT_EQ(Utf8ToAnsiString(Bytes({0x61, 0xF0, 0x9F, 0x98, 0x80, 0xC3, 0xA9})),
+              Bytes({0x61, 0xF0, 0x9F, 0x98, 0x80, 0xC3, 0xA9}));
+    EXPECT_EQ(Utf8ToAnsiString(Bytes({0xF4, 0x8F, 0xBF, 0xBF})), Bytes({0xF4, 0x8F, 0xBF, 0xBF}));
     // Windows-1252 e-acute becomes the two-byte UTF-8 form.
     EXPECT_EQ(AnsiToUtf8String(Bytes({0xE9})), Bytes({0xC3, 0xA9}));
 }

@@ -6,7 +6,7 @@
 // (a Uint8Array named "actions") also gets a line
 // "avm1 <path> = ok <action codes>" or "avm1 <path> = bad <problem>".
 // Exit code 1 when the movie cannot be parsed.
-// usage: node parse.mjs movie.swf
+// usage: node parse.mjs movie.swf [more.swf...]
 import { readFileSync } from "node:fs";
 import { ReadableStream } from "@open-flash/stream";
 import { parseSwf, swf } from "swf-parser";
@@ -85,12 +85,19 @@ function flatten(value, path, out) {
   }
 }
 
-try {
-  const movie = parseSwf(readFileSync(process.argv[2]));
-  const lines = [];
-  flatten(movie, "", lines);
-  process.stdout.write(lines.join("\n") + "\n");
-} catch (error) {
-  process.stderr.write(`parse failed: ${error && error.stack ? error.stack : error}\n`);
-  process.exit(1);
+// With several files, each file's lines follow a line "### <file>".
+const files = process.argv.slice(2);
+let failed = false;
+for (const file of files) {
+  if (files.length > 1) process.stdout.write(`### ${file}\n`);
+  try {
+    const movie = parseSwf(readFileSync(file));
+    const lines = [];
+    flatten(movie, "", lines);
+    process.stdout.write(lines.join("\n") + "\n");
+  } catch (error) {
+    process.stderr.write(`parse failed: ${file}: ${error && error.stack ? error.stack : error}\n`);
+    failed = true;
+  }
 }
+if (failed) process.exitCode = 1;

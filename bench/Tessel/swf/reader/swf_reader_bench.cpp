@@ -1,6 +1,6 @@
 // Parsing a large compressed movie built with the project's own writer
 // (60,000 frames of shapes, named placements, moves, removes, labels, frame
-// actions and sprites, about 24 objects on the stage), against the npm swf-parser reading the same file
+// actions and sprites, with fonts, static texts, buttons and sounds, about 24 objects on the stage), against the npm swf-parser reading the same file
 // inside node in the same run (module loading excluded). Both are timed
 // warm: several parses each, swf-parser after one untimed parse. Counters:
 // the process's peak memory (resident set) and its growth over the parses,
@@ -39,6 +39,33 @@ const std::vector<std::uint8_t> kShape = {0x50, 0x00, 0x19, 0x00, 0x64, 0x00, 0x
                                           0x10, 0x16, 0x0C, 0x80, 0x3E, 0x8E, 0x41, 0xF3, 0xC1, 0xF4, 0x00};
 const std::vector<std::uint8_t> kStop = {0x07, 0x00};
 
+// A DefineFont2 body without its id: four empty glyphs "ABCa", wide codes,
+// layout with bounds and no kerning.
+const std::vector<std::uint8_t> kFont = {
+    0x84, 1, 4, 'S', 'a', 'n', 's', 4, 0, 10, 0, 12, 0, 14, 0, 16, 0, 18, 0, 0x10, 0, 0x10, 0, 0x10, 0, 0x10, 0,
+    'A', 0, 'B', 0, 'C', 0, 'a', 0, 0x84, 3, 0xC8, 0, 20, 0, 0xF4, 1, 0xF4, 1, 0xF4, 1, 0xF4, 1, 0, 0, 0, 0, 0, 0};
+
+// A DefineText body without its id, in the font of the id: bounds, identity
+// matrix, 2 glyph bits, 8 advance bits, one record of the glyphs 0 to 3.
+std::vector<std::uint8_t> TextBody(std::uint16_t font) {
+    return {0x50, 0x00, 0x19, 0x00, 0x64, 0x00, 0x00, 2, 8, 0x88, static_cast<std::uint8_t>(font),
+            static_cast<std::uint8_t>(font >> 8), 0xF0, 0x00, 4, 0x0F, 0x13, 0xC8, 0xF3, 0x3C, 0x00};
+}
+
+// A DefineButton2 body without its id: the shape of the id in the up and
+// hit states, one condition record with a Stop action.
+std::vector<std::uint8_t> ButtonBody(std::uint16_t shape) {
+    return {0x00, 0x0A, 0x00, 0x09, static_cast<std::uint8_t>(shape), static_cast<std::uint8_t>(shape >> 8), 1, 0, 0x00,
+            0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x07, 0x00};
+}
+
+// A DefineSound body without its id: 16-bit mono PCM, 100 samples.
+std::vector<std::uint8_t> SoundBody() {
+    std::vector<std::uint8_t> body = {0x32, 100, 0, 0, 0};
+    body.resize(body.size() + 200, 0);
+    return body;
+}
+
 std::unique_ptr<CSwfPlaceObject2Tag> Place(std::uint16_t depth, std::uint16_t id, bool move, int x, const char* name) {
     auto m = std::make_unique<CSwfMatrix>();
     m->Set(true, 0x18000, 0x10000, false, 0, 0, x, x / 2);
@@ -60,6 +87,22 @@ const fs::path& Movie() {
             if (frame % 10 == 0)
                 movie.AddTag(std::make_unique<CSwfFrameLabelTag>(std::make_unique<CSwfString>("f" + std::to_string(frame))));
             if (frame % 4 == 0) movie.AddTag(std::make_unique<CSwfGenericTag>(12, 2, kStop.data(), false, 0));
+            // Fonts with static texts, buttons and sounds among the shapes.
+            if (frame % 40 == 0) {
+                const auto font = static_cast<std::uint16_t>(60001 + frame / 40 * 2);
+                movie.AddTag(std::make_unique<CSwfGenericTag>(48, static_cast<int32_t>(kFont.size()), kFont.data(), true, font));
+                const auto text = TextBody(font);
+                movie.AddTag(std::make_unique<CSwfGenericTag>(11, static_cast<int32_t>(text.size()), text.data(), true,
+                                                              static_cast<std::uint16_t>(font + 1)));
+            }
+            if (frame % 100 == 0) {
+                const auto button = ButtonBody(id);
+                movie.AddTag(std::make_unique<CSwfGenericTag>(34, static_cast<int32_t>(button.size()), button.data(), true,
+                                                              static_cast<std::uint16_t>(64001 + frame / 100 * 2)));
+                const auto sound = SoundBody();
+                movie.AddTag(std::make_unique<CSwfGenericTag>(14, static_cast<int32_t>(sound.size()), sound.data(), true,
+                                                              static_cast<std::uint16_t>(64002 + frame / 100 * 2)));
+            }
             if (frame % 100 == 0) {
                 auto sprite = std::make_unique<CSwfDefineSpriteTag>();
                 for (int f = 0; f < 5; ++f) {

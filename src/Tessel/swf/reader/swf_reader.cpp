@@ -388,16 +388,37 @@ void CSwfReader::Dispatch(const std::string& prefix, std::uint16_t code, int dep
         case kSwfDefineSceneAndFrameLabelData:
         case kSwfDefineBinaryData:
         case kSwfDefineFontName: break;
-        case kSwfDefineShape: case kSwfDefineShape2: case kSwfDefineShape3: case kSwfDefineShape4:
-        case kSwfDefineBits: case kSwfDefineBitsJpeg2: case kSwfDefineBitsJpeg3:
-        case kSwfDefineBitsLossless: case kSwfDefineBitsLossless2: case kSwfJpegTables:
-        case kSwfDefineButton: case kSwfDefineButton2:
-        case kSwfDefineFont: case kSwfDefineFont2: case kSwfDefineFont3:
-        case kSwfDefineText: case kSwfDefineText2: case kSwfDefineEditText:
-        case kSwfDefineSound: case kSwfDefineMorphShape: case kSwfDefineMorphShape2:
-        case 60:  // DefineVideoStream
-            OnDefinition(code);
-            break;
+        case kSwfDefineShape: ParseDefineShape(prefix, 1); break;
+        case kSwfDefineShape2: ParseDefineShape(prefix, 2); break;
+        case kSwfDefineShape3: ParseDefineShape(prefix, 3); break;
+        case kSwfDefineShape4: ParseDefineShape(prefix, 4); break;
+        case kSwfDefineMorphShape: ParseDefineMorphShape(prefix, 1); break;
+        case kSwfDefineMorphShape2: ParseDefineMorphShape(prefix, 2); break;
+        case kSwfJpegTables: ParseJpegTables(prefix); break;
+        case kSwfDefineBits: case kSwfDefineBitsJpeg2: case kSwfDefineBitsJpeg3: ParseDefineBits(prefix, code); break;
+        case kSwfDefineBitsLossless: ParseDefineBitsLossless(prefix, false); break;
+        case kSwfDefineBitsLossless2: ParseDefineBitsLossless(prefix, true); break;
+        case kSwfDefineSound: ParseDefineSound(prefix); break;
+        case kSwfSoundStreamHead: ParseSoundStreamHead(prefix, false); break;
+        case kSwfSoundStreamHead2: ParseSoundStreamHead(prefix, true); break;
+        case kSwfSoundStreamBlock: ParseSoundStreamBlock(prefix, frameIndex); break;
+        case kSwfStartSound: ParseStartSound(prefix, 1); break;
+        case kSwfStartSound2: ParseStartSound(prefix, 2); break;
+        case kSwfVideoStream: ParseDefineVideoStream(prefix); break;
+        case kSwfVideoFrame: ParseVideoFrame(prefix); break;
+        case kSwfDefineButton: ParseDefineButton(prefix); break;
+        case kSwfDefineButton2: ParseDefineButton2(prefix); break;
+        case kSwfDefineButtonCxform: ParseDefineButtonCxform(prefix); break;
+        case kSwfDefineButtonSound: ParseDefineButtonSound(prefix); break;
+        case kSwfDefineFont: ParseDefineFont(prefix); break;
+        case kSwfDefineFontInfo: ParseDefineFontInfo(prefix, false); break;
+        case kSwfDefineFontInfo2: ParseDefineFontInfo(prefix, true); break;
+        case kSwfDefineFont2: ParseDefineFont2(prefix, 2); break;
+        case kSwfDefineFont3: ParseDefineFont2(prefix, 3); break;
+        case kSwfDefineText: ParseDefineText(prefix, false); break;
+        case kSwfDefineText2: ParseDefineText(prefix, true); break;
+        case kSwfDefineEditText: ParseDefineEditText(prefix); break;
+        case kSwfCsmTextSettings: ParseCsmTextSettings(prefix); break;
         default: OnUnknownTag(prefix, code); break;
     }
 }
@@ -411,6 +432,9 @@ bool CSwfReader::ParseDefineSprite(const std::string& prefix, int depth, std::in
     CSwfContainerNode* savedSprite = m_currentSprite;
     SwfMap* savedList = m_displayList;
     std::unique_ptr<CActionList> savedFrame = std::move(m_currentFrame);
+    const int savedStream[4] = {m_streamCompression, m_streamRate, m_streamSize, m_streamType};
+    CSwfTagNode* savedStreamHead = m_currentStreamHead;
+    CSwfTagNode* savedVideoStream = m_currentVideoStream;
 
     SwfMap spriteList;
     m_displayList = &spriteList;
@@ -425,6 +449,12 @@ bool CSwfReader::ParseDefineSprite(const std::string& prefix, int depth, std::in
     m_currentSprite = savedSprite;
     m_displayList = savedList;
     m_currentFrame = std::move(savedFrame);
+    m_streamCompression = savedStream[0];
+    m_streamRate = savedStream[1];
+    m_streamSize = savedStream[2];
+    m_streamType = savedStream[3];
+    m_currentStreamHead = savedStreamHead;
+    m_currentVideoStream = savedVideoStream;
     return ok;
 }
 
@@ -1007,45 +1037,18 @@ void CSwfReader::OnSetTabIndex(const std::string& prefix) {
     Print(m_dump, "%stagSetTabIndex: depth: %d\ttabIndex: %u\n", prefix.c_str(), depth, index);
 }
 
-// Definition tags get a node with their character id (and, where the tag
-// starts with one, their bounds), so that placements and exports find them.
-void CSwfReader::OnDefinition(std::uint16_t code) {
-    auto ordinalOf = [this](Counter c) { return static_cast<std::uint16_t>(counters[c] - 1); };
-    std::uint16_t ordinal = 0;
-    bool hasBounds = false;
-    switch (code) {
-        case kSwfDefineShape: case kSwfDefineShape2: case kSwfDefineShape3: case kSwfDefineShape4:
-            ordinal = ordinalOf(kShapes);
-            hasBounds = true;
-            break;
-        case kSwfDefineMorphShape: case kSwfDefineMorphShape2:
-            ordinal = ordinalOf(kMorphs);
-            hasBounds = true;
-            break;
-        case kSwfDefineText: case kSwfDefineText2: case kSwfDefineEditText:
-            ordinal = ordinalOf(kTexts);
-            hasBounds = true;
-            break;
-        case kSwfDefineBits: case kSwfDefineBitsJpeg2: case kSwfDefineBitsJpeg3:
-        case kSwfDefineBitsLossless: case kSwfDefineBitsLossless2:
-            ordinal = ordinalOf(kImages);
-            break;
-        case kSwfDefineButton: case kSwfDefineButton2: ordinal = ordinalOf(kButtons); break;
-        case kSwfDefineFont: case kSwfDefineFont2: case kSwfDefineFont3: ordinal = ordinalOf(kFonts); break;
-        case kSwfDefineSound: ordinal = ordinalOf(kSounds); break;
-        case kSwfJpegTables: ordinal = ordinalOf(kJpegTables); break;
-        default: break;
-    }
-    const std::uint16_t id = code == kSwfJpegTables ? 0 : m_in.ReadU16();
-    std::unique_ptr<CSwfTagNode> node;
-    if (code == kSwfDefineButton || code == kSwfDefineButton2)
-        node = std::make_unique<CSwfContainerNode>(id, code, ordinal, m_nodeOffset, m_nodeLength);
-    else
-        node = std::make_unique<CSwfTagNode>(id, code, ordinal, m_nodeOffset, m_nodeLength);
-    if (hasBounds) m_in.ReadRect(node->bounds);
-    if (code == kSwfJpegTables) m_jpegTables = node.get();
-    if (id != 0) m_currentCharacterId = id;
+CSwfTagNode* CSwfReader::AddTagNodeToRoot(std::uint16_t id, std::uint16_t code, std::uint16_t ordinal) {
+    auto node = std::make_unique<CSwfTagNode>(id, code, ordinal, m_nodeOffset, m_nodeLength);
+    CSwfTagNode* kept = node.get();
     AddToRoot(std::move(node));
+    return kept;
+}
+
+CSwfContainerNode* CSwfReader::AddContainerNodeToRoot(std::uint16_t id, std::uint16_t code, std::uint16_t ordinal) {
+    auto node = std::make_unique<CSwfContainerNode>(id, code, ordinal, m_nodeOffset, m_nodeLength);
+    CSwfContainerNode* kept = node.get();
+    AddToRoot(std::move(node));
+    return kept;
 }
 
 void CSwfReader::OnUnknownTag(const std::string& prefix, std::uint16_t code) {
@@ -1074,6 +1077,14 @@ void CSwfReader::WriteMatrix(const CSwfMatrixRecord& m, const std::string& prefi
     Print(m_dump, "%s\t[%5.3f   %5.3f]\n", p, m.scaleX / 65536.0, m.rotateSkew0 / 65536.0);
     Print(m_dump, "%s\t[%5.3f   %5.3f]\n", p, m.rotateSkew1 / 65536.0, m.scaleY / 65536.0);
     Print(m_dump, "%s\t[%5.3f   %5.3f]\n", p, m.translateX * 0.05, m.translateY * 0.05);
+}
+
+void CSwfReader::WriteColor(std::uint32_t colour, bool withAlpha) {
+    const unsigned r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+    if (withAlpha)
+        Print(m_builder, "\tcl = new FColor(0x%x, 0x%x, 0x%x, 0x%x);\n", r, g, b, colour >> 24);
+    else
+        Print(m_builder, "\tcl = new FColor(0x%x, 0x%x, 0x%x);\n", r, g, b);
 }
 
 void CSwfReader::WriteCxform(const std::string& prefix, const CSwfCxformRecord& c) {
@@ -1110,8 +1121,10 @@ bool CSwfReader::GetBitmapData(std::vector<std::uint8_t>& out, const CSwfTagNode
                 tables.Seek(m_jpegTables->dataOffset);
                 const CSwfTagHeader th = tables.ReadTagHeader();
                 tables.SetLimit(static_cast<std::size_t>(std::min<std::int64_t>(th.End(), size)));
-                out.clear();
-                MergeJpegTables(tables.Here(), tables.Remaining(), image, imageSize, out);
+                // Empty or damaged tables (some writers leave the tag empty
+                // when every image has its own) leave the image as it is.
+                if (!MergeJpegTables(tables.Here(), tables.Remaining(), image, imageSize, out) && image)
+                    out.assign(image, image + imageSize);
             } else {
                 out.assign(image, image + imageSize);
             }
@@ -1143,7 +1156,9 @@ bool CSwfReader::GetBitmapData(std::vector<std::uint8_t>& out, const CSwfTagNode
             const std::uint32_t alphaOffset = in.ReadU32();
             if (in.Overrun()) return false;
             const auto [jpeg, all] = rest();
-            const std::size_t jpegSize = std::min<std::size_t>(alphaOffset, all);
+            // JPEG data said to run past the tag: a damaged image.
+            if (alphaOffset > all) return false;
+            const std::size_t jpegSize = alphaOffset;
             return JpegWithAlphaToPng(out, jpeg, jpegSize, jpeg ? jpeg + jpegSize : nullptr, all - jpegSize);
         }
         default: return true;

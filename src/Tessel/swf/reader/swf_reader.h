@@ -31,6 +31,12 @@
 
 class CSignal;
 
+// The character code of each glyph of a font, in glyph order.
+struct CGlyphTable {
+    std::uint8_t wide = 0;  // the codes were stored as UI16
+    std::vector<int> codes;
+};
+
 // The largest movie body the readers hold in memory (inflated or not).
 inline constexpr std::uint64_t kMaxSwfDataBytes = std::uint64_t{256} << 20;
 // DefineSprite tags nest at most this deep; deeper ones are kept as unknown
@@ -102,6 +108,15 @@ public:
     // file image for DefineBitsLossless, PNG data for DefineBitsLossless2 and
     // DefineBitsJPEG3. True with nothing written for other codes.
     bool GetBitmapData(std::vector<std::uint8_t>& out, const CSwfTagNode& node);
+    // A new playable copy of a sound node's data: a WAVE file for PCM and
+    // ADPCM sounds (ADPCM decoded to 16-bit samples), the MP3 frames for MP3
+    // sounds. DefineSound, or a stream head with its blocks as children. True
+    // with nothing written for a stream head without blocks; false for other
+    // codes, other formats and damaged data.
+    bool GetSoundData(std::vector<std::uint8_t>& out, const CSwfTagNode& node);
+    // The character codes of a font's glyphs in glyph order, as the font tags
+    // gave them (null when the font has none).
+    const CGlyphTable* GetGlyphTable(int fontId) const;
 
     // The text outputs; the caller keeps the streams alive while attached.
     void SetDumpOutput(std::ostream* stream) { m_dump = stream; }
@@ -132,6 +147,10 @@ public:
     int detailSwitch = 1;
     int builderSwitch = 1;
     int dumpSwitch = 1;
+    // The sound walks of the dump: MP3 frame headers and ADPCM packets, and
+    // with the second switch the samples themselves.
+    int soundDataSwitch = 0;
+    int sampleSwitch = 0;
     std::string dumpFolderPath;
 
     // Results besides the header values.
@@ -190,12 +209,61 @@ private:
     void OnEnableDebugger(const std::string& prefix, bool version2);
     void OnScriptLimits(const std::string& prefix);
     void OnSetTabIndex(const std::string& prefix);
-    void OnDefinition(std::uint16_t code);
+
+    // Shapes and their styles, shared with the glyphs of fonts.
+    void ParseDefineShape(const std::string& prefix, int version);
+    void ParseDefineMorphShape(const std::string& prefix, int version);
+    void ParseStyleArrays(const std::string& prefix, int version);
+    void ParseFillStyle(const std::string& prefix, std::uint8_t type, int version);
+    void ParseMorphFillStyle(const std::string& prefix, std::uint8_t type, CSwfTagNode* node);
+    bool ParseShapeRecord(const std::string& prefix, std::int32_t& x, std::int32_t& y, int version);
+    // Records of a shape from the cursor to its end record or the tag end.
+    void ParseShapeRecords(const std::string& prefix, int version);
+    void LinkBitmap(CSwfTagNode* user, std::uint16_t bitmapId);
+    std::uint16_t ReadStyleCount();
+    // Bitmaps.
+    void ParseJpegTables(const std::string& prefix);
+    void ParseDefineBits(const std::string& prefix, std::uint16_t code);
+    void ParseDefineBitsLossless(const std::string& prefix, bool isLossless2);
+    void DumpLosslessData(const std::string& prefix, int format, int width, int height, int tableSize,
+                          bool isLossless2);
+    // Sounds.
+    void ParseDefineSound(const std::string& prefix);
+    void ParseSoundStreamHead(const std::string& prefix, bool isHead2);
+    void ParseSoundStreamBlock(const std::string& prefix, int frame);
+    void ParseStartSound(const std::string& prefix, int kind);
+    // SOUNDINFO with its dump lines, as StartSound or DefineButtonSound
+    // writes them.
+    void ParseSoundInfo(const std::string& prefix, bool forButton);
+    void DumpMp3Frames(const std::string& prefix, int sampleCount);
+    void DumpAdpcm(std::int64_t count, bool stereo, bool is16);
+    // Video.
+    void ParseDefineVideoStream(const std::string& prefix);
+    void ParseVideoFrame(const std::string& prefix);
+    // Buttons.
+    void ParseDefineButton(const std::string& prefix);
+    void ParseDefineButton2(const std::string& prefix);
+    void ParseButtonRecord(const std::string& prefix, std::uint8_t flags, bool hasCxform);
+    void ParseDefineButtonCxform(const std::string& prefix);
+    void ParseDefineButtonSound(const std::string& prefix);
+    // Fonts and texts.
+    void ParseDefineFont(const std::string& prefix);
+    void ParseDefineFontInfo(const std::string& prefix, bool isInfo2);
+    void ParseDefineFont2(const std::string& prefix, int kind);
+    std::string CharacterText(int code, bool wide) const;
+    void ParseDefineText(const std::string& prefix, bool isText2);
+    bool ParseTextRecord(const std::string& prefix, int glyphBits, int advanceBits, bool hasAlpha);
+    void ParseDefineEditText(const std::string& prefix);
+    void ParseCsmTextSettings(const std::string& prefix);
     void OnUnknownTag(const std::string& prefix, std::uint16_t code);
 
     void WriteRect(const CSwfRectRecord& r, const char* label);
     void WriteMatrix(const CSwfMatrixRecord& m, const std::string& prefix);
     void WriteCxform(const std::string& prefix, const CSwfCxformRecord& c);
+    void WriteColor(std::uint32_t colour, bool withAlpha);
+    // A new node of the current tag, added to the root container.
+    CSwfTagNode* AddTagNodeToRoot(std::uint16_t id, std::uint16_t code, std::uint16_t ordinal);
+    CSwfContainerNode* AddContainerNodeToRoot(std::uint16_t id, std::uint16_t code, std::uint16_t ordinal);
 
     CSwfBitReader m_in;
     std::vector<std::uint8_t> m_buffer;
@@ -224,6 +292,32 @@ private:
     std::vector<std::unique_ptr<CSwfTagNode>> m_rootOwned;
     std::vector<std::unique_ptr<CAbcReader>> m_abcBlocks;
     std::vector<std::unique_ptr<CPlaceObjectInfo>> m_records;
+
+    // The last node of each kind, for the tags that refer back to it.
+    CSwfTagNode* m_currentShape = nullptr;
+    CSwfContainerNode* m_currentButton = nullptr;
+    CSwfTagNode* m_currentButtonSound = nullptr;
+    CSwfTagNode* m_currentText = nullptr;
+    CSwfTagNode* m_currentStreamHead = nullptr;
+    CSwfTagNode* m_currentVideoStream = nullptr;
+    // Widths of the style indices of shape records.
+    std::uint16_t m_glyphFillBits = 0;
+    std::uint16_t m_glyphLineBits = 0;
+    // The format of the last sound stream head: compression, rate, size,
+    // type and samples per block.
+    int m_streamCompression = 0;
+    int m_streamRate = 0;
+    int m_streamSize = 0;
+    int m_streamType = 0;
+    int m_streamSampleCount = 0;
+    std::int64_t m_adpcmSampleCounter = 0;
+    // Fonts: glyph counts of DefineFont tags and the glyph tables by font id.
+    std::map<int, int> m_glyphCounts;
+    std::map<int, CGlyphTable> m_glyphTables;
+    // Static text being read.
+    int m_currentFontId = -1;
+    std::string m_currentTextString;
+    std::uint16_t m_textStringCounter = 0;
     CSignal* m_signal = nullptr;
 };
 

@@ -159,7 +159,7 @@ CSwfTagNode* CSwfTagNode::FindStreamHead() const {
 
 CSwfTagNode* CSwfTagNode::FindVideoStream(std::uint16_t wanted) const {
     for (CSwfTagNode* child : children)
-        if (child->tagCode == 60 && child->id == wanted) return child;
+        if (child->tagCode == kSwfVideoStream && child->id == wanted) return child;
     return nullptr;
 }
 

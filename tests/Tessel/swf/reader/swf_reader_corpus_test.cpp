@@ -16,6 +16,7 @@
 
 #include "Tessel/swf/reader/swf_reader.h"
 #include "support/external_tools.h"
+#include "swf_test_movie.h"
 
 namespace fs = std::filesystem;
 
@@ -267,9 +268,6 @@ std::string FirstDifference(const std::vector<std::string>& ours, const std::vec
     for (std::size_t i = 0; i < std::max(ours.size(), theirs.size()); ++i) {
         const std::string a = i < ours.size() ? ours[i] : "<none>";
         const std::string b = i < theirs.size() ? theirs[i] : "<none>";
-        // Texts with characters beyond 16 bits: the program's UTF-8 to ANSI
-        // conversion does not keep them.
-        if (std::any_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; })) continue;
         if (a != b) return "line " + std::to_string(i) + ": ours " + a + " | swf-parser " + b;
     }
     return {};
@@ -364,6 +362,72 @@ TEST(SwfReaderCorpus, FfmpegMoviesAgreeWithSwfParser) {
     ASSERT_EQ(sound.ParseFile(audio.c_str()), 1) << sound.GetError().message;
     EXPECT_GT(sound.fileLength, 50u << 20);  // the header claims far more than the file holds
     EXPECT_LT(sound.GetDataSize(), 1u << 20);
+    fs::remove_all(dir);
+}
+
+// The action blocks of the reader's tree as hex, frames, init clips,
+// buttons and clip events alike.
+std::multiset<std::string> ActionWindows(const CSwfReader& reader) {
+    std::multiset<std::string> out;
+    auto add = [&out](const CActionDecompiler& block) {
+        std::string hex;
+        for (std::int32_t i = 0; i < block.length; ++i) {
+            char two[4];
+            std::snprintf(two, sizeof two, "%02x", block.data[i]);
+            hex += two;
+        }
+        out.insert(hex);
+    };
+    std::vector<const CSwfContainerNode*> owners{reader.GetRoot()};
+    for (const CSwfTagNode* node : reader.GetRoot()->children)
+        if (node->tagCode == kSwfDefineSprite || node->tagCode == kSwfDefineButton || node->tagCode == kSwfDefineButton2)
+            owners.push_back(static_cast<const CSwfContainerNode*>(node));
+    for (const CSwfContainerNode* owner : owners) {
+        for (const auto& block : owner->decompilers) add(*block);
+        for (const auto& frame : owner->frames)
+            for (const auto& block : frame->decompilers) add(*block);
+    }
+    return out;
+}
+
+// The project's own exports of every content kind, FWS and CWS: the tree
+// agrees with swf-parser, and its action blocks are the windows that
+// swf-parser cuts, each a whole program for avm1-parser.
+TEST(SwfReaderCorpus, OwnExportsAgreeWithSwfParserAndAvm1Parser) {
+    const fs::path node = test_support::NodeReaders();
+    if (node.empty()) {
+        TESSEL_MISSING_TOOL("node with swf-parser (tests/support/node)");
+    }
+    const fs::path dir = fs::temp_directory_path() / ("swf_own_exports_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<fs::path> files = swf_test_movie::WriteOwnExports(dir);
+    ASSERT_EQ(files.size(), 2u);
+    CompareWithParser(files, 0);
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        CSwfReader reader;
+        ASSERT_EQ(reader.ParseFile(file.c_str()), 1);
+        const auto result = test_support::RunCommand("node " + test_support::ShellQuote(node / "parse.mjs") + " " +
+                                                     test_support::ShellQuote(file) + " 2>&1");
+        ASSERT_EQ(result.status, 0) << result.output;
+        std::multiset<std::string> theirs;
+        std::istringstream lines(result.output);
+        std::string line;
+        int checked = 0;
+        while (std::getline(lines, line)) {
+            const auto at = line.find(" = ");
+            if (at == std::string::npos) continue;
+            const std::string key = line.substr(0, at), value = line.substr(at + 3);
+            if (key.rfind("avm1 ", 0) == 0) {
+                EXPECT_EQ(value.rfind("ok ", 0), 0u) << line;
+                ++checked;
+            } else if (key.size() > 8 && key.compare(key.size() - 8, 8, ".actions") == 0) {
+                theirs.insert(value);
+            }
+        }
+        EXPECT_GT(checked, 0);
+        EXPECT_EQ(ActionWindows(reader), theirs);
+    }
     fs::remove_all(dir);
 }
 
