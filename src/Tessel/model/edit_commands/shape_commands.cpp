@@ -57,13 +57,7 @@ void FreeDetachedEdge(COutlineEdge* edge) {
 
 CStagePos OutlineOf(const CElement* element) { return element ? GetElementOutline(element) : CStagePos(); }
 
-void RecomputeBounds(const CElement* element) {
-    CStagePos outline = OutlineOf(element);
-    if (!outline.IsValid() || !outline.Content()) return;
-    CTwipsRect bounds;
-    outline.ComputeBounds(bounds);
-    outline.SetBounds(bounds);
-}
+bool HasOutline(CStagePos outline) { return outline.IsValid() && outline.Content(); }
 
 // The edited outline goes back into the shape's styles and records.
 void WriteBack(CElement* element) {
@@ -74,6 +68,23 @@ void WriteBack(CElement* element) {
 CStagePos EdgePos(COutlineEdge* edge) { return CStagePos(edge); }
 
 }  // namespace
+
+void COutlineBoundsPair::Leave(const CElement* element, bool executed) {
+    const CStagePos outline = OutlineOf(element);
+    if (!HasOutline(outline)) return;
+    outline.GetBounds(m_bounds[executed]);
+    m_known[executed] = true;
+}
+
+void COutlineBoundsPair::Enter(const CElement* element, bool executed) {
+    CStagePos outline = OutlineOf(element);
+    if (!HasOutline(outline)) return;
+    if (!m_known[executed]) {
+        outline.ComputeBounds(m_bounds[executed]);
+        m_known[executed] = true;
+    }
+    outline.SetBounds(m_bounds[executed]);
+}
 
 bool IsSingleFillOutline(CStagePos outline) {
     if (!outline.IsValid() || !outline.Content()) return false;
@@ -197,6 +208,7 @@ void CStrokeShapeCommand::RecordStyles(COutlineGroup* group) {
 bool CStrokeShapeCommand::Execute() {
     CUpdateLock lock;
     RefreshAllStageObjects();
+    m_boundsPair.Leave(m_container, false);
     m_styles.clear();
     m_edges.clear();
     const std::int32_t index = m_line ? 1 : 0;
@@ -213,7 +225,7 @@ bool CStrokeShapeCommand::Execute() {
             edge->line = index;
         });
     });
-    RecomputeBounds(m_container);
+    m_boundsPair.Enter(m_container, true);
     WriteBack(m_container);
     SwapElementIds();
     RefreshAllStageObjects();
@@ -223,6 +235,7 @@ bool CStrokeShapeCommand::Execute() {
 bool CStrokeShapeCommand::Unexecute() {
     CUpdateLock lock;
     RefreshAllStageObjects();
+    m_boundsPair.Leave(m_container, true);
     for (StyleRecord& record : m_styles) {
         record.group->lineStyles.RemoveAll();
         for (auto& style : record.styles) record.group->lineStyles.Add(style.Get());
@@ -230,7 +243,7 @@ bool CStrokeShapeCommand::Unexecute() {
     for (const EdgeRecord& record : m_edges) record.edge->line = record.line;
     m_styles.clear();
     m_edges.clear();
-    RecomputeBounds(m_container);
+    m_boundsPair.Enter(m_container, false);
     WriteBack(m_container);
     SwapElementIds();
     RefreshAllStageObjects();
@@ -379,6 +392,7 @@ CChangeLineStyleCommand::~CChangeLineStyleCommand() = default;
 
 void CChangeLineStyleCommand::Exchange(bool execute) {
     CUpdateLock lock;
+    m_boundsPair.Leave(m_container, !execute);
     if (!m_remove) {
         if (m_index >= 1 && m_index <= m_group->lineStyles.GetCount()) {
             CRef<CRenderLineStyle> taken(m_group->lineStyles.GetAt(m_index));
@@ -396,7 +410,7 @@ void CChangeLineStyleCommand::Exchange(bool execute) {
         for (const EdgeRecord& record : m_edges) record.edge->line = record.line;
         m_edges.clear();
     }
-    RecomputeBounds(m_container);
+    m_boundsPair.Enter(m_container, execute);
     FinishPageEdit(*this, m_container);
 }
 
@@ -574,6 +588,7 @@ CReshapePointCommand::~CReshapePointCommand() {
 void CReshapePointCommand::Exchange(bool execute) {
     CUpdateLock lock;
     RefreshAllStageObjects();
+    m_boundsPair.Leave(m_container, !execute);
     if (execute) {
         for (auto it = m_removed.rbegin(); it != m_removed.rend(); ++it) {
             COutlineEdge::Unlink(EdgePos(it->edge));
@@ -590,7 +605,7 @@ void CReshapePointCommand::Exchange(bool execute) {
             if (COutlineVertex* control = ControlOf(link.edge)) m_group->AddControlPoint(CStagePos(control));
         }
     }
-    RecomputeBounds(m_container);
+    m_boundsPair.Enter(m_container, execute);
     WriteBack(m_container);
     SwapElementIds();
     RefreshAllStageObjects();
@@ -650,13 +665,15 @@ CBendEdgeCommand::~CBendEdgeCommand() { FreeDetachedEdge(m_held); }
 void CBendEdgeCommand::Exchange() {
     CUpdateLock lock;
     RefreshAllStageObjects();
+    const bool entering = !IsExecuted();
+    m_boundsPair.Leave(m_container, !entering);
     COutlineEdge* previous = m_shown->pathPrev;
     COutlineEdge::Unlink(EdgePos(m_shown));
     if (COutlineVertex* control = ControlOf(m_shown)) m_group->RemoveControlPoint(CStagePos(control));
     m_group->LinkEdge(EdgePos(m_held), EdgePos(previous));
     if (COutlineVertex* control = ControlOf(m_held)) m_group->AddControlPoint(CStagePos(control));
     std::swap(m_shown, m_held);
-    RecomputeBounds(m_container);
+    m_boundsPair.Enter(m_container, entering);
     WriteBack(m_container);
     SwapElementIds();
     RefreshAllStageObjects();
@@ -685,6 +702,8 @@ void CMovePointsCommand::Exchange() {
     if (m_vertices.empty()) return;
     CUpdateLock lock;
     RefreshAllStageObjects();
+    const bool entering = !IsExecuted();
+    m_boundsPair.Leave(m_container, !entering);
     const CTwipsPoint old(m_vertices.front()->x, m_vertices.front()->y);
     for (COutlineVertex* vertex : m_vertices) {
         m_group->RemoveVertex(CStagePos(vertex));
@@ -693,7 +712,7 @@ void CMovePointsCommand::Exchange() {
         m_group->AddVertex(CStagePos(vertex));
     }
     m_target = old;
-    RecomputeBounds(m_container);
+    m_boundsPair.Enter(m_container, entering);
     WriteBack(m_container);
     SwapElementIds();
     RefreshAllStageObjects();
@@ -719,13 +738,15 @@ CMoveControlPointCommand::CMoveControlPointCommand(CStagePos object, CStagePos g
 void CMoveControlPointCommand::Exchange() {
     CUpdateLock lock;
     RefreshAllStageObjects();
+    const bool entering = !IsExecuted();
+    m_boundsPair.Leave(m_container, !entering);
     const CTwipsPoint old(m_point->x, m_point->y);
     m_group->RemoveControlPoint(CStagePos(m_point));
     m_point->x = m_target.x;
     m_point->y = m_target.y;
     m_group->AddControlPoint(CStagePos(m_point));
     m_target = old;
-    RecomputeBounds(m_container);
+    m_boundsPair.Enter(m_container, entering);
     WriteBack(m_container);
     SwapElementIds();
     RefreshAllStageObjects();

@@ -28,6 +28,22 @@ bool IsClosedOutline(CStagePos outline);
 // The element that the instance shown by the stage object places.
 CElement* GetStageObjectElement(CStagePos object);
 
+// The outline's stored bounds in a command's two states. A state's bounds
+// are computed the first time the command enters it; every later exchange
+// gives each state back the bounds it had, so that undo restores them
+// exactly and no exchange after the first walks the whole outline.
+class COutlineBoundsPair {
+public:
+    // Before the outline changes: the bounds of the state being left.
+    void Leave(const CElement* element, bool executed);
+    // After it changed: the bounds of the state entered.
+    void Enter(const CElement* element, bool executed);
+
+private:
+    CTwipsRect m_bounds[2];
+    bool m_known[2] = {false, false};
+};
+
 class CFillShapeCommand : public CShapeEditCommand {
 public:
     // A null fill removes the fills.
@@ -79,6 +95,7 @@ private:
     CRef<CRenderLineStyle> m_line;
     std::vector<StyleRecord> m_styles;
     std::vector<EdgeRecord> m_edges;
+    COutlineBoundsPair m_boundsPair;
 };
 
 // The paint bucket and the shape tool page: one child per distinct shape
@@ -148,6 +165,7 @@ private:
     std::int32_t m_index;
     CRef<CRenderLineStyle> m_style;
     std::vector<EdgeRecord> m_edges;
+    COutlineBoundsPair m_boundsPair;
 };
 
 // A click of the Reshape tool on an edge splits it at the nearest point.
@@ -193,6 +211,7 @@ private:
     COutlineVertex* m_vertex;
     std::vector<Link> m_removed;
     std::vector<Link> m_added;
+    COutlineBoundsPair m_boundsPair;
 };
 
 // A drag of the Reshape tool on an edge bends it through the drag's end.
@@ -215,6 +234,7 @@ private:
     // The edge in the outline and the one this command holds.
     COutlineEdge* m_shown;
     COutlineEdge* m_held;
+    COutlineBoundsPair m_boundsPair;
 };
 
 // The end of a Reshape drag of a point: all the coincident vertices go to the
@@ -233,6 +253,7 @@ private:
     COutlineGroup* m_group;
     std::vector<COutlineVertex*> m_vertices;
     CTwipsPoint m_target;
+    COutlineBoundsPair m_boundsPair;
 };
 
 class CMoveControlPointCommand : public CShapeEditCommand {
@@ -248,4 +269,5 @@ private:
     COutlineGroup* m_group;
     COutlineVertex* m_point;
     CTwipsPoint m_target;
+    COutlineBoundsPair m_boundsPair;
 };
