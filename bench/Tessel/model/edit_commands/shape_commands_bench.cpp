@@ -7,44 +7,24 @@
 // shows what that first exchange costs.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <ctime>
-#include <filesystem>
 #include <memory>
 
 #include "Tessel/editor/stage_editor.h"
+#include "bench_environment.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/document/signals.h"
 #include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/document/stage/scene_stage.h"
 #include "Tessel/model/document/stage/shape_drawing.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/edit_commands/shape_commands.h"
 #include "Tessel/model/elements/shape_element.h"
-#include "TesselCom/tesselcom.h"
-#include "platform/com/runtime.h"
-#include "platform/profile.h"
-#include "platform/registry/registry.h"
 
 namespace {
 
-void SetUpOnce() {
-    static const bool done = [] {
-        auto path = std::filesystem::temp_directory_path() / ("bench-shape-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        SetRegistryFile(path / "registry.reg");
-        GetAppProfile().SetPath(path / "profile.ini");
-        CoInitialize(nullptr);
-        RegisterTesselComClasses();
-        RegisterStartupSignals();
-        InstallDocumentStageHooks();
-        return true;
-    }();
-    (void)done;
-}
+void SetUpOnce() { BenchEnvironmentFolder(); }
 
 // A document whose scene places one shape: a closed zigzag of n straight
 // edges with one solid fill, and the stage object showing it.

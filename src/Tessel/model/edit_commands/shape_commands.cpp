@@ -273,8 +273,8 @@ bool IsBitmapFill(int type) { return type == kRenderFillClampedBitmap || type ==
 
 }  // namespace
 
-CFillShapesCommand::CFillShapesCommand(const CStageObjectListBase& targets, CRenderFill* fill, bool fit)
-    : CCompositeCommand(kType) {
+CFillShapesCommand::CFillShapesCommand(const CStageObjectListBase& targets, CRenderFill* fill, bool fit) {
+    m_type = kType;
     auto kept = DistinctShapeTargets(targets, [&](CStagePos pos) {
         return !fill || IsSingleFillOutline(pos) || IsClosedOutline(pos);
     });
@@ -296,31 +296,12 @@ CFillShapesCommand::CFillShapesCommand(const CStageObjectListBase& targets, CRen
     }
 }
 
-bool CFillShapesCommand::Execute() {
-    CUpdateLock lock;
-    return CCompositeCommand::Execute();
-}
-
-bool CFillShapesCommand::Unexecute() {
-    CUpdateLock lock;
-    return CCompositeCommand::Unexecute();
-}
-
-CStrokeShapesCommand::CStrokeShapesCommand(const CStageObjectListBase& targets, CRenderLineStyle* line)
-    : CCompositeCommand(kType) {
+CStrokeShapesCommand::CStrokeShapesCommand(const CStageObjectListBase& targets, CRenderLineStyle* line) {
+    m_type = kType;
     for (auto& target : DistinctShapeTargets(targets, [](CStagePos) { return true; }))
         AppendCommand(std::make_unique<CStrokeShapeCommand>(target.second, line));
 }
 
-bool CStrokeShapesCommand::Execute() {
-    CUpdateLock lock;
-    return CCompositeCommand::Execute();
-}
-
-bool CStrokeShapesCommand::Unexecute() {
-    CUpdateLock lock;
-    return CCompositeCommand::Unexecute();
-}
 
 // --------------------------------------------------------- style pages
 

@@ -100,23 +100,20 @@ private:
 
 // The paint bucket and the shape tool page: one child per distinct shape
 // element among the targets; a shape placed twice is filled once.
-class CFillShapesCommand : public CCompositeCommand {
+// Both run their children inside an update lock.
+class CFillShapesCommand : public CUpdateLockedCommand {
 public:
     static constexpr std::int32_t kType = 106;
     // With fit, a gradient or bitmap fill is copied for each shape: a shape
     // whose one fill has the same gradient kind keeps its placement, others
     // get the fill fitted to their bounds.
     CFillShapesCommand(const CStageObjectListBase& targets, CRenderFill* fill, bool fit);
-    bool Execute() override;
-    bool Unexecute() override;
 };
 
-class CStrokeShapesCommand : public CCompositeCommand {
+class CStrokeShapesCommand : public CUpdateLockedCommand {
 public:
     static constexpr std::int32_t kType = 105;
     CStrokeShapesCommand(const CStageObjectListBase& targets, CRenderLineStyle* line);
-    bool Execute() override;
-    bool Unexecute() override;
 };
 
 // The fill pages: replaces the group's fill style at the 1-based index, or

@@ -50,6 +50,26 @@ protected:
         for (CInstance* i : instances) list.Add(CStagePos(i->stageObject));
         GetStageEditor().SetSelection(list, false);
     }
+    // Exports the document and gives the npm reader's flat lines of the
+    // movie; empty when the export, the reader or the tool failed.
+    void ExportAndParse(const std::filesystem::path& path, std::string& out) {
+        ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
+        EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
+        const auto readers = test_support::NodeReaders();
+        if (readers.empty()) TESSEL_MISSING_TOOL("node readers");
+        const auto parsed = test_support::RunCommand("node " + test_support::ShellQuote(readers / "parse.mjs") + " " +
+                                                     test_support::ShellQuote(path) + " 2>&1");
+        ASSERT_EQ(parsed.status, 0) << parsed.output;
+        out = parsed.output;
+    }
+    static void ExpectPlays(const std::filesystem::path& path) {
+        std::string reason;
+        const auto played = test_support::PlayMovies({path}, test_support::PlayOptions{}, reason);
+        if (played.empty()) TESSEL_MISSING_TOOL(reason);
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_TRUE(played[0].loaded) << played[0].error;
+        EXPECT_EQ(played[0].problems, std::vector<std::string>());
+    }
 };
 
 TEST_F(EditExportTest, AnEditedDocumentExportsItsPlacementsAndPlays) {
@@ -82,28 +102,17 @@ TEST_F(EditExportTest, AnEditedDocumentExportsItsPlacementsAndPlays) {
     ASSERT_EQ(placed, 5u);
 
     const std::filesystem::path path = folder_ / "edited.swf";
-    ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
-    EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
-    const auto readers = test_support::NodeReaders();
-    if (readers.empty()) TESSEL_MISSING_TOOL("node readers");
-    const auto parsed = test_support::RunCommand("node " + test_support::ShellQuote(readers / "parse.mjs") + " " +
-                                                 test_support::ShellQuote(path) + " 2>&1");
-    ASSERT_EQ(parsed.status, 0) << parsed.output;
+    std::string parsed;
+    ExportAndParse(path, parsed);
+    if (parsed.empty()) return;
     std::size_t placements = 0;
-    std::istringstream lines(parsed.output);
+    std::istringstream lines(parsed);
     // Placements of the main timeline, not those inside sprite definitions.
     const std::regex mainPlacement(R"(^tags\.\d+\.type = PlaceObject)");
     for (std::string line; std::getline(lines, line);)
         if (std::regex_search(line, mainPlacement)) ++placements;
-    EXPECT_EQ(placements, placed) << parsed.output;
-
-    std::string reason;
-    const std::vector<std::filesystem::path> movies{path};
-    const auto played = test_support::PlayMovies(movies, test_support::PlayOptions{}, reason);
-    if (played.empty()) TESSEL_MISSING_TOOL(reason);
-    ASSERT_EQ(played.size(), 1u);
-    EXPECT_TRUE(played[0].loaded) << played[0].error;
-    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+    EXPECT_EQ(placements, placed) << parsed;
+    ExpectPlays(path);
 }
 
 // Objects moved, transformed, recoloured and aligned, a shape filled,
@@ -154,16 +163,12 @@ TEST_F(EditExportTest, TransformedAndReshapedObjectsExportAsEdited) {
     ASSERT_TRUE(manager.Execute(std::make_unique<CMovePointsCommand>(object, group, corner, CTwipsPoint(-100, 500))));
 
     const std::filesystem::path path = folder_ / "reshaped.swf";
-    ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
-    EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
-    const auto readers = test_support::NodeReaders();
-    if (readers.empty()) TESSEL_MISSING_TOOL("node readers");
-    const auto parsed = test_support::RunCommand("node " + test_support::ShellQuote(readers / "parse.mjs") + " " +
-                                                 test_support::ShellQuote(path) + " 2>&1");
-    ASSERT_EQ(parsed.status, 0) << parsed.output;
+    std::string parsed;
+    ExportAndParse(path, parsed);
+    if (parsed.empty()) return;
     std::map<std::string, std::string> values;
     std::vector<std::string> placements;
-    std::istringstream lines(parsed.output);
+    std::istringstream lines(parsed);
     const std::regex pair(R"(^(\S+) = (.*)$)");
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
@@ -176,7 +181,7 @@ TEST_F(EditExportTest, TransformedAndReshapedObjectsExportAsEdited) {
         auto it = values.find(key);
         return it == values.end() ? std::nan("") : std::stod(it->second);
     };
-    ASSERT_EQ(placements.size(), v.size()) << parsed.output;
+    ASSERT_EQ(placements.size(), v.size()) << parsed;
     for (std::size_t i = 0; i < v.size(); ++i) {
         SCOPED_TRACE(i);
         const std::string& tag = placements[i];
@@ -219,13 +224,7 @@ TEST_F(EditExportTest, TransformedAndReshapedObjectsExportAsEdited) {
     }
     EXPECT_EQ(read, expected);
     EXPECT_NE(expected.find('c'), std::string::npos);
-
-    std::string reason;
-    const auto played = test_support::PlayMovies({path}, test_support::PlayOptions{}, reason);
-    if (played.empty()) TESSEL_MISSING_TOOL(reason);
-    ASSERT_EQ(played.size(), 1u);
-    EXPECT_TRUE(played[0].loaded) << played[0].error;
-    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+    ExpectPlays(path);
 }
 
 }  // namespace
