@@ -67,6 +67,22 @@ void WriteBack(CElement* element) {
 
 CStagePos EdgePos(COutlineEdge* edge) { return CStagePos(edge); }
 
+// The exchange of the commands that can change the outline's extent: the
+// stage repainted before and after, repaints held meanwhile; the outline
+// changed, given the bounds of the state entered, written back; new ids.
+template <class Change>
+void ExchangeOutline(CShapeEditCommand& command, COutlineBoundsPair& bounds, CElement* element, bool entering,
+                     Change change) {
+    CUpdateLock lock;
+    RefreshAllStageObjects();
+    bounds.Leave(element, !entering);
+    change();
+    bounds.Enter(element, entering);
+    WriteBack(element);
+    command.SwapElementIds();
+    RefreshAllStageObjects();
+}
+
 }  // namespace
 
 void COutlineBoundsPair::Leave(const CElement* element, bool executed) {
@@ -206,9 +222,11 @@ void CStrokeShapeCommand::RecordStyles(COutlineGroup* group) {
 }
 
 bool CStrokeShapeCommand::Execute() {
-    CUpdateLock lock;
-    RefreshAllStageObjects();
-    m_boundsPair.Leave(m_container, false);
+    ExchangeOutline(*this, m_boundsPair, m_container, true, [this] { Stroke(); });
+    return CCommand::Execute();
+}
+
+void CStrokeShapeCommand::Stroke() {
     m_styles.clear();
     m_edges.clear();
     const std::int32_t index = m_line ? 1 : 0;
@@ -225,28 +243,18 @@ bool CStrokeShapeCommand::Execute() {
             edge->line = index;
         });
     });
-    m_boundsPair.Enter(m_container, true);
-    WriteBack(m_container);
-    SwapElementIds();
-    RefreshAllStageObjects();
-    return CCommand::Execute();
 }
 
 bool CStrokeShapeCommand::Unexecute() {
-    CUpdateLock lock;
-    RefreshAllStageObjects();
-    m_boundsPair.Leave(m_container, true);
-    for (StyleRecord& record : m_styles) {
-        record.group->lineStyles.RemoveAll();
-        for (auto& style : record.styles) record.group->lineStyles.Add(style.Get());
-    }
-    for (const EdgeRecord& record : m_edges) record.edge->line = record.line;
-    m_styles.clear();
-    m_edges.clear();
-    m_boundsPair.Enter(m_container, false);
-    WriteBack(m_container);
-    SwapElementIds();
-    RefreshAllStageObjects();
+    ExchangeOutline(*this, m_boundsPair, m_container, false, [this] {
+        for (StyleRecord& record : m_styles) {
+            record.group->lineStyles.RemoveAll();
+            for (auto& style : record.styles) record.group->lineStyles.Add(style.Get());
+        }
+        for (const EdgeRecord& record : m_edges) record.edge->line = record.line;
+        m_styles.clear();
+        m_edges.clear();
+    });
     return CCommand::Unexecute();
 }
 
@@ -567,9 +575,10 @@ CReshapePointCommand::~CReshapePointCommand() {
 }
 
 void CReshapePointCommand::Exchange(bool execute) {
-    CUpdateLock lock;
-    RefreshAllStageObjects();
-    m_boundsPair.Leave(m_container, !execute);
+    ExchangeOutline(*this, m_boundsPair, m_container, execute, [this, execute] { Relink(execute); });
+}
+
+void CReshapePointCommand::Relink(bool execute) {
     if (execute) {
         for (auto it = m_removed.rbegin(); it != m_removed.rend(); ++it) {
             COutlineEdge::Unlink(EdgePos(it->edge));
@@ -586,10 +595,6 @@ void CReshapePointCommand::Exchange(bool execute) {
             if (COutlineVertex* control = ControlOf(link.edge)) m_group->AddControlPoint(CStagePos(control));
         }
     }
-    m_boundsPair.Enter(m_container, execute);
-    WriteBack(m_container);
-    SwapElementIds();
-    RefreshAllStageObjects();
 }
 
 bool CReshapePointCommand::Execute() {
@@ -644,20 +649,14 @@ std::unique_ptr<CBendEdgeCommand> CBendEdgeCommand::Create(CStagePos object, CSt
 CBendEdgeCommand::~CBendEdgeCommand() { FreeDetachedEdge(m_held); }
 
 void CBendEdgeCommand::Exchange() {
-    CUpdateLock lock;
-    RefreshAllStageObjects();
-    const bool entering = !IsExecuted();
-    m_boundsPair.Leave(m_container, !entering);
-    COutlineEdge* previous = m_shown->pathPrev;
-    COutlineEdge::Unlink(EdgePos(m_shown));
-    if (COutlineVertex* control = ControlOf(m_shown)) m_group->RemoveControlPoint(CStagePos(control));
-    m_group->LinkEdge(EdgePos(m_held), EdgePos(previous));
-    if (COutlineVertex* control = ControlOf(m_held)) m_group->AddControlPoint(CStagePos(control));
-    std::swap(m_shown, m_held);
-    m_boundsPair.Enter(m_container, entering);
-    WriteBack(m_container);
-    SwapElementIds();
-    RefreshAllStageObjects();
+    ExchangeOutline(*this, m_boundsPair, m_container, !IsExecuted(), [this] {
+        COutlineEdge* previous = m_shown->pathPrev;
+        COutlineEdge::Unlink(EdgePos(m_shown));
+        if (COutlineVertex* control = ControlOf(m_shown)) m_group->RemoveControlPoint(CStagePos(control));
+        m_group->LinkEdge(EdgePos(m_held), EdgePos(previous));
+        if (COutlineVertex* control = ControlOf(m_held)) m_group->AddControlPoint(CStagePos(control));
+        std::swap(m_shown, m_held);
+    });
 }
 
 bool CBendEdgeCommand::Execute() {
@@ -681,22 +680,16 @@ CMovePointsCommand::CMovePointsCommand(CStagePos object, CStagePos group, const 
 
 void CMovePointsCommand::Exchange() {
     if (m_vertices.empty()) return;
-    CUpdateLock lock;
-    RefreshAllStageObjects();
-    const bool entering = !IsExecuted();
-    m_boundsPair.Leave(m_container, !entering);
-    const CTwipsPoint old(m_vertices.front()->x, m_vertices.front()->y);
-    for (COutlineVertex* vertex : m_vertices) {
-        m_group->RemoveVertex(CStagePos(vertex));
-        vertex->x = m_target.x;
-        vertex->y = m_target.y;
-        m_group->AddVertex(CStagePos(vertex));
-    }
-    m_target = old;
-    m_boundsPair.Enter(m_container, entering);
-    WriteBack(m_container);
-    SwapElementIds();
-    RefreshAllStageObjects();
+    ExchangeOutline(*this, m_boundsPair, m_container, !IsExecuted(), [this] {
+        const CTwipsPoint old(m_vertices.front()->x, m_vertices.front()->y);
+        for (COutlineVertex* vertex : m_vertices) {
+            m_group->RemoveVertex(CStagePos(vertex));
+            vertex->x = m_target.x;
+            vertex->y = m_target.y;
+            m_group->AddVertex(CStagePos(vertex));
+        }
+        m_target = old;
+    });
 }
 
 bool CMovePointsCommand::Execute() {
@@ -717,20 +710,14 @@ CMoveControlPointCommand::CMoveControlPointCommand(CStagePos object, CStagePos g
 }
 
 void CMoveControlPointCommand::Exchange() {
-    CUpdateLock lock;
-    RefreshAllStageObjects();
-    const bool entering = !IsExecuted();
-    m_boundsPair.Leave(m_container, !entering);
-    const CTwipsPoint old(m_point->x, m_point->y);
-    m_group->RemoveControlPoint(CStagePos(m_point));
-    m_point->x = m_target.x;
-    m_point->y = m_target.y;
-    m_group->AddControlPoint(CStagePos(m_point));
-    m_target = old;
-    m_boundsPair.Enter(m_container, entering);
-    WriteBack(m_container);
-    SwapElementIds();
-    RefreshAllStageObjects();
+    ExchangeOutline(*this, m_boundsPair, m_container, !IsExecuted(), [this] {
+        const CTwipsPoint old(m_point->x, m_point->y);
+        m_group->RemoveControlPoint(CStagePos(m_point));
+        m_point->x = m_target.x;
+        m_point->y = m_target.y;
+        m_group->AddControlPoint(CStagePos(m_point));
+        m_target = old;
+    });
 }
 
 bool CMoveControlPointCommand::Execute() {

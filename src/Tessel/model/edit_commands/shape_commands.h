@@ -91,6 +91,7 @@ private:
         std::int32_t line;
     };
     void RecordStyles(COutlineGroup* group);
+    void Stroke();
 
     CRef<CRenderLineStyle> m_line;
     std::vector<StyleRecord> m_styles;
@@ -203,6 +204,7 @@ private:
         COutlineEdge* after;
     };
     void Exchange(bool execute);
+    void Relink(bool execute);
 
     COutlineGroup* m_group;
     COutlineVertex* m_vertex;
