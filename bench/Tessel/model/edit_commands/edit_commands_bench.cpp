@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Tessel/editor/stage_editor.h"
+#include "bench_environment.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
@@ -28,20 +29,7 @@
 
 namespace {
 
-std::filesystem::path Folder() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("bench-edit-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        SetRegistryFile(path / "registry.reg");
-        GetAppProfile().SetPath(path / "profile.ini");
-        CoInitialize(nullptr);
-        RegisterTesselComClasses();
-        RegisterStartupSignals();
-        InstallDocumentStageHooks();
-        return path;
-    }();
-    return folder;
-}
+std::filesystem::path Folder() { return BenchEnvironmentFolder(); }
 
 CShapeElement* NewShape(CTesselDoc& doc, std::int32_t size) {
     auto* shape = new CShapeElement;

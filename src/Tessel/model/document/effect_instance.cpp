@@ -34,6 +34,29 @@ HRESULT LoadParameterSet(ITSL_Parameters* parameters, IStream* stream, CLibrary*
     return persist->Load(stream, library);
 }
 
+void CopyParameters(ITSL_Parameters* source, ITSL_Parameters* destination) {
+    if (!source || !destination) return;
+    ComPtr<IUnknown> enumerator;
+    if (FAILED(source->GetEnumerator(enumerator.Receive())) || !enumerator) return;
+    ComPtr<IEnumVARIANT> items;
+    if (FAILED(enumerator->QueryInterface(IEnumVARIANT::iid, items.ReceiveVoid()))) return;
+    VARIANT item;
+    VariantInit(&item);
+    while (items->Next(1, &item, nullptr) == S_OK) {
+        ComPtr<ITSL_Parameter> parameter;
+        if (item.vt == VT_DISPATCH && item.pdispVal &&
+            SUCCEEDED(item.pdispVal->QueryInterface(ITSL_Parameter::iid, parameter.ReceiveVoid()))) {
+            CComBSTR key;
+            VARIANT value;
+            VariantInit(&value);
+            if (SUCCEEDED(parameter->GetName(key.Receive())) && SUCCEEDED(parameter->GetValue(&value)))
+                destination->SetValue(key.Get(), value);
+            VariantClear(&value);
+        }
+        VariantClear(&item);
+    }
+}
+
 CEffectInstance::CEffectInstance() = default;
 
 CEffectInstance::CEffectInstance(const CLSID& effectClass) : clsid(effectClass) {
@@ -60,29 +83,7 @@ void CEffectInstance::CopyFrom(const CEffectInstance& source) {
     clsid = source.clsid;
     CreateGenerator();
     parameters = CreateParameterSet();
-    if (parameters && source.parameters) {
-        ComPtr<IUnknown> enumerator;
-        if (SUCCEEDED(source.parameters->GetEnumerator(enumerator.Receive())) && enumerator) {
-            ComPtr<IEnumVARIANT> items;
-            if (SUCCEEDED(enumerator->QueryInterface(IEnumVARIANT::iid, items.ReceiveVoid()))) {
-                VARIANT item;
-                VariantInit(&item);
-                while (items->Next(1, &item, nullptr) == S_OK) {
-                    ComPtr<ITSL_Parameter> parameter;
-                    if (item.vt == VT_DISPATCH && item.pdispVal &&
-                        SUCCEEDED(item.pdispVal->QueryInterface(ITSL_Parameter::iid, parameter.ReceiveVoid()))) {
-                        CComBSTR key;
-                        VARIANT value;
-                        VariantInit(&value);
-                        if (SUCCEEDED(parameter->GetName(key.Receive())) && SUCCEEDED(parameter->GetValue(&value)))
-                            parameters->SetValue(key.Get(), value);
-                        VariantClear(&value);
-                    }
-                    VariantClear(&item);
-                }
-            }
-        }
-    }
+    CopyParameters(source.parameters.Get(), parameters.Get());
     start = source.start;
     length = source.length;
     installed = source.installed;

@@ -70,5 +70,9 @@ private:
 ComPtr<ITSL_Parameters> CreateParameterSet();
 // Saves the parameter set through its persistence at the stream's position.
 HRESULT SaveParameterSet(ITSL_Parameters* parameters, IStream* stream, std::int32_t flag);
+// Sets every name and value of the source on the destination: equal names
+// are overwritten, other names of the destination stay; a pair that cannot
+// be read is skipped. Nothing when either set is missing.
+void CopyParameters(ITSL_Parameters* source, ITSL_Parameters* destination);
 // Loads the parameter set from the stream's position.
 HRESULT LoadParameterSet(ITSL_Parameters* parameters, IStream* stream, CLibrary* library);

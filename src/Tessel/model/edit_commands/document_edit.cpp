@@ -18,7 +18,9 @@
 #include "Tessel/model/document/stage/selection_guards.h"
 #include "Tessel/model/document/stage/shape_drawing.h"
 #include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/edit_commands/align_commands.h"
 #include "Tessel/model/edit_commands/edit_windows.h"
+#include "Tessel/model/edit_commands/effect_commands.h"
 #include "Tessel/model/edit_commands/element_commands.h"
 #include "Tessel/model/edit_commands/instance_commands.h"
 #include "Tessel/model/edit_commands/scene_commands.h"
@@ -39,8 +41,6 @@ constexpr unsigned kStringTempWriteFailed = 176;
 constexpr unsigned kStringImportFailed = 221;
 constexpr unsigned kStringSetClipboardFailed = 458;
 constexpr unsigned kStringGetClipboardFailed = 459;
-
-AddEffectCommandFactory g_addEffectFactory = nullptr;
 
 void ShowError(unsigned id) { ShowMessage(LoadStringId(id), MessageBoxType::Error); }
 
@@ -204,11 +204,28 @@ void OnDelete() {
         DeleteFromFocusedWindow();
 }
 
+template <int Type>
+void OnAlign() {
+    if (CanAlignSelection()) AlignObjects(*Selection(), Type);
+}
+
 }  // namespace
 
 const std::map<int, CDocumentEditHandler>& GetDocumentEditHandlers() {
     using namespace EditCommandId;
+    using namespace AlignCommandId;
     static const std::map<int, CDocumentEditHandler> handlers = {
+        {kAlignLeft, {&OnAlign<1>, &CanAlignSelection}},
+        {kAlignTop, {&OnAlign<2>, &CanAlignSelection}},
+        {kAlignRight, {&OnAlign<3>, &CanAlignSelection}},
+        {kAlignBottom, {&OnAlign<4>, &CanAlignSelection}},
+        {kAlignCenter, {&OnAlign<5>, &CanAlignSelection}},
+        {kAlignMiddle, {&OnAlign<6>, &CanAlignSelection}},
+        {kSameWidth, {&OnAlign<7>, &CanAlignSelection}},
+        {kSameHeight, {&OnAlign<8>, &CanAlignSelection}},
+        {kSameSize, {&OnAlign<9>, &CanAlignSelection}},
+        {kSpaceHorizontally, {&OnAlign<10>, &CanAlignSelection}},
+        {kSpaceVertically, {&OnAlign<11>, &CanAlignSelection}},
         {kUndo, {[] { OnUndoRedo(true); }, [] { return Manager() && Manager()->CanUndo(); }}},
         {kRedo, {[] { OnUndoRedo(false); }, [] { return Manager() && Manager()->CanRedo(); }}},
         {kBringToFront, {[] { ZOrder(true, true); }, [] { return CanZOrder(true); }}},
@@ -580,15 +597,12 @@ void PasteTimelineEffect() {
     ClipboardBlock block;
     std::unique_ptr<CEffectInstance> effect;
     CInstance* instance = windows.GetTimelineSelectedInstance();
-    if (!g_addEffectFactory || !instance || !GetBlock(kClipboardFormatEffect, block) ||
-        FAILED(ReadEffectBlock(block, effect))) {
+    if (!instance || !GetBlock(kClipboardFormatEffect, block) || FAILED(ReadEffectBlock(block, effect))) {
         ShowError(kStringGetClipboardFailed);
         return;
     }
-    Run(g_addEffectFactory(instance, std::move(effect), windows.GetTimelineSelectedEffect()));
+    Run(std::make_unique<CAddEffectCommand>(instance, std::move(effect), windows.GetTimelineSelectedEffect()));
 }
-
-void SetAddEffectCommandFactory(AddEffectCommandFactory factory) { g_addEffectFactory = factory; }
 
 void CommitFocusedEdit() { GetEditWindows().CommitFocusedEdit(); }
 

@@ -92,13 +92,6 @@ CInstance* GetFirstSelectedInstance();
 // The effect selected in the timeline when its selection is an effect.
 CEffectInstance* GetSelectedTimelineEffect();
 
-// The command that inserts an effect into an instance before another effect
-// (null: at the end); installed by the effect commands.
-using AddEffectCommandFactory = std::unique_ptr<CCommand> (*)(CInstance* instance,
-                                                              std::unique_ptr<CEffectInstance> effect,
-                                                              CEffectInstance* before);
-void SetAddEffectCommandFactory(AddEffectCommandFactory factory);
-
 // Imports the image file and, with a current scene, places a shape of it
 // with its centre at the view point (x, y) in pixels, as one command. False
 // (after a message) when the file cannot be imported.

@@ -32,6 +32,8 @@ public:
 
     // The effect timeline (CEffectWnd).
     virtual void SelectObject(CInstance* instance) = 0;
+    // Makes the effect of the instance the timeline's selection.
+    virtual void SelectEffect(CInstance* instance, CEffectInstance* effect) { (void)instance, (void)effect; }
     virtual void SelectSceneSound(CSceneSound* sound) = 0;
     virtual void ClearSelection() = 0;
     virtual void SelectSoundRow() = 0;

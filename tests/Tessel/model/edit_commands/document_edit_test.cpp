@@ -4,6 +4,7 @@
 
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/clipboard_transport.h"
+#include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/edit_commands/edit_support.h"
 #include "Tessel/model/edit_commands/instance_commands.h"
 #include "Tessel/model/elements/image_element.h"
@@ -282,11 +283,38 @@ TEST_F(DocumentEditTest, TimelineSoundsCopyAndPasteThroughTheSoundFormat) {
     EXPECT_EQ(Symbols().GetCounts().size(), 1u);
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(Snapshot(), before);
-    // Without the effect commands an effect cannot be pasted.
+    // A damaged effect block pastes nothing.
     windows.timelineKind = TimelineSelectionKind::kInstanceRow;
     clipboard.data = {{kClipboardFormatEffect, {0}}};
     PasteToFocusedWindow();
     EXPECT_EQ(sink.messages, std::vector<std::string>{LoadStringId(459)});
+}
+
+TEST_F(DocumentEditTest, AnEffectCopiedInTheTimelinePastesBeforeTheSelectedEffect) {
+    std::vector<CInstance*> v = AddInstances({"A", "B"});
+    for (int i = 0; i < 2; ++i) {
+        auto effect = std::make_unique<CEffectInstance>(model_test::EffectClsid(7));
+        effect->start = 10 * i;
+        effect->length = 5 + i;
+        (i == 0 ? v[0] : v[1])->effects.push_back(std::move(effect));
+    }
+    windows.focus = FocusedWindow::kTimeline;
+    windows.timelineKind = TimelineSelectionKind::kEffect;
+    windows.timelineInstance = v[0];
+    windows.timelineEffect = v[0]->effects[0].get();
+    ASSERT_TRUE(CopyFromFocusedWindow());
+
+    windows.timelineInstance = v[1];
+    windows.timelineEffect = v[1]->effects[0].get();
+    const edit_test::Streams before = Snapshot();
+    PasteToFocusedWindow();
+    ASSERT_TRUE(sink.messages.empty());
+    ASSERT_EQ(v[1]->effects.size(), 2u);
+    EXPECT_EQ(v[1]->effects[0]->start, 0);
+    EXPECT_EQ(v[1]->effects[0]->length, 5);
+    EXPECT_EQ(v[1]->effects[1].get(), windows.timelineEffect);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Snapshot(), before);
 }
 
 }  // namespace

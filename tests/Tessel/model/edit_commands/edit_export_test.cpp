@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -15,6 +17,11 @@
 #include "Tessel/model/edit_commands/element_commands.h"
 #include "Tessel/model/edit_commands/instance_commands.h"
 #include "Tessel/model/edit_commands/scene_commands.h"
+#include "Tessel/model/edit_commands/shape_commands.h"
+#include "Tessel/model/edit_commands/transform_commands.h"
+#include "Tessel/model/edit_commands/align_commands.h"
+#include "Tessel/model/document/conversions.h"
+#include "Tessel/model/elements/shape_record.h"
 #include "Tessel/swf/export/export_entry.h"
 #include "Tessel/swf/export/export_support.h"
 #include "support/external_tools.h"
@@ -42,6 +49,25 @@ protected:
         CStageObjectList list;
         for (CInstance* i : instances) list.Add(CStagePos(i->stageObject));
         GetStageEditor().SetSelection(list, false);
+    }
+    // Exports the document and gives the npm reader's flat lines of the
+    // movie; empty when the export, the reader or the tool failed.
+    void ExportAndParse(const std::filesystem::path& path, std::string& out) {
+        ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
+        EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
+        if (test_support::NodeReaders().empty()) TESSEL_MISSING_TOOL("node readers");
+        const test_support::ParsedSwf parsed = test_support::ParseSwf(path);
+        ASSERT_TRUE(parsed.parsed) << parsed.output;
+        EXPECT_TRUE(parsed.rawTags.empty()) << "swf-parser keeps " << parsed.rawTags.front() << " raw";
+        out = parsed.output;
+    }
+    static void ExpectPlays(const std::filesystem::path& path) {
+        std::string reason;
+        const auto played = test_support::PlayMovies({path}, test_support::PlayOptions{}, reason);
+        if (played.empty()) TESSEL_MISSING_TOOL(reason);
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_TRUE(played[0].loaded) << played[0].error;
+        EXPECT_EQ(played[0].problems, std::vector<std::string>());
     }
 };
 
@@ -75,26 +101,129 @@ TEST_F(EditExportTest, AnEditedDocumentExportsItsPlacementsAndPlays) {
     ASSERT_EQ(placed, 5u);
 
     const std::filesystem::path path = folder_ / "edited.swf";
-    ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
-    EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
-    if (test_support::NodeReaders().empty()) TESSEL_MISSING_TOOL("node readers");
-    const test_support::ParsedSwf parsed = test_support::ParseSwf(path);
-    ASSERT_TRUE(parsed.parsed) << parsed.output;
-    EXPECT_TRUE(parsed.rawTags.empty()) << "swf-parser keeps " << parsed.rawTags.front() << " raw";
+    std::string parsed;
+    ExportAndParse(path, parsed);
+    if (parsed.empty()) return;
     std::size_t placements = 0;
+    std::istringstream lines(parsed);
     // Placements of the main timeline, not those inside sprite definitions.
-    const std::regex mainPlacement(R"(^tags\.\d+\.type$)");
-    for (const auto& [key, value] : parsed.values)
-        if (value == "PlaceObject" && std::regex_search(key, mainPlacement)) ++placements;
-    EXPECT_EQ(placements, placed) << parsed.output;
+    const std::regex mainPlacement(R"(^tags\.\d+\.type = PlaceObject)");
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_search(line, mainPlacement)) ++placements;
+    EXPECT_EQ(placements, placed) << parsed;
+    ExpectPlays(path);
+}
 
-    std::string reason;
-    const std::vector<std::filesystem::path> movies{path};
-    const auto played = test_support::PlayMovies(movies, test_support::PlayOptions{}, reason);
-    if (played.empty()) TESSEL_MISSING_TOOL(reason);
-    ASSERT_EQ(played.size(), 1u);
-    EXPECT_TRUE(played[0].loaded) << played[0].error;
-    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+// Objects moved, transformed, recoloured and aligned, a shape filled,
+// stroked, split, bent and reshaped: the reader finds the instances'
+// matrices and colour transforms and the edited outline's records.
+TEST_F(EditExportTest, TransformedAndReshapedObjectsExportAsEdited) {
+    CCommandManager& manager = GetStageEditor().GetCommandManager();
+    CSceneBase& scene = *movie_->currentScene;
+    for (int i = 0; i < 3; ++i) {
+        CMatrix m;
+        m.translateX = 200 + i * 900;
+        m.translateY = 300 + i * 100;
+        scene.instances.push_back(std::make_unique<CInstance>(Square(400 + i * 100), m, CCxform()));
+    }
+    RefreshCurrentScene(false);
+    std::vector<CInstance*> v;
+    for (const auto& instance : scene.instances) v.push_back(instance.get());
+    const auto list = [](const std::vector<CInstance*>& instances) {
+        CStageObjectList out;
+        for (CInstance* i : instances) out.Add(CStagePos(i->stageObject));
+        return out;
+    };
+    CStagePos object(v[0]->stageObject), group = object.GetGroupsBegin();
+    COutlineGroup* g = group.Group();
+
+    ASSERT_TRUE(manager.Execute(std::make_unique<CMoveCommand>(list({v[0], v[1]}), 60, 40)));
+    ASSERT_TRUE(manager.Execute(std::make_unique<CTransformCommand>(
+        list({v[2]}), std::vector<CAffineMatrix>{CAffineMatrix(1.5f, 0.25f, -0.25f, 0.75f, 2100, 500)})));
+    CCxform tint;
+    tint.redMul = 0.5f;
+    tint.blueAdd = 60;
+    tint.alphaMul = 0.75f;
+    CFixedCxform fixed;
+    CxformToFixedCxform(tint, fixed);
+    ASSERT_TRUE(manager.Execute(std::make_unique<CChangeCxformCommand>(v[1], 3, 0xFFFFFF, fixed)));
+    AlignObjects(list({v[0], v[1], v[2]}), 2);
+    CRef<CRenderFill> red(new CRenderSolidFill(0xFFCC2020u));
+    CRef<CRenderLineStyle> line(new CRenderLineStyle(40, CColor{0, 0, 128, 255}));
+    ASSERT_TRUE(manager.Execute(std::make_unique<CFillShapesCommand>(list({v[0]}), red.Get(), true)));
+    ASSERT_TRUE(manager.Execute(std::make_unique<CStrokeShapesCommand>(list({v[0]}), line.Get())));
+    COutlineEdge* first = g->GetPathsBegin().PathHead()->pathNext;
+    ASSERT_TRUE(manager.Execute(CInsertPointCommand::Create(object, group, CStagePos(first), 150, 0)));
+    ASSERT_TRUE(manager.Execute(CBendEdgeCommand::Create(object, group, CStagePos(first->pathNext->pathNext), 0.5,
+                                                         v[0]->matrix.translateX + 500, v[0]->matrix.translateY + 200)));
+    CStageObjectList corner;
+    for (COutlineVertex* vertex : g->vertices)
+        if (vertex->x == 0 && vertex->y == 400) corner.Add(CStagePos(vertex));
+    ASSERT_TRUE(manager.Execute(std::make_unique<CMovePointsCommand>(object, group, corner, CTwipsPoint(-100, 500))));
+
+    const std::filesystem::path path = folder_ / "reshaped.swf";
+    std::string parsed;
+    ExportAndParse(path, parsed);
+    if (parsed.empty()) return;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> placements;
+    std::istringstream lines(parsed);
+    const std::regex pair(R"(^(\S+) = (.*)$)");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, pair)) continue;
+        values[m[1]] = m[2];
+        if (m[2] == "PlaceObject" && m[1].str().rfind("tags.", 0) == 0 && m[1].str().find('.', 5) == m[1].str().rfind('.'))
+            placements.push_back(m[1].str().substr(0, m[1].str().rfind('.')));
+    }
+    const auto number = [&](const std::string& key) {
+        auto it = values.find(key);
+        return it == values.end() ? std::nan("") : std::stod(it->second);
+    };
+    ASSERT_EQ(placements.size(), v.size()) << parsed;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string& tag = placements[i];
+        const CMatrix& m = v[i]->matrix;
+        EXPECT_NEAR(number(tag + ".matrix.scaleX"), m.scaleX, 1.0 / 65536);
+        EXPECT_NEAR(number(tag + ".matrix.scaleY"), m.scaleY, 1.0 / 65536);
+        EXPECT_NEAR(number(tag + ".matrix.rotateSkew0"), m.rotateSkew0, 1.0 / 65536);
+        EXPECT_NEAR(number(tag + ".matrix.rotateSkew1"), m.rotateSkew1, 1.0 / 65536);
+        EXPECT_EQ(number(tag + ".matrix.translateX"), m.translateX);
+        EXPECT_EQ(number(tag + ".matrix.translateY"), m.translateY);
+        const CCxform& c = v[i]->cxform;
+        EXPECT_NEAR(number(tag + ".colorTransform.redMult"), c.redMul, 1.0 / 256);
+        EXPECT_NEAR(number(tag + ".colorTransform.alphaMult"), c.alphaMul, 1.0 / 256);
+        EXPECT_EQ(number(tag + ".colorTransform.blueAdd"), c.blueAdd);
+    }
+    EXPECT_EQ(v[1]->cxform.blueAdd, 60);
+
+    // The first object's shape: its edges as the outline holds them.
+    std::string expected;
+    const COutlineEdge* head = g->GetPathsBegin().PathHead();
+    for (const COutlineEdge* e = head->pathNext; e != head; e = e->pathNext) {
+        const std::int32_t sx = e->start->x, sy = e->start->y;
+        if (const auto* curve = e->kind == kEdgeCurved ? static_cast<const COutlineCurvedEdge*>(e) : nullptr)
+            expected += "c" + std::to_string(curve->control->x - sx) + "," + std::to_string(curve->control->y - sy) + " ";
+        expected += std::to_string(e->end->x - sx) + "," + std::to_string(e->end->y - sy) + ";";
+    }
+    std::string shapeTag;
+    for (const auto& [key, value] : values)
+        if (value == "DefineShape" && values[key.substr(0, key.rfind('.')) + ".id"] == values[placements[0] + ".characterId"])
+            shapeTag = key.substr(0, key.rfind('.'));
+    ASSERT_FALSE(shapeTag.empty());
+    std::string read;
+    const int records = static_cast<int>(number(shapeTag + ".shape.records.length"));
+    for (int r = 0; r < records; ++r) {
+        const std::string record = shapeTag + ".shape.records." + std::to_string(r);
+        if (values[record + ".type"] != "Edge") continue;
+        if (values.count(record + ".controlDelta.x"))
+            read += "c" + values[record + ".controlDelta.x"] + "," + values[record + ".controlDelta.y"] + " ";
+        read += values[record + ".delta.x"] + "," + values[record + ".delta.y"] + ";";
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_NE(expected.find('c'), std::string::npos);
+    ExpectPlays(path);
 }
 
 }  // namespace

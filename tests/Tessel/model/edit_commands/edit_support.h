@@ -94,6 +94,9 @@ public:
     std::function<std::string(const void*)> nameOf = [](const void* p) { return p ? "?" : "null"; };
 
     void SelectObject(CInstance* instance) override { calls.push_back("SelectObject " + nameOf(instance)); }
+    void SelectEffect(CInstance* instance, CEffectInstance* effect) override {
+        calls.push_back("SelectEffect " + nameOf(instance) + " " + nameOf(effect));
+    }
     void SelectSceneSound(CSceneSound* sound) override { calls.push_back("SelectSceneSound " + nameOf(sound)); }
     void ClearSelection() override { calls.push_back("ClearSelection"); }
     void SelectSoundRow() override { calls.push_back("SelectSoundRow"); }
@@ -222,7 +225,9 @@ protected:
         const Streams before = Snapshot();
         ASSERT_TRUE(Manager().Execute(std::move(command)));
         const Streams after = Snapshot();
-        if (expectChange == "changes") EXPECT_NE(before, after);
+        if (expectChange == "changes") {
+            EXPECT_NE(before, after);
+        }
         for (int round = 0; round < 2; ++round) {
             ASSERT_TRUE(Manager().Undo());
             EXPECT_EQ(Snapshot(), before) << "undo, round " << round;

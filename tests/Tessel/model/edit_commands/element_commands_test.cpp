@@ -128,3 +128,116 @@ TEST_F(ElementCommandsTest, DrawShapeAndInsertElementAddANamedElementOnTop) {
 }
 
 }  // namespace
+
+namespace {
+
+class InsertVectorTest : public ElementCommandsTest {
+protected:
+    // A drawing of the elements, one layer each (the first on top), each
+    // placed once with its matrix.
+    static std::unique_ptr<CTimeline> Drawing(const std::vector<std::pair<CElement*, CMatrix>>& placed) {
+        auto timeline = std::make_unique<CTimeline>();
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+            auto layer = std::make_unique<CLayer>("Layer", 1);
+            layer->keyFrames.front()->AddPlacement(it->first, it->second, CCxform(), 0, nullptr);
+            timeline->AddLayer(std::move(layer));
+        }
+        return timeline;
+    }
+    // Executes through the history; undo gives back the saved document of
+    // before and redo the one of after, with the same new element.
+    CElement* RunAndCheck(std::unique_ptr<CInsertVectorCommand> command) {
+        CInsertVectorCommand* raw = command.get();
+        const edit_test::Streams before = Snapshot();
+        EXPECT_TRUE(Manager().Execute(std::move(command)));
+        CElement* made = raw->GetElement();
+        const edit_test::Streams after = Snapshot();
+        EXPECT_NE(before, after);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_TRUE(Manager().Undo());
+            EXPECT_EQ(Snapshot(), before);
+            EXPECT_TRUE(Manager().Redo());
+            EXPECT_EQ(Snapshot(), after);
+            EXPECT_EQ(raw->GetElement(), made);
+        }
+        return made;
+    }
+};
+
+TEST_F(InsertVectorTest, ShapesAloneBecomeOneNamedShapeCentredOnItsOrigin) {
+    CShapeElement* a = edit_test::NewRectangleShape(nullptr, 200, 100);
+    CShapeElement* b = edit_test::NewRectangleShape(nullptr, 100, 100);
+    CMatrix scaled(2, 1, 0, 0, 1000, 0);
+    auto command = std::make_unique<CInsertVectorCommand>(std::vector<CElement*>{a, b},
+                                                          Drawing({{a, Translation(0)}, {b, scaled}}), "drawing", 700, 300);
+    CElement* made = RunAndCheck(std::move(command));
+    ASSERT_TRUE(made->IsKindOf(ElementType::kShape));
+    EXPECT_EQ(made->name, "drawing");
+    // Both rectangles, the second at twice its width from x = 1000: 0..1200.
+    const CElementRect& r = made->bounds;
+    EXPECT_LE(std::abs(r.left + r.right), 1);
+    EXPECT_LE(std::abs(r.top + r.bottom), 1);
+    EXPECT_GE(r.right - r.left, 1200);
+    // Only the combined shape entered the library; its instance is on top,
+    // selected, at the position.
+    EXPECT_EQ(Symbols().GetCounts().size(), 1u);
+    EXPECT_EQ(Top()->element, made);
+    EXPECT_EQ(Top()->matrix.translateX, 700);
+    EXPECT_EQ(Selected(), std::vector<CInstance*>{Top()});
+    // Undone and discarded, the command deletes the shape (checked under ASan).
+    ASSERT_TRUE(Manager().Undo());
+    Manager().Clear();
+}
+
+TEST_F(InsertVectorTest, ADrawingWithOtherElementsBecomesACentredClip) {
+    CShapeElement* shape = edit_test::NewRectangleShape(nullptr, 400, 200);
+    auto* other = new CMovieClipElement;
+    auto command = std::make_unique<CInsertVectorCommand>(std::vector<CElement*>{shape, other},
+                                                          Drawing({{shape, Translation(1000, 600)}, {other, Translation(0)}}),
+                                                          "drawing", 50, 60);
+    CElement* made = RunAndCheck(std::move(command));
+    ASSERT_TRUE(made->IsKindOf(ElementType::kMovieClips));
+    EXPECT_TRUE(made->name.empty());
+    const CElementRect& r = made->bounds;
+    EXPECT_LE(std::abs(r.left + r.right), 1);
+    EXPECT_LE(std::abs(r.top + r.bottom), 1);
+    // The file's elements and the clip entered the library.
+    EXPECT_EQ(Symbols().GetCounts().size(), 3u);
+    EXPECT_EQ(Top()->element, made);
+
+    // Without a position the elements only enter the library.
+    CShapeElement* more = edit_test::NewRectangleShape(nullptr, 40, 40);
+    auto* clip = new CMovieClipElement;
+    const std::size_t placed = Scene().instances.size();
+    ASSERT_TRUE(Manager().Execute(std::make_unique<CInsertVectorCommand>(
+        std::vector<CElement*>{more, clip}, Drawing({{more, Translation(0)}, {clip, Translation(0)}}), "", false)));
+    EXPECT_EQ(Symbols().GetCounts().size(), 6u);
+    EXPECT_EQ(Scene().instances.size(), placed);
+}
+
+TEST_F(InsertVectorTest, ACommandThatNeverRanFreesTheFileElements) {
+    CShapeElement* shape = edit_test::NewRectangleShape(nullptr, 40, 40);
+    CInsertVectorCommand unused({shape}, Drawing({{shape, Translation(0)}}), "unused", true);
+    // Checked under ASan: the destructor deletes the shape and the drawing.
+}
+
+TEST_F(InsertVectorTest, TransformedRecordsFollowThePlacementMatrix) {
+    CShapeElement* placed = edit_test::NewRectangleShape(nullptr, 100, 50);
+    CShapeElement combined;
+    AppendTransformedShape(combined, *placed, CMatrix(2, 3, 0, 0, 10, 20));
+    ASSERT_EQ(combined.records.size(), placed->records.size() + 1);
+    const auto* styles = dynamic_cast<const CStyleChangeRecord*>(combined.records[0].get());
+    ASSERT_NE(styles, nullptr);
+    EXPECT_EQ(styles->newFillStyles.size(), 1u);
+    const auto* move = dynamic_cast<const CStyleChangeRecord*>(combined.records[1].get());
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(std::make_pair(move->moveX, move->moveY), std::make_pair(10, 20));
+    const auto* right = dynamic_cast<const CStraightEdgeRecord*>(combined.records[2].get());
+    const auto* down = dynamic_cast<const CStraightEdgeRecord*>(combined.records[3].get());
+    ASSERT_TRUE(right && down);
+    EXPECT_EQ(std::make_pair(right->deltaX, right->deltaY), std::make_pair(200, 0));
+    EXPECT_EQ(std::make_pair(down->deltaX, down->deltaY), std::make_pair(0, 150));
+    DeleteElement(placed);
+}
+
+}  // namespace
