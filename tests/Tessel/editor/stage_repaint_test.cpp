@@ -206,6 +206,20 @@ TEST_F(StageRepaintTest, DrawingToolShapesMatchRsvgConvertAtTwoZoomsAndAScrollOf
         CPngImageSource source(png.data(), png.size());
         CRenderBitmap reference;
         ASSERT_TRUE(reference.Load(source)) << v.name;
+        if (&v == &views[0]) {
+            // The image source reads the bytes it is given and keeps none:
+            // a cut PNG fails, leaves the bitmap empty and the bytes as they were.
+            const std::vector<std::uint8_t> cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+            const std::vector<std::uint8_t> copy = cut;
+            {
+                CPngImageSource damaged(cut.data(), cut.size());
+                CRenderBitmap empty;
+                EXPECT_FALSE(empty.Load(damaged));
+                EXPECT_EQ(empty.GetWidth(), 0);
+                EXPECT_EQ(empty.GetHeight(), 0);
+            }
+            EXPECT_EQ(cut, copy);
+        }
         ASSERT_EQ(reference.GetWidth(), window.width);
         ASSERT_EQ(reference.GetHeight(), window.height);
         const std::vector<std::uint32_t>& ours = editor.GetCanvas().GetBitmap().pixels;
