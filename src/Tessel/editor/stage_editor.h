@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "Tessel/editor/mouse_tracker.h"
+#include "Tessel/editor/shape_builders.h"
+#include "Tessel/editor/stage_commands.h"
 #include "Tessel/editor/stage_model.h"
 #include "Tessel/editor/stage_object_list.h"
 #include "Tessel/editor/stage_tools.h"
@@ -330,9 +332,40 @@ public:
     // Edge tolerance for a line style width (twips) at the current zoom.
     int EdgeTolerance(std::int32_t lineWidth) const;
 
+    // True when the point lies in a shape region that takes the current fill.
+    bool IsOverFillableRegion(std::int32_t x, std::int32_t y) const;
+    // ... and the current fill is a gradient.
+    bool IsOverGradientRegion(std::int32_t x, std::int32_t y) const;
+    // The object, group and fill style index under a point in view twips for
+    // a tool (through its transform); false when none.
+    bool HitTestFill(const CTwipsPoint& point, const CTool* tool, CStagePos& object, CStagePos& group,
+                     std::int32_t& fillStyle) const;
+    // One-click stroke and fill at a point in stage twips: nothing without a
+    // hit; true when a command ran.
+    bool StrokeEdgeAt(std::int32_t x, std::int32_t y);
+    bool FillRegionAt(std::int32_t x, std::int32_t y);
+    bool ExecuteTransformFill(CStagePos object, CRenderFill* fill, const CAffineMatrix& matrix);
+
+    // --- Edit operations: each runs one command through the command manager
+    // and returns its result (false also without a factory).
+    void SetCommandFactory(IStageCommandFactory* factory) { m_commands = factory; }
+    bool ExecuteTransform(const CStageObjectList& objects, const std::vector<CAffineMatrix>& matrices);
+    bool ExecuteBendEdge(const CBendRecord& record, double t, const CTwipsPoint& point);
+    // The point in stage twips; modes other than 1 and 2 run nothing.
+    bool ExecuteReshape(const CReshapeRecord& record, std::int32_t x, std::int32_t y);
+    bool ExecuteDrawShape(CStagePos shape);
+    bool ExecuteMoveTransformCenter(CStagePos object, std::int32_t x, std::int32_t y);
+    // Build the shape with the current styles and draw it.
+    bool AddPenShape(const CPenPath& path);
+    bool AddStarShape(const CTwipsPoint* outer, const CTwipsPoint* inner, int count);
+
     // --- Current styles -------------------------------------------------
     CRenderLineStyle* GetLineStyle() const;
     CRenderFill* GetFillStyle() const;
+    // Make the style current and, with a selection, apply it to the selected
+    // shapes by one command.
+    void SetLineStyle(CRenderLineStyle* style);
+    void SetFillStyle(CRenderFill* fill);
     // The current styles themselves, whatever is selected.
     CRenderLineStyle* GetCurrentLineStyle() const { return m_state->lineStyle; }
     CRenderFill* GetCurrentFillStyle() const { return m_state->fillStyle; }
@@ -353,6 +386,8 @@ private:
     CStagePos HitTestStage(const CTwipsPoint& point, const CAffineMatrix& m, const CTool* tool) const;
     void SetStyleReference(CRenderLineStyle* style);
     void SetFillReference(CRenderFill* fill);
+    bool Run(std::unique_ptr<CCommand> command);
+    bool DrawBuiltShape(CStagePos shape);
 
     class SelectListener : public CSignalListener {
     public:
@@ -371,6 +406,7 @@ private:
     bool (*m_isVisible)(void* owner) = nullptr;
     CProfile* m_profile;
     ICursorLibrary* m_cursorLibrary = nullptr;
+    IStageCommandFactory* m_commands = nullptr;
     BackgroundSceneDrawer m_drawBackgroundScenes;
     MotionPathSource m_motionPaths;
     PathHitTest m_pathHitTest;
