@@ -95,46 +95,38 @@ void CMouseTracker::TrackCancel(std::uint32_t flags) {
         EndGesture();
 }
 
-void CMouseTracker::DispatchClick(std::uint32_t flags, int x, int y) {
+template <class Result>
+Result CMouseTracker::Dispatch(Result (CMouseTracker::*handler)(std::uint32_t, const CTwipsPoint&),
+                               std::uint32_t flags, int x, int y) {
     CTwipsPoint p;
     ClientToModel(p, x, y);
-    OnLButtonUp(flags, p);
+    return (this->*handler)(flags, p);
+}
+
+void CMouseTracker::DispatchClick(std::uint32_t flags, int x, int y) {
+    Dispatch(&CMouseTracker::OnLButtonUp, flags, x, y);
 }
 
 bool CMouseTracker::DispatchSetCursor(std::uint32_t flags, int x, int y) {
-    CTwipsPoint p;
-    ClientToModel(p, x, y);
-    return OnSetCursor(flags, p);
+    return Dispatch(&CMouseTracker::OnSetCursor, flags, x, y);
 }
 
 void CMouseTracker::DispatchBeginDrag(std::uint32_t flags, int x, int y) {
-    CTwipsPoint p;
-    ClientToModel(p, x, y);
-    OnBeginDrag(flags, p);
+    Dispatch(&CMouseTracker::OnBeginDrag, flags, x, y);
 }
 
-void CMouseTracker::DispatchDrag(std::uint32_t flags, int x, int y) {
-    CTwipsPoint p;
-    ClientToModel(p, x, y);
-    OnDrag(flags, p);
-}
+void CMouseTracker::DispatchDrag(std::uint32_t flags, int x, int y) { Dispatch(&CMouseTracker::OnDrag, flags, x, y); }
 
 void CMouseTracker::DispatchEndDrag(std::uint32_t flags, int x, int y) {
-    CTwipsPoint p;
-    ClientToModel(p, x, y);
-    OnEndDrag(flags, p);
+    Dispatch(&CMouseTracker::OnEndDrag, flags, x, y);
 }
 
 void CMouseTracker::DispatchCancelDrag(std::uint32_t flags, int x, int y) {
-    CTwipsPoint p;
-    ClientToModel(p, x, y);
-    OnCancelDrag(flags, p);
+    Dispatch(&CMouseTracker::OnCancelDrag, flags, x, y);
 }
 
 void CMouseTracker::DispatchModifierChange(std::uint32_t flags, int x, int y) {
-    CTwipsPoint p;
-    ClientToModel(p, x, y);
-    OnModifierChange(flags, p);
+    Dispatch(&CMouseTracker::OnModifierChange, flags, x, y);
 }
 
 int CToolArray::Add(std::unique_ptr<CTool> tool) {

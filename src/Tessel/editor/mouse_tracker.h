@@ -102,6 +102,10 @@ protected:
     CAffineMatrix m_matrix;
 
 private:
+    // Converts the client point and calls the handler.
+    template <class Result>
+    Result Dispatch(Result (CMouseTracker::*handler)(std::uint32_t, const CTwipsPoint&), std::uint32_t flags, int x,
+                    int y);
     void Report(int message, int x, int y);
     void CancelAt(std::uint32_t flags, int x, int y);
     void EndGesture();

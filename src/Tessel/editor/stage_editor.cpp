@@ -18,9 +18,6 @@ constexpr std::int32_t kMinCornerRadius = 20;
 constexpr std::int32_t kMinGridSize = 80;
 constexpr std::int32_t kMaxGridSize = 800;
 
-void FireSignal(const char* name, std::intptr_t argument) {
-    if (CSignal* signal = CSignalRegistry::Instance()->Find(name)) signal->Fire(argument);
-}
 
 // Every write rewrites the whole profile file: values already stored are
 // left alone, so closing a document that changed no setting writes nothing.
@@ -34,6 +31,10 @@ void WriteString(CProfile& profile, const char* section, const char* entry, cons
 }
 
 }  // namespace
+
+void FireNamedSignal(const char* name, std::intptr_t argument) {
+    if (CSignal* signal = CSignalRegistry::Instance()->Find(name)) signal->Fire(argument);
+}
 
 std::int32_t RoundHalfAway(double value) {
     if (std::isnan(value)) return 0;
@@ -129,8 +130,7 @@ void CStageEditor::CreateState() {
 
     CreatePensAndBrushes();
     LoadCursors();
-    s.canvas.SetColor(CColor(0xFF000000u | ((s.workAreaColor & 0xFF) << 16) | (s.workAreaColor & 0xFF00) |
-                             ((s.workAreaColor >> 16) & 0xFF)));
+    s.canvas.SetColor(CColor(ColorRefToArgb(s.workAreaColor)));
     CreateTools();
     UpdateToolTransforms();
     m_maskDisplay = readInt("Scene Set", "Mask Display", 1);
@@ -251,8 +251,7 @@ void CStageEditor::SetBackgroundColor(std::uint32_t color, bool repaint) {
 void CStageEditor::SetWorkAreaColor(std::uint32_t color) {
     if (m_state->workAreaColor == color) return;
     m_state->workAreaColor = color;
-    m_state->canvas.SetColor(
-        CColor(0xFF000000u | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF)));
+    m_state->canvas.SetColor(CColor(ColorRefToArgb(color)));
     m_state->canvas.Clear();
     RefreshAndRepaint();
 }
@@ -276,7 +275,7 @@ void CStageEditor::SetTool(int id, bool notify) {
     if (id == tools.GetCurrentIndex() || id < 0 || id >= tools.GetCount()) return;
     if (CTool* old = tools.GetCurrent()) old->Deactivate();
     if (CTool* tool = tools.SetCurrent(id)) tool->Activate();
-    if (notify) FireSignal("ToolPropSet", id);
+    if (notify) FireNamedSignal("ToolPropSet", id);
 }
 
 CCursorHandle CStageEditor::GetCursor(int id) const {

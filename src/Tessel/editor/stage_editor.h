@@ -380,6 +380,7 @@ private:
     void DrawSelectionFrames(IStagePainter* painter);
     void DrawGuideLines(IStagePainter* painter);
     void RenderStrip(const CPixelRect& pixels);
+    void ScrollAxis(bool vertical, int pixels);
     void ApplyExtents(double scale);
     std::vector<CPointList*> CurrentLayerPaths() const;
     CPointList* NearestPath(std::int32_t& x, std::int32_t& y, double best, bool move) const;
@@ -417,6 +418,9 @@ private:
 
 // The program's stage editor.
 CStageEditor& GetStageEditor();
+
+// Fires a named notification when it is registered.
+void FireNamedSignal(const char* name, std::intptr_t argument);
 
 // Rounding of the view transform: half away from zero, clamped to int32.
 std::int32_t RoundHalfAway(double value);

@@ -13,10 +13,7 @@ namespace {
 // anti-aliased edges and line caps are drawn again too.
 constexpr std::int32_t kRepaintMargin = 21;
 
-CColor ColorFromColorRef(std::uint32_t colorRef) {
-    return CColor(static_cast<std::uint8_t>(colorRef & 0xFF), static_cast<std::uint8_t>((colorRef >> 8) & 0xFF),
-                  static_cast<std::uint8_t>((colorRef >> 16) & 0xFF), 255);
-}
+CColor ColorFromColorRef(std::uint32_t colorRef) { return CColor(ColorRefToArgb(colorRef)); }
 
 struct PenSpec {
     CStagePen active;

@@ -11,9 +11,6 @@
 
 namespace {
 
-void FireSignal(const char* name, std::intptr_t argument) {
-    if (CSignal* signal = CSignalRegistry::Instance()->Find(name)) signal->Fire(argument);
-}
 
 // Calls visit on every object from the topmost layer's topmost object down;
 // visit returns false to stop.
@@ -41,7 +38,7 @@ void CStageEditor::SetSelection(const CStageObjectList& list, bool notify) {
     m_state->selection = list;
     SuspendRepaint(false);
     if (!list.IsEmpty() && m_state->activePath) SetActivePath(nullptr);
-    if (notify) FireSignal("Select", 0);
+    if (notify) FireNamedSignal("Select", 0);
     DispatchEditorCommand(this, kEditorCmdSelectionChanged, 0);
     RepaintNow();
     SuspendRepaint(true);
@@ -122,7 +119,7 @@ void CStageEditor::SelectAll() {
 void CStageEditor::MarkPrimary(CStagePos pos) {
     if (!pos.IsSet()) return;
     m_state->selection.SetPrimary(pos);
-    FireSignal("Select", 0);
+    FireNamedSignal("Select", 0);
     DispatchEditorCommand(this, kEditorCmdSelectionChanged, 0);
 }
 

@@ -92,29 +92,20 @@ void CStageEditor::SnapPointToGridAndGuides(std::int32_t& x, std::int32_t& y) co
     bool found = false;
     std::int32_t bestX = x, bestY = y;
     double best = kNoCandidate;
-    if (s.snapToGrid) {
-        std::int32_t gx = x, gy = y;
-        if (SnapToGrid(gx, gy)) {
-            const double d = SquaredDistance(x, y, gx, gy);
-            if (d < best) {
-                best = d;
-                bestX = gx;
-                bestY = gy;
-                found = true;
-            }
-        }
-    }
-    if (s.rulersShown) {
-        std::int32_t gx = x, gy = y;
-        if (SnapToGuides(gx, gy)) {
-            const double d = SquaredDistance(x, y, gx, gy);
-            if (d < best) {
-                bestX = gx;
-                bestY = gy;
-                found = true;
-            }
-        }
-    }
+    // A candidate replaces the one before only when strictly nearer, so the
+    // grid, tried first, wins ties.
+    auto consider = [&](bool (CStageEditor::*snap)(std::int32_t&, std::int32_t&) const) {
+        std::int32_t cx = x, cy = y;
+        if (!(this->*snap)(cx, cy)) return;
+        const double d = SquaredDistance(x, y, cx, cy);
+        if (d >= best) return;
+        best = d;
+        bestX = cx;
+        bestY = cy;
+        found = true;
+    };
+    if (s.snapToGrid) consider(&CStageEditor::SnapToGrid);
+    if (s.rulersShown) consider(&CStageEditor::SnapToGuides);
     if (found) {
         x = bestX;
         y = bestY;

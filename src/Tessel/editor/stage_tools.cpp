@@ -10,30 +10,29 @@ int CStageTool::GetCursorId() const {
     return m_editor->GetCurrentLayer().IsSet() ? m_cursor : m_cursorWithoutLayer;
 }
 
-bool CStageTool::OnSetCursor(std::uint32_t, const CTwipsPoint&) {
-    if (!m_editor || !m_editor->HasState()) return false;
-    const int id = GetCursorId();
-    CCursorHandle cursor = id ? m_editor->GetCursor(id) : nullptr;
+bool CStageTool::ShowCursor(int id) const {
+    if (!m_editor || !m_editor->HasState() || !id) return false;
+    CCursorHandle cursor = m_editor->GetCursor(id);
     IStageWindow* window = m_editor->GetCanvasWindow();
     if (!cursor || !window) return false;
     window->SetCursor(cursor);
     return true;
 }
+
+bool CStageTool::OnSetCursor(std::uint32_t, const CTwipsPoint&) { return ShowCursor(GetCursorId()); }
 
 bool CInkBottleTool::OnSetCursor(std::uint32_t, const CTwipsPoint& point) {
     if (!m_editor || !m_editor->HasState()) return false;
-    CCursorHandle cursor = m_editor->GetCursor(m_editor->IsOverEdge(point.x, point.y) ? 122 : 123);
-    IStageWindow* window = m_editor->GetCanvasWindow();
-    if (!cursor || !window) return false;
-    window->SetCursor(cursor);
-    return true;
+    return ShowCursor(m_editor->IsOverEdge(point.x, point.y) ? 122 : 123);
 }
 
-void CPolygonTool::SetVertexCount(int count) {
-    if (count == m_count) return;
-    m_count = count;
-    m_points.assign(static_cast<std::size_t>(count), CTwipsPoint());
+void ResizePointArray(std::vector<CTwipsPoint>& points, int& count, int newCount) {
+    if (newCount == count) return;
+    count = newCount;
+    points.assign(static_cast<std::size_t>(newCount), CTwipsPoint());
 }
+
+void CPolygonTool::SetVertexCount(int count) { ResizePointArray(m_points, m_count, count); }
 
 void CStarTool::SetPointCount(int count) {
     if (count == m_count) return;
@@ -42,8 +41,4 @@ void CStarTool::SetPointCount(int count) {
     m_inner.assign(static_cast<std::size_t>(count), CTwipsPoint());
 }
 
-void CPathPolygonTool::SetVertexCount(int count) {
-    if (count == m_count) return;
-    m_count = count;
-    m_points.assign(static_cast<std::size_t>(count), CTwipsPoint());
-}
+void CPathPolygonTool::SetVertexCount(int count) { ResizePointArray(m_points, m_count, count); }

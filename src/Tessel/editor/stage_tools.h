@@ -30,6 +30,9 @@ public:
     CStageEditor* GetEditor() const { return m_editor; }
 
 protected:
+    // Shows a cursor of the editor's table; false when it has none.
+    bool ShowCursor(int id) const;
+
     CStageEditor* m_editor;
 
 private:
@@ -97,6 +100,9 @@ public:
     // The hand works in client twips.
     void ClientToModel(CTwipsPoint& out, int x, int y) const override { out = {x * 20, y * 20}; }
 };
+// Replaces the points with count new ones when count changes.
+void ResizePointArray(std::vector<CTwipsPoint>& points, int& count, int newCount);
+
 // Vertex-count tools keep one array of count points.
 class CPolygonTool : public CStageTool {
 public:

@@ -12,9 +12,6 @@ constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 1000;
 constexpr int kMaxStageSize = 2880;
 
-void FireSignal(const char* name, std::intptr_t argument) {
-    if (CSignal* signal = CSignalRegistry::Instance()->Find(name)) signal->Fire(argument);
-}
 
 }  // namespace
 
@@ -150,7 +147,7 @@ void CStageEditor::UpdateToolTransforms() {
     CToolArray& tools = m_state->tools;
     for (int i = 0; i < tools.GetCount(); ++i)
         if (CTool* tool = tools.GetAt(i)) tool->SetMatrix(inverse);
-    FireSignal("ChangeMapMode", 0);
+    FireNamedSignal("ChangeMapMode", 0);
 }
 
 void CStageEditor::ApplyExtents(double scale) {
@@ -207,7 +204,7 @@ void CStageEditor::SetViewState(const CViewState* view, bool repaint) {
     // A view without a usable zoom keeps the current one.
     if (view->scale != s.scale && std::isfinite(view->scale) && view->scale > 0) {
         s.scale = view->scale;
-        FireSignal("Zoom", 0);
+        FireNamedSignal("Zoom", 0);
     }
     s.extentX = view->extentX;
     s.extentY = view->extentY;
@@ -244,7 +241,7 @@ void CStageEditor::SetZoom(int percent, std::int32_t x, std::int32_t y) {
     UpdateHScrollBar(true);
     UpdateVScrollBar(true);
     RefreshView();
-    FireSignal("Zoom", 0);
+    FireNamedSignal("Zoom", 0);
 }
 
 void CStageEditor::ZoomIn(std::int32_t x, std::int32_t y) { SetZoom(2 * GetZoomPercent(), x, y); }
@@ -278,50 +275,49 @@ void CStageEditor::ZoomToRect(std::int32_t left, std::int32_t top, std::int32_t 
     UpdateHScrollBar(true);
     UpdateVScrollBar(true);
     RefreshView();
-    FireSignal("Zoom", 0);
+    FireNamedSignal("Zoom", 0);
 }
 
-void CStageEditor::ScrollHorizontal(int pixels) {
+void CStageEditor::ScrollAxis(bool vertical, int pixels) {
     CStageEditorState& s = *m_state;
     double lo = 0, hi = 0;
-    GetOriginRangeX(lo, hi);
-    const double next = std::clamp(s.originX - pixels * 20.0, lo, hi);
-    const int shift = RoundHalfAway((s.originX - next) / 20);
+    if (vertical)
+        GetOriginRangeY(lo, hi);
+    else
+        GetOriginRangeX(lo, hi);
+    double& origin = vertical ? s.originY : s.originX;
+    const double next = std::clamp(origin - pixels * 20.0, lo, hi);
+    const int shift = RoundHalfAway((origin - next) / 20);
     if (shift == 0) return;
-    s.originX = next;
+    origin = next;
     UpdateToolTransforms();
-    if (std::abs(shift) >= s.viewWidth) {
-        RenderStrip({0, 0, s.viewWidth - 1, s.viewHeight - 1});
+    const CPixelRect whole{0, 0, s.viewWidth - 1, s.viewHeight - 1};
+    if (std::abs(shift) >= (vertical ? s.viewHeight : s.viewWidth)) {
+        RenderStrip(whole);
         return;
     }
-    s.canvas.ScrollPixels(shift);
-    if (shift > 0)
-        RenderStrip({s.viewWidth - shift - 1, 0, s.viewWidth - 1, s.viewHeight - 1});
-    else
-        RenderStrip({0, 0, -shift, s.viewHeight - 1});
+    CPixelRect strip = whole;
+    if (vertical) {
+        // Rows are stored bottom first: the image moving up is the store
+        // moving down.
+        s.canvas.ScrollRows(-shift);
+        if (shift > 0)
+            strip.top = s.viewHeight - shift;
+        else
+            strip.bottom = -shift - 1;
+    } else {
+        s.canvas.ScrollPixels(shift);
+        if (shift > 0)
+            strip.left = s.viewWidth - shift - 1;
+        else
+            strip.right = -shift;
+    }
+    RenderStrip(strip);
 }
 
-void CStageEditor::ScrollVertical(int pixels) {
-    CStageEditorState& s = *m_state;
-    double lo = 0, hi = 0;
-    GetOriginRangeY(lo, hi);
-    const double next = std::clamp(s.originY - pixels * 20.0, lo, hi);
-    const int shift = RoundHalfAway((s.originY - next) / 20);
-    if (shift == 0) return;
-    s.originY = next;
-    UpdateToolTransforms();
-    if (std::abs(shift) >= s.viewHeight) {
-        RenderStrip({0, 0, s.viewWidth - 1, s.viewHeight - 1});
-        return;
-    }
-    // Rows are stored bottom first: the image moving up is the store moving
-    // down.
-    s.canvas.ScrollRows(-shift);
-    if (shift > 0)
-        RenderStrip({0, s.viewHeight - shift, s.viewWidth - 1, s.viewHeight - 1});
-    else
-        RenderStrip({0, 0, s.viewWidth - 1, -shift - 1});
-}
+void CStageEditor::ScrollHorizontal(int pixels) { ScrollAxis(false, pixels); }
+
+void CStageEditor::ScrollVertical(int pixels) { ScrollAxis(true, pixels); }
 
 void CStageEditor::Scroll(int dx, int dy) {
     if (dx) ScrollHorizontal(dx);

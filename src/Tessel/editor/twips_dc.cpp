@@ -8,9 +8,7 @@
 
 namespace {
 
-std::uint32_t ColorRefToRgb(std::uint32_t colorRef) {
-    return ((colorRef & 0xFF) << 16) | (colorRef & 0xFF00) | ((colorRef >> 16) & 0xFF);
-}
+std::uint32_t ColorRefToRgb(std::uint32_t colorRef) { return ColorRefToArgb(colorRef) & 0x00FFFFFFu; }
 
 }  // namespace
 

@@ -19,6 +19,11 @@ struct CStageBrush {
     std::uint32_t color = 0;
 };
 
+// The opaque 0xAARRGGBB word of a COLORREF.
+inline std::uint32_t ColorRefToArgb(std::uint32_t colorRef) {
+    return 0xFF000000u | ((colorRef & 0xFF) << 16) | (colorRef & 0xFF00) | ((colorRef >> 16) & 0xFF);
+}
+
 struct CPixelPoint {
     int x = 0;
     int y = 0;

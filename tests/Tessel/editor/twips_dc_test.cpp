@@ -101,7 +101,9 @@ TEST(TwipsDCTest, NotXorFiguresDrawnTwiceLeaveThePixelsAsTheyWere) {
         dc.DrawEllipse(100, 100, 500, 420);
         dc.MoveTo(-100000, 200);  // far outside: cut before it is walked
         dc.LineTo(2000000000, 300);
-        if (pass == 0) EXPECT_NE(buffer.pixels, before.pixels);
+        if (pass == 0) {
+            EXPECT_NE(buffer.pixels, before.pixels);
+        }
     }
     EXPECT_EQ(buffer.pixels, before.pixels);
 }
