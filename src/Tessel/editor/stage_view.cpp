@@ -84,27 +84,26 @@ void CStageEditor::GetOriginRangeY(double& lowest, double& highest) const {
     highest = 10 * (s.extentY - s.stageHeight * s.scale);
 }
 
+namespace {
+
+// Brings the value into [lowest, highest]; true when it moved.
+bool ClampInto(double& value, double lowest, double highest) {
+    const double clamped = value < lowest ? lowest : value > highest ? highest : value;
+    const bool moved = clamped != value;
+    value = clamped;
+    return moved;
+}
+
+}  // namespace
+
 bool CStageEditor::ClampOrigin() {
     CStageEditorState& s = *m_state;
-    bool changed = false;
     double lo = 0, hi = 0;
     GetOriginRangeX(lo, hi);
-    if (s.originX < lo) {
-        s.originX = lo;
-        changed = true;
-    } else if (s.originX > hi) {
-        s.originX = hi;
-        changed = true;
-    }
+    const bool movedX = ClampInto(s.originX, lo, hi);
     GetOriginRangeY(lo, hi);
-    if (s.originY < lo) {
-        s.originY = lo;
-        changed = true;
-    } else if (s.originY > hi) {
-        s.originY = hi;
-        changed = true;
-    }
-    return changed;
+    const bool movedY = ClampInto(s.originY, lo, hi);
+    return movedX || movedY;
 }
 
 int CStageEditor::GetHScrollPos() const {
