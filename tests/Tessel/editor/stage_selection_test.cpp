@@ -43,8 +43,9 @@ protected:
     // Three rectangles, bottom to top, and a background object.
     void Scene() {
         Open();
-        NewBackgroundGroupObject(background);
-        layer.AddChild(background);
+        CStagePos backgroundGroup;
+        NewBackgroundGroupObject(backgroundGroup);
+        background = Place(backgroundGroup, CAffineMatrix());
         bottom = AddRectangle(0, 0, 2000, 2000);
         middle = AddRectangle(1000, 1000, 3000, 3000);
         top = AddRectangle(2500, 2500, 4000, 4000);
