@@ -32,7 +32,7 @@ void WriteString(CProfile& profile, const char* section, const char* entry, cons
 
 }  // namespace
 
-void FireNamedSignal(const char* name, std::intptr_t argument) {
+void FireStageSignal(const char* name, std::intptr_t argument) {
     if (CSignal* signal = CSignalRegistry::Instance()->Find(name)) signal->Fire(argument);
 }
 
@@ -275,7 +275,7 @@ void CStageEditor::SetTool(int id, bool notify) {
     if (id == tools.GetCurrentIndex() || id < 0 || id >= tools.GetCount()) return;
     if (CTool* old = tools.GetCurrent()) old->Deactivate();
     if (CTool* tool = tools.SetCurrent(id)) tool->Activate();
-    if (notify) FireNamedSignal("ToolPropSet", id);
+    if (notify) FireStageSignal("ToolPropSet", id);
 }
 
 CCursorHandle CStageEditor::GetCursor(int id) const {

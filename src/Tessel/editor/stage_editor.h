@@ -420,7 +420,7 @@ private:
 CStageEditor& GetStageEditor();
 
 // Fires a named notification when it is registered.
-void FireNamedSignal(const char* name, std::intptr_t argument);
+void FireStageSignal(const char* name, std::intptr_t argument);
 
 // Rounding of the view transform: half away from zero, clamped to int32.
 std::int32_t RoundHalfAway(double value);

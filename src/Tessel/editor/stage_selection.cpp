@@ -38,7 +38,7 @@ void CStageEditor::SetSelection(const CStageObjectList& list, bool notify) {
     m_state->selection = list;
     SuspendRepaint(false);
     if (!list.IsEmpty() && m_state->activePath) SetActivePath(nullptr);
-    if (notify) FireNamedSignal("Select", 0);
+    if (notify) FireStageSignal("Select", 0);
     DispatchEditorCommand(this, kEditorCmdSelectionChanged, 0);
     RepaintNow();
     SuspendRepaint(true);
@@ -119,7 +119,7 @@ void CStageEditor::SelectAll() {
 void CStageEditor::MarkPrimary(CStagePos pos) {
     if (!pos.IsSet()) return;
     m_state->selection.SetPrimary(pos);
-    FireNamedSignal("Select", 0);
+    FireStageSignal("Select", 0);
     DispatchEditorCommand(this, kEditorCmdSelectionChanged, 0);
 }
 

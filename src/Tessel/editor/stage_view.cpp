@@ -146,7 +146,7 @@ void CStageEditor::UpdateToolTransforms() {
     CToolArray& tools = m_state->tools;
     for (int i = 0; i < tools.GetCount(); ++i)
         if (CTool* tool = tools.GetAt(i)) tool->SetMatrix(inverse);
-    FireNamedSignal("ChangeMapMode", 0);
+    FireStageSignal("ChangeMapMode", 0);
 }
 
 void CStageEditor::ApplyExtents(double scale) {
@@ -203,7 +203,7 @@ void CStageEditor::SetViewState(const CViewState* view, bool repaint) {
     // A view without a usable zoom keeps the current one.
     if (view->scale != s.scale && std::isfinite(view->scale) && view->scale > 0) {
         s.scale = view->scale;
-        FireNamedSignal("Zoom", 0);
+        FireStageSignal("Zoom", 0);
     }
     s.extentX = view->extentX;
     s.extentY = view->extentY;
@@ -240,7 +240,7 @@ void CStageEditor::SetZoom(int percent, std::int32_t x, std::int32_t y) {
     UpdateHScrollBar(true);
     UpdateVScrollBar(true);
     RefreshView();
-    FireNamedSignal("Zoom", 0);
+    FireStageSignal("Zoom", 0);
 }
 
 void CStageEditor::ZoomIn(std::int32_t x, std::int32_t y) { SetZoom(2 * GetZoomPercent(), x, y); }
@@ -274,7 +274,7 @@ void CStageEditor::ZoomToRect(std::int32_t left, std::int32_t top, std::int32_t 
     UpdateHScrollBar(true);
     UpdateVScrollBar(true);
     RefreshView();
-    FireNamedSignal("Zoom", 0);
+    FireStageSignal("Zoom", 0);
 }
 
 void CStageEditor::ScrollAxis(bool vertical, int pixels) {
