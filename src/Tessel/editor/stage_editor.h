@@ -1,33 +1,35 @@
 #pragma once
-// The single stage editor as the document model meets it: the per-document
-// state with the displayed scene's stage tree, the selection, the guides,
-// the current tool and the current object, and the selection operations the
-// model calls. Windows, painting and the tools themselves come with the
-// design canvas; until then repaint requests go nowhere.
+// The single stage editor: for the open document, the displayed scene's
+// stage tree, the undo history, the 22 tools and the current one, the
+// selection, the view transform between the canvas window and the stage,
+// the off-screen canvas the stage is rendered into, grid and guides, and the
+// drawing tools' current line and fill style.
+//
+// Its heavy state exists only while a document is open (CreateState to
+// DestroyState); callers test HasState first. Windows are reached through
+// IStageWindow; until one is bound, renders go to the canvas and paints
+// nowhere. Everything runs on the user-interface thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "Tessel/editor/mouse_tracker.h"
+#include "Tessel/editor/shape_builders.h"
+#include "Tessel/editor/stage_commands.h"
 #include "Tessel/editor/stage_model.h"
 #include "Tessel/editor/stage_object_list.h"
+#include "Tessel/editor/stage_tools.h"
+#include "Tessel/editor/stage_window.h"
+#include "Tessel/editor/twips_dc.h"
 #include "Tessel/model/commands/command_manager.h"
+#include "Tessel/model/document/signals.h"
+#include "Tessel/swf/render/raster_canvas.h"
+#include "Tessel/swf/render/render_paint.h"
 
-// A stage tool as the selection operations see it.
-class CTool {
-public:
-    // What a tool can act on.
-    enum : std::uint32_t {
-        kActsOnPickable = 2,         // content flag 4
-        kActsOnReshapeable = 4,      // content flag 8
-        kActsOnOutlines = 8,         // content flag 1
-        kActsOnOutlines2 = 16,       // content flag 1
-    };
-    virtual ~CTool() = default;
-    virtual void Activate() {}
-    // Ends what the tool was doing (its pending operation is finished).
-    virtual void Deactivate() {}
-    virtual std::uint32_t GetFlags() const { return 0; }
-};
+class CPointList;
+class IUpdateLockHook;
+class CProfile;
 
 // Guide positions in stage twips, each vector ascending.
 struct CGuideLines {
@@ -37,76 +39,388 @@ struct CGuideLines {
         horizontal.clear();
         vertical.clear();
     }
+    // Index of the value in the horizontal (flag set) or vertical vector, or
+    // where it would be inserted; 0 for an empty vector.
+    int FindIndex(std::int32_t value, bool horizontalGuides) const;
 };
+
+// The grid as the grid page exchanges it: COLORREF colour, cell size in twips.
+struct CGridSettings {
+    std::uint32_t color = 0xC0C0C0;
+    std::int32_t x = 400;
+    std::int32_t y = 400;
+    bool operator==(const CGridSettings&) const = default;
+};
+
+// A complete view: zoom, origin (view twips of stage point (0, 0)), scroll
+// extents in pixels and stage mode.
+struct CViewState {
+    double scale = 1.0;
+    double originX = 0.0;
+    double originY = 0.0;
+    int extentX = 3277;
+    int extentY = 3277;
+    int mode = 1;
+};
+
+struct CPixelSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const CPixelSize&) const = default;
+};
+
+// Tool ids, the tool array's indexes.
+enum : int {
+    kToolTransform = 0,
+    kToolReshape = 1,
+    kToolLine = 2,
+    kToolOval = 3,
+    kToolRectangle = 4,
+    kToolPencil = 5,
+    kToolPen = 6,
+    kToolInkBottle = 7,
+    kToolGradient = 8,
+    kToolFillTransform = 9,
+    kToolPathPencil = 10,
+    kToolZoomIn = 11,
+    kToolZoomOut = 12,
+    kToolHand = 13,
+    kToolPolygon = 14,
+    kToolRoundRect = 15,
+    kToolStar = 16,
+    kToolPathLine = 17,
+    kToolPathPolygon = 18,
+    kToolPathOval = 19,
+    kToolPathPen = 20,
+    kToolText = 21,
+    kToolCount = 22,
+};
+
+// Cursor resource ids of the cursor table.
+enum : int { kFirstCursorId = 102, kLastCursorId = 140, kCursorCount = kLastCursorId - kFirstCursorId + 1 };
 
 // The state of an open document.
 struct CStageEditorState {
+    CStageEditorState();
+    ~CStageEditorState();
+    CStageEditorState(const CStageEditorState&) = delete;
+    CStageEditorState& operator=(const CStageEditorState&) = delete;
+
     CStageRoot root;
-    CStageObjectList selection;
-    CGuideLines guides;
-    CTool* currentTool = nullptr;  // not owned
-    CStagePos currentObject;
-    void* activePath = nullptr;  // not owned
+    CRenderLineStyle* lineStyle = nullptr;  // one reference held
+    CRenderFill* fillStyle = nullptr;       // one reference held; null: no fill
     // The document's undo history: a new, empty one with every state.
     CCommandManager commandManager;
+    CToolArray tools;
+    // Six active pens then their inactive twins; three brushes likewise.
+    CStagePen pens[12];
+    CStageBrush brushes[6];
+    CCursorHandle cursors[kCursorCount] = {};
+    CRasterCanvas canvas;
+    IStageWindow* canvasWindow = nullptr;
+    double scale = 1.0;
+    double originX = 0.0;
+    double originY = 0.0;
+    int extentX = 3277;
+    int extentY = 3277;
+    int stageWidth = 400;
+    int stageHeight = 300;
+    int viewWidth = 400;
+    int viewHeight = 300;
+    std::uint32_t backgroundColor = 0xFFFFFF;
+    CStageObjectList selection;
+    CPointList* activePath = nullptr;  // not owned
+    bool guideLinesShown = true;
+    int stageMode = 1;
+    int refreshSuspendCount = 0;
+    CTwipsRect pendingRefresh;  // stage twips
+    int repaintSuspendCount = 0;
+    CTwipsRect pendingPaint;  // canvas pixels
+    std::uint32_t workAreaColor = 0xC0C0C0;
+    std::uint32_t gridColor = 0xC0C0C0;
+    std::int32_t gridX = 400;
+    std::int32_t gridY = 400;
+    bool gridShown = false;
+    bool snapToGrid = false;
+    CGuideLines guides;
+    bool rulersShown = true;
+    bool canvasBorder = true;
+    CStagePos currentObject;
 };
 
 class CStageEditor {
 public:
-    CStageEditor() = default;
+    CStageEditor();
     CStageEditor(const CStageEditor&) = delete;
     CStageEditor& operator=(const CStageEditor&) = delete;
     virtual ~CStageEditor();
 
+    // --- State and settings ---------------------------------------------
     bool HasState() const { return m_state != nullptr; }
-    // A fresh state with an empty stage root; an earlier state is destroyed
-    // first.
+    // A fresh state with the settings of the profile; an earlier state is
+    // destroyed first.
     void CreateState();
-    // Clears the stage root's layers (contents are the document's) and drops
-    // the state.
+    // Writes the settings to the profile, clears the stage root's layers
+    // (contents are the document's) and drops the state.
     void DestroyState();
+    // The profile the settings are kept in (the application's by default;
+    // null: defaults are used and nothing is written).
+    void SetProfile(CProfile* profile) { m_profile = profile; }
+    // Where the cursors come from; null: every cursor is null.
+    void SetCursorLibrary(ICursorLibrary* library) { m_cursorLibrary = library; }
+    // Records the canvas window; tools receive it as their window.
+    void BindWindow(IStageWindow* window);
+    CStageEditorState* GetState() const { return m_state.get(); }
 
     // The accessors below require a state.
     CStageRoot* GetRoot() const { return &m_state->root; }
     CStageObjectList& GetSelection() const { return m_state->selection; }
     CGuideLines& GetGuides() const { return m_state->guides; }
-    CTool* GetCurrentTool() const { return m_state->currentTool; }
-    void SetCurrentTool(CTool* tool) { m_state->currentTool = tool; }
+    CCommandManager& GetCommandManager() const { return m_state->commandManager; }
+    CToolArray& GetToolArray() const { return m_state->tools; }
+    CTool* GetCurrentTool() const { return m_state->tools.GetCurrent(); }
+    int GetCurrentToolId() const { return m_state->tools.GetCurrentIndex(); }
     CStagePos GetCurrentLayer() const { return m_state->root.GetCurrentLayer(); }
-    void SetCurrentLayer(CStagePos layer) { m_state->root.SetCurrentLayer(layer); }
+    // When it differs: ends path editing and repaints.
+    void SetCurrentLayer(CStagePos layer);
     CStagePos GetCurrentObject() const { return m_state->currentObject; }
     void SetCurrentObject(CStagePos pos) { m_state->currentObject = pos; }
+    CPixelSize GetStageSize() const { return {m_state->stageWidth, m_state->stageHeight}; }
+    CPixelSize GetViewSize() const { return {m_state->viewWidth, m_state->viewHeight}; }
+    IStageWindow* GetCanvasWindow() const { return m_state->canvasWindow; }
+    std::uint32_t GetWorkAreaColor() const { return m_state->workAreaColor; }
+    std::uint32_t GetBackgroundColor() const { return m_state->backgroundColor; }
+    bool IsGridShown() const { return m_state->gridShown; }
+    bool IsSnapToGrid() const { return m_state->snapToGrid; }
+    bool AreRulersShown() const { return m_state->rulersShown; }
+    bool IsCanvasBorderShown() const { return m_state->canvasBorder; }
+    int GetMaskDisplay() const { return m_maskDisplay; }
+    void GetGridSettings(CGridSettings& out) const;
+    CRasterCanvas& GetCanvas() const { return m_state->canvas; }
 
+    void ShowGrid(bool show);
+    void SetSnapToGrid(bool snap);
+    void SetGridSettings(const CGridSettings& settings);
+    void ShowRulers(bool show);
+    void SetShowCanvasBorder(bool show);
+    void SetBackgroundColor(std::uint32_t color, bool repaint);
+    void SetWorkAreaColor(std::uint32_t color);
+    void SetMaskDisplay(int flag);
+
+    // --- Repaint and update lock ----------------------------------------
+    // Renders a part of the stage (stage twips) into the canvas again, or
+    // collects it while refresh is suspended.
+    void RepaintRect(const CTwipsRect& rect);
+    void RepaintAll();
+    // Grid, stage objects and background scenes of a rectangle in view twips.
+    void RenderRegion(const CTwipsRect& rect);
+    // Composes the window image on the painter (null: only forgets a pending
+    // paint), or records a pending paint while repaint is suspended.
+    void Paint(IStagePainter* painter);
+    // Paint on the canvas window; nothing without a state, window or painter.
+    void RepaintNow();
+    void SuspendRefresh(bool resume);
+    void SuspendRepaint(bool resume);
+    // Overlay pens 0-5 and brushes 0-2: the inactive twin while the canvas
+    // window does not have the focus.
+    const CStagePen* GetPen(int index) const;
+    const CStageBrush* GetBrush(int index) const;
+    void CreatePensAndBrushes();
+    void DeletePensAndBrushes();
+    // Draws the scene's background scenes (with mask display) over the
+    // culling rectangle; installed by the document side.
+    using BackgroundSceneDrawer = std::function<void(CRasterCanvas& canvas, bool maskDisplay)>;
+    void SetBackgroundSceneDrawer(BackgroundSceneDrawer drawer) { m_drawBackgroundScenes = std::move(drawer); }
+    // Renders made so far (RepaintRect outside a suspension) and paints.
+    int GetRenderCount() const { return m_renderCount; }
+    int GetPaintCount() const { return m_paintCount; }
+
+    // --- Tools and cursors ----------------------------------------------
+    void SetTool(int id, bool notify);
+    CCursorHandle GetCursor(int id) const;
+    void CreateTools();
+    void LoadCursors();
+    // A new fill from the profile, one reference held by the caller, or null.
+    CRenderFill* LoadFillStyle();
+    void SaveFillStyle();
+    void OnSelectSignal(std::intptr_t argument);
+
+    // --- View transform, zoom and scrolling -----------------------------
+    void StageToView(std::int32_t& x, std::int32_t& y) const;
+    void ViewToStage(std::int32_t& x, std::int32_t& y) const;
+    void GetViewMatrix(CAffineMatrix& out) const;
+    void GetInverseViewMatrix(CAffineMatrix& out) const;
+    int GetZoomPercent() const;
+    void GetViewRect(CTwipsRect& out) const;
+    CPixelRect GetCanvasPixelRect() const;
+    CPixelSize GetScrollExtent() const { return {m_state->extentX, m_state->extentY}; }
+    void GetDefaultViewState(CViewState& out, int mode) const;
+    void GetViewState(CViewState& out) const;
+    void SetViewState(const CViewState* view, bool repaint);
+    void SetViewSize(int width, int height);
+    // Clamps to 1..2880 per axis and hands the clamped size back.
+    void SetStageSize(CPixelSize& size, bool repaint);
+    void CenterStage();
+    void SetZoom(int percent, std::int32_t x, std::int32_t y);
+    void ZoomIn(std::int32_t x, std::int32_t y);
+    void ZoomOut(std::int32_t x, std::int32_t y);
+    void SetZoomCentered(int percent);
+    void ZoomToRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+    void GetOriginRangeX(double& lowest, double& highest) const;
+    void GetOriginRangeY(double& lowest, double& highest) const;
+    bool ClampOrigin();
+    int GetHScrollPos() const;
+    int GetVScrollPos() const;
+    void UpdateHScrollBar(bool redraw);
+    void UpdateVScrollBar(bool redraw);
+    void ScrollHorizontal(int pixels);
+    void ScrollVertical(int pixels);
+    void Scroll(int dx, int dy);
+    void OnHScroll(int pixels);
+    void OnVScroll(int pixels);
+    void UpdateToolTransforms();
+
+    // --- Grid, guides and snapping --------------------------------------
+    bool SnapToGrid(std::int32_t& x, std::int32_t& y) const;
+    bool SnapToGuides(std::int32_t& x, std::int32_t& y) const;
+    void SnapPointToGridAndGuides(std::int32_t& x, std::int32_t& y) const;
+    void SnapPoint(std::int32_t& x, std::int32_t& y) const;
+    CPointList* SnapToPath(std::int32_t& x, std::int32_t& y) const;
+    CPointList* FindPathAt(std::int32_t x, std::int32_t y) const;
+    CPointList* GetActivePath() const { return m_state->activePath; }
+    void SetActivePath(CPointList* path);
+    // The motion paths of a layer in a stable order; installed by the
+    // document side (none without it).
+    using MotionPathSource = std::function<void(CStagePos layer, std::vector<CPointList*>& out)>;
+    void SetMotionPathSource(MotionPathSource source) { m_motionPaths = std::move(source); }
+
+    // --- Selection and hit tests ----------------------------------------
     // Nothing when the list equals the selection; else the selection becomes
-    // a copy of it and, with notify, "Select" fires with 0.
+    // a copy of it, path editing ends for a non-empty one, "Select" fires
+    // with notify, 1001 is dispatched and the window repainted once.
     void SetSelection(const CStageObjectList& list, bool notify);
-    // Filters the list for the current tool, with order sorts it topmost
-    // first, then SetSelection.
     void PrepareTargets(CStageObjectList& list, bool order, bool notify);
-    // Keeps the positions the tool can act on whose document object is
-    // visible; the primary stays when it remains. Nothing without a tool.
     void FilterForTool(CStageObjectList& list, const CTool* tool) const;
-    // Rebuilds the list from the stage tree, topmost first; positions not in
-    // the tree or not visible drop out, and there is no primary.
     void OrderByDepth(CStageObjectList& list) const;
     static bool CanToolActOn(const CTool* tool, CStagePos pos);
-    CCommandManager& GetCommandManager() const { return m_state->commandManager; }
-    // Repaints the whole visible stage or a rectangle of it, collected while
-    // an update lock is held; RepaintNow draws what is pending (no window
-    // yet: nothing).
-    void RepaintAll() {}
-    void RepaintRect(const CTwipsRect&) {}
-    void RepaintNow() {}
+    // Point in the tool's client twips (view twips).
+    void SelectAt(const CTwipsPoint& point, CStageObjectList& list, const CTool* tool);
+    void MarqueeSelect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, const CTool* tool);
+    void SelectAll();
+    void MarkPrimary(CStagePos pos);
+    void ReselectForTool(CStageObjectList& list, const CTool* tool);
+    // Four corners and the centre, stage twips.
+    void GetSelectionFrame(CTwipsPoint out[5]) const;
+    // Points in view twips.
+    CStagePos HitTestTop(const CTwipsPoint& point) const;
+    CStagePos HitTestObject(const CTwipsPoint& point) const;
+    CStagePos HitTestForTool(const CTwipsPoint& point, const CTool* tool) const;
+    // Whether a point (stage twips) lies on the selected instance's motion
+    // path; installed by the on-stage path editor.
+    using PathHitTest = std::function<bool(std::int32_t x, std::int32_t y)>;
+    void SetSelectedPathHitTest(PathHitTest test) { m_pathHitTest = std::move(test); }
 
     // Whether a stage object's document object is shown; every owner is
     // visible while none is installed.
     void SetVisibilityTest(bool (*isVisible)(void* owner)) { m_isVisible = isVisible; }
     bool IsOwnerVisible(CStagePos pos) const;
 
+    // --- Stroke and fill picking (stage twips) --------------------------
+    bool HitTestEdge(std::int32_t x, std::int32_t y, CStagePos& object, CStagePos& group, CStagePos& edge) const;
+    bool HitTestRegion(std::int32_t x, std::int32_t y, CStagePos& object, CStagePos& group) const;
+    bool IsOverEdge(std::int32_t x, std::int32_t y) const;
+    // Edge tolerance for a line style width (twips) at the current zoom.
+    int EdgeTolerance(std::int32_t lineWidth) const;
+
+    // True when the point lies in a shape region that takes the current fill.
+    bool IsOverFillableRegion(std::int32_t x, std::int32_t y) const;
+    // ... and the current fill is a gradient.
+    bool IsOverGradientRegion(std::int32_t x, std::int32_t y) const;
+    // The object, group and fill style index under a point in view twips for
+    // a tool (through its transform); false when none.
+    bool HitTestFill(const CTwipsPoint& point, const CTool* tool, CStagePos& object, CStagePos& group,
+                     std::int32_t& fillStyle) const;
+    // One-click stroke and fill at a point in stage twips: nothing without a
+    // hit; true when a command ran.
+    bool StrokeEdgeAt(std::int32_t x, std::int32_t y);
+    bool FillRegionAt(std::int32_t x, std::int32_t y);
+    bool ExecuteTransformFill(CStagePos object, CRenderFill* fill, const CAffineMatrix& matrix);
+
+    // --- Edit operations: each runs one command through the command manager
+    // and returns its result (false also without a factory).
+    void SetCommandFactory(IStageCommandFactory* factory) { m_commands = factory; }
+    bool ExecuteTransform(const CStageObjectList& objects, const std::vector<CAffineMatrix>& matrices);
+    bool ExecuteBendEdge(const CBendRecord& record, double t, const CTwipsPoint& point);
+    // The point in stage twips; modes other than 1 and 2 run nothing.
+    bool ExecuteReshape(const CReshapeRecord& record, std::int32_t x, std::int32_t y);
+    bool ExecuteDrawShape(CStagePos shape);
+    bool ExecuteMoveTransformCenter(CStagePos object, std::int32_t x, std::int32_t y);
+    // Build the shape with the current styles and draw it.
+    bool AddPenShape(const CPenPath& path);
+    bool AddStarShape(const CTwipsPoint* outer, const CTwipsPoint* inner, int count);
+
+    // --- Current styles -------------------------------------------------
+    CRenderLineStyle* GetLineStyle() const;
+    CRenderFill* GetFillStyle() const;
+    // Make the style current and, with a selection, apply it to the selected
+    // shapes by one command.
+    void SetLineStyle(CRenderLineStyle* style);
+    void SetFillStyle(CRenderFill* fill);
+    // The current styles themselves, whatever is selected.
+    CRenderLineStyle* GetCurrentLineStyle() const { return m_state->lineStyle; }
+    CRenderFill* GetCurrentFillStyle() const { return m_state->fillStyle; }
+
 private:
+    friend class CStageEditorUpdateHook;
+
+    void RefreshView();
+    void RefreshAndRepaint();
+    void DrawStageBackground();
+    void DrawGrid();
+    void DrawSelectionFrames(IStagePainter* painter);
+    void DrawGuideLines(IStagePainter* painter);
+    void RenderStrip(const CPixelRect& pixels);
+    void ScrollAxis(bool vertical, int pixels);
+    void ApplyExtents(double scale);
+    std::vector<CPointList*> CurrentLayerPaths() const;
+    CPointList* NearestPath(std::int32_t& x, std::int32_t& y, double best, bool move) const;
+    CStagePos HitTestStage(const CTwipsPoint& point, const CAffineMatrix& m, const CTool* tool) const;
+    void SetStyleReference(CRenderLineStyle* style);
+    void SetFillReference(CRenderFill* fill);
+    bool Run(std::unique_ptr<CCommand> command);
+    bool DrawBuiltShape(CStagePos shape);
+
+    class SelectListener : public CSignalListener {
+    public:
+        explicit SelectListener(CStageEditor& editor) : m_editor(editor) {}
+        void OnSignal(std::intptr_t argument) override { m_editor.OnSelectSignal(argument); }
+
+    private:
+        CStageEditor& m_editor;
+    };
+
+    int m_maskDisplay = 1;
+    CStagePathSink m_pathSink{this};
+    SelectListener m_selectListener{*this};
+    CSignal* m_selectSignal = nullptr;
     std::unique_ptr<CStageEditorState> m_state;
     bool (*m_isVisible)(void* owner) = nullptr;
+    CProfile* m_profile;
+    ICursorLibrary* m_cursorLibrary = nullptr;
+    IStageCommandFactory* m_commands = nullptr;
+    BackgroundSceneDrawer m_drawBackgroundScenes;
+    MotionPathSource m_motionPaths;
+    PathHitTest m_pathHitTest;
+    std::unique_ptr<IUpdateLockHook> m_lockHook;
+    int m_renderCount = 0;
+    int m_paintCount = 0;
 };
 
 // The program's stage editor.
 CStageEditor& GetStageEditor();
+
+// Fires a named notification when it is registered.
+void FireStageSignal(const char* name, std::intptr_t argument);
+
+// Rounding of the view transform: half away from zero, clamped to int32.
+std::int32_t RoundHalfAway(double value);

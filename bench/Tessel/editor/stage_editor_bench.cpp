@@ -1,0 +1,142 @@
+// The stage editor on a 1920 x 1080 view, measured against a plain fill of
+// the same canvas: repainting scenes of 1,000 and 10,000 drawing-tool shapes
+// (20 to 80 pixels, line and fill), one drag step with 100 selected objects
+// (composing the image with their frames and the tool's feedback, no stage
+// render), and hit tests over 1,000 and 100,000 objects.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Tessel/editor/shape_builders.h"
+#include "Tessel/editor/stage_editor.h"
+
+namespace {
+
+constexpr int kViewWidth = 1920;
+constexpr int kViewHeight = 1080;
+
+class BenchWindow : public IStageWindow {
+public:
+    BenchWindow() {
+        image.width = kViewWidth;
+        image.height = kViewHeight;
+        image.pixels.assign(static_cast<std::size_t>(kViewWidth) * kViewHeight, 0);
+    }
+    bool CaptureMouse() override { return true; }
+    void ReleaseMouse() override {}
+    void OnTrackRect(int, const CPixelRect&) override {}
+    bool HasFocus() const override { return true; }
+    IStagePainter* BeginPaint() override { return &painter; }
+    void EndPaint(IStagePainter*) override {}
+    bool GetScrollBar(bool, CScrollBarInfo&) override { return false; }
+    void SetScrollBar(bool, const CScrollBarInfo&, bool) override {}
+    void SetCursor(CCursorHandle) override {}
+    CPixelBuffer image;
+    CBufferPainter painter{image};
+};
+
+// A rubber band in the inverting mode, as a moving tool draws it.
+class FeedbackTool : public CTool {
+public:
+    void Draw(IStagePainter* painter) override {
+        CTwipsDC dc(painter);
+        static const CStagePen pen{0xFF8000, true};
+        dc.SelectObject(&pen);
+        dc.SetROP2(kRopNotXorPen);
+        dc.DrawRect(2000, 2000, 30000, 20000);
+    }
+};
+
+// An editor with a state at 1920 x 1080 and count drawing-tool shapes
+// spread over the view, each 20 to 80 pixels.
+class StageScene {
+public:
+    explicit StageScene(int count) {
+        editor.SetProfile(nullptr);
+        editor.CreateState();
+        editor.BindWindow(&window);
+        editor.SetViewSize(kViewWidth, kViewHeight);
+        CPixelSize stage{kViewWidth, kViewHeight};
+        editor.SetStageSize(stage, false);
+        editor.CenterStage();
+        NewStageLayer(layer);
+        editor.GetRoot()->AddLayer(layer);
+        editor.GetRoot()->SetCurrentLayer(layer);
+        auto* line = new CRenderLineStyle(40, CColor(0xFF202020u));
+        line->AddRef();
+        std::mt19937 random(1234);
+        std::uniform_int_distribution<int> size(20 * 20, 80 * 20), x(0, (kViewWidth - 80) * 20),
+            y(0, (kViewHeight - 80) * 20), colour(0, 0xFFFFFF);
+        for (int i = 0; i < count; ++i) {
+            auto* fill = new CRenderSolidFill(0xFF000000u | static_cast<std::uint32_t>(colour(random)));
+            fill->AddRef();
+            const int left = x(random), top = y(random), w = size(random), h = size(random);
+            CStagePos shape;
+            if (i % 2)
+                BuildOvalShape(shape, left, top, left + w, top + h, line, fill);
+            else
+                BuildRectangleShape(shape, left, top, left + w, top + h, line, fill, true);
+            fill->Release();
+            shapes.push_back(shape);
+            CAffineMatrix m;
+            shape.GetMatrix(m);
+            CStagePos object;
+            NewStageObject(object, shape, m, CFixedCxform(), nullptr);
+            layer.AddChild(object);
+            objects.push_back(object);
+        }
+        line->Release();
+    }
+    ~StageScene() {
+        editor.DestroyState();
+        for (CStagePos& s : shapes) s.DeleteShape(true, true);
+    }
+
+    BenchWindow window;
+    CStageEditor editor;
+    CStagePos layer;
+    std::vector<CStagePos> shapes;
+    std::vector<CStagePos> objects;
+};
+
+void BM_PlainFill(benchmark::State& state) {
+    CRasterCanvas canvas(kViewWidth, kViewHeight);
+    canvas.SetColor(CColor(0xFFC0C0C0u));
+    for (auto _ : state) {
+        canvas.FillRect(0, 0, kViewWidth - 1, kViewHeight - 1);
+        benchmark::DoNotOptimize(canvas.GetBitmap().pixels.data());
+    }
+}
+BENCHMARK(BM_PlainFill)->Unit(benchmark::kMicrosecond);
+
+void BM_Repaint(benchmark::State& state) {
+    StageScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) scene.editor.RepaintAll();
+}
+BENCHMARK(BM_Repaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_DragStep(benchmark::State& state) {
+    StageScene scene(static_cast<int>(state.range(0)));
+    CStageObjectList selection;
+    for (int i = 0; i < 100; ++i) selection.Add(scene.objects[static_cast<std::size_t>(i)]);
+    scene.editor.SetSelection(selection, false);
+    scene.editor.GetToolArray().Add(std::unique_ptr<CTool>(new FeedbackTool()));
+    scene.editor.SetTool(scene.editor.GetToolArray().GetCount() - 1, false);
+    for (auto _ : state) scene.editor.RepaintNow();
+}
+BENCHMARK(BM_DragStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_HitTest(benchmark::State& state) {
+    StageScene scene(static_cast<int>(state.range(0)));
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> x(0, kViewWidth * 20), y(0, kViewHeight * 20);
+    for (auto _ : state) {
+        const CTwipsPoint p{x(random), y(random)};
+        benchmark::DoNotOptimize(scene.editor.HitTestObject(p));
+    }
+}
+BENCHMARK(BM_HitTest)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

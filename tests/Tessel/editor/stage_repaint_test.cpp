@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "Tessel/editor/editor_commands.h"
+#include "Tessel/swf/render/image_source.h"
+#include "stage_editor_fixture.h"
+#include "support/external_tools.h"
+
+namespace {
+
+using stage_test::StageFixture;
+
+constexpr std::uint32_t kMarker = 0x123456u;
+
+class StageRepaintTest : public StageFixture {
+protected:
+    // Colours only: the rasteriser leaves the alpha byte to its callers.
+    std::uint32_t Canvas(int x, int y) { return editor.GetCanvas().GetPixel(x, y) & 0xFFFFFFu; }
+    std::uint32_t Shown(int x, int y) {
+        const CPixelBuffer& b = window.image;
+        return b.pixels[static_cast<std::size_t>(b.height - 1 - y) * b.width + x] & 0xFFFFFFu;
+    }
+    void Mark() {
+        CRasterCanvas& canvas = editor.GetCanvas();
+        const CColor workArea = CColor(canvas.GetPixel(0, 0) | 0xFF000000u);
+        canvas.SetColor(CColor(0xFF000000u | kMarker));
+        canvas.Clear();
+        canvas.SetColor(workArea);
+    }
+};
+
+TEST_F(StageRepaintTest, RepaintedRectanglesGrowAndSnapToWholePixels) {
+    Open(false);
+    CViewState view;
+    view.extentX = view.extentY = 100000;
+    editor.SetViewState(&view, false);  // scale 1, origin 0
+    Mark();
+    // Grown by 21 the left edge is at 39 view twips: pixel 1 (twips 20) on.
+    CTwipsRect rect;
+    rect.Set(60, 100, 200, 200);
+    editor.RepaintRect(rect);
+    EXPECT_EQ(Canvas(0, 5), kMarker);
+    EXPECT_NE(Canvas(1, 5), kMarker);
+    EXPECT_NE(Canvas(12, 5), kMarker);  // 221 twips round up to 240: pixel 12
+    EXPECT_EQ(Canvas(13, 5), kMarker);
+    EXPECT_EQ(Canvas(5, 2), kMarker);   // 79 twips: from pixel 3
+    EXPECT_NE(Canvas(5, 3), kMarker);
+    // Grown by 21 the right edge is at 41 view twips: up to 60, pixel 3.
+    rect.Set(0, 1000, 20, 1100);
+    editor.RepaintRect(rect);
+    EXPECT_NE(Canvas(0, 50), kMarker);
+    EXPECT_NE(Canvas(3, 50), kMarker);
+    EXPECT_EQ(Canvas(4, 50), kMarker);
+}
+
+TEST_F(StageRepaintTest, GridLinesFollowTheZoomAndKeepOffTheBorder) {
+    Open();
+    editor.SetBackgroundColor(0xFFFFFF, false);
+    CViewState view;
+    view.scale = 0.5;
+    view.extentX = view.extentY = 100000;
+    editor.SetViewState(&view, false);
+    editor.SetGridSettings({0x0000FF, 400, 400});
+    editor.ShowGrid(true);
+    // The stage is 0..4000 x 0..3000 view twips: lines every 200 twips (10
+    // pixels), the last one left of the right edge.
+    EXPECT_EQ(Canvas(10, 50), 0xFF0000u);
+    EXPECT_EQ(Canvas(190, 50), 0xFF0000u);
+    EXPECT_EQ(Canvas(15, 55), 0xFFFFFFu);
+    EXPECT_EQ(Canvas(200, 50), 0x000000u);  // the border
+    EXPECT_EQ(Canvas(10, 0), 0x000000u);    // the border pixel stays free
+    EXPECT_EQ(Canvas(10, 1), 0xFF0000u);
+    EXPECT_EQ(Canvas(50, 140), 0xFF0000u);  // horizontal lines too
+    editor.SetShowCanvasBorder(false);
+    EXPECT_EQ(Canvas(10, 0), 0xFF0000u);
+    EXPECT_EQ(Canvas(0, 55), 0xFFFFFFu);
+    // Without a current layer neither background nor grid is drawn.
+    editor.GetRoot()->SetCurrentLayer(CStagePos());
+    editor.RepaintAll();
+    EXPECT_EQ(Canvas(10, 55), 0xC0C0C0u);
+}
+
+std::intptr_t KeepCulling(void*, void* object, int, std::intptr_t argument) {
+    *static_cast<CTwipsRect*>(object) = *reinterpret_cast<const CTwipsRect*>(argument);
+    return 0;
+}
+
+TEST_F(StageRepaintTest, RenderingDrawsVisibleObjectsBackgroundScenesAndAnnouncesTheRegion) {
+    Open();
+    bool maskSeen = false;
+    int scenesDrawn = 0;
+    editor.SetBackgroundSceneDrawer([&](CRasterCanvas&, bool mask) {
+        maskSeen = mask;
+        ++scenesDrawn;
+    });
+    CTwipsRect culling;
+    RegisterCommandHandler(kEditorCmdRegionRendered, &culling, KeepCulling);
+    CStagePos shown = AddRectangle(0, 0, 1000, 1000, 0xFF00FF00u);
+    CStagePos hidden = AddRectangle(2000, 0, 3000, 1000, 0xFF0000FFu);
+    static int hiddenOwner;
+    hidden.SetOwner(&hiddenOwner);
+    editor.SetVisibilityTest([](void* owner) { return owner != &hiddenOwner; });
+    editor.SetMaskDisplay(0);
+    EXPECT_EQ(scenesDrawn, 1);
+    EXPECT_FALSE(maskSeen);
+    // The view (0..7980) grown by 21, snapped to pixels (-20) and grown again.
+    EXPECT_EQ(culling.xmin, -41);
+    EXPECT_EQ(culling.xmax, 8020 + 21);
+    EXPECT_EQ(Canvas(25, 25), 0x00FF00u);
+    EXPECT_EQ(Canvas(125, 25), 0xFFFFFFu);
+    // A hidden layer (mode without bit 0) draws nothing.
+    layer.Layer()->mode = 2;
+    editor.RepaintAll();
+    EXPECT_EQ(Canvas(25, 25), 0xFFFFFFu);
+    UnregisterCommandHandler(kEditorCmdRegionRendered, &culling);
+    (void)shown;
+}
+
+TEST_F(StageRepaintTest, OverlaysFollowToolFlagsFocusAndRulers) {
+    Open();
+    CStagePos box = AddRectangle(200, 200, 1000, 1000);
+    CStageObjectList list;
+    list.Add(box);
+    editor.SetSelection(list, false);
+    editor.GetGuides().horizontal = {3000};
+    editor.SetTool(kToolText, false);  // 0x81: frames are drawn
+    editor.RepaintNow();
+    EXPECT_EQ(Shown(10, 10), 0x0080FFu);  // pen 0: blue 0, 128, 255
+    EXPECT_EQ(Shown(30, 150), 0x00FF00u);  // the guide at y 3000 twips
+    window.focused = false;
+    editor.RepaintNow();
+    EXPECT_EQ(Shown(10, 10), 0xC8C8C8u);  // inactive: dotted grey
+    EXPECT_EQ(Shown(11, 10), Canvas(11, 10));
+    EXPECT_EQ(Shown(12, 10), 0xC8C8C8u);
+    editor.SetTool(kToolTransform, false);  // 0xE2: the tool draws its own handles
+    window.focused = true;
+    editor.RepaintNow();
+    EXPECT_EQ(Shown(10, 10), Canvas(10, 10));
+    editor.ShowRulers(false);
+    EXPECT_EQ(Shown(30, 150), Canvas(30, 150));
+}
+
+// --- Against rsvg-convert -------------------------------------------------------
+
+std::string Hex(std::uint32_t argb) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06x", argb & 0xFFFFFF);
+    return text;
+}
+
+TEST_F(StageRepaintTest, DrawingToolShapesMatchRsvgConvertAtTwoZoomsAndAScrollOffset) {
+    if (!test_support::HaveCommand("rsvg-convert")) TESSEL_MISSING_TOOL("rsvg-convert (librsvg2-bin)");
+    window.width = 240;
+    window.height = 180;
+    Open(false);
+    NewStageLayer(layer);
+    editor.GetRoot()->AddLayer(layer);  // drawn, but not current: no stage background
+    auto* blue = new CRenderLineStyle(60, CColor(0xFF1030C0u));
+    blue->AddRef();
+    AddRectangle(400, 400, 3000, 2400, 0xFFE02020u, blue);
+    CStagePos ovalShape;
+    auto* green = new CRenderSolidFill(0xFF20A040u);
+    green->AddRef();
+    BuildOvalShape(ovalShape, 3400, 600, 7000, 4400, nullptr, green);
+    Place(ovalShape, CAffineMatrix());
+    green->Release();
+    auto* black = new CRenderLineStyle(100, CColor(0xFF000000u));
+    black->AddRef();
+    AddLine(600, 5000, 7600, 5400, black);
+    black->Release();
+    blue->Release();
+
+    const std::string shapes =
+        "<rect x='400' y='400' width='2600' height='2000' fill='" + Hex(0xE02020) +
+        "' stroke='" + Hex(0x1030C0) + "' stroke-width='60' stroke-linejoin='round'/>"
+        "<ellipse cx='5200' cy='2500' rx='1800' ry='1900' fill='" + Hex(0x20A040) + "'/>"
+        "<line x1='600' y1='5000' x2='7600' y2='5400' stroke='#000000' stroke-width='100' stroke-linecap='round'/>";
+
+    struct ViewCase {
+        const char* name;
+        int zoom;
+        int scrollX, scrollY;
+    };
+    const ViewCase views[] = {{"100", 100, 0, 0}, {"250", 250, 0, 0}, {"scrolled", 100, 37, -23}};
+    for (const ViewCase& v : views) {
+        editor.SetZoomCentered(v.zoom);
+        editor.CenterStage();
+        if (v.scrollX || v.scrollY) editor.Scroll(v.scrollX, v.scrollY);
+        const CStageEditorState& s = *editor.GetState();
+        std::ostringstream svg;
+        svg << "<svg xmlns='http://www.w3.org/2000/svg' width='" << window.width << "' height='" << window.height
+            << "'><rect width='100%' height='100%' fill='#c0c0c0'/><g transform='matrix(" << s.scale / 20 << " 0 0 "
+            << s.scale / 20 << " " << RoundHalfAway(s.originX) / 20.0 << " " << RoundHalfAway(s.originY) / 20.0
+            << ")'>" << shapes << "</g></svg>";
+        const auto svgPath = folder / (std::string(v.name) + ".svg");
+        const auto pngPath = folder / (std::string(v.name) + ".png");
+        std::ofstream(svgPath) << svg.str();
+        const auto result = test_support::RunCommand("rsvg-convert " + test_support::ShellQuote(svgPath) + " -o " +
+                                                     test_support::ShellQuote(pngPath));
+        ASSERT_EQ(result.status, 0) << v.name;
+        std::ifstream in(pngPath, std::ios::binary);
+        const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CPngImageSource source(png.data(), png.size());
+        CRenderBitmap reference;
+        ASSERT_TRUE(reference.Load(source)) << v.name;
+        if (&v == &views[0]) {
+            // The image source reads the bytes it is given and keeps none:
+            // a cut PNG fails, leaves the bitmap empty and the bytes as they were.
+            const std::vector<std::uint8_t> cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+            const std::vector<std::uint8_t> copy = cut;
+            {
+                CPngImageSource damaged(cut.data(), cut.size());
+                CRenderBitmap empty;
+                EXPECT_FALSE(empty.Load(damaged));
+                EXPECT_EQ(empty.GetWidth(), 0);
+                EXPECT_EQ(empty.GetHeight(), 0);
+            }
+            EXPECT_EQ(cut, copy);
+        }
+        ASSERT_EQ(reference.GetWidth(), window.width);
+        ASSERT_EQ(reference.GetHeight(), window.height);
+        const std::vector<std::uint32_t>& ours = editor.GetCanvas().GetBitmap().pixels;
+        int far = 0;
+        double total = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            int worst = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int a = static_cast<int>((ours[i] >> shift) & 0xFF);
+                const int b = static_cast<int>((reference.GetBits()[i] >> shift) & 0xFF);
+                worst = std::max(worst, std::abs(a - b));
+            }
+            total += worst;
+            far += worst > 64;
+        }
+        const double pixels = static_cast<double>(ours.size());
+        EXPECT_LT(total / pixels, 3.0) << v.name;
+        EXPECT_LT(far / pixels, 0.01) << v.name;
+        EXPECT_GT(total, 0.0) << v.name << ": the shapes were drawn at all";
+    }
+}
+
+}  // namespace

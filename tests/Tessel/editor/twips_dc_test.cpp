@@ -1,0 +1,201 @@
+#include "Tessel/editor/twips_dc.h"
+
+#include <gtest/gtest.h>
+
+#include "Tessel/editor/argb_dib.h"
+
+namespace {
+
+// A painter that records what it is asked to draw.
+class RecordingPainter : public IStagePainter {
+public:
+    void DrawCanvas(const CPixelBuffer&) override { calls.push_back("canvas"); }
+    void DrawPixels(const std::uint32_t*, int w, int h, int x, int y) override {
+        calls.push_back("pixels " + std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," +
+                        std::to_string(y));
+    }
+    const CStagePen* SelectPen(const CStagePen* pen) override { return std::exchange(this->pen, pen); }
+    const CStageBrush* SelectBrush(const CStageBrush* b) override { return std::exchange(brush, b); }
+    int SetRop(int mode) override { return std::exchange(rop, mode); }
+    void MoveTo(int x, int y) override { calls.push_back("move " + Point(x, y)); }
+    void LineTo(int x, int y) override { calls.push_back("line " + Point(x, y)); }
+    void PolyBezierTo(const CPixelPoint p[3]) override {
+        calls.push_back("bezier " + Point(p[0].x, p[0].y) + " " + Point(p[1].x, p[1].y) + " " + Point(p[2].x, p[2].y));
+    }
+    void Ellipse(int l, int t, int r, int b) override { calls.push_back("ellipse " + Point(l, t) + " " + Point(r, b)); }
+    void FillRect(int l, int t, int r, int b, const CStageBrush*) override {
+        calls.push_back("fill " + Point(l, t) + " " + Point(r, b));
+    }
+    static std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+    std::vector<std::string> calls;
+    const CStagePen* pen = nullptr;
+    const CStageBrush* brush = nullptr;
+    int rop = kRopCopyPen;
+};
+
+CPixelBuffer MakeBuffer(int w, int h, std::uint32_t fill) {
+    CPixelBuffer b;
+    b.width = w;
+    b.height = h;
+    b.pixels.assign(static_cast<std::size_t>(w) * h, fill);
+    return b;
+}
+
+std::uint32_t At(const CPixelBuffer& b, int x, int y) { return b.pixels[(b.height - 1 - y) * b.width + x]; }
+
+TEST(TwipsDCTest, TwipsBecomePixelsTruncatingTowardZero) {
+    RecordingPainter painter;
+    CTwipsDC dc(&painter);
+    dc.MoveTo(-30, 59);
+    dc.LineTo(39, -19);
+    dc.DrawRect(20, 40, 100, 120);
+    EXPECT_EQ(dc.GetCurrentX(), 1);  // DrawRect leaves the current point
+    EXPECT_EQ(dc.GetCurrentY(), 0);
+    const std::vector<std::string> expected = {"move -1,2", "line 1,0",  "move 1,2",  "line 5,2",
+                                               "line 5,6",  "line 1,6",  "line 1,2"};
+    EXPECT_EQ(painter.calls, expected);
+}
+
+TEST(TwipsDCTest, TransformedRectIsAxisAlignedBetweenMappedCorners) {
+    RecordingPainter painter;
+    CTwipsDC dc(&painter);
+    CAffineMatrix turn;
+    turn.SetRotationAbout(90, 0, 0);  // (x, y) -> (-y, x)
+    dc.SetMatrix(turn);
+    dc.TransformedRect(0, 0, 200, 100);
+    ASSERT_EQ(painter.calls.size(), 5u);
+    EXPECT_EQ(painter.calls[0], "move 0,0");
+    EXPECT_EQ(painter.calls[1], "line -5,0");
+    EXPECT_EQ(painter.calls[2], "line -5,10");
+    EXPECT_EQ(painter.calls[3], "line 0,10");
+}
+
+TEST(TwipsDCTest, QuadraticCurveBecomesCubicInIntegerArithmetic) {
+    RecordingPainter painter;
+    CTwipsDC dc(&painter);
+    dc.TransformedMoveTo(0, 0);
+    dc.TransformedCurveTo(200, 400, 400, 0);  // pixels: P (0,0), C (10,20), E (20,0)
+    EXPECT_EQ(painter.calls.back(), "bezier 6,13 13,14 20,0");
+    EXPECT_EQ(dc.GetCurrentX(), 20);
+    EXPECT_EQ(dc.GetCurrentY(), 0);
+}
+
+TEST(TwipsDCTest, NotXorFiguresDrawnTwiceLeaveThePixelsAsTheyWere) {
+    CPixelBuffer buffer = MakeBuffer(40, 30, 0xFF336699u);
+    buffer.pixels[5] = 0xFF000000u;
+    const CPixelBuffer before = buffer;
+    CBufferPainter painter(buffer);
+    CTwipsDC dc(&painter);
+    const CStagePen pen{0xFF8000, false};
+    const CStagePen dotted{0x0080FF, true};
+    dc.SetROP2(kRopNotXorPen);
+    for (int pass = 0; pass < 2; ++pass) {
+        dc.SelectObject(&pen);
+        dc.DrawRect(20, 20, 600, 400);
+        const CTwipsPoint poly[3] = {{0, 0}, {700, 100}, {300, 580}};
+        dc.TransformedPolygon(poly, 3);
+        dc.TransformedMoveTo(40, 500);
+        dc.TransformedCurveTo(400, -200, 780, 500);
+        dc.SelectObject(&dotted);
+        dc.DrawEllipse(100, 100, 500, 420);
+        dc.MoveTo(-100000, 200);  // far outside: cut before it is walked
+        dc.LineTo(2000000000, 300);
+        if (pass == 0) {
+            EXPECT_NE(buffer.pixels, before.pixels);
+        }
+    }
+    EXPECT_EQ(buffer.pixels, before.pixels);
+}
+
+TEST(TwipsDCTest, PenLinesLeaveOutTheirLastPixelAndUseTheColourRef) {
+    CPixelBuffer buffer = MakeBuffer(10, 10, 0xFFFFFFFFu);
+    CBufferPainter painter(buffer);
+    const CStagePen pen{0x0000FF, false};  // red as a COLORREF
+    painter.SelectPen(&pen);
+    painter.MoveTo(1, 1);
+    painter.LineTo(4, 1);
+    EXPECT_EQ(At(buffer, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(At(buffer, 3, 1), 0xFFFF0000u);
+    EXPECT_EQ(At(buffer, 4, 1), 0xFFFFFFFFu);
+}
+
+TEST(ArgbDibTest, FailedCreateLeavesNothingToTouch) {
+    CArgbDib dib;
+    EXPECT_FALSE(dib.Create(0, 5));
+    EXPECT_FALSE(dib.Create(-3, -3));
+    EXPECT_FALSE(dib.Create(1 << 20, 1 << 20));
+    EXPECT_EQ(dib.GetWidth(), 0);
+    EXPECT_EQ(dib.GetBits(), nullptr);
+    dib.Fill(1, 2, 3);
+    dib.Blend(1, 2, 3, 128);
+    dib.FillRect(0, 0, 10, 10, 1, 2, 3);
+    RecordingPainter painter;
+    dib.Draw(&painter, 10, 10);
+    EXPECT_TRUE(painter.calls.empty());
+}
+
+TEST(ArgbDibTest, BlendRoundsDownBothWays) {
+    CArgbDib dib;
+    ASSERT_TRUE(dib.Create(2, 1));
+    dib.Fill(0, 0, 0);
+    dib.GetBits()[1] = 0xAAFFFFFFu;
+    dib.Blend(255, 255, 255, 128);
+    EXPECT_EQ(dib.GetBits()[0], 0x007F7F7Fu);
+    dib.Fill(255, 255, 255);
+    dib.Blend(0, 0, 0, 128);
+    EXPECT_EQ(dib.GetBits()[0], 0x007F7F7Fu);
+    dib.Fill(0x1FF, 0x100, -1);  // components cut to 8 bits
+    EXPECT_EQ(dib.GetBits()[1], 0x00FF00FFu);
+    const std::uint32_t before = dib.GetBits()[0];
+    dib.Blend(10, 20, 30, 0);
+    EXPECT_EQ(dib.GetBits()[0], before);
+    dib.Blend(10, 20, 30, 256);
+    EXPECT_EQ(dib.GetBits()[0], 0x000A141Eu);
+}
+
+TEST(ArgbDibTest, FillRectClipsInMemoryRowOrder) {
+    struct Case {
+        int x, y, w, h;
+        int expectedCount;
+    };
+    const Case cases[] = {
+        {-2, -2, 4, 4, 4},      // a 2 x 2 square at the bottom-left of memory
+        {3, 3, 100, 100, 1},    // reaching past the edge: cut to the last pixel
+        {4, 0, 1, 1, 0},        // outside
+        {0, 0, 0, 5, 0},        // nothing wide
+        {-2147483647, 0, 2147483647, 1, 0},
+        {2147483000, 0, 2147483000, 1, 0},
+    };
+    for (const Case& c : cases) {
+        CArgbDib dib;
+        ASSERT_TRUE(dib.Create(4, 4));
+        dib.Fill(0, 0, 0);
+        dib.FillRect(c.x, c.y, c.w, c.h, 255, 255, 255);
+        int count = 0;
+        for (int i = 0; i < 16; ++i) count += dib.GetBits()[i] == 0x00FFFFFFu;
+        EXPECT_EQ(count, c.expectedCount) << c.x << "," << c.y;
+        if (c.x == -2) {
+            EXPECT_EQ(dib.GetBits()[0], 0x00FFFFFFu);
+            EXPECT_EQ(dib.GetBits()[5], 0x00FFFFFFu);
+        }
+    }
+}
+
+TEST(ArgbDibTest, DrawCopiesBottomUpRowsThroughThePainter) {
+    CArgbDib dib;
+    ASSERT_TRUE(dib.Create(3, 2));
+    dib.Fill(0, 0, 255);
+    dib.FillRect(0, 0, 3, 1, 255, 0, 0);  // memory row 0: the bottom row
+    CPixelBuffer target = MakeBuffer(5, 5, 0);
+    CBufferPainter painter(target);
+    dib.Draw(&painter, 1, 1, 3, 2);
+    EXPECT_EQ(At(target, 1, 2), 0x00FF0000u);  // bottom row of the image
+    EXPECT_EQ(At(target, 1, 1), 0x000000FFu);
+    EXPECT_EQ(At(target, 0, 0), 0u);
+    RecordingPainter recorder;
+    dib.Draw(&recorder, 10, 10);  // never beyond the pixels
+    EXPECT_EQ(recorder.calls.back(), "pixels 3x2 at 0,0");
+}
+
+}  // namespace
