@@ -24,6 +24,7 @@ struct StaggerFrame {
 // One object of a frame reached in the order.
 struct StaggerTurn {
     std::size_t object = 0;  // index into the frame's object list
+    std::size_t place = 0;   // index into the order
     int rank = 0;            // from 1 among the objects of the frame
     long step = 0;           // local step; negative while the object waits
 };
