@@ -197,6 +197,15 @@ void ApplyTurn(ITSL_Matrix* matrix, ITSL_Matrix* turn) {
     if (SUCCEEDED(matrix->Multiply(turn, product.Receive())) && product) matrix->Assign(product.Get());
 }
 
+void ApplyTurnAndMove(ITSL_Matrix* matrix, ITSL_Matrix* turn, double dx, double dy) {
+    double tx = 0, ty = 0;
+    matrix->GetElement(3, 1, &tx);
+    matrix->GetElement(3, 2, &ty);
+    ApplyTurn(matrix, turn);
+    matrix->SetElement(3, 1, tx + dx);
+    matrix->SetElement(3, 2, ty + dy);
+}
+
 void PinLocalPoint(ITSL_Matrix* matrix, double x, double y, double px, double py) {
     double a = 1, b = 0, c = 0, d = 1;
     matrix->GetElements(&a, &b, &c, &d, nullptr, nullptr);

@@ -84,6 +84,9 @@ private:
 // matrix = matrix followed by turn (ITSL_Matrix::Multiply); the object
 // model's results are not needed.
 void ApplyTurn(ITSL_Matrix* matrix, ITSL_Matrix* turn);
+// ApplyTurn that then moves the translation the matrix had before by
+// (dx, dy); the object model's results are not needed.
+void ApplyTurnAndMove(ITSL_Matrix* matrix, ITSL_Matrix* turn, double dx, double dy);
 // Sets the translation so that the local point (x, y) maps to (px, py)
 // under the matrix's current linear part; the writes' results are not
 // needed.

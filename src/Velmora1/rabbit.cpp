@@ -79,12 +79,7 @@ HRESULT CRabbit::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* eff
             if (FAILED(hr = object.instance->GetMatrix(matrix.Receive())) ||
                 FAILED(hr = turn.Set(std::cos(rho), std::sin(rho), -std::sin(rho), std::cos(rho))))
                 return hr;
-            double tx = 0, ty = 0;
-            matrix->GetElement(3, 1, &tx);
-            matrix->GetElement(3, 2, &ty);
-            ApplyTurn(matrix.Get(), turn.Get());
-            matrix->SetElement(3, 1, tx + curves.dx[k]);
-            matrix->SetElement(3, 2, ty + curves.dy[k]);
+            ApplyTurnAndMove(matrix.Get(), turn.Get(), curves.dx[k], curves.dy[k]);
             return FadeInstance(object.instance.Get(), curves.alpha[k]);
         });
 }

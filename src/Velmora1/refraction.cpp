@@ -75,21 +75,17 @@ HRESULT CRefraction::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters*
     const RefractionPath path = ReadRefractionPath(effectParameters);
     const StaggeredSchedule schedule(table, length, gap, order);
     LinearMatrix turn;
-    HRESULT result = E_FAIL;
-    for (long offset = 0; offset < length; ++offset) {
-        const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
-        const StaggerFrame frame = schedule.Frame(offset);
-        const RefractionCurves curves = MakeRefractionCurves(frame.objectDuration, path);
-        const FrameBox box = MakeFrameBox(list);
-        for (const StaggerTurn& due : schedule.Turns(frame)) {
-            const FrameObject& object = list[due.object];
-            if (due.step < 0) {
-                // Hidden until its turn.
-                result = SetInstanceAlpha(object.instance.Get(), 0);
-                if (FAILED(result)) return result;
-                continue;
-            }
-            const std::size_t k = StaggeredSchedule::CurvePoint(frame, due.step, curves.alpha.size());
+    struct Prepared {
+        RefractionCurves curves;
+        FrameBox box;
+    };
+    return schedule.AnimateHidingWaiting(
+        [&](const StaggerFrame& frame, const FrameObjectList& list) {
+            return Prepared{MakeRefractionCurves(frame.objectDuration, path), MakeFrameBox(list)};
+        },
+        [&](const StaggerFrame& frame, const FrameObject& object, long step, const Prepared& prepared) {
+            const RefractionCurves& curves = prepared.curves;
+            const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, curves.alpha.size());
             ComPtr<ITSL_ColorTransform> cxform;
             ComPtr<ITSL_Matrix> matrix;
             HRESULT hr;
@@ -101,11 +97,10 @@ HRESULT CRefraction::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters*
                 if (FAILED(hr = turn.Set(std::cos(a), std::sin(a), -std::sin(a), std::cos(a)))) return hr;
                 ApplyTurn(matrix.Get(), turn.Get());
             }
-            if (FAILED(hr = matrix->SetElement(3, 1, box.CenterX() + curves.dx[k])) ||
-                FAILED(hr = matrix->SetElement(3, 2, box.CenterY() + curves.dy[k])))
+            // Every object runs the same path from the group's centre.
+            if (FAILED(hr = matrix->SetElement(3, 1, prepared.box.CenterX() + curves.dx[k])) ||
+                FAILED(hr = matrix->SetElement(3, 2, prepared.box.CenterY() + curves.dy[k])))
                 return hr;
-            result = cxform->SetElement(4, 1, curves.alpha[k]);
-        }
-    }
-    return result;
+            return cxform->SetElement(4, 1, curves.alpha[k]);
+        });
 }

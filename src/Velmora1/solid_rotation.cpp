@@ -54,21 +54,16 @@ HRESULT CSolidRotation::Animate(ITSL_Timeline*, long, long length, ITSL_Paramete
     const Ellipse ellipse = ReadEllipse(effectParameters);
     const StaggeredSchedule schedule(table, length, gap, order);
     LinearMatrix turn;
-    HRESULT result = E_FAIL;
-    for (long offset = 0; offset < length; ++offset) {
-        const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
-        const StaggerFrame frame = schedule.Frame(offset);
-        const std::vector<double> fade = MakeSolidRotationFade(frame.objectDuration);
-        const FrameBox box = MakeFrameBox(list);
-        for (const StaggerTurn& due : schedule.Turns(frame)) {
-            const FrameObject& object = list[due.object];
-            if (due.step < 0) {
-                // Hidden until its turn.
-                result = SetInstanceAlpha(object.instance.Get(), 0);
-                if (FAILED(result)) return result;
-                continue;
-            }
-            const std::size_t k = StaggeredSchedule::CurvePoint(frame, due.step, fade.size());
+    struct Prepared {
+        std::vector<double> fade;
+        FrameBox box;
+    };
+    return schedule.AnimateHidingWaiting(
+        [&](const StaggerFrame& frame, const FrameObjectList& list) {
+            return Prepared{MakeSolidRotationFade(frame.objectDuration), MakeFrameBox(list)};
+        },
+        [&](const StaggerFrame& frame, const FrameObject& object, long step, const Prepared& prepared) {
+            const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, prepared.fade.size());
             const double place = EllipseAngle(ellipse, k, frame.objectDuration);
             // The card's turn: a quarter apart from its place for depth.
             double facing = place;
@@ -88,11 +83,9 @@ HRESULT CSolidRotation::Animate(ITSL_Timeline*, long, long length, ITSL_Paramete
             if (FAILED(hr = turn.Set(std::cos(f), std::sin(f), 0, 1))) return hr;
             ApplyTurn(matrix.Get(), turn.Get());
             const double e = DegreeToRadian(place);
-            matrix->SetElement(3, 1, std::cos(e) * ellipse.radius + box.CenterX());
-            matrix->SetElement(3, 2, std::sin(e) * ellipse.radius * 0.5 + box.CenterY());
-            FadeInstance(object.instance.Get(), fade[k]);
-            result = hr;
-        }
-    }
-    return result;
+            matrix->SetElement(3, 1, std::cos(e) * ellipse.radius + prepared.box.CenterX());
+            matrix->SetElement(3, 2, std::sin(e) * ellipse.radius * 0.5 + prepared.box.CenterY());
+            FadeInstance(object.instance.Get(), prepared.fade[k]);
+            return hr;
+        });
 }

@@ -73,12 +73,8 @@ HRESULT CWind::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* effec
                                             axes.rotateY)) ||
                 FAILED(hr = tumble.Set(std::cos(ax), std::sin(ax), -std::sin(ay), std::cos(ay))))
                 return hr;
-            double tx = 0, ty = 0;
-            matrix->GetElement(3, 1, &tx);
-            matrix->GetElement(3, 2, &ty);
-            ApplyTurn(matrix.Get(), tumble.Get());
-            matrix->SetElement(3, 1, tx + curves.shift[k]);
-            matrix->SetElement(3, 2, ty);
+            // Blown sideways from where it stood, at its height.
+            ApplyTurnAndMove(matrix.Get(), tumble.Get(), curves.shift[k], 0);
             if (FAILED(hr = SetInstanceAlpha(object.instance.Get(), curves.alpha[k]))) return hr;
             result = hr;
         }

@@ -526,10 +526,24 @@ def mix_round(p):
 
 # ------------------------------------------------ the pack's second half
 
-def linear(m, sx, sy, rx, ry):
-    """Rewrites the axes and returns m for chaining."""
-    axes(m, sx, sy, rx, ry)
-    return m
+def halves(dur, first, second):
+    """The points of a turn in two halves: first(u, end) for the points of
+    the first half, second(u, end) after it, u counting each half's points
+    over the half's length and end telling the half's last point."""
+    D = max(dur, 10)
+    half = D * 0.5
+    c1 = c2 = 0
+    out = []
+    i = 1
+    while i - 1 < D:
+        if i - 1 < half:
+            c1 += 1
+            out.append(first(c1 / half, i >= half))
+        else:
+            c2 += 1
+            out.append(second(c2 / half, i >= D))
+        i += 1
+    return out
 
 
 def plectrum(p):
@@ -538,25 +552,8 @@ def plectrum(p):
     for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
         if t < 0:
             continue
-        D = max(dur, 10)
-        half = D * 0.5
-        c1 = c2 = 0
-        curve = []
-        i = 1
-        while i - 1 < D:
-            g = i - 1
-            if g < half:
-                c1 += 1
-                st, al = c1 / half * 4, 1 - c1 / half * 0.8
-                if i >= half:
-                    st, al = 4, 0.2
-            else:
-                c2 += 1
-                st, al = 4 - c2 / half * 4, c2 / half * 0.8 + 0.2
-                if i >= D:
-                    st, al = 0, 1
-            curve.append((st, al))
-            i += 1
+        curve = halves(dur, lambda u, end: (4, 0.2) if end else (u * 4, 1 - u * 0.8),
+                       lambda u, end: (0, 1) if end else (4 - u * 4, u * 0.8 + 0.2))
         st, al = curve[point(t, dur, n, f, len(curve))]
         x0 = o.left if p["FixedPoint"] == 3 else o.right
         sx, sy, rx, ry = decompose(o.m)
@@ -607,39 +604,25 @@ def rabbit(p):
     for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
         if t < 0:
             continue
-        D = max(dur, 10)
-        half = D * 0.5
-        c1 = c2 = 0
-        curve = []
-        i = 1
-        while i - 1 < D:
-            g = i - 1
-            if g < half:
-                c1 += 1
-                u = c1 / half
-                if right:
-                    th = Lb + 180 * u
-                    dx, dy, r = W * (math.cos(rad(th)) + 1), H * math.sin(rad(th)), 180 * u
-                else:
-                    th = Lb - 180 * u
-                    dx, dy, r = W * math.cos(rad(th)) - W, H * math.sin(rad(th)), Lb - 180 * u
-                a = 1
-                if i >= half:
-                    dx, dy, r = 2 * sg * W, 0, 180
+        def first(u, end):
+            if end:
+                return 2 * sg * W, 0, 180, 1
+            if right:
+                th = Lb + 180 * u
+                return W * (math.cos(rad(th)) + 1), H * math.sin(rad(th)), 180 * u, 1
+            th = Lb - 180 * u
+            return W * math.cos(rad(th)) - W, H * math.sin(rad(th)), Lb - 180 * u, 1
+
+        def second(u, end):
+            if right:
+                th = Lb + 180 * u
+                dx, dy, r = W * math.cos(rad(th)) + 3 * W, H * math.sin(rad(th)), 180 * (u + 1)
             else:
-                c2 += 1
-                u = c2 / half
-                if right:
-                    th = Lb + 180 * u
-                    dx, dy, r = W * math.cos(rad(th)) + 3 * W, H * math.sin(rad(th)), 180 * (u + 1)
-                else:
-                    th = Lb - 180 * u
-                    dx, dy, r = W * math.cos(rad(th)) - 3 * W, H * math.sin(rad(th)), (Lb + 180) - 180 * u
-                a = 1 - u
-                if i >= D:
-                    a, dx, dy = 0, 4 * sg * W, 0
-            curve.append((dx, dy, r, a))
-            i += 1
+                th = Lb - 180 * u
+                dx, dy, r = W * math.cos(rad(th)) - 3 * W, H * math.sin(rad(th)), (Lb + 180) - 180 * u
+            return (4 * sg * W, 0, r, 0) if end else (dx, dy, r, 1 - u)
+
+        curve = halves(dur, first, second)
         dx, dy, r, a = curve[point(t, dur, n, f, len(curve))]
         tx, ty = o.m[4], o.m[5]
         rr = rad(r)
@@ -744,25 +727,8 @@ def sea_mew(p):
     for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
         if t < 0:
             continue
-        D = max(dur, 10)
-        half = D * 0.5
-        c1 = c2 = 0
-        curve = []
-        i = 1
-        while i - 1 < D:
-            g = i - 1
-            if g < half:
-                c1 += 1
-                dy = (math.sin(rad(c1 / half * 360 + 270)) + 1) * h
-                if i >= half:
-                    dy = 0
-            else:
-                c2 += 1
-                dy = (math.sin(rad(c2 / half * 360 + 270)) + 1) * (h / 2)
-                if i >= D:
-                    dy = 0
-            curve.append(dy)
-            i += 1
+        curve = halves(dur, lambda u, end: 0 if end else (math.sin(rad(u * 360 + 270)) + 1) * h,
+                       lambda u, end: 0 if end else (math.sin(rad(u * 360 + 270)) + 1) * (h / 2))
         o.m[5] += curve[point(t, dur, n, f, len(curve))]
     return table
 
