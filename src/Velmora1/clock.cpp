@@ -62,14 +62,7 @@ HRESULT CClock::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* effe
         [&](const StaggerFrame& frame, const FrameObject& object, long step, const Prepared& prepared) {
             const ClockCurve& curve = prepared.curve;
             const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, curve.alpha.size());
-            ComPtr<ITSL_ColorTransform> cxform;
-            ComPtr<ITSL_Matrix> matrix;
-            HRESULT hr;
-            if (FAILED(hr = object.instance->GetColorTransform(cxform.Receive())) ||
-                FAILED(hr = object.instance->GetMatrix(matrix.Receive())) ||
-                FAILED(hr = matrix->SetElement(3, 1, prepared.box.CenterX() + curve.dx[k])) ||
-                FAILED(hr = matrix->SetElement(3, 2, prepared.box.CenterY() + curve.dy[k])))
-                return hr;
-            return cxform->SetElement(4, 1, curve.alpha[k]);
+            return TurnPlaceAndFade(object, nullptr, prepared.box.CenterX() + curve.dx[k],
+                                    prepared.box.CenterY() + curve.dy[k], curve.alpha[k]);
         });
 }

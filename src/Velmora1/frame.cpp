@@ -162,6 +162,18 @@ HRESULT ScaleMoveAndFade(const FrameObject& object, double factor, double x, dou
     return SetInstanceAlpha(object.instance.Get(), alpha);
 }
 
+HRESULT TurnPlaceAndFade(const FrameObject& object, ITSL_Matrix* turn, double x, double y, double alpha) {
+    ComPtr<ITSL_ColorTransform> cxform;
+    ComPtr<ITSL_Matrix> matrix;
+    HRESULT hr;
+    if (FAILED(hr = object.instance->GetColorTransform(cxform.Receive())) ||
+        FAILED(hr = object.instance->GetMatrix(matrix.Receive())))
+        return hr;
+    if (turn) ApplyTurn(matrix.Get(), turn);
+    if (FAILED(hr = matrix->SetElement(3, 1, x)) || FAILED(hr = matrix->SetElement(3, 2, y))) return hr;
+    return cxform->SetElement(4, 1, alpha);
+}
+
 HRESULT SetInstanceAlpha(ITSL_Instance* instance, double alpha) {
     ComPtr<ITSL_ColorTransform> cxform;
     HRESULT hr = instance->GetColorTransform(cxform.Receive());

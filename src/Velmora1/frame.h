@@ -62,6 +62,11 @@ HRESULT WriteMatrixYAxis(ITSL_Matrix* matrix, double scaleY, double rotateY);
 // registration point to (x, y) (those writes' results are not needed) and
 // writes its alpha multiplier; the result of the alpha write.
 HRESULT ScaleMoveAndFade(const FrameObject& object, double factor, double x, double y, double alpha);
+// Reads the object's colour transform and matrix, turns the matrix by
+// `turn` when given (ApplyTurn), moves the registration point to (x, y) and
+// writes the alpha multiplier: the first failure of the reads and moves,
+// else the alpha write's result.
+HRESULT TurnPlaceAndFade(const FrameObject& object, ITSL_Matrix* turn, double x, double y, double alpha);
 // Writes the alpha multiplier of the instance's colour transform.
 HRESULT SetInstanceAlpha(ITSL_Instance* instance, double alpha);
 // Like SetInstanceAlpha, but only a colour transform that cannot be read

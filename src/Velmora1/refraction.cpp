@@ -86,21 +86,13 @@ HRESULT CRefraction::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters*
         [&](const StaggerFrame& frame, const FrameObject& object, long step, const Prepared& prepared) {
             const RefractionCurves& curves = prepared.curves;
             const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, curves.alpha.size());
-            ComPtr<ITSL_ColorTransform> cxform;
-            ComPtr<ITSL_Matrix> matrix;
-            HRESULT hr;
-            if (FAILED(hr = object.instance->GetColorTransform(cxform.Receive())) ||
-                FAILED(hr = object.instance->GetMatrix(matrix.Receive())))
-                return hr;
             if (orient) {
                 const double a = DegreeToRadian(curves.angle[k]);
-                if (FAILED(hr = turn.Set(std::cos(a), std::sin(a), -std::sin(a), std::cos(a)))) return hr;
-                ApplyTurn(matrix.Get(), turn.Get());
+                const HRESULT hr = turn.Set(std::cos(a), std::sin(a), -std::sin(a), std::cos(a));
+                if (FAILED(hr)) return hr;
             }
             // Every object runs the same path from the group's centre.
-            if (FAILED(hr = matrix->SetElement(3, 1, prepared.box.CenterX() + curves.dx[k])) ||
-                FAILED(hr = matrix->SetElement(3, 2, prepared.box.CenterY() + curves.dy[k])))
-                return hr;
-            return cxform->SetElement(4, 1, curves.alpha[k]);
+            return TurnPlaceAndFade(object, orient ? turn.Get() : nullptr, prepared.box.CenterX() + curves.dx[k],
+                                    prepared.box.CenterY() + curves.dy[k], curves.alpha[k]);
         });
 }
