@@ -52,7 +52,9 @@ private:
 
 const char* const kKeys[] = {"Interval",  "Order",    "Height",     "OutspreadAnage",    "ChangeScale",
                              "MoveSpeed", "Radius",   "StartAngle", "RotationDirection", "Times",
-                             "Volution",  "FixedPoint", "Scale",    "LookAwry",          "MoveDirection"};
+                             "Volution",  "FixedPoint", "Scale",    "LookAwry",          "MoveDirection",
+                             "Width",     "Move",     "Orient",     "RefractionCounts",  "MaxXAngleSpeed",
+                             "MaxYAngleSpeed", "MaxXScaleSpeed"};
 
 ComPtr<ITSL_Matrix> NewMatrix(Input& in) {
     ComPtr<ITSL_Matrix> matrix;

@@ -51,32 +51,18 @@ HRESULT CClock::Animate(ITSL_Timeline*, long, long length, ITSL_Parameters* effe
     const int order = GetClampedIntParameter(effectParameters, "Order", 0, 0, 6);
     const ClockCircle circle = ReadClockCircle(effectParameters);
     const StaggeredSchedule schedule(table, length, gap, order);
-    HRESULT result = E_FAIL;
-    for (long offset = 0; offset < length; ++offset) {
-        const FrameObjectList& list = table[static_cast<std::size_t>(offset)];
-        const StaggerFrame frame = schedule.Frame(offset);
-        const ClockCurve curve = MakeClockCurve(frame.objectDuration, circle);
-        const FrameBox box = MakeFrameBox(list);
-        const double cx = box.CenterX(), cy = box.CenterY();
-        for (const StaggerTurn& turn : schedule.Turns(frame)) {
-            const FrameObject& object = list[turn.object];
-            if (turn.step < 0) {
-                // A waiting object is hidden until its turn.
-                result = SetInstanceAlpha(object.instance.Get(), 0);
-                if (FAILED(result)) return result;
-                continue;
-            }
-            const std::size_t k = StaggeredSchedule::CurvePoint(frame, turn.step, curve.alpha.size());
-            ComPtr<ITSL_ColorTransform> cxform;
-            ComPtr<ITSL_Matrix> matrix;
-            HRESULT hr;
-            if (FAILED(hr = object.instance->GetColorTransform(cxform.Receive())) ||
-                FAILED(hr = object.instance->GetMatrix(matrix.Receive())) ||
-                FAILED(hr = matrix->SetElement(3, 1, cx + curve.dx[k])) ||
-                FAILED(hr = matrix->SetElement(3, 2, cy + curve.dy[k])))
-                return hr;
-            result = cxform->SetElement(4, 1, curve.alpha[k]);
-        }
-    }
-    return result;
+    struct Prepared {
+        ClockCurve curve;
+        FrameBox box;
+    };
+    return schedule.AnimateHidingWaiting(
+        [&](const StaggerFrame& frame, const FrameObjectList& list) {
+            return Prepared{MakeClockCurve(frame.objectDuration, circle), MakeFrameBox(list)};
+        },
+        [&](const StaggerFrame& frame, const FrameObject& object, long step, const Prepared& prepared) {
+            const ClockCurve& curve = prepared.curve;
+            const std::size_t k = StaggeredSchedule::CurvePoint(frame, step, curve.alpha.size());
+            return TurnPlaceAndFade(object, nullptr, prepared.box.CenterX() + curve.dx[k],
+                                    prepared.box.CenterY() + curve.dy[k], curve.alpha[k]);
+        });
 }

@@ -162,11 +162,31 @@ HRESULT ScaleMoveAndFade(const FrameObject& object, double factor, double x, dou
     return SetInstanceAlpha(object.instance.Get(), alpha);
 }
 
+HRESULT TurnPlaceAndFade(const FrameObject& object, ITSL_Matrix* turn, double x, double y, double alpha) {
+    ComPtr<ITSL_ColorTransform> cxform;
+    ComPtr<ITSL_Matrix> matrix;
+    HRESULT hr;
+    if (FAILED(hr = object.instance->GetColorTransform(cxform.Receive())) ||
+        FAILED(hr = object.instance->GetMatrix(matrix.Receive())))
+        return hr;
+    if (turn) ApplyTurn(matrix.Get(), turn);
+    if (FAILED(hr = matrix->SetElement(3, 1, x)) || FAILED(hr = matrix->SetElement(3, 2, y))) return hr;
+    return cxform->SetElement(4, 1, alpha);
+}
+
 HRESULT SetInstanceAlpha(ITSL_Instance* instance, double alpha) {
     ComPtr<ITSL_ColorTransform> cxform;
     HRESULT hr = instance->GetColorTransform(cxform.Receive());
     if (FAILED(hr)) return hr;
     return cxform->SetElement(4, 1, alpha);
+}
+
+HRESULT FadeInstance(ITSL_Instance* instance, double alpha) {
+    ComPtr<ITSL_ColorTransform> cxform;
+    HRESULT hr = instance->GetColorTransform(cxform.Receive());
+    if (FAILED(hr)) return hr;
+    cxform->SetElement(4, 1, alpha);
+    return hr;
 }
 
 HRESULT CreateMatrix(ComPtr<ITSL_Matrix>* matrix) {
@@ -187,6 +207,15 @@ HRESULT LinearMatrix::Set(double a, double b, double c, double d) {
 void ApplyTurn(ITSL_Matrix* matrix, ITSL_Matrix* turn) {
     ComPtr<ITSL_Matrix> product;
     if (SUCCEEDED(matrix->Multiply(turn, product.Receive())) && product) matrix->Assign(product.Get());
+}
+
+void ApplyTurnAndMove(ITSL_Matrix* matrix, ITSL_Matrix* turn, double dx, double dy) {
+    double tx = 0, ty = 0;
+    matrix->GetElement(3, 1, &tx);
+    matrix->GetElement(3, 2, &ty);
+    ApplyTurn(matrix, turn);
+    matrix->SetElement(3, 1, tx + dx);
+    matrix->SetElement(3, 2, ty + dy);
 }
 
 void PinLocalPoint(ITSL_Matrix* matrix, double x, double y, double px, double py) {
@@ -283,14 +312,22 @@ HRESULT CollectFramesAtOrigins(ITSL_Timeline* timeline, long start, long length,
     return CollectFrames(timeline, start, length, table, FrameCentre::kOrigin);
 }
 
-HRESULT ExtendFrames(ITSL_Timeline* /*timeline*/, long start, long length, FrameTable& table) {
+HRESULT ExtendFrames(ITSL_Timeline* timeline, long start, long length, FrameTable& table) {
+    std::vector<FrameTable> none;
+    return ExtendFramesWithCopies(timeline, start, length, table, none);
+}
+
+HRESULT ExtendFramesWithCopies(ITSL_Timeline* /*timeline*/, long start, long length, FrameTable& table,
+                               std::vector<FrameTable>& copies) {
     const long last = static_cast<long>(table.size()) - 1;
     if (last < 0) return E_FAIL;
     if (table.size() < static_cast<size_t>(length)) table.resize(static_cast<size_t>(length));
+    for (FrameTable& copy : copies) copy.resize(static_cast<size_t>(length));
     std::vector<ITSL_Frame*> appended;
     std::vector<ComPtr<ITSL_Frame>> keep;  // holds the appended frames alive while compared
     HRESULT hr = S_OK;
     for (long i = start; i < start + length; ++i) {
+        const size_t entry = static_cast<size_t>(i - start);
         const size_t source = static_cast<size_t>(std::min(i - start, last));
         const size_t sourceCount = table[source].size();
         for (size_t n = 0; n < sourceCount; ++n) {
@@ -316,18 +353,83 @@ HRESULT ExtendFrames(ITSL_Timeline* /*timeline*/, long start, long length, Frame
                 FAILED(hr = record.instance->GetMatrix(matrix.Receive())) ||
                 FAILED(hr = record.instance->GetColorTransform(cxform.Receive())))
                 return hr;
-            if (std::find(appended.begin(), appended.end(), frame.Get()) == appended.end()) continue;
-            FrameObject placed = record;
-            if (FAILED(hr = instances->Add(object.Get(), matrix.Get(), cxform.Get(), placed.instance.Receive())))
-                return hr;
-            ComPtr<ITSL_Matrix> placedMatrix;
-            if (FAILED(hr = placed.instance->GetMatrix(placedMatrix.Receive())) ||
-                FAILED(hr = Decompose(placedMatrix.Get(), placed)))
-                return hr;
-            table[static_cast<size_t>(i - start)].push_back(std::move(placed));
+            if (std::find(appended.begin(), appended.end(), frame.Get()) != appended.end()) {
+                FrameObject placed = record;
+                if (FAILED(hr = instances->Add(object.Get(), matrix.Get(), cxform.Get(), placed.instance.Receive())))
+                    return hr;
+                ComPtr<ITSL_Matrix> placedMatrix;
+                if (FAILED(hr = placed.instance->GetMatrix(placedMatrix.Receive())) ||
+                    FAILED(hr = Decompose(placedMatrix.Get(), placed)))
+                    return hr;
+                table[entry].push_back(std::move(placed));
+            }
+            for (FrameTable& copy : copies) {
+                FrameObject placed = record;
+                placed.instance.Reset();
+                placed.scaleX = placed.scaleY = placed.rotateX = placed.rotateY = 0;
+                if (FAILED(hr = instances->Add(object.Get(), matrix.Get(), cxform.Get(), placed.instance.Receive())))
+                    return hr;
+                if (!placed.instance) return E_UNEXPECTED;
+                copy[entry].push_back(std::move(placed));
+            }
         }
     }
     return hr;
+}
+
+PlacedInstances::Read* PlacedInstances::Lookup(ITSL_InstanceList* list) {
+    for (Read& read : m_read)
+        if (read.list.Get() == list) return &read;
+    return nullptr;
+}
+
+HRESULT PlacedInstances::Find(ITSL_InstanceList* list, ITSL_Instance* instance, LONG* index) {
+    *index = 0;
+    Read* read = Lookup(list);
+    if (!read) {
+        Read fresh;
+        fresh.list = ComPtr<ITSL_InstanceList>(list);
+        LONG count = 0;
+        HRESULT hr = list->GetCount(&count);
+        if (FAILED(hr)) return hr;
+        for (LONG x = 1; x <= count; ++x) {
+            ComPtr<ITSL_Instance> item;
+            if (FAILED(hr = list->GetItem(x, item.Receive()))) return hr;
+            fresh.items.push_back(item.Get());  // the list keeps it alive
+        }
+        m_read.push_back(std::move(fresh));
+        read = &m_read.back();
+    }
+    const auto at = std::find(read->items.begin(), read->items.end(), instance);
+    if (at != read->items.end()) *index = static_cast<LONG>(at - read->items.begin()) + 1;
+    return S_OK;
+}
+
+void PlacedInstances::Removed(ITSL_InstanceList* list, LONG index) {
+    Read* read = Lookup(list);
+    if (read && index >= 1 && static_cast<std::size_t>(index) <= read->items.size())
+        read->items.erase(read->items.begin() + (index - 1));
+}
+
+HRESULT RemoveCopy(FrameObject& copy, long frame, PlacedInstances* placed) {
+    if (!copy.instance || !copy.layer) return S_FALSE;
+    ComPtr<ITSL_FrameList> frames;
+    ComPtr<ITSL_Frame> item;
+    ComPtr<ITSL_InstanceList> instances;
+    HRESULT hr;
+    if (FAILED(hr = copy.layer->GetFrames(frames.Receive())) || FAILED(hr = frames->GetItem(frame, item.Receive())) ||
+        FAILED(hr = item->GetInstances(instances.Receive())))
+        return hr;
+    PlacedInstances once;
+    if (!placed) placed = &once;
+    LONG x = 0;
+    if (FAILED(hr = placed->Find(instances.Get(), copy.instance.Get(), &x))) return hr;
+    if (x == 0) return S_FALSE;
+    copy.instance.Reset();
+    if (FAILED(hr = instances->Remove(x))) return hr;
+    placed->Removed(instances.Get(), x);
+    copy.layer.Reset();
+    return S_OK;
 }
 
 HRESULT CEffectObject::GetPages(CLSID** pages, LONG* count) {
@@ -361,11 +463,17 @@ HRESULT CEffectObject::Generate(IUnknown* timeline, LONG start, LONG length, ITS
                 : CollectFrames(typed.Get(), start, length, table);
         if (FAILED(r)) return r;
         if (table.empty()) return S_OK;
-        if (FAILED(r = ExtendFrames(typed.Get(), start, length, table))) return r;
-        return Animate(typed.Get(), start, length, effectParameters, clipParameters, table);
+        return Run(typed.Get(), start, length, effectParameters, clipParameters, table);
     });
     // An unexpected exception ends the call with E_FAIL.
     return hr == E_UNEXPECTED ? E_FAIL : hr;
+}
+
+HRESULT CEffectObject::Run(ITSL_Timeline* timeline, long start, long length, ITSL_Parameters* effectParameters,
+                           ITSL_Parameters* clipParameters, FrameTable& table) {
+    const HRESULT hr = ExtendFrames(timeline, start, length, table);
+    if (FAILED(hr)) return hr;
+    return Animate(timeline, start, length, effectParameters, clipParameters, table);
 }
 
 HRESULT CEffectObject::GetName(BSTR* name) { return OutText(name, m_info.text); }

@@ -62,8 +62,16 @@ HRESULT WriteMatrixYAxis(ITSL_Matrix* matrix, double scaleY, double rotateY);
 // registration point to (x, y) (those writes' results are not needed) and
 // writes its alpha multiplier; the result of the alpha write.
 HRESULT ScaleMoveAndFade(const FrameObject& object, double factor, double x, double y, double alpha);
+// Reads the object's colour transform and matrix, turns the matrix by
+// `turn` when given (ApplyTurn), moves the registration point to (x, y) and
+// writes the alpha multiplier: the first failure of the reads and moves,
+// else the alpha write's result.
+HRESULT TurnPlaceAndFade(const FrameObject& object, ITSL_Matrix* turn, double x, double y, double alpha);
 // Writes the alpha multiplier of the instance's colour transform.
 HRESULT SetInstanceAlpha(ITSL_Instance* instance, double alpha);
+// Like SetInstanceAlpha, but only a colour transform that cannot be read
+// is a failure; the write's own result is not needed.
+HRESULT FadeInstance(ITSL_Instance* instance, double alpha);
 // A new identity matrix of the object model.
 HRESULT CreateMatrix(ComPtr<ITSL_Matrix>* matrix);
 // A linear matrix of the object model (no translation) that an animation
@@ -81,6 +89,9 @@ private:
 // matrix = matrix followed by turn (ITSL_Matrix::Multiply); the object
 // model's results are not needed.
 void ApplyTurn(ITSL_Matrix* matrix, ITSL_Matrix* turn);
+// ApplyTurn that then moves the translation the matrix had before by
+// (dx, dy); the object model's results are not needed.
+void ApplyTurnAndMove(ITSL_Matrix* matrix, ITSL_Matrix* turn, double dx, double dy);
 // Sets the translation so that the local point (x, y) maps to (px, py)
 // under the matrix's current linear part; the writes' results are not
 // needed.
@@ -104,6 +115,35 @@ HRESULT CollectFramesAtOrigins(ITSL_Timeline* timeline, long start, long length,
 // Makes the table cover `length` frames, continuing the objects of the last
 // collected entry into frames that their layers do not have yet.
 HRESULT ExtendFrames(ITSL_Timeline* timeline, long start, long length, FrameTable& table);
+// ExtendFrames that also places, in every frame of the range, copies.size()
+// further instances of each object (its object, matrix and colour
+// transform): entry k of copies[c] holds the copy records of frame start + k
+// in the order of the objects, with their layers, bounds and centres and
+// the four axis values at 0.
+HRESULT ExtendFramesWithCopies(ITSL_Timeline* timeline, long start, long length, FrameTable& table,
+                               std::vector<FrameTable>& copies);
+// The instances of frames' instance lists as read once, so that taking
+// many copies out of one frame does not read its list for each of them.
+// Valid while only RemoveCopy changes those lists.
+class PlacedInstances {
+public:
+    // The index (from 1) of `instance` in `list`, 0 when it is not there.
+    HRESULT Find(ITSL_InstanceList* list, ITSL_Instance* instance, LONG* index);
+    void Removed(ITSL_InstanceList* list, LONG index);
+
+private:
+    struct Read {
+        ComPtr<ITSL_InstanceList> list;
+        std::vector<ITSL_Instance*> items;
+    };
+    Read* Lookup(ITSL_InstanceList* list);
+    std::vector<Read> m_read;
+};
+// Takes a copy out of frame `frame` of its layer, found by its instance
+// pointer, and clears the record's layer and instance. S_OK when removed,
+// S_FALSE when the record holds no copy or the frame does not place it.
+// `placed`, when given, holds the lists of that frame as read before.
+HRESULT RemoveCopy(FrameObject& copy, long frame, PlacedInstances* placed = nullptr);
 
 // How Generate starts before it collects the frames.
 enum class GenerateForm {
@@ -138,6 +178,10 @@ public:
     double ClipOriginY() const { return m_clipOriginY; }
 
 protected:
+    // Extends the collected table over the range and runs Animate; effects
+    // that place copies of their objects run their own.
+    virtual HRESULT Run(ITSL_Timeline* timeline, long start, long length, ITSL_Parameters* effectParameters,
+                        ITSL_Parameters* clipParameters, FrameTable& table);
     // The effect's own step over a non-empty table covering every frame.
     virtual HRESULT Animate(ITSL_Timeline* timeline, long start, long length, ITSL_Parameters* effectParameters,
                             ITSL_Parameters* clipParameters, FrameTable& table) = 0;

@@ -11,6 +11,19 @@
 #include "Velmora1/gentleman_queue.h"
 #include "Velmora1/honeybee.h"
 #include "Velmora1/mix_round.h"
+#include "Velmora1/plectrum.h"
+#include "Velmora1/pyramid_caption.h"
+#include "Velmora1/rabbit.h"
+#include "Velmora1/refraction.h"
+#include "Velmora1/road_roller.h"
+#include "Velmora1/sea_mew.h"
+#include "Velmora1/simple_matrix.h"
+#include "Velmora1/slide_fastener.h"
+#include "Velmora1/solid_rotation.h"
+#include "Velmora1/space_contort.h"
+#include "Velmora1/tensility.h"
+#include "Velmora1/wave3d.h"
+#include "Velmora1/wind.h"
 #include "platform/registry/script.h"
 
 namespace {
@@ -22,8 +35,7 @@ HRESULT MakeFactory(ModuleCount* module, REFIID riid, void** object) {
     return CreateComObject<ClassFactory<T>>(module, riid, object);
 }
 
-// The effects built so far; the other classes of the table join as their
-// effects are written.
+// The effect of every class of the table.
 FactoryMaker FindMaker(const EffectClassInfo& info) {
     struct Entry {
         std::string_view name;
@@ -41,6 +53,20 @@ FactoryMaker FindMaker(const EffectClassInfo& info) {
         {"GentlemanQueue", &MakeFactory<CGentlemanQueue>},
         {"Honeybee", &MakeFactory<CHoneybee>},
         {"MixRound", &MakeFactory<CMixRound>},
+        {"Plectrum", &MakeFactory<CPlectrum>},
+        {"PyramidCaption", &MakeFactory<CPyramidCaption>},
+        {"Rabbit", &MakeFactory<CRabbit>},
+        {"Refraction", &MakeFactory<CRefraction>},
+        {"RoadRoller", &MakeFactory<CRoadRoller>},
+        {"SeaMew", &MakeFactory<CSeaMew>},
+        {"SimpleMatrix", &MakeFactory<CSimpleMatrix>},
+        {"SlideFastener", &MakeFactory<CSlideFastener>},
+        {"SolidRotation", &MakeFactory<CSolidRotation>},
+        {"SolidRotation2", &MakeFactory<CSolidRotation2>},
+        {"SpaceContort", &MakeFactory<CSpaceContort>},
+        {"Tensility", &MakeFactory<CTensility>},
+        {"Wave3D", &MakeFactory<CWave3D>},
+        {"Wind", &MakeFactory<CWind>},
     };
     for (const Entry& entry : kMakers)
         if (entry.name == info.name) return entry.maker;

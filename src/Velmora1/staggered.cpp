@@ -30,10 +30,11 @@ StaggerFrame StaggeredSchedule::Frame(long offset) const {
 std::vector<StaggerTurn> StaggeredSchedule::Turns(const StaggerFrame& frame) const {
     std::vector<StaggerTurn> turns;
     int rank = 0;
-    for (std::int32_t item : m_order) {
+    for (std::size_t place = 0; place < m_order.size(); ++place) {
+        const std::int32_t item = m_order[place];
         if (item < 0 || item >= frame.count) continue;
         ++rank;
-        turns.push_back({static_cast<std::size_t>(item), rank,
+        turns.push_back({static_cast<std::size_t>(item), place, rank,
                          frame.offset - static_cast<long>(std::trunc(rank * frame.delay))});
     }
     return turns;

@@ -24,6 +24,7 @@ struct StaggerFrame {
 // One object of a frame reached in the order.
 struct StaggerTurn {
     std::size_t object = 0;  // index into the frame's object list
+    std::size_t place = 0;   // index into the order
     int rank = 0;            // from 1 among the objects of the frame
     long step = 0;           // local step; negative while the object waits
 };
@@ -53,14 +54,29 @@ public:
     // otherwise the last object's result, or E_FAIL when none started.
     template <class Prepare, class Animate>
     HRESULT AnimateStarted(Prepare&& prepare, Animate&& animate) const {
+        return Run(false, prepare, animate);
+    }
+    // AnimateStarted for the effects whose objects wait hidden: an object
+    // not started yet has its alpha multiplier set to 0, and a failure to
+    // hide it ends the run.
+    template <class Prepare, class Animate>
+    HRESULT AnimateHidingWaiting(Prepare&& prepare, Animate&& animate) const {
+        return Run(true, prepare, animate);
+    }
+
+private:
+    template <class Prepare, class Animate>
+    HRESULT Run(bool hideWaiting, Prepare& prepare, Animate& animate) const {
         HRESULT result = E_FAIL;
         for (long offset = 0; offset < m_length; ++offset) {
             const FrameObjectList& list = m_table[static_cast<std::size_t>(offset)];
             const StaggerFrame frame = Frame(offset);
             const auto prepared = prepare(frame, list);
             for (const StaggerTurn& turn : Turns(frame)) {
-                if (turn.step < 0) continue;
-                const HRESULT hr = animate(frame, list[turn.object], turn.step, prepared);
+                HRESULT hr = S_OK;
+                if (turn.step >= 0) hr = animate(frame, list[turn.object], turn.step, prepared);
+                else if (hideWaiting) hr = SetInstanceAlpha(list[turn.object].instance.Get(), 0);
+                else continue;
                 if (FAILED(hr)) return hr;
                 result = hr;
             }
@@ -68,7 +84,6 @@ public:
         return result;
     }
 
-private:
     const FrameTable& m_table;
     long m_length;
     double m_staggerFactor;

@@ -86,6 +86,17 @@ protected:
         cxform->GetElement(4, 1, &alpha);
         return alpha;
     }
+    // How many instances frame `frame` of the layer places.
+    LONG InstanceCount(long frame) {
+        ComPtr<ITSL_FrameList> frames;
+        layer_->GetFrames(frames.Receive());
+        ComPtr<ITSL_Frame> item;
+        ComPtr<ITSL_InstanceList> instances;
+        LONG count = -1;
+        if (SUCCEEDED(frames->GetItem(frame, item.Receive())) && SUCCEEDED(item->GetInstances(instances.Receive())))
+            instances->GetCount(&count);
+        return count;
+    }
     LONG FrameCount(ITSL_Timeline* timeline) {
         LONG frames = 0;
         timeline->GetFrameCount(&frames);
@@ -138,7 +149,7 @@ protected:
     ComPtr<ITSL_Layer> layer_;
 };
 
-// The ten effects of this module besides BigBang, and which of them need
+// The effects of this module besides BigBang, and which of them need
 // "MovieClip.Matrix".
 struct EffectName {
     const char* name;
@@ -147,7 +158,10 @@ struct EffectName {
 inline constexpr EffectName kEffects[] = {
     {"Breath", true},     {"BubbleUp", false},       {"Clock", true},     {"CloseIn", true},
     {"Cyclone", true},    {"Cyprinoid", false},      {"Elongate", false}, {"GentlemanQueue", true},
-    {"Honeybee", false},  {"MixRound", false},
+    {"Honeybee", false},  {"MixRound", false},         {"Plectrum", false}, {"PyramidCaption", true},
+    {"Rabbit", false},    {"Refraction", true},      {"RoadRoller", false}, {"SeaMew", false},
+    {"SimpleMatrix", false}, {"SlideFastener", false}, {"SolidRotation", false}, {"SolidRotation2", false},
+    {"SpaceContort", false}, {"Tensility", true},    {"Wave3D", false},   {"Wind", false},
 };
 
 }  // namespace effect_test

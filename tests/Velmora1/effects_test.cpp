@@ -1,9 +1,10 @@
-// The ten effects through Generate: the golden tables of golden_tables.py,
+// The effects through Generate: the golden tables of golden_tables.py,
 // the error contract, what each reports to the host, and the mended faults.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "Velmora1/breath.h"
 #include "Velmora1/effect_classes.h"
@@ -57,14 +58,18 @@ TEST_P(EffectGolden, MatchesTheTableOfItsRules) {
     auto timeline = MakeTimeline(kGoldenClip);
     auto effect = NewEffect(golden.effect);
     ASSERT_TRUE(effect);
+    // Wind draws from the generator where it stands: the tables start from
+    // a fresh thread's seed.
+    EffectSrand(1);
     ASSERT_EQ(effect->Generate(timeline.Get(), 0, kGoldenLength, Parameters(golden.parameters).Get(),
                                ClipParameters().Get()),
               S_OK);
     EXPECT_EQ(FrameCount(timeline.Get()), kGoldenLength);
-    int rows = 0;
+    // Each frame's rows cover its instance list, copies included.
+    std::map<long, LONG> rows;
     for (const GoldenRow& row : kGoldenRows) {
         if (row.golden != GetParam()) continue;
-        ++rows;
+        ++rows[row.offset];
         const Matrix6 m = MatrixAt(row.offset, row.object + 1);
         for (int i = 0; i < 6; ++i)
             EXPECT_NEAR(m[i], row.matrix[i], 1e-6 * std::max(1.0, std::fabs(row.matrix[i])))
@@ -72,7 +77,8 @@ TEST_P(EffectGolden, MatchesTheTableOfItsRules) {
         EXPECT_NEAR(AlphaAt(row.offset, row.object + 1), row.alpha, 1e-9)
             << golden.effect << " frame " << row.offset << " object " << row.object;
     }
-    EXPECT_EQ(rows, 15);
+    EXPECT_EQ(rows.size(), 5u);
+    for (const auto& [offset, count] : rows) EXPECT_EQ(InstanceCount(offset), count) << golden.effect << " frame " << offset;
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectGolden,
@@ -110,7 +116,8 @@ TEST_P(EffectContract, RefusesBadCallsAndFailsWithoutAnOrder) {
         auto fresh = MakeRow(2);
         EXPECT_EQ(effect->Generate(fresh.Get(), 0, 10, Parameters({{"Order", order}}).Get(), clip.Get()), E_FAIL)
             << order;
-        EXPECT_EQ(MatrixAt(4, 2), (Matrix6{1, 0, 0, 1, 300, 0})) << order;
+        // The second object, or the last of its copies, as it was.
+        EXPECT_EQ(MatrixAt(4, InstanceCount(4)), (Matrix6{1, 0, 0, 1, 300, 0})) << order;
     }
     // An empty timeline, or a range past every frame, is left alone.
     auto empty = Create<ITSL_MovieClip>(CLSID_TSL_MovieClip);
@@ -161,27 +168,43 @@ TEST(EffectIdentities, NamesBitmapsLengthsAndPages) {
     struct Row {
         const char* name;
         const char* text;
+        int kind;
         int bitmap;
         int n;
         int length;
         const char* page;
     };
     const Row rows[] = {
-        {"Breath", "微风", 4398, 1, 27, "{94E3E3CE-FE9D-48CC-AA76-BBBEE8AA84AA}"},
-        {"BubbleUp", "沸腾", 4398, 20, 98, "{5013CAAD-E591-4C37-AC51-BAF31C3945DE}"},
-        {"Clock", "钟", 4394, 20, 98, "{89499B56-6010-48CB-BEE9-BE8C7222FB01}"},
-        {"CloseIn", "渐短", 4398, 1, 27, "{94E3E3CE-FE9D-48CC-AA76-BBBEE8AA84AA}"},
-        {"Cyclone", "旋风", 4398, 27, 99, "{56CF162B-454E-4420-82BE-E0AC6667D4AF}"},
-        {"Cyprinoid", "鱼", 4394, 20, 98, "{E3F1314A-C6F0-4590-B91E-C52A67ED462E}"},
-        {"Elongate", "伸长", 4394, 20, 98, "{3A4309C4-5077-4139-A614-2DF175AA2482}"},
-        {"GentlemanQueue", "有序排列", 4398, 12, 96, "{56CF162B-454E-4420-82BE-E0AC6667D4AF}"},
-        {"Honeybee", "蜜蜂", 4394, 20, 98, "{553FED02-8BA4-4003-ADAD-4853FDF8E56E}"},
-        {"MixRound", "搅拌", 4394, 21, 100, "{D52B4A3E-EC9D-4465-9757-9F86C20F0D77}"},
+        {"Breath", "微风", 1, 4398, 1, 27, "{94E3E3CE-FE9D-48CC-AA76-BBBEE8AA84AA}"},
+        {"BubbleUp", "沸腾", 2, 4398, 20, 98, "{5013CAAD-E591-4C37-AC51-BAF31C3945DE}"},
+        {"Clock", "钟", 2, 4394, 20, 98, "{89499B56-6010-48CB-BEE9-BE8C7222FB01}"},
+        {"CloseIn", "渐短", 1, 4398, 1, 27, "{94E3E3CE-FE9D-48CC-AA76-BBBEE8AA84AA}"},
+        {"Cyclone", "旋风", kNoCategoryEntry, 4398, 27, 99, "{56CF162B-454E-4420-82BE-E0AC6667D4AF}"},
+        {"Cyprinoid", "鱼", 1, 4394, 20, 98, "{E3F1314A-C6F0-4590-B91E-C52A67ED462E}"},
+        {"Elongate", "伸长", 2, 4394, 20, 98, "{3A4309C4-5077-4139-A614-2DF175AA2482}"},
+        {"GentlemanQueue", "有序排列", 2, 4398, 12, 96, "{56CF162B-454E-4420-82BE-E0AC6667D4AF}"},
+        {"Honeybee", "蜜蜂", 1, 4394, 20, 98, "{553FED02-8BA4-4003-ADAD-4853FDF8E56E}"},
+        {"MixRound", "搅拌", 1, 4394, 21, 100, "{D52B4A3E-EC9D-4465-9757-9F86C20F0D77}"},
+        {"Plectrum", "拉伸", 1, 4400, 1, 20, "{B65DC8F8-A193-4FFE-83D5-E009B4F64FBB}"},
+        {"PyramidCaption", "锥形字幕", 2, 4398, 25, 99, "{E28FEC36-6FA4-40A7-9204-553B2BB4A378}"},
+        {"Rabbit", "兔", 2, 4394, 20, 98, "{C4C3C7D3-4011-4212-BF26-E424F3A488A2}"},
+        {"Refraction", "折射", 1, 4398, 10, 96, "{665AD63D-CEDA-4509-AFC2-9196689D7459}"},
+        {"RoadRoller", "压路机", 2, 4400, 1, 22, "{61A52055-60DB-417F-B24F-F2CD9CAC365F}"},
+        {"SeaMew", "海鸥", 1, 4394, 21, 100, "{B5E36327-6C2E-4E9F-858A-074BEA6B469E}"},
+        {"SimpleMatrix", "简单矩阵", 2, 4399, 5, 38, "{71E73DAA-C18A-457C-8456-E25E210642D9}"},
+        {"SlideFastener", "压缩", 0, 4398, 21, 100, "{F68FF48B-26C7-466C-9496-2C00201FB1EC}"},
+        {"SolidRotation", "一致旋转", 2, 4394, 20, 98, "{7E544053-1CFD-46C6-9E09-C4D04E4E8DF8}"},
+        {"SolidRotation2", "一致旋转2", 2, 4394, 1, 22, "{7E544053-1CFD-46C6-9E09-C4D04E4E8DF8}"},
+        {"SpaceContort", "扭曲", 2, 4398, 18, 96, "{E5E37E67-09A0-49D6-A521-4A8344CD9296}"},
+        {"Tensility", "拉长", 1, 4398, 25, 99, "{52392A31-EBD6-472C-9B6E-1DBFBA0AF942}"},
+        {"Wave3D", "蠕动", 1, 4394, 5, 38, "{61A52055-60DB-417F-B24F-F2CD9CAC365F}"},
+        {"Wind", "风", 2, 4392, 1, 22, "{7999A5CF-7EE4-4884-BCA6-D8C47A17D2E1}"},
     };
     for (const Row& row : rows) {
         const EffectClassInfo* info = FindEffectClass(row.name);
         ASSERT_NE(info, nullptr) << row.name;
         EXPECT_EQ(info->text, row.text) << row.name;
+        EXPECT_EQ(info->kind, row.kind) << row.name;
         EXPECT_EQ(info->bitmapId, row.bitmap) << row.name;
         EXPECT_EQ(std::min(info->lengthFactor * row.n + info->lengthBase, 100), row.length) << row.name;
         EXPECT_EQ(GuidToString(info->page), row.page) << row.name;
@@ -312,6 +335,144 @@ TEST(GetDoubleParameter, ReadsNumbersAndKeepsTheDefaultOtherwise) {
     }
     RevokeTesselComClasses();
     CoUninitialize();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace effect_test;
+
+class CopyEffects : public EffectTest {
+protected:
+    // The reference count of an object model object, taken and given back.
+    static ULONG References(IUnknown* object) {
+        object->AddRef();
+        return object->Release();
+    }
+};
+
+// The copies join every frame and leave each frame where their object shows
+// its final state; the last frame keeps only the objects.
+TEST_F(CopyEffects, CopiesComeAndGoWithTheirObjects) {
+    struct Case {
+        const char* name;
+        LONG copies;
+    };
+    for (const Case& c : {Case{"SimpleMatrix", 2}, Case{"SlideFastener", 1}}) {
+        // One object over 24 frames: copies in frames 0 … 22, gone in 23.
+        auto timeline = MakeRow(1);
+        ASSERT_EQ(NewEffect(c.name)->Generate(timeline.Get(), 0, 24, nullptr, nullptr), S_OK) << c.name;
+        for (long frame = 0; frame < 23; ++frame) EXPECT_EQ(InstanceCount(frame), 1 + c.copies) << c.name << frame;
+        EXPECT_EQ(InstanceCount(23), 1) << c.name;
+        // Without an order nothing is animated, yet no copy stays behind in
+        // the last frame.
+        auto unordered = MakeRow(2);
+        EXPECT_EQ(NewEffect(c.name)->Generate(unordered.Get(), 0, 6, Parameters({{"Order", 3}}).Get(), nullptr), E_FAIL)
+            << c.name;
+        EXPECT_EQ(InstanceCount(4), 2 * (1 + c.copies)) << c.name;
+        EXPECT_EQ(InstanceCount(5), 2) << c.name;
+        EXPECT_EQ(MatrixAt(5, 2), (Matrix6{1, 0, 0, 1, 300, 0})) << c.name;
+    }
+}
+
+TEST_F(CopyEffects, SimpleMatrixHidesWaitingObjectsWithTheirCopies) {
+    // Two objects over 30 frames, "Interval" 0: delay 5, the second waits
+    // hidden in frames 0 … 4 together with its copies.
+    auto timeline = MakeRow(2);
+    ASSERT_EQ(NewEffect("SimpleMatrix")->Generate(timeline.Get(), 0, 30, Parameters({{"Interval", 0}}).Get(), nullptr),
+              S_OK);
+    // Frame 0 is the collected one: objects first, then two copies each.
+    EXPECT_EQ(AlphaAt(0, 2), 0);
+    EXPECT_EQ(AlphaAt(0, 5), 0);
+    EXPECT_EQ(AlphaAt(0, 6), 0);
+    EXPECT_GT(AlphaAt(0, 1), 0);
+    // Appended frames: each object followed by its copies.
+    EXPECT_EQ(AlphaAt(4, 4), 0);
+    EXPECT_GT(AlphaAt(5, 4), 0);
+    // The first copy sweeps from "Height" above: -3000 twips at its start.
+    EXPECT_NEAR(MatrixAt(5, 5)[5], -3000, 1e-9);
+}
+
+TEST_F(CopyEffects, GenerateGivesBackEveryReferenceItTakes) {
+    for (const char* name : {"SimpleMatrix", "SlideFastener", "PyramidCaption", "Wind", "Tensility"}) {
+        auto timeline = MakeRow(3);
+        auto first = InstanceAt(0, 1);
+        const ULONG layerBefore = References(layer_.Get());
+        const ULONG instanceBefore = References(first.Get());
+        ASSERT_EQ(NewEffect(name)->Generate(timeline.Get(), 0, 12, nullptr, ClipParameters().Get()), S_OK) << name;
+        EXPECT_EQ(References(layer_.Get()), layerBefore) << name;
+        EXPECT_EQ(References(first.Get()), instanceBefore) << name;
+        // A copy still placed is held by its frame alone.
+        if (InstanceCount(5) > 3) {
+            auto copy = InstanceAt(5, 2);
+            EXPECT_EQ(References(copy.Get()), 2u) << name;  // the frame's and ours
+        }
+    }
+}
+
+class SecondHalfEffects : public EffectTest {};
+
+// Past its span an object is held at the apex, never mirrored.
+TEST_F(SecondHalfEffects, PyramidCaptionHoldsObjectsAtTheApex) {
+    // Interval 4 over 3 objects: delay 2.4, span 4.8; early objects run past it.
+    auto timeline = MakeRow(3);
+    ASSERT_EQ(NewEffect("PyramidCaption")
+                  ->Generate(timeline.Get(), 0, 12, Parameters({{"Interval", 4}, {"Height", 50}}).Get(),
+                             ClipParameters().Get()),
+              S_OK);
+    for (long frame = 0; frame < 12; ++frame)
+        for (long index = 1; index <= 3; ++index) {
+            const Matrix6 m = MatrixAt(frame, index);
+            EXPECT_GE(m[0], 0) << frame << " " << index;
+            EXPECT_GE(AlphaAt(frame, index), 0) << frame << " " << index;
+        }
+    // The first object started at offset 2: from offset 4 on (stretched
+    // step 4 / 4.8 × 10 > 4.8) it stands at the apex above the middle.
+    const Matrix6 apex = MatrixAt(8, 1);
+    EXPECT_EQ(apex[0], 0);
+    EXPECT_NEAR(apex[4], 400, 1e-9);
+    EXPECT_NEAR(apex[5], 50 - 1000, 1e-9);
+    EXPECT_EQ(AlphaAt(8, 1), 0);
+}
+
+TEST_F(SecondHalfEffects, TensilityOverOneFrameChangesNothing) {
+    auto timeline = MakeRow(2);
+    EXPECT_EQ(NewEffect("Tensility")->Generate(timeline.Get(), 0, 1, nullptr, ClipParameters().Get()), S_OK);
+    EXPECT_EQ(MatrixAt(0, 2), (Matrix6{1, 0, 0, 1, 300, 0}));
+}
+
+TEST_F(SecondHalfEffects, SolidRotation2GrowsAtTheBottomAndShrinksAtTheTop) {
+    auto timeline = MakeRow(1);
+    ASSERT_EQ(NewEffect("SolidRotation2")->Generate(timeline.Get(), 0, 24, nullptr, nullptr), S_OK);
+    const Matrix6 bottom = MatrixAt(6, 1);
+    EXPECT_NEAR(bottom[0], 1.5, 1e-6);
+    EXPECT_NEAR(bottom[1], 0, 1e-6);
+    EXPECT_NEAR(bottom[4], 100, 1e-3);
+    EXPECT_NEAR(bottom[5], 50 + 1200, 1e-3);
+    const Matrix6 top = MatrixAt(18, 1);
+    EXPECT_NEAR(top[0], -0.5, 1e-6);
+    EXPECT_NEAR(top[5], 50 - 1200, 1e-3);
+    EXPECT_EQ(AlphaAt(23, 1), 0);
+}
+
+TEST_F(SecondHalfEffects, WindDrawsNewSpeedsForEveryCallAndBlowsBothWays) {
+    std::vector<Matrix6> calls[2];
+    for (auto& frame : calls) {
+        auto row = MakeRow(3);
+        ASSERT_EQ(NewEffect("Wind")->Generate(row.Get(), 0, 12, Parameters({{"Order", 0}}).Get(), nullptr), S_OK);
+        for (long index = 1; index <= 3; ++index) frame.push_back(MatrixAt(10, index));
+    }
+    EXPECT_NE(calls[0], calls[1]);
+    for (int direction : {0, -3, 1, 7}) {
+        auto row = MakeRow(1);
+        ASSERT_EQ(
+            NewEffect("Wind")->Generate(row.Get(), 0, 24, Parameters({{"MoveDirection", direction}}).Get(), nullptr),
+            S_OK);
+        EXPECT_EQ(MatrixAt(0, 1)[4], direction <= 0 ? -60 : 60) << direction;
+        EXPECT_EQ(MatrixAt(23, 1)[4], direction <= 0 ? -1440 : 1440) << direction;
+        EXPECT_EQ(MatrixAt(23, 1)[5], 0) << direction;
+    }
 }
 
 }  // namespace

@@ -524,6 +524,612 @@ def mix_round(p):
     return table
 
 
+# ------------------------------------------------ the pack's second half
+
+def halves(dur, first, second):
+    """The points of a turn in two halves: first(u, end) for the points of
+    the first half, second(u, end) after it, u counting each half's points
+    over the half's length and end telling the half's last point."""
+    D = max(dur, 10)
+    half = D * 0.5
+    c1 = c2 = 0
+    out = []
+    i = 1
+    while i - 1 < D:
+        if i - 1 < half:
+            c1 += 1
+            out.append(first(c1 / half, i >= half))
+        else:
+            c2 += 1
+            out.append(second(c2 / half, i >= D))
+        i += 1
+    return out
+
+
+def plectrum(p):
+    table = frames()
+    gap = p["Interval"] * 0.1 + 0.5
+    for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
+        if t < 0:
+            continue
+        curve = halves(dur, lambda u, end: (4, 0.2) if end else (u * 4, 1 - u * 0.8),
+                       lambda u, end: (0, 1) if end else (4 - u * 4, u * 0.8 + 0.2))
+        st, al = curve[point(t, dur, n, f, len(curve))]
+        x0 = o.left if p["FixedPoint"] == 3 else o.right
+        sx, sy, rx, ry = decompose(o.m)
+        px, py = transform(o.m, x0, 0)
+        fx = (st + 1) * sx
+        o.m[0], o.m[1] = fx * math.cos(rad(rx)), fx * math.sin(rad(rx))
+        o.m[4] = px - x0 * o.m[0] - 0 * o.m[2]
+        o.m[5] = py - x0 * o.m[1] - 0 * o.m[3]
+        o.alpha = al
+    return table
+
+
+def pyramid_caption(p):
+    table = frames()
+    gap = p["Interval"] * 0.2
+    H = p["Height"] * 20
+    for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
+        if t < 0:
+            continue
+        xs = [q.cx for q in objs]
+        mid = min(xs) + (max(xs) - min(xs)) * 0.5
+        D = dur
+        if D < 10:
+            t = trunc(t / D * 10)
+        t = min(t, D)  # past its span the object stays at the apex
+        y = o.cy - t * (H / D)
+        x = mid + (o.cx - mid) * (y - (o.cy - H)) / H
+        s = 1 - t / D
+        sx, sy, rx, ry = decompose(o.m)
+        axes(o.m, s * sx, s * sy, rx, ry)
+        if o.cx != mid:
+            dx = mid - o.cx
+            phi = deg(math.acos(dx / math.sqrt(dx * dx + H * H)))
+            th = phi + 90 if o.cx > mid else 90 - phi
+            S = [1, 0, -math.sin(rad(th)), math.cos(rad(th)) * (1 / math.cos(rad(th))), 0, 0]
+            o.m = multiply(o.m, S)
+        o.m[4], o.m[5] = x, y
+        o.alpha = s
+    return table
+
+
+def rabbit(p):
+    table = frames()
+    gap = p["Interval"] * 0.2
+    H, W = p["Height"] * 20, p["Width"] * 20
+    right = p["MoveDirection"] == 4
+    Lb, sg = (180, 1) if right else (0, -1)
+    for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
+        if t < 0:
+            continue
+        def first(u, end):
+            if end:
+                return 2 * sg * W, 0, 180, 1
+            if right:
+                th = Lb + 180 * u
+                return W * (math.cos(rad(th)) + 1), H * math.sin(rad(th)), 180 * u, 1
+            th = Lb - 180 * u
+            return W * math.cos(rad(th)) - W, H * math.sin(rad(th)), Lb - 180 * u, 1
+
+        def second(u, end):
+            if right:
+                th = Lb + 180 * u
+                dx, dy, r = W * math.cos(rad(th)) + 3 * W, H * math.sin(rad(th)), 180 * (u + 1)
+            else:
+                th = Lb - 180 * u
+                dx, dy, r = W * math.cos(rad(th)) - 3 * W, H * math.sin(rad(th)), (Lb + 180) - 180 * u
+            return (4 * sg * W, 0, r, 0) if end else (dx, dy, r, 1 - u)
+
+        curve = halves(dur, first, second)
+        dx, dy, r, a = curve[point(t, dur, n, f, len(curve))]
+        tx, ty = o.m[4], o.m[5]
+        rr = rad(r)
+        o.m = multiply(o.m, [math.cos(rr), math.sin(rr), -math.sin(rr), math.cos(rr), 0, 0])
+        o.m[4], o.m[5] = tx + dx, ty + dy
+        o.alpha = a
+    return table
+
+
+def refraction_curve(D, p):
+    D = max(D, 10)
+    R = p["RefractionCounts"]
+    H, W = p["Height"] * 20, p["Width"] * 20
+    w = W / (R + 1)
+    if p["MoveDirection"] != 4:
+        w = -w
+    phi = deg(math.acos(w / math.sqrt(w * w + H * H)))
+    psi = 90 - phi
+    V = [(i * w, -H if i % 2 else 0) for i in range(R + 2)]
+    v = (R + 1) * H / D
+    cin = cout = 0
+    out = []
+    K = 0
+    while K < D:
+        i = K + 1
+        if K < 0.2 * D:
+            cin += 1
+            a = min(cin / (0.2 * D), 1)
+            if i >= 0.2 * D:
+                a = 1
+        elif K < 0.8 * D:
+            a = 1
+        else:
+            cout += 1
+            a = 1 - cout / (0.2 * D)
+            if i >= D:
+                a = 0
+        if i < D:
+            s = min(trunc(i * (R + 1) / D), R)
+            e = (i - s * D / (R + 1)) * v
+            dy = -e if s % 2 == 0 else -H + e
+            (xs, ys), (xe, ye) = V[s], V[s + 1]
+            dx = (xs - xe) / (ys - ye) * (dy - ye) + xe
+        else:
+            s = R + 1
+            dx, dy = V[R + 1]
+        if s % 2 == 0:
+            ang = psi + 90 if p["MoveDirection"] == 0 else 360 - phi
+        else:
+            ang = -(psi + 90) if p["MoveDirection"] == 0 else 90 - psi
+        out.append((dx, dy, ang, a))
+        K += 1
+    return out
+
+
+def refraction(p):
+    table = frames()
+    gap = p["Interval"] * 0.2
+    for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
+        if t < 0:
+            o.alpha = 0
+            continue
+        xs, ys = [q.cx for q in objs], [q.cy for q in objs]
+        cx = min(xs) + (max(xs) - min(xs)) * 0.5
+        cy = min(ys) + (max(ys) - min(ys)) * 0.5
+        curve = refraction_curve(dur, p)
+        dx, dy, ang, a = curve[point(t, dur, n, f, len(curve))]
+        if p["Orient"] == 1:
+            r = rad(ang)
+            o.m = multiply(o.m, [math.cos(r), math.sin(r), -math.sin(r), math.cos(r), 0, 0])
+        o.m[4], o.m[5] = cx + dx, cy + dy
+        o.alpha = a
+    return table
+
+
+def road_roller(p):
+    table = frames()
+    gap = p["Interval"] * 0.2
+    for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
+        if t < 0:
+            continue
+        D = max(dur, 10)
+        squash = []
+        K = 0
+        while K < D:
+            squash.append(0.001 if K + 1 >= D else 1 - (K + 1) / D)
+            K += 1
+        q = squash[point(t, dur, n, f, len(squash))]
+        sx, sy, rx, ry = decompose(o.m)
+        px, py = transform(o.m, 0, o.bottom)
+        o.m[2] = -sy * q * math.sin(rad(ry))
+        o.m[3] = sy * q * math.cos(rad(ry))
+        o.m[4] = px - o.m[2] * o.bottom
+        o.m[5] = py - o.m[3] * o.bottom
+    return table
+
+
+def sea_mew(p):
+    table = frames()
+    gap = p["Interval"] * 0.2
+    h = p["Height"] * 20
+    for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
+        if t < 0:
+            continue
+        curve = halves(dur, lambda u, end: 0 if end else (math.sin(rad(u * 360 + 270)) + 1) * h,
+                       lambda u, end: 0 if end else (math.sin(rad(u * 360 + 270)) + 1) * (h / 2))
+        o.m[5] += curve[point(t, dur, n, f, len(curve))]
+    return table
+
+
+def solid_rotation(p, depth):
+    table = frames()
+    gap = p["Interval"] * 0.2
+    A0 = p["StartAngle"] - 90
+    T = p["Times"] * 360
+    radius = p["Radius"]
+    for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
+        if t < 0:
+            o.alpha = 0
+            continue
+        xs, ys = [q.cx for q in objs], [q.cy for q in objs]
+        cx = min(xs) + (max(xs) - min(xs)) * 0.5
+        cy = min(ys) + (max(ys) - min(ys)) * 0.5
+        D = max(dur, 10)
+        g, hh = D * 0.1, D * 0.9
+        c = 0
+        fade = []
+        i = 0
+        while True:
+            if i < g:
+                a = (i + 1) / g
+            elif i < hh:
+                a = 1
+            else:
+                c += 1
+                a = 1 - c / g
+            if i + 1 >= D:
+                fade.append(0)
+                break
+            fade.append(a)
+            i += 1
+        k = point(t, dur, n, f, len(fade))
+        H = k / dur * T + A0 if p["RotationDirection"] == 0 else A0 - k / dur * T
+        F = H
+        if depth:
+            F = H - 90 if p["RotationDirection"] == 0 else H + 90
+            sx, sy, rx, ry = decompose(o.m)
+            s = math.sin(rad(H)) * 0.5 + 1
+            o.m[0] = s * sx * math.cos(rad(rx))
+            o.m[1] = s * sx * math.sin(rad(rx))
+            o.m[2] = -(s * sy * math.sin(rad(ry)))
+            o.m[3] = s * sy * math.cos(rad(ry))
+        o.m = multiply(o.m, [math.cos(rad(F)), math.sin(rad(F)), 0, 1, 0, 0])
+        o.m[4] = math.cos(rad(H)) * radius * 20 + cx
+        o.m[5] = math.sin(rad(H)) * radius * 20 * 0.5 + cy
+        o.alpha = fade[k]
+    return table
+
+
+def space_contort(p):
+    table = frames()
+    gap = p["Interval"] * 0.1 + 0.5
+    w = min(max(p["Width"], 0), 2880) * 0.01
+    mv = min(max(p["Move"], 0), 2880) * 20
+    for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
+        if t < 0:
+            continue
+        D = max(dur, 10)
+        d1, d2 = D * 0.4, D * 0.6
+        c1 = c2 = 0
+        curve = []
+        i = 0
+        while True:
+            wf = hf = sh = 0.001
+            al = 1
+            if i < d1:
+                c1 += 1
+                wf, hf = 1 - c1 / d1 * 0.8, 1
+                if i + 1 >= d1:
+                    wf = 0.2
+            else:
+                c2 += 1
+                u = c2 / d2
+                wf, hf, al, sh = u * (w + 0.8) + 0.2, 1 - u * 0.8, 1 - u, u * mv
+                if i + 1 >= D:
+                    wf, hf, al, sh = w + 0.8, 0.2, 0, mv
+            curve.append((wf, hf, sh, al))
+            if i + 1 >= D:
+                break
+            i += 1
+        wf, hf, sh, al = curve[point(t, dur, n, f, len(curve))]
+        xs = [q.cx for q in objs]
+        cx = min(xs) + (max(xs) - min(xs)) * 0.5
+        sx, sy, rx, ry = decompose(o.m)
+        if o.cx < cx:
+            x0, sh = o.right, -sh
+        else:
+            x0 = o.left
+        px, py = transform(o.m, x0, 0)
+        axes(o.m, sx * wf, sy * hf, rx, ry)
+        o.m[4] = px - o.m[0] * x0 - o.m[2] * 0 + sh
+        o.m[5] = py - o.m[1] * x0 - o.m[3] * 0
+        o.alpha = al
+    return table
+
+
+def tensility(p):
+    table = frames()
+    L = LENGTH
+    R = p["Radius"] * 20
+    m = 3
+    order = make_order(m, p["Order"])
+    count = 5 if L < 10 else trunc(L * 0.5)
+    T = accelerated(count, R, -100)
+    for f, objs in enumerate(table):
+        xs, ys = [q.cx for q in objs], [q.cy for q in objs]
+        cx = min(xs) + (max(xs) - min(xs)) * 0.5
+        cy = min(ys) + (max(ys) - min(ys)) * 0.5
+        for item in order:
+            o = objs[item]
+            t = f
+            if L < 10:
+                t = trunc(t / L * 10)
+            C = item * (360 // (m - 1)) - 270 if m >= 2 else item * 360 - 270
+            px, py = o.cx, o.cy
+            if t <= L:
+                if t < L * 0.5:
+                    i = t if t < len(T) else len(T) - 1
+                else:
+                    i = len(T) - trunc(-L * 0.5) - t
+                    if i >= len(T) or i < 0:
+                        i = len(T) - 1
+                px = math.cos(rad(C)) * T[i] + (o.cx - cx) + cx
+                py = math.sin(rad(C)) * T[i] + (o.cy - cy) + cy
+            if t + 1 >= L:
+                px, py = o.cx, o.cy
+            o.m[4], o.m[5] = px, py
+    return table
+
+
+def wave3d(p):
+    table = frames()
+    gap = p["Interval"] * 0.2
+    for f, objs, dur, n, o, t in stagger(table, gap, make_order(3, p["Order"])):
+        if t < 0:
+            continue
+        D = max(dur, 10)
+        slope = 1 / D * 240
+        c, s, g = 0, 1, 0
+        curve = []
+        i = 0
+        while True:
+            c += 1
+            sk = c * s * slope + g
+            A = i / D * 360 + 180
+            dx, dy = (math.cos(rad(A)) + 1) * 300, math.sin(rad(A)) * 200
+            if sk < -60:
+                sk, s, g, c = -60, 1, -60, 0
+            if sk > 60:
+                sk, s, g, c = 60, -1, 60, 0
+            if i + 1 >= D:
+                sk = dx = dy = 0
+            curve.append((sk, dx, dy))
+            if i + 1 >= D:
+                break
+            i += 1
+        sk, dx, dy = curve[point(t, dur, n, f, len(curve))]
+        X, Y = transform(o.m, 0, 0)
+        th = rad(sk)
+        o.m = multiply(o.m, [1, 0, -math.sin(th), math.cos(th) * (1 / math.cos(th)), 0, 0])
+        o.m[4] = X - o.m[0] * 0 - o.m[2] * 0 + dx
+        o.m[5] = Y - o.m[1] * 0 - o.m[3] * 0 + dy
+    return table
+
+
+class Lcg:
+    """The C library's generator the pack draws from, seeded with 1."""
+
+    def __init__(self, seed=1):
+        self.state = seed
+
+    def rand(self):
+        self.state = (self.state * 214013 + 2531011) % (1 << 32)
+        return (self.state >> 16) & 32767
+
+
+def wind(p):
+    table = frames()
+    gap = p["Interval"] * 0.2
+    order = make_order(3, p["Order"])
+    gen = Lcg(1)
+    speeds = []
+    for _ in order:
+        r1, r2 = gen.rand(), gen.rand()
+        xs = (r1 % (p["MaxXAngleSpeed"] + 1)) * (1 if r2 % 2 else -1)
+        r3, r4 = gen.rand(), gen.rand()
+        ys = (r3 % (p["MaxYAngleSpeed"] + 1)) * (1 if r4 % 2 else -1)
+        ss = -(gen.rand() % (p["MaxXScaleSpeed"] + 1))
+        speeds.append((xs, ys, ss))
+    v = p["MoveSpeed"] * 20
+    if p["MoveDirection"] <= 0:
+        v = -v
+    for f, objs in enumerate(table):
+        n = len(objs)
+        L = LENGTH
+        delay = L / (n + 1) * gap if n >= 2 else 0
+        dur = L - n * delay
+        D = max(dur, 10)
+        shift, fade = [], []
+        i = 0
+        while True:
+            shift.append((i + 1) * v)
+            if i + 1 >= D:
+                fade.append(0)
+                break
+            fade.append(1 - (i + 1) * (1 / D))
+            i += 1
+        rank = 0
+        for place, item in enumerate(order):
+            if item >= n:
+                continue
+            rank += 1
+            t = f - trunc(rank * delay)
+            if t < 0:
+                continue
+            o = objs[item]
+            k = point(t, dur, n, f, len(fade))
+            xs, ys, ss = speeds[place]
+            sx, sy, rx, ry = decompose(o.m)
+            s = k * ss * 0.01
+            if s <= -1:
+                s = -0.999
+            fc = s + 1
+            o.m[0] = math.cos(rad(rx)) * (fc * sx)
+            o.m[1] = math.sin(rad(rx)) * (fc * sx)
+            o.m[2] = -(math.sin(rad(ry)) * (fc * sy))
+            o.m[3] = math.cos(rad(ry)) * (fc * sy)
+            ax, ay = rad(k * xs), rad(k * ys)
+            tx, ty = o.m[4], o.m[5]
+            o.m = multiply(o.m, [math.cos(ax), math.sin(ax), -math.sin(ay), math.cos(ay), 0, 0])
+            o.m[4], o.m[5] = tx + shift[k], ty
+            o.alpha = fade[k]
+    return table
+
+
+# ---------------------------------------------- effects with copies
+
+class Copied:
+    """A frame's instance list with the objects and their copies: the
+    collected frame keeps its objects first and gains the copies after
+    them, an appended frame places each object followed by its copies."""
+
+    def __init__(self, copies):
+        self.frames = []
+        for f in range(LENGTH):
+            objs = [Obj(m, False) for m in MATRICES]
+            cps = [[Obj(m, False) for m in MATRICES] for _ in range(copies)]
+            if f == 0:
+                inst = list(objs) + [c[i] for i in range(len(MATRICES)) for c in cps]
+            else:
+                inst = [x for i in range(len(MATRICES)) for x in [objs[i]] + [c[i] for c in cps]]
+            self.frames.append((objs, cps, inst))
+
+
+def copy_schedule(copied, gap, order, prepare, write):
+    L = LENGTH
+    for f, (objs, cps, inst) in enumerate(copied.frames):
+        n = len(objs)
+        delay = L / (n + 1) * gap if n >= 2 else 0
+        D = L - n * delay
+        curves, final = prepare(D)
+        started = 0
+        for i in order:
+            if i >= n:
+                continue
+            t = f - trunc(started * delay)
+            if t < 0:
+                objs[i].alpha = 0
+                for c in cps:
+                    c[i].alpha = 0
+                continue
+            started += 1
+            limit = trunc(D) if n >= 2 else trunc(D) - 1
+            removed = False
+            if t >= limit or f == L - 1:
+                k = final
+                for c in cps:
+                    inst.remove(c[i])
+                    removed = True
+            else:
+                k = t
+            write(curves[0], objs[i], objs[i], k)
+            if not removed:
+                for r, c in enumerate(cps):
+                    write(curves[r + 1], objs[i], c[i], k)
+    return [inst for (_, _, inst) in copied.frames]
+
+
+def simple_matrix(p):
+    h = p["Height"] * 20
+
+    def prepare(D):
+        P0 = max(math.ceil(D), 1)
+        main = [[0.001] * P0 for _ in range(7)]
+        sweep = [[0.001] * P0 for _ in range(7)]
+        c1 = c3 = 0
+        for g in range(P0):
+            if g < 0.4 * D:
+                c1 += 1
+                a = c1 / (0.4 * D) * 0.8 + 0.2
+                if g + 1 >= 0.4 * D:
+                    a = 1
+            elif g < 0.6 * D:
+                a = 1
+            else:
+                c3 += 1
+                a = 1 - c3 / (0.4 * D)
+                if g + 1 >= D:
+                    a = 0
+            main[6][g] = a
+        c1 = c3 = 0
+        for g in range(P0):
+            sweep[5][g] = g * (2 * h / D) - h
+            if g < 0.25 * D:
+                c1 += 1
+                a = c1 / (0.25 * D) * 0.4
+                if g + 1 >= 0.75 * D:
+                    a = 0.4
+            elif g < 0.75 * D:
+                a = 0.4
+            else:
+                c3 += 1
+                a = 0.4 - c3 / (0.25 * D) * 0.4
+                if g + 1 >= D:
+                    a = 0
+            sweep[6][g] = a
+        E = 10 if D < 10 else D
+        P2 = math.ceil(E)
+        burst = [[0.001] * P2 for _ in range(7)]
+        c = 0
+        for g in range(P2):
+            if 0.5 * E <= g < 0.7 * E:
+                c += 1
+                w = c / (0.2 * E)
+                burst[0][g] = burst[1][g] = 3 * w
+                burst[6][g] = 1 - w
+                if g + 1 >= 0.7 * E:
+                    burst[6][g] = 0
+        return (main, sweep, burst), P0 - 1
+
+    def write(curve, obj, target, k):
+        sx, sy, rx, ry = decompose(target.m)
+        m = target.m
+        m[0] = math.cos(rad(rx)) * (1 + curve[0][k]) * sx
+        m[1] = math.sin(rad(rx)) * (1 + curve[0][k]) * sx
+        m[2] = -math.sin(rad(ry)) * (1 + curve[1][k]) * sy
+        m[3] = math.cos(rad(ry)) * (1 + curve[1][k]) * sy
+        m[4] += curve[4][k]
+        m[5] += curve[5][k]
+        target.alpha = curve[6][k]
+
+    return copy_schedule(Copied(2), p["Interval"] * 0.1 + 0.5, make_order(3, p["Order"]), prepare, write)
+
+
+def slide_fastener(p):
+    r = min(max(p["Radius"], 0), 2880) * 20
+    interval = min(p["Interval"], 4)
+    gap = 0 if interval <= 0 else interval * 0.1 + 0.5
+
+    def half(D, upper):
+        E = 10 if D < 10 else D
+        P = math.ceil(E)
+        c = [[0.001] * P for _ in range(7)]
+        for g in range(P):
+            A = (g + 1) / E
+            c[1][g] = 3 - 2 * A
+            c[6][g] = A
+            if upper:
+                th = 270 - 90 * A
+                c[2][g] = c[3][g] = 90 - 90 * A
+            else:
+                th = 90 + 90 * A
+                c[2][g] = c[3][g] = 270 + 90 * A
+            c[4][g] = math.cos(rad(th)) * r
+            c[5][g] = math.sin(rad(th)) * r
+            if g + 1 >= E:
+                c[1][g] = c[6][g] = 1
+        return c
+
+    def prepare(D):
+        up = half(D, True)
+        return (up, half(D, False)), len(up[0]) - 1
+
+    def write(curve, obj, target, k):
+        sx, sy, rx, ry = decompose(target.m)
+        m = target.m
+        m[2] = -math.sin(rad(ry)) * sy * curve[1][k]
+        m[3] = math.cos(rad(ry)) * sy * curve[1][k]
+        a3, a4 = rad(curve[2][k]), rad(curve[3][k])
+        target.m = multiply(m, [math.cos(a3), math.sin(a3), -math.sin(a4), math.cos(a4), 0, 0])
+        target.m[4] = r + obj.cx + curve[4][k]
+        target.m[5] = obj.cy + curve[5][k]
+        target.alpha = curve[6][k]
+
+    return copy_schedule(Copied(1), gap, make_order(3, p["Order"]), prepare, write)
+
+
 CASES = [
     ("Breath", breath, {"Order": 0, "Height": 200, "OutspreadAnage": 90, "ChangeScale": 1}),
     ("BubbleUp", bubble_up, {"Interval": 2, "Order": 5, "MoveSpeed": 1}),
@@ -537,6 +1143,31 @@ CASES = [
     ("Honeybee", honeybee, {"Interval": 2, "Order": 0, "Radius": 60, "RotationDirection": 0, "MoveDirection": 4}),
     ("MixRound", mix_round, {"Interval": 2, "Order": 0, "LookAwry": 1, "RotationDirection": 0, "Times": 1}),
     ("MixRound", mix_round, {"Interval": 4, "Order": 6, "LookAwry": 0, "RotationDirection": 1, "Times": 2}),
+    ("Plectrum", plectrum, {"Interval": 2, "Order": 0, "FixedPoint": 3}),
+    ("Plectrum", plectrum, {"Interval": 0, "Order": 1, "FixedPoint": 4}),
+    ("PyramidCaption", pyramid_caption, {"Interval": 2, "Order": 0, "Height": 100}),
+    ("Rabbit", rabbit, {"Interval": 3, "Order": 0, "Height": 70, "Width": 30, "MoveDirection": 4}),
+    ("Rabbit", rabbit, {"Interval": 1, "Order": 1, "Height": 40, "Width": 20, "MoveDirection": 2}),
+    ("Refraction", refraction, {"Interval": 2, "Order": 0, "Orient": 1, "Height": 100, "Width": 200,
+                                "MoveDirection": 4, "RefractionCounts": 3}),
+    ("Refraction", refraction, {"Interval": 1, "Order": 5, "Orient": 1, "Height": 50, "Width": 300,
+                                "MoveDirection": 0, "RefractionCounts": 2}),
+    ("RoadRoller", road_roller, {"Interval": 2, "Order": 0}),
+    ("SeaMew", sea_mew, {"Interval": 1, "Order": 6, "Height": 60}),
+    ("SimpleMatrix", simple_matrix, {"Interval": 2, "Order": 0, "Height": 150}),
+    ("SlideFastener", slide_fastener, {"Interval": 2, "Order": 0, "Radius": 50}),
+    ("SlideFastener", slide_fastener, {"Interval": 0, "Order": 1, "Radius": 30}),
+    ("SolidRotation", lambda p: solid_rotation(p, False),
+     {"Interval": 2, "Order": 0, "Radius": 120, "StartAngle": 90, "RotationDirection": 0, "Times": 1}),
+    ("SolidRotation2", lambda p: solid_rotation(p, True),
+     {"Interval": 2, "Order": 0, "Radius": 120, "StartAngle": 45, "RotationDirection": 1, "Times": 2}),
+    ("SpaceContort", space_contort, {"Interval": 2, "Order": 5, "Width": 400.0, "Move": 12.5}),
+    ("Tensility", tensility, {"Order": 0, "Radius": 150}),
+    ("Wave3D", wave3d, {"Interval": 2, "Order": 0}),
+    ("Wind", wind, {"Interval": 3, "Order": 0, "MaxXAngleSpeed": 8, "MaxYAngleSpeed": 8, "MaxXScaleSpeed": 5,
+                    "MoveSpeed": 3, "MoveDirection": 4}),
+    ("Wind", wind, {"Interval": 1, "Order": 1, "MaxXAngleSpeed": 30, "MaxYAngleSpeed": 5, "MaxXScaleSpeed": 60,
+                    "MoveSpeed": 2, "MoveDirection": 0}),
 ]
 
 
@@ -551,6 +1182,8 @@ def main():
         keys = ", ".join('{"%s", %s}' % (k, literal(v) if isinstance(v, float) else v) for k, v in params.items())
         print("GOLDEN_CASE(%d, \"%s\", {%s})" % (index, name, keys))
         for f in OFFSETS:
+            # A frame's rows: its objects, or its whole instance list where
+            # the effect places copies.
             for i, o in enumerate(table[f]):
                 print("GOLDEN_ROW(%d, %d, %d, %s, %s)" % (index, f, i, ", ".join(literal(v) for v in o.m),
                                                          literal(o.alpha)))

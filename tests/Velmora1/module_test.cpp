@@ -73,7 +73,7 @@ TEST_F(PackModule, RegistersOnlyTheEffectsItHas) {
     const auto byText = [](const CLSID& a, const CLSID& b) { return GuidToString(a) < GuidToString(b); };
     std::sort(listed.begin(), listed.end(), byText);
     std::sort(expected.begin(), expected.end(), byText);
-    EXPECT_EQ(listed.size(), 10u);
+    EXPECT_EQ(listed.size(), 24u);
     EXPECT_EQ(listed, expected);
 
     CLSID clsid{};
@@ -84,10 +84,13 @@ TEST_F(PackModule, RegistersOnlyTheEffectsItHas) {
     EXPECT_EQ(clsid, kCyclone);
     ComPtr<ITSL_EffectGenerator> effect;
     EXPECT_EQ(CoCreateInstance(kCyclone, nullptr, CLSCTX_ALL, ITSL_EffectGenerator::iid, effect.ReceiveVoid()), S_OK);
-    // A class the module does not have yet is not registered.
-    const CLSID wind = FindEffectClass("Wind")->clsid;
-    EXPECT_EQ(CoCreateInstance(wind, nullptr, CLSCTX_ALL, ITSL_EffectGenerator::iid, effect.ReceiveVoid()),
-              REGDB_E_CLASSNOTREG);
+    // Every class of the table is made through the registry.
+    for (const auto& info : kEffectClasses) {
+        ComPtr<ITSL_EffectGenerator> made;
+        EXPECT_EQ(CoCreateInstance(info.clsid, nullptr, CLSCTX_ALL, ITSL_EffectGenerator::iid, made.ReceiveVoid()),
+                  S_OK)
+            << info.name;
+    }
 }
 
 TEST_F(PackModule, EffectsAreCreatedThroughTheRegistryAndTheCategory) {
@@ -155,12 +158,11 @@ TEST(PackClassTable, HoldsEveryClassInOrder) {
         EXPECT_LT(kEffectClasses[i - 1].name, kEffectClasses[i].name);
     int implemented = 0;
     for (const auto& info : kEffectClasses) implemented += IsEffectImplemented(info) ? 1 : 0;
-    EXPECT_EQ(implemented, 11);
+    EXPECT_EQ(implemented, 25);
 
     ModuleCount module;
     void* factory = nullptr;
-    EXPECT_EQ(GetEffectClassObject(&module, FindEffectClass("Wind")->clsid, IID_IClassFactory, &factory),
-              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(GetEffectClassObject(&module, kVelmoraAppId, IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(GetEffectClassObject(&module, kBigBang, IID_IClassFactory, nullptr), E_POINTER);
     ASSERT_EQ(GetEffectClassObject(&module, kBigBang, IID_IClassFactory, &factory), S_OK);
     EXPECT_EQ(module.CanUnloadNow(), S_FALSE);

@@ -50,6 +50,20 @@ const Effect kEffects[] = {
     {"GentlemanQueue", MakeGuid("{E9D4F148-7307-4E41-B7A6-7392CB8328B0}")},
     {"Honeybee", MakeGuid("{E3591B1F-4133-44C5-B33A-2B9A731A1588}")},
     {"MixRound", MakeGuid("{EC5DB2DF-6A0D-4BA1-929A-57DB31E541A2}")},
+    {"Plectrum", MakeGuid("{D91F7316-8171-4A55-91A1-F28268CA869B}")},
+    {"PyramidCaption", MakeGuid("{0663EA01-9907-45C0-AA14-FF4C7269C129}")},
+    {"Rabbit", MakeGuid("{3C3D3AD4-B95F-40B6-978A-F34526A0FF71}")},
+    {"Refraction", MakeGuid("{D5619228-51E5-45A4-8D48-EB4269B91462}")},
+    {"RoadRoller", MakeGuid("{668C5038-A497-4485-BCF8-F747F68CEF89}")},
+    {"SeaMew", MakeGuid("{F6DBE90C-8C53-49D3-BC4C-08F100658E1A}")},
+    {"SimpleMatrix", MakeGuid("{96E076FD-2D98-4690-88FC-12EAA338DFD3}")},
+    {"SlideFastener", MakeGuid("{A20B6792-CF9D-436C-A8A0-512674B135B8}")},
+    {"SolidRotation", MakeGuid("{500AE5A5-9990-41E3-8F89-6E032747FE36}")},
+    {"SolidRotation2", MakeGuid("{A94F96C4-88BA-47B6-92A7-1D39BECF7D1E}")},
+    {"SpaceContort", MakeGuid("{1638C0A4-7710-40AB-B406-BB9D4D8AB74F}")},
+    {"Tensility", MakeGuid("{85BFAD29-1472-4427-A0AB-F63790AFAF55}")},
+    {"Wave3D", MakeGuid("{B427F4F2-C570-422A-81A1-3E71BD856EA5}")},
+    {"Wind", MakeGuid("{015FCC0F-E4B8-4688-B9F9-BCB2CEC74B6E}")},
 };
 constexpr int kEffectCount = static_cast<int>(std::size(kEffects));
 
@@ -163,12 +177,15 @@ void BM_Generate(benchmark::State& state) {
     Scene& scene = TheScene();
     for (auto _ : state) {
         state.PauseTiming();
-        CElementObjectMap map;
-        ComPtr<ITSL_Timeline> timeline = scene.ConvertOut(map);
+        auto map = std::make_unique<CElementObjectMap>();
+        ComPtr<ITSL_Timeline> timeline = scene.ConvertOut(*map);
         state.ResumeTiming();
         benchmark::DoNotOptimize(scene.Generate(effect, timeline.Get()));
+        // The clip and the map are torn down outside the measure.
         state.PauseTiming();
+        timeline.Reset();
         scene.clips.clear();
+        map.reset();
         state.ResumeTiming();
     }
 }

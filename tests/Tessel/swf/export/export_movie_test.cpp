@@ -369,6 +369,7 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
     struct PackEffect {
         const char* name;
         const char* clsid;
+        int copies = 0;  // copies placed beside each object
     };
     const PackEffect effects[] = {
         {"Breath", "{7F3368B4-3A92-43ED-8084-BDBC939474C4}"},
@@ -381,6 +382,20 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
         {"GentlemanQueue", "{E9D4F148-7307-4E41-B7A6-7392CB8328B0}"},
         {"Honeybee", "{E3591B1F-4133-44C5-B33A-2B9A731A1588}"},
         {"MixRound", "{EC5DB2DF-6A0D-4BA1-929A-57DB31E541A2}"},
+        {"Plectrum", "{D91F7316-8171-4A55-91A1-F28268CA869B}"},
+        {"PyramidCaption", "{0663EA01-9907-45C0-AA14-FF4C7269C129}"},
+        {"Rabbit", "{3C3D3AD4-B95F-40B6-978A-F34526A0FF71}"},
+        {"Refraction", "{D5619228-51E5-45A4-8D48-EB4269B91462}"},
+        {"RoadRoller", "{668C5038-A497-4485-BCF8-F747F68CEF89}"},
+        {"SeaMew", "{F6DBE90C-8C53-49D3-BC4C-08F100658E1A}"},
+        {"SimpleMatrix", "{96E076FD-2D98-4690-88FC-12EAA338DFD3}", 2},
+        {"SlideFastener", "{A20B6792-CF9D-436C-A8A0-512674B135B8}", 1},
+        {"SolidRotation", "{500AE5A5-9990-41E3-8F89-6E032747FE36}"},
+        {"SolidRotation2", "{A94F96C4-88BA-47B6-92A7-1D39BECF7D1E}"},
+        {"SpaceContort", "{1638C0A4-7710-40AB-B406-BB9D4D8AB74F}"},
+        {"Tensility", "{85BFAD29-1472-4427-A0AB-F63790AFAF55}"},
+        {"Wave3D", "{B427F4F2-C570-422A-81A1-3E71BD856EA5}"},
+        {"Wind", "{015FCC0F-E4B8-4688-B9F9-BCB2CEC74B6E}"},
     };
     constexpr int kLength = 10;
     movie_->width = 400;
@@ -413,6 +428,9 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
             // Sinking and spiralling objects stay on the stage.
             SetInt(added.parameters.Get(), "Height", 40);
             SetInt(added.parameters.Get(), "Radius", 40);
+            // Cards turning on an ellipse are edge-on at its ends: the middle
+            // frame is kept off them.
+            SetInt(added.parameters.Get(), "StartAngle", 45);
             CComVariant breakApart(true);
             CComBSTR key("Common.BreakApart");
             ASSERT_EQ(instance.commonParameters->SetValue(key.Get(), breakApart), S_OK);
@@ -426,15 +444,22 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
             EXPECT_EQ(parsed.Int("header.frameCount"), kLength) << name;
             // The effect's clip holds the built frames, the letters apart.
             int frames = -1, placed = 0;
+            std::size_t removed = 0;
             for (int index : parsed.Find("DefineSprite")) {
                 const std::string sprite = "tags." + std::to_string(index);
                 const std::vector<int> perFrame = parsed.PlacementsPerFrame(sprite + ".tags");
                 if (perFrame.empty() || perFrame[0] < placed) continue;
                 placed = perFrame[0];
                 frames = parsed.Int(sprite + ".frameCount");
+                removed = parsed.Find("RemoveObject", sprite + ".tags").size();
             }
             EXPECT_EQ(frames, kLength) << name;
-            EXPECT_EQ(placed, onText ? 4 : 1) << name;
+            // Copies join their objects in the first frame and have all left
+            // by the last.
+            EXPECT_EQ(placed, (onText ? 4 : 1) * (1 + effect.copies)) << name;
+            if (effect.copies > 0) {
+                EXPECT_GE(removed, (onText ? 4u : 1u) * effect.copies) << name;
+            }
             movies.push_back(path);
         }
     }
