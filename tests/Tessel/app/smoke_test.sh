@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Starts the real program under Xvfb with a fresh profile: a new document is
+# saved and exported by keystrokes, the saved document is then opened from
+# the command line and exported again, and the program quits cleanly each
+# time. The document is read back with python3-olefile, the movies' headers
+# are checked, and a screenshot of the window is kept in the build folder.
+#   smoke_test.sh TAVISTO BUILD_DIR SOURCE_DIR
+set -euo pipefail
+tavisto=$1 build=$2 source=$3
+
+missing() {
+  echo "missing tool: $1"
+  if [ -n "${CI:-}" ] || [ "${TESSEL_REQUIRE_TOOLS:-}" = 1 ]; then exit 1; fi
+  exit 0
+}
+if [ "${1:-}" != "--inner" ]; then
+  for tool in xvfb-run xdotool import; do command -v "$tool" >/dev/null || missing "$tool"; done
+  /usr/bin/python3 -c "import olefile" 2>/dev/null || missing python3-olefile
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export TESSEL_CONFIG_HOME=$work/config TESSEL_DATA_HOME=$work/data TESSEL_CACHE_HOME=$work/cache
+  export TESSEL_TEMP_HOME=$work/tmp
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inner "$tavisto" "$build" "$source" "$work"
+fi
+shift
+tavisto=$1 build=$2 source=$3 work=$4
+export QT_QPA_PLATFORM=xcb
+
+wait_for() {  # wait_for SECONDS COMMAND...
+  local limit=$1; shift
+  for _ in $(seq 1 $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+window() { xdotool search --onlyvisible --name "$1" | head -1; }
+keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
+frame_keys() {  # keys for the main window: without a window manager the
+  # focus does not come back to it by itself when a dialog closes
+  xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  sleep 0.3
+  keys "$@"
+}
+type_path() { xdotool type --clearmodifiers --delay 10 "$1"; }
+focus_dialog() {  # the newest visible window whose title matches
+  local id
+  wait_for 10 window "$1" || { echo "no window '$1'"; return 1; }
+  id=$(window "$1")
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  sleep 0.5
+}
+
+run_session() {  # run_session LOG [FILE]: start, wait for the frame
+  "$tavisto" "${@:2}" >"$1" 2>&1 &
+  pid=$!
+  wait_for 30 window "Vandrel Tavisto - \[" || { echo "no main window"; cat "$1"; exit 1; }
+  frame=$(window "Vandrel Tavisto - \[")
+  xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  sleep 1
+}
+quit_session() {
+  frame_keys ctrl+q
+  wait_for 20 bash -c "! kill -0 $pid" || { echo "program did not quit"; kill "$pid"; exit 1; }
+  wait "$pid" || { echo "program exited with $?"; cat "$1"; exit 1; }
+}
+
+document=$work/smoke.zva
+movie=$work/smoke.swf
+reopened=$work/reopened.swf
+
+# A new document: save by Ctrl+S (a first save asks for the name), export
+# by Ctrl+E.
+run_session "$work/first.log"
+frame_keys ctrl+s
+focus_dialog "Save"
+type_path "$document"; keys Return
+wait_for 15 test -s "$document" || { echo "document not saved"; exit 1; }
+frame_keys ctrl+e
+focus_dialog "Export"
+type_path "$movie"; keys Return
+wait_for 30 test -s "$movie" || { echo "movie not exported"; exit 1; }
+import -window root "$build/app_smoke_screenshot.png" || true
+quit_session "$work/first.log"
+
+# The saved document named on the command line, exported again.
+run_session "$work/second.log" "$document"
+title=$(xdotool getwindowname "$frame")
+case "$title" in *smoke.zva*) ;; *) echo "title does not name the document: $title"; exit 1 ;; esac
+frame_keys ctrl+e
+focus_dialog "Export"
+type_path "$reopened"; keys Return
+wait_for 30 test -s "$reopened" || { echo "second movie not exported"; exit 1; }
+quit_session "$work/second.log"
+
+/usr/bin/python3 - "$document" "$movie" "$reopened" <<'PY'
+import sys, olefile
+doc, *movies = sys.argv[1:]
+assert olefile.isOleFile(doc), "the document is no compound file"
+with olefile.OleFileIO(doc) as ole:
+    names = {entry[0] for entry in ole.listdir(streams=True, storages=True)}
+    for storage in ("Doc", "Lib", "Main"):
+        assert storage in names, f"storage {storage} missing: {names}"
+for movie in movies:
+    head = open(movie, "rb").read(8)
+    assert head[:3] in (b"FWS", b"CWS"), f"{movie} is no SWF movie"
+    assert int.from_bytes(head[4:8], "little") > 8
+print("smoke test passed")
+PY
