@@ -25,6 +25,7 @@
 #include "Tessel/ui/output_pane.h"
 #include "Tessel/ui/qt_services.h"
 #include "platform/profile.h"
+#include "platform/registry/registry.h"
 
 namespace fs = std::filesystem;
 
@@ -51,10 +52,12 @@ protected:
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         GetAppProfile().SetPath(m_folder / "profile.ini");
+        SetRegistryFile(TESSEL_BUILD_REGISTRY);
         FreeAppOptions();
     }
     void TearDown() override {
         FreeAppOptions();
+        SetRegistryFile({});
         fs::remove_all(m_folder);
     }
     fs::path Folder() const { return m_folder; }

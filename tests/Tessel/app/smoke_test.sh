@@ -1,29 +1,23 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb with a fresh profile: a new document is
-# saved and exported by keystrokes, the saved document is then opened from
-# the command line and exported again, and the program quits cleanly each
-# time. The document is read back with python3-olefile, the movies' headers
-# are checked, and a screenshot of the window is kept in the build folder.
-#   smoke_test.sh TAVISTO BUILD_DIR SOURCE_DIR
+# Drives the real program under Xvfb with a fresh profile (app_smoke_test.cpp
+# checks what it leaves): a new document is saved and exported by
+# keystrokes, then the fixture document named on the command line is
+# exported; the program quits cleanly each time and a screenshot of the
+# window is kept.
+#   smoke_test.sh TAVISTO WORK_FOLDER FIXTURE SCREENSHOT
+# Exit status 77 when a tool is missing.
 set -euo pipefail
-tavisto=$1 build=$2 source=$3
-
-missing() {
-  echo "missing tool: $1"
-  if [ -n "${CI:-}" ] || [ "${TESSEL_REQUIRE_TOOLS:-}" = 1 ]; then exit 1; fi
-  exit 0
-}
 if [ "${1:-}" != "--inner" ]; then
-  for tool in xvfb-run xdotool import; do command -v "$tool" >/dev/null || missing "$tool"; done
-  /usr/bin/python3 -c "import olefile" 2>/dev/null || missing python3-olefile
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  for tool in xvfb-run xdotool import; do
+    command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 77; }
+  done
+  work=$2
   export TESSEL_CONFIG_HOME=$work/config TESSEL_DATA_HOME=$work/data TESSEL_CACHE_HOME=$work/cache
   export TESSEL_TEMP_HOME=$work/tmp
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inner "$tavisto" "$build" "$source" "$work"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inner "$@"
 fi
 shift
-tavisto=$1 build=$2 source=$3 work=$4
+tavisto=$1 work=$2 fixture=$3 screenshot=$4
 export QT_QPA_PLATFORM=xcb
 
 wait_for() {  # wait_for SECONDS COMMAND...
@@ -64,7 +58,7 @@ quit_session() {
 
 document=$work/smoke.zva
 movie=$work/smoke.swf
-reopened=$work/reopened.swf
+reopened=$work/fixture.swf
 
 # A new document: save by Ctrl+S (a first save asks for the name), export
 # by Ctrl+E.
@@ -77,30 +71,17 @@ frame_keys ctrl+e
 focus_dialog "Export"
 type_path "$movie"; keys Return
 wait_for 30 test -s "$movie" || { echo "movie not exported"; exit 1; }
-import -window root "$build/app_smoke_screenshot.png" || true
+import -window root "$screenshot" || true
 quit_session "$work/first.log"
 
-# The saved document named on the command line, exported again.
-run_session "$work/second.log" "$document"
+# The fixture named on the command line, exported.
+run_session "$work/second.log" "$fixture"
 title=$(xdotool getwindowname "$frame")
-case "$title" in *smoke.zva*) ;; *) echo "title does not name the document: $title"; exit 1 ;; esac
+case "$title" in *"$(basename "$fixture")"*) ;; *) echo "title does not name the document: $title"; exit 1 ;; esac
 frame_keys ctrl+e
 focus_dialog "Export"
 type_path "$reopened"; keys Return
 wait_for 30 test -s "$reopened" || { echo "second movie not exported"; exit 1; }
 quit_session "$work/second.log"
 
-/usr/bin/python3 - "$document" "$movie" "$reopened" <<'PY'
-import sys, olefile
-doc, *movies = sys.argv[1:]
-assert olefile.isOleFile(doc), "the document is no compound file"
-with olefile.OleFileIO(doc) as ole:
-    names = {entry[0] for entry in ole.listdir(streams=True, storages=True)}
-    for storage in ("Doc", "Lib", "Main"):
-        assert storage in names, f"storage {storage} missing: {names}"
-for movie in movies:
-    head = open(movie, "rb").read(8)
-    assert head[:3] in (b"FWS", b"CWS"), f"{movie} is no SWF movie"
-    assert int.from_bytes(head[4:8], "little") > 8
-print("smoke test passed")
-PY
+echo "session done"
