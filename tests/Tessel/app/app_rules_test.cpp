@@ -12,6 +12,8 @@
 #include "Tessel/app/preview_http.h"
 #include "Tessel/app/recent_files.h"
 #include "Tessel/app/tessel_app.h"
+#include "Tessel/model/commands/command.h"
+#include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/document.h"
@@ -339,6 +341,22 @@ TEST(FrameRules, TitleToolsAndHelpAsTables) {
         {FocusKind::Other, 0, "index.htm"},
     };
     for (const HelpCase& c : help) EXPECT_EQ(HelpTopicForFocus(c.kind, c.id), c.page);
+}
+
+TEST(FrameRules, UndoAndRedoTipsNameTheNextCommand) {
+    CCommandManager manager;
+    EXPECT_EQ(UndoRedoTip(manager, false), std::nullopt);
+    EXPECT_EQ(UndoRedoTip(manager, true), std::nullopt);
+    ASSERT_TRUE(manager.Execute(std::make_unique<CCommand>(125)));
+    ASSERT_TRUE(manager.Execute(std::make_unique<CCommand>(201)));
+    EXPECT_EQ(UndoRedoTip(manager, false), std::optional<std::string>("Undo Rename Scene"));
+    EXPECT_EQ(UndoRedoTip(manager, true), std::nullopt);
+    ASSERT_TRUE(manager.Undo());
+    EXPECT_EQ(UndoRedoTip(manager, false), std::optional<std::string>("Undo Move"));
+    EXPECT_EQ(UndoRedoTip(manager, true), std::optional<std::string>("Redo Rename Scene"));
+    ASSERT_TRUE(manager.Undo());
+    EXPECT_EQ(UndoRedoTip(manager, false), std::nullopt);
+    EXPECT_EQ(UndoRedoTip(manager, true), std::optional<std::string>("Redo Move"));
 }
 
 TEST(FrameRules, ViewLayoutAsTable) {
