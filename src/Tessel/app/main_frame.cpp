@@ -74,6 +74,10 @@ constexpr int kScenesPanel = 59433, kTimelinePanel = 59434, kCategoryPanel = 594
 }  // namespace
 
 CMainFrame* GetMainFrame() { return g_frame; }
+CProgressStatusBar* GetProgressStatusBar() { return g_frame ? g_frame->GetStatusBar() : nullptr; }
+QDockWidget* GetSceneListBar() { return g_frame ? g_frame->GetPanel(kScenesPanel) : nullptr; }
+QWidget* GetDlgDesignOption() { return g_frame && g_frame->GetView() ? g_frame->GetView()->GetOptionBar() : nullptr; }
+CPreviewDlg* GetPreviewDlg() { return g_frame ? g_frame->GetPreviewDlg() : nullptr; }
 
 CPreviewDlg::CPreviewDlg(CPreviewServer* server, const std::string& path, QWidget* owner)
     : QWidget(owner, Qt::Window), m_server(server), m_path(path) {

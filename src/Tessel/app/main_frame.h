@@ -165,3 +165,9 @@ private:
 
 // The frame of the program, null before it is made.
 CMainFrame* GetMainFrame();
+// The frame's single panels and windows; null while there is no frame (or
+// no preview window).
+CProgressStatusBar* GetProgressStatusBar();
+QDockWidget* GetSceneListBar();
+QWidget* GetDlgDesignOption();
+CPreviewDlg* GetPreviewDlg();

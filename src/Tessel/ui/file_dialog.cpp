@@ -45,9 +45,12 @@ std::string CFileDialogEx::GetPathName() const {
 void CFileDialogEx::accept() {
     QFileDialog::accept();
     if (result() != QDialog::Accepted) return;
+    StoreChoice(GetPathName(), static_cast<int>(nameFilters().indexOf(selectedNameFilter())));
+}
+
+void CFileDialogEx::StoreChoice(const std::string& name, int filterIndex) {
     CProfile& profile = GetAppProfile();
-    profile.WriteProfileInt(m_section, "Filter Index", static_cast<int>(nameFilters().indexOf(selectedNameFilter())));
-    std::string name = GetPathName();
+    profile.WriteProfileInt(m_section, "Filter Index", filterIndex);
     if (name.empty()) return;
     std::string folder = QFileInfo(QString::fromStdString(name)).isDir() ? name : GetPathDirectory(name);
     profile.WriteProfileString(m_section, "Last Path", folder);

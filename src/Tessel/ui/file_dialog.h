@@ -19,6 +19,9 @@ public:
     const std::string& GetSection() const { return m_section; }
     // Stores the filter index and the folder of the chosen name.
     void accept() override;
+    // What accept stores: the filter index, and the name's folder (the name
+    // itself when it is a folder).
+    void StoreChoice(const std::string& name, int filterIndex);
 
     // "A (*.a)|*.a|B (*.b)|*.b||" as Qt name filters.
     static QStringList ToNameFilters(const std::string& filter);

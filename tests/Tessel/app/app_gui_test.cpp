@@ -178,7 +178,8 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
 }
 
 TEST_F(MainFrame, PreviewInPlayerServesThePageAndMovieOnly) {
-    CMainFrame frame;
+    auto owned = std::make_unique<CMainFrame>();
+    CMainFrame& frame = *owned;
     ASSERT_TRUE(frame.NewDocument());
     GetAppProfile().WriteProfileString("Options\\Preview", "Order", "2 1 0");
     ::setenv("TESSEL_TEMP_HOME", (Folder() / "tmp").c_str(), 1);
@@ -224,6 +225,8 @@ TEST_F(MainFrame, PreviewInPlayerServesThePageAndMovieOnly) {
 
     std::vector<std::string> files = frame.GetTemporaryFiles();
     for (const std::string& file : files) EXPECT_TRUE(fs::exists(file));
-    frame.DestroyFrame();
+    // The preview files go with the frame.
+    owned.reset();
+    for (const std::string& file : files) EXPECT_FALSE(fs::exists(file)) << file;
 }
 }  // namespace
