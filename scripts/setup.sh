@@ -16,7 +16,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-liberation2
   libpugixml-dev libgsf-1-dev
   libdeflate-dev
-  qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev libqt6svg6
   # independent readers used by the tests
   python3 python3-olefile python3-pil ffmpeg librsvg2-bin librsvg2-tests chromium
   # the program's smoke test and desktop entry check

@@ -15,6 +15,14 @@
 #include "platform/files.h"
 #include "platform/registry/registry.h"
 
+void InitAppResources() {
+    static bool done = [] {
+        Q_INIT_RESOURCE(tavisto);
+        return true;
+    }();
+    (void)done;
+}
+
 void RegisterPluginModules() {
     namespace fs = std::filesystem;
     std::error_code ec;

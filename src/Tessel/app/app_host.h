@@ -10,6 +10,10 @@ class CMainFrame;
 class CMessageBoxSink;
 class CQtClipboardTransport;
 
+// Makes the program's pictures (icons, toolbar) known to Qt; they live in
+// a static library, whose resources are not registered by themselves.
+void InitAppResources();
+
 // Registers the in-process servers beside the program: in the build tree
 // its registry file is used; an installed program registers the modules
 // of lib/tavisto into the user's registry.

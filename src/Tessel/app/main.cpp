@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Kalimbrex"));
     QApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tavisto"));
+    InitAppResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tavisto.svg")));
     // Qt took its own options out of argv; read the rest again.
     std::vector<std::string> rest;

@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Tessel/app/app_host.h"
 #include "Tessel/app/frame_rules.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/app/recent_files.h"
@@ -119,11 +121,9 @@ CPreviewDlg::~CPreviewDlg() {
 
 CMainFrame::CMainFrame()
     : m_modifiedListener("ModifyDocument", [this](std::intptr_t) { OnUpdateFrameTitle(); }),
-      m_skinListener("ChangeSkin", [this](std::intptr_t) {
-          if (menuBar()) menuBar()->update();
-          update();
-      }) {
+      m_skinListener("ChangeSkin", [this](std::intptr_t) { OnChangeSkin(); }) {
     g_frame = this;
+    InitAppResources();
     setObjectName(QStringLiteral("CMainFrame"));
     setAcceptDrops(true);
     setMinimumWidth(280);
@@ -142,6 +142,7 @@ CMainFrame::CMainFrame()
     setCentralWidget(m_view);
     CreatePanels();
     RestorePlacement();
+    OnChangeSkin();
 
     m_document = std::make_unique<CTesselDoc>();
     m_document->SetPrompts(this);
@@ -170,6 +171,8 @@ QAction* CMainFrame::AddAction(int id, const QString& text, const QKeySequence& 
         action->setShortcut(shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
     }
+    QString icon = QStringLiteral(":/icons/toolbar/%1.svg").arg(id);
+    if (QFile::exists(icon)) action->setIcon(QIcon(icon));
     connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
     addAction(action);
     m_actions[id] = action;
@@ -305,6 +308,8 @@ void CMainFrame::CreateToolBar() {
     m_toolBar = addToolBar(tr("Standard"));
     m_toolBar->setObjectName(QStringLiteral("CCustomToolBar"));
     m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(24, 24));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     const int buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_IMPORT, 0, ID_EDIT_CUT, ID_EDIT_COPY,
                            ID_EDIT_PASTE, 0, ID_EDIT_UNDO, ID_EDIT_REDO, 0, 33422, 33423, 33424, 33425, 33426,
                            ID_TOOL_RECTANGLE, 33429, 33427, 0, ID_PREVIEW, ID_PREVIEW_PLAYER, ID_EXPORT_MOVIE,
@@ -379,6 +384,17 @@ void CMainFrame::CreatePanels() {
 QDockWidget* CMainFrame::GetPanel(int id) const {
     auto found = m_panels.find(id);
     return found == m_panels.end() ? nullptr : found->second;
+}
+
+void CMainFrame::OnChangeSkin() {
+    const CSkinColors& skin = GetSkinColors();
+    auto hex = [](std::uint32_t color) { return QStringLiteral("#%1").arg(color, 6, 16, QLatin1Char('0')); };
+    if (m_toolBar)
+        m_toolBar->setStyleSheet(QStringLiteral("QToolBar#CCustomToolBar { background: %1; border-top: 1px solid %2; "
+                                                "border-bottom: 1px solid %2; }")
+                                     .arg(hex(skin.toolbarBackground), hex(skin.toolbarLine)));
+    menuBar()->update();
+    update();
 }
 
 void CMainFrame::RestorePlacement() {
@@ -536,6 +552,8 @@ bool CMainFrame::OnFrameCommand(int id) {
     if (shape >= 0) {
         m_rectangleShape = shape;
         SetTool(ToolForCommand(id, shape));
+        // The Rectangle button shows the shape it draws.
+        GetAction(ID_TOOL_RECTANGLE)->setIcon(GetAction(id)->icon());
         if (m_toolBar) m_toolBar->update();
         return true;
     }

@@ -105,6 +105,8 @@ public:
     void OnPreviewInPlayer();
     // F1.
     void OnContextHelp();
+    // Repaints the menu bar and the toolbar in the current skin's colours.
+    void OnChangeSkin();
     static bool ShowHelpTopic(const std::string& page);
 
 protected:
