@@ -11,22 +11,12 @@
 #include "Tessel/app/command_line.h"
 #include "Tessel/app/tessel_app.h"
 #include "Tessel/model/commands/message_sink.h"
-#include "Tessel/model/document/clipboard_transport.h"
 
 namespace {
 // Messages of a start without windows go to the standard error.
 class CConsoleSink : public IMessageSink {
 public:
     void ShowMessage(const std::string& text, MessageBoxType) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-};
-
-// The clipboard of a start without windows: formats register, nothing is held.
-class CNoClipboard : public IClipboardTransport {
-public:
-    bool RegisterFormat(const std::string&, std::string&) override { return true; }
-    bool IsFormatAvailable(const std::string&) override { return false; }
-    bool GetData(const std::string&, std::vector<std::uint8_t>&) override { return false; }
-    bool SetData(const std::string&, std::vector<std::uint8_t>) override { return false; }
 };
 
 class CConsoleHost : public IAppHost {
@@ -48,7 +38,7 @@ public:
 
 private:
     CConsoleSink m_sink;
-    CNoClipboard m_clipboard;
+    CNoClipboardTransport m_clipboard;
 };
 }  // namespace
 

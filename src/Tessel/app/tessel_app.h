@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Tessel/app/command_line.h"
+#include "Tessel/model/document/clipboard_transport.h"
 
 class IAppHost {
 public:
@@ -35,6 +36,16 @@ public:
     virtual void PostNewFromTemplate() = 0;
     // Takes the windows down (the frame's DestroyWindow).
     virtual void DestroyMainFrame() = 0;
+};
+
+// The clipboard of a start without windows: formats register, nothing is
+// held.
+class CNoClipboardTransport : public IClipboardTransport {
+public:
+    bool RegisterFormat(const std::string&, std::string&) override { return true; }
+    bool IsFormatAvailable(const std::string&) override { return false; }
+    bool GetData(const std::string&, std::vector<std::uint8_t>&) override { return false; }
+    bool SetData(const std::string&, std::vector<std::uint8_t>) override { return false; }
 };
 
 // Threads of the program that exit waits for: each gets a stop flag,

@@ -32,14 +32,6 @@ public:
     std::vector<std::string> messages;
 };
 
-class NullClipboard : public IClipboardTransport {
-public:
-    bool RegisterFormat(const std::string&, std::string&) override { return true; }
-    bool IsFormatAvailable(const std::string&) override { return false; }
-    bool GetData(const std::string&, std::vector<std::uint8_t>&) override { return false; }
-    bool SetData(const std::string&, std::vector<std::uint8_t>) override { return false; }
-};
-
 // A fresh profile, registry and folder per test.
 class AppFixture : public ::testing::Test {
 protected:
@@ -125,7 +117,7 @@ public:
     void CloseSplash() override { log.push_back("splash"); }
     void PostNewFromTemplate() override { log.push_back("template"); }
     void DestroyMainFrame() override { log.push_back("destroy"); }
-    NullClipboard clipboard;
+    CNoClipboardTransport clipboard;
     std::vector<std::string> log;
     bool player = true;
     bool shift = false;
