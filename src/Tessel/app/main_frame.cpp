@@ -12,7 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -148,6 +152,7 @@ CMainFrame::CMainFrame()
     m_document->SetPrompts(this);
     m_document->SetCommandManager(&m_commands);
 
+    qApp->installEventFilter(this);
     m_idleTimer = new QTimer(this);
     m_idleTimer->setInterval(250);
     connect(m_idleTimer, &QTimer::timeout, this, &CMainFrame::UpdateActions);
@@ -384,6 +389,34 @@ void CMainFrame::CreatePanels() {
 QDockWidget* CMainFrame::GetPanel(int id) const {
     auto found = m_panels.find(id);
     return found == m_panels.end() ? nullptr : found->second;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool undo = key->matches(QKeySequence::Undo) || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Z);
+    bool redo = key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+    if (!undo && !redo) return false;
+    bool canUndo = false, canRedo = false;
+    if (auto* line = qobject_cast<QLineEdit*>(watched)) {
+        if (line->isReadOnly()) return false;
+        canUndo = line->isUndoAvailable();
+        canRedo = line->isRedoAvailable();
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(watched)) {
+        if (text->isReadOnly()) return false;
+        canUndo = text->document()->isUndoAvailable();
+        canRedo = text->document()->isRedoAvailable();
+    } else if (auto* rich = qobject_cast<QTextEdit*>(watched)) {
+        if (rich->isReadOnly()) return false;
+        canUndo = rich->document()->isUndoAvailable();
+        canRedo = rich->document()->isRedoAvailable();
+    } else {
+        return false;
+    }
+    if ((undo && canUndo) || (redo && canRedo)) return false;  // the field handles the key itself
+    // The field cannot: the key stays a shortcut of the frame.
+    event->ignore();
+    return true;
 }
 
 void CMainFrame::OnChangeSkin() {

@@ -105,9 +105,15 @@ public:
     void OnPreviewInPlayer();
     // F1.
     void OnContextHelp();
+    // The help page of the window that has the focus.
+    QString FocusedHelpTopic() const;
     // Repaints the menu bar and the toolbar in the current skin's colours.
     void OnChangeSkin();
     static bool ShowHelpTopic(const std::string& page);
+
+    // Ctrl+Z and Ctrl+Y go to a focused text field that can undo or redo;
+    // otherwise the frame's Undo and Redo take them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -138,7 +144,6 @@ private:
     bool OnDocumentCommand(int id);
     bool OnAppCommand(int id);
     void OnTestImport();
-    QString FocusedHelpTopic() const;
     bool OpenUrl(const QString& url);
 
     std::unique_ptr<CTesselDoc> m_document;

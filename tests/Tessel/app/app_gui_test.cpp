@@ -7,6 +7,8 @@
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QTcpSocket>
+#include <QLineEdit>
+#include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
@@ -19,6 +21,7 @@
 #include "Tessel/app/main_frame.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/app/view.h"
+#include "Tessel/model/commands/command.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/signals.h"
 #include "Tessel/ui/app_options.h"
@@ -175,6 +178,48 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
               "57600 57601 ");
     frame.close();
     EXPECT_EQ(GetAppProfile().GetProfileInt("Windows\\Main", "showCmd", -1), 1);
+}
+
+TEST_F(MainFrame, CtrlZGoesToAFieldThatCanUndoElseToTheDocument) {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.NewDocument());
+    auto* field = new QLineEdit;
+    frame.GetPanel(59433)->setWidget(field);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    field->setFocus();
+    CCommandManager& commands = frame.GetCommandManager();
+    ASSERT_TRUE(commands.Execute(std::make_unique<CCommand>(125)));
+    frame.UpdateActions();
+
+    // The field has nothing to undo: the document's Undo runs.
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(commands.CanUndo());
+    EXPECT_TRUE(commands.CanRedo());
+    frame.UpdateActions();
+    QTest::keyClick(field, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(commands.CanUndo());
+
+    // The field can undo its typing: it takes the key, the document keeps its state.
+    QTest::keyClicks(field, "abc");
+    ASSERT_TRUE(field->isUndoAvailable());
+    frame.UpdateActions();
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(commands.CanUndo());
+}
+
+TEST_F(MainFrame, F1OpensTheFocusedWindowsPage) {
+    CMainFrame frame;
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.GetView()->GetCanvas()->setFocus();
+    EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "interface/stage.htm");
+    frame.GetOutputBar()->GetOutputView()->Print("shown");
+    frame.GetOutputBar()->GetOutputView()->setFocus();
+    EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "dialog/p_output.htm");
 }
 
 TEST_F(MainFrame, PreviewInPlayerServesThePageAndMovieOnly) {
