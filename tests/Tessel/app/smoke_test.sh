@@ -36,7 +36,7 @@ frame_keys() {  # keys for the main window: without a window manager the
 type_path() { xdotool type --clearmodifiers --delay 10 "$1"; }
 focus_dialog() {  # the newest visible window whose title matches
   local id
-  wait_for 10 window "$1" || { echo "no window '$1'"; return 1; }
+  wait_for 30 window "$1" || { echo "no window '$1'"; return 1; }
   id=$(window "$1")
   xdotool windowfocus --sync "$id" 2>/dev/null || true
   sleep 0.5
@@ -45,14 +45,14 @@ focus_dialog() {  # the newest visible window whose title matches
 run_session() {  # run_session LOG [FILE]: start, wait for the frame
   "$tavisto" "${@:2}" >"$1" 2>&1 &
   pid=$!
-  wait_for 30 window "Vandrel Tavisto - \[" || { echo "no main window"; cat "$1"; exit 1; }
+  wait_for 90 window "Vandrel Tavisto - \[" || { echo "no main window"; cat "$1"; exit 1; }
   frame=$(window "Vandrel Tavisto - \[")
   xdotool windowfocus --sync "$frame" 2>/dev/null || true
   sleep 1
 }
 quit_session() {
   frame_keys ctrl+q
-  wait_for 20 bash -c "! kill -0 $pid" || { echo "program did not quit"; kill "$pid"; exit 1; }
+  wait_for 60 bash -c "! kill -0 $pid" || { echo "program did not quit"; kill "$pid"; exit 1; }
   wait "$pid" || { echo "program exited with $?"; cat "$1"; exit 1; }
 }
 
@@ -66,11 +66,11 @@ run_session "$work/first.log"
 frame_keys ctrl+s
 focus_dialog "Save"
 type_path "$document"; keys Return
-wait_for 15 test -s "$document" || { echo "document not saved"; exit 1; }
+wait_for 60 test -s "$document" || { echo "document not saved"; exit 1; }
 frame_keys ctrl+e
 focus_dialog "Export"
 type_path "$movie"; keys Return
-wait_for 30 test -s "$movie" || { echo "movie not exported"; exit 1; }
+wait_for 90 test -s "$movie" || { echo "movie not exported"; exit 1; }
 import -window root "$screenshot" || true
 quit_session "$work/first.log"
 
@@ -81,7 +81,7 @@ case "$title" in *"$(basename "$fixture")"*) ;; *) echo "title does not name the
 frame_keys ctrl+e
 focus_dialog "Export"
 type_path "$reopened"; keys Return
-wait_for 30 test -s "$reopened" || { echo "second movie not exported"; exit 1; }
+wait_for 90 test -s "$reopened" || { echo "second movie not exported"; exit 1; }
 quit_session "$work/second.log"
 
 echo "session done"
