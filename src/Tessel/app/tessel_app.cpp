@@ -92,7 +92,9 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     Step("process id");
     g_processId = static_cast<std::int32_t>(::getpid());
     Step("notifications");
-    RegisterStartupSignals();
+    // Once a process: registering again would orphan the listeners of the
+    // notifications already there.
+    if (!CSignalRegistry::Instance()->Find(kStartupSignalNames.front())) RegisterStartupSignals();
     Step("skin");
     LoadSkinType();
     Step("document template");
