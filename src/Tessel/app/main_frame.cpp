@@ -39,6 +39,8 @@
 #include "Tessel/app/recent_files.h"
 #include "Tessel/app/tessel_app.h"
 #include "Tessel/app/view.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/edit_commands/document_edit.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/template_info.h"
 #include "Tessel/model/document/movie.h"
@@ -208,6 +210,16 @@ void CMainFrame::CreateActions() {
     AddAction(ID_EDIT_CUT, tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X));
     AddAction(ID_EDIT_COPY, tr("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     AddAction(ID_EDIT_PASTE, tr("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    AddAction(EditCommandId::kDelete, tr("&Delete"), QKeySequence(Qt::Key_Delete));
+    AddAction(EditCommandId::kBringToFront, tr("Bring to &Front"));
+    AddAction(EditCommandId::kBringForward, tr("Bring &Forward"));
+    AddAction(EditCommandId::kSendBackward, tr("Send &Backward"));
+    AddAction(EditCommandId::kSendToBack, tr("Send to Bac&k"));
+    AddAction(EditCommandId::kGroup, tr("&Group"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    AddAction(EditCommandId::kUngroup, tr("&Ungroup"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    AddAction(EditCommandId::kBreakApart, tr("Break &Apart"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    AddAction(EditCommandId::kLock, tr("&Lock"));
+    AddAction(EditCommandId::kUnlock, tr("U&nlock"));
     AddAction(ID_VIEW_RULERS, tr("&Rulers"), QKeySequence(Qt::CTRL | Qt::Key_R))->setCheckable(true);
     AddAction(ID_VIEW_TIMELINE, tr("&Timeline"))->setCheckable(true);
     AddAction(ID_VIEW_PROPERTIES, tr("&Property Panel"))->setCheckable(true);
@@ -285,12 +297,19 @@ void CMainFrame::CreateMenus() {
     AddItems(file, {0, ID_APP_EXIT});
 
     QMenu* edit = AddMenu(nullptr, tr("&Edit"));
-    AddItems(edit, {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE});
+    AddItems(edit, {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, EditCommandId::kDelete});
 
     QMenu* view = AddMenu(nullptr, tr("&View"));
     AddItems(view, {ID_VIEW_RULERS, 0, ID_VIEW_TIMELINE, ID_VIEW_PROPERTIES, ID_VIEW_RESOURCES, ID_VIEW_SCENES, 0});
     QMenu* theme = AddMenu(view, tr("T&heme"));
     AddItems(theme, {ID_SKIN_GRAY, ID_SKIN_BLUE});
+
+    QMenu* modify = AddMenu(nullptr, tr("&Modify"));
+    QMenu* arrange = AddMenu(modify, tr("&Arrange"));
+    AddItems(arrange, {EditCommandId::kBringToFront, EditCommandId::kBringForward, EditCommandId::kSendBackward,
+                       EditCommandId::kSendToBack});
+    AddItems(modify, {0, EditCommandId::kGroup, EditCommandId::kUngroup, EditCommandId::kBreakApart, 0,
+                      EditCommandId::kLock, EditCommandId::kUnlock});
 
     QMenu* insert = AddMenu(nullptr, tr("&Insert"));
     AddItems(insert, {ID_NEW_SCENE});
@@ -516,11 +535,23 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
     case ID_EDIT_UNDO:
     case ID_EDIT_REDO: {
         bool redo = id == ID_EDIT_REDO;
-        action->setEnabled(redo ? m_commands.CanRedo() : m_commands.CanUndo());
-        std::optional<std::string> tip = UndoRedoTip(m_commands, redo);
+        CCommandManager& commands = GetCommandManager();
+        action->setEnabled(redo ? commands.CanRedo() : commands.CanUndo());
+        std::optional<std::string> tip = UndoRedoTip(commands, redo);
         action->setToolTip(tip ? QString::fromStdString(*tip) : (redo ? tr("Redo") : tr("Undo")));
-        break;
+        return;
     }
+    default: break;
+    }
+    // The document's edit handlers decide for themselves while the stage
+    // editor holds the document.
+    const auto& handlers = GetDocumentEditHandlers();
+    if (auto found = handlers.find(id); found != handlers.end()) {
+        action->setEnabled(haveDocument && GetStageEditor().HasState() &&
+                           (!found->second.enabled || found->second.enabled()));
+        return;
+    }
+    switch (id) {
     case ID_FILE_SAVE:
     case ID_FILE_SAVE_AS:
     case ID_EXPORT_MOVIE:
@@ -573,6 +604,11 @@ bool CMainFrame::OnCmdMsg(int id) {
 }
 
 void CMainFrame::SetTool(int tool) { m_currentTool = tool; }
+
+CCommandManager& CMainFrame::GetCommandManager() {
+    CStageEditor& editor = GetStageEditor();
+    return editor.HasState() ? editor.GetCommandManager() : m_commands;
+}
 
 void CMainFrame::TogglePanel(int id) {
     QDockWidget* panel = GetPanel(id);
@@ -633,10 +669,21 @@ bool CMainFrame::OnDocumentCommand(int id) {
     case ID_EXPORT_MOVIE: exports.OnExportMovie(*m_document); return true;
     case ID_FAST_EXPORT: exports.OnFastExport(*m_document); return true;
     case ID_PREVIEW: exports.OnPreview(*m_document); return true;
-    case ID_EDIT_UNDO: m_commands.Undo(); return true;
-    case ID_EDIT_REDO: m_commands.Redo(); return true;
-    default: return false;
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+        if (&GetCommandManager() == &m_commands) {
+            id == ID_EDIT_UNDO ? m_commands.Undo() : m_commands.Redo();
+            return true;
+        }
+        break;
+    default: break;
     }
+    const auto& handlers = GetDocumentEditHandlers();
+    if (auto found = handlers.find(id); found != handlers.end() && found->second.handler) {
+        found->second.handler();
+        return true;
+    }
+    return false;
 }
 
 bool CMainFrame::OnAppCommand(int id) {
@@ -672,6 +719,7 @@ bool CMainFrame::NewDocument() {
     if (!m_document->SaveModified()) return false;
     m_commands.Clear();
     bool ok = m_document->OnNewDocument();
+    m_document->SetCommandManager(&GetCommandManager());
     OnUpdateFrameTitle();
     return ok;
 }
@@ -687,6 +735,7 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
     if (!m_document->SaveModified()) return false;
     m_commands.Clear();
     bool ok = m_document->OnOpenDocument(path);
+    m_document->SetCommandManager(&GetCommandManager());
     if (ok) GetMruFileManager().Add(path);
     OnUpdateFrameTitle();
     return ok;

@@ -75,7 +75,9 @@ public:
     CTesselView* GetView() const { return m_view; }
     CPreviewServer* GetPreviewServer() const { return m_server.get(); }
     CProgressStatusBar* GetStatusBar() const { return m_statusBar; }
-    CCommandManager& GetCommandManager() { return m_commands; }
+    // The undo history in force: the stage editor's while it holds the
+    // document's stage, else the frame's own.
+    CCommandManager& GetCommandManager();
     CTesselDoc* GetDocument() const { return m_document.get(); }
     QDockWidget* GetPanel(int id) const;
     int GetCurrentTool() const { return m_currentTool; }
