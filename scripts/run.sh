@@ -6,7 +6,8 @@ bash scripts/setup.sh
 # The same compiler as the tests use.
 CC=clang CXX=clang++ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
-if [ -x build/src/Tessel/app/Tavisto ]; then
-  exec build/src/Tessel/app/Tavisto "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Built build/src/Tessel/app/Tavisto. There is no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so it is not started."
+  exit 0
 fi
-echo "Built. The application shell is not part of the tree yet, so there is no program to start."
+exec build/src/Tessel/app/Tavisto "$@"

@@ -17,9 +17,11 @@ packages=(
   libpugixml-dev libgsf-1-dev
   libdeflate-dev
   bison ghostscript pstoedit
-  qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev libqt6svg6
   # independent readers used by the tests
   python3 python3-olefile python3-pil ffmpeg librsvg2-bin librsvg2-tests chromium
+  # the program's smoke test and desktop entry check
+  xvfb xauth xdotool imagemagick desktop-file-utils
   # benchmark yardsticks
   libcairo2-dev
 )
@@ -41,4 +43,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The movie player that the program's preview pages load, at the version the
+# test player uses.
+ruffle_version=$(sed -n 's/.*"@ruffle-rs\/ruffle": "\(.*\)".*/\1/p' "$(dirname "$0")/../tests/support/player/package.json")
+ruffle_dir="$(dirname "$0")/../.deps/ruffle"
+if [ ! -f "$ruffle_dir/node_modules/@ruffle-rs/ruffle/ruffle.js" ]; then
+  mkdir -p "$ruffle_dir"
+  npm install --silent --no-audit --no-fund --prefix "$ruffle_dir" "@ruffle-rs/ruffle@$ruffle_version" ||
+    echo "Could not fetch the movie player; previews will not play until scripts/setup.sh runs again."
 fi

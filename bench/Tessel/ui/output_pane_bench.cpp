@@ -1,0 +1,57 @@
+// 20,000 compiler lines printed into the Output pane from a worker thread,
+// against a bare QPlainTextEdit appending the same lines on its own thread.
+// Run with QT_QPA_PLATFORM=offscreen.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "Tessel/ui/output_pane.h"
+
+namespace {
+constexpr int kLines = 20000;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "output_pane_bench";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+void BareTextEdit(benchmark::State& state) {
+    App();
+    for (auto _ : state) {
+        QPlainTextEdit edit;
+        edit.setReadOnly(true);
+        for (int i = 0; i < kLines; ++i)
+            edit.appendPlainText(QString::fromStdString("line" + std::to_string(i) + ": ';' expected"));
+        benchmark::DoNotOptimize(edit.document()->blockCount());
+    }
+}
+BENCHMARK(BareTextEdit)->Unit(benchmark::kMillisecond);
+
+void OutputPaneFromWorker(benchmark::State& state) {
+    App();
+    for (auto _ : state) {
+        COutputBar bar;
+        COutputPaneSink sink(&bar);
+        std::thread worker([&] {
+            for (int i = 0; i < kLines; ++i) sink.Print("line" + std::to_string(i) + ": ';' expected\r\n");
+        });
+        // The user-interface thread keeps its loop running, as it does in
+        // the export's progress dialog.
+        while (bar.GetOutputView()->document()->blockCount() <= kLines) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        worker.join();
+        benchmark::DoNotOptimize(bar.GetOutputView()->document()->blockCount());
+    }
+}
+BENCHMARK(OutputPaneFromWorker)->Unit(benchmark::kMillisecond);
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// The hosts of CTesselApp: the windowed program and the start without a
+// display (registration, help, version).
+#include <memory>
+#include <string>
+
+#include "Tessel/app/tessel_app.h"
+
+class CMainFrame;
+class CMessageBoxSink;
+class CQtClipboardTransport;
+
+// Makes the program's pictures (icons, toolbar) known to Qt; they live in
+// a static library, whose resources are not registered by themselves.
+void InitAppResources();
+
+// Registers the in-process servers beside the program: in the build tree
+// its registry file is used; an installed program registers the modules
+// of lib/tavisto into the user's registry.
+void RegisterPluginModules();
+
+// The program with windows; QApplication must exist.
+class CQtAppHost : public IAppHost {
+public:
+    CQtAppHost();
+    ~CQtAppHost() override;
+    void InstallServices() override;
+    bool IsPlayerAvailable() override;
+    void RegisterPlugins() override { RegisterPluginModules(); }
+    bool CreateMainFrame() override;
+    bool NewDocument() override;
+    bool OpenDocumentFile(const std::string& path) override;
+    void ShowMainWindow() override;
+    bool IsShiftHeld() override;
+    void CloseSplash() override;
+    void PostNewFromTemplate() override;
+    void DestroyMainFrame() override;
+    CMainFrame* GetFrame() const { return m_frame.get(); }
+
+private:
+    std::unique_ptr<CMessageBoxSink> m_sink;
+    std::unique_ptr<CQtClipboardTransport> m_clipboard;
+    std::unique_ptr<CMainFrame> m_frame;
+};

@@ -1,0 +1,93 @@
+// Tavisto: the program.
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Tessel/app/app_host.h"
+#include "Tessel/app/command_line.h"
+#include "Tessel/app/tessel_app.h"
+#include "Tessel/model/commands/message_sink.h"
+
+namespace {
+// Messages of a start without windows go to the standard error.
+class CConsoleSink : public IMessageSink {
+public:
+    void ShowMessage(const std::string& text, MessageBoxType) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+};
+
+class CConsoleHost : public IAppHost {
+public:
+    void InstallServices() override {
+        SetMessageSink(&m_sink);
+        SetClipboardTransport(&m_clipboard);
+    }
+    bool IsPlayerAvailable() override { return true; }
+    void RegisterPlugins() override { RegisterPluginModules(); }
+    bool CreateMainFrame() override { return false; }
+    bool NewDocument() override { return false; }
+    bool OpenDocumentFile(const std::string&) override { return false; }
+    void ShowMainWindow() override {}
+    bool IsShiftHeld() override { return false; }
+    void CloseSplash() override {}
+    void PostNewFromTemplate() override {}
+    void DestroyMainFrame() override {}
+
+private:
+    CConsoleSink m_sink;
+    CNoClipboardTransport m_clipboard;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    CCommandLineInfo info = ParseCommandLine(arguments);
+    using Command = CCommandLineInfo::Command;
+    if (info.command == Command::Help) {
+        std::fputs(CommandLineUsage().c_str(), stdout);
+        return 0;
+    }
+    if (info.command == Command::Version) {
+        std::printf("Vandrel Tavisto %s\n", TESSEL_VERSION);
+        return 0;
+    }
+    if (info.command == Command::Register || info.command == Command::Unregister) {
+        // No display needed.
+        CConsoleHost host;
+        CTesselApp app(host);
+        app.InitInstance(info);
+        return app.ExitInstance();
+    }
+
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavisto"));
+    QApplication::setOrganizationName(QStringLiteral("Kalimbrex"));
+    QApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("tavisto"));
+    InitAppResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tavisto.svg")));
+    // Qt took its own options out of argv; read the rest again.
+    std::vector<std::string> rest;
+    for (const QString& argument : QApplication::arguments().mid(1)) rest.push_back(argument.toStdString());
+    info = ParseCommandLine(rest);
+    if (!info.error.empty()) {
+        std::fprintf(stderr, "%s\n%s", info.error.c_str(), CommandLineUsage().c_str());
+        return 2;
+    }
+
+    CQtAppHost host;
+    CTesselApp app(host);
+    CTesselApp::Outcome outcome = app.InitInstance(info);
+    int status = 0;
+    if (outcome != CTesselApp::Outcome::Exit) {
+        QApplication::setQuitOnLastWindowClosed(outcome == CTesselApp::Outcome::RunWithWindow);
+        status = QApplication::exec();
+    } else {
+        status = 1;
+    }
+    app.ExitInstance();
+    return status;
+}

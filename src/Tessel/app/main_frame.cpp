@@ -1,0 +1,868 @@
+#include "Tessel/app/main_frame.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "Tessel/app/app_host.h"
+#include "Tessel/app/frame_rules.h"
+#include "Tessel/app/preview_server.h"
+#include "Tessel/app/recent_files.h"
+#include "Tessel/app/tessel_app.h"
+#include "Tessel/app/view.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/edit_commands/document_edit.h"
+#include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/template_info.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/swf/export/export_entry.h"
+#include "Tessel/ui/app_options.h"
+#include "Tessel/ui/file_dialog.h"
+#include "Tessel/ui/file_helpers.h"
+#include "Tessel/ui/menu_style.h"
+#include "Tessel/ui/output_pane.h"
+#include "Tessel/ui/skin.h"
+#include "Tessel/ui/stand_ins.h"
+#include "Tessel/ui/ui_rules.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/string_table.h"
+
+namespace {
+CMainFrame* g_frame = nullptr;
+
+// Command ids of the menus and the toolbar.
+enum : int {
+    ID_FILE_NEW = 57600, ID_FILE_OPEN = 57601, ID_FILE_SAVE = 57603, ID_FILE_SAVE_AS = 57604,
+    ID_APP_EXIT = 57665, ID_APP_ABOUT = 57664, ID_EDIT_UNDO = 57643, ID_EDIT_REDO = 57644,
+    ID_EDIT_CUT = 57635, ID_EDIT_COPY = 57634, ID_EDIT_PASTE = 57637, ID_HELP = 57670,
+    ID_IMPORT = 273, ID_EXPORT_MOVIE = 32961, ID_FAST_EXPORT = 33113, ID_PREVIEW = 32798,
+    ID_PUBLISH = 32784, ID_PREVIEW_PLAYER = 147, ID_BROWSER_LIST = 149, ID_NEW_FROM_TEMPLATE = 33221,
+    ID_HELP_TOPICS = 167, ID_TUTORIAL = 33098, ID_SAMPLES = 266, ID_CHECK_UPDATES = 168,
+    ID_UPDATE_SETTINGS = 33462, ID_OPTIONS = 267, ID_VIEW_TIMELINE = 271, ID_VIEW_PROPERTIES = 33119,
+    ID_VIEW_RESOURCES = 33304, ID_VIEW_SCENES = 33297, ID_NEXT_PANE = 33142, ID_SKIN_GRAY = 33455,
+    ID_SKIN_BLUE = 33456, ID_NEW_SCENE = 33209, ID_TEST_IMPORT = 33095, ID_ABOUT_LAME = 33335,
+    ID_VIEW_RULERS = 33145, ID_TOOL_RECTANGLE = 33428,
+};
+constexpr int kToolIds[] = {33422, 33423, 33424, 33425, 33426, 33428, 33429, 33427};
+constexpr int kShapeIds[] = {33435, 33436, 33432, 33433};
+// Panel ids of the dock bars.
+constexpr int kScenesPanel = 59433, kTimelinePanel = 59434, kCategoryPanel = 59435, kOutputPanel = 59436,
+              kEffectToolBar = 59437;
+
+}  // namespace
+
+CMainFrame* GetMainFrame() { return g_frame; }
+CProgressStatusBar* GetProgressStatusBar() { return g_frame ? g_frame->GetStatusBar() : nullptr; }
+QDockWidget* GetSceneListBar() { return g_frame ? g_frame->GetPanel(kScenesPanel) : nullptr; }
+QWidget* GetDlgDesignOption() { return g_frame && g_frame->GetView() ? g_frame->GetView()->GetOptionBar() : nullptr; }
+CPreviewDlg* GetPreviewDlg() { return g_frame ? g_frame->GetPreviewDlg() : nullptr; }
+
+CPreviewDlg::CPreviewDlg(CPreviewServer* server, const std::string& path, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_server(server), m_path(path) {
+    setObjectName(QStringLiteral("CPreviewDlg"));
+    setWindowTitle(tr("Preview"));
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    std::string name = GetFileNamePart(path);
+    m_movieName = name;
+    m_pageName = name + ".htm";
+    if (m_server && m_server->Start()) {
+        // The page lives only in the server's table as a file beside the movie.
+        int width = 550, height = 400;
+        if (CTesselDoc* document = GetDocument(); document && document->GetMovie()) {
+            width = document->GetMovie()->width;
+            height = document->GetMovie()->height;
+        }
+        std::string page = path + ".htm";
+        ReplaceFileContents(page, PreviewPageText(width, height, name));
+        m_server->Register(m_movieName, path);
+        m_url = m_server->Register(m_pageName, page);
+        label->setText(tr("The movie plays in your browser:\n%1").arg(m_url));
+    } else {
+        label->setText(tr("The preview server could not start."));
+    }
+    resize(420, 120);
+}
+
+CPreviewDlg::~CPreviewDlg() {
+    if (m_server) {
+        m_server->Unregister(m_pageName);
+        m_server->Unregister(m_movieName);
+    }
+    RemoveFile(m_path + ".htm", false);
+    RemoveFile(m_path, false);
+}
+
+CMainFrame::CMainFrame()
+    : m_modifiedListener("ModifyDocument", [this](std::intptr_t) { OnUpdateFrameTitle(); }),
+      m_skinListener("ChangeSkin", [this](std::intptr_t) { OnChangeSkin(); }) {
+    g_frame = this;
+    InitAppResources();
+    setObjectName(QStringLiteral("CMainFrame"));
+    setAcceptDrops(true);
+    setMinimumWidth(280);
+    m_menuStyle = std::make_unique<CMenuEx>();
+    m_server = std::make_unique<CPreviewServer>(FindRuffleFolder());
+    m_openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
+
+    GetSplashWnd()->ShowSplash();
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    m_statusBar = new CProgressStatusBar(this);
+    setStatusBar(m_statusBar);
+    SetProgressReporter(m_statusBar);
+    m_view = new CTesselView(this);
+    setCentralWidget(m_view);
+    CreatePanels();
+    RestorePlacement();
+    OnChangeSkin();
+
+    m_document = std::make_unique<CTesselDoc>();
+    m_document->SetPrompts(this);
+    m_document->SetCommandManager(&m_commands);
+
+    qApp->installEventFilter(this);
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setInterval(250);
+    connect(m_idleTimer, &QTimer::timeout, this, &CMainFrame::UpdateActions);
+    m_idleTimer->start();
+}
+
+CMainFrame::~CMainFrame() {
+    DestroyFrame();
+    SetProgressReporter(nullptr);
+    SetOutputPane(nullptr);
+    m_document.reset();
+    for (const std::string& path : m_temporaryFiles) RemoveFile(path, false);
+    m_temporaryFiles.clear();
+    if (g_frame == this) g_frame = nullptr;
+}
+
+QAction* CMainFrame::AddAction(int id, const QString& text, const QKeySequence& shortcut) {
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    QString icon = QStringLiteral(":/icons/toolbar/%1.svg").arg(id);
+    if (QFile::exists(icon)) action->setIcon(QIcon(icon));
+    connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
+    addAction(action);
+    m_actions[id] = action;
+    return action;
+}
+
+QAction* CMainFrame::GetAction(int id) const {
+    auto found = m_actions.find(id);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void CMainFrame::CreateActions() {
+    AddAction(ID_FILE_NEW, tr("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    AddAction(ID_NEW_FROM_TEMPLATE, tr("New From &Template..."));
+    AddAction(ID_FILE_OPEN, tr("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    AddAction(ID_FILE_SAVE, tr("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    AddAction(ID_FILE_SAVE_AS, tr("Save &As..."));
+    AddAction(ID_IMPORT, tr("&Import..."));
+    AddAction(ID_EXPORT_MOVIE, tr("&Export Movie..."), QKeySequence(Qt::CTRL | Qt::Key_E));
+    AddAction(ID_FAST_EXPORT, tr("&Fast Export"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    AddAction(ID_PREVIEW, tr("Pre&view"), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    AddAction(ID_PREVIEW_PLAYER, tr("&Default Player"), QKeySequence(Qt::Key_F12));
+    AddAction(ID_BROWSER_LIST, tr("&Edit Browser List..."));
+    AddAction(ID_PUBLISH, tr("&Publish..."));
+    AddAction(ID_APP_EXIT, tr("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    AddAction(ID_EDIT_UNDO, tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    AddAction(ID_EDIT_REDO, tr("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    AddAction(ID_EDIT_CUT, tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    AddAction(ID_EDIT_COPY, tr("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    AddAction(ID_EDIT_PASTE, tr("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    AddAction(EditCommandId::kDelete, tr("&Delete"), QKeySequence(Qt::Key_Delete));
+    AddAction(EditCommandId::kBringToFront, tr("Bring to &Front"));
+    AddAction(EditCommandId::kBringForward, tr("Bring &Forward"));
+    AddAction(EditCommandId::kSendBackward, tr("Send &Backward"));
+    AddAction(EditCommandId::kSendToBack, tr("Send to Bac&k"));
+    AddAction(EditCommandId::kGroup, tr("&Group"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    AddAction(EditCommandId::kUngroup, tr("&Ungroup"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+    AddAction(EditCommandId::kBreakApart, tr("Break &Apart"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    AddAction(EditCommandId::kLock, tr("&Lock"));
+    AddAction(EditCommandId::kUnlock, tr("U&nlock"));
+    AddAction(ID_VIEW_RULERS, tr("&Rulers"), QKeySequence(Qt::CTRL | Qt::Key_R))->setCheckable(true);
+    AddAction(ID_VIEW_TIMELINE, tr("&Timeline"))->setCheckable(true);
+    AddAction(ID_VIEW_PROPERTIES, tr("&Property Panel"))->setCheckable(true);
+    AddAction(ID_VIEW_RESOURCES, tr("Resource and &Component"))->setCheckable(true);
+    AddAction(ID_VIEW_SCENES, tr("&Scene List"))->setCheckable(true);
+    AddAction(ID_NEXT_PANE, tr("Next Pane"), QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    auto* skins = new QActionGroup(this);
+    skins->addAction(AddAction(ID_SKIN_GRAY, tr("&Gray")))->setCheckable(true);
+    skins->addAction(AddAction(ID_SKIN_BLUE, tr("&Blue")))->setCheckable(true);
+    AddAction(ID_NEW_SCENE, tr("New &Scene"));
+    const char* toolNames[] = {"&Transform", "Re&shape", "&Line", "&Pencil", "&Oval", "&Rectangle", "P&en", "Te&xt"};
+    for (std::size_t i = 0; i < std::size(kToolIds); ++i) AddAction(kToolIds[i], tr(toolNames[i]))->setCheckable(true);
+    const char* shapeNames[] = {"Rectangle", "Round Rectangle", "Polygon", "Star"};
+    for (std::size_t i = 0; i < std::size(kShapeIds); ++i) AddAction(kShapeIds[i], tr(shapeNames[i]))->setCheckable(true);
+    AddAction(ID_OPTIONS, tr("&Options..."));
+    AddAction(ID_TEST_IMPORT, tr("Test &Import..."), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
+    AddAction(ID_HELP, tr("Help"), QKeySequence(Qt::Key_F1));
+    AddAction(ID_HELP_TOPICS, tr("&Help Topics"));
+    AddAction(ID_TUTORIAL, tr("&Tutorial..."));
+    AddAction(ID_SAMPLES, tr("View &Samples..."));
+    AddAction(ID_CHECK_UPDATES, tr("&Check for Updates..."));
+    AddAction(ID_UPDATE_SETTINGS, tr("&Automatic Updates Settings"));
+    AddAction(ID_ABOUT_LAME, tr("About &LAME MP3 Encoder..."));
+    AddAction(ID_APP_ABOUT, tr("&About Vandrel Tavisto..."));
+    for (int i = 0; i < kRecentFileCount; ++i) AddAction(kRecentFileFirstId + i, tr("No Recent Files"));
+}
+
+QMenu* CMainFrame::AddMenu(QMenu* parent, const QString& title) {
+    QMenu* menu = parent ? parent->addMenu(title) : menuBar()->addMenu(title);
+    menu->setStyle(m_menuStyle.get());
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateActions);
+    return menu;
+}
+
+void CMainFrame::AddItems(QMenu* menu, std::initializer_list<int> ids) {
+    for (int id : ids) {
+        if (id == 0)
+            menu->addSeparator();
+        else
+            menu->addAction(GetAction(id));
+    }
+}
+
+void CMainFrame::UpdateRecentFiles(QMenu* menu) {
+    menu->clear();
+    CMruFileList* list = GetMruFileManager().FindList(kRecentFileFirstId);
+    std::vector<std::string> texts = list ? list->GetMenuTexts() : std::vector<std::string>{};
+    if (texts.empty()) {
+        QAction* empty = GetAction(kRecentFileFirstId);
+        empty->setText(tr("No Recent Files"));
+        empty->setEnabled(false);
+        menu->addAction(empty);
+        return;
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        QAction* action = GetAction(kRecentFileFirstId + static_cast<int>(i));
+        action->setText(QString::fromStdString(texts[i]));
+        action->setEnabled(true);
+        menu->addAction(action);
+    }
+}
+
+void CMainFrame::CreateMenus() {
+    menuBar()->setStyle(m_menuStyle.get());
+    QMenu* file = AddMenu(nullptr, tr("&File"));
+    AddItems(file, {ID_FILE_NEW, ID_NEW_FROM_TEMPLATE, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_IMPORT,
+                    ID_EXPORT_MOVIE, ID_FAST_EXPORT, 0, ID_PREVIEW});
+    QMenu* players = AddMenu(file, tr("Preview in Player/&Browser"));
+    AddItems(players, {ID_PREVIEW_PLAYER, 0, ID_BROWSER_LIST});
+    AddItems(file, {ID_PUBLISH, 0});
+    QMenu* recent = AddMenu(file, tr("Recent &Files"));
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] { UpdateRecentFiles(recent); });
+    UpdateRecentFiles(recent);
+    m_recentMenus.push_back(recent);
+    AddItems(file, {0, ID_APP_EXIT});
+
+    QMenu* edit = AddMenu(nullptr, tr("&Edit"));
+    AddItems(edit, {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, EditCommandId::kDelete});
+
+    QMenu* view = AddMenu(nullptr, tr("&View"));
+    AddItems(view, {ID_VIEW_RULERS, 0, ID_VIEW_TIMELINE, ID_VIEW_PROPERTIES, ID_VIEW_RESOURCES, ID_VIEW_SCENES, 0});
+    QMenu* theme = AddMenu(view, tr("T&heme"));
+    AddItems(theme, {ID_SKIN_GRAY, ID_SKIN_BLUE});
+
+    QMenu* modify = AddMenu(nullptr, tr("&Modify"));
+    QMenu* arrange = AddMenu(modify, tr("&Arrange"));
+    AddItems(arrange, {EditCommandId::kBringToFront, EditCommandId::kBringForward, EditCommandId::kSendBackward,
+                       EditCommandId::kSendToBack});
+    AddItems(modify, {0, EditCommandId::kGroup, EditCommandId::kUngroup, EditCommandId::kBreakApart, 0,
+                      EditCommandId::kLock, EditCommandId::kUnlock});
+
+    QMenu* insert = AddMenu(nullptr, tr("&Insert"));
+    AddItems(insert, {ID_NEW_SCENE});
+
+    QMenu* tools = AddMenu(nullptr, tr("&Tools"));
+    for (int id : kToolIds) tools->addAction(GetAction(id));
+    QMenu* shapes = AddMenu(tools, tr("Tool-Rectangle"));
+    for (int id : kShapeIds) shapes->addAction(GetAction(id));
+    AddItems(tools, {0, ID_OPTIONS});
+
+    QMenu* debug = AddMenu(nullptr, tr("&Debug"));
+    AddItems(debug, {ID_TEST_IMPORT});
+
+    QMenu* help = AddMenu(nullptr, tr("&Help"));
+    AddItems(help, {ID_HELP_TOPICS, ID_TUTORIAL, ID_SAMPLES, 0, ID_CHECK_UPDATES, ID_UPDATE_SETTINGS, 0,
+                    ID_ABOUT_LAME, ID_APP_ABOUT});
+}
+
+void CMainFrame::CreateToolBar() {
+    m_toolBar = addToolBar(tr("Standard"));
+    m_toolBar->setObjectName(QStringLiteral("CCustomToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(24, 24));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const int buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_IMPORT, 0, ID_EDIT_CUT, ID_EDIT_COPY,
+                           ID_EDIT_PASTE, 0, ID_EDIT_UNDO, ID_EDIT_REDO, 0, 33422, 33423, 33424, 33425, 33426,
+                           ID_TOOL_RECTANGLE, 33429, 33427, 0, ID_PREVIEW, ID_PREVIEW_PLAYER, ID_EXPORT_MOVIE,
+                           ID_PUBLISH};
+    std::string layout;
+    for (int id : buttons) {
+        layout += std::to_string(id) + " ";
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        m_toolBar->addAction(GetAction(id));
+    }
+    // Drop-down buttons: the arrow opens the command's menu.
+    auto dropDown = [this](int id, std::initializer_list<int> items, QMenu* menu = nullptr) {
+        auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(GetAction(id)));
+        if (!button) return;
+        if (!menu) {
+            menu = new QMenu(button);
+            menu->setStyle(m_menuStyle.get());
+            connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateActions);
+            for (int item : items) menu->addAction(GetAction(item));
+        }
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    };
+    dropDown(ID_FILE_NEW, {ID_FILE_NEW, ID_NEW_FROM_TEMPLATE});
+    auto* recent = new QMenu(this);
+    recent->setStyle(m_menuStyle.get());
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] { UpdateRecentFiles(recent); });
+    UpdateRecentFiles(recent);
+    dropDown(ID_FILE_OPEN, {}, recent);
+    dropDown(ID_PREVIEW_PLAYER, {ID_PREVIEW_PLAYER});
+    dropDown(ID_EXPORT_MOVIE, {ID_EXPORT_MOVIE, ID_FAST_EXPORT});
+    dropDown(ID_TOOL_RECTANGLE, {33435, 33436, 33432, 33433});
+    // The layout the program starts with, for the toolbar's Reset.
+    GetAppProfile().WriteProfileString("Main ToolBar\\Customize", "Standard-org", layout);
+}
+
+void CMainFrame::CreatePanels() {
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    auto makePanel = [this](int id, const QString& title, Qt::DockWidgetArea area, int width, int height) {
+        auto* dock = new QDockWidget(title, this);
+        dock->setObjectName(QStringLiteral("Panel%1").arg(id));
+        dock->setAllowedAreas(area);
+        auto* content = new QWidget(dock);
+        content->setMinimumSize(std::min(width, 200), std::min(height, 60));
+        dock->setWidget(content);
+        addDockWidget(area, dock);
+        m_panels[id] = dock;
+        return dock;
+    };
+    makePanel(kScenesPanel, tr("Scenes"), Qt::LeftDockWidgetArea, 110, 200);
+    auto* effects = new QToolBar(tr("Effect"), this);
+    effects->setObjectName(QStringLiteral("Panel%1").arg(kEffectToolBar));
+    for (const char* label : {"Add Effect", "Remove", "Config...", "Copy Effects", "Move up", "Move down"})
+        effects->addAction(tr(label))->setEnabled(false);
+    addToolBarBreak();
+    addToolBar(Qt::TopToolBarArea, effects);
+    makePanel(kTimelinePanel, tr("TimeLine"), Qt::TopDockWidgetArea, 400, 160);
+    makePanel(kCategoryPanel, tr("Category"), Qt::RightDockWidgetArea, 240, 600);
+    m_outputBar = new COutputBar(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_outputBar);
+    m_panels[kOutputPanel] = m_outputBar;
+    m_outputSink = new COutputPaneSink(m_outputBar);
+    SetOutputPane(m_outputSink);
+    GetAppProfile().WriteProfileBinary("ToolBars\\DockBar-Default", "State",
+                                       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(saveState().constData()),
+                                                                     static_cast<std::size_t>(saveState().size())));
+}
+
+QDockWidget* CMainFrame::GetPanel(int id) const {
+    auto found = m_panels.find(id);
+    return found == m_panels.end() ? nullptr : found->second;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool undo = key->matches(QKeySequence::Undo) || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Z);
+    bool redo = key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+    if (!undo && !redo) return false;
+    bool canUndo = false, canRedo = false;
+    if (auto* line = qobject_cast<QLineEdit*>(watched)) {
+        if (line->isReadOnly()) return false;
+        canUndo = line->isUndoAvailable();
+        canRedo = line->isRedoAvailable();
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(watched)) {
+        if (text->isReadOnly()) return false;
+        canUndo = text->document()->isUndoAvailable();
+        canRedo = text->document()->isRedoAvailable();
+    } else if (auto* rich = qobject_cast<QTextEdit*>(watched)) {
+        if (rich->isReadOnly()) return false;
+        canUndo = rich->document()->isUndoAvailable();
+        canRedo = rich->document()->isRedoAvailable();
+    } else {
+        return false;
+    }
+    if ((undo && canUndo) || (redo && canRedo)) return false;  // the field handles the key itself
+    // The field cannot: the key stays a shortcut of the frame.
+    event->ignore();
+    return true;
+}
+
+void CMainFrame::OnChangeSkin() {
+    const CSkinColors& skin = GetSkinColors();
+    auto hex = [](std::uint32_t color) { return QStringLiteral("#%1").arg(color, 6, 16, QLatin1Char('0')); };
+    if (m_toolBar)
+        m_toolBar->setStyleSheet(QStringLiteral("QToolBar#CCustomToolBar { background: %1; border-top: 1px solid %2; "
+                                                "border-bottom: 1px solid %2; }")
+                                     .arg(hex(skin.toolbarBackground), hex(skin.toolbarLine)));
+    menuBar()->update();
+    update();
+}
+
+void CMainFrame::RestorePlacement() {
+    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
+    CWindowPlacement placement = MainFramePlacement(screen.width(), screen.height());
+    setGeometry(placement.normal.left, placement.normal.top, placement.normal.Width(), placement.normal.Height());
+    if (placement.showCmd == kShowMaximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CMainFrame::SavePlacement() {
+    CWindowPlacement placement;
+    QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    placement.normal = {normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
+    placement.showCmd = isMaximized() ? kShowMaximized : kShowNormal;
+    SaveWindowPlacement("Main", placement);
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        // The placement before minimising is the one to keep.
+        auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (!(change->oldState() & Qt::WindowMinimized)) {
+            CWindowPlacement placement;
+            QRect normal = normalGeometry();
+            placement.normal = {normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
+            placement.showCmd = (change->oldState() & Qt::WindowMaximized) ? kShowMaximized : kShowNormal;
+            SaveWindowPlacement("Main", placement);
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_document && !m_document->SaveModified()) {
+        event->ignore();
+        return;
+    }
+    if (!isMinimized()) SavePlacement();
+    if (m_document) m_document->OnCloseDocument();
+    event->accept();
+}
+
+void CMainFrame::DestroyFrame() {
+    if (m_destroyed) return;
+    m_destroyed = true;
+    CProfile& profile = GetAppProfile();
+    profile.DeleteProfileTree("ToolBars");
+    QByteArray state = saveState();
+    profile.WriteProfileBinary("ToolBars\\DockBar", "State",
+                               std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(state.constData()),
+                                                             static_cast<std::size_t>(state.size())));
+    delete m_preview.data();
+    if (m_idleTimer) m_idleTimer->stop();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    activateWindow();
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) OpenDocumentFile(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
+}
+
+void CMainFrame::OnUpdateFrameTitle() {
+    if (!m_document) {
+        setWindowTitle(QStringLiteral("Vandrel Tavisto"));
+        return;
+    }
+    setWindowTitle(QString::fromStdString(FrameTitle("Vandrel Tavisto", m_document->GetPathName(),
+                                                     m_document->GetTitle(), m_document->IsModified())));
+}
+
+void CMainFrame::UpdateAction(int id, QAction* action) {
+    bool haveDocument = m_document != nullptr;
+    int tool = ToolForCommand(id, m_rectangleShape);
+    if (tool >= 0 || ShapeForCommand(id) >= 0) {
+        CToolCommandState state = ToolCommandState(id, m_currentTool, m_rectangleShape, false);
+        action->setEnabled(state.enabled);
+        action->setChecked(state.checked);
+        return;
+    }
+    switch (id) {
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO: {
+        bool redo = id == ID_EDIT_REDO;
+        CCommandManager& commands = GetCommandManager();
+        action->setEnabled(redo ? commands.CanRedo() : commands.CanUndo());
+        std::optional<std::string> tip = UndoRedoTip(commands, redo);
+        action->setToolTip(tip ? QString::fromStdString(*tip) : (redo ? tr("Redo") : tr("Undo")));
+        return;
+    }
+    default: break;
+    }
+    // The document's edit handlers decide for themselves while the stage
+    // editor holds the document.
+    const auto& handlers = GetDocumentEditHandlers();
+    if (auto found = handlers.find(id); found != handlers.end()) {
+        action->setEnabled(haveDocument && GetStageEditor().HasState() &&
+                           (!found->second.enabled || found->second.enabled()));
+        return;
+    }
+    switch (id) {
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+    case ID_EXPORT_MOVIE:
+    case ID_FAST_EXPORT:
+    case ID_PREVIEW:
+    case ID_PREVIEW_PLAYER: action->setEnabled(haveDocument); break;
+    case ID_VIEW_RULERS: action->setChecked(m_view && m_view->AreRulersShown()); break;
+    case ID_VIEW_TIMELINE: action->setChecked(GetPanel(kTimelinePanel)->isVisible()); break;
+    case ID_VIEW_PROPERTIES: action->setChecked(GetPanel(kOutputPanel)->isVisible()); break;
+    case ID_VIEW_RESOURCES: action->setChecked(GetPanel(kCategoryPanel)->isVisible()); break;
+    case ID_VIEW_SCENES: action->setChecked(GetPanel(kScenesPanel)->isVisible()); break;
+    case ID_SKIN_GRAY: action->setChecked(GetSkinType() == kSkinGray); break;
+    case ID_SKIN_BLUE: action->setChecked(GetSkinType() == kSkinBlue); break;
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_APP_EXIT:
+    case ID_APP_ABOUT:
+    case ID_HELP:
+    case ID_HELP_TOPICS:
+    case ID_TUTORIAL:
+    case ID_NEXT_PANE:
+    case ID_TEST_IMPORT: action->setEnabled(true); break;
+    default:
+        if (id >= kRecentFileFirstId && id < kRecentFileFirstId + kRecentFileCount) {
+            CMruFileList* list = GetMruFileManager().FindList(id);
+            action->setEnabled(list && id - kRecentFileFirstId < static_cast<int>(list->GetEntries().size()));
+            break;
+        }
+        // Commands whose windows come later stay, disabled.
+        action->setEnabled(false);
+        break;
+    }
+}
+
+void CMainFrame::UpdateActions() {
+    for (auto& [id, action] : m_actions) UpdateAction(id, action);
+    OnUpdateFrameTitle();
+}
+
+bool CMainFrame::OnCmdMsg(int id) {
+    QAction* action = GetAction(id);
+    // The update pass may be stale: a disabled command does nothing.
+    if (action) {
+        UpdateAction(id, action);
+        if (!action->isEnabled()) return false;
+    }
+    if (id >= kRecentFileFirstId && id < kRecentFileFirstId + kRecentFileCount)
+        return GetMruFileManager().OnOpenFile(id, [this](const std::string& path) { return OpenDocumentFile(path); });
+    return OnFrameCommand(id) || OnDocumentCommand(id) || OnAppCommand(id);
+}
+
+void CMainFrame::SetTool(int tool) { m_currentTool = tool; }
+
+CCommandManager& CMainFrame::GetCommandManager() {
+    CStageEditor& editor = GetStageEditor();
+    return editor.HasState() ? editor.GetCommandManager() : m_commands;
+}
+
+void CMainFrame::TogglePanel(int id) {
+    QDockWidget* panel = GetPanel(id);
+    if (!panel) return;
+    panel->setVisible(!panel->isVisible());
+}
+
+bool CMainFrame::OnFrameCommand(int id) {
+    int shape = ShapeForCommand(id);
+    if (shape >= 0) {
+        m_rectangleShape = shape;
+        SetTool(ToolForCommand(id, shape));
+        // The Rectangle button shows the shape it draws.
+        GetAction(ID_TOOL_RECTANGLE)->setIcon(GetAction(id)->icon());
+        if (m_toolBar) m_toolBar->update();
+        return true;
+    }
+    int tool = ToolForCommand(id, m_rectangleShape);
+    if (tool >= 0) {
+        SetTool(tool);
+        return true;
+    }
+    switch (id) {
+    case ID_PREVIEW_PLAYER: OnPreviewInPlayer(); return true;
+    case ID_HELP: OnContextHelp(); return true;
+    case ID_HELP_TOPICS: ShowHelpTopic("index.htm"); return true;
+    case ID_TUTORIAL: ShowHelpTopic("tutorial/overview.htm"); return true;
+    case ID_VIEW_TIMELINE: TogglePanel(kTimelinePanel); return true;
+    case ID_VIEW_PROPERTIES: TogglePanel(kOutputPanel); return true;
+    case ID_VIEW_RESOURCES: TogglePanel(kCategoryPanel); return true;
+    case ID_VIEW_SCENES: TogglePanel(kScenesPanel); return true;
+    case ID_SKIN_GRAY:
+    case ID_SKIN_BLUE: SetSkinType(id - ID_SKIN_GRAY); return true;
+    case ID_VIEW_RULERS:
+        if (m_view) m_view->SetRulersShown(!m_view->AreRulersShown());
+        return true;
+    case ID_NEXT_PANE:
+        if (m_view) m_view->GetCanvas()->setFocus();
+        return true;
+    default: return false;
+    }
+}
+
+bool CMainFrame::OnDocumentCommand(int id) {
+    if (!m_document) return false;
+    CExportCommands exports(*this);
+    switch (id) {
+    case ID_FILE_SAVE:
+        if (m_document->DoFileSave()) GetMruFileManager().Add(m_document->GetPathName());
+        OnUpdateFrameTitle();
+        return true;
+    case ID_FILE_SAVE_AS: {
+        std::optional<std::string> path = ChooseSavePath(m_document->GetPathName());
+        if (path && m_document->OnSaveDocument(*path)) GetMruFileManager().Add(*path);
+        OnUpdateFrameTitle();
+        return true;
+    }
+    case ID_EXPORT_MOVIE: exports.OnExportMovie(*m_document); return true;
+    case ID_FAST_EXPORT: exports.OnFastExport(*m_document); return true;
+    case ID_PREVIEW: exports.OnPreview(*m_document); return true;
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+        if (&GetCommandManager() == &m_commands) {
+            id == ID_EDIT_UNDO ? m_commands.Undo() : m_commands.Redo();
+            return true;
+        }
+        break;
+    default: break;
+    }
+    const auto& handlers = GetDocumentEditHandlers();
+    if (auto found = handlers.find(id); found != handlers.end() && found->second.handler) {
+        found->second.handler();
+        return true;
+    }
+    return false;
+}
+
+bool CMainFrame::OnAppCommand(int id) {
+    switch (id) {
+    case ID_FILE_NEW: NewDocument(); return true;
+    case ID_FILE_OPEN: {
+        if (m_document && !m_document->SaveModified()) return true;
+        CFileDialogEx dialog("Open", true, "zva",
+                             "Tavisto Document (*.zva)|*.zva|Flash Movie (*.swf)|*.swf|All Files (*.*)|*||", "", this);
+        if (dialog.exec() == QDialog::Accepted) OpenDocumentFile(dialog.GetPathName());
+        return true;
+    }
+    case ID_APP_EXIT: close(); return true;
+    case ID_APP_ABOUT:
+        QMessageBox::about(this, tr("About Vandrel Tavisto"),
+                           tr("Vandrel Tavisto %1\nAn authoring tool for SWF animations.").arg(QApplication::applicationVersion()));
+        return true;
+    case ID_TEST_IMPORT: OnTestImport(); return true;
+    default: return false;
+    }
+}
+
+void CMainFrame::OnTestImport() {
+    std::optional<std::string> answer = CInputBox::Ask(this, "Password", "Enter password:", "");
+    // The batch import test window comes with the SWF import; until then the
+    // right word opens nothing either.
+    if (!answer || *answer != CTesselApp::GetTestImportPassword()) return;
+    m_statusBar->showMessage(tr("Test Import"), 2000);
+}
+
+bool CMainFrame::NewDocument() {
+    if (!m_document) return false;
+    if (!m_document->SaveModified()) return false;
+    m_commands.Clear();
+    bool ok = m_document->OnNewDocument();
+    m_document->SetCommandManager(&GetCommandManager());
+    OnUpdateFrameTitle();
+    return ok;
+}
+
+bool CMainFrame::OpenDocumentFile(const std::string& path) {
+    if (!m_document) return false;
+    std::string extension = LowerExtension(path);
+    if (extension == "swf") {
+        // SWF movies are imported by the SWF import, which comes later.
+        ShowMessage(LoadStringId(511), MessageBoxType::Warning);
+        return false;
+    }
+    if (!m_document->SaveModified()) return false;
+    m_commands.Clear();
+    bool ok = m_document->OnOpenDocument(path);
+    m_document->SetCommandManager(&GetCommandManager());
+    if (ok) GetMruFileManager().Add(path);
+    OnUpdateFrameTitle();
+    return ok;
+}
+
+IDocumentPrompts::Answer CMainFrame::AskSaveChanges(const std::string& name) {
+    auto button = QMessageBox::question(this, QStringLiteral("Vandrel Tavisto"),
+                                        tr("Save changes to %1?").arg(QString::fromStdString(name)),
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    return button == QMessageBox::Yes ? Answer::Yes : button == QMessageBox::No ? Answer::No : Answer::Cancel;
+}
+
+IDocumentPrompts::Answer CMainFrame::AskOkCancel(const std::string& text) {
+    auto button = QMessageBox::warning(this, QStringLiteral("Vandrel Tavisto"), QString::fromStdString(text),
+                                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    return button == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}
+
+std::optional<std::string> CMainFrame::ChooseSavePath(const std::string& currentPath) {
+    std::string name = currentPath.empty() && m_document ? m_document->GetTitle() : currentPath;
+    CFileDialogEx dialog("Save", false, "zva", "Tavisto Document (*.zva)|*.zva||", name, this);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.GetPathName();
+}
+
+void CMainFrame::CommitPendingEdits() {
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+}
+
+std::optional<IExportHost::Choice> CMainFrame::ChooseExportPath(const std::string& initialName) {
+    CFileDialogEx dialog("Export", false, "swf", LoadStringId(510), initialName, this);
+    dialog.setWindowTitle(QString::fromStdString(LoadStringId(509)));
+    auto* compress = new QCheckBox(tr("Compress movie"), &dialog);
+    compress->setObjectName(QStringLiteral("Compress"));
+    compress->setChecked(GetAppProfile().GetProfileInt("Export", "Compress", 1) != 0);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(compress, grid->rowCount(), 0, 1, grid->columnCount());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    GetAppProfile().WriteProfileInt("Export", "Compress", compress->isChecked() ? 1 : 0);
+    return Choice{dialog.GetPathName(), compress->isChecked()};
+}
+
+bool CMainFrame::ExportSwf(const std::string& path, bool compress, bool preview) {
+    return ExportSwfMovie(this, path.c_str(), compress ? 1 : 0, preview ? 1 : 0);
+}
+
+void CMainFrame::DestroyPreviewWindow() { delete m_preview.data(); }
+
+void CMainFrame::ShowPreviewWindow(const std::string& path) {
+    m_preview = new CPreviewDlg(m_server.get(), path, this);
+    m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    m_preview->show();
+    if (!m_preview->GetUrl().isEmpty()) OpenUrl(m_preview->GetUrl());
+}
+
+bool CMainFrame::OpenUrl(const QString& url) {
+    m_lastOpenedUrl = url;
+    return m_openUrl && m_openUrl(url);
+}
+
+void CMainFrame::OnPreviewInPlayer() {
+    if (!m_document) return;
+    std::string folder = GetAppOptions().GetPreviewTempFolder(m_document->exportPath, m_document->GetPathName());
+    std::string movie = GetUniqueFileName(folder.c_str(), "~preview", "swf");
+    if (!ExportSwf(movie, false, true)) {
+        RemoveFile(movie, false);
+        return;
+    }
+    m_temporaryFiles.push_back(movie);
+    std::string page = GetUniqueFileName(folder.c_str(), "~preview", "htm");
+    int width = 550, height = 400;
+    if (CMovie* movieModel = m_document->GetMovie()) {
+        const CTemplateInfo* info = m_document->GetTemplateInfo();
+        const auto* album = dynamic_cast<const CAlbumFlipInfo*>(info);
+        PreviewPageSize(movieModel->width, movieModel->height, album != nullptr, album ? album->GetPageWidth() : 0,
+                        album ? album->GetPageHeight() : 0, width, height);
+    }
+    m_temporaryFiles.push_back(page);
+    if (!ReplaceFileContents(page, PreviewPageText(width, height, GetFileNamePart(movie)))) {
+        ShowMessage(FormatStringId(237, page, std::strerror(errno)), MessageBoxType::Warning);
+        return;
+    }
+    if (!m_server->Start()) {
+        ShowMessage(FormatStringId(237, page, "no local port"), MessageBoxType::Warning);
+        return;
+    }
+    m_server->Register(GetFileNamePart(movie), movie);
+    QString url = m_server->Register(GetFileNamePart(page), page);
+    if (OpenUrl(url)) return;
+    if (!AskYesNoQuestion(LoadStringId(236))) return;
+    QString program = QFileDialog::getOpenFileName(this, tr("Open With"), QStringLiteral("/usr/bin"));
+    if (program.isEmpty()) return;
+    // The program is started with the address as its one argument, never
+    // through a shell.
+    if (!QProcess::startDetached(program, {url}))
+        ShowMessage(FormatStringId(237, url.toStdString(), "the program could not be started"), MessageBoxType::Warning);
+}
+
+bool CMainFrame::ShowHelpTopic(const std::string& page) {
+    std::filesystem::path help = std::filesystem::path(GetAppDirectory()) / ".." / "share" / "tavisto" / "help";
+    std::string topic = page.substr(0, page.find('#'));
+    std::error_code ec;
+    std::filesystem::path file = (help / topic).lexically_normal();
+    if (!std::filesystem::is_regular_file(file, ec) ||
+        !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())))) {
+        ShowMessage(LoadStringId(103), MessageBoxType::Information);
+        return false;
+    }
+    return true;
+}
+
+QString CMainFrame::FocusedHelpTopic() const {
+    QWidget* focus = QApplication::focusWidget();
+    FocusKind kind = FocusKind::None;
+    for (QWidget* widget = focus; widget; widget = widget->parentWidget()) {
+        QString name = widget->objectName();
+        if (name == QLatin1String("CDesignWnd")) { kind = FocusKind::DesignCanvas; break; }
+        if (name == QLatin1String("COutputView")) { kind = FocusKind::OutputView; break; }
+        if (name == QLatin1String("CSceneListWnd")) { kind = FocusKind::SceneList; break; }
+        if (name == QLatin1String("CEffectWnd")) { kind = FocusKind::Timeline; break; }
+        if (qobject_cast<QDialog*>(widget)) {
+            kind = FocusKind::Dialog;
+            return QString::fromStdString(HelpTopicForFocus(kind, widget->property("helpId").toInt()));
+        }
+    }
+    if (focus && kind == FocusKind::None) kind = FocusKind::Other;
+    return QString::fromStdString(HelpTopicForFocus(kind));
+}
+
+void CMainFrame::OnContextHelp() { ShowHelpTopic(FocusedHelpTopic().toStdString()); }

@@ -1,0 +1,182 @@
+#pragma once
+// CMainFrame: the program's one top-level window. Menus and the toolbar
+// share one action per command id; every command goes through one
+// dispatcher (focused panel, recent files, frame, document, program) and
+// every action's state through one update pass, run before a menu opens
+// and on a short idle timer for the toolbar.
+#include <QAbstractScrollArea>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tessel/app/export_commands.h"
+#include "Tessel/model/commands/command_manager.h"
+#include "Tessel/model/document/document.h"
+#include "Tessel/model/document/signals.h"
+
+class QAction;
+class QDockWidget;
+class QMenu;
+class QScrollBar;
+class QTimer;
+class QToolBar;
+class COutputBar;
+class COutputPaneSink;
+class CPreviewServer;
+class CProgressStatusBar;
+class CTesselView;
+class CMenuEx;
+
+// The movie preview window's stand-in: it hands the movie to the desktop's
+// browser through the loopback server and deletes the file when it goes.
+class CPreviewDlg : public QWidget {
+    Q_OBJECT
+public:
+    CPreviewDlg(CPreviewServer* server, const std::string& path, QWidget* owner);
+    ~CPreviewDlg() override;
+    const std::string& GetPath() const { return m_path; }
+    // The address the movie's page is served under.
+    const QString& GetUrl() const { return m_url; }
+
+private:
+    CPreviewServer* m_server;
+    std::string m_path;
+    std::string m_pageName;
+    std::string m_movieName;
+    QString m_url;
+};
+
+class CMainFrame : public QMainWindow, public IDocumentPrompts, public IExportHost {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The action of a command id (null for an unknown id).
+    QAction* GetAction(int id) const;
+    // Runs the update pass over every action.
+    void UpdateActions();
+    // The dispatcher: true when someone handled the command.
+    bool OnCmdMsg(int id);
+    // The title: "Vandrel Tavisto - [path]*".
+    void OnUpdateFrameTitle();
+    bool OpenDocumentFile(const std::string& path);
+    bool NewDocument();
+    // The frame's DestroyWindow: the panels' state and the preview window.
+    void DestroyFrame();
+
+    QToolBar* GetToolBar() const { return m_toolBar; }
+    COutputBar* GetOutputBar() const { return m_outputBar; }
+    CTesselView* GetView() const { return m_view; }
+    CPreviewServer* GetPreviewServer() const { return m_server.get(); }
+    CProgressStatusBar* GetStatusBar() const { return m_statusBar; }
+    // The undo history in force: the stage editor's while it holds the
+    // document's stage, else the frame's own.
+    CCommandManager& GetCommandManager();
+    CTesselDoc* GetDocument() const { return m_document.get(); }
+    QDockWidget* GetPanel(int id) const;
+    int GetCurrentTool() const { return m_currentTool; }
+    int GetRectangleShape() const { return m_rectangleShape; }
+    // The files previews made; deleted when the frame goes.
+    const std::vector<std::string>& GetTemporaryFiles() const { return m_temporaryFiles; }
+    CPreviewDlg* GetPreviewDlg() const { return m_preview; }
+    // What the last preview in a player asked the desktop to open.
+    const QString& GetLastOpenedUrl() const { return m_lastOpenedUrl; }
+    // Opens addresses with the desktop; tests put a recorder here.
+    using UrlOpener = std::function<bool(const QString& url)>;
+    void SetUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+
+    // IDocumentPrompts.
+    Answer AskSaveChanges(const std::string& name) override;
+    Answer AskOkCancel(const std::string& text) override;
+    std::optional<std::string> ChooseSavePath(const std::string& currentPath) override;
+    void CommitPendingEdits() override;
+    // IExportHost.
+    std::optional<Choice> ChooseExportPath(const std::string& initialName) override;
+    bool ExportSwf(const std::string& path, bool compress, bool preview) override;
+    bool PreviewWindowExists() override { return m_preview != nullptr; }
+    void DestroyPreviewWindow() override;
+    void ShowPreviewWindow(const std::string& path) override;
+
+    // 147: the movie in the desktop's player (through the loopback page).
+    void OnPreviewInPlayer();
+    // F1.
+    void OnContextHelp();
+    // The help page of the window that has the focus.
+    QString FocusedHelpTopic() const;
+    // Repaints the menu bar and the toolbar in the current skin's colours.
+    void OnChangeSkin();
+    static bool ShowHelpTopic(const std::string& page);
+
+    // Ctrl+Z and Ctrl+Y go to a focused text field that can undo or redo;
+    // otherwise the frame's Undo and Redo take them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct Command {
+        int id;
+        const char* text;
+        const char* shortcut;
+    };
+    QAction* AddAction(int id, const QString& text, const QKeySequence& shortcut = {});
+    QMenu* AddMenu(QMenu* parent, const QString& title);
+    void AddItems(QMenu* menu, std::initializer_list<int> ids);
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreatePanels();
+    void RestorePlacement();
+    void SavePlacement();
+    void UpdateAction(int id, QAction* action);
+    void UpdateRecentFiles(QMenu* menu);
+    void TogglePanel(int id);
+    void SetTool(int tool);
+    bool OnFrameCommand(int id);
+    bool OnDocumentCommand(int id);
+    bool OnAppCommand(int id);
+    void OnTestImport();
+    bool OpenUrl(const QString& url);
+
+    std::unique_ptr<CTesselDoc> m_document;
+    CCommandManager m_commands;
+    std::unique_ptr<CPreviewServer> m_server;
+    std::unique_ptr<CMenuEx> m_menuStyle;
+    std::map<int, QAction*> m_actions;
+    std::vector<QMenu*> m_recentMenus;
+    QToolBar* m_toolBar = nullptr;
+    CProgressStatusBar* m_statusBar = nullptr;
+    CTesselView* m_view = nullptr;
+    COutputBar* m_outputBar = nullptr;
+    COutputPaneSink* m_outputSink = nullptr;
+    std::map<int, QDockWidget*> m_panels;
+    QTimer* m_idleTimer = nullptr;
+    QPointer<CPreviewDlg> m_preview;
+    std::vector<std::string> m_temporaryFiles;
+    QString m_lastOpenedUrl;
+    UrlOpener m_openUrl;
+    CScopedSignalListener m_modifiedListener;
+    CScopedSignalListener m_skinListener;
+    int m_currentTool = 0;
+    int m_rectangleShape = 0;
+    bool m_destroyed = false;
+};
+
+// The frame of the program, null before it is made.
+CMainFrame* GetMainFrame();
+// The frame's single panels and windows; null while there is no frame (or
+// no preview window).
+CProgressStatusBar* GetProgressStatusBar();
+QDockWidget* GetSceneListBar();
+QWidget* GetDlgDesignOption();
+CPreviewDlg* GetPreviewDlg();

@@ -1,0 +1,176 @@
+#include "Tessel/app/tessel_app.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <unistd.h>
+
+#include "Tessel/app/recent_files.h"
+#include "Tessel/effects/build.h"
+#include "Tessel/model/document/clipboard_transport.h"
+#include "Tessel/model/document/effect_list.h"
+#include "Tessel/model/document/signals.h"
+#include "Tessel/model/document/stage/element_outline.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/ui/app_options.h"
+#include "Tessel/ui/skin.h"
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "platform/registry/script.h"
+#include "platform/string_table.h"
+
+namespace {
+// The AppID entries: the AppID's key named "Tessel" and the program's key
+// pointing at it; "AppID" itself stays when they are removed.
+constexpr const char* kAppIdScript = R"(HKCR
+{
+    NoRemove AppID
+    {
+        '%APPID%' = s 'Tessel'
+        'Tessel.exe'
+        {
+            val AppID = s '%APPID%'
+        }
+    }
+}
+)";
+}  // namespace
+
+void CBackgroundWorkers::Start(std::function<void(const std::atomic<bool>& stop)> work) {
+    Worker worker;
+    worker.stop = std::make_unique<std::atomic<bool>>(false);
+    const std::atomic<bool>& flag = *worker.stop;
+    worker.thread = std::thread([work = std::move(work), &flag] { work(flag); });
+    m_workers.push_back(std::move(worker));
+}
+
+void CBackgroundWorkers::StopAll() {
+    for (Worker& worker : m_workers) worker.stop->store(true);
+    for (Worker& worker : m_workers)
+        if (worker.thread.joinable()) worker.thread.join();
+    m_workers.clear();
+}
+
+CTesselApp::~CTesselApp() { m_workers.StopAll(); }
+
+bool CTesselApp::UpdateAppIdRegistration(bool registering, std::string* error) {
+    HRESULT hr = RunRegistryScript(kAppIdScript, {{"APPID", kAppId}}, registering, error);
+    return SUCCEEDED(hr);
+}
+
+std::string CTesselApp::GetTestImportPassword() {
+    return GetAppProfile().GetProfileString("Test Import", "Password", "quelmar");
+}
+
+CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine) {
+    CCommandLineInfo info = commandLine;
+    Step("services");
+    m_host.InstallServices();
+    Step("profile");
+    GetAppProfile();
+    Step("player");
+    m_playerMissing = !m_host.IsPlayerAvailable();
+    Step("resource cache");
+    try {
+        GetUserCacheDirectory();
+    } catch (const std::exception&) {
+        // The cache is an optimisation; start-up goes on without it.
+    }
+    Step("class factories");
+    m_host.RegisterPlugins();
+    Step("clipboard formats");
+    if (!RegisterClipboardFormats()) return Outcome::Exit;
+    Step("strings");
+    m_layerNames.clear();
+    for (unsigned id = 362; id <= 369; ++id) m_layerNames.push_back(LoadStringId(id));
+    m_symbolName = LoadStringId(190);
+    m_effectName = LoadStringId(276);
+    Step("random seed");
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    Step("effect list");
+    CEffectList::GetInstance();
+    Step("process id");
+    g_processId = static_cast<std::int32_t>(::getpid());
+    Step("notifications");
+    // Once a process: registering again would orphan the listeners of the
+    // notifications already there.
+    if (!CSignalRegistry::Instance()->Find(kStartupSignalNames.front())) RegisterStartupSignals();
+    Step("skin");
+    LoadSkinType();
+    Step("document template");
+    InstallEffectBuilder();
+    InstallDocumentStageHooks();
+    Step("recent files");
+    GetMruFileManager().AddList(kRecentFileFirstId, "Recent Files", "File%d",
+                                [](const std::string&) { return true; }, kRecentFileCount, false);
+
+    switch (info.command) {
+    case CCommandLineInfo::Command::Automation:
+        Step("automation");
+        return Outcome::RunWithoutWindow;
+    case CCommandLineInfo::Command::Unregister:
+        Step("unregister");
+        UpdateAppIdRegistration(false);
+        return Outcome::Exit;
+    case CCommandLineInfo::Command::Register:
+        Step("register");
+        UpdateAppIdRegistration(true);
+        return Outcome::Exit;
+    case CCommandLineInfo::Command::Help:
+    case CCommandLineInfo::Command::Version: return Outcome::Exit;
+    case CCommandLineInfo::Command::FileNew:
+    case CCommandLineInfo::Command::FileOpen: break;
+    }
+
+    if (!info.hasArguments && !m_host.IsShiftHeld() && GetAppOptions().reloadLastDocument) {
+        CProfile& profile = GetAppProfile();
+        std::string last = profile.GetProfileString("Last File", "Last File");
+        std::error_code ec;
+        if (!last.empty() && std::filesystem::exists(last, ec)) {
+            Step("reopen last file");
+            // A document that cannot be opened is not tried again next time.
+            profile.DeleteProfileEntry("Last File", "Last File");
+            info.command = CCommandLineInfo::Command::FileOpen;
+            info.fileName = last;
+            m_reopened = true;
+        }
+    }
+
+    Step("main frame");
+    if (!m_host.CreateMainFrame()) return Outcome::Exit;
+    m_frameCreated = true;
+    Step("document");
+    bool opened = info.command == CCommandLineInfo::Command::FileOpen ? m_host.OpenDocumentFile(info.fileName)
+                                                                     : m_host.NewDocument();
+    if (!opened) return Outcome::Exit;
+    Step("show");
+    m_host.ShowMainWindow();
+    Step("splash");
+    m_host.CloseSplash();
+    if (info.command == CCommandLineInfo::Command::FileNew &&
+        GetAppProfile().GetProfileInt("Templates", "Show at Startup", 1) != 0) {
+        Step("new from template");
+        m_host.PostNewFromTemplate();
+    }
+    return Outcome::RunWithWindow;
+}
+
+int CTesselApp::ExitInstance() {
+    if (m_exited) return 0;
+    m_exited = true;
+    if (m_frameCreated) {
+        Step("exit: main frame");
+        m_host.DestroyMainFrame();
+    }
+    Step("exit: recent files");
+    FreeMruFileManager();
+    Step("exit: options");
+    FreeAppOptions();
+    Step("exit: workers");
+    m_workers.StopAll();
+    Step("exit: strings");
+    m_layerNames.clear();
+    m_symbolName.clear();
+    m_effectName.clear();
+    return 0;
+}

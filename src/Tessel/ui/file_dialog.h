@@ -1,0 +1,31 @@
+#pragma once
+// The open and save dialog of the program: a file dialog that remembers,
+// per dialog name, the last filter and folder under "File Dialogs\<name>"
+// ("Filter Index", "Last Path").
+#include <QFileDialog>
+
+#include <string>
+
+class CFileDialogEx : public QFileDialog {
+    Q_OBJECT
+public:
+    // filter in the program's form: "Name (*.x)|*.x|...||". An open dialog
+    // wants an existing file; a save dialog asks before overwriting.
+    CFileDialogEx(const std::string& dialogName, bool open, const std::string& defaultExtension,
+                  const std::string& filter, const std::string& fileName, QWidget* parent);
+    // The chosen path (UTF-8), empty before OK.
+    std::string GetPathName() const;
+    // The profile section of the dialog.
+    const std::string& GetSection() const { return m_section; }
+    // Stores the filter index and the folder of the chosen name.
+    void accept() override;
+    // What accept stores: the filter index, and the name's folder (the name
+    // itself when it is a folder).
+    void StoreChoice(const std::string& name, int filterIndex);
+
+    // "A (*.a)|*.a|B (*.b)|*.b||" as Qt name filters.
+    static QStringList ToNameFilters(const std::string& filter);
+
+private:
+    std::string m_section;
+};

@@ -1,0 +1,207 @@
+#include "Tessel/ui/qt_services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+// Runs the function on the application's thread and waits for it.
+template <class Function>
+auto RunOnGuiThread(Function function) {
+    using Result = decltype(function());
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return function();
+    Result result{};
+    QMetaObject::invokeMethod(app, [&] { result = function(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+QMessageBox::Icon IconOf(MessageBoxType type) {
+    switch (type) {
+    case MessageBoxType::Error: return QMessageBox::Critical;
+    case MessageBoxType::Warning: return QMessageBox::Warning;
+    case MessageBoxType::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString Title() { return QStringLiteral("Vandrel Tavisto"); }
+}  // namespace
+
+CMessageBoxSink::CMessageBoxSink(QObject* parent) : QObject(parent) {}
+
+void CMessageBoxSink::ShowMessage(const std::string& text, MessageBoxType type) {
+    RunOnGuiThread([&] {
+        QMessageBox box(IconOf(type), Title(), QString::fromStdString(text), QMessageBox::Ok, m_parent);
+        box.exec();
+        return 0;
+    });
+}
+
+bool CMessageBoxSink::AskYesNo(const std::string& text, MessageBoxType type, bool defaultYes) {
+    return RunOnGuiThread([&] {
+        QMessageBox box(IconOf(type), Title(), QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+                        m_parent);
+        box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    });
+}
+
+CQtProgressDialog::CQtProgressDialog(QWidget* parent, const std::string& title, const std::string& text) {
+    m_window = new QDialog(parent);
+    m_window->setObjectName(QStringLiteral("CDlgProgress"));
+    m_window->setWindowTitle(QString::fromStdString(title));
+    m_window->setModal(true);
+    auto* layout = new QVBoxLayout(m_window);
+    m_label = new QLabel(QString::fromStdString(text), m_window);
+    m_bar = new QProgressBar(m_window);
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_cancel = new QPushButton(QObject::tr("Cancel"), m_window);
+    m_cancel->setEnabled(false);
+    layout->addWidget(m_label);
+    layout->addWidget(m_bar);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(m_cancel);
+    layout->addLayout(row);
+    m_window->resize(360, m_window->sizeHint().height());
+    QObject::connect(m_cancel, &QPushButton::clicked, m_window, [this] { PressCancel(); });
+}
+
+CQtProgressDialog::~CQtProgressDialog() { delete m_window; }
+
+void CQtProgressDialog::WaitReady() {
+    std::unique_lock lock(m_mutex);
+    m_readyChanged.wait(lock, [this] { return m_ready; });
+}
+
+void CQtProgressDialog::SetText(const std::string& text) {
+    QString value = QString::fromStdString(text);
+    QMetaObject::invokeMethod(m_label, [label = m_label, value] { label->setText(value); }, Qt::QueuedConnection);
+}
+
+void CQtProgressDialog::SetPercent(int percent) {
+    int value = std::clamp(percent, 0, 100);
+    QMetaObject::invokeMethod(m_bar, [bar = m_bar, value] { bar->setValue(value); }, Qt::QueuedConnection);
+}
+
+void CQtProgressDialog::SetCancelFlag(std::atomic<bool>* flag) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelFlag = flag;
+    }
+    bool enabled = flag != nullptr;
+    QMetaObject::invokeMethod(m_cancel, [button = m_cancel, enabled] { button->setEnabled(enabled); },
+                              Qt::QueuedConnection);
+}
+
+void CQtProgressDialog::PostEndDialog(int result) {
+    QMetaObject::invokeMethod(m_window, [window = m_window, result] { window->done(result); }, Qt::QueuedConnection);
+}
+
+void CQtProgressDialog::PressCancel() {
+    std::lock_guard lock(m_mutex);
+    if (m_cancelFlag)
+        m_cancelFlag->store(true);
+    else
+        QApplication::beep();
+}
+
+int CQtProgressDialog::RunModal() {
+    m_window->show();
+    {
+        std::lock_guard lock(m_mutex);
+        m_ready = true;
+    }
+    m_readyChanged.notify_all();
+    // Only the worker ends the dialog, by done() with its result; Escape or
+    // the frame's close button end exec with 0, which counts as Cancel.
+    for (;;) {
+        int result = m_window->exec();
+        if (result == CDlgProgress::kCompleted || result == CDlgProgress::kStopped) return result;
+        PressCancel();
+    }
+}
+
+std::string CQtClipboardTransport::MimeType(const std::string& name) {
+    if (name == kClipboardFormatText || name == kClipboardFormatUnicodeText) return "text/plain";
+    std::string type = "application/x-tavisto-";
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        type += std::isalnum(byte) ? static_cast<char>(std::tolower(byte)) : '-';
+    }
+    return type;
+}
+
+bool CQtClipboardTransport::RegisterFormat(const std::string& name, std::string& message) {
+    if (name.empty()) {
+        message = "A clipboard format needs a name.";
+        return false;
+    }
+    return true;
+}
+
+bool CQtClipboardTransport::IsFormatAvailable(const std::string& name) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasFormat(QString::fromStdString(MimeType(name)));
+}
+
+bool CQtClipboardTransport::GetData(const std::string& name, std::vector<std::uint8_t>& data) {
+    data.clear();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QString type = QString::fromStdString(MimeType(name));
+    if (!mime || !mime->hasFormat(type)) return false;
+    QByteArray bytes;
+    if (name == kClipboardFormatUnicodeText) {
+        QString text = mime->text();
+        bytes = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        bytes.append(2, '\0');
+    } else if (name == kClipboardFormatText) {
+        bytes = mime->text().toUtf8();
+        bytes.append('\0');
+    } else {
+        bytes = mime->data(type);
+    }
+    data.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool CQtClipboardTransport::SetData(const std::string& name, std::vector<std::uint8_t> data) {
+    std::vector<NamedClipboardBlock> blocks;
+    blocks.push_back({name, std::move(data)});
+    return SetBlocks(std::move(blocks));
+}
+
+bool CQtClipboardTransport::SetBlocks(std::vector<NamedClipboardBlock> blocks) {
+    if (blocks.empty()) return false;
+    auto* mime = new QMimeData;
+    for (NamedClipboardBlock& block : blocks) {
+        const char* bytes = reinterpret_cast<const char*>(block.data.data());
+        auto size = static_cast<qsizetype>(block.data.size());
+        if (block.name == kClipboardFormatUnicodeText) {
+            qsizetype units = size / 2;
+            QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes), units);
+            if (text.endsWith(QChar(0))) text.chop(1);
+            mime->setText(text);
+        } else if (block.name == kClipboardFormatText) {
+            QByteArray text(bytes, size);
+            if (text.endsWith('\0')) text.chop(1);
+            if (!mime->hasText()) mime->setText(QString::fromUtf8(text));
+        } else {
+            mime->setData(QString::fromStdString(MimeType(block.name)), QByteArray(bytes, size));
+        }
+    }
+    QGuiApplication::clipboard()->setMimeData(mime);
+    return true;
+}

@@ -1,0 +1,72 @@
+#include "Tessel/ui/ui_rules.h"
+
+#include <algorithm>
+
+#include "platform/profile.h"
+#include "platform/string_table.h"
+
+CRectI MoveRectOntoScreen(CRectI rect, int screenWidth, int screenHeight) {
+    int dx = rect.left < 0 ? -rect.left : rect.right > screenWidth ? screenWidth - rect.right : 0;
+    int dy = rect.top < 0 ? -rect.top : rect.bottom > screenHeight ? screenHeight - rect.bottom : 0;
+    return {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+}
+
+std::string WindowSection(std::string_view name) { return "Windows\\" + std::string(name); }
+
+void SaveWindowPlacement(std::string_view name, const CWindowPlacement& placement) {
+    CProfile& profile = GetAppProfile();
+    std::string section = WindowSection(name);
+    profile.WriteProfileInt(section, "showCmd", placement.showCmd);
+    profile.WriteProfileInt(section, "Left", placement.normal.left);
+    profile.WriteProfileInt(section, "Top", placement.normal.top);
+    profile.WriteProfileInt(section, "Right", placement.normal.right);
+    profile.WriteProfileInt(section, "Bottom", placement.normal.bottom);
+}
+
+CWindowPlacement RestoreWindowPlacement(std::string_view name, const CWindowPlacement& current, bool canMaximize) {
+    CProfile& profile = GetAppProfile();
+    std::string section = WindowSection(name);
+    int show = profile.GetProfileInt(section, "showCmd", 5);
+    CWindowPlacement result;
+    result.normal.left = profile.GetProfileInt(section, "Left", current.normal.left);
+    result.normal.top = profile.GetProfileInt(section, "Top", current.normal.top);
+    result.normal.right = profile.GetProfileInt(section, "Right", current.normal.right);
+    result.normal.bottom = profile.GetProfileInt(section, "Bottom", current.normal.bottom);
+    result.showCmd = show == kShowMaximized && canMaximize ? kShowMaximized : kShowNormal;
+    return result;
+}
+
+CWindowPlacement MainFramePlacement(int screenWidth, int screenHeight) {
+    CProfile& profile = GetAppProfile();
+    std::string section = WindowSection("Main");
+    CRectI rect{profile.GetProfileInt(section, "Left", 50), profile.GetProfileInt(section, "Top", 50),
+                profile.GetProfileInt(section, "Right", screenWidth - 100),
+                profile.GetProfileInt(section, "Bottom", screenHeight - 100)};
+    CWindowPlacement placement;
+    placement.normal = MoveRectOntoScreen(rect, screenWidth, screenHeight);
+    placement.showCmd = profile.GetProfileInt(section, "showCmd", kShowNormal) == kShowMaximized ? kShowMaximized
+                                                                                                 : kShowNormal;
+    return placement;
+}
+
+unsigned ScaleGray(unsigned color, double factor) {
+    int v = static_cast<int>(((color >> 16) & 0xFF) * factor + 0.5);
+    if (v >= 255) return 0xFFFFFF;
+    v = std::max(v, 0);
+    return (static_cast<unsigned>(v) << 16) | (static_cast<unsigned>(v) << 8) | static_cast<unsigned>(v);
+}
+
+int MenuItemWidth(bool hasTab, int fourSpacesExtent, int textExtent, bool hasImage, bool isPopup) {
+    int width = hasTab ? fourSpacesExtent + 16 : 0;
+    width += CMenuItemMeasure::kIconWidth + textExtent + 4;
+    if (hasImage) width += 10;
+    if (isPopup) width += 15;
+    return width;
+}
+
+int MenuItemHeight(int textHeight) { return std::max(textHeight, CMenuItemMeasure::kIconHeight) + 9; }
+
+std::string UndoCountText(bool redo, int row) {
+    if (row <= 0) return LoadStringId(redo ? 60002 : 60001);
+    return FormatStringId(redo ? 60004 : 60003, row + 1);
+}

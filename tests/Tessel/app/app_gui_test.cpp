@@ -1,0 +1,277 @@
+// The program's windows under the offscreen platform: the Output pane's
+// caret and order rules, the main frame's commands, title and panels, and
+// a preview through the loopback server.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "Tessel/app/main_frame.h"
+#include "Tessel/app/preview_server.h"
+#include "Tessel/app/view.h"
+#include "Tessel/model/commands/command.h"
+#include "Tessel/model/document/clipboard_transport.h"
+#include "Tessel/model/document/signals.h"
+#include "Tessel/ui/app_options.h"
+#include "Tessel/ui/output_pane.h"
+#include "Tessel/ui/qt_services.h"
+#include "platform/profile.h"
+#include "platform/registry/registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "app_gui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        auto* created = new QApplication(argc, argv);
+        RegisterStartupSignals();
+        return created;
+    }();
+    return *app;
+}
+
+class GuiFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        m_folder = fs::temp_directory_path() /
+                   ("tessel-gui-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        GetAppProfile().SetPath(m_folder / "profile.ini");
+        SetRegistryFile(TESSEL_BUILD_REGISTRY);
+        FreeAppOptions();
+    }
+    void TearDown() override {
+        FreeAppOptions();
+        SetRegistryFile({});
+        fs::remove_all(m_folder);
+    }
+    fs::path Folder() const { return m_folder; }
+
+private:
+    fs::path m_folder;
+};
+
+std::vector<QString> Lines(const COutputView& view) {
+    std::vector<QString> lines;
+    for (QTextBlock block = view.document()->firstBlock(); block.isValid(); block = block.next())
+        lines.push_back(block.text());
+    return lines;
+}
+
+using OutputPane = GuiFixture;
+
+TEST_F(OutputPane, CaretFollowsOnlyFromTheLastLine) {
+    COutputBar bar;
+    COutputView& view = *bar.GetOutputView();
+    EXPECT_FALSE(view.CanClearAll());
+    view.Print("a\r\n");
+    view.Print("b");
+    EXPECT_EQ(Lines(view), (std::vector<QString>{"a", "b"}));
+    EXPECT_EQ(view.textCursor().position(), 3);
+    EXPECT_EQ(bar.GetPanel()->currentIndex(), bar.GetPanel()->count() - 1);
+    EXPECT_EQ(bar.GetPanel()->tabText(bar.GetPanel()->count() - 1), "Output");
+
+    // A caret moved off the last line stays where the user put it.
+    QTextCursor caret = view.textCursor();
+    caret.setPosition(1);
+    view.setTextCursor(caret);
+    view.Print("c\r\nd");
+    EXPECT_EQ(view.textCursor().position(), 1);
+    EXPECT_EQ(Lines(view), (std::vector<QString>{"a", "bc", "d"}));
+
+    EXPECT_TRUE(view.CanClearAll());
+    view.ClearAll();
+    EXPECT_FALSE(view.CanClearAll());
+    EXPECT_EQ(view.textCursor().position(), 0);
+}
+
+TEST_F(OutputPane, TextFromWorkersArrivesWholeAndInOrder) {
+    COutputBar bar;
+    bar.hide();
+    COutputPaneSink sink(&bar);
+    sink.Print("first\r\n");
+    std::thread worker([&] {
+        sink.ShowBar(1);
+        for (int i = 0; i < 500; ++i) sink.Print("line" + std::to_string(i) + ": error\r\n");
+    });
+    worker.join();
+    sink.ClearAll();
+    std::thread second([&] {
+        for (int i = 0; i < 3; ++i) sink.Print("after" + std::to_string(i) + "\r\n");
+    });
+    second.join();
+    QCoreApplication::processEvents();
+    std::vector<QString> lines = Lines(*bar.GetOutputView());
+    EXPECT_EQ(lines, (std::vector<QString>{"after0", "after1", "after2", ""}));
+    EXPECT_FALSE(bar.isHidden());
+}
+
+using MainFrame = GuiFixture;
+
+TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.NewDocument());
+    frame.UpdateActions();
+    EXPECT_TRUE(frame.windowTitle().startsWith("Vandrel Tavisto - ["));
+    EXPECT_FALSE(frame.windowTitle().endsWith("*"));
+    frame.GetDocument()->SetModifiedFlag(true);
+    frame.OnUpdateFrameTitle();
+    EXPECT_TRUE(frame.windowTitle().endsWith("]*"));
+    frame.GetDocument()->SetModifiedFlag(false);
+
+    // Later commands stay in the menus, disabled, and do nothing.
+    for (int id : {32784, 273, 57635, 267}) {
+        ASSERT_NE(frame.GetAction(id), nullptr) << id;
+        EXPECT_FALSE(frame.GetAction(id)->isEnabled()) << id;
+        EXPECT_FALSE(frame.OnCmdMsg(id)) << id;
+    }
+    // Star from the drop-down, then the Rectangle button: tool 16 again.
+    frame.OnCmdMsg(33433);
+    frame.OnCmdMsg(33422);
+    EXPECT_EQ(frame.GetCurrentTool(), 0);
+    frame.OnCmdMsg(33428);
+    EXPECT_EQ(frame.GetCurrentTool(), 16);
+    frame.UpdateActions();
+    EXPECT_TRUE(frame.GetAction(33428)->isChecked());
+    EXPECT_TRUE(frame.GetAction(33433)->isChecked());
+    EXPECT_FALSE(frame.GetAction(33423)->isEnabled());
+
+    frame.show();
+    QDockWidget* timeline = frame.GetPanel(59434);
+    ASSERT_NE(timeline, nullptr);
+    EXPECT_TRUE(timeline->isVisible());
+    frame.OnCmdMsg(271);
+    EXPECT_FALSE(timeline->isVisible());
+    frame.UpdateActions();
+    EXPECT_FALSE(frame.GetAction(271)->isChecked());
+    frame.OnCmdMsg(271);
+    EXPECT_TRUE(timeline->isVisible());
+
+    EXPECT_FALSE(frame.GetView()->AreRulersShown());
+    QWidget* canvas = frame.GetView()->GetCanvas();
+    int left = canvas->geometry().left();
+    frame.OnCmdMsg(33145);
+    EXPECT_TRUE(frame.GetView()->AreRulersShown());
+    EXPECT_EQ(canvas->geometry().left(), left + CTesselView::kRulerThickness);
+
+    // Undo with an empty history shows the plain text.
+    EXPECT_EQ(frame.GetAction(57643)->toolTip(), "Undo");
+    EXPECT_EQ(GetAppProfile().GetProfileString("Main ToolBar\\Customize", "Standard-org").substr(0, 12),
+              "57600 57601 ");
+    frame.close();
+    EXPECT_EQ(GetAppProfile().GetProfileInt("Windows\\Main", "showCmd", -1), 1);
+}
+
+TEST_F(MainFrame, CtrlZGoesToAFieldThatCanUndoElseToTheDocument) {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.NewDocument());
+    auto* field = new QLineEdit;
+    frame.GetPanel(59433)->setWidget(field);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    field->setFocus();
+    CCommandManager& commands = frame.GetCommandManager();
+    ASSERT_TRUE(commands.Execute(std::make_unique<CCommand>(125)));
+    frame.UpdateActions();
+
+    // The field has nothing to undo: the document's Undo runs.
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(commands.CanUndo());
+    EXPECT_TRUE(commands.CanRedo());
+    frame.UpdateActions();
+    QTest::keyClick(field, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(commands.CanUndo());
+
+    // The field can undo its typing: it takes the key, the document keeps its state.
+    QTest::keyClicks(field, "abc");
+    ASSERT_TRUE(field->isUndoAvailable());
+    frame.UpdateActions();
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(commands.CanUndo());
+}
+
+TEST_F(MainFrame, F1OpensTheFocusedWindowsPage) {
+    CMainFrame frame;
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.GetView()->GetCanvas()->setFocus();
+    EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "interface/stage.htm");
+    frame.GetOutputBar()->GetOutputView()->Print("shown");
+    frame.GetOutputBar()->GetOutputView()->setFocus();
+    EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "dialog/p_output.htm");
+}
+
+TEST_F(MainFrame, PreviewInPlayerServesThePageAndMovieOnly) {
+    auto owned = std::make_unique<CMainFrame>();
+    CMainFrame& frame = *owned;
+    ASSERT_TRUE(frame.NewDocument());
+    GetAppProfile().WriteProfileString("Options\\Preview", "Order", "2 1 0");
+    ::setenv("TESSEL_TEMP_HOME", (Folder() / "tmp").c_str(), 1);
+    FreeAppOptions();
+    std::vector<QString> opened;
+    frame.SetUrlOpener([&](const QString& url) {
+        opened.push_back(url);
+        return true;
+    });
+    // Export with a worker that writes a stand-in movie.
+    SetProgressDialogFactory({});
+    frame.OnPreviewInPlayer();
+    ASSERT_EQ(opened.size(), 1u) << "export failed";
+    ASSERT_EQ(frame.GetTemporaryFiles().size(), 2u);
+    QString url = opened[0];
+    EXPECT_TRUE(url.startsWith("http://127.0.0.1:"));
+    EXPECT_TRUE(url.endsWith(".htm"));
+
+    auto fetch = [&](const QString& path, const QByteArray& method = "GET") {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, frame.GetPreviewServer()->GetPort());
+        EXPECT_TRUE(socket.waitForConnected(2000));
+        socket.write(method + " " + path.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QByteArray reply;
+        QEventLoop loop;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { reply += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply += socket.readAll();
+        return reply;
+    };
+    QString pagePath = QUrl(url).path();
+    QByteArray page = fetch(pagePath);
+    EXPECT_TRUE(page.startsWith("HTTP/1.0 200 OK")) << page.left(60).toStdString();
+    EXPECT_TRUE(page.contains("ruffle/ruffle.js"));
+    QString moviePath = pagePath.left(pagePath.lastIndexOf('/') + 1) +
+                        QString::fromStdString(fs::path(frame.GetTemporaryFiles()[0]).filename().string());
+    EXPECT_TRUE(fetch(moviePath).startsWith("HTTP/1.0 200 OK"));
+    EXPECT_TRUE(fetch(moviePath, "POST").startsWith("HTTP/1.0 405"));
+    EXPECT_TRUE(fetch("/etc/passwd").startsWith("HTTP/1.0 404"));
+    EXPECT_TRUE(fetch(pagePath.left(pagePath.lastIndexOf('/') + 1) + "profile.ini").startsWith("HTTP/1.0 404"));
+
+    std::vector<std::string> files = frame.GetTemporaryFiles();
+    for (const std::string& file : files) EXPECT_TRUE(fs::exists(file));
+    // The preview files go with the frame.
+    owned.reset();
+    for (const std::string& file : files) EXPECT_FALSE(fs::exists(file)) << file;
+}
+}  // namespace

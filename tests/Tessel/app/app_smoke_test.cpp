@@ -1,0 +1,112 @@
+// The real program under Xvfb (smoke_test.sh drives it by keystrokes), and
+// what it leaves: the saved document read by python3-olefile, both movies
+// read by the independent SWF reader, the fixture's movie played with its
+// traces; and the installed desktop entry checked by desktop-file-validate.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Tessel/model/document/document.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/signals.h"
+#include "platform/profile.h"
+#include "support/external_tools.h"
+
+namespace fs = std::filesystem;
+using test_support::RunCommand;
+using test_support::ShellQuote;
+
+namespace {
+class AppSmoke : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("tessel-smoke-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        GetAppProfile().SetPath(folder_ / "fixture-profile.ini");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    fs::path folder_;
+};
+
+// A one-scene document whose scene traces on entering and leaving.
+fs::path WriteFixture(const fs::path& folder) {
+    static bool registered = [] {
+        RegisterStartupSignals();
+        return true;
+    }();
+    (void)registered;
+    CTesselDoc document;
+    EXPECT_TRUE(document.OnNewDocument());
+    CMovie* movie = document.GetMovie();
+    movie->width = 320;
+    movie->height = 240;
+    CScene& scene = *movie->scenes.at(0);
+    scene.totalFrames = 2;
+    scene.enterScript = "trace(\"fixture \" + _currentframe);";
+    scene.exitScript = "trace(\"fixture done\"); stop();";
+    fs::path path = folder / "fixture.zva";
+    EXPECT_TRUE(document.OnSaveDocument(path.string()));
+    return path;
+}
+
+TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
+    fs::path fixture = WriteFixture(folder_);
+    fs::path screenshot = fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot.png";
+    auto session = RunCommand(ShellQuote(TESSEL_SMOKE_SCRIPT) + " " + ShellQuote(TESSEL_PROGRAM) + " " +
+                              ShellQuote(folder_) + " " + ShellQuote(fixture) + " " + ShellQuote(screenshot) +
+                              " 2>&1");
+    if (session.status == 77) TESSEL_MISSING_TOOL(session.output);
+    ASSERT_EQ(session.status, 0) << session.output;
+    EXPECT_TRUE(fs::exists(screenshot));
+
+    const fs::path document = folder_ / "smoke.zva";
+    auto ole = RunCommand("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                          "print(sorted(e[0] for e in o.listdir(streams=True, storages=True)))\" " +
+                          ShellQuote(document) + " 2>&1");
+    if (ole.output.find("No module named") != std::string::npos) TESSEL_MISSING_TOOL("python3-olefile");
+    ASSERT_EQ(ole.status, 0) << ole.output;
+    for (const char* storage : {"'Doc'", "'Lib'", "'Main'"}) EXPECT_NE(ole.output.find(storage), std::string::npos) << ole.output;
+
+    fs::path readers = test_support::NodeReaders();
+    if (readers.empty()) TESSEL_MISSING_TOOL("npm swf-parser");
+    for (const char* name : {"smoke.swf", "fixture.swf"}) {
+        auto parsed = RunCommand("node " + ShellQuote(readers / "parse.mjs") + " " + ShellQuote(folder_ / name) + " 2>&1");
+        EXPECT_EQ(parsed.status, 0) << name << "\n" << parsed.output.substr(0, 2000);
+        EXPECT_NE(parsed.output.find("header.frameSize"), std::string::npos) << name;
+        EXPECT_EQ(parsed.output.find("= bad"), std::string::npos) << name;
+    }
+
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 5000;
+    options.until = "fixture done";
+    auto played = test_support::PlayMovies({folder_ / "fixture.swf"}, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_TRUE(played[0].loaded) << played[0].error;
+    EXPECT_EQ(played[0].traces, (std::vector<std::string>{"fixture 1", "fixture done"}));
+    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+}
+
+TEST_F(AppSmoke, InstallsADesktopProgram) {
+    if (!test_support::HaveCommand("desktop-file-validate")) TESSEL_MISSING_TOOL("desktop-file-validate");
+    fs::path prefix = folder_ / "prefix";
+    auto install = RunCommand("cmake --install " + ShellQuote(TESSEL_BINARY_DIR) + " --prefix " + ShellQuote(prefix) +
+                              " 2>&1");
+    ASSERT_EQ(install.status, 0) << install.output;
+    fs::path entry = prefix / "share/applications/tavisto.desktop";
+    ASSERT_TRUE(fs::exists(entry));
+    auto valid = RunCommand("desktop-file-validate " + ShellQuote(entry) + " 2>&1");
+    EXPECT_EQ(valid.status, 0) << valid.output;
+    EXPECT_EQ(valid.output, "");
+    for (const char* file : {"bin/Tavisto", "share/mime/packages/tavisto.xml",
+                             "share/icons/hicolor/scalable/apps/tavisto.svg", "lib/tavisto/Velmora1.so",
+                             "lib/tavisto/TesselComServer.so"})
+        EXPECT_TRUE(fs::exists(prefix / file)) << file;
+    // Found without the build tree: the installed program answers on its own.
+    auto version = RunCommand(ShellQuote(prefix / "bin/Tavisto") + " --version 2>&1");
+    EXPECT_EQ(version.status, 0) << version.output;
+    EXPECT_EQ(version.output.rfind("Vandrel Tavisto ", 0), 0u) << version.output;
+}
+}  // namespace

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Drives the real program under Xvfb with a fresh profile (app_smoke_test.cpp
+# checks what it leaves): a new document is saved and exported by
+# keystrokes, then the fixture document named on the command line is
+# exported; the program quits cleanly each time and a screenshot of the
+# window is kept.
+#   smoke_test.sh TAVISTO WORK_FOLDER FIXTURE SCREENSHOT
+# Exit status 77 when a tool is missing.
+set -euo pipefail
+if [ "${1:-}" != "--inner" ]; then
+  for tool in xvfb-run xdotool import; do
+    command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 77; }
+  done
+  work=$2
+  export TESSEL_CONFIG_HOME=$work/config TESSEL_DATA_HOME=$work/data TESSEL_CACHE_HOME=$work/cache
+  export TESSEL_TEMP_HOME=$work/tmp
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inner "$@"
+fi
+shift
+tavisto=$1 work=$2 fixture=$3 screenshot=$4
+export QT_QPA_PLATFORM=xcb
+
+wait_for() {  # wait_for SECONDS COMMAND...
+  local limit=$1; shift
+  for _ in $(seq 1 $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+window() { xdotool search --onlyvisible --name "$1" | head -1; }
+keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
+frame_keys() {  # keys for the main window: without a window manager the
+  # focus does not come back to it by itself when a dialog closes
+  xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  sleep 0.3
+  keys "$@"
+}
+type_path() { xdotool type --clearmodifiers --delay 10 "$1"; }
+focus_dialog() {  # the newest visible window whose title matches
+  local id
+  wait_for 30 window "$1" || { echo "no window '$1'"; return 1; }
+  id=$(window "$1")
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  sleep 0.5
+}
+
+run_session() {  # run_session LOG [FILE]: start, wait for the frame
+  "$tavisto" "${@:2}" >"$1" 2>&1 &
+  pid=$!
+  wait_for 90 window "Vandrel Tavisto - \[" || { echo "no main window"; cat "$1"; exit 1; }
+  frame=$(window "Vandrel Tavisto - \[")
+  xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  sleep 1
+}
+quit_session() {
+  frame_keys ctrl+q
+  wait_for 60 bash -c "! kill -0 $pid" || { echo "program did not quit"; kill "$pid"; exit 1; }
+  wait "$pid" || { echo "program exited with $?"; cat "$1"; exit 1; }
+}
+
+document=$work/smoke.zva
+movie=$work/smoke.swf
+reopened=$work/fixture.swf
+
+# A new document: save by Ctrl+S (a first save asks for the name), export
+# by Ctrl+E.
+run_session "$work/first.log"
+frame_keys ctrl+s
+focus_dialog "Save"
+type_path "$document"; keys Return
+wait_for 60 test -s "$document" || { echo "document not saved"; exit 1; }
+frame_keys ctrl+e
+focus_dialog "Export"
+type_path "$movie"; keys Return
+wait_for 90 test -s "$movie" || { echo "movie not exported"; exit 1; }
+import -window root "$screenshot" || true
+quit_session "$work/first.log"
+
+# The fixture named on the command line, exported.
+run_session "$work/second.log" "$fixture"
+title=$(xdotool getwindowname "$frame")
+case "$title" in *"$(basename "$fixture")"*) ;; *) echo "title does not name the document: $title"; exit 1 ;; esac
+frame_keys ctrl+e
+focus_dialog "Export"
+type_path "$reopened"; keys Return
+wait_for 90 test -s "$reopened" || { echo "second movie not exported"; exit 1; }
+quit_session "$work/second.log"
+
+echo "session done"
