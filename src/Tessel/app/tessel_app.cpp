@@ -11,6 +11,7 @@
 #include "Tessel/model/document/effect_list.h"
 #include "Tessel/model/document/signals.h"
 #include "Tessel/model/document/stage/element_outline.h"
+#include "Tessel/model/edit_commands/stage_command_factory.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/skin.h"
@@ -100,6 +101,7 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     Step("document template");
     InstallEffectBuilder();
     InstallDocumentStageHooks();
+    InstallEditCommandHooks();
     Step("recent files");
     GetMruFileManager().AddList(kRecentFileFirstId, "Recent Files", "File%d",
                                 [](const std::string&) { return true; }, kRecentFileCount, false);

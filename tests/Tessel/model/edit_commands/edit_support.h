@@ -222,8 +222,13 @@ protected:
     // Executes through the history and checks that undo gives back the saved
     // document of before and redo the one of after, twice over.
     void CheckUndoRedo(std::unique_ptr<CCommand> command, const std::string& expectChange = "changes") {
+        CheckUndoRedoOf([&] { ASSERT_TRUE(Manager().Execute(std::move(command))); }, expectChange);
+    }
+    // The same for an edit that runs its own command through the history.
+    void CheckUndoRedoOf(const std::function<void()>& edit, const std::string& expectChange = "changes") {
         const Streams before = Snapshot();
-        ASSERT_TRUE(Manager().Execute(std::move(command)));
+        edit();
+        if (::testing::Test::HasFatalFailure()) return;
         const Streams after = Snapshot();
         if (expectChange == "changes") {
             EXPECT_NE(before, after);
