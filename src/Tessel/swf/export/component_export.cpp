@@ -70,7 +70,10 @@ void AddComponentEventCode(const CComponentElement& component, CPlacement& place
 
 CComponentClipCache::~CComponentClipCache() {
     for (auto& [id, entry] : m_clips) {
-        if (entry.clip->timeline) entry.clip->timeline->owner = entry.previousOwner;
+        if (CTimeline* timeline = entry.clip->timeline.get()) {
+            timeline->owner = entry.previousOwner;
+            if (!entry.hadInitActions) timeline->initActions.reset();
+        }
         (void)entry.clip->timeline.release();
     }
 }
@@ -86,6 +89,7 @@ CMovieClipElement* CComponentClipCache::GetClip(const CComponentElement& compone
     entry.clip = std::make_unique<CMovieClipElement>();
     CTimeline* timeline = component.GetTimeline();
     entry.previousOwner = timeline->owner;
+    entry.hadInitActions = timeline->initActions != nullptr;
     entry.clip->timeline.reset(timeline);
     timeline->owner = entry.clip.get();
     CMovieClipElement* raw = entry.clip.get();

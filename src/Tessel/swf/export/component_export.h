@@ -28,7 +28,8 @@ void AddComponentEventCode(const CComponentElement& component, CPlacement& place
 class CComponentClipCache {
 public:
     CComponentClipCache() = default;
-    // Gives the borrowed timelines back to their owners before the clips go.
+    // Gives the borrowed timelines back to their owners, as they were,
+    // before the clips go.
     ~CComponentClipCache();
     CComponentClipCache(const CComponentClipCache&) = delete;
     CComponentClipCache& operator=(const CComponentClipCache&) = delete;
@@ -43,6 +44,9 @@ private:
         std::unique_ptr<CMovieClipElement> clip;
         // The timeline's owner in the document.
         CElement* previousOwner = nullptr;
+        // Without them, initialisation actions the movie builder gives the
+        // timeline go again.
+        bool hadInitActions = false;
     };
     std::map<std::string, Entry> m_clips;
 };

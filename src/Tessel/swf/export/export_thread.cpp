@@ -272,6 +272,11 @@ CPlacement* CSwfExportRun::PlaceComponent(CKeyFrame& keyFrame, CElement* element
         clip->linkageKind = 1;
         clip->exportInFirstFrame = true;
         clip->linkageIdentifier = component.GetComponentClass();
+        // The class is registered for the linkage before the first frame as
+        // well: a player looks the class up when it creates the instance,
+        // before the instance's own initialize event has run. A timeline
+        // with initialisation actions of its own keeps them.
+        if (!clip->timeline->initActions) clip->className = component.GetScriptClass();
         if (m_symbols) m_symbols->AssignElementId(clip);
         AddToLibrary(clip);
     }
