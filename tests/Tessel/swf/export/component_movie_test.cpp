@@ -4,6 +4,7 @@
 // persistence), placed twice with its class on the class path.
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -103,8 +104,18 @@ TEST_F(ComponentMovieTest, EachInstanceGetsItsParametersInThePlayer) {
     component->previewWidth = 200;  // drawn twice as wide
     second->actionScript = "onClipEvent(load){ trace(\"own script of \" + _name); }";
 
+    auto save = [&](const std::string& name) {
+        const fs::path saved = folder_ / name;
+        EXPECT_TRUE(doc_->OnSaveDocument(saved.string())) << name;
+        std::ifstream in(saved, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = save("before.zva");
     const fs::path path = folder_ / "components.swf";
     ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
+    // The shared timeline goes back to its component as it was.
+    EXPECT_TRUE(before == save("after.zva")) << "the export changed the saved form";
+    EXPECT_EQ(static_cast<CComponentElement*>(first->element)->GetTimeline()->owner, first->element);
     EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
     EXPECT_TRUE(pane_.text.empty()) << pane_.text;
 
