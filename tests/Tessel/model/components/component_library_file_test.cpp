@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tessel/model/document/stage/component_preview.h"
+#include "Tessel/model/document/stage/element_outline.h"
 #include "components_test_util.h"
 
 namespace {
@@ -64,7 +65,9 @@ TEST_F(ComponentLibraryFileTest, FirstPlacementReadsTheClipAndTheSecondSharesIt)
 
     // Deleting the second element leaves the first one's timeline whole.
     Scene().instances.pop_back();
-    Symbols().Release(other);
+    ASSERT_EQ(Symbols().Release(other), 0);
+    FreeElementOutline(other);
+    delete other;
     ASSERT_EQ(component->timeline->layers.size(), 1u);
     EXPECT_EQ(component->timeline->layers[0]->keyFrames[0]->placements.size(), 1u);
     EXPECT_EQ(component->timeline->owner, component);

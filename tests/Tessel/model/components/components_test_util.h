@@ -19,6 +19,8 @@
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/stage/element_outline.h"
+#include "Tessel/model/document/stage_hooks.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/component_element.h"
 #include "Tessel/model/elements/key_frame.h"
@@ -142,12 +144,15 @@ protected:
         ASSERT_EQ(RegisterTesselComClasses(), S_OK);
         CSerializeContext::Instance()->majorVersion = 2;
         CSerializeContext::Instance()->minorVersion = 60;
+        // Elements free the stage content the refreshes build for them.
+        InstallDocumentStageHooks();
         doc_ = std::make_unique<CTesselDoc>();
         ASSERT_TRUE(doc_->OnNewDocument());
         SetDocumentSymbolLibrary(doc_->GetSymbolLibrary());
     }
     void TearDown() override {
         doc_.reset();
+        SetElementOutlineHooks({});
         SetDocumentSymbolLibrary(nullptr);
         RevokeTesselComClasses();
         CoUninitialize();
