@@ -89,6 +89,16 @@ void CEffectInstance::CopyFrom(const CEffectInstance& source) {
     installed = source.installed;
 }
 
+const CEffectList::Entry* CEffectInstance::SetEffect(const CLSID& effectClass, ITSL_Parameters* values) {
+    clsid = effectClass;
+    installed = nullptr;
+    CreateGenerator();
+    parameters = CreateParameterSet();
+    if (parameters && values) parameters->CopyFrom(values);
+    installed = CEffectList::GetInstance().FindByClsid(clsid);
+    return installed;
+}
+
 std::unique_ptr<CEffectInstance> CEffectInstance::Clone() const {
     auto copy = std::make_unique<CEffectInstance>(clsid);
     copy->CopyFrom(*this);

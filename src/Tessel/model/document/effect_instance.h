@@ -35,6 +35,13 @@ public:
     void CopyFrom(const CEffectInstance& source);
     std::unique_ptr<CEffectInstance> Clone() const;
 
+    // Changes the effect class: a new generator (only for a class of the
+    // effect category) and a new parameter set holding a copy of the given
+    // set's values (empty without one). The installed entry of the class,
+    // or null when it is not installed. A failed creation leaves that
+    // reference null.
+    const CEffectList::Entry* SetEffect(const CLSID& effectClass, ITSL_Parameters* values);
+
     // The installed effect's name, else the name read from the record.
     std::string GetName() const;
     // "<name>\nStart: <start + 1> (<s>s)\nDuration: <length> (<s>s)" at the

@@ -77,14 +77,3 @@ void CMovieClipElement::SetTimeline(std::unique_ptr<CTimeline> newTimeline) {
     timeline = newTimeline ? std::move(newTimeline) : std::make_unique<CTimeline>();
     timeline->owner = this;
 }
-
-CComponentElement::CComponentElement() {
-    typeCode = ElementType::kComponent;
-    CSerializeContext::StampElement(this);
-}
-
-std::unique_ptr<CElement> CComponentElement::Clone() const {
-    auto copy = std::make_unique<CComponentElement>();
-    if (CopyTo(copy.get()) != 1) return nullptr;
-    return copy;
-}

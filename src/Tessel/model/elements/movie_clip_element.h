@@ -1,6 +1,6 @@
 #pragma once
 // The movie-clip element (kind 0x600, also 0x601): a symbol with its own
-// timeline; and the component element (kind 0x700), which derives from it.
+// timeline. The component element (kind 0x700) derives from it.
 
 #include <memory>
 #include <string>
@@ -48,10 +48,5 @@ public:
     bool reservedFlag = false;
 };
 
-// The component element: a movie clip of kind 0x700. Its definition and
-// content come with the components; until then it is a clip of its own kind.
-class CComponentElement : public CMovieClipElement {
-public:
-    CComponentElement();
-    std::unique_ptr<CElement> Clone() const override;
-};
+// The component element, for the users of this header that place components.
+#include "Tessel/model/elements/component_element.h"  // IWYU pragma: export

@@ -15,6 +15,7 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/component_element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/library.h"
@@ -30,6 +31,7 @@
 #include "Tessel/swf/builder/movie_builder.h"
 #include "Tessel/swf/compile/output_pane.h"
 #include "Tessel/swf/compile/script_compiler.h"
+#include "Tessel/swf/export/component_export.h"
 #include "Tessel/swf/export/effect_building.h"
 #include "Tessel/swf/export/export_entry.h"
 #include "Tessel/swf/export/progress_dialog.h"
@@ -248,6 +250,39 @@ CMovieClipElement* CSwfExportRun::AddTemporaryClip(std::unique_ptr<CMovieClipEle
     return raw;
 }
 
+CPlacement* CSwfExportRun::PlaceComponent(CKeyFrame& keyFrame, CElement* element, const CMatrix& matrix,
+                                          const CCxform& cxform) {
+    auto& component = static_cast<CComponentElement&>(*element);
+    if (!m_componentClips) m_componentClips = std::make_unique<CComponentClipCache>();
+    bool existed = false;
+    CMovieClipElement* clip = m_componentClips->GetClip(component, existed);
+    // The component is drawn at its own size: its default size scaled to
+    // the size of its preview; a horizontal scroll bar lies on its side.
+    double defaultWidth = component.defaultWidth;
+    double defaultHeight = component.defaultHeight;
+    if (component.IsHorizontalScrollBar()) std::swap(defaultWidth, defaultHeight);
+    CMatrix placed = matrix;
+    if (defaultWidth != 0)
+        placed.scaleX = static_cast<float>(std::copysign(component.previewWidth / defaultWidth, matrix.scaleX));
+    if (defaultHeight != 0)
+        placed.scaleY = static_cast<float>(std::copysign(component.previewHeight / defaultHeight, matrix.scaleY));
+    CPlacement* placement = keyFrame.AddPlacement(clip, placed, cxform, 0, nullptr);
+    AddComponentEventCode(component, *placement);
+    if (!existed) {
+        clip->linkageKind = 1;
+        clip->exportInFirstFrame = true;
+        clip->linkageIdentifier = component.GetComponentClass();
+        // The class is registered for the linkage before the first frame as
+        // well: a player looks the class up when it creates the instance,
+        // before the instance's own initialize event has run. A timeline
+        // with initialisation actions of its own keeps them.
+        if (!clip->timeline->initActions) clip->className = component.GetScriptClass();
+        if (m_symbols) m_symbols->AssignElementId(clip);
+        AddToLibrary(clip);
+    }
+    return placement;
+}
+
 CMovieClipElement* CSwfExportRun::BorrowEffectTimeline(CInstance& instance) {
     auto clip = std::make_unique<CMovieClipElement>();
     if (m_symbols) m_symbols->AssignElementId(clip.get());
@@ -444,9 +479,9 @@ void CSwfExportRun::AddInstanceLayer(CInstance& instance, int frames, bool& mask
             CMovieClipElement* wrapper =
                 AddTemporaryClip(std::make_unique<CMovieClipElement>(element, kIdentityMatrix, kIdentityCxform));
             placement = keyFrame->AddPlacement(wrapper, instance.matrix, instance.cxform, 0, nullptr);
+        } else if (IsComponent(element)) {
+            placement = PlaceComponent(*keyFrame, element, instance.matrix, instance.cxform);
         } else {
-            // Components are placed as the clips they are; their shared
-            // class clips come with the components.
             placement = keyFrame->AddPlacement(element, instance.matrix, instance.cxform, 0, nullptr);
         }
     }
@@ -480,6 +515,8 @@ void CSwfExportRun::AddBackgroundLayer(const CScene& scene, int frames, const st
         CMovieClipElement* wrapper =
             AddTemporaryClip(std::make_unique<CMovieClipElement>(element, kIdentityMatrix, kIdentityCxform));
         placement = keyFrame->AddPlacement(wrapper, matrix, cxform, 0, nullptr);
+    } else if (IsComponent(element)) {
+        placement = PlaceComponent(*keyFrame, element, matrix, cxform);
     } else {
         placement = keyFrame->AddPlacement(element, matrix, cxform, 0, nullptr);
     }
@@ -489,7 +526,12 @@ void CSwfExportRun::AddBackgroundLayer(const CScene& scene, int frames, const st
             !hasEffects && IsButton(element) ? CActionElement::kButton : CActionElement::kClipEvent;
         CActionElement* actions = EnsureActions(placement->clipActions, kind);
         actions->actionKind = kind;
-        actions->SetSource(ReplaceSceneNavigation(content.actionScript, previous, next));
+        // A component's generated code stays in front of the script.
+        const std::string script = ReplaceSceneNavigation(content.actionScript, previous, next);
+        if (!hasEffects && IsComponent(element))
+            actions->sourceText += script;
+        else
+            actions->SetSource(script);
     }
     InsertKeyFrame(*layer, std::move(keyFrame));
     m_mainTimeline->AddLayer(std::move(layer));
@@ -564,6 +606,8 @@ void CSwfExportRun::CleanUp() {
         (void)clip->timeline.release();
     }
     m_borrowingClips.clear();
+    // The component timelines go back to their components.
+    m_componentClips.reset();
     m_temporaryClips.clear();
     m_temporaryElements.clear();
 }

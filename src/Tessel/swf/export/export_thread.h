@@ -22,9 +22,13 @@
 #include <vector>
 
 struct CExportThreadParams;
+class CComponentClipCache;
 class CDlgProgress;
 class CElement;
+class CCxform;
 class CInstance;
+class CKeyFrame;
+class CMatrix;
 class CLibrary;
 class CMovie;
 class CMovieClipElement;
@@ -98,6 +102,9 @@ private:
                           const std::string& next);
     void AddBackgroundLayer(const CScene& scene, int frames, const std::string& previous, const std::string& next);
     void AddSoundLayer(const CSceneSound& sound, int frames);
+    // Places the component's shared clip at the instance's place, scaled to
+    // the component's size, with the generated event code.
+    CPlacement* PlaceComponent(CKeyFrame& keyFrame, CElement* element, const CMatrix& matrix, const CCxform& cxform);
     // The clip that shows the instance's effect timeline for the run.
     CMovieClipElement* BorrowEffectTimeline(CInstance& instance);
     // A clip of the run that owns its content.
@@ -123,4 +130,5 @@ private:
     // After the clips: class clips are among these.
     std::vector<std::unique_ptr<CElement>> m_temporaryElements;
     std::vector<std::unique_ptr<CMovieClipElement>> m_borrowingClips;
+    std::unique_ptr<CComponentClipCache> m_componentClips;
 };

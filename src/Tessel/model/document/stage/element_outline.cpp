@@ -1,5 +1,6 @@
 #include "Tessel/model/document/stage/element_outline.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <set>
@@ -16,6 +17,7 @@
 #include "Tessel/model/document/stage/style_conversions.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/component_element.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/library.h"
@@ -119,6 +121,17 @@ CStagePos BuildVideoContent(CVideoElement* video) {
     }
     if (!child.IsSet()) child = Placeholder(video->width * 20, video->height * 20);
     return GroupWithChild(child);
+}
+
+// The stored preview picture; the placeholder stands in without one.
+CStagePos BuildComponentContent(const CComponentElement* component) {
+    if (!component->HasPreview()) return GroupWithChild(Placeholder(kPlaceholderSize, kPlaceholderSize));
+    const int w = component->previewWidth, h = component->previewHeight;
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::memcpy(bits.data(), component->previewPixels.data(), bits.size() * 4);
+    CRef<CRenderBitmap> bitmap(new CRenderBitmap);
+    bitmap->SetBits(std::move(bits), w, h);
+    return GroupWithChild(BitmapRectangle(bitmap.Get(), w, h));
 }
 
 CStagePos BuildMorphPart(CShapeElement* part) {
@@ -371,8 +384,7 @@ void BuildElementOutline(void* /*context*/, CElement* element) {
         return;
     }
     case ElementType::kComponent:
-        // Components carry no preview picture yet: the placeholder stands in.
-        element->displayObject = GroupWithChild(Placeholder(kPlaceholderSize, kPlaceholderSize)).Get();
+        element->displayObject = BuildComponentContent(static_cast<CComponentElement*>(element)).Get();
         return;
     default:
         element->displayObject = Placeholder(kPlaceholderSize, kPlaceholderSize).Get();

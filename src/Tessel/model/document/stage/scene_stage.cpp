@@ -7,6 +7,7 @@
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/progress.h"
+#include "Tessel/model/document/stage/component_preview.h"
 #include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/document/stage/element_refs.h"
 #include "Tessel/model/document/symbol_library.h"
@@ -111,6 +112,7 @@ void RefreshCurrentScene(bool notify) {
 
 void UpdateInstanceStage(CInstance* instance) {
     if (!instance || !instance->element) return;
+    RefreshComponentPreview(instance);
     CElement* element = instance->element;
     CStageContent* oldContent = GetElementOutline(element).IsValid() ? GetElementOutline(element).Content() : nullptr;
     FreeElementOutline(element);
