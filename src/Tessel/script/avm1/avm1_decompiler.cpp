@@ -325,8 +325,17 @@ void CAvm1Decompiler::Dispatch(std::uint8_t code) {
         case 0x0D: PushBinary(kOpDivide, true); break;
         case 0x0E: PushBinary(kOpEquals, true); break;
         case 0x0F: PushBinary(kOpLess, true); break;
-        case 0x10: PushBinary(kOpAnd, true); break;
-        case 0x11: PushBinary(kOpOr, true); break;
+        case 0x10:
+        case 0x11: {
+            // The logical actions of SWF 4 evaluate both operands and give a
+            // boolean: the word operators compile back to them.
+            PushBinary(code == 0x10 ? kOpAnd : kOpOr, true);
+            CExprNode* top = TopValue();
+            if (top->Arg0 && top->Arg1)
+                top->Text = top->Arg1->GetOperandText(12, false) + (code == 0x10 ? " and " : " or ") +
+                            top->Arg0->GetOperandText(12, true);
+            break;
+        }
         case 0x12: PushUnary(kOpNot, true); break;
         case 0x13: PushBinary(kOpStringEq, false); break;
         case 0x14: PushCallExpression("length", 1, true); break;
@@ -650,6 +659,12 @@ void CAvm1Decompiler::PushUnary(int op, bool prefix) {
     node->Prefix = prefix;
     const std::string operand = a->GetOperandText(p, false);
     node->Text = prefix ? kExprOperators[op].text + operand : operand + kExprOperators[op].text;
+    if ((op == kOpIncrement || op == kOpDecrement) &&
+        !(a->Flags & (kFlagEvalName | kFlagRegister | kFlagParameter | kFlagMemberAccess))) {
+        // Only a variable can take ++ and --: a value reads as its number plus or minus one.
+        const bool converted = a->Arg0 && a->Text == "Number(" + a->Arg0->Text + ")";
+        node->Text = "(" + (converted ? a->Text : "Number(" + a->Text + ")") + (op == kOpIncrement ? " + 1)" : " - 1)");
+    }
     node->Arg0 = std::move(a);
     if (op == kOpNot) node = CExprNode::Normalize(std::move(node));
     PushValue(std::move(node));
@@ -851,6 +866,7 @@ void CAvm1Decompiler::OnCallFunction() {
     if (name->Flags & kFlagOperator) text = "eval(" + text + ")";
     NodePtr count = PopValue();
     PushCallExpression(text, count->GetIntValue(), true);
+    if (m_classFlag && m_functionEndStack.empty() && text == "ASSetPropFlags") TopValue()->ValueType = kValueRegister;
 }
 
 void CAvm1Decompiler::OnNewObject() {
@@ -873,6 +889,9 @@ void CAvm1Decompiler::OnCallMethod() {
     NoteClassMember(*o, *m);
     NodePtr count = PopValue();
     PushCallExpression(method, count->GetIntValue(), true);
+    // The class body's own set-up (addProperty on a class register) is
+    // implied by the class syntax: its value prints nothing when dropped.
+    if (m_classFlag && m_functionEndStack.empty() && IsClassRegister(*o)) TopValue()->ValueType = kValueRegister;
 }
 
 void CAvm1Decompiler::OnNewMethod() {
@@ -1032,27 +1051,32 @@ void CAvm1Decompiler::OnStoreRegister() {
         s->ValueType = kValueRegister;
         return;
     }
-    const bool increment = (s->Flags & kFlagOperator) && (s->Op == kOpIncrement || s->Op == kOpDecrement) &&
-                           s->Arg0 && (s->Arg0->Flags & (kFlagRegister | kFlagParameter)) &&
-                           s->Arg0->Text == reg.Text;
+    const CExprNode* operand = IncrementOperand(*s);
+    const bool increment = operand && (operand->Flags & (kFlagRegister | kFlagParameter)) && operand->Text == reg.Text;
+    const std::string incrementText = increment ? kExprOperators[s->Op].text + reg.Text : std::string();
     bool printed = false;
     if (increment) {
         if (m_stack.size() >= 2 && m_stack.size() - 2 >= OperandFloor() &&
-            m_stack[m_stack.size() - 2]->Text == s->Arg0->Text) {
+            (m_stack[m_stack.size() - 2]->Text == s->Arg0->Text || m_stack[m_stack.size() - 2]->Text == reg.Text)) {
             // The old value is still in use: it becomes the postfix form.
             const int op = s->Op;
             NodePtr top = PopValue();
-            PushUnary(op, false);
+            NodePtr old = PopValue();
+            auto postfix = std::make_unique<CExprNode>(kValueNull, kFlagOperator, reg.Text + kExprOperators[op].text);
+            postfix->Op = static_cast<std::uint8_t>(op);
+            postfix->Prefix = false;
+            postfix->Arg0 = std::move(old);
+            PushValue(std::move(postfix));
             PushValue(std::move(top));
             s = TopValue();
             printed = true;
         } else if (At(m_pos) == 0x87) {
-            s->Text = std::string(kExprOperators[s->Op].text) + reg.Text;
+            s->Text = incrementText;
             printed = true;
         }
     }
     if (!printed) {
-        const std::string value = increment ? s->Text : reg.Text + " = " + s->Text;
+        const std::string value = increment ? incrementText : reg.Text + " = " + s->Text;
         auto line = EmitStatement(0x87, (declaration ? "var " : "") + value + ";");
         Attach(line, reg.Clone());
         Attach(line, s->Clone());
@@ -1185,6 +1209,8 @@ void CAvm1Decompiler::OnGetMember() {
     }
     NoteClassMember(*o, *m);
     o->Text = MemberText(*o, *m, false);
+    // Inside the class its own path reads as its name.
+    if (m_classFlag && !m_functionEndStack.empty() && o->Text == "_global." + m_className) o->Text = m_className;
     o->Flags = kFlagEvalName | kFlagMemberAccess;
     o->ValueType = kValueName;
     o->Op = kOpNone;
@@ -1227,7 +1253,23 @@ bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
         }
         return true;
     }
-    const bool onGlobal = (o->Text == "_global" && n == m_className) || (o->Text + "." + n == m_className);
+    // Inheritance written out (player 6 has no Extends action): the class's
+    // prototype gets the superclass's prototype and constructor.
+    const bool onOwnPrototype = m_functionEndStack.empty() &&
+                                (o->Text == ".prototype" || o->Text == m_className + ".prototype" ||
+                                 o->Text == "_global." + m_className + ".prototype");
+    if (onOwnPrototype && (n == "__proto__" || n == "__constructor__")) {
+        std::string super = v->Text;
+        if (EndsWith(super, ".prototype")) super.erase(super.size() - 10);
+        if (StartsWith(super, "_global.")) super.erase(0, 8);
+        if (n == "__proto__" && !super.empty()) {
+            AddUnique(m_superclasses, super);
+            m_extends = true;
+        }
+        return true;
+    }
+    const bool onGlobal = (o->Text == "_global" && n == m_className) || (o->Text + "." + n == m_className) ||
+                          (o->Text + "." + n == "_global." + m_className);
     if (onGlobal && (v->Flags & kFlagFunctionLiteral)) {
         if (!(At(m_pos) == 0x17 && At(m_pos + 1) == 0x00)) {
             if (v->DefLine) {
@@ -1243,6 +1285,12 @@ bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
             const std::uint32_t start = m_actionStart;
             if (start >= 4 && At(start - 4) == 0x87 && At(start - 3) == 0x01 && At(start - 2) == 0x00)
                 m_constructorRegister = At(start - 1);
+            m_constructorLine = v->DefLine;
+            for (const auto& [line, suppressesThis] : m_emptyFunctions) {
+                if (line != v->DefLine) continue;
+                m_interfaceCandidate = true;
+                m_interfaceCertain = suppressesThis;
+            }
         } else {
             m_interfaceFlag = true;
         }
@@ -1665,6 +1713,7 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
         node->DefLine = &*line;
         m_functionHeaders.push_back(&*line);
         m_functionEnds.push_back(bodyEnd);
+        if (size == 0 && read == 0) m_emptyFunctions.emplace_back(&*line, version2 && (flags & 0x0002));
         PushValue(std::move(node));
     }
     m_functionEndStack.push_back(bodyEnd);
@@ -2189,6 +2238,26 @@ void CAvm1Decompiler::BuildClass() {
         for (std::size_t k = 0; k < names.size(); ++k) text += (k ? ", " : "") + names[k];
         return text;
     };
+    // An empty constructor that has no use for "this" is an interface's; without
+    // that mark, a class with nothing in it but an empty constructor is taken for one.
+    if (m_interfaceCandidate && !m_extends && !m_implements &&
+        (m_interfaceCertain || (m_methods.empty() && m_staticVariables.empty() && m_instanceVariables.empty() &&
+                                m_staticMembers.empty() && m_instanceMembers.empty())))
+        m_interfaceFlag = true;
+    if (m_interfaceFlag && m_constructorLine) {
+        // An interface has no constructor to print.
+        for (auto it = m_lines.begin(); it != m_lines.end(); ++it) {
+            if (&*it != m_constructorLine) continue;
+            it->Kind = kLineHidden;
+            for (++it; it != m_lines.end(); ++it) {
+                if (it->Kind == kLineFunctionEnd) {
+                    it->Kind = kLineHidden;
+                    break;
+                }
+            }
+            break;
+        }
+    }
     std::string header = (m_interfaceFlag ? "interface " : "class ") + m_className;
     if (m_extends && !m_superclasses.empty()) header += " extends " + joined(m_superclasses);
     if (m_implements && !m_interfaces.empty()) header += " implements " + joined(m_interfaces);

@@ -234,5 +234,11 @@ private:
     std::vector<std::string> m_methods;
     std::vector<std::string> m_accessors;
     std::uint32_t m_classStart = 0;
+    // Function literals whose bodies are empty, and whether they suppress
+    // "this": the constructor of an interface is such a function.
+    std::vector<std::pair<const CCodeLine*, bool>> m_emptyFunctions;
+    bool m_interfaceCandidate = false;
+    bool m_interfaceCertain = false;
+    CCodeLine* m_constructorLine = nullptr;
     int m_functionDepth = 0;
 };

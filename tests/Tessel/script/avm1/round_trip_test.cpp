@@ -95,7 +95,10 @@ TEST(Avm1RoundTrip, CompilerCorpusPlaysTheSameAfterDecompiling) {
                 if (std::string(std::getenv("AVM1_DUMP")) == "2") std::cout << Hex(compiled.code) << "\n";
                 for (const auto& [name, text] : classFiles) std::cout << "---- " << name << "\n" << text;
             }
-            Compiled again = Compile(2, source, classFiles, {}, {}, player);
+            // The printed code names classes by their paths: they are linked as the original was.
+            std::vector<std::string> linked;
+            for (const auto& cls : compiled.classes) linked.push_back(cls.first);
+            Compiled again = Compile(2, source, classFiles, {}, linked, player);
             EXPECT_EQ(again.result, 0) << (again.errors.empty() ? "" : again.errors[0].message) << " at line "
                                        << (again.errors.empty() ? 0 : again.errors[0].line) << "\n"
                                        << source;
@@ -150,7 +153,14 @@ TEST(Avm1RoundTrip, CompilerCorpusPlaysTheSameAfterDecompiling) {
                                                  played[k].traces.end());
         for (const auto& [name, traces] : expected) {
             auto it = actual.find(name);
-            EXPECT_TRUE(it != actual.end() && it->second == traces) << "case " << name;
+            auto joined = [](const std::vector<std::string>& lines) {
+                std::string text;
+                for (const std::string& line : lines) text += line + " | ";
+                return text;
+            };
+            EXPECT_TRUE(it != actual.end() && it->second == traces)
+                << "case " << name << "\n  before: " << joined(traces)
+                << "\n  after:  " << (it == actual.end() ? std::string("(none)") : joined(it->second));
         }
     }
 }
@@ -165,8 +175,15 @@ TEST(Avm1RoundTrip, DISABLED_Snippet) {
     const char* source = std::getenv("AVM1_SNIPPET");
     if (!source) GTEST_SKIP();
     const int player = std::getenv("AVM1_PLAYER") ? std::atoi(std::getenv("AVM1_PLAYER")) : 8;
-    Compiled compiled = Compile(2, source, {}, {}, {}, player);
+    std::map<std::string, std::string> classes;
+    if (const char* cls = std::getenv("AVM1_CLASS")) {
+        const std::string text = cls;
+        const std::size_t name = text.rfind("interface ", 0) == 0 ? 10 : text.find("class ") + 6;
+        classes[text.substr(name, text.find_first_of(" {", name) - name)] = text;
+    }
+    Compiled compiled = Compile(2, source, classes, {}, {}, player);
     std::cout << Hex(compiled.code) << "\n" << Decompiled(compiled.code, 1, player);
+    for (const auto& [name, code] : compiled.classes) std::cout << Hex(code) << "\n" << Decompiled(code, 4, player);
 }
 
 }  // namespace
