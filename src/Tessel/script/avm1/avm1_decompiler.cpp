@@ -560,15 +560,17 @@ void CAvm1Decompiler::CloseConditionals(std::uint32_t position) {
 }
 
 void CAvm1Decompiler::CloseTries(std::uint32_t position) {
+    // A handler is printed when its flag is set, even when its code is
+    // empty: a try needs a catch or a finally to compile again.
     while (!m_tries.empty()) {
         TryRecord& r = m_tries.back();
         if (r.stage == 0 && position >= r.tryEnd) {
             if (!m_lines.empty() && m_lines.back().Opcode == 0x99) m_lines.back().Opcode = 0;
             EmitLine(kLineTryEnd, 0, position, "// End of try", position);
-            if (r.catchEnd != r.tryEnd) {
+            if (r.hasCatch) {
                 EmitLine(kLineCatch, 0, position, "catch(" + r.catchName + ")", position);
                 r.stage = 1;
-            } else if (r.finallyEnd != r.tryEnd) {
+            } else if (r.hasFinally) {
                 EmitLine(kLineFinally, 0, position, "finally", position);
                 r.stage = 2;
             } else {
@@ -577,7 +579,7 @@ void CAvm1Decompiler::CloseTries(std::uint32_t position) {
         }
         if (r.stage == 1 && position >= r.catchEnd) {
             EmitLine(kLineCatchEnd, 0, position, "// End of catch", position);
-            if (r.finallyEnd != r.catchEnd) {
+            if (r.hasFinally) {
                 EmitLine(kLineFinally, 0, position, "finally", position);
                 r.stage = 2;
             } else {
@@ -855,7 +857,11 @@ void CAvm1Decompiler::OnInitObject() {
 void CAvm1Decompiler::OnCast() {
     NodePtr o = PopValue();
     NodePtr c = PopValue();
-    PushValue(std::make_unique<CExprNode>(kValueName, kFlagEvalName, "(" + c->Text + ")(" + o->Text + ")"));
+    // A class path reads as the class: the compiler makes a cast of a call of a class.
+    std::string type = c->Text;
+    if (StartsWith(type, "_global.")) type.erase(0, 8);
+    const std::string text = IsPlainPath(type) ? type + "(" + o->Text + ")" : "(" + c->Text + ")(" + o->Text + ")";
+    PushValue(std::make_unique<CExprNode>(kValueName, kFlagEvalName, text));
 }
 
 // ---------------------------------------------------------------- calls
@@ -1569,8 +1575,12 @@ void CAvm1Decompiler::OnTry() {
         }
         r.catchName = reg.Text;
     }
-    if (!(flags & 0x01)) r.catchEnd = r.tryEnd;
-    if (!(flags & 0x02)) r.finallyEnd = r.catchEnd;
+    r.hasCatch = (flags & 0x01) != 0;
+    r.hasFinally = (flags & 0x02) != 0;
+    if (!r.hasCatch) r.catchEnd = r.tryEnd;
+    if (!r.hasFinally) r.finallyEnd = r.catchEnd;
+    // A try with neither handler flag still prints as a block that compiles.
+    if (!r.hasCatch && !r.hasFinally) r.hasFinally = true;
     m_tries.push_back(std::move(r));
     EmitLine(kLineTry, 0x8F, bodyStart, "try", bodyStart);
 }
@@ -1949,7 +1959,9 @@ void CAvm1Decompiler::RebuildFor() {
         if (f == m_lines.end() || f == m_lines.begin()) continue;
         CodeLineIt l = StepBackOverClosing(std::prev(f));
         if (l == W || l == D) continue;
-        const bool setVariables = D->Opcode == 0x1D && l->Opcode == 0x1D;
+        // A declaration with var (DefineLocal) starts a loop as well as an assignment.
+        const bool setVariables = (D->Opcode == 0x1D || D->Opcode == 0x3C) && l->Opcode == 0x1D &&
+                                  (D->Opcode != 0x3C || D->Operands.size() >= 2);
         const bool registers = D->Opcode == 0x87 && l->Opcode == 0x87 && D->Operands.size() >= 2 &&
                                l->Operands.size() >= 2;
         if (!(setVariables || registers) || D->Operands.empty() || l->Operands.empty() ||
@@ -1979,6 +1991,7 @@ void CAvm1Decompiler::RebuildSwitch() {
         struct Case {
             std::uint32_t target;
             std::string label;
+            bool isDefault = false;
         };
         std::vector<Case> cases;
         std::vector<CodeLineIt> tests;
@@ -2001,11 +2014,11 @@ void CAvm1Decompiler::RebuildSwitch() {
         }
         if (k != m_lines.end() && k->Position != L->Target) {
             if (k->Opcode == 0x99 && k->IsForwardJump()) {
-                cases.push_back({k->Target, std::string()});
+                cases.push_back({k->Target, std::string(), true});
                 tests.push_back(k);
                 hasDefault = true;
             } else if (k->Opcode == 0x3E && cases.size() >= 2) {
-                cases.push_back({k->Target, std::string()});
+                cases.push_back({k->Target, std::string(), true});
                 tests.push_back(k);
                 hasDefault = true;
             } else {
@@ -2026,9 +2039,12 @@ void CAvm1Decompiler::RebuildSwitch() {
             jump->Opcode = 0;
             c.target = jump->Target;
         }
+        // Each label goes with its own target: bodies need not follow the
+        // order of the tests (a default written first).
+        std::stable_sort(cases.begin(), cases.end(),
+                         [](const Case& a, const Case& b) { return a.target < b.target; });
         std::vector<std::uint32_t> targets;
         for (const Case& c : cases) targets.push_back(c.target);
-        std::sort(targets.begin(), targets.end());
         CodeLineIt u = FirstLineFrom(L, targets.front());
         CodeLineIt m = FirstLineFrom(L, targets.back());
         std::uint32_t end = targets.back();
@@ -2048,7 +2064,7 @@ void CAvm1Decompiler::RebuildSwitch() {
             const std::uint32_t t0 = targets[i];
             const std::uint32_t t1 = targets[i + 1];
             const std::string& label = cases[i].label;
-            const bool isDefault = hasDefault && i + 1 == cases.size();
+            const bool isDefault = hasDefault && cases[i].isDefault;
             if (t0 == t1) {
                 const std::string text = isDefault ? std::string("default:") : "case " + label + ":";
                 if (text != "case :")

@@ -74,7 +74,9 @@ private:
         std::uint32_t finallyEnd = 0;
         std::string catchName;
         std::uint8_t catchRegister = 0;
-        int stage = 0;  // 0 in try, 1 in catch, 2 in finally
+        bool hasCatch = false;
+        bool hasFinally = false;
+        int stage = 0;  // 0 in try, 1 in catch, 2 in finally, 3 closed
     };
     using NodePtr = std::unique_ptr<CExprNode>;
     using SavedRegisters = std::vector<std::pair<int, NodePtr>>;
