@@ -85,3 +85,46 @@ TEST(Avm1BlockPrinter, InstalledHooksServeReaderAndElements) {
 }
 
 }  // namespace
+
+#include "Tessel/model/elements/action_element.h"
+
+namespace {
+
+TEST(Avm1BlockPrinter, ActionElementsDecompileThroughTheFactory) {
+    InstallActionDecompiler();
+    CActionElement element;
+    element.actionKind = 2;
+    element.swfVersion = 6;
+    CActionBlock press;
+    press.code = {0x07, 0x00};
+    press.conditions = 0x4;
+    CActionBlock release;
+    release.code = {0x06, 0x00};
+    release.conditions = 0x8;
+    element.storedBlocks = {press, release};
+    ASSERT_TRUE(element.Decompile());
+    EXPECT_EQ(element.sourceText,
+              "on (press)\r\n{\r\n    stop ();\r\n}\r\non (release)\r\n{\r\n    play ();\r\n}\r\n");
+    EXPECT_EQ(element.decompiledClassFound, 0);
+
+    // An ActionScript 2 class block: the guard on _global.C, the constructor stored there.
+    const Bytes body = Cat({Push({PStr("_global")}), Op(0x1C), Push({PStr("C")}),
+                            Action(0x9B, Cat({Str(""), U16(0), U16(7)})), Push({PStr("x")}), Op(0x26),
+                            Action(0x87, {1}), Op(0x4F)});
+    const Bytes cls = Cat({Pool({}), Push({PStr("_global")}), Op(0x1C), Push({PStr("C")}), Op(0x4E), Op(0x12),
+                           Op(0x12), If(static_cast<int>(body.size())), body, Op(0x00)});
+    CActionElement init;
+    init.actionKind = 4;
+    init.swfVersion = 6;
+    CActionBlock block;
+    block.code = cls;
+    init.storedBlocks = {block};
+    ASSERT_TRUE(init.Decompile());
+    EXPECT_EQ(init.decompiledClassFound, 1);
+    EXPECT_EQ(init.decompiledClassName, "C");
+    EXPECT_EQ(init.sourceText,
+              "#initclip 1\r\nclass C\r\n{\r\n    function C()\r\n    {\r\n        trace (\"x\");\r\n"
+              "    } // End of the function\r\n} // End of Class\r\n#endinitclip\r\n");
+}
+
+}  // namespace
