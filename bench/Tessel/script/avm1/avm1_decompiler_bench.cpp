@@ -10,27 +10,11 @@
 #include "Halvix/codegen.h"
 #include "Halvix/parser.h"
 #include "Tessel/script/avm1/block_printer.h"
+#include "generated_script.h"
 
 namespace {
 
-// Ten lines per block: a function with a loop, a condition, an object and calls.
-std::string GenerateScript(int lines) {
-    std::string s;
-    for (int k = 0; lines > 0; ++k, lines -= 10) {
-        const std::string n = std::to_string(k);
-        s += "function f" + n + "(a, b) {\n";
-        s += "  var total = 0;\n";
-        s += "  for (var i = 0; i < a; i++) {\n";
-        s += "    if (i % 2 == 0) { total += i * b; } else { total -= b; }\n";
-        s += "  }\n";
-        s += "  var o = {name: \"f" + n + "\", value: total, list: [1, 2, 3]};\n";
-        s += "  return o.value + o.list.length;\n";
-        s += "}\n";
-        s += "var r" + n + " = f" + n + "(" + n + ", 3);\n";
-        s += "trace(\"result \" + r" + n + ");\n";
-    }
-    return s;
-}
+std::string GenerateScript(int lines) { return GenerateBenchScript(lines); }
 
 // One block per statement, as frames hold them: a record has 16-bit jumps.
 std::vector<std::vector<std::uint8_t>> CompileBlocks(const std::string& text, benchmark::State& state) {

@@ -180,6 +180,12 @@ std::string CAvm1Decompiler::DecodeString(const std::string& bytes) const {
     return Utf8ToAnsiString(bytes);
 }
 
+CExprNode& CAvm1Decompiler::Register(std::size_t number) {
+    std::unique_ptr<CExprNode>& r = m_registers[number & 0xFF];
+    if (!r) r = std::make_unique<CExprNode>();
+    return *r;
+}
+
 std::size_t CAvm1Decompiler::OperandFloor() const { return m_stackFloors.empty() ? 0 : m_stackFloors.back(); }
 
 CAvm1Decompiler::NodePtr CAvm1Decompiler::PopValue() {
@@ -497,9 +503,9 @@ void CAvm1Decompiler::CloseFunctions(std::uint32_t until) {
         }
         if (!m_savedRegisters.empty()) {
             if (m_savedRegistersValid.back()) {
-                for (CExprNode& r : m_registers) ResetNode(r);
+                for (auto& r : m_registers) r.reset();
                 for (auto& [number, node] : m_savedRegisters.back())
-                    m_registers[static_cast<std::size_t>(number)].Assign(*node);
+                    m_registers[static_cast<std::size_t>(number)] = std::move(node);
             }
             m_savedRegisters.pop_back();
             m_savedRegistersValid.pop_back();
@@ -733,7 +739,7 @@ void CAvm1Decompiler::OnPush() {
             case 3: node->Text = "undefined"; break;
             case 4: {
                 const std::uint8_t r = ReadU8();
-                node->Assign(m_registers[r]);
+                node->Assign(Register(r));
                 node->ValueType = kValueRegister;
                 std::memset(node->Value, 0, sizeof node->Value);
                 node->SetInt32(r);
@@ -971,9 +977,9 @@ void CAvm1Decompiler::OnSetVariable() {
     const std::uint32_t start = m_actionStart;
     const std::uint32_t next = m_pos;
     const bool nextPushesR0 = At(next) == 0x96 && At(next + 3) == 0x04 && At(next + 4) == 0x00;
-    if (increment && nextPushesR0 && m_registers[0].Text == v->Arg0->Text) {
+    if (increment && nextPushesR0 && Register(0).Text == v->Arg0->Text) {
         // The old value was kept in register 0 and is read next: a postfix increment.
-        CExprNode& r0 = m_registers[0];
+        CExprNode& r0 = Register(0);
         ResetNode(r0);
         r0.Flags = kFlagOperator;
         r0.Op = v->Op;
@@ -983,7 +989,7 @@ void CAvm1Decompiler::OnSetVariable() {
         return;
     }
     if (start >= 4 && At(start - 4) == 0x87 && At(start - 1) == 0x00 && At(start - 3) == 0x01 && At(start - 2) == 0) {
-        CExprNode& r0 = m_registers[0];
+        CExprNode& r0 = Register(0);
         r0.Flags |= kFlagOperator;
         r0.ValueType = kValueRegister;
         const bool pushR0 = nextPushesR0;
@@ -1032,7 +1038,7 @@ void CAvm1Decompiler::OnDefineLocal(bool withValue) {
 void CAvm1Decompiler::OnStoreRegister() {
     const std::uint8_t r = ReadU8();
     CExprNode* s = TopValue();
-    CExprNode& reg = m_registers[r];
+    CExprNode& reg = Register(r);
     if (r == 0) {
         reg.Assign(*s);
         return;
@@ -1240,6 +1246,21 @@ void CAvm1Decompiler::OnSetMember() {
     OnSetVariable();
 }
 
+namespace {
+// Turns a function literal's header line into a function statement with the
+// head given and the literal's parameter list.
+void MakeFunctionStatement(CCodeLine* header, const std::string& head) {
+    if (!header) return;
+    const std::size_t open = header->Text.find('(');
+    const std::size_t close = header->Text.find(')');
+    std::string params = "()";
+    if (open != std::string::npos && close != std::string::npos && close > open)
+        params = header->Text.substr(open, close - open + 1);
+    header->Kind = kLineFunction;
+    header->Text = PlainName(head) + params;
+}
+}  // namespace
+
 bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
     const std::string n = m->GetUnquotedText();
     if (n == "prototype") {
@@ -1278,16 +1299,8 @@ bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
                           (o->Text + "." + n == "_global." + m_className);
     if (onGlobal && (v->Flags & kFlagFunctionLiteral)) {
         if (!(At(m_pos) == 0x17 && At(m_pos + 1) == 0x00)) {
-            if (v->DefLine) {
-                const std::string& header = v->DefLine->Text;
-                const std::size_t open = header.find('(');
-                const std::size_t close = header.find(')');
-                std::string params = "()";
-                if (open != std::string::npos && close != std::string::npos && close > open)
-                    params = header.substr(open, close - open + 1);
-                v->DefLine->Kind = kLineFunction;
-                v->DefLine->Text = "function " + PlainName(n.substr(n.rfind('.') == std::string::npos ? 0 : n.rfind('.') + 1)) + params;
-            }
+            const std::size_t dot = n.rfind('.');
+            MakeFunctionStatement(v->DefLine, "function " + n.substr(dot == std::string::npos ? 0 : dot + 1));
             const std::uint32_t start = m_actionStart;
             if (start >= 4 && At(start - 4) == 0x87 && At(start - 3) == 0x01 && At(start - 2) == 0x00)
                 m_constructorRegister = At(start - 1);
@@ -1315,16 +1328,7 @@ bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
             name = "set " + n.substr(7);
             AddUnique(m_accessors, n.substr(7));
         }
-        if (v->DefLine) {
-            const std::string& header = v->DefLine->Text;
-            const std::size_t open = header.find('(');
-            const std::size_t close = header.find(')');
-            std::string params = "()";
-            if (open != std::string::npos && close != std::string::npos && close > open)
-                params = header.substr(open, close - open + 1);
-            v->DefLine->Kind = kLineFunction;
-            v->DefLine->Text = std::string(onConstructor ? "static " : "") + "function " + PlainName(name) + params;
-        }
+        MakeFunctionStatement(v->DefLine, std::string(onConstructor ? "static " : "") + "function " + name);
         AddUnique(m_methods, n);
         for (const std::string& accessor : m_accessors) {
             auto it = std::find(m_instanceMembers.begin(), m_instanceMembers.end(), accessor);
@@ -1339,8 +1343,8 @@ bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
     if (onConstructor) AddUnique(inFunction ? m_staticMembers : m_staticVariables, n);
     else AddUnique(inFunction ? m_instanceMembers : m_instanceVariables, n);
     bool shadowed = false;
-    for (const CExprNode& r : m_registers)
-        if ((r.Flags & kFlagParameter) && r.Text == n) shadowed = true;
+    for (const auto& r : m_registers)
+        if (r && (r->Flags & kFlagParameter) && r->Text == n) shadowed = true;
     if (std::find(m_localNames.begin(), m_localNames.end(), n) != m_localNames.end()) shadowed = true;
     if (shadowed) {
         auto target = std::make_unique<CExprNode>(kValueName, kFlagEvalName | kFlagMemberAccess,
@@ -1565,7 +1569,7 @@ void CAvm1Decompiler::OnTry() {
     r.finallyEnd = r.catchEnd + finallySize;
     if (flags & 0x04) {
         // A catch into a register names the register, as the body reads it.
-        CExprNode& reg = m_registers[r.catchRegister];
+        CExprNode& reg = Register(r.catchRegister);
         if (!(reg.Flags & (kFlagParameter | kFlagRegister))) {
             ResetNode(reg);
             reg.Text = "_loc" + Decimal(r.catchRegister);
@@ -1670,9 +1674,8 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
     SavedRegisters saved;
     if (saveRegisters) {
         for (std::size_t r = 0; r < m_registers.size(); ++r) {
-            if (IsDefaultNode(m_registers[r])) continue;
-            saved.emplace_back(static_cast<int>(r), m_registers[r].Clone());
-            ResetNode(m_registers[r]);
+            if (!m_registers[r] || IsDefaultNode(*m_registers[r])) continue;
+            saved.emplace_back(static_cast<int>(r), std::move(m_registers[r]));
         }
     }
     m_savedRegisters.push_back(std::move(saved));
@@ -1693,7 +1696,7 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
         if (version2) r = ReadU8();
         const std::string param = PlainName(ReadString());
         if (version2 && r != 0) {
-            CExprNode& reg = m_registers[r];
+            CExprNode& reg = Register(r);
             ResetNode(reg);
             reg.Text = param;
             reg.Flags = kFlagParameter;
@@ -1741,7 +1744,7 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
         int next = 1;
         for (const auto& preload : kPreloads) {
             if (!(flags & preload.bit)) continue;
-            CExprNode& reg = m_registers[static_cast<std::size_t>(next)];
+            CExprNode& reg = Register(static_cast<std::size_t>(next));
             ResetNode(reg);
             reg.Text = preload.name;
             reg.Flags = kFlagParameter;

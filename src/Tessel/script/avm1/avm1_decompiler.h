@@ -95,6 +95,7 @@ private:
     std::uint16_t ReadU16();
     std::uint32_t ReadU32();
     std::size_t OperandFloor() const;
+    CExprNode& Register(std::size_t number);
 
     bool CheckAction(std::uint32_t payload);
     void Dispatch(std::uint8_t code);
@@ -194,7 +195,8 @@ private:
     std::vector<std::string> m_constants;
     std::size_t m_textWork = 0;
 
-    std::array<CExprNode, 256> m_registers;
+    // Made on first use: most records name few registers.
+    std::array<std::unique_ptr<CExprNode>, 256> m_registers;
     std::deque<SavedRegisters> m_savedRegisters;
     std::deque<bool> m_savedRegistersValid;
     std::deque<NodePtr> m_stack;

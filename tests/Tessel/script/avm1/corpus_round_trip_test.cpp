@@ -20,11 +20,6 @@ using namespace avm1_test;
 
 namespace {
 
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(Avm1CorpusRoundTrip, FrameAndInitClipBlocksCompileAgain) {
     const fs::path corpus = test_support::CorpusDir();
     if (corpus.empty()) TESSEL_MISSING_CORPUS("swf-avm1");

@@ -17,11 +17,6 @@ using namespace avm1_test;
 
 namespace {
 
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Braces of printed code nest: every line that opens a block is closed.
 bool BracesBalance(const std::string& text) {
     long depth = 0;

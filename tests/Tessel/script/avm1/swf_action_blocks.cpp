@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 namespace avm1_test {
@@ -172,6 +174,11 @@ void Tags(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t en
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 MovieBlocks FindActionBlocks(const std::vector<std::uint8_t>& file) {
     MovieBlocks movie;

@@ -3,6 +3,7 @@
 // init-clip actions, button conditions and clip events, in sprites too.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,8 @@ struct MovieBlocks {
 
 // Reads the movie (uncompressed or zlib-compressed); the blocks point into bytes.
 MovieBlocks FindActionBlocks(const std::vector<std::uint8_t>& file);
+
+// The whole file; empty when it cannot be read.
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 
 }  // namespace avm1_test
