@@ -54,12 +54,19 @@ void CActionDecompiler::SetPlaceInfo(std::uint16_t sprite, std::uint16_t frame) 
     frameIndex = frame;
 }
 
+namespace {
+ActionBlockPrinter g_blockPrinter = nullptr;
+}  // namespace
+
+void SetActionBlockPrinter(ActionBlockPrinter printer) { g_blockPrinter = printer; }
+
 const char* CActionDecompiler::Decompile(int keepClose, int braceSameLine, int width) {
     FreeBuffers();
     keepCloseText = keepClose;
     braceOnSameLine = braceSameLine;
     indentWidth = width;
     output.clear();
+    if (g_blockPrinter && language == 1 && data) g_blockPrinter(*this);
     return output.c_str();
 }
 

@@ -78,7 +78,7 @@ public:
     // The sprite and frame that a clip-event or init-clip header names.
     void SetPlaceInfo(std::uint16_t spriteId, std::uint16_t frameIndex);
     // The source text of the block, valid until the next call or
-    // destruction. Empty until the AVM1 decompiler is built in.
+    // destruction. Empty without an installed printer.
     const char* Decompile(int keepCloseText, int braceOnSameLine, int indentWidth);
     std::string GetClassName() const { return definesClass ? className : std::string(); }
     // A new copy of the bytes (the caller owns it) and its length; with
@@ -107,6 +107,12 @@ public:
     int braceOnSameLine = 0;
     int indentWidth = 4;
 };
+
+// The AVM1 printer of action blocks, installed by the script layer (which
+// builds on this one): it fills the block's output, class flag and class
+// name. Without it Decompile gives an empty text. Null removes it.
+using ActionBlockPrinter = void (*)(CActionDecompiler& block);
+void SetActionBlockPrinter(ActionBlockPrinter printer);
 
 // The record of one frame: its control tags' nodes, the placements current
 // in it and its frame actions. Owns all three lists.

@@ -1,0 +1,5 @@
+#pragma once
+// Installs the AVM1 decompiler where the lower layers call through hooks:
+// the action elements' decompiler factory and the SWF reader's block
+// printer. The program calls it at start-up; tests call it before use.
+void InstallActionDecompiler();

@@ -1,0 +1,156 @@
+// The texts the decompiler prints for hand-written byte code.
+
+#include "Tessel/script/avm1/avm1_decompiler.h"
+
+#include <gtest/gtest.h>
+
+#include "Tessel/script/avm1/block_printer.h"
+#include "avm1_test_bytes.h"
+
+using namespace avm1_test;
+
+namespace {
+
+std::string Print(const Bytes& code, int version = 6, int kind = 1) {
+    Avm1Block block;
+    block.data = code.data();
+    block.length = static_cast<std::int32_t>(code.size());
+    block.swfVersion = version;
+    block.kind = kind;
+    std::string text = PrintAvm1Block(block, {}).text;
+    std::string out;
+    for (char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
+struct Case {
+    const char* name;
+    Bytes code;
+    const char* text;
+};
+
+class Avm1Texts : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Avm1Texts, PrintAsTheAuthorWrites) {
+    const Case& c = GetParam();
+    EXPECT_EQ(Print(c.code), c.text) << c.name;
+}
+
+const Case kStatements[] = {
+    {"empty record", {}, ""},
+    {"end marker only", {0x00}, ""},
+    {"unknown codes are skipped", Cat({Op(0x02), Action(0xA5, {1, 2, 3}), Op(0x07)}), "stop ();\n"},
+    {"trace of a string", Cat({Push({PStr("hi")}), Op(0x26), Op(0)}), "trace (\"hi\");\n"},
+    {"assignment", Cat({Push({PStr("x"), PInt(5)}), Op(0x1D)}), "x = 5;\n"},
+    {"increment statement", Cat({Push({PStr("x"), PStr("x")}), Op(0x1C), Op(0x50), Op(0x1D)}), "++x;\n"},
+    {"string add keeps quotes", Cat({Push({PStr("s"), PStr("a"), PStr("b")}), Op(0x21), Op(0x1D)}),
+     "s = \"a\" add \"b\";\n"},
+    {"coerced add", Cat({Push({PStr("s"), PStr("1"), PStr("2")}), Op(0x0A), Op(0x1D)}), "s = 1 + 2;\n"},
+    {"unary minus", Cat({Push({PStr("s"), PInt(0), PStr("x")}), Op(0x1C), Op(0x0B), Op(0x1D)}), "s = -x;\n"},
+    {"precedence", Cat({Push({PStr("s"), PStr("a")}), Op(0x1C), Push({PStr("b")}), Op(0x1C), Op(0x47),
+                        Push({PStr("c")}), Op(0x1C), Op(0x0C), Op(0x1D)}),
+     "s = (a + b) * c;\n"},
+    {"constant pool", Cat({Pool({"x", "y"}), Push({PConst(0), PConst(1), PConst(7)}), Op(0x1C), Op(0x1D), Op(0x17)}),
+     "y = NULL;\n\"x\";\n"},
+    {"register stores declare once", Cat({Push({PInt(10)}), Action(0x87, {1}), Op(0x17), Push({PInt(11)}),
+                                          Action(0x87, {1}), Op(0x17), Push({PReg(1)}), Op(0x26)}),
+     "var _loc1 = 10;\n_loc1 = 11;\ntrace (_loc1);\n"},
+    {"goto forms", Cat({Action(0x81, U16(0)), Action(0x8C, Str("end")), Push({PInt(3)}), Action(0x9F, {1}),
+                        Action(0x81, U16(4)), Op(0x06)}),
+     "gotoAndStop(1);\ngotoAndStop(\"end\");\ngotoAndPlay(3);\ngotoAndPlay(5);\n"},
+    {"url forms", Cat({Action(0x83, Cat({Str("FSCommand:quit"), Str("")})), Action(0x83, Cat({Str("a.swf"), Str("_level2")})),
+                       Action(0x83, Cat({Str("http://x"), Str("_blank")})), Push({PStr(""), PStr("_level3")}),
+                       Action(0x9A, {0})}),
+     "fscommand(\"quit\");\nloadMovieNum(\"a.swf\", 2);\ngetURL(\"http://x\", \"_blank\");\nunloadMovieNum(3);\n"},
+    {"property out of range prints its number", Cat({Push({PStr(""), PInt(40)}), Op(0x22), Op(0x26)}),
+     "trace (40);\n"},
+    {"properties", Cat({Push({PStr("clip"), PInt(0), PInt(10)}), Op(0x23), Push({PStr(""), PInt(13)}), Op(0x22), Op(0x26)}),
+     "setProperty(\"clip\", _x, 10);\ntrace (_name);\n"},
+    {"numbers read back exactly", Cat({Push({PDouble(1.5)}), Op(0x26), Push({PDouble(0.123456789)}), Op(0x26),
+                                       Push({PDouble(1e-20)}), Op(0x26), Push({PFloat(0.1f)}), Op(0x26),
+                                       Push({PDouble(1.7976931348623157e308)}), Op(0x26)}),
+     "trace (1.500000E+00);\ntrace (0.123456789);\ntrace (0);\ntrace (0.10000000149011612);\ntrace (Number.MAX_VALUE);\n"},
+    {"escapes", Cat({Push({PStr("a\tb\x01\x1f\"q\"\xC3\xA9\xE0")}), Op(0x26)}),
+     "trace (\"a\\tb\\x01\\x1f\\\"q\\\"\xC3\xA9\xE0\");\n"},
+    {"placeholder text in a string stays text", Cat({Push({PStr("@%@function f()@%@0@%@")}), Op(0x26)}),
+     "trace (\"@%@function f()@%@0@%@\");\n"},
+    {"var forms", Cat({Push({PStr("a"), PInt(1)}), Op(0x3C), Push({PStr("b")}), Op(0x41)}), "var a = 1;\nvar b;\n"},
+    {"method call and new", Cat({Push({PInt(2), PInt(1), PInt(2), PStr("o")}), Op(0x1C), Push({PStr("m")}), Op(0x52),
+                                 Op(0x26), Push({PInt(0), PStr("Array")}), Op(0x40), Op(0x26)}),
+     "trace (o.m(1, 2));\ntrace (new Array());\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Statements, Avm1Texts, ::testing::ValuesIn(kStatements));
+
+const Case kControlFlow[] = {
+    {"if", Cat({Push({PStr("a")}), Op(0x1C), Op(0x12), If(7), Push({PStr("x")}), Op(0x26), Op(0)}),
+     "if (a)\n{\n    trace (\"x\");\n} // end if\n"},
+    {"if else", Cat({Push({PStr("a")}), Op(0x1C), Op(0x12), If(12), Push({PStr("x")}), Op(0x26), Jump(7),
+                     Push({PStr("y")}), Op(0x26), Op(0)}),
+     "if (a)\n{\n    trace (\"x\");\n}\nelse\n{\n    trace (\"y\");\n} // end else if\n"},
+    {"while", Cat({Push({PStr("a")}), Op(0x1C), Op(0x12), If(12), Push({PStr("x")}), Op(0x26), Jump(-25), Op(0)}),
+     "while (a)\n{\n    trace (\"x\");\n} // end while\n"},
+    {"do while", Cat({Push({PStr("x")}), Op(0x26), Push({PStr("a")}), Op(0x1C), If(-19), Op(0)}),
+     "do\n{\n    trace (\"x\");\n} while (a)\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ControlFlow, Avm1Texts, ::testing::ValuesIn(kControlFlow));
+
+TEST(Avm1Decompiler, FunctionPlaceholderAndTable) {
+    // var f = function (a, b) { return a; };
+    const Bytes body = Cat({Push({PStr("a")}), Op(0x1C), Op(0x3E)});
+    const Bytes define = Action(0x9B, Cat({Str(""), U16(2), Str("a"), Str("b"), U16(static_cast<int>(body.size()))}));
+    const Bytes code = Cat({Push({PStr("f")}), define, body, Op(0x3C)});
+    CAvm1Decompiler d(code.data(), static_cast<std::int32_t>(code.size()), 6);
+    d.Decompile();
+    ASSERT_EQ(d.FunctionCount(), 1);
+    EXPECT_EQ(d.FunctionHeader(0)->Text, std::string("\x01" "function (a, b)\x01" "0\x01"));
+    EXPECT_EQ(d.FunctionHeader(5), nullptr);
+    EXPECT_EQ(Print(code), "var f = function (a, b)\n{\n    return (a);\n};\n");
+}
+
+TEST(Avm1Decompiler, JumpIntoTheNextActionResumesThere) {
+    // The Jump lands on the Push's second length byte: the Push is not read.
+    const Bytes code = Cat({{0x99, 0x02, 0x00, 0x02, 0x00}, {0x96, 0x06, 0x00, 0x07, 0x00, 0x00, 0x00}});
+    CAvm1Decompiler d(code.data(), static_cast<std::int32_t>(code.size()), 6);
+    d.Decompile();
+    for (const CCodeLine& line : d.Lines()) EXPECT_NE(line.Opcode, 0x96);
+}
+
+TEST(Avm1Decompiler, PopInsideAFunctionDoesNotReachOutside) {
+    const Bytes body = Cat({Op(0x26)});
+    const Bytes code = Cat({Push({PStr("outside")}), Action(0x9B, Cat({Str("f"), U16(0), U16(1)})), body});
+    EXPECT_EQ(Print(code), "function f()\n{\n    trace (null);\n} // End of the function\n");
+}
+
+TEST(Avm1Decompiler, IfFrameLoadedClosesAfterItsActions) {
+    const Bytes code = Cat({Action(0x8A, {1, 0, 2}), Op(0x06), Op(0x07), Op(0x04)});
+    EXPECT_EQ(Print(code), "ifFrameLoaded(2)\n{\n    play ();\n    stop ();\n} // End of ifFrameLoaded\nnextFrame ();\n");
+}
+
+TEST(Avm1Decompiler, OpenTellTargetIsClosedAtTheEnd) {
+    const Bytes code = Cat({Action(0x8B, Str("/clip")), Op(0x07)});
+    EXPECT_EQ(Print(code), "tellTarget(\"/clip\")\n{\n    stop ();\n} // End of TellTarget\n");
+}
+
+TEST(Avm1Decompiler, HostileRecordsStayCheap) {
+    // Dup and Add double the text each time; the budget stops the walk.
+    Bytes code = Push({PStr("x")});
+    for (int k = 0; k < 4000; ++k) {
+        code.push_back(0x4C);
+        code.push_back(0x47);
+    }
+    code.push_back(0x26);
+    const std::string text = Print(code);
+    EXPECT_LT(text.size(), size_t{256} << 20);
+    // Deeply nested functions.
+    Bytes nested;
+    for (int k = 0; k < 3000; ++k) {
+        const int rest = 3000 - k;
+        Bytes def = Action(0x9B, Cat({Str("f"), U16(0), U16(rest * 9)}));
+        nested.insert(nested.end(), def.begin(), def.end());
+    }
+    const std::string nestedText = Print(nested);
+    EXPECT_NE(nestedText.find("function f()"), std::string::npos);
+}
+
+}  // namespace

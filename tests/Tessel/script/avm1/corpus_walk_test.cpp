@@ -1,0 +1,94 @@
+// Every action block of the corpus movies (made by other compilers)
+// decompiles and prints without fault, in bounded time.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Tessel/script/avm1/block_printer.h"
+#include "support/external_tools.h"
+#include "swf_action_blocks.h"
+
+namespace fs = std::filesystem;
+using namespace avm1_test;
+
+namespace {
+
+// Braces of printed code nest: every line that opens a block is closed.
+bool BracesBalance(const std::string& text) {
+    long depth = 0;
+    bool inString = false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (inString) {
+            if (c == '\\') ++k;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '/' && k + 1 < text.size() && text[k + 1] == '/') {
+            while (k < text.size() && text[k] != '\n') ++k;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '{') ++depth;
+        else if (c == '}' && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+TEST(Avm1Corpus, EveryBlockOfOtherCompilersDecompiles) {
+    const fs::path corpus = test_support::CorpusDir();
+    if (corpus.empty()) TESSEL_MISSING_CORPUS("swf-avm1");
+    std::size_t movies = 0, blocks = 0, unbalanced = 0;
+    std::vector<std::string> unread;
+    double slowest = 0;
+    std::string slowestName;
+    for (const char* folder : {"swf-avm1", "swf-other-writers"}) {
+        if (!fs::exists(corpus / folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(corpus / folder)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".swf") continue;
+            const MovieBlocks movie = FindActionBlocks(ReadFile(entry.path()));
+            if (!movie.error.empty()) {
+                unread.push_back(entry.path().filename().string() + ": " + movie.error);
+                continue;
+            }
+            if (movie.version >= 9 && movie.blocks.empty()) continue;
+            ++movies;
+            for (const ActionBlock& b : movie.blocks) {
+                Avm1Block block;
+                block.data = movie.bytes.data() + b.offset;
+                block.length = static_cast<std::int32_t>(b.length);
+                block.swfVersion = movie.version;
+                block.kind = b.kind;
+                block.eventFlags = b.flags;
+                block.eventByte = b.eventByte;
+                const auto start = std::chrono::steady_clock::now();
+                const Avm1PrintResult result = PrintAvm1Block(block, {});
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                if (seconds > slowest) {
+                    slowest = seconds;
+                    slowestName = entry.path().string();
+                }
+                ++blocks;
+                if (!BracesBalance(result.text)) {
+                    ++unbalanced;
+                    ADD_FAILURE() << entry.path() << " block at " << b.offset << " prints unbalanced braces:\n"
+                                  << result.text;
+                }
+            }
+        }
+    }
+    EXPECT_GT(movies, 400u);
+    EXPECT_GT(blocks, 1000u);
+    EXPECT_EQ(unbalanced, 0u);
+    // Bounded time: no block takes long, whatever wrote it.
+    EXPECT_LT(slowest, 2.0) << slowestName;
+    std::cout << movies << " movies, " << blocks << " action blocks; slowest block " << slowest << " s ("
+              << slowestName << "); not read: " << unread.size() << "\n";
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Round trips through the project's own compiler: every script of the
+// compiler's corpus is compiled, decompiled and compiled again, and both
+// movies play in the player with the same traces and no warnings.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "Tessel/script/avm1/block_printer.h"
+#include "corpus_cases.h"
+#include "halvix_test_util.h"
+#include "support/external_tools.h"
+
+using namespace halvix_test;
+
+namespace {
+
+std::string Decompiled(const std::vector<uint8_t>& code, int kind, int version, std::uint32_t flags = 0,
+                       std::uint8_t eventByte = 0) {
+    Avm1Block block;
+    block.data = code.data();
+    block.length = static_cast<std::int32_t>(code.size());
+    block.swfVersion = version;
+    block.kind = kind;
+    block.eventFlags = flags;
+    block.eventByte = eventByte;
+    return PrintAvm1Block(block, {}).text;
+}
+
+// The class file text of a decompiled init-clip block: without its #initclip lines.
+std::string ClassSource(const std::string& printed) {
+    std::string text = printed;
+    const std::size_t first = text.find('\n');
+    if (text.rfind("#initclip", 0) == 0 && first != std::string::npos) text.erase(0, first + 1);
+    const std::size_t last = text.rfind("#endinitclip");
+    if (last != std::string::npos) text.erase(last);
+    return text;
+}
+
+// Clip-event records {u32 flags, u32 size, [key], code} printed as handlers.
+std::string DecompiledClipEvents(const std::vector<uint8_t>& flat, int version) {
+    std::string text;
+    std::size_t at = 0;
+    auto u32 = [&](std::size_t p) {
+        return p + 4 <= flat.size() ? uint32_t(flat[p]) | uint32_t(flat[p + 1]) << 8 | uint32_t(flat[p + 2]) << 16 |
+                                          uint32_t(flat[p + 3]) << 24
+                                    : 0u;
+    };
+    while (at + 8 <= flat.size()) {
+        const uint32_t flags = u32(at);
+        uint32_t size = u32(at + 4);
+        at += 8;
+        if (flags == 0) break;
+        std::uint8_t key = 0;
+        if (flags & 0x20000) {
+            key = flat[at++];
+            --size;
+        }
+        std::vector<uint8_t> code(flat.begin() + at, flat.begin() + std::min(flat.size(), at + size));
+        text += Decompiled(code, 3, version, flags, key);
+        at += size;
+    }
+    return text;
+}
+
+// Cases whose byte code takes a shape the rebuilding passes do not turn back
+// into the statement that made it, with the reason. They still decompile and
+// compile again; only their traces are not compared.
+const std::map<std::string, std::string>& KnownExceptions() {
+    static const std::map<std::string, std::string> cases = {
+        {"jumps out of with and try",
+         "a break or continue out of try/finally or with is compiled to a pending-jump register and a "
+         "dispatch after the block, whose jump out of the loop reads back as a break of a switch"},
+        {"registers and scopes",
+         "a break out of a labelled block is a plain forward jump, which prints as nothing"},
+        {"typed catch clauses", "a break out of a catch inside a loop: the pending-jump dispatch as above"},
+        {"clip properties and casts",
+         "a cast prints as a call of the class path, which the compiler casts only for an imported class"},
+    };
+    return cases;
+}
+
+// Constructs of the decompiler's own that the compiler's corpus leaves out or
+// holds only in a known exception above.
+const std::vector<RunCase>& OwnCases() {
+    static const std::vector<RunCase> cases = {
+        {"tellTarget and with",
+         "createEmptyMovieClip(\"box\", 4);\n"
+         "tellTarget(\"box\") { _x = 12; trace(_name); }\n"
+         "tellTarget(box) { _y = 3; }\n"
+         "trace(box._x + \",\" + box._y);\n"
+         "var o = {a: 1, b: 2}; with (o) { trace(a + b); a = 5; } trace(o.a);",
+         {"box", "12,3", "3", "5"}},
+        {"try forms",
+         "function f(v) { try { if (v) throw \"x\"; trace(\"body\"); } catch (e) { trace(\"caught \" + e); }"
+         " finally { trace(\"finally\"); } }\n"
+         "f(false); f(true);\n"
+         "try { try { throw 1; } finally { trace(\"inner\"); } } catch (o) { trace(\"outer \" + o); }\n"
+         "function g() { try { return 2; } catch (e) { return 3; } } trace(g());",
+         {"body", "finally", "caught x", "finally", "inner", "outer 1", "2"}},
+        {"conditions and loops",
+         "var s = \"\"; for (var i = 0; i < 6; i++) { if (i % 3 == 0) { s += \"a\"; } else if (i % 3 == 1) { s += \"b\"; }"
+         " else { continue; } s += i; } trace(s);\n"
+         "var n = 10; while (n > 0) { n -= 3; if (n < 4) break; } trace(n);\n"
+         "var m = 0; do { m += 2; } while (m < 7); trace(m);\n"
+         "var t = (n > 2) ? \"big\" : \"small\"; trace(t); trace(n > 2 && m > 2); trace(n > 200 || m);\n"
+         "for (var k in {p: 1}) { trace(k); }",
+         {"a0b1a3b4", "1", "8", "small", "false", "8", "p"}},
+        {"numbers and strings",
+         "trace(0.1 + 0.2); trace(1 / 3); trace(1e21); trace(-0.5); trace(\"\\u0001x\".length);"
+         " trace(\"tab\\there\"); trace('it\\'s');",
+         {"0.3", "0.333333333333333", "1e+21", "-0.5", "2", "tab\there", "it's"}},
+    };
+    return cases;
+}
+
+TEST(Avm1RoundTrip, CompilerCorpusPlaysTheSameAfterDecompiling) {
+    const bool dump = std::getenv("AVM1_DUMP") != nullptr;
+    std::vector<std::vector<uint8_t>> movies;
+    std::vector<int> players;
+    for (int player : {8, 6}) {
+        std::vector<std::vector<uint8_t>> before, after;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> classesBefore, classesAfter;
+        std::set<std::string> seenClasses;
+        std::vector<RunCase> all = Cases();
+        all.insert(all.end(), OwnCases().begin(), OwnCases().end());
+        for (const RunCase& c : all) {
+            if (player < 7 && NeedsPlayer7(c)) continue;
+            SCOPED_TRACE(std::string(c.name) + " for player " + std::to_string(player));
+            const std::vector<uint8_t> marker = Compile(2, std::string("trace(\"#") + c.name + "\");").code;
+            Compiled compiled = Compile(2, c.source, c.classes, {}, {}, player);
+            ASSERT_EQ(compiled.result, 0);
+            const std::string source = Decompiled(compiled.code, 1, player);
+            std::map<std::string, std::string> classFiles;
+            for (const auto& [name, code] : compiled.classes) classFiles[name] = ClassSource(Decompiled(code, 4, player));
+            if (dump) {
+                std::cout << "==== " << c.name << " (" << player << ")\n" << source;
+                if (std::string(std::getenv("AVM1_DUMP")) == "2") std::cout << Hex(compiled.code) << "\n";
+                for (const auto& [name, text] : classFiles) std::cout << "---- " << name << "\n" << text;
+            }
+            // The printed code names classes by their paths: they are linked as the original was.
+            std::vector<std::string> linked;
+            for (const auto& cls : compiled.classes) linked.push_back(cls.first);
+            Compiled again = Compile(2, source, classFiles, {}, linked, player);
+            EXPECT_EQ(again.result, 0) << (again.errors.empty() ? "" : again.errors[0].message) << " at line "
+                                       << (again.errors.empty() ? 0 : again.errors[0].line) << "\n"
+                                       << source;
+            if (again.result != 0 || KnownExceptions().count(c.name)) continue;
+            for (const auto& cls : compiled.classes)
+                if (seenClasses.insert(cls.first).second) classesBefore.push_back(cls);
+            for (const auto& cls : again.classes)
+                if (seenClasses.insert("again " + cls.first).second) classesAfter.push_back(cls);
+            before.push_back(marker);
+            before.push_back(compiled.code);
+            after.push_back(marker);
+            after.push_back(again.code);
+        }
+        const std::string clipSource =
+            "onClipEvent(load) { trace(\"clip loaded \" + (this._name != undefined)); }\n"
+            "onClipEvent(enterFrame) { if (!done) { done = true; trace(\"clip frame\"); } }\n";
+        Compiled clip = Compile(1, clipSource, {}, {}, {}, player);
+        ASSERT_EQ(clip.result, 0);
+        const std::string clipText = DecompiledClipEvents(clip.code, player);
+        if (dump) std::cout << "==== clip events\n" << clipText;
+        Compiled clipAgain = Compile(1, clipText, {}, {}, {}, player);
+        EXPECT_EQ(clipAgain.result, 0) << clipText;
+        const std::vector<uint8_t> end = Compile(2, "trace(\"#end\");").code;
+        before.push_back(end);
+        after.push_back(end);
+        movies.push_back(MakeMovie(before, clip.code, classesBefore, player));
+        movies.push_back(MakeMovie(after, clipAgain.code, classesAfter, player));
+        players.push_back(player);
+    }
+    std::string reason;
+    std::vector<Played> played = PlayMovies(movies, reason, 4000);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), movies.size());
+    for (std::size_t k = 0; k + 1 < played.size(); k += 2) {
+        SCOPED_TRACE("player " + std::to_string(players[k / 2]));
+        EXPECT_TRUE(played[k].loaded);
+        EXPECT_TRUE(played[k + 1].loaded);
+        EXPECT_TRUE(played[k + 1].problems.empty()) << played[k + 1].problems[0];
+        // Traces by case, so that a difference names its case.
+        auto byCase = [](const std::vector<std::string>& traces) {
+            std::map<std::string, std::vector<std::string>> cases;
+            std::string current;
+            for (const std::string& t : traces) {
+                if (t.rfind("#", 0) == 0) current = t.substr(1);
+                else cases[current].push_back(t);
+            }
+            return cases;
+        };
+        const auto expected = byCase(played[k].traces);
+        const auto actual = byCase(played[k + 1].traces);
+        EXPECT_TRUE(expected.count("end") || std::find(played[k].traces.begin(), played[k].traces.end(), "#end") !=
+                                                 played[k].traces.end());
+        for (const auto& [name, traces] : expected) {
+            auto it = actual.find(name);
+            auto joined = [](const std::vector<std::string>& lines) {
+                std::string text;
+                for (const std::string& line : lines) text += line + " | ";
+                return text;
+            };
+            EXPECT_TRUE(it != actual.end() && it->second == traces)
+                << "case " << name << "\n  before: " << joined(traces)
+                << "\n  after:  " << (it == actual.end() ? std::string("(none)") : joined(it->second));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// By hand: AVM1_SNIPPET="source" AVM1_PLAYER=6 runs one script through the
+// compiler and prints its byte code and its decompiled text.
+TEST(Avm1RoundTrip, DISABLED_Snippet) {
+    const char* source = std::getenv("AVM1_SNIPPET");
+    if (!source) GTEST_SKIP();
+    const int player = std::getenv("AVM1_PLAYER") ? std::atoi(std::getenv("AVM1_PLAYER")) : 8;
+    std::map<std::string, std::string> classes;
+    if (const char* cls = std::getenv("AVM1_CLASS")) {
+        const std::string text = cls;
+        const std::size_t name = text.rfind("interface ", 0) == 0 ? 10 : text.find("class ") + 6;
+        classes[text.substr(name, text.find_first_of(" {", name) - name)] = text;
+    }
+    Compiled compiled = Compile(2, source, classes, {}, {}, player);
+    std::cout << Hex(compiled.code) << "\n" << Decompiled(compiled.code, 1, player);
+    for (const auto& [name, code] : compiled.classes) std::cout << Hex(code) << "\n" << Decompiled(code, 4, player);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include "swf_action_blocks.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <functional>
+
+namespace avm1_test {
+
+namespace {
+
+class CReader {
+public:
+    CReader(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t end) : m_b(bytes), m_at(at), m_end(end) {}
+    bool Need(std::size_t n) const { return m_at + n <= m_end; }
+    std::uint8_t U8() { return Need(1) ? m_b[m_at++] : (m_at = m_end, 0); }
+    std::uint16_t U16() {
+        const std::uint16_t v = static_cast<std::uint16_t>(U8());
+        return static_cast<std::uint16_t>(v | (U8() << 8));
+    }
+    std::uint32_t U32() {
+        const std::uint32_t v = U16();
+        return v | (static_cast<std::uint32_t>(U16()) << 16);
+    }
+    void String() {
+        while (m_at < m_end && m_b[m_at] != 0) ++m_at;
+        if (m_at < m_end) ++m_at;
+    }
+    std::uint32_t Bits(int n) {
+        std::uint32_t v = 0;
+        for (int k = 0; k < n; ++k) {
+            if (m_bit == 0) {
+                m_byte = U8();
+                m_bit = 8;
+            }
+            --m_bit;
+            v = (v << 1) | ((m_byte >> m_bit) & 1);
+        }
+        return v;
+    }
+    void Align() { m_bit = 0; }
+    void Rect() {
+        Align();
+        const int n = static_cast<int>(Bits(5));
+        Bits(4 * n);
+        Align();
+    }
+    void Matrix() {
+        Align();
+        if (Bits(1)) Bits(2 * static_cast<int>(Bits(5)));
+        if (Bits(1)) Bits(2 * static_cast<int>(Bits(5)));
+        Bits(2 * static_cast<int>(Bits(5)));
+        Align();
+    }
+    void Cxform(bool alpha) {
+        Align();
+        const bool add = Bits(1), mul = Bits(1);
+        const int n = static_cast<int>(Bits(4));
+        const int count = (alpha ? 4 : 3) * ((add ? 1 : 0) + (mul ? 1 : 0));
+        Bits(n * count);
+        Align();
+    }
+    std::size_t At() const { return m_at; }
+    std::size_t End() const { return m_end; }
+    void Seek(std::size_t at) { m_at = at; }
+
+private:
+    const std::vector<std::uint8_t>& m_b;
+    std::size_t m_at, m_end;
+    std::uint8_t m_byte = 0;
+    int m_bit = 0;
+};
+
+void ClipActions(CReader& r, int version, std::vector<ActionBlock>& out) {
+    r.U16();
+    if (version >= 6) r.U32();
+    else r.U16();
+    while (r.Need(version >= 6 ? 4 : 2)) {
+        const std::uint32_t flags = version >= 6 ? r.U32() : r.U16();
+        if (flags == 0) break;
+        std::uint32_t size = r.U32();
+        ActionBlock b;
+        b.kind = 3;
+        b.flags = flags;
+        if (version >= 6 && (flags & 0x20000) && size > 0) {
+            b.eventByte = r.U8();
+            --size;
+        }
+        b.offset = r.At();
+        b.length = std::min<std::size_t>(size, r.End() - r.At());
+        out.push_back(b);
+        r.Seek(b.offset + b.length);
+    }
+}
+
+void Tags(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t end, int version,
+          std::vector<ActionBlock>& out, int depth) {
+    CReader r(bytes, at, end);
+    while (r.Need(2)) {
+        const std::uint16_t header = r.U16();
+        const int code = header >> 6;
+        std::size_t length = header & 0x3F;
+        if (length == 0x3F) length = r.U32();
+        const std::size_t start = r.At();
+        const std::size_t stop = std::min(end, start + length);
+        CReader t(bytes, start, stop);
+        switch (code) {
+            case 12: out.push_back({1, 0, 0, start, stop - start}); break;
+            case 59:
+                t.U16();
+                out.push_back({4, 0, 0, t.At(), stop - t.At()});
+                break;
+            case 39:
+                t.U16();
+                t.U16();
+                if (depth < 8) Tags(bytes, t.At(), stop, version, out, depth + 1);
+                break;
+            case 7: {
+                t.U16();
+                while (t.Need(1)) {
+                    if (t.U8() == 0) break;
+                    t.U16();
+                    t.U16();
+                    t.Matrix();
+                }
+                out.push_back({2, 8, 0, t.At(), stop - t.At()});
+                break;
+            }
+            case 34: {
+                t.U16();
+                t.U8();
+                const std::size_t here = t.At();
+                const std::uint16_t offset = t.U16();
+                if (offset == 0) break;
+                std::size_t p = here + offset;
+                while (p + 4 <= stop) {
+                    CReader c(bytes, p, stop);
+                    const std::uint16_t size = c.U16();
+                    const std::uint16_t conditions = c.U16();
+                    const std::size_t codeEnd = size == 0 ? stop : std::min(stop, p + size);
+                    if (codeEnd < c.At()) break;
+                    out.push_back({2, conditions, 0, c.At(), codeEnd - c.At()});
+                    if (size == 0) break;
+                    p += size;
+                }
+                break;
+            }
+            case 26:
+            case 70: {
+                const std::uint8_t flags = t.U8();
+                const std::uint8_t flags2 = code == 70 ? t.U8() : 0;
+                if (!(flags & 0x80)) break;
+                t.U16();
+                if (code == 70 && (flags2 & 0x08)) t.String();
+                if (flags & 0x02) t.U16();
+                if (flags & 0x04) t.Matrix();
+                if (flags & 0x08) t.Cxform(true);
+                if (flags & 0x10) t.U16();
+                if (flags & 0x20) t.String();
+                if (flags & 0x40) t.U16();
+                if (code == 70 && (flags2 & 0x01)) break;  // filter lists: not walked here
+                if (code == 70 && (flags2 & 0x02)) t.U8();
+                if (code == 70 && (flags2 & 0x04)) t.U8();
+                ClipActions(t, version, out);
+                break;
+            }
+            default: break;
+        }
+        r.Seek(stop);
+        if (code == 0) break;
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+MovieBlocks FindActionBlocks(const std::vector<std::uint8_t>& file) {
+    MovieBlocks movie;
+    if (file.size() < 8 || file[1] != 'W' || file[2] != 'S') {
+        movie.error = "not a movie";
+        return movie;
+    }
+    movie.version = file[3];
+    const std::uint32_t total = file[4] | (file[5] << 8) | (file[6] << 16) | (static_cast<std::uint32_t>(file[7]) << 24);
+    if (file[0] == 'F') {
+        movie.bytes = file;
+    } else if (file[0] == 'C') {
+        movie.bytes.assign(file.begin(), file.begin() + 8);
+        movie.bytes.resize(std::max<std::size_t>(8, std::min<std::uint32_t>(total, 64u << 20)));
+        uLongf size = static_cast<uLongf>(movie.bytes.size() - 8);
+        const int rc = uncompress(movie.bytes.data() + 8, &size, file.data() + 8, static_cast<uLong>(file.size() - 8));
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            movie.error = "bad zlib data";
+            return movie;
+        }
+        movie.bytes.resize(8 + size);
+        movie.bytes[0] = 'F';
+    } else {
+        movie.error = "LZMA-compressed movies are not read here";
+        return movie;
+    }
+    CReader r(movie.bytes, 8, movie.bytes.size());
+    r.Rect();
+    r.U16();
+    r.U16();
+    Tags(movie.bytes, r.At(), movie.bytes.size(), movie.version, movie.blocks, 0);
+    return movie;
+}
+
+}  // namespace avm1_test
