@@ -90,6 +90,11 @@ protected:
         RenderObjectTree(placed, canvas);
         placed.DeleteObject(true);
         FreeElementOutline(element);
+        // The images of bitmap fills keep their decoded bitmaps until freed.
+        std::vector<CElement*> used;
+        element->CollectUsedElements(used);
+        for (CElement* image : used)
+            if (image && image->typeCode == ElementType::kImage) FreeElementOutline(image);
         return canvas.DetachBitmap();
     }
 

@@ -10,6 +10,7 @@
 
 #include "Tessel/model/components/component_params_command.h"
 #include "Tessel/model/commands/command_manager.h"
+#include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/components/components_test_util.h"
 #include "Tessel/swf/export/export_entry.h"
 #include "Tessel/swf/export/export_support.h"
@@ -80,6 +81,11 @@ protected:
     }
     void TearDown() override {
         unsetenv("TESSEL_APP_DIR");
+        // Inserting built the components' stage content; this document has
+        // no stage hooks to free it with the library.
+        for (const auto& instance : Scene().instances)
+            if (instance && instance->element && instance->element->typeCode == ElementType::kComponent)
+                FreeElementOutline(instance->element);
         ExportTest::TearDown();
     }
     CInstance* Insert(const std::string& name, const CMatrix& matrix) {
