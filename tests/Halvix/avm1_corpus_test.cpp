@@ -197,7 +197,8 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
     // Long outputs take the player a while to trace, longer on a busy machine; a movie that
     // traces all of its output ends at once, so the generous limit costs a passing movie nothing.
     const int lines = int(std::count(c.expected.begin(), c.expected.end(), '\n')) + 1;
-    const int waitMs = known.count(c.name) ? briefMs : options.waitMs + 40 * lines;
+    // Deep recursion (watch_recursion_swf6) takes the player several seconds on two busy cores.
+    const int waitMs = known.count(c.name) ? briefMs : 3 * options.waitMs + 40 * lines;
     options.each.push_back({c.knownFailure ? "" : c.expected, waitMs});
     if (c.knownFailure) {
       c.original = int(movies.size());
