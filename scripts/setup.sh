@@ -18,6 +18,7 @@ packages=(
   libdeflate-dev
   bison ghostscript pstoedit
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev libqt6svg6
+  qt6-webengine-dev qt6-webchannel-dev
   # independent readers used by the tests
   python3 python3-olefile python3-pil ffmpeg librsvg2-bin librsvg2-tests chromium
   # the program's smoke test and desktop entry check

@@ -66,6 +66,10 @@ bool CQtAppHost::IsPlayerAvailable() { return !FindRuffleFolder().empty(); }
 
 bool CQtAppHost::CreateMainFrame() {
     m_frame = std::make_unique<CMainFrame>();
+    if (!m_frame->IsCreated()) {
+        m_frame.reset();
+        return false;
+    }
     m_sink->SetParentWindow(m_frame.get());
     return true;
 }

@@ -10,6 +10,7 @@
 #include "Tessel/app/app_host.h"
 #include "Tessel/app/command_line.h"
 #include "Tessel/app/tessel_app.h"
+#include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/model/commands/message_sink.h"
 
 namespace {
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
         return app.ExitInstance();
     }
 
+    PrepareWebEngine();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavisto"));
     QApplication::setOrganizationName(QStringLiteral("Kalimbrex"));

@@ -50,6 +50,10 @@
 #include "Tessel/ui/file_helpers.h"
 #include "Tessel/ui/menu_style.h"
 #include "Tessel/ui/output_pane.h"
+#include "Tessel/ui/preview_dlg.h"
+#include "Tessel/ui/shockwave_flash.h"
+#include "Tessel/ui/resource_panel.h"
+#include "Tessel/ui/sizing_bar.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/stand_ins.h"
 #include "Tessel/ui/ui_rules.h"
@@ -87,44 +91,6 @@ QDockWidget* GetSceneListBar() { return g_frame ? g_frame->GetPanel(kScenesPanel
 QWidget* GetDlgDesignOption() { return g_frame && g_frame->GetView() ? g_frame->GetView()->GetOptionBar() : nullptr; }
 CPreviewDlg* GetPreviewDlg() { return g_frame ? g_frame->GetPreviewDlg() : nullptr; }
 
-CPreviewDlg::CPreviewDlg(CPreviewServer* server, const std::string& path, QWidget* owner)
-    : QWidget(owner, Qt::Window), m_server(server), m_path(path) {
-    setObjectName(QStringLiteral("CPreviewDlg"));
-    setWindowTitle(tr("Preview"));
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(this);
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    std::string name = GetFileNamePart(path);
-    m_movieName = name;
-    m_pageName = name + ".htm";
-    if (m_server && m_server->Start()) {
-        // The page lives only in the server's table as a file beside the movie.
-        int width = 550, height = 400;
-        if (CTesselDoc* document = GetDocument(); document && document->GetMovie()) {
-            width = document->GetMovie()->width;
-            height = document->GetMovie()->height;
-        }
-        std::string page = path + ".htm";
-        ReplaceFileContents(page, PreviewPageText(width, height, name));
-        m_server->Register(m_movieName, path);
-        m_url = m_server->Register(m_pageName, page);
-        label->setText(tr("The movie plays in your browser:\n%1").arg(m_url));
-    } else {
-        label->setText(tr("The preview server could not start."));
-    }
-    resize(420, 120);
-}
-
-CPreviewDlg::~CPreviewDlg() {
-    if (m_server) {
-        m_server->Unregister(m_pageName);
-        m_server->Unregister(m_movieName);
-    }
-    RemoveFile(m_path + ".htm", false);
-    RemoveFile(m_path, false);
-}
-
 CMainFrame::CMainFrame()
     : m_modifiedListener("ModifyDocument", [this](std::intptr_t) { OnUpdateFrameTitle(); }),
       m_skinListener("ChangeSkin", [this](std::intptr_t) { OnChangeSkin(); }) {
@@ -135,6 +101,9 @@ CMainFrame::CMainFrame()
     setMinimumWidth(280);
     m_menuStyle = std::make_unique<CMenuEx>();
     m_server = std::make_unique<CPreviewServer>(FindRuffleFolder());
+    SetFlashPlayerFactory([server = m_server.get()](QWidget* parent) -> IFlashPlayer* {
+        return new CShockwaveFlashEx(server, parent);
+    });
     m_openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
 
     GetSplashWnd()->ShowSplash();
@@ -146,7 +115,7 @@ CMainFrame::CMainFrame()
     SetProgressReporter(m_statusBar);
     m_view = new CTesselView(this);
     setCentralWidget(m_view);
-    CreatePanels();
+    m_created = CreatePanels();
     RestorePlacement();
     OnChangeSkin();
 
@@ -373,36 +342,45 @@ void CMainFrame::CreateToolBar() {
     GetAppProfile().WriteProfileString("Main ToolBar\\Customize", "Standard-org", layout);
 }
 
-void CMainFrame::CreatePanels() {
+bool CMainFrame::CreatePanels() {
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
-    auto makePanel = [this](int id, const QString& title, Qt::DockWidgetArea area, int width, int height) {
-        auto* dock = new QDockWidget(title, this);
-        dock->setObjectName(QStringLiteral("Panel%1").arg(id));
-        dock->setAllowedAreas(area);
-        auto* content = new QWidget(dock);
-        content->setMinimumSize(std::min(width, 200), std::min(height, 60));
-        dock->setWidget(content);
-        addDockWidget(area, dock);
-        m_panels[id] = dock;
-        return dock;
+    auto addBar = [this](CPanelCtrlBar* bar, Qt::DockWidgetArea area, int savedSize) {
+        bar->setAllowedAreas(Qt::AllDockWidgetAreas);
+        CSizingBarState& state = bar->GetState();
+        state.savedHorz = state.savedVert = {savedSize, savedSize};
+        addDockWidget(area, bar);
+        m_panels[bar->GetId()] = bar;
+        return bar;
     };
-    makePanel(kScenesPanel, tr("Scenes"), Qt::LeftDockWidgetArea, 110, 200);
+    auto placeholder = [](CPanelCtrlBar* bar, const char* name, int width, int height) {
+        auto* panel = new CTabPanelWnd;
+        panel->setObjectName(QLatin1String(name));
+        panel->setMinimumSize(std::min(width, 200), std::min(height, 60));
+        bar->AddSinglePanel(panel);
+        return bar;
+    };
+    addBar(placeholder(new CPanelCtrlBar(tr("Scenes"), this, kScenesPanel), "CSceneListWnd", 110, 200),
+           Qt::LeftDockWidgetArea, 140)->setObjectName(QStringLiteral("CSceneListBar"));
     auto* effects = new QToolBar(tr("Effect"), this);
     effects->setObjectName(QStringLiteral("Panel%1").arg(kEffectToolBar));
     for (const char* label : {"Add Effect", "Remove", "Config...", "Copy Effects", "Move up", "Move down"})
         effects->addAction(tr(label))->setEnabled(false);
     addToolBarBreak();
     addToolBar(Qt::TopToolBarArea, effects);
-    makePanel(kTimelinePanel, tr("TimeLine"), Qt::TopDockWidgetArea, 400, 160);
-    makePanel(kCategoryPanel, tr("Category"), Qt::RightDockWidgetArea, 240, 600);
+    addBar(placeholder(new CPanelCtrlBar(tr("TimeLine"), this, kTimelinePanel), "CEffectWnd", 400, 160),
+           Qt::TopDockWidgetArea, 200)->setObjectName(QStringLiteral("CEffectBar"));
+    auto* category = new CCategoryBar(this);
+    addBar(category, Qt::RightDockWidgetArea, 200);
     m_outputBar = new COutputBar(this);
-    addDockWidget(Qt::BottomDockWidgetArea, m_outputBar);
-    m_panels[kOutputPanel] = m_outputBar;
+    addBar(m_outputBar, Qt::BottomDockWidgetArea, 200);
     m_outputSink = new COutputPaneSink(m_outputBar);
     SetOutputPane(m_outputSink);
     GetAppProfile().WriteProfileBinary("ToolBars\\DockBar-Default", "State",
                                        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(saveState().constData()),
                                                                      static_cast<std::size_t>(saveState().size())));
+    // Only the sizes (and collapsed states) come back from the last run.
+    CSizingControlBar::LoadAllBarSizes("ToolBars\\DockBar");
+    return category->IsCreated();
 }
 
 QDockWidget* CMainFrame::GetPanel(int id) const {
@@ -494,11 +472,13 @@ void CMainFrame::DestroyFrame() {
     m_destroyed = true;
     CProfile& profile = GetAppProfile();
     profile.DeleteProfileTree("ToolBars");
+    CSizingControlBar::SaveAllBarSizes("ToolBars\\DockBar");
     QByteArray state = saveState();
     profile.WriteProfileBinary("ToolBars\\DockBar", "State",
                                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(state.constData()),
                                                              static_cast<std::size_t>(state.size())));
     delete m_preview.data();
+    CPreviewDlg::ResetPosition();
     if (m_idleTimer) m_idleTimer->stop();
 }
 
@@ -611,9 +591,13 @@ CCommandManager& CMainFrame::GetCommandManager() {
 }
 
 void CMainFrame::TogglePanel(int id) {
-    QDockWidget* panel = GetPanel(id);
+    auto* panel = qobject_cast<CSizingControlBar*>(GetPanel(id));
     if (!panel) return;
     panel->setVisible(!panel->isVisible());
+    if (!panel->isVisible()) return;
+    // A panel always comes back at its full size.
+    panel->GetState().collapsed = true;
+    panel->ToggleCollapse();
 }
 
 bool CMainFrame::OnFrameCommand(int id) {
@@ -785,10 +769,15 @@ bool CMainFrame::ExportSwf(const std::string& path, bool compress, bool preview)
 void CMainFrame::DestroyPreviewWindow() { delete m_preview.data(); }
 
 void CMainFrame::ShowPreviewWindow(const std::string& path) {
-    m_preview = new CPreviewDlg(m_server.get(), path, this);
+    int width = 550, height = 400;
+    if (CMovie* movie = m_document ? m_document->GetMovie() : nullptr) {
+        const auto* album = dynamic_cast<const CAlbumFlipInfo*>(m_document->GetTemplateInfo());
+        PreviewPageSize(movie->width, movie->height, album != nullptr, album ? album->GetPageWidth() : 0,
+                        album ? album->GetPageHeight() : 0, width, height);
+    }
+    m_preview = new CPreviewDlg(path, true, QSize(width, height), this);
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
     m_preview->show();
-    if (!m_preview->GetUrl().isEmpty()) OpenUrl(m_preview->GetUrl());
 }
 
 bool CMainFrame::OpenUrl(const QString& url) {

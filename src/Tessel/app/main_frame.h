@@ -18,6 +18,7 @@
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/signals.h"
+#include "Tessel/ui/preview_dlg.h"
 
 class QAction;
 class QDockWidget;
@@ -30,26 +31,8 @@ class COutputPaneSink;
 class CPreviewServer;
 class CProgressStatusBar;
 class CTesselView;
+
 class CMenuEx;
-
-// The movie preview window's stand-in: it hands the movie to the desktop's
-// browser through the loopback server and deletes the file when it goes.
-class CPreviewDlg : public QWidget {
-    Q_OBJECT
-public:
-    CPreviewDlg(CPreviewServer* server, const std::string& path, QWidget* owner);
-    ~CPreviewDlg() override;
-    const std::string& GetPath() const { return m_path; }
-    // The address the movie's page is served under.
-    const QString& GetUrl() const { return m_url; }
-
-private:
-    CPreviewServer* m_server;
-    std::string m_path;
-    std::string m_pageName;
-    std::string m_movieName;
-    QString m_url;
-};
 
 class CMainFrame : public QMainWindow, public IDocumentPrompts, public IExportHost {
     Q_OBJECT
@@ -67,6 +50,8 @@ public:
     void OnUpdateFrameTitle();
     bool OpenDocumentFile(const std::string& path);
     bool NewDocument();
+    // False when a part of the frame could not be made.
+    bool IsCreated() const { return m_created; }
     // The frame's DestroyWindow: the panels' state and the preview window.
     void DestroyFrame();
 
@@ -135,7 +120,8 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
-    void CreatePanels();
+    // False when a panel could not be made.
+    bool CreatePanels();
     void RestorePlacement();
     void SavePlacement();
     void UpdateAction(int id, QAction* action);
@@ -170,6 +156,7 @@ private:
     int m_currentTool = 0;
     int m_rectangleShape = 0;
     bool m_destroyed = false;
+    bool m_created = false;
 };
 
 // The frame of the program, null before it is made.

@@ -9,20 +9,21 @@
 #include <string>
 
 #include "Tessel/app/preview_http.h"
+#include "Tessel/ui/flash_player.h"
 
 class QTcpSocket;
 
-class CPreviewServer : public QObject {
+class CPreviewServer : public QObject, public IMovieServer {
     Q_OBJECT
 public:
     // ruffleFolder: the player's files, served under "ruffle/".
     explicit CPreviewServer(const std::string& ruffleFolder, QObject* parent = nullptr);
     bool IsListening() const { return m_server.isListening(); }
     // Starts listening on first use; false when no port could be had.
-    bool Start();
+    bool Start() override;
     // Registers the file and returns its address.
-    QString Register(const std::string& name, const std::string& filePath);
-    void Unregister(const std::string& name);
+    QString Register(const std::string& name, const std::string& filePath) override;
+    void Unregister(const std::string& name) override;
     const std::string& GetRuffleFolder() const { return m_ruffleFolder; }
     quint16 GetPort() const { return m_server.serverPort(); }
 

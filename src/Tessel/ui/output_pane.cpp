@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QThread>
 
+#include "Tessel/ui/properties_panel.h"
+#include "platform/profile.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -73,20 +75,17 @@ void COutputView::contextMenuEvent(QContextMenuEvent* event) {
     menu.exec(event->globalPos());
 }
 
-CPropertiesPanelWnd::CPropertiesPanelWnd(QWidget* parent) : QTabWidget(parent) {
-    setObjectName(QStringLiteral("CPropertiesPanelWnd"));
-    for (const char* name : {"Movie", "Scene", "Object", "Tool"}) addTab(new QWidget(this), tr(name));
-    m_output = new COutputView(this);
-    addTab(m_output, tr("Output"));
-    connect(m_output, &COutputView::printed, this, [this] { setCurrentIndex(count() - 1); });
-}
-
-COutputBar::COutputBar(QWidget* parent) : QDockWidget(tr("Output"), parent) {
+COutputBar::COutputBar(QWidget* parent) : CPanelCtrlBar(tr("Output"), parent, 59436) {
     setObjectName(QStringLiteral("COutputBar"));
     setAllowedAreas(Qt::BottomDockWidgetArea);
     m_panel = new CPropertiesPanelWnd(this);
-    setWidget(m_panel);
+    AddSinglePanel(m_panel);
+    // The pages need room: a bar at the top or bottom is at least 180 high.
+    GetState().minExpandedHorz = 180;
+    EnsureExpandedMinimum();
 }
+
+COutputView* COutputBar::GetOutputView() const { return m_panel->GetOutputView(); }
 
 void COutputBar::ShowBar(int show) {
     if (show) {
@@ -94,6 +93,18 @@ void COutputBar::ShowBar(int show) {
     } else {
         setVisible(false);
     }
+}
+
+void COutputBar::LoadSizes(const std::string& prefix) {
+    CSizingBarState& state = GetState();
+    state.LoadSizes(GetAppProfile(), prefix, true);
+    state.collapsed = GetAppProfile().GetProfileInt(state.SizesSection(prefix), "pop", 0) != 0;
+}
+
+void COutputBar::SaveSizes(const std::string& prefix) {
+    const CSizingBarState& state = GetState();
+    state.SaveSizes(GetAppProfile(), prefix, true);
+    GetAppProfile().WriteProfileInt(state.SizesSection(prefix), "pop", state.collapsed ? 1 : 0);
 }
 
 COutputPaneSink::COutputPaneSink(COutputBar* bar) : QObject(bar), m_bar(bar) {}

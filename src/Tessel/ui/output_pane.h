@@ -3,15 +3,14 @@
 // properties panel in the dock bar "Output") where compiler errors and
 // movie traces appear, and the pane object through which any thread writes
 // into it.
-#include <QDockWidget>
 #include <QPlainTextEdit>
-#include <QTabWidget>
 
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Tessel/swf/compile/output_pane.h"
+#include "Tessel/ui/sizing_bar.h"
 
 class QAction;
 
@@ -41,27 +40,20 @@ private:
     QAction* m_clearAll;
 };
 
-// The properties panel's stand-in: the tabs "Movie", "Scene", "Object",
-// "Tool" (empty until their pages exist) and "Output".
-class CPropertiesPanelWnd : public QTabWidget {
-    Q_OBJECT
-public:
-    explicit CPropertiesPanelWnd(QWidget* parent = nullptr);
-    COutputView* GetOutputView() const { return m_output; }
-
-private:
-    COutputView* m_output;
-};
-
-// The dock bar "Output" that carries the properties panel.
-class COutputBar : public QDockWidget {
+// The dock bar "Output" that carries the properties panel, whose last tab
+// is the Output view.
+class CPropertiesPanelWnd;
+class COutputBar : public CPanelCtrlBar {
     Q_OBJECT
 public:
     explicit COutputBar(QWidget* parent = nullptr);
     CPropertiesPanelWnd* GetPanel() const { return m_panel; }
-    COutputView* GetOutputView() const { return m_panel->GetOutputView(); }
+    COutputView* GetOutputView() const;
     // Shows (non-zero) or hides the bar at once. UI thread only.
     void ShowBar(int show);
+    // With the saved sizes and the collapsed state ("pop").
+    void LoadSizes(const std::string& prefix) override;
+    void SaveSizes(const std::string& prefix) override;
 
 private:
     CPropertiesPanelWnd* m_panel;

@@ -82,12 +82,17 @@ public:
             default: break;
             }
         }
+        if (m_bar->isFloating()) area.adjust(m_bar->m_floatingMargin, m_bar->m_floatingMargin, -m_bar->m_floatingMargin,
+                                             -m_bar->m_floatingMargin);
         content->setGeometry(area);
         content->setVisible(!m_bar->m_state.collapsed || m_bar->isFloating());
     }
     QSize minimumSizeHint() const override {
-        if (!m_bar->m_state.collapsed || m_bar->isFloating())
-            return m_bar->m_content ? m_bar->m_content->minimumSizeHint() : QSize();
+        if (!m_bar->m_state.collapsed || m_bar->isFloating()) {
+            QWidget* content = m_bar->m_content;
+            QSize hint = content ? content->minimumSizeHint().expandedTo(content->minimumSize()) : QSize(0, 0);
+            return hint.expandedTo(QSize(0, 0));
+        }
         int edge = m_bar->m_state.edgeWidth;
         return m_bar->m_state.IsHorzDocked() ? QSize(0, edge) : QSize(edge, 0);
     }

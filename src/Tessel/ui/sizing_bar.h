@@ -34,6 +34,8 @@ public:
     // that draws the strip).
     void SetContent(QWidget* content);
     QWidget* GetContent() const { return m_content; }
+    // A margin around the content while floating.
+    void SetFloatingMargin(int margin) { m_floatingMargin = margin; }
 
     // Collapses or expands without the minimum expanded thickness, then
     // lays the frame out again.
@@ -96,6 +98,7 @@ private:
     CFloatCaption* m_caption = nullptr;
     QWidget* m_emptyTitle = nullptr;
     int m_lastDockSide = kDockLeft;
+    int m_floatingMargin = 0;
     bool m_applying = false;
     // The floating drag.
     bool m_dragging = false;

@@ -26,6 +26,8 @@
 #include "Tessel/model/document/signals.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/output_pane.h"
+#include "Tessel/ui/properties_panel.h"
+#include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/ui/qt_services.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
@@ -38,6 +40,7 @@ QApplication& App() {
     static char name[] = "app_gui_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        PrepareWebEngine();
         auto* created = new QApplication(argc, argv);
         RegisterStartupSignals();
         return created;
@@ -86,8 +89,9 @@ TEST_F(OutputPane, CaretFollowsOnlyFromTheLastLine) {
     view.Print("b");
     EXPECT_EQ(Lines(view), (std::vector<QString>{"a", "b"}));
     EXPECT_EQ(view.textCursor().position(), 3);
-    EXPECT_EQ(bar.GetPanel()->currentIndex(), bar.GetPanel()->count() - 1);
-    EXPECT_EQ(bar.GetPanel()->tabText(bar.GetPanel()->count() - 1), "Output");
+    QTabWidget* tabs = bar.GetPanel()->GetOuterTabs();
+    EXPECT_EQ(tabs->currentIndex(), tabs->count() - 1);
+    EXPECT_EQ(tabs->tabText(tabs->count() - 1), "Output");
 
     // A caret moved off the last line stays where the user put it.
     QTextCursor caret = view.textCursor();

@@ -1,0 +1,188 @@
+#include "Tessel/ui/properties_panel.h"
+
+#include <QMetaObject>
+#include <QResizeEvent>
+#include <QTabBar>
+
+#include <algorithm>
+
+#include "Tessel/ui/output_pane.h"
+#include "platform/string_table.h"
+
+namespace {
+
+std::map<int, PropertyPageFactory>& Factories() {
+    static std::map<int, PropertyPageFactory> factories;
+    return factories;
+}
+
+QString StringId(unsigned id) { return QString::fromStdString(LoadStringId(id)); }
+
+}  // namespace
+
+void RegisterPropertyPageFactory(int templateId, PropertyPageFactory factory) {
+    Factories()[templateId] = std::move(factory);
+}
+
+void UnregisterPropertyPageFactories() { Factories().clear(); }
+
+class CPropertiesPanelWnd::CNoContext : public IPropertiesContext {
+public:
+    bool HasTemplateDescriptor() const override { return false; }
+    int GetSelectionCount() const override { return 0; }
+    const void* GetFirstSelectedInstance() const override { return nullptr; }
+    int GetTypeCode(const void*) const override { return 0; }
+    bool ShapeHasLine(const void*) const override { return false; }
+    bool ShapeHasFill(const void*) const override { return false; }
+    void SetTool(int, bool) override {}
+};
+
+CPropertiesPanelWnd::CPropertiesPanelWnd(QWidget* parent)
+    : CTabPanelWnd(parent), m_noContext(std::make_unique<CNoContext>()), m_context(m_noContext.get()) {
+    setObjectName(QStringLiteral("CPropertiesPanelWnd"));
+    m_modes = std::make_unique<CPropertiesModes>(*m_context, *this);
+    m_outer = new QTabWidget(this);
+    m_outer->setObjectName(QStringLiteral("1001"));
+    m_outer->setDocumentMode(true);
+    m_outer->setTabPosition(QTabWidget::South);
+    const unsigned titles[] = {532, 533, 534, 535};
+    const char* fallback[] = {"Movie", "Scene", "Object", "Tool"};
+    for (int i = 0; i < 4; ++i) {
+        auto* inner = new QTabWidget(m_outer);
+        inner->setObjectName(QString::number(1100 + i));
+        inner->setDocumentMode(true);
+        m_inner[static_cast<std::size_t>(i)] = inner;
+        QString title = StringId(titles[i]);
+        m_outer->addTab(inner, title.isEmpty() ? tr(fallback[i]) : title);
+    }
+    m_outer->setTabEnabled(kTabObject, false);
+    m_outer->setTabEnabled(kTabTool, false);
+    m_output = new COutputView(m_outer);
+    m_outer->addTab(m_output, tr("Output"));
+    connect(m_output, &COutputView::printed, this, [this] { m_outer->setCurrentIndex(kTabOutput); });
+
+    auto listen = [this](const char* name, std::function<void(int)> handler) {
+        m_listeners.push_back(std::make_unique<CScopedSignalListener>(
+            name, [handler = std::move(handler)](std::intptr_t argument) { handler(static_cast<int>(argument)); }));
+    };
+    listen("MoviePropSet", [this](int) { OnMoviePropSet(); });
+    listen("ScenePropSet", [this](int) { OnScenePropSet(); });
+    listen("BkScenePropSet", [this](int) { OnBkScenePropSet(); });
+    listen("ToolPropSet", [this](int tool) { OnToolPropSet(tool); });
+    listen("Select", [this](int) { OnSelect(); });
+}
+
+CPropertiesPanelWnd::~CPropertiesPanelWnd() { m_listeners.clear(); }
+
+void CPropertiesPanelWnd::SetContext(IPropertiesContext* context) {
+    m_context = context ? context : m_noContext.get();
+    auto modes = std::make_unique<CPropertiesModes>(*m_context, *this);
+    m_modes = std::move(modes);
+}
+
+void CPropertiesPanelWnd::RecalcLayout() {
+    CTabPanelWnd::RecalcLayout();
+    m_outer->setGeometry(GetContentRect());
+}
+
+// Each notification queues its switch; the page work runs later, one
+// queued switch per posted call, in the order the notifications came.
+void CPropertiesPanelWnd::PostSwitch() {
+    QMetaObject::invokeMethod(this, [this] { m_modes->RunNext(); }, Qt::QueuedConnection);
+}
+
+void CPropertiesPanelWnd::OnMoviePropSet() {
+    std::size_t before = m_modes->GetPending().size();
+    m_modes->OnMoviePropSet();
+    for (std::size_t i = before; i < m_modes->GetPending().size(); ++i) PostSwitch();
+}
+
+void CPropertiesPanelWnd::OnScenePropSet() {
+    std::size_t before = m_modes->GetPending().size();
+    m_modes->OnScenePropSet();
+    for (std::size_t i = before; i < m_modes->GetPending().size(); ++i) PostSwitch();
+}
+
+void CPropertiesPanelWnd::OnBkScenePropSet() {
+    std::size_t before = m_modes->GetPending().size();
+    // The tool announcement inside may post a switch of its own.
+    m_modes->OnBkScenePropSet();
+    for (std::size_t i = before; i < m_modes->GetPending().size(); ++i) PostSwitch();
+}
+
+void CPropertiesPanelWnd::OnToolPropSet(int toolId) {
+    std::size_t before = m_modes->GetPending().size();
+    m_modes->OnToolPropSet(toolId);
+    for (std::size_t i = before; i < m_modes->GetPending().size(); ++i) PostSwitch();
+}
+
+void CPropertiesPanelWnd::OnSelect() {
+    std::size_t before = m_modes->GetPending().size();
+    m_modes->OnSelect();
+    for (std::size_t i = before; i < m_modes->GetPending().size(); ++i) PostSwitch();
+}
+
+QWidget* CPropertiesPanelWnd::PageWindow(int page) {
+    QWidget*& window = m_pages[static_cast<std::size_t>(page)];
+    if (window) return window;
+    const CPropertiesPageInfo& info = GetPropertiesPageInfo(page);
+    auto found = Factories().find(info.templateId);
+    if (found == Factories().end() || !found->second) return nullptr;
+    window = found->second(GetContainer(info.container));
+    if (window && !dynamic_cast<IPropertyPanelPage*>(window)) {
+        delete window;
+        window = nullptr;
+    }
+    return window;
+}
+
+IPropertyPanelPage* CPropertiesPanelWnd::Page(int page) const {
+    return dynamic_cast<IPropertyPanelPage*>(m_pages[static_cast<std::size_t>(page)]);
+}
+
+void CPropertiesPanelWnd::ClearContainer(int container) {
+    QTabWidget* tabs = GetContainer(container);
+    // Taking a page off only hides it; its window is reused.
+    while (tabs->count() > 0) {
+        QWidget* page = tabs->widget(0);
+        tabs->removeTab(0);
+        page->hide();
+    }
+}
+
+void CPropertiesPanelWnd::RebuildContainer(int container, const std::vector<int>& pages, int select,
+                                           const std::vector<int>& noReload) {
+    ClearContainer(container);
+    QTabWidget* tabs = GetContainer(container);
+    int wanted = -1, index = 0;
+    for (int page : pages) {
+        QWidget* window = PageWindow(page);
+        if (!window) {
+            ++index;
+            continue;
+        }
+        if (std::find(noReload.begin(), noReload.end(), page) == noReload.end()) Page(page)->ReloadPage();
+        tabs->addTab(window, StringId(static_cast<unsigned>(GetPropertiesPageInfo(page).titleId)));
+        if (index == select) wanted = tabs->count() - 1;
+        ++index;
+    }
+    if (tabs->count() > 0) tabs->setCurrentIndex(wanted >= 0 ? wanted : 0);
+}
+
+void CPropertiesPanelWnd::ReloadPage(int page) {
+    if (IPropertyPanelPage* window = Page(page)) window->ReloadPage();
+}
+
+void CPropertiesPanelWnd::SetPageObject(int page, const void* instance) {
+    if (IPropertyPanelPage* window = Page(page)) window->SetPageObject(instance);
+}
+
+void CPropertiesPanelWnd::SetPageTool(int page, int tool) {
+    if (IPropertyPanelPage* window = PageWindow(page) ? Page(page) : nullptr) window->SetPageTool(tool);
+}
+
+void CPropertiesPanelWnd::SelectOuterTab(int tab) { m_outer->setCurrentIndex(tab); }
+
+void CPropertiesPanelWnd::EnableOuterTab(int tab, bool enable) { m_outer->setTabEnabled(tab, enable); }
+
+void CPropertiesPanelWnd::RepaintOuterTabs() { m_outer->update(); }

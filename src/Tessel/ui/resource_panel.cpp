@@ -1,0 +1,489 @@
+#include "Tessel/ui/resource_panel.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Tessel/ui/flash_player.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/string_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole + 1;
+constexpr int kRootRole = Qt::UserRole + 2;
+constexpr int kSwfRole = Qt::UserRole + 3;
+constexpr int kListedRole = Qt::UserRole + 4;
+constexpr int kIsRootRole = Qt::UserRole + 5;
+
+std::string g_stockFolder;
+IResourceInserter* g_inserter = nullptr;
+
+QString StringId(unsigned id, const char* fallback) {
+    QString text = QString::fromStdString(LoadStringId(id));
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+bool IsSwfName(const fs::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension == ".swf";
+}
+
+}  // namespace
+
+std::string GetStockResourceFolder() {
+    if (!g_stockFolder.empty()) return g_stockFolder;
+    fs::path beside = fs::path(GetAppDirectory()) / "Resource" / "Default";
+    std::error_code ec;
+    if (fs::is_directory(beside, ec)) return beside.string();
+    return (fs::path(GetAppDirectory()) / ".." / "share" / "tavisto" / "Resource" / "Default").lexically_normal().string();
+}
+
+void SetStockResourceFolder(const std::string& folder) { g_stockFolder = folder; }
+
+// --- Folder tree ---------------------------------------------------------
+
+CResourceFolderTree::CResourceFolderTree(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CResourceFolderTree"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_model = new QStandardItemModel(this);
+    m_view = new QTreeView(this);
+    m_view->setHeaderHidden(true);
+    m_view->setModel(m_model);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_view);
+    connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex& index) { Expand(m_model->itemFromIndex(index)); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { emit selectionChanged(m_model->itemFromIndex(current)); });
+    Refresh();
+}
+
+void CResourceFolderTree::Refresh() {
+    m_model->clear();
+    auto root = [this](const QString& text, int kind, const std::string& path) {
+        auto* item = new QStandardItem(text);
+        item->setData(QString::fromStdString(path), kPathRole);
+        item->setData(kind, kRootRole);
+        item->setData(true, kIsRootRole);
+        if (!path.empty()) item->appendRow(new QStandardItem);  // expandable until listed
+        m_model->appendRow(item);
+        return item;
+    };
+    QStandardItem* stock = root(tr("Default"), kRootDefault, GetStockResourceFolder());
+    root(tr("Local"), kRootLocal, "/");
+    root(StringId(525, "Web Site"), kRootWebSite, {});
+    Expand(stock);
+}
+
+QStandardItem* CResourceFolderTree::GetRoot(int kind) const { return m_model->item(kind); }
+
+QStandardItem* CResourceFolderTree::GetSelectedItem() const { return m_model->itemFromIndex(m_view->currentIndex()); }
+
+void CResourceFolderTree::SelectItem(QStandardItem* item) {
+    if (!item) return;
+    m_view->scrollTo(item->index());
+    m_view->setCurrentIndex(item->index());
+}
+
+void CResourceFolderTree::ClearSelection() {
+    QSignalBlocker block(m_view->selectionModel());
+    m_view->selectionModel()->clearCurrentIndex();
+    m_view->selectionModel()->clearSelection();
+}
+
+void CResourceFolderTree::Expand(QStandardItem* item) {
+    if (!item || item->data(kListedRole).toBool()) return;
+    item->setData(true, kListedRole);
+    item->removeRows(0, item->rowCount());
+    std::string path = ItemPath(item);
+    if (path.empty() || IsSwfItem(item)) return;
+    std::vector<fs::path> folders, movies;
+    std::error_code ec;
+    fs::directory_iterator it(path, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->path().filename().string().starts_with('.')) continue;
+        if (it->is_directory(typeError)) folders.push_back(it->path());
+        else if (IsSwfName(it->path())) movies.push_back(it->path());
+    }
+    std::sort(folders.begin(), folders.end());
+    std::sort(movies.begin(), movies.end());
+    int kind = ItemRootKind(item);
+    for (const auto& list : {folders, movies}) {
+        for (const fs::path& entry : list) {
+            auto* child = new QStandardItem(QString::fromStdString(entry.filename().string()));
+            child->setData(QString::fromStdString(entry.string()), kPathRole);
+            child->setData(kind, kRootRole);
+            bool swf = &list != &folders && IsSwfName(entry);
+            child->setData(swf, kSwfRole);
+            if (!swf) child->appendRow(new QStandardItem);
+            else child->setData(true, kListedRole);
+            item->appendRow(child);
+        }
+    }
+}
+
+QStandardItem* CResourceFolderTree::FindByPath(const std::string& path, int rootKind) {
+    QStandardItem* item = GetRoot(rootKind);
+    if (!item || path.empty()) return nullptr;
+    fs::path wanted = fs::path(path).lexically_normal();
+    while (item) {
+        if (fs::path(ItemPath(item)).lexically_normal() == wanted) return item;
+        Expand(item);
+        QStandardItem* next = nullptr;
+        for (int row = 0; row < item->rowCount() && !next; ++row) {
+            QStandardItem* child = item->child(row);
+            fs::path childPath = fs::path(ItemPath(child)).lexically_normal();
+            if (childPath.empty()) continue;
+            auto relative = wanted.lexically_relative(childPath);
+            if (!relative.empty() && *relative.begin() != "..") next = child;
+        }
+        item = next;
+    }
+    return nullptr;
+}
+
+std::string CResourceFolderTree::ItemPath(const QStandardItem* item) {
+    return item ? item->data(kPathRole).toString().toStdString() : std::string();
+}
+
+int CResourceFolderTree::ItemRootKind(const QStandardItem* item) { return item ? item->data(kRootRole).toInt() : -1; }
+
+bool CResourceFolderTree::IsSwfItem(const QStandardItem* item) { return item && item->data(kSwfRole).toBool(); }
+
+bool CResourceFolderTree::IsRoot(const QStandardItem* item) { return item && item->data(kIsRootRole).toBool(); }
+
+// --- Resource tab --------------------------------------------------------
+
+CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CCommonTabWnd"));
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("4100"));
+    m_search->setTextMargins(3, 0, 3, 0);
+    m_search->setToolTip(StringId(484, "Search resource"));
+    m_search->installEventFilter(this);
+    m_searchButton = new QToolButton(this);
+    m_searchButton->setObjectName(QStringLiteral("4096"));
+    m_searchButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    m_searchButton->setToolTip(StringId(485, "Search"));
+    m_selectButton = new QToolButton(this);
+    m_selectButton->setObjectName(QStringLiteral("4097"));
+    m_selectButton->setArrowType(Qt::DownArrow);
+    m_selectButton->setToolTip(StringId(495, "Select resource"));
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("4099"));
+    m_label->setAlignment(Qt::AlignCenter);
+    QFont bold = m_label->font();
+    bold.setBold(true);
+    m_label->setFont(bold);
+    m_label->installEventFilter(this);
+
+    m_dropDown = new QWidget(this, Qt::Popup);
+    m_dropDown->setObjectName(QStringLiteral("CTranWndResTree"));
+    auto* dropLayout = new QVBoxLayout(m_dropDown);
+    dropLayout->setContentsMargins(1, 1, 1, 1);
+    m_tree = new CResourceFolderTree(m_dropDown);
+    dropLayout->addWidget(m_tree);
+    m_dropDown->hide();
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("1"));
+    m_list->setViewMode(QListView::IconMode);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setGridSize(QSize(56, fontMetrics().height() + 60));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->hide();
+    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QListWidgetItem* item = m_list->itemAt(at);
+        if (!item) return;
+        QMenu menu(this);
+        QAction* add = menu.addAction(tr("Add to Scene"));
+        add->setEnabled(g_inserter && g_inserter->HasCurrentScene());
+        if (menu.exec(m_list->viewport()->mapToGlobal(at)) == add) emit addToScene(item->data(kPathRole).toString().toStdString());
+    });
+    auto* website = new QLabel(this);
+    website->setObjectName(QStringLiteral("3"));
+    website->setTextFormat(Qt::RichText);
+    website->setOpenExternalLinks(true);
+    website->setAlignment(Qt::AlignCenter);
+    website->setText(tr("More resources are on the web site."));
+    website->hide();
+    m_website = website;
+
+    connect(m_searchButton, &QToolButton::clicked, this, &CCommonTabWnd::Search);
+    connect(m_selectButton, &QToolButton::clicked, this, &CCommonTabWnd::ShowDropDown);
+    connect(m_tree, &CResourceFolderTree::selectionChanged, this, &CCommonTabWnd::OnFolderSelected);
+    RestoreLastFolder();
+}
+
+CCommonTabWnd::~CCommonTabWnd() { SaveLastFolder(); }
+
+bool CCommonTabWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Search();
+            return true;
+        }
+    }
+    if (watched == m_label && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick)) {
+        ShowDropDown();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CCommonTabWnd::ShowDropDown() {
+    // A click on the label or button that closed the drop-down only closes it.
+    if (m_dropDown->isVisible()) {
+        m_dropDown->hide();
+        return;
+    }
+    QPoint below = m_label->mapToGlobal(QPoint(0, m_label->height()));
+    m_dropDown->setGeometry(below.x(), below.y(), m_label->width() + 18, std::max(height() / 3, 60));
+    m_dropDown->show();
+    m_tree->GetView()->setFocus();
+}
+
+void CCommonTabWnd::resizeEvent(QResizeEvent*) {
+    int r = width(), b = height();
+    m_searchButton->setGeometry(r - 26, 8, 18, 18);
+    m_search->setGeometry(8, 8, r - 30 - 8, 18);
+    m_selectButton->setGeometry(r - 26, 32, 18, 18);
+    m_label->setGeometry(8, 32, r - 30 - 8, 18);
+    QRect content(0, 50, r, std::max(b - 50, 0));
+    if (m_playerWidget) m_playerWidget->setGeometry(content);
+    m_list->setGeometry(content);
+    m_website->setGeometry(content);
+}
+
+std::vector<std::string> CCommonTabWnd::GetListedFiles() const {
+    std::vector<std::string> files;
+    for (int row = 0; row < m_list->count(); ++row) files.push_back(m_list->item(row)->data(kPathRole).toString().toStdString());
+    return files;
+}
+
+void CCommonTabWnd::FillList(const std::vector<std::string>& paths) {
+    m_list->setUpdatesEnabled(false);
+    m_list->clear();
+    for (const std::string& path : paths) {
+        auto* item = new QListWidgetItem(QString::fromStdString(fs::path(path).filename().string()), m_list);
+        item->setData(kPathRole, QString::fromStdString(path));
+        item->setToolTip(QString::fromStdString(path));
+    }
+    m_list->setUpdatesEnabled(true);
+    m_list->update();
+}
+
+void CCommonTabWnd::ShowListWindows() {
+    m_website->hide();
+    if (m_playerWidget) m_playerWidget->hide();
+    if (!m_dropDown->isVisible()) m_list->show();
+}
+
+void CCommonTabWnd::ShowFolder(const std::string& path) {
+    ShowListWindows();
+    FillList(ListResourceFolder(path, kResourceAll));
+}
+
+void CCommonTabWnd::ShowSearchResults(const std::vector<std::string>& paths) {
+    ShowListWindows();
+    FillList(FilterResourceFiles(paths, kResourceAll));
+}
+
+void CCommonTabWnd::PlaySwf(const std::string& path) {
+    m_website->hide();
+    m_list->hide();
+    // The player starts with the first movie: a web engine is no small thing.
+    if (!m_player && (m_player = CreateFlashPlayer(this))) {
+        m_playerWidget = m_player->GetWidget();
+        m_playerWidget->setObjectName(QStringLiteral("2"));
+        m_playerWidget->setGeometry(0, 50, width(), std::max(height() - 50, 0));
+        m_player->SetLoop(false);
+    }
+    if (!m_player) return;
+    m_playerWidget->show();
+    m_player->SetBackgroundColor(0xFFFFFF);
+    m_player->SetMovie(QString::fromStdString(path));
+    m_player->Play();
+}
+
+void CCommonTabWnd::OnFolderSelected(QStandardItem* item) {
+    m_label->setText(item ? item->text() : QString());
+    if (m_player) {
+        m_player->SetMovie(QStringLiteral("1"));
+        m_player->StopPlay();
+    }
+    int kind = CResourceFolderTree::ItemRootKind(item);
+    if (!item || (CResourceFolderTree::IsRoot(item) && kind == kRootLocal)) {
+        ShowFolder({});
+    } else if (CResourceFolderTree::IsRoot(item) && kind == kRootWebSite) {
+        if (!m_website->isVisible()) {
+            if (m_playerWidget) m_playerWidget->hide();
+            m_list->hide();
+            m_dropDown->hide();
+            m_website->show();
+            m_website->setFocus();
+        }
+    } else if (CResourceFolderTree::IsSwfItem(item)) {
+        PlaySwf(CResourceFolderTree::ItemPath(item));
+    } else {
+        ShowFolder(CResourceFolderTree::ItemPath(item));
+    }
+}
+
+void CCommonTabWnd::Search() {
+    std::string text = m_search->text().trimmed().toStdString();
+    if (text.empty()) return;
+    QStandardItem* stock = m_tree->GetRoot(kRootDefault);
+    if (m_tree->GetSelectedItem() != stock) m_tree->SelectItem(stock);
+    std::vector<std::string> found = SearchResourceFiles(GetStockResourceFolder(), text);
+    QString total = StringId(483, "Total found: %d");
+    total.replace(QStringLiteral("%d"), QString::number(found.size()));
+    m_label->setText(total);
+    ShowSearchResults(found);
+}
+
+void CCommonTabWnd::SaveLastFolder() {
+    QStandardItem* item = m_tree->GetSelectedItem();
+    if (!item || CResourceFolderTree::IsRoot(item)) return;
+    // A symbol inside an SWF file remembers the file.
+    if (item->parent() && CResourceFolderTree::IsSwfItem(item->parent())) item = item->parent();
+    SaveLastResourceFolder(GetAppProfile(), CResourceFolderTree::ItemPath(item), CResourceFolderTree::ItemRootKind(item));
+}
+
+void CCommonTabWnd::RestoreLastFolder() {
+    m_tree->ClearSelection();
+    CLastResourceFolder last = LoadLastResourceFolder(GetAppProfile());
+    QStandardItem* item = nullptr;
+    if (last.exists && !last.path.empty()) {
+        item = m_tree->FindByPath(last.path, last.rootKind);
+    } else {
+        // The first folder of the stock resources' second group.
+        QStandardItem* a = m_tree->GetRoot(kRootDefault);
+        QStandardItem* b = a && a->rowCount() > 1 ? a->child(1) : nullptr;
+        if (b) m_tree->Expand(b);
+        item = b && b->rowCount() > 0 && !CResourceFolderTree::ItemPath(b->child(0)).empty() ? b->child(0) : a;
+    }
+    if (!item) return;
+    m_tree->SelectItem(item);
+}
+
+void CCommonTabWnd::RefreshFolders() {
+    SaveLastFolder();
+    m_tree->Refresh();
+    RestoreLastFolder();
+}
+
+std::string CCommonTabWnd::GetHelpTopic(const QWidget* focus) {
+    QString id = focus ? focus->objectName() : QString();
+    if (id == QLatin1String("1")) return "interface/resource.htm";
+    if (id == QLatin1String("3")) return "resource/web.htm";
+    if (id == QLatin1String("4100")) return "resource/search.htm";
+    return {};
+}
+
+// --- Explore panel -------------------------------------------------------
+
+void CExploreResWnd::SetInserter(IResourceInserter* inserter) { g_inserter = inserter; }
+
+IResourceInserter* CExploreResWnd::GetInserter() { return g_inserter; }
+
+CExploreResWnd::CExploreResWnd(QWidget* parent) : CTabPanelWnd(parent) {
+    setObjectName(QStringLiteral("CExploreResWnd"));
+    m_resource = new CCommonTabWnd(this);
+    m_components = new QWidget(this);
+    m_components->setObjectName(QStringLiteral("CCompTabWnd"));
+    m_components->setFocusPolicy(Qt::StrongFocus);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("291"));
+    m_tabs->addTab(StringId(436, "Resource"));
+    m_tabs->addTab(StringId(486, "Component"));
+    m_tabs->setCurrentIndex(0);
+    connect(m_tabs, &QTabBar::currentChanged, this, &CExploreResWnd::OnTabChanged);
+    connect(m_resource, &CCommonTabWnd::addToScene, this, &CExploreResWnd::AddToScene);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CExploreResWnd::RecalcLayout() {
+    CTabPanelWnd::RecalcLayout();
+    QRect area = GetContentRect();
+    int h = m_tabs->sizeHint().height();
+    m_tabs->setGeometry(area.left(), area.top() + 1, area.width() - 1, h);
+    QRect tab(area.left(), area.top() + h + 1, area.width(), area.bottom() + 1 - (area.top() + h + 1));
+    m_resource->setGeometry(tab);
+    m_components->setGeometry(tab);
+}
+
+void CExploreResWnd::OnTabChanged(int index) {
+    if (index < 0) return;
+    m_resource->setVisible(index == 0);
+    m_components->setVisible(index == 1);
+    (index != 0 ? m_components : static_cast<QWidget*>(m_resource))->setFocus();
+}
+
+void CExploreResWnd::focusInEvent(QFocusEvent* event) {
+    CTabPanelWnd::focusInEvent(event);
+    int index = m_tabs->currentIndex();
+    if (index < 0) return;
+    (index != 0 ? m_components : static_cast<QWidget*>(m_resource))->setFocus();
+}
+
+void CExploreResWnd::AddToScene(const std::string& path) {
+    if (!g_inserter) return;
+    int x = 0, y = 0;
+    g_inserter->GetViewCenter(x, y);
+    AddResourceToScene(*g_inserter, path, x, y);
+}
+
+void CExploreResWnd::BrowseSwfFile(const std::string& path) {
+    if (m_tabs->currentIndex() == 1) {
+        QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(0);
+        m_components->hide();
+        m_resource->show();
+    }
+    CResourceFolderTree* tree = m_resource->GetFolderTree();
+    if (QStandardItem* item = tree->FindByPath(path, kRootLocal)) tree->SelectItem(item);
+}
+
+// --- Category bar --------------------------------------------------------
+
+CCategoryBar::CCategoryBar(QWidget* parent) : CPanelCtrlBar(tr("Category"), parent, 59435) {
+    setObjectName(QStringLiteral("CCategoryBar"));
+    CSizingBarState& state = GetState();
+    state.savedHorz = state.savedVert = {200, 200};
+    SetFloatingMargin(3);
+    m_explore = new CExploreResWnd;
+    m_explore->SetTitleText(tr("Explore resource"));
+    GetDockPanel()->AddPanel(m_explore);
+    m_explore->LoadPanelState("TabPanel", 2);
+    m_explore->ShowTitle(false);
+    GetDockPanel()->RecalcLayout();
+}
+
+CCategoryBar::~CCategoryBar() {
+    if (m_explore) m_explore->SavePanelState("TabPanel", 2);
+}
+
+void CCategoryBar::LoadSizes(const std::string& prefix) { GetState().LoadSizes(GetAppProfile(), prefix, true); }
+
+void CCategoryBar::SaveSizes(const std::string& prefix) { GetState().SaveSizes(GetAppProfile(), prefix, true); }
