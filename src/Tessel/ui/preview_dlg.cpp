@@ -124,11 +124,12 @@ void CPreviewDlg::ShowCaption(bool show) {
     m_timer->setInterval(show ? kCaptionShownInterval : kCaptionHiddenInterval);
 }
 
-void CPreviewDlg::OnCaptionTimer() {
+void CPreviewDlg::OnCaptionTimer() { OnCaptionTimerAt(QCursor::pos()); }
+
+void CPreviewDlg::OnCaptionTimerAt(const QPoint& cursor) {
     const CAppOptions& options = GetAppOptions();
     QRect client = geometry();
     QRect framed = client.marginsAdded(m_frameMargins.isNull() ? QMargins(4, 24, 4, 4) : m_frameMargins);
-    QPoint cursor = QCursor::pos();
     bool wanted = PreviewCaptionWanted(options.autoHideCaption, isMinimized() || isMaximized(), m_fullScreen,
                                        cursor.x(), cursor.y(),
                                        {client.left(), client.top(), client.right() + 1, client.bottom() + 1},

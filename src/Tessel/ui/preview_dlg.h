@@ -32,8 +32,10 @@ public:
     void OnEscape();
     // Hides or shows caption and frame; the client area stays in place.
     void ShowCaption(bool show);
-    // One tick of the caption timer.
+    // One tick of the caption timer, with the cursor where it is or at a
+    // given screen point.
     void OnCaptionTimer();
+    void OnCaptionTimerAt(const QPoint& cursor);
     // Forgets the remembered position (the frame does so when it goes).
     static void ResetPosition();
     static QPoint GetSavedPosition();

@@ -1,0 +1,585 @@
+// The docking panels, the preview window, the properties panel and the
+// resource tab under the offscreen platform, with a recording player.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QStandardItem>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Tessel/swf/compile/output_pane.h"
+#include "Tessel/ui/app_options.h"
+#include "Tessel/ui/output_pane.h"
+#include "Tessel/ui/preview_dlg.h"
+#include "Tessel/ui/properties_panel.h"
+#include "Tessel/ui/resource_panel.h"
+#include "Tessel/ui/sizing_bar.h"
+#include "platform/profile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "panels_gui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// The player's calls, recorded.
+class FakePlayer : public QWidget, public IFlashPlayer {
+public:
+    explicit FakePlayer(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("FakePlayer")); }
+    QWidget* GetWidget() override { return this; }
+    void SetMovie(const QString& path) override {
+        movie = path;
+        calls.push_back("Movie " + path);
+    }
+    QString GetMovie() const override { return movie; }
+    void Play() override { calls.push_back("Play"); }
+    void StopPlay() override { calls.push_back("StopPlay"); }
+    void SetLoop(bool loop) override { calls.push_back(QStringLiteral("Loop %1").arg(loop)); }
+    void SetBackgroundColor(std::uint32_t color) override { calls.push_back(QStringLiteral("BackgroundColor %1").arg(color, 6, 16)); }
+    void SetScaleMode(int mode) override { calls.push_back(QStringLiteral("ScaleMode %1").arg(mode)); }
+    void SetMenu(bool menu) override { calls.push_back(QStringLiteral("Menu %1").arg(menu)); }
+    void Zoom(int percent) override { calls.push_back(QStringLiteral("Zoom %1").arg(percent)); }
+    void TGotoLabel(const QString&, const QString& label) override { calls.push_back("TGotoLabel " + label); }
+    void SetFsCommandHandler(FsCommandHandler handler) override { fsCommand = std::move(handler); }
+    void SetTraceHandler(TraceHandler handler) override { trace = std::move(handler); }
+    QString movie;
+    QStringList calls;
+    FsCommandHandler fsCommand;
+    TraceHandler trace;
+};
+
+FakePlayer* g_lastPlayer = nullptr;
+
+class RecordingPane : public IOutputPane {
+public:
+    void ShowBar(int code) override { shows.push_back(code); }
+    void ClearAll() override {}
+    void Print(const std::string& text) override { lines.push_back(text); }
+    std::vector<int> shows;
+    std::vector<std::string> lines;
+};
+
+class PanelsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        m_folder = fs::temp_directory_path() /
+                   ("tessel-panels-gui-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        GetAppProfile().SetPath(m_folder / "profile.ini");
+        FreeAppOptions();
+        SetFlashPlayerFactory([](QWidget* parent) -> IFlashPlayer* { return g_lastPlayer = new FakePlayer(parent); });
+        SetOutputPane(&pane);
+    }
+    void TearDown() override {
+        SetOutputPane(nullptr);
+        SetFlashPlayerFactory(nullptr);
+        g_lastPlayer = nullptr;
+        FreeAppOptions();
+        fs::remove_all(m_folder);
+    }
+    fs::path Folder() const { return m_folder; }
+    RecordingPane pane;
+
+private:
+    fs::path m_folder;
+};
+
+// A main window with a view and bars, laid out at once.
+struct Frame {
+    QMainWindow window;
+    Frame() {
+        window.setCentralWidget(new QWidget);
+        window.resize(900, 700);
+    }
+    CPanelCtrlBar* Add(int id, Qt::DockWidgetArea area) {
+        auto* bar = new CPanelCtrlBar(QStringLiteral("Bar%1").arg(id), &window, id);
+        bar->setAllowedAreas(Qt::AllDockWidgetAreas);
+        auto* panel = new CTabPanelWnd;
+        bar->AddSinglePanel(panel);
+        window.addDockWidget(area, bar);
+        return bar;
+    }
+    void Show() {
+        window.show();
+        Settle();
+    }
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+};
+
+void ClickCollapseButton(CSizingControlBar* bar) {
+    QWidget* frame = bar->widget();
+    QTest::mouseClick(frame, Qt::LeftButton, {}, bar->GetCollapseButtonRect().center());
+    Frame::Settle();
+}
+
+using SizingBars = PanelsFixture;
+
+TEST_F(SizingBars, CollapseClickShrinksToTheStripAndBack) {
+    Frame frame;
+    CPanelCtrlBar* bar = frame.Add(59436, Qt::BottomDockWidgetArea);
+    bar->GetState().minExpandedHorz = 180;
+    frame.Show();
+    EXPECT_EQ(bar->GetState().dockSide, kDockBottom);
+    QRect strip = bar->GetCollapseStripRect();
+    EXPECT_EQ(strip.height(), 9);
+    EXPECT_EQ(strip.top(), 0);  // the edge facing the view
+
+    ClickCollapseButton(bar);
+    EXPECT_TRUE(bar->IsCollapsed());
+    EXPECT_EQ(bar->GetState().horz.cy, 9);
+    EXPECT_EQ(bar->height(), 9);
+    EXPECT_FALSE(bar->GetDockPanel()->isVisible());
+
+    ClickCollapseButton(bar);
+    EXPECT_FALSE(bar->IsCollapsed());
+    EXPECT_GE(bar->GetState().horz.cy, 180);
+    EXPECT_EQ(bar->height(), bar->GetState().horz.cy);
+    EXPECT_TRUE(bar->GetDockPanel()->isVisible());
+    // The panel fills the bar but for the strip.
+    CTabPanelWnd* panel = bar->GetDockPanel()->GetPanels().front();
+    EXPECT_EQ(panel->height(), bar->height() - 9);
+}
+
+TEST_F(SizingBars, APressThatLeavesTheButtonIsNoClick) {
+    Frame frame;
+    CPanelCtrlBar* bar = frame.Add(59436, Qt::BottomDockWidgetArea);
+    frame.Show();
+    QWidget* surface = bar->widget();
+    QPoint button = bar->GetCollapseButtonRect().center();
+    QTest::mousePress(surface, Qt::LeftButton, {}, button);
+    QMouseEvent away(QEvent::MouseMove, QPointF(button + QPoint(40, 0)), surface->mapToGlobal(QPointF(button + QPoint(40, 0))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(surface, &away);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, button + QPoint(40, 0));
+    EXPECT_FALSE(bar->IsCollapsed());
+}
+
+TEST_F(SizingBars, SharedRowCollapsesTogether) {
+    Frame frame;
+    CPanelCtrlBar* top = frame.Add(59433, Qt::LeftDockWidgetArea);
+    CPanelCtrlBar* below = frame.Add(59435, Qt::LeftDockWidgetArea);
+    frame.window.splitDockWidget(top, below, Qt::Vertical);
+    frame.Show();
+    ASSERT_EQ(top->GetRowBars().size(), 2u);
+    ClickCollapseButton(below);
+    EXPECT_TRUE(top->IsCollapsed());
+    EXPECT_TRUE(below->IsCollapsed());
+    EXPECT_EQ(top->width(), 9);
+    ClickCollapseButton(top);
+    EXPECT_FALSE(top->IsCollapsed());
+    EXPECT_FALSE(below->IsCollapsed());
+    EXPECT_GT(below->width(), 9);
+}
+
+TEST_F(SizingBars, ShowingAgainRestoresTheFullSize) {
+    Frame frame;
+    CPanelCtrlBar* bar = frame.Add(59434, Qt::TopDockWidgetArea);
+    frame.Show();
+    bar->GetState().horz.cy = 150;
+    bar->ApplyDockedSize();
+    ClickCollapseButton(bar);
+    ASSERT_TRUE(bar->IsCollapsed());
+    // The View toggle: hide, show, then mark collapsed and toggle.
+    bar->hide();
+    bar->show();
+    bar->GetState().collapsed = true;
+    bar->ToggleCollapse();
+    Frame::Settle();
+    EXPECT_FALSE(bar->IsCollapsed());
+    EXPECT_EQ(bar->GetState().horz.cy, 150);
+    EXPECT_EQ(bar->height(), 150);
+}
+
+TEST_F(SizingBars, SizesRoundTripThroughTheProfile) {
+    {
+        Frame frame;
+        auto* output = new COutputBar(&frame.window);
+        frame.window.addDockWidget(Qt::BottomDockWidgetArea, output);
+        frame.Show();
+        output->GetState().horz = {700, 240};
+        output->GetState().savedHorz = {700, 260};
+        output->GetState().collapsed = true;
+        CSizingControlBar::SaveAllBarSizes("ToolBars\\DockBar");
+    }
+    EXPECT_EQ(GetAppProfile().GetProfileInt("ToolBars\\DockBar-SCBar-59436", "sizeHorzCY", 0), 240);
+    EXPECT_EQ(GetAppProfile().GetProfileInt("ToolBars\\DockBar-SCBar-59436", "pop", 0), 1);
+    GetAppProfile().WriteProfileInt("ToolBars\\DockBar-SCBar-59436", "sizetempHorzCX", 0);
+    Frame frame;
+    auto* output = new COutputBar(&frame.window);
+    frame.window.addDockWidget(Qt::BottomDockWidgetArea, output);
+    CSizingControlBar::LoadAllBarSizes("ToolBars\\DockBar");
+    EXPECT_EQ(output->GetState().horz.cy, 240);
+    EXPECT_EQ(output->GetState().savedHorz, (CBarSize{1, 260}));
+    EXPECT_TRUE(output->IsCollapsed());
+}
+
+TEST_F(SizingBars, DragsDockFloatAndCancel) {
+    Frame frame;
+    CPanelCtrlBar* bar = frame.Add(59435, Qt::RightDockWidgetArea);
+    frame.Show();
+    // A double click floats it.
+    QTest::mouseDClick(bar->widget(), Qt::LeftButton, {}, QPoint(bar->widget()->width() / 2, 3));
+    Frame::Settle();
+    ASSERT_TRUE(bar->isFloating());
+    QWidget* caption = bar->titleBarWidget();
+    ASSERT_NE(caption, nullptr);
+    ASSERT_EQ(caption->objectName(), "CFloatCaption");
+
+    auto drag = [&](QPoint global, std::function<void()> during = {}) {
+        QPoint start(10, 5);
+        QTest::mousePress(caption, Qt::LeftButton, {}, start);
+        QPoint local = caption->mapFromGlobal(global);
+        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(global), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(caption, &move);
+        if (during) during();
+        if (!bar->IsDragging()) return;
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local), QPointF(global), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(caption, &release);
+        Frame::Settle();
+    };
+    QWidget* view = frame.window.centralWidget();
+    QPoint viewLeft = view->mapToGlobal(QPoint(0, view->height() / 2));
+
+    // Far from every dock area: stays floating, moved.
+    QPoint before = bar->pos();
+    drag(view->mapToGlobal(view->rect().center()));
+    EXPECT_TRUE(bar->isFloating());
+    EXPECT_NE(bar->pos(), before);
+
+    // Esc cancels: back where it was.
+    before = bar->pos();
+    drag(viewLeft + QPoint(5, 0), [&] { QTest::keyPress(caption, Qt::Key_Escape); });
+    EXPECT_FALSE(bar->IsDragging());
+    EXPECT_TRUE(bar->isFloating());
+    EXPECT_EQ(bar->pos(), before);
+
+    // Ctrl floats wherever the pointer is.
+    drag(viewLeft + QPoint(5, 0), [&] { QTest::keyPress(caption, Qt::Key_Control); });
+    EXPECT_TRUE(bar->isFloating());
+    QTest::keyRelease(caption, Qt::Key_Control);
+
+    // Within 15 pixels of the left edge: docks there.
+    drag(viewLeft + QPoint(5, 0));
+    EXPECT_FALSE(bar->isFloating());
+    EXPECT_EQ(frame.window.dockWidgetArea(bar), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(bar->GetState().dockSide, kDockLeft);
+}
+
+TEST_F(SizingBars, FloatingBarsHaveNoStrip) {
+    Frame frame;
+    CPanelCtrlBar* bar = frame.Add(59434, Qt::TopDockWidgetArea);
+    frame.Show();
+    bar->setFloating(true);
+    Frame::Settle();
+    EXPECT_TRUE(bar->GetCollapseStripRect().isEmpty());
+    EXPECT_TRUE(bar->GetCollapseButtonRect().isEmpty());
+}
+
+// --- Preview window --------------------------------------------------------
+
+using PreviewWindow = PanelsFixture;
+
+TEST_F(PreviewWindow, SizedForTheMoviePlaysItAndRemembersItsPlace) {
+    CPreviewDlg::ResetPosition();
+    QWidget owner;
+    owner.setGeometry(100, 100, 1000, 800);
+    std::string movie = (Folder() / "~preview.swf").string();
+    std::ofstream(movie) << "FWS";
+    {
+        CPreviewDlg dialog(movie, true, QSize(550, 400), &owner);
+        EXPECT_EQ(dialog.geometry().size(), QSize(550, 400));
+        ASSERT_NE(g_lastPlayer, nullptr);
+        EXPECT_EQ(g_lastPlayer->calls, (QStringList{"Zoom 0", "Movie 1", "Movie " + QString::fromStdString(movie)}));
+        dialog.show();
+        Frame::Settle();
+        EXPECT_EQ(g_lastPlayer->geometry(), dialog.rect());
+        dialog.move(40, 50);
+        dialog.reject();
+    }
+    EXPECT_FALSE(fs::exists(movie));
+    QPoint saved = CPreviewDlg::GetSavedPosition();
+    EXPECT_NE(saved.x(), 0x7FFF);
+    CPreviewDlg again((Folder() / "other.swf").string(), false, QSize(550, 400), &owner);
+    EXPECT_EQ(again.frameGeometry().topLeft(), saved);
+    EXPECT_EQ(again.frameGeometry().size(), QSize(400, 300));
+    CPreviewDlg::ResetPosition();
+    EXPECT_EQ(CPreviewDlg::GetSavedPosition(), QPoint(0x7FFF, 0x7FFF));
+}
+
+TEST_F(PreviewWindow, FsCommandsAndEscape) {
+    CPreviewDlg dialog((Folder() / "m.swf").string(), false, QSize(300, 200), nullptr);
+    dialog.show();
+    Frame::Settle();
+    QRect normal = dialog.geometry();
+    dialog.OnFSCommand("FullScreen", "1");
+    EXPECT_TRUE(dialog.IsFullScreen());
+    dialog.OnFSCommand("fullscreen", "true");
+    EXPECT_TRUE(dialog.IsFullScreen());
+    EXPECT_EQ(dialog.geometry(), dialog.screen()->geometry());
+
+    GetAppOptions().quitFullscreenOnEsc = true;
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.IsFullScreen());
+    EXPECT_EQ(dialog.geometry(), normal);
+    EXPECT_TRUE(dialog.isVisible());
+
+    dialog.OnFSCommand("allowscale", "yes");
+    dialog.OnFSCommand("allowscale", "TRUE");
+    dialog.OnFSCommand("showmenu", "0");
+    EXPECT_TRUE(g_lastPlayer->calls.contains("ScaleMode 3"));
+    EXPECT_TRUE(g_lastPlayer->calls.contains("ScaleMode 0"));
+    EXPECT_TRUE(g_lastPlayer->calls.contains("Menu 0"));
+
+    dialog.OnFSCommand("trace", "one");
+    dialog.OnFSCommand("TRACE", "two");
+    dialog.OnFSCommand("custom", "x,y");
+    EXPECT_EQ(pane.shows, (std::vector<int>{1}));
+    EXPECT_EQ(pane.lines, (std::vector<std::string>{"one\r\n", "two\r\n", "fscommand: custom, x,y\r\n"}));
+    // The movie's own traces and commands arrive through the player, queued.
+    g_lastPlayer->trace("three");
+    g_lastPlayer->fsCommand("trace", "four");
+    EXPECT_EQ(pane.lines.size(), 3u);
+    Frame::Settle();
+    EXPECT_EQ(pane.lines.back(), "four\r\n");
+    EXPECT_EQ(pane.lines[3], "three\r\n");
+
+    // Full screen with only "Close Preview On Esc": Esc closes.
+    dialog.OnFSCommand("fullscreen", "1");
+    GetAppOptions().quitFullscreenOnEsc = false;
+    GetAppOptions().closePreviewOnEsc = true;
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    CPreviewDlg::ResetPosition();
+}
+
+TEST_F(PreviewWindow, CaptionHidesAndTheTimerSpeedsUp) {
+    GetAppOptions().autoHideCaption = true;
+    CPreviewDlg dialog((Folder() / "m.swf").string(), false, QSize(300, 200), nullptr);
+    dialog.show();
+    Frame::Settle();
+    QRect client = dialog.geometry();
+    EXPECT_EQ(dialog.GetTimerInterval(), 1000);
+    dialog.OnCaptionTimerAt(client.center());
+    EXPECT_FALSE(dialog.IsCaptionShown());
+    EXPECT_EQ(dialog.GetTimerInterval(), 100);
+    EXPECT_EQ(dialog.geometry(), client);  // the client stays in place
+    // Where the frame would be (the platform's frame is thin offscreen).
+    dialog.OnCaptionTimerAt(client.topLeft() - QPoint(0, 1));
+    EXPECT_TRUE(dialog.IsCaptionShown());
+    EXPECT_EQ(dialog.GetTimerInterval(), 1000);
+    EXPECT_EQ(dialog.geometry(), client);
+
+    GetAppOptions().autoHideCaption = false;
+    dialog.ShowCaption(false);
+    dialog.OnCaptionTimerAt(client.center());
+    EXPECT_TRUE(dialog.IsCaptionShown());
+    CPreviewDlg::ResetPosition();
+}
+
+// --- Properties panel ------------------------------------------------------
+
+class FakePage : public QLabel, public IPropertyPanelPage {
+public:
+    explicit FakePage(QWidget* parent, int templateId) : QLabel(parent), templateId(templateId) {}
+    void ReloadPage() override { ++reloads; }
+    void SetPageObject(const void* instance) override { object = instance; }
+    int templateId;
+    int reloads = 0;
+    const void* object = nullptr;
+};
+
+using PropertiesPanel = PanelsFixture;
+
+TEST_F(PropertiesPanel, PagesFollowTheQueuedSwitch) {
+    for (int id : {4192, 4212, 4220})
+        RegisterPropertyPageFactory(id, [id](QWidget* parent) { return new FakePage(parent, id); });
+    COutputBar bar;
+    CPropertiesPanelWnd& panel = *bar.GetPanel();
+    QTabWidget* outer = panel.GetOuterTabs();
+    ASSERT_EQ(outer->count(), 5);
+    EXPECT_EQ(outer->tabText(4), "Output");
+    EXPECT_FALSE(outer->isTabEnabled(kTabObject));
+    EXPECT_FALSE(outer->isTabEnabled(kTabTool));
+    EXPECT_EQ(bar.GetState().minExpandedHorz, 180);
+
+    panel.OnMoviePropSet();
+    panel.OnScenePropSet();
+    EXPECT_EQ(panel.GetContainer(kTabMovie)->count(), 0);  // not yet
+    QApplication::processEvents();
+    // The movie container, then the scene's: pages without a factory are left out.
+    EXPECT_EQ(panel.GetContainer(kTabMovie)->count(), 1);
+    EXPECT_EQ(panel.GetContainer(kTabScene)->count(), 2);
+    EXPECT_EQ(outer->currentIndex(), kTabScene);
+    auto* scene = static_cast<FakePage*>(panel.GetPageWindow(kPageSceneProperties));
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->reloads, 1);
+    // The same page window again: reloaded, not remade.
+    panel.OnScenePropSet();
+    QApplication::processEvents();
+    EXPECT_EQ(panel.GetPageWindow(kPageSceneProperties), scene);
+    EXPECT_EQ(scene->reloads, 2);
+    UnregisterPropertyPageFactories();
+}
+
+// --- Resource tab ----------------------------------------------------------
+
+class FakeInserter : public IResourceInserter {
+public:
+    bool HasCurrentScene() const override { return scene; }
+    void GetViewCenter(int& x, int& y) const override { x = 320, y = 240; }
+    void InsertImage(const std::string& path, int x, int y) override { calls.push_back("image " + Name(path, x, y)); }
+    void InsertShapeFile(const std::string& path, int x, int y) override { calls.push_back("shape " + Name(path, x, y)); }
+    void InsertVectorFile(const std::string& path, int x, int y) override { calls.push_back("vector " + Name(path, x, y)); }
+    void InsertLibraryFile(const std::string& path, int x, int y) override { calls.push_back("library " + Name(path, x, y)); }
+    void InsertSound(const std::string& path) override { calls.push_back("sound " + fs::path(path).filename().string()); }
+    static std::string Name(const std::string& path, int x, int y) {
+        return fs::path(path).filename().string() + " " + std::to_string(x) + "," + std::to_string(y);
+    }
+    bool scene = true;
+    std::vector<std::string> calls;
+};
+
+class ResourceTab : public PanelsFixture {
+protected:
+    void SetUp() override {
+        PanelsFixture::SetUp();
+        stock = Folder() / "Resource" / "Default";
+        for (const char* file : {"Animals/cat.png", "Animals/dog.zvm", "Animals/Birds/owl.wav", "Shapes/star.zvs",
+                                 "Shapes/heart.svg", "Shapes/readme.txt", "Buttons/go.zvb", "Buttons/intro.swf"}) {
+            fs::create_directories((stock / file).parent_path());
+            std::ofstream(stock / file) << "x";
+        }
+        SetStockResourceFolder(stock.string());
+    }
+    void TearDown() override {
+        SetStockResourceFolder({});
+        PanelsFixture::TearDown();
+    }
+    fs::path stock;
+};
+
+TEST_F(ResourceTab, LayoutAndSearch) {
+    CCommonTabWnd tab;
+    tab.resize(300, 400);
+    tab.show();
+    Frame::Settle();
+    EXPECT_EQ(tab.GetSearchButton()->geometry(), QRect(274, 8, 18, 18));
+    EXPECT_EQ(tab.GetSearchBox()->geometry(), QRect(8, 8, 262, 18));
+    EXPECT_EQ(tab.GetSelectButton()->geometry(), QRect(274, 32, 18, 18));
+    EXPECT_EQ(tab.GetFolderLabel()->geometry(), QRect(8, 32, 262, 18));
+    EXPECT_EQ(tab.GetList()->geometry(), QRect(0, 50, 300, 350));
+
+    std::string before = fs::current_path().string();
+    tab.GetSearchBox()->setText("  bird ");
+    QTest::keyClick(tab.GetSearchBox(), Qt::Key_Return);
+    EXPECT_EQ(tab.GetFolderLabel()->text(), "Total found: 1");
+    EXPECT_EQ(tab.GetListedFiles(), (std::vector<std::string>{(stock / "Animals/Birds/owl.wav").string()}));
+    EXPECT_EQ(fs::current_path().string(), before);
+
+    // "Shapes" names a folder: all of it counts, the list shows what it can.
+    tab.GetSearchBox()->setText("shapes");
+    QTest::mouseClick(tab.GetSearchButton(), Qt::LeftButton);
+    EXPECT_EQ(tab.GetFolderLabel()->text(), "Total found: 3");
+    EXPECT_EQ(tab.GetListedFiles().size(), 2u);
+
+    // A blank search does nothing.
+    tab.GetSearchBox()->setText("   ");
+    tab.Search();
+    EXPECT_EQ(tab.GetFolderLabel()->text(), "Total found: 3");
+}
+
+TEST_F(ResourceTab, FoldersPlayAndTheLastFolderComesBack) {
+    {
+        CCommonTabWnd tab;
+        tab.resize(300, 400);
+        CResourceFolderTree* tree = tab.GetFolderTree();
+        QStandardItem* animals = tree->FindByPath((stock / "Animals").string(), kRootDefault);
+        ASSERT_NE(animals, nullptr);
+        tree->SelectItem(animals);
+        EXPECT_EQ(tab.GetFolderLabel()->text(), "Animals");
+        EXPECT_EQ(tab.GetListedFiles().size(), 2u);  // cat.png, dog.zvm
+
+        QStandardItem* swf = tree->FindByPath((stock / "Buttons/intro.swf").string(), kRootDefault);
+        ASSERT_NE(swf, nullptr);
+        tree->SelectItem(swf);
+        ASSERT_NE(g_lastPlayer, nullptr);
+        EXPECT_TRUE(g_lastPlayer->isVisible() || !tab.isVisible());
+        EXPECT_EQ(g_lastPlayer->calls.mid(g_lastPlayer->calls.size() - 3),
+                  (QStringList{"BackgroundColor ffffff", "Movie " + QString::fromStdString((stock / "Buttons/intro.swf").string()),
+                               "Play"}));
+        // Anything else stops it first.
+        tree->SelectItem(animals);
+        EXPECT_TRUE(g_lastPlayer->calls.contains("StopPlay"));
+        tree->SelectItem(tree->GetRoot(kRootWebSite));
+        EXPECT_FALSE(tab.GetList()->isVisibleTo(&tab));
+        EXPECT_TRUE(tab.GetWebsite()->isVisibleTo(&tab));
+        tree->SelectItem(animals);
+    }
+    EXPECT_EQ(LoadLastResourceFolder(GetAppProfile()).path, (stock / "Animals").string());
+    CCommonTabWnd again;
+    EXPECT_EQ(CResourceFolderTree::ItemPath(again.GetFolderTree()->GetSelectedItem()), (stock / "Animals").string());
+}
+
+TEST_F(ResourceTab, AddToSceneByKind) {
+    FakeInserter inserter;
+    CExploreResWnd::SetInserter(&inserter);
+    CExploreResWnd panel;
+    for (const char* file : {"a.PNG", "b.zvs", "c.wmf", "d.zvb", "e.zvm", "f.mp3", "g.txt"}) panel.AddToScene(file);
+    EXPECT_EQ(inserter.calls, (std::vector<std::string>{"image a.PNG 320,240", "shape b.zvs 320,240",
+                                                        "vector c.wmf 320,240", "library d.zvb 320,240",
+                                                        "library e.zvm 320,240", "sound f.mp3"}));
+    inserter.scene = false;
+    panel.AddToScene("a.png");
+    EXPECT_EQ(inserter.calls.size(), 6u);
+
+    // The tabs switch the windows and the focus.
+    panel.resize(300, 500);
+    panel.show();
+    Frame::Settle();
+    panel.GetTabs()->setCurrentIndex(1);
+    EXPECT_FALSE(panel.GetResourceTab()->isVisible());
+    EXPECT_TRUE(panel.GetComponentTab()->isVisible());
+    panel.GetTabs()->setCurrentIndex(0);
+    EXPECT_TRUE(panel.GetResourceTab()->isVisible());
+    EXPECT_FALSE(panel.GetComponentTab()->isVisible());
+    CExploreResWnd::SetInserter(nullptr);
+}
+
+TEST_F(ResourceTab, CategoryBarKeepsAFloatingMarginAndItsPanelState) {
+    {
+        Frame frame;
+        auto* bar = new CCategoryBar(&frame.window);
+        frame.window.addDockWidget(Qt::RightDockWidgetArea, bar);
+        frame.Show();
+        ASSERT_TRUE(bar->IsCreated());
+        EXPECT_EQ(bar->GetDockPanel()->geometry().topLeft(), QPoint(9, 0));
+        bar->setFloating(true);
+        Frame::Settle();
+        EXPECT_EQ(bar->GetDockPanel()->geometry().topLeft(), QPoint(3, 3));
+        bar->GetExplorePanel()->SetPanelSize(120, 345);
+    }
+    EXPECT_EQ(GetAppProfile().GetProfileInt("TabPanel-SCTabPanel-2", "SizeCy", 0), 345);
+}
+
+}  // namespace
