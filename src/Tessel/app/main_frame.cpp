@@ -49,6 +49,7 @@
 #include "Tessel/ui/file_dialog.h"
 #include "Tessel/ui/file_helpers.h"
 #include "Tessel/ui/menu_style.h"
+#include "Tessel/ui/grid_dialog.h"
 #include "Tessel/ui/output_pane.h"
 #include "Tessel/ui/preview_dlg.h"
 #include "Tessel/ui/shockwave_flash.h"
@@ -75,7 +76,7 @@ enum : int {
     ID_UPDATE_SETTINGS = 33462, ID_OPTIONS = 267, ID_VIEW_TIMELINE = 271, ID_VIEW_PROPERTIES = 33119,
     ID_VIEW_RESOURCES = 33304, ID_VIEW_SCENES = 33297, ID_NEXT_PANE = 33142, ID_SKIN_GRAY = 33455,
     ID_SKIN_BLUE = 33456, ID_NEW_SCENE = 33209, ID_TEST_IMPORT = 33095, ID_ABOUT_LAME = 33335,
-    ID_VIEW_RULERS = 33145, ID_TOOL_RECTANGLE = 33428,
+    ID_VIEW_RULERS = 33145, ID_TOOL_RECTANGLE = 33428, ID_EDIT_GRID = 33101,
 };
 constexpr int kToolIds[] = {33422, 33423, 33424, 33425, 33426, 33428, 33429, 33427};
 constexpr int kShapeIds[] = {33435, 33436, 33432, 33433};
@@ -192,6 +193,7 @@ void CMainFrame::CreateActions() {
     AddAction(ID_VIEW_RULERS, tr("&Rulers"), QKeySequence(Qt::CTRL | Qt::Key_R))->setCheckable(true);
     AddAction(ID_VIEW_TIMELINE, tr("&Timeline"))->setCheckable(true);
     AddAction(ID_VIEW_PROPERTIES, tr("&Property Panel"))->setCheckable(true);
+    AddAction(ID_EDIT_GRID, tr("&Edit Grid..."))->setStatusTip(tr("Setup grid"));
     AddAction(ID_VIEW_RESOURCES, tr("Resource and &Component"))->setCheckable(true);
     AddAction(ID_VIEW_SCENES, tr("&Scene List"))->setCheckable(true);
     AddAction(ID_NEXT_PANE, tr("Next Pane"), QKeySequence(Qt::CTRL | Qt::Key_Tab));
@@ -269,7 +271,7 @@ void CMainFrame::CreateMenus() {
     AddItems(edit, {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, EditCommandId::kDelete});
 
     QMenu* view = AddMenu(nullptr, tr("&View"));
-    AddItems(view, {ID_VIEW_RULERS, 0, ID_VIEW_TIMELINE, ID_VIEW_PROPERTIES, ID_VIEW_RESOURCES, ID_VIEW_SCENES, 0});
+    AddItems(view, {ID_VIEW_RULERS, ID_EDIT_GRID, 0, ID_VIEW_TIMELINE, ID_VIEW_PROPERTIES, ID_VIEW_RESOURCES, ID_VIEW_SCENES, 0});
     QMenu* theme = AddMenu(view, tr("T&heme"));
     AddItems(theme, {ID_SKIN_GRAY, ID_SKIN_BLUE});
 
@@ -539,6 +541,7 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
     case ID_PREVIEW:
     case ID_PREVIEW_PLAYER: action->setEnabled(haveDocument); break;
     case ID_VIEW_RULERS: action->setChecked(m_view && m_view->AreRulersShown()); break;
+    case ID_EDIT_GRID: action->setEnabled(GetStageEditor().HasState()); break;
     case ID_VIEW_TIMELINE: action->setChecked(GetPanel(kTimelinePanel)->isVisible()); break;
     case ID_VIEW_PROPERTIES: action->setChecked(GetPanel(kOutputPanel)->isVisible()); break;
     case ID_VIEW_RESOURCES: action->setChecked(GetPanel(kCategoryPanel)->isVisible()); break;
@@ -617,6 +620,12 @@ bool CMainFrame::OnFrameCommand(int id) {
     }
     switch (id) {
     case ID_PREVIEW_PLAYER: OnPreviewInPlayer(); return true;
+    case ID_EDIT_GRID:
+        if (GetStageEditor().HasState()) {
+            CPropGrid dialog(GetStageEditor(), this);
+            dialog.exec();
+        }
+        return true;
     case ID_HELP: OnContextHelp(); return true;
     case ID_HELP_TOPICS: ShowHelpTopic("index.htm"); return true;
     case ID_TUTORIAL: ShowHelpTopic("tutorial/overview.htm"); return true;

@@ -1,0 +1,115 @@
+#include "Tessel/ui/grid_dialog.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "Tessel/editor/stage_editor.h"
+
+namespace {
+
+// COLORREF (0x00BBGGRR) and 0xRRGGBB.
+std::uint32_t SwapRedBlue(std::uint32_t color) {
+    return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+}
+
+}  // namespace
+
+CPropGrid::CPropGrid(CStageEditor& editor, QWidget* parent) : QDialog(parent), m_editor(editor) {
+    setObjectName(QStringLiteral("CPropGrid"));
+    setWindowTitle(tr("Grid"));
+    auto* layout = new QVBoxLayout(this);
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(new QLabel(tr("Grid color:"), this));
+    m_color = new QPushButton(this);
+    m_color->setObjectName(QStringLiteral("1339"));
+    colorRow->addWidget(m_color);
+    colorRow->addStretch();
+    layout->addLayout(colorRow);
+
+    auto* spacing = new QGroupBox(tr("Grid spacing"), this);
+    auto* grid = new QGridLayout(spacing);
+    auto field = [this](const char* name) {
+        auto* box = new QSpinBox(this);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(4, 40);
+        box->setValue(20);
+        box->setKeyboardTracking(false);
+        return box;
+    };
+    m_width = field("1340");
+    m_height = field("1341");
+    auto* widthLabel = new QLabel(tr("&Width:"), spacing);
+    widthLabel->setBuddy(m_width);
+    auto* heightLabel = new QLabel(tr("&Height:"), spacing);
+    heightLabel->setBuddy(m_height);
+    grid->addWidget(widthLabel, 0, 0);
+    grid->addWidget(m_width, 0, 1);
+    grid->addWidget(heightLabel, 1, 0);
+    grid->addWidget(m_height, 1, 1);
+    layout->addWidget(spacing);
+
+    auto* options = new QGroupBox(tr("Options"), this);
+    auto* optionLayout = new QVBoxLayout(options);
+    m_show = new QCheckBox(tr("&Show grid"), options);
+    m_show->setObjectName(QStringLiteral("1342"));
+    m_snap = new QCheckBox(tr("S&nap to grid"), options);
+    m_snap->setObjectName(QStringLiteral("1343"));
+    optionLayout->addWidget(m_show);
+    optionLayout->addWidget(m_snap);
+    layout->addWidget(options);
+    auto* close = new QPushButton(tr("&Close"), this);
+    close->setObjectName(QStringLiteral("1"));
+    close->setDefault(true);
+    layout->addWidget(close, 0, Qt::AlignRight);
+
+    if (m_editor.HasState()) {
+        CGridSettings settings;
+        m_editor.GetGridSettings(settings);
+        m_width->setValue(settings.x / 20);
+        m_height->setValue(settings.y / 20);
+        m_rgb = SwapRedBlue(settings.color & 0xFFFFFF);
+        m_show->setChecked(m_editor.IsGridShown());
+        m_snap->setChecked(m_editor.IsSnapToGrid());
+    }
+    ShowColor();
+
+    // A field commits on Enter or when it loses the focus.
+    connect(m_width, &QSpinBox::editingFinished, this, &CPropGrid::ApplySettings);
+    connect(m_height, &QSpinBox::editingFinished, this, &CPropGrid::ApplySettings);
+    connect(m_color, &QPushButton::clicked, this, [this] {
+        QColor picked = QColorDialog::getColor(QColor::fromRgb(m_rgb), this, tr("Grid color"));
+        if (picked.isValid()) SetColor(picked.rgb() & 0xFFFFFF);
+    });
+    connect(m_show, &QCheckBox::clicked, this, [this](bool checked) {
+        if (m_editor.HasState()) m_editor.ShowGrid(checked);
+    });
+    connect(m_snap, &QCheckBox::clicked, this, [this](bool checked) {
+        if (m_editor.HasState()) m_editor.SetSnapToGrid(checked);
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void CPropGrid::ShowColor() {
+    m_color->setStyleSheet(QStringLiteral("background-color: #%1; min-width: 40px;").arg(m_rgb, 6, 16, QLatin1Char('0')));
+}
+
+void CPropGrid::SetColor(std::uint32_t rgb) {
+    m_rgb = rgb & 0xFFFFFF;
+    ShowColor();
+    ApplySettings();
+}
+
+void CPropGrid::ApplySettings() {
+    if (!m_editor.HasState()) return;
+    CGridSettings settings;
+    settings.color = SwapRedBlue(m_rgb);
+    settings.x = m_width->value() * 20;
+    settings.y = m_height->value() * 20;
+    m_editor.SetGridSettings(settings);
+}

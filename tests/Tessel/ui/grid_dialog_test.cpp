@@ -1,0 +1,78 @@
+// The grid dialog on a stage editor of its own, offscreen.
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "../editor/stage_editor_fixture.h"
+#include "Tessel/ui/grid_dialog.h"
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "grid_dialog_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class GridDialog : public stage_test::StageFixture {
+protected:
+    void SetUp() override {
+        App();
+        StageFixture::SetUp();
+        Open();
+    }
+};
+
+TEST_F(GridDialog, ShowsTheGridAndAppliesEachChangeAtOnce) {
+    editor.SetGridSettings({0x0000FF, 400, 300});
+    CPropGrid dialog(editor);
+    EXPECT_EQ(dialog.GetWidthField()->value(), 20);
+    EXPECT_EQ(dialog.GetHeightField()->value(), 15);
+    EXPECT_EQ(dialog.GetColor(), 0xFF0000u);  // the record keeps red low
+    EXPECT_EQ(dialog.GetWidthField()->minimum(), 4);
+    EXPECT_EQ(dialog.GetWidthField()->maximum(), 40);
+
+    // A width typed and committed with Enter.
+    dialog.show();
+    dialog.GetWidthField()->setFocus();
+    dialog.GetWidthField()->selectAll();
+    QTest::keyClicks(dialog.GetWidthField(), "33");
+    QTest::keyClick(dialog.GetWidthField(), Qt::Key_Return);
+    CGridSettings settings;
+    editor.GetGridSettings(settings);
+    EXPECT_EQ(settings.x, 660);
+    EXPECT_EQ(settings.y, 300);
+    // Out of range: the field keeps it within 4 to 40.
+    dialog.GetHeightField()->setValue(99);
+    dialog.ApplySettings();
+    editor.GetGridSettings(settings);
+    EXPECT_EQ(settings.y, 800);
+
+    // Only the colour: the sizes stay; the same colour again changes nothing.
+    editor.ShowGrid(true);
+    int renders = editor.GetRenderCount();
+    dialog.SetColor(0x00FF00);
+    editor.GetGridSettings(settings);
+    EXPECT_EQ(settings.color, 0x00FF00u);
+    EXPECT_EQ(settings.x, 660);
+    int after = editor.GetRenderCount();
+    EXPECT_GT(after, renders);
+    dialog.SetColor(0x00FF00);
+    EXPECT_EQ(editor.GetRenderCount(), after);
+
+    QTest::mouseClick(dialog.GetShowBox(), Qt::LeftButton);
+    EXPECT_EQ(editor.IsGridShown(), dialog.GetShowBox()->isChecked());
+    QTest::mouseClick(dialog.GetSnapBox(), Qt::LeftButton);
+    EXPECT_TRUE(editor.IsSnapToGrid());
+    // Closing keeps it all.
+    dialog.accept();
+    EXPECT_TRUE(editor.IsSnapToGrid());
+    editor.GetGridSettings(settings);
+    EXPECT_EQ(settings.x, 660);
+}
+
+}  // namespace
