@@ -53,6 +53,7 @@
 #include "Tessel/ui/output_pane.h"
 #include "Tessel/ui/preview_dlg.h"
 #include "Tessel/ui/shockwave_flash.h"
+#include "Tessel/ui/test_import_dlg.h"
 #include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/sizing_bar.h"
 #include "Tessel/ui/skin.h"
@@ -481,6 +482,7 @@ void CMainFrame::DestroyFrame() {
                                                              static_cast<std::size_t>(state.size())));
     delete m_preview.data();
     CPreviewDlg::ResetPosition();
+    FreeTestImportWnd();
     if (m_idleTimer) m_idleTimer->stop();
 }
 
@@ -701,10 +703,10 @@ bool CMainFrame::OnAppCommand(int id) {
 
 void CMainFrame::OnTestImport() {
     std::optional<std::string> answer = CInputBox::Ask(this, "Password", "Enter password:", "");
-    // The batch import test window comes with the SWF import; until then the
-    // right word opens nothing either.
     if (!answer || *answer != CTesselApp::GetTestImportPassword()) return;
-    m_statusBar->showMessage(tr("Test Import"), 2000);
+    CTestImportDlg* window = GetTestImportWnd();
+    window->show();
+    window->raise();
 }
 
 bool CMainFrame::NewDocument() {

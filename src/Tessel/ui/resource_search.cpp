@@ -59,7 +59,32 @@ void Search(const fs::path& folder, const std::string& text, std::vector<std::st
     }
 }
 
+void CollectSwf(const fs::path& folder, bool subFolders, std::vector<std::string>& out, std::set<FolderId>& seen) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            if (subFolders && Visit(it->path(), seen)) CollectSwf(it->path(), subFolders, out, seen);
+            continue;
+        }
+        std::string path = it->path().string();
+        if (path.size() >= 4 && Lower(path.substr(path.size() - 4)) == ".swf") out.push_back(path);
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> CollectSwfFiles(const std::string& folder, bool subFolders) {
+    std::vector<std::string> files;
+    std::string path = folder;
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    if (path.empty()) return files;
+    std::set<FolderId> seen;
+    if (!Visit(path, seen)) return files;
+    CollectSwf(path, subFolders, files, seen);
+    return files;
+}
 
 std::vector<std::string> SearchResourceFiles(const std::string& root, const std::string& text) {
     std::vector<std::string> found;

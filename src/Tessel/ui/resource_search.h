@@ -17,6 +17,11 @@ class CProfile;
 // A folder that cannot be listed adds nothing.
 std::vector<std::string> SearchResourceFiles(const std::string& root, const std::string& text);
 
+// The SWF files of a folder (and, with `subFolders`, of the folders below
+// it, each once), in listing order; trailing slashes and backslashes of the
+// folder path do not matter.
+std::vector<std::string> CollectSwfFiles(const std::string& folder, bool subFolders);
+
 // Resource kinds, as the bits of a kind mask.
 enum ResourceKind : int {
     kResourceNone = 0,

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,9 +16,11 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "Tessel/model/commands/message_sink.h"
 #include "Tessel/swf/compile/output_pane.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/output_pane.h"
@@ -24,6 +28,7 @@
 #include "Tessel/ui/properties_panel.h"
 #include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/sizing_bar.h"
+#include "Tessel/ui/test_import_dlg.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;
@@ -580,6 +585,64 @@ TEST_F(ResourceTab, CategoryBarKeepsAFloatingMarginAndItsPanelState) {
         bar->GetExplorePanel()->SetPanelSize(120, 345);
     }
     EXPECT_EQ(GetAppProfile().GetProfileInt("TabPanel-SCTabPanel-2", "SizeCy", 0), 345);
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingSink : public IMessageSink {
+public:
+    void ShowMessage(const std::string& text, MessageBoxType) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+using TestImport = PanelsFixture;
+
+TEST_F(TestImport, ListsSwfFilesChecksThemAndStarts) {
+    fs::path root = Folder() / "movies";
+    for (const char* file : {"a.swf", "B.SWF", "c.swf.bak", "notes.txt", "sub/d.swf"}) {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream(root / file) << "x";
+    }
+    RecordingSink sink;
+    SetMessageSink(&sink);
+    GetAppProfile().WriteProfileString("Test Import", "SWF Path", root.string() + "//");
+    GetAppProfile().WriteProfileInt("Test Import", "Include Sub Folders", 0);
+    {
+        CTestImportDlg window;
+        std::vector<std::string> files = window.GetListedFiles();
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{(root / "B.SWF").string(), (root / "a.swf").string()}));
+        EXPECT_EQ(window.GetChecks(), (std::vector<bool>{true, true}));
+        EXPECT_EQ(window.GetPathField()->text().toStdString(), root.string());
+
+        window.GetSubFoldersBox()->setChecked(true);
+        window.Reload();
+        EXPECT_EQ(window.GetListedFiles().size(), 3u);
+        window.SelectAll(false);
+        EXPECT_EQ(window.GetChecks(), (std::vector<bool>{false, false, false}));
+
+        // A loop count out of range: the range message, nothing starts.
+        window.GetLoopField()->setText("0");
+        EXPECT_FALSE(window.Start());
+        ASSERT_EQ(sink.messages.size(), 1u);
+        window.GetLoopField()->setText("1");
+        EXPECT_TRUE(window.Start());
+        EXPECT_EQ(sink.messages.back(), "Done.\r\n\r\n   Tested: 0\r\n   Import failure: 0\r\n   Export failure: 0");
+        EXPECT_EQ(window.GetStartButton()->text(), "&Start");
+        EXPECT_TRUE(window.GetLoopField()->isEnabled());
+
+        // An empty list only beeps.
+        window.GetPathField()->setText(QString::fromStdString((Folder() / "none").string()));
+        window.Reload();
+        std::size_t before = sink.messages.size();
+        EXPECT_FALSE(window.Start());
+        EXPECT_EQ(sink.messages.size(), before);
+    }
+    EXPECT_EQ(GetAppProfile().GetProfileInt("Test Import", "Include Sub Folders", 0), 1);
+    EXPECT_EQ(GetAppProfile().GetProfileString("Test Import", "SWF Path", ""), (Folder() / "none").string());
+    SetMessageSink(nullptr);
 }
 
 }  // namespace
