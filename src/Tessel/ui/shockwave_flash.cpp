@@ -60,7 +60,7 @@ window.RufflePlayer.config = { autoplay: "on", unmuteOverlay: "hidden", splashSc
 </script>
 <script src="ruffle/ruffle.js"></script>
 <script>
-var tessel = { player: null, bridge: null, options: { backgroundColor: "#FFFFFF", scale: "showAll", contextMenu: "on" } };
+var tessel = { player: null, bridge: null, options: { scale: "showAll", contextMenu: "on", allowScriptAccess: false } };
 tessel.unload = function () {
   document.getElementById("stage").innerHTML = "";
   tessel.player = null;
@@ -74,10 +74,12 @@ tessel.load = function (url) {
   document.getElementById("stage").appendChild(player);
   tessel.player = player;
   var api = typeof player.ruffle === "function" ? player.ruffle() : player;
-  api.onFSCommand = function (command, args) {
+  var onCommand = function (command, args) {
     if (tessel.bridge) tessel.bridge.fsCommand(String(command), String(args));
     return true;
   };
+  if (typeof api.addFSCommandHandler === "function") api.addFSCommandHandler(onCommand);
+  else player.onFSCommand = onCommand;
   var config = { url: url };
   for (var key in tessel.options) config[key] = tessel.options[key];
   api.load(config).then(function () { if (tessel.bridge) tessel.bridge.loaded(true); },
@@ -183,8 +185,7 @@ CShockwaveFlash::CShockwaveFlash(IMovieServer* server, QWidget* parent) : QWebEn
     // The page lives beside the other private files, served with the player.
     if (m_server && m_server->Start()) {
         std::filesystem::path file = GetPrivateTempDirectory() / "player.htm";
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec)) ReplaceFileContents(file.string(), PlayerPageText());
+        ReplaceFileContents(file.string(), PlayerPageText());
         QUrl url(m_server->Register("player.htm", file.string()));
         m_page->SetPageUrl(url);
         m_page->load(url);
@@ -211,6 +212,13 @@ QString JsString(const QString& text) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 }  // namespace
+
+void CShockwaveFlash::SetFsCommandHandler(FsCommandHandler handler) {
+    m_onFsCommand = std::move(handler);
+    // The player hands a movie's FSCommands to the page only with script
+    // access, which only a window that acts on them turns on.
+    Call(QStringLiteral("tessel.set(\"allowScriptAccess\", %1)").arg(m_onFsCommand ? "true" : "false"));
+}
 
 void CShockwaveFlash::SetMovie(const QString& path) {
     if (m_server && !m_movieName.empty()) m_server->Unregister(m_movieName);

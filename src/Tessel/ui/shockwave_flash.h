@@ -69,7 +69,7 @@ public:
     void SetMenu(bool menu) override;
     void Zoom(int percent) override;
     void TGotoLabel(const QString& target, const QString& label) override;
-    void SetFsCommandHandler(FsCommandHandler handler) override { m_onFsCommand = std::move(handler); }
+    void SetFsCommandHandler(FsCommandHandler handler) override;
     void SetTraceHandler(TraceHandler handler) override { m_onTrace = std::move(handler); }
     CPlayerPage* GetPlayerPage() const { return m_page; }
     // True once the page has loaded (calls made before wait for it).
