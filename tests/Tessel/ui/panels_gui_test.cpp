@@ -27,6 +27,7 @@
 #include "Tessel/ui/preview_dlg.h"
 #include "Tessel/ui/properties_panel.h"
 #include "Tessel/ui/resource_panel.h"
+#include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/ui/sizing_bar.h"
 #include "Tessel/ui/test_import_dlg.h"
 #include "platform/profile.h"
@@ -643,6 +644,51 @@ TEST_F(TestImport, ListsSwfFilesChecksThemAndStarts) {
     EXPECT_EQ(GetAppProfile().GetProfileInt("Test Import", "Include Sub Folders", 0), 1);
     EXPECT_EQ(GetAppProfile().GetProfileString("Test Import", "SWF Path", ""), (Folder() / "none").string());
     SetMessageSink(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the mouse input a parent receives.
+class RecordingParent : public QWidget {
+public:
+    std::vector<std::pair<QEvent::Type, QPoint>> events;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { events.push_back({event->type(), event->position().toPoint()}); }
+    void mouseMoveEvent(QMouseEvent* event) override { events.push_back({event->type(), event->position().toPoint()}); }
+    void wheelEvent(QWheelEvent* event) override { events.push_back({event->type(), event->position().toPoint()}); }
+};
+
+using PlayerInput = PanelsFixture;
+
+TEST_F(PlayerInput, MouseAndWheelReachTheParentInItsCoordinates) {
+    RecordingParent parent;
+    parent.setGeometry(100, 100, 400, 300);
+    auto* player = new QWidget(&parent);
+    player->setGeometry(30, 40, 200, 100);
+    parent.show();
+    Frame::Settle();
+    QPoint at(5, 6);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(player->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    EXPECT_TRUE(ForwardMouseToParent(player, &press));
+    QWheelEvent wheel(QPointF(at), QPointF(player->mapToGlobal(at)), {}, QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    EXPECT_TRUE(ForwardMouseToParent(player, &wheel));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, {});
+    EXPECT_FALSE(ForwardMouseToParent(player, &key));
+    ASSERT_EQ(parent.events.size(), 2u);
+    EXPECT_EQ(parent.events[0], std::make_pair(QEvent::MouseButtonPress, QPoint(35, 46)));
+    EXPECT_EQ(parent.events[1], std::make_pair(QEvent::Wheel, QPoint(35, 46)));
+}
+
+TEST(PlayerLinks, OnlyWebAddressesLeaveThePlayer) {
+    EXPECT_TRUE(IsExternalLink(QUrl("https://example.org/a")));
+    EXPECT_TRUE(IsExternalLink(QUrl("HTTP://example.org")));
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,x", "ftp://h/x", "http://", "mailto:a@b"})
+        EXPECT_FALSE(IsExternalLink(QUrl(refused))) << refused;
 }
 
 }  // namespace
