@@ -40,7 +40,9 @@
 #include "Tessel/app/tessel_app.h"
 #include "Tessel/app/view.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/document/instance.h"
 #include "Tessel/model/edit_commands/document_edit.h"
+#include "Tessel/model/elements/element.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/template_info.h"
 #include "Tessel/model/document/movie.h"
@@ -52,6 +54,7 @@
 #include "Tessel/ui/grid_dialog.h"
 #include "Tessel/ui/output_pane.h"
 #include "Tessel/ui/preview_dlg.h"
+#include "Tessel/ui/properties_panel.h"
 #include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/ui/test_import_dlg.h"
 #include "Tessel/ui/resource_panel.h"
@@ -84,6 +87,35 @@ constexpr int kShapeIds[] = {33435, 33436, 33432, 33433};
 // Panel ids of the dock bars.
 constexpr int kScenesPanel = 59433, kTimelinePanel = 59434, kCategoryPanel = 59435, kOutputPanel = 59436,
               kEffectToolBar = 59437;
+
+// What the properties panel reads of the document and the stage editor.
+class CFramePropertiesContext : public IPropertiesContext {
+public:
+    explicit CFramePropertiesContext(CMainFrame& frame) : m_frame(frame) {}
+    bool HasTemplateDescriptor() const override {
+        return m_frame.GetDocument() && m_frame.GetDocument()->GetTemplateInfo();
+    }
+    int GetSelectionCount() const override {
+        CStageEditor& editor = GetStageEditor();
+        return editor.HasState() ? editor.GetSelection().GetCount() : 0;
+    }
+    const void* GetFirstSelectedInstance() const override {
+        return GetStageEditor().HasState() ? ::GetFirstSelectedInstance() : nullptr;
+    }
+    int GetTypeCode(const void* instance) const override {
+        const auto* selected = static_cast<const CInstance*>(instance);
+        return selected && selected->element ? selected->element->typeCode : 0;
+    }
+    // Until the shape pages can tell, a shape offers both its line and fill.
+    bool ShapeHasLine(const void*) const override { return true; }
+    bool ShapeHasFill(const void*) const override { return true; }
+    void SetTool(int id, bool notify) override {
+        if (GetStageEditor().HasState()) GetStageEditor().SetTool(id, notify);
+    }
+
+private:
+    CMainFrame& m_frame;
+};
 
 }  // namespace
 
@@ -136,6 +168,7 @@ CMainFrame::~CMainFrame() {
     DestroyFrame();
     SetProgressReporter(nullptr);
     SetOutputPane(nullptr);
+    if (m_outputBar) m_outputBar->GetPanel()->SetContext(nullptr);
     m_document.reset();
     for (const std::string& path : m_temporaryFiles) RemoveFile(path, false);
     m_temporaryFiles.clear();
@@ -376,6 +409,8 @@ bool CMainFrame::CreatePanels() {
     addBar(category, Qt::RightDockWidgetArea, 200);
     m_outputBar = new COutputBar(this);
     addBar(m_outputBar, Qt::BottomDockWidgetArea, 200);
+    m_propertiesContext = std::make_unique<CFramePropertiesContext>(*this);
+    m_outputBar->GetPanel()->SetContext(m_propertiesContext.get());
     m_outputSink = new COutputPaneSink(m_outputBar);
     SetOutputPane(m_outputSink);
     GetAppProfile().WriteProfileBinary("ToolBars\\DockBar-Default", "State",

@@ -138,6 +138,7 @@ private:
     CCommandManager m_commands;
     std::unique_ptr<CPreviewServer> m_server;
     std::unique_ptr<CMenuEx> m_menuStyle;
+    std::unique_ptr<class IPropertiesContext> m_propertiesContext;
     std::map<int, QAction*> m_actions;
     std::vector<QMenu*> m_recentMenus;
     QToolBar* m_toolBar = nullptr;

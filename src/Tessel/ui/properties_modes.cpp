@@ -37,21 +37,21 @@ void CPropertiesModes::OnMoviePropSet() { Post(1); }
 
 void CPropertiesModes::OnScenePropSet() {
     Post(2);
-    m_context.SetTool(kToolTransform, false);
-    m_lastTool = kToolTransform;
+    m_context.SetTool(kPanelToolTransform, false);
+    m_lastTool = kPanelToolTransform;
 }
 
 void CPropertiesModes::OnBkScenePropSet() {
     Post(3);
     // Announcing the tool may come back through OnToolPropSet first.
-    m_context.SetTool(kToolTransform, true);
-    m_lastTool = kToolTransform;
+    m_context.SetTool(kPanelToolTransform, true);
+    m_lastTool = kPanelToolTransform;
 }
 
 void CPropertiesModes::OnToolPropSet(int toolId) {
     if (toolId == m_lastTool) return;
     m_lastTool = toolId;
-    if (toolId != kToolReshape) Post(4);
+    if (toolId != kPanelToolReshape) Post(4);
 }
 
 void CPropertiesModes::OnSelect() {
@@ -130,8 +130,8 @@ void CPropertiesModes::ShowAuxScene() {
 
 void CPropertiesModes::ShowTool() {
     int page = -1;
-    if (m_lastTool == kToolText) page = kPageTextTool;
-    else if (m_lastTool != kToolTransform && m_lastTool != kToolHand) page = kPageShapeTool;
+    if (m_lastTool == kPanelToolText) page = kPageTextTool;
+    else if (m_lastTool != kPanelToolTransform && m_lastTool != kPanelToolHand) page = kPageShapeTool;
     if (page == kPageShapeTool) m_view.SetPageTool(kPageShapeTool, m_lastTool);
     if (page >= 0) {
         m_view.RebuildContainer(kTabTool, {page}, 0, {});

@@ -43,7 +43,7 @@ bool IsTypeOfKind(int typeCode, int kind);
 constexpr int kTypeShape = 0x201, kTypeText = 0x202, kTypeButton = 0x203, kTypeMovieClip = 0x600,
               kTypeComponent = 0x700;
 // Tool ids with no tool page or no switch.
-constexpr int kToolTransform = 0, kToolReshape = 1, kToolHand = 13, kToolText = 21;
+constexpr int kPanelToolTransform = 0, kPanelToolReshape = 1, kPanelToolHand = 13, kPanelToolText = 21;
 
 // What the panel reads of the document and the stage editor.
 class IPropertiesContext {

@@ -91,36 +91,24 @@ void CPropertiesPanelWnd::PostSwitch() {
     QMetaObject::invokeMethod(this, [this] { m_modes->RunNext(); }, Qt::QueuedConnection);
 }
 
-void CPropertiesPanelWnd::OnMoviePropSet() {
+void CPropertiesPanelWnd::Notify(const std::function<void(CPropertiesModes&)>& handler) {
     std::size_t before = m_modes->GetPending().size();
-    m_modes->OnMoviePropSet();
+    // A handler may queue more than one switch (a tool announced on the way).
+    handler(*m_modes);
     for (std::size_t i = before; i < m_modes->GetPending().size(); ++i) PostSwitch();
 }
 
-void CPropertiesPanelWnd::OnScenePropSet() {
-    std::size_t before = m_modes->GetPending().size();
-    m_modes->OnScenePropSet();
-    for (std::size_t i = before; i < m_modes->GetPending().size(); ++i) PostSwitch();
-}
+void CPropertiesPanelWnd::OnMoviePropSet() { Notify([](CPropertiesModes& modes) { modes.OnMoviePropSet(); }); }
 
-void CPropertiesPanelWnd::OnBkScenePropSet() {
-    std::size_t before = m_modes->GetPending().size();
-    // The tool announcement inside may post a switch of its own.
-    m_modes->OnBkScenePropSet();
-    for (std::size_t i = before; i < m_modes->GetPending().size(); ++i) PostSwitch();
-}
+void CPropertiesPanelWnd::OnScenePropSet() { Notify([](CPropertiesModes& modes) { modes.OnScenePropSet(); }); }
+
+void CPropertiesPanelWnd::OnBkScenePropSet() { Notify([](CPropertiesModes& modes) { modes.OnBkScenePropSet(); }); }
 
 void CPropertiesPanelWnd::OnToolPropSet(int toolId) {
-    std::size_t before = m_modes->GetPending().size();
-    m_modes->OnToolPropSet(toolId);
-    for (std::size_t i = before; i < m_modes->GetPending().size(); ++i) PostSwitch();
+    Notify([toolId](CPropertiesModes& modes) { modes.OnToolPropSet(toolId); });
 }
 
-void CPropertiesPanelWnd::OnSelect() {
-    std::size_t before = m_modes->GetPending().size();
-    m_modes->OnSelect();
-    for (std::size_t i = before; i < m_modes->GetPending().size(); ++i) PostSwitch();
-}
+void CPropertiesPanelWnd::OnSelect() { Notify([](CPropertiesModes& modes) { modes.OnSelect(); }); }
 
 QWidget* CPropertiesPanelWnd::PageWindow(int page) {
     QWidget*& window = m_pages[static_cast<std::size_t>(page)];

@@ -65,6 +65,8 @@ public:
 private:
     class CNoContext;
     void PostSwitch();
+    // Runs a notification's handler and posts one switch per mode it queued.
+    void Notify(const std::function<void(CPropertiesModes&)>& handler);
     QWidget* PageWindow(int page);
     IPropertyPanelPage* Page(int page) const;
 public:

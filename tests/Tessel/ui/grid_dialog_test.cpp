@@ -14,8 +14,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "grid_dialog_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the test events' input device goes before it at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class GridDialog : public stage_test::StageFixture {

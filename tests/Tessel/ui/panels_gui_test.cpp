@@ -40,8 +40,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "panels_gui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the test events' input device goes before it at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // The player's calls, recorded.

@@ -153,20 +153,20 @@ TEST_F(PropertiesModesTest, SeveralOrNoObjectsShowTheMovie) {
 
 TEST_F(PropertiesModesTest, Tools) {
     // Reshape changes nothing but is remembered.
-    modes.OnToolPropSet(kToolReshape);
+    modes.OnToolPropSet(kPanelToolReshape);
     EXPECT_FALSE(modes.HasPending());
-    EXPECT_EQ(modes.GetLastTool(), kToolReshape);
+    EXPECT_EQ(modes.GetLastTool(), kPanelToolReshape);
     modes.OnToolPropSet(16);
     Run();
     EXPECT_EQ(view.containers[kTabTool], (std::vector<int>{kPageShapeTool}));
     EXPECT_EQ(view.outer, kTabTool);
     EXPECT_TRUE(view.enabled[kTabTool]);
-    modes.OnToolPropSet(kToolText);
+    modes.OnToolPropSet(kPanelToolText);
     Run();
     EXPECT_EQ(view.containers[kTabTool], (std::vector<int>{kPageTextTool}));
 
     // Transform or Hand: nothing selected shows the movie.
-    modes.OnToolPropSet(kToolHand);
+    modes.OnToolPropSet(kPanelToolHand);
     Run();
     EXPECT_EQ(view.outer, kTabMovie);
     EXPECT_FALSE(view.enabled[kTabTool]);
@@ -174,7 +174,7 @@ TEST_F(PropertiesModesTest, Tools) {
     // With a selection the shown tab stays.
     FakeObject a{kTypeShape};
     Select({&a});
-    modes.OnToolPropSet(kToolTransform);
+    modes.OnToolPropSet(kPanelToolTransform);
     Run();
     EXPECT_EQ(view.outer, kTabObject);
     EXPECT_EQ(modes.GetMode(), 4);
