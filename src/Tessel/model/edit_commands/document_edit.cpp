@@ -489,19 +489,31 @@ HRESULT PasteInstancesFromGlobal(const ClipboardBlock& block, std::int32_t dx, s
     return Run(std::move(composite)) ? S_OK : E_FAIL;
 }
 
+namespace {
+
+// Appends the scene of a Scene or Bkgnd Scene block to the list its kind names.
+HRESULT PasteSceneBlock(const ClipboardBlock& block) {
+    if (block.size() < 4) return E_FAIL;
+    const std::uint32_t kind = block[0] | block[1] << 8 | block[2] << 16 | std::uint32_t(block[3]) << 24;
+    const CMovie* movie = GetDocumentMovie();
+    int index = 0;
+    if (movie && kind == 0) index = static_cast<int>(movie->scenes.size());
+    if (movie && kind == 1) index = static_cast<int>(movie->bkScenes.size());
+    return InsertSceneFromGlobal(block, index);
+}
+
+}  // namespace
+
 void PasteScene(int which) {
     ClipboardBlock block;
     HRESULT hr = E_FAIL;
-    if ((which == 0 || which == 1) && GetBlock(which == 0 ? kClipboardFormatScene : kClipboardFormatBkScene, block) &&
-        block.size() >= 4) {
-        const std::uint32_t kind = block[0] | block[1] << 8 | block[2] << 16 | std::uint32_t(block[3]) << 24;
-        const CMovie* movie = GetDocumentMovie();
-        int index = 0;
-        if (movie && kind == 0) index = static_cast<int>(movie->scenes.size());
-        if (movie && kind == 1) index = static_cast<int>(movie->bkScenes.size());
-        hr = InsertSceneFromGlobal(block, index);
-    }
+    if ((which == 0 || which == 1) && GetBlock(which == 0 ? kClipboardFormatScene : kClipboardFormatBkScene, block))
+        hr = PasteSceneBlock(block);
     if (FAILED(hr)) ShowError(kStringGetClipboardFailed);
+}
+
+void PasteScene(const ClipboardBlock& block) {
+    if (FAILED(PasteSceneBlock(block))) ShowError(kStringGetClipboardFailed);
 }
 
 void PasteInstances() {

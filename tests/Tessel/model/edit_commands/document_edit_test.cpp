@@ -202,6 +202,19 @@ TEST_F(DocumentEditTest, ScenesPasteAsNamedCopiesAndCutDeletesInOneStep) {
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(Movie().currentScene->name, "Intro");
     EXPECT_EQ(Movie().scenes.size(), 2u);
+
+    // The block itself, handed over without the clipboard: appended the same way; a block too
+    // short for its kind changes nothing and says so.
+    const ClipboardBlock block = clipboard.data.begin()->second;
+    clipboard.data.clear();
+    PasteScene(block);
+    ASSERT_EQ(Movie().scenes.size(), 3u);
+    EXPECT_EQ(Movie().scenes[2]->name, "Copy of Intro 1");
+    EXPECT_EQ(Movie().currentScene, Movie().scenes[2].get());
+    EXPECT_TRUE(sink.messages.empty());
+    PasteScene(ClipboardBlock(block.begin(), block.begin() + 3));
+    EXPECT_EQ(Movie().scenes.size(), 3u);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{LoadStringId(459)});
 }
 
 TEST_F(DocumentEditTest, BitmapFilesFromClipboardPicturesCheckTheirSizes) {
