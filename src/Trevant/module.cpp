@@ -1,0 +1,75 @@
+#include "Trevant/module.h"
+
+#include "platform/registry/script.h"
+
+namespace {
+
+using FactoryMaker = HRESULT (*)(ModuleCount*, REFIID, void**);
+
+template <std::size_t Index>
+HRESULT MakeFactory(ModuleCount* module, REFIID riid, void** object) {
+    return CreateComObject<ClassFactory<CPathEffectClass<Index>>>(module, riid, object);
+}
+
+// In the order of kPathEffects.
+constexpr FactoryMaker kMakers[kPathEffectCount] = {&MakeFactory<0>, &MakeFactory<1>, &MakeFactory<2>,
+                                                    &MakeFactory<3>};
+
+}  // namespace
+
+HRESULT GetPathEffectClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    for (std::size_t i = 0; i < kPathEffectCount; ++i) {
+        if (kPathEffects[i].clsid != clsid) continue;
+        HRESULT hr = kMakers[i](module, riid, object);
+        if (SUCCEEDED(hr) && !*object) return CLASS_E_CLASSNOTAVAILABLE;
+        return hr;
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+std::string PathEffectRegistrationScript(const PathEffectInfo& info) {
+    const std::string name(info.name);
+    const std::string clsid = GuidToString(info.clsid);
+    const std::string description = name + " Class";
+    const std::string progId = "Trevant." + name;
+    std::string script;
+    script += "HKCR\n{\n";
+    script += "\t'" + progId + ".1' = s '" + description + "'\n\t{\n\t\tCLSID = s '" + clsid + "'\n\t}\n";
+    script += "\t'" + progId + "' = s '" + description + "'\n\t{\n\t\tCLSID = s '" + clsid + "'\n\t\tCurVer = s '" +
+              progId + ".1'\n\t}\n";
+    script += "\tNoRemove CLSID\n\t{\n";
+    script += "\t\tForceRemove " + clsid + " = s '" + description + "'\n\t\t{\n";
+    script += "\t\t\tProgID = s '" + progId + ".1'\n";
+    script += "\t\t\tVersionIndependentProgID = s '" + progId + "'\n";
+    script += "\t\t\tForceRemove 'Programmable'\n";
+    script += "\t\t\tInprocServer32 = s '%MODULE%'\n\t\t\t{\n\t\t\t\tval ThreadingModel = s 'Apartment'\n\t\t\t}\n";
+    script += "\t\t\tval AppID = s '%APPID%'\n";
+    script += "\t\t\t'TypeLib' = s '" + GuidToString(kTrevantTypeLibrary) + "'\n";
+    script += "\t\t}\n\t}\n";
+    script += "\tNoRemove CLSID\n\t{\n";
+    script += "\t\tNoRemove " + GuidToString(TSL_EffectCategory) + "\n\t\t{\n";
+    script += "\t\t\tForceRemove " + clsid + " = d '" + std::to_string(info.kind) + "'\n\t\t}\n\t}\n";
+    script += "}\n";
+    return script;
+}
+
+std::string TrevantAppIdScript() {
+    return "HKCR\n{\n\tNoRemove AppID\n\t{\n\t\t'%APPID%' = s 'Trevant'\n\t\t'Trevant.DLL'\n\t\t{\n"
+           "\t\t\tval AppID = s '%APPID%'\n\t\t}\n\t}\n}\n";
+}
+
+HRESULT RegisterPathEffects(const std::string& modulePath, bool registering) {
+    return ComGuard([&]() -> HRESULT {
+        HRESULT hr = RunRegistryScript(TrevantAppIdScript(), {{"MODULE", modulePath}, {"APPID", GuidToString(kTrevantAppId)}},
+                                       registering);
+        if (FAILED(hr)) return hr;
+        // Only the AppID script names the AppID itself.
+        const RegistryReplacements replacements = {{"MODULE", modulePath}, {"APPID", ""}};
+        for (const auto& info : kPathEffects)
+            if (FAILED(hr = RunRegistryScript(PathEffectRegistrationScript(info), replacements, registering)))
+                return hr;
+        return S_OK;
+    });
+}
