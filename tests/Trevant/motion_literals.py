@@ -189,6 +189,7 @@ def matrices(name, frames):
 
 # The instances the motion tests place in every frame.
 INSTANCES = [(1.0, 0.0, 0.0, 1.0, 200.0, 300.0), (2.0, 0.0, 0.5, 1.5, -400.0, 80.0)]
+IDENTITY = (1.0, 0.0, 0.0, 1.0, 0.0, 0.0)
 CLIP = (1.0, 0.0, 0.0, 1.0, 100.0, 50.0)
 PATH_MATRIX = (0.5, 0.0, 0.0, 0.5, 10.0, 20.0)
 # The oval the effect supplies.
@@ -215,7 +216,10 @@ def main():
     out.write(matrices("kMotionPlain", motion(OVAL, CLIP, None, 6, 0, False, INSTANCES)))
     out.write(matrices("kMotionOriented", motion(OVAL, CLIP, PATH_MATRIX, 5, -40, True, INSTANCES)))
     out.write(matrices("kMotionEase100", motion(OVAL, CLIP, None, 4, 100, False, INSTANCES)))
-    out.write(matrices("kMotionBent", motion(BENT, (1.0, 0.0, 0.0, 1.0, 0.0, 0.0), None, 4, 0, True, INSTANCES)))
+    # One object at the origin moved round the effect's oval in 12 frames:
+    # the translations are the moves of the exported movie's frames.
+    out.write(matrices("kOvalMove12", motion(OVAL, IDENTITY, None, 12, 0, False, [IDENTITY])))
+    out.write(matrices("kMotionBent", motion(BENT, IDENTITY, None, 4, 0, True, INSTANCES)))
 
 
 if __name__ == "__main__":
