@@ -30,29 +30,8 @@ HRESULT GetPathEffectClassObject(ModuleCount* module, REFCLSID clsid, REFIID rii
 }
 
 std::string PathEffectRegistrationScript(const PathEffectInfo& info) {
-    const std::string name(info.name);
-    const std::string clsid = GuidToString(info.clsid);
-    const std::string description = name + " Class";
-    const std::string progId = "Trevant." + name;
-    std::string script;
-    script += "HKCR\n{\n";
-    script += "\t'" + progId + ".1' = s '" + description + "'\n\t{\n\t\tCLSID = s '" + clsid + "'\n\t}\n";
-    script += "\t'" + progId + "' = s '" + description + "'\n\t{\n\t\tCLSID = s '" + clsid + "'\n\t\tCurVer = s '" +
-              progId + ".1'\n\t}\n";
-    script += "\tNoRemove CLSID\n\t{\n";
-    script += "\t\tForceRemove " + clsid + " = s '" + description + "'\n\t\t{\n";
-    script += "\t\t\tProgID = s '" + progId + ".1'\n";
-    script += "\t\t\tVersionIndependentProgID = s '" + progId + "'\n";
-    script += "\t\t\tForceRemove 'Programmable'\n";
-    script += "\t\t\tInprocServer32 = s '%MODULE%'\n\t\t\t{\n\t\t\t\tval ThreadingModel = s 'Apartment'\n\t\t\t}\n";
-    script += "\t\t\tval AppID = s '%APPID%'\n";
-    script += "\t\t\t'TypeLib' = s '" + GuidToString(kTrevantTypeLibrary) + "'\n";
-    script += "\t\t}\n\t}\n";
-    script += "\tNoRemove CLSID\n\t{\n";
-    script += "\t\tNoRemove " + GuidToString(TSL_EffectCategory) + "\n\t\t{\n";
-    script += "\t\t\tForceRemove " + clsid + " = d '" + std::to_string(info.kind) + "'\n\t\t}\n\t}\n";
-    script += "}\n";
-    return script;
+    return ServerClassRegistrationScript(
+        {"Trevant", info.name, info.clsid, kTrevantTypeLibrary, TSL_EffectCategory, info.kind});
 }
 
 std::string TrevantAppIdScript() {
