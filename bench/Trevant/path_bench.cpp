@@ -14,22 +14,17 @@
 #include "Quorvel/Quorvel.h"
 #include "Tessel/effects/build.h"
 #include "Tessel/effects/conversion.h"
-#include "Tessel/effects/text_decoration.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/symbol_library.h"
-#include "Tessel/model/elements/font_element.h"
-#include "Tessel/model/elements/key_frame.h"
-#include "Tessel/model/elements/text_element.h"
-#include "Tessel/model/elements/timeline.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/runtime.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 #include "platform/registry/registry.h"
+#include "support/letter_text.h"
 
 namespace {
 
-constexpr int kObjects = 200;
 constexpr long kLength = 40;
 
 const CLSID kBigBang = MakeGuid("{67542D72-BE52-437E-89A1-F5800917EF63}");
@@ -38,22 +33,6 @@ const CLSID kAniPath = MakeGuid("{A197AAFE-508C-4EF5-AE6E-B7F100BB838D}");
 
 enum Effect { kBigBangEffect, kOvalEffect, kScribbleEffect };
 const char* const kNames[] = {"BigBang", "OvalPath", "AniPath scribble, turned"};
-
-// A line of text, 40 letters a row.
-std::unique_ptr<CTextElement> MakeText(CFontElement& font) {
-    auto text = std::make_unique<CTextElement>();
-    const std::u16string letters = u"Effectsanimateeveryletterofthisline";
-    for (int i = 0; i < kObjects; ++i) {
-        auto c = std::make_unique<CTextChar>();
-        c->code = letters[static_cast<size_t>(i) % letters.size()];
-        c->font = &font;
-        c->height = 400;
-        c->x = (i % 40) * 240;
-        c->y = (i / 40) * 480;
-        text->chars.push_back(std::move(c));
-    }
-    return text;
-}
 
 // A wavy scribble of 60 quadratic segments across the stage.
 ComPtr<ITSL_Path> MakeScribble() {
@@ -81,16 +60,10 @@ void SetParameter(ITSL_Parameters* parameters, const char* key, const CComVarian
 }
 
 struct Scene {
-    Scene() : font("DejaVu Sans", false, false), text(MakeText(font)) {
+    Scene() : font("DejaVu Sans", false, false), text(bench_support::MakeLetterText(font)) {
         SetRegistryFile(TESSEL_BUILD_REGISTRY);
         CoInitialize(nullptr);
-        SplitTextIntoParts(text.get(), CMatrix(), CCxform(), parts);
-        auto layer = std::make_unique<CLayer>("");
-        auto frame = std::make_unique<CKeyFrame>(0, 1);
-        frame->owner = layer.get();
-        for (auto& part : parts) frame->AddPlacement(part.element.get(), part.matrix, part.cxform, 0, nullptr);
-        layer->keyFrames.push_back(std::move(frame));
-        letters.AddLayer(std::move(layer));
+        bench_support::PlaceLetters(text.get(), parts, letters);
     }
     // The letters as an object-model timeline, as a build hands them over.
     ComPtr<ITSL_Timeline> ConvertOut(CElementObjectMap& map, ComPtr<ITSL_MovieClip>& clip) {
