@@ -80,7 +80,8 @@ struct Scene {
         ComPtr<ITSL_Matrix> matrix;
         CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid, parameters.ReceiveVoid());
         CoCreateInstance(CLSID_TSL_Matrix, nullptr, CLSCTX_ALL, ITSL_Matrix::iid, matrix.ReceiveVoid());
-        if (parameters && matrix) SetParameter(parameters.Get(), "MovieClip.Matrix", CComVariant(static_cast<IUnknown*>(matrix.Get())));
+        if (parameters && matrix)
+            SetParameter(parameters.Get(), "MovieClip.Matrix", CComVariant(static_cast<IUnknown*>(matrix.Get())));
         return parameters;
     }
     // The text with the one effect, its path set as the host sets it.
@@ -103,7 +104,8 @@ struct Scene {
             SetParameter(added->parameters.Get(), "Path.OrientToPath", CComVariant(LONG{1}));
             SetParameter(added->parameters.Get(), "Path.Ease", CComVariant(LONG{40}));
         }
-        if (instance->commonParameters) SetParameter(instance->commonParameters.Get(), "Common.BreakApart", CComVariant(true));
+        if (instance->commonParameters)
+            SetParameter(instance->commonParameters.Get(), "Common.BreakApart", CComVariant(true));
         instance->effects.push_back(std::move(added));
         return instance;
     }
@@ -160,7 +162,9 @@ void BM_Generate(benchmark::State& state) {
         ComPtr<ITSL_MovieClip> clip;
         ComPtr<ITSL_Timeline> timeline = scene.ConvertOut(*map, clip);
         state.ResumeTiming();
-        if (FAILED(added.generator->Generate(timeline.Get(), 0, kLength, added.parameters.Get(), clipParameters.Get()))) {
+        const HRESULT hr =
+            added.generator->Generate(timeline.Get(), 0, kLength, added.parameters.Get(), clipParameters.Get());
+        if (FAILED(hr)) {
             state.SkipWithError("the generation failed");
             break;
         }

@@ -41,8 +41,8 @@ std::string TrevantAppIdScript() {
 
 HRESULT RegisterPathEffects(const std::string& modulePath, bool registering) {
     return ComGuard([&]() -> HRESULT {
-        HRESULT hr = RunRegistryScript(TrevantAppIdScript(), {{"MODULE", modulePath}, {"APPID", GuidToString(kTrevantAppId)}},
-                                       registering);
+        const RegistryReplacements withAppId = {{"MODULE", modulePath}, {"APPID", GuidToString(kTrevantAppId)}};
+        HRESULT hr = RunRegistryScript(TrevantAppIdScript(), withAppId, registering);
         if (FAILED(hr)) return hr;
         // Only the AppID script names the AppID itself.
         const RegistryReplacements replacements = {{"MODULE", modulePath}, {"APPID", ""}};

@@ -259,7 +259,8 @@ HRESULT SamplePolyline(const std::vector<PathPoint>& polyline, long length, int 
     samples.clear();
     if (polyline.size() < 2 || length < 0) return E_INVALIDARG;
     std::vector<double> table(polyline.size());
-    for (std::size_t j = 1; j < polyline.size(); ++j) table[j] = table[j - 1] + SegmentLength(polyline[j - 1], polyline[j]);
+    for (std::size_t j = 1; j < polyline.size(); ++j)
+        table[j] = table[j - 1] + SegmentLength(polyline[j - 1], polyline[j]);
     const std::vector<double> distances = EaseDistances(0, table.back(), static_cast<int>(length + 1), ease);
     samples.reserve(distances.size());
     const std::size_t last = polyline.size() - 1;

@@ -57,8 +57,8 @@ TEST_F(TrevantModule, RegistersItsFourEffectsWithTheirKinds) {
         ASSERT_NE(info, nullptr);
         const std::string name = entry.name;
         const std::string key = ClassKey(info->clsid);
-        EXPECT_EQ(RegistryGetDword(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_EffectCategory, info->clsid), ""),
-                  entry.kind)
+        const std::string entryKey = CategoryEntryKeyPath(TSL_EffectCategory, info->clsid);
+        EXPECT_EQ(RegistryGetDword(RegistryRoot::ClassesRoot, entryKey, ""), entry.kind)
             << name;
         EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key, ""), name + " Class");
         EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key + "\\ProgID", ""), "Trevant." + name + ".1");
@@ -92,7 +92,8 @@ TEST_F(TrevantModule, RegistersItsFourEffectsWithTheirKinds) {
     ASSERT_EQ(RunTool(true), 0);
     for (const auto& info : kPathEffects) {
         EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, ClassKey(info.clsid))) << info.name;
-        EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_EffectCategory, info.clsid)));
+        EXPECT_FALSE(
+            RegistryKeyExists(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_EffectCategory, info.clsid)));
         EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "Trevant." + std::string(info.name)));
     }
     EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, CategoryKeyPath(TSL_EffectCategory)));
