@@ -91,6 +91,9 @@ TEST(CommandLine, SwitchesAndFilesAsTable) {
         {{"--", "-odd.zva"}, Command::FileOpen, "-odd.zva", false, false},
         {{"--", "/register"}, Command::FileOpen, "/register", false, false},
         {{"-bogus"}, Command::FileNew, "", false, true},
+        {{"-newwin"}, Command::FileNew, "", false, false},
+        {{"--NewWin", "/home/ann/movie.zva"}, Command::FileOpen, "/home/ann/movie.zva", false, false},
+        {{"-new-win"}, Command::FileNew, "", false, true},
         {{"a.zva", "b.zva"}, Command::FileOpen, "a.zva", false, true},
     };
     for (const Case& c : cases) {

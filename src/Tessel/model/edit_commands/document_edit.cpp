@@ -105,10 +105,6 @@ bool NoneLocked() {
     return state == 3 || state == 4;
 }
 
-std::int32_t SceneListKind(FocusedWindow focus) {
-    return focus == FocusedWindow::kBkSceneList ? CSceneBase::kBackgroundKind : CSceneBase::kMainKind;
-}
-
 // ----------------------------------------------------------- handlers
 
 void OnUndoRedo(bool undo) {
@@ -253,6 +249,9 @@ const std::map<int, CDocumentEditHandler>& GetDocumentEditHandlers() {
                   }}},
         {kDelete, {&OnDelete,
                    [] { return GetEditWindows().IsTextEditing() || (CanEditClipboard(kClipboardDelete) && NoneLocked()); }}},
+        // A second copy of the program, in a window of its own; nothing when the program's own
+        // file cannot be found.
+        {kOpenNewWindow, {[] { StartDetachedProgram(GetProgramPath(), {"-newwin"}); }, [] { return true; }}},
         {kLock, {[] { Lock(true); }, [] { return CanLock(true); }}},
         {kUnlock, {[] { Lock(false); }, [] { return CanLock(false); }}},
     };

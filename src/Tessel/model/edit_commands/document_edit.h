@@ -40,6 +40,7 @@ constexpr int kPaste = 57637;
 constexpr int kDelete = 281;
 constexpr int kLock = 33396;
 constexpr int kUnlock = 33395;
+constexpr int kOpenNewWindow = 32962;
 }  // namespace EditCommandId
 
 // A command id's handler and its update rule (whether it is enabled).
