@@ -26,6 +26,7 @@
 #include "Tessel/model/document/signals.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/output_pane.h"
+#include "Tessel/swf/export/progress_dialog.h"
 #include "Tessel/ui/qt_services.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
@@ -138,7 +139,7 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
     frame.GetDocument()->SetModifiedFlag(false);
 
     // Later commands stay in the menus, disabled, and do nothing.
-    for (int id : {32784, 273, 57635, 267}) {
+    for (int id : {32784, 273, 57635, 168}) {
         ASSERT_NE(frame.GetAction(id), nullptr) << id;
         EXPECT_FALSE(frame.GetAction(id)->isEnabled()) << id;
         EXPECT_FALSE(frame.OnCmdMsg(id)) << id;
