@@ -74,12 +74,14 @@ public:
 CQtSkinHost g_skinHost;
 }  // namespace
 
+void InstallSkinHost() { SetSkinHost(&g_skinHost); }
+
 CQtAppHost::CQtAppHost() = default;
 
 CQtAppHost::~CQtAppHost() { DestroyMainFrame(); }
 
 void CQtAppHost::InstallServices() {
-    SetSkinHost(&g_skinHost);
+    InstallSkinHost();
     m_sink = std::make_unique<CMessageBoxSink>();
     SetMessageSink(m_sink.get());
     m_clipboard = std::make_unique<CQtClipboardTransport>();
