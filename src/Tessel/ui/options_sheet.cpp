@@ -37,6 +37,18 @@ std::optional<std::string> ChooseFolderWithDialog(QWidget* parent, const std::st
     return folder.toStdString();
 }
 
+// Swaps the selected entry with its neighbour (delta -1 or 1), keeping its
+// data and the selection on it; false when there is nothing to move.
+bool MoveCurrentRow(QListWidget* list, int delta) {
+    int row = list->currentRow();
+    int target = row + delta;
+    if (row < 0 || target < 0 || target >= list->count()) return false;
+    QListWidgetItem* item = list->takeItem(row);
+    list->insertItem(target, item);
+    list->setCurrentRow(target);
+    return true;
+}
+
 // Runs the work with the wait cursor up; the short pause lets the user see
 // that something happened.
 template <class Work>
@@ -229,13 +241,7 @@ void COptionsPageAS::OnRemovePath() {
 }
 
 void COptionsPageAS::OnMove(int delta) {
-    int row = m_list->currentRow();
-    int target = row + delta;
-    if (row < 0 || target < 0 || target >= m_list->count()) return;
-    QListWidgetItem* item = m_list->takeItem(row);
-    m_list->insertItem(target, item);
-    m_list->setCurrentRow(target);
-    UpdateButtons();
+    if (MoveCurrentRow(m_list, delta)) UpdateButtons();
 }
 
 void COptionsPageAS::Apply(CAppOptions& options) {
@@ -295,13 +301,7 @@ void COptionsPagePreview::UpdateButtons() {
 }
 
 void COptionsPagePreview::OnMove(int delta) {
-    int row = m_list->currentRow();
-    int target = row + delta;
-    if (row < 0 || target < 0 || target >= m_list->count()) return;
-    QListWidgetItem* item = m_list->takeItem(row);
-    m_list->insertItem(target, item);
-    m_list->setCurrentRow(target);
-    UpdateButtons();
+    if (MoveCurrentRow(m_list, delta)) UpdateButtons();
 }
 
 void COptionsPagePreview::Apply(CAppOptions& options) {

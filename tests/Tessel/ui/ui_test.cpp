@@ -450,6 +450,13 @@ TEST_F(Profiled, OpenUrlRemembersOnOk) {
     EXPECT_EQ(dialog.GetUrlCombo()->itemText(0), "javascript:go(\"x\")");
 }
 
+// Keeps the last message instead of showing it.
+class LastMessageSink : public IMessageSink {
+public:
+    void ShowMessage(const std::string& text, MessageBoxType) override { last = text; }
+    std::string last;
+};
+
 TEST_F(Profiled, ExportAndImportDialogs) {
     CProfile& profile = GetAppProfile();
     {
@@ -468,11 +475,7 @@ TEST_F(Profiled, ExportAndImportDialogs) {
         gif.OnReset();
         gif.GetWidthEdit()->setText("4001");
         gif.GetDitherBox()->setChecked(true);
-        class Quiet : public IMessageSink {
-        public:
-            void ShowMessage(const std::string& text, MessageBoxType) override { last = text; }
-            std::string last;
-        } sink;
+        LastMessageSink sink;
         SetMessageSink(&sink);
         gif.accept();
         EXPECT_EQ(sink.last, "Please enter an integer between 10 and 4000.");
@@ -509,11 +512,7 @@ TEST_F(Profiled, ExportAndImportDialogs) {
         emit dialog.filterSelected("AVI movie (*.avi)");
         EXPECT_TRUE(dialog.GetCompressBox()->isHidden());
         dialog.GetCompressBox()->setChecked(false);
-        class Quiet : public IMessageSink {
-        public:
-            void ShowMessage(const std::string& text, MessageBoxType) override { last = text; }
-            std::string last;
-        } sink;
+        LastMessageSink sink;
         SetMessageSink(&sink);
         EXPECT_FALSE(dialog.CheckTarget((folder_ / "missing" / "x.swf").string()));
         EXPECT_NE(sink.last.find("Cannot write"), std::string::npos);
