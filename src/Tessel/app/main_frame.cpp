@@ -457,6 +457,7 @@ void CMainFrame::OnChangeSkin() {
                                                 "border-bottom: 1px solid %2; }")
                                      .arg(hex(skin.SkinToolbarBack), hex(skin.SkinFrameColor1)));
     menuBar()->update();
+    if (m_statusBar) m_statusBar->update();
     update();
 }
 
