@@ -14,6 +14,10 @@ class CQtClipboardTransport;
 // a static library, whose resources are not registered by themselves.
 void InitAppResources();
 
+// Lets skin changes read the palette, reach the main frame and colour the
+// stage's work area.
+void InstallSkinHost();
+
 // Registers the in-process servers beside the program: in the build tree
 // its registry file is used; an installed program registers the modules
 // of lib/tavisto into the user's registry.
