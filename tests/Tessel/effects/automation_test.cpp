@@ -413,6 +413,65 @@ TEST_F(Automation, ZOrderAndGroupingNeedTheirSelections) {
     EXPECT_EQ(Scene().instances.size(), 2u);
 }
 
+// A sound object holding a WAV file of `seconds` of 8-bit mono silence at
+// 11025 Hz.
+ComPtr<ITSL_Sound> Silence(double seconds) {
+    const auto samples = static_cast<std::uint32_t>(seconds * 11025);
+    std::vector<BYTE> wav;
+    auto text = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav.push_back(static_cast<BYTE>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        wav.push_back(static_cast<BYTE>(v));
+        wav.push_back(static_cast<BYTE>(v >> 8));
+    };
+    text("RIFF");
+    u32(36 + samples);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(11025);
+    u32(11025);
+    u16(1);
+    u16(8);
+    text("data");
+    u32(samples);
+    wav.insert(wav.end(), samples, 0x80);
+    auto block = Create<ITSL_DataBlock>(CLSID_TSL_DataBlock);
+    block->SetData(wav.data(), static_cast<LONG>(wav.size()));
+    auto sound = Create<ITSL_Sound>(CLSID_TSL_Sound);
+    EXPECT_EQ(sound->PutData(block.Get()), S_OK);
+    return sound;
+}
+
+TEST_F(Automation, SceneSoundsLastAtLeastOneFrame) {
+    movie_->frameRate = 12.0f;
+    LONG position = 0;
+    ASSERT_EQ(app_->AddSceneSound(Silence(0.05).Get(), 4, &position), S_OK);
+    EXPECT_EQ(position, 1);
+    ASSERT_EQ(app_->AddSceneSound(Silence(0.55).Get(), 0, &position), S_OK);
+    EXPECT_EQ(position, 2);
+    ASSERT_EQ(Scene().sounds.size(), 2u);
+    EXPECT_EQ(Scene().sounds[0]->startFrame, 4);
+    EXPECT_EQ(Scene().sounds[0]->frameCount, 1);
+    EXPECT_EQ(Scene().sounds[1]->frameCount, 6) << "0.5499 s at 12 frames a second, truncated";
+    EXPECT_EQ(app_->DeleteSceneSound(3), E_INVALIDARG);
+    EXPECT_EQ(app_->DeleteSceneSound(0), E_INVALIDARG);
+    ASSERT_EQ(app_->DeleteSceneSound(1), S_OK);
+    EXPECT_EQ(Scene().sounds.size(), 1u);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Scene().sounds.size(), 2u);
+
+    CComBSTR start("Scene 1");
+    ASSERT_EQ(app_->SetMovieSound(Silence(0.2).Get(), start.Get(), VARIANT_TRUE, 2), S_OK);
+    ASSERT_TRUE(movie_->movieSound && movie_->movieSound->soundInfo->sound);
+    EXPECT_TRUE(movie_->movieSound->soundInfo->hasLoops);
+    EXPECT_TRUE(Symbols().Contains(movie_->movieSound->soundInfo->sound));
+}
+
 TEST_F(Automation, SceneSoundsNeedAConvertibleSoundAndAValidPosition) {
     EXPECT_EQ(app_->DeleteSceneSound(1), E_INVALIDARG);
     LONG position = 0;
@@ -532,6 +591,8 @@ TEST_F(Automation, TheTwoSceneWizardBuildsADocumentThatSavesExportsAndPlays) {
 
     test_support::PlayOptions options;
     options.until = "main";
+    // The intro plays its twelve frames first; a busy machine plays slowly.
+    options.waitMs = 10000;
     std::string reason;
     const auto played = test_support::PlayMovies({movie}, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
