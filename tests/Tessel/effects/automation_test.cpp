@@ -175,6 +175,25 @@ TEST_F(Automation, WithoutACurrentSceneDeleteSceneIsAnInvalidArgument) {
     EXPECT_EQ(app_->CreateInstance(Rectangle(10, 10).Get(), nullptr, nullptr, &position), E_FAIL);
 }
 
+TEST_F(Automation, CommandsTheHistoryCannotRunAreFailures) {
+    Place(0);
+    ASSERT_EQ(app_->Select(1, VARIANT_FALSE), S_OK);
+    auto parameters = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
+    CInstance* instance = Scene().instances[0].get();
+    // Without the stage's state there is no history to run commands in.
+    GetStageEditor().DestroyState();
+    CComBSTR name("Added");
+    EXPECT_EQ(app_->AddScene(1, name.Get()), E_FAIL);
+    EXPECT_EQ(app_->DeleteScene(), E_FAIL);
+    EXPECT_EQ(app_->put_Background(0), E_FAIL);
+    EXPECT_EQ(SceneNames(), std::vector<std::string>{"Scene 1"});
+    EXPECT_EQ(Scene().instances.size(), 1u);
+    EXPECT_EQ(Scene().background, nullptr);
+    EXPECT_EQ(app_->AddEffectByClsid(0, export_test::kBigBang, 1, 5, parameters.Get()), E_FAIL);
+    EXPECT_TRUE(instance->effects.empty());
+    GetStageEditor().CreateState();
+}
+
 TEST_F(Automation, MovieSizeIsStoredAsGivenAndTheStageClampsIt) {
     doc_->SetModifiedFlag(false);
     ASSERT_EQ(app_->SetMovieSize(5000, 0), S_OK);
@@ -552,6 +571,7 @@ TEST_F(Automation, TheTwoSceneWizardBuildsADocumentThatSavesExportsAndPlays) {
         << (sink_.messages.empty() ? "" : sink_.messages.front());
     EXPECT_TRUE(sink_.messages.empty());
     EXPECT_EQ(windows_.calls, (std::vector<std::string>{"build on", "build off"}));
+    EXPECT_EQ(editWindows_.calls.back(), "SelectTab 0");
     movie_ = doc_->GetMovie();
     EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Intro", "Main"}));
     EXPECT_EQ(movie_->width, 320);
