@@ -164,9 +164,9 @@ HRESULT SaveEffectSettings(CInstance& instance, const std::filesystem::path& pat
     return hr;
 }
 
-HRESULT ApplyEffectSettings(CInstance& instance, const std::filesystem::path& path) {
-    CStageEditor& editor = GetStageEditor();
-    if (!editor.HasState()) return E_UNEXPECTED;
+HRESULT ReadEffectSettingsCommand(CInstance& instance, const std::filesystem::path& path,
+                                  std::unique_ptr<CCommand>& command) {
+    command.reset();
     ComPtr<IStorage> root;
     HRESULT hr = StgOpenStorage(path, kReadMode, root.Receive());
     if (FAILED(hr)) return hr;
@@ -174,13 +174,23 @@ HRESULT ApplyEffectSettings(CInstance& instance, const std::filesystem::path& pa
     if (FAILED(hr = root->OpenStream(u"info", nullptr, kReadMode, 0, info.Receive()))) return hr;
     // The children run only when the whole file was read: a failure leaves
     // the instance untouched.
-    auto composite = std::make_unique<CCompositeCommand>(kApplyEffectSettingsCommandType);
     try {
+        auto composite = std::make_unique<CCompositeCommand>(kApplyEffectSettingsCommandType);
         if (FAILED(hr = ReadSettings(instance, info.Get(), *composite))) return hr;
+        command = std::move(composite);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    return editor.GetCommandManager().Execute(std::move(composite)) ? S_OK : E_FAIL;
+    return S_OK;
+}
+
+HRESULT ApplyEffectSettings(CInstance& instance, const std::filesystem::path& path) {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return E_UNEXPECTED;
+    std::unique_ptr<CCommand> command;
+    const HRESULT hr = ReadEffectSettingsCommand(instance, path, command);
+    if (FAILED(hr)) return hr;
+    return editor.GetCommandManager().Execute(std::move(command)) ? S_OK : E_FAIL;
 }
 
 HRESULT ExtractDemoMovie(const std::filesystem::path& settings, const std::filesystem::path& output) {

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "platform/com/unknown.h"
 
+class CCommand;
 class CInstance;
 
 inline constexpr char kEffectSettingsMagic[12] = "ComboEffect";
@@ -39,6 +41,11 @@ HRESULT SaveEffectSettings(CInstance& instance, const std::filesystem::path& pat
 // parts; E_FAIL for an effect that is not installed, damaged data or a
 // refused command; nothing is applied then.
 HRESULT ApplyEffectSettings(CInstance& instance, const std::filesystem::path& path);
+
+// The reading half of ApplyEffectSettings: the step that applies the file,
+// not run yet; null on failure.
+HRESULT ReadEffectSettingsCommand(CInstance& instance, const std::filesystem::path& path,
+                                  std::unique_ptr<CCommand>& command);
 
 // Writes the demonstration movie of a settings file to a new file.
 HRESULT ExtractDemoMovie(const std::filesystem::path& settings, const std::filesystem::path& output);
