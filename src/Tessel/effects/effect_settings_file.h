@@ -23,8 +23,6 @@ inline constexpr char kEffectSettingsMagic[12] = "ComboEffect";
 inline constexpr std::uint16_t kEffectSettingsVersion = 1;
 // The composite type of applying settings.
 inline constexpr std::int32_t kApplyEffectSettingsCommandType = 112;
-// The folder of saved settings below the program's data folder.
-inline constexpr const char* kEffectSettingsFolder = "Templates/Element";
 
 // Writes the instance's effects and a demonstration movie of them into a
 // new file at path (replacing one that is there). E_UNEXPECTED without

@@ -245,7 +245,7 @@ TEST_F(EffectFilesTest, AnEffectWithoutPlugInIsNotConfigured) {
 TEST_F(EffectFilesTest, SettingsScaleByPartsAndStartAfterExistingEffects) {
     CInstance* source = AddText(u"ABCD");
     ASSERT_EQ(source->CountEffectParts(), 4);
-    AddEffect(*source, kBigBang, 10, 4);
+    AddEffect(*source, kBigBang, 10, 1);
     CEffectInstance& effect = AddEffect(*source, kBigBang, 16, 30);
     SetInt(effect.parameters.Get(), "BigBang.Speed", 9);
     SetInt(source->commonParameters.Get(), "Common.AddShadow", 1);
@@ -258,8 +258,9 @@ TEST_F(EffectFilesTest, SettingsScaleByPartsAndStartAfterExistingEffects) {
         int firstStart, firstLength, secondStart, secondLength;
     };
     const Case cases[] = {
-        {u"ABCDEFGH", 0, 8, 12, 60},
-        {u"AB", 0, 2, 3, 15},
+        {u"ABCDEFGH", 0, 2, 12, 60},
+        {u"AB", 0, 1, 3, 15},
+        // One frame of four parts on one part: truncated to 0, kept at 1.
         {u"A", 0, 1, 1, 7},
     };
     for (const Case& c : cases) {
@@ -284,7 +285,7 @@ TEST_F(EffectFilesTest, SettingsScaleByPartsAndStartAfterExistingEffects) {
     ASSERT_EQ(ApplyEffectSettings(*busy, file), S_OK);
     ASSERT_EQ(busy->effects.size(), 3u);
     EXPECT_EQ(busy->effects[1]->start, 40);
-    EXPECT_EQ(busy->effects[1]->length, 1);  // 4 × 1/4
+    EXPECT_EQ(busy->effects[1]->length, 1);
     EXPECT_EQ(busy->effects[2]->start, 40 + 1);
     EXPECT_EQ(busy->effects[2]->length, 7);
 }
@@ -462,7 +463,8 @@ TEST_F(EffectFilesTest, DamagedPlacedDataGivesAFreshPlacement) {
     AddEffect(*source, kBigBang, 3, 9);
     const fs::path file = Path("crate.zvs");
     ASSERT_EQ(SaveInstanceToFile(*source, file), S_OK);
-    // "Elm" cut in the middle of its effect record.
+    // "Elm" cut in its common parameters, after the effect record: nothing
+    // of it is taken, not even the effect read whole.
     {
         ComPtr<IStorage> root;
         ASSERT_EQ(StgOpenStorage(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.Receive()), S_OK);
