@@ -10,6 +10,8 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/effects/build.h"
 #include "Tessel/effects/conversion.h"
+#include "Tessel/effects/effect_configure.h"
+#include "Tessel/effects/element_file.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
@@ -51,8 +53,6 @@ constexpr std::int32_t kBackgroundMode = CSceneBackground::kStretched;
 constexpr int kMessageTemplateFailed = 462;
 
 IAutomationWindows* g_windows = nullptr;
-ElementFileReader g_elementFileReader;
-EffectParametersCommandFactory g_parametersCommandFactory;
 ModuleCount g_module;
 DWORD g_classCookie = 0;
 
@@ -295,8 +295,8 @@ public:
         return ComGuard([&]() -> HRESULT {
             if (!object) return E_POINTER;
             *object = nullptr;
-            if (!g_elementFileReader) return E_NOTIMPL;
-            return g_elementFileReader(BstrToAnsi(fileName), object);
+            std::string description;
+            return ReadDescription(BstrToAnsi(fileName), object, description);
         });
     }
 
@@ -507,10 +507,9 @@ public:
     HRESULT put_EffectCommonParameters(ITSL_Parameters* parameters) override {
         return ComGuard([&]() -> HRESULT {
             CInstance* instance = SelectedInstance();
-            if (!instance) return E_FAIL;
-            if (!g_parametersCommandFactory) return E_NOTIMPL;
-            std::unique_ptr<CCommand> command = g_parametersCommandFactory(instance, parameters);
-            return command ? ExecuteResult(std::move(command)) : E_FAIL;
+            if (!instance || !instance->commonParameters) return E_FAIL;
+            return ExecuteResult(
+                std::make_unique<CSetEffectParametersCommand>(instance->commonParameters.Get(), parameters));
         });
     }
 
@@ -734,10 +733,6 @@ std::string WizardErrorText(ITSL_TemplateWizard* wizard) {
 }  // namespace
 
 void SetAutomationWindows(IAutomationWindows* windows) { g_windows = windows; }
-void SetElementFileReader(ElementFileReader reader) { g_elementFileReader = std::move(reader); }
-void SetEffectParametersCommandFactory(EffectParametersCommandFactory factory) {
-    g_parametersCommandFactory = std::move(factory);
-}
 
 HRESULT CreateAutomationObject(ITSL_Application** application) {
     return CreateComObject<CTSL_Application>(&g_module, ITSL_Application::iid, reinterpret_cast<void**>(application));

@@ -10,15 +10,10 @@
 // scene and instance scripts), which mark the document modified. The object
 // is created and used in this process only, on the user-interface thread.
 
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "TesselCom/application.h"
-#include "platform/com/com_ptr.h"
 
-class CCommand;
-class CInstance;
 class CObjectElementMap;
 class CSymbolLibrary;
 class CTesselDoc;
@@ -39,17 +34,6 @@ public:
 };
 void SetAutomationWindows(IAutomationWindows* windows);
 
-// The reader of an exported element file into a new object-model object,
-// with the file's description read and dropped. Until the element-file
-// reader is installed LoadObjectFromFile answers E_NOTIMPL.
-using ElementFileReader = std::function<HRESULT(const std::string& path, ITSL_Object** object)>;
-void SetElementFileReader(ElementFileReader reader);
-// The undoable command that copies the values into the instance's common
-// parameter set; until one is installed EffectCommonParameters (put)
-// answers E_NOTIMPL.
-using EffectParametersCommandFactory =
-    std::function<std::unique_ptr<CCommand>(CInstance* instance, ITSL_Parameters* values)>;
-void SetEffectParametersCommandFactory(EffectParametersCommandFactory factory);
 
 // A new automation object, one reference for the caller.
 HRESULT CreateAutomationObject(ITSL_Application** application);

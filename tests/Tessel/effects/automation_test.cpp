@@ -12,6 +12,7 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/effects/automation.h"
 #include "Tessel/effects/conversion.h"
+#include "Tessel/effects/element_file.h"
 #include "Tessel/effects/wizard/test_wizard_ids.h"
 #include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/document/stage/element_refs.h"
@@ -278,6 +279,45 @@ TEST_F(Automation, SelectedObjectPropertiesNeedExactlyOneSelection) {
     ComPtr<ITSL_Parameters> common;
     ASSERT_EQ(app_->get_EffectCommonParameters(common.Receive()), S_OK);
     EXPECT_EQ(common.Get(), Scene().instances[1]->commonParameters.Get());
+}
+
+TEST_F(Automation, CommonParametersPutIsOneUndoStep) {
+    Place(0);
+    auto values = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
+    export_test::SetInt(values.Get(), "Common.Loop", 0);
+    EXPECT_EQ(app_->put_EffectCommonParameters(values.Get()), E_FAIL) << "nothing selected";
+    ASSERT_EQ(app_->Select(1, VARIANT_FALSE), S_OK);
+    ASSERT_EQ(app_->put_EffectCommonParameters(values.Get()), S_OK);
+    ITSL_Parameters* common = Scene().instances[0]->commonParameters.Get();
+    CComVariant loop;
+    CComBSTR key("Common.Loop");
+    ASSERT_EQ(common->GetValue(key.Get(), &loop), S_OK);
+    EXPECT_EQ(loop.lVal, 0);
+    ASSERT_TRUE(Manager().Undo());
+    CComVariant restored;
+    ASSERT_EQ(common->GetValue(key.Get(), &restored), S_OK);
+    EXPECT_EQ(restored.lVal, 1);
+    EXPECT_EQ(app_->put_EffectCommonParameters(nullptr), E_FAIL);
+}
+
+TEST_F(Automation, ObjectsLoadFromElementFiles) {
+    const fs::path path = folder_ / "box.zvs";
+    CElementFileInfo info;
+    info.flags = CElementFileInfo::kDescription;
+    info.description = "A red box";
+    ASSERT_EQ(WriteObjectFile(Rectangle(100, 50).Get(), path, info), S_OK);
+    CComBSTR name(path.string());
+    EXPECT_EQ(app_->LoadObjectFromFile(name.Get(), nullptr), E_POINTER);
+    ComPtr<ITSL_Object> object;
+    ASSERT_EQ(app_->LoadObjectFromFile(name.Get(), object.Receive()), S_OK);
+    LONG type = 0;
+    ASSERT_EQ(object->GetType(&type), S_OK);
+    EXPECT_EQ(type, TSL_TYPE_SHAPE);
+    LONG position = 0;
+    EXPECT_EQ(app_->CreateInstance(object.Get(), nullptr, nullptr, &position), S_OK);
+    CComBSTR missing((folder_ / "missing.zvs").string());
+    EXPECT_TRUE(FAILED(app_->LoadObjectFromFile(missing.Get(), object.Receive())));
+    EXPECT_FALSE(object);
 }
 
 TEST_F(Automation, TemplateParametersGetWritesNullAndPutSetsTheDescriptor) {
