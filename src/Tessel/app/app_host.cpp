@@ -9,6 +9,7 @@
 
 #include "Tessel/app/main_frame.h"
 #include "Tessel/app/preview_server.h"
+#include "Tessel/effects/automation.h"
 #include "Tessel/swf/export/progress_dialog.h"
 #include "Tessel/ui/qt_services.h"
 #include "Tessel/editor/stage_editor.h"
@@ -76,14 +77,38 @@ CQtSkinHost g_skinHost;
 
 void InstallSkinHost() { SetSkinHost(&g_skinHost); }
 
+// The main window as the automation object sees it. The frame has no
+// design window yet to mark while a wizard builds the document.
+class CQtAppHost::AutomationWindows : public IAutomationWindows {
+public:
+    explicit AutomationWindows(CQtAppHost& host) : m_host(host) {}
+    LONG GetMainWindowHandle() override {
+        CMainFrame* frame = m_host.GetFrame();
+        return frame ? static_cast<LONG>(frame->winId()) : 0;
+    }
+    void* GetDialogParent() override {
+        if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+        return m_host.GetFrame();
+    }
+    void SetTemplateBuild(bool) override {}
+
+private:
+    CQtAppHost& m_host;
+};
+
 CQtAppHost::CQtAppHost() = default;
 
-CQtAppHost::~CQtAppHost() { DestroyMainFrame(); }
+CQtAppHost::~CQtAppHost() {
+    DestroyMainFrame();
+    if (m_automationWindows) SetAutomationWindows(nullptr);
+}
 
 void CQtAppHost::InstallServices() {
     InstallSkinHost();
     m_sink = std::make_unique<CMessageBoxSink>();
     SetMessageSink(m_sink.get());
+    m_automationWindows = std::make_unique<AutomationWindows>(*this);
+    SetAutomationWindows(m_automationWindows.get());
     m_clipboard = std::make_unique<CQtClipboardTransport>();
     SetClipboardTransport(m_clipboard.get());
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {

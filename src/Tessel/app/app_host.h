@@ -42,6 +42,8 @@ public:
     CMainFrame* GetFrame() const { return m_frame.get(); }
 
 private:
+    class AutomationWindows;
+    std::unique_ptr<AutomationWindows> m_automationWindows;
     std::unique_ptr<CMessageBoxSink> m_sink;
     std::unique_ptr<CQtClipboardTransport> m_clipboard;
     std::unique_ptr<CMainFrame> m_frame;

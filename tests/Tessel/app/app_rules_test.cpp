@@ -145,8 +145,9 @@ TEST_F(StartUp, RunsInOrderAndExitsInOrder) {
     const std::vector<std::string> expected = {
         "services", "profile", "player", "resource cache", "class factories", "clipboard formats", "strings",
         "random seed", "effect list", "process id", "notifications", "skin", "document template", "recent files",
-        "main frame", "document", "show", "splash", "new from template", "exit: main frame", "exit: recent files",
-        "exit: options", "exit: workers", "exit: strings"};
+        "automation class object", "main frame", "document", "show", "splash", "new from template",
+        "exit: main frame", "exit: recent files", "exit: options", "exit: workers", "exit: automation class object",
+        "exit: strings"};
     EXPECT_EQ(app.GetSteps(), expected);
     EXPECT_EQ(host.log, (std::vector<std::string>{"services", "frame", "new", "show", "splash", "template", "destroy"}));
     EXPECT_EQ(app.GetWorkers().Count(), 0u);
