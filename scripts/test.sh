@@ -3,7 +3,9 @@
 #   1. one clang build: the libraries with AddressSanitizer, UBSan and the
 #      fuzzers' coverage instrumentation, test code unoptimised and plain
 #      (it compiles several times faster, and the code under test is checked
-#      all the same); every unit, GUI, player and integration test runs;
+#      all the same), all linked by lld (ld takes twice as long over the
+#      sanitizers' large objects); every unit, GUI, player and integration
+#      test runs;
 #   2. every libFuzzer target from its seed corpus for a share of a fixed time.
 # Outside tools the tests need are required: a test that cannot find one
 # fails instead of being skipped.
@@ -55,7 +57,9 @@ stamp() { echo "-- $1 after $((SECONDS - started)) s"; }
 echo "== build (clang; sanitizers and fuzz targets)"
 CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
   -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O1 -gline-tables-only" \
-  -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" >/dev/null
+  -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
+  -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 cmake --build build-ci -j "$jobs"
 stamp "build"
 export ASAN_OPTIONS=detect_leaks=1:symbolize=0 UBSAN_OPTIONS=print_stacktrace=1:symbolize=0

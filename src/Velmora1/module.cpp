@@ -89,30 +89,12 @@ HRESULT GetEffectClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, v
 }
 
 std::string EffectRegistrationScript(const EffectClassInfo& info) {
-    const std::string name(info.name);
-    const std::string clsid = GuidToString(info.clsid);
-    const std::string description = name + " Class";
-    const std::string progId = "Tessel." + name;
-    std::string script;
-    script += "HKCR\n{\n";
-    script += "\t'" + progId + ".1' = s '" + description + "'\n\t{\n\t\tCLSID = s '" + clsid + "'\n\t}\n";
-    script += "\t'" + progId + "' = s '" + description + "'\n\t{\n\t\tCLSID = s '" + clsid + "'\n\t\tCurVer = s '" +
-              progId + ".1'\n\t}\n";
-    script += "\tNoRemove CLSID\n\t{\n";
-    script += "\t\tForceRemove " + clsid + " = s '" + description + "'\n\t\t{\n";
-    script += "\t\t\tProgID = s '" + progId + ".1'\n";
-    script += "\t\t\tVersionIndependentProgID = s '" + progId + "'\n";
-    script += "\t\t\tForceRemove Programmable\n";
-    script += "\t\t\tInprocServer32 = s '%MODULE%'\n\t\t\t{\n\t\t\t\tval ThreadingModel = s 'Apartment'\n\t\t\t}\n";
-    script += "\t\t\tval AppID = s '%APPID%'\n";
-    script += "\t\t\tTypeLib = s '" + GuidToString(kVelmoraTypeLibrary) + "'\n";
-    script += "\t\t}\n";
+    ServerClassRegistration registration{"Tessel", info.name, info.clsid, kVelmoraTypeLibrary, std::nullopt};
     if (info.kind != kNoCategoryEntry) {
-        script += "\t\tNoRemove " + GuidToString(MakeGuid("{D35026DC-C7E9-4193-B680-7E18FCDDE09B}")) + "\n\t\t{\n";
-        script += "\t\t\tForceRemove " + clsid + " = d '" + std::to_string(info.kind) + "'\n\t\t}\n";
+        registration.category = MakeGuid("{D35026DC-C7E9-4193-B680-7E18FCDDE09B}");
+        registration.kind = info.kind;
     }
-    script += "\t}\n}\n";
-    return script;
+    return ServerClassRegistrationScript(registration);
 }
 
 std::string AppIdRegistrationScript() {

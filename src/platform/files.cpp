@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/folders.h"
@@ -183,4 +184,50 @@ bool ReplaceFileContents(const std::filesystem::path& path, std::string_view byt
         return false;
     }
     return true;
+}
+
+std::string GetProgramPath() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
+bool StartDetachedProgram(const std::string& path, const std::vector<std::string>& arguments) {
+    if (path.empty()) return false;
+    std::vector<std::string> words{path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // A pipe tells whether the program started: its write end closes on a successful exec, or
+    // carries the exec's error. Between fork and exec only async-signal-safe calls are made.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        // The middle process leaves at once, so the program is nobody's child to wait for.
+        ::setsid();
+        const pid_t program = ::fork();
+        if (program > 0) ::_exit(0);
+        if (program == 0) ::execv(argv[0], argv.data());
+        const int error = errno;
+        ssize_t ignored = ::write(report[1], &error, sizeof error);
+        (void)ignored;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return got == 0;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The folder of the program's read-only resources, without a trailing '/':
 // the folder of the running executable, or the value of TESSEL_APP_DIR when
@@ -63,3 +64,10 @@ bool MoveFileIntoPlace(const std::string& written, const std::string& target, in
 // 0600), flushes it to disk and renames it over the path, so a crash never
 // leaves a half-written file. False, with the old file untouched, on failure.
 bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes);
+
+// The running program's own file, or "" when it cannot be found.
+std::string GetProgramPath();
+
+// Starts the program with the arguments as a process of its own that outlives
+// this one (no shell; nothing waits for it). False when it could not start.
+bool StartDetachedProgram(const std::string& path, const std::vector<std::string>& arguments);

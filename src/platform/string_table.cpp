@@ -13,7 +13,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {100, "OLE initialization failed. Please check if the OLE libraries are the correct version."},
     {103, "Failed to launch help file. Please check if the file is installed correctly."},
     {105, "Options"},
-    {112, "Please enter a name for this browser."},
+    {112, "A browser named \"%s\" is already in the list. Please enter another name."},
     {124, "None\nSolid\nLinear Gradient\nRadial Gradient\nClipped Bitmap\nTiled Bitmap"},
     {134, "Publish"},
     {148, "Last export directory\nDocument save directory\nSystem temporary directory"},

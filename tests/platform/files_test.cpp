@@ -260,4 +260,20 @@ TEST(ReservedDeviceName, MatchesTheFourNamesWithoutExtensionInAnyCase) {
     for (const auto& c : cases) EXPECT_EQ(IsReservedDeviceName(c.path), c.reserved) << c.path;
 }
 
+TEST(StartDetachedProgram, PassesTheArgumentsAsTheyAreAndReportsAProgramThatCannotStart) {
+    EXPECT_EQ(GetProgramPath(), fs::canonical("/proc/self/exe").string());
+    ScratchFolder folder;
+    const std::string done = folder / "done";
+    // No shell reads the arguments: the quote and the semicolon reach the program as written.
+    ASSERT_TRUE(StartDetachedProgram("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"", "sh",
+                                                 "it's; -newwin", done}));
+    // The program runs on its own; its result appears when it ends.
+    for (int i = 0; i < 500 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(done);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "it's; -newwin");
+    EXPECT_FALSE(StartDetachedProgram(folder / "missing", {"-newwin"}));
+    EXPECT_FALSE(StartDetachedProgram("", {}));
+}
+
 }  // namespace

@@ -28,10 +28,10 @@
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
 #include "platform/registry/registry.h"
+#include "support/letter_text.h"
 
 namespace {
 
-constexpr int kObjects = 200;
 constexpr long kLength = 40;
 
 struct Effect {
@@ -67,22 +67,6 @@ const Effect kEffects[] = {
 };
 constexpr int kEffectCount = static_cast<int>(std::size(kEffects));
 
-// A line of text, 40 letters a row.
-std::unique_ptr<CTextElement> MakeText(CFontElement& font) {
-    auto text = std::make_unique<CTextElement>();
-    const std::u16string letters = u"Effects animate every letter of this line";
-    for (int i = 0; i < kObjects; ++i) {
-        auto c = std::make_unique<CTextChar>();
-        c->code = letters[static_cast<size_t>(i) % letters.size()] == u' ' ? u'x' : letters[static_cast<size_t>(i) % letters.size()];
-        c->font = &font;
-        c->height = 400;
-        c->x = (i % 40) * 240;
-        c->y = (i / 40) * 480;
-        text->chars.push_back(std::move(c));
-    }
-    return text;
-}
-
 // The generator of the effect: through the effect category, or by its
 // CLSID for a class the category does not list.
 ComPtr<ITSL_EffectGenerator> NewGenerator(const CLSID& clsid) {
@@ -94,16 +78,10 @@ ComPtr<ITSL_EffectGenerator> NewGenerator(const CLSID& clsid) {
 }
 
 struct Scene {
-    Scene() : font("DejaVu Sans", false, false), text(MakeText(font)) {
+    Scene() : font("DejaVu Sans", false, false), text(bench_support::MakeLetterText(font)) {
         SetRegistryFile(TESSEL_BUILD_REGISTRY);
         CoInitialize(nullptr);
-        SplitTextIntoParts(text.get(), CMatrix(), CCxform(), parts);
-        auto layer = std::make_unique<CLayer>("");
-        auto frame = std::make_unique<CKeyFrame>(0, 1);
-        frame->owner = layer.get();
-        for (auto& part : parts) frame->AddPlacement(part.element.get(), part.matrix, part.cxform, 0, nullptr);
-        layer->keyFrames.push_back(std::move(frame));
-        timeline.AddLayer(std::move(layer));
+        bench_support::PlaceLetters(text.get(), parts, timeline);
         for (const Effect& effect : kEffects) generators.push_back(NewGenerator(effect.clsid));
         // The clip's own parameters, as a build passes them.
         CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid,

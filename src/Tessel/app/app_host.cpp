@@ -1,6 +1,7 @@
 #include "Tessel/app/app_host.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QTimer>
 
 #include <dlfcn.h>
@@ -8,9 +9,13 @@
 
 #include "Tessel/app/main_frame.h"
 #include "Tessel/app/preview_server.h"
+#include "Tessel/effects/automation.h"
 #include "Tessel/swf/export/progress_dialog.h"
 #include "Tessel/ui/qt_services.h"
-#include "Tessel/ui/stand_ins.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/ui/dlg_progress.h"
+#include "Tessel/ui/skin.h"
+#include "Tessel/ui/splash_wnd.h"
 #include "platform/com/inproc_server.h"
 #include "platform/files.h"
 #include "platform/registry/registry.h"
@@ -48,17 +53,66 @@ void RegisterPluginModules() {
     }
 }
 
+namespace {
+// What skin changes need of the windows: system colours from the
+// application's palette, the main frame and the stage's work area.
+class CQtSkinHost : public ISkinHost {
+public:
+    std::uint32_t GetSystemColor(SystemColor color) override {
+        QPalette palette = QApplication::palette();
+        QColor value = color == SystemColor::WindowText ? palette.color(QPalette::WindowText)
+                                                        : palette.color(QPalette::Light);
+        return static_cast<std::uint32_t>(value.rgb()) & 0xFFFFFF;
+    }
+    bool HasMainWindow() override { return GetMainFrame() != nullptr; }
+    void SetWorkAreaColor(std::uint32_t color) override {
+        CStageEditor& editor = GetStageEditor();
+        if (!editor.HasState()) return;
+        // The stage takes 0x00BBGGRR.
+        editor.SetWorkAreaColor(((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF));
+    }
+};
+CQtSkinHost g_skinHost;
+}  // namespace
+
+void InstallSkinHost() { SetSkinHost(&g_skinHost); }
+
+// The main window as the automation object sees it. The frame has no
+// design window yet to mark while a wizard builds the document.
+class CQtAppHost::AutomationWindows : public IAutomationWindows {
+public:
+    explicit AutomationWindows(CQtAppHost& host) : m_host(host) {}
+    LONG GetMainWindowHandle() override {
+        CMainFrame* frame = m_host.GetFrame();
+        return frame ? static_cast<LONG>(frame->winId()) : 0;
+    }
+    void* GetDialogParent() override {
+        if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+        return m_host.GetFrame();
+    }
+    void SetTemplateBuild(bool) override {}
+
+private:
+    CQtAppHost& m_host;
+};
+
 CQtAppHost::CQtAppHost() = default;
 
-CQtAppHost::~CQtAppHost() { DestroyMainFrame(); }
+CQtAppHost::~CQtAppHost() {
+    DestroyMainFrame();
+    if (m_automationWindows) SetAutomationWindows(nullptr);
+}
 
 void CQtAppHost::InstallServices() {
+    InstallSkinHost();
     m_sink = std::make_unique<CMessageBoxSink>();
     SetMessageSink(m_sink.get());
+    m_automationWindows = std::make_unique<AutomationWindows>(*this);
+    SetAutomationWindows(m_automationWindows.get());
     m_clipboard = std::make_unique<CQtClipboardTransport>();
     SetClipboardTransport(m_clipboard.get());
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
-        return std::unique_ptr<CDlgProgress>(new CQtProgressDialog(static_cast<QWidget*>(parent), title, text));
+        return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
     });
 }
 
@@ -86,7 +140,7 @@ void CQtAppHost::ShowMainWindow() {
 
 bool CQtAppHost::IsShiftHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
 
-void CQtAppHost::CloseSplash() { DeleteSplashWnd(); }
+void CQtAppHost::CloseSplash() { CloseSplashWnd(); }
 
 void CQtAppHost::PostNewFromTemplate() {
     // The template gallery comes later; its command stays disabled, so the

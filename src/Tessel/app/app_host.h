@@ -14,6 +14,10 @@ class CQtClipboardTransport;
 // a static library, whose resources are not registered by themselves.
 void InitAppResources();
 
+// Lets skin changes read the palette, reach the main frame and colour the
+// stage's work area.
+void InstallSkinHost();
+
 // Registers the in-process servers beside the program: in the build tree
 // its registry file is used; an installed program registers the modules
 // of lib/tavisto into the user's registry.
@@ -38,6 +42,8 @@ public:
     CMainFrame* GetFrame() const { return m_frame.get(); }
 
 private:
+    class AutomationWindows;
+    std::unique_ptr<AutomationWindows> m_automationWindows;
     std::unique_ptr<CMessageBoxSink> m_sink;
     std::unique_ptr<CQtClipboardTransport> m_clipboard;
     std::unique_ptr<CMainFrame> m_frame;

@@ -58,6 +58,8 @@ CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments) {
                 isSwitch = found != nullptr;
             }
         }
+        // A second window of the program starts with "-newwin": a plain start.
+        if (isSwitch && !found && Lower(argument.substr(argument[1] == '-' ? 2 : 1)) == "newwin") continue;
         if (isSwitch) {
             if (!found) {
                 if (info.error.empty()) info.error = "Unknown option: " + argument;

@@ -48,19 +48,25 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/swf/export/export_entry.h"
 #include "Tessel/ui/app_options.h"
+#include "Tessel/ui/browser_dialogs.h"
+#include "Tessel/ui/browser_list.h"
+#include "Tessel/ui/export_dialogs.h"
 #include "Tessel/ui/file_dialog.h"
 #include "Tessel/ui/file_helpers.h"
+#include "Tessel/ui/input_box.h"
 #include "Tessel/ui/menu_style.h"
 #include "Tessel/ui/grid_dialog.h"
+#include "Tessel/ui/options_sheet.h"
 #include "Tessel/ui/output_pane.h"
 #include "Tessel/ui/preview_dlg.h"
+#include "Tessel/ui/progress_status_bar.h"
 #include "Tessel/ui/properties_panel.h"
-#include "Tessel/ui/shockwave_flash.h"
-#include "Tessel/ui/test_import_dlg.h"
 #include "Tessel/ui/resource_panel.h"
+#include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/ui/sizing_bar.h"
+#include "Tessel/ui/test_import_dlg.h"
 #include "Tessel/ui/skin.h"
-#include "Tessel/ui/stand_ins.h"
+#include "Tessel/ui/splash_wnd.h"
 #include "Tessel/ui/ui_rules.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -139,8 +145,9 @@ CMainFrame::CMainFrame()
         return new CShockwaveFlashEx(server, parent);
     });
     m_openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
+    m_startBrowser = [](const std::string& program, const QString& page) { return StartBrowser(program, page); };
 
-    GetSplashWnd()->ShowSplash();
+    ShowSplashWnd();
     CreateActions();
     CreateMenus();
     CreateToolBar();
@@ -293,6 +300,7 @@ void CMainFrame::CreateMenus() {
     AddItems(file, {ID_FILE_NEW, ID_NEW_FROM_TEMPLATE, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_IMPORT,
                     ID_EXPORT_MOVIE, ID_FAST_EXPORT, 0, ID_PREVIEW});
     QMenu* players = AddMenu(file, tr("Preview in Player/&Browser"));
+    connect(players, &QMenu::aboutToShow, this, [this, players] { UpdateBrowserItems(players); });
     AddItems(players, {ID_PREVIEW_PLAYER, 0, ID_BROWSER_LIST});
     AddItems(file, {ID_PUBLISH, 0});
     QMenu* recent = AddMenu(file, tr("Recent &Files"));
@@ -360,7 +368,7 @@ void CMainFrame::CreateToolBar() {
             menu = new QMenu(button);
             menu->setStyle(m_menuStyle.get());
             connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateActions);
-            for (int item : items) menu->addAction(GetAction(item));
+            for (int item : items) item ? (void)menu->addAction(GetAction(item)) : (void)menu->addSeparator();
         }
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -371,7 +379,10 @@ void CMainFrame::CreateToolBar() {
     connect(recent, &QMenu::aboutToShow, this, [this, recent] { UpdateRecentFiles(recent); });
     UpdateRecentFiles(recent);
     dropDown(ID_FILE_OPEN, {}, recent);
-    dropDown(ID_PREVIEW_PLAYER, {ID_PREVIEW_PLAYER});
+    dropDown(ID_PREVIEW_PLAYER, {ID_PREVIEW_PLAYER, 0, ID_BROWSER_LIST});
+    if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(GetAction(ID_PREVIEW_PLAYER))))
+        if (QMenu* menu = button->menu())
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateBrowserItems(menu); });
     dropDown(ID_EXPORT_MOVIE, {ID_EXPORT_MOVIE, ID_FAST_EXPORT});
     dropDown(ID_TOOL_RECTANGLE, {33435, 33436, 33432, 33433});
     // The layout the program starts with, for the toolbar's Reset.
@@ -460,8 +471,9 @@ void CMainFrame::OnChangeSkin() {
     if (m_toolBar)
         m_toolBar->setStyleSheet(QStringLiteral("QToolBar#CCustomToolBar { background: %1; border-top: 1px solid %2; "
                                                 "border-bottom: 1px solid %2; }")
-                                     .arg(hex(skin.toolbarBackground), hex(skin.toolbarLine)));
+                                     .arg(hex(skin.SkinToolbarBack), hex(skin.SkinFrameColor1)));
     menuBar()->update();
+    if (m_statusBar) m_statusBar->update();
     update();
 }
 
@@ -518,6 +530,7 @@ void CMainFrame::DestroyFrame() {
     delete m_preview.data();
     CPreviewDlg::ResetPosition();
     FreeTestImportWnd();
+    FreeBrowserList();
     if (m_idleTimer) m_idleTimer->stop();
 }
 
@@ -593,7 +606,9 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
     case ID_HELP_TOPICS:
     case ID_TUTORIAL:
     case ID_NEXT_PANE:
-    case ID_TEST_IMPORT: action->setEnabled(true); break;
+    case ID_TEST_IMPORT:
+    case ID_OPTIONS:
+    case ID_BROWSER_LIST: action->setEnabled(true); break;
     default:
         if (id >= kRecentFileFirstId && id < kRecentFileFirstId + kRecentFileCount) {
             CMruFileList* list = GetMruFileManager().FindList(id);
@@ -655,6 +670,10 @@ bool CMainFrame::OnFrameCommand(int id) {
         SetTool(tool);
         return true;
     }
+    if (id >= kFirstBrowserCommand && id <= kLastBrowserCommand) {
+        OnPreviewInBrowser(id);
+        return true;
+    }
     switch (id) {
     case ID_PREVIEW_PLAYER: OnPreviewInPlayer(); return true;
     case ID_EDIT_GRID:
@@ -663,6 +682,12 @@ bool CMainFrame::OnFrameCommand(int id) {
             dialog.exec();
         }
         return true;
+    case ID_OPTIONS: OnOptions(); return true;
+    case ID_BROWSER_LIST: {
+        CDlgExternalBrowsers dialog(GetBrowserList(), this);
+        dialog.exec();
+        return true;
+    }
     case ID_HELP: OnContextHelp(); return true;
     case ID_HELP_TOPICS: ShowHelpTopic("index.htm"); return true;
     case ID_TUTORIAL: ShowHelpTopic("tutorial/overview.htm"); return true;
@@ -737,8 +762,8 @@ bool CMainFrame::OnAppCommand(int id) {
 }
 
 void CMainFrame::OnTestImport() {
-    std::optional<std::string> answer = CInputBox::Ask(this, "Password", "Enter password:", "");
-    if (!answer || *answer != CTesselApp::GetTestImportPassword()) return;
+    CInputBox box(this, "Password", "Enter password:", "");
+    if (box.exec() != QDialog::Accepted || box.GetText() != CTesselApp::GetTestImportPassword()) return;
     CTestImportDlg* window = GetTestImportWnd();
     window->show();
     window->raise();
@@ -796,16 +821,10 @@ void CMainFrame::CommitPendingEdits() {
 }
 
 std::optional<IExportHost::Choice> CMainFrame::ChooseExportPath(const std::string& initialName) {
-    CFileDialogEx dialog("Export", false, "swf", LoadStringId(510), initialName, this);
+    CDlgExport dialog(LoadStringId(509), "swf", initialName, LoadStringId(510), this);
     dialog.setWindowTitle(QString::fromStdString(LoadStringId(509)));
-    auto* compress = new QCheckBox(tr("Compress movie"), &dialog);
-    compress->setObjectName(QStringLiteral("Compress"));
-    compress->setChecked(GetAppProfile().GetProfileInt("Export", "Compress", 1) != 0);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-        grid->addWidget(compress, grid->rowCount(), 0, 1, grid->columnCount());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    GetAppProfile().WriteProfileInt("Export", "Compress", compress->isChecked() ? 1 : 0);
-    return Choice{dialog.GetPathName(), compress->isChecked()};
+    return Choice{dialog.GetPathName(), dialog.GetCompress()};
 }
 
 bool CMainFrame::ExportSwf(const std::string& path, bool compress, bool preview) {
@@ -832,12 +851,25 @@ bool CMainFrame::OpenUrl(const QString& url) {
 }
 
 void CMainFrame::OnPreviewInPlayer() {
-    if (!m_document) return;
+    QString url = PreparePreviewPage();
+    if (url.isEmpty()) return;
+    if (OpenUrl(url)) return;
+    if (!AskYesNoQuestion(LoadStringId(236))) return;
+    QString program = QFileDialog::getOpenFileName(this, tr("Open With"), QStringLiteral("/usr/bin"));
+    if (program.isEmpty()) return;
+    // The program is started with the address as its one argument, never
+    // through a shell.
+    if (!QProcess::startDetached(program, {url}))
+        ShowMessage(FormatStringId(237, url.toStdString(), "the program could not be started"), MessageBoxType::Warning);
+}
+
+QString CMainFrame::PreparePreviewPage() {
+    if (!m_document) return {};
     std::string folder = GetAppOptions().GetPreviewTempFolder(m_document->exportPath, m_document->GetPathName());
     std::string movie = GetUniqueFileName(folder.c_str(), "~preview", "swf");
     if (!ExportSwf(movie, false, true)) {
         RemoveFile(movie, false);
-        return;
+        return {};
     }
     m_temporaryFiles.push_back(movie);
     std::string page = GetUniqueFileName(folder.c_str(), "~preview", "htm");
@@ -851,22 +883,55 @@ void CMainFrame::OnPreviewInPlayer() {
     m_temporaryFiles.push_back(page);
     if (!ReplaceFileContents(page, PreviewPageText(width, height, GetFileNamePart(movie)))) {
         ShowMessage(FormatStringId(237, page, std::strerror(errno)), MessageBoxType::Warning);
-        return;
+        return {};
     }
     if (!m_server->Start()) {
         ShowMessage(FormatStringId(237, page, "no local port"), MessageBoxType::Warning);
-        return;
+        return {};
     }
     m_server->Register(GetFileNamePart(movie), movie);
-    QString url = m_server->Register(GetFileNamePart(page), page);
-    if (OpenUrl(url)) return;
-    if (!AskYesNoQuestion(LoadStringId(236))) return;
-    QString program = QFileDialog::getOpenFileName(this, tr("Open With"), QStringLiteral("/usr/bin"));
-    if (program.isEmpty()) return;
-    // The program is started with the address as its one argument, never
-    // through a shell.
-    if (!QProcess::startDetached(program, {url}))
-        ShowMessage(FormatStringId(237, url.toStdString(), "the program could not be started"), MessageBoxType::Warning);
+    return m_server->Register(GetFileNamePart(page), page);
+}
+
+void CMainFrame::OnPreviewInBrowser(int command) {
+    std::string program = GetBrowserList().GetCommandPath(command);
+    if (program.empty()) return;
+    QString url = PreparePreviewPage();
+    if (url.isEmpty()) return;
+    m_lastOpenedUrl = url;
+    if (!m_startBrowser || !m_startBrowser(program, url))
+        ShowMessage(FormatStringId(237, program, "the program could not be started"), MessageBoxType::Warning);
+}
+
+void CMainFrame::UpdateBrowserItems(QMenu* menu) {
+    for (QAction* action : menu->actions())
+        if (int id = action->data().toInt(); id >= kFirstBrowserCommand && id <= kLastBrowserCommand) {
+            menu->removeAction(action);
+            delete action;
+        }
+    CBrowserList& list = GetBrowserList();
+    QAction* before = GetAction(ID_PREVIEW_PLAYER);
+    QList<QAction*> actions = menu->actions();
+    qsizetype at = actions.indexOf(before);
+    QAction* anchor = at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr;
+    int count = std::min(list.GetDetectedCount() + list.GetCustomizedCount(), kLastBrowserCommand - kFirstBrowserCommand + 1);
+    for (int k = 0; k < count; ++k) {
+        int id = kFirstBrowserCommand + k;
+        std::string name = k < list.GetDetectedCount() ? list.GetDetectedName(k) : list.GetCustomizedName(k - list.GetDetectedCount());
+        auto* action = new QAction(QString::fromStdString(name), menu);
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
+        menu->insertAction(anchor, action);
+    }
+}
+
+void CMainFrame::OnOptions() {
+    COptionsSheet sheet(105, this);
+    if (sheet.exec() != QDialog::Accepted) return;
+    const CAppOptions& options = GetAppOptions();
+    if (GetStageEditor().HasState()) GetStageEditor().SetShowCanvasBorder(options.showCanvasBorder);
+    update();
+    for (QWidget* child : findChildren<QWidget*>()) child->update();
 }
 
 bool CMainFrame::ShowHelpTopic(const std::string& page) {

@@ -75,6 +75,9 @@ public:
     // Opens addresses with the desktop; tests put a recorder here.
     using UrlOpener = std::function<bool(const QString& url)>;
     void SetUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+    // Starts a browser program with the page; tests put a recorder here.
+    using BrowserStarter = std::function<bool(const std::string& program, const QString& page)>;
+    void SetBrowserStarter(BrowserStarter starter) { m_startBrowser = std::move(starter); }
 
     // IDocumentPrompts.
     Answer AskSaveChanges(const std::string& name) override;
@@ -90,6 +93,12 @@ public:
 
     // 147: the movie in the desktop's player (through the loopback page).
     void OnPreviewInPlayer();
+    // 34001..34099: the movie in the browser of that entry of the list.
+    void OnPreviewInBrowser(int command);
+    // Puts the browser entries after the Default Player item of the menu.
+    void UpdateBrowserItems(QMenu* menu);
+    // 267: the Options sheet; after OK the windows repaint.
+    void OnOptions();
     // F1.
     void OnContextHelp();
     // The help page of the window that has the focus.
@@ -133,6 +142,9 @@ private:
     bool OnAppCommand(int id);
     void OnTestImport();
     bool OpenUrl(const QString& url);
+    // Exports the preview movie and its page; the page's address, or empty
+    // after reporting why not.
+    QString PreparePreviewPage();
 
     std::unique_ptr<CTesselDoc> m_document;
     CCommandManager m_commands;
@@ -152,6 +164,7 @@ private:
     std::vector<std::string> m_temporaryFiles;
     QString m_lastOpenedUrl;
     UrlOpener m_openUrl;
+    BrowserStarter m_startBrowser;
     CScopedSignalListener m_modifiedListener;
     CScopedSignalListener m_skinListener;
     int m_currentTool = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Tessel/app/recent_files.h"
+#include "Tessel/effects/automation.h"
 #include "Tessel/effects/build.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/effect_list.h"
@@ -17,25 +18,8 @@
 #include "Tessel/ui/skin.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
-#include "platform/registry/script.h"
 #include "platform/string_table.h"
 
-namespace {
-// The AppID entries: the AppID's key named "Tessel" and the program's key
-// pointing at it; "AppID" itself stays when they are removed.
-constexpr const char* kAppIdScript = R"(HKCR
-{
-    NoRemove AppID
-    {
-        '%APPID%' = s 'Tessel'
-        'Tessel.exe'
-        {
-            val AppID = s '%APPID%'
-        }
-    }
-}
-)";
-}  // namespace
 
 void CBackgroundWorkers::Start(std::function<void(const std::atomic<bool>& stop)> work) {
     Worker worker;
@@ -55,8 +39,10 @@ void CBackgroundWorkers::StopAll() {
 CTesselApp::~CTesselApp() { m_workers.StopAll(); }
 
 bool CTesselApp::UpdateAppIdRegistration(bool registering, std::string* error) {
-    HRESULT hr = RunRegistryScript(kAppIdScript, {{"APPID", kAppId}}, registering, error);
-    return SUCCEEDED(hr);
+    // The program itself is the class's local server.
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return SUCCEEDED(UpdateAutomationRegistration(registering, program.string(), error));
 }
 
 std::string CTesselApp::GetTestImportPassword() {
@@ -105,6 +91,8 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     Step("recent files");
     GetMruFileManager().AddList(kRecentFileFirstId, "Recent Files", "File%d",
                                 [](const std::string&) { return true; }, kRecentFileCount, false);
+    Step("automation class object");
+    RegisterAutomationClassObject();
 
     switch (info.command) {
     case CCommandLineInfo::Command::Automation:
@@ -170,6 +158,8 @@ int CTesselApp::ExitInstance() {
     FreeAppOptions();
     Step("exit: workers");
     m_workers.StopAll();
+    Step("exit: automation class object");
+    RevokeAutomationClassObject();
     Step("exit: strings");
     m_layerNames.clear();
     m_symbolName.clear();

@@ -187,7 +187,9 @@ HRESULT HoldLastFrame(ITSL_Timeline* timeline, LONG start) {
     return S_OK;
 }
 
-int ReadInt(ITSL_Parameters* parameters, const char* key, int fallback) {
+}  // namespace
+
+int ReadIntParameter(ITSL_Parameters* parameters, const char* key, int fallback) {
     if (!parameters) return fallback;
     CComBSTR name(key);
     CComVariant value;
@@ -208,13 +210,15 @@ void AppendActionLayer(CTimeline& timeline, int frame, const char* script) {
     timeline.AddLayer(std::move(layer));
 }
 
+namespace {
+
 void AddOnce(std::vector<CElement*>& list, CElement* element) {
     if (element && std::find(list.begin(), list.end(), element) == list.end()) list.push_back(element);
 }
 
-// Every element the timeline uses, at any depth, each once; texts add the
-// fonts of their characters and of their edit-text settings.
-std::vector<CElement*> CollectBuiltElements(const CTimeline& timeline) {
+}  // namespace
+
+std::vector<CElement*> CollectTimelineElements(const CTimeline& timeline) {
     std::vector<CElement*> used;
     timeline.CollectUsedElements(used);
     // The list grows while it is walked: each element adds what it uses.
@@ -231,6 +235,8 @@ std::vector<CElement*> CollectBuiltElements(const CTimeline& timeline) {
     return used;
 }
 
+namespace {
+
 // Hands the elements the build made to the symbol library and gives the
 // built timeline its counts: one on every element it uses that is new or
 // already the library's. A new element that the timeline does not reach
@@ -242,7 +248,7 @@ void Commit(const CTimeline& built, std::vector<std::unique_ptr<CElement>> made,
         if (element->name.empty()) symbols.NewSymbolName(element->name);
         fresh.insert(element.get());
     }
-    for (CElement* element : CollectBuiltElements(built)) {
+    for (CElement* element : CollectTimelineElements(built)) {
         if (fresh.count(element) || symbols.Contains(element)) symbols.AddRef(element);
     }
     for (auto& element : made) {
@@ -318,9 +324,9 @@ bool Build(CInstance& instance, const EffectBuildContext& context) {
     parts.clear();
     Commit(*instance.builtTimeline, std::move(made), *context.symbols);
 
-    if (ReadInt(instance.commonParameters.Get(), "Common.AutoPlay", 1) == 0)
+    if (ReadIntParameter(instance.commonParameters.Get(), "Common.AutoPlay", 1) == 0)
         AppendActionLayer(*instance.builtTimeline, 0, "if(firstRun == undefined){stop();firstRun = false;}");
-    if (ReadInt(instance.commonParameters.Get(), "Common.Loop", 1) == 0)
+    if (ReadIntParameter(instance.commonParameters.Get(), "Common.Loop", 1) == 0)
         AppendActionLayer(*instance.builtTimeline, frameCount > 1 ? frameCount - 1 : 0, "stop();");
     return true;
 }
@@ -347,7 +353,7 @@ std::string DescribeHresult(std::int32_t hr) {
 }
 
 void ReleaseBuiltTimeline(const CTimeline& timeline, CSymbolLibrary& symbols) {
-    const std::vector<CElement*> used = CollectBuiltElements(timeline);
+    const std::vector<CElement*> used = CollectTimelineElements(timeline);
     std::vector<CElement*> freed;
     for (CElement* element : used) {
         if (symbols.Release(element) == 0) freed.push_back(element);

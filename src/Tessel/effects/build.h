@@ -9,12 +9,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Tessel/model/commands/message_sink.h"
 
+class CElement;
 class CInstance;
 class CSymbolLibrary;
 class CTimeline;
+struct ITSL_Parameters;
 
 // A message sink that can also ask a Yes/No question. The application's
 // sink implements it (marshalling to the user-interface thread); with a
@@ -62,3 +65,14 @@ extern const char* const kEffectFailedQuestion;
 // The text for a failing HRESULT: a known system text or "Unknown error
 // (0x%08x)".
 std::string DescribeHresult(std::int32_t hr);
+
+// The key of the set as an integer; the fallback when the set is null or
+// the value is missing or does not convert.
+int ReadIntParameter(ITSL_Parameters* parameters, const char* key, int fallback);
+// Appends a layer "Action": an empty key frame over frames 0 to frame - 1
+// when frame > 0, then a key frame at frame, one frame long, whose frame
+// action is the script (not compiled yet).
+void AppendActionLayer(CTimeline& timeline, int frame, const char* script);
+// Every element the timeline uses, at any depth, each once; texts add the
+// fonts of their characters and of their edit-text settings.
+std::vector<CElement*> CollectTimelineElements(const CTimeline& timeline);

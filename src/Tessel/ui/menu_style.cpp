@@ -65,8 +65,8 @@ void CMenuEx::drawPrimitive(PrimitiveElement element, const QStyleOption* option
     const CSkinColors& skin = GetSkinColors();
     if (element == PE_FrameMenu || element == PE_PanelMenu) {
         painter->save();
-        if (element == PE_PanelMenu) painter->fillRect(option->rect, Rgb(skin.menuBackground));
-        painter->setPen(Rgb(skin.menuBorder));
+        if (element == PE_PanelMenu) painter->fillRect(option->rect, Rgb(skin.SkinMenuColor2));
+        painter->setPen(Rgb(skin.SkinMenuColor7));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
         painter->restore();
@@ -79,7 +79,7 @@ void CMenuEx::drawControl(ControlElement element, const QStyleOption* option, QP
                           const QWidget* widget) const {
     const CSkinColors& skin = GetSkinColors();
     if (element == CE_MenuBarEmptyArea) {
-        painter->fillRect(option->rect, Rgb(skin.menuBarBackground));
+        painter->fillRect(option->rect, Rgb(skin.SkinFrameColor4));
         return;
     }
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
@@ -88,13 +88,13 @@ void CMenuEx::drawControl(ControlElement element, const QStyleOption* option, QP
         painter->save();
         bool hot = option->state & (State_Selected | State_Sunken);
         if (hot) {
-            painter->setPen(Rgb(skin.highlightFrame));
-            painter->setBrush(Rgb(skin.highlightFill));
+            painter->setPen(Rgb(skin.SkinMenuColor5));
+            painter->setBrush(Rgb(skin.SkinMenuColor1));
             painter->drawRect(rc.adjusted(0, 0, -1, -1));
         } else {
-            painter->fillRect(rc, Rgb(skin.menuBarBackground));
+            painter->fillRect(rc, Rgb(skin.SkinFrameColor4));
         }
-        painter->setPen(Rgb(hot ? skin.selectedText : skin.menuText));
+        painter->setPen(Rgb(hot ? skin.SkinMenuColor6 : skin.SkinMenuColor4));
         painter->drawText(rc, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine, item->text);
         painter->restore();
         return;
@@ -107,10 +107,10 @@ void CMenuEx::drawControl(ControlElement element, const QStyleOption* option, QP
     QRect rc = option->rect;
     bool selected = option->state & State_Selected;
     bool grayed = !(option->state & State_Enabled);
-    painter->fillRect(rc, Rgb(skin.menuBackground));
+    painter->fillRect(rc, Rgb(skin.SkinMenuColor2));
     if (item->menuItemType == QStyleOptionMenuItem::Separator) {
         int y = rc.top() + rc.height() / 2;
-        painter->setPen(Rgb(skin.disabledText));
+        painter->setPen(Rgb(skin.SkinMenuColor3));
         painter->drawLine(rc.left() + 2, y, rc.right() - 4, y);
         painter->restore();
         return;
@@ -121,11 +121,11 @@ void CMenuEx::drawControl(ControlElement element, const QStyleOption* option, QP
     text.setBottom(rc.bottom() - 2);
     if (selected) {
         int x = hasImage ? text.left() - 6 : rc.left();
-        painter->setPen(Rgb(skin.highlightFrame));
-        painter->setBrush(Rgb(skin.highlightFill));
+        painter->setPen(Rgb(skin.SkinMenuColor5));
+        painter->setBrush(Rgb(skin.SkinMenuColor1));
         painter->drawRect(QRect(QPoint(x + 2, rc.top() + 1), QPoint(rc.right() - 4, rc.bottom() - 3)));
     }
-    QColor color = Rgb(grayed ? skin.disabledText : selected ? skin.selectedText : skin.menuText);
+    QColor color = Rgb(grayed ? skin.SkinMenuColor3 : selected ? skin.SkinMenuColor6 : skin.SkinMenuColor4);
     QString label = item->text;
     QString accelerator;
     int tab = label.indexOf(QLatin1Char('\t'));
@@ -155,7 +155,7 @@ void CMenuEx::drawControl(ControlElement element, const QStyleOption* option, QP
         int lift = selected && !grayed ? 1 : 0;
         item->icon.paint(painter, QRect(rc.left() + 4, rc.top() + 3 - lift, 16, 16), Qt::AlignCenter, mode);
         if (lift) {
-            painter->setPen(Rgb(skin.highlightFrame));
+            painter->setPen(Rgb(skin.SkinMenuColor5));
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(QRect(QPoint(rc.left() + 2, rc.top()), QPoint(rc.left() + CMenuItemMeasure::kIconWidth + 6, rc.bottom() - 2)));
         }

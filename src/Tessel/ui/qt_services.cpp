@@ -2,14 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QThread>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cctype>
@@ -55,83 +50,6 @@ bool CMessageBoxSink::AskYesNo(const std::string& text, MessageBoxType type, boo
         box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     });
-}
-
-CQtProgressDialog::CQtProgressDialog(QWidget* parent, const std::string& title, const std::string& text) {
-    m_window = new QDialog(parent);
-    m_window->setObjectName(QStringLiteral("CDlgProgress"));
-    m_window->setWindowTitle(QString::fromStdString(title));
-    m_window->setModal(true);
-    auto* layout = new QVBoxLayout(m_window);
-    m_label = new QLabel(QString::fromStdString(text), m_window);
-    m_bar = new QProgressBar(m_window);
-    m_bar->setRange(0, 100);
-    m_bar->setValue(0);
-    m_cancel = new QPushButton(QObject::tr("Cancel"), m_window);
-    m_cancel->setEnabled(false);
-    layout->addWidget(m_label);
-    layout->addWidget(m_bar);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(m_cancel);
-    layout->addLayout(row);
-    m_window->resize(360, m_window->sizeHint().height());
-    QObject::connect(m_cancel, &QPushButton::clicked, m_window, [this] { PressCancel(); });
-}
-
-CQtProgressDialog::~CQtProgressDialog() { delete m_window; }
-
-void CQtProgressDialog::WaitReady() {
-    std::unique_lock lock(m_mutex);
-    m_readyChanged.wait(lock, [this] { return m_ready; });
-}
-
-void CQtProgressDialog::SetText(const std::string& text) {
-    QString value = QString::fromStdString(text);
-    QMetaObject::invokeMethod(m_label, [label = m_label, value] { label->setText(value); }, Qt::QueuedConnection);
-}
-
-void CQtProgressDialog::SetPercent(int percent) {
-    int value = std::clamp(percent, 0, 100);
-    QMetaObject::invokeMethod(m_bar, [bar = m_bar, value] { bar->setValue(value); }, Qt::QueuedConnection);
-}
-
-void CQtProgressDialog::SetCancelFlag(std::atomic<bool>* flag) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_cancelFlag = flag;
-    }
-    bool enabled = flag != nullptr;
-    QMetaObject::invokeMethod(m_cancel, [button = m_cancel, enabled] { button->setEnabled(enabled); },
-                              Qt::QueuedConnection);
-}
-
-void CQtProgressDialog::PostEndDialog(int result) {
-    QMetaObject::invokeMethod(m_window, [window = m_window, result] { window->done(result); }, Qt::QueuedConnection);
-}
-
-void CQtProgressDialog::PressCancel() {
-    std::lock_guard lock(m_mutex);
-    if (m_cancelFlag)
-        m_cancelFlag->store(true);
-    else
-        QApplication::beep();
-}
-
-int CQtProgressDialog::RunModal() {
-    m_window->show();
-    {
-        std::lock_guard lock(m_mutex);
-        m_ready = true;
-    }
-    m_readyChanged.notify_all();
-    // Only the worker ends the dialog, by done() with its result; Escape or
-    // the frame's close button end exec with 0, which counts as Cancel.
-    for (;;) {
-        int result = m_window->exec();
-        if (result == CDlgProgress::kCompleted || result == CDlgProgress::kStopped) return result;
-        PressCancel();
-    }
 }
 
 std::string CQtClipboardTransport::MimeType(const std::string& name) {

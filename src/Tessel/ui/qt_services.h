@@ -1,23 +1,15 @@
 #pragma once
 // The windows behind the model's small interfaces: message boxes and
-// questions (from any thread), the export progress dialog, the status
-// bar's progress and the system clipboard.
+// questions (from any thread) and the system clipboard.
 #include <QDialog>
 #include <QObject>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 #include "Tessel/effects/build.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/clipboard_transport.h"
-#include "Tessel/swf/export/progress_dialog.h"
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class QWidget;
 
 // Message boxes titled with the program's name. A call from another thread
@@ -35,34 +27,6 @@ public:
 
 private:
     QWidget* m_parent = nullptr;
-};
-
-// The export progress dialog: a modal window with a text, a bar and Cancel,
-// driven by the export worker through CDlgProgress while RunModal keeps the
-// user-interface thread's event loop running.
-class CQtProgressDialog : public CDlgProgress {
-public:
-    CQtProgressDialog(QWidget* parent, const std::string& title, const std::string& text);
-    ~CQtProgressDialog() override;
-    void WaitReady() override;
-    void SetText(const std::string& text) override;
-    void SetPercent(int percent) override;
-    void SetCancelFlag(std::atomic<bool>* flag) override;
-    void PostEndDialog(int result) override;
-    int RunModal() override;
-    QDialog* GetWindow() const { return m_window; }
-
-private:
-    void PressCancel();
-
-    QDialog* m_window;
-    QLabel* m_label;
-    QProgressBar* m_bar;
-    QPushButton* m_cancel;
-    std::mutex m_mutex;
-    std::condition_variable m_readyChanged;
-    bool m_ready = false;
-    std::atomic<bool>* m_cancelFlag = nullptr;
 };
 
 // The system clipboard under MIME types: the program's private formats as

@@ -4,27 +4,63 @@
 #include "platform/profile.h"
 
 namespace {
-// Menu colours are the same in both skins; the Parts give them as COLORREF
-// (blue in the high byte), written here as 0xRRGGBB.
-constexpr CSkinColors kGray{
-    0xFAFAFA, 0x3C3C3C, 0xFAFAFA, 0x969696, 0x316AC5, 0x316AC5, 0x6E6E6E,
-    0xE4E4E4, 0xD0D0D0, 0xACACAC, 0xC8C8C8, 0x9A9A9A, 0x202020,
+// Markers of the system colours in the table; real colours never reach
+// these values (they have no byte above 0xFF).
+constexpr std::uint32_t kSysWindowText = 0x1000000;
+constexpr std::uint32_t kSysButtonHighlight = 0x1000001;
+
+constexpr CSkinColors kGrayTable{
+#define TESSEL_SKIN_ENTRY(name, gray, blue) gray,
+#include "Tessel/ui/skin_table.inc"
+#undef TESSEL_SKIN_ENTRY
 };
-constexpr CSkinColors kBlue{
-    0xFAFAFA, 0x3C3C3C, 0xFAFAFA, 0x969696, 0x316AC5, 0x316AC5, 0x6E6E6E,
-    0xDCE8F5, 0xBBD3FF, 0xA3B7D0, 0xA8C4EC, 0x7D9CC8, 0x10203A,
+constexpr CSkinColors kBlueTable{
+#define TESSEL_SKIN_ENTRY(name, gray, blue) blue,
+#include "Tessel/ui/skin_table.inc"
+#undef TESSEL_SKIN_ENTRY
 };
-int g_skinType = kSkinGray;
+
+ISkinHost* g_host = nullptr;
+int g_skinType = -1;
+
+std::uint32_t SystemColorOf(std::uint32_t marker) {
+    SystemColor which = marker == kSysWindowText ? SystemColor::WindowText : SystemColor::ButtonHighlight;
+    if (g_host) return g_host->GetSystemColor(which) & 0xFFFFFF;
+    return which == SystemColor::WindowText ? 0x000000 : 0xFFFFFF;
+}
+// Before any skin is applied the table is Gray's with the fallback system
+// colours.
+CSkinColors g_colors = MakeSkinColors(kSkinGray);
 }  // namespace
 
-const CSkinColors& GetSkinColors(int skinType) { return skinType == kSkinBlue ? kBlue : kGray; }
-const CSkinColors& GetSkinColors() { return GetSkinColors(g_skinType); }
+void SetSkinHost(ISkinHost* host) { g_host = host; }
+
+CSkinColors MakeSkinColors(int skinType) {
+    CSkinColors colors = skinType >= kSkinBlue ? kBlueTable : kGrayTable;
+    for (std::uint32_t* entry : {&colors.SkinThumbnailColor2, &colors.SkinThumbnailColor3, &colors.SkinThumbnailColor4,
+                                 &colors.SkinDockBarColor5})
+        *entry = SystemColorOf(*entry);
+    return colors;
+}
+
+const CSkinColors& GetSkinColors() { return g_colors; }
+
 int GetSkinType() { return g_skinType; }
 
 void SetSkinType(int skinType) {
-    g_skinType = skinType == kSkinBlue ? kSkinBlue : kSkinGray;
-    GetAppProfile().WriteProfileInt("Skin", "SkinType", g_skinType);
-    FireNamedSignal("ChangeSkin", g_skinType);
+    if (skinType == g_skinType || skinType < 0) return;
+    g_colors = MakeSkinColors(skinType);
+    if (g_host && g_host->HasMainWindow()) {
+        FireNamedSignal("ChangeSkin", skinType);
+        g_host->SetWorkAreaColor(g_colors.SkinWorkArea);
+        GetAppProfile().WriteProfileInt("Skin", "SkinType", skinType);
+    }
+    g_skinType = skinType;
 }
 
 void LoadSkinType() { SetSkinType(GetAppProfile().GetProfileInt("Skin", "SkinType", kSkinGray)); }
+
+void ResetSkinType() {
+    g_skinType = -1;
+    g_colors = MakeSkinColors(kSkinGray);
+}

@@ -327,3 +327,30 @@ HRESULT RunRegistryScript(std::string_view script, const RegistryReplacements& r
     return RegistryEdit(
         [&](RegistryTree& tree) { return ApplyRegistryScript(tree, script, replacements, registering, nullptr); });
 }
+
+std::string ServerClassRegistrationScript(const ServerClassRegistration& info) {
+    const std::string name(info.name);
+    const std::string clsid = GuidToString(info.clsid);
+    const std::string description = name + " Class";
+    const std::string progId = std::string(info.progIdPrefix) + "." + name;
+    std::string script;
+    script += "HKCR\n{\n";
+    script += "\t'" + progId + ".1' = s '" + description + "'\n\t{\n\t\tCLSID = s '" + clsid + "'\n\t}\n";
+    script += "\t'" + progId + "' = s '" + description + "'\n\t{\n\t\tCLSID = s '" + clsid + "'\n\t\tCurVer = s '" +
+              progId + ".1'\n\t}\n";
+    script += "\tNoRemove CLSID\n\t{\n";
+    script += "\t\tForceRemove " + clsid + " = s '" + description + "'\n\t\t{\n";
+    script += "\t\t\tProgID = s '" + progId + ".1'\n";
+    script += "\t\t\tVersionIndependentProgID = s '" + progId + "'\n";
+    script += "\t\t\tForceRemove Programmable\n";
+    script += "\t\t\tInprocServer32 = s '%MODULE%'\n\t\t\t{\n\t\t\t\tval ThreadingModel = s 'Apartment'\n\t\t\t}\n";
+    script += "\t\t\tval AppID = s '%APPID%'\n";
+    script += "\t\t\tTypeLib = s '" + GuidToString(info.typeLibrary) + "'\n";
+    script += "\t\t}\n";
+    if (info.category) {
+        script += "\t\tNoRemove " + GuidToString(*info.category) + "\n\t\t{\n";
+        script += "\t\t\tForceRemove " + clsid + " = d '" + std::to_string(info.kind) + "'\n\t\t}\n";
+    }
+    script += "\t}\n}\n";
+    return script;
+}

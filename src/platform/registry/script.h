@@ -31,11 +31,14 @@
 // The whole script is read before anything changes, and its changes are
 // applied as one registry edit: a script with an error changes nothing.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/com/guid.h"
 #include "platform/registry/registry_tree.h"
 
 using RegistryReplacements = std::vector<std::pair<std::string, std::string>>;
@@ -47,3 +50,20 @@ HRESULT RunRegistryScript(std::string_view script, const RegistryReplacements& r
 // The same against a tree in memory.
 HRESULT ApplyRegistryScript(RegistryTree& tree, std::string_view script, const RegistryReplacements& replacements,
                             bool registering, std::string* error = nullptr);
+
+// What an in-process server registers for one of its classes.
+struct ServerClassRegistration {
+    std::string_view progIdPrefix;  // the server's part of the ProgIDs
+    std::string_view name;          // the class name
+    CLSID clsid;
+    GUID typeLibrary;
+    // The category the class is listed in with `kind` as the entry's
+    // DWORD; none for a class that is only registered.
+    std::optional<CATID> category;
+    std::int32_t kind = 0;
+};
+// The class's script: the ProgIDs "<prefix>.<name>.1" and "<prefix>.<name>"
+// (with CurVer), the class key "<name> Class" with both ProgIDs,
+// Programmable, InprocServer32 = %MODULE% (apartment threaded), AppID =
+// %APPID% and the type library, and the category entry when there is one.
+std::string ServerClassRegistrationScript(const ServerClassRegistration& info);

@@ -7,7 +7,11 @@
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QTcpSocket>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -18,6 +22,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Tessel/app/app_host.h"
 #include "Tessel/app/main_frame.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/app/view.h"
@@ -25,9 +30,14 @@
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/signals.h"
 #include "Tessel/ui/app_options.h"
+#include "Tessel/ui/browser_list.h"
+#include "Tessel/ui/dlg_progress.h"
+#include "Tessel/ui/options_sheet.h"
 #include "Tessel/ui/output_pane.h"
 #include "Tessel/ui/properties_panel.h"
 #include "Tessel/ui/shockwave_flash.h"
+#include "Tessel/ui/skin.h"
+#include "Tessel/swf/export/progress_dialog.h"
 #include "Tessel/ui/qt_services.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
@@ -142,7 +152,7 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
     frame.GetDocument()->SetModifiedFlag(false);
 
     // Later commands stay in the menus, disabled, and do nothing.
-    for (int id : {32784, 273, 57635, 267}) {
+    for (int id : {32784, 273, 57635, 168}) {
         ASSERT_NE(frame.GetAction(id), nullptr) << id;
         EXPECT_FALSE(frame.GetAction(id)->isEnabled()) << id;
         EXPECT_FALSE(frame.OnCmdMsg(id)) << id;
@@ -277,5 +287,100 @@ TEST_F(MainFrame, PreviewInPlayerServesThePageAndMovieOnly) {
     // The preview files go with the frame.
     owned.reset();
     for (const std::string& file : files) EXPECT_FALSE(fs::exists(file)) << file;
+}
+
+TEST_F(MainFrame, BrowsersFollowTheDetectedOnesAndGetThePageAsOneArgument) {
+    GetAppProfile().WriteProfileString("Customized Browsers", "Count", "1");
+    GetAppProfile().WriteProfileString("Customized Browsers", "Name1", "My Browser");
+    GetAppProfile().WriteProfileString("Customized Browsers", "Path1", "/opt/my browser/run");
+    FreeBrowserList();
+    auto owned = std::make_unique<CMainFrame>();
+    CMainFrame& frame = *owned;
+    ASSERT_TRUE(frame.NewDocument());
+    ::setenv("TESSEL_TEMP_HOME", (Folder() / "tmp").c_str(), 1);
+    std::vector<std::pair<std::string, QString>> started;
+    frame.SetBrowserStarter([&](const std::string& program, const QString& page) {
+        started.emplace_back(program, page);
+        return true;
+    });
+    QMenu* players = nullptr;
+    for (QMenu* menu : frame.menuBar()->findChildren<QMenu*>())
+        if (menu->title() == "Preview in Player/&Browser") players = menu;
+    ASSERT_NE(players, nullptr);
+    emit players->aboutToShow();
+    emit players->aboutToShow();  // rebuilt, not repeated
+    CBrowserList& list = GetBrowserList();
+    int detected = list.GetDetectedCount();
+    QList<QAction*> actions = players->actions();
+    ASSERT_EQ(actions.size(), 1 + detected + 1 + 2);
+    EXPECT_EQ(actions[0]->data().toInt(), 147);
+    for (int k = 0; k < detected; ++k) EXPECT_EQ(actions[1 + k]->data().toInt(), 34001 + k);
+    QAction* mine = actions[1 + detected];
+    EXPECT_EQ(mine->text(), "My Browser");
+    EXPECT_EQ(mine->data().toInt(), 34001 + detected);
+
+    SetProgressDialogFactory({});
+    mine->trigger();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, "/opt/my browser/run");
+    EXPECT_TRUE(started[0].second.startsWith("http://127.0.0.1:"));
+    EXPECT_TRUE(started[0].second.endsWith(".htm"));
+    owned.reset();
+    FreeBrowserList();
+}
+
+TEST_F(MainFrame, ExportsTheSameMovieThroughTheProgressDialog) {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.NewDocument());
+    const std::string plain = (Folder() / "plain.swf").string();
+    const std::string shown = (Folder() / "shown.swf").string();
+    SetProgressDialogFactory({});
+    ASSERT_TRUE(frame.ExportSwf(plain, true, false));
+    int created = 0;
+    SetProgressDialogFactory([&](void* parent, const std::string& title, const std::string& text) {
+        ++created;
+        auto dialog = std::make_unique<CDlgProgressWnd>(static_cast<QWidget*>(parent), title, text);
+        EXPECT_EQ(dialog->windowTitle(), "Export");
+        return std::unique_ptr<CDlgProgress>(std::move(dialog));
+    });
+    ASSERT_TRUE(frame.ExportSwf(shown, true, false));
+    SetProgressDialogFactory({});
+    EXPECT_EQ(created, 1);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_FALSE(read(plain).empty());
+    EXPECT_EQ(read(plain), read(shown));
+}
+
+TEST_F(MainFrame, OptionsAndSkinReachTheWindows) {
+    InstallSkinHost();
+    ResetSkinType();
+    SetSkinType(0);
+    CMainFrame frame;
+    ASSERT_TRUE(frame.NewDocument());
+    // The sheet from Tools > Options...: OK stores what the page shows.
+    QTimer::singleShot(0, [] {
+        auto* sheet = qobject_cast<COptionsSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(COptionsSheet::kTimeLine);
+        sheet->GetPage(COptionsSheet::kTimeLine)->findChild<QCheckBox*>("1602")->setChecked(true);
+        sheet->accept();
+    });
+    EXPECT_TRUE(frame.OnCmdMsg(267));
+    EXPECT_TRUE(GetAppOptions().showAllElementsInTimeline);
+
+    std::vector<std::intptr_t> fired;
+    CScopedSignalListener listener("ChangeSkin", [&](std::intptr_t type) { fired.push_back(type); });
+    EXPECT_TRUE(frame.OnCmdMsg(33456));
+    EXPECT_EQ(fired, (std::vector<std::intptr_t>{1}));
+    EXPECT_EQ(GetAppProfile().GetProfileInt("Skin", "SkinType", -1), 1);
+    EXPECT_TRUE(frame.GetToolBar()->styleSheet().contains("#bbd3ff"));
+    frame.UpdateActions();
+    EXPECT_TRUE(frame.GetAction(33456)->isChecked());
+    EXPECT_TRUE(frame.OnCmdMsg(33455));
+    EXPECT_TRUE(frame.GetToolBar()->styleSheet().contains("#d0d0d0"));
+    SetSkinHost(nullptr);
 }
 }  // namespace

@@ -91,6 +91,9 @@ TEST(CommandLine, SwitchesAndFilesAsTable) {
         {{"--", "-odd.zva"}, Command::FileOpen, "-odd.zva", false, false},
         {{"--", "/register"}, Command::FileOpen, "/register", false, false},
         {{"-bogus"}, Command::FileNew, "", false, true},
+        {{"-newwin"}, Command::FileNew, "", false, false},
+        {{"--NewWin", "/home/ann/movie.zva"}, Command::FileOpen, "/home/ann/movie.zva", false, false},
+        {{"-new-win"}, Command::FileNew, "", false, true},
         {{"a.zva", "b.zva"}, Command::FileOpen, "a.zva", false, true},
     };
     for (const Case& c : cases) {
@@ -142,8 +145,9 @@ TEST_F(StartUp, RunsInOrderAndExitsInOrder) {
     const std::vector<std::string> expected = {
         "services", "profile", "player", "resource cache", "class factories", "clipboard formats", "strings",
         "random seed", "effect list", "process id", "notifications", "skin", "document template", "recent files",
-        "main frame", "document", "show", "splash", "new from template", "exit: main frame", "exit: recent files",
-        "exit: options", "exit: workers", "exit: strings"};
+        "automation class object", "main frame", "document", "show", "splash", "new from template",
+        "exit: main frame", "exit: recent files", "exit: options", "exit: workers", "exit: automation class object",
+        "exit: strings"};
     EXPECT_EQ(app.GetSteps(), expected);
     EXPECT_EQ(host.log, (std::vector<std::string>{"services", "frame", "new", "show", "splash", "template", "destroy"}));
     EXPECT_EQ(app.GetWorkers().Count(), 0u);

@@ -1,13 +1,24 @@
 // Shared windows and drawing under the offscreen platform: menu measures,
 // tiling and PNG decoding, the file dialog's memory, the clipboard's MIME
-// types and the export progress dialog driven from a worker.
+// types, and the shell's dialogs and bars driven by keys and clicks.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QMenu>
 #include <QPainter>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStyleOptionMenuItem>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <thread>
@@ -15,7 +26,17 @@
 #include "Tessel/ui/drawing.h"
 #include "Tessel/ui/file_dialog.h"
 #include "Tessel/ui/menu_style.h"
+#include "Tessel/ui/browser_dialogs.h"
+#include "Tessel/ui/browser_list.h"
+#include "Tessel/ui/dlg_progress.h"
+#include "Tessel/ui/export_dialogs.h"
+#include "Tessel/ui/input_box.h"
+#include "Tessel/ui/open_url_dlg.h"
+#include "Tessel/ui/options_sheet.h"
+#include "Tessel/ui/progress_status_bar.h"
 #include "Tessel/ui/qt_services.h"
+#include "Tessel/ui/splash_wnd.h"
+#include "Tessel/model/commands/message_sink.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;
@@ -25,8 +46,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Left alive at exit: the input devices the key tests create go after it.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 QByteArray Png(const QImage& image) {
@@ -186,7 +208,7 @@ TEST(Clipboard, PrivateFormatsTravelAsMimeTypes) {
 TEST(ProgressDialog, AWorkerDrivesItWhileTheEventLoopRuns) {
     App();
     for (int result : {CDlgProgress::kCompleted, CDlgProgress::kStopped}) {
-        CQtProgressDialog dialog(nullptr, "Export", "Exporting");
+        CDlgProgressWnd dialog(nullptr, "Export", "Exporting");
         std::atomic<bool> cancel{false};
         std::thread worker([&] {
             dialog.WaitReady();
@@ -199,6 +221,304 @@ TEST(ProgressDialog, AWorkerDrivesItWhileTheEventLoopRuns) {
         EXPECT_EQ(dialog.RunModal(), result);
         worker.join();
         EXPECT_FALSE(cancel);
+        EXPECT_EQ(dialog.GetBar()->value(), 100);
+        EXPECT_EQ(dialog.GetPrompt()->text(), "Writing");
+    }
+}
+
+TEST(ProgressDialog, KeysCancelAndPercentRules) {
+    App();
+    CDlgProgressWnd dialog(nullptr, "Export", "Exporting");
+    std::atomic<bool> cancel{false};
+    std::atomic<int> step{0};
+    std::thread worker([&] {
+        dialog.WaitReady();
+        dialog.SetPercent(250);
+        dialog.SetPercent(250);
+        dialog.SetPercent(40);
+        step = 1;
+        while (step != 2) std::this_thread::yield();
+        dialog.SetCancelFlag(&cancel);
+        step = 3;
+        while (!cancel) std::this_thread::yield();
+        dialog.PostEndDialog(CDlgProgress::kStopped);
+    });
+    QTimer::singleShot(0, [&] {
+        while (step != 1) QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.GetBar()->value(), 40);
+        EXPECT_EQ(dialog.GetBarUpdates(), 2);  // 100 once, then 40
+        // Enter and Cancel without a flag leave it open.
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QTest::mouseClick(dialog.GetCancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(cancel);
+        step = 2;
+        while (step != 3) std::this_thread::yield();
+        QCoreApplication::processEvents();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.RunModal(), CDlgProgress::kStopped);
+    worker.join();
+    EXPECT_TRUE(cancel);
+}
+
+TEST(ProgressDialog, AWaitingWorkerIsReleasedByCancel) {
+    App();
+    // The dialog never runs: Cancel still ends the worker's wait.
+    CDlgProgressWnd dialog(nullptr, "Export", "Exporting");
+    std::atomic<bool> cancel{false};
+    dialog.SetCancelFlag(&cancel);
+    std::thread worker([&] { dialog.WaitReady(); });
+    dialog.PressCancel();
+    worker.join();
+    EXPECT_TRUE(cancel);
+}
+
+TEST(InputBox, EnterEscapeAndValidator) {
+    App();
+    static int calls = 0;
+    auto refuseEmpty = [](int user, const char* text) -> int {
+        ++calls;
+        EXPECT_EQ(user, 7);
+        return text[0] != 0 ? 0x100 | 1 : 0x100;  // only the low byte counts
+    };
+    CInputBox box(nullptr, 392, 99999, "old", refuseEmpty, 7);
+    EXPECT_EQ(box.windowTitle(), "Rename Effect Settings");
+    EXPECT_EQ(box.GetPrompt()->text(), "");
+    EXPECT_EQ(box.GetEdit()->text(), "old");
+    QTimer::singleShot(0, [&] {
+        box.GetEdit()->clear();
+        QTest::keyClick(box.GetEdit(), Qt::Key_Return);
+        EXPECT_TRUE(box.isVisible());
+        QTest::keyClicks(box.GetEdit(), "new name");
+        QTest::keyClick(box.GetEdit(), Qt::Key_Return);
+    });
+    EXPECT_EQ(box.exec(), QDialog::Accepted);
+    EXPECT_EQ(box.GetText(), "new name");
+    EXPECT_EQ(calls, 2);
+
+    std::string result = "untouched";
+    QTimer::singleShot(0, [] {
+        QWidget* active = QApplication::activeModalWidget();
+        ASSERT_NE(active, nullptr);
+        QTest::keyClick(active, Qt::Key_Escape);
+    });
+    EXPECT_EQ(ShowInputBox("Caption", "Prompt", "text", &result), 0);
+    EXPECT_EQ(result, "untouched");
+}
+
+TEST(StatusBar, ProgressClampsAndSitsOverTheFirstPane) {
+    App();
+    EXPECT_EQ(CProgressStatusBar::ProgressRect(QRect(0, 0, 600, 22)), QRect(2, 2, 200, 18));
+    EXPECT_EQ(CProgressStatusBar::ProgressRect(QRect(0, 0, 150, 22)), QRect(2, 2, 146, 18));
+    CProgressStatusBar bar;
+    bar.resize(500, 24);
+    bar.show();
+    bar.BeginProgress();
+    EXPECT_TRUE(bar.GetProgressBar()->isVisible());
+    EXPECT_EQ(bar.GetProgressBar()->geometry(), QRect(2, 2, 200, 20));
+    bar.SetProgress(150);
+    EXPECT_EQ(bar.GetProgressBar()->value(), 100);
+    bar.SetProgress(-5);
+    EXPECT_EQ(bar.GetProgressBar()->value(), 0);
+    bar.EndProgress();
+    EXPECT_FALSE(bar.GetProgressBar()->isVisible());
+    EXPECT_EQ(bar.currentMessage(), "For Help, press F1");
+}
+
+TEST(Splash, NeedsItsPicture) {
+    App();
+    // The picture lives in the program's resources, which this test lacks.
+    CSplashWnd splash;
+    EXPECT_FALSE(splash.Show());
+    EXPECT_EQ(ShowSplashWnd(), nullptr);
+    CloseSplashWnd();
+}
+
+TEST_F(Profiled, OptionsSheetStoresOnOkOnly) {
+    FreeAppOptions();
+    CProfile& profile = GetAppProfile();
+    profile.WriteProfileString("options", "Class Path", "/a;/b;/c;");
+    {
+        COptionsSheet sheet(105, nullptr);
+        EXPECT_EQ(sheet.windowTitle(), "Options");
+        EXPECT_NE(sheet.GetPage(COptionsSheet::kGeneral), nullptr);
+        EXPECT_EQ(sheet.GetPage(COptionsSheet::kDesign), nullptr);
+        sheet.SetActivePage(COptionsSheet::kDesign);
+        QWidget* design = sheet.GetPage(COptionsSheet::kDesign);
+        auto* border = design->findChild<QCheckBox*>("1310");
+        auto* tips = design->findChild<QCheckBox*>("1308");
+        auto* center = design->findChild<QCheckBox*>("1309");
+        border->setChecked(false);
+        tips->click();
+        EXPECT_FALSE(center->isEnabled());
+        sheet.SetActivePage(COptionsSheet::kGeneral);
+        sheet.GetPage(COptionsSheet::kGeneral)->findChild<QCheckBox*>("1674")->setChecked(true);
+        sheet.reject();
+    }
+    EXPECT_TRUE(GetAppOptions().showCanvasBorder);
+    EXPECT_EQ(profile.GetProfileInt("General", "Loop Effect", -1), -1);
+    {
+        // The sheet opens where it was left.
+        COptionsSheet sheet(105, nullptr);
+        EXPECT_EQ(sheet.GetTabs()->currentIndex(), COptionsSheet::kGeneral);
+        sheet.SetActivePage(COptionsSheet::kActionScript);
+        auto* as = static_cast<COptionsPageAS*>(sheet.GetPage(COptionsSheet::kActionScript));
+        QListWidget* list = as->GetList();
+        ASSERT_EQ(list->count(), 3);
+        list->setCurrentRow(1);
+        as->OnRemovePath();
+        EXPECT_EQ(list->currentRow(), 0);
+        list->setCurrentRow(1);
+        as->OnRemovePath();
+        EXPECT_EQ(list->currentRow(), 0);
+        as->OnRemovePath();
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_FALSE(as->findChild<QPushButton*>("1661")->isEnabled());
+        sheet.SetFolderChooser([](QWidget*, const std::string&) { return std::optional<std::string>("/new"); });
+        as->OnAddPath();
+        as->OnAddPath();
+        EXPECT_EQ(list->currentRow(), 1);
+        EXPECT_TRUE(as->findChild<QPushButton*>("1664")->isEnabled());
+        EXPECT_FALSE(as->findChild<QPushButton*>("1665")->isEnabled());
+
+        sheet.SetActivePage(COptionsSheet::kPreview);
+        auto* preview = static_cast<COptionsPagePreview*>(sheet.GetPage(COptionsSheet::kPreview));
+        EXPECT_EQ(preview->GetList()->item(0)->text(), "Last export directory");
+        EXPECT_FALSE(preview->findChild<QPushButton*>("1030")->isEnabled());
+        preview->OnMove(1);
+        preview->OnMove(1);
+        EXPECT_FALSE(preview->findChild<QPushButton*>("1116")->isEnabled());
+        preview->findChild<QCheckBox*>("1611")->setChecked(true);
+        sheet.accept();
+    }
+    EXPECT_EQ(GetAppOptions().previewOrder, (std::array<int, 3>{1, 2, 0}));
+    EXPECT_TRUE(GetAppOptions().autoHideCaption);
+    EXPECT_EQ(profile.GetProfileString("options", "Class Path"), "/new;/new;");
+    {
+        COptionsSheet sheet(105, nullptr);
+        EXPECT_EQ(sheet.GetTabs()->currentIndex(), COptionsSheet::kPreview);
+    }
+    FreeAppOptions();
+}
+
+TEST_F(Profiled, BrowserDialogsAddAndDelete) {
+    CBrowserList list([] { return std::vector<CDetectedBrowser>{{"Found", "/usr/bin/found"}}; });
+    list.DetectBrowsers();
+    CDlgExternalBrowsers dialog(list, nullptr);
+    EXPECT_EQ(dialog.GetDetectedList()->count(), 1);
+    EXPECT_FALSE(dialog.GetDeleteButton()->isEnabled());
+    dialog.SetAddRunner([](QWidget*) { return std::optional(std::make_pair(std::string("Mine"), std::string("/bin/mine"))); });
+    dialog.OnAdd();
+    ASSERT_EQ(dialog.GetCustomizedList()->count(), 1);
+    dialog.GetCustomizedList()->setCurrentRow(0);
+    EXPECT_TRUE(dialog.GetDeleteButton()->isEnabled());
+    dialog.OnDelete();
+    EXPECT_EQ(dialog.GetCustomizedList()->count(), 0);
+    EXPECT_FALSE(dialog.GetDeleteButton()->isEnabled());
+    EXPECT_EQ(list.GetCustomizedCount(), 0);
+
+    CDlgAddBrowser add;
+    EXPECT_FALSE(add.GetOkButton()->isEnabled());
+    QTest::keyClicks(add.GetNameEdit(), "Name");
+    EXPECT_FALSE(add.GetOkButton()->isEnabled());
+    add.SetProgramChooser([](QWidget*) { return std::optional<std::string>("/opt/x y/browser"); });
+    add.OnBrowse();
+    EXPECT_TRUE(add.GetOkButton()->isEnabled());
+    EXPECT_EQ(add.GetPath(), "/opt/x y/browser");
+    EXPECT_EQ(add.GetNameEdit()->maxLength(), 255);
+}
+
+TEST_F(Profiled, OpenUrlRemembersOnOk) {
+    {
+        COpenUrlDlg dialog;
+        ASSERT_EQ(dialog.GetUrlCombo()->count(), 1);  // one empty entry at first
+        EXPECT_EQ(dialog.GetTargetCombo()->count(), 4);
+        dialog.GetUrlCombo()->setEditText("  javascript:go(\"x\")  ");
+        dialog.GetTargetCombo()->setEditText("myFrame");
+        dialog.accept();
+        EXPECT_EQ(dialog.GetGetUrlLine(), "_root.getURL(\"javascript:go(\\\"x\\\")\", \"myFrame\");");
+    }
+    {
+        COpenUrlDlg dialog;
+        dialog.GetUrlCombo()->setEditText("http://other");
+        dialog.reject();
+    }
+    COpenUrlDlg dialog;
+    ASSERT_EQ(dialog.GetUrlCombo()->count(), 1);
+    EXPECT_EQ(dialog.GetUrlCombo()->itemText(0), "javascript:go(\"x\")");
+}
+
+// Keeps the last message instead of showing it.
+class LastMessageSink : public IMessageSink {
+public:
+    void ShowMessage(const std::string& text, MessageBoxType) override { last = text; }
+    std::string last;
+};
+
+TEST_F(Profiled, ExportAndImportDialogs) {
+    CProfile& profile = GetAppProfile();
+    {
+        CGIFSetupDlg gif(400, 300);
+        gif.show();
+        QTest::mouseClick(gif.GetWidthEdit(), Qt::LeftButton);
+        gif.GetWidthEdit()->setFocus();
+        QApplication::processEvents();
+        gif.GetWidthEdit()->selectAll();
+        QTest::keyClicks(gif.GetWidthEdit(), "200");
+        gif.GetHeightEdit()->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(gif.GetHeightEdit()->text(), "150");
+        gif.OnConstrainClicked();
+        EXPECT_FALSE(gif.GetChain()->isVisible());
+        gif.OnReset();
+        gif.GetWidthEdit()->setText("4001");
+        gif.GetDitherBox()->setChecked(true);
+        LastMessageSink sink;
+        SetMessageSink(&sink);
+        gif.accept();
+        EXPECT_EQ(sink.last, "Please enter an integer between 10 and 4000.");
+        EXPECT_EQ(profile.GetProfileInt("Export GIF", "Dither", -1), -1);
+        gif.GetWidthEdit()->setText("10");
+        gif.accept();
+        SetMessageSink(nullptr);
+        EXPECT_EQ(gif.GetWidth(), 10);
+        EXPECT_EQ(profile.GetProfileInt("Export GIF", "Dither", -1), 1);
+        EXPECT_EQ(profile.GetProfileInt("Export GIF", "Constrain", -1), 0);
+    }
+    {
+        CImportImageDialog image;
+        EXPECT_FALSE(image.GetTiledBox()->isEnabled());
+        image.GetFitToMovie()->click();
+        EXPECT_TRUE(image.GetTiledBox()->isEnabled());
+        image.GetDontShowBox()->setChecked(true);
+        image.reject();
+        EXPECT_TRUE(CImportImageDialog::ShouldShow());
+    }
+    {
+        CImportSwfDlg swf;
+        EXPECT_TRUE(swf.GetParse()->isChecked());
+        EXPECT_FALSE(swf.GetAttention()->isEnabled());
+        swf.GetWhole()->click();
+        EXPECT_TRUE(swf.GetAttention()->isEnabled());
+        swf.accept();
+        EXPECT_EQ(profile.GetProfileInt("Tips\\Import Image", "Method", -1), 1);
+    }
+    {
+        CDlgExport dialog("Export", "swf", "movie", "Flash Movie (*.swf)|*.swf|AVI movie (*.avi)|*.avi||", nullptr);
+        EXPECT_FALSE(dialog.GetCompressBox()->isHidden());
+        dialog.selectNameFilter("AVI movie (*.avi)");
+        emit dialog.filterSelected("AVI movie (*.avi)");
+        EXPECT_TRUE(dialog.GetCompressBox()->isHidden());
+        dialog.GetCompressBox()->setChecked(false);
+        LastMessageSink sink;
+        SetMessageSink(&sink);
+        EXPECT_FALSE(dialog.CheckTarget((folder_ / "missing" / "x.swf").string()));
+        EXPECT_NE(sink.last.find("Cannot write"), std::string::npos);
+        EXPECT_TRUE(dialog.CheckTarget((folder_ / "a" / "x.swf").string()));
+        SetMessageSink(nullptr);
+        EXPECT_EQ(profile.GetProfileInt("Export", "Compress", -1), 0);
     }
 }
 }  // namespace

@@ -1,8 +1,19 @@
 #include "Tessel/model/edit_commands/content_commands.h"
 
+#include <map>
+#include <set>
 #include <utility>
 
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/text/rich_text.h"
+#include "Tessel/effects/sample_text.h"
+#include "Tessel/model/document/stage/selection_guards.h"
+#include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/font_element.h"
+#include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/text_element.h"
+#include "platform/text.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
@@ -261,4 +272,208 @@ bool CSetImageTransparencyCommand::Unexecute() {
     }
     Refresh();
     return CCommand::Unexecute();
+}
+
+// ---------------------------------------------------------------- button texts
+
+namespace {
+
+CTimeline* ContainerTimeline(CElement* element) {
+    if (!element) return nullptr;
+    if (element->typeCode == ElementType::kButton) return static_cast<CButtonElement*>(element)->timeline.get();
+    if (element->IsKindOf(ElementType::kMovieClip))
+        if (auto* clip = dynamic_cast<CMovieClipElement*>(element)) return clip->GetTimeline();
+    return nullptr;
+}
+
+bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// The format of the text's first run: its first line's, else its first
+// glyph record's font, height and colour.
+CTextFormat FirstRunFormat(const CTextElement& text) {
+    if (auto* rich = dynamic_cast<const CRichTextElement*>(&text))
+        for (const auto& line : rich->lines)
+            if (CTextRun* run = line->GetFirstRun()) return *run;
+    CTextFormat format("Arial", 240, 0, 0, 0, 0, 0, "", "");
+    if (!text.chars.empty()) {
+        const CTextChar& c = *text.chars.front();
+        if (c.font) {
+            format.face = c.font->faceName;
+        }
+        format.size = c.height;
+        format.color = std::uint32_t(c.color.r) | std::uint32_t(c.color.g) << 8 | std::uint32_t(c.color.b) << 16;
+    }
+    return format;
+}
+
+struct Centre {
+    int x, y;
+};
+
+Centre BoundsCentre(const CElement& element) {
+    return {int(((long long)element.bounds.left + element.bounds.right) / 2),
+            int(((long long)element.bounds.top + element.bounds.bottom) / 2)};
+}
+
+int TruncateCoordinate(double value) {
+    if (!(value > -2147483648.0)) return value != value ? 0 : -2147483647 - 1;
+    return value >= 2147483647.0 ? 2147483647 : int(value);
+}
+
+}  // namespace
+
+void ForEachButtonStaticText(CElement* button, const std::function<void(CPlacement*, CTextElement*)>& visit) {
+    // Depth first with an explicit stack: a deeply nested (or self-placing)
+    // document cannot exhaust the call stack; a container already on the
+    // stack is not entered again.
+    struct Cursor {
+        CTimeline* timeline;
+        std::size_t layer = 0, frame = 0, placement = 0;
+    };
+    std::vector<Cursor> stack;
+    std::vector<CTimeline*> open;
+    if (CTimeline* timeline = ContainerTimeline(button)) {
+        stack.push_back({timeline});
+        open.push_back(timeline);
+    }
+    while (!stack.empty()) {
+        Cursor& cursor = stack.back();
+        CTimeline* timeline = cursor.timeline;
+        if (cursor.layer >= timeline->layers.size()) {
+            stack.pop_back();
+            open.pop_back();
+            continue;
+        }
+        CLayer& layer = *timeline->layers[cursor.layer];
+        if (cursor.frame >= layer.keyFrames.size()) {
+            ++cursor.layer;
+            cursor.frame = cursor.placement = 0;
+            continue;
+        }
+        CKeyFrame& frame = *layer.keyFrames[cursor.frame];
+        if (cursor.placement >= frame.placements.size()) {
+            ++cursor.frame;
+            cursor.placement = 0;
+            continue;
+        }
+        CPlacement* placement = frame.placements[cursor.placement++].get();
+        CElement* element = placement ? placement->GetElement() : nullptr;
+        if (!element) continue;
+        if (element->typeCode == ElementType::kText) {
+            auto* text = dynamic_cast<CTextElement*>(element);
+            if (text && text->textKind == 1) visit(placement, text);
+        } else if (CTimeline* inner = ContainerTimeline(element)) {
+            if (std::find(open.begin(), open.end(), inner) == open.end()) {
+                stack.push_back({inner});
+                open.push_back(inner);
+            }
+        }
+    }
+}
+
+std::string GetPlainText(const CTextElement& text) {
+    std::u16string wide;
+    auto* rich = dynamic_cast<const CRichTextElement*>(&text);
+    if (rich && !rich->lines.empty()) {
+        for (const auto& line : rich->lines) {
+            for (const auto& run : line->runs) wide += run->text;
+            wide += u' ';
+        }
+    } else {
+        for (const auto& c : text.chars) wide += char16_t(c->code);
+        if (!text.chars.empty()) wide += u' ';
+    }
+    std::string plain = WideToAnsiString(wide);
+    std::size_t first = 0, last = plain.size();
+    while (first < last && IsWhite(plain[first])) ++first;
+    while (last > first && IsWhite(plain[last - 1])) --last;
+    plain = plain.substr(first, last - first);
+    return plain.empty() ? kEmptyTextLabel : plain;
+}
+
+CChangeButtonTextCommand::CChangeButtonTextCommand(CElement* button, std::string newText, std::string oldText,
+                                                   int fitBox)
+    : CTimelineEditCompositeCommand(button),
+      m_button(button),
+      m_newText(std::move(newText)),
+      m_oldText(std::move(oldText)),
+      m_fitBox(fitBox) {
+    m_type = kType;
+}
+
+void CChangeButtonTextCommand::CollectReplacements() {
+    std::map<CElement*, CElement*> made;
+    std::set<CPlacement*> recorded;
+    const std::u16string text = AnsiToWideString(m_newText);
+    ForEachButtonStaticText(m_button, [&](CPlacement* placement, CTextElement* old) {
+        // A placement reached twice (its clip placed twice) is recorded
+        // once: a second record would exchange it back.
+        if (!recorded.insert(placement).second) return;
+        if (GetPlainText(*old) != m_oldText) return;
+        CElement*& replacement = made[old];
+        if (!replacement) {
+            std::unique_ptr<CRichTextElement> sample = MakeSampleText(text, FirstRunFormat(*old));
+            if (!sample) return;
+            CElement* element = sample.release();
+            if (!AddCommand(std::make_unique<CAddSymbolCommand>(element))) {
+                made.erase(old);
+                return;
+            }
+            replacement = element;
+        }
+        const CPlacementFrame* state = placement->GetFrame(0);
+        const CMatrix frameMatrix = state ? state->matrix : CMatrix();
+        const Centre old_ = BoundsCentre(*old);
+        const int x = TruncateCoordinate(old_.x * double(frameMatrix.scaleX) + old_.y * double(frameMatrix.rotateSkew1) +
+                                         frameMatrix.translateX);
+        const int y = TruncateCoordinate(old_.x * double(frameMatrix.rotateSkew0) + old_.y * double(frameMatrix.scaleY) +
+                                         frameMatrix.translateY);
+        const Centre fresh = BoundsCentre(*replacement);
+        CMatrix m = frameMatrix;
+        if (m_fitBox == 0) {
+            const double oldWidth = double(old->bounds.right) - old->bounds.left;
+            const double oldHeight = double(old->bounds.bottom) - old->bounds.top;
+            const double newWidth = double(replacement->bounds.right) - replacement->bounds.left;
+            const double newHeight = double(replacement->bounds.bottom) - replacement->bounds.top;
+            CMatrix scale;
+            scale.scaleX = newWidth != 0 ? float(oldWidth / newWidth) : 1.0f;
+            scale.scaleY = newHeight != 0 ? float(oldHeight / newHeight) : 1.0f;
+            scale.Concat(m, frameMatrix);
+        }
+        m.translateX = TruncateCoordinate(x - fresh.x * double(m.scaleX) - fresh.y * double(m.rotateSkew1));
+        m.translateY = TruncateCoordinate(y - fresh.x * double(m.rotateSkew0) - fresh.y * double(m.scaleY));
+        m_replacements.push_back({placement, m, replacement});
+    });
+}
+
+void CChangeButtonTextCommand::Exchange() {
+    CUpdateLock lock;
+    for (Replacement& record : m_replacements) {
+        if (CPlacementFrame* state = record.placement->GetFrame(0)) std::swap(record.matrix, state->matrix);
+        CElement* shown = record.placement->GetElement();
+        record.placement->SetElement(record.element);
+        record.element = shown;
+    }
+    // The button's stage content shows what it places now.
+    UpdateElementBounds(m_button);
+    RefreshCurrentScene(true);
+    if (GetStageEditor().HasState()) {
+        GetStageEditor().RepaintAll();
+        GetStageEditor().RepaintNow();
+    }
+}
+
+bool CChangeButtonTextCommand::Execute() {
+    CSelectionKeeper keeper;
+    if (m_replacements.empty()) CollectReplacements();
+    if (!CCompositeCommand::Execute()) return false;
+    Exchange();
+    return true;
+}
+
+bool CChangeButtonTextCommand::Unexecute() {
+    CSelectionKeeper keeper;
+    CCompositeCommand::Unexecute();
+    Exchange();
+    return true;
 }

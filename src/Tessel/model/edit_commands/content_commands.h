@@ -4,6 +4,7 @@
 // template.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,47 @@ private:
     CPlacement* m_placement;
     CElement* m_element;
     std::vector<CMatrix> m_matrices;
+};
+
+class CTextElement;
+
+// The static texts of a button: its timeline walked depth first (layers,
+// key frames, placements in order), entering the buttons and movie clips it
+// places; every placement of a static text is visited, an element placed
+// more than once once per placement.
+void ForEachButtonStaticText(CElement* button, const std::function<void(CPlacement*, CTextElement*)>& visit);
+// The text as one line: the runs of every paragraph, each paragraph followed
+// by a blank, trimmed of white space at both ends; "[Empty]" for no text.
+std::string GetPlainText(const CTextElement& text);
+inline constexpr const char* kEmptyTextLabel = "[Empty]";
+
+// Puts a new text in place of every static text of a button whose plain text
+// is the old text: one new one-line text per old text element (added to
+// the library by child commands), each placed centred where the old one
+// was, scaled to the old box unless the box is to fit the new text. The
+// button keeps its ids.
+class CChangeButtonTextCommand : public CTimelineEditCompositeCommand {
+public:
+    static constexpr std::int32_t kType = 113;
+    // fitBox 0 keeps the old text box size, 1 fits the box to the new text.
+    CChangeButtonTextCommand(CElement* button, std::string newText, std::string oldText, int fitBox);
+    bool Execute() override;
+    bool Unexecute() override;
+
+private:
+    struct Replacement {
+        CPlacement* placement;
+        CMatrix matrix;
+        CElement* element;
+    };
+    void CollectReplacements();
+    void Exchange();
+
+    CElement* m_button;
+    std::string m_newText;
+    std::string m_oldText;
+    int m_fitBox;
+    std::vector<Replacement> m_replacements;
 };
 
 class CImageElement;

@@ -30,6 +30,7 @@
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/swf/render/render_paint.h"
 #include "platform/files.h"
+#include "platform/profile.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -103,10 +104,6 @@ bool SetBlock(HRESULT built, const char* format, ClipboardBlock block) {
 bool NoneLocked() {
     const int state = GetSelectionLockState();
     return state == 3 || state == 4;
-}
-
-std::int32_t SceneListKind(FocusedWindow focus) {
-    return focus == FocusedWindow::kBkSceneList ? CSceneBase::kBackgroundKind : CSceneBase::kMainKind;
 }
 
 // ----------------------------------------------------------- handlers
@@ -253,6 +250,9 @@ const std::map<int, CDocumentEditHandler>& GetDocumentEditHandlers() {
                   }}},
         {kDelete, {&OnDelete,
                    [] { return GetEditWindows().IsTextEditing() || (CanEditClipboard(kClipboardDelete) && NoneLocked()); }}},
+        // A second copy of the program, in a window of its own; nothing when the program's own
+        // file cannot be found.
+        {kOpenNewWindow, {[] { StartDetachedProgram(GetProgramPath(), {"-newwin"}); }, [] { return true; }}},
         {kLock, {[] { Lock(true); }, [] { return CanLock(true); }}},
         {kUnlock, {[] { Lock(false); }, [] { return CanLock(false); }}},
     };
@@ -489,19 +489,31 @@ HRESULT PasteInstancesFromGlobal(const ClipboardBlock& block, std::int32_t dx, s
     return Run(std::move(composite)) ? S_OK : E_FAIL;
 }
 
+namespace {
+
+// Appends the scene of a Scene or Bkgnd Scene block to the list its kind names.
+HRESULT PasteSceneBlock(const ClipboardBlock& block) {
+    if (block.size() < 4) return E_FAIL;
+    const std::uint32_t kind = block[0] | block[1] << 8 | block[2] << 16 | std::uint32_t(block[3]) << 24;
+    const CMovie* movie = GetDocumentMovie();
+    int index = 0;
+    if (movie && kind == 0) index = static_cast<int>(movie->scenes.size());
+    if (movie && kind == 1) index = static_cast<int>(movie->bkScenes.size());
+    return InsertSceneFromGlobal(block, index);
+}
+
+}  // namespace
+
 void PasteScene(int which) {
     ClipboardBlock block;
     HRESULT hr = E_FAIL;
-    if ((which == 0 || which == 1) && GetBlock(which == 0 ? kClipboardFormatScene : kClipboardFormatBkScene, block) &&
-        block.size() >= 4) {
-        const std::uint32_t kind = block[0] | block[1] << 8 | block[2] << 16 | std::uint32_t(block[3]) << 24;
-        const CMovie* movie = GetDocumentMovie();
-        int index = 0;
-        if (movie && kind == 0) index = static_cast<int>(movie->scenes.size());
-        if (movie && kind == 1) index = static_cast<int>(movie->bkScenes.size());
-        hr = InsertSceneFromGlobal(block, index);
-    }
+    if ((which == 0 || which == 1) && GetBlock(which == 0 ? kClipboardFormatScene : kClipboardFormatBkScene, block))
+        hr = PasteSceneBlock(block);
     if (FAILED(hr)) ShowError(kStringGetClipboardFailed);
+}
+
+void PasteScene(const ClipboardBlock& block) {
+    if (FAILED(PasteSceneBlock(block))) ShowError(kStringGetClipboardFailed);
 }
 
 void PasteInstances() {
@@ -639,9 +651,11 @@ std::unique_ptr<CShapeElement> CreateImageShape(CImageElement* image, bool clamp
 }
 
 bool InsertImage(const std::string& path, std::int32_t x, std::int32_t y, bool ask) {
-    // The import-image question belongs to the window layer; without it the
-    // image is placed normally (not as a background, not tiled).
-    (void)ask;
+    bool background = false, tiled = false;
+    if (ask && GetAppProfile().GetProfileInt("Tips\\Import Image", "Show", 1) != 0 &&
+        !GetEditWindows().AskImportImage(background, tiled))
+        return false;
+    tiled = tiled && background;
     auto image = std::make_unique<CImageElement>();
     if (!image->ImportFile(path)) {
         ShowMessage(FormatStringId(kStringImportFailed, path), MessageBoxType::Warning);
@@ -650,24 +664,34 @@ bool InsertImage(const std::string& path, std::int32_t x, std::int32_t y, bool a
     BuildElementOutline(nullptr, image.get());
     image->name = std::filesystem::path(path).filename().string();
     CImageElement* raw = image.release();
+    CUpdateLock lock;
     auto composite = std::make_unique<CCompositeCommand>(167);
-    composite->AppendCommand(std::make_unique<CAddSymbolCommand>(raw));
+    composite->AddCommand(std::make_unique<CAddSymbolCommand>(raw));
     if (CSceneBase* scene = GetCurrentScene()) {
-        if (std::unique_ptr<CShapeElement> shape = CreateImageShape(raw, true, false)) {
+        if (std::unique_ptr<CShapeElement> shape = CreateImageShape(raw, !tiled, background)) {
             if (CSymbolLibrary* symbols = GetDocumentSymbolLibrary()) {
                 symbols->AssignElementId(shape.get());
                 symbols->NewSymbolName(shape->name);
             }
             CShapeElement* placed = shape.release();
-            composite->AppendCommand(std::make_unique<CAddSymbolCommand>(placed));
-            // The view shows the stage unscaled at its origin until the design
-            // canvas gives it a view transform.
+            composite->AddCommand(std::make_unique<CAddSymbolCommand>(placed));
             CMatrix matrix;
-            matrix.translateX = x * 20;
-            matrix.translateY = y * 20;
-            composite->AppendCommand(std::make_unique<CAddInstanceCommand>(scene, placed, matrix, CCxform(), -1, true));
+            if (background) {
+                // A background covers the stage from its centre.
+                const CMovie* movie = GetDocumentMovie();
+                matrix.translateX = movie ? movie->width * 20 / 2 : 0;
+                matrix.translateY = movie ? movie->height * 20 / 2 : 0;
+            } else {
+                // The view shows the stage unscaled at its origin until the design
+                // canvas gives it a view transform.
+                matrix.translateX = x * 20;
+                matrix.translateY = y * 20;
+            }
+            composite->AddCommand(std::make_unique<CAddInstanceCommand>(scene, placed, matrix, CCxform(), -1, true));
+            // The new instance is the selection now; a background goes behind everything.
+            if (background && SelectionCount() > 0)
+                composite->AddCommand(std::make_unique<CSendBackwardCommand>(*Selection(), true));
         }
     }
-    CUpdateLock lock;
     return Run(std::move(composite));
 }

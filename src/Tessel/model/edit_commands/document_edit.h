@@ -40,6 +40,7 @@ constexpr int kPaste = 57637;
 constexpr int kDelete = 281;
 constexpr int kLock = 33396;
 constexpr int kUnlock = 33395;
+constexpr int kOpenNewWindow = 32962;
 }  // namespace EditCommandId
 
 // A command id's handler and its update rule (whether it is enabled).
@@ -79,6 +80,9 @@ HRESULT InsertSceneFromGlobal(const ClipboardBlock& block, int index);
 HRESULT PasteInstancesFromGlobal(const ClipboardBlock& block, std::int32_t dx, std::int32_t dy);
 // 0 the Scene format, 1 the Bkgnd Scene format; appended to its list.
 void PasteScene(int which);
+// The same for a Scene or Bkgnd Scene block handed over as it is, not
+// through the clipboard.
+void PasteScene(const ClipboardBlock& block);
 void PasteInstances();
 // Imports the CF_DIB picture as an image at the centre of the view.
 void PasteDibAsImage();

@@ -84,6 +84,10 @@ public:
     virtual void CommitFocusedEdit() = 0;
     // Deactivates the current stage tool (its pending operation ends).
     virtual void DeactivateTool() = 0;
+
+    // The import-image question: whether the image becomes the movie's background (fitted to
+    // the movie) and whether a background is tiled. False when the user cancels.
+    virtual bool AskImportImage(bool& background, bool& tiled) = 0;
 };
 
 // The behaviour without windows: nothing is shown or selected, no window has
@@ -123,6 +127,11 @@ public:
     void TextEditorDelete() override {}
     void CommitFocusedEdit() override {}
     void DeactivateTool() override {}
+    // Placed normally: not a background, not tiled.
+    bool AskImportImage(bool& background, bool& tiled) override {
+        background = tiled = false;
+        return true;
+    }
 };
 
 // Installs the process-wide windows (null: the behaviour without windows).

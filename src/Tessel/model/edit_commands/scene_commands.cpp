@@ -306,3 +306,22 @@ bool CReplaceTemplateSoundCommand::Unexecute() {
     std::swap(m_settings->sound, m_sound);
     return CCommand::Unexecute();
 }
+
+// ------------------------------------------------------------ renaming
+
+CRenameSceneCommand::CRenameSceneCommand(CSceneBase* scene, std::string name)
+    : CCommand(kType), m_scene(scene), m_oldName(scene ? scene->name : std::string()), m_newName(std::move(name)) {}
+
+bool CRenameSceneCommand::Execute() {
+    if (!m_scene) return false;
+    m_scene->name = m_newName;
+    FireNamedSignal("ModifyCurrentScene2", 0);
+    return CCommand::Execute();
+}
+
+bool CRenameSceneCommand::Unexecute() {
+    if (!m_scene) return false;
+    m_scene->name = m_oldName;
+    FireNamedSignal("ModifyCurrentScene2", 0);
+    return CCommand::Unexecute();
+}

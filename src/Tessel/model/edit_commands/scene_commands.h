@@ -163,3 +163,17 @@ private:
     CElement* m_sound;
     CSoundInfo* m_settings;
 };
+
+// Gives a scene another name.
+class CRenameSceneCommand : public CCommand {
+public:
+    static constexpr std::int32_t kType = 201;
+    CRenameSceneCommand(CSceneBase* scene, std::string name);
+    bool Execute() override;
+    bool Unexecute() override;
+
+private:
+    CSceneBase* m_scene;
+    std::string m_oldName;
+    std::string m_newName;
+};

@@ -91,6 +91,12 @@ bool ExportSwfMovieWith(void* parent, const char* path, int compress, int previe
 
     std::unique_ptr<CDlgProgress> dialog =
         CreateProgressDialog(parent, LoadStringId(kExportTitle), LoadStringId(kExportingText));
+    if (!dialog) {
+        // No dialog, no worker: nothing would end the wait.
+        std::remove(written.c_str());
+        ShowMessage(LoadStringId(kExportFailedMessage), MessageBoxType::Error);
+        return false;
+    }
     CExportThreadParams params;
     params.progressDialog = dialog.get();
     params.path = written.c_str();

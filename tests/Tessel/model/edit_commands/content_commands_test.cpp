@@ -14,6 +14,10 @@
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
+#include "Tessel/editor/text/rich_text.h"
+#include "Tessel/effects/sample_text.h"
+#include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/placement.h"
 
 namespace {
 
@@ -135,6 +139,127 @@ TEST_F(ContentCommandsTest, TransparencyChangesOnlyTheChosenColoursAlpha) {
               "RGBA (2, 2) [(255, 0, 0, 64), (0, 255, 0, 255), (255, 0, 0, 64), (0, 0, 255, 255)]\n");
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(std::vector<std::uint8_t>(image->GetData(), image->GetData() + image->dataLength), png);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- button texts
+
+namespace {
+
+class ButtonTextTest : public EditTest {
+protected:
+    CTextElement* Sample(const std::u16string& text, int size = 400) {
+        auto element = MakeSampleText(text, CTextFormat("Arial", size, 0x0000FF, 0, 0, 0, 0, "", ""));
+        CRichTextElement* raw = element.release();
+        Symbols().AddRef(raw);
+        return raw;
+    }
+    CButtonElement* NewButton() {
+        auto* button = new CButtonElement;
+        Symbols().AddRef(button);
+        return button;
+    }
+    static CKeyFrame& State(CButtonElement* button, int frame) {
+        return *button->timeline->layers[0]->keyFrames[static_cast<std::size_t>(frame)];
+    }
+};
+
+TEST_F(ButtonTextTest, PlainTextJoinsParagraphsAndTrims) {
+    CTextElement* go = Sample(u"  Go on ");
+    EXPECT_EQ(GetPlainText(*go), "Go on");
+    CTextElement* blank = Sample(u"   ");
+    EXPECT_EQ(GetPlainText(*blank), "[Empty]");
+    CTextElement glyphs;
+    EXPECT_EQ(GetPlainText(glyphs), "[Empty]");
+}
+
+// Up and Over show one text element: one replacement and one library
+// addition; both placements show it, and undo puts everything back.
+TEST_F(ButtonTextTest, SharedTextGetsOneReplacementAndUndoRestoresIt) {
+    CButtonElement* button = NewButton();
+    CTextElement* old = Sample(u"Go");
+    CTextElement* other = Sample(u"Stay");
+    CPlacement* up = State(button, 0).AddPlacement(old, Translation(100, 50), CCxform(), 0, nullptr);
+    CPlacement* over = State(button, 1).AddPlacement(old, Translation(100, 60), CCxform(), 0, nullptr);
+    CPlacement* down = State(button, 2).AddPlacement(other, Translation(0, 0), CCxform(), 0, nullptr);
+    const std::size_t symbols = Symbols().GetCounts().size();
+
+    auto command = std::make_unique<CChangeButtonTextCommand>(button, "Go faster", "Go", 1);
+    CChangeButtonTextCommand* raw = command.get();
+    ASSERT_TRUE(Manager().Execute(std::move(command)));
+    EXPECT_EQ(raw->GetType(), 113);
+    ASSERT_EQ(raw->GetChildren().size(), 1u);
+    CElement* fresh = up->GetElement();
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(over->GetElement(), fresh);
+    EXPECT_EQ(down->GetElement(), other);
+    ASSERT_EQ(fresh->typeCode, ElementType::kText);
+    EXPECT_EQ(GetPlainText(*static_cast<CTextElement*>(fresh)), "Go faster");
+    EXPECT_TRUE(Symbols().Contains(fresh));
+    EXPECT_EQ(Symbols().GetCounts().size(), symbols + 1);
+    // The new text is centred where the old one was (fit to the new text:
+    // no scaling).
+    const CMatrix& m = up->GetFrame(0)->matrix;
+    EXPECT_FLOAT_EQ(m.scaleX, 1.0f);
+    const int oldCentre = (old->bounds.left + old->bounds.right) / 2 + 100;
+    const int newCentre = (fresh->bounds.left + fresh->bounds.right) / 2 + m.translateX;
+    EXPECT_NEAR(newCentre, oldCentre, 1);
+
+    Manager().Undo();
+    EXPECT_EQ(up->GetElement(), old);
+    EXPECT_EQ(over->GetElement(), old);
+    EXPECT_EQ(up->GetFrame(0)->matrix.translateX, 100);
+    EXPECT_EQ(over->GetFrame(0)->matrix.translateY, 60);
+    EXPECT_EQ(Symbols().GetCounts().size(), symbols);
+    Manager().Redo();
+    EXPECT_EQ(up->GetElement(), fresh);
+    EXPECT_EQ(over->GetElement(), fresh);
+}
+
+TEST_F(ButtonTextTest, KeepingTheBoxScalesToTheOldSize) {
+    CButtonElement* button = NewButton();
+    CTextElement* old = Sample(u"Wide");
+    old->bounds = CElementRect{0, 0, 2000, 600};
+    CPlacement* up = State(button, 0).AddPlacement(old, CMatrix(), CCxform(), 0, nullptr);
+    ASSERT_TRUE(Manager().Execute(std::make_unique<CChangeButtonTextCommand>(button, "W", "Wide", 0)));
+    CElement* fresh = up->GetElement();
+    const double width = fresh->bounds.right - fresh->bounds.left;
+    const double height = fresh->bounds.bottom - fresh->bounds.top;
+    EXPECT_NEAR(up->GetFrame(0)->matrix.scaleX, 2000 / width, 1e-4);
+    EXPECT_NEAR(up->GetFrame(0)->matrix.scaleY, 600 / height, 1e-4);
+}
+
+// A clip placed twice in the button reaches its text placement twice: it
+// is replaced once, and undo shows the old text there again.
+TEST_F(ButtonTextTest, PlacementReachedTwiceIsRestoredByUndo) {
+    CButtonElement* button = NewButton();
+    CTextElement* old = Sample(u"Go");
+    auto* clip = new CMovieClipElement;
+    Symbols().AddRef(clip);
+    CLayer* layer = clip->timeline->AddLayer(std::make_unique<CLayer>("L", 1));
+    CPlacement* inner = layer->keyFrames[0]->AddPlacement(old, CMatrix(), CCxform(), 0, nullptr);
+    State(button, 0).AddPlacement(clip, Translation(0, 0), CCxform(), 0, nullptr);
+    State(button, 1).AddPlacement(clip, Translation(500, 0), CCxform(), 0, nullptr);
+    int visits = 0;
+    ForEachButtonStaticText(button, [&](CPlacement* placement, CTextElement*) {
+        EXPECT_EQ(placement, inner);
+        ++visits;
+    });
+    EXPECT_EQ(visits, 2);
+
+    ASSERT_TRUE(Manager().Execute(std::make_unique<CChangeButtonTextCommand>(button, "Stop", "Go", 1)));
+    EXPECT_NE(inner->GetElement(), old);
+    Manager().Undo();
+    EXPECT_EQ(inner->GetElement(), old);
+    EXPECT_EQ(inner->GetFrame(0)->matrix.translateX, 0);
+}
+
+TEST_F(ButtonTextTest, NoMatchingTextBuildsNothing) {
+    CButtonElement* button = NewButton();
+    State(button, 0).AddPlacement(Sample(u"Go"), CMatrix(), CCxform(), 0, nullptr);
+    EXPECT_FALSE(Manager().Execute(std::make_unique<CChangeButtonTextCommand>(button, "New", "Other", 1)));
+    EXPECT_FALSE(Manager().CanUndo());
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/effect_instance.h"
@@ -9,8 +12,10 @@
 #include "Tessel/model/edit_commands/instance_commands.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/sound_info.h"
+#include "platform/profile.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -202,6 +207,19 @@ TEST_F(DocumentEditTest, ScenesPasteAsNamedCopiesAndCutDeletesInOneStep) {
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(Movie().currentScene->name, "Intro");
     EXPECT_EQ(Movie().scenes.size(), 2u);
+
+    // The block itself, handed over without the clipboard: appended the same way; a block too
+    // short for its kind changes nothing and says so.
+    const ClipboardBlock block = clipboard.data.begin()->second;
+    clipboard.data.clear();
+    PasteScene(block);
+    ASSERT_EQ(Movie().scenes.size(), 3u);
+    EXPECT_EQ(Movie().scenes[2]->name, "Copy of Intro 1");
+    EXPECT_EQ(Movie().currentScene, Movie().scenes[2].get());
+    EXPECT_TRUE(sink.messages.empty());
+    PasteScene(ClipboardBlock(block.begin(), block.begin() + 3));
+    EXPECT_EQ(Movie().scenes.size(), 3u);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{LoadStringId(459)});
 }
 
 TEST_F(DocumentEditTest, BitmapFilesFromClipboardPicturesCheckTheirSizes) {
@@ -258,6 +276,58 @@ TEST_F(DocumentEditTest, APictureOnTheClipboardIsPastedAsAnImageBeforeInstances)
     PasteDibAsImage();
     EXPECT_EQ(sink.messages, std::vector<std::string>{LoadStringId(175)});
     EXPECT_EQ(Scene().instances.size(), 1u);
+}
+
+// The import-image question: asked only when the profile says so; Cancel adds nothing; a
+// background fills the movie from the stage's centre, behind everything, tiled when chosen.
+TEST_F(DocumentEditTest, TheImportImageQuestionDecidesBackgroundAndTiling) {
+    const std::filesystem::path profile = GetAppProfile().GetPath();
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                         ("import-image-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    GetAppProfile().SetPath(folder / "profile.ini");
+    ClipboardBlock file;
+    ASSERT_TRUE(MakeBitmapFileFromDib(Dib(40, 24, 0, 0, 16), file));
+    const std::string bitmap = (folder / "two.bmp").string();
+    std::ofstream(bitmap, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    AddInstances({"a"});
+    const std::size_t steps = Manager().GetHistory().size();
+
+    windows.importAnswer = false;
+    EXPECT_FALSE(InsertImage(bitmap, 10, 20, true));
+    EXPECT_EQ(windows.Take(), std::vector<std::string>{"AskImportImage"});
+    EXPECT_EQ(Scene().instances.size(), 1u);
+    EXPECT_EQ(Manager().GetHistory().size(), steps);
+
+    windows.importAnswer = windows.importBackground = windows.importTiled = true;
+    ASSERT_TRUE(InsertImage(bitmap, 10, 20, true));
+    ASSERT_EQ(Scene().instances.size(), 2u);
+    const CInstance& back = *Scene().instances.front();
+    EXPECT_EQ(back.matrix.translateX, Movie().width * 20 / 2);
+    EXPECT_EQ(back.matrix.translateY, Movie().height * 20 / 2);
+    const auto* shape = dynamic_cast<const CShapeElement*>(back.element);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->bounds.right - shape->bounds.left, Movie().width * 20);
+    ASSERT_FALSE(shape->fillStyles.empty());
+    EXPECT_EQ(shape->fillStyles[0]->type, CFillStyle::kTiledBitmap);
+    // One step: undo takes the image, its shape and the stacking back.
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Scene().instances.size(), 1u);
+
+    // Not asked when told not to, or when the profile's "Show" is off: placed normally.
+    windows.Take();
+    ASSERT_TRUE(InsertImage(bitmap, 10, 20, false));
+    EXPECT_EQ(Scene().instances.back()->matrix.translateX, 200);
+    ASSERT_TRUE(GetAppProfile().WriteProfileInt("Tips\\Import Image", "Show", 0));
+    ASSERT_TRUE(InsertImage(bitmap, 10, 20, true));
+    const std::vector<std::string> calls = windows.Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "AskImportImage"), 0);
+    const auto* plain = dynamic_cast<const CShapeElement*>(Scene().instances.back()->element);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->fillStyles[0]->type, CFillStyle::kClippedBitmap);
+    EXPECT_TRUE(sink.messages.empty());
+    GetAppProfile().SetPath(profile);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DocumentEditTest, TimelineSoundsCopyAndPasteThroughTheSoundFormat) {

@@ -125,6 +125,14 @@ public:
     void TextEditorDelete() override { calls.push_back("TextEditorDelete"); }
     void CommitFocusedEdit() override { calls.push_back("CommitFocusedEdit"); }
     void DeactivateTool() override { calls.push_back("DeactivateTool"); }
+    // The import-image question's answer: false cancels.
+    bool importAnswer = true, importBackground = false, importTiled = false;
+    bool AskImportImage(bool& background, bool& tiled) override {
+        calls.push_back("AskImportImage");
+        background = importBackground;
+        tiled = importTiled;
+        return importAnswer;
+    }
     void SetSceneListRedraw(std::int32_t kind, bool redraw) override {
         calls.push_back("SetSceneListRedraw " + std::to_string(kind) + (redraw ? " on" : " off"));
     }
