@@ -488,6 +488,13 @@ TEST_F(EffectFilesTest, DamagedPlacedDataGivesAFreshPlacement) {
     for (auto& element : created) DeleteOwnedElement(element.release());
     created.clear();
 
+    // A text saved as an element file is no shape, button or movie clip.
+    ASSERT_EQ(SaveInstanceToFile(*AddText(u"Hi"), Path("text.zvs")), S_OK);
+    CInstance text;
+    EXPECT_EQ(LoadInstanceFromFile(text, Path("text.zvs"), created), E_UNEXPECTED);
+    EXPECT_TRUE(created.empty());
+    EXPECT_FALSE(text.element);
+
     // A file of something else than an element file.
     std::ofstream(Path("junk.zvs")) << "not an element file";
     CInstance other;
