@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Tessel/effects/element_file.h"
+#include "platform/com/com_ptr.h"
 #include "fuzz_effect_files_common.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

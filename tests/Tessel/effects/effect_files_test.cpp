@@ -16,6 +16,10 @@
 #include "Tessel/model/document/stage/scene_stage.h"
 #include "Tessel/model/edit_commands/edit_support.h"
 #include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/placement.h"
+#include "Tessel/model/elements/timeline.h"
 #include "Tessel/swf/export/export_support.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
@@ -456,6 +460,35 @@ TEST_F(EffectFilesTest, ElementFileRoundTripsThePlacedData) {
     EXPECT_EQ(listing, "7E815CE2-021F-4F19-AB47-DA843B356976 Contents Elm Trans\n");
 }
 
+// A movie clip comes back as a movie clip placing the same drawing.
+TEST_F(EffectFilesTest, MovieClipElementFileRoundTrips) {
+    auto* clip = new CMovieClipElement;
+    Symbols().AddRef(clip);
+    CLayer* layer = clip->timeline->AddLayer(std::make_unique<CLayer>("L", 3));
+    CShapeElement* box = edit_test::NewRectangleShape(&Symbols(), 120, 80);
+    layer->keyFrames[0]->AddPlacement(box, CMatrix(1, 1, 0, 0, 40, 0), CCxform(), 0, nullptr);
+    CInstance* source = AddInstance(clip, 300, 200);
+    source->name = "reel";
+    const fs::path file = Path("reel.zvm");
+    ASSERT_EQ(SaveInstanceToFile(*source, file), S_OK);
+    CInstance loaded;
+    std::vector<std::unique_ptr<CElement>> created;
+    ASSERT_EQ(LoadInstanceFromFile(loaded, file, created), S_OK);
+    ASSERT_TRUE(loaded.element);
+    ASSERT_TRUE(loaded.element->IsKindOf(ElementType::kMovieClip));
+    auto* read = static_cast<CMovieClipElement*>(loaded.element);
+    ASSERT_EQ(read->GetTimeline()->GetFrameCount(), 3);
+    const auto& placements = read->GetTimeline()->layers[0]->keyFrames[0]->placements;
+    ASSERT_EQ(placements.size(), 1u);
+    ASSERT_TRUE(placements[0]->GetElement());
+    EXPECT_EQ(placements[0]->GetElement()->typeCode, ElementType::kShape);
+    EXPECT_EQ(placements[0]->GetFrame(0)->matrix.translateX, 40);
+    EXPECT_EQ(loaded.name, "reel");
+    EXPECT_EQ(loaded.matrix.translateY, 200);
+    EXPECT_EQ(created.size(), 2u);
+    for (auto& element : created) DeleteOwnedElement(element.release());
+}
+
 TEST_F(EffectFilesTest, DamagedPlacedDataGivesAFreshPlacement) {
     CInstance* source = AddShape(240);
     source->name = "crate";
@@ -487,6 +520,13 @@ TEST_F(EffectFilesTest, DamagedPlacedDataGivesAFreshPlacement) {
     ASSERT_TRUE(loaded.element);
     for (auto& element : created) DeleteOwnedElement(element.release());
     created.clear();
+
+    // A text saved as an element file is no shape, button or movie clip.
+    ASSERT_EQ(SaveInstanceToFile(*AddText(u"Hi"), Path("text.zvs")), S_OK);
+    CInstance text;
+    EXPECT_EQ(LoadInstanceFromFile(text, Path("text.zvs"), created), E_UNEXPECTED);
+    EXPECT_TRUE(created.empty());
+    EXPECT_FALSE(text.element);
 
     // A file of something else than an element file.
     std::ofstream(Path("junk.zvs")) << "not an element file";
