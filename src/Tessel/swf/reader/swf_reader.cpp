@@ -168,6 +168,7 @@ int CSwfReader::ParseData(const std::uint8_t* data, std::size_t size, bool quick
 }
 
 int CSwfReader::Parse(bool quick) {
+    const CSwfNodeArena::Scope arena(m_arena);
     m_parsed = true;
     m_error = CSwfReadError{};
     Print(m_dump, "----- Reading the file header -----\n%s\nFile version \t%u\nFile size \t%u\n",

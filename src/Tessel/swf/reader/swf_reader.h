@@ -27,6 +27,7 @@
 #include "Tessel/model/swfbits/swf_bit_reader.h"
 #include "Tessel/swf/reader/abc_reader.h"
 #include "Tessel/swf/reader/action_list.h"
+#include "Tessel/swf/reader/node_arena.h"
 #include "Tessel/swf/reader/swf_tag_node.h"
 
 class CSignal;
@@ -90,6 +91,9 @@ struct CSwfMovieHeader {
 using SwfMap = std::map<std::uint16_t, CDisplayEntry>;
 
 class CSwfReader : public CSwfMovieHeader {
+    // The tree's memory; first, so that it goes after everything in it.
+    CSwfNodeArena m_arena;
+
 public:
     CSwfReader();
     ~CSwfReader();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Tessel/model/swfbits/swf_bit_reader.h"
+#include "Tessel/swf/reader/node_arena.h"
 
 class CActionList;
 class CActionDecompiler;
@@ -98,7 +99,7 @@ const char* SwfTagName(unsigned code);
 // The kind name shown for a node of the code.
 const char* TagKindName(unsigned code);
 
-class CSwfTagNode {
+class CSwfTagNode : public CSwfArenaAllocated {
 public:
     CSwfTagNode(std::uint16_t id, std::uint16_t tagCode, std::uint16_t ordinal, std::int32_t dataOffset,
                 std::int32_t dataLength);
