@@ -24,7 +24,7 @@ thread_local CSwfNodeArena* t_current = nullptr;
 
 CSwfNodeArena::~CSwfNodeArena() = default;
 
-CSwfNodeArena::Scope::Scope(CSwfNodeArena& arena) : m_previous(t_current) { t_current = &arena; }
+CSwfNodeArena::Scope::Scope(CSwfNodeArena* arena) : m_previous(t_current) { t_current = arena; }
 
 CSwfNodeArena::Scope::~Scope() { t_current = m_previous; }
 

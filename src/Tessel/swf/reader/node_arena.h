@@ -20,10 +20,10 @@ public:
     ~CSwfNodeArena();
 
     // While a scope lives, objects of the arena-allocated classes made on
-    // this thread come from its arena; scopes nest.
+    // this thread come from its arena (from the heap for null); scopes nest.
     class Scope {
     public:
-        explicit Scope(CSwfNodeArena& arena);
+        explicit Scope(CSwfNodeArena* arena);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;

@@ -172,6 +172,8 @@ private:
     int Parse(bool quick);
     int QuickScan();
     std::uint16_t ReadTagHeader();
+    // Calls the progress callback outside the tree's arena.
+    void ReportProgress(int step, int value);
     bool ParseTags(bool isSprite, int depth, std::int64_t endOffset);
     bool ParseDefineSprite(const std::string& prefix, int depth, std::int64_t tagEnd);
     void CloseTimeline(const std::string& prefix, int& frameIndex);
