@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "TesselCom/elements.h"
+#include "TesselCom/value_objects.h"
 
 namespace tesselcom {
 namespace {
@@ -153,35 +154,36 @@ public:
             return S_OK;
         });
     }
-    HRESULT GetMatrix(ITSL_Matrix** matrix) override { return matrix_.CopyTo(matrix); }
-    HRESULT GetColorTransform(ITSL_ColorTransform** cxform) override { return cxform_.CopyTo(cxform); }
+    HRESULT GetMatrix(ITSL_Matrix** matrix) override { return OutObject<ITSL_Matrix>(&matrix_, matrix); }
+    HRESULT GetColorTransform(ITSL_ColorTransform** cxform) override {
+        return OutObject<ITSL_ColorTransform>(&cxform_, cxform);
+    }
     HRESULT Reserved11() override { return E_NOTIMPL; }
     HRESULT Reserved12() override { return E_NOTIMPL; }
-    HRESULT GetActions(ITSL_Actions** actions) override { return OutObject(actions_.Get(), actions); }
+    HRESULT GetActions(ITSL_Actions** actions) override { return OutObject<ITSL_Actions>(&actions_, actions); }
     HRESULT GetObject(ITSL_Object** object) override { return object_.CopyTo(object); }
 
     // The object's box mapped through the matrix.
     void AddBox(Box* box) {
         Box inner;
         if (!ObjectBox(object_.Get(), &inner) || inner.empty) return;
-        ComPtr<ITSL_Matrix> m = matrix_;
         double xs[2] = {inner.left, inner.right}, ys[2] = {inner.top, inner.bottom};
         for (double x : xs)
             for (double y : ys) {
                 double px = x, py = y;
-                m->TransformPoint(&px, &py);
+                matrix_.TransformPoint(&px, &py);
                 box->Add(px, py);
             }
     }
 
     HRESULT Save(Writer& w) {
         w.String(name_);
-        HRESULT hr = SaveMatrixInline(w, matrix_.Get());
+        HRESULT hr = SaveMatrixInline(w, &matrix_);
         double c[8];
-        if (SUCCEEDED(hr)) hr = cxform_->GetElements(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
+        if (SUCCEEDED(hr)) hr = cxform_.GetElements(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
         if (FAILED(hr)) return hr;
         for (double x : c) w.F64(x);
-        actions_->Save(w);
+        actions_.Save(w);
         return w.Object(object_.Get());
     }
     // A new instance read from the record.
@@ -198,19 +200,49 @@ public:
         if (FAILED(hr)) return hr;
         ComPtr<Instance> instance = New<Instance>();
         instance->name_ = name;
-        instance->matrix_->SetElements(m[0], m[1], m[2], m[3], m[4], m[5]);
-        instance->cxform_->SetElements(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
-        instance->actions_->Apply(actions);
+        instance->matrix_.SetElements(m[0], m[1], m[2], m[3], m[4], m[5]);
+        instance->cxform_.SetElements(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+        instance->actions_.Apply(actions);
         instance->object_ = object;
         *out = instance;
         return S_OK;
     }
 
     std::u16string name_;
-    ComPtr<ITSL_Matrix> matrix_ = MustCreate<ITSL_Matrix>(CLSID_TSL_Matrix);
-    ComPtr<ITSL_ColorTransform> cxform_ = MustCreate<ITSL_ColorTransform>(CLSID_TSL_ColorTransform);
-    ComPtr<Actions> actions_ = New<Actions>();
+    // Held in the instance's own allocation: placing an object makes one
+    // allocation, however many instances an effect places.
+    Embedded<TSL_Matrix> matrix_{GetUnknown()};
+    Embedded<TSL_ColorTransform> cxform_{GetUnknown()};
+    Embedded<Actions> actions_{GetUnknown()};
     ComPtr<ITSL_Object> object_;
+};
+
+// The instances of a frame, one reference each, as plain pointers: taking
+// one out of a long list moves pointers only.
+class InstanceRefs {
+public:
+    InstanceRefs() = default;
+    InstanceRefs(const InstanceRefs&) = delete;
+    InstanceRefs& operator=(const InstanceRefs&) = delete;
+    ~InstanceRefs() {
+        for (Instance* item : items_) item->Release();
+    }
+    void Append(ComPtr<Instance> item) {
+        if (items_.size() == items_.capacity()) items_.reserve(std::max<std::size_t>(8, 2 * items_.size()));
+        items_.push_back(item.Detach());
+    }
+    void Erase(std::size_t index) {
+        Instance* item = items_[index];
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+        item->Release();
+    }
+    std::size_t size() const { return items_.size(); }
+    Instance* operator[](std::size_t index) const { return items_[index]; }
+    std::vector<Instance*>::const_iterator begin() const { return items_.begin(); }
+    std::vector<Instance*>::const_iterator end() const { return items_.end(); }
+
+private:
+    std::vector<Instance*> items_;
 };
 
 class InstanceList : public ComObject<ITSL_InstanceList> {
@@ -228,25 +260,26 @@ public:
             if (node && link_ && link_->owner && NodeReaches(node.Get(), link_->owner)) return E_INVALIDARG;
             ComPtr<Instance> instance = New<Instance>();
             if (matrix) {
-                hr = instance->matrix_->Assign(matrix);
+                hr = instance->matrix_.Assign(matrix);
                 if (FAILED(hr)) return hr;
             }
             if (cxform) {
                 double c[8];
                 hr = cxform->GetElements(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
                 if (FAILED(hr)) return hr;
-                instance->cxform_->SetElements(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+                instance->cxform_.SetElements(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
             }
             instance->object_ = canonical;
-            items_.push_back(instance);
-            if (out) *out = ComPtr<Instance>(instance).Detach();
+            Instance* placed = instance.Get();
+            items_.Append(std::move(instance));
+            if (out) *out = ComPtr<Instance>(placed).Detach();
             return S_OK;
         });
     }
     HRESULT Reserved8() override { return E_NOTIMPL; }
     HRESULT Remove(LONG index) override {
         if (index < 1 || static_cast<std::size_t>(index) > items_.size()) return E_INVALIDARG;
-        items_.erase(items_.begin() + (index - 1));
+        items_.Erase(static_cast<std::size_t>(index - 1));
         return S_OK;
     }
     HRESULT Reserved10() override { return E_NOTIMPL; }
@@ -255,18 +288,18 @@ public:
         if (!instance) return E_POINTER;
         *instance = nullptr;
         if (index < 1 || static_cast<std::size_t>(index) > items_.size()) return E_INVALIDARG;
-        return OutObject(items_[index - 1].Get(), instance);
+        return OutObject(items_[static_cast<std::size_t>(index - 1)], instance);
     }
     HRESULT GetEnumerator(IUnknown** e) override {
         return ComGuard([&] {
             std::vector<IDispatch*> all;
-            for (const auto& item : items_) all.push_back(static_cast<ITSL_Instance*>(item.Get()));
+            for (Instance* item : items_) all.push_back(static_cast<ITSL_Instance*>(item));
             return EnumerateDispatch(all, e);
         });
     }
 
     Link link_;
-    std::vector<ComPtr<Instance>> items_;
+    InstanceRefs items_;
 };
 
 // ----------------------------------------------------------------- frames
@@ -310,7 +343,7 @@ public:
         actions_->Save(w);
         settings_->Save(w);
         w.U32(static_cast<std::uint32_t>(instances_->items_.size()));
-        for (const auto& instance : instances_->items_) {
+        for (Instance* instance : instances_->items_) {
             hr = instance->Save(w);
             if (FAILED(hr)) return hr;
         }
@@ -344,7 +377,7 @@ HRESULT ReadFrame(Reader& r, const Link& link, ComPtr<Frame>* out) {
     for (std::uint32_t i = 0; i < count && SUCCEEDED(hr); ++i) {
         ComPtr<Instance> instance;
         hr = Instance::Read(r, &instance);
-        if (SUCCEEDED(hr)) frame->instances_->items_.push_back(instance);
+        if (SUCCEEDED(hr)) frame->instances_->items_.Append(std::move(instance));
     }
     if (FAILED(hr)) return hr;
     frame->length_ = length;
@@ -633,7 +666,7 @@ public:
     void ForEachInstance(F&& f) {
         for (const auto& layer : layers_->items_)
             for (const auto& frame : layer->frames_->items_)
-                for (const auto& instance : frame->instances_->items_) f(instance.Get());
+                for (Instance* instance : frame->instances_->items_) f(instance);
     }
 
     HRESULT Save(Writer& w) {

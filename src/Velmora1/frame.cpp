@@ -330,8 +330,12 @@ HRESULT ExtendFramesWithCopies(ITSL_Timeline* /*timeline*/, long start, long len
         const size_t entry = static_cast<size_t>(i - start);
         const size_t source = static_cast<size_t>(std::min(i - start, last));
         const size_t sourceCount = table[source].size();
+        // Room for every object's placement and copies up front: the records
+        // read below stay where they are while the entries grow.
+        table[entry].reserve(table[entry].size() + sourceCount);
+        for (FrameTable& copy : copies) copy[entry].reserve(copy[entry].size() + sourceCount);
         for (size_t n = 0; n < sourceCount; ++n) {
-            const FrameObject record = table[source][n];
+            const FrameObject& record = table[source][n];
             ComPtr<ITSL_FrameList> frames;
             LONG count = 0;
             if (FAILED(hr = record.layer->GetFrames(frames.Receive())) || FAILED(hr = frames->GetCount(&count)))
@@ -364,12 +368,18 @@ HRESULT ExtendFramesWithCopies(ITSL_Timeline* /*timeline*/, long start, long len
                 table[entry].push_back(std::move(placed));
             }
             for (FrameTable& copy : copies) {
-                FrameObject placed = record;
-                placed.instance.Reset();
-                placed.scaleX = placed.scaleY = placed.rotateX = placed.rotateY = 0;
+                FrameObject placed;
                 if (FAILED(hr = instances->Add(object.Get(), matrix.Get(), cxform.Get(), placed.instance.Receive())))
                     return hr;
                 if (!placed.instance) return E_UNEXPECTED;
+                placed.layer = record.layer;
+                placed.centerX = record.centerX;
+                placed.centerY = record.centerY;
+                placed.left = record.left;
+                placed.top = record.top;
+                placed.right = record.right;
+                placed.bottom = record.bottom;
+                placed.scaleX = placed.scaleY = placed.rotateX = placed.rotateY = 0;
                 copy[entry].push_back(std::move(placed));
             }
         }
@@ -400,15 +410,25 @@ HRESULT PlacedInstances::Find(ITSL_InstanceList* list, ITSL_Instance* instance, 
         m_read.push_back(std::move(fresh));
         read = &m_read.back();
     }
-    const auto at = std::find(read->items.begin(), read->items.end(), instance);
-    if (at != read->items.end()) *index = static_cast<LONG>(at - read->items.begin()) + 1;
+    // Copies are mostly taken out in the order they were placed: look from
+    // where the last one was found, then from the start.
+    const auto from = read->items.begin() + static_cast<std::ptrdiff_t>(std::min(read->next, read->items.size()));
+    auto at = std::find(from, read->items.end(), instance);
+    if (at == read->items.end()) {
+        at = std::find(read->items.begin(), from, instance);
+        if (at == from) return S_OK;
+    }
+    read->next = static_cast<std::size_t>(at - read->items.begin());
+    *index = static_cast<LONG>(read->next) + 1;
     return S_OK;
 }
 
 void PlacedInstances::Removed(ITSL_InstanceList* list, LONG index) {
     Read* read = Lookup(list);
-    if (read && index >= 1 && static_cast<std::size_t>(index) <= read->items.size())
+    if (read && index >= 1 && static_cast<std::size_t>(index) <= read->items.size()) {
         read->items.erase(read->items.begin() + (index - 1));
+        if (static_cast<std::size_t>(index - 1) < read->next) --read->next;
+    }
 }
 
 HRESULT RemoveCopy(FrameObject& copy, long frame, PlacedInstances* placed) {

@@ -135,6 +135,7 @@ private:
     struct Read {
         ComPtr<ITSL_InstanceList> list;
         std::vector<ITSL_Instance*> items;
+        std::size_t next = 0;  // where the last one was found
     };
     Read* Lookup(ITSL_InstanceList* list);
     std::vector<Read> m_read;

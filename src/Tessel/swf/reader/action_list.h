@@ -10,12 +10,13 @@
 
 #include "Tessel/model/geometry/filters.h"
 #include "Tessel/model/swfbits/swf_bit_reader.h"
+#include "Tessel/swf/reader/node_arena.h"
 
 class CSwfTagNode;
 class CSwfContainerNode;
 
 // One object placed at one depth.
-class CPlaceObjectInfo {
+class CPlaceObjectInfo : public CSwfArenaAllocated {
 public:
     CPlaceObjectInfo(std::uint16_t depth, std::uint16_t characterId, std::uint16_t ratio, std::uint16_t clipDepth);
     virtual ~CPlaceObjectInfo() = default;
@@ -116,7 +117,7 @@ void SetActionBlockPrinter(ActionBlockPrinter printer);
 
 // The record of one frame: its control tags' nodes, the placements current
 // in it and its frame actions. Owns all three lists.
-class CActionList {
+class CActionList : public CSwfArenaAllocated {
 public:
     CActionList() = default;
     virtual ~CActionList();

@@ -167,7 +167,14 @@ int CSwfReader::ParseData(const std::uint8_t* data, std::size_t size, bool quick
     return Parse(quick);
 }
 
+void CSwfReader::ReportProgress(int step, int value) {
+    // What the caller makes meanwhile is not part of this movie's tree.
+    const CSwfNodeArena::Scope heap(nullptr);
+    progress(step, value);
+}
+
 int CSwfReader::Parse(bool quick) {
+    const CSwfNodeArena::Scope arena(&m_arena);
     m_parsed = true;
     m_error = CSwfReadError{};
     Print(m_dump, "----- Reading the file header -----\n%s\nFile version \t%u\nFile size \t%u\n",
@@ -194,7 +201,7 @@ int CSwfReader::Parse(bool quick) {
     if (quick) {
         result = QuickScan();
     } else {
-        if (progress) progress(0, static_cast<int>(GetDataSize() / 100 * 105));
+        if (progress) ReportProgress(0, static_cast<int>(GetDataSize() / 100 * 105));
         result = ParseTags(false, 0, static_cast<std::int64_t>(m_buffer.size())) ? 1 : 0;
         // Each sprite or shape gets the definitions it uses as children.
         for (CSwfTagNode* child : m_root->children) {
@@ -295,7 +302,7 @@ bool CSwfReader::ParseTags(bool isSprite, int depth, std::int64_t endOffset) {
     for (;;) {
         if (m_signal) m_signal->Fire(static_cast<std::intptr_t>(static_cast<double>(m_in.Tell()) * 40.0 / dataSize));
         if (cancel.load(std::memory_order_relaxed)) return false;
-        if (progress) progress(1, static_cast<int>(m_in.Tell()));
+        if (progress) ReportProgress(1, static_cast<int>(m_in.Tell()));
         const std::uint16_t code = ReadTagHeader();
         m_in.SetLimit(static_cast<std::size_t>(m_tagEnd));
         bool failed = false;

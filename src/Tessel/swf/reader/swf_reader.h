@@ -27,6 +27,7 @@
 #include "Tessel/model/swfbits/swf_bit_reader.h"
 #include "Tessel/swf/reader/abc_reader.h"
 #include "Tessel/swf/reader/action_list.h"
+#include "Tessel/swf/reader/node_arena.h"
 #include "Tessel/swf/reader/swf_tag_node.h"
 
 class CSignal;
@@ -90,6 +91,9 @@ struct CSwfMovieHeader {
 using SwfMap = std::map<std::uint16_t, CDisplayEntry>;
 
 class CSwfReader : public CSwfMovieHeader {
+    // The tree's memory; first, so that it goes after everything in it.
+    CSwfNodeArena m_arena;
+
 public:
     CSwfReader();
     ~CSwfReader();
@@ -168,6 +172,8 @@ private:
     int Parse(bool quick);
     int QuickScan();
     std::uint16_t ReadTagHeader();
+    // Calls the progress callback outside the tree's arena.
+    void ReportProgress(int step, int value);
     bool ParseTags(bool isSprite, int depth, std::int64_t endOffset);
     bool ParseDefineSprite(const std::string& prefix, int depth, std::int64_t tagEnd);
     void CloseTimeline(const std::string& prefix, int& frameIndex);

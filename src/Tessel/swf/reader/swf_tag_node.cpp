@@ -90,9 +90,41 @@ bool CSwfTagNode::Reaches(const CSwfTagNode* node) const {
     return false;
 }
 
+void CSwfIdIndex::Insert(std::uint16_t id, CSwfTagNode* node) {
+    if (m_pages.empty()) {
+        for (const auto& entry : m_short)
+            if (entry.first == id) return;
+        if (m_short.size() < kShortList) {
+            m_short.emplace_back(id, node);
+            return;
+        }
+        m_pages.resize(65536 / 256);
+        for (const auto& entry : m_short) Insert(entry.first, entry.second);
+        m_short.clear();
+        m_short.shrink_to_fit();
+    }
+    std::unique_ptr<Page>& page = m_pages[id >> 8];
+    if (!page) {
+        page = std::make_unique<Page>();
+        page->fill(nullptr);
+    }
+    CSwfTagNode*& slot = (*page)[id & 0xFF];
+    if (!slot) slot = node;
+}
+
+CSwfTagNode* CSwfIdIndex::Find(std::uint16_t id) const {
+    if (m_pages.empty()) {
+        for (const auto& entry : m_short)
+            if (entry.first == id) return entry.second;
+        return nullptr;
+    }
+    const Page* page = m_pages[id >> 8].get();
+    return page ? (*page)[id & 0xFF] : nullptr;
+}
+
 bool CSwfTagNode::AddChild(CSwfTagNode* node) {
     if (!node || node->Reaches(this)) return false;
-    if (node->id != 0) idIndex.emplace(node->id, node);
+    if (node->id != 0) idIndex.Insert(node->id, node);
     children.push_back(node);
     return true;
 }
@@ -118,8 +150,7 @@ CSwfTagNode* Search(CSwfTagNode* node, bool recursive, const Match& match,
 
 CSwfTagNode* CSwfTagNode::FindById(std::uint16_t wanted, bool recursive) {
     if (id == wanted) return this;
-    const auto it = idIndex.find(wanted);
-    if (it != idIndex.end()) return it->second;
+    if (CSwfTagNode* indexed = idIndex.Find(wanted)) return indexed;
     if (!recursive) {
         for (CSwfTagNode* child : children)
             if (child->id == wanted) return child;
@@ -134,8 +165,7 @@ CSwfTagNode* CSwfTagNode::FindById(std::uint16_t wanted, bool recursive) {
             for (CSwfTagNode* child : node->children) {
                 if (child->id == wanted) return child;
                 if (child->children.empty() || !seen.insert(child).second) continue;
-                const auto at = child->idIndex.find(wanted);
-                if (at != child->idIndex.end()) return at->second;
+                if (CSwfTagNode* indexed = child->idIndex.Find(wanted)) return indexed;
                 if (CSwfTagNode* found = Find(child)) return found;
             }
             return nullptr;

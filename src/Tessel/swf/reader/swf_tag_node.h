@@ -10,6 +10,7 @@
 // itself or of one of its own descendants (AddChild refuses that), so the
 // recursive lookups always end.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "Tessel/model/swfbits/swf_bit_reader.h"
+#include "Tessel/swf/reader/node_arena.h"
 
 class CActionList;
 class CActionDecompiler;
@@ -98,7 +100,26 @@ const char* SwfTagName(unsigned code);
 // The kind name shown for a node of the code.
 const char* TagKindName(unsigned code);
 
-class CSwfTagNode {
+class CSwfTagNode;
+
+// The children of a node by id, the first child of each id. A few ids are
+// kept in a short list; past that, in pages of 256 ids, so that the main
+// movie's tens of thousands of definitions are found in constant time.
+class CSwfIdIndex {
+public:
+    // Adds the node unless a node of the id is already there.
+    void Insert(std::uint16_t id, CSwfTagNode* node);
+    // The node of the id, or null.
+    CSwfTagNode* Find(std::uint16_t id) const;
+
+private:
+    static constexpr std::size_t kShortList = 16;
+    using Page = std::array<CSwfTagNode*, 256>;
+    std::vector<std::pair<std::uint16_t, CSwfTagNode*>> m_short;
+    std::vector<std::unique_ptr<Page>> m_pages;  // empty until the list is full
+};
+
+class CSwfTagNode : public CSwfArenaAllocated {
 public:
     CSwfTagNode(std::uint16_t id, std::uint16_t tagCode, std::uint16_t ordinal, std::int32_t dataOffset,
                 std::int32_t dataLength);
@@ -153,7 +174,7 @@ public:
     std::uint8_t hasScalingGrid = 0;
     CSwfRectRecord scalingGrid{0, 0, 0, 0};
     std::vector<CSwfTagNode*> children;
-    std::map<std::uint16_t, CSwfTagNode*> idIndex;
+    CSwfIdIndex idIndex;
     std::set<std::uint16_t> referencedIds;
     std::set<std::int32_t> userIds;
 };

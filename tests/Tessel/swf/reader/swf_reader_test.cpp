@@ -425,6 +425,34 @@ TEST(SwfReaderSprites, DeepNestingAndSelfReferenceEndCleanly) {
     EXPECT_EQ(root.FindByIdAndCode(4242, 39, true), nullptr);
 }
 
+// The id lookup of a node's children: the first child of an id wins, an id
+// never added is not found, before and after the node has many ids.
+TEST(SwfTagNodeIds, FirstChildOfAnIdIsFoundWithFewAndManyChildren) {
+    for (const int count : {3, 16, 17, 600}) {
+        CSwfContainerNode parent(0, kSwfMainMovie, 0, 0, 0);
+        std::vector<std::unique_ptr<CSwfTagNode>> owned;
+        auto add = [&](std::uint16_t id, std::uint16_t ordinal) {
+            owned.push_back(std::make_unique<CSwfTagNode>(id, 2, ordinal, 0, 0));
+            ASSERT_TRUE(parent.AddChild(owned.back().get()));
+        };
+        for (int i = 0; i < count; ++i) add(static_cast<std::uint16_t>(i * 97 % 65535 + 1), 0);
+        // A second child of an id listed early, and one of the highest id.
+        add(1, 1);
+        add(65535, 0);
+        add(65535, 1);
+        for (int i = 0; i < count; ++i) {
+            const auto id = static_cast<std::uint16_t>(i * 97 % 65535 + 1);
+            const CSwfTagNode* found = parent.FindById(id, false);
+            ASSERT_NE(found, nullptr) << count << " children, id " << id;
+            EXPECT_EQ(found->id, id);
+            EXPECT_EQ(found->ordinal, 0) << count << " children, id " << id;
+        }
+        EXPECT_EQ(parent.FindById(65535, false)->ordinal, 0) << count;
+        EXPECT_EQ(parent.FindById(2, false), nullptr) << count;
+        EXPECT_EQ(parent.FindById(65534, true), nullptr) << count;
+    }
+}
+
 TEST(SwfReaderSprites, CancelFromAnotherThreadStopsTheParse) {
     Movie m;
     m.Add(2, Shape(1, 10, 10));
