@@ -1,0 +1,31 @@
+#pragma once
+// The animated GIF export: every frame of every main scene drawn by the
+// software rasteriser, reduced to one fixed 256-colour palette (written
+// once as the global colour table) and appended to a looping GIF89a whose
+// frames restore the background and last one frame time each.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tessel/swf/export/bitmap_export.h"
+
+struct CPixelBuffer;
+
+// The export's palette: a 6 x 6 x 6 colour cube (levels 0, 51, .. 255,
+// red slowest) followed by 40 greys. Entries are 0xRRGGBB.
+const std::array<std::uint32_t, 256>& GetGifExportPalette();
+// The palette entry nearest to the colour (squared distance; the lower
+// index on a tie).
+std::uint8_t NearestGifPaletteIndex(int red, int green, int blue);
+// One palette index per pixel, rows top first; with dither, the error of
+// each pixel is diffused to its neighbours (Floyd-Steinberg).
+std::vector<std::uint8_t> QuantizeGifFrame(const CPixelBuffer& pixels, bool dither);
+// The frame delay in hundredths of a second: one frame time, truncated.
+int GifFrameDelay(float frameRate);
+
+// The command: asks for the settings, then exports. The dialog's end code
+// (1 completed, 2 stopped or failed), 0 when nothing was started.
+int ExportGifMovie(void* parent, const char* path);
+// The same with the settings given.
+int ExportGifMovieWith(void* parent, const char* path, const CGifSettings& settings);
