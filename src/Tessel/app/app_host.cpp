@@ -9,6 +9,7 @@
 #include "Tessel/app/main_frame.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/swf/export/progress_dialog.h"
+#include "Tessel/ui/avi_setup_dialog.h"
 #include "Tessel/ui/qt_services.h"
 #include "Tessel/ui/stand_ins.h"
 #include "platform/com/inproc_server.h"
@@ -57,6 +58,8 @@ void CQtAppHost::InstallServices() {
     SetMessageSink(m_sink.get());
     m_clipboard = std::make_unique<CQtClipboardTransport>();
     SetClipboardTransport(m_clipboard.get());
+    m_bitmapDialogs = std::make_unique<CQtBitmapExportDialogs>();
+    SetBitmapExportDialogs(m_bitmapDialogs.get());
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
         return std::unique_ptr<CDlgProgress>(new CQtProgressDialog(static_cast<QWidget*>(parent), title, text));
     });
