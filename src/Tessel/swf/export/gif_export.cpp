@@ -49,72 +49,6 @@ int Distance(std::uint32_t entry, int r, int g, int b) {
 
 int NearestLevel(int v) { return std::clamp((v + kCubeStep / 2) / kCubeStep, 0, kCubeLevels - 1); }
 
-// Writes a GIF through giflib into an open file; every call reports
-// whether giflib managed.
-class CGifWriter {
-public:
-    explicit CGifWriter(const std::string& path) {
-        int error = 0;
-        m_file = EGifOpenFileName(path.c_str(), false, &error);
-    }
-    ~CGifWriter() { Close(); }
-    bool IsOpen() const { return m_file != nullptr; }
-
-    bool WriteFrame(const std::vector<std::uint8_t>& indices, int width, int height, int delay, bool first) {
-        if (!m_file) return false;
-        if (first && !WriteHeader(width, height)) return false;
-        GraphicsControlBlock control{};
-        control.DisposalMode = kDisposeBackground;
-        control.UserInputFlag = false;
-        control.DelayTime = delay;
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        GifByteType extension[4];
-        const size_t length = EGifGCBToExtension(&control, extension);
-        if (EGifPutExtension(m_file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR)
-            return false;
-        if (EGifPutImageDesc(m_file, 0, 0, width, height, false, nullptr) == GIF_ERROR) return false;
-        for (int y = 0; y < height; ++y) {
-            auto* row = const_cast<GifPixelType*>(indices.data() + static_cast<std::size_t>(y) * width);
-            if (EGifPutLine(m_file, row, width) == GIF_ERROR) return false;
-        }
-        return true;
-    }
-    // Writes the trailer and closes; false when the file could not be
-    // completed.
-    bool Close() {
-        if (!m_file) return true;
-        int error = 0;
-        const bool ok = EGifCloseFile(m_file, &error) != GIF_ERROR;
-        m_file = nullptr;
-        return ok;
-    }
-
-private:
-    bool WriteHeader(int width, int height) {
-        const auto& palette = GetGifExportPalette();
-        GifColorType colors[256];
-        for (int i = 0; i < 256; ++i) {
-            colors[i].Red = static_cast<GifByteType>(palette[i] >> 16);
-            colors[i].Green = static_cast<GifByteType>(palette[i] >> 8);
-            colors[i].Blue = static_cast<GifByteType>(palette[i]);
-        }
-        ColorMapObject* map = GifMakeMapObject(256, colors);
-        if (!map) return false;
-        EGifSetGifVersion(m_file, true);
-        const bool ok = EGifPutScreenDesc(m_file, width, height, 8, 0, map) != GIF_ERROR;
-        GifFreeMapObject(map);
-        if (!ok) return false;
-        // Loop count 0: the animation repeats for ever.
-        static const GifByteType kNetscape[] = "NETSCAPE2.0";
-        static const GifByteType kLoop[] = {1, 0, 0};
-        return EGifPutExtensionLeader(m_file, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
-               EGifPutExtensionBlock(m_file, 11, kNetscape) != GIF_ERROR &&
-               EGifPutExtensionBlock(m_file, 3, kLoop) != GIF_ERROR &&
-               EGifPutExtensionTrailer(m_file) != GIF_ERROR;
-    }
-    GifFileType* m_file = nullptr;
-};
-
 void GifExportThreadProc(CBitmapExportParams& p, const CGifSettings& settings) {
     CDlgProgress* dialog = p.dialog;
     dialog->WaitReady();
@@ -165,6 +99,63 @@ bool ValidSize(int width, int height) {
 
 }  // namespace
 
+CGifWriter::CGifWriter(const std::string& path) {
+    int error = 0;
+    m_file = EGifOpenFileName(path.c_str(), false, &error);
+}
+
+CGifWriter::~CGifWriter() { Close(); }
+
+bool CGifWriter::WriteFrame(const std::vector<std::uint8_t>& indices, int width, int height, int delay, bool first) {
+    if (!m_file) return false;
+    if (first && !WriteHeader(width, height)) return false;
+    GraphicsControlBlock control{};
+    control.DisposalMode = kDisposeBackground;
+    control.UserInputFlag = false;
+    control.DelayTime = delay;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(m_file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR)
+        return false;
+    if (EGifPutImageDesc(m_file, 0, 0, width, height, false, nullptr) == GIF_ERROR) return false;
+    for (int y = 0; y < height; ++y) {
+        auto* row = const_cast<GifPixelType*>(indices.data() + static_cast<std::size_t>(y) * width);
+        if (EGifPutLine(m_file, row, width) == GIF_ERROR) return false;
+    }
+    return true;
+}
+
+bool CGifWriter::Close() {
+    if (!m_file) return true;
+    int error = 0;
+    const bool ok = EGifCloseFile(m_file, &error) != GIF_ERROR;
+    m_file = nullptr;
+    return ok;
+}
+
+bool CGifWriter::WriteHeader(int width, int height) {
+    const auto& palette = GetGifExportPalette();
+    GifColorType colors[256];
+    for (int i = 0; i < 256; ++i) {
+        colors[i].Red = static_cast<GifByteType>(palette[i] >> 16);
+        colors[i].Green = static_cast<GifByteType>(palette[i] >> 8);
+        colors[i].Blue = static_cast<GifByteType>(palette[i]);
+    }
+    ColorMapObject* map = GifMakeMapObject(256, colors);
+    if (!map) return false;
+    EGifSetGifVersion(m_file, true);
+    const bool ok = EGifPutScreenDesc(m_file, width, height, 8, 0, map) != GIF_ERROR;
+    GifFreeMapObject(map);
+    if (!ok) return false;
+    // Loop count 0: the animation repeats for ever.
+    static const GifByteType kNetscape[] = "NETSCAPE2.0";
+    static const GifByteType kLoop[] = {1, 0, 0};
+    return EGifPutExtensionLeader(m_file, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+           EGifPutExtensionBlock(m_file, 11, kNetscape) != GIF_ERROR &&
+           EGifPutExtensionBlock(m_file, 3, kLoop) != GIF_ERROR && EGifPutExtensionTrailer(m_file) != GIF_ERROR;
+}
+
 const std::array<std::uint32_t, 256>& GetGifExportPalette() {
     static const std::array<std::uint32_t, 256> palette = MakePalette();
     return palette;
@@ -190,6 +181,21 @@ std::vector<std::uint8_t> QuantizeGifFrame(const CPixelBuffer& pixels, bool dith
     const int w = pixels.width, h = pixels.height;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     const auto& palette = GetGifExportPalette();
+    // Pictures repeat few colours: a direct-mapped cache of nearest entries
+    // keeps the search off most pixels.
+    constexpr std::uint32_t kCacheBits = 12;
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> cachedColor(1u << kCacheBits, kEmpty);
+    std::vector<std::uint8_t> cachedIndex(1u << kCacheBits);
+    auto nearest = [&](int r, int g, int b) {
+        const std::uint32_t rgb = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+        const std::uint32_t slot = (rgb * 2654435761u) >> (32 - kCacheBits);
+        if (cachedColor[slot] != rgb) {
+            cachedColor[slot] = rgb;
+            cachedIndex[slot] = NearestGifPaletteIndex(r, g, b);
+        }
+        return cachedIndex[slot];
+    };
     // Errors carried to this row and the next, per channel, one pixel of
     // margin on each side.
     std::vector<int> current(static_cast<std::size_t>(w + 2) * 3), next(current.size());
@@ -205,7 +211,7 @@ std::vector<std::uint8_t> QuantizeGifFrame(const CPixelBuffer& pixels, bool dith
             if (dither)
                 for (int ch = 0; ch < 3; ++ch)
                     rgb[ch] = std::clamp(rgb[ch] + current[static_cast<std::size_t>(x + 1) * 3 + ch] / 16, 0, 255);
-            const std::uint8_t index = NearestGifPaletteIndex(rgb[0], rgb[1], rgb[2]);
+            const std::uint8_t index = nearest(rgb[0], rgb[1], rgb[2]);
             target[x] = index;
             if (!dither) continue;
             const std::uint32_t chosen = palette[index];
