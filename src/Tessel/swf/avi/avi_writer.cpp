@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -145,6 +146,29 @@ std::size_t Mp3FrameLength(const std::uint8_t* p, std::size_t available, int& sa
     return static_cast<std::size_t>((mpeg1 ? 144 : 72) * bitRate / rate + padding);
 }
 
+// The muxer declares an uncompressed picture's size as width x height x 3;
+// the rows it holds are padded to 4 bytes as every 24-bit DIB's are. The
+// video format's image size (the 21st byte of the first stream format, the
+// video stream's) is set to what the rows take. False when the file cannot
+// be patched.
+bool DeclarePaddedImageSize(const std::string& path, std::uint32_t imageSize) {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file) return false;
+    std::uint8_t head[4096];
+    const std::size_t read = std::fread(head, 1, sizeof head, file);
+    bool ok = false;
+    for (std::size_t i = 0; i + 8 + 24 <= read; ++i) {
+        if (std::memcmp(head + i, "strf", 4) != 0) continue;
+        const std::size_t field = i + 8 + 20;
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(imageSize), static_cast<std::uint8_t>(imageSize >> 8),
+                                       static_cast<std::uint8_t>(imageSize >> 16),
+                                       static_cast<std::uint8_t>(imageSize >> 24)};
+        ok = std::fseek(file, static_cast<long>(field), SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4;
+        break;
+    }
+    return std::fclose(file) == 0 && ok;
+}
+
 }  // namespace
 
 struct CAviWriter::State {
@@ -161,6 +185,7 @@ struct CAviWriter::State {
     bool headerWritten = false;
     bool failed = false;
     std::int64_t audioSamples = 0;
+    std::string path;
 
     ~State() {
         sws_freeContext(scaler);
@@ -241,6 +266,7 @@ bool CAviWriter::Open(const std::string& path, int width, int height, float fram
     auto state = std::make_unique<State>();
     state->width = width;
     state->height = height;
+    state->path = path;
     if (avformat_alloc_output_context2(&state->format, AviFormat(), nullptr, path.c_str()) < 0) return false;
     const int rate = FrameRateUnits(frameRate);
     if (const AVCodec* codec = FindEncoder(compressor)) {
@@ -360,6 +386,8 @@ bool CAviWriter::Close() {
     if (ok && s.encoder) ok = s.Encode(nullptr);
     if (ok) ok = av_write_trailer(s.format) >= 0 && s.Flushed();
     if (s.format->pb && avio_closep(&s.format->pb) < 0) ok = false;
+    if (ok && !s.encoder)
+        ok = DeclarePaddedImageSize(s.path, static_cast<std::uint32_t>(AviRowBytes(s.width) * s.height));
     m_state.reset();
     return ok;
 }

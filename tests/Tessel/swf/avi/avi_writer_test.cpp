@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -115,6 +116,14 @@ TEST_F(AviWriterTest, UncompressedFramesDecodeExactlyAtEveryWidth) {
         std::ostringstream text;
         text << in.rdbuf();
         EXPECT_TRUE(text.str() == expected[i]) << "frames differ at width " << c.w;
+        // The video format declares the padded rows it holds.
+        std::ifstream avi(folder_ / ("raw" + std::to_string(i) + ".avi"), std::ios::binary);
+        const std::string head((std::istreambuf_iterator<char>(avi)), std::istreambuf_iterator<char>());
+        const std::size_t strf = head.find("strf");
+        ASSERT_NE(strf, std::string::npos);
+        std::uint32_t imageSize = 0;
+        std::memcpy(&imageSize, head.data() + strf + 8 + 20, 4);
+        EXPECT_EQ(imageSize, AviRowBytes(c.w) * c.h) << c.w;
     }
 }
 
