@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr float kPixelTwips = 20.0f;
-
 bool IsClip(const CElement* element) { return element && element->IsKindOf(ElementType::kMovieClips); }
 
 const CTimeline* ClipTimeline(const CElement* element) {
@@ -76,14 +74,7 @@ CStagePos BuildVideoFrame(const CVideoElement& video, int frame) {
     const int w = bitmap->width, h = bitmap->height;
     CRef<CRenderBitmap> pixels(new CRenderBitmap);
     pixels->SetBits(std::move(bitmap->pixels), w, h);
-    CRef<CRenderBitmapFill> paint(new CRenderClampedBitmapFill(pixels.Get()));
-    CAffineMatrix scale;
-    scale.a = kPixelTwips;
-    scale.d = kPixelTwips;
-    paint->SetMatrix(scale);
-    CStagePos shape;
-    BuildRectangleShape(shape, 0, 0, w * 20, h * 20, nullptr, paint.Get(), false);
-    return shape;
+    return BuildBitmapRectangle(pixels.Get(), w, h);
 }
 
 // A video placed in a timeline shows the frame of its offset in the key

@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "Tessel/swf/avi/ffprobe_fields.h"
 #include "support/external_tools.h"
 
 namespace {
@@ -54,18 +55,8 @@ protected:
             out.append(reinterpret_cast<const char*>(&bits[static_cast<std::size_t>(h - 1 - y) * stride]), w * 3);
         return out;
     }
-    std::map<std::string, std::string> Probe(const fs::path& file, const char* stream = "v:0") {
-        const auto run = ts::RunCommand("ffprobe -v error -count_frames -select_streams " + std::string(stream) +
-                                        " -show_entries stream=codec_name,codec_tag,width,height,r_frame_rate,"
-                                        "nb_read_frames,sample_rate,channels -of default=nw=1 " +
-                                        ts::ShellQuote(file) + " 2>&1");
-        std::map<std::string, std::string> fields;
-        std::istringstream lines(run.output);
-        for (std::string line; std::getline(lines, line);) {
-            const auto eq = line.find('=');
-            if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-        return fields;
+    static std::map<std::string, std::string> Probe(const fs::path& file) {
+        return avi_test::ProbeStream(file, "v:0");
     }
     std::string Decode(const fs::path& file) {
         const fs::path raw = folder_ / "decoded.rgb";

@@ -9,6 +9,7 @@
 #include "Tessel/model/elements/video_element.h"
 #include "Tessel/swf/avi/avi_writer.h"
 #include "Tessel/swf/export/avi_settings.h"
+#include "Tessel/swf/avi/ffprobe_fields.h"
 #include "bitmap_test_support.h"
 
 namespace export_test {
@@ -27,19 +28,8 @@ protected:
         ExportTest::TearDown();
     }
     static bool HaveReaders() { return ts::HaveCommand("ffprobe") && ts::HaveCommand("ffmpeg"); }
-    // "name=value" lines of ffprobe for one stream ("v:0", "a:0").
-    std::map<std::string, std::string> Probe(const std::string& file, const char* stream) {
-        const auto run = ts::RunCommand(std::string("ffprobe -v error -count_frames -select_streams ") + stream +
-                                        " -show_entries stream=codec_name,codec_tag,width,height,r_frame_rate,"
-                                        "nb_read_frames,sample_rate,channels -of default=nw=1 " +
-                                        ts::ShellQuote(fs::path(file)) + " 2>&1");
-        std::map<std::string, std::string> fields;
-        std::istringstream lines(run.output);
-        for (std::string line; std::getline(lines, line);) {
-            const auto eq = line.find('=');
-            if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-        return fields;
+    static std::map<std::string, std::string> Probe(const std::string& file, const char* stream) {
+        return avi_test::ProbeStream(file, stream);
     }
     std::string DecodeVideo(const std::string& file) {
         const fs::path raw = folder_ / "video.rgb";
