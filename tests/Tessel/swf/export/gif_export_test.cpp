@@ -251,6 +251,30 @@ TEST_F(GifExportTest, FailuresLeaveThePreviousFileAndSayWhy) {
     EXPECT_EQ(files, 0u);
 }
 
+TEST_F(GifExportTest, BackgroundsAndEffectsAreDrawn) {
+    CShapeElement* box = NewShape("box");
+    Scene().background = std::make_unique<CSceneBackground>();
+    Scene().background->mode = CSceneBackground::kTopLeft;
+    Scene().background->SetContent(std::make_unique<CInstance>(box, CMatrix(), CCxform()));
+    CInstance& exploding = Place(Scene(), NewShape("shard"), "shard", 2000, 1000);
+    AddEffect(exploding, kBigBang, 0, 4);
+    Scene().totalFrames = 4;
+    movie_->backgroundColor = -1;
+    const std::string path = PathOf("effects.gif");
+    dialogs_.gif = CGifSettings{200, 100, false};
+    EXPECT_EQ(ExportGifMovie(nullptr, path.c_str()), 1);
+    EXPECT_TRUE(sink_.messages.empty());
+    // The effect timelines are given back at the end.
+    EXPECT_FALSE(exploding.builtTimeline);
+    const auto gif = ReadGif(path);
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(gif->frames, 4);
+    // The background box sits at the top left in every frame.
+    for (const auto& frame : gif->pixels) EXPECT_EQ(frame[2 * 200 + 3], 0xFF0000u);
+    // The effect moves its pieces from frame to frame.
+    EXPECT_NE(gif->pixels[0], gif->pixels[3]);
+}
+
 TEST_F(GifExportTest, MovieWithoutFramesHoldsOnlyTheTrailer) {
     Scene().totalFrames = 0;
     const std::string path = PathOf("empty.gif");
