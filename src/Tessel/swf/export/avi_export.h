@@ -32,7 +32,7 @@ void CollectSceneSounds(const CScene& scene, std::vector<CExportSoundItem>& item
 void CollectTimelineSounds(const CTimeline& timeline, std::vector<CExportSoundItem>& items, int sceneStart);
 
 // The command: asks for the settings, then exports. The dialog's end code
-// (1 completed, 2 stopped or failed), 0 when nothing was started.
+// (1 completed, 2 stopped or failed), 0 when the settings were cancelled.
 int ExportAviMovie(void* parent, const char* path);
 // The same with the settings given.
 int ExportAviMovieWith(void* parent, const char* path, const CAviSettings& settings);

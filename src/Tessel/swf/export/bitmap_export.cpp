@@ -44,7 +44,7 @@ int RunBitmapExport(void* parent, const std::string& target, const char* prefix,
     CMovie* movie = document ? document->GetMovie() : nullptr;
     if (!movie || target.empty()) return 0;
     const std::string written = PrepareExportFile(target, prefix);
-    if (written.empty()) return 0;
+    if (written.empty()) return CDlgProgress::kStopped;
     // The worker draws element content it must not build itself.
     PrepareFrameContent(*movie);
 
@@ -60,7 +60,7 @@ int RunBitmapExport(void* parent, const std::string& target, const char* prefix,
     } catch (const std::system_error&) {
         std::remove(written.c_str());
         ShowMessage(LoadStringId(kExportFailedMessage), MessageBoxType::Error);
-        return 0;
+        return CDlgProgress::kStopped;
     }
     const int result = dialog->RunModal();
     thread.join();

@@ -68,8 +68,8 @@ struct CBitmapExportParams {
 // The entry on the user-interface thread: reserves the file beside the
 // target, prepares the element content, shows the progress dialog while
 // the worker runs, then renames the file over the target unless writing
-// failed. The dialog's end code (1 completed, 2 stopped or failed), or 0
-// when nothing was started.
+// failed. The dialog's end code (1 completed, 2 stopped or failed; 2 too
+// when the target cannot be written), or 0 without a document.
 int RunBitmapExport(void* parent, const std::string& target, const char* prefix,
                     const std::function<void(CBitmapExportParams&)>& worker);
 

@@ -46,7 +46,7 @@ private:
 };
 
 // The command: asks for the settings, then exports. The dialog's end code
-// (1 completed, 2 stopped or failed), 0 when nothing was started.
+// (1 completed, 2 stopped or failed), 0 when the settings were cancelled.
 int ExportGifMovie(void* parent, const char* path);
 // The same with the settings given.
 int ExportGifMovieWith(void* parent, const char* path, const CGifSettings& settings);

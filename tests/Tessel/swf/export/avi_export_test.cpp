@@ -165,7 +165,7 @@ TEST_F(AviExportTest, StopKeepsAShorterReadableFile) {
 TEST_F(AviExportTest, FailuresLeaveThePreviousFileAndSayWhy) {
     BuildMovie();
     dialogs_.avi = CAviSettings{64, 32, 0, false, 1, 2, 128};
-    EXPECT_EQ(ExportAviMovie(nullptr, PathOf("missing/movie.avi").c_str()), 0);
+    EXPECT_EQ(ExportAviMovie(nullptr, PathOf("missing/movie.avi").c_str()), 2);
     ASSERT_EQ(sink_.messages.size(), 1u);
     EXPECT_NE(sink_.messages[0].find("Cannot write the file"), std::string::npos);
 

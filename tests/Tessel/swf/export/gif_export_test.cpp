@@ -232,7 +232,7 @@ TEST_F(GifExportTest, FailuresLeaveThePreviousFileAndSayWhy) {
 
     dialogs_.gif = CGifSettings{200, 200, false};
     // A folder that does not exist.
-    EXPECT_EQ(ExportGifMovie(nullptr, PathOf("missing/movie.gif").c_str()), 0);
+    EXPECT_EQ(ExportGifMovie(nullptr, PathOf("missing/movie.gif").c_str()), 2);
     ASSERT_EQ(sink_.messages.size(), 1u);
     EXPECT_NE(sink_.messages[0].find("Cannot write the file"), std::string::npos);
 
