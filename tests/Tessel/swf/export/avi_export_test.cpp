@@ -17,15 +17,15 @@ namespace {
 
 namespace ts = test_support;
 
-class AviExportTest : public ExportTest {
+class AviExportTest : public BitmapExportTest {
 protected:
     void SetUp() override {
-        ExportTest::SetUp();
+        BitmapExportTest::SetUp();
         SetBitmapExportDialogs(&dialogs_);
     }
     void TearDown() override {
         SetBitmapExportDialogs(nullptr);
-        ExportTest::TearDown();
+        BitmapExportTest::TearDown();
     }
     static bool HaveReaders() { return ts::HaveCommand("ffprobe") && ts::HaveCommand("ffmpeg"); }
     static std::map<std::string, std::string> Probe(const std::string& file, const char* stream) {

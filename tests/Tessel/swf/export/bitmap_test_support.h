@@ -10,12 +10,28 @@
 #include <map>
 #include <sstream>
 
+#include "Tessel/model/document/stage/element_outline.h"
+#include "Tessel/model/document/stage_hooks.h"
 #include "Tessel/swf/export/bitmap_export.h"
 #include "Tessel/swf/export/frame_composition.h"
 #include "export_support.h"
 #include "support/external_tools.h"
 
 namespace export_test {
+
+// The export fixture with the stage hooks installed, so that elements free
+// the content the exports build for them.
+class BitmapExportTest : public ExportTest {
+protected:
+    void SetUp() override {
+        InstallDocumentStageHooks();
+        ExportTest::SetUp();
+    }
+    void TearDown() override {
+        ExportTest::TearDown();
+        SetElementOutlineHooks({});
+    }
+};
 
 class FakeBitmapDialogs : public IBitmapExportDialogs {
 public:

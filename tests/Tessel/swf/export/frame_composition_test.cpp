@@ -8,7 +8,7 @@
 #include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/placement.h"
-#include "export_support.h"
+#include "bitmap_test_support.h"
 
 namespace export_test {
 namespace {
@@ -33,7 +33,7 @@ TEST(FitMovieToBitmap, KeepsProportionsAndCentres) {
     }
 }
 
-class FrameCompositionTest : public ExportTest {
+class FrameCompositionTest : public BitmapExportTest {
 protected:
     // A clip of `frames` one-frame key frames placing the element 20 twips
     // further right each frame.

@@ -85,16 +85,16 @@ std::optional<GifFrames> ReadGif(const fs::path& gif) {
     return out;
 }
 
-class GifExportTest : public ExportTest {
+class GifExportTest : public BitmapExportTest {
 protected:
     void SetUp() override {
-        ExportTest::SetUp();
+        BitmapExportTest::SetUp();
         SetBitmapExportDialogs(&dialogs_);
         if (!ts::HaveCommand("python3")) GTEST_SKIP();
     }
     void TearDown() override {
         SetBitmapExportDialogs(nullptr);
-        ExportTest::TearDown();
+        BitmapExportTest::TearDown();
     }
     // Scenes of 3, 0 and 2 frames; a box moving right in the first, a
     // clip of 2 frames looping in the last.
