@@ -104,7 +104,7 @@ void AviExportThreadProc(CBitmapExportParams& p, const CAviSettings& settings) {
     CDlgProgress* dialog = p.dialog;
     dialog->WaitReady();
     CMovie& movie = *p.movie;
-    CFrameComposer composer(movie, settings.width, settings.height);
+    CFrameComposer composer(movie, settings.width, settings.height, p.paints);
     auto fail = [&p](bool writeError) {
         if (writeError)
             ReportWriteError(p.path, errno);

@@ -45,14 +45,17 @@ int RunBitmapExport(void* parent, const std::string& target, const char* prefix,
     if (!movie || target.empty()) return 0;
     const std::string written = PrepareExportFile(target, prefix);
     if (written.empty()) return CDlgProgress::kStopped;
-    // The worker draws element content it must not build itself.
-    PrepareFrameContent(*movie);
+    // The worker draws element content it must not build itself, with
+    // paints of its own.
+    CPaintCopies paints;
+    PrepareFrameContent(*movie, &paints);
 
     std::unique_ptr<CDlgProgress> dialog = CreateProgressDialog(parent, LoadStringId(kExportTitle), std::string());
     CBitmapExportParams params;
     params.dialog = dialog.get();
     params.movie = movie;
     params.path = written;
+    params.paints = &paints;
     InstallEffectBuilder();
     std::thread thread;
     try {

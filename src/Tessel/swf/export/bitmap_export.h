@@ -14,6 +14,7 @@
 #include <string>
 
 class CDlgProgress;
+class CPaintCopies;
 class CMovie;
 class CScene;
 
@@ -60,6 +61,8 @@ struct CBitmapExportParams {
     CMovie* movie = nullptr;
     // The new file beside the target that the worker writes.
     std::string path;
+    // The paints the worker draws with, copied before it started.
+    const CPaintCopies* paints = nullptr;
     // Set by the worker when writing failed (after it told the user why):
     // the file is then thrown away.
     bool failed = false;

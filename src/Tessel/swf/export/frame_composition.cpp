@@ -122,13 +122,14 @@ void AddInstanceItems(std::vector<CFrameRenderItem>& items, const CInstance& ins
     if (element && !IsClip(element)) AddElementItem(items, element, matrix, cxform, 0, false);
 }
 
-void PrepareElement(CElement* element, std::set<CElement*>& done) {
+void PrepareElement(CElement* element, std::set<CElement*>& done, CPaintCopies* copies) {
     if (!element || !done.insert(element).second) return;
     if (!GetElementOutline(element).IsValid()) EnsureElementOutline(element);
+    if (copies) copies->Add(GetElementOutline(element));
     if (const CTimeline* timeline = ClipTimeline(element)) {
         std::vector<CElement*> used;
         timeline->CollectUsedElements(used);
-        for (CElement* child : used) PrepareElement(child, done);
+        for (CElement* child : used) PrepareElement(child, done, copies);
     }
 }
 
@@ -181,24 +182,61 @@ void DeleteFrameRenderItems(std::vector<CFrameRenderItem>& items) {
     items.clear();
 }
 
-void PrepareFrameContent(CMovie& movie) {
+void PrepareFrameContent(CMovie& movie, CPaintCopies* copies) {
     std::set<CElement*> done;
     auto prepareScene = [&](const CSceneBase& scene) {
         for (const auto& instance : scene.instances)
-            if (instance) PrepareElement(instance->element, done);
+            if (instance) PrepareElement(instance->element, done, copies);
     };
     for (const auto& scene : movie.scenes) {
         prepareScene(*scene);
         if (scene->background && scene->background->GetContent())
-            PrepareElement(scene->background->GetContent()->element, done);
+            PrepareElement(scene->background->GetContent()->element, done, copies);
         for (const CBkScene* used : scene->usedBkScenes)
             if (used) prepareScene(*used);
     }
 }
 
-CFrameComposer::CFrameComposer(const CMovie& movie, int width, int height)
+void CPaintCopies::Copy(const COutlineGroup& group, Styles& out) {
+    for (int i = 1; i <= group.fillStyles.GetCount(); ++i) {
+        const CRenderFill* fill = group.fillStyles.GetAt(i);
+        out.fills.Add(fill ? fill->Clone() : nullptr);
+    }
+    for (int i = 1; i <= group.lineStyles.GetCount(); ++i) {
+        const CRenderLineStyle* line = group.lineStyles.GetAt(i);
+        out.lines.Add(line ? line->CloneWithOwnFill() : nullptr);
+    }
+}
+
+void CPaintCopies::Add(CStagePos object) {
+    if (!object.IsValid()) return;
+    const CStageContent* content = object.Object()->content;
+    if (!content || !m_visited.emplace(content, true).second) return;
+    const bool outline = (content->GetFlags() & kContentOutline) != 0;
+    for (CStageNode* n = content->list.next; n != &content->list; n = n->next) {
+        if (!outline) {
+            Add(CStagePos(n));
+            continue;
+        }
+        const COutlineGroup* group = CStagePos(n).Group();
+        std::unique_ptr<Styles>& copy = m_styles[group];
+        if (copy) continue;
+        copy = std::make_unique<Styles>();
+        Copy(*group, *copy);
+    }
+}
+
+bool CPaintCopies::Find(const COutlineGroup& group, CRenderFillArray*& fills, CRenderLineArray*& lines) const {
+    const auto found = m_styles.find(&group);
+    if (found == m_styles.end()) return false;
+    fills = &found->second->fills;
+    lines = &found->second->lines;
+    return true;
+}
+
+CFrameComposer::CFrameComposer(const CMovie& movie, int width, int height, const CPaintCopies* copies)
     : m_movie(movie), m_canvas(width, height),
-      m_fit(FitMovieToBitmap(movie.width, movie.height, width, height)) {
+      m_fit(FitMovieToBitmap(movie.width, movie.height, width, height)), m_copies(copies) {
     const COLORREF background = static_cast<COLORREF>(movie.backgroundColor);
     m_canvas.SetColor(CColor(static_cast<std::uint8_t>(ColorRed(background)),
                              static_cast<std::uint8_t>(ColorGreen(background)),
@@ -223,17 +261,12 @@ void CFrameComposer::DrawFrame(const CScene& scene, int frame) {
 }
 
 void CFrameComposer::GetStyles(const COutlineGroup& group, CRenderFillArray*& fills, CRenderLineArray*& lines) {
-    std::unique_ptr<Styles>& copy = m_styles[&group];
+    if (m_copies && m_copies->Find(group, fills, lines)) return;
+    // Content the export built itself (effects): no other thread draws it.
+    std::unique_ptr<CPaintCopies::Styles>& copy = m_styles[&group];
     if (!copy) {
-        copy = std::make_unique<Styles>();
-        for (int i = 1; i <= group.fillStyles.GetCount(); ++i) {
-            const CRenderFill* fill = group.fillStyles.GetAt(i);
-            copy->fills.Add(fill ? fill->Clone() : nullptr);
-        }
-        for (int i = 1; i <= group.lineStyles.GetCount(); ++i) {
-            const CRenderLineStyle* line = group.lineStyles.GetAt(i);
-            copy->lines.Add(line ? line->CloneWithOwnFill() : nullptr);
-        }
+        copy = std::make_unique<CPaintCopies::Styles>();
+        CPaintCopies::Copy(group, *copy);
     }
     fills = &copy->fills;
     lines = &copy->lines;

@@ -59,15 +59,40 @@ void CollectSceneFrameObjects(const CScene& scene, int movieWidth, int movieHeig
                               std::vector<CFrameRenderItem>& items, int frame);
 void DeleteFrameRenderItems(std::vector<CFrameRenderItem>& items);
 
+// Copies of the style tables of outline groups, made on the user-interface
+// thread (copying reads what a repaint writes) and drawn with by one
+// export thread.
+class CPaintCopies {
+public:
+    struct Styles {
+        CRenderFillArray fills;
+        CRenderLineArray lines;
+    };
+    // Copies the styles of every group the object's content shows, nested
+    // groups included.
+    void Add(CStagePos object);
+    // The copies of the group's styles; false when there are none.
+    bool Find(const COutlineGroup& group, CRenderFillArray*& fills, CRenderLineArray*& lines) const;
+    // Fills the copies from the group's styles.
+    static void Copy(const COutlineGroup& group, Styles& out);
+
+private:
+    std::unordered_map<const COutlineGroup*, std::unique_ptr<Styles>> m_styles;
+    std::unordered_map<const void*, bool> m_visited;
+};
+
 // User-interface thread, before a bitmap export starts: builds the content
-// of every element the movie uses that has none yet.
-void PrepareFrameContent(CMovie& movie);
+// of every element the movie uses that has none yet and, given copies,
+// copies its paints.
+void PrepareFrameContent(CMovie& movie, CPaintCopies* copies = nullptr);
 
 // The per-export drawing state: the canvas of the picture's size in the
 // movie's background colour, the fit, and private copies of the paints.
 class CFrameComposer : private IRenderStyleSource {
 public:
-    CFrameComposer(const CMovie& movie, int width, int height);
+    // Draws with the copies where they have a group's styles (they must
+    // outlive the composer) and with copies of its own otherwise.
+    CFrameComposer(const CMovie& movie, int width, int height, const CPaintCopies* copies = nullptr);
     ~CFrameComposer() override;
     CFrameComposer(const CFrameComposer&) = delete;
     CFrameComposer& operator=(const CFrameComposer&) = delete;
@@ -79,14 +104,11 @@ public:
     const CBitmapFit& GetFit() const { return m_fit; }
 
 private:
-    struct Styles {
-        CRenderFillArray fills;
-        CRenderLineArray lines;
-    };
     void GetStyles(const COutlineGroup& group, CRenderFillArray*& fills, CRenderLineArray*& lines) override;
 
     const CMovie& m_movie;
     CRasterCanvas m_canvas;
     CBitmapFit m_fit;
-    std::unordered_map<const COutlineGroup*, std::unique_ptr<Styles>> m_styles;
+    const CPaintCopies* m_copies;
+    std::unordered_map<const COutlineGroup*, std::unique_ptr<CPaintCopies::Styles>> m_styles;
 };

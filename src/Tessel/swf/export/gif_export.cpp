@@ -53,7 +53,7 @@ void GifExportThreadProc(CBitmapExportParams& p, const CGifSettings& settings) {
     CDlgProgress* dialog = p.dialog;
     dialog->WaitReady();
     CMovie& movie = *p.movie;
-    CFrameComposer composer(movie, settings.width, settings.height);
+    CFrameComposer composer(movie, settings.width, settings.height, p.paints);
     errno = 0;
     CGifWriter writer(p.path);
     const bool comInitialized = SUCCEEDED(CoInitialize(nullptr));

@@ -177,10 +177,11 @@ TEST_F(FrameCompositionTest, BackgroundColourAndSceneOrder) {
 TEST_F(FrameCompositionTest, DrawingBesideAStageRepaint) {
     CShapeElement* box = NewShape("box");
     Place(Scene(), box, "box");
-    PrepareFrameContent(*movie_);
+    CPaintCopies paints;
+    PrepareFrameContent(*movie_, &paints);
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        CFrameComposer composer(*movie_, 64, 32);
+        CFrameComposer composer(*movie_, 64, 32, &paints);
         for (int i = 0; i < 20; ++i) composer.DrawFrame(Scene(), i);
         done = true;
     });
