@@ -11,6 +11,7 @@
 #include "Tessel/app/preview_server.h"
 #include "Tessel/effects/automation.h"
 #include "Tessel/swf/export/progress_dialog.h"
+#include "Tessel/ui/avi_setup_dialog.h"
 #include "Tessel/ui/qt_services.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/ui/dlg_progress.h"
@@ -111,6 +112,8 @@ void CQtAppHost::InstallServices() {
     SetAutomationWindows(m_automationWindows.get());
     m_clipboard = std::make_unique<CQtClipboardTransport>();
     SetClipboardTransport(m_clipboard.get());
+    m_bitmapDialogs = std::make_unique<CQtBitmapExportDialogs>();
+    SetBitmapExportDialogs(m_bitmapDialogs.get());
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
         return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
     });

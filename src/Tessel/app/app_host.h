@@ -9,6 +9,7 @@
 class CMainFrame;
 class CMessageBoxSink;
 class CQtClipboardTransport;
+class CQtBitmapExportDialogs;
 
 // Makes the program's pictures (icons, toolbar) known to Qt; they live in
 // a static library, whose resources are not registered by themselves.
@@ -46,5 +47,6 @@ private:
     std::unique_ptr<AutomationWindows> m_automationWindows;
     std::unique_ptr<CMessageBoxSink> m_sink;
     std::unique_ptr<CQtClipboardTransport> m_clipboard;
+    std::unique_ptr<CQtBitmapExportDialogs> m_bitmapDialogs;
     std::unique_ptr<CMainFrame> m_frame;
 };

@@ -36,9 +36,18 @@ void CExportCommands::OnExportMovie(CTesselDoc& document) {
     std::string initial = WithoutExtension(GetDefaultSwfName(document.exportPath, document.GetTitle()));
     std::optional<IExportHost::Choice> choice = m_host.ChooseExportPath(initial);
     if (!choice) return;
-    if (LowerExtension(choice->path) == "swf") {
+    const std::string extension = LowerExtension(choice->path);
+    if (extension == "swf") {
         document.exportPath = choice->path;
         m_host.ExportSwf(choice->path, choice->compress, false);
+        return;
+    }
+    if (extension == "avi") {
+        m_host.ExportAvi(choice->path);
+        return;
+    }
+    if (extension == "gif") {
+        m_host.ExportGif(choice->path);
         return;
     }
     ShowMessage(LoadStringId(511), MessageBoxType::Warning);

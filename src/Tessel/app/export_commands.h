@@ -21,6 +21,9 @@ public:
     virtual std::optional<Choice> ChooseExportPath(const std::string& initialName) = 0;
     // The SWF export entry; true when the movie was written.
     virtual bool ExportSwf(const std::string& path, bool compress, bool preview) = 0;
+    // The animated GIF and AVI exports, each with its settings dialog.
+    virtual void ExportGif(const std::string& path) = 0;
+    virtual void ExportAvi(const std::string& path) = 0;
     // The preview window.
     virtual bool PreviewWindowExists() = 0;
     // Destroys it; it deletes the file it showed.
@@ -40,8 +43,8 @@ class CExportCommands {
 public:
     explicit CExportCommands(IExportHost& host) : m_host(host) {}
     // 32961: the dialog, then by extension: swf exports (and becomes the
-    // export path); anything else is message 511 until the GIF and AVI
-    // exports exist.
+    // export path), gif and avi export as such; anything else is message
+    // 511.
     void OnExportMovie(CTesselDoc& document);
     // 33113: message 212 without an export path; else an export there with
     // "Export" / "Compress" (default 1).

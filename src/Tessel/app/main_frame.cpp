@@ -35,6 +35,8 @@
 
 #include "Tessel/app/app_host.h"
 #include "Tessel/app/frame_rules.h"
+#include "Tessel/swf/export/avi_export.h"
+#include "Tessel/swf/export/gif_export.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/app/recent_files.h"
 #include "Tessel/app/tessel_app.h"
@@ -830,6 +832,10 @@ std::optional<IExportHost::Choice> CMainFrame::ChooseExportPath(const std::strin
 bool CMainFrame::ExportSwf(const std::string& path, bool compress, bool preview) {
     return ExportSwfMovie(this, path.c_str(), compress ? 1 : 0, preview ? 1 : 0);
 }
+
+void CMainFrame::ExportGif(const std::string& path) { ExportGifMovie(this, path.c_str()); }
+
+void CMainFrame::ExportAvi(const std::string& path) { ExportAviMovie(this, path.c_str()); }
 
 void CMainFrame::DestroyPreviewWindow() { delete m_preview.data(); }
 

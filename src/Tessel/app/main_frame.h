@@ -87,6 +87,8 @@ public:
     // IExportHost.
     std::optional<Choice> ChooseExportPath(const std::string& initialName) override;
     bool ExportSwf(const std::string& path, bool compress, bool preview) override;
+    void ExportGif(const std::string& path) override;
+    void ExportAvi(const std::string& path) override;
     bool PreviewWindowExists() override { return m_preview != nullptr; }
     void DestroyPreviewWindow() override;
     void ShowPreviewWindow(const std::string& path) override;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-void RenderObjectTree(CStagePos objectPos, CRasterCanvas& canvas) {
+void RenderObjectTree(CStagePos objectPos, CRasterCanvas& canvas) { RenderObjectTree(objectPos, canvas, nullptr); }
+
+void RenderShape(CStagePos groupPos, CRasterCanvas& canvas) { RenderShape(groupPos, canvas, nullptr); }
+
+void RenderObjectTree(CStagePos objectPos, CRasterCanvas& canvas, IRenderStyleSource* styles) {
     if (!objectPos.IsValid()) return;
     const CStageObject* object = objectPos.Object();
     const CAffineMatrix savedMatrix = canvas.GetMatrix();
@@ -18,19 +22,22 @@ void RenderObjectTree(CStagePos objectPos, CRasterCanvas& canvas) {
         const bool outline = (content->GetFlags() & kContentOutline) != 0;
         for (CStageNode* n = content->list.next; n != &content->list; n = n->next) {
             if (outline)
-                RenderShape(CStagePos(n), canvas);
+                RenderShape(CStagePos(n), canvas, styles);
             else
-                RenderObjectTree(CStagePos(n), canvas);
+                RenderObjectTree(CStagePos(n), canvas, styles);
         }
     }
     canvas.SetMatrix(savedMatrix);
     canvas.SetColorTransform(savedCxform);
 }
 
-void RenderShape(CStagePos groupPos, CRasterCanvas& canvas) {
+void RenderShape(CStagePos groupPos, CRasterCanvas& canvas, IRenderStyleSource* styles) {
     COutlineGroup& g = *groupPos.Group();
-    canvas.SetLineStyles(&g.lineStyles);
-    canvas.SetFillStyles(&g.fillStyles);
+    CRenderFillArray* fills = &g.fillStyles;
+    CRenderLineArray* lines = &g.lineStyles;
+    if (styles) styles->GetStyles(g, fills, lines);
+    canvas.SetLineStyles(lines);
+    canvas.SetFillStyles(fills);
     float sx, sy, ax, ay;
     canvas.GetMatrix().Decompose(sx, sy, ax, ay);
     canvas.SetLineScale(static_cast<int>(std::min(std::fabs(sx), std::fabs(sy)) * 100.0f));

@@ -502,6 +502,8 @@ public:
         if (exportSucceeds) std::ofstream(path) << "FWS";
         return exportSucceeds;
     }
+    void ExportGif(const std::string& path) override { bitmaps.push_back("gif " + path); }
+    void ExportAvi(const std::string& path) override { bitmaps.push_back("avi " + path); }
     bool PreviewWindowExists() override { return !shown.empty() && !destroyed; }
     void DestroyPreviewWindow() override {
         destroyed = true;
@@ -519,6 +521,7 @@ public:
     std::optional<Choice> choice;
     std::vector<std::string> offered;
     std::vector<Export> exports;
+    std::vector<std::string> bitmaps;
     std::vector<std::string> shown;
     bool destroyed = false;
     bool exportSucceeds = true;
@@ -544,9 +547,15 @@ TEST_F(ExportCommands, ExportMovieFastExportAndPreview) {
     EXPECT_EQ(sink.messages[0],
               "You must export the movie at least one time before you can use the Fast Export command.");
 
-    host.choice = IExportHost::Choice{(Folder() / "movie.AVI").string(), true};
+    host.choice = IExportHost::Choice{(Folder() / "movie.mov").string(), true};
     commands.OnExportMovie(document);
     EXPECT_EQ(sink.messages.back(), "Unsupported file type!");
+    host.choice = IExportHost::Choice{(Folder() / "movie.AVI").string(), true};
+    commands.OnExportMovie(document);
+    host.choice = IExportHost::Choice{(Folder() / "movie.Gif").string(), true};
+    commands.OnExportMovie(document);
+    EXPECT_EQ(host.bitmaps, (std::vector<std::string>{"avi " + (Folder() / "movie.AVI").string(),
+                                                      "gif " + (Folder() / "movie.Gif").string()}));
     EXPECT_TRUE(document.exportPath.empty());
 
     host.choice = IExportHost::Choice{(Folder() / "intro.SWF").string(), false};
@@ -583,7 +592,7 @@ TEST_F(ExportCommands, ExportMovieFastExportAndPreview) {
     host.exportSucceeds = false;
     EXPECT_EQ(commands.OnPreview(document), "");
     EXPECT_FALSE(fs::exists(Folder() / "~preview0.swf"));
-    EXPECT_EQ(host.commits, 12);
+    EXPECT_EQ(host.commits, 14);
 }
 
 using FileHelpers = AppFixture;

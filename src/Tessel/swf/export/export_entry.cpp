@@ -31,22 +31,20 @@ constexpr unsigned kExportingText = 194;
 constexpr unsigned kExportFailedMessage = 465;
 constexpr int kMoveAttempts = 3;
 
-// The file error the user sees when the target cannot be written.
+}  // namespace
+
 void ReportFileError(const std::string& path, int error) {
     ShowMessage(FormatText("Cannot write the file %s.\r\n%s", path, std::strerror(error)), MessageBoxType::Error);
 }
 
-// Checks that the target can be written without touching its contents (an
-// existing file is opened for writing, not truncated) and reserves a new
-// file beside it for the worker. Empty after reporting the reason.
-std::string PrepareExportFile(const std::string& target) {
+std::string PrepareExportFile(const std::string& target, const char* prefix) {
     if (const int error = CheckFileWritable(target)) {
         ReportFileError(target, error);
         return {};
     }
     std::string folder = GetPathDirectory(target);
     if (folder.empty()) folder = ".";
-    const std::string written = GetUniqueFileName(folder.c_str(), "~swf", "tmp");
+    const std::string written = GetUniqueFileName(folder.c_str(), prefix, "tmp");
     struct stat reserved;
     if (written.empty() || ::lstat(written.c_str(), &reserved) != 0 || !S_ISREG(reserved.st_mode)) {
         // The folder does not allow creating the file.
@@ -56,14 +54,11 @@ std::string PrepareExportFile(const std::string& target) {
     return written;
 }
 
-// Renames the written file over the target. False after reporting.
-bool MoveIntoPlace(const std::string& written, const std::string& target) {
+bool MoveExportIntoPlace(const std::string& written, const std::string& target) {
     if (MoveFileIntoPlace(written, target, kMoveAttempts)) return true;
     ReportFileError(target, errno);
     return false;
 }
-
-}  // namespace
 
 bool ExportSwfMovieWith(void* parent, const char* path, int compress, int preview, ExportThreadProc worker) {
     CTesselDoc* document = GetDocument();
@@ -78,7 +73,7 @@ bool ExportSwfMovieWith(void* parent, const char* path, int compress, int previe
         context->currentLibrary->ClearCharacterIds();
 
     const std::string target(path);
-    const std::string written = PrepareExportFile(target);
+    const std::string written = PrepareExportFile(target, "~swf");
     if (written.empty()) return false;
 
     const CTemplateInfo* templateInfo = document->GetTemplateInfo();
@@ -122,7 +117,7 @@ bool ExportSwfMovieWith(void* parent, const char* path, int compress, int previe
         std::remove(written.c_str());
         return false;
     }
-    return MoveIntoPlace(written, target);
+    return MoveExportIntoPlace(written, target);
 }
 
 bool ExportSwfMovie(void* parent, const char* path, int compress, int preview) {

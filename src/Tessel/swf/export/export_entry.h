@@ -41,3 +41,13 @@ bool ExportSwfMovie(void* parent, const char* path, int compress, int preview);
 
 // ExportSwfMovie with the given worker in place of the SWF export thread.
 bool ExportSwfMovieWith(void* parent, const char* path, int compress, int preview, ExportThreadProc worker);
+
+// Checks that the target can be written without touching its contents (an
+// existing file is opened for writing, not truncated) and reserves a new
+// file beside it, named with the prefix, for the worker. Empty after
+// reporting the reason.
+std::string PrepareExportFile(const std::string& target, const char* prefix);
+// Renames the written file over the target. False after reporting.
+bool MoveExportIntoPlace(const std::string& written, const std::string& target);
+// The file error the user sees when the target cannot be written.
+void ReportFileError(const std::string& path, int error);

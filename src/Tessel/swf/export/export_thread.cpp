@@ -314,23 +314,31 @@ void CSwfExportRun::PrepareLibrary() {
     m_installed = true;
 }
 
+MovieSoundSpan GetMovieSoundSpan(const CMovie& movie) {
+    MovieSoundSpan span;
+    const CMovieSound* movieSound = movie.movieSound.get();
+    if (!movieSound || !movieSound->soundInfo) return span;
+    const CSoundInfo& info = *movieSound->soundInfo;
+    if (const CScene* scene = movie.FindScene(movieSound->startScene))
+        span.start = std::max(0, movie.GetSceneStartFrame(scene));
+    const auto* sound = dynamic_cast<const CSoundElement*>(info.sound);
+    const double exact = sound ? sound->GetDuration() * movie.frameRate : 0.0;
+    std::int64_t length = std::isfinite(exact) && exact > 0 ? static_cast<std::int64_t>(std::min(exact, 1e9)) : 0;
+    // A looped sound plays its length once per loop.
+    if (info.hasLoops) length *= std::max<std::int32_t>(info.loopCount, 1);
+    length = std::min<std::int64_t>(length, movie.GetTotalFrameCount() - span.start);
+    span.length = static_cast<int>(std::clamp<std::int64_t>(length, 1, 0x7FFFFFFF));
+    return span;
+}
+
 void CSwfExportRun::AddMovieSound() {
     const CMovieSound* movieSound = m_movie.movieSound.get();
     if (!movieSound || !movieSound->soundInfo || !movieSound->soundInfo->sound) return;
     const CSoundInfo& info = *movieSound->soundInfo;
     auto layer = std::make_unique<CLayer>();
-    int start = 0;
-    if (const CScene* scene = m_movie.FindScene(movieSound->startScene))
-        start = std::max(0, m_movie.GetSceneStartFrame(scene));
-    const auto* sound = dynamic_cast<const CSoundElement*>(info.sound);
-    const double exact = sound ? sound->GetDuration() * m_movie.frameRate : 0.0;
-    std::int64_t length = std::isfinite(exact) && exact > 0 ? static_cast<std::int64_t>(std::min(exact, 1e9)) : 0;
-    // A looped sound plays its length once per loop.
-    if (info.hasLoops) length *= std::max<std::int32_t>(info.loopCount, 1);
-    length = std::min<std::int64_t>(length, m_movie.GetTotalFrameCount() - start);
-    if (length < 1) length = 1;
-    const int frames = static_cast<int>(std::min<std::int64_t>(length, 0xFFFF));
-    auto keyFrame = std::make_unique<CKeyFrame>(ToFrame(start), ToFrame(frames));
+    const MovieSoundSpan span = GetMovieSoundSpan(m_movie);
+    const int frames = std::min(span.length, 0xFFFF);
+    auto keyFrame = std::make_unique<CKeyFrame>(ToFrame(span.start), ToFrame(frames));
     keyFrame->sound = info.Clone();
     InsertKeyFrame(*layer, std::move(keyFrame));
     m_mainTimeline->AddLayer(std::move(layer));

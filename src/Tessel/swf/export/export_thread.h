@@ -42,6 +42,15 @@ class CTimeline;
 // with 1 (completed) or 2 (failed or cancelled) as its last action.
 int SwfExportThreadProc(CExportThreadParams* params);
 
+// Where the movie sound plays: from the first frame of the scene its start
+// scene names (without regard to case; frame 0 when none does), for the
+// sound's length times its loops, ending with the movie; at least 1 frame.
+struct MovieSoundSpan {
+    int start = 0;
+    int length = 1;
+};
+MovieSoundSpan GetMovieSoundSpan(const CMovie& movie);
+
 // The scene navigation calls of a script rewritten: the first
 // "prevScene()" becomes previous and the first "nextScene()" next, ignoring
 // case and allowing white space before the parentheses.

@@ -349,6 +349,12 @@ CRenderLineStyle* CRenderLineStyle::Clone() const {
     return copy;
 }
 
+CRenderLineStyle* CRenderLineStyle::CloneWithOwnFill() const {
+    CRenderLineStyle* copy = Clone();
+    if (m_fill) copy->m_fill.Reset(m_fill->Clone());
+    return copy;
+}
+
 void CRenderLineStyle::SetFill(CRenderFill* fill) {
     if (fill != m_fill.Get()) m_fill.Reset(fill);
 }

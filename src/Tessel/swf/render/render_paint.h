@@ -277,6 +277,8 @@ public:
 
     // Same width and colour; the paint object is shared.
     CRenderLineStyle* Clone() const override;
+    // Same width and colour with a copy of the paint, when one was set.
+    CRenderLineStyle* CloneWithOwnFill() const;
 
     void SetWidth(std::int32_t width) { m_width = width; }
     std::int32_t GetWidth() const { return m_width; }

@@ -91,37 +91,6 @@ ParsedMovie Parse(const fs::path& movie) {
     return parsed;
 }
 
-// One second of a 440 Hz tone: 16-bit mono WAV at 11025 Hz.
-std::vector<std::uint8_t> MakeWave() {
-    const int rate = 11025;
-    const int samples = rate;
-    std::vector<std::uint8_t> bytes;
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        bytes.push_back(static_cast<std::uint8_t>(v));
-        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto text = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
-    text("RIFF");
-    u32(36 + samples * 2);
-    text("WAVE");
-    text("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    text("data");
-    u32(samples * 2);
-    for (int i = 0; i < samples; ++i)
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate))));
-    return bytes;
-}
-
 class ExportMovieTest : public ExportTest {
 protected:
     void SetUp() override {
@@ -129,14 +98,6 @@ protected:
         if (ParserFolder().empty()) TESSEL_MISSING_TOOL("node, npm or the npm SWF readers");
     }
 
-    CSoundElement* NewSound(const std::string& name) {
-        auto sound = std::make_unique<CSoundElement>();
-        const std::vector<std::uint8_t> wave = MakeWave();
-        auto bytes = std::make_unique<std::uint8_t[]>(wave.size());
-        std::copy(wave.begin(), wave.end(), bytes.get());
-        EXPECT_TRUE(sound->SetSoundData(std::move(bytes), static_cast<std::int32_t>(wave.size())));
-        return Keep(std::move(sound), name);
-    }
 
     // Scenes "Intro" (3 frames) and "Main" (2 frames) holding every kind of
     // content the export rewrites, a class found on the class path and a

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/shape_element.h"
+#include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/shape_record.h"
 #include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
@@ -145,6 +147,37 @@ inline void SetInt(ITSL_Parameters* parameters, const char* key, int value) {
     ASSERT_EQ(parameters->SetValue(name.Get(), v), S_OK);
 }
 
+// A mono 16-bit WAV file of one second of a 440 Hz tone at 11025 Hz.
+inline std::vector<std::uint8_t> MakeWave() {
+    const int rate = 11025;
+    const int samples = rate;
+    std::vector<std::uint8_t> bytes;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto text = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    text("RIFF");
+    u32(36 + samples * 2);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(samples * 2);
+    for (int i = 0; i < samples; ++i)
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate))));
+    return bytes;
+}
+
 // The document fixture.
 class ExportTest : public ::testing::Test {
 protected:
@@ -245,6 +278,14 @@ protected:
             text->chars.push_back(std::move(c));
         }
         return Keep(std::move(text), name);
+    }
+    CSoundElement* NewSound(const std::string& name) {
+        auto sound = std::make_unique<CSoundElement>();
+        const std::vector<std::uint8_t> wave = MakeWave();
+        auto bytes = std::make_unique<std::uint8_t[]>(wave.size());
+        std::copy(wave.begin(), wave.end(), bytes.get());
+        EXPECT_TRUE(sound->SetSoundData(std::move(bytes), static_cast<std::int32_t>(wave.size())));
+        return Keep(std::move(sound), name);
     }
     CInstance& Place(CSceneBase& scene, CElement* element, const std::string& name = {}, int x = 0, int y = 0) {
         scene.instances.push_back(std::make_unique<CInstance>(element, CMatrix(1, 1, 0, 0, x, y), CCxform()));

@@ -63,18 +63,6 @@ CStagePos Placeholder(std::int32_t width, std::int32_t height) {
     return out;
 }
 
-// A rectangle of width x height pixels showing the bitmap, scaled to twips.
-CStagePos BitmapRectangle(CRenderBitmap* bitmap, std::int32_t width, std::int32_t height) {
-    CRef<CRenderBitmapFill> paint(new CRenderClampedBitmapFill(bitmap));
-    CAffineMatrix scale;
-    scale.a = kPixelTwips;
-    scale.d = kPixelTwips;
-    paint->SetMatrix(scale);
-    CStagePos out;
-    BuildRectangleShape(out, 0, 0, width * 20, height * 20, nullptr, paint.Get(), false);
-    return out;
-}
-
 void BuildImageBitmap(CImageElement* image) {
     if (image->displayObject) return;
     auto* bitmap = new CRenderBitmap;
@@ -116,7 +104,7 @@ CStagePos BuildVideoContent(CVideoElement* video) {
             CRef<CRenderBitmap> bitmap(new CRenderBitmap);
             const int w = frame->width, h = frame->height;
             bitmap->SetBits(std::move(frame->pixels), w, h);
-            child = BitmapRectangle(bitmap.Get(), w, h);
+            child = BuildBitmapRectangle(bitmap.Get(), w, h);
         }
     }
     if (!child.IsSet()) child = Placeholder(video->width * 20, video->height * 20);
@@ -131,7 +119,7 @@ CStagePos BuildComponentContent(const CComponentElement* component) {
     std::memcpy(bits.data(), component->previewPixels.data(), bits.size() * 4);
     CRef<CRenderBitmap> bitmap(new CRenderBitmap);
     bitmap->SetBits(std::move(bits), w, h);
-    return GroupWithChild(BitmapRectangle(bitmap.Get(), w, h));
+    return GroupWithChild(BuildBitmapRectangle(bitmap.Get(), w, h));
 }
 
 CStagePos BuildMorphPart(CShapeElement* part) {
@@ -295,6 +283,17 @@ void UpdateText(CTextElement* text) {
 }
 
 }  // namespace
+
+CStagePos BuildBitmapRectangle(CRenderBitmap* bitmap, std::int32_t width, std::int32_t height) {
+    CRef<CRenderBitmapFill> paint(new CRenderClampedBitmapFill(bitmap));
+    CAffineMatrix scale;
+    scale.a = kPixelTwips;
+    scale.d = kPixelTwips;
+    paint->SetMatrix(scale);
+    CStagePos out;
+    BuildRectangleShape(out, 0, 0, width * 20, height * 20, nullptr, paint.Get(), false);
+    return out;
+}
 
 CStagePos GetElementOutline(const CElement* element) {
     if (!element || element->typeCode == ElementType::kImage) return CStagePos();

@@ -17,6 +17,7 @@
 class CElement;
 class CLibrary;
 class CShapeElement;
+class CRenderBitmap;
 
 // The position held in the element's slot; unset for none and for images.
 CStagePos GetElementOutline(const CElement* element);
@@ -39,6 +40,9 @@ void BuildShapeOutline(CShapeElement* shape, CStagePos& pos);
 // A new shape object showing the rectangle's sides and both diagonals in a
 // 4-twip line of the colour, with the rectangle as its bounds.
 void BuildPlaceholderOutline(CStagePos& out, const CColor& color, const CTwipsRect& rect);
+// A new shape object: a rectangle of width x height pixels from (0, 0),
+// filled with the bitmap (clamped) scaled to twips, without a line.
+CStagePos BuildBitmapRectangle(CRenderBitmap* bitmap, std::int32_t width, std::int32_t height);
 // Writes a loaded shape's outline back into its records, so that a shape
 // parsed from SWF data is held in the document's own form.
 void NormalizeLoadedShape(CElement* element);
