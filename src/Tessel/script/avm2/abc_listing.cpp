@@ -134,6 +134,10 @@ void CAbcReader::DumpConstantPool(std::ostream& out) {
             case 0x11: out << "CONSTANT_RTQnameL"; break;
             case 0x12: out << "CONSTANT_RTQnameLA"; break;
             case 0x1B: case 0x1C: out << m.namespaceSet; break;
+            case 0x1D:
+                out << m.name;
+                for (std::uint32_t param : m.typeParams) out << ",\t" << param;
+                break;
             default: break;
         }
         out << "]" << kEnd;

@@ -445,6 +445,7 @@ bool CAvm2Decompiler::DecompileBody() {
     while (Pos < CodeLength && !m_stopped) {
         if (PendingCatch && static_cast<std::int64_t>(Pos) == CatchEnd) {
             AddLine(kLineCatchEnd, 2, Pos, "", Pos);
+            if (OpenCatches) --OpenCatches;
             PendingCatch = nullptr;
             CatchEnd = -1;
         }
@@ -453,6 +454,9 @@ bool CAvm2Decompiler::DecompileBody() {
         Opcode = Code[Pos++];
         (this->*kAvm2Opcodes[Opcode].Handler)();
     }
+    // Catch blocks whose end the code does not show (a handler without a
+    // jump over it, or one replaced by a later handler) close at the end.
+    for (; OpenCatches > 0; --OpenCatches) AddLine(kLineCatchEnd, 2, Pos, "", Pos);
     if (m_stopped) {
         AddLine(kLineStatement, 9, Pos, "// decompiling stopped here: the expressions grow beyond the text budget",
                 Pos);
@@ -1023,9 +1027,26 @@ void CAvm2Decompiler::OnNewCatch() {
     const std::uint32_t index = ReadCodeU30();
     Push(MakeNode(kValueName, kFlagScopeName, "new catch" + std::to_string(index)));
     const AbcMethodBody* body = Frame.Body();
-    if (!body || index >= body->exceptions.size()) return;
-    const AbcException& e = body->exceptions[index];
+    if (!body) return;
+    // Compilers number the handlers of a body in different orders (and
+    // some give several handlers one number): the entry is the one whose
+    // handler this is, the unused entry with the nearest target at or
+    // before this instruction; the numbered entry when it qualifies.
+    const AbcException* chosen = nullptr;
+    auto usable = [&](std::size_t k) {
+        return !UsedExceptions.count(k) && body->exceptions[k].target <= InstrStart;
+    };
+    if (index < body->exceptions.size() && usable(index)) chosen = &body->exceptions[index];
+    for (std::size_t k = 0; k < body->exceptions.size(); ++k) {
+        if (!usable(k)) continue;
+        if (!chosen || body->exceptions[k].target > chosen->target) chosen = &body->exceptions[k];
+    }
+    if (!chosen) return;
+    UsedExceptions.insert(static_cast<std::size_t>(chosen - body->exceptions.data()));
+    const AbcException& e = *chosen;
     Avm2LineIt from = FirstAtOrAfter(Lines.begin(), e.from);
+    // A block that closed where this one starts stays before it.
+    while (from != Lines.end() && from->Position == e.from && from->IsClosingKind()) ++from;
     Avm2LineIt to = FirstAtOrAfter(from, e.to);
     Avm2LineIt target = FirstAtOrAfter(to, e.target);
     InsertLine(from, kLineTry, 2, e.from, "try", e.from);
@@ -1033,6 +1054,7 @@ void CAvm2Decompiler::OnNewCatch() {
     // A handler of every type (the form a finally block takes) has no type name.
     const std::string type = e.type ? NameText(e.type) : std::string("*");
     InsertLine(target, kLineCatch, 2, e.target, "catch (" + NameText(e.name) + ":" + type + ")", e.target);
+    ++OpenCatches;
     if (to != Lines.end() && to->Opcode == 0x10) {
         CatchEnd = to->Target;
         to->Kind = kLineHidden;

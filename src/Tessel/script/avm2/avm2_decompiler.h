@@ -114,6 +114,8 @@ public:
     // Open with lines and the scope entry each pushed.
     std::deque<std::pair<Avm2LineIt, const CExprNode*>> WithStack;
     const AbcException* PendingCatch = nullptr;
+    std::set<std::size_t> UsedExceptions;
+    int OpenCatches = 0;  // exception entries whose try and catch lines stand
     std::int64_t CatchEnd = -1;
     Avm2LineList Lines;
     Avm2LineList ListingLines;

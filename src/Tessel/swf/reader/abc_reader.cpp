@@ -70,14 +70,34 @@ std::string AbcConstantPool::NamespaceSetToString(std::uint32_t index) const {
     return text;
 }
 
-std::string AbcConstantPool::MultinameNameText(std::uint32_t index) const {
+namespace {
+// Type applications nest (Vector.<Vector.<int>>); a damaged pool may make
+// them refer to themselves, so their texts stop at this depth.
+constexpr int kMaxTypeDepth = 8;
+}  // namespace
+
+std::string AbcConstantPool::MultinameNameText(std::uint32_t index, int depth) const {
     const AbcMultiname m = GetMultiname(index);
+    if (m.kind == 0x1D) {
+        if (depth >= kMaxTypeDepth) return std::string();
+        std::string text = MultinameNameText(m.name, depth + 1) + ".<";
+        for (std::size_t k = 0; k < m.typeParams.size(); ++k)
+            text += (k ? ", " : "") + (m.typeParams[k] ? MultinameNameText(m.typeParams[k], depth + 1) : "*");
+        return text + ">";
+    }
     return (m.flags & kAbcAttribute ? "@" : "") + GetString(m.name);
 }
 
-std::string AbcConstantPool::MultinameToString(std::uint32_t index) const {
+std::string AbcConstantPool::MultinameToString(std::uint32_t index, int depth) const {
     const AbcMultiname m = GetMultiname(index);
     switch (m.kind) {
+        case 0x1D: {
+            if (depth >= kMaxTypeDepth) return std::string();
+            std::string text = MultinameToString(m.name, depth + 1) + ".<";
+            for (std::size_t k = 0; k < m.typeParams.size(); ++k)
+                text += (k ? ", " : "") + (m.typeParams[k] ? MultinameToString(m.typeParams[k], depth + 1) : "*");
+            return text + ">";
+        }
         case 0x07: case 0x0D: {
             const std::string ns = GetNamespaceName(m.ns);
             return ns.empty() ? MultinameNameText(index) : ns + "::" + MultinameNameText(index);
@@ -92,9 +112,10 @@ std::string AbcConstantPool::MultinameToString(std::uint32_t index) const {
     }
 }
 
-std::string AbcConstantPool::MultinameQualifier(std::uint32_t index) const {
+std::string AbcConstantPool::MultinameQualifier(std::uint32_t index, int depth) const {
     const AbcMultiname m = GetMultiname(index);
     switch (m.kind) {
+        case 0x1D: return depth < kMaxTypeDepth ? MultinameQualifier(m.name, depth + 1) : std::string();
         case 0x07: case 0x0D: return GetNamespaceName(m.ns);
         case 0x09: case 0x0E: case 0x1B: case 0x1C: return NamespaceSetToString(m.namespaceSet);
         default: return std::string();
@@ -389,9 +410,16 @@ void CAbcReader::ReadConstantPool() {
                 m.namespaceSet = ReadU30();
                 break;
             case 0x1B: case 0x1C: m.namespaceSet = ReadU30(); break;
+            case 0x1D: {
+                m.name = ReadU30();
+                const std::uint32_t params = ReadCount("type parameter");
+                m.typeParams.reserve(params);
+                for (std::uint32_t j = 0; j < params && !Failed(); ++j) m.typeParams.push_back(ReadU30());
+                break;
+            }
             default: break;
         }
-        pool.multinames.push_back(m);
+        pool.multinames.push_back(std::move(m));
     }
 }
 

@@ -44,6 +44,9 @@ struct AbcMultiname {
     std::uint32_t ns = 0;            // namespace index
     std::uint32_t namespaceSet = 0;  // namespace-set index
     std::uint8_t flags = 0;
+    // A type application (kind 0x1D, as in Vector.<int>): the base type's
+    // multiname is in name, the type parameters' multinames here.
+    std::vector<std::uint32_t> typeParams;
     // Sets the kind and derives the flags from it.
     void SetKind(std::uint8_t k);
 };
@@ -66,9 +69,9 @@ public:
     // The names of the set's namespaces joined by ", ".
     std::string NamespaceSetToString(std::uint32_t index) const;
     // The multiname's name string, "@" before it for an attribute.
-    std::string MultinameNameText(std::uint32_t index) const;
-    std::string MultinameToString(std::uint32_t index) const;
-    std::string MultinameQualifier(std::uint32_t index) const;
+    std::string MultinameNameText(std::uint32_t index, int depth = 0) const;
+    std::string MultinameToString(std::uint32_t index, int depth = 0) const;
+    std::string MultinameQualifier(std::uint32_t index, int depth = 0) const;
     // "private " or "public " for a qualified name in a private or package
     // namespace; empty otherwise.
     std::string GetAccessPrefix(std::uint32_t index) const;
