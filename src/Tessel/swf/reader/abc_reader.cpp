@@ -71,9 +71,11 @@ std::string AbcConstantPool::NamespaceSetToString(std::uint32_t index) const {
 }
 
 namespace {
-// Type applications nest (Vector.<Vector.<int>>); a damaged pool may make
-// them refer to themselves, so their texts stop at this depth.
-constexpr int kMaxTypeDepth = 8;
+// Type applications nest (Vector.<Vector.<int>>) and take one parameter;
+// a damaged pool may make them refer to themselves or hold many
+// parameters, so their texts stop at this depth and parameter count.
+constexpr int kMaxTypeDepth = 4;
+constexpr std::size_t kMaxTypeParams = 4;
 }  // namespace
 
 std::string AbcConstantPool::MultinameNameText(std::uint32_t index, int depth) const {
@@ -81,7 +83,7 @@ std::string AbcConstantPool::MultinameNameText(std::uint32_t index, int depth) c
     if (m.kind == 0x1D) {
         if (depth >= kMaxTypeDepth) return std::string();
         std::string text = MultinameNameText(m.name, depth + 1) + ".<";
-        for (std::size_t k = 0; k < m.typeParams.size(); ++k)
+        for (std::size_t k = 0; k < m.typeParams.size() && k < kMaxTypeParams; ++k)
             text += (k ? ", " : "") + (m.typeParams[k] ? MultinameNameText(m.typeParams[k], depth + 1) : "*");
         return text + ">";
     }
@@ -94,7 +96,7 @@ std::string AbcConstantPool::MultinameToString(std::uint32_t index, int depth) c
         case 0x1D: {
             if (depth >= kMaxTypeDepth) return std::string();
             std::string text = MultinameToString(m.name, depth + 1) + ".<";
-            for (std::size_t k = 0; k < m.typeParams.size(); ++k)
+            for (std::size_t k = 0; k < m.typeParams.size() && k < kMaxTypeParams; ++k)
                 text += (k ? ", " : "") + (m.typeParams[k] ? MultinameToString(m.typeParams[k], depth + 1) : "*");
             return text + ">";
         }

@@ -212,6 +212,11 @@ std::vector<std::uint8_t> Assembler::Build(std::uint32_t flags, const std::strin
                 PutU30(out, m.b);
                 break;
             case 0x0F: case 0x10: case 0x1B: case 0x1C: PutU30(out, m.a); break;
+            case 0x1D:  // a type application of one parameter
+                PutU30(out, m.a);
+                PutU30(out, 1);
+                PutU30(out, m.b);
+                break;
             default: break;
         }
     });

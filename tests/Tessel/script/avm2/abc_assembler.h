@@ -33,6 +33,7 @@ public:
     Code& Switch(const std::string& defaultLabel, const std::vector<std::string>& cases);
     std::uint32_t Here() const { return static_cast<std::uint32_t>(bytes.size()); }
     std::uint32_t At(const std::string& label) const { return labels.at(label); }
+    bool Has(const std::string& label) const { return labels.count(label) != 0; }
     // Resolves the labels; the code is then ready.
     std::vector<std::uint8_t> Finish() const;
 

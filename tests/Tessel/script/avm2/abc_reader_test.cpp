@@ -221,3 +221,21 @@ TEST(AbcReader, ConstantTexts) {
     EXPECT_EQ(r.pool.ConstantText(q, 0x40), "");
     EXPECT_EQ(r.pool.GetAccessPrefix(q), "public ");
 }
+
+TEST(AbcReader, TypeApplicationsNameTheirParameters) {
+    Assembler a;
+    const std::uint32_t vector = a.QName("Vector", "__AS3__.vec");
+    const std::uint32_t ofInt = a.Multiname(0x1D, vector, a.QName("int"));
+    const std::uint32_t nested = a.Multiname(0x1D, vector, ofInt);
+    // An application of itself, as a damaged block may hold.
+    const std::uint32_t self = static_cast<std::uint32_t>(a.multinames.size() + 1);
+    a.Multiname(0x1D, self, self);
+    a.String("after");
+    CAbcReader r = Read(a.Build());
+    ASSERT_TRUE(r.Parse()) << r.ParseError();
+    EXPECT_EQ(r.pool.MultinameToString(ofInt), "__AS3__.vec::Vector.<int>");
+    EXPECT_EQ(r.pool.MultinameToString(nested), "__AS3__.vec::Vector.<__AS3__.vec::Vector.<int>>");
+    EXPECT_EQ(r.pool.MultinameNameText(nested), "Vector.<Vector.<int>>");
+    EXPECT_EQ(r.pool.MultinameQualifier(nested), "__AS3__.vec");
+    EXPECT_LT(r.pool.MultinameToString(self).size(), 100u);
+}
