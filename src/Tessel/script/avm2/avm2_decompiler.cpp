@@ -1,6 +1,7 @@
 #include "Tessel/script/avm2/avm2_decompiler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -462,6 +463,7 @@ bool CAvm2Decompiler::DecompileBody() {
                 Pos);
         return true;
     }
+    const auto passesStart = std::chrono::steady_clock::now();
     PassShortCircuit();
     PassCatchStores();
     PassLoops();
@@ -470,6 +472,10 @@ bool CAvm2Decompiler::DecompileBody() {
     PassBreakContinue();
     PassIfElse();
     PassElseIf();
+    if (Reader)
+        Reader->passNanoseconds += static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - passesStart)
+                .count());
     return true;
 }
 

@@ -303,6 +303,8 @@ public:
     static constexpr std::size_t kMaxNestedPrints = 4096;
     static constexpr std::size_t kMaxNesting = 32;
     static constexpr std::size_t kTextBudget = 64u << 20;
+    // Time the decompiler spent in its control-flow passes, for measurements.
+    std::uint64_t passNanoseconds = 0;
 
 private:
     void Fail(const char* what);
