@@ -125,7 +125,11 @@ void CAvm2Decompiler::PassForIn() {
             continue;
         auto m = std::next(e);
         if (m != Lines.end() && m->Opcode == 9) ++m;
-        if (m == Lines.end() || !(m->Opcode == 0x61 || IsSetLocal(m->Opcode)) || m->Operands.size() < 2) continue;
+        // The loop variable is a property, a local, or an activation slot
+        // (a local that a closure of the method uses).
+        if (m == Lines.end() || !(m->Opcode == 0x61 || m->Opcode == 0x6D || IsSetLocal(m->Opcode)) ||
+            m->Operands.size() < 2)
+            continue;
         if (e != Lines.begin()) {
             auto t = std::prev(e);
             if (t != Lines.begin()) {

@@ -142,4 +142,14 @@ TEST(AbcCorpus, ListingAgreesWithRoyalesDump) {
         listed.insert({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3])});
     EXPECT_EQ(listed, expected);
     EXPECT_NE(reader.outputLines[3].find("//meta data info count: "), std::string::npos);
+
+    // The source of the same block shows what Royale compiled (royale_Main.as).
+    CAbcReader source(blocks[0].data(), static_cast<std::int32_t>(blocks[0].size()), version);
+    source.PrintScripts();
+    ASSERT_EQ(source.outputLines.size(), 1u);
+    for (const char* piece : {"public class Main extends Sprite\r\n{\r\n", "    private var items:Array;\r\n",
+                              "    public function Main()\r\n", "        while (i < items.length)\r\n",
+                              "            if (items[i] > 1)\r\n", "        catch (e:Error)\r\n",
+                              "for (k in o)\r\n", "(sum > 5 ? (\"big\") : (\"small\"))"})
+        EXPECT_NE(source.outputLines[0].find(piece), std::string::npos) << piece << "\n" << source.outputLines[0];
 }
