@@ -23,6 +23,7 @@ struct PlayCase {
     std::function<void(Assembler&, Code&)> code;  // runs after getlocal0, pushscope
     std::vector<std::string> traces;
     std::vector<std::string> source;  // pieces of the decompiled source
+    std::function<std::vector<std::uint8_t>()> block;  // a whole block instead of a script's code
 };
 
 void Trace(Assembler& a, Code& c, const std::function<void(Code&)>& value) {
@@ -31,7 +32,39 @@ void Trace(Assembler& a, Code& c, const std::function<void(Code&)>& value) {
     c.Op(0x4F, a.QName("trace"), 1);
 }
 
+// A class with a constructor and a method; the script defines the class,
+// makes an instance and calls the method.
+std::vector<std::uint8_t> ClassBlock() {
+    Assembler a;
+    const std::uint32_t object = a.QName("Object");
+    const std::uint32_t greeter = a.QName("Greeter");
+    const std::uint32_t hello = a.QName("hello");
+    Code init;
+    init.Op(0xD0).Op(0x30).Op(0xD0).Op(0x49, 0).Op(0x47);
+    Code cinit;
+    cinit.Op(0xD0).Op(0x30).Op(0x47);
+    Code method;
+    method.Op(0xD0).Op(0x30);
+    Trace(a, method, [&](Code& k) { k.Op(0x2C, a.String("hello from class")); });
+    method.Op(0x47);
+    Class c;
+    c.name = greeter;
+    c.superName = object;
+    c.flags = 0x01;
+    c.iinit = a.Function(init);
+    c.cinit = a.Function(cinit);
+    c.instanceTraits = {{hello, 0x01, 1, a.Function(method), 0, 0, {}}};
+    a.AddClass(c);
+    Code script;
+    script.Op(0xD0).Op(0x30).Op(0x65).U8(0).Op(0x60, object).Op(0x30).Op(0x60, object).Op(0x58, 0).Op(0x1D);
+    script.Op(0x68, greeter);
+    script.Op(0x5D, greeter).Op(0x4A, greeter, 0).Op(0x4F, hello, 0).Op(0x47);
+    a.AddScript({a.Function(script), {{greeter, 0x04, 1, 0, 0, 0, {}}}});
+    return a.Build(0, "class");
+}
+
 std::vector<std::uint8_t> ScriptBlock(const PlayCase& pc) {
+    if (pc.block) return pc.block();
     Assembler a;
     Code c;
     c.Op(0xD0).Op(0x30);
@@ -114,6 +147,13 @@ const PlayCase kCases[] = {
      },
      {"5", "6", "0", "1"},
      {"for each (_loc_5 in _loc_1)", "for (_loc_5 in _loc_1)"}},
+    {"a class with a method",
+     [](Assembler&, Code&) {},
+     {"hello from class"},
+     {"public class Greeter extends Object\r\n{\r\n", "    public function Greeter()\r\n",
+      "    public function hello()\r\n    {\r\n        trace(\"hello from class\");\r\n",
+      "new Greeter().hello();"},
+     ClassBlock},
 };
 
 }  // namespace
