@@ -378,3 +378,38 @@ TEST(Avm2Decompiler, ControlFlow) {
         EXPECT_EQ(Decompile(c.build()), c.expected);
     }
 }
+
+// Operands cut off by the end of the code, and counts far beyond it, read
+// as far as the code goes: the walk and the listing end with the code.
+TEST(Avm2Decompiler, OperandsStopAtTheEndOfTheCode) {
+    const std::vector<std::vector<std::uint8_t>> codes = {
+        {0x2C},                                            // pushstring without its index
+        {0x10, 0x05},                                      // jump with two of its three offset bytes
+        {0x1B, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0},  // lookupswitch of 2^32 - 1 cases
+        {0x46, 0x80, 0x80},                                // callproperty cut inside its index
+        {0x55, 0xFF, 0xFF, 0xFF, 0x03},                    // newobject of a billion pairs
+        {0x56, 0xFF, 0xFF, 0xFF, 0x03},                    // newarray of a billion values
+        {0xEF, 1},                                         // debug cut after its first byte
+    };
+    for (const auto& bytes : codes) {
+        SCOPED_TRACE(static_cast<int>(bytes[0]));
+        Assembler a;
+        Body b;
+        b.method = a.AddMethod({});
+        b.code = bytes;
+        a.AddBody(b);
+        const std::vector<std::uint8_t> block = a.Build();
+        CAbcReader r(block.data(), static_cast<std::int32_t>(block.size()), 10);
+        ASSERT_TRUE(r.Parse());
+        std::ostringstream out;
+        CAvm2Decompiler source(&r, &out, r.bodies[0].code);
+        source.Setup(nullptr, r.GetMethodInfo(0));
+        EXPECT_TRUE(source.DecompileBody());
+        EXPECT_EQ(source.Pos, source.CodeLength);
+        CAvm2Decompiler listing(&r, &out, r.bodies[0].code);
+        listing.Setup(nullptr, r.GetMethodInfo(0));
+        listing.PrintMethod(true);
+        ASSERT_FALSE(listing.ListingLines.empty());
+        EXPECT_EQ(listing.ListingLines.front().Text.rfind("//", 0), 0u);
+    }
+}
