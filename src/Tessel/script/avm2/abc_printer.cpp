@@ -186,6 +186,14 @@ void CAbcReader::PrintMethodTrait(std::ostream& out, int level, const AbcMethodI
 }
 
 void CAbcReader::PrintStatements(std::ostream& out, CAvm2Decompiler& decompiler, int level) {
+    // A line that opens a block: its text, the brace, one level deeper.
+    auto open = [&](const std::string& text) {
+        out << GetIndent(level) << text;
+        if (braceOnSameLine) out << " ";
+        else out << "\r\n" << GetIndent(level);
+        out << "{" << "\r\n";
+        ++level;
+    };
     for (const CCodeLine& line : decompiler.Lines) {
         switch (line.Kind) {
             case kLineStatement:
@@ -196,11 +204,7 @@ void CAbcReader::PrintStatements(std::ostream& out, CAvm2Decompiler& decompiler,
                 break;
             case 128: case 130: case 132: case 134: case 135: case 139: case 143: case 146: case 147: case 148:
             case 152: case 154: case 156: case 158: case 160: case 162: case 164:
-                out << GetIndent(level) << line.Text;
-                if (braceOnSameLine) out << " ";
-                else out << "\r\n" << GetIndent(level);
-                out << "{" << "\r\n";
-                ++level;
+                open(line.Text);
                 break;
             case 129: case 131: case 133: case 136: case 142: case 145: case 149: case 150: case 151: case 153:
             case 155: case 157: case 159: case 161: case 163: case 165:
@@ -213,11 +217,7 @@ void CAbcReader::PrintStatements(std::ostream& out, CAvm2Decompiler& decompiler,
             case kLineElse: case kLineElseIf:
                 if (level > 0) --level;
                 out << GetIndent(level) << "}" << "\r\n";
-                out << GetIndent(level) << line.Text;
-                if (braceOnSameLine) out << " ";
-                else out << "\r\n" << GetIndent(level);
-                out << "{" << "\r\n";
-                ++level;
+                open(line.Text);
                 break;
             default: break;
         }
