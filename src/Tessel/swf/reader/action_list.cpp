@@ -56,9 +56,13 @@ void CActionDecompiler::SetPlaceInfo(std::uint16_t sprite, std::uint16_t frame) 
 
 namespace {
 ActionBlockPrinter g_blockPrinter = nullptr;
+AbcBlockPrinter g_abcPrinter = nullptr;
 }  // namespace
 
 void SetActionBlockPrinter(ActionBlockPrinter printer) { g_blockPrinter = printer; }
+void SetAbcBlockPrinter(AbcBlockPrinter printer) { g_abcPrinter = printer; }
+
+bool CActionDecompiler::DecompileAbc(int mode) { return g_abcPrinter && g_abcPrinter(*this, mode); }
 
 const char* CActionDecompiler::Decompile(int keepClose, int braceSameLine, int width) {
     FreeBuffers();
@@ -66,7 +70,8 @@ const char* CActionDecompiler::Decompile(int keepClose, int braceSameLine, int w
     braceOnSameLine = braceSameLine;
     indentWidth = width;
     output.clear();
-    if (g_blockPrinter && language == 1 && data) g_blockPrinter(*this);
+    if (language != 1) DecompileAbc(0);
+    else if (g_blockPrinter && data) g_blockPrinter(*this);
     return output.c_str();
 }
 

@@ -89,6 +89,9 @@ public:
     std::uint8_t GetInitOrder() const { return kind == 4 ? eventByte : 0; }
     // Frees the cached indentation strings.
     void FreeBuffers();
+    // The ABC path: mode 0 appends the block's ActionScript 3 source to the
+    // output, modes 1 and 2 its listing. False without an installed printer.
+    bool DecompileAbc(int mode);
 
     std::uint8_t language;
     std::uint8_t definesClass = 0;
@@ -114,6 +117,12 @@ public:
 // name. Without it Decompile gives an empty text. Null removes it.
 using ActionBlockPrinter = void (*)(CActionDecompiler& block);
 void SetActionBlockPrinter(ActionBlockPrinter printer);
+
+// The printer of ABC blocks (the body of a DoABC tag), installed by the AS3
+// decompiler: mode 0 appends the source to the block's output, modes 1 and 2
+// the listing. Null removes it.
+using AbcBlockPrinter = bool (*)(CActionDecompiler& block, int mode);
+void SetAbcBlockPrinter(AbcBlockPrinter printer);
 
 // The record of one frame: its control tags' nodes, the placements current
 // in it and its frame actions. Owns all three lists.

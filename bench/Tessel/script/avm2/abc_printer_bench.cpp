@@ -1,0 +1,98 @@
+// Parses and prints assembled ABC blocks of growing size (many classes with
+// many methods whose bodies hold loops, branches and calls): the source and
+// the listing cost time and memory in proportion to the block. The counters
+// give the bytes allocated per print and the share of the time spent in the
+// control-flow passes.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+
+#include "Tessel/swf/reader/abc_reader.h"
+#include "abc_assembler.h"
+
+namespace {
+std::atomic<std::size_t> g_allocated{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    g_allocated += size;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace abc_test;
+
+// A block of the given number of classes, each with eight methods.
+std::vector<std::uint8_t> MakeBlock(int classes) {
+    Assembler a;
+    Code ret;
+    ret.Op(0x47);
+    Script script;
+    for (int k = 0; k < classes; ++k) {
+        Class c;
+        c.name = a.QName("C" + std::to_string(k), "pkg");
+        c.superName = a.QName("Object");
+        c.flags = 0x01;
+        c.iinit = a.Function(ret);
+        c.cinit = a.Function(ret);
+        for (int m = 0; m < 8; ++m) {
+            Code code;
+            code.Op(0xD0).Op(0x30).Op(0x24).U8(0).Op(0xD5).Branch(0x10, "cond").Label("body").Op(0x09);
+            code.Op(0xD1).Op(0x24).U8(2).Op(0xA4).Op(0x24).U8(0).Branch(0x14, "odd");
+            code.Op(0x5D, a.QName("trace")).Op(0xD1).Op(0x4F, a.QName("trace"), 1).Branch(0x10, "next");
+            code.Label("odd").Op(0xD0).Op(0xD1).Op(0x61, a.QName("last" + std::to_string(m)));
+            code.Label("next").Op(0xC2, 1);
+            code.Label("cond").Op(0xD1).Op(0x24).U8(10).Branch(0x15, "body");
+            code.Op(0xD1).Op(0x2C, a.String("done")).Op(0xA0).Op(0x48);
+            const std::uint32_t method = a.Function(code, 2);
+            c.instanceTraits.push_back({a.QName("m" + std::to_string(m)), 0x01, 0, method, 0, 0, {}});
+            c.instanceTraits.push_back({a.QName("last" + std::to_string(m)), 0x00, 0, a.QName("int"), 0, 0, {}});
+        }
+        a.AddClass(c);
+        script.traits.push_back({c.name, 0x04, 0, static_cast<std::uint32_t>(k), 0, 0, {}});
+    }
+    script.init = a.Function(ret);
+    a.AddScript(script);
+    return a.Build();
+}
+
+void Run(benchmark::State& state, bool listing) {
+    const std::vector<std::uint8_t> block = MakeBlock(static_cast<int>(state.range(0)));
+    std::size_t allocated = 0;
+    std::uint64_t passes = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const std::size_t before = g_allocated;
+        const auto start = std::chrono::steady_clock::now();
+        CAbcReader reader(block.data(), static_cast<std::int32_t>(block.size()), 10);
+        if (listing) reader.Dump(0);
+        else reader.PrintScripts();
+        benchmark::DoNotOptimize(reader.outputLines.data());
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        passes += reader.passNanoseconds;
+        allocated = g_allocated - before;
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
+    state.counters["block_bytes"] = static_cast<double>(block.size());
+    state.counters["allocated_bytes"] = static_cast<double>(allocated);
+    if (!listing) state.counters["passes_share"] = total > 0 ? static_cast<double>(passes) * 1e-9 / total : 0;
+}
+
+void BM_PrintAbcSource(benchmark::State& state) { Run(state, false); }
+void BM_DumpAbcListing(benchmark::State& state) { Run(state, true); }
+
+BENCHMARK(BM_PrintAbcSource)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond)->Complexity(
+    benchmark::oN);
+BENCHMARK(BM_DumpAbcListing)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond)->Complexity(
+    benchmark::oN);
+
+}  // namespace

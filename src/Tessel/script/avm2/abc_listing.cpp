@@ -1,0 +1,260 @@
+// The commented listing of an ABC block: every table as comment lines, each
+// method body followed by the listing of its instructions.
+
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+
+#include "Tessel/script/avm2/avm2_decompiler.h"
+#include "Tessel/swf/reader/abc_reader.h"
+
+namespace {
+
+constexpr const char* kEnd = "\r\n";
+
+void Banner(std::ostream& out, const char* rule, const char* title) {
+    out << kEnd << rule << kEnd << title << kEnd << rule << kEnd << kEnd;
+}
+
+constexpr const char* kRule19 = "///////////////////";
+constexpr const char* kRule20 = "////////////////////";
+
+std::string Hex(std::uint32_t value, int digits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%0*x", digits, value);
+    return buffer;
+}
+
+}  // namespace
+
+void CAbcReader::Dump(int withByteCode) {
+    outputMode = withByteCode ? 3 : 2;
+    Parse();
+    std::ostringstream out;
+    Banner(out, kRule19, "// Action Info   //");
+    out << "// info: " << blockName << kEnd;
+    out << "// major version" << majorVersion << kEnd;
+    out << "// minor version" << minorVersion << kEnd;
+    auto flush = [&] {
+        AddOutputLine(out.str());
+        out.str(std::string());
+        out.clear();
+    };
+    flush();
+
+    Banner(out, kRule19, "// Constant Pool //");
+    DumpConstantPool(out);
+    flush();
+
+    Banner(out, kRule19, "// Method Info   //");
+    out << "//method info count: " << methods.size() << kEnd;
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+        out << "//Method " << i << ":" << kEnd;
+        DumpMethodInfo(out, methods[i]);
+        out << kEnd;
+    }
+    out << kEnd;
+    flush();
+
+    Banner(out, kRule20, "// Meta Data Info //");
+    out << "//meta data info count: " << metadata.size() << kEnd;
+    for (std::size_t i = 0; i < metadata.size(); ++i) {
+        out << "//Meta Data " << i << ": " << metadata[i].name << "(" << pool.GetString(metadata[i].name) << ")"
+            << kEnd;
+        DumpMetadataItems(out, metadata[i]);
+    }
+    out << kEnd;
+    flush();
+
+    Banner(out, kRule20, "// Class Table    //");
+    out << "//class count: " << classes.size() << kEnd;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        out << "//Class " << i << ":" << kEnd;
+        DumpInstance(out, classes[i]);
+        out << "\t//cinit index: " << classes[i].cinit << kEnd;
+        out << "\t//class traits:" << kEnd;
+        DumpTraits(out, classes[i].classTraits);
+    }
+    out << kEnd;
+    flush();
+
+    Banner(out, kRule20, "// Script Info    //");
+    DumpScripts(out);
+    out << kEnd;
+    flush();
+
+    Banner(out, kRule20, "// Method Body    //");
+    DumpMethodBodies(out);
+    out << kEnd;
+    flush();
+
+    if (Failed()) AddOutputLine(StopComment() + kEnd);
+}
+
+void CAbcReader::DumpConstantPool(std::ostream& out) {
+    out << "//integer table size: " << pool.ints.size() << kEnd << "\t//[";
+    for (std::size_t k = 1; k < pool.ints.size(); ++k)
+        out << "0x" << Hex(static_cast<std::uint32_t>(pool.ints[k]), 8) << "\t";
+    out << "]" << kEnd << kEnd;
+    out << "//unsigned integer table size: " << pool.uints.size() << kEnd << "\t//[";
+    for (std::size_t k = 1; k < pool.uints.size(); ++k) out << "0x" << Hex(pool.uints[k], 8) << "\t";
+    out << "]" << kEnd << kEnd;
+    out << "//double table size: " << pool.doubles.size() << kEnd << "\t//[";
+    for (std::size_t k = 1; k < pool.doubles.size(); ++k) {
+        std::ostringstream number;
+        number << std::setw(8) << std::setfill('0') << pool.doubles[k];
+        out << number.str() << "\t";
+    }
+    out << "]" << kEnd << kEnd;
+    out << "//string table size: " << pool.strings.size() << kEnd << "//{" << kEnd;
+    for (std::size_t k = 1; k < pool.strings.size(); ++k) out << "\t//\t" << pool.strings[k] << kEnd;
+    out << "//}" << kEnd << kEnd;
+    out << "//namespace table size: " << pool.namespaces.size() << kEnd << "//{" << kEnd;
+    for (std::size_t k = 1; k < pool.namespaces.size(); ++k) {
+        const AbcNamespace& ns = pool.namespaces[k];
+        out << "\t//\t" << static_cast<int>(ns.kind) << ":\t" << ns.name << "[" << pool.GetString(ns.name) << "]"
+            << kEnd;
+    }
+    out << "//}" << kEnd << kEnd;
+    out << "//namespace set table size: " << pool.namespaceSets.size() << kEnd << "//{" << kEnd;
+    for (std::size_t k = 1; k < pool.namespaceSets.size(); ++k) {
+        out << "\t//count: " << pool.namespaceSets[k].size() << "\t[";
+        for (std::uint32_t member : pool.namespaceSets[k]) out << member << "\t";
+        out << "]" << kEnd;
+    }
+    out << "//}" << kEnd << kEnd;
+    out << "//multi name table size: " << pool.multinames.size() << kEnd << "//{" << kEnd;
+    for (std::size_t k = 1; k < pool.multinames.size(); ++k) {
+        const AbcMultiname& m = pool.multinames[k];
+        out << "\t//kind: " << static_cast<int>(m.kind) << "\t[";
+        switch (m.kind) {
+            case 0x07: case 0x0D: out << m.ns << ",\t" << m.name; break;
+            case 0x09: case 0x0E: out << m.name << ",\t" << m.namespaceSet; break;
+            case 0x0F: case 0x10: out << m.name; break;
+            case 0x11: out << "CONSTANT_RTQnameL"; break;
+            case 0x12: out << "CONSTANT_RTQnameLA"; break;
+            case 0x1B: case 0x1C: out << m.namespaceSet; break;
+            case 0x1D:
+                out << m.name;
+                for (std::uint32_t param : m.typeParams) out << ",\t" << param;
+                break;
+            default: break;
+        }
+        out << "]" << kEnd;
+    }
+    out << "//}" << kEnd << kEnd;
+}
+
+void CAbcReader::DumpMethodInfo(std::ostream& out, const AbcMethodInfo& method) {
+    out << "\t//method name:" << method.name << "(" << pool.GetString(method.name) << ")" << kEnd;
+    out << "\t//return type:" << method.returnType << kEnd;
+    out << "\t//method flag:" << static_cast<int>(method.flags) << kEnd;
+    out << "\t//param count:" << method.paramTypes.size() << kEnd;
+    out << "\t//param type:[";
+    for (std::uint32_t type : method.paramTypes) out << type << "\t";
+    out << "]" << kEnd;
+    if (method.flags & kMethodHasParamNames) {
+        out << "\t//param name:[";
+        for (std::uint32_t name : method.paramNames) out << name << "(" << pool.GetString(name) << ")\t";
+        out << "]" << kEnd;
+    }
+    if (method.flags & kMethodHasOptional) {
+        out << "\t//option count:" << method.options.size() << kEnd << "\t//option value:[";
+        for (const auto& option : method.options)
+            out << "<" << static_cast<int>(option.first) << option.second << ">\t";
+        out << "]" << kEnd;
+    }
+}
+
+void CAbcReader::DumpMetadataItems(std::ostream& out, const AbcMetadata& entry) {
+    for (std::size_t j = 0; j < entry.keys.size() && j < entry.values.size(); ++j) {
+        out << "\t[" << entry.keys[j] << "(" << pool.GetString(entry.keys[j]) << "),\t" << entry.values[j]
+            << pool.GetString(entry.values[j]) << ")>" << kEnd;
+    }
+}
+
+void CAbcReader::DumpInstance(std::ostream& out, const AbcClass& entry) {
+    out << "\t//class name:" << entry.name << kEnd;
+    out << "\t//super class name:" << entry.superName << kEnd;
+    out << "\t//flag: " << static_cast<int>(entry.flags) << kEnd;
+    if (entry.flags & kClassProtectedNs) out << "\t//protected namespace: " << entry.protectedNs << kEnd;
+    out << "\t//interface: [";
+    for (std::uint32_t i : entry.interfaces) out << i << "\t";
+    out << "]" << kEnd;
+    out << "\t//iinit index: " << entry.iinit << kEnd;
+    out << "\t//instance traits:" << kEnd;
+    DumpTraits(out, entry.instanceTraits);
+}
+
+void CAbcReader::DumpTraits(std::ostream& out, const std::vector<AbcTrait>& traits) {
+    out << "\t//traits count: " << traits.size() << kEnd;
+    for (std::size_t i = 0; i < traits.size(); ++i) {
+        const AbcTrait& t = traits[i];
+        out << "\t\t//trait " << i << ":" << kEnd << "\t\t//{" << kEnd;
+        out << "\t\t//trait name: " << t.name << pool.MultinameToString(t.name) << kEnd;
+        out << "\t\t//trait kind: " << static_cast<int>(t.kind) << kEnd;
+        switch (t.kind & 0x0F) {
+            case kTraitSlot: case kTraitConst:
+                out << "\t\t\t//slot index: " << t.slotId << kEnd << "\t\t\t//type index: " << t.typeName << kEnd
+                    << "\t\t\t//value index: " << t.valueIndex << kEnd;
+                if (t.valueIndex != 0) out << "\t\t//value kind: " << static_cast<int>(t.valueKind) << kEnd;
+                break;
+            case kTraitMethod: case kTraitGetter: case kTraitSetter:
+                out << "\t\t\t//disp index: " << t.dispId << kEnd << "\t\t\t//method index: " << t.methodIndex
+                    << kEnd;
+                break;
+            case kTraitClass:
+                out << "\t\t\t//slot index: " << t.slotId << kEnd << "\t\t\t//class index: " << t.classIndex << kEnd;
+                break;
+            case kTraitFunction:
+                out << "\t\t\t//slot index: " << t.slotId << kEnd << "\t\t\t//method index: " << t.methodIndex
+                    << kEnd;
+                break;
+            default: break;
+        }
+        if ((t.kind & kTraitMetadata) && !t.metadata.empty()) {
+            out << "\t\t\t//meta data index count: " << t.metadata.size() << kEnd << "\t\t\t//[";
+            for (std::uint32_t m : t.metadata) out << m << "\t";
+            out << "]" << kEnd;
+        }
+        out << "\t\t//}" << kEnd;
+    }
+}
+
+void CAbcReader::DumpScripts(std::ostream& out) {
+    out << "//script info count: " << scripts.size() << kEnd;
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        out << "//Script Info " << i << ": " << kEnd;
+        out << "\t//init index: " << scripts[i].init << kEnd;
+        out << "\t//traits:" << kEnd;
+        DumpTraits(out, scripts[i].traits);
+    }
+}
+
+void CAbcReader::DumpMethodBodies(std::ostream& out) {
+    out << "//method body count: " << bodies.size() << kEnd;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const AbcMethodBody& body = bodies[i];
+        out << "//method body " << i << ":" << kEnd;
+        out << "\t//method info index: " << body.method << kEnd;
+        out << "\t//max stack: " << body.maxStack << kEnd;
+        out << "\t//max regs: " << body.localCount << kEnd;
+        out << "\t//scpe depth: " << body.initScopeDepth << kEnd;
+        out << "\t//max scope: " << body.maxScopeDepth << kEnd;
+        out << "\t//byte code length: " << body.code.size() << kEnd;
+        out << "\t[";
+        for (std::uint8_t b : body.code) out << "0x" << Hex(b, 2) << "\t";
+        out << "]" << kEnd;
+        position = body.codeOffset;
+        CAvm2Decompiler decompiler(this, &out, body.code);
+        decompiler.Setup(nullptr, GetMethodInfo(body.method));
+        if (outputMode == 3) {
+            decompiler.PrintMethod(true);
+            PrintRawLines(out, decompiler);
+        } else {
+            decompiler.PrintMethod(false);
+            PrintBodyListing(out, decompiler);
+        }
+        DumpTraits(out, body.traits);
+    }
+}

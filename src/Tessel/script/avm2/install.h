@@ -1,0 +1,5 @@
+#pragma once
+// Installs the AS3 path of the decompile driver: ABC blocks handed to a
+// CActionDecompiler (any language but 1) print their source, or in the
+// listing modes their commented listing. Tests call it before use.
+void InstallAbcDecompiler();
