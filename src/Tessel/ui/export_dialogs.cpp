@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include <cstring>
 
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/ui/app_options.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
@@ -275,4 +277,65 @@ void CImportSwfDlg::accept() {
     m_method = m_whole->isChecked() ? 1 : 0;
     GetAppProfile().WriteProfileInt(kImportSection, "Method", m_method);
     QDialog::accept();
+}
+
+CDlgImportingSWF::CDlgImportingSWF(const std::string& path, ISwfParseJob& job, QWidget* parent)
+    : QDialog(parent), m_path(path), m_job(job) {
+    setObjectName(QStringLiteral("CDlgImportingSWF"));
+    setWindowTitle(tr("Parse"));
+    auto* layout = new QVBoxLayout(this);
+    m_pathLabel = new QLabel(tr("Parsing"), this);
+    m_pathLabel->setObjectName(QStringLiteral("1608"));
+    m_pathLabel->setMinimumWidth(320);
+    layout->addWidget(m_pathLabel);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("1607"));
+    m_bar->setTextVisible(false);
+    layout->addWidget(m_bar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDlgImportingSWF::reject);
+    layout->addWidget(buttons);
+}
+
+void CDlgImportingSWF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_started) return;
+    m_started = true;
+    // The path, shortened in its middle to the label's width.
+    const QString path = QString::fromStdString(m_path);
+    m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, m_pathLabel->width()));
+    m_pathLabel->setToolTip(path);
+    m_job.SetCachingEnabled(GetAppOptions().cacheSwfResources);
+    // Runs on the parse's thread: the values reach the dialog in order on its
+    // own thread. The parse reports -2 last, and the dialog ends only then, so
+    // it is there for every value.
+    m_job.SetProgressCallback([this](int value) {
+        QMetaObject::invokeMethod(this, [this, value] { OnProgress(value); }, Qt::QueuedConnection);
+        return !m_cancel.load();
+    });
+    m_job.StartImport(m_path);
+}
+
+void CDlgImportingSWF::reject() { m_cancel = true; }
+
+void CDlgImportingSWF::OnProgress(int value) {
+    if (value == -1) {
+        m_bar->setRange(0, 200);
+        return;
+    }
+    if (value != -2) {
+        m_bar->setValue(value);
+        return;
+    }
+    std::string folder;
+    if (m_job.FinishImport(folder)) {
+        m_folder = folder;
+        done(QDialog::Accepted);
+        return;
+    }
+    if (!m_cancel) {
+        const std::string why = m_job.GetErrorText();
+        if (!why.empty()) ShowMessage(why, MessageBoxType::Warning);
+    }
+    done(kFailed);
 }

@@ -3,9 +3,11 @@
 // in the profile when it ends with OK: the export file dialog with
 // "Compress movie" ("Export" / "Compress"), the GIF size and dither
 // settings ("Export GIF"), the image import options and the SWF import
-// method ("Tips\Import Image").
+// method ("Tips\Import Image"); and the progress of parsing an SWF file.
 #include <QDialog>
 
+#include <atomic>
+#include <functional>
 #include <string>
 
 #include "Tessel/ui/file_dialog.h"
@@ -13,6 +15,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -117,4 +120,50 @@ private:
     QRadioButton* m_whole;
     QLabel* m_attentionTitle;
     QLabel* m_attention;
+};
+
+// What the SWF parse dialog needs of the resource cache: one SWF file parsed
+// into an extraction folder, on a worker thread of the cache's, reporting
+// progress through the callback: -1 when it starts, 0 to 200 on the way,
+// -2 when it ended (done, failed or stopped). The callback answers false to
+// stop the parse.
+class ISwfParseJob {
+public:
+    virtual ~ISwfParseJob() = default;
+    virtual void SetCachingEnabled(bool enabled) = 0;
+    virtual void SetProgressCallback(std::function<bool(int value)> callback) = 0;
+    virtual void StartImport(const std::string& path) = 0;
+    // After -2: the extraction folder; false when the parse failed or stopped.
+    virtual bool FinishImport(std::string& folder) = 0;
+    // Why the parse failed; empty when there is nothing to say.
+    virtual std::string GetErrorText() = 0;
+};
+
+// Parse: the SWF file's path, a bar from 0 to 200 and Cancel. The parse starts
+// when the dialog is shown; exec() gives Accepted with the extraction folder
+// in GetOutputFolder(), or kFailed when it failed or was cancelled. Cancel
+// only asks the parse to stop: the dialog ends when the parse reports its end.
+class CDlgImportingSWF : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kFailed = 3;
+    CDlgImportingSWF(const std::string& path, ISwfParseJob& job, QWidget* parent = nullptr);
+    const std::string& GetOutputFolder() const { return m_folder; }
+    QLabel* GetPathLabel() const { return m_pathLabel; }
+    QProgressBar* GetProgressBar() const { return m_bar; }
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnProgress(int value);
+
+    std::string m_path;
+    ISwfParseJob& m_job;
+    std::string m_folder;
+    std::atomic<bool> m_cancel{false};
+    bool m_started = false;
+    QLabel* m_pathLabel;
+    QProgressBar* m_bar;
 };

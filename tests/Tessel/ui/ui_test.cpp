@@ -20,7 +20,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "Tessel/ui/drawing.h"
@@ -521,4 +524,82 @@ TEST_F(Profiled, ExportAndImportDialogs) {
         EXPECT_EQ(profile.GetProfileInt("Export", "Compress", -1), 0);
     }
 }
+
+// A parse on a thread of its own, as the resource cache runs it: -1, then
+// values until it is done (or told to stop), then -2.
+class FakeSwfParse : public ISwfParseJob {
+public:
+    int steps = 5;          // values before the end; 0: until told to stop
+    bool succeeds = true;
+    std::string error;
+    bool caching = false;
+    std::string started;
+    ~FakeSwfParse() override {
+        if (worker.joinable()) worker.join();
+    }
+    void SetCachingEnabled(bool enabled) override { caching = enabled; }
+    void SetProgressCallback(std::function<bool(int)> callback) override { report = std::move(callback); }
+    void StartImport(const std::string& path) override {
+        started = path;
+        worker = std::thread([this] {
+            report(-1);
+            bool going = true;
+            for (int i = 0; going && (steps == 0 ? i < 100000 : i < steps); ++i) {
+                going = report(std::min(200, (i + 1) * 40));
+                if (steps == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            stopped = !going;
+            report(-2);
+        });
+    }
+    bool FinishImport(std::string& folder) override {
+        worker.join();
+        if (!succeeds || stopped) return false;
+        folder = "/cache/parsed";
+        return true;
+    }
+    std::string GetErrorText() override { return error; }
+
+private:
+    std::function<bool(int)> report;
+    std::thread worker;
+    bool stopped = false;
+};
+
+TEST_F(Profiled, SwfParseDialogFollowsTheParseToItsEnd) {
+    LastMessageSink sink;
+    SetMessageSink(&sink);
+    {
+        FakeSwfParse job;
+        CDlgImportingSWF dialog("/home/ann/movies/very/long/folder/name/intro.swf", job);
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+        EXPECT_EQ(dialog.GetOutputFolder(), "/cache/parsed");
+        EXPECT_EQ(job.started, "/home/ann/movies/very/long/folder/name/intro.swf");
+        EXPECT_TRUE(job.caching);
+        EXPECT_EQ(dialog.GetProgressBar()->maximum(), 200);
+        EXPECT_EQ(dialog.GetProgressBar()->value(), 200);
+    }
+    {
+        // A failure says why; a cancelled parse ends quietly.
+        FakeSwfParse job;
+        job.succeeds = false;
+        job.error = "The file is not an SWF movie.";
+        CDlgImportingSWF dialog("/tmp/x.swf", job);
+        EXPECT_EQ(dialog.exec(), CDlgImportingSWF::kFailed);
+        EXPECT_EQ(sink.last, "The file is not an SWF movie.");
+        EXPECT_TRUE(dialog.GetOutputFolder().empty());
+    }
+    {
+        sink.last.clear();
+        FakeSwfParse job;
+        job.steps = 0;
+        job.error = "stopped";
+        CDlgImportingSWF dialog("/tmp/y.swf", job);
+        QTimer::singleShot(20, &dialog, [&dialog] { dialog.reject(); });
+        EXPECT_EQ(dialog.exec(), CDlgImportingSWF::kFailed);
+        EXPECT_TRUE(sink.last.empty());
+    }
+    SetMessageSink(nullptr);
+}
+
 }  // namespace
