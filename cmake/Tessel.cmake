@@ -61,7 +61,10 @@ function(tessel_add_test target)
     list(APPEND labels gui)
   endif()
   if(ARG_PLAYER)
-    list(APPEND props FIXTURES_REQUIRED player)
+    # The player server plays one request at a time: a run given a resource
+    # spec (scripts/test.sh) lets only a few player tests wait on it at once,
+    # so the others' slots go to tests that can run.
+    list(APPEND props FIXTURES_REQUIRED player RESOURCE_GROUPS "player:1")
     list(APPEND labels player)
   endif()
   if(labels)
