@@ -17,6 +17,17 @@
 #include "platform/storage/storage.h"
 #include "platform/text.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define TESSEL_LEAK_CHECKER 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define TESSEL_LEAK_CHECKER 1
+#endif
+#ifdef TESSEL_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -260,7 +271,16 @@ HRESULT ReadCompoundBytes(std::span<const std::uint8_t> bytes, std::shared_ptr<N
     GsfInput* input = gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE);
     if (!input) return E_OUTOFMEMORY;
     GError* error = nullptr;
-    GsfInfile* ole = gsf_infile_msole_new(input, &error);
+    GsfInfile* ole = nullptr;
+    {
+#ifdef TESSEL_LEAK_CHECKER
+        // libgsf's OLE reader loses the directory entries it drops from the
+        // tree of some damaged files; they are not this reader's to free, so
+        // the leak checker is told to leave what the reader allocates alone.
+        __lsan::ScopedDisabler libraryAllocations;
+#endif
+        ole = gsf_infile_msole_new(input, &error);
+    }
     g_object_unref(input);
     if (error) g_error_free(error);
     if (!ole) return STG_E_DOCFILECORRUPT;
