@@ -55,6 +55,22 @@ CSoundStream::CSoundStream(int id, const SoundStreamSource& source, int start, i
         if (readable) {
             m_mp3Start = first;
             m_mp3Size = source.soundDataLength - first;
+            // A frame cut off by the end of the data is left out: the decoder
+            // goes on from the start when a stream loops, and would take the
+            // first frame's bytes as the rest of the cut one.
+            size_t at = first;
+            Mp3FrameHeader header;
+            while (at + 4 <= source.soundDataLength && ParseMp3FrameHeader(source.soundData + at, header)) {
+                const size_t next = at + 4 + size_t(header.dataLength);
+                if (next > source.soundDataLength) {
+                    m_mp3Size = at - first;
+                    break;
+                }
+                at = next;
+            }
+            readable = m_mp3Size > 0;
+        }
+        if (readable) {
             m_readPosition = first;
             m_decoder = New_LameDecodeInit();
             m_cacheLeft.resize(kLameMaxFrameSamples);
