@@ -88,6 +88,17 @@ bool FindFirstMp3Frame(const uint8_t* data, size_t size, size_t& offset) {
     return true;
 }
 
+size_t GetMp3DataEnd(const uint8_t* data, size_t size, size_t first) {
+    size_t at = first;
+    Mp3FrameHeader header;
+    while (at + 4 <= size && ParseMp3FrameHeader(data + at, header)) {
+        const size_t next = at + 4 + size_t(header.dataLength);
+        if (next > size) return at;
+        at = next;
+    }
+    return size;
+}
+
 bool GetMp3Info(const uint8_t* data, size_t size, Mp3Info& info) {
     info = Mp3Info{};
     size_t at = 0;

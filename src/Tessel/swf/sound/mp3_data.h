@@ -40,5 +40,10 @@ struct Mp3Info {
     int channelMode = 0;
     size_t firstFrame = 0; // byte offset of the first frame
 };
+// Where the data the decoder may be fed ends, walking the frames from first:
+// before a frame cut off by the end of the data, else at size (bytes that are
+// no frame header end the walk and stay in, for the decoder to skip).
+size_t GetMp3DataEnd(const uint8_t* data, size_t size, size_t first);
+
 // Walks all frames; true when they hold samples beyond the decoder delay.
 bool GetMp3Info(const uint8_t* data, size_t size, Mp3Info& info);

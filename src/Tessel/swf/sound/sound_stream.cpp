@@ -54,20 +54,10 @@ CSoundStream::CSoundStream(int id, const SoundStreamSource& source, int start, i
         readable = FindFirstMp3Frame(source.soundData, source.soundDataLength, first);
         if (readable) {
             m_mp3Start = first;
-            m_mp3Size = source.soundDataLength - first;
             // A frame cut off by the end of the data is left out: the decoder
             // goes on from the start when a stream loops, and would take the
             // first frame's bytes as the rest of the cut one.
-            size_t at = first;
-            Mp3FrameHeader header;
-            while (at + 4 <= source.soundDataLength && ParseMp3FrameHeader(source.soundData + at, header)) {
-                const size_t next = at + 4 + size_t(header.dataLength);
-                if (next > source.soundDataLength) {
-                    m_mp3Size = at - first;
-                    break;
-                }
-                at = next;
-            }
+            m_mp3Size = GetMp3DataEnd(source.soundData, source.soundDataLength, first) - first;
             readable = m_mp3Size > 0;
         }
         if (readable) {
