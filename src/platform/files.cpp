@@ -16,6 +16,12 @@
 
 namespace fs = std::filesystem;
 
+std::string GetProgramPath() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
 namespace {
 
 std::string StripTrailingSlashes(std::string dir) {
@@ -24,13 +30,14 @@ std::string StripTrailingSlashes(std::string dir) {
 }
 
 std::string ExecutableDirectory() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return StripTrailingSlashes(fs::current_path(ec).string());
+    const std::string exe = GetProgramPath();
+    if (exe.empty()) {
+        std::error_code ec;
+        return StripTrailingSlashes(fs::current_path(ec).string());
+    }
     // The folder of "/prog" is the root; cut at the last '/' as for any file,
     // so that GetAppDirectory() + "/name" still names "/name".
-    std::string text = exe.string();
-    return text.substr(0, text.rfind('/'));
+    return exe.substr(0, exe.rfind('/'));
 }
 
 std::string TemporaryFolder() {
@@ -186,11 +193,7 @@ bool ReplaceFileContents(const std::filesystem::path& path, std::string_view byt
     return true;
 }
 
-std::string GetProgramPath() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.string();
-}
+
 
 bool StartDetachedProgram(const std::string& path, const std::vector<std::string>& arguments) {
     if (path.empty()) return false;
