@@ -15,6 +15,7 @@
 #include "Tessel/ui/qt_services.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/ui/dlg_progress.h"
+#include "Tessel/ui/menu_hook.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/splash_wnd.h"
 #include "platform/com/inproc_server.h"
@@ -157,4 +158,12 @@ void CQtAppHost::DestroyMainFrame() {
     m_frame->DestroyFrame();
     if (m_sink) m_sink->SetParentWindow(nullptr);
     m_frame.reset();
+}
+
+void CQtAppHost::InstallMenuHook() { ::InstallMenuHook(); }
+
+void CQtAppHost::RemoveMenuHook() { ::RemoveMenuHook(); }
+
+void CQtAppHost::CreateEffectDemoWindow() {
+    if (m_frame) CreateEffectDemoWnd(m_frame.get());
 }

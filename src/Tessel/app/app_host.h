@@ -40,6 +40,9 @@ public:
     void CloseSplash() override;
     void PostNewFromTemplate() override;
     void DestroyMainFrame() override;
+    void InstallMenuHook() override;
+    void RemoveMenuHook() override;
+    void CreateEffectDemoWindow() override;
     CMainFrame* GetFrame() const { return m_frame.get(); }
 
 private:

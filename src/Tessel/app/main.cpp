@@ -36,6 +36,9 @@ public:
     void CloseSplash() override {}
     void PostNewFromTemplate() override {}
     void DestroyMainFrame() override {}
+    void InstallMenuHook() override {}
+    void RemoveMenuHook() override {}
+    void CreateEffectDemoWindow() override {}
 
 private:
     CConsoleSink m_sink;

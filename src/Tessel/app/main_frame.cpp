@@ -48,10 +48,12 @@
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/template_info.h"
 #include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/stage/component_preview.h"
 #include "Tessel/swf/export/export_entry.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/browser_dialogs.h"
 #include "Tessel/ui/browser_list.h"
+#include "Tessel/ui/component_preview_player.h"
 #include "Tessel/ui/export_dialogs.h"
 #include "Tessel/ui/file_dialog.h"
 #include "Tessel/ui/file_helpers.h"
@@ -146,6 +148,10 @@ CMainFrame::CMainFrame()
     SetFlashPlayerFactory([server = m_server.get()](QWidget* parent) -> IFlashPlayer* {
         return new CShockwaveFlashEx(server, parent);
     });
+    if (!m_server->GetRuffleFolder().empty()) {
+        m_componentPreviews = std::make_unique<CComponentPreviewPlayer>(m_server.get());
+        SetComponentPreviewRenderer(m_componentPreviews.get());
+    }
     m_openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
     m_startBrowser = [](const std::string& program, const QString& page) { return StartBrowser(program, page); };
 
@@ -175,6 +181,8 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() {
     DestroyFrame();
+    if (m_componentPreviews && GetComponentPreviewRenderer() == m_componentPreviews.get())
+        SetComponentPreviewRenderer(nullptr);
     SetProgressReporter(nullptr);
     SetOutputPane(nullptr);
     if (m_outputBar) m_outputBar->GetPanel()->SetContext(nullptr);

@@ -33,6 +33,7 @@ class CProgressStatusBar;
 class CTesselView;
 
 class CMenuEx;
+class CComponentPreviewPlayer;
 
 class CMainFrame : public QMainWindow, public IDocumentPrompts, public IExportHost {
     Q_OBJECT
@@ -151,6 +152,8 @@ private:
     std::unique_ptr<CTesselDoc> m_document;
     CCommandManager m_commands;
     std::unique_ptr<CPreviewServer> m_server;
+    // Draws the components' stage pictures; none without the player.
+    std::unique_ptr<CComponentPreviewPlayer> m_componentPreviews;
     std::unique_ptr<CMenuEx> m_menuStyle;
     std::unique_ptr<class IPropertiesContext> m_propertiesContext;
     std::map<int, QAction*> m_actions;

@@ -88,6 +88,9 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     InstallEffectBuilder();
     InstallDocumentStageHooks();
     InstallEditCommandHooks();
+    Step("menu hook");
+    m_host.InstallMenuHook();
+    m_menuHook = true;
     Step("recent files");
     GetMruFileManager().AddList(kRecentFileFirstId, "Recent Files", "File%d",
                                 [](const std::string&) { return true; }, kRecentFileCount, false);
@@ -135,6 +138,8 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     if (!opened) return Outcome::Exit;
     Step("show");
     m_host.ShowMainWindow();
+    Step("effect demo window");
+    m_host.CreateEffectDemoWindow();
     Step("splash");
     m_host.CloseSplash();
     if (info.command == CCommandLineInfo::Command::FileNew &&
@@ -164,5 +169,9 @@ int CTesselApp::ExitInstance() {
     m_layerNames.clear();
     m_symbolName.clear();
     m_effectName.clear();
+    if (m_menuHook) {
+        Step("exit: menu hook");
+        m_host.RemoveMenuHook();
+    }
     return 0;
 }

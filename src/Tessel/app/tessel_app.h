@@ -36,6 +36,11 @@ public:
     virtual void PostNewFromTemplate() = 0;
     // Takes the windows down (the frame's DestroyWindow).
     virtual void DestroyMainFrame() = 0;
+    // The hook over the program's menu windows, from start-up to exit.
+    virtual void InstallMenuHook() = 0;
+    virtual void RemoveMenuHook() = 0;
+    // The effect demo window of the menus, owned by the main window.
+    virtual void CreateEffectDemoWindow() = 0;
 };
 
 // The clipboard of a start without windows: formats register, nothing is
@@ -104,5 +109,6 @@ private:
     bool m_reopened = false;
     bool m_playerMissing = false;
     bool m_frameCreated = false;
+    bool m_menuHook = false;
     bool m_exited = false;
 };

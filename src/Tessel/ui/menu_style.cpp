@@ -1,6 +1,11 @@
 #include "Tessel/ui/menu_style.h"
 
+#include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
@@ -9,7 +14,46 @@
 
 namespace {
 QColor Rgb(std::uint32_t value) { return QColor::fromRgb(value); }
+constexpr char kDemoProperty[] = "tesselMenuDemo";
+constexpr QRgb kTransparentColor = 0xFFFF00FF;
 }  // namespace
+
+QAction* CMenuEx::AppendItem(QMenu* menu, int id, const QString& text) {
+    if (!menu) return nullptr;
+    QAction* action = id == 0 ? menu->addSeparator() : menu->addAction(text);
+    if (id != 0) action->setData(id);
+    return action;
+}
+
+QAction* CMenuEx::AppendImageItem(QMenu* menu, int id, const QString& text, const QIcon& image, QMenu* popup) {
+    if (!menu) return nullptr;
+    QAction* action = popup ? menu->addMenu(popup) : AppendItem(menu, id, text);
+    if (!action) return nullptr;
+    if (popup) {
+        action->setText(text);
+        if (id != 0) action->setData(id);
+    }
+    if (!action->isSeparator()) action->setIcon(image);
+    return action;
+}
+
+QAction* CMenuEx::AppendBitmapItem(QMenu* menu, int id, const QString& text, const QImage& bitmap, bool demo) {
+    QAction* action = AppendItem(menu, id, text);
+    if (!action || action->isSeparator()) return action;
+    if (!bitmap.isNull()) {
+        QImage image = bitmap.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if ((row[x] | 0xFF000000u) == kTransparentColor) row[x] = 0;
+        }
+        action->setIcon(QIcon(QPixmap::fromImage(image)));
+    }
+    if (demo) action->setProperty(kDemoProperty, true);
+    return action;
+}
+
+bool CMenuEx::HasDemo(const QAction* action) { return action && action->property(kDemoProperty).toBool(); }
 
 CMenuEx::CMenuEx() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 

@@ -7,6 +7,11 @@
 // max(text, icon) + 9, widths from the item text.
 #include <QProxyStyle>
 
+class QAction;
+class QIcon;
+class QImage;
+class QMenu;
+
 class CMenuEx : public QProxyStyle {
     Q_OBJECT
 public:
@@ -23,4 +28,16 @@ public:
     static void DrawRadioDot(QPainter* painter, int cx, int cy, const QColor& color);
     // The check mark whose vertex is at (x, y) on the item's bottom rows.
     static void DrawCheckMark(QPainter* painter, int x, int bottom, const QColor& color);
+
+    // Menus assembled item by item, in the program's look. Id 0 appends a
+    // separator; the action carries the command id as its data.
+    static QAction* AppendItem(QMenu* menu, int id, const QString& text);
+    // An item with an image; with a pop-up it opens that menu.
+    static QAction* AppendImageItem(QMenu* menu, int id, const QString& text, const QIcon& image,
+                                    QMenu* popup = nullptr);
+    // An item with a bitmap whose magenta (0xFF00FF) is transparent; demo
+    // marks an item (not a separator) whose effect demonstration shows
+    // while it stays highlighted.
+    static QAction* AppendBitmapItem(QMenu* menu, int id, const QString& text, const QImage& bitmap, bool demo);
+    static bool HasDemo(const QAction* action);
 };

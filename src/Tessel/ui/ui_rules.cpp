@@ -66,6 +66,20 @@ int MenuItemWidth(bool hasTab, int fourSpacesExtent, int textExtent, bool hasIma
 
 int MenuItemHeight(int textHeight) { return std::max(textHeight, CMenuItemMeasure::kIconHeight) + 9; }
 
+CRectI MenuDemoRect(const CRectI& menuWindow, int itemTop, int itemBottom, int workAreaBottom) {
+    constexpr int kWidth = 80, kHeight = 60;
+    const int top = itemTop + (itemBottom - itemTop) / 2 - 30;
+    CRectI rect{menuWindow.right, top, menuWindow.right + kWidth, top + kHeight};
+    if (rect.bottom > workAreaBottom) {
+        const int up = rect.bottom - workAreaBottom;
+        rect.top -= up;
+        rect.bottom -= up;
+    }
+    rect.left += 2;
+    rect.right += 2;
+    return rect;
+}
+
 std::string UndoCountText(bool redo, int row) {
     if (row <= 0) return LoadStringId(redo ? 60002 : 60001);
     return FormatStringId(redo ? 60004 : 60003, row + 1);

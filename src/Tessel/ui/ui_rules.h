@@ -60,6 +60,11 @@ struct CMenuItemMeasure {
 int MenuItemWidth(bool hasTab, int fourSpacesExtent, int textExtent, bool hasImage, bool isPopup);
 // Height of a non-separator item: max(text height, icon height) + 9.
 int MenuItemHeight(int textHeight);
+// Where an effect's demonstration shows beside a highlighted menu item
+// (screen coordinates, right and bottom exclusive): 80 x 60 at the menu
+// window's right edge, centred 30 pixels above the item's middle, moved up
+// to end at the work area's bottom, then 2 pixels right.
+CRectI MenuDemoRect(const CRectI& menuWindow, int itemTop, int itemBottom, int workAreaBottom);
 
 // The undo history's count line for the caret row (0-based): "Undo 1
 // Action" / "Undo %d Actions" (or Redo), counting row + 1 steps.

@@ -120,6 +120,9 @@ public:
     void CloseSplash() override { log.push_back("splash"); }
     void PostNewFromTemplate() override { log.push_back("template"); }
     void DestroyMainFrame() override { log.push_back("destroy"); }
+    void InstallMenuHook() override { log.push_back("hook"); }
+    void RemoveMenuHook() override { log.push_back("unhook"); }
+    void CreateEffectDemoWindow() override { log.push_back("demo"); }
     CNoClipboardTransport clipboard;
     std::vector<std::string> log;
     bool player = true;
@@ -144,12 +147,13 @@ TEST_F(StartUp, RunsInOrderAndExitsInOrder) {
     app.ExitInstance();
     const std::vector<std::string> expected = {
         "services", "profile", "player", "resource cache", "class factories", "clipboard formats", "strings",
-        "random seed", "effect list", "process id", "notifications", "skin", "document template", "recent files",
-        "automation class object", "main frame", "document", "show", "splash", "new from template",
-        "exit: main frame", "exit: recent files", "exit: options", "exit: workers", "exit: automation class object",
-        "exit: strings"};
+        "random seed", "effect list", "process id", "notifications", "skin", "document template", "menu hook",
+        "recent files", "automation class object", "main frame", "document", "show", "effect demo window", "splash",
+        "new from template", "exit: main frame", "exit: recent files", "exit: options", "exit: workers",
+        "exit: automation class object", "exit: strings", "exit: menu hook"};
     EXPECT_EQ(app.GetSteps(), expected);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"services", "frame", "new", "show", "splash", "template", "destroy"}));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"services", "hook", "frame", "new", "show", "demo", "splash", "template",
+                                                  "destroy", "unhook"}));
     EXPECT_EQ(app.GetWorkers().Count(), 0u);
     EXPECT_TRUE(app.GetLayerNames().empty());
 }
@@ -240,7 +244,7 @@ TEST_F(StartUp, RegistrationWritesAndRemovesTheAppIdWithoutAWindow) {
     FakeHost automation;
     CTesselApp server(automation);
     EXPECT_EQ(server.InitInstance(ParseCommandLine({"-Embedding"})), CTesselApp::Outcome::RunWithoutWindow);
-    EXPECT_TRUE(automation.log == std::vector<std::string>{"services"});
+    EXPECT_TRUE((automation.log == std::vector<std::string>{"services", "hook"}));
     server.ExitInstance();
 }
 
@@ -395,6 +399,24 @@ TEST(UiRules, ScreenPlacementGrayAndCountLine) {
     EXPECT_EQ(MenuItemWidth(false, 12, 50, true, true), 16 + 50 + 4 + 10 + 15);
     EXPECT_EQ(MenuItemHeight(13), 25);
     EXPECT_EQ(MenuItemHeight(20), 29);
+}
+
+TEST(MenuDemo, SitsBesideTheItemAndStaysAboveTheWorkAreaBottom) {
+    struct Case {
+        CRectI menu;
+        int itemTop, itemBottom, workBottom;
+        CRectI expected;
+    };
+    const Case cases[] = {
+        // Centred 30 pixels above the item's middle, 2 pixels off the menu.
+        {{100, 50, 300, 400}, 200, 225, 768, {302, 182, 382, 242}},
+        // Near the bottom: pushed up to end at the work area.
+        {{100, 50, 300, 760}, 730, 755, 768, {302, 708, 382, 768}},
+        // Just fitting stays.
+        {{0, 0, 120, 800}, 728, 744, 766, {122, 706, 202, 766}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MenuDemoRect(c.menu, c.itemTop, c.itemBottom, c.workBottom), c.expected) << c.itemTop;
 }
 
 using Placement = AppFixture;

@@ -14,8 +14,10 @@ namespace {
 
 // The system code "CRC error".
 constexpr int kCrcError = 23;
-// Large reads keep a big file's sum close to the speed of the sum itself.
-constexpr std::size_t kReadBlock = 1 << 20;
+// The block is read and then summed while it is still in the core's own
+// cache: small enough to stay there (a megabyte goes back out to memory
+// before the sum reads it), large enough that the calls cost nothing.
+constexpr std::size_t kReadBlock = 256 << 10;
 
 // zlib's value v over data started from s is ~raw(data, ~s): the register
 // that runs without inversion is the inverse of zlib's value started from
