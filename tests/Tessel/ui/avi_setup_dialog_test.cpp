@@ -19,19 +19,11 @@
 
 #include "Tessel/model/commands/message_sink.h"
 #include "platform/profile.h"
+#include "ui_test_app.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The executable's other tests may have made the application already.
-void App() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "avi_setup_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
 
 class Sink : public IMessageSink {
 public:
@@ -57,7 +49,7 @@ void Type(QLineEdit* edit, const QString& text) {
 }
 
 TEST(AviSetupDialog, SizingRangesEnabledStatesAndProfile) {
-    App();
+    EnsureTestApp();
     const fs::path profile = fs::temp_directory_path() / ("tessel-avi-dialog-" + std::to_string(::getpid()) + ".ini");
     fs::remove(profile);
     GetAppProfile().SetPath(profile);

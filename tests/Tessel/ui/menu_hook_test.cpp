@@ -16,17 +16,9 @@
 #include "Tessel/ui/menu_hook.h"
 #include "Tessel/ui/menu_style.h"
 #include "Tessel/ui/ui_rules.h"
+#include "ui_test_app.h"
 
 namespace {
-
-void App() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
 
 // Records the calls the demo window makes.
 class RecordingPlayer : public QWidget, public IFlashPlayer {
@@ -57,7 +49,7 @@ private:
 };
 
 TEST(MenuEx, ItemsAssembledOneByOne) {
-    App();
+    EnsureTestApp();
     QMenu menu;
     QMenu kinds(QStringLiteral("Entrance"));
     QImage bitmap(16, 16, QImage::Format_RGB32);
@@ -92,7 +84,7 @@ TEST(MenuEx, ItemsAssembledOneByOne) {
 class MenuHookTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        EnsureTestApp();
         SetFlashPlayerFactory([this](QWidget* parent) -> IFlashPlayer* {
             ++playersMade_;
             return new RecordingPlayer(parent, log_);

@@ -41,17 +41,14 @@
 #include "Tessel/ui/splash_wnd.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "platform/profile.h"
+#include "ui_test_app.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    // Left alive at exit: the input devices the key tests create go after it.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    EnsureTestApp();
+    return *qApp;
 }
 
 QByteArray Png(const QImage& image) {
