@@ -24,6 +24,7 @@
 
 #include "Tessel/app/app_host.h"
 #include "Tessel/app/main_frame.h"
+#include "Tessel/model/document/stage/component_preview.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/app/view.h"
 #include "Tessel/model/commands/command.h"
@@ -192,6 +193,14 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
               "57600 57601 ");
     frame.close();
     EXPECT_EQ(GetAppProfile().GetProfileInt("Windows\\Main", "showCmd", -1), 1);
+}
+
+TEST_F(MainFrame, ComponentPreviewsUseItsPlayerWhileItLives) {
+    {
+        CMainFrame frame;
+        EXPECT_EQ(GetComponentPreviewRenderer() != nullptr, !FindRuffleFolder().empty());
+    }
+    EXPECT_EQ(GetComponentPreviewRenderer(), nullptr);
 }
 
 TEST_F(MainFrame, CtrlZGoesToAFieldThatCanUndoElseToTheDocument) {
