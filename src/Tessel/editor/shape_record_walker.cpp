@@ -178,7 +178,10 @@ CRenderFill* CShapeRecordWalker::MakeBitmapFill(uint16_t characterId, bool tiled
     const CLibrary* library = context ? context->currentLibrary : nullptr;
     const CElement* element = library ? library->FindByCharacterId(characterId) : nullptr;
     if (!element || !element->IsKindOf(0x101)) return nullptr;
-    CRenderBitmap* bitmap = DecodeImageBitmap(element);
+    // An image whose content is cached shares its bitmap, so that the
+    // outline stored back into a shape leads to the image again.
+    CRenderBitmap* bitmap = element->displayObject ? static_cast<CRenderBitmap*>(element->displayObject)
+                                                   : DecodeImageBitmap(element);
     CRenderBitmapFill* paint = nullptr;
     if (tiled)
         paint = new CRenderTiledBitmapFill(bitmap);
