@@ -7,6 +7,7 @@
 // (ffmpeg's swf muxer) import and export again the same way.
 
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -103,6 +104,18 @@ struct Parsed {
     }
 };
 
+// The player's warnings that the movie itself causes: not those of the
+// harness closing a movie, nor a load of a file beside the original that its
+// copy in another folder cannot find.
+std::vector<std::string> NewProblems(const std::vector<std::string>& problems) {
+    std::vector<std::string> kept;
+    for (const std::string& problem : problems)
+        if (problem.find("Instance ID does not exist") == std::string::npos &&
+            problem.find("Error during movie loading") == std::string::npos)
+            kept.push_back(problem);
+    return kept;
+}
+
 Parsed Parse(const fs::path& movie) {
     test_support::ParsedSwf read = test_support::ParseSwf(movie);
     EXPECT_TRUE(read.parsed) << movie << ": " << read.output;
@@ -128,27 +141,41 @@ protected:
         return path;
     }
 
-    // A new document of the same size and rate holding the movie as one
-    // clip placed at the origin.
-    void ImportIntoNewDocument(const fs::path& movie) {
-        const int width = movie_->width, height = movie_->height;
-        const float rate = movie_->frameRate;
+    // A new document holding the movie as one clip placed at the origin; of
+    // the movie's size and rate when header is set, else of the current
+    // document's. False (with the reason) when the movie does not parse or
+    // import.
+    bool ImportIntoNewDocument(const fs::path& movie, bool header = false, std::string* why = nullptr) {
+        int width = movie_->width, height = movie_->height;
+        float rate = movie_->frameRate;
         // The classes the movie registers are compiled again from their files.
         const auto classPath = movie_->classPath;
+        CSwfReader reader;
+        if (reader.ParseFile(movie.c_str()) != 1) {
+            if (why) *why = "does not parse: " + reader.GetError().message;
+            return false;
+        }
+        if (header) {
+            width = std::max(1, reader.frameWidth);
+            height = std::max(1, reader.frameHeight);
+            rate = reader.frameRate > 0 ? reader.frameRate : 12.0f;
+        }
         doc_.reset();
         font_ = nullptr;
         doc_ = std::make_unique<CTesselDoc>();
-        ASSERT_TRUE(doc_->OnNewDocument());
+        EXPECT_TRUE(doc_->OnNewDocument());
         movie_ = doc_->GetMovie();
         movie_->width = width;
         movie_->height = height;
         movie_->frameRate = rate;
         movie_->classPath = classPath;
+        if (header) movie_->backgroundColor = static_cast<std::int32_t>(reader.backgroundColor);
         SetDocumentSymbolLibrary(doc_->GetSymbolLibrary());
-        CSwfReader reader;
-        ASSERT_EQ(reader.ParseFile(movie.c_str()), 1) << reader.GetError().message;
         CImportedSwf imported;
-        ASSERT_TRUE(ImportParsedSwf(reader, imported));
+        if (!ImportParsedSwf(reader, imported)) {
+            if (why) *why = "import stopped";
+            return false;
+        }
         for (auto& element : imported.library->elements) Symbols().AddRef(element.release());
         imported.library->elements.clear();
         CMovieClipElement* clip = imported.clip.release();
@@ -156,6 +183,7 @@ protected:
         Symbols().AddRef(clip);
         Scene().totalFrames = std::max<int>(1, clip->timeline->GetFrameCount());
         Place(Scene(), clip, "imported");
+        return true;
     }
 
     // Scenes Intro (3 frames) and Main (2 frames) with shapes, a text, a
@@ -246,7 +274,7 @@ TEST_P(SwfImportRoundTripTest, TheMainTimelineComesBackAsTheImportedClip) {
     const bool compress = GetParam();
     BuildRichDocument();
     const fs::path first = ExportTo(compress ? "first_cws.swf" : "first_fws.swf", compress);
-    ImportIntoNewDocument(first);
+    ASSERT_TRUE(ImportIntoNewDocument(first));
     const fs::path second = ExportTo(compress ? "second_cws.swf" : "second_fws.swf", compress);
 
     const Parsed a = Parse(first);
@@ -295,5 +323,132 @@ TEST_P(SwfImportRoundTripTest, TheMainTimelineComesBackAsTheImportedClip) {
 
 INSTANTIATE_TEST_SUITE_P(Compression, SwfImportRoundTripTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Cws" : "Fws"; });
+
+
+// ffmpeg's swf muxer writes bitmaps and videos with id 0, which the import
+// drops, and its MP3 as a stream sound.
+TEST_F(SwfImportMovieTest, MoviesOfFfmpegsMuxerImportAndPlayAgain) {
+    if (!test_support::HaveCommand("ffmpeg")) TESSEL_MISSING_TOOL("ffmpeg");
+    const std::vector<std::pair<std::string, std::string>> kinds = {
+        {"mjpeg.swf", "-c:v mjpeg -c:a libmp3lame -ar 22050"},
+        {"flv1.swf", "-c:v flv1 -c:a libmp3lame -ar 22050"},
+    };
+    std::vector<fs::path> movies;
+    for (const auto& [name, codecs] : kinds) {
+        const fs::path source = folder_ / name;
+        const auto made = test_support::RunCommand(
+            "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=12:duration=1 -f lavfi -i "
+            "sine=frequency=440:duration=1 " + codecs + " -f swf " + test_support::ShellQuote(source) + " 2>&1");
+        ASSERT_EQ(made.status, 0) << made.output;
+        std::string why;
+        ASSERT_TRUE(ImportIntoNewDocument(source, true, &why)) << name << ": " << why;
+        // The MP3 comes back as stream-sound key frames.
+        bool streamSound = false;
+        for (const auto& [element, count] : Symbols().GetCounts())
+            if (auto* clip = dynamic_cast<CMovieClipElement*>(element))
+                for (const auto& layer : clip->timeline->layers)
+                    for (const auto& key : layer->keyFrames)
+                        if (key->sound && key->sound->useSound == CSoundInfo::kStreamSound && key->sound->sound)
+                            streamSound = true;
+        EXPECT_TRUE(streamSound) << name;
+        movies.push_back(ExportTo("again_" + name, false));
+        const Parsed again = Parse(movies.back());
+        EXPECT_GE(again.Kinds()["DefineSound"] + again.Kinds()["SoundStreamHead"], 1) << name;
+    }
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 1500;
+    const auto played = test_support::PlayMovies(movies, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    for (const auto& movie : played) {
+        EXPECT_TRUE(movie.loaded) << movie.movie << ": " << movie.error;
+        EXPECT_EQ(movie.problems, std::vector<std::string>()) << movie.movie;
+    }
+}
+
+// The AVM1 movies of the corpus and those of other writers: every movie the
+// reader takes imports as a clip and exports again; a fixed sample of them
+// (every movie with TESSEL_CORPUS_PLAY_ALL=1) is played beside its original
+// in the same run and must load without new warnings. Movies whose traces
+// differ are listed with both traces (the test output and
+// swf_import_corpus_traces.txt beside the test folder).
+TEST_F(SwfImportMovieTest, CorpusMoviesImportExportAndPlayAsTheOriginals) {
+    const fs::path corpus = test_support::CorpusDir();
+    if (corpus.empty()) TESSEL_MISSING_CORPUS("swf-avm1 and swf-other-writers");
+    std::vector<fs::path> sources;
+    for (const char* folder : {"swf-avm1", "swf-other-writers"}) {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(corpus / folder, error); it != fs::recursive_directory_iterator();
+             it.increment(error))
+            if (it->is_regular_file() && it->path().extension() == ".swf") sources.push_back(it->path());
+    }
+    std::sort(sources.begin(), sources.end());
+    ASSERT_GT(sources.size(), 400u);
+    if (const char* limit = std::getenv("TESSEL_CORPUS_LIMIT"))
+        sources.resize(std::min<std::size_t>(sources.size(), std::stoul(limit)));
+
+    std::vector<fs::path> played;  // original, exported again, pairwise
+    std::vector<test_support::PlayOptions::Movie> each;
+    std::vector<std::string> failures;
+    std::vector<std::string> differences;
+    const bool playAll = std::getenv("TESSEL_CORPUS_PLAY_ALL") != nullptr;
+    int index = 0;
+    for (const fs::path& source : sources) {
+        const std::string name = fs::relative(source, corpus).string();
+        std::string why;
+        sink_.messages.clear();
+        sink_.questions.clear();
+        pane_.text.clear();
+        if (!ImportIntoNewDocument(source, true, &why)) {
+            // Movies the reader refuses are the reader's to explain.
+            if (why.rfind("does not parse", 0) != 0) failures.push_back(name + ": " + why);
+            continue;
+        }
+        const fs::path again = folder_ / ("again_" + std::to_string(index++) + ".swf");
+        if (!ExportSwfMovie(nullptr, again.c_str(), 0, 0) || !fs::exists(again)) {
+            failures.push_back(name + ": export failed " +
+                               (sink_.messages.empty() ? pane_.text : sink_.messages.front()));
+            continue;
+        }
+        // Play until the original's last expected trace, when it has one.
+        std::string last;
+        std::ifstream expected(source.parent_path() / "output.txt");
+        for (std::string line; std::getline(expected, line);)
+            if (!line.empty()) last = line;
+        if (!playAll && index % 16 != 1) continue;
+        played.push_back(source);
+        played.push_back(again);
+        each.push_back({last, 0});
+        each.push_back({last, 0});
+    }
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 1500;
+    options.each = each;
+    const auto results = test_support::PlayMovies(played, options, reason);
+    if (results.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(results.size(), played.size());
+    for (std::size_t i = 0; i + 1 < results.size(); i += 2) {
+        const auto& original = results[i];
+        const auto& again = results[i + 1];
+        const std::string name = fs::relative(original.movie, corpus).string();
+        if (!original.loaded) continue;  // nothing to compare with
+        if (!again.loaded)
+            failures.push_back(name + ": does not load again: " + again.error);
+        else if (NewProblems(again.problems).size() > NewProblems(original.problems).size())
+            failures.push_back(name + ": warnings " + ::testing::PrintToString(again.problems));
+        if (again.loaded && again.traces != original.traces)
+            differences.push_back(name + ": " + ::testing::PrintToString(original.traces) + " vs " +
+                                  ::testing::PrintToString(again.traces));
+    }
+    {
+        std::ofstream list(folder_.parent_path() / "swf_import_corpus_traces.txt");
+        for (const std::string& line : differences) list << line << "\n";
+    }
+    std::cout << differences.size() << " of " << played.size() / 2 << " played movies trace otherwise again\n";
+    for (const std::string& line : differences) std::cout << "  " << line.substr(0, 300) << "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << sources.size() << " movies:\n"
+                                  << ::testing::PrintToString(failures);
+}
 
 }  // namespace
