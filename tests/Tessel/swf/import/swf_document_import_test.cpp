@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "../reader/swf_test_movie.h"
+#include "Tessel/editor/text/rich_text.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/edit_commands/edit_support.h"
 #include "Tessel/model/elements/movie_clip_element.h"
@@ -194,6 +195,34 @@ TEST_F(SwfDocumentImportTest, VectorFilesNeedAConverterAndInsertTheirDrawing) {
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_GT(Symbols().GetCounts().size(), before);
     EXPECT_EQ(Scene().instances.size(), instances + 1);
+}
+
+TEST_F(SwfDocumentImportTest, ImportedTextsAreRichTextsLaidOutAgain) {
+    // DefineFont2 "Sans" with the empty glyphs A, B, C and a, wide codes.
+    const Bytes font = {0x84, 1, 4, 'S', 'a', 'n', 's', 4, 0, 10, 0, 12, 0, 14, 0, 16, 0, 18, 0, 0x10, 0, 0x10, 0,
+                        0x10, 0, 0x10, 0, 'A', 0, 'B', 0, 'C', 0, 'a', 0, 0x84, 3, 0xC8, 0, 20, 0, 0xF4, 1, 0xF4,
+                        1, 0xF4, 1, 0xF4, 1, 0, 0, 0, 0, 0, 0};
+    // DefineText of the glyphs 0 to 3 in font 1, at 10 points.
+    const Bytes text = {0x50, 0x00, 0x19, 0x00, 0x64, 0x00, 0x00, 2, 8, 0x88, 1, 0, 0xF0, 0x00, 4, 0x0F, 0x13, 0xC8,
+                        0xF3, 0x3C, 0x00};
+    swf_test_movie::Movie m;
+    m.Add(48, Body().U16(1).Raw(font));
+    m.Add(11, Body().U16(2).Raw(text));
+    // A dynamic field of font 1 holding "Cab".
+    m.Add(37, Body().U16(3).Rect(0, 2000, 0, 400).U8(0x80 | 0x01).U8(0x00).U16(1).U16(240).Str("").Str("Cab"));
+    m.Add(26, Place2(0x06, 1, 2, 100, 100)).Add(26, Place2(0x06, 2, 3, 100, 600)).ShowFrame().End();
+    const std::string path = Write("texts.swf", m.Build());
+    ASSERT_TRUE(ImportSwfAsMovieClip(path));
+    int texts = 0;
+    for (const auto& [element, count] : Symbols().GetCounts()) {
+        if (element->typeCode != ElementType::kText) continue;
+        ++texts;
+        auto* rich = dynamic_cast<CRichTextElement*>(element);
+        ASSERT_NE(rich, nullptr) << element->name;
+        EXPECT_FALSE(rich->lines.empty()) << element->name;
+        EXPECT_FALSE(rich->chars.empty()) << element->name;
+    }
+    EXPECT_EQ(texts, 2);
 }
 
 }  // namespace
