@@ -146,37 +146,7 @@ void CSwfShapeRenderer::DrawShape(CShapeElement& shape) {
         }
     };
     addStyles(shape.fillStyles, shape.lineStyles);
-    for (const auto& record : shape.records) {
-        if (!record) continue;
-        switch (record->kind) {
-            case CShapeRecord::kStyleChange: {
-                auto& change = static_cast<CStyleChangeRecord&>(*record);
-                // New styles start their group before the record's move and
-                // indices, which belong to it.
-                if (change.hasNewStyles) {
-                    BeginStyleGroup();
-                    addStyles(change.newFillStyles, change.newLineStyles);
-                }
-                if (change.hasMoveTo) MoveTo(change.moveX, change.moveY);
-                if (change.hasFillStyle0) SetFillStyle0(static_cast<int32_t>(change.fillStyle0));
-                if (change.hasFillStyle1) SetFillStyle1(static_cast<int32_t>(change.fillStyle1));
-                if (change.hasLineStyle) SetLineStyle(static_cast<int32_t>(change.lineStyle));
-                break;
-            }
-            case CShapeRecord::kStraightEdge: {
-                const auto& edge = static_cast<const CStraightEdgeRecord&>(*record);
-                LineTo(edge.deltaX, edge.deltaY);
-                break;
-            }
-            case CShapeRecord::kCurvedEdge: {
-                const auto& edge = static_cast<const CCurvedEdgeRecord&>(*record);
-                CurveTo(edge.controlDeltaX, edge.controlDeltaY, edge.anchorDeltaX, edge.anchorDeltaY);
-                break;
-            }
-            default:
-                return;
-        }
-    }
+    WalkRecords(shape, addStyles);
 }
 
 bool CSwfShapeRenderer::DrawShapeElement(CShapeElement* shape, CRasterCanvas* canvas) {

@@ -24,9 +24,7 @@
 #include "Tessel/swf/import/swf_importer.h"
 #include "Tessel/swf/reader/swf_reader.h"
 #include "Tessel/swf/writer/swf_movie.h"
-#ifdef TESSEL_BENCH_NODE_READERS
-#include "support/external_tools.h"
-#endif
+#include "support/swf_parser_timing.h"
 
 namespace fs = std::filesystem;
 
@@ -73,34 +71,6 @@ const fs::path& Movie(int placements) {
     return path;
 }
 
-// swf-parser's milliseconds per parse of the movie.
-double SwfParserMilliseconds(const fs::path& movie, int runs) {
-#ifdef TESSEL_BENCH_NODE_READERS
-    const fs::path node = test_support::NodeReaders();
-    if (node.empty()) return 0;
-    const fs::path script = fs::temp_directory_path() / ("bench-swf-import-" + std::to_string(::getpid()) + ".mjs");
-    std::ofstream(script) << "import { readFileSync } from 'node:fs';\n"
-                             "import { createRequire } from 'node:module';\n"
-                             "const require = createRequire(process.argv[2] + '/');\n"
-                             "const { parseSwf } = await import(require.resolve('swf-parser'));\n"
-                             "const bytes = readFileSync(process.argv[3]);\n"
-                             "parseSwf(bytes);\n"
-                             "const t0 = process.hrtime.bigint();\n"
-                             "for (let i = 0; i < Number(process.argv[4]); ++i) parseSwf(bytes);\n"
-                             "console.log(Number(process.hrtime.bigint() - t0) / 1e6 / Number(process.argv[4]));\n";
-    const auto result = test_support::RunCommand("node " + test_support::ShellQuote(script) + " " +
-                                                 test_support::ShellQuote(node) + " " + test_support::ShellQuote(movie) +
-                                                 " " + std::to_string(runs) + " 2>&1");
-    fs::remove(script);
-    if (result.status != 0) return 0;
-    return std::stod(result.output);
-#else
-    (void)movie;
-    (void)runs;
-    return 0;
-#endif
-}
-
 void BM_ParseAndImportMovie(benchmark::State& state) {
     InstallActionDecompiler();
     const int placements = static_cast<int>(state.range(0));
@@ -130,7 +100,7 @@ void BM_ParseAndImportMovie(benchmark::State& state) {
     context->currentLibrary = previous;
     state.counters["placements"] = placements;
     state.counters["elements"] = static_cast<double>(elements);
-    const double parserMs = SwfParserMilliseconds(movie, 3);
+    const double parserMs = bench_support::SwfParserMilliseconds(movie, 3);
     if (parserMs > 0) {
         state.counters["swf_parser_ms"] = parserMs;
         state.counters["speedup"] = parserMs / (seconds * 1000.0 / static_cast<double>(state.iterations()));
