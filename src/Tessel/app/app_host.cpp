@@ -11,11 +11,13 @@
 #include "Tessel/app/preview_server.h"
 #include "Tessel/effects/automation.h"
 #include "Tessel/swf/export/progress_dialog.h"
+#include "Tessel/swf/import/swf_document_import.h"
 #include "Tessel/ui/avi_setup_dialog.h"
 #include "Tessel/ui/qt_services.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/ui/dlg_progress.h"
 #include "Tessel/ui/menu_hook.h"
+#include "Tessel/ui/export_dialogs.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/splash_wnd.h"
 #include "platform/com/inproc_server.h"
@@ -75,6 +77,17 @@ public:
     }
 };
 CQtSkinHost g_skinHost;
+
+// The Import SWF question over its dialog.
+class CQtSwfImportQuestion : public ISwfImportQuestion {
+public:
+    SwfImportMethod AskImportMethod(const std::string&) override {
+        CImportSwfDlg dialog(QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted) return SwfImportMethod::kCancel;
+        return dialog.GetMethod() == 1 ? SwfImportMethod::kWholeClip : SwfImportMethod::kParts;
+    }
+};
+CQtSwfImportQuestion g_swfImportQuestion;
 }  // namespace
 
 void InstallSkinHost() { SetSkinHost(&g_skinHost); }
@@ -107,6 +120,7 @@ CQtAppHost::~CQtAppHost() {
 
 void CQtAppHost::InstallServices() {
     InstallSkinHost();
+    SetSwfImportQuestion(&g_swfImportQuestion);
     m_sink = std::make_unique<CMessageBoxSink>();
     SetMessageSink(m_sink.get());
     m_automationWindows = std::make_unique<AutomationWindows>(*this);

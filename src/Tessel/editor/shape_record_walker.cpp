@@ -178,7 +178,10 @@ CRenderFill* CShapeRecordWalker::MakeBitmapFill(uint16_t characterId, bool tiled
     const CLibrary* library = context ? context->currentLibrary : nullptr;
     const CElement* element = library ? library->FindByCharacterId(characterId) : nullptr;
     if (!element || !element->IsKindOf(0x101)) return nullptr;
-    CRenderBitmap* bitmap = DecodeImageBitmap(element);
+    // An image whose content is cached shares its bitmap, so that the
+    // outline stored back into a shape leads to the image again.
+    CRenderBitmap* bitmap = element->displayObject ? static_cast<CRenderBitmap*>(element->displayObject)
+                                                   : DecodeImageBitmap(element);
     CRenderBitmapFill* paint = nullptr;
     if (tiled)
         paint = new CRenderTiledBitmapFill(bitmap);
@@ -331,6 +334,11 @@ bool CShapeRecordWalker::Walk(CShapeElement& shape) {
     r.Set(shape.bounds.left, shape.bounds.top, shape.bounds.right, shape.bounds.bottom);
     SetBounds(r);
     WalkStyles(shape.fillStyles, shape.lineStyles);
+    WalkRecords(shape, [this](auto& fills, const auto& lines) { WalkStyles(fills, lines); });
+    return true;
+}
+
+void CShapeRecordWalker::WalkRecords(CShapeElement& shape, const StyleWalk& walkStyles) {
     for (const auto& record : shape.records) {
         if (!record) continue;
         switch (record->kind) {
@@ -339,7 +347,7 @@ bool CShapeRecordWalker::Walk(CShapeElement& shape) {
                 // New styles take effect for this very record.
                 if (change.hasNewStyles) {
                     BeginStyleGroup();
-                    WalkStyles(change.newFillStyles, change.newLineStyles);
+                    walkStyles(change.newFillStyles, change.newLineStyles);
                 }
                 if (change.hasMoveTo) MoveTo(change.moveX, change.moveY);
                 if (change.hasFillStyle0) SetFillStyle0(static_cast<int32_t>(change.fillStyle0));
@@ -358,10 +366,9 @@ bool CShapeRecordWalker::Walk(CShapeElement& shape) {
                 break;
             }
             default:
-                return true;  // the end of the records
+                return;  // the end of the records
         }
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------

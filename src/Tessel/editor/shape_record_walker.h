@@ -13,6 +13,9 @@
 // its move and style indices then belong to the new group, as in SWF.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "Tessel/editor/outline_styles.h"
 #include "Tessel/model/elements/shape_element.h"
@@ -93,6 +96,12 @@ protected:
     void ReadShapeRecords();
     // The paint a bitmap fill refers to; null when the id names no image.
     virtual CRenderFill* MakeBitmapFill(uint16_t characterId, bool tiled, const CAffineMatrix& m);
+    // Hands the element's records to the operations, in order, up to the
+    // end record. A style change that carries new styles begins the new
+    // group and gives its styles to walkStyles before its move and indices.
+    using StyleWalk = std::function<void(std::vector<std::unique_ptr<CFillStyle>>& fills,
+                                         const std::vector<std::unique_ptr<CLineStyle>>& lines)>;
+    void WalkRecords(CShapeElement& shape, const StyleWalk& walkStyles);
 
     CSwfBitReader in;
     int shapeVersion = 1;

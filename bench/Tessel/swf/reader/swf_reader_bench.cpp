@@ -24,9 +24,7 @@
 
 #include "Tessel/swf/reader/swf_reader.h"
 #include "Tessel/swf/writer/swf_movie.h"
-#ifdef TESSEL_BENCH_NODE_READERS
-#include "support/external_tools.h"
-#endif
+#include "support/swf_parser_timing.h"
 
 namespace fs = std::filesystem;
 
@@ -128,33 +126,6 @@ long PeakResidentKiB() {
     return usage.ru_maxrss;
 }
 
-// swf-parser's milliseconds per parse of the movie, read and loaded once.
-double SwfParserMilliseconds(int runs) {
-#ifdef TESSEL_BENCH_NODE_READERS
-    const fs::path node = test_support::NodeReaders();
-    if (node.empty()) return 0;
-    const fs::path script = fs::temp_directory_path() / ("bench-swf-parser-" + std::to_string(::getpid()) + ".mjs");
-    std::ofstream(script) << "import { readFileSync } from 'node:fs';\n"
-                             "import { createRequire } from 'node:module';\n"
-                             "const require = createRequire(process.argv[2] + '/');\n"
-                             "const { parseSwf } = await import(require.resolve('swf-parser'));\n"
-                             "const bytes = readFileSync(process.argv[3]);\n"
-                             "parseSwf(bytes);\n"
-                             "const t0 = process.hrtime.bigint();\n"
-                             "for (let i = 0; i < Number(process.argv[4]); ++i) parseSwf(bytes);\n"
-                             "console.log(Number(process.hrtime.bigint() - t0) / 1e6 / Number(process.argv[4]));\n";
-    const auto result = test_support::RunCommand("node " + test_support::ShellQuote(script) + " " +
-                                                 test_support::ShellQuote(node) + " " + test_support::ShellQuote(Movie()) +
-                                                 " " + std::to_string(runs) + " 2>&1");
-    fs::remove(script);
-    if (result.status != 0) return 0;
-    return std::stod(result.output);
-#else
-    (void)runs;
-    return 0;
-#endif
-}
-
 void BM_ParseCompressedMovie(benchmark::State& state) {
     const fs::path& movie = Movie();
     std::size_t frames = 0;
@@ -175,7 +146,7 @@ void BM_ParseCompressedMovie(benchmark::State& state) {
     state.counters["file_KiB"] = static_cast<double>(fs::file_size(movie)) / 1024.0;
     state.counters["peak_rss_KiB"] = static_cast<double>(PeakResidentKiB());
     state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakResidentKiB() - before);
-    const double parserMs = SwfParserMilliseconds(3);
+    const double parserMs = bench_support::SwfParserMilliseconds(Movie(), 3);
     if (parserMs > 0) {
         state.counters["swf_parser_ms"] = parserMs;
         state.counters["speedup"] = parserMs / (seconds * 1000.0 / static_cast<double>(state.iterations()));

@@ -6,7 +6,12 @@
 // command; a failure shows its message and adds nothing.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class CLibrary;
+class CMovieClipElement;
+class CSwfReader;
 
 // Asks how to import the SWF file, imports it and reports; false when the
 // file does not exist, the user cancels or the import fails.
@@ -17,3 +22,57 @@ bool ImportSwfAsMovieClip(const std::string& path);
 // Converts the drawing by its extension and inserts it at the view point
 // (x, y) in pixels.
 bool InsertVectorFile(const std::string& path, std::int32_t x, std::int32_t y);
+
+// The Import SWF question (dialog 455): parse the file into parts, or take
+// it as one movie clip. The application installs one over its dialog;
+// tests install one that records.
+enum class SwfImportMethod { kCancel = -1, kParts = 0, kWholeClip = 1 };
+class ISwfImportQuestion {
+public:
+    virtual ~ISwfImportQuestion() = default;
+    virtual SwfImportMethod AskImportMethod(const std::string& path) = 0;
+};
+// Null: no question can be asked, and File > Import of an SWF cancels.
+void SetSwfImportQuestion(ISwfImportQuestion* question);
+ISwfImportQuestion* GetSwfImportQuestion();
+
+// The resource explorer's side of "parse the file and import the parts":
+// shows its panel and selects the file in its folder tree. False when the
+// tree has no item for the file. Without one installed, no tree has it.
+class ISwfPartsBrowser {
+public:
+    virtual ~ISwfPartsBrowser() = default;
+    virtual bool ShowSwfParts(const std::string& path) = 0;
+};
+void SetSwfPartsBrowser(ISwfPartsBrowser* browser);
+
+// Converts a WMF, EMF, SVG or Illustrator drawing (by the source's lower-case
+// extension, dot included) into an SWF file at target; negative on failure.
+// The converters come with the vector import; until one is installed every
+// vector file fails to insert.
+class IVectorConverter {
+public:
+    virtual ~IVectorConverter() = default;
+    virtual int Convert(const std::string& extension, const std::string& source, const std::string& target,
+                        int flags) = 0;
+};
+void SetVectorConverter(IVectorConverter* converter);
+
+// The flags the insertion hands every converter.
+inline constexpr int kVectorConvertFlags = 70;
+
+// One SWF movie imported into a library of its own and a movie clip for
+// its main timeline, as the document imports take it. The library has the
+// document's hooks; it was the serialization context's library while the
+// import ran, and the context has its own library back now.
+struct CImportedSwf {
+    std::unique_ptr<CLibrary> library;
+    std::unique_ptr<CMovieClipElement> clip;
+    CImportedSwf();
+    ~CImportedSwf();
+    CImportedSwf(CImportedSwf&&) noexcept;
+    CImportedSwf& operator=(CImportedSwf&&) noexcept;
+};
+// Imports the parsed movie; false, with nothing left behind, when the
+// reader's cancel flag stops it.
+bool ImportParsedSwf(CSwfReader& reader, CImportedSwf& out);

@@ -156,6 +156,29 @@ TEST_F(ScriptCompilerTest, CompilingKeepsTheCodeStoredWithTheDocument) {
     EXPECT_EQ(held->clipActions->storedBlocks.size(), 1u);
 }
 
+TEST_F(ScriptCompilerTest, AClassReadFromAnSwfKeepsItsByteCode) {
+    SmallMovie movie;
+    BuildSmallMovie(*this, movie);
+    // A clip's init actions that define a class, as the SWF import leaves
+    // them: their text is the decompiler's, a class no frame script may hold.
+    auto init = MakeAction(CActionElement::kInit, "#initclip 1\nclass Greeter {}\n#endinitclip\n");
+    init->compiled = false;
+    init->definesClass = true;
+    CActionBlock stored;
+    stored.code = {0x07, 0x00};
+    stored.initMarker = true;
+    init->storedBlocks.push_back(stored);
+    CActionElement* kept = init.get();
+    movie.clip->timeline->initActions = std::move(init);
+    library.ClearCharacterIds();
+    InitScriptCompiler(3, nullptr, "");
+    ASSERT_TRUE(CompileMovieScripts(&movie.main));
+    UninitScriptCompiler();
+    EXPECT_FALSE(kept->compiled);
+    ASSERT_EQ(kept->CurrentBlocks().size(), 1u);
+    EXPECT_EQ(kept->CurrentBlocks()[0].code, stored.code);
+}
+
 TEST_F(ScriptCompilerTest, ResetClearsClipsAndButtonsButKeepsButtonFrames) {
     auto* button = AddElement(std::make_unique<CButtonElement>());
     auto* clip = AddElement(std::make_unique<CMovieClipElement>());

@@ -105,26 +105,9 @@ protected:
     void BuildRichDocument() {
         CShapeElement* box = NewShape("box");
         CTextElement* text = NewText("word", u"Hi");
-        CButtonElement* button = Keep(std::make_unique<CButtonElement>(), "button");
-        {
-            // Up and hit states show the box.
-            auto layer = std::make_unique<CLayer>("Layer 1");
-            auto key = std::make_unique<CKeyFrame>(0, 4);
-            key->AddPlacement(box, CMatrix(), CCxform(), 0, nullptr);
-            layer->InsertKeyFrame(std::move(key), 0, false);
-            button->timeline->AddLayer(std::move(layer));
-        }
+        CButtonElement* button = NewButton("button", box);
         CMovieClipElement* clip = NewClip("clip", box, 2);
-        CMovieClipElement* greeter = NewClip("greeter", box, 1);
-        greeter->linkageKind = 1;
-        greeter->exportInFirstFrame = true;
-        greeter->linkageIdentifier = "greeter";
-        greeter->className = "Greeter";
-        std::ofstream(folder_ / "Greeter.as")
-            << "class Greeter extends MovieClip {\n"
-               "    static function greet(who:String):String { return \"hello \" + who; }\n"
-               "}\n";
-        movie_->classPath = {folder_.string()};
+        NewGreeterClass(box);
 
         CScene& intro = Scene();
         intro.name = "Intro";
@@ -138,18 +121,7 @@ protected:
         Place(intro, button, "go", 1000, 100).actionScript = "on(release){ nextScene(); }";
         Place(intro, clip, "spinner", 2000, 100).actionScript = "onClipEvent(load){ trace(\"clip loaded\"); }";
         // An input field, named on its placement.
-        auto field = std::make_unique<CTextElement>();
-        field->textKind = 2;
-        field->bounds = {0, 0, 2000, 400};
-        field->editText.flags = CEditTextRecord::kHasText | CEditTextRecord::kBorder | CEditTextRecord::kHasFont |
-                                CEditTextRecord::kUseOutlines;
-        field->embedChars = std::make_unique<CEmbedCharSet>();
-        field->embedChars->extraChars = {u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9'};
-        field->editText.font = font_;
-        field->editText.height = 300;
-        field->editText.variableName = u"answer";
-        field->editText.initialText = u"42";
-        Place(intro, Keep(std::move(field), "field"), "field", 200, 1200);
+        Place(intro, NewAnswerField("field"), "field", 200, 1200);
         // A background scene below Intro's own instances.
         auto* sky = new CBkScene();
         sky->name = "Sky";
@@ -166,22 +138,7 @@ protected:
         auto image = std::make_unique<CImageElement>();
         EXPECT_TRUE(image->ImportFile(TESSEL_TEST_PNG));
         CImageElement* photo = Keep(std::move(image), "photo");
-        auto frame = std::make_unique<CShapeElement>();
-        auto fill = std::make_unique<CFillStyle>(CFillStyle::kClippedBitmap);
-        fill->bitmap = photo;
-        fill->bitmapMatrix = CMatrix(20, 20, 0, 0, 0, 0);
-        frame->fillStyles.push_back(std::move(fill));
-        auto move = std::make_unique<CStyleChangeRecord>();
-        move->hasMoveTo = 1;
-        move->hasFillStyle1 = 1;
-        move->fillStyle1 = 1;
-        frame->records.push_back(std::move(move));
-        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(1000, 0));
-        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(0, 1000));
-        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(-1000, 0));
-        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(0, -1000));
-        frame->bounds = {0, 0, 1000, 1000};
-        Place(main, Keep(std::move(frame), "picture"), "", 2000, 500);
+        Place(main, NewPicture("picture", photo), "", 2000, 500);
         main.background = std::make_unique<CSceneBackground>();
         main.background->mode = CSceneBackground::kCentered;
         main.background->SetContent(std::make_unique<CInstance>(box, CMatrix(), CCxform()));

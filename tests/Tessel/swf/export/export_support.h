@@ -11,6 +11,7 @@
 #include <cmath>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -278,6 +279,67 @@ protected:
             text->chars.push_back(std::move(c));
         }
         return Keep(std::move(text), name);
+    }
+    // A button whose four states show the element.
+    CButtonElement* NewButton(const std::string& name, CElement* content) {
+        CButtonElement* button = Keep(std::make_unique<CButtonElement>(), name);
+        auto layer = std::make_unique<CLayer>("Layer 1");
+        auto key = std::make_unique<CKeyFrame>(0, 4);
+        key->AddPlacement(content, CMatrix(), CCxform(), 0, nullptr);
+        layer->InsertKeyFrame(std::move(key), 0, false);
+        button->timeline->AddLayer(std::move(layer));
+        return button;
+    }
+    // A clip exported as "greeter" with the class Greeter, whose file (a
+    // static greet) is on the movie's class path.
+    CMovieClipElement* NewGreeterClass(CElement* content) {
+        CMovieClipElement* greeter = NewClip("greeter", content, 1);
+        greeter->linkageKind = 1;
+        greeter->exportInFirstFrame = true;
+        greeter->linkageIdentifier = "greeter";
+        greeter->className = "Greeter";
+        std::ofstream(folder_ / "Greeter.as")
+            << "class Greeter extends MovieClip {\n"
+               "    static function greet(who:String):String { return \"hello \" + who; }\n"
+               "}\n";
+        movie_->classPath = {folder_.string()};
+        return greeter;
+    }
+    // An input field of 2000 x 400 twips in the text font (made by NewText
+    // first), holding "42" in the variable "answer", its digits embedded.
+    CTextElement* NewAnswerField(const std::string& name) {
+        auto field = std::make_unique<CTextElement>();
+        field->textKind = 2;
+        field->bounds = {0, 0, 2000, 400};
+        field->editText.flags = CEditTextRecord::kHasText | CEditTextRecord::kBorder | CEditTextRecord::kHasFont |
+                                CEditTextRecord::kUseOutlines;
+        field->embedChars = std::make_unique<CEmbedCharSet>();
+        field->embedChars->extraChars = {u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9'};
+        field->editText.font = font_;
+        field->editText.height = 300;
+        field->editText.variableName = u"answer";
+        field->editText.initialText = u"42";
+        return Keep(std::move(field), name);
+    }
+    // A 1000 x 1000 twips square filled with the image (clipped, 20 twips a
+    // pixel).
+    CShapeElement* NewPicture(const std::string& name, CElement* image) {
+        auto frame = std::make_unique<CShapeElement>();
+        auto fill = std::make_unique<CFillStyle>(CFillStyle::kClippedBitmap);
+        fill->bitmap = image;
+        fill->bitmapMatrix = CMatrix(20, 20, 0, 0, 0, 0);
+        frame->fillStyles.push_back(std::move(fill));
+        auto move = std::make_unique<CStyleChangeRecord>();
+        move->hasMoveTo = 1;
+        move->hasFillStyle1 = 1;
+        move->fillStyle1 = 1;
+        frame->records.push_back(std::move(move));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(1000, 0));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(0, 1000));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(-1000, 0));
+        frame->records.push_back(std::make_unique<CStraightEdgeRecord>(0, -1000));
+        frame->bounds = {0, 0, 1000, 1000};
+        return Keep(std::move(frame), name);
     }
     CSoundElement* NewSound(const std::string& name) {
         auto sound = std::make_unique<CSoundElement>();
