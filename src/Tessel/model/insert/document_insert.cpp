@@ -74,9 +74,6 @@ constexpr int kCommandInsertImage = 33337;
 constexpr int kCommandInsertVideo = 33407;
 constexpr int kCommandNewFromTemplate = 33221;
 
-// The banner templates' entry in the template chooser.
-constexpr CLSID kBannerTemplates{0x01010101u, 0x0101, 0x0101, {1, 1, 1, 1, 1, 1, 1, 1}};
-
 // Pending edits end, the stage tool lets go and the wait cursor shows while
 // an insertion works.
 class CInsertionScope {
@@ -768,7 +765,7 @@ void OnNewFromTemplate() {
             if (document->SaveModified()) document->CreateNewMovie(true);
             return;
         }
-        if (chosen == kBannerTemplates) {
+        if (chosen == kBannerTemplatesClsid) {
             std::string archive;
             if (!document->SaveModified() || !windows.ChooseBannerTemplate(archive)) return;
             const std::string temporary = GetUniqueFileName(nullptr, "~banner", "zva");

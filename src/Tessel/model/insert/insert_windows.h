@@ -13,6 +13,9 @@
 
 class CElement;
 
+// The template chooser's entry that stands for the banner templates.
+inline constexpr CLSID kBannerTemplatesClsid{0x01010101u, 0x0101, 0x0101, {1, 1, 1, 1, 1, 1, 1, 1}};
+
 // What the sound picker returned.
 struct SoundPick {
     enum class Kind { kCancelled, kElement, kFile };

@@ -177,7 +177,7 @@ TEST_F(ComponentInsertTest, AMissingDefinitionAddsNothing) {
 
 // ------------------------------------------------------------ templates
 
-const CLSID kBanner{0x01010101u, 0x0101, 0x0101, {1, 1, 1, 1, 1, 1, 1, 1}};
+const CLSID kBanner = kBannerTemplatesClsid;
 const CLSID kRecordingWizard = MakeGuid("{6C1D0E55-9A77-4C1B-8E0B-1F3A2D4C5B60}");
 const CLSID kFailingWizard = MakeGuid("{6C1D0E55-9A77-4C1B-8E0B-1F3A2D4C5B61}");
 
