@@ -28,18 +28,24 @@ namespace {
 using insert_test::InsertTest;
 namespace fs = std::filesystem;
 
-// A progress window without a window: it records its title and, when told
-// to, presses Cancel as soon as it is lent the flag.
+// A progress window without a window: it records the percentages it is
+// given and, when told to, presses Cancel as soon as it is lent the flag.
 class TestProgressDialog : public CWaitingProgressDialog {
 public:
-    TestProgressDialog(const std::string& title, bool cancel) : CWaitingProgressDialog(title, ""), m_cancel(cancel) {}
+    TestProgressDialog(const std::string& title, bool cancel, std::vector<int>& percents)
+        : CWaitingProgressDialog(title, ""), m_cancel(cancel), m_percents(percents) {}
     void SetCancelFlag(std::atomic<bool>* flag) override {
         CWaitingProgressDialog::SetCancelFlag(flag);
         if (flag && m_cancel) PressCancel();
     }
+    void SetPercent(int percent) override {
+        CWaitingProgressDialog::SetPercent(percent);
+        m_percents.push_back(percent);
+    }
 
 private:
     bool m_cancel;
+    std::vector<int>& m_percents;
 };
 
 class VideoInsertTest : public InsertTest {
@@ -48,7 +54,7 @@ protected:
         InsertTest::SetUp();
         SetProgressDialogFactory([this](void*, const std::string& title, const std::string&) {
             titles.push_back(title);
-            return std::unique_ptr<CDlgProgress>(new TestProgressDialog(title, cancel));
+            return std::unique_ptr<CDlgProgress>(new TestProgressDialog(title, cancel, percents));
         });
     }
     void TearDown() override {
@@ -67,6 +73,7 @@ protected:
     }
 
     std::vector<std::string> titles;
+    std::vector<int> percents;
     bool cancel = false;
 };
 
@@ -79,6 +86,11 @@ TEST_F(VideoInsertTest, AVideoBecomesAClipOfItsFrames) {
     CheckUndoRedoOf([&] { ASSERT_TRUE(InsertVideo(mp4, ".mp4")); });
     EXPECT_EQ(titles, std::vector<std::string>{"Import"});
     EXPECT_TRUE(sink.messages.empty());
+    // The bar starts at 0, moves only to new values and ends at 100.
+    ASSERT_GE(percents.size(), 3u);
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_EQ(percents.back(), 100);
+    for (std::size_t i = 2; i + 1 < percents.size(); ++i) EXPECT_LT(percents[i - 1], percents[i]) << i;
     ASSERT_EQ(Scene().instances.size(), 1u);
     const CInstance& instance = *Scene().instances[0];
     EXPECT_EQ(instance.matrix.translateX, 550 / 2 * 20);
