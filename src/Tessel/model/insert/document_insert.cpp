@@ -369,7 +369,10 @@ bool ImportFileByExtension(const std::string& path, std::int32_t x, std::int32_t
     const std::string extension = GetFileExtension(path);
     switch (GetImportRoutine(extension)) {
     case ImportRoutine::kSwf: return ImportSwf(path);
-    case ImportRoutine::kImage: return InsertImage(path, x, y, true);
+    case ImportRoutine::kImage: {
+        CInsertionScope scope;
+        return InsertImage(path, x, y, true);
+    }
     case ImportRoutine::kGif: return InsertGif(path);
     case ImportRoutine::kVector: return InsertVectorFile(path, x, y);
     case ImportRoutine::kShapeFile: return InsertShapeFile(path, x, y);
@@ -404,6 +407,7 @@ void OnInsertImage() {
     }
     std::int32_t x = 0, y = 0;
     ViewCentre(x, y);
+    CInsertionScope scope;
     InsertImage(path, x, y, true);
 }
 
@@ -432,13 +436,11 @@ void OnInsertSound() {
 // ------------------------------------------------------------ GIF
 
 bool InsertGif(const std::string& path) {
+    CInsertionScope scope;
     CGifAnimation gif;
-    {
-        CInsertionScope scope;
-        if (!gif.ReadFile(path)) {
-            ShowPathWarning(kStringImportPathFailed, path);
-            return false;
-        }
+    if (!gif.ReadFile(path)) {
+        ShowPathWarning(kStringImportPathFailed, path);
+        return false;
     }
     if (gif.GetFrameCount() >= 2) return InsertAnimatedGif(gif, path);
     std::vector<std::uint8_t> rgba;

@@ -16,6 +16,7 @@
 #include "Tessel/model/insert/insert_windows.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
 #include "platform/folders.h"
+#include "support/wave_file.h"
 
 namespace insert_test {
 
@@ -115,31 +116,9 @@ protected:
     }
     // A mono 16-bit PCM WAV file of the length at 11025 samples a second.
     std::string Wav(const std::string& name, double seconds) {
-        const auto samples = static_cast<std::uint32_t>(seconds * 11025);
-        std::vector<std::uint8_t> bytes;
-        auto text = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
-        auto u32 = [&](std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        };
-        auto u16 = [&](std::uint16_t v) {
-            bytes.push_back(static_cast<std::uint8_t>(v));
-            bytes.push_back(static_cast<std::uint8_t>(v >> 8));
-        };
-        text("RIFF");
-        u32(36 + samples * 2);
-        text("WAVE");
-        text("fmt ");
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(11025);
-        u32(22050);
-        u16(2);
-        u16(16);
-        text("data");
-        u32(samples * 2);
-        for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>((i % 40) * 800));
-        return Write(name, bytes);
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * 11025));
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>((i % 40) * 800);
+        return Write(name, test_support::MakePcmWave(samples, 11025));
     }
 
     // The library's elements of a kind.
