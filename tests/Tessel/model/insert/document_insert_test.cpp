@@ -127,6 +127,38 @@ TEST_F(InsertTest, FileImportAsksAndDispatchesAtTheViewCentre) {
     EXPECT_EQ(Scene().instances.size(), 2u);
 }
 
+// Dropped files go by their extension: each kind arrives as its routine
+// makes it, a file that fails shows that routine's message.
+TEST_F(InsertTest, TheDispatcherSendsEachKindToItsRoutine) {
+    CInstance source;
+    source.element = NewShape(400, 200);
+    const std::string shapeFile = (Folder() / "box.zvs").string();
+    ASSERT_EQ(SaveInstanceToFile(source, shapeFile), S_OK);
+    EXPECT_TRUE(ImportFileByExtension(Wav("tone.WAV", 0.5), 10, 10));
+    EXPECT_EQ(Scene().sounds.size(), 1u);
+    EXPECT_TRUE(ImportFileByExtension(shapeFile, 10, 10));
+    EXPECT_TRUE(ImportFileByExtension(Png("dot.png", 2, 2), 30, 40));
+    ASSERT_EQ(Scene().instances.size(), 2u);
+    EXPECT_EQ(Scene().instances[1]->matrix.translateX, 600);
+    EXPECT_EQ(Scene().instances[1]->matrix.translateY, 800);
+    EXPECT_TRUE(sink.messages.empty());
+    const struct {
+        const char* name;
+        const char* message;
+    } failures[] = {
+        {"missing.xml", "Failed to import this file."},
+        {"broken.mp3", "Failed to import this file."},
+        {"broken.zvb", "Failed to import this file. Please make sure the file exists and the format is correct."},
+    };
+    const std::size_t steps = HistorySize();
+    for (const auto& f : failures) {
+        sink.messages.clear();
+        EXPECT_FALSE(ImportFileByExtension(WriteText(f.name, "broken"), 0, 0)) << f.name;
+        EXPECT_EQ(sink.messages, std::vector<std::string>{f.message}) << f.name;
+    }
+    EXPECT_EQ(HistorySize(), steps);
+}
+
 // A one-frame GIF becomes an image named after the GIF; undo takes it all
 // back and redo gives the same document.
 TEST_F(InsertTest, AOneFrameGifIsInsertedAsAnImage) {
