@@ -4,7 +4,9 @@
 // records, and small outside files written by the tests.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,9 @@ public:
 class InsertTest : public edit_test::EditTest {
 protected:
     void SetUp() override {
+        // A temporary folder of this process: tests running beside it leave
+        // their own files elsewhere.
+        setenv("TESSEL_TEMP_HOME", TemporaryHome().c_str(), 1);
         EditTest::SetUp();
         SetMessageSink(&sink);
         SetInsertWindows(&insertWindows);
@@ -84,6 +89,11 @@ protected:
         SetInsertWindows(nullptr);
         SetMessageSink(nullptr);
         EditTest::TearDown();
+        std::error_code ec;
+        fs::remove_all(TemporaryHome(), ec);
+    }
+    static fs::path TemporaryHome() {
+        return fs::temp_directory_path() / ("tessel-insert-temp-" + std::to_string(::getpid()));
     }
 
     // The insertion's temporary files present in the temporary folder.
