@@ -564,6 +564,10 @@ bool CSwfExportRun::CompileScripts() { return CompileMovieScripts(m_mainTimeline
 void CSwfExportRun::PackageClasses() { PackageCompiledClasses(m_temporaryElements); }
 
 bool CSwfExportRun::BuildFile(const std::string& path, bool compress) {
+    return BuildFile(path, compress, m_movie.width, m_movie.height);
+}
+
+bool CSwfExportRun::BuildFile(const std::string& path, bool compress, std::int32_t width, std::int32_t height) {
     m_dialog->SetText(LoadStringId(kExportingText));
     m_dialog->SetPercent(0);
     CSignal signal;
@@ -577,8 +581,8 @@ bool CSwfExportRun::BuildFile(const std::string& path, bool compress) {
         m_dialog->SetCancelFlag(&builder.CancelFlag());
         errno = 0;
         built = builder.CreateMovie(path, *m_mainTimeline, m_movie.frameRate,
-                                    static_cast<std::uint32_t>(m_movie.backgroundColor), m_movie.width,
-                                    m_movie.height, kExportMetadata, compress, kExportVersion, false);
+                                    static_cast<std::uint32_t>(m_movie.backgroundColor), width, height,
+                                    kExportMetadata, compress, kExportVersion, false);
         const int error = errno;
         cancelled = builder.CancelFlag().load();
         // The flag dies with the builder.
@@ -622,58 +626,42 @@ void CSwfExportRun::CleanUp() {
 
 // ---------------------------------------------------------------- thread
 
-namespace {
+CSavedFormKeeper::CSavedFormKeeper(const CSymbolLibrary* symbols) {
+    if (!symbols) return;
+    for (const auto& [element, count] : symbols->GetCounts()) {
+        if (auto* clip = dynamic_cast<CMovieClipElement*>(element)) Keep(clip->timeline.get());
+        if (auto* button = dynamic_cast<CButtonElement*>(element)) {
+            Keep(button->timeline.get());
+            Keep(button->actions.get());
+        }
+    }
+}
 
-// What building a movie changes in the document's own elements without
-// changing the document: the placements' depths (set while the frame
-// entries are built) and the actions' compiled flags (set and reset by the
-// compile run). Both are part of the saved form, so they are put back when
-// the export ends and the file saved after it is the one saved before.
-class CSavedFormKeeper {
-public:
-    explicit CSavedFormKeeper(const CSymbolLibrary* symbols) {
-        if (!symbols) return;
-        for (const auto& [element, count] : symbols->GetCounts()) {
-            if (auto* clip = dynamic_cast<CMovieClipElement*>(element)) Keep(clip->timeline.get());
-            if (auto* button = dynamic_cast<CButtonElement*>(element)) {
-                Keep(button->timeline.get());
-                Keep(button->actions.get());
+CSavedFormKeeper::~CSavedFormKeeper() {
+    for (const auto& [placement, depth] : m_depths) placement->depth = depth;
+    for (const auto& [action, compiled] : m_compiled) action->compiled = compiled;
+}
+
+void CSavedFormKeeper::Keep(CActionElement* action) {
+    if (action) m_compiled.emplace_back(action, action->compiled);
+}
+
+void CSavedFormKeeper::Keep(CTimeline* timeline) {
+    if (!timeline) return;
+    Keep(timeline->initActions.get());
+    for (const auto& layer : timeline->layers) {
+        if (!layer) continue;
+        for (const auto& keyFrame : layer->keyFrames) {
+            if (!keyFrame) continue;
+            Keep(keyFrame->frameActions.get());
+            for (const auto& placement : keyFrame->placements) {
+                if (!placement) continue;
+                m_depths.emplace_back(placement.get(), placement->depth);
+                Keep(placement->clipActions.get());
             }
         }
     }
-    CSavedFormKeeper(const CSavedFormKeeper&) = delete;
-    CSavedFormKeeper& operator=(const CSavedFormKeeper&) = delete;
-    ~CSavedFormKeeper() {
-        for (const auto& [placement, depth] : m_depths) placement->depth = depth;
-        for (const auto& [action, compiled] : m_compiled) action->compiled = compiled;
-    }
-
-private:
-    void Keep(CActionElement* action) {
-        if (action) m_compiled.emplace_back(action, action->compiled);
-    }
-    void Keep(CTimeline* timeline) {
-        if (!timeline) return;
-        Keep(timeline->initActions.get());
-        for (const auto& layer : timeline->layers) {
-            if (!layer) continue;
-            for (const auto& keyFrame : layer->keyFrames) {
-                if (!keyFrame) continue;
-                Keep(keyFrame->frameActions.get());
-                for (const auto& placement : keyFrame->placements) {
-                    if (!placement) continue;
-                    m_depths.emplace_back(placement.get(), placement->depth);
-                    Keep(placement->clipActions.get());
-                }
-            }
-        }
-    }
-
-    std::vector<std::pair<CPlacement*, std::uint16_t>> m_depths;
-    std::vector<std::pair<CActionElement*, bool>> m_compiled;
-};
-
-}  // namespace
+}
 
 int SwfExportThreadProc(CExportThreadParams* params) {
     CDlgProgress* dialog = params->progressDialog;

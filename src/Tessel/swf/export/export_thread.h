@@ -22,6 +22,7 @@
 #include <vector>
 
 struct CExportThreadParams;
+class CActionElement;
 class CComponentClipCache;
 class CDlgProgress;
 class CElement;
@@ -64,6 +65,27 @@ std::string EscapeActionScriptString(const std::string& text);
 // The clip-event code of a scene link.
 std::string MakeSceneLinkScript(const std::string& url, const std::string& target);
 
+
+// What building a movie changes in the document's own elements without
+// changing the document: the placements' depths (set while the frame
+// entries are built) and the actions' compiled flags (set and reset by the
+// compile run). Both are part of the saved form, so they are put back when
+// the export ends and the file saved after it is the one saved before.
+class CSavedFormKeeper {
+public:
+    explicit CSavedFormKeeper(const CSymbolLibrary* symbols);
+    CSavedFormKeeper(const CSavedFormKeeper&) = delete;
+    CSavedFormKeeper& operator=(const CSavedFormKeeper&) = delete;
+    ~CSavedFormKeeper();
+
+private:
+    void Keep(CActionElement* action);
+    void Keep(CTimeline* timeline);
+
+    std::vector<std::pair<CPlacement*, std::uint16_t>> m_depths;
+    std::vector<std::pair<CActionElement*, bool>> m_compiled;
+};
+
 // The metadata packet written into exported movies.
 extern const char* const kExportMetadata;
 
@@ -91,20 +113,21 @@ public:
     void PackageClasses();
     // Writes the file; false after a failure was reported or on cancel.
     bool BuildFile(const std::string& path, bool compress);
+    // BuildFile with a stage of the given size in pixels.
+    bool BuildFile(const std::string& path, bool compress, std::int32_t width, std::int32_t height);
     void CleanUp();
 
     CTimeline* GetMainTimeline() const { return m_mainTimeline.get(); }
     CLibrary* GetExportLibrary() const { return m_library.get(); }
     int GetFrameOffset() const { return m_frameOffset; }
 
-private:
+protected:
     struct SceneParts {
         std::vector<CInstance*> instances;
         std::vector<CSceneSound*> sounds;
         int frames = 0;
     };
     SceneParts GatherSceneParts(const CScene& scene) const;
-    void ConvertScene(const CScene& scene);
     void AddLinkLayer(const CScene& scene, int frames);
     void AddScriptLayer(const CScene& scene, int frames, const std::string& previous, const std::string& next);
     void AddInstanceLayer(CInstance& instance, int frames, bool& masking, const std::string& previous,
@@ -123,6 +146,10 @@ private:
     void AddToLibrary(CElement* element);
     void ListInLibrary(CElement* element);
 
+private:
+    void ConvertScene(const CScene& scene);
+
+protected:
     CMovie& m_movie;
     CSymbolLibrary* m_symbols;
     CDlgProgress* m_dialog;
