@@ -61,6 +61,11 @@ constexpr int kMostEntryDots = 200;
 const CMatrix kIdentityMatrix;
 const CCxform kIdentityCxform;
 
+// The paints the thumbnails are drawn with, copied on the user-interface
+// thread before the worker starts (the window may repaint from the same
+// groups meanwhile); the worker lets them go when it ends.
+std::unique_ptr<CPaintCopies> g_thumbnailPaints;
+
 std::string ButtonEvent(const std::string& call) { return kEventBegin + call + kEventEnd; }
 
 bool IsButton(const CElement* element) { return element && element->IsKindOf(ElementType::kButton); }
@@ -236,7 +241,9 @@ CElement* CAlbumExportRun::LoadTemplateFile(const fs::path& path, std::vector<CE
     std::vector<std::unique_ptr<CElement>> created;
     HRESULT hr = E_FAIL;
     try {
-        hr = LoadInstanceFromFile(instance, path, created);
+        // No folder, no template: a bare name would be looked for in the
+        // working folder.
+        if (path.has_parent_path()) hr = LoadInstanceFromFile(instance, path, created);
     } catch (const std::bad_alloc&) {
         hr = E_OUTOFMEMORY;
     }
@@ -269,7 +276,8 @@ bool CAlbumExportRun::LoadGraphics() {
 }
 
 bool CAlbumExportRun::ReadScript() {
-    std::optional<std::string> script = ReadAlbumScriptFile(m_folder / kAlbumScriptFile);
+    std::optional<std::string> script;
+    if (!m_folder.empty()) script = ReadAlbumScriptFile(m_folder / kAlbumScriptFile);
     if (!script) {
         ShowMessage(LoadStringId(kTemplateFailedMessage), MessageBoxType::Error);
         return false;
@@ -499,7 +507,7 @@ CElement* CAlbumExportRun::MakeThumbnailShape(const CScene& scene, std::unique_p
 
     // The page drawn small, with private copies of the paints: the window
     // may repaint the same elements meanwhile.
-    CFrameComposer composer(m_movie, kThumbnailPixels, kThumbnailPixels);
+    CFrameComposer composer(m_movie, kThumbnailPixels, kThumbnailPixels, g_thumbnailPaints.get());
     composer.DrawFrame(scene, 0);
     const CPixelBuffer& picture = composer.GetPixels();
     std::vector<std::uint8_t> argb;
@@ -686,7 +694,10 @@ bool CAlbumExportRun::AddNavigation() {
     return true;
 }
 
-void PrepareAlbumContent(CMovie& movie) { PrepareFrameContent(movie); }
+void PrepareAlbumContent(CMovie& movie) {
+    g_thumbnailPaints = std::make_unique<CPaintCopies>();
+    PrepareFrameContent(movie, g_thumbnailPaints.get());
+}
 
 }  // namespace
 
@@ -763,6 +774,7 @@ int AlbumExportThreadProc(CExportThreadParams* params) {
         run.FreeOutlines();
         run.CleanUp();
     }
+    g_thumbnailPaints.reset();
     ReleaseEffectTimelines(movie);
     ResetCompiledScripts(movie);
     UninitScriptCompiler();

@@ -20,11 +20,10 @@ fs::path GetAlbumTemplateFolder() {
     const std::string key = "CLSID\\" + GuidToString(kAlbumTemplateClsid) + "\\InprocServer32";
     std::string module = RegistryGetString(RegistryRoot::ClassesRoot, key, "").value_or(std::string());
     if (module.size() >= 2 && module.front() == '"' && module.back() == '"') module = module.substr(1, module.size() - 2);
+    // A module without a folder names no template folder.
     const std::size_t slash = module.find_last_of('/');
-    // A module without a folder gives a folder that holds nothing: the first
-    // template load then fails and says so.
-    const std::string folder = slash == std::string::npos ? std::string() : module.substr(0, slash);
-    return fs::path(folder + "/Flip");
+    if (slash == std::string::npos) return {};
+    return fs::path(module.substr(0, slash) + "/Flip");
 }
 
 // The book shows one spread at a time: spread s has page 2s on the left

@@ -18,7 +18,8 @@
 
 inline constexpr CLSID kAlbumTemplateClsid = MakeGuid("{E27F8F7D-1B39-4778-B9AE-892EF1289EE1}");
 
-// The template folder, or empty when the registry names no module.
+// The template folder, or empty when the registry names no module in a
+// folder (the first template load then fails and says so).
 std::filesystem::path GetAlbumTemplateFolder();
 
 // The text of the "PhotoScene" node under the root's "ActionList" node of

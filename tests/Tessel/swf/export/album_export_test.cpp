@@ -108,6 +108,8 @@ const char* const kTracingScript =
     "_root.onEnterFrame = function() { if (++frames == 6) trace(\"done\"); };\r\n"
     "stop();";
 
+std::string TemplateKey() { return "CLSID\\" + GuidToString(kAlbumTemplateClsid) + "\\InprocServer32"; }
+
 class AlbumExportTest : public ExportTest {
 protected:
     void SetUp() override {
@@ -116,9 +118,7 @@ protected:
         // the test folder: its template is the test's.
         fs::copy_file(TESSEL_BUILD_REGISTRY, folder_ / "registry.reg");
         SetRegistryFile(folder_ / "registry.reg");
-        ASSERT_EQ(RegistrySetString(RegistryRoot::ClassesRoot,
-                                    "CLSID\\" + GuidToString(kAlbumTemplateClsid) + "\\InprocServer32", "",
-                                    (folder_ / "module.so").string()),
+        ASSERT_EQ(RegistrySetString(RegistryRoot::ClassesRoot, TemplateKey(), "", (folder_ / "module.so").string()),
                   S_OK);
         ASSERT_EQ(WriteAlbumTemplate(folder_ / "Flip"), S_OK);
         InstallAlbumExport();
@@ -190,6 +190,10 @@ TEST_F(AlbumExportTest, UnusableTemplateFilesStopTheExportAndKeepThePreviousFile
              fs::copy_file(flip / kAlbumGraphicsFile, flip / kAlbumButtonFiles[3],
                            fs::copy_options::overwrite_existing);
          }},
+        // The registry names no module, or one without a folder.
+        {"no module", [](const fs::path&) { RegistryDeleteValue(RegistryRoot::ClassesRoot, TemplateKey(), ""); }},
+        {"bare module name",
+         [](const fs::path&) { RegistrySetString(RegistryRoot::ClassesRoot, TemplateKey(), "", "module.so"); }},
     };
     MakeScenes(3);
     const fs::path target = folder_ / "book.swf";
@@ -197,6 +201,8 @@ TEST_F(AlbumExportTest, UnusableTemplateFilesStopTheExportAndKeepThePreviousFile
         SCOPED_TRACE(name);
         std::ofstream(target) << "previous";
         ASSERT_EQ(WriteAlbumTemplate(folder_ / "Flip"), S_OK);
+        ASSERT_EQ(RegistrySetString(RegistryRoot::ClassesRoot, TemplateKey(), "", (folder_ / "module.so").string()),
+                  S_OK);
         damage(folder_ / "Flip");
         sink_.messages.clear();
         events_.clear();
@@ -209,6 +215,20 @@ TEST_F(AlbumExportTest, UnusableTemplateFilesStopTheExportAndKeepThePreviousFile
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text, "previous");
     }
+}
+
+TEST_F(AlbumExportTest, ACancelledAlbumKeepsThePreviousFile) {
+    MakeScenes(4);
+    const fs::path target = folder_ / "book.swf";
+    std::ofstream(target) << "previous";
+    cancelAt_ = "cancel on";
+    EXPECT_FALSE(Export(target));
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back(), "end 2");
+    EXPECT_TRUE(sink_.messages.empty()) << sink_.messages[0];
+    std::ifstream in(target);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "previous");
 }
 
 // Exported albums read back and played.
@@ -229,6 +249,47 @@ std::vector<std::string> ExportedNames(const test_support::ParsedSwf& swf) {
             names.push_back(value);
     }
     return names;
+}
+
+// Objects placed in the main timeline's first frame.
+int FirstFramePlacements(const test_support::ParsedSwf& swf) {
+    int placed = 0;
+    for (int i = 0;; ++i) {
+        const auto type = swf.values.find("tags." + std::to_string(i) + ".type");
+        if (type == swf.values.end() || type->second == "ShowFrame") return placed;
+        if (type->second == "PlaceObject") ++placed;
+    }
+}
+
+TEST_F(AlbumMovieTest, APreloaderComesOnlyFromThePreloadersFolder) {
+    MakeScenes(3);
+    const fs::path preloaders = fs::path(GetAppDirectory()) / "Preloaders";
+    fs::create_directories(preloaders);
+    const std::string name = "tessel-album-" + std::to_string(::getpid()) + ".zvm";
+    // Any clip file will do: the template's graphics.
+    fs::copy_file(folder_ / "Flip" / kAlbumGraphicsFile, preloaders / name, fs::copy_options::overwrite_existing);
+    fs::copy_file(folder_ / "Flip" / kAlbumGraphicsFile, folder_ / name);
+    struct Case {
+        std::string preloader;
+        bool found;
+    };
+    const Case cases[] = {{"", false}, {name, true}, {"../" + name, false}, {(folder_ / name).string(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preloader);
+        movie_->preloader = c.preloader;
+        sink_.messages.clear();
+        const fs::path movie = folder_ / "book.swf";
+        ASSERT_TRUE(Export(movie));
+        // A name that leads out of the folder is not read: the book goes
+        // without a preloader, and says so.
+        const bool reported = !c.preloader.empty() && !c.found;
+        ASSERT_EQ(sink_.messages.size(), reported ? 1u : 0u);
+        if (reported) EXPECT_EQ(sink_.messages[0], LoadStringId(461));
+        const test_support::ParsedSwf swf = test_support::ParseSwf(movie);
+        ASSERT_TRUE(swf.parsed) << swf.output;
+        EXPECT_EQ(FirstFramePlacements(swf), c.found ? 1 : 0);
+    }
+    fs::remove(preloaders / name);
 }
 
 TEST_F(AlbumMovieTest, AlbumsHaveTheirPagesAndPlayWithoutWarnings) {
@@ -290,12 +351,28 @@ TEST_F(AlbumMovieTest, AlbumsHaveTheirPagesAndPlayWithoutWarnings) {
         EXPECT_FALSE(exported.count("page" + std::to_string(c.pages + 1)));
         EXPECT_EQ(exported.count("sound"), c.music ? 1u : 0u);
         EXPECT_EQ(exported.count("sound1_0"), c.sound ? 1u : 0u);
+        // A button with its event code for each index entry and each of
+        // the four navigation buttons.
+        AlbumLayout layout;
+        ASSERT_TRUE(ComputeAlbumLayout(200, c.pageHeight, 0, 0, c.scenes, c.createIndex, layout));
+        int buttons = 0;
+        for (int i = 0;; ++i) {
+            const std::string tag = "tags." + std::to_string(i);
+            const auto type = swf.values.find(tag + ".type");
+            if (type == swf.values.end()) break;
+            if (type->second == "DefineButton" && swf.values.count(tag + ".actions.length") &&
+                swf.values.at(tag + ".actions.length") == "1")
+                ++buttons;
+        }
+        EXPECT_EQ(buttons, (layout.indexPages > 0 ? layout.contentCount : 0) + 4);
         movies.push_back(movie);
         parsed.push_back(std::move(swf));
     }
 
     test_support::PlayOptions options;
     options.until = "done";
+    // A slow machine may need long to start a movie; "done" ends the wait.
+    options.waitMs = 10000;
     std::string reason;
     const std::vector<test_support::PlayedMovie> played = test_support::PlayMovies(movies, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
