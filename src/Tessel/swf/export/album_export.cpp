@@ -68,15 +68,6 @@ std::unique_ptr<CPaintCopies> g_thumbnailPaints;
 
 std::string ButtonEvent(const std::string& call) { return kEventBegin + call + kEventEnd; }
 
-bool IsButton(const CElement* element) { return element && element->IsKindOf(ElementType::kButton); }
-bool IsClip(const CElement* element) { return element && element->IsKindOf(ElementType::kMovieClips); }
-bool IsComponent(const CElement* element) { return element && element->IsKindOf(ElementType::kComponents); }
-bool IsEditText(const CElement* element) {
-    if (!element || !element->IsKindOf(ElementType::kText)) return false;
-    const auto* text = dynamic_cast<const CTextElement*>(element);
-    return text && text->textKind == 2;
-}
-
 std::uint16_t ToFrame(int frame) { return static_cast<std::uint16_t>(std::clamp(frame, 0, 0xFFFF)); }
 
 CActionElement* NewActions(std::unique_ptr<CActionElement>& actions, std::uint8_t kind) {
@@ -92,37 +83,6 @@ CKeyFrame* AddSingleFrameLayer(CTimeline& timeline, CLayer** added = nullptr) {
     CLayer* raw = timeline.AddLayer(std::move(layer));
     if (added) *added = raw;
     return keyFrame;
-}
-
-// A rectangle of the size (twips) centred on its origin, filled with the
-// fill; outlined with the colour unless outline is false.
-std::unique_ptr<CShapeElement> MakeCentredRectangle(int width, int height, std::unique_ptr<CFillStyle> fill,
-                                                    const CRGBA* outline) {
-    auto shape = std::make_unique<CShapeElement>();
-    shape->fillStyles.push_back(std::move(fill));
-    if (outline) {
-        auto line = std::make_unique<CLineStyle>();
-        line->width = 1;
-        line->color = *outline;
-        shape->lineStyles.push_back(std::move(line));
-    }
-    auto move = std::make_unique<CStyleChangeRecord>();
-    move->hasMoveTo = 1;
-    move->moveX = -(width / 2);
-    move->moveY = -(height / 2);
-    move->hasFillStyle1 = 1;
-    move->fillStyle1 = 1;
-    if (outline) {
-        move->hasLineStyle = 1;
-        move->lineStyle = 1;
-    }
-    shape->records.push_back(std::move(move));
-    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(width, 0));
-    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, height));
-    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(-width, 0));
-    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, -height));
-    shape->bounds = CElementRect{-(width / 2), -(height / 2), width - width / 2, height - height / 2};
-    return shape;
 }
 
 std::unique_ptr<CFillStyle> SolidFill(CRGBA color) {
@@ -329,14 +289,14 @@ void CAlbumExportRun::AddInstance(CTimeline& timeline, CInstance& instance, bool
         if (hasScript) NewActions(placement->clipActions, CActionElement::kClipEvent)->SetSource(instance.actionScript);
         return;
     }
-    const std::uint8_t kind = IsButton(element) ? CActionElement::kButton : CActionElement::kClipEvent;
+    const std::uint8_t kind = IsButtonElement(element) ? CActionElement::kButton : CActionElement::kClipEvent;
     if (frontCover) {
-        const bool plain = !IsButton(element) && !IsClip(element) && !IsComponent(element) && !IsEditText(element);
-        if (element && ((plain && (hasScript || !instance.name.empty())) || (IsEditText(element) && hasScript))) {
+        const bool plain = !IsButtonElement(element) && !IsClipElement(element) && !IsComponentElement(element) && !IsEditTextElement(element);
+        if (element && ((plain && (hasScript || !instance.name.empty())) || (IsEditTextElement(element) && hasScript))) {
             CMovieClipElement* wrapper =
                 AddTemporaryClip(std::make_unique<CMovieClipElement>(element, kIdentityMatrix, kIdentityCxform));
             placement = keyFrame->AddPlacement(wrapper, matrix, instance.cxform, 0, nullptr);
-        } else if (IsComponent(element)) {
+        } else if (IsComponentElement(element)) {
             placement = PlaceComponent(*keyFrame, element, matrix, instance.cxform);
         } else {
             placement = keyFrame->AddPlacement(element, matrix, instance.cxform, 0, nullptr);
@@ -351,7 +311,7 @@ void CAlbumExportRun::AddInstance(CTimeline& timeline, CInstance& instance, bool
         }
         return;
     }
-    if (element && !IsButton(element) && !IsClip(element) && (!element->name.empty() || hasScript)) {
+    if (element && !IsButtonElement(element) && !IsClipElement(element) && (!element->name.empty() || hasScript)) {
         CMovieClipElement* wrapper =
             AddTemporaryClip(std::make_unique<CMovieClipElement>(element, kIdentityMatrix, kIdentityCxform));
         placement = keyFrame->AddPlacement(wrapper, matrix, instance.cxform, 0, nullptr);
@@ -373,7 +333,7 @@ void CAlbumExportRun::AddBackground(CTimeline& timeline, const CScene& scene) {
     CPlacement* placement = nullptr;
     if (hasEffects) {
         placement = keyFrame->AddPlacement(BorrowEffectTimeline(content), matrix, cxform, 0, nullptr);
-    } else if (element && !IsButton(element) && !IsClip(element) && (hasScript || !content.name.empty())) {
+    } else if (element && !IsButtonElement(element) && !IsClipElement(element) && (hasScript || !content.name.empty())) {
         CMovieClipElement* wrapper =
             AddTemporaryClip(std::make_unique<CMovieClipElement>(element, kIdentityMatrix, kIdentityCxform));
         placement = keyFrame->AddPlacement(wrapper, matrix, cxform, 0, nullptr);
@@ -383,7 +343,7 @@ void CAlbumExportRun::AddBackground(CTimeline& timeline, const CScene& scene) {
     placement->instanceName = content.name;
     if (hasScript) {
         const std::uint8_t kind =
-            !hasEffects && IsButton(element) ? CActionElement::kButton : CActionElement::kClipEvent;
+            !hasEffects && IsButtonElement(element) ? CActionElement::kButton : CActionElement::kClipEvent;
         NewActions(placement->clipActions, kind)->SetSource(content.actionScript);
     }
 }

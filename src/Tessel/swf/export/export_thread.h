@@ -26,6 +26,9 @@ class CActionElement;
 class CComponentClipCache;
 class CDlgProgress;
 class CElement;
+class CFillStyle;
+class CRGBA;
+class CShapeElement;
 class CCxform;
 class CInstance;
 class CKeyFrame;
@@ -85,6 +88,18 @@ private:
     std::vector<std::pair<CPlacement*, std::uint16_t>> m_depths;
     std::vector<std::pair<CActionElement*, bool>> m_compiled;
 };
+
+// The kinds of element the conversion treats apart; false for null.
+bool IsButtonElement(const CElement* element);
+bool IsClipElement(const CElement* element);
+bool IsComponentElement(const CElement* element);
+// A text element of the input-field kind.
+bool IsEditTextElement(const CElement* element);
+
+// A shape of one rectangle, width x height twips, centred on its origin and
+// filled with the fill; outlined one twip wide in the colour when given.
+std::unique_ptr<CShapeElement> MakeCentredRectangle(std::int32_t width, std::int32_t height,
+                                                    std::unique_ptr<CFillStyle> fill, const CRGBA* outline);
 
 // The metadata packet written into exported movies.
 extern const char* const kExportMetadata;
