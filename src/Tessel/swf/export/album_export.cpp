@@ -684,63 +684,44 @@ bool ComputeAlbumLayout(int pageWidth, int pageHeight, int albumWidth, int album
 }
 
 int AlbumExportThreadProc(CExportThreadParams* params) {
-    CDlgProgress* dialog = params->progressDialog;
-    dialog->WaitReady();
-    const bool comInitialized = SUCCEEDED(CoInitialize(nullptr));
-    InitScriptCompiler(3);
-    int result = CDlgProgress::kCompleted;
-    CTesselDoc* document = GetDocument();
-    CMovie* movie = document ? document->GetMovie() : nullptr;
-    const auto* info = document ? dynamic_cast<const CAlbumFlipInfo*>(document->GetTemplateInfo()) : nullptr;
-    const CSavedFormKeeper keeper(document ? document->GetSymbolLibrary() : nullptr);
-    AlbumLayout layout;
-    if (!movie || !info || !BuildMovieEffects(*movie, dialog)) {
-        result = CDlgProgress::kStopped;
-    } else if (!ComputeAlbumLayout(movie->width, movie->height, info->GetPageWidth(), info->GetPageHeight(),
-                                   static_cast<int>(movie->scenes.size()),
-                                   GetAppProfile().GetProfileInt("Flip Album", "CreateIndex", 1), layout)) {
-        // The entry refuses such movies; nothing to build.
-        result = CDlgProgress::kStopped;
-    } else {
-        CAlbumExportRun run(*movie, document->GetSymbolLibrary(), dialog, layout, GetAlbumTemplateFolder());
+    const int ended = RunExportThread(params, [params](CTesselDoc& document, CMovie& movie, CDlgProgress* dialog) {
+        const auto* info = dynamic_cast<const CAlbumFlipInfo*>(document.GetTemplateInfo());
+        AlbumLayout layout;
+        // The entry refuses movies that cannot be books; nothing to build.
+        if (!info || !ComputeAlbumLayout(movie.width, movie.height, info->GetPageWidth(), info->GetPageHeight(),
+                                         static_cast<int>(movie.scenes.size()),
+                                         GetAppProfile().GetProfileInt("Flip Album", "CreateIndex", 1), layout))
+            return false;
+        CAlbumExportRun run(movie, document.GetSymbolLibrary(), dialog, layout, GetAlbumTemplateFolder());
         run.PrepareLibrary();
-        bool loaded = run.LoadGraphics();
-        if (loaded) {
+        // The template is part of the program: without it there is no book
+        // to write.
+        bool completed = run.LoadGraphics();
+        if (completed) {
             run.AddBackgroundMusic(*info);
             run.MakeHolderAndPageShape();
-            loaded = run.ReadScript();
+            completed = run.ReadScript();
         }
-        if (loaded) {
+        if (completed) {
             run.MakePages();
             run.AddBookScript(*info);
             run.AddPreloaderLayer();
             run.AddHolderLayer();
-            loaded = run.AddNavigation();
+            completed = run.AddNavigation();
         }
-        if (!loaded) {
-            // The template is part of the program: without it there is no
-            // book to write.
-            result = CDlgProgress::kStopped;
-        } else {
-            if (!run.CompileScripts()) {
-                if (IOutputPane* pane = GetOutputPane()) pane->ShowBar(1);
-                if (!AskContinueAfterScriptErrors()) result = CDlgProgress::kStopped;
-            }
+        if (completed) {
+            completed = run.CompileOrAsk();
             run.PackageClasses();
-            if (result == CDlgProgress::kCompleted &&
-                !run.BuildFile(params->path, params->compress != 0, layout.stageWidth, layout.stageHeight))
-                result = CDlgProgress::kStopped;
+            if (completed && !run.BuildFile(params->path, params->compress != 0, layout.stageWidth,
+                                            layout.stageHeight))
+                completed = false;
         }
         run.FreeOutlines();
         run.CleanUp();
-    }
+        return completed;
+    });
     g_thumbnailPaints.reset();
-    ReleaseEffectTimelines(movie);
-    ResetCompiledScripts(movie);
-    UninitScriptCompiler();
-    if (comInitialized) CoUninitialize();
-    dialog->PostEndDialog(result);
-    return 0;
+    return ended;
 }
 
 void InstallAlbumExport() {

@@ -678,7 +678,7 @@ void CSavedFormKeeper::Keep(CTimeline* timeline) {
     }
 }
 
-int SwfExportThreadProc(CExportThreadParams* params) {
+int RunExportThread(CExportThreadParams* params, const ExportConversion& convert) {
     CDlgProgress* dialog = params->progressDialog;
     dialog->WaitReady();
     const bool comInitialized = SUCCEEDED(CoInitialize(nullptr));
@@ -687,32 +687,41 @@ int SwfExportThreadProc(CExportThreadParams* params) {
     CTesselDoc* document = GetDocument();
     CMovie* movie = document ? document->GetMovie() : nullptr;
     const CSavedFormKeeper keeper(document ? document->GetSymbolLibrary() : nullptr);
-    if (!movie || !BuildMovieEffects(*movie, dialog)) {
+    if (!movie || !BuildMovieEffects(*movie, dialog) || !convert(*document, *movie, dialog))
         result = CDlgProgress::kStopped;
-    } else {
-        CSwfExportRun run(*movie, document->GetSymbolLibrary(), dialog);
-        run.PrepareLibrary();
-        run.AddMovieSound();
-        run.AddPreloader();
-        run.ConvertScenes();
-        if (run.GetFrameOffset() > kMaxExportFrames) {
-            // Background-scene parts longer than their scenes can pass the
-            // entry's count; the header cannot hold more frames.
-            ShowMessage(LoadStringId(kTooManyFramesMessage), MessageBoxType::Error);
-            result = CDlgProgress::kStopped;
-        } else if (!run.CompileScripts()) {
-            if (IOutputPane* pane = GetOutputPane()) pane->ShowBar(1);
-            if (!AskContinueAfterScriptErrors()) result = CDlgProgress::kStopped;
-        }
-        run.PackageClasses();
-        if (result == CDlgProgress::kCompleted && !run.BuildFile(params->path, params->compress != 0))
-            result = CDlgProgress::kStopped;
-        run.CleanUp();
-    }
     ReleaseEffectTimelines(movie);
     ResetCompiledScripts(movie);
     UninitScriptCompiler();
     if (comInitialized) CoUninitialize();
     dialog->PostEndDialog(result);
     return 0;
+}
+
+bool CSwfExportRun::CompileOrAsk() {
+    if (CompileScripts()) return true;
+    if (IOutputPane* pane = GetOutputPane()) pane->ShowBar(1);
+    return AskContinueAfterScriptErrors();
+}
+
+int SwfExportThreadProc(CExportThreadParams* params) {
+    return RunExportThread(params, [params](CTesselDoc& document, CMovie& movie, CDlgProgress* dialog) {
+        CSwfExportRun run(movie, document.GetSymbolLibrary(), dialog);
+        run.PrepareLibrary();
+        run.AddMovieSound();
+        run.AddPreloader();
+        run.ConvertScenes();
+        bool completed = true;
+        if (run.GetFrameOffset() > kMaxExportFrames) {
+            // Background-scene parts longer than their scenes can pass the
+            // entry's count; the header cannot hold more frames.
+            ShowMessage(LoadStringId(kTooManyFramesMessage), MessageBoxType::Error);
+            completed = false;
+        } else {
+            completed = run.CompileOrAsk();
+        }
+        run.PackageClasses();
+        if (completed && !run.BuildFile(params->path, params->compress != 0)) completed = false;
+        run.CleanUp();
+        return completed;
+    });
 }

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,7 +41,16 @@ class CPlacement;
 class CScene;
 class CSceneSound;
 class CSymbolLibrary;
+class CTesselDoc;
 class CTimeline;
+
+// The frame every export thread runs in: waits for the dialog, starts COM
+// and a compile run, builds the movie's effects and, when that succeeded,
+// converts and writes the movie through `convert` (true: completed); then
+// releases what the effects and the compile run left in the document, puts
+// its saved form back, and ends the dialog with 1 or 2 as its last action.
+using ExportConversion = std::function<bool(CTesselDoc& document, CMovie& movie, CDlgProgress* dialog)>;
+int RunExportThread(CExportThreadParams* params, const ExportConversion& convert);
 
 // The thread procedure: reports to the dialog of the parameters and ends it
 // with 1 (completed) or 2 (failed or cancelled) as its last action.
@@ -124,6 +134,9 @@ public:
     void ConvertScenes();
     // False when a script has errors.
     bool CompileScripts();
+    // CompileScripts; on errors shows the Output bar and asks whether to go
+    // on: false when the answer is no.
+    bool CompileOrAsk();
     // The compiled classes become "__Packages." clips of the library.
     void PackageClasses();
     // Writes the file; false after a failure was reported or on cancel.
