@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "Tessel/effects/element_file.h"
+#include "Tessel/model/document/stage/element_outline.h"
+#include "Tessel/model/document/stage_hooks.h"
 #include "Tessel/model/document/template_info.h"
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/swf/export/album_export.h"
@@ -113,6 +115,8 @@ std::string TemplateKey() { return "CLSID\\" + GuidToString(kAlbumTemplateClsid)
 class AlbumExportTest : public ExportTest {
 protected:
     void SetUp() override {
+        // Elements free the content the thumbnails build for them.
+        InstallDocumentStageHooks();
         ExportTest::SetUp();
         // A registry of the test's own, whose album class names a module in
         // the test folder: its template is the test's.
@@ -131,6 +135,7 @@ protected:
     void TearDown() override {
         SetAlbumExportHooks({});
         ExportTest::TearDown();
+        SetElementOutlineHooks({});
     }
     void UseTracingScript() {
         std::ofstream(folder_ / "Flip" / kAlbumScriptFile)
