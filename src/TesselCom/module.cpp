@@ -53,6 +53,10 @@ std::string RegistrationScript() {
         script += "\t\t{\n\t\t\tInprocServer32 = s '%MODULE%'\n\t\t\t{\n";
         script += "\t\t\t\tval ThreadingModel = s 'Both'\n\t\t\t}\n\t\t}\n";
     }
+    // The album template's class names this module: the page-flip album
+    // export reads its template from the "Flip" folder beside it.
+    script += "\t\tForceRemove {E27F8F7D-1B39-4778-B9AE-892EF1289EE1} = s 'Album Template'\n";
+    script += "\t\t{\n\t\t\tInprocServer32 = s '%MODULE%'\n\t\t}\n";
     script += "\t}\n}\n";
     return script;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Velmora1/frame.h"
+#include "Velmora1/staggered.h"
 
 class CCopyEffect : public CEffectObject {
 protected:
@@ -33,8 +34,8 @@ protected:
                               std::size_t k) = 0;
 
 private:
-    HRESULT AnimateWithCopies(long start, long length, ITSL_Parameters* effectParameters, FrameTable& table,
-                              std::vector<FrameTable>& copies);
+    HRESULT AnimateWithCopies(long start, long length, ITSL_Parameters* effectParameters,
+                              const StaggeredSchedule& schedule, FrameTable& table, std::vector<FrameTable>& copies);
 
     const std::size_t m_copies;
 };

@@ -317,8 +317,37 @@ HRESULT ExtendFrames(ITSL_Timeline* timeline, long start, long length, FrameTabl
     return ExtendFramesWithCopies(timeline, start, length, table, none);
 }
 
+HRESULT CountExtendedFrames(const FrameTable& table, long start, long length, std::vector<int>& counts) {
+    counts.assign(static_cast<std::size_t>(std::max(length, 0L)), 0);
+    if (table.empty()) return E_FAIL;
+    const std::size_t last = table.size() - 1;
+    for (std::size_t entry = 0; entry < counts.size() && entry <= last; ++entry)
+        counts[entry] = static_cast<int>(table[entry].size());
+    if (counts.size() <= last + 1) return S_OK;
+    // The frame count each layer of the last entry had: a frame at or after
+    // it is appended, and every object of that layer continues into it.
+    std::vector<std::pair<ITSL_Layer*, LONG>> layerCounts;
+    for (const FrameObject& record : table[last]) {
+        LONG count = 0;
+        const auto known = std::find_if(layerCounts.begin(), layerCounts.end(),
+                                        [&](const auto& pair) { return pair.first == record.layer.Get(); });
+        if (known != layerCounts.end()) {
+            count = known->second;
+        } else {
+            ComPtr<ITSL_FrameList> frames;
+            HRESULT hr;
+            if (FAILED(hr = record.layer->GetFrames(frames.Receive())) || FAILED(hr = frames->GetCount(&count)))
+                return hr;
+            layerCounts.emplace_back(record.layer.Get(), count);
+        }
+        for (std::size_t entry = last + 1; entry < counts.size(); ++entry)
+            if (start + static_cast<long>(entry) >= count) ++counts[entry];
+    }
+    return S_OK;
+}
+
 HRESULT ExtendFramesWithCopies(ITSL_Timeline* /*timeline*/, long start, long length, FrameTable& table,
-                               std::vector<FrameTable>& copies) {
+                               std::vector<FrameTable>& copies, const CopyFilter& leaves) {
     const long last = static_cast<long>(table.size()) - 1;
     if (last < 0) return E_FAIL;
     if (table.size() < static_cast<size_t>(length)) table.resize(static_cast<size_t>(length));
@@ -367,7 +396,12 @@ HRESULT ExtendFramesWithCopies(ITSL_Timeline* /*timeline*/, long start, long len
                     return hr;
                 table[entry].push_back(std::move(placed));
             }
+            const bool place = !leaves || !leaves(entry, n);
             for (FrameTable& copy : copies) {
+                if (!place) {
+                    copy[entry].emplace_back();
+                    continue;
+                }
                 FrameObject placed;
                 if (FAILED(hr = instances->Add(object.Get(), matrix.Get(), cxform.Get(), placed.instance.Receive())))
                     return hr;

@@ -4,6 +4,7 @@
 // collection of the placed objects of the effect's frame range that an
 // effect's animation step rewrites.
 
+#include <functional>
 #include <vector>
 
 #include "Quorvel/Quorvel.h"
@@ -120,8 +121,17 @@ HRESULT ExtendFrames(ITSL_Timeline* timeline, long start, long length, FrameTabl
 // transform): entry k of copies[c] holds the copy records of frame start + k
 // in the order of the objects, with their layers, bounds and centres and
 // the four axis values at 0.
+// A copy that leaves(entry, n) names (frame start + entry, the n-th object
+// of the entry the frame continues) is not placed: its records keep a null
+// instance, as a copy taken out again has.
+using CopyFilter = std::function<bool(std::size_t entry, std::size_t n)>;
 HRESULT ExtendFramesWithCopies(ITSL_Timeline* timeline, long start, long length, FrameTable& table,
-                               std::vector<FrameTable>& copies);
+                               std::vector<FrameTable>& copies, const CopyFilter& leaves = {});
+// The object count of every entry of the table as ExtendFrames leaves it
+// for `length` frames, read without placing anything: the collected
+// entries keep theirs, and a frame after them holds the objects of the last
+// collected entry whose layers end before it.
+HRESULT CountExtendedFrames(const FrameTable& table, long start, long length, std::vector<int>& counts);
 // The instances of frames' instance lists as read once, so that taking
 // many copies out of one frame does not read its list for each of them.
 // Valid while only RemoveCopy changes those lists.

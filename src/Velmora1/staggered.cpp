@@ -17,9 +17,13 @@ StaggeredSchedule::StaggeredSchedule(const FrameTable& table, long length, doubl
 }
 
 StaggerFrame StaggeredSchedule::Frame(long offset) const {
+    return Frame(offset, static_cast<int>(m_table[static_cast<std::size_t>(offset)].size()));
+}
+
+StaggerFrame StaggeredSchedule::Frame(long offset, int count) const {
     StaggerFrame frame;
     frame.offset = offset;
-    frame.count = static_cast<int>(m_table[static_cast<std::size_t>(offset)].size());
+    frame.count = count;
     const double length = static_cast<double>(m_length);
     frame.delay = frame.count >= 2 ? length / (frame.count + 1) * m_staggerFactor : 0;
     frame.objectDuration = length - frame.count * frame.delay;

@@ -38,6 +38,8 @@ public:
     StaggeredSchedule(const FrameTable& table, long length, double staggerFactor, int order);
 
     StaggerFrame Frame(long offset) const;
+    // The values of the frame had it `count` objects.
+    StaggerFrame Frame(long offset, int count) const;
     // The objects of the frame in the order, waiting ones included.
     std::vector<StaggerTurn> Turns(const StaggerFrame& frame) const;
     // The curve point of a started object: the final point once its

@@ -476,3 +476,71 @@ TEST_F(SecondHalfEffects, WindDrawsNewSpeedsForEveryCallAndBlowsBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace effect_test;
+
+class ExtendedCounts : public EffectTest {
+protected:
+    // One layer per entry: {objects placed in each of its frames, frames}.
+    ComPtr<ITSL_Timeline> MakeLayers(const std::vector<std::pair<int, int>>& layout) {
+        auto clip = Create<ITSL_MovieClip>(CLSID_TSL_MovieClip);
+        ComPtr<ITSL_Timeline> timeline;
+        clip->GetTimeline(timeline.Receive());
+        ComPtr<ITSL_LayerList> layers;
+        timeline->GetLayers(layers.Receive());
+        for (const auto& [objects, frameCount] : layout) {
+            CComBSTR name("");
+            ComPtr<ITSL_Layer> layer;
+            layers->Add(1, name.Get(), layer.Receive());
+            ComPtr<ITSL_FrameList> frames;
+            layer->GetFrames(frames.Receive());
+            auto shape = Create<ITSL_Shape>(CLSID_TSL_Shape);
+            ComPtr<ITSL_Rect> rect;
+            shape->GetRect(rect.Receive());
+            rect->SetRect(0, 0, 200, 100);
+            ComPtr<ITSL_Object> object;
+            shape.As(&object);
+            for (int f = 0; f < frameCount; ++f) {
+                ComPtr<ITSL_Frame> frame;
+                frames->Add(1, 1, frame.Receive());
+                ComPtr<ITSL_InstanceList> instances;
+                frame->GetInstances(instances.Receive());
+                for (int i = 0; i < objects; ++i) instances->Add(object.Get(), nullptr, nullptr, nullptr);
+            }
+        }
+        clip_ = clip;
+        return timeline;
+    }
+};
+
+// The counts are told before the range is extended; extending then gives
+// the same, whatever the layers' lengths, the start and the length.
+TEST_F(ExtendedCounts, AreThoseExtendingGives) {
+    const std::vector<std::vector<std::pair<int, int>>> layouts = {
+        {{1, 1}}, {{3, 1}, {2, 4}, {1, 9}}, {{2, 6}, {4, 2}}, {{1, 3}, {1, 3}},
+    };
+    for (std::size_t l = 0; l < layouts.size(); ++l) {
+        for (long start : {0L, 1L, 2L}) {
+            for (long length : {1L, 2L, 5L, 12L}) {
+                SCOPED_TRACE(testing::Message() << "layout " << l << " start " << start << " length " << length);
+                auto timeline = MakeLayers(layouts[l]);
+                FrameTable table;
+                ASSERT_EQ(CollectFrames(timeline.Get(), start, length, table), S_OK);
+                if (table.empty()) continue;
+                std::vector<int> counts;
+                ASSERT_EQ(CountExtendedFrames(table, start, length, counts), S_OK);
+                ASSERT_EQ(ExtendFrames(timeline.Get(), start, length, table), S_OK);
+                ASSERT_EQ(counts.size(), static_cast<std::size_t>(length));
+                for (long k = 0; k < length; ++k)
+                    EXPECT_EQ(counts[static_cast<std::size_t>(k)], static_cast<int>(table[static_cast<std::size_t>(k)].size()))
+                        << "entry " << k;
+            }
+        }
+    }
+    std::vector<int> counts;
+    EXPECT_EQ(CountExtendedFrames(FrameTable(), 0, 3, counts), E_FAIL);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "Tessel/app/recent_files.h"
 #include "Tessel/effects/automation.h"
+#include "Tessel/swf/export/album_export.h"
 #include "Tessel/effects/build.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/effect_list.h"
@@ -86,6 +87,7 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     LoadSkinType();
     Step("document template");
     InstallEffectBuilder();
+    InstallAlbumExport();
     InstallDocumentStageHooks();
     InstallEditCommandHooks();
     Step("menu hook");

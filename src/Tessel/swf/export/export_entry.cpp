@@ -30,8 +30,24 @@ constexpr unsigned kExportTitle = 193;
 constexpr unsigned kExportingText = 194;
 constexpr unsigned kExportFailedMessage = 465;
 constexpr int kMoveAttempts = 3;
+constexpr const char* kAlbumScenesMessage =
+    "An album needs at least two scenes: the first is its front cover and the last its back cover.";
+constexpr const char* kAlbumHeightMessage = "The pages of an album must be at least 80 pixels high.";
+// The index lists a content page every 40 pixels below a 40-pixel margin.
+constexpr std::int32_t kAlbumMinimumPageHeight = 80;
+
+AlbumExportHooks g_albumHooks;
+
+// Album documents: the reason the movie cannot be a book, or empty.
+std::string CheckAlbum(const CMovie& movie) {
+    if (movie.scenes.size() < 2) return kAlbumScenesMessage;
+    if (movie.height < kAlbumMinimumPageHeight) return kAlbumHeightMessage;
+    return {};
+}
 
 }  // namespace
+
+void SetAlbumExportHooks(const AlbumExportHooks& hooks) { g_albumHooks = hooks; }
 
 void ReportFileError(const std::string& path, int error) {
     ShowMessage(FormatText("Cannot write the file %s.\r\n%s", path, std::strerror(error)), MessageBoxType::Error);
@@ -72,17 +88,24 @@ bool ExportSwfMovieWith(void* parent, const char* path, int compress, int previe
     if (CSerializeContext* context = CSerializeContext::Instance(); context && context->currentLibrary)
         context->currentLibrary->ClearCharacterIds();
 
+    const CTemplateInfo* templateInfo = document->GetTemplateInfo();
+    if (templateInfo && templateInfo->GetKind() == CTemplateInfo::kAlbum) {
+        // The page-flip album has a worker of its own; a movie that cannot be
+        // a book is refused before any file exists.
+        if (!g_albumHooks.worker) {
+            ShowMessage(LoadStringId(kExportFailedMessage), MessageBoxType::Error);
+            return false;
+        }
+        if (const std::string reason = CheckAlbum(*movie); !reason.empty()) {
+            ShowMessage(reason, MessageBoxType::Error);
+            return false;
+        }
+        worker = g_albumHooks.worker;
+    }
+
     const std::string target(path);
     const std::string written = PrepareExportFile(target, "~swf");
     if (written.empty()) return false;
-
-    const CTemplateInfo* templateInfo = document->GetTemplateInfo();
-    if (templateInfo && templateInfo->GetKind() == CTemplateInfo::kAlbum) {
-        // The page-flip album has a worker of its own, which this program
-        // does not have yet; nothing is written.
-        std::remove(written.c_str());
-        return false;
-    }
 
     std::unique_ptr<CDlgProgress> dialog =
         CreateProgressDialog(parent, LoadStringId(kExportTitle), LoadStringId(kExportingText));
@@ -100,6 +123,7 @@ bool ExportSwfMovieWith(void* parent, const char* path, int compress, int previe
 
     // The worker builds effects through the engine's hook.
     InstallEffectBuilder();
+    if (worker == g_albumHooks.worker && g_albumHooks.prepare) g_albumHooks.prepare(*movie);
     std::thread thread;
     try {
         thread = std::thread(worker, &params);

@@ -39,6 +39,15 @@ constexpr std::int64_t kMaxExportFrames = 0xFFFF;
 // there is one. parent is the dialog's parent window (may be null).
 bool ExportSwfMovie(void* parent, const char* path, int compress, int preview);
 
+// The worker of page-flip album documents and what it needs done on the
+// user-interface thread before it starts; installed by the album export
+// (InstallAlbumExport). Without it album documents are refused.
+struct AlbumExportHooks {
+    ExportThreadProc worker = nullptr;
+    void (*prepare)(CMovie& movie) = nullptr;
+};
+void SetAlbumExportHooks(const AlbumExportHooks& hooks);
+
 // ExportSwfMovie with the given worker in place of the SWF export thread.
 bool ExportSwfMovieWith(void* parent, const char* path, int compress, int preview, ExportThreadProc worker);
 

@@ -73,15 +73,6 @@ std::int32_t GetParameterInt(ITSL_Parameters* parameters, const char* key) {
     return value;
 }
 
-bool IsButton(const CElement* element) { return element && element->IsKindOf(ElementType::kButton); }
-bool IsClip(const CElement* element) { return element && element->IsKindOf(ElementType::kMovieClips); }
-bool IsComponent(const CElement* element) { return element && element->IsKindOf(ElementType::kComponents); }
-bool IsEditText(const CElement* element) {
-    if (!element || !element->IsKindOf(ElementType::kText)) return false;
-    const auto* text = dynamic_cast<const CTextElement*>(element);
-    return text && text->textKind == 2;
-}
-
 // A key frame placed into the layer at its start, after a gap key frame
 // when the layer ends before it.
 CKeyFrame* InsertKeyFrame(CLayer& layer, std::unique_ptr<CKeyFrame> keyFrame) {
@@ -95,25 +86,9 @@ std::string GotoText(int frame) { return "gotoAndPlay(" + std::to_string(frame) 
 
 // A transparent rectangle of the stage's size, its origin at its centre.
 std::unique_ptr<CShapeElement> MakeLinkShape(std::int32_t width, std::int32_t height) {
-    auto shape = std::make_unique<CShapeElement>();
     auto fill = std::make_unique<CFillStyle>(CFillStyle::kSolid);
     fill->color = CRGBA(255, 0, 0, 0);
-    shape->fillStyles.push_back(std::move(fill));
-    const std::int32_t w = width * 20;
-    const std::int32_t h = height * 20;
-    auto move = std::make_unique<CStyleChangeRecord>();
-    move->hasMoveTo = 1;
-    move->moveX = -(w / 2);
-    move->moveY = -(h / 2);
-    move->hasFillStyle1 = 1;
-    move->fillStyle1 = 1;
-    shape->records.push_back(std::move(move));
-    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(w, 0));
-    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, h));
-    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(-w, 0));
-    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, -h));
-    shape->bounds = CElementRect{-(w / 2), -(h / 2), w - w / 2, h - h / 2};
-    return shape;
+    return MakeCentredRectangle(width * 20, height * 20, std::move(fill), nullptr);
 }
 
 CActionElement* EnsureActions(std::unique_ptr<CActionElement>& actions, std::uint8_t kind) {
@@ -125,6 +100,46 @@ CActionElement* EnsureActions(std::unique_ptr<CActionElement>& actions, std::uin
 }
 
 }  // namespace
+
+bool IsButtonElement(const CElement* element) { return element && element->IsKindOf(ElementType::kButton); }
+bool IsClipElement(const CElement* element) { return element && element->IsKindOf(ElementType::kMovieClips); }
+bool IsComponentElement(const CElement* element) {
+    return element && element->IsKindOf(ElementType::kComponents);
+}
+bool IsEditTextElement(const CElement* element) {
+    if (!element || !element->IsKindOf(ElementType::kText)) return false;
+    const auto* text = dynamic_cast<const CTextElement*>(element);
+    return text && text->textKind == 2;
+}
+
+std::unique_ptr<CShapeElement> MakeCentredRectangle(std::int32_t width, std::int32_t height,
+                                                    std::unique_ptr<CFillStyle> fill, const CRGBA* outline) {
+    auto shape = std::make_unique<CShapeElement>();
+    shape->fillStyles.push_back(std::move(fill));
+    if (outline) {
+        auto line = std::make_unique<CLineStyle>();
+        line->width = 1;
+        line->color = *outline;
+        shape->lineStyles.push_back(std::move(line));
+    }
+    auto move = std::make_unique<CStyleChangeRecord>();
+    move->hasMoveTo = 1;
+    move->moveX = -(width / 2);
+    move->moveY = -(height / 2);
+    move->hasFillStyle1 = 1;
+    move->fillStyle1 = 1;
+    if (outline) {
+        move->hasLineStyle = 1;
+        move->lineStyle = 1;
+    }
+    shape->records.push_back(std::move(move));
+    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(width, 0));
+    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, height));
+    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(-width, 0));
+    shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, -height));
+    shape->bounds = CElementRect{-(width / 2), -(height / 2), width - width / 2, height - height / 2};
+    return shape;
+}
 
 // ---------------------------------------------------------------- texts
 
@@ -482,12 +497,12 @@ void CSwfExportRun::AddInstanceLayer(CInstance& instance, int frames, bool& mask
     } else {
         keyFrame = std::make_unique<CKeyFrame>(ToFrame(m_frameOffset), ToFrame(frames));
         const bool named = !instance.name.empty();
-        const bool plain = !IsButton(element) && !IsClip(element) && !IsComponent(element) && !IsEditText(element);
-        if (element && ((plain && (hasScript || named)) || (IsEditText(element) && hasScript))) {
+        const bool plain = !IsButtonElement(element) && !IsClipElement(element) && !IsComponentElement(element) && !IsEditTextElement(element);
+        if (element && ((plain && (hasScript || named)) || (IsEditTextElement(element) && hasScript))) {
             CMovieClipElement* wrapper =
                 AddTemporaryClip(std::make_unique<CMovieClipElement>(element, kIdentityMatrix, kIdentityCxform));
             placement = keyFrame->AddPlacement(wrapper, instance.matrix, instance.cxform, 0, nullptr);
-        } else if (IsComponent(element)) {
+        } else if (IsComponentElement(element)) {
             placement = PlaceComponent(*keyFrame, element, instance.matrix, instance.cxform);
         } else {
             placement = keyFrame->AddPlacement(element, instance.matrix, instance.cxform, 0, nullptr);
@@ -496,7 +511,7 @@ void CSwfExportRun::AddInstanceLayer(CInstance& instance, int frames, bool& mask
     placement->instanceName = instance.name;
     if (hasScript) {
         const std::uint8_t kind =
-            !hasEffects && IsButton(element) ? CActionElement::kButton : CActionElement::kClipEvent;
+            !hasEffects && IsButtonElement(element) ? CActionElement::kButton : CActionElement::kClipEvent;
         CActionElement* actions = EnsureActions(placement->clipActions, kind);
         actions->actionKind = kind;
         actions->sourceText += ReplaceSceneNavigation(instance.actionScript, previous, next);
@@ -518,12 +533,12 @@ void CSwfExportRun::AddBackgroundLayer(const CScene& scene, int frames, const st
     CPlacement* placement = nullptr;
     if (hasEffects) {
         placement = keyFrame->AddPlacement(BorrowEffectTimeline(content), matrix, cxform, 0, nullptr);
-    } else if (element && !IsButton(element) && !IsClip(element) && !IsComponent(element) &&
+    } else if (element && !IsButtonElement(element) && !IsClipElement(element) && !IsComponentElement(element) &&
                (hasScript || !content.name.empty())) {
         CMovieClipElement* wrapper =
             AddTemporaryClip(std::make_unique<CMovieClipElement>(element, kIdentityMatrix, kIdentityCxform));
         placement = keyFrame->AddPlacement(wrapper, matrix, cxform, 0, nullptr);
-    } else if (IsComponent(element)) {
+    } else if (IsComponentElement(element)) {
         placement = PlaceComponent(*keyFrame, element, matrix, cxform);
     } else {
         placement = keyFrame->AddPlacement(element, matrix, cxform, 0, nullptr);
@@ -531,12 +546,12 @@ void CSwfExportRun::AddBackgroundLayer(const CScene& scene, int frames, const st
     placement->instanceName = content.name;
     if (hasScript) {
         const std::uint8_t kind =
-            !hasEffects && IsButton(element) ? CActionElement::kButton : CActionElement::kClipEvent;
+            !hasEffects && IsButtonElement(element) ? CActionElement::kButton : CActionElement::kClipEvent;
         CActionElement* actions = EnsureActions(placement->clipActions, kind);
         actions->actionKind = kind;
         // A component's generated code stays in front of the script.
         const std::string script = ReplaceSceneNavigation(content.actionScript, previous, next);
-        if (!hasEffects && IsComponent(element))
+        if (!hasEffects && IsComponentElement(element))
             actions->sourceText += script;
         else
             actions->SetSource(script);
@@ -564,6 +579,10 @@ bool CSwfExportRun::CompileScripts() { return CompileMovieScripts(m_mainTimeline
 void CSwfExportRun::PackageClasses() { PackageCompiledClasses(m_temporaryElements); }
 
 bool CSwfExportRun::BuildFile(const std::string& path, bool compress) {
+    return BuildFile(path, compress, m_movie.width, m_movie.height);
+}
+
+bool CSwfExportRun::BuildFile(const std::string& path, bool compress, std::int32_t width, std::int32_t height) {
     m_dialog->SetText(LoadStringId(kExportingText));
     m_dialog->SetPercent(0);
     CSignal signal;
@@ -577,8 +596,8 @@ bool CSwfExportRun::BuildFile(const std::string& path, bool compress) {
         m_dialog->SetCancelFlag(&builder.CancelFlag());
         errno = 0;
         built = builder.CreateMovie(path, *m_mainTimeline, m_movie.frameRate,
-                                    static_cast<std::uint32_t>(m_movie.backgroundColor), m_movie.width,
-                                    m_movie.height, kExportMetadata, compress, kExportVersion, false);
+                                    static_cast<std::uint32_t>(m_movie.backgroundColor), width, height,
+                                    kExportMetadata, compress, kExportVersion, false);
         const int error = errno;
         cancelled = builder.CancelFlag().load();
         // The flag dies with the builder.
@@ -622,60 +641,44 @@ void CSwfExportRun::CleanUp() {
 
 // ---------------------------------------------------------------- thread
 
-namespace {
+CSavedFormKeeper::CSavedFormKeeper(const CSymbolLibrary* symbols) {
+    if (!symbols) return;
+    for (const auto& [element, count] : symbols->GetCounts()) {
+        if (auto* clip = dynamic_cast<CMovieClipElement*>(element)) Keep(clip->timeline.get());
+        if (auto* button = dynamic_cast<CButtonElement*>(element)) {
+            Keep(button->timeline.get());
+            Keep(button->actions.get());
+        }
+    }
+}
 
-// What building a movie changes in the document's own elements without
-// changing the document: the placements' depths (set while the frame
-// entries are built) and the actions' compiled flags (set and reset by the
-// compile run). Both are part of the saved form, so they are put back when
-// the export ends and the file saved after it is the one saved before.
-class CSavedFormKeeper {
-public:
-    explicit CSavedFormKeeper(const CSymbolLibrary* symbols) {
-        if (!symbols) return;
-        for (const auto& [element, count] : symbols->GetCounts()) {
-            if (auto* clip = dynamic_cast<CMovieClipElement*>(element)) Keep(clip->timeline.get());
-            if (auto* button = dynamic_cast<CButtonElement*>(element)) {
-                Keep(button->timeline.get());
-                Keep(button->actions.get());
+CSavedFormKeeper::~CSavedFormKeeper() {
+    for (const auto& [placement, depth] : m_depths) placement->depth = depth;
+    for (const auto& [action, compiled] : m_compiled) action->compiled = compiled;
+}
+
+void CSavedFormKeeper::Keep(CActionElement* action) {
+    if (action) m_compiled.emplace_back(action, action->compiled);
+}
+
+void CSavedFormKeeper::Keep(CTimeline* timeline) {
+    if (!timeline) return;
+    Keep(timeline->initActions.get());
+    for (const auto& layer : timeline->layers) {
+        if (!layer) continue;
+        for (const auto& keyFrame : layer->keyFrames) {
+            if (!keyFrame) continue;
+            Keep(keyFrame->frameActions.get());
+            for (const auto& placement : keyFrame->placements) {
+                if (!placement) continue;
+                m_depths.emplace_back(placement.get(), placement->depth);
+                Keep(placement->clipActions.get());
             }
         }
     }
-    CSavedFormKeeper(const CSavedFormKeeper&) = delete;
-    CSavedFormKeeper& operator=(const CSavedFormKeeper&) = delete;
-    ~CSavedFormKeeper() {
-        for (const auto& [placement, depth] : m_depths) placement->depth = depth;
-        for (const auto& [action, compiled] : m_compiled) action->compiled = compiled;
-    }
+}
 
-private:
-    void Keep(CActionElement* action) {
-        if (action) m_compiled.emplace_back(action, action->compiled);
-    }
-    void Keep(CTimeline* timeline) {
-        if (!timeline) return;
-        Keep(timeline->initActions.get());
-        for (const auto& layer : timeline->layers) {
-            if (!layer) continue;
-            for (const auto& keyFrame : layer->keyFrames) {
-                if (!keyFrame) continue;
-                Keep(keyFrame->frameActions.get());
-                for (const auto& placement : keyFrame->placements) {
-                    if (!placement) continue;
-                    m_depths.emplace_back(placement.get(), placement->depth);
-                    Keep(placement->clipActions.get());
-                }
-            }
-        }
-    }
-
-    std::vector<std::pair<CPlacement*, std::uint16_t>> m_depths;
-    std::vector<std::pair<CActionElement*, bool>> m_compiled;
-};
-
-}  // namespace
-
-int SwfExportThreadProc(CExportThreadParams* params) {
+int RunExportThread(CExportThreadParams* params, const ExportConversion& convert) {
     CDlgProgress* dialog = params->progressDialog;
     dialog->WaitReady();
     const bool comInitialized = SUCCEEDED(CoInitialize(nullptr));
@@ -684,32 +687,41 @@ int SwfExportThreadProc(CExportThreadParams* params) {
     CTesselDoc* document = GetDocument();
     CMovie* movie = document ? document->GetMovie() : nullptr;
     const CSavedFormKeeper keeper(document ? document->GetSymbolLibrary() : nullptr);
-    if (!movie || !BuildMovieEffects(*movie, dialog)) {
+    if (!movie || !BuildMovieEffects(*movie, dialog) || !convert(*document, *movie, dialog))
         result = CDlgProgress::kStopped;
-    } else {
-        CSwfExportRun run(*movie, document->GetSymbolLibrary(), dialog);
-        run.PrepareLibrary();
-        run.AddMovieSound();
-        run.AddPreloader();
-        run.ConvertScenes();
-        if (run.GetFrameOffset() > kMaxExportFrames) {
-            // Background-scene parts longer than their scenes can pass the
-            // entry's count; the header cannot hold more frames.
-            ShowMessage(LoadStringId(kTooManyFramesMessage), MessageBoxType::Error);
-            result = CDlgProgress::kStopped;
-        } else if (!run.CompileScripts()) {
-            if (IOutputPane* pane = GetOutputPane()) pane->ShowBar(1);
-            if (!AskContinueAfterScriptErrors()) result = CDlgProgress::kStopped;
-        }
-        run.PackageClasses();
-        if (result == CDlgProgress::kCompleted && !run.BuildFile(params->path, params->compress != 0))
-            result = CDlgProgress::kStopped;
-        run.CleanUp();
-    }
     ReleaseEffectTimelines(movie);
     ResetCompiledScripts(movie);
     UninitScriptCompiler();
     if (comInitialized) CoUninitialize();
     dialog->PostEndDialog(result);
     return 0;
+}
+
+bool CSwfExportRun::CompileOrAsk() {
+    if (CompileScripts()) return true;
+    if (IOutputPane* pane = GetOutputPane()) pane->ShowBar(1);
+    return AskContinueAfterScriptErrors();
+}
+
+int SwfExportThreadProc(CExportThreadParams* params) {
+    return RunExportThread(params, [params](CTesselDoc& document, CMovie& movie, CDlgProgress* dialog) {
+        CSwfExportRun run(movie, document.GetSymbolLibrary(), dialog);
+        run.PrepareLibrary();
+        run.AddMovieSound();
+        run.AddPreloader();
+        run.ConvertScenes();
+        bool completed = true;
+        if (run.GetFrameOffset() > kMaxExportFrames) {
+            // Background-scene parts longer than their scenes can pass the
+            // entry's count; the header cannot hold more frames.
+            ShowMessage(LoadStringId(kTooManyFramesMessage), MessageBoxType::Error);
+            completed = false;
+        } else {
+            completed = run.CompileOrAsk();
+        }
+        run.PackageClasses();
+        if (completed && !run.BuildFile(params->path, params->compress != 0)) completed = false;
+        run.CleanUp();
+        return completed;
+    });
 }

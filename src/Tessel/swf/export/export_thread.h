@@ -16,15 +16,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 struct CExportThreadParams;
+class CActionElement;
 class CComponentClipCache;
 class CDlgProgress;
 class CElement;
+class CFillStyle;
+class CRGBA;
+class CShapeElement;
 class CCxform;
 class CInstance;
 class CKeyFrame;
@@ -36,7 +41,16 @@ class CPlacement;
 class CScene;
 class CSceneSound;
 class CSymbolLibrary;
+class CTesselDoc;
 class CTimeline;
+
+// The frame every export thread runs in: waits for the dialog, starts COM
+// and a compile run, builds the movie's effects and, when that succeeded,
+// converts and writes the movie through `convert` (true: completed); then
+// releases what the effects and the compile run left in the document, puts
+// its saved form back, and ends the dialog with 1 or 2 as its last action.
+using ExportConversion = std::function<bool(CTesselDoc& document, CMovie& movie, CDlgProgress* dialog)>;
+int RunExportThread(CExportThreadParams* params, const ExportConversion& convert);
 
 // The thread procedure: reports to the dialog of the parameters and ends it
 // with 1 (completed) or 2 (failed or cancelled) as its last action.
@@ -64,6 +78,39 @@ std::string EscapeActionScriptString(const std::string& text);
 // The clip-event code of a scene link.
 std::string MakeSceneLinkScript(const std::string& url, const std::string& target);
 
+
+// What building a movie changes in the document's own elements without
+// changing the document: the placements' depths (set while the frame
+// entries are built) and the actions' compiled flags (set and reset by the
+// compile run). Both are part of the saved form, so they are put back when
+// the export ends and the file saved after it is the one saved before.
+class CSavedFormKeeper {
+public:
+    explicit CSavedFormKeeper(const CSymbolLibrary* symbols);
+    CSavedFormKeeper(const CSavedFormKeeper&) = delete;
+    CSavedFormKeeper& operator=(const CSavedFormKeeper&) = delete;
+    ~CSavedFormKeeper();
+
+private:
+    void Keep(CActionElement* action);
+    void Keep(CTimeline* timeline);
+
+    std::vector<std::pair<CPlacement*, std::uint16_t>> m_depths;
+    std::vector<std::pair<CActionElement*, bool>> m_compiled;
+};
+
+// The kinds of element the conversion treats apart; false for null.
+bool IsButtonElement(const CElement* element);
+bool IsClipElement(const CElement* element);
+bool IsComponentElement(const CElement* element);
+// A text element of the input-field kind.
+bool IsEditTextElement(const CElement* element);
+
+// A shape of one rectangle, width x height twips, centred on its origin and
+// filled with the fill; outlined one twip wide in the colour when given.
+std::unique_ptr<CShapeElement> MakeCentredRectangle(std::int32_t width, std::int32_t height,
+                                                    std::unique_ptr<CFillStyle> fill, const CRGBA* outline);
+
 // The metadata packet written into exported movies.
 extern const char* const kExportMetadata;
 
@@ -87,24 +134,28 @@ public:
     void ConvertScenes();
     // False when a script has errors.
     bool CompileScripts();
+    // CompileScripts; on errors shows the Output bar and asks whether to go
+    // on: false when the answer is no.
+    bool CompileOrAsk();
     // The compiled classes become "__Packages." clips of the library.
     void PackageClasses();
     // Writes the file; false after a failure was reported or on cancel.
     bool BuildFile(const std::string& path, bool compress);
+    // BuildFile with a stage of the given size in pixels.
+    bool BuildFile(const std::string& path, bool compress, std::int32_t width, std::int32_t height);
     void CleanUp();
 
     CTimeline* GetMainTimeline() const { return m_mainTimeline.get(); }
     CLibrary* GetExportLibrary() const { return m_library.get(); }
     int GetFrameOffset() const { return m_frameOffset; }
 
-private:
+protected:
     struct SceneParts {
         std::vector<CInstance*> instances;
         std::vector<CSceneSound*> sounds;
         int frames = 0;
     };
     SceneParts GatherSceneParts(const CScene& scene) const;
-    void ConvertScene(const CScene& scene);
     void AddLinkLayer(const CScene& scene, int frames);
     void AddScriptLayer(const CScene& scene, int frames, const std::string& previous, const std::string& next);
     void AddInstanceLayer(CInstance& instance, int frames, bool& masking, const std::string& previous,
@@ -123,6 +174,10 @@ private:
     void AddToLibrary(CElement* element);
     void ListInLibrary(CElement* element);
 
+private:
+    void ConvertScene(const CScene& scene);
+
+protected:
     CMovie& m_movie;
     CSymbolLibrary* m_symbols;
     CDlgProgress* m_dialog;
