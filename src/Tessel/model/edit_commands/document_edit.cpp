@@ -650,6 +650,20 @@ std::unique_ptr<CShapeElement> CreateImageShape(CImageElement* image, bool clamp
     return shape;
 }
 
+void GetViewCentre(std::int32_t& x, std::int32_t& y) {
+    std::int32_t width = 0, height = 0;
+    GetEditWindows().GetViewSize(width, height);
+    x = width / 2;
+    y = height / 2;
+}
+
+void ViewPointToStage(std::int32_t& x, std::int32_t& y) {
+    x *= 20;
+    y *= 20;
+    const CStageEditor& editor = GetStageEditor();
+    if (editor.HasState()) editor.ViewToStage(x, y);
+}
+
 bool InsertImage(const std::string& path, std::int32_t x, std::int32_t y, bool ask) {
     bool background = false, tiled = false;
     if (ask && GetAppProfile().GetProfileInt("Tips\\Import Image", "Show", 1) != 0 &&
@@ -682,10 +696,10 @@ bool InsertImage(const std::string& path, std::int32_t x, std::int32_t y, bool a
                 matrix.translateX = movie ? movie->width * 20 / 2 : 0;
                 matrix.translateY = movie ? movie->height * 20 / 2 : 0;
             } else {
-                // The view shows the stage unscaled at its origin until the design
-                // canvas gives it a view transform.
-                matrix.translateX = x * 20;
-                matrix.translateY = y * 20;
+                std::int32_t px = x, py = y;
+                ViewPointToStage(px, py);
+                matrix.translateX = px;
+                matrix.translateY = py;
             }
             composite->AddCommand(std::make_unique<CAddInstanceCommand>(scene, placed, matrix, CCxform(), -1, true));
             // The new instance is the selection now; a background goes behind everything.

@@ -96,6 +96,12 @@ CInstance* GetFirstSelectedInstance();
 // The effect selected in the timeline when its selection is an effect.
 CEffectInstance* GetSelectedTimelineEffect();
 
+// The centre of the design view in pixels.
+void GetViewCentre(std::int32_t& x, std::int32_t& y);
+// A view point (x, y) in pixels as stage twips: scaled by 20, then through
+// the stage editor's view transform.
+void ViewPointToStage(std::int32_t& x, std::int32_t& y);
+
 // Imports the image file and, with a current scene, places a shape of it
 // with its centre at the view point (x, y) in pixels, as one command. False
 // (after a message) when the file cannot be imported.

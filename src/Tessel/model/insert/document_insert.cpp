@@ -21,6 +21,7 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/edit_commands/document_edit.h"
 #include "Tessel/model/edit_commands/edit_windows.h"
 #include "Tessel/model/edit_commands/effect_commands.h"
 #include "Tessel/model/edit_commands/instance_commands.h"
@@ -116,21 +117,6 @@ bool RunInsertion(std::unique_ptr<CCompositeCommand> composite, bool sendToBack)
 void ShowWarning(unsigned id) { ShowMessage(LoadStringId(id), MessageBoxType::Warning); }
 void ShowPathWarning(unsigned id, const std::string& path) {
     ShowMessage(FormatStringId(id, path), MessageBoxType::Warning);
-}
-
-void ViewCentre(std::int32_t& x, std::int32_t& y) {
-    std::int32_t width = 0, height = 0;
-    GetEditWindows().GetViewSize(width, height);
-    x = width / 2;
-    y = height / 2;
-}
-
-// View pixels to stage twips.
-void ViewToStageTwips(std::int32_t& x, std::int32_t& y) {
-    x *= 20;
-    y *= 20;
-    CStageEditor& editor = GetStageEditor();
-    if (editor.HasState()) editor.ViewToStage(x, y);
 }
 
 CMatrix Translation(std::int32_t x, std::int32_t y) {
@@ -392,7 +378,7 @@ void OnFileImport() {
                                             path))
         return;
     std::int32_t x = 0, y = 0;
-    ViewCentre(x, y);
+    GetViewCentre(x, y);
     ImportFileByExtension(path, x, y);
 }
 
@@ -406,7 +392,7 @@ void OnInsertImage() {
         return;
     }
     std::int32_t x = 0, y = 0;
-    ViewCentre(x, y);
+    GetViewCentre(x, y);
     CInsertionScope scope;
     InsertImage(path, x, y, true);
 }
@@ -451,7 +437,7 @@ bool InsertGif(const std::string& path) {
         return false;
     }
     std::int32_t x = 0, y = 0;
-    ViewCentre(x, y);
+    GetViewCentre(x, y);
     const bool inserted = InsertImage(png, x, y, true);
     std::remove(png.c_str());
     if (inserted) NameInsertedImage(GetFileNamePart(path));
@@ -510,8 +496,8 @@ bool InsertAnimatedGif(CGifAnimation& gif, const std::string& path) {
         CMatrix matrix = StageCentre();
         if (!background) {
             std::int32_t x = 0, y = 0;
-            ViewCentre(x, y);
-            ViewToStageTwips(x, y);
+            GetViewCentre(x, y);
+            ViewPointToStage(x, y);
             matrix = Translation(x, y);
         }
         composite->AppendCommand(std::make_unique<CAddInstanceCommand>(scene, clipRaw, matrix, CCxform(), -1, true));
@@ -529,7 +515,7 @@ bool InsertLibraryFile(const std::string& path, std::int32_t x, std::int32_t y) 
         ShowMessage(LoadStringId(kStringLibraryFileFailed), MessageBoxType::Error);
         return false;
     }
-    ViewToStageTwips(x, y);
+    ViewPointToStage(x, y);
     // The centre of the element's bounds lands on the point.
     const CElementRect& bounds = instance->element->bounds;
     const double cx = (bounds.left + bounds.right) / 2.0, cy = (bounds.top + bounds.bottom) / 2.0;
@@ -606,8 +592,8 @@ bool InsertVideo(const std::string& path, const std::string& extension) {
     composite->AppendCommand(std::make_unique<CAddSymbolCommand>(clipRaw));
     if (CSceneBase* scene = GetCurrentScene()) {
         std::int32_t x = 0, y = 0;
-        ViewCentre(x, y);
-        ViewToStageTwips(x, y);
+        GetViewCentre(x, y);
+        ViewPointToStage(x, y);
         composite->AppendCommand(
             std::make_unique<CAddInstanceCommand>(scene, clipRaw, Translation(x, y), CCxform(), -1, true));
     }
@@ -650,7 +636,7 @@ bool InsertComponent(const std::string& definitionPath, std::int32_t x, std::int
 
     GetInsertWindows().EnsureDesignWindow();
     if (CSceneBase* scene = GetCurrentScene()) {
-        ViewToStageTwips(x, y);
+        ViewPointToStage(x, y);
         const CElementRect& b = raw->bounds;
         const CMatrix matrix = Translation(x - (b.left + b.right) / 2, y - (b.top + b.bottom) / 2);
         composite->AppendCommand(std::make_unique<CAddInstanceCommand>(scene, raw, matrix, CCxform(), -1, true));

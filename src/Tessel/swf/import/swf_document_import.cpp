@@ -13,6 +13,7 @@
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/stage/element_outline.h"
+#include "Tessel/model/edit_commands/document_edit.h"
 #include "Tessel/model/edit_commands/edit_windows.h"
 #include "Tessel/model/edit_commands/element_commands.h"
 #include "Tessel/model/edit_commands/instance_commands.h"
@@ -69,19 +70,8 @@ bool Run(std::unique_ptr<CCommand> command) {
     return editor.HasState() && editor.GetCommandManager().Execute(std::move(command));
 }
 
-// The view point (x, y) in pixels as stage twips.
-void ViewPointToStage(std::int32_t& x, std::int32_t& y) {
-    x *= 20;
-    y *= 20;
-    const CStageEditor& editor = GetStageEditor();
-    if (editor.HasState()) editor.ViewToStage(x, y);
-}
-
 void ViewCentreToStage(std::int32_t& x, std::int32_t& y) {
-    std::int32_t width = 0, height = 0;
-    GetEditWindows().GetViewSize(width, height);
-    x = width / 2;
-    y = height / 2;
+    GetViewCentre(x, y);
     ViewPointToStage(x, y);
 }
 
