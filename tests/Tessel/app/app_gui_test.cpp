@@ -26,6 +26,8 @@
 #include "Tessel/app/main_frame.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/app/view.h"
+#include "Tessel/editor/window/design_wnd.h"
+#include "Tessel/editor/window/rule_wnd.h"
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/signals.h"
@@ -179,12 +181,18 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
     frame.OnCmdMsg(271);
     EXPECT_TRUE(timeline->isVisible());
 
-    EXPECT_FALSE(frame.GetView()->AreRulersShown());
-    QWidget* canvas = frame.GetView()->GetCanvas();
+    // Rules are shown by default; the command hides them and the canvas's
+    // viewport moves out to the edge, then back in by their thickness.
+    EXPECT_TRUE(frame.GetView()->AreRulersShown());
+    QWidget* canvas = frame.GetView()->GetCanvas()->viewport();
+    const int thickness = frame.GetView()->GetCanvas()->GetRuleWnd()->GetThickness();
     int left = canvas->geometry().left();
     frame.OnCmdMsg(33145);
+    EXPECT_FALSE(frame.GetView()->AreRulersShown());
+    EXPECT_EQ(canvas->geometry().left(), left - thickness);
+    frame.OnCmdMsg(33145);
     EXPECT_TRUE(frame.GetView()->AreRulersShown());
-    EXPECT_EQ(canvas->geometry().left(), left + CTesselView::kRulerThickness);
+    EXPECT_EQ(canvas->geometry().left(), left);
 
     // Undo with an empty history shows the plain text.
     EXPECT_EQ(frame.GetAction(57643)->toolTip(), "Undo");
