@@ -139,19 +139,26 @@ bool StageReady() { return GetStageEditor().HasState(); }
 // QPainter (the inverting mode as a raster operation).
 class CDesignWnd::QtPainter : public IStagePainter {
 public:
-    explicit QtPainter(QPainter& painter) : m_p(painter) {}
+    // clip: the area the paint event asks for.
+    QtPainter(QPainter& painter, const QRect& clip) : m_p(painter), m_clip(clip) {}
     void DrawCanvas(const CPixelBuffer& canvas) override {
         DrawPixels(canvas.pixels.data(), canvas.width, canvas.height, 0, 0);
     }
     void DrawPixels(const std::uint32_t* bits, int width, int lines, int x, int y) override {
         if (!bits || width <= 0 || lines <= 0) return;
-        // Rows are stored bottom first: drawn through a flip, not copied.
-        const QImage image(reinterpret_cast<const uchar*>(bits), width, lines, width * 4,
-                           QImage::Format_ARGB32_Premultiplied);
+        const QRect area = QRect(x, y, width, lines).intersected(m_clip);
+        if (area.isEmpty()) return;
+        // Rows are stored bottom first: the rows the area needs lie together,
+        // and are drawn through a flip over the buffer's own memory.
+        const int top = area.top() - y, bottom = area.bottom() - y;
+        const int count = bottom - top + 1;
+        const QImage rows(reinterpret_cast<const uchar*>(bits + static_cast<std::size_t>(lines - 1 - bottom) * width),
+                          width, count, width * 4, QImage::Format_ARGB32_Premultiplied);
         m_p.save();
         m_p.setCompositionMode(QPainter::CompositionMode_Source);
-        m_p.setTransform(QTransform(1, 0, 0, -1, x, y + lines));
-        m_p.drawImage(0, 0, image);
+        m_p.setTransform(QTransform(1, 0, 0, -1, x, y + bottom + 1));
+        const QRectF part(area.left() - x, 0, area.width(), count);
+        m_p.drawImage(part, rows, part);
         m_p.restore();
     }
     const CStagePen* SelectPen(const CStagePen* pen) override {
@@ -209,6 +216,7 @@ private:
     }
 
     QPainter& m_p;
+    QRect m_clip;
     const CStagePen* m_pen = nullptr;
     const CStageBrush* m_brush = nullptr;
     int m_rop = kRopCopyPen;
@@ -307,7 +315,7 @@ void CDesignWnd::ShowGuideLine(std::optional<int> position, bool horizontal) {
 
 // ------------------------------------------------------------- painting
 
-void CDesignWnd::paintEvent(QPaintEvent*) {
+void CDesignWnd::paintEvent(QPaintEvent* event) {
     if (!m_viewBound) return;
     QPainter painter(viewport());
     CStageEditor& editor = GetStageEditor();
@@ -316,7 +324,7 @@ void CDesignWnd::paintEvent(QPaintEvent*) {
         painter.fillRect(viewport()->rect(), QColor(work & 0xFF, (work >> 8) & 0xFF, (work >> 16) & 0xFF));
     }
     if (editor.HasState()) {
-        QtPainter stage(painter);
+        QtPainter stage(painter, event->rect());
         m_painter = &stage;
         editor.Paint(&stage);
         m_painter = nullptr;
@@ -371,9 +379,18 @@ void CDesignWnd::SetScrollBar(bool vertical, const CScrollBarInfo& info, bool) {
 void CDesignWnd::scrollContentsBy(int dx, int dy) {
     if (m_settingBars || !StageReady()) return;
     CStageEditor& editor = GetStageEditor();
+    CViewState before;
+    editor.GetViewState(before);
     if (dx) editor.ScrollHorizontal(-dx);
     if (dy) editor.ScrollVertical(-dy);
-    viewport()->update();
+    CViewState after;
+    editor.GetViewState(after);
+    // The shown pixels move with the stage image; only the uncovered strip
+    // is painted again.
+    const int movedX = RoundHalfAway((after.originX - before.originX) / 20);
+    const int movedY = RoundHalfAway((after.originY - before.originY) / 20);
+    if (movedX || movedY)
+        viewport()->scroll(movedX, movedY);
 }
 
 void CDesignWnd::OnScroll(bool vertical, int code, int thumb) {
