@@ -118,7 +118,3 @@ bool CAppCanvasWindows::ChooseBackgroundPosition(int initialMode, int& mode) {
     mode = dialog.GetMode();
     return true;
 }
-
-void CAppCanvasWindows::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-void CAppCanvasWindows::EndWaitCursor() { QApplication::restoreOverrideCursor(); }

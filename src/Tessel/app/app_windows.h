@@ -66,8 +66,6 @@ public:
     bool IsCopyEffectsPressed() const { return m_copyEffectsPressed; }
     void SelectEffect() override {}
     bool CanSelectEffect() override { return false; }
-    void BeginWaitCursor() override;
-    void EndWaitCursor() override;
 
 private:
     CMainFrame& m_frame;

@@ -9,11 +9,10 @@
 #include <QScrollBar>
 
 #include <memory>
-#include <random>
 #include <vector>
 
-#include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/stage_editor.h"
+#include "../stage_shapes.h"
 #include "Tessel/editor/window/design_wnd.h"
 #include "Tessel/editor/window/rule_wnd.h"
 #include "Tessel/model/document/signals.h"
@@ -58,29 +57,8 @@ public:
         NewStageLayer(layer);
         editor.GetRoot()->AddLayer(layer);
         editor.GetRoot()->SetCurrentLayer(layer);
-        auto* line = new CRenderLineStyle(40, CColor(0xFF202020u));
-        line->AddRef();
-        std::mt19937 random(1234);
-        std::uniform_int_distribution<int> size(20 * 20, 80 * 20), x(0, (kViewWidth - 80) * 20),
-            y(0, (kViewHeight - 80) * 20), colour(0, 0xFFFFFF);
-        for (int i = 0; i < count; ++i) {
-            auto* fill = new CRenderSolidFill(0xFF000000u | static_cast<std::uint32_t>(colour(random)));
-            fill->AddRef();
-            const int left = x(random), top = y(random), w = size(random), h = size(random);
-            CStagePos shape;
-            if (i % 2)
-                BuildOvalShape(shape, left, top, left + w, top + h, line, fill);
-            else
-                BuildRectangleShape(shape, left, top, left + w, top + h, line, fill, true);
-            fill->Release();
-            shapes.push_back(shape);
-            CAffineMatrix m;
-            shape.GetMatrix(m);
-            CStagePos object;
-            NewStageObject(object, shape, m, CFixedCxform(), nullptr);
-            layer.AddChild(object);
-        }
-        line->Release();
+        std::vector<CStagePos> objects;
+        stage_bench::AddShapes(layer, count, kViewWidth, kViewHeight, shapes, objects);
         editor.RepaintAll();
         wnd->viewport()->repaint();
     }

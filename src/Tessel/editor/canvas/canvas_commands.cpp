@@ -7,6 +7,7 @@
 #include "Tessel/editor/design_rules.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/effects/effect_settings_file.h"
+#include "Tessel/effects/effect_windows.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/instance.h"
@@ -92,13 +93,6 @@ std::string TrimBlanks(const std::string& text) {
 
 std::filesystem::path SettingsFile(const std::string& name) { return GetEffectSettingsFolder() / (name + ".zvd"); }
 
-class CWaitCursor {
-public:
-    CWaitCursor() { GetCanvasWindows().BeginWaitCursor(); }
-    ~CWaitCursor() { GetCanvasWindows().EndWaitCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 }  // namespace
 
 void SetCanvasWindows(ICanvasWindows* windows) { g_windows = windows; }
@@ -204,7 +198,7 @@ void SaveEffectSettingsCommand() {
     };
     std::optional<std::string> typed = GetCanvasWindows().AskText(LoadStringId(398), LoadStringId(399), instance->name, validate);
     if (!typed) return;
-    CWaitCursor wait;
+    CWaitCursorScope wait;
     if (FAILED(SaveEffectSettings(*instance, SettingsFile(TrimBlanks(*typed)))))
         ShowMessage(LoadStringId(445), MessageBoxType::Warning);
 }

@@ -65,9 +65,6 @@ public:
     virtual void ShowCopyEffectsPressed(bool pressed) = 0;
     virtual void SelectEffect() = 0;
     virtual bool CanSelectEffect() = 0;
-    // The wait cursor while a file is written.
-    virtual void BeginWaitCursor() {}
-    virtual void EndWaitCursor() {}
 };
 
 // Installs the windows (null: every dialog is cancelled, nothing starts).

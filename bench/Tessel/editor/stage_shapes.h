@@ -1,0 +1,43 @@
+#pragma once
+// Drawing-tool shapes spread over a view for the stage benchmarks: count
+// rectangles and ovals of 20 to 80 pixels with a line and a fill, placed on
+// the layer, always the same for a seed.
+#include <random>
+#include <vector>
+
+#include "Tessel/editor/shape_builders.h"
+#include "Tessel/editor/stage_model.h"
+
+namespace stage_bench {
+
+// The shapes (to delete with DeleteShape) and their stage objects are
+// appended to the vectors.
+inline void AddShapes(CStagePos layer, int count, int viewWidth, int viewHeight, std::vector<CStagePos>& shapes,
+                      std::vector<CStagePos>& objects) {
+    auto* line = new CRenderLineStyle(40, CColor(0xFF202020u));
+    line->AddRef();
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> size(20 * 20, 80 * 20), x(0, (viewWidth - 80) * 20),
+        y(0, (viewHeight - 80) * 20), colour(0, 0xFFFFFF);
+    for (int i = 0; i < count; ++i) {
+        auto* fill = new CRenderSolidFill(0xFF000000u | static_cast<std::uint32_t>(colour(random)));
+        fill->AddRef();
+        const int left = x(random), top = y(random), w = size(random), h = size(random);
+        CStagePos shape;
+        if (i % 2)
+            BuildOvalShape(shape, left, top, left + w, top + h, line, fill);
+        else
+            BuildRectangleShape(shape, left, top, left + w, top + h, line, fill, true);
+        fill->Release();
+        shapes.push_back(shape);
+        CAffineMatrix m;
+        shape.GetMatrix(m);
+        CStagePos object;
+        NewStageObject(object, shape, m, CFixedCxform(), nullptr);
+        layer.AddChild(object);
+        objects.push_back(object);
+    }
+    line->Release();
+}
+
+}  // namespace stage_bench
