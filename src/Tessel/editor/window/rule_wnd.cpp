@@ -66,7 +66,13 @@ QPoint CRuleWnd::GetCanvasOffset() const {
 
 void CRuleWnd::Redraw() {
     RenderTicks();
-    if (isVisible()) repaint();
+    // Only the strips: the canvas lies over the rest of this window, and
+    // repainting under it would paint the whole stage again.
+    const QRegion strips = QRegion(0, 0, width(), m_thickness) + QRegion(0, 0, m_thickness, height());
+    if (isVisible())
+        repaint(strips);
+    else
+        update(strips);
 }
 
 void CRuleWnd::resizeEvent(QResizeEvent*) {
