@@ -14,7 +14,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libmp3lame-dev libsndfile1-dev libpcre2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-liberation2
-  libpugixml-dev libgsf-1-dev
+  libpugixml-dev libgsf-1-dev libzip-dev libswresample-dev
   libdeflate-dev
   bison ghostscript pstoedit
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev libqt6svg6

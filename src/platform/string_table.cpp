@@ -45,11 +45,22 @@ constexpr StringTableEntry kAppStrings[] = {
     {211, "Flash Movie (*.swf)|*.swf||"},
     {212, "You must export the movie at least one time before you can use the Fast Export command."},
     {213, "Import"},
+    {214, "All Formats|*.swf;*.wav;*.mp3;*.flv;*.mpg;*.mpeg;*.wmv;*.asf;*.avi;*.mov;*.qt;*.rm;*.rmvb;*.mp4;"
+          "*.m1v;*.m2v;*.vob;*.3gp;*.bmp;*.jpg;*.jpe;*.jpeg;*.png;*.gif;*.wmf;*.emf;*.svg;*.zvs;*.zvb;*.zvm|Flash "
+          "Movie (*.swf)|*.swf|Video Files (*.mpg;*.mpeg;*.wmv;*.asf;*.avi;*.mov;*.qt;*.rm;*.rmvb;*.mp4;*.m1v;*.m2v;"
+          "*.vob;*.3gp)|*.mpg;*.mpeg;*.wmv;*.asf;*.avi;*.mov;*.qt;*.rm;*.rmvb;*.mp4;*.m1v;*.m2v;*.vob;*.3gp|Audio "
+          "Files (*.wav;*.mp3)|*.wav;*.mp3|Flash Video (*.flv)|*.flv|All Picture Files (*.bmp;*.jpg;*.jpe;*.jpeg,"
+          "*.png;*.gif)|*.bmp;*.jpg;*.jpe;*.jpeg;*.png;*.gif|All Vector Format (*.wmf;*.emf;*.svg)|*.wmf;*.emf;*.ai;"
+          "*.svg|Tavisto Shape Files (*.zvs)|*.zvs|Tavisto Button Files (*.zvb)|*.zvb|Tavisto MovieClip Files "
+          "(*.zvm)|*.zvm|All Files (*.*)|*.*||"},
     {215, "Unknown file format!"},
     {216, "'%s' is not a valid Flash movie."},
     {219, "Failed to import this file."},
     {221, "Failed to import '%s'."},
     {222, "Insert Image"},
+    {223, "All Image Files (*.bmp;*.jpg;*.jpe;*.jpeg;*.png;*.gif)|*.bmp;*.jpg;*.jpe;*.jpeg;*.png;*.gif|Bitmap "
+          "Files (*.bmp)|*.bmp|JPEG Files (*.jpg;*.jpe;*.jpeg)|*.jpg;*.jpe;*.jpeg|Portable Network "
+          "Graphics(*.png)|*.png|GIF Files (*.gif)|*.gif|All Files (*.*)|*.*||"},
     {224, "File '%s' is read-only.\r\nYou must clear the read-only attribute before save or specify a "
           "different file name."},
     {231, "%s\nDimensions: %d x %d\nSize: %.1f KB"},
@@ -132,6 +143,9 @@ constexpr StringTableEntry kAppStrings[] = {
           "Files (*.bmp)|*.bmp|JPEG Files (*.jpg;*.jpe;*.jpeg)|*.jpg;*.jpe;*.jpeg|Portable Network "
           "Graphics(*.png)|*.png|All Files (*.*)|*.*||"},
     {429, "Insert Video"},
+    {430, "Video Files (*.mpg;*.mpeg;*.wmv;*.asf;*.avi;*.mov;*.qt;*.rm;*.rmvb;*.mp4;*.m1v;*.m2v;*.vob;*.3gp)|"
+          "*.mpg;*.mpeg;*.wmv;*.asf;*.avi;*.mov;*.qt;*.rm;*.rmvb;*.mp4;*.m1v;*.m2v;*.vob;*.3gp|Flash Video "
+          "(*.flv)|*.flv|All Files (*.*)|*.*||"},
     {432, "Main"},
     {433, "Auxiliary"},
     {443, "No current scene."},

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 
+#include "Tessel/app/insert_dialogs.h"
 #include "Tessel/app/main_frame.h"
 #include "Tessel/editor/window/design_wnd.h"
 #include "Tessel/app/preview_server.h"
@@ -117,6 +118,7 @@ void CQtAppHost::InstallServices() {
     SetClipboardTransport(m_clipboard.get());
     m_bitmapDialogs = std::make_unique<CQtBitmapExportDialogs>();
     SetBitmapExportDialogs(m_bitmapDialogs.get());
+    InstallInsertWindows();
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
         return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
     });
@@ -149,8 +151,6 @@ bool CQtAppHost::IsShiftHeld() { return QGuiApplication::queryKeyboardModifiers(
 void CQtAppHost::CloseSplash() { CloseSplashWnd(); }
 
 void CQtAppHost::PostNewFromTemplate() {
-    // The template gallery comes later; its command stays disabled, so the
-    // posted command does nothing yet.
     if (CMainFrame* frame = m_frame.get())
         QTimer::singleShot(0, frame, [frame] { frame->OnCmdMsg(33221); });
 }

@@ -44,6 +44,7 @@
 #include "Tessel/app/recent_files.h"
 #include "Tessel/app/tessel_app.h"
 #include "Tessel/app/view.h"
+#include "Tessel/model/insert/document_insert.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/edit_commands/document_edit.h"
@@ -92,6 +93,7 @@ enum : int {
     ID_VIEW_RESOURCES = 33304, ID_VIEW_SCENES = 33297, ID_NEXT_PANE = 33142, ID_SKIN_GRAY = 33455,
     ID_SKIN_BLUE = 33456, ID_NEW_SCENE = 33209, ID_TEST_IMPORT = 33095, ID_ABOUT_LAME = 33335,
     ID_VIEW_RULERS = 33145, ID_TOOL_RECTANGLE = 33428, ID_EDIT_GRID = 33101,
+    ID_INSERT_SOUND = 33246, ID_INSERT_IMAGE = 33337, ID_INSERT_VIDEO = 33407,
 };
 constexpr int kToolIds[] = {33422, 33423, 33424, 33425, 33426, 33428, 33429, 33427};
 constexpr int kShapeIds[] = {33435, 33436, 33432, 33433};
@@ -219,7 +221,10 @@ QAction* CMainFrame::GetAction(int id) const {
 
 void CMainFrame::CreateActions() {
     AddAction(ID_FILE_NEW, tr("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    AddAction(ID_NEW_FROM_TEMPLATE, tr("New From &Template..."));
+    AddAction(ID_NEW_FROM_TEMPLATE, tr("New From &Template..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    AddAction(ID_INSERT_SOUND, tr("&Sound..."), QKeySequence(Qt::Key_F4));
+    AddAction(ID_INSERT_IMAGE, tr("&Image..."), QKeySequence(Qt::Key_F5));
+    AddAction(ID_INSERT_VIDEO, tr("&Video..."), QKeySequence(Qt::Key_F6));
     AddAction(ID_FILE_OPEN, tr("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
     AddAction(ID_FILE_SAVE, tr("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
     AddAction(ID_FILE_SAVE_AS, tr("Save &As..."));
@@ -345,7 +350,7 @@ void CMainFrame::CreateMenus() {
                       EditCommandId::kLock, EditCommandId::kUnlock});
 
     QMenu* insert = AddMenu(nullptr, tr("&Insert"));
-    AddItems(insert, {ID_NEW_SCENE, CanvasCommandId::kAddEffect});
+    AddItems(insert, {ID_NEW_SCENE, 0, ID_INSERT_IMAGE, ID_INSERT_SOUND, ID_INSERT_VIDEO, 0, CanvasCommandId::kAddEffect});
 
     QMenu* tools = AddMenu(nullptr, tr("&Tools"));
     for (int id : kToolIds) tools->addAction(GetAction(id));
@@ -603,8 +608,14 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
     }
     default: break;
     }
-    // The document's edit handlers decide for themselves while the stage
-    // editor holds the document.
+    // The document's edit and insert handlers decide for themselves while
+    // the stage editor holds the document.
+    const auto& inserts = GetDocumentInsertHandlers();
+    if (auto found = inserts.find(id); found != inserts.end()) {
+        action->setEnabled(id == ID_NEW_FROM_TEMPLATE ||
+                           (haveDocument && GetStageEditor().HasState() && found->second.enabled()));
+        return;
+    }
     for (const auto* handlers : {&GetDocumentEditHandlers(), &GetElementFileHandlers()}) {
         if (auto found = handlers->find(id); found != handlers->end()) {
             action->setEnabled(haveDocument && GetStageEditor().HasState() &&
@@ -763,12 +774,11 @@ bool CMainFrame::OnDocumentCommand(int id) {
         break;
     default: break;
     }
-    for (const auto* handlers : {&GetDocumentEditHandlers(), &GetElementFileHandlers()}) {
-        if (auto found = handlers->find(id); found != handlers->end() && found->second.handler) {
+    for (const auto* table : {&GetDocumentEditHandlers(), &GetDocumentInsertHandlers(), &GetElementFileHandlers()})
+        if (auto found = table->find(id); found != table->end() && found->second.handler) {
             found->second.handler();
             return true;
         }
-    }
     return false;
 }
 

@@ -350,7 +350,7 @@ void DropFiles(const std::vector<std::string>& paths, std::int32_t x, std::int32
         case DropKind::kLibraryFile: r.insertLibraryFile(path, x, y); break;
         case DropKind::kSound: r.insertSound(path); break;
         case DropKind::kSwf: r.importSwf(path); break;
-        case DropKind::kVideo: r.insertVideo(path, extension.substr(1)); break;
+        case DropKind::kVideo: r.insertVideo(path, extension); break;
         case DropKind::kComponent: r.insertComponent(path, x, y); break;
         default: break;
         }

@@ -127,6 +127,7 @@ struct CDropRoutines {
     bool (*insertLibraryFile)(const std::string& path, std::int32_t x, std::int32_t y);
     bool (*insertSound)(const std::string& path);
     bool (*importSwf)(const std::string& path);
+    // The extension with its dot.
     bool (*insertVideo)(const std::string& path, const std::string& extension);
     bool (*insertComponent)(const std::string& path, std::int32_t x, std::int32_t y);
 };

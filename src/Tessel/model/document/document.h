@@ -92,6 +92,7 @@ public:
     void SetTemplateInfo(std::unique_ptr<CTemplateInfo> info);
     const std::string& GetPathName() const { return m_path; }
     const std::string& GetTitle() const { return m_title; }
+    void SetTitle(const std::string& title) { m_title = title; }
     std::string exportPath;
 
     // The command history whose save point a save moves; not owned.

@@ -16,6 +16,7 @@
 #include "Tessel/model/elements/element.h"
 #include "platform/folders.h"
 #include "platform/string_table.h"
+#include "support/wave_file.h"
 
 namespace {
 
@@ -419,7 +420,7 @@ TEST_F(CanvasCommandsTest, DropsGoByExtensionInOrder) {
         {{"/d/a.PNG", "/d/b.gif", "/d/c.Svg"}, {"image /d/a.PNG 30,40 ask", "gif /d/b.gif", "vector /d/c.Svg 30,40"}, {}},
         {{"/d/s.ZVS", "/d/b.zvb", "/d/m.zvm", "/d/w.wav", "/d/x.swf"},
          {"shape /d/s.ZVS", "library /d/b.zvb", "library /d/m.zvm", "sound /d/w.wav", "swf /d/x.swf"}, {}},
-        {{"/d/v.FLV", "/d/c.xml", "/d/readme.txt", "/d/noext"}, {"video /d/v.FLV FLV", "component /d/c.xml"}, {}},
+        {{"/d/v.FLV", "/d/c.xml", "/d/readme.txt", "/d/noext"}, {"video /d/v.FLV .FLV", "component /d/c.xml"}, {}},
         // A document first opens here; later ones start the program.
         {{"/d/one.zva", "/d/two.ZVA"}, {}, {"open /d/one.zva", "start [/d/two.ZVA]"}},
         {{"/d/pic.jpg", "/d/doc with space.zva"}, {"image /d/pic.jpg 30,40 ask"}, {"start [/d/doc with space.zva]"}},
@@ -461,6 +462,33 @@ TEST_F(CanvasCommandsTest, ADroppedImageIsOneUndoStep) {
     CheckUndoRedoOf([&] { DropFiles({picture.string()}, 100, 100); });
     EXPECT_EQ(Scene().instances.size(), before + 1);
     EXPECT_EQ(windows.Take().front(), "AskImportImage");
+}
+
+}  // namespace
+
+namespace {
+
+// The document's own routines behind a drop: a sound joins the scene's
+// sounds and a library file of no known kind adds nothing; each insertion
+// undoes to the same saved bytes.
+TEST_F(CanvasCommandsTest, DroppedSoundsAndBrokenFilesGoThroughTheDocumentsRoutines) {
+    const auto sound = Folder() / "Tone.WAV";
+    const std::vector<std::uint8_t> wave = test_support::MakePcmWave(std::vector<std::int16_t>(2205, 1000), 22050);
+    std::ofstream(sound, std::ios::binary).write(reinterpret_cast<const char*>(wave.data()),
+                                                 static_cast<std::streamsize>(wave.size()));
+    const std::size_t sounds = Scene().sounds.size();
+    CheckUndoRedoOf([&] { DropFiles({sound.string()}, 10, 10); });
+    EXPECT_EQ(Scene().sounds.size(), sounds + 1);
+
+    const auto broken = Folder() / "broken.zvs";
+    std::ofstream(broken) << "not a shape file";
+    const std::size_t history = Manager().GetHistory().size();
+    const std::size_t instances = Scene().instances.size();
+    messages.Take();
+    DropFiles({broken.string()}, 10, 10);
+    EXPECT_EQ(Manager().GetHistory().size(), history);
+    EXPECT_EQ(Scene().instances.size(), instances);
+    EXPECT_FALSE(messages.Take().empty());
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "Tessel/swf/compile/output_pane.h"
 #include "Tessel/swf/export/progress_dialog.h"
 #include "TesselCom/tesselcom.h"
+#include "support/wave_file.h"
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
@@ -150,32 +151,9 @@ inline void SetInt(ITSL_Parameters* parameters, const char* key, int value) {
 // A mono 16-bit WAV file of one second of a 440 Hz tone at 11025 Hz.
 inline std::vector<std::uint8_t> MakeWave() {
     const int rate = 11025;
-    const int samples = rate;
-    std::vector<std::uint8_t> bytes;
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        bytes.push_back(static_cast<std::uint8_t>(v));
-        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto text = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
-    text("RIFF");
-    u32(36 + samples * 2);
-    text("WAVE");
-    text("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    text("data");
-    u32(samples * 2);
-    for (int i = 0; i < samples; ++i)
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate))));
-    return bytes;
+    std::vector<std::int16_t> samples(rate);
+    for (int i = 0; i < rate; ++i) samples[i] = static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate));
+    return test_support::MakePcmWave(samples, rate);
 }
 
 // The document fixture.

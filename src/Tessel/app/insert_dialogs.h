@@ -1,0 +1,37 @@
+#pragma once
+// The dialogs of the import and insert routines over the main window: the
+// program's file dialog, the sound picker, the New From Template chooser
+// with the registered template wizards, and the banner picker.
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+#include "Tessel/model/insert/insert_windows.h"
+
+class QWidget;
+
+class CQtInsertWindows : public IInsertWindows {
+public:
+    bool AskOpenFileName(const std::string& dialogName, const std::string& title, const std::string& filter,
+                         std::string& path) override;
+    SoundPick PickSound() override;
+    bool ChooseTemplate(CLSID& chosen) override;
+    bool ChooseBannerTemplate(std::string& archivePath) override;
+    void* GetDialogParent() override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+};
+
+// One row of the New From Template chooser.
+struct TemplateChoice {
+    std::string name;
+    std::string description;
+    CLSID clsid{};
+};
+// A blank movie, the banner templates, then the registered wizards by
+// priority.
+std::vector<TemplateChoice> ListTemplateChoices();
+
+// Installs the windows for the model's insert routines.
+void InstallInsertWindows();
