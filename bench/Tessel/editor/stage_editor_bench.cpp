@@ -78,14 +78,7 @@ public:
     std::vector<CStagePos> objects;
 };
 
-void BM_PlainFill(benchmark::State& state) {
-    CRasterCanvas canvas(kViewWidth, kViewHeight);
-    canvas.SetColor(CColor(0xFFC0C0C0u));
-    for (auto _ : state) {
-        canvas.FillRect(0, 0, kViewWidth - 1, kViewHeight - 1);
-        benchmark::DoNotOptimize(canvas.GetBitmap().pixels.data());
-    }
-}
+void BM_PlainFill(benchmark::State& state) { stage_bench::PlainFill(state, kViewWidth, kViewHeight); }
 BENCHMARK(BM_PlainFill)->Unit(benchmark::kMicrosecond);
 
 void BM_Repaint(benchmark::State& state) {

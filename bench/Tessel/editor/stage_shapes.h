@@ -1,12 +1,16 @@
 #pragma once
-// Drawing-tool shapes spread over a view for the stage benchmarks: count
-// rectangles and ovals of 20 to 80 pixels with a line and a fill, placed on
-// the layer, always the same for a seed.
+// What the stage benchmarks share: drawing-tool shapes spread over a view
+// (count rectangles and ovals of 20 to 80 pixels with a line and a fill,
+// placed on the layer, always the same ones), and the plain fill of a
+// canvas of the view's size that they are measured against.
+#include <benchmark/benchmark.h>
+
 #include <random>
 #include <vector>
 
 #include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/stage_model.h"
+#include "Tessel/swf/render/raster_canvas.h"
 
 namespace stage_bench {
 
@@ -38,6 +42,15 @@ inline void AddShapes(CStagePos layer, int count, int viewWidth, int viewHeight,
         objects.push_back(object);
     }
     line->Release();
+}
+
+inline void PlainFill(benchmark::State& state, int viewWidth, int viewHeight) {
+    CRasterCanvas canvas(viewWidth, viewHeight);
+    canvas.SetColor(CColor(0xFFC0C0C0u));
+    for (auto _ : state) {
+        canvas.FillRect(0, 0, viewWidth - 1, viewHeight - 1);
+        benchmark::DoNotOptimize(canvas.GetBitmap().pixels.data());
+    }
 }
 
 }  // namespace stage_bench
