@@ -27,6 +27,10 @@ constexpr StringTableEntry kAppStrings[] = {
     {160, "&No"},
     {164, "A fatal error occurred while %s. The error log has been written to '%s'. Please send this file to "
           "the Kalimbrex support team.\r\n\r\nPlease save you work now and restart this program."},
+    {165, "Group: %s"},
+    {169, "Movie Clip: %s"},
+    {170, "Button: %s"},
+    {171, "Shape: %s"},
     {173, "Failed to create temporary file."},
     {174, "Failed to get data from clipboard."},
     {175, "Incorrect clipboard format."},
@@ -117,6 +121,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {368, "Event Sound Layer"},
     {369, "Label Layer"},
     {372, "Copy of %s %d"},
+    {375, "Text: %s"},
     {376, "Courier New"},
     {377, "9"},
     {386, "Failed to initialize COM."},
@@ -125,6 +130,7 @@ constexpr StringTableEntry kAppStrings[] = {
           "program following the classification."},
     {389, "Download Resource"},
     {392, "Rename Effect Settings"},
+    {394, "Centered\nStretched\nTop Left\nTop Right\nBottom Left\nBottom Right\nOriginal"},
     {397, "Preview Options"},
     {398, "Save Effect Settings"},
     {399, "Input the settings name:"},
@@ -230,6 +236,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {60003, "Undo %d Actions"},
     {60004, "Redo %d Actions"},
     {63018, "Sorry, Flash Screen Video format is not supported."},
+    {63019, "Video: %s"},
 };
 
 static_assert(IsStrictlyAscending(kAppStrings), "the string table must stay in ascending id order");

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/stage_editor.h"
+#include "stage_shapes.h"
 
 namespace {
 
@@ -64,30 +64,7 @@ public:
         NewStageLayer(layer);
         editor.GetRoot()->AddLayer(layer);
         editor.GetRoot()->SetCurrentLayer(layer);
-        auto* line = new CRenderLineStyle(40, CColor(0xFF202020u));
-        line->AddRef();
-        std::mt19937 random(1234);
-        std::uniform_int_distribution<int> size(20 * 20, 80 * 20), x(0, (kViewWidth - 80) * 20),
-            y(0, (kViewHeight - 80) * 20), colour(0, 0xFFFFFF);
-        for (int i = 0; i < count; ++i) {
-            auto* fill = new CRenderSolidFill(0xFF000000u | static_cast<std::uint32_t>(colour(random)));
-            fill->AddRef();
-            const int left = x(random), top = y(random), w = size(random), h = size(random);
-            CStagePos shape;
-            if (i % 2)
-                BuildOvalShape(shape, left, top, left + w, top + h, line, fill);
-            else
-                BuildRectangleShape(shape, left, top, left + w, top + h, line, fill, true);
-            fill->Release();
-            shapes.push_back(shape);
-            CAffineMatrix m;
-            shape.GetMatrix(m);
-            CStagePos object;
-            NewStageObject(object, shape, m, CFixedCxform(), nullptr);
-            layer.AddChild(object);
-            objects.push_back(object);
-        }
-        line->Release();
+        stage_bench::AddShapes(layer, count, kViewWidth, kViewHeight, shapes, objects);
     }
     ~StageScene() {
         editor.DestroyState();
@@ -101,14 +78,7 @@ public:
     std::vector<CStagePos> objects;
 };
 
-void BM_PlainFill(benchmark::State& state) {
-    CRasterCanvas canvas(kViewWidth, kViewHeight);
-    canvas.SetColor(CColor(0xFFC0C0C0u));
-    for (auto _ : state) {
-        canvas.FillRect(0, 0, kViewWidth - 1, kViewHeight - 1);
-        benchmark::DoNotOptimize(canvas.GetBitmap().pixels.data());
-    }
-}
+void BM_PlainFill(benchmark::State& state) { stage_bench::PlainFill(state, kViewWidth, kViewHeight); }
 BENCHMARK(BM_PlainFill)->Unit(benchmark::kMicrosecond);
 
 void BM_Repaint(benchmark::State& state) {

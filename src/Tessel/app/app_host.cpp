@@ -9,6 +9,7 @@
 
 #include "Tessel/app/insert_dialogs.h"
 #include "Tessel/app/main_frame.h"
+#include "Tessel/editor/window/design_wnd.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/effects/automation.h"
 #include "Tessel/swf/export/progress_dialog.h"
@@ -93,8 +94,8 @@ CQtSwfImportQuestion g_swfImportQuestion;
 
 void InstallSkinHost() { SetSkinHost(&g_skinHost); }
 
-// The main window as the automation object sees it. The frame has no
-// design window yet to mark while a wizard builds the document.
+// The main window as the automation object sees it; the design canvas is
+// marked while a wizard builds the document.
 class CQtAppHost::AutomationWindows : public IAutomationWindows {
 public:
     explicit AutomationWindows(CQtAppHost& host) : m_host(host) {}
@@ -106,7 +107,9 @@ public:
         if (QWidget* modal = QApplication::activeModalWidget()) return modal;
         return m_host.GetFrame();
     }
-    void SetTemplateBuild(bool) override {}
+    void SetTemplateBuild(bool building) override {
+        if (CDesignWnd* canvas = CDesignWnd::GetInstance()) canvas->SetTemplateBuild(building);
+    }
 
 private:
     CQtAppHost& m_host;

@@ -34,6 +34,9 @@
 #include <filesystem>
 
 #include "Tessel/app/app_host.h"
+#include "Tessel/app/app_windows.h"
+#include "Tessel/editor/window/design_wnd.h"
+#include "Tessel/effects/element_file.h"
 #include "Tessel/app/frame_rules.h"
 #include "Tessel/swf/export/avi_export.h"
 #include "Tessel/swf/export/gif_export.h"
@@ -166,6 +169,13 @@ CMainFrame::CMainFrame()
     SetProgressReporter(m_statusBar);
     m_view = new CTesselView(this);
     setCentralWidget(m_view);
+    m_view->GetCanvas()->SetActionLookup([this](int id) { return GetAction(id); });
+    m_editWindows = std::make_unique<CAppEditWindows>(*this);
+    m_effectWindows = std::make_unique<CAppEffectWindows>(*this);
+    m_canvasWindows = std::make_unique<CAppCanvasWindows>(*this);
+    SetEditWindows(m_editWindows.get());
+    SetEffectWindows(m_effectWindows.get());
+    SetCanvasWindows(m_canvasWindows.get());
     m_created = CreatePanels();
     RestorePlacement();
     OnChangeSkin();
@@ -189,6 +199,9 @@ CMainFrame::~CMainFrame() {
     SetOutputPane(nullptr);
     if (m_outputBar) m_outputBar->GetPanel()->SetContext(nullptr);
     m_document.reset();
+    SetCanvasWindows(nullptr);
+    SetEffectWindows(nullptr);
+    SetEditWindows(nullptr);
     for (const std::string& path : m_temporaryFiles) RemoveFile(path, false);
     m_temporaryFiles.clear();
     if (g_frame == this) g_frame = nullptr;
@@ -230,6 +243,11 @@ void CMainFrame::CreateActions() {
     AddAction(ID_PREVIEW_PLAYER, tr("&Default Player"), QKeySequence(Qt::Key_F12));
     AddAction(ID_BROWSER_LIST, tr("&Edit Browser List..."));
     AddAction(ID_PUBLISH, tr("&Publish..."));
+    AddAction(CanvasCommandId::kSaveEffectSettings, tr("Sa&ve Effect Settings..."));
+    AddAction(CanvasCommandId::kApplyEffectSettings, tr("Appl&y Effect Settings..."));
+    AddAction(CanvasCommandId::kAddEffect, tr("&Effect..."), QKeySequence(Qt::Key_F3));
+    AddAction(CanvasCommandId::kCopyEffects, tr("C&opy Effects"))->setCheckable(true);
+    AddAction(kSaveElementToFileCommandId, tr("E&xport..."));
     AddAction(ID_APP_EXIT, tr("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     AddAction(ID_EDIT_UNDO, tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     AddAction(ID_EDIT_REDO, tr("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y));
@@ -317,7 +335,7 @@ void CMainFrame::CreateMenus() {
     QMenu* players = AddMenu(file, tr("Preview in Player/&Browser"));
     connect(players, &QMenu::aboutToShow, this, [this, players] { UpdateBrowserItems(players); });
     AddItems(players, {ID_PREVIEW_PLAYER, 0, ID_BROWSER_LIST});
-    AddItems(file, {ID_PUBLISH, 0});
+    AddItems(file, {ID_PUBLISH, 0, CanvasCommandId::kSaveEffectSettings, CanvasCommandId::kApplyEffectSettings, 0});
     QMenu* recent = AddMenu(file, tr("Recent &Files"));
     connect(recent, &QMenu::aboutToShow, this, [this, recent] { UpdateRecentFiles(recent); });
     UpdateRecentFiles(recent);
@@ -340,7 +358,7 @@ void CMainFrame::CreateMenus() {
                       EditCommandId::kLock, EditCommandId::kUnlock});
 
     QMenu* insert = AddMenu(nullptr, tr("&Insert"));
-    AddItems(insert, {ID_NEW_SCENE, 0, ID_INSERT_IMAGE, ID_INSERT_SOUND, ID_INSERT_VIDEO});
+    AddItems(insert, {ID_NEW_SCENE, 0, ID_INSERT_IMAGE, ID_INSERT_SOUND, ID_INSERT_VIDEO, 0, CanvasCommandId::kAddEffect});
 
     QMenu* tools = AddMenu(nullptr, tr("&Tools"));
     for (int id : kToolIds) tools->addAction(GetAction(id));
@@ -571,6 +589,14 @@ void CMainFrame::OnUpdateFrameTitle() {
 
 void CMainFrame::UpdateAction(int id, QAction* action) {
     bool haveDocument = m_document != nullptr;
+    if (CDesignWnd* canvas = m_view ? m_view->GetCanvas() : nullptr) {
+        bool enabled = false, checked = false;
+        if (canvas->UpdateCommand(id, enabled, checked)) {
+            action->setEnabled(haveDocument && enabled);
+            if (action->isCheckable()) action->setChecked(checked);
+            return;
+        }
+    }
     int tool = ToolForCommand(id, m_rectangleShape);
     if (tool >= 0 || ShapeForCommand(id) >= 0) {
         CToolCommandState state = ToolCommandState(id, m_currentTool, m_rectangleShape, false);
@@ -598,11 +624,12 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
                            (haveDocument && GetStageEditor().HasState() && found->second.enabled()));
         return;
     }
-    const auto& handlers = GetDocumentEditHandlers();
-    if (auto found = handlers.find(id); found != handlers.end()) {
-        action->setEnabled(haveDocument && GetStageEditor().HasState() &&
-                           (!found->second.enabled || found->second.enabled()));
-        return;
+    for (const auto* handlers : {&GetDocumentEditHandlers(), &GetElementFileHandlers()}) {
+        if (auto found = handlers->find(id); found != handlers->end()) {
+            action->setEnabled(haveDocument && GetStageEditor().HasState() &&
+                               (!found->second.enabled || found->second.enabled()));
+            return;
+        }
     }
     switch (id) {
     case ID_FILE_SAVE:
@@ -656,6 +683,7 @@ bool CMainFrame::OnCmdMsg(int id) {
     }
     if (id >= kRecentFileFirstId && id < kRecentFileFirstId + kRecentFileCount)
         return GetMruFileManager().OnOpenFile(id, [this](const std::string& path) { return OpenDocumentFile(path); });
+    if (m_view && m_view->GetCanvas()->OnCommand(id)) return true;
     return OnFrameCommand(id) || OnDocumentCommand(id) || OnAppCommand(id);
 }
 
@@ -754,7 +782,7 @@ bool CMainFrame::OnDocumentCommand(int id) {
         break;
     default: break;
     }
-    for (const auto* table : {&GetDocumentEditHandlers(), &GetDocumentInsertHandlers()})
+    for (const auto* table : {&GetDocumentEditHandlers(), &GetDocumentInsertHandlers(), &GetElementFileHandlers()})
         if (auto found = table->find(id); found != table->end() && found->second.handler) {
             found->second.handler();
             return true;
@@ -796,6 +824,7 @@ bool CMainFrame::NewDocument() {
     m_commands.Clear();
     bool ok = m_document->OnNewDocument();
     m_document->SetCommandManager(&GetCommandManager());
+    if (ok) ResetDocumentView();
     OnUpdateFrameTitle();
     return ok;
 }
@@ -812,9 +841,24 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
     m_commands.Clear();
     bool ok = m_document->OnOpenDocument(path);
     m_document->SetCommandManager(&GetCommandManager());
+    if (ok) ResetDocumentView();
     if (ok) GetMruFileManager().Add(path);
     OnUpdateFrameTitle();
     return ok;
+}
+
+void CMainFrame::ResetDocumentView() {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState() || !m_view) return;
+    if (CMovie* movie = m_document ? m_document->GetMovie() : nullptr) {
+        CPixelSize size{movie->width, movie->height};
+        editor.SetStageSize(size, false);
+        const bool plain = m_document->GetTemplateInfo() || movie->backgroundColor < 0;
+        editor.SetBackgroundColor(plain ? 0xFFFFFFu : static_cast<std::uint32_t>(movie->backgroundColor), false);
+    }
+    editor.SetShowCanvasBorder(GetAppOptions().showCanvasBorder);
+    editor.ShowRulers(m_view->AreRulersShown());
+    m_view->GetCanvas()->ResetView();
 }
 
 IDocumentPrompts::Answer CMainFrame::AskSaveChanges(const std::string& name) {

@@ -31,6 +31,9 @@ class COutputPaneSink;
 class CPreviewServer;
 class CProgressStatusBar;
 class CTesselView;
+class CAppCanvasWindows;
+class CAppEditWindows;
+class CAppEffectWindows;
 
 class CMenuEx;
 class CComponentPreviewPlayer;
@@ -79,6 +82,12 @@ public:
     // Starts a browser program with the page; tests put a recorder here.
     using BrowserStarter = std::function<bool(const std::string& program, const QString& page)>;
     void SetBrowserStarter(BrowserStarter starter) { m_startBrowser = std::move(starter); }
+
+    // The design canvas's dialogs and program start.
+    CAppCanvasWindows* GetCanvasWindows() const { return m_canvasWindows.get(); }
+    // After a new or opened document: the stage takes the movie's size,
+    // background colour and the border option, and shows centred at 100 %.
+    void ResetDocumentView();
 
     // IDocumentPrompts.
     Answer AskSaveChanges(const std::string& name) override;
@@ -149,6 +158,9 @@ private:
     // after reporting why not.
     QString PreparePreviewPage();
 
+    std::unique_ptr<CAppEditWindows> m_editWindows;
+    std::unique_ptr<CAppEffectWindows> m_effectWindows;
+    std::unique_ptr<CAppCanvasWindows> m_canvasWindows;
     std::unique_ptr<CTesselDoc> m_document;
     CCommandManager m_commands;
     std::unique_ptr<CPreviewServer> m_server;

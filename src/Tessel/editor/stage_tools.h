@@ -85,20 +85,47 @@ class CFillTransformTool : public CStageTool {
 public:
     explicit CFillTransformTool(CStageEditor* e) : CStageTool(e, 9, 8, 125, 125) {}
 };
+// Zoom in (11) and out (12): a click zooms by two about the point; a drag
+// with zoom in fits the dragged rectangle, with zoom out the whole stage.
+// The rubber band is state drawn over the stage image.
 class CZoomTool : public CStageTool {
 public:
     CZoomTool(CStageEditor* e, bool zoomIn)
         : CStageTool(e, zoomIn ? 11 : 12, 0, zoomIn ? 128 : 127, zoomIn ? 128 : 127), m_zoomIn(zoomIn) {}
     bool IsZoomIn() const { return m_zoomIn; }
+    void Activate() override;
+    void OnLButtonDown(std::uint32_t flags, const CTwipsPoint& point) override;
+    void OnLButtonUp(std::uint32_t flags, const CTwipsPoint& point) override;
+    void OnBeginDrag(std::uint32_t flags, const CTwipsPoint& point) override;
+    void OnDrag(std::uint32_t flags, const CTwipsPoint& point) override;
+    void OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) override;
+    void OnCancelDrag(std::uint32_t flags, const CTwipsPoint& point) override;
+    void Draw(IStagePainter* painter) override;
+    // Whether a band is shown, and its corners in stage twips.
+    bool IsBandShown() const { return m_band; }
+    CTwipsPoint GetBandStart() const { return m_start; }
+    CTwipsPoint GetBandEnd() const { return m_current; }
 
 private:
     bool m_zoomIn;
+    bool m_band = false;
+    CTwipsPoint m_start;
+    CTwipsPoint m_current;
 };
+// The hand scrolls the view with the pointer once it has gone more than 3
+// pixels from where the view last moved.
 class CHandTool : public CStageTool {
 public:
     explicit CHandTool(CStageEditor* e) : CStageTool(e, 13, 0, 129, 129) {}
     // The hand works in client twips.
     void ClientToModel(CTwipsPoint& out, int x, int y) const override { out = {x * 20, y * 20}; }
+    void Activate() override;
+    void OnLButtonDown(std::uint32_t flags, const CTwipsPoint& point) override;
+    void OnBeginDrag(std::uint32_t flags, const CTwipsPoint& point) override;
+    void OnDrag(std::uint32_t flags, const CTwipsPoint& point) override;
+
+private:
+    CTwipsPoint m_anchor;
 };
 // Replaces the points with count new ones when count changes.
 void ResizePointArray(std::vector<CTwipsPoint>& points, int& count, int newCount);

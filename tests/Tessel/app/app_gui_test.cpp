@@ -27,6 +27,15 @@
 #include "Tessel/model/document/stage/component_preview.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/app/view.h"
+#include "Tessel/editor/window/design_wnd.h"
+#include "Tessel/editor/window/rule_wnd.h"
+#include "Tessel/app/app_windows.h"
+#include "Tessel/editor/window/dlg_design_option.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/stage/element_outline.h"
+#include "Tessel/model/document/stage_hooks.h"
+#include "Tessel/model/edit_commands/stage_command_factory.h"
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/signals.h"
@@ -180,12 +189,18 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
     frame.OnCmdMsg(271);
     EXPECT_TRUE(timeline->isVisible());
 
-    EXPECT_FALSE(frame.GetView()->AreRulersShown());
-    QWidget* canvas = frame.GetView()->GetCanvas();
+    // Rules are shown by default; the command hides them and the canvas's
+    // viewport moves out to the edge, then back in by their thickness.
+    EXPECT_TRUE(frame.GetView()->AreRulersShown());
+    QWidget* canvas = frame.GetView()->GetCanvas()->viewport();
+    const int thickness = frame.GetView()->GetCanvas()->GetRuleWnd()->GetThickness();
     int left = canvas->geometry().left();
     frame.OnCmdMsg(33145);
+    EXPECT_FALSE(frame.GetView()->AreRulersShown());
+    EXPECT_EQ(canvas->geometry().left(), left - thickness);
+    frame.OnCmdMsg(33145);
     EXPECT_TRUE(frame.GetView()->AreRulersShown());
-    EXPECT_EQ(canvas->geometry().left(), left + CTesselView::kRulerThickness);
+    EXPECT_EQ(canvas->geometry().left(), left);
 
     // Undo with an empty history shows the plain text.
     EXPECT_EQ(frame.GetAction(57643)->toolTip(), "Undo");
@@ -201,6 +216,55 @@ TEST_F(MainFrame, ComponentPreviewsUseItsPlayerWhileItLives) {
         EXPECT_EQ(GetComponentPreviewRenderer() != nullptr, !FindRuffleFolder().empty());
     }
     EXPECT_EQ(GetComponentPreviewRenderer(), nullptr);
+}
+
+TEST_F(MainFrame, EachDocumentShowsItsStageCentredAndLaterDroppedDocumentsStartTheProgram) {
+    InstallDocumentStageHooks();
+    InstallEditCommandHooks();
+    {
+        CMainFrame frame;
+        frame.resize(1000, 700);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(frame.NewDocument());
+        CDesignWnd* canvas = frame.GetView()->GetCanvas();
+        CStageEditor& editor = GetStageEditor();
+        ASSERT_TRUE(editor.HasState());
+        const CMovie* movie = frame.GetDocument()->GetMovie();
+        const auto check = [&] {
+            EXPECT_TRUE(canvas->IsViewBound());
+            EXPECT_EQ(editor.GetZoomPercent(), 100);
+            EXPECT_EQ(editor.GetCurrentToolId(), kToolTransform);
+            EXPECT_EQ(editor.GetStageSize(), (CPixelSize{movie->width, movie->height}));
+            EXPECT_EQ(editor.GetViewSize(), (CPixelSize{canvas->viewport()->width(), canvas->viewport()->height()}));
+            std::int32_t x = movie->width * 10, y = movie->height * 10;
+            editor.StageToView(x, y);
+            EXPECT_NEAR(x / 20, canvas->viewport()->width() / 2, 1);
+            EXPECT_NEAR(y / 20, canvas->viewport()->height() / 2, 1);
+            EXPECT_EQ(canvas->GetOptionBar()->GetLabelText(), "100%");
+        };
+        check();
+        editor.SetZoomCentered(300);
+        editor.SetTool(kToolHand, true);
+        frame.GetDocument()->SetModifiedFlag(false);
+        ASSERT_TRUE(frame.NewDocument());
+        movie = frame.GetDocument()->GetMovie();
+        check();
+
+        std::vector<std::pair<std::string, std::vector<std::string>>> started;
+        frame.GetCanvasWindows()->SetLauncher(
+            [&](const std::string& program, const std::vector<std::string>& arguments) {
+                started.emplace_back(program, arguments);
+                return true;
+            });
+        DropFiles({(Folder() / "notes.txt").string(), (Folder() / "second \"copy\".zva").string()}, 0, 0);
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].first, QCoreApplication::applicationFilePath().toStdString());
+        EXPECT_EQ(started[0].second, std::vector<std::string>{(Folder() / "second \"copy\".zva").string()});
+        frame.GetDocument()->SetModifiedFlag(false);
+        frame.close();
+    }
+    SetElementOutlineHooks({});
 }
 
 TEST_F(MainFrame, CtrlZGoesToAFieldThatCanUndoElseToTheDocument) {

@@ -38,3 +38,39 @@ bool CSetSceneBackgroundCommand::Unexecute() {
     Exchange();
     return CCommand::Unexecute();
 }
+
+CSetBackgroundPositionCommand::CSetBackgroundPositionCommand(CSceneBackground* background, std::int32_t mode)
+    : CCommand(kType), m_background(background), m_mode(mode) {}
+
+void CSetBackgroundPositionCommand::Exchange() {
+    std::swap(m_background->mode, m_mode);
+    RefreshSceneAndRepaint();
+}
+
+bool CSetBackgroundPositionCommand::Execute() {
+    if (!m_background) return false;
+    Exchange();
+    return CCommand::Execute();
+}
+
+bool CSetBackgroundPositionCommand::Unexecute() {
+    if (!m_background) return false;
+    Exchange();
+    return CCommand::Unexecute();
+}
+
+CRestoreBackgroundCommand::CRestoreBackgroundCommand(CSceneBackground* background)
+    : CCommand(0), m_background(background) {}
+
+bool CRestoreBackgroundCommand::Execute() {
+    if (!m_background) return false;
+    m_taken = m_background->TakeContent().release();
+    return CCommand::Execute();
+}
+
+bool CRestoreBackgroundCommand::Unexecute() {
+    if (!m_background) return false;
+    if (m_taken) m_background->SetContent(std::unique_ptr<CInstance>(m_taken));
+    m_taken = nullptr;
+    return CCommand::Unexecute();
+}

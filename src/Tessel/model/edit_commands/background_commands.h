@@ -36,3 +36,34 @@ private:
     CInstance* m_instance = nullptr;
     bool m_install = false;
 };
+
+// Changes a background's placement mode; Execute and Unexecute exchange the
+// background's mode with the stored one.
+class CSetBackgroundPositionCommand : public CCommand {
+public:
+    static constexpr std::int32_t kType = 118;
+    CSetBackgroundPositionCommand(CSceneBackground* background, std::int32_t mode);
+    bool Execute() override;
+    bool Unexecute() override;
+
+private:
+    void Exchange();
+
+    CSceneBackground* m_background;
+    std::int32_t m_mode;
+};
+
+// Takes the content out of a background (detached by the command before it
+// in the same composite) and hands it on: the command after it puts the
+// instance into the scene, which owns it from then on. Unexecute, run after
+// that command took it out again, gives it back to the background.
+class CRestoreBackgroundCommand : public CCommand {
+public:
+    explicit CRestoreBackgroundCommand(CSceneBackground* background);
+    bool Execute() override;
+    bool Unexecute() override;
+
+private:
+    CSceneBackground* m_background;
+    CInstance* m_taken = nullptr;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// What the stage benchmarks share: drawing-tool shapes spread over a view
+// (count rectangles and ovals of 20 to 80 pixels with a line and a fill,
+// placed on the layer, always the same ones), and the plain fill of a
+// canvas of the view's size that they are measured against.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "Tessel/editor/shape_builders.h"
+#include "Tessel/editor/stage_model.h"
+#include "Tessel/swf/render/raster_canvas.h"
+
+namespace stage_bench {
+
+// The shapes (to delete with DeleteShape) and their stage objects are
+// appended to the vectors.
+inline void AddShapes(CStagePos layer, int count, int viewWidth, int viewHeight, std::vector<CStagePos>& shapes,
+                      std::vector<CStagePos>& objects) {
+    auto* line = new CRenderLineStyle(40, CColor(0xFF202020u));
+    line->AddRef();
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> size(20 * 20, 80 * 20), x(0, (viewWidth - 80) * 20),
+        y(0, (viewHeight - 80) * 20), colour(0, 0xFFFFFF);
+    for (int i = 0; i < count; ++i) {
+        auto* fill = new CRenderSolidFill(0xFF000000u | static_cast<std::uint32_t>(colour(random)));
+        fill->AddRef();
+        const int left = x(random), top = y(random), w = size(random), h = size(random);
+        CStagePos shape;
+        if (i % 2)
+            BuildOvalShape(shape, left, top, left + w, top + h, line, fill);
+        else
+            BuildRectangleShape(shape, left, top, left + w, top + h, line, fill, true);
+        fill->Release();
+        shapes.push_back(shape);
+        CAffineMatrix m;
+        shape.GetMatrix(m);
+        CStagePos object;
+        NewStageObject(object, shape, m, CFixedCxform(), nullptr);
+        layer.AddChild(object);
+        objects.push_back(object);
+    }
+    line->Release();
+}
+
+inline void PlainFill(benchmark::State& state, int viewWidth, int viewHeight) {
+    CRasterCanvas canvas(viewWidth, viewHeight);
+    canvas.SetColor(CColor(0xFFC0C0C0u));
+    for (auto _ : state) {
+        canvas.FillRect(0, 0, viewWidth - 1, viewHeight - 1);
+        benchmark::DoNotOptimize(canvas.GetBitmap().pixels.data());
+    }
+}
+
+}  // namespace stage_bench

@@ -1,0 +1,120 @@
+#include "Tessel/app/app_windows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+
+#include "Tessel/app/main_frame.h"
+#include "Tessel/app/view.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/window/design_wnd.h"
+#include "Tessel/editor/window/dlg_select_backgrnd_pos.h"
+#include "Tessel/ui/export_dialogs.h"
+#include "Tessel/ui/file_dialog.h"
+#include "Tessel/ui/input_box.h"
+
+void CAppEditWindows::UpdateToolbarTips() { m_frame.UpdateActions(); }
+
+void CAppEditWindows::GetViewSize(std::int32_t& width, std::int32_t& height) {
+    CDesignWnd* canvas = m_frame.GetView() ? m_frame.GetView()->GetCanvas() : nullptr;
+    if (!canvas) return CNoEditWindows::GetViewSize(width, height);
+    width = canvas->viewport()->width();
+    height = canvas->viewport()->height();
+}
+
+FocusedWindow CAppEditWindows::GetFocusedWindow() {
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+        if (qobject_cast<CDesignWnd*>(widget)) return FocusedWindow::kCanvas;
+    return FocusedWindow::kOther;
+}
+
+void CAppEditWindows::SetTool(int toolId, bool notify) {
+    if (GetStageEditor().HasState()) GetStageEditor().SetTool(toolId, notify);
+}
+
+void CAppEditWindows::CommitFocusedEdit() { m_frame.CommitPendingEdits(); }
+
+void CAppEditWindows::DeactivateTool() {
+    CStageEditor& editor = GetStageEditor();
+    if (editor.HasState())
+        if (CTool* tool = editor.GetCurrentTool()) tool->Deactivate();
+}
+
+bool CAppEditWindows::AskImportImage(bool& background, bool& tiled) {
+    background = tiled = false;
+    if (!CImportImageDialog::ShouldShow()) return true;
+    CImportImageDialog dialog(&m_frame);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    background = dialog.GetAsBackground();
+    tiled = dialog.GetTiled();
+    return true;
+}
+
+void* CAppEffectWindows::GetMainWindow() { return &m_frame; }
+
+bool CAppEffectWindows::AskSaveFileName(const std::string& title, const std::string& filter,
+                                        const std::string& defaultExtension, const std::string& initialName,
+                                        std::string& path) {
+    CFileDialogEx dialog(title, false, defaultExtension, filter, initialName, &m_frame);
+    dialog.setWindowTitle(QString::fromStdString(title));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    path = dialog.GetPathName();
+    return !path.empty();
+}
+
+void CAppEffectWindows::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void CAppEffectWindows::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+
+CAppCanvasWindows::CAppCanvasWindows(CMainFrame& frame) : m_frame(frame) {
+    m_launcher = [](const std::string& program, const std::vector<std::string>& arguments) {
+        QStringList list;
+        for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+        return QProcess::startDetached(QString::fromStdString(program), list);
+    };
+}
+
+bool CAppCanvasWindows::OpenDocument(const std::string& path) { return m_frame.OpenDocumentFile(path); }
+
+bool CAppCanvasWindows::StartProgram(const std::vector<std::string>& arguments) {
+    return m_launcher && m_launcher(QCoreApplication::applicationFilePath().toStdString(), arguments);
+}
+
+namespace {
+// The validator of the open input box: the box takes a plain function.
+const std::function<bool(const std::string&)>* g_validate = nullptr;
+int ValidateInput(int, const char* text) { return g_validate && (*g_validate)(text ? text : "") ? 1 : 0; }
+}  // namespace
+
+std::optional<std::string> CAppCanvasWindows::AskText(const std::string& caption, const std::string& prompt,
+                                                      const std::string& initial,
+                                                      const std::function<bool(const std::string&)>& validate) {
+    const auto* outer = g_validate;
+    g_validate = &validate;
+    CInputBox box(&m_frame, caption, prompt, initial, validate ? &ValidateInput : nullptr);
+    const bool accepted = box.exec() == QDialog::Accepted;
+    g_validate = outer;
+    if (!accepted) return std::nullopt;
+    return box.GetText();
+}
+
+bool CAppCanvasWindows::AskYesNoWithCheck(const std::string& text, const std::string& checkText, bool& checked) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Vandrel Tavisto"), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, &m_frame);
+    auto* check = new QCheckBox(QString::fromStdString(checkText), &box);
+    check->setChecked(checked);
+    box.setCheckBox(check);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    checked = check->isChecked();
+    return yes;
+}
+
+bool CAppCanvasWindows::ChooseBackgroundPosition(int initialMode, int& mode) {
+    CDlgSelectBackgrndPos dialog(initialMode, &m_frame);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    mode = dialog.GetMode();
+    return true;
+}

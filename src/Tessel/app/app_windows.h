@@ -1,0 +1,74 @@
+#pragma once
+// The model's window interfaces filled over the program's windows: the
+// editing commands' windows, the effect configuration's dialogs and the
+// design canvas's dialogs and program start. Windows that have not come yet
+// answer as the behaviour without windows does.
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Tessel/editor/canvas/canvas_commands.h"
+#include "Tessel/effects/effect_windows.h"
+#include "Tessel/model/edit_commands/edit_windows.h"
+
+class CMainFrame;
+
+class CAppEditWindows : public CNoEditWindows {
+public:
+    explicit CAppEditWindows(CMainFrame& frame) : m_frame(frame) {}
+    void UpdateToolbarTips() override;
+    void GetViewSize(std::int32_t& width, std::int32_t& height) override;
+    FocusedWindow GetFocusedWindow() override;
+    void SetTool(int toolId, bool notify) override;
+    void CommitFocusedEdit() override;
+    void DeactivateTool() override;
+    // The Import Image dialog, unless the user turned it off.
+    bool AskImportImage(bool& background, bool& tiled) override;
+
+private:
+    CMainFrame& m_frame;
+};
+
+class CAppEffectWindows : public CNoEffectWindows {
+public:
+    explicit CAppEffectWindows(CMainFrame& frame) : m_frame(frame) {}
+    void* GetMainWindow() override;
+    bool AskSaveFileName(const std::string& title, const std::string& filter, const std::string& defaultExtension,
+                         const std::string& initialName, std::string& path) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+
+private:
+    CMainFrame& m_frame;
+};
+
+class CAppCanvasWindows : public ICanvasWindows {
+public:
+    // Starts a program with an argument vector; the frame's starts it
+    // detached, tests record.
+    using Launcher = std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
+    explicit CAppCanvasWindows(CMainFrame& frame);
+    void SetLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
+
+    bool OpenDocument(const std::string& path) override;
+    bool StartProgram(const std::vector<std::string>& arguments) override;
+    std::optional<std::string> AskText(const std::string& caption, const std::string& prompt,
+                                       const std::string& initial,
+                                       const std::function<bool(const std::string&)>& validate) override;
+    bool AskYesNoWithCheck(const std::string& text, const std::string& checkText, bool& checked) override;
+    bool ChooseBackgroundPosition(int initialMode, int& mode) override;
+    bool ChooseEffectSettingsFile(std::string&) override { return false; }
+    bool ChooseButtonText(const std::vector<std::string>&, std::string&) override { return false; }
+    bool EditButtonText(const std::string&, std::string&, int&) override { return false; }
+    void ShowCopyEffectsPressed(bool pressed) override { m_copyEffectsPressed = pressed; }
+    bool IsCopyEffectsPressed() const { return m_copyEffectsPressed; }
+    void SelectEffect() override {}
+    bool CanSelectEffect() override { return false; }
+
+private:
+    CMainFrame& m_frame;
+    Launcher m_launcher;
+    bool m_copyEffectsPressed = false;
+};
