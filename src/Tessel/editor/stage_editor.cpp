@@ -63,6 +63,12 @@ CStageEditorState::CStageEditorState() : canvas(400, 400) {
     canvas.Clear();
 }
 
+CStageEditorState::CStageEditorState(int width, int height)
+    : canvas(width, height), viewWidth(std::max(width, 1)), viewHeight(std::max(height, 1)) {
+    canvas.SetColor(CColor(255, 255, 255, 255));
+    canvas.Clear();
+}
+
 CStageEditorState::~CStageEditorState() {
     // Tools may unregister handlers and look at the editor while they go.
     tools.DeleteAll();
@@ -103,7 +109,9 @@ CStageEditor& GetStageEditor() {
 
 void CStageEditor::CreateState() {
     DestroyState();
-    m_state = std::make_unique<CStageEditorState>();
+    m_state = m_initialViewWidth > 0 && m_initialViewHeight > 0
+                  ? std::make_unique<CStageEditorState>(m_initialViewWidth, m_initialViewHeight)
+                  : std::make_unique<CStageEditorState>();
     CStageEditorState& s = *m_state;
     CProfile* profile = m_profile;
     auto readInt = [profile](const char* section, const char* entry, int fallback) {

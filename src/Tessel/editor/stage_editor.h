@@ -102,6 +102,8 @@ enum : int { kFirstCursorId = 102, kLastCursorId = 140, kCursorCount = kLastCurs
 // The state of an open document.
 struct CStageEditorState {
     CStageEditorState();
+    // A state whose view and canvas start at the given size.
+    CStageEditorState(int viewWidth, int viewHeight);
     ~CStageEditorState();
     CStageEditorState(const CStageEditorState&) = delete;
     CStageEditorState& operator=(const CStageEditorState&) = delete;
@@ -166,6 +168,12 @@ public:
     // The profile the settings are kept in (the application's by default;
     // null: defaults are used and nothing is written).
     void SetProfile(CProfile* profile) { m_profile = profile; }
+    // The view size new states start with until a window gives its own;
+    // zero or less: the usual 400 x 300 view on a 400 x 400 canvas.
+    void SetInitialViewSize(int width, int height) {
+        m_initialViewWidth = width;
+        m_initialViewHeight = height;
+    }
     // Where the cursors come from; null: every cursor is null.
     void SetCursorLibrary(ICursorLibrary* library) { m_cursorLibrary = library; }
     // Records the canvas window; tools receive it as their window.
@@ -413,6 +421,8 @@ private:
     PathHitTest m_pathHitTest;
     std::unique_ptr<IUpdateLockHook> m_lockHook;
     int m_renderCount = 0;
+    int m_initialViewWidth = 0;
+    int m_initialViewHeight = 0;
     int m_paintCount = 0;
 };
 

@@ -55,8 +55,10 @@ std::string PlayerPageText() {
   });
 })();
 window.RufflePlayer = window.RufflePlayer || {};
+// Networking stays at "all": "internal" also keeps the movie's FSCommands
+// from the page. Links are refused here; the page itself never navigates.
 window.RufflePlayer.config = { autoplay: "on", unmuteOverlay: "hidden", splashScreen: false, letterbox: "off",
-  logLevel: "info", warnOnUnsupportedContent: false, openUrlMode: "deny", allowNetworking: "internal" };
+  logLevel: "info", warnOnUnsupportedContent: false, openUrlMode: "deny", allowNetworking: "all" };
 </script>
 <script src="ruffle/ruffle.js"></script>
 <script>

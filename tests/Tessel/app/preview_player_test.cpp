@@ -1,10 +1,8 @@
 // The preview window with the real player under Xvfb: an exported movie
 // whose script calls FSCommand "trace", trace() and FSCommand "fullscreen"
-// plays in the window; its trace line reaches the Output pane and its
-// picture is the test player's picture of the movie. The bundled player
-// keeps the standalone player's FSCommands to itself (it only warns that it
-// does not handle them), so those two never reach the window here; the
-// window's own handling of them is tested with a recording player.
+// plays in the window; both lines reach the Output pane, the window goes full
+// screen and its picture is the test player's picture of the movie at that
+// size.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -100,17 +99,29 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
         CPreviewDlg dialog(movie.string(), false, QSize(320, 240), nullptr);
         dialog.resize(320, 240);
         dialog.show();
-        bool done = QTest::qWaitFor([&] { return !pane.lines.empty(); }, 30000);
-        EXPECT_TRUE(done);
+        bool done = QTest::qWaitFor([&] { return pane.lines.size() >= 2; }, 30000);
+        EXPECT_TRUE(done) << "lines: " << pane.lines.size();
         EXPECT_EQ(pane.shows, (std::vector<int>{1}));
-        EXPECT_EQ(pane.lines, (std::vector<std::string>{"from trace\r\n"}));
+        // The FSCommand and the trace come back by separate ways: either may
+        // arrive first.
+        std::vector<std::string> lines = pane.lines;
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, (std::vector<std::string>{"from fscommand\r\n", "from trace\r\n"}));
+        const QRect screen = dialog.screen()->geometry();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.geometry() == screen; }, 10000))
+            << "the window is at " << dialog.geometry().x() << "," << dialog.geometry().y() << " "
+            << dialog.geometry().width() << "x" << dialog.geometry().height();
+        EXPECT_EQ(dialog.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
         QTest::qWait(1500);
-        QImage shown = dialog.screen()->grabWindow(0, dialog.geometry().x(), dialog.geometry().y(), 320, 240).toImage();
+        const QRect shownRect = dialog.geometry();
+        QImage shown = dialog.screen()
+                           ->grabWindow(0, shownRect.x(), shownRect.y(), shownRect.width(), shownRect.height())
+                           .toImage();
 
         std::string reason;
         test_support::PlayOptions options;
-        options.width = 320;
-        options.height = 240;
+        options.width = shownRect.width();
+        options.height = shownRect.height();
         options.waitMs = 3000;
         options.pngFolder = folder / "png";
         fs::create_directories(options.pngFolder);
@@ -123,17 +134,18 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
         ASSERT_FALSE(played[0].png.empty());
         QImage expected(QString::fromStdString(played[0].png.string()));
         ASSERT_FALSE(expected.isNull());
-        expected = expected.convertToFormat(QImage::Format_RGB32).scaled(320, 240);
+        expected = expected.convertToFormat(QImage::Format_RGB32).scaled(shownRect.size());
         shown = shown.convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), shownRect.size());
         // The pictures agree but for a few pixels of edge smoothing.
         int differing = 0;
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) {
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
                 QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
                 if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48)
                     ++differing;
             }
-        EXPECT_LT(differing, 320 * 240 / 50) << "pixels differing: " << differing;
+        EXPECT_LT(differing, shown.width() * shown.height() / 50) << "pixels differing: " << differing;
     }
     SetOutputPane(nullptr);
     SetFlashPlayerFactory(nullptr);

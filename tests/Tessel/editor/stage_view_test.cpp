@@ -99,6 +99,34 @@ TEST_F(StageViewTest, StageAndViewSizesAreClamped) {
     EXPECT_EQ(editor.GetCanvasPixelRect(), (CPixelRect{0, 0, 0, 0}));
 }
 
+TEST_F(StageViewTest, NewStatesStartAtTheInitialViewSize) {
+    // Before a window gives its size: the usual view and canvas, or the size
+    // asked for (a sized state renders into a canvas of that size).
+    struct Case {
+        int width, height;
+        CPixelSize view;
+        int canvasWidth, canvasHeight;
+    };
+    const Case cases[] = {
+        {0, 0, {400, 300}, 400, 400},
+        {100, 75, {100, 75}, 100, 75},
+        {-3, 50, {400, 300}, 400, 400},
+    };
+    for (const Case& c : cases) {
+        editor.SetInitialViewSize(c.width, c.height);
+        editor.CreateState();
+        EXPECT_EQ(editor.GetViewSize(), c.view) << c.width;
+        int w = 0, h = 0;
+        editor.GetCanvas().GetSize(w, h);
+        EXPECT_EQ(w, c.canvasWidth) << c.width;
+        EXPECT_EQ(h, c.canvasHeight) << c.width;
+        const int renders = editor.GetRenderCount();
+        editor.RepaintAll();
+        EXPECT_EQ(editor.GetRenderCount(), renders + 1) << c.width;
+    }
+    editor.SetInitialViewSize(0, 0);
+}
+
 TEST_F(StageViewTest, CenteringGivesTheOriginAndScrollPositions) {
     window.width = 600;
     window.height = 500;

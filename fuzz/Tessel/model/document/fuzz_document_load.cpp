@@ -10,7 +10,9 @@
 // document ends with a movie, and a document that opened saves again.
 // Built with TESSEL_FUZZ_STAGE, the document also builds the stage content
 // of its elements while it loads, and every scene of an opened document is
-// shown on the stage in turn.
+// shown on the stage in turn. The stage's view is a quarter of the usual
+// one's width and height at a quarter of the scale: it shows the same part
+// of the stage with a sixteenth of the pixels to paint.
 
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/document/template_info.h"
 #ifdef TESSEL_FUZZ_STAGE
+#include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/document/stage/scene_stage.h"
 #endif
@@ -171,6 +174,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RegisterTesselComClasses();
 #ifdef TESSEL_FUZZ_STAGE
     InstallDocumentStageHooks();
+    GetStageEditor().SetInitialViewSize(100, 75);
 #endif
     BuildTemplate();
     return 0;
@@ -206,6 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (opened) Check(doc.OnSaveDocument((g_folder / "again.zva").string()));
 #ifdef TESSEL_FUZZ_STAGE
     if (opened) {
+        CStageEditor& editor = GetStageEditor();
+        if (editor.HasState()) editor.SetZoom(25, 0, 0);
         CMovie& movie = *doc.GetMovie();
         for (const auto& scene : movie.scenes) {
             movie.SetCurrentScene(scene.get(), false);
