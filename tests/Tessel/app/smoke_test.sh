@@ -60,9 +60,14 @@ document=$work/smoke.zva
 movie=$work/smoke.swf
 reopened=$work/fixture.swf
 
-# A new document: save by Ctrl+S (a first save asks for the name), export
+# A new document (the template chooser cancelled): save by Ctrl+S (a first save asks for the name), export
 # by Ctrl+E.
 run_session "$work/first.log"
+# A start without a file offers the templates first; Cancel keeps the
+# blank movie.
+focus_dialog "New From Template"
+keys Escape
+wait_for 10 bash -c "! xdotool search --onlyvisible --name 'New From Template'"
 frame_keys ctrl+s
 focus_dialog "Save"
 type_path "$document"; keys Return
