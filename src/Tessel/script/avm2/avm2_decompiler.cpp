@@ -224,6 +224,15 @@ std::string DoubleText(double v) {
     return s.str();
 }
 
+// A plain literal that a declaration without a value gives as well: the
+// first store of such a value prints as the bare declaration.
+bool IsDeclarationDefault(const CExprNode& v) {
+    if (v.Flags) return false;
+    for (const char* text : {"0", "false", "null", "undefined", "NaN"})
+        if (v.Text == text) return true;
+    return false;
+}
+
 std::string OperatorText(int op) { return op >= 0 && op < 40 ? kExprOperators[op].text : ""; }
 
 // The text of a loop variable or an arm's statement: the part a statement
@@ -837,7 +846,10 @@ void CAvm2Decompiler::OnPushScope() { Frame.Scopes.push_back(Pop()); }
 
 void CAvm2Decompiler::OnGetScope() {
     const std::uint32_t index = Opcode == 0x65 ? ReadCodeByte() : 0;
-    Push(Frame.ScopeAt(index));
+    NodePtr scope = Frame.ScopeAt(index);
+    // The global object is the scope that plain names resolve in.
+    if (Opcode == 0x64) scope->Flags |= kFlagImplicitScope;
+    Push(std::move(scope));
 }
 
 void CAvm2Decompiler::OnNextName() {
@@ -891,7 +903,8 @@ void CAvm2Decompiler::OnCall() {
     const std::string args = BuildArgList(ReadCodeU30(), false);
     NodePtr r = Pop();
     NodePtr f = Pop();
-    Push(MakeNode(kValueNull, kFlagSideEffect, r->Text + "." + f->Text + args));
+    const bool plain = (r->Flags & kFlagImplicitScope) || r->Text.empty();
+    Push(MakeNode(kValueNull, kFlagSideEffect, (plain ? f->Text : r->Text + "." + f->Text) + args));
 }
 
 void CAvm2Decompiler::OnConstruct() {
@@ -1134,7 +1147,7 @@ void CAvm2Decompiler::StoreLocal(std::uint32_t n) {
         if ((f->Flags & kFlagRegister) && (f->Flags & kFlagUndeclared)) {
             Frame.MarkDeclared(n);
             std::string text = "var " + f->Text + ":" + v->GetTypeName();
-            if (v->Flags) text += " = " + v->Text;
+            if (!IsDeclarationDefault(*v)) text += " = " + v->Text;
             const bool activation = v->Text == "new activation";
             Avm2LineIt line = AddLine(kLineStatement, 0x63, InstrStart, std::move(text), Pos);
             if (activation) line->Kind = kLineHidden;
@@ -1207,7 +1220,7 @@ void CAvm2Decompiler::OnSetSlot() {
     if (isTrait && !Frame.DeclaredSlots.count(id)) {
         Frame.DeclaredSlots.insert(id);
         text = "var " + name + ":" + v->GetTypeName();
-        if (v->Flags) text += " = " + v->Text;
+        if (!IsDeclarationDefault(*v)) text += " = " + v->Text;
     } else {
         text = name + " = " + v->Text;
     }

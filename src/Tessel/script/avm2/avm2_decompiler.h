@@ -222,6 +222,7 @@ private:
     void PassLoops();
     void PassForIn();
     void PassSwitch();
+    void SwitchAhead(Avm2LineIt B, std::int32_t def, const std::vector<std::int32_t>& offsets);
     void PassBreakContinue();
     void PassIfElse();
     void PassElseIf();
