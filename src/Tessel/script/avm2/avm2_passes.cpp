@@ -169,8 +169,10 @@ void CAvm2Decompiler::PassForIn() {
         g->Arg0->Flags = kFlagEvalName;
         e->Kind = kLineForIn;
         e->Opcode = 0;
-        e->Text = std::string(forEach ? "for each (" : "for (") + g->Arg0->GetUnquotedText() + " in " +
-                  g->Arg1->GetUnquotedText() + ")";
+        // The store that declared the variable declares it in the loop's head.
+        std::string variable = g->Arg0->GetUnquotedText();
+        if (m->Text.rfind("var ", 0) == 0) variable = m->Text.substr(0, m->Text.find(" = "));
+        e->Text = std::string(forEach ? "for each (" : "for (") + variable + " in " + g->Arg1->GetUnquotedText() + ")";
     }
 }
 

@@ -100,6 +100,14 @@ TEST(Avm2Decompiler, ValuesOperatorsAndCalls) {
              return Make(a, a.Function(c, 2, Params(a, {"f"})));
          },
          "trace(\"x\");\r\nreturn this.f(7);\r\n"},
+        {"a call left on the stack at the return is a statement",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kGetLex, a.QName("trace")).Op(0x64).Op(kPushString, a.String("n")).Op(0x41, 1).Op(kReturnVoid);
+             return Make(a, a.Function(c));
+         },
+         "trace(\"n\");\r\nreturn;\r\n"},
         {"a first store of a value other than the default keeps it in the declaration",
          [] {
              Assembler a;
@@ -322,7 +330,7 @@ TEST(Avm2Decompiler, ControlFlow) {
              return Make(a, a.Function(c, 3, Params(a, {"x", "y"})));
          },
          Lines({"if (x && y)", "{", "    trace(\"both\");", "}// end if", "if (x || y)", "{", "    trace(\"either\");", "}// end if", "return;"})},
-        {"for-in and for each with hasnext2",
+        {"for-in and for each with hasnext2; the first declares its variable in its head",
          [] {
              Assembler a;
              Code c;
@@ -338,7 +346,7 @@ TEST(Avm2Decompiler, ControlFlow) {
              c.Op(kReturnVoid);
              return Make(a, a.Function(c, 5, Params(a, {"o"})));
          },
-         Lines({"for (_loc_4 in o)", "{", "    // label", "    trace(_loc_4);", "}// end of for ... in", "for each (_loc_4 in o)", "{", "    // label", "    trace(_loc_4);", "}// end of for each ... in", "return;"})},
+         Lines({"for (var _loc_4:* in o)", "{", "    // label", "    trace(_loc_4);", "}// end of for ... in", "for each (_loc_4 in o)", "{", "    // label", "    trace(_loc_4);", "}// end of for each ... in", "return;"})},
         {"switch",
          [] {
              Assembler a;
