@@ -536,6 +536,16 @@ void CAvm2Decompiler::PassFinally() {
             s->Kind = kLineHidden;
             s->Opcode = 0;
         }
+        // A try block without a catch block has no try line yet.
+        bool opened = false;
+        for (std::size_t u : UsedExceptions)
+            if (u < body->exceptions.size() && body->exceptions[u].from == e.from) opened = true;
+        if (!opened) {
+            Avm2LineIt from = FirstAtOrAfter(Lines.begin(), e.from);
+            while (from != Lines.end() && from->Position == e.from && from->IsClosingKind()) ++from;
+            InsertLine(from, kLineTry, 2, e.from, "try", e.from);
+            InsertLine(FirstAtOrAfter(from, e.to), kLineTryEnd, 2, e.to, "", e.to);
+        }
         InsertLine(it, kLineFinally, 2, it->Position, "finally", 0);
         // The default path throws the stored value again.
         const std::uint32_t saved = Pos;

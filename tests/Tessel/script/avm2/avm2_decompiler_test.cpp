@@ -414,6 +414,24 @@ TEST(Avm2Decompiler, ControlFlow) {
              return Make(a, a.Function(c, 3, {}, {e}));
          },
          Lines({"try", "{", "    trace(\"in\");", "}", "catch (e:Error)", "{", "    trace(e);", "}", "return;"})},
+        {"try and finally as compilers write them: a selector, a handler of every type and a dispatch",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kPushByte).U8(0).Op(kSetLocal2).Label("from");
+             Trace(a, c, [&](Code& k) { k.Op(kPushString, a.String("body")); });
+             c.Label("to").Op(kPushByte).U8(0).Op(kSetLocal2).Branch(kJump, "finally");
+             c.Label("handler").Op(kGetLocal0).Op(kPushScope).Op(kSetLocal3).Op(kPushByte).U8(1).Op(kSetLocal2);
+             c.Label("finally");
+             Trace(a, c, [&](Code& k) { k.Op(kPushString, a.String("finally")); });
+             c.Op(kGetLocal2).Op(0x73).Switch("rethrow", {"on"});
+             c.Label("rethrow").Op(kGetLocal3).Op(kThrow);
+             c.Label("on").Op(kReturnVoid);
+             const std::vector<std::uint8_t> code = c.Finish();
+             Exception e{c.At("from"), c.At("to"), c.At("handler"), 0, 0};
+             return Make(a, a.Function(c, 4, {}, {e}));
+         },
+         Lines({"var _loc_2:int;", "try", "{", "    trace(\"body\");", "}", "finally", "{", "    trace(\"finally\");", "}", "return;"})},
         {"with",
          [] {
              Assembler a;
