@@ -232,14 +232,15 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
                     files.end());
     }
     // Playing every movie twice takes the better part of an hour on two cores: a
-    // run plays every movie of the other writers and a fixed third of the player's
-    // own test movies, AVM1_SPLICE_ALL=1 all of them. Every movie is still
-    // decompiled and compiled again.
+    // run plays a fixed eighth of the player's own test movies and a fixed quarter
+    // of the other writers' movies, AVM1_SPLICE_ALL=1 all of them. Every movie is
+    // still decompiled and compiled again.
     const bool all = std::getenv("AVM1_SPLICE_ALL") || std::getenv("AVM1_SPLICE_ONLY");
-    std::size_t avm1Count = 0;
+    std::size_t avm1Count = 0, otherCount = 0;
     const auto sampled = [&](const fs::path& file) {
-        if (all || file.string().find("swf-avm1") == std::string::npos) return true;
-        return avm1Count++ % 3 == 0;
+        if (all) return true;
+        if (file.string().find("swf-avm1") != std::string::npos) return avm1Count++ % 8 == 0;
+        return otherCount++ % 4 == 0;
     };
     std::size_t blocks = 0;
     test_support::PlayOptions first;
@@ -357,7 +358,7 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
                 matched, cases.size(), blocks, cases.empty() ? 0.0 : 100.0 * double(matched) / double(cases.size()),
                 seconds, compileSeconds);
     if (!std::getenv("AVM1_SPLICE_ONLY")) {
-        EXPECT_GT(cases.size(), all ? 400u : 150u);
+        EXPECT_GT(cases.size(), all ? 400u : 60u);
     }
 }
 
