@@ -21,7 +21,7 @@ packages=(
   qt6-webengine-dev qt6-webchannel-dev
   # independent readers used by the tests
   python3 python3-olefile python3-pil ffmpeg librsvg2-bin librsvg2-tests chromium
-  gifsicle
+  gifsicle openjdk-17-jre-headless
   # the program's smoke test and desktop entry check
   xvfb xauth xdotool imagemagick desktop-file-utils
   # benchmark yardsticks

@@ -105,6 +105,28 @@ fs::path NodeReaders() {
     return folder;
 }
 
+fs::path RoyaleCompiler(std::string& reason) {
+    static std::string failure;
+    static const fs::path folder = [] {
+        if (!HaveCommand("java")) {
+            failure = "java (Debian package openjdk-17-jre-headless)";
+            return fs::path();
+        }
+        const fs::path work = InstallNodeFolder(TESSEL_ROYALE_SOURCE, TESSEL_ROYALE_WORK,
+                                                {"package.json", "package-lock.json"},
+                                                {"@apache-royale/royale-js"}, failure);
+        if (work.empty()) return work;
+        const fs::path jars = work / "node_modules" / "@apache-royale" / "royale-js" / "royale-asjs" / "lib";
+        if (!fs::exists(jars / "mxmlc.jar") || !fs::exists(jars / "compc.jar")) {
+            failure = "the Royale package has no mxmlc.jar and compc.jar under " + jars.string();
+            return fs::path();
+        }
+        return jars;
+    }();
+    reason = failure;
+    return folder;
+}
+
 ParsedSwf ParseSwf(const fs::path& movie) {
     ParsedSwf parsed;
     const fs::path readers = NodeReaders();

@@ -49,6 +49,13 @@ bool HaveCommand(const std::string& name);
 // Empty when node or npm cannot provide them.
 std::filesystem::path NodeReaders();
 
+// The folder of the jars of Apache Royale's AS3 compiler (npm
+// @apache-royale/royale-js, pinned in tests/support/royale), installed into
+// the build tree on first use like the readers above: mxmlc.jar builds a
+// movie, compc.jar a library. They run on java (Debian openjdk-17-jre-headless).
+// Empty, with reason set, when java, node or the package cannot be had.
+std::filesystem::path RoyaleCompiler(std::string& reason);
+
 // A movie as the independent swf-parser reads it (parse.mjs).
 struct ParsedSwf {
     bool parsed = false;  // false: the readers are missing or the movie did not parse (output says why)

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -66,7 +67,7 @@ std::vector<std::uint8_t> MakeBlock(int classes) {
 
 void Run(benchmark::State& state, bool listing) {
     const std::vector<std::uint8_t> block = MakeBlock(static_cast<int>(state.range(0)));
-    std::size_t allocated = 0;
+    std::size_t allocated = 0, output = 0;
     std::uint64_t passes = 0;
     double total = 0;
     for (auto _ : state) {
@@ -76,6 +77,8 @@ void Run(benchmark::State& state, bool listing) {
         if (listing) reader.Dump(0);
         else reader.PrintScripts();
         benchmark::DoNotOptimize(reader.outputLines.data());
+        output = 0;
+        for (const std::string& line : reader.outputLines) output += line.size();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         passes += reader.passNanoseconds;
         allocated = g_allocated - before;
@@ -84,15 +87,28 @@ void Run(benchmark::State& state, bool listing) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
     state.counters["block_bytes"] = static_cast<double>(block.size());
     state.counters["allocated_bytes"] = static_cast<double>(allocated);
+    state.counters["output_bytes"] = static_cast<double>(output);
     if (!listing) state.counters["passes_share"] = total > 0 ? static_cast<double>(passes) * 1e-9 / total : 0;
 }
 
 void BM_PrintAbcSource(benchmark::State& state) { Run(state, false); }
 void BM_DumpAbcListing(benchmark::State& state) { Run(state, true); }
 
-BENCHMARK(BM_PrintAbcSource)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond)->Complexity(
-    benchmark::oN);
-BENCHMARK(BM_DumpAbcListing)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond)->Complexity(
-    benchmark::oN);
+// On a shared machine the fastest of repeated runs is the figure to compare
+// sizes by: --benchmark_repetitions=N adds it as the "min" aggregate.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_PrintAbcSource)
+    ->RangeMultiplier(4)
+    ->Range(16, 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_DumpAbcListing)
+    ->RangeMultiplier(4)
+    ->Range(16, 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace

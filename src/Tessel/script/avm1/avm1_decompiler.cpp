@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -639,7 +640,12 @@ void CAvm1Decompiler::PushBinary(int op, bool coerce) {
         for (CExprNode* n : {r.get(), l.get()}) {
             const std::string unquoted = n->GetUnquotedText();
             if (unquoted != n->Text) {
-                n->Text = unquoted;
+                // A text that is no number literal keeps its quotes inside a conversion.
+                char* end = nullptr;
+                const bool number = !unquoted.empty() && !std::isspace(static_cast<unsigned char>(unquoted[0])) &&
+                                    (std::strtod(unquoted.c_str(), &end), end && *end == '\0') &&
+                                    unquoted.find_first_of("xXnN") == std::string::npos;
+                n->Text = number ? unquoted : "Number(" + n->Text + ")";
                 n->ValueType = kValueName;
             }
         }

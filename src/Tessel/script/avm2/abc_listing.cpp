@@ -36,7 +36,7 @@ void CAbcReader::Dump(int withByteCode) {
     out << "// major version" << majorVersion << kEnd;
     out << "// minor version" << minorVersion << kEnd;
     auto flush = [&] {
-        AddOutputLine(out.str());
+        AddOutputLine(std::move(out).str());
         out.str(std::string());
         out.clear();
     };

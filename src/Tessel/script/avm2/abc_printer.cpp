@@ -37,7 +37,7 @@ void CAbcReader::PrintScripts() {
     }
     if (Failed()) out << StopComment() << "\r\n";
     out << "\r\n";
-    AddOutputLine(out.str());
+    AddOutputLine(std::move(out).str());
 }
 
 void AbcScript::Print(std::ostream& out, int level, std::size_t index) const {

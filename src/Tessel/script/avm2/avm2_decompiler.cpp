@@ -224,6 +224,18 @@ std::string DoubleText(double v) {
     return s.str();
 }
 
+// A plain literal that a declaration of its type without a value gives as
+// well: the first store of such a value prints as the bare declaration.
+bool IsDeclarationDefault(const CExprNode& v) {
+    if (v.Flags) return false;
+    const std::string type = v.GetTypeName();
+    if (type == "int" || type == "uint") return v.Text == "0";
+    if (type == "Number") return v.Text == "NaN" || v.Text == "undefined";
+    if (type == "Boolean") return v.Text == "false";
+    if (type == "*") return v.Text == "undefined";
+    return v.Text == "null";
+}
+
 std::string OperatorText(int op) { return op >= 0 && op < 40 ? kExprOperators[op].text : ""; }
 
 // The text of a loop variable or an arm's statement: the part a statement
@@ -441,10 +453,121 @@ std::string CAvm2Decompiler::FunctionText(std::uint32_t methodIndex, int level) 
 // ---------------------------------------------------------------------------
 // Main walk
 
+// A handler of every type that no newcatch opens: the form compilers give a
+// finally block, which a catch block before it ends at.
+bool CAvm2Decompiler::IsFinallyHandler(std::uint32_t at) const {
+    const AbcMethodBody* body = Frame.Body();
+    if (!body || !PendingCatch) return false;
+    for (std::size_t k = 0; k < body->exceptions.size(); ++k) {
+        const AbcException& e = body->exceptions[k];
+        if (e.target == at && e.type == 0 && e.target > PendingCatch->target && !UsedExceptions.count(k) &&
+            CodeAt(at) != 0x5A && FinallyDispatch(at) != 0)
+            return true;
+    }
+    return false;
+}
+
+// The handler's start: stores of the caught value and of the selector
+// (getlocal0, pushscope and the like before them), the finally body, and
+// the lookupswitch on the selector. The switch's offset, or 0 when the
+// code takes another form.
+std::uint32_t CAvm2Decompiler::FinallyDispatch(std::uint32_t at, std::uint32_t* bodyStart) const {
+    std::uint32_t p = at;
+    // Scope restores: getlocal <n> / pushscope pairs.
+    while (p + 1 < CodeLength && CodeAt(p) >= 0xD0 && CodeAt(p) <= 0xD3 && CodeAt(p + 1) == 0x30) p += 2;
+    // setlocal <exception>, pushbyte k, setlocal <selector>.
+    if (!(CodeAt(p) >= 0xD4 && CodeAt(p) <= 0xD7) && CodeAt(p) != 0x63) return 0;
+    p += CodeAt(p) == 0x63 ? 2 : 1;
+    if (CodeAt(p) != 0x24) return 0;
+    p += 2;
+    if (!(CodeAt(p) >= 0xD4 && CodeAt(p) <= 0xD7) && CodeAt(p) != 0x63) return 0;
+    const std::uint32_t selector = CodeAt(p) == 0x63 ? CodeAt(p + 1) : CodeAt(p) - 0xD4u;
+    p += CodeAt(p) == 0x63 ? 2 : 1;
+    if (bodyStart) *bodyStart = p;
+    // The dispatch reads the selector: getlocal <selector> [convert_i], lookupswitch.
+    for (std::uint32_t q = p; q + 2 < CodeLength && q < p + 4096; ++q) {
+        if (CodeAt(q) != 0x1B) continue;
+        const std::uint32_t back = CodeAt(q - 1) == 0x73 ? q - 1 : q;
+        const bool reads = (CodeAt(back - 1) == 0xD0 + selector && selector < 4) ||
+                           (back >= 2 && CodeAt(back - 2) == 0x62 && CodeAt(back - 1) == selector);
+        if (reads) return q;
+    }
+    return 0;
+}
+
+// A finally block as compilers write it: the try and catch blocks set a
+// selector register and jump to the finally body; the handler of every type
+// stores the caught value and its own selector value; after the body a
+// lookupswitch on the selector throws the stored value again or goes on.
+// The stores and the dispatch vanish and the body becomes a finally block.
+void CAvm2Decompiler::PassFinally() {
+    const AbcMethodBody* body = Frame.Body();
+    if (!body) return;
+    for (std::size_t k = 0; k < body->exceptions.size(); ++k) {
+        const AbcException& e = body->exceptions[k];
+        if (e.type != 0 || UsedExceptions.count(k) || CodeAt(e.target) == 0x5A) continue;
+        std::uint32_t start = 0;
+        const std::uint32_t dispatch = FinallyDispatch(e.target, &start);
+        if (dispatch == 0) continue;
+        Avm2LineIt first = FirstAtOrAfter(Lines.begin(), e.target);
+        Avm2LineIt stores[2];
+        Avm2LineIt it = first;
+        int found = 0;
+        for (; it != Lines.end() && found < 2 && it->Position < dispatch; ++it)
+            if (it->Kind == kLineStatement && it->Opcode == 0x63) stores[found++] = it;
+        if (found < 2) continue;
+        Avm2LineIt L = FirstAtOrAfter(it, dispatch);
+        if (L == Lines.end() || L->Position != dispatch || L->Opcode != 0x1B) continue;
+        // The jumps that lead into the body, and the selector stores before them.
+        const std::string selector = stores[1]->Operands.empty() ? std::string() : stores[1]->Operands[0]->Text;
+        for (Avm2LineIt j = Lines.begin(); j != first; ++j) {
+            if (j->Opcode != 0x10 || j->Target != start) continue;
+            j->Kind = kLineHidden;
+            j->Opcode = 0;
+            if (j == Lines.begin()) continue;
+            const Avm2LineIt set = std::prev(j);
+            if (set->Opcode == 0x63 && !set->Operands.empty() && set->Operands[0]->Text == selector &&
+                set->Text.rfind("var ", 0) != 0) {
+                set->Kind = kLineHidden;
+                set->Opcode = 0;
+            }
+        }
+        for (Avm2LineIt s : stores) {
+            s->Kind = kLineHidden;
+            s->Opcode = 0;
+        }
+        // A try block without a catch block has no try line yet.
+        bool opened = false;
+        for (std::size_t u : UsedExceptions)
+            if (u < body->exceptions.size() && body->exceptions[u].from == e.from) opened = true;
+        if (!opened) {
+            Avm2LineIt from = FirstAtOrAfter(Lines.begin(), e.from);
+            while (from != Lines.end() && from->Position == e.from && from->IsClosingKind()) ++from;
+            InsertLine(from, kLineTry, 2, e.from, "try", e.from);
+            InsertLine(FirstAtOrAfter(from, e.to), kLineTryEnd, 2, e.to, "", e.to);
+        }
+        InsertLine(it, kLineFinally, 2, it->Position, "finally", 0);
+        // The default path throws the stored value again.
+        const std::uint32_t saved = Pos;
+        Pos = dispatch + 1;
+        const std::uint32_t rethrow = dispatch + static_cast<std::uint32_t>(ReadCodeS24());
+        Pos = saved;
+        Avm2LineIt t = FirstAtOrAfter(std::next(L), rethrow);
+        while (t != Lines.end() && t->Kind == kLineHidden) ++t;
+        if (t != Lines.end() && t->Opcode == 0x03) {
+            t->Kind = kLineHidden;
+            t->Opcode = 0;
+        }
+        L->Kind = kLineFinallyEnd;
+        L->Opcode = 0;
+        L->Text.clear();
+    }
+}
+
 bool CAvm2Decompiler::DecompileBody() {
     Pos = 0;
     while (Pos < CodeLength && !m_stopped) {
-        if (PendingCatch && static_cast<std::int64_t>(Pos) == CatchEnd) {
+        if (PendingCatch && (static_cast<std::int64_t>(Pos) == CatchEnd || IsFinallyHandler(Pos))) {
             AddLine(kLineCatchEnd, 2, Pos, "", Pos);
             if (OpenCatches) --OpenCatches;
             PendingCatch = nullptr;
@@ -464,6 +587,7 @@ bool CAvm2Decompiler::DecompileBody() {
         return true;
     }
     const auto passesStart = std::chrono::steady_clock::now();
+    PassFinally();
     PassShortCircuit();
     PassCatchStores();
     PassLoops();
@@ -837,7 +961,10 @@ void CAvm2Decompiler::OnPushScope() { Frame.Scopes.push_back(Pop()); }
 
 void CAvm2Decompiler::OnGetScope() {
     const std::uint32_t index = Opcode == 0x65 ? ReadCodeByte() : 0;
-    Push(Frame.ScopeAt(index));
+    NodePtr scope = Frame.ScopeAt(index);
+    // The global object is the scope that plain names resolve in.
+    if (Opcode == 0x64) scope->Flags |= kFlagImplicitScope;
+    Push(std::move(scope));
 }
 
 void CAvm2Decompiler::OnNextName() {
@@ -891,7 +1018,8 @@ void CAvm2Decompiler::OnCall() {
     const std::string args = BuildArgList(ReadCodeU30(), false);
     NodePtr r = Pop();
     NodePtr f = Pop();
-    Push(MakeNode(kValueNull, kFlagSideEffect, r->Text + "." + f->Text + args));
+    const bool plain = (r->Flags & kFlagImplicitScope) || r->Text.empty();
+    Push(MakeNode(kValueNull, kFlagSideEffect, (plain ? f->Text : r->Text + "." + f->Text) + args));
 }
 
 void CAvm2Decompiler::OnConstruct() {
@@ -984,7 +1112,16 @@ void CAvm2Decompiler::OnConstructSuper() {
     line->Operands.push_back(std::move(r));
 }
 
-void CAvm2Decompiler::OnReturnVoid() { AddLine(kLineStatement, 0x47, InstrStart, "return", Pos); }
+void CAvm2Decompiler::OnReturnVoid() {
+    // A call whose result nothing pops still happened: it becomes a statement.
+    for (NodePtr& v : Stack) {
+        if (!v || !(v->Flags & kFlagSideEffect)) continue;
+        Avm2LineIt line = AddLine(kLineStatement, 0x29, InstrStart, v->Text, Pos);
+        v->Flags &= static_cast<std::uint16_t>(~kFlagSideEffect);
+        line->Operands.push_back(v->Clone());
+    }
+    AddLine(kLineStatement, 0x47, InstrStart, "return", Pos);
+}
 
 void CAvm2Decompiler::OnReturnValue() {
     NodePtr v = Pop();
@@ -1134,7 +1271,7 @@ void CAvm2Decompiler::StoreLocal(std::uint32_t n) {
         if ((f->Flags & kFlagRegister) && (f->Flags & kFlagUndeclared)) {
             Frame.MarkDeclared(n);
             std::string text = "var " + f->Text + ":" + v->GetTypeName();
-            if (v->Flags) text += " = " + v->Text;
+            if (!IsDeclarationDefault(*v)) text += " = " + v->Text;
             const bool activation = v->Text == "new activation";
             Avm2LineIt line = AddLine(kLineStatement, 0x63, InstrStart, std::move(text), Pos);
             if (activation) line->Kind = kLineHidden;
@@ -1207,7 +1344,7 @@ void CAvm2Decompiler::OnSetSlot() {
     if (isTrait && !Frame.DeclaredSlots.count(id)) {
         Frame.DeclaredSlots.insert(id);
         text = "var " + name + ":" + v->GetTypeName();
-        if (v->Flags) text += " = " + v->Text;
+        if (!IsDeclarationDefault(*v)) text += " = " + v->Text;
     } else {
         text = name + " = " + v->Text;
     }

@@ -222,6 +222,10 @@ private:
     void PassLoops();
     void PassForIn();
     void PassSwitch();
+    void PassFinally();
+    bool IsFinallyHandler(std::uint32_t at) const;
+    std::uint32_t FinallyDispatch(std::uint32_t at, std::uint32_t* bodyStart = nullptr) const;
+    void SwitchAhead(Avm2LineIt B, std::int32_t def, const std::vector<std::int32_t>& offsets);
     void PassBreakContinue();
     void PassIfElse();
     void PassElseIf();

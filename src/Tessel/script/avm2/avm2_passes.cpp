@@ -2,6 +2,8 @@
 // branch is a goto line; these passes turn the patterns compilers write into
 // structured lines, in a fixed order.
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,10 +86,19 @@ void CAvm2Decompiler::PassLoops() {
     for (auto b = Lines.begin(); b != Lines.end(); ++b) {
         if (!(b->IsConditionalJump() || b->Opcode == 0x10) || !b->IsBackwardJump()) continue;
         auto label = FirstAtOrAfterBackward(b, b->Target);
-        if (label == Lines.end() || label->Position < b->Target || label->Opcode != 9 || label == Lines.begin())
+        if (label == Lines.end() || label->Position < b->Target || label->Opcode != 9) continue;
+        if (label == Lines.begin() || std::prev(label)->Opcode != 0x10) {
+            // A loop entered at its top without a jump to its test is a do-while
+            // whose test is the backward jump.
+            if (!b->IsConditionalJump() || !Condition(*b)) continue;
+            InsertLine(label, kLineDo, 0, label->Position, "do", 0)->EndPosition = b->Position;
+            b->Operands[0] = CExprNode::Normalize(std::move(b->Operands[0]));
+            b->Kind = kLineDoEnd;
+            b->Opcode = 0;
+            b->Text = "while (" + b->Operands[0]->Text + ")";
             continue;
+        }
         auto d = std::prev(label);
-        if (d->Opcode != 0x10) continue;
         if (b->Opcode == 0x10) {
             auto yes = std::make_unique<CExprNode>(kValueName, 0, "true");
             yes->SetBool(true);
@@ -158,8 +169,10 @@ void CAvm2Decompiler::PassForIn() {
         g->Arg0->Flags = kFlagEvalName;
         e->Kind = kLineForIn;
         e->Opcode = 0;
-        e->Text = std::string(forEach ? "for each (" : "for (") + g->Arg0->GetUnquotedText() + " in " +
-                  g->Arg1->GetUnquotedText() + ")";
+        // The store that declared the variable declares it in the loop's head.
+        std::string variable = g->Arg0->GetUnquotedText();
+        if (m->Text.rfind("var ", 0) == 0) variable = m->Text.substr(0, m->Text.find(" = "));
+        e->Text = std::string(forEach ? "for each (" : "for (") + variable + " in " + g->Arg1->GetUnquotedText() + ")";
     }
 }
 
@@ -177,6 +190,10 @@ void CAvm2Decompiler::PassSwitch() {
         Pos = saved;
         if (offsets.size() != static_cast<std::size_t>(n) + 1) continue;
         auto caseTarget = [&](std::size_t i) { return B->Position + static_cast<std::uint32_t>(offsets[i]); };
+        if (def > 0 && std::all_of(offsets.begin(), offsets.end(), [](std::int32_t o) { return o > 0; })) {
+            SwitchAhead(B, def, offsets);
+            continue;
+        }
         auto g = FirstAtOrAfterBackward(B, caseTarget(0));
         if (g == Lines.begin() || g->Position < caseTarget(0)) continue;
         auto l = std::prev(g);
@@ -230,6 +247,32 @@ void CAvm2Decompiler::PassSwitch() {
         for (auto it = h; it != B && it != Lines.end(); ++it)
             if (it->Kind == kLineStatement || it->Kind == kLineHidden) it->Opcode = 0;
     }
+}
+
+// A switch whose cases follow the lookupswitch (the value already reduced to
+// the case index): each case target gets its labels, and the jumps past the
+// last case, to where the switch ends, become breaks.
+void CAvm2Decompiler::SwitchAhead(Avm2LineIt B, std::int32_t def, const std::vector<std::int32_t>& offsets) {
+    const std::uint32_t last =
+        B->Position + static_cast<std::uint32_t>(std::max(def, *std::max_element(offsets.begin(), offsets.end())));
+    // The end: the furthest target of a forward jump out of a case body.
+    std::uint32_t end = 0;
+    for (auto it = std::next(B); it != Lines.end() && it->Position < last; ++it)
+        if (it->Opcode == 0x10 && it->Target > last) end = std::max(end, it->Target);
+    if (end == 0) end = last + 1;
+    std::map<std::uint32_t, std::vector<std::string>> labels;
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        labels[B->Position + static_cast<std::uint32_t>(offsets[i])].push_back("case " + std::to_string(i) + ":");
+    labels[B->Position + static_cast<std::uint32_t>(def)].push_back("default:");
+    for (const auto& [at, texts] : labels) {
+        auto F = FirstAtOrAfter(std::next(B), at);
+        for (const std::string& text : texts) InsertLine(F, kLineStatement, 9, at, text, 0);
+    }
+    InsertLine(FirstAtOrAfter(std::next(B), end), kLineSwitchEnd, 0, end - 1, "", 0);
+    B->Kind = kLineSwitch;
+    B->Opcode = 0;
+    B->Text = "switch(" + (B->Operands.empty() ? std::string() : B->Operands[0]->Text) + ")";
+    B->EndPosition = end - 1;
 }
 
 void CAvm2Decompiler::PassBreakContinue() {

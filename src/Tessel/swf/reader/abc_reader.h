@@ -250,7 +250,7 @@ public:
     // Printers (tessel::avm2). The text ends up in outputLines.
     void Dump(int withByteCode);
     void PrintScripts();
-    void AddOutputLine(const std::string& text) { outputLines.push_back(text); }
+    void AddOutputLine(std::string text) { outputLines.push_back(std::move(text)); }
     const std::string& GetIndent(int level);
     void DumpConstantPool(std::ostream& out);
     void DumpMethodInfo(std::ostream& out, const AbcMethodInfo& method);

@@ -47,6 +47,8 @@ const Case kStatements[] = {
     {"string add keeps quotes", Cat({Push({PStr("s"), PStr("a"), PStr("b")}), Op(0x21), Op(0x1D)}),
      "s = \"a\" add \"b\";\n"},
     {"coerced add", Cat({Push({PStr("s"), PStr("1"), PStr("2")}), Op(0x0A), Op(0x1D)}), "s = 1 + 2;\n"},
+    {"a coerced text that is no number stays text inside a conversion",
+     Cat({Push({PStr("s"), PStr("300"), PStr("150a")}), Op(0x0A), Op(0x1D)}), "s = 300 + Number(\"150a\");\n"},
     {"unary minus", Cat({Push({PStr("s"), PInt(0), PStr("x")}), Op(0x1C), Op(0x0B), Op(0x1D)}), "s = -x;\n"},
     {"precedence", Cat({Push({PStr("s"), PStr("a")}), Op(0x1C), Push({PStr("b")}), Op(0x1C), Op(0x47),
                         Push({PStr("c")}), Op(0x1C), Op(0x0C), Op(0x1D)}),

@@ -1,14 +1,20 @@
 // The corpus of movies from other compilers through the decompiler and back
 // through the project's compiler: every frame and init-clip block prints as
-// source that compiles again. The share that compiles is reported; the
-// movies that do not are listed with the compiler's first error.
+// source that compiles again, and movies whose blocks are all replaced by
+// their recompiled code play as the originals do.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <sstream>
 
 #include "Tessel/script/avm1/block_printer.h"
 #include "halvix_test_util.h"
@@ -66,6 +72,294 @@ TEST(Avm1CorpusRoundTrip, FrameAndInitClipBlocksCompileAgain) {
         for (const std::string& f : failures) std::cout << "  " << f << "\n";
     EXPECT_GT(blocks, 1000u);
     EXPECT_GE(share, 0.9);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+    const std::vector<std::uint8_t> bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Traces as one text: no carriage returns, no trailing line breaks.
+std::string JoinedTraces(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t k = 0; k < lines.size(); ++k) text += (k ? "\n" : "") + lines[k];
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// Where two trace listings first differ.
+std::string FirstDifference(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+    const auto shortened = [](const std::string& s) { return s.size() > 60 ? s.substr(0, 60) + "..." : s; };
+    for (std::size_t k = 0;; ++k) {
+        const bool a = k < expected.size(), b = k < actual.size();
+        if (!a && !b) return "traces differ";
+        if (!a || !b || expected[k] != actual[k])
+            return "trace " + std::to_string(k + 1) + ": original '" + (a ? shortened(expected[k]) : "(none)") +
+                   "', spliced '" + (b ? shortened(actual[k]) : "(none)") + "'";
+    }
+}
+
+// Movies that do not play the same after the splice, by their corpus path,
+// with the reason: "path: reason" lines, '#' starts a comment.
+std::map<std::string, std::string> KnownSpliceFailures() {
+    std::map<std::string, std::string> known;
+    std::istringstream lines(ReadText(fs::path(AVM1_TEST_DATA) / "corpus_splice_failures.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t colon = line.find(": ");
+        if (colon != std::string::npos) known[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return known;
+}
+
+// The code that takes the place of one block: its printed source compiled
+// again, as the block's kind compiles. Empty with why set when it does not.
+std::vector<std::uint8_t> Recompiled(const MovieBlocks& movie, const ActionBlock& b,
+                                     const std::map<std::string, std::string>& classFiles, std::string& why) {
+    const int player = std::min(8, std::max(6, movie.version));
+    Avm1Block block;
+    block.data = movie.bytes.data() + b.offset;
+    block.length = static_cast<std::int32_t>(b.length);
+    block.swfVersion = movie.version;
+    // An init-clip body compiles as frame code, a class as its class file.
+    block.kind = b.kind == 4 ? 1 : b.kind;
+    block.eventFlags = b.flags;
+    block.eventByte = b.eventByte;
+    const Avm1PrintResult printed = PrintAvm1Block(block, {});
+    if (std::getenv("AVM1_SPLICE_DUMP")) std::cout << "==== @" << b.offset << "\n" << printed.text;
+    halvix_test::Compiled again;
+    if (printed.definesClass)
+        again = halvix_test::Compile(2, "", classFiles, {}, {printed.className}, player, 0);
+    else
+        again = halvix_test::Compile(b.kind == 2 ? 3 : b.kind == 3 ? 1 : 2, printed.text, {}, {}, {}, player, 0);
+    const std::string where = "block @" + std::to_string(b.offset) + " (kind " + std::to_string(b.kind) + ")";
+    if (again.result != 0) {
+        why = where + " does not compile: " + (again.errors.empty() ? std::string("?") : again.errors[0].message) +
+              " (line " + std::to_string(again.errors.empty() ? 0 : again.errors[0].line) + ")";
+        return {};
+    }
+    const std::vector<std::uint8_t>& code = again.code;
+    const auto u16 = [&](std::size_t p) { return p + 2 <= code.size() ? unsigned(code[p] | code[p + 1] << 8) : 0u; };
+    const auto u32 = [&](std::size_t p) { return u16(p) | std::uint32_t(u16(p + 2)) << 16; };
+    if (printed.definesClass) {
+        for (const auto& [name, bytes] : again.classes)
+            if (name == printed.className) return bytes;
+        why = where + ": the class " + printed.className + " gave no code";
+        return {};
+    }
+    if (b.kind == 2) {
+        // One record {u16 size, u16 conditions, code}, on the same conditions.
+        if (code.size() < 4 || u16(2) != b.flags) {
+            why = where + ": the handler compiles to other button conditions";
+            return {};
+        }
+        return std::vector<std::uint8_t>(code.begin() + 4, code.end());
+    }
+    if (b.kind == 3) {
+        // One record {u32 flags, u32 size, [key], code}, on the same events.
+        const std::uint32_t mask = movie.version >= 6 ? 0xFFFFFFFFu : 0xFFFFu;
+        const std::size_t at = (u32(0) & 0x20000) ? 9 : 8;
+        if (code.size() < at || (u32(0) & mask) != b.flags || u32(4) + 8 != code.size() ||
+            (at == 9 && code[8] != b.eventByte)) {
+            why = where + ": the handler compiles to other clip events";
+            return {};
+        }
+        return std::vector<std::uint8_t>(code.begin() + static_cast<std::ptrdiff_t>(at), code.end());
+    }
+    return code;
+}
+
+// The integer after "key =" on a line of a test.toml, or the fallback.
+int TomlInt(const std::string& toml, const std::string& key, int fallback) {
+    std::istringstream lines(toml);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(key, 0) != 0) continue;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos || line.find_first_not_of(' ', key.size()) != eq) continue;
+        try {
+            return std::stoi(line.substr(eq + 1));
+        } catch (...) {
+            return fallback;
+        }
+    }
+    return fallback;
+}
+
+// Every action block of every corpus movie is decompiled, its printed source
+// compiled again by the project's compiler and put in place of the old code;
+// the original and the spliced movie play in the player and must trace the
+// same, the spliced one without warnings of its own. The originals play
+// first, each until it traced its recorded output or its frames have shown;
+// each spliced movie then plays until it traced what its original did.
+// Movies that do not match are listed with their reasons in
+// data/corpus_splice_failures.txt.
+TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
+    const fs::path corpus = test_support::CorpusDir();
+    if (corpus.empty() || !fs::exists(corpus / "swf-avm1")) TESSEL_MISSING_CORPUS("swf-avm1");
+    const auto started = std::chrono::steady_clock::now();
+    const fs::path out = fs::temp_directory_path() / ("avm1_splice_" + std::to_string(getpid()));
+    fs::create_directories(out);
+
+    struct Case {
+        std::string name;
+        fs::path original, spliced;
+        int waitMs = 0;
+        std::string problem;
+    };
+    std::vector<Case> cases;
+    std::vector<fs::path> files;
+    for (const char* folder : {"swf-avm1", "swf-other-writers"})
+        for (const auto& entry : fs::recursive_directory_iterator(corpus / folder))
+            if (entry.is_regular_file() && entry.path().extension() == ".swf") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    // AVM1_SPLICE_ONLY: the movies whose path holds one of these comma-separated texts.
+    if (const char* only = std::getenv("AVM1_SPLICE_ONLY")) {
+        std::vector<std::string> parts;
+        std::istringstream list(only);
+        for (std::string part; std::getline(list, part, ',');)
+            if (!part.empty()) parts.push_back(part);
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [&](const fs::path& f) {
+                                       return std::none_of(parts.begin(), parts.end(), [&](const std::string& p) {
+                                           return f.string().find(p) != std::string::npos;
+                                       });
+                                   }),
+                    files.end());
+    }
+    // Playing every movie twice takes the better part of an hour on two cores: a
+    // run plays a fixed eighth of the player's own test movies and a fixed quarter
+    // of the other writers' movies, AVM1_SPLICE_ALL=1 all of them. Every movie is
+    // still decompiled and compiled again.
+    const bool all = std::getenv("AVM1_SPLICE_ALL") || std::getenv("AVM1_SPLICE_ONLY");
+    std::size_t avm1Count = 0, otherCount = 0;
+    const auto sampled = [&](const fs::path& file) {
+        if (all) return true;
+        if (file.string().find("swf-avm1") != std::string::npos) return avm1Count++ % 8 == 0;
+        return otherCount++ % 4 == 0;
+    };
+    std::size_t blocks = 0;
+    test_support::PlayOptions first;
+    std::vector<fs::path> originals;
+    for (const fs::path& file : files) {
+        const MovieBlocks movie = FindActionBlocks(ReadFile(file));
+        if (!movie.error.empty() || movie.blocks.empty()) continue;
+        Case c;
+        c.name = fs::relative(file, corpus).generic_string();
+        c.original = file;
+        // The movie's classes, for classes that name each other.
+        std::map<std::string, std::string> classFiles;
+        for (const ActionBlock& b : movie.blocks) {
+            if (b.kind != 4) continue;
+            Avm1Block block;
+            block.data = movie.bytes.data() + b.offset;
+            block.length = static_cast<std::int32_t>(b.length);
+            block.swfVersion = movie.version;
+            const Avm1PrintResult printed = PrintAvm1Block(block, {});
+            if (printed.definesClass) classFiles[printed.className] = printed.text;
+        }
+        std::map<std::size_t, std::vector<std::uint8_t>> code;
+        for (const ActionBlock& b : movie.blocks) {
+            std::string why;
+            std::vector<std::uint8_t> bytes = Recompiled(movie, b, classFiles, why);
+            if (!why.empty()) {
+                c.problem = why;
+                break;
+            }
+            code[b.offset] = std::move(bytes);
+            ++blocks;
+        }
+        if (c.problem.empty() && !sampled(file)) continue;
+        if (c.problem.empty()) {
+            const std::vector<std::uint8_t> spliced = SpliceActionBlocks(movie, code);
+            // The spliced movie stands among links to the files beside the original,
+            // which it loads by relative paths.
+            const fs::path folder = out / std::to_string(cases.size());
+            fs::create_directories(folder);
+            std::error_code linkError;
+            for (const auto& sibling : fs::directory_iterator(file.parent_path(), linkError))
+                if (sibling.path() != file) fs::create_symlink(sibling.path(), folder / sibling.path().filename(), linkError);
+            c.spliced = folder / file.filename();
+            std::ofstream(c.spliced, std::ios::binary)
+                .write(reinterpret_cast<const char*>(spliced.data()), static_cast<std::streamsize>(spliced.size()));
+            // The frames the recorded output covers, at the movie's rate, and time for a slow start.
+            const fs::path expectedFile = file.parent_path() / "output.txt";
+            const std::string expected =
+                fs::exists(expectedFile) ? JoinedTraces({ReadText(expectedFile)}) : std::string();
+            const std::string toml = ReadText(file.parent_path() / "test.toml");
+            const int frames = TomlInt(toml, "num_frames", TomlInt(toml, "num_ticks", 1));
+            const double rate = movie.frameRate > 0 ? movie.frameRate : 12;
+            c.waitMs = std::clamp(static_cast<int>(frames * 1000 / rate) + 1500, 1500, 8000);
+            originals.push_back(file);
+            first.each.push_back({expected, c.waitMs});
+        }
+        cases.push_back(c);
+    }
+    const double compileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string reason;
+    const std::vector<test_support::PlayedMovie> before = test_support::PlayMovies(originals, first, reason);
+    if (before.empty() && !originals.empty()) {
+        fs::remove_all(out);
+        TESSEL_MISSING_TOOL(reason);
+    }
+    ASSERT_EQ(before.size(), originals.size());
+    test_support::PlayOptions second;
+    std::vector<fs::path> spliced;
+    std::vector<const test_support::PlayedMovie*> originalOf;
+    for (const Case& c : cases) {
+        if (!c.problem.empty()) continue;
+        const test_support::PlayedMovie& played = before[spliced.size()];
+        second.each.push_back({JoinedTraces(played.traces), c.waitMs});
+        originalOf.push_back(&played);
+        spliced.push_back(c.spliced);
+    }
+    const std::vector<test_support::PlayedMovie> after = test_support::PlayMovies(spliced, second, reason);
+    std::error_code error;
+    if (!std::getenv("AVM1_SPLICE_KEEP")) fs::remove_all(out, error);
+    ASSERT_EQ(after.size(), spliced.size()) << reason;
+
+    const std::map<std::string, std::string> known = KnownSpliceFailures();
+    std::size_t matched = 0, played = 0;
+    for (Case& c : cases) {
+        if (c.problem.empty()) {
+            const test_support::PlayedMovie& o = *originalOf[played];
+            const test_support::PlayedMovie& s = after[played];
+            ++played;
+            std::vector<std::string> newProblems;
+            // A movie that asks the player to quit is told that it cannot; whether
+            // the run lasted until then is timing.
+            for (const std::string& p : s.problems)
+                if (std::find(o.problems.begin(), o.problems.end(), p) == o.problems.end() &&
+                    p.find("Unhandled FSCommand") == std::string::npos)
+                    newProblems.push_back(p);
+            // A spliced movie stops once it traced what the original did; what it
+            // traced in the same frame may follow.
+            const std::string a = JoinedTraces(o.traces), b = JoinedTraces(s.traces);
+            if (!s.loaded) c.problem = "the spliced movie does not load: " + s.error;
+            else if (a != b && (a.empty() || b.rfind(a + "\n", 0) != 0)) c.problem = FirstDifference(o.traces, s.traces);
+            else if (!newProblems.empty()) c.problem = "the player warns: " + newProblems[0].substr(0, 120);
+        }
+        if (c.problem.empty()) {
+            ++matched;
+            if (known.count(c.name)) std::printf("[ splice ] now plays the same, drop it from the list: %s\n", c.name.c_str());
+            continue;
+        }
+        const auto k = known.find(c.name);
+        if (k == known.end()) ADD_FAILURE() << c.name << " does not play the same after the splice: " << c.problem;
+        else std::printf("[ splice ] known %s: %s (%s)\n", c.name.c_str(), k->second.c_str(), c.problem.c_str());
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("[ splice ] %zu of %zu movies (%zu blocks) play the same after the splice (%.0f%%), in %.0f s "
+                "(%.1f s decompiling and compiling)\n",
+                matched, cases.size(), blocks, cases.empty() ? 0.0 : 100.0 * double(matched) / double(cases.size()),
+                seconds, compileSeconds);
+    if (!std::getenv("AVM1_SPLICE_ONLY")) {
+        EXPECT_GT(cases.size(), all ? 400u : 60u);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -73,14 +74,16 @@ private:
     int m_bit = 0;
 };
 
-void ClipActions(CReader& r, int version, std::vector<ActionBlock>& out) {
+void ClipActions(CReader& r, int version, MovieBlocks& movie) {
     r.U16();
     if (version >= 6) r.U32();
     else r.U16();
     while (r.Need(version >= 6 ? 4 : 2)) {
         const std::uint32_t flags = version >= 6 ? r.U32() : r.U16();
         if (flags == 0) break;
+        const std::size_t sizeAt = r.At();
         std::uint32_t size = r.U32();
+        movie.lengths.push_back({LengthField::U32, sizeAt, sizeAt + 4, std::min<std::size_t>(sizeAt + 4 + size, r.End())});
         ActionBlock b;
         b.kind = 3;
         b.flags = flags;
@@ -90,15 +93,17 @@ void ClipActions(CReader& r, int version, std::vector<ActionBlock>& out) {
         }
         b.offset = r.At();
         b.length = std::min<std::size_t>(size, r.End() - r.At());
-        out.push_back(b);
+        movie.blocks.push_back(b);
         r.Seek(b.offset + b.length);
     }
 }
 
-void Tags(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t end, int version,
-          std::vector<ActionBlock>& out, int depth) {
+void Tags(std::size_t at, std::size_t end, MovieBlocks& movie, int depth) {
+    const std::vector<std::uint8_t>& bytes = movie.bytes;
+    std::vector<ActionBlock>& out = movie.blocks;
     CReader r(bytes, at, end);
     while (r.Need(2)) {
+        const std::size_t tagAt = r.At();
         const std::uint16_t header = r.U16();
         const int code = header >> 6;
         std::size_t length = header & 0x3F;
@@ -106,6 +111,7 @@ void Tags(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t en
         const std::size_t start = r.At();
         const std::size_t stop = std::min(end, start + length);
         CReader t(bytes, start, stop);
+        movie.lengths.push_back({LengthField::TagHeader, tagAt, start, stop});
         switch (code) {
             case 12: out.push_back({1, 0, 0, start, stop - start}); break;
             case 59:
@@ -115,7 +121,7 @@ void Tags(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t en
             case 39:
                 t.U16();
                 t.U16();
-                if (depth < 8) Tags(bytes, t.At(), stop, version, out, depth + 1);
+                if (depth < 8) Tags(t.At(), stop, movie, depth + 1);
                 break;
             case 7: {
                 t.U16();
@@ -141,6 +147,7 @@ void Tags(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t en
                     const std::uint16_t conditions = c.U16();
                     const std::size_t codeEnd = size == 0 ? stop : std::min(stop, p + size);
                     if (codeEnd < c.At()) break;
+                    if (size != 0) movie.lengths.push_back({LengthField::U16, p, p, codeEnd});
                     out.push_back({2, conditions, 0, c.At(), codeEnd - c.At()});
                     if (size == 0) break;
                     p += size;
@@ -163,7 +170,7 @@ void Tags(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t en
                 if (code == 70 && (flags2 & 0x01)) break;  // filter lists: not walked here
                 if (code == 70 && (flags2 & 0x02)) t.U8();
                 if (code == 70 && (flags2 & 0x04)) t.U8();
-                ClipActions(t, version, out);
+                ClipActions(t, movie.version, movie);
                 break;
             }
             default: break;
@@ -207,10 +214,71 @@ MovieBlocks FindActionBlocks(const std::vector<std::uint8_t>& file) {
     }
     CReader r(movie.bytes, 8, movie.bytes.size());
     r.Rect();
-    r.U16();
-    r.U16();
-    Tags(movie.bytes, r.At(), movie.bytes.size(), movie.version, movie.blocks, 0);
+    movie.frameRate = r.U16() / 256.0;
+    movie.frameCount = r.U16();
+    movie.lengths.push_back({LengthField::U32, 4, 0, movie.bytes.size()});
+    Tags(r.At(), movie.bytes.size(), movie, 0);
     return movie;
+}
+
+std::vector<std::uint8_t> SpliceActionBlocks(const MovieBlocks& movie,
+                                             const std::map<std::size_t, std::vector<std::uint8_t>>& code) {
+    struct Edit {
+        std::size_t at, length;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Edit> edits;
+    for (const ActionBlock& b : movie.blocks) {
+        const auto it = code.find(b.offset);
+        if (it != code.end()) edits.push_back({b.offset, b.length, it->second});
+    }
+    // Inner fields first, so that a header that grows counts in the fields around it.
+    std::vector<LengthField> fields = movie.lengths;
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const LengthField& a, const LengthField& b) { return a.end - a.start < b.end - b.start; });
+    const auto little = [](std::uint64_t value, int bytes) {
+        std::vector<std::uint8_t> out;
+        for (int k = 0; k < bytes; ++k) out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+        return out;
+    };
+    for (const LengthField& f : fields) {
+        std::ptrdiff_t delta = 0;
+        for (const Edit& e : edits)
+            if (e.at >= f.start && e.at + e.length <= f.end)
+                delta += static_cast<std::ptrdiff_t>(e.bytes.size()) - static_cast<std::ptrdiff_t>(e.length);
+        if (delta == 0) continue;
+        const std::size_t value = f.end - f.start + static_cast<std::size_t>(delta);
+        const std::uint8_t* p = movie.bytes.data() + f.at;
+        switch (f.form) {
+            case LengthField::U32: edits.push_back({f.at, 4, little(value, 4)}); break;
+            case LengthField::U16: edits.push_back({f.at, 2, little(value, 2)}); break;
+            case LengthField::TagHeader: {
+                const unsigned tag = (p[0] | (p[1] << 8)) >> 6;
+                const bool wasLong = (p[0] & 0x3F) == 0x3F;
+                std::vector<std::uint8_t> header;
+                if (!wasLong && value < 0x3F) {
+                    header = little((tag << 6) | value, 2);
+                } else {
+                    header = little((tag << 6) | 0x3F, 2);
+                    const auto size = little(value, 4);
+                    header.insert(header.end(), size.begin(), size.end());
+                }
+                edits.push_back({f.at, wasLong ? 6u : 2u, header});
+                break;
+            }
+        }
+    }
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+    std::vector<std::uint8_t> out;
+    std::size_t at = 0;
+    for (const Edit& e : edits) {
+        out.insert(out.end(), movie.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   movie.bytes.begin() + static_cast<std::ptrdiff_t>(e.at));
+        out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+        at = e.at + e.length;
+    }
+    out.insert(out.end(), movie.bytes.begin() + static_cast<std::ptrdiff_t>(at), movie.bytes.end());
+    return out;
 }
 
 }  // namespace avm1_test

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,34 @@ struct ActionBlock {
     std::size_t length = 0;
 };
 
+// A field that holds the size of a stretch of the movie: a tag header (its
+// short or long form), a clip-event record's u32 size, a button condition
+// record's u16 offset to the next record, or the header's file length.
+struct LengthField {
+    enum Form { TagHeader, U32, U16 };
+    Form form = U32;
+    std::size_t at = 0;  // where the field starts
+    std::size_t start = 0, end = 0;  // the stretch it measures
+};
+
 struct MovieBlocks {
     int version = 0;
+    double frameRate = 0;  // frames per second
+    int frameCount = 0;
     std::vector<std::uint8_t> bytes;  // the whole movie, uncompressed, header included
     std::vector<ActionBlock> blocks;
-    std::string error;                // why the movie could not be read
+    std::vector<LengthField> lengths;  // every size field the blocks lie inside
+    std::string error;                 // why the movie could not be read
 };
 
 // Reads the movie (uncompressed or zlib-compressed); the blocks point into bytes.
 MovieBlocks FindActionBlocks(const std::vector<std::uint8_t>& file);
+
+// The uncompressed movie with the code of some blocks replaced (by block
+// offset), every size field around them brought up to date; a tag header
+// that outgrows its short form takes the long form.
+std::vector<std::uint8_t> SpliceActionBlocks(const MovieBlocks& movie,
+                                             const std::map<std::size_t, std::vector<std::uint8_t>>& code);
 
 // The whole file; empty when it cannot be read.
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);

@@ -91,6 +91,31 @@ TEST(Avm2Decompiler, ValuesOperatorsAndCalls) {
              return Make(a, a.Function(c));
          },
          "trace(\"hi \\\"you\\\"\");\r\nreturn;\r\n"},
+        {"a function value called through the global scope is a plain call",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kGetLex, a.QName("trace")).Op(0x64).Op(kPushString, a.String("x")).Op(0x41, 1).Op(kPop);
+             c.Op(kGetLocal1).Op(kGetLocal0).Op(kPushByte).U8(7).Op(0x41, 1).Op(kReturnValue);
+             return Make(a, a.Function(c, 2, Params(a, {"f"})));
+         },
+         "trace(\"x\");\r\nreturn this.f(7);\r\n"},
+        {"a call left on the stack at the return is a statement",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kGetLex, a.QName("trace")).Op(0x64).Op(kPushString, a.String("n")).Op(0x41, 1).Op(kReturnVoid);
+             return Make(a, a.Function(c));
+         },
+         "trace(\"n\");\r\nreturn;\r\n"},
+        {"a first store of a value other than the default keeps it in the declaration",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kPushString, a.String("abc")).Op(kCoerceS).Op(kSetLocal2).Op(kGetLocal2).Op(kReturnValue);
+             return Make(a, a.Function(c, 3));
+         },
+         "var _loc_2:String = \"abc\";\r\nreturn _loc_2;\r\n"},
         {"0 - x prints as -x",
          [] {
              Assembler a;
@@ -158,7 +183,7 @@ TEST(Avm2Decompiler, ValuesOperatorsAndCalls) {
 
 TEST(Avm2Decompiler, RegistersAndLocals) {
     const Case cases[] = {
-        {"a literal first store declares without a value, later stores assign",
+        {"a first store of the type's default declares without a value, later stores assign",
          [] {
              Assembler a;
              Code c;
@@ -185,7 +210,7 @@ TEST(Avm2Decompiler, RegistersAndLocals) {
              return Make(a, a.Function(c, 3, m));
          },
          "return param1 + param2 + _loc_7;\r\n"},
-        {"the activation object is stored silently, its slots declare once",
+        {"the activation object is stored silently, its slots declare once with their first value",
          [] {
              Assembler a;
              Code c;
@@ -196,7 +221,7 @@ TEST(Avm2Decompiler, RegistersAndLocals) {
              Trait slot{a.QName("n"), 0, 1, 0, 0, 0, {}};
              return Make(a, a.Function(c, 2, {}, {}, {slot}));
          },
-         "var n:int;\r\nn = 4;\r\nreturn n;\r\n"},
+         "var n:int = 3;\r\nn = 4;\r\nreturn n;\r\n"},
         {"after kill a store declares again; dup keeps the name",
          [] {
              Assembler a;
@@ -205,7 +230,7 @@ TEST(Avm2Decompiler, RegistersAndLocals) {
              c.Op(kPushByte).U8(3).Op(kDup).Op(kSetLocal1).Op(kSetLocal2).Op(kReturnVoid);
              return Make(a, a.Function(c, 3));
          },
-         "var _loc_1:int;\r\nvar _loc_1:int;\r\n_loc_1 = 3;\r\nvar _loc_2:* = _loc_1;\r\nreturn;\r\n"},
+         "var _loc_1:int = 1;\r\nvar _loc_1:int = 2;\r\n_loc_1 = 3;\r\nvar _loc_2:* = _loc_1;\r\nreturn;\r\n"},
         {"inclocal prints an increment",
          [] {
              Assembler a;
@@ -305,7 +330,7 @@ TEST(Avm2Decompiler, ControlFlow) {
              return Make(a, a.Function(c, 3, Params(a, {"x", "y"})));
          },
          Lines({"if (x && y)", "{", "    trace(\"both\");", "}// end if", "if (x || y)", "{", "    trace(\"either\");", "}// end if", "return;"})},
-        {"for-in and for each with hasnext2",
+        {"for-in and for each with hasnext2; the first declares its variable in its head",
          [] {
              Assembler a;
              Code c;
@@ -321,7 +346,7 @@ TEST(Avm2Decompiler, ControlFlow) {
              c.Op(kReturnVoid);
              return Make(a, a.Function(c, 5, Params(a, {"o"})));
          },
-         Lines({"for (_loc_4 in o)", "{", "    // label", "    trace(_loc_4);", "}// end of for ... in", "for each (_loc_4 in o)", "{", "    // label", "    trace(_loc_4);", "}// end of for each ... in", "return;"})},
+         Lines({"for (var _loc_4:* in o)", "{", "    // label", "    trace(_loc_4);", "}// end of for ... in", "for each (_loc_4 in o)", "{", "    // label", "    trace(_loc_4);", "}// end of for each ... in", "return;"})},
         {"switch",
          [] {
              Assembler a;
@@ -345,6 +370,33 @@ TEST(Avm2Decompiler, ControlFlow) {
              return Make(a, a.Function(c, 3, Params(a, {"x"})));
          },
          Lines({"switch(x)", "{", "    case 1:", "    {", "        trace(\"one\");", "        break;", "    }", "    case 2:", "    {", "        trace(\"two\");", "        break;", "    }", "    default:", "    {", "        trace(\"other\");", "        break;", "    }", "}", "return;"})},
+        {"a switch whose cases follow it, on the case index",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kGetLocal1).Switch("dflt", {"c0", "c1"});
+             c.Label("c0");
+             Trace(a, c, [&](Code& k) { k.Op(kPushString, a.String("zero")); });
+             c.Branch(kJump, "end");
+             c.Label("c1");
+             Trace(a, c, [&](Code& k) { k.Op(kPushString, a.String("one")); });
+             c.Branch(kJump, "end");
+             c.Label("dflt");
+             Trace(a, c, [&](Code& k) { k.Op(kPushString, a.String("other")); });
+             c.Label("end").Op(kReturnVoid);
+             return Make(a, a.Function(c, 2, Params(a, {"x"})));
+         },
+         Lines({"switch(x)", "{", "    case 0:", "    trace(\"zero\");", "    break;", "    case 1:", "    trace(\"one\");",
+                "    break;", "    default:", "    trace(\"other\");", "}", "return;"})},
+        {"a do-while entered at its top",
+         [] {
+             Assembler a;
+             Code c;
+             c.Label("body").Op(kLabel).Op(kIncLocalI, 1);
+             c.Op(kGetLocal1).Op(kPushByte).U8(3).Branch(kIfLt, "body").Op(kReturnVoid);
+             return Make(a, a.Function(c, 2, Params(a, {"n"})));
+         },
+         Lines({"do", "{", "    // label", "    n++;", "}while (n < 3)", "return;"})},
         {"try and catch",
          [] {
              Assembler a;
@@ -362,6 +414,24 @@ TEST(Avm2Decompiler, ControlFlow) {
              return Make(a, a.Function(c, 3, {}, {e}));
          },
          Lines({"try", "{", "    trace(\"in\");", "}", "catch (e:Error)", "{", "    trace(e);", "}", "return;"})},
+        {"try and finally as compilers write them: a selector, a handler of every type and a dispatch",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kPushByte).U8(0).Op(kSetLocal2).Label("from");
+             Trace(a, c, [&](Code& k) { k.Op(kPushString, a.String("body")); });
+             c.Label("to").Op(kPushByte).U8(0).Op(kSetLocal2).Branch(kJump, "finally");
+             c.Label("handler").Op(kGetLocal0).Op(kPushScope).Op(kSetLocal3).Op(kPushByte).U8(1).Op(kSetLocal2);
+             c.Label("finally");
+             Trace(a, c, [&](Code& k) { k.Op(kPushString, a.String("finally")); });
+             c.Op(kGetLocal2).Op(0x73).Switch("rethrow", {"on"});
+             c.Label("rethrow").Op(kGetLocal3).Op(kThrow);
+             c.Label("on").Op(kReturnVoid);
+             const std::vector<std::uint8_t> code = c.Finish();
+             Exception e{c.At("from"), c.At("to"), c.At("handler"), 0, 0};
+             return Make(a, a.Function(c, 4, {}, {e}));
+         },
+         Lines({"var _loc_2:int;", "try", "{", "    trace(\"body\");", "}", "finally", "{", "    trace(\"finally\");", "}", "return;"})},
         {"with",
          [] {
              Assembler a;

@@ -150,6 +150,8 @@ TEST(AbcCorpus, ListingAgreesWithRoyalesDump) {
     for (const char* piece : {"public class Main extends Sprite\r\n{\r\n", "    private var items:Array;\r\n",
                               "    public function Main()\r\n", "        while (i < items.length)\r\n",
                               "            if (items[i] > 1)\r\n", "        catch (e:Error)\r\n",
-                              "for (k in o)\r\n", "(sum > 5 ? (\"big\") : (\"small\"))"})
+                              "for (var k:* in o)\r\n", "(sum > 5 ? (\"big\") : (\"small\"))",
+                              "var s:String = \"abc\";\r\n", "trace(\"sum=\" + sum);\r\n", "switch(s.length - 3)\r\n",
+                              "}while (n < 2)\r\n", "trace(\"sq \" + f(7));\r\n"})
         EXPECT_NE(source.outputLines[0].find(piece), std::string::npos) << piece << "\n" << source.outputLines[0];
 }

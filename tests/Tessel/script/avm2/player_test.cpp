@@ -146,7 +146,7 @@ const PlayCase kCases[] = {
          }
      },
      {"5", "6", "0", "1"},
-     {"for each (_loc_5 in _loc_1)", "for (_loc_5 in _loc_1)"}},
+     {"for each (var _loc_5:* in _loc_1)", "for (_loc_5 in _loc_1)"}},
     {"a class with a method",
      [](Assembler&, Code&) {},
      {"hello from class"},
