@@ -498,21 +498,23 @@ void CRasterCanvas::ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x
     // alpha; the pixel is their mean, uncovered samples keeping the old one.
     constexpr std::uint32_t kFull = 16 * 255;
     for (std::int32_t c = x0 >> 2; c <= x1 >> 2; ++c) {
-        std::uint32_t a = 0, r = 0, g = 0, b = 0;
+        // Red and blue ride in the two halves of one 64-bit sum; an
+        // uncovered sample (alpha 0) adds nothing.
+        std::uint64_t redBlue = 0;
+        std::uint32_t a = 0, g = 0;
         for (int s = 0; s < 4; ++s) {
             std::uint32_t* sample = m_samples.data() + s * subRow + 4 * c;
             for (int k = 0; k < 4; ++k) {
                 const std::uint32_t v = sample[k];
-                if (const std::uint32_t va = v >> 24; va != 0) {
-                    a += va;
-                    r += (v >> 16 & 0xFF) * va;
-                    g += (v >> 8 & 0xFF) * va;
-                    b += (v & 0xFF) * va;
-                    sample[k] = 0;
-                }
+                const std::uint32_t va = v >> 24;
+                a += va;
+                redBlue += ((std::uint64_t{v >> 16 & 0xFF} << 32) | (v & 0xFF)) * va;
+                g += (v >> 8 & 0xFF) * va;
+                sample[k] = 0;
             }
         }
         if (a == 0) continue;
+        const auto r = static_cast<std::uint32_t>(redBlue >> 32), b = static_cast<std::uint32_t>(redBlue);
         if (a == kFull) {
             pixels[c] = (r / kFull) << 16 | (g / kFull) << 8 | (b / kFull);
         } else {
