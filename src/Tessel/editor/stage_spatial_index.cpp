@@ -121,6 +121,7 @@ void CStageSpatialIndex::Rebuild() {
     }
     std::sort(m_slotOf.begin(), m_slotOf.end());
     m_structureChanged = false;
+    m_walkedSinceChange = false;
     Pack();
 }
 
@@ -303,6 +304,23 @@ void CStageSpatialIndex::QueryPoint(std::int32_t x, std::int32_t y, const CAffin
 }
 
 void CStageSpatialIndex::QueryRect(const CTwipsRect& rect, bool topFirst, std::vector<CStageIndexHit>& out) {
+    if (m_structureChanged && !m_walkedSinceChange) {
+        // The repaint that follows an edit looks once at what may be every
+        // object: handing them all over is cheaper than packing first. A
+        // second look before the next point query packs.
+        m_walkedSinceChange = true;
+        out.clear();
+        for (const CStageNode* l = m_root.layers.next; l != &m_root.layers; l = l->next) {
+            const auto* layer = static_cast<const CStageLayer*>(l->item);
+            if (!layer) continue;
+            for (CStageNode* o = layer->objects.next; o != &layer->objects; o = o->next) {
+                const auto* object = static_cast<const CStageObject*>(o->item);
+                if (object && object->content) out.push_back({o, layer});
+            }
+        }
+        if (topFirst) std::reverse(out.begin(), out.end());
+        return;
+    }
     Update();
     const double x0 = std::min(rect.xmin, rect.xmax), x1 = std::max(rect.xmin, rect.xmax);
     const double y0 = std::min(rect.ymin, rect.ymax), y1 = std::max(rect.ymin, rect.ymax);

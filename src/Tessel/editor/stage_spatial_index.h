@@ -51,7 +51,10 @@ public:
     // Times the tree was packed, for tests of the change watch.
     int GetBuildCount() const { return m_builds; }
 
-    void OnStageStructureChanged() override { m_structureChanged = true; }
+    void OnStageStructureChanged() override {
+        m_structureChanged = true;
+        m_walkedSinceChange = false;
+    }
     void OnStageObjectMoved(CStageNode* node) override;
 
 private:
@@ -94,6 +97,7 @@ private:
     const CStageRoot& m_root;
     std::uint32_t m_id;
     bool m_structureChanged = true;
+    bool m_walkedSinceChange = false;
     std::uint64_t m_boundsGeneration = 0;
     std::vector<Entry> m_entries;
     std::vector<std::uint32_t> m_order;  // packed entries: by band, then in tree order
