@@ -102,6 +102,9 @@ void BM_HitTest(benchmark::State& state) {
     StageScene scene(static_cast<int>(state.range(0)));
     std::mt19937 random(99);
     std::uniform_int_distribution<int> x(0, kViewWidth * 20), y(0, kViewHeight * 20);
+    // The first test after the scene is built packs the object index; the
+    // mouse moves that follow are what is measured.
+    benchmark::DoNotOptimize(scene.editor.HitTestObject(CTwipsPoint{0, 0}));
     for (auto _ : state) {
         const CTwipsPoint p{x(random), y(random)};
         benchmark::DoNotOptimize(scene.editor.HitTestObject(p));

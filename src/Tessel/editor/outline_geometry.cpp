@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Tessel/editor/stage_object_list.h"
+#include "Tessel/editor/stage_spatial_index.h"
 #include "Tessel/model/geometry/curves.h"
 
 namespace {
@@ -374,20 +375,22 @@ void CStagePos::CenterOrigin() const {
     object->matrix.tx = tx;
     object->matrix.ty = ty;
     content->bounds.OffsetEdges(-cx, -cy, -cx, -cy);
+    MatrixAndBoundsChanged();
 }
 
 // ---------------------------------------------------------------------------
 // Hit tests
 
 bool CStageRoot::HitTest(int32_t x, int32_t y, const CAffineMatrix& m, CStagePos& out) const {
-    for (CStageNode* l = layers.prev; l != &layers; l = l->prev) {
-        const auto* layer = static_cast<const CStageLayer*>(l->item);
-        if (layer->mode != 3) continue;
-        for (CStageNode* o = layer->objects.prev; o != &layer->objects; o = o->prev) {
-            if (HitTestObject(CStagePos(o), x, y, m)) {
-                out = CStagePos(o);
-                return true;
-            }
+    // The index hands the candidates over top-down, as the layers and their
+    // objects are walked from the last.
+    CStageSpatialIndex& index = GetSpatialIndex();
+    index.StartPointWalk(x, y, m);
+    for (CStageIndexHit hit; index.NextAtPoint(hit);) {
+        if (hit.layer->mode != 3) continue;
+        if (HitTestObject(CStagePos(hit.node), x, y, m)) {
+            out = CStagePos(hit.node);
+            return true;
         }
     }
     out.Reset();

@@ -1,7 +1,58 @@
 #include "Tessel/editor/stage_model.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <utility>
 #include <vector>
+
+#include "Tessel/editor/stage_spatial_index.h"
+
+// ---------------------------------------------------------------------------
+// Change watch
+
+namespace {
+
+std::atomic<std::uint32_t> g_nextWatcherId{1};
+std::atomic<std::uint64_t> g_contentBoundsGeneration{0};
+// Watchers live on the thread that registered them, so that objects another
+// thread edits never reach a watcher of this one.
+thread_local std::vector<std::pair<std::uint32_t, IStageChangeWatcher*>> t_watchers;
+
+IStageChangeWatcher* FindWatcher(std::uint32_t id) {
+    for (const auto& [key, watcher] : t_watchers)
+        if (key == id) return watcher;
+    return nullptr;
+}
+
+void ReportStructure(const CStageNode* node) {
+    if (node->watcher == 0) return;
+    if (IStageChangeWatcher* watcher = FindWatcher(node->watcher)) watcher->OnStageStructureChanged();
+}
+
+void ReportMoved(CStageNode* node) {
+    if (node->watcher == 0) return;
+    if (IStageChangeWatcher* watcher = FindWatcher(node->watcher)) watcher->OnStageObjectMoved(node);
+}
+
+void ContentBoundsChanged() { g_contentBoundsGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+std::uint32_t RegisterStageWatcher(IStageChangeWatcher* watcher) {
+    const std::uint32_t id = g_nextWatcherId.fetch_add(1, std::memory_order_relaxed);
+    t_watchers.emplace_back(id, watcher);
+    return id;
+}
+
+void UnregisterStageWatcher(std::uint32_t id) {
+    std::erase_if(t_watchers, [id](const auto& entry) { return entry.first == id; });
+}
+
+std::uint64_t StageContentBoundsGeneration() { return g_contentBoundsGeneration.load(std::memory_order_relaxed); }
+
+// ---------------------------------------------------------------------------
+// Lists
 
 void StageListInit(CStageNode& sentinel) {
     sentinel.next = &sentinel;
@@ -14,6 +65,8 @@ void StageListAppend(CStageNode& sentinel, CStageNode* node) {
 }
 
 void StageListInsertAfter(CStageNode* node, CStageNode* after) {
+    node->watcher = after->watcher;
+    ReportStructure(after);
     node->prev = after;
     node->next = after->next;
     after->next->prev = node;
@@ -22,6 +75,8 @@ void StageListInsertAfter(CStageNode* node, CStageNode* after) {
 
 void StageListUnlink(CStageNode* node) {
     if (!node->next) return;
+    ReportStructure(node);
+    node->watcher = 0;
     node->prev->next = node->next;
     node->next->prev = node->prev;
     node->next = nullptr;
@@ -36,12 +91,24 @@ bool StageListIsEmpty(const CStageNode& sentinel) { return sentinel.next == &sen
 CStageContent* CStagePos::Content() const { return Object()->content; }
 
 void CStagePos::GetMatrix(CAffineMatrix& out) const { out = Object()->matrix; }
-void CStagePos::SetMatrix(const CAffineMatrix& m) { Object()->matrix = m; }
-CAffineMatrix* CStagePos::GetMatrixPtr() const { return &Object()->matrix; }
+void CStagePos::SetMatrix(const CAffineMatrix& m) {
+    Object()->matrix = m;
+    ReportMoved(Node());
+}
+
+const CAffineMatrix* CStagePos::GetMatrixPtr() const { return &Object()->matrix; }
 void CStagePos::GetCxform(CFixedCxform& out) const { out = Object()->cxform; }
 void CStagePos::SetCxform(const CFixedCxform& c) { Object()->cxform = c; }
 void CStagePos::GetBounds(CTwipsRect& out) const { out = Content()->bounds; }
-void CStagePos::SetBounds(const CTwipsRect& r) { Content()->bounds = r; }
+void CStagePos::SetBounds(const CTwipsRect& r) {
+    Content()->bounds = r;
+    ContentBoundsChanged();
+}
+
+void CStagePos::MatrixAndBoundsChanged() const {
+    ContentBoundsChanged();
+    ReportMoved(Node());
+}
 
 void CStagePos::GetPivot(CTwipsPoint& out) const {
     out.x = Object()->pivotX;
@@ -85,6 +152,7 @@ void CStagePos::InsertNodeAfter(CStagePos nodePos, CStagePos afterPos) {
 
 void CStagePos::DeleteObject(bool freeNode) {
     if (ptr) {
+        ReportStructure(Node());
         delete Object();
         Node()->item = nullptr;
         if (freeNode) delete Node();
@@ -253,11 +321,20 @@ int COutlineGroup::EdgeCount() const {
 // ---------------------------------------------------------------------------
 // Root
 
-CStageRoot::~CStageRoot() { Destroy(); }
+CStageRoot::~CStageRoot() {
+    Destroy();
+    delete spatialIndex;
+}
+
+CStageSpatialIndex& CStageRoot::GetSpatialIndex() const {
+    if (!spatialIndex) spatialIndex = new CStageSpatialIndex(*this);
+    return *spatialIndex;
+}
 
 void CStageRoot::AddLayer(CStagePos layerPos) { StageListAppend(layers, layerPos.Node()); }
 
 void CStageRoot::ClearLayers() {
+    if (spatialIndex) spatialIndex->OnStageStructureChanged();
     CStageNode* n = layers.next;
     while (n != &layers) {
         CStageNode* next = n->next;
@@ -278,6 +355,7 @@ void CStageRoot::ClearLayers() {
 }
 
 void CStageRoot::Destroy() {
+    if (spatialIndex) spatialIndex->OnStageStructureChanged();
     CStageNode* n = layers.next;
     while (n != &layers) {
         CStageNode* next = n->next;

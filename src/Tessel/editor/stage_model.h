@@ -22,6 +22,7 @@ class COutlineVertex;
 class COutlineGroup;
 class CStageContent;
 class CStageLayer;
+class CStageSpatialIndex;
 struct CStageObject;
 
 // A point in twips.
@@ -35,12 +36,34 @@ struct CTwipsPoint {
 };
 
 // A list node or a list's sentinel: next, previous and the item it holds
-// (null for a sentinel). A detached node has null links.
+// (null for a sentinel). A detached node has null links. watcher names the
+// change watcher told about this node (0: none); a node linked after a
+// watched node is watched by the same watcher.
 struct CStageNode {
     CStageNode* next = nullptr;
     CStageNode* prev = nullptr;
     void* item = nullptr;
+    // Watching changes no list, so a const tree can be watched.
+    mutable std::uint32_t watcher = 0;
 };
+
+// Told about changes to watched nodes on the thread it was registered on:
+// a node linked into or taken out of a watched list, a watched object
+// deleted, a watched object's matrix changed. Nodes touched on other threads
+// are not reported.
+class IStageChangeWatcher {
+public:
+    virtual void OnStageStructureChanged() = 0;
+    virtual void OnStageObjectMoved(CStageNode* node) = 0;
+
+protected:
+    ~IStageChangeWatcher() = default;
+};
+// An id for the watcher on the calling thread, never 0 and never reused.
+std::uint32_t RegisterStageWatcher(IStageChangeWatcher* watcher);
+void UnregisterStageWatcher(std::uint32_t id);
+// Counts every change of a content's stored bounds, on any thread.
+std::uint64_t StageContentBoundsGeneration();
 
 // Makes the node an empty list's sentinel.
 void StageListInit(CStageNode& sentinel);
@@ -95,11 +118,12 @@ public:
 
     // Object access.
     void GetMatrix(CAffineMatrix& out) const;
+    // The one way to change a linked object's matrix: its watcher is told.
     void SetMatrix(const CAffineMatrix& m);
-    CAffineMatrix* GetMatrixPtr() const;
+    const CAffineMatrix* GetMatrixPtr() const;
     void GetCxform(CFixedCxform& out) const;
     void SetCxform(const CFixedCxform& c);
-    // The stored bounds of the object's content.
+    // The stored bounds of the object's content; set them only here.
     void GetBounds(CTwipsRect& out) const;
     void SetBounds(const CTwipsRect& r);
     void GetPivot(CTwipsPoint& out) const;
@@ -157,6 +181,9 @@ public:
     // Moves an outline's local origin to the centre of its stored bounds;
     // the picture on the stage does not move.
     void CenterOrigin() const;
+    // Tells the watch that the object's matrix and its content's stored
+    // bounds were changed in place.
+    void MatrixAndBoundsChanged() const;
 
 private:
     void* ptr = nullptr;
@@ -200,7 +227,8 @@ public:
     uint32_t GetFlags() const override { return kContentHasChildren; }
 };
 
-// One object on the stage. The content is not owned by the object.
+// One object on the stage. The content is not owned by the object. The
+// matrix is changed through CStagePos::SetMatrix only.
 struct CStageObject {
     CStageContent* content = nullptr;
     CAffineMatrix matrix;
@@ -356,9 +384,14 @@ public:
     // Topmost object of a layer of mode 3 hit at (x, y) in the caller's
     // space P, M mapping P into stage twips (outline_geometry.cpp).
     bool HitTest(int32_t x, int32_t y, const CAffineMatrix& m, CStagePos& out) const;
+    // The index of the top-level objects' bounds, made on first use and
+    // kept current through the change watch.
+    CStageSpatialIndex& GetSpatialIndex() const;
 
     CStageNode layers;
     CStagePos currentLayer;
+    // Owned; made by GetSpatialIndex.
+    mutable CStageSpatialIndex* spatialIndex = nullptr;
 };
 
 // Creation: each returns the new record's handle; nothing is linked yet.

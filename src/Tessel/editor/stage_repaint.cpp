@@ -1,11 +1,13 @@
 // Rendering the stage into the off-screen canvas, composing the window image
 // with the overlays, and holding both off while updates are suspended.
 #include <algorithm>
+#include <vector>
 
 #include "Tessel/editor/editor_commands.h"
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/render_object_tree.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/stage_spatial_index.h"
 
 namespace {
 
@@ -158,16 +160,16 @@ void CStageEditor::RenderRegion(const CTwipsRect& rect) {
     canvas.SetColorTransform(CFixedCxform());
 
     if (m_drawBackgroundScenes) m_drawBackgroundScenes(canvas, m_maskDisplay != 0);
-    const CStageRoot& root = s.root;
-    for (CStagePos layer = root.GetLayersBegin(); layer != root.GetLayersEnd(); ++layer) {
-        if (!(layer.GetLayerMode() & 1)) continue;
-        for (CStagePos object = layer.GetChildrenBegin(); object != layer.GetChildrenEnd(); ++object) {
-            if (!object.IsValid()) continue;
-            CTwipsRect bounds;
-            object.GetBounds(bounds);
-            object.TransformBounds(bounds);
-            if (bounds.Intersects(culling) && IsOwnerVisible(object)) RenderObjectTree(object, canvas);
-        }
+    // Bottom first, as the layers and their objects are walked.
+    std::vector<CStageIndexHit> candidates;
+    s.root.GetSpatialIndex().QueryRect(culling, false, candidates);
+    for (const CStageIndexHit& hit : candidates) {
+        if (!(hit.layer->mode & 1)) continue;
+        const CStagePos object(hit.node);
+        CTwipsRect bounds;
+        object.GetBounds(bounds);
+        object.TransformBounds(bounds);
+        if (bounds.Intersects(culling) && IsOwnerVisible(object)) RenderObjectTree(object, canvas);
     }
     DispatchEditorCommand(this, kEditorCmdRegionRendered, reinterpret_cast<std::intptr_t>(&culling));
     canvas.SetMatrix(CAffineMatrix());

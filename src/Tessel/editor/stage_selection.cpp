@@ -3,10 +3,12 @@
 // and shape parts under a point.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Tessel/editor/editor_commands.h"
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/stage_spatial_index.h"
 #include "Tessel/model/geometry/curves.h"
 
 namespace {
@@ -95,14 +97,16 @@ void CStageEditor::MarqueeSelect(std::int32_t x0, std::int32_t y0, std::int32_t 
     const bool touching = x1 < x0 || y1 < y0;
     if (touching) rect.Normalize();
     CStageObjectList list;
-    WalkTopDown(m_state->root, [&](CStagePos object) {
+    std::vector<CStageIndexHit> candidates;
+    m_state->root.GetSpatialIndex().QueryRect(rect, true, candidates);
+    for (const CStageIndexHit& hit : candidates) {
+        const CStagePos object(hit.node);
         CTwipsRect bounds;
         object.GetBounds(bounds);
-            object.TransformBounds(bounds);
+        object.TransformBounds(bounds);
         const bool taken = touching ? bounds.Intersects(rect) : bounds.IsInside(rect);
         if (taken && CanToolActOn(tool, object) && IsOwnerVisible(object)) list.Add(object);
-        return true;
-    });
+    }
     SetSelection(list, true);
 }
 
@@ -165,15 +169,13 @@ void CStageEditor::GetSelectionFrame(CTwipsPoint out[5]) const {
 CStagePos CStageEditor::HitTestTop(const CTwipsPoint& point) const {
     CAffineMatrix m;
     GetInverseViewMatrix(m);
-    CStagePos found;
-    WalkTopDown(m_state->root, [&](CStagePos object) {
-        if ((object.GetContentFlags() & kContentPickable) && ::HitTestObject(object, point.x, point.y, m)) {
-            found = object;
-            return false;
-        }
-        return true;
-    });
-    return found;
+    CStageSpatialIndex& index = m_state->root.GetSpatialIndex();
+    index.StartPointWalk(point.x, point.y, m);
+    for (CStageIndexHit hit; index.NextAtPoint(hit);) {
+        const CStagePos object(hit.node);
+        if ((object.GetContentFlags() & kContentPickable) && ::HitTestObject(object, point.x, point.y, m)) return object;
+    }
+    return CStagePos();
 }
 
 CStagePos CStageEditor::HitTestStage(const CTwipsPoint& point, const CAffineMatrix& m, const CTool* tool) const {

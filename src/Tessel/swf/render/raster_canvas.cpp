@@ -42,6 +42,9 @@ void CRasterCanvas::Resize(int width, int height) {
     m_samples.assign(std::size_t(16) * width, 0);
     m_edgeHead.assign(std::size_t(4) * height, -1);
     m_edgeTail.assign(std::size_t(4) * height, -1);
+    m_edgeRowFirst = INT32_MAX;
+    m_edgeRowLast = INT32_MIN;
+    m_edgeBottom = INT32_MIN;
     m_spanHead.assign(std::size_t(4) * height, -1);
     m_edges.clear();
     m_spans.clear();
@@ -216,8 +219,14 @@ void CRasterCanvas::Reset() {
     m_lines = nullptr;
     m_paths.clear();
     m_points.clear();
-    std::fill(m_edgeHead.begin(), m_edgeHead.end(), -1);
-    std::fill(m_edgeTail.begin(), m_edgeTail.end(), -1);
+    // Only rows that received an edge and were not scanned hold one.
+    if (m_edgeRowFirst <= m_edgeRowLast) {
+        std::fill(m_edgeHead.begin() + m_edgeRowFirst, m_edgeHead.begin() + m_edgeRowLast + 1, -1);
+        std::fill(m_edgeTail.begin() + m_edgeRowFirst, m_edgeTail.begin() + m_edgeRowLast + 1, -1);
+    }
+    m_edgeRowFirst = INT32_MAX;
+    m_edgeRowLast = INT32_MIN;
+    m_edgeBottom = INT32_MIN;
     m_edges.clear();
     m_strokeFills.RemoveAll();
 }
@@ -262,6 +271,9 @@ void CRasterCanvas::AddEdge(std::int64_t x0, std::int64_t y0, std::int64_t x1, s
         if (y0 == y1) return;
     }
     const std::int32_t row = static_cast<std::int32_t>(y0);
+    m_edgeRowFirst = std::min(m_edgeRowFirst, row);
+    m_edgeRowLast = std::max(m_edgeRowLast, row);
+    m_edgeBottom = std::max(m_edgeBottom, Clamp32(y1));
     // Edges are followed at the centres of the sample rows.
     m_edges.push_back(Edge{x0 * 65536 + slope / 2, slope, f0, f1, Clamp32(y1), -1});
     const std::int32_t index = static_cast<std::int32_t>(m_edges.size() - 1);
@@ -274,12 +286,14 @@ void CRasterCanvas::AddEdge(std::int64_t x0, std::int64_t y0, std::int64_t x1, s
 
 void CRasterCanvas::ScanEdges() {
     if (m_fills == nullptr) return;
-    std::int32_t row = m_clipYMin;
+    std::int32_t row = std::max(m_clipYMin, m_edgeRowFirst);
     while (row <= m_clipYMax && m_edgeHead[row] < 0) ++row;
     if (row > m_clipYMax) return;
     m_flags.assign(std::size_t(m_fills->GetCount()) + 1, 0xFF);
     m_active.clear();
-    for (; row <= m_clipYMax; ++row) {
+    // No edge reaches below the lowest bottom (exclusive).
+    const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(m_clipYMax, std::int64_t{m_edgeBottom} - 1));
+    for (; row <= end; ++row) {
         std::erase_if(m_active, [&](std::int32_t e) { return m_edges[e].bottom <= row; });
         if (m_edgeHead[row] >= 0) {
             m_incoming.clear();
@@ -341,6 +355,16 @@ void CRasterCanvas::EmitSpans(std::int32_t row) {
 }
 
 void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+    // A stroke's next segment mostly continues the span its last one left
+    // in the row; a paint is a function of the sample, so one span serves.
+    if (const std::int32_t head = m_spanHead[row]; head >= 0) {
+        Span& last = m_spans[head];
+        if (last.style == style && x0 <= last.x1 + 1 && x1 >= last.x0 - 1) {
+            last.x0 = std::min(last.x0, x0);
+            last.x1 = std::max(last.x1, x1);
+            return;
+        }
+    }
     m_spans.push_back(Span{x0, x1, style, m_spanHead[row]});
     m_spanHead[row] = static_cast<std::int32_t>(m_spans.size() - 1);
     if (m_spanRowMin > m_spanRowMax) {
@@ -351,6 +375,51 @@ void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, 
     }
 }
 
+void CRasterCanvas::FindCoveredRuns(std::int32_t pixelRow) {
+    m_runs.clear();
+    const CRenderFillArray* fills = m_fills;
+    const std::int32_t row0 = 4 * pixelRow;
+    for (std::int32_t i = m_spanHead[row0]; i >= 0; i = m_spans[i].next) {
+        const Span& span = m_spans[i];
+        const CRenderFill* fill = fills->GetAt(span.style);
+        std::uint32_t argb;
+        if (!fill || !fill->GetOpaqueColor(argb)) continue;
+        // The samples every sub-row covers with the same style. Spans of
+        // one row never overlap but where they share the style (strokes),
+        // so what they cover ends up this colour.
+        std::int32_t lo = span.x0, hi = span.x1;
+        for (int s = 1; s < 4 && lo <= hi; ++s) {
+            std::int32_t j = m_spanHead[row0 + s];
+            while (j >= 0 && (m_spans[j].style != span.style || m_spans[j].x0 > hi || m_spans[j].x1 < lo)) j = m_spans[j].next;
+            if (j < 0) {
+                lo = hi + 1;
+                break;
+            }
+            lo = std::max(lo, m_spans[j].x0);
+            hi = std::min(hi, m_spans[j].x1);
+        }
+        const std::int32_t c0 = (lo + 3) >> 2, c1 = ((hi + 1) >> 2) - 1;
+        if (c0 <= c1) m_runs.push_back({c0, c1, argb & 0xFFFFFF});
+    }
+    if (m_runs.size() < 2) return;
+    std::sort(m_runs.begin(), m_runs.end(), [](const CoveredRun& a, const CoveredRun& b) { return a.c0 < b.c0; });
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < m_runs.size(); ++i) {
+        CoveredRun& last = m_runs[kept];
+        CoveredRun run = m_runs[i];
+        if (run.c0 <= last.c1) {
+            if (run.argb == last.argb) {
+                last.c1 = std::max(last.c1, run.c1);
+                continue;
+            }
+            run.c0 = last.c1 + 1;
+            if (run.c0 > run.c1) continue;
+        }
+        m_runs[++kept] = run;
+    }
+    m_runs.resize(kept + 1);
+}
+
 void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
     const CRenderFillArray* fills = m_fills;
     if (fills != nullptr && m_spanRowMin <= m_spanRowMax) {
@@ -358,22 +427,62 @@ void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
         const std::int32_t last = static_cast<std::int32_t>(std::min<std::int64_t>(r1, m_spanRowMax));
         const std::size_t subRow = std::size_t(4) * m_bitmap.width;
         for (std::int32_t p = first >> 2; first <= last && p <= last >> 2; ++p) {
+            // Pixels an opaque solid paint covers whole skip the samples.
+            if (4 * p >= first && 4 * p + 3 <= last)
+                FindCoveredRuns(p);
+            else
+                m_runs.clear();
             std::int32_t minX = INT32_MAX, maxX = INT32_MIN;
+            m_columns.clear();
             for (int s = 0; s < 4; ++s) {
                 const std::int32_t row = 4 * p + s;
                 if (row < first || row > last) continue;
+                std::uint32_t* samples = m_samples.data() + s * subRow;
                 for (std::int32_t i = m_spanHead[row]; i >= 0; i = m_spans[i].next) {
                     const Span& span = m_spans[i];
-                    if (const CRenderFill* fill = fills->GetAt(span.style)) {
-                        // Paints are taken at the pixel's centre row, as the player does.
-                        fill->CopySpan(4 * p + 2, span.x0, span.x1, m_samples.data() + s * subRow + span.x0);
-                        minX = std::min(minX, span.x0);
-                        maxX = std::max(maxX, span.x1);
+                    const CRenderFill* fill = fills->GetAt(span.style);
+                    if (!fill) continue;
+                    minX = std::min(minX, span.x0);
+                    maxX = std::max(maxX, span.x1);
+                    m_columns.emplace_back(span.x0 >> 2, span.x1 >> 2);
+                    // Paints are taken at the pixel's centre row, as the player does.
+                    std::int32_t x = span.x0;
+                    for (const CoveredRun& run : m_runs) {
+                        if (4 * run.c0 > span.x1) break;
+                        if (4 * run.c1 + 3 < x) continue;
+                        if (x < 4 * run.c0) fill->CopySpan(4 * p + 2, x, 4 * run.c0 - 1, samples + x);
+                        x = 4 * run.c1 + 4;
                     }
+                    if (x <= span.x1) fill->CopySpan(4 * p + 2, x, span.x1, samples + x);
                 }
                 m_spanHead[row] = -1;
             }
-            if (minX <= maxX) ResolvePixels(m_bitmap.height - 1 - p, minX, maxX);
+            if (minX > maxX) continue;
+            // Only the columns spans reach are resolved: a stroke's two sides
+            // leave the pixels between them alone.
+            std::sort(m_columns.begin(), m_columns.end());
+            std::size_t merged = 0;
+            for (std::size_t i = 1; i < m_columns.size(); ++i) {
+                if (m_columns[i].first <= m_columns[merged].second + 1)
+                    m_columns[merged].second = std::max(m_columns[merged].second, m_columns[i].second);
+                else
+                    m_columns[++merged] = m_columns[i];
+            }
+            m_columns.resize(merged + 1);
+            const int storedRow = m_bitmap.height - 1 - p;
+            std::uint32_t* pixels = m_bitmap.pixels.data() + std::size_t(storedRow) * m_bitmap.width;
+            std::size_t r = 0;
+            for (const auto& [a, b] : m_columns) {
+                std::int32_t c = a;
+                while (r < m_runs.size() && m_runs[r].c1 < a) ++r;
+                for (; r < m_runs.size() && m_runs[r].c0 <= b; ++r) {
+                    const CoveredRun& run = m_runs[r];
+                    if (c < run.c0) ResolvePixels(storedRow, 4 * c, 4 * run.c0 - 1);
+                    std::fill(pixels + run.c0, pixels + run.c1 + 1, run.argb);
+                    c = run.c1 + 1;
+                }
+                if (c <= b) ResolvePixels(storedRow, 4 * c, 4 * b + 3);
+            }
         }
     }
     for (std::int32_t row = m_spanRowMin; row <= m_spanRowMax; ++row) m_spanHead[row] = -1;
@@ -389,21 +498,23 @@ void CRasterCanvas::ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x
     // alpha; the pixel is their mean, uncovered samples keeping the old one.
     constexpr std::uint32_t kFull = 16 * 255;
     for (std::int32_t c = x0 >> 2; c <= x1 >> 2; ++c) {
-        std::uint32_t a = 0, r = 0, g = 0, b = 0;
+        // Red and blue ride in the two halves of one 64-bit sum; an
+        // uncovered sample (alpha 0) adds nothing.
+        std::uint64_t redBlue = 0;
+        std::uint32_t a = 0, g = 0;
         for (int s = 0; s < 4; ++s) {
             std::uint32_t* sample = m_samples.data() + s * subRow + 4 * c;
             for (int k = 0; k < 4; ++k) {
                 const std::uint32_t v = sample[k];
-                if (const std::uint32_t va = v >> 24; va != 0) {
-                    a += va;
-                    r += (v >> 16 & 0xFF) * va;
-                    g += (v >> 8 & 0xFF) * va;
-                    b += (v & 0xFF) * va;
-                    sample[k] = 0;
-                }
+                const std::uint32_t va = v >> 24;
+                a += va;
+                redBlue += ((std::uint64_t{v >> 16 & 0xFF} << 32) | (v & 0xFF)) * va;
+                g += (v >> 8 & 0xFF) * va;
+                sample[k] = 0;
             }
         }
         if (a == 0) continue;
+        const auto r = static_cast<std::uint32_t>(redBlue >> 32), b = static_cast<std::uint32_t>(redBlue);
         if (a == kFull) {
             pixels[c] = (r / kFull) << 16 | (g / kFull) << 8 | (b / kFull);
         } else {

@@ -31,6 +31,7 @@
 #include "Tessel/swf/render/render_paint.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // The canvas's pixels: width x height 0xAARRGGBB words, bottom row first.
@@ -155,6 +156,7 @@ private:
     void EmitSpans(std::int32_t row);
     void AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
     void PaintSpans(std::int64_t r0, std::int64_t r1);
+    void FindCoveredRuns(std::int32_t pixelRow);
     void ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x1);
 
     void StrokePaths();
@@ -194,6 +196,16 @@ private:
     std::vector<Span> m_spans;
     std::int32_t m_spanRowMin = 0, m_spanRowMax = -1;
     std::vector<std::uint32_t> m_samples;  // 4 sub-rows x 4 * width
+    // Pixels of one row whose 16 samples one opaque solid paint covers:
+    // written straight, never sampled.
+    struct CoveredRun {
+        std::int32_t c0, c1;  // pixel columns, inclusive
+        std::uint32_t argb;
+    };
+    std::vector<CoveredRun> m_runs;
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_columns;  // pixel columns spans reach
+    // Rows that received edges since the last reset, and the lowest edge end.
+    std::int32_t m_edgeRowFirst = INT32_MAX, m_edgeRowLast = INT32_MIN, m_edgeBottom = INT32_MIN;
     std::vector<std::int32_t> m_circle;
     std::int64_t m_circleRadius = -1;
     CRenderFillArray m_strokeFills;

@@ -120,6 +120,11 @@ public:
     virtual void CopySpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* dst) const = 0;
     // Per-pass preparation for the colour transform and the view matrix.
     virtual void Prepare(const CFixedCxform& cxform, const CAffineMatrix& view) = 0;
+    // True when every prepared colour of the paint is argb, alpha 255.
+    virtual bool GetOpaqueColor(std::uint32_t& argb) const {
+        (void)argb;
+        return false;
+    }
 
 protected:
     CFixedCxform m_cxform;
@@ -143,6 +148,10 @@ public:
     void BlendSpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* dst) const override;
     void CopySpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* dst) const override;
     void Prepare(const CFixedCxform& cxform, const CAffineMatrix& view) override;
+    bool GetOpaqueColor(std::uint32_t& argb) const override {
+        argb = m_prepared;
+        return (m_prepared >> 24) == 0xFF;
+    }
 
     CColor GetColor() const { return CColor(m_color); }
     // The prepared colour follows at the next Prepare.

@@ -367,6 +367,80 @@ std::vector<std::uint32_t> DrawScene() {
     return c.GetBitmap().pixels;
 }
 
+// A solid paint that does not say it is opaque, so every pixel it covers is
+// sampled: the reference for pixels the canvas writes straight.
+class SampledSolidFill : public CRenderFill {
+public:
+    explicit SampledSolidFill(std::uint32_t argb) : m_solid(argb) {}
+    SampledSolidFill* Clone() const override { return new SampledSolidFill(m_solid.GetColor().GetARGB()); }
+    CColor GetColorAt(std::int32_t x, std::int32_t y) const override { return m_solid.GetColorAt(x, y); }
+    CAffineMatrix GetMatrix() const override { return CAffineMatrix(); }
+    void SetMatrix(const CAffineMatrix&) override {}
+    int GetFillType() const override { return kRenderFillSolid; }
+    void BlendSpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* dst) const override {
+        m_solid.BlendSpan(y, x0, x1, dst);
+    }
+    void CopySpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* dst) const override {
+        m_solid.CopySpan(y, x0, x1, dst);
+    }
+    void Prepare(const CFixedCxform& cxform, const CAffineMatrix& view) override { m_solid.Prepare(cxform, view); }
+
+private:
+    CRenderSolidFill m_solid;
+};
+
+// Overlapping rectangles and curved blobs, filled on either side with opaque
+// and translucent paints and stroked at several widths, under turned and
+// scaled matrices and a clip: pixels whole under an opaque paint are written
+// without sampling, and must come out as sampling makes them.
+TEST(CanvasCoveredRuns, OpaqueCoverageMatchesSampling) {
+    const std::uint32_t colours[] = {0xFF3366CCu, 0xFFCC3322u, 0x80229944u, 0xFF000000u, 0xFFFFFFFFu};
+    for (int angle : {0, 17, 90, 203}) {
+        CRasterCanvas fast(97, 61), sampled(97, 61);
+        for (CRasterCanvas* canvas : {&fast, &sampled}) {
+            const bool reference = canvas == &sampled;
+            canvas->SetColor(CColor(0xFFF0F0F0u));
+            canvas->Clear();
+            CAffineMatrix m;
+            m.SetRotationAbout(angle, 900, 600);
+            m.a *= 1.3f;
+            m.d *= 0.8f;
+            canvas->SetMatrix(m);
+            if (angle == 90) canvas->SetClipRect(100, 150, 1500, 1000);
+            for (int shape = 0; shape < 6; ++shape) {
+                CRenderFillArray fills;
+                CRenderLineArray lines;
+                for (std::uint32_t colour : colours)
+                    fills.Add(reference ? static_cast<CRenderFill*>(new SampledSolidFill(colour))
+                                        : new CRenderSolidFill(colour));
+                auto* line = new CRenderLineStyle(20 + 40 * shape, CColor(colours[shape % 5]));
+                line->SetFill(reference ? static_cast<CRenderFill*>(new SampledSolidFill(colours[(shape + 1) % 5]))
+                                        : new CRenderSolidFill(colours[(shape + 1) % 5]));
+                lines.Add(line);
+                canvas->SetFillStyles(&fills);
+                canvas->SetLineStyles(&lines);
+                const int x = 60 + 230 * shape, y = 40 + 140 * shape;
+                canvas->SetLineStyle(shape % 2);
+                canvas->SetFill0(1 + shape % 5);
+                canvas->SetFill1(shape % 3 ? 0 : 2);
+                canvas->MoveTo(x, y);
+                canvas->LineTo(x + 700, y);
+                canvas->CurveTo(x + 900, y + 300, x + 700, y + 600);
+                canvas->LineTo(x, y + 600);
+                canvas->LineTo(x, y);
+                canvas->SetFill0(3 + shape % 3);
+                canvas->SetFill1(0);
+                canvas->SetLineStyle(1);
+                canvas->MoveTo(x + 100, y + 100);
+                canvas->CurveTo(x + 500, y - 50, x + 450, y + 350);
+                canvas->CurveTo(x + 300, y + 500, x + 100, y + 100);
+                canvas->Render();
+            }
+        }
+        ASSERT_EQ(fast.GetBitmap().pixels, sampled.GetBitmap().pixels) << "turned by " << angle;
+    }
+}
+
 TEST(CanvasThreads, CanvasesOnTwoThreadsDoNotDisturbEachOther) {
     const std::vector<std::uint32_t> reference = DrawScene();
     bool same[2] = {true, true};
