@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/sound_info.h"
@@ -106,12 +107,14 @@ struct Parsed {
 
 // The player's warnings that the movie itself causes: not those of the
 // harness closing a movie, nor a load of a file beside the original that its
-// copy in another folder cannot find.
+// copy in another folder cannot find, nor a closing "quit" command, which a
+// run reaches or not by timing.
 std::vector<std::string> NewProblems(const std::vector<std::string>& problems) {
     std::vector<std::string> kept;
     for (const std::string& problem : problems)
         if (problem.find("Instance ID does not exist") == std::string::npos &&
-            problem.find("Error during movie loading") == std::string::npos)
+            problem.find("Error during movie loading") == std::string::npos &&
+            problem.find("Unhandled FSCommand: quit") == std::string::npos)
             kept.push_back(problem);
     return kept;
 }
@@ -130,7 +133,14 @@ protected:
     void SetUp() override {
         ExportTest::SetUp();
         InstallActionDecompiler();
+        // As in the program: elements the document deletes free the outlines
+        // the import built for them.
+        InstallDocumentStageHooks();
         if (test_support::NodeReaders().empty()) TESSEL_MISSING_TOOL("node, npm or the npm SWF readers");
+    }
+    void TearDown() override {
+        ExportTest::TearDown();
+        SetElementOutlineHooks({});
     }
 
     fs::path ExportTo(const std::string& name, bool compress) {
