@@ -16,11 +16,19 @@ namespace {
 std::atomic<std::uint32_t> g_nextWatcherId{1};
 std::atomic<std::uint64_t> g_contentBoundsGeneration{0};
 // Watchers live on the thread that registered them, so that objects another
-// thread edits never reach a watcher of this one.
-thread_local std::vector<std::pair<std::uint32_t, IStageChangeWatcher*>> t_watchers;
+// thread edits never reach a watcher of this one. A stage that outlives the
+// list (the program-wide editor is destroyed after the thread's own objects
+// at exit) finds it gone and has nothing to report to.
+thread_local bool t_watchersGone = false;
+struct WatcherList {
+    std::vector<std::pair<std::uint32_t, IStageChangeWatcher*>> entries;
+    ~WatcherList() { t_watchersGone = true; }
+};
+thread_local WatcherList t_watcherList;
 
 IStageChangeWatcher* FindWatcher(std::uint32_t id) {
-    for (const auto& [key, watcher] : t_watchers)
+    if (t_watchersGone) return nullptr;
+    for (const auto& [key, watcher] : t_watcherList.entries)
         if (key == id) return watcher;
     return nullptr;
 }
@@ -41,12 +49,13 @@ void ContentBoundsChanged() { g_contentBoundsGeneration.fetch_add(1, std::memory
 
 std::uint32_t RegisterStageWatcher(IStageChangeWatcher* watcher) {
     const std::uint32_t id = g_nextWatcherId.fetch_add(1, std::memory_order_relaxed);
-    t_watchers.emplace_back(id, watcher);
+    if (!t_watchersGone) t_watcherList.entries.emplace_back(id, watcher);
     return id;
 }
 
 void UnregisterStageWatcher(std::uint32_t id) {
-    std::erase_if(t_watchers, [id](const auto& entry) { return entry.first == id; });
+    if (t_watchersGone) return;
+    std::erase_if(t_watcherList.entries, [id](const auto& entry) { return entry.first == id; });
 }
 
 std::uint64_t StageContentBoundsGeneration() { return g_contentBoundsGeneration.load(std::memory_order_relaxed); }
