@@ -244,3 +244,10 @@ std::optional<std::u16string> Utf8ToWide(std::string_view bytes) {
     }
     return out;
 }
+
+std::string AsciiLower(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered;
+}

@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+// The text with its ASCII letters lowered; every other byte kept, so that
+// UTF-8 text stays intact.
+std::string AsciiLower(std::string_view text);
+
 // ANSI (UTF-8, falling back to Windows-1252) to UTF-16; the text ends at its
 // first zero byte.
 std::u16string AnsiToWideString(std::string_view text);

@@ -6,6 +6,13 @@ namespace {
 
 std::string Bytes(std::initializer_list<unsigned char> b) { return std::string(b.begin(), b.end()); }
 
+TEST(AsciiLower, LowersAsciiLettersAndKeepsEveryOtherByte) {
+    EXPECT_EQ(AsciiLower(".SWF"), ".swf");
+    EXPECT_EQ(AsciiLower("Zvm_09.[]@"), "zvm_09.[]@");
+    EXPECT_EQ(AsciiLower("\xC3\x89T\xC3\xA9"), "\xC3\x89t\xC3\xA9");
+    EXPECT_EQ(AsciiLower(""), "");
+}
+
 TEST(AnsiText, DecodesUtf8AndFallsBackToWindows1252) {
     struct Case {
         std::string ansi;

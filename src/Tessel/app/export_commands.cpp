@@ -1,6 +1,5 @@
 #include "Tessel/app/export_commands.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "Tessel/model/commands/message_sink.h"
@@ -9,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
+#include "platform/text.h"
 
 namespace {
 std::string WithoutExtension(const std::string& name) {
@@ -26,9 +26,7 @@ std::string LowerExtension(const std::string& path) {
     std::string name = GetFileNamePart(path);
     std::size_t dot = name.rfind('.');
     if (dot == std::string::npos) return {};
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
+    return AsciiLower(name.substr(dot + 1));
 }
 
 void CExportCommands::OnExportMovie(CTesselDoc& document) {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 #include "Tessel/editor/stage_editor.h"
 #include "platform/string_table.h"
+#include "platform/text.h"
 
 std::optional<int> ScrollTarget(int code, const CScrollBarInfo& bar, int thumb) {
     const int position = bar.position;
@@ -171,8 +171,7 @@ std::string HoverTipText(int typeCode, bool group, const std::string& name, cons
 }
 
 DropKind DropKindForExtension(const std::string& extension) {
-    std::string e = extension;
-    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string e = AsciiLower(extension);
     struct Row {
         const char* extension;
         DropKind kind;

@@ -309,12 +309,15 @@ void CShapeRecordWalker::ReadShapeRecords() {
 
 void CShapeRecordWalker::WalkStyles(std::vector<std::unique_ptr<CFillStyle>>& fills,
                                     const std::vector<std::unique_ptr<CLineStyle>>& lines) {
-    for (auto& fill : fills) {
-        CRenderFill* paint = nullptr;
-        if (fill) {
-            NormalizeFillStyle(*fill);
-            paint = FillStyleToShapeFill(*fill);
-        }
+    for (auto& fill : fills)
+        if (fill) NormalizeFillStyle(*fill);
+    AddStyles(fills, lines);
+}
+
+void CShapeRecordWalker::AddStyles(const std::vector<std::unique_ptr<CFillStyle>>& fills,
+                                   const std::vector<std::unique_ptr<CLineStyle>>& lines) {
+    for (const auto& fill : fills) {
+        CRenderFill* paint = fill ? FillStyleToShapeFill(*fill) : nullptr;
         if (paint) paint->AddRef();
         AddFillStyle(paint);
         if (paint) paint->Release();

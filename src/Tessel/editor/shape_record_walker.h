@@ -102,6 +102,11 @@ protected:
     using StyleWalk = std::function<void(std::vector<std::unique_ptr<CFillStyle>>& fills,
                                          const std::vector<std::unique_ptr<CLineStyle>>& lines)>;
     void WalkRecords(CShapeElement& shape, const StyleWalk& walkStyles);
+    // Hands the fill and line styles as they are to AddFillStyle and
+    // AddLineStyle; a fill that makes no paint keeps its place empty, so
+    // that the indices after it stay right.
+    void AddStyles(const std::vector<std::unique_ptr<CFillStyle>>& fills,
+                   const std::vector<std::unique_ptr<CLineStyle>>& lines);
 
     CSwfBitReader in;
     int shapeVersion = 1;
@@ -110,8 +115,7 @@ protected:
 
 private:
     void ResetState();
-    // Hands the element's fill and line styles to AddFillStyle and
-    // AddLineStyle; a fill that makes no paint keeps its place empty.
+    // Normalises the element's fill styles, then AddStyles.
     void WalkStyles(std::vector<std::unique_ptr<CFillStyle>>& fills,
                     const std::vector<std::unique_ptr<CLineStyle>>& lines);
     COutlineGroup* CurrentGroup();

@@ -128,25 +128,8 @@ void CSwfShapeRenderer::Begin(CRasterCanvas* canvas) {
 
 void CSwfShapeRenderer::DrawShape(CShapeElement& shape) {
     shapeVersion = shape.GetDefineShapeVersion();
-    auto addStyles = [this](const std::vector<std::unique_ptr<CFillStyle>>& fills,
-                            const std::vector<std::unique_ptr<CLineStyle>>& lines) {
-        for (const auto& fill : fills) {
-            // A style that makes no paint keeps its place, so that the
-            // indices after it stay right.
-            CRenderFill* paint = fill ? FillStyleToShapeFill(*fill) : nullptr;
-            if (paint) paint->AddRef();
-            AddFillStyle(paint);
-            if (paint) paint->Release();
-        }
-        for (const auto& line : lines) {
-            CRenderLineStyle* style = line ? LineStyleToRenderLineStyle(*line) : new CRenderLineStyle(0, CColor());
-            style->AddRef();
-            AddLineStyle(style);
-            style->Release();
-        }
-    };
-    addStyles(shape.fillStyles, shape.lineStyles);
-    WalkRecords(shape, addStyles);
+    AddStyles(shape.fillStyles, shape.lineStyles);
+    WalkRecords(shape, [this](const auto& fills, const auto& lines) { AddStyles(fills, lines); });
 }
 
 bool CSwfShapeRenderer::DrawShapeElement(CShapeElement* shape, CRasterCanvas* canvas) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -48,6 +47,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -146,11 +146,6 @@ void MakeUniqueName(std::string& out) {
 std::string WithoutExtension(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // Asks the import-image question when the profile says so; false on Cancel.
@@ -345,7 +340,7 @@ ImportRoutine GetImportRoutine(const std::string& extension) {
         {".m2v", ImportRoutine::kVideo},       {".vob", ImportRoutine::kVideo},      {".3gp", ImportRoutine::kVideo},
         {".flv", ImportRoutine::kVideo},       {".xml", ImportRoutine::kComponent},
     };
-    const std::string lower = Lower(extension);
+    const std::string lower = AsciiLower(extension);
     for (const auto& row : kTable)
         if (lower == row.extension) return row.routine;
     return ImportRoutine::kUnknown;
@@ -387,7 +382,7 @@ void OnInsertImage() {
     if (!GetInsertWindows().AskOpenFileName("Insert Image", LoadStringId(kStringInsertImage),
                                             LoadStringId(kStringImageFilter), path))
         return;
-    if (Lower(GetFileExtension(path)) == ".gif") {
+    if (AsciiLower(GetFileExtension(path)) == ".gif") {
         InsertGif(path);
         return;
     }
@@ -552,7 +547,7 @@ bool InsertVideo(const std::string& path, const std::string& extension) {
     CInsertionScope scope;
     std::string flvPath = path;
     std::string temporary;
-    if (Lower(extension) != ".flv") {
+    if (AsciiLower(extension) != ".flv") {
         temporary = GetUniqueFileName(nullptr, "~video", "flv");
         if (!EncodeFLVFile(path.c_str(), temporary.c_str(), FrameRate())) {
             std::remove(temporary.c_str());

@@ -25,6 +25,7 @@
 #include "Tessel/swf/reader/swf_reader.h"
 #include "platform/files.h"
 #include "platform/string_table.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -114,10 +115,7 @@ std::vector<CElement*> TakeElements(CLibrary& library) {
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 std::string LowerExtension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return AsciiLower(std::filesystem::path(path).extension().string());
 }
 
 // Parses and imports the file; the message id of the failure otherwise.
