@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "Tessel/editor/draw_tools.h"
+#include "Tessel/editor/fill_tools.h"
 #include "Tessel/editor/gradient_records.h"
+#include "Tessel/editor/text_tool.h"
+#include "Tessel/editor/transform_tools.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "platform/profile.h"
 

@@ -21,24 +21,8 @@ bool CStageTool::ShowCursor(int id) const {
 
 bool CStageTool::OnSetCursor(std::uint32_t, const CTwipsPoint&) { return ShowCursor(GetCursorId()); }
 
-bool CInkBottleTool::OnSetCursor(std::uint32_t, const CTwipsPoint& point) {
-    if (!m_editor || !m_editor->HasState()) return false;
-    return ShowCursor(m_editor->IsOverEdge(point.x, point.y) ? 122 : 123);
-}
-
 void ResizePointArray(std::vector<CTwipsPoint>& points, int& count, int newCount) {
     if (newCount == count) return;
     count = newCount;
     points.assign(static_cast<std::size_t>(newCount), CTwipsPoint());
 }
-
-void CPolygonTool::SetVertexCount(int count) { ResizePointArray(m_points, m_count, count); }
-
-void CStarTool::SetPointCount(int count) {
-    if (count == m_count) return;
-    m_count = count;
-    m_outer.assign(static_cast<std::size_t>(count), CTwipsPoint());
-    m_inner.assign(static_cast<std::size_t>(count), CTwipsPoint());
-}
-
-void CPathPolygonTool::SetVertexCount(int count) { ResizePointArray(m_points, m_count, count); }

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <fstream>
 
+#include "Tessel/editor/draw_tools.h"
+#include "Tessel/editor/fill_tools.h"
+#include "Tessel/editor/text_tool.h"
+#include "Tessel/editor/transform_tools.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "stage_editor_fixture.h"
 #include "support/external_tools.h"

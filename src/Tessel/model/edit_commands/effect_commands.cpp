@@ -207,3 +207,43 @@ bool CCopyEffectsCommand::Unexecute() {
     FireChangeEffect();
     return CCommand::Unexecute();
 }
+
+// ------------------------------------------------------------ loop flag
+
+CSetCommonLoopCommand::CSetCommonLoopCommand(CInstance* instance, int loop)
+    : m_instance(instance), m_loop(loop) {}
+
+CSetCommonLoopCommand::~CSetCommonLoopCommand() = default;
+
+bool CSetCommonLoopCommand::Execute() {
+    ITSL_Parameters* parameters = m_instance ? m_instance->commonParameters.Get() : nullptr;
+    if (!parameters) return false;
+    CComBSTR key("Common.Loop");
+    VARIANT former;
+    VariantInit(&former);
+    m_hadValue = SUCCEEDED(parameters->GetValue(key.Get(), &former)) && former.vt == VT_I4;
+    m_formerValue = m_hadValue ? former.lVal : 0;
+    VariantClear(&former);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_I4;
+    value.lVal = m_loop;
+    if (FAILED(parameters->SetValue(key.Get(), value))) return false;
+    return CCommand::Execute();
+}
+
+bool CSetCommonLoopCommand::Unexecute() {
+    ITSL_Parameters* parameters = m_instance ? m_instance->commonParameters.Get() : nullptr;
+    if (!parameters) return false;
+    CComBSTR key("Common.Loop");
+    if (m_hadValue) {
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_I4;
+        value.lVal = m_formerValue;
+        parameters->SetValue(key.Get(), value);
+    } else {
+        parameters->Remove(key.Get());
+    }
+    return CCommand::Unexecute();
+}

@@ -131,3 +131,20 @@ private:
     // The target's whole common parameter set as it was before Execute.
     ComPtr<ITSL_Parameters> m_savedParameters;
 };
+
+// Sets the instance's "Common.Loop" (VT_I4) in its common effect parameters;
+// undone to the former value, or to no value when there was none. Put in the
+// same composite as the effect it was chosen for, so that one undo takes both.
+class CSetCommonLoopCommand : public CCommand {
+public:
+    CSetCommonLoopCommand(CInstance* instance, int loop);
+    ~CSetCommonLoopCommand() override;
+    bool Execute() override;
+    bool Unexecute() override;
+
+private:
+    CInstance* m_instance;
+    int m_loop;
+    bool m_hadValue = false;
+    int m_formerValue = 0;
+};

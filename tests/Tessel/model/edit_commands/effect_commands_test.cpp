@@ -85,6 +85,13 @@ TEST_F(EffectCommandsTest, UndoAndRedoRestoreTheSavedDocument) {
         {"move down", [&](CInstance* a, CInstance*) { return MakeMoveEffectCommand(a, Effect(a, 0), false); }},
         {"timing", [&](CInstance* a, CInstance*) { return std::make_unique<CSetEffectTimingCommand>(a, Effect(a, 1), 70, 3); }},
         {"copy effects", [&](CInstance* a, CInstance* b) { return std::make_unique<CCopyEffectsCommand>(a, b); }},
+        {"loop flag with an added effect",
+         [&](CInstance* a, CInstance*) {
+             auto group = std::make_unique<CCompositeCommand>(CAddEffectCommand::kType);
+             group->AppendCommand(std::make_unique<CSetCommonLoopCommand>(a, 0));
+             group->AppendCommand(std::make_unique<CAddEffectCommand>(a, NewEffect("n", 40), nullptr));
+             return group;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,6 +105,25 @@ TEST_F(EffectCommandsTest, UndoAndRedoRestoreTheSavedDocument) {
         CheckUndoRedo(c.make(a, b));
         Manager().Clear();
     }
+}
+
+TEST_F(EffectCommandsTest, LoopFlagUndoesToTheFormerValueOrToNone) {
+    CInstance* a = InstanceWithEffects("a", 0, 0);
+    ITSL_Parameters* common = a->commonParameters.Get();
+    ASSERT_EQ(GetParameter(common, "Common.Loop"), 1);
+    CSetCommonLoopCommand setZero(a, 0);
+    ASSERT_TRUE(setZero.Execute());
+    EXPECT_EQ(GetParameter(common, "Common.Loop"), 0);
+    ASSERT_TRUE(setZero.Unexecute());
+    EXPECT_EQ(GetParameter(common, "Common.Loop"), 1);
+
+    CComBSTR key("Common.Loop");
+    common->Remove(key.Get());
+    CSetCommonLoopCommand setOne(a, 1);
+    ASSERT_TRUE(setOne.Execute());
+    EXPECT_EQ(GetParameter(common, "Common.Loop"), 1);
+    ASSERT_TRUE(setOne.Unexecute());
+    EXPECT_EQ(GetParameter(common, "Common.Loop"), -1);
 }
 
 TEST_F(EffectCommandsTest, AddAndDeleteKeepTheEffectsAndMoveTheTimelineSelection) {

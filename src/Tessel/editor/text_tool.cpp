@@ -1,0 +1,1 @@
+#include "Tessel/editor/text_tool.h"

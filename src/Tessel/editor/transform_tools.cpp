@@ -1,0 +1,1 @@
+#include "Tessel/editor/transform_tools.h"
