@@ -29,8 +29,12 @@ void PrepareWebEngine() {
 }
 
 bool IsExternalLink(const QUrl& url) {
-    QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    if (!url.isValid()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return !url.host().isEmpty();
+    // An address to write to, nothing more: "mailto:" with a recipient and
+    // no authority part.
+    return scheme == QLatin1String("mailto") && url.host().isEmpty() && !url.path().isEmpty();
 }
 
 std::string PlayerPageText() {
@@ -56,9 +60,10 @@ std::string PlayerPageText() {
 })();
 window.RufflePlayer = window.RufflePlayer || {};
 // Networking stays at "all": "internal" also keeps the movie's FSCommands
-// from the page. Links are refused here; the page itself never navigates.
+// from the page. The movie's links go ahead as navigation requests, which
+// the program catches: the page itself never navigates.
 window.RufflePlayer.config = { autoplay: "on", unmuteOverlay: "hidden", splashScreen: false, letterbox: "off",
-  logLevel: "info", warnOnUnsupportedContent: false, openUrlMode: "deny", allowNetworking: "all" };
+  logLevel: "info", warnOnUnsupportedContent: false, openUrlMode: "allow", allowNetworking: "all" };
 </script>
 <script src="ruffle/ruffle.js"></script>
 <script>
@@ -122,8 +127,18 @@ private:
     CShockwaveFlash* m_player;
 };
 
+namespace {
+// Addresses of schemes the web engine does not load itself (mailto and the
+// like) come to the page's navigation check too, clicked or not: that check
+// decides what leaves the player.
+void RouteEveryLinkToThePage(QWebEnginePage* page) {
+    page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+}
+}  // namespace
+
 CPlayerPage::CPlayerPage(QObject* parent) : QWebEnginePage(parent) {
     m_openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    RouteEveryLinkToThePage(this);
 }
 
 bool CPlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
@@ -138,18 +153,13 @@ namespace {
 // A window the movie asked for: its first address goes the way of a link.
 class CLinkCatcher : public QWebEnginePage {
 public:
-    CLinkCatcher(CPlayerPage* owner) : QWebEnginePage(owner), m_owner(owner) {}
+    explicit CLinkCatcher(CPlayerPage* owner) : QWebEnginePage(owner) { RouteEveryLinkToThePage(this); }
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        if (IsExternalLink(url)) {
-            if (m_openLink) m_openLink(url);
-        }
+        if (IsExternalLink(url) && m_openLink) m_openLink(url);
         deleteLater();
         return false;
     }
     CPlayerPage::LinkOpener m_openLink;
-
-private:
-    CPlayerPage* m_owner;
 };
 }  // namespace
 

@@ -3,7 +3,7 @@
 // page from the loopback server. The movie's FSCommand calls come back over
 // a web channel, its traces from the page's console. A movie never
 // navigates the page: http and https links open in the desktop's browser,
-// every other address is refused.
+// mailto addresses in its mail program, every other address is refused.
 // CShockwaveFlashEx hands the mouse input it receives to its parent, in the
 // parent's coordinates.
 #include <QWebEnginePage>
@@ -21,8 +21,9 @@ class CPlayerBridge;
 // sandbox goes off only when running as root, which is said on stderr.
 void PrepareWebEngine();
 
-// Where a link the movie follows goes: http and https to the desktop's
-// browser; false for anything else (refused).
+// Whether a link the movie follows goes to the desktop: http and https
+// addresses with a host, and mailto addresses; false for anything else
+// (refused).
 bool IsExternalLink(const QUrl& url);
 
 // The player page's text: the player script, the web channel and the
@@ -33,7 +34,8 @@ class CPlayerPage : public QWebEnginePage {
     Q_OBJECT
 public:
     CPlayerPage(QObject* parent);
-    // Opens http(s) links outside; tests put a recorder here.
+    // Hands the links IsExternalLink lets through to the desktop; tests put a
+    // recorder here.
     using LinkOpener = std::function<void(const QUrl& url)>;
     void SetLinkOpener(LinkOpener opener) { m_openLink = std::move(opener); }
     void SetPageUrl(const QUrl& url) { m_pageUrl = url; }

@@ -2,17 +2,22 @@
 // whose script calls FSCommand "trace", trace() and FSCommand "fullscreen"
 // plays in the window; both lines reach the Output pane, the window goes full
 // screen and its picture is the test player's picture of the movie at that
-// size.
+// size. A movie's links reach the desktop's URL handlers, web and mail
+// addresses only.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "Tessel/app/preview_server.h"
 #include "Tessel/model/document/document.h"
@@ -48,8 +53,8 @@ public:
     std::vector<std::string> lines;
 };
 
-// The movie: a red square on white, and the three calls on its first frame.
-fs::path ExportMovie(const fs::path& folder) {
+// One 320 x 240 movie of one frame running the given script.
+fs::path ExportMovie(const fs::path& path, const std::string& script) {
     RegisterStartupSignals();
     CTesselDoc document;
     EXPECT_TRUE(document.OnNewDocument());
@@ -58,39 +63,62 @@ fs::path ExportMovie(const fs::path& folder) {
     movie->height = 240;
     CScene& scene = *movie->scenes.at(0);
     scene.totalFrames = 1;
-    scene.enterScript =
-        "fscommand(\"trace\", \"from fscommand\"); trace(\"from trace\"); fscommand(\"fullscreen\", \"true\"); "
-        "this.createEmptyMovieClip(\"box\", 1); box.beginFill(0xFF0000); box.moveTo(40, 40); box.lineTo(200, 40); "
-        "box.lineTo(200, 160); box.lineTo(40, 160); box.endFill(); stop();";
-    fs::path path = folder / "played.swf";
+    scene.enterScript = script;
     EXPECT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
     return path;
 }
 
-TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
-    fs::path folder = fs::temp_directory_path() / ("tessel-preview-player-" + std::to_string(::getpid()));
-    if (!std::getenv("TESSEL_PREVIEW_PLAYER_INNER")) {
-        if (!test_support::HaveCommand("xvfb-run")) TESSEL_MISSING_TOOL("xvfb-run");
-        if (FindRuffleFolder().empty()) TESSEL_MISSING_TOOL("the bundled player (.deps/ruffle)");
-        // The window needs a display of its own.
-        std::string self = fs::read_symlink("/proc/self/exe").string();
-        auto run = RunCommand("TESSEL_PREVIEW_PLAYER_INNER=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' " +
-                              ShellQuote(self) + " --gtest_filter=PreviewPlayer.* 2>&1");
-        ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
-        return;
-    }
+// The inner runs share one application, gone before the program ends.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<QApplication> app;
+};
+ApplicationEnvironment* const environment =
+    static_cast<ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new ApplicationEnvironment));
+
+// The windows need a display of their own: the test runs itself under Xvfb,
+// where the inner run makes the application once and a clean folder for the
+// profile and private files of each test.
+bool IsInnerRun() { return std::getenv("TESSEL_PREVIEW_PLAYER_INNER") != nullptr; }
+
+void RunUnderXvfb() {
+    if (!test_support::HaveCommand("xvfb-run")) TESSEL_MISSING_TOOL("xvfb-run");
+    if (FindRuffleFolder().empty()) TESSEL_MISSING_TOOL("the bundled player (.deps/ruffle)");
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+    auto run = RunCommand("TESSEL_PREVIEW_PLAYER_INNER=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' " +
+                          ShellQuote(self) + " --gtest_filter=" + ShellQuote(filter) + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
+}
+
+void PrepareInnerRun(const fs::path& folder) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     GetAppProfile().SetPath(folder / "profile.ini");
     ::setenv("TESSEL_TEMP_HOME", (folder / "tmp").c_str(), 1);
-    fs::path movie = ExportMovie(folder);
+    if (!environment->app) {
+        static int argc = 1;
+        static char name[] = "preview_player_tests";
+        static char* argv[] = {name, nullptr};
+        PrepareWebEngine();
+        environment->app = std::make_unique<QApplication>(argc, argv);
+    }
+}
+
+TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
+    fs::path folder = fs::temp_directory_path() / ("tessel-preview-player-" + std::to_string(::getpid()));
+    if (!IsInnerRun()) return RunUnderXvfb();
+    PrepareInnerRun(folder);
+    // A red square on white, and the three calls on its first frame.
+    fs::path movie = ExportMovie(
+        folder / "played.swf",
+        "fscommand(\"trace\", \"from fscommand\"); trace(\"from trace\"); fscommand(\"fullscreen\", \"true\"); "
+        "this.createEmptyMovieClip(\"box\", 1); box.beginFill(0xFF0000); box.moveTo(40, 40); box.lineTo(200, 40); "
+        "box.lineTo(200, 160); box.lineTo(40, 160); box.endFill(); stop();");
     ASSERT_TRUE(fs::exists(movie));
 
-    static int argc = 1;
-    static char name[] = "preview_player_tests";
-    static char* argv[] = {name, nullptr};
-    PrepareWebEngine();
-    QApplication app(argc, argv);
     CPreviewServer server(FindRuffleFolder());
     SetFlashPlayerFactory([&server](QWidget* parent) -> IFlashPlayer* { return new CShockwaveFlashEx(&server, parent); });
     RecordingPane pane;
@@ -152,4 +180,55 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
     fs::remove_all(folder);
 }
 
+// Stands in for the desktop: records every address handed to it.
+class LinkRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList urls;
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url.toString()); }
+};
+
+TEST(PreviewPlayer, HandsTheMoviesWebAndMailLinksToTheDesktop) {
+    fs::path folder = fs::temp_directory_path() / ("tessel-preview-links-" + std::to_string(::getpid()));
+    if (!IsInnerRun()) return RunUnderXvfb();
+    PrepareInnerRun(folder);
+    // New windows and the page's own navigation both: the refused addresses
+    // come first, so they have had their turn when the last one arrives.
+    fs::path movie = ExportMovie(folder / "links.swf",
+                                 "getURL(\"file:///etc/passwd\", \"_blank\"); "
+                                 "getURL(\"x-tessel-test:refused\", \"_self\"); "
+                                 "getURL(\"http://example.com/from-movie?a=1&b=2\", \"_blank\"); "
+                                 "getURL(\"https://example.org/self\", \"_self\"); "
+                                 "getURL(\"mailto:someone@example.com\", \"_self\"); stop();");
+    ASSERT_TRUE(fs::exists(movie));
+
+    LinkRecorder desktop;
+    const QStringList schemes = {"http", "https", "mailto", "file", "x-tessel-test"};
+    for (const QString& scheme : schemes) QDesktopServices::setUrlHandler(scheme, &desktop, "Open");
+    CPreviewServer server(FindRuffleFolder());
+    SetFlashPlayerFactory([&server](QWidget* parent) -> IFlashPlayer* { return new CShockwaveFlashEx(&server, parent); });
+    {
+        CPreviewDlg dialog(movie.string(), false, QSize(320, 240), nullptr);
+        dialog.show();
+        const QStringList expected = {"http://example.com/from-movie?a=1&b=2", "https://example.org/self",
+                                      "mailto:someone@example.com"};
+        bool done = QTest::qWaitFor([&] { return desktop.urls.size() >= expected.size(); }, 30000);
+        const std::string arrived = desktop.urls.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(done) << arrived;
+        QStringList urls = desktop.urls;
+        urls.sort();
+        EXPECT_TRUE(urls == expected) << arrived;
+        // The links the page was told to follow itself left it where it was.
+        auto* player = dynamic_cast<CShockwaveFlash*>(dialog.GetPlayer());
+        ASSERT_NE(player, nullptr);
+        EXPECT_TRUE(player->url().path().endsWith(QLatin1String("/player.htm"))) << player->url().toString().toStdString();
+    }
+    for (const QString& scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
+    SetFlashPlayerFactory(nullptr);
+    fs::remove_all(folder);
+}
+
 }  // namespace
+
+#include "preview_player_test.moc"

@@ -685,10 +685,11 @@ TEST_F(PlayerInput, MouseAndWheelReachTheParentInItsCoordinates) {
     EXPECT_EQ(parent.events[1], std::make_pair(QEvent::Wheel, QPoint(35, 46)));
 }
 
-TEST(PlayerLinks, OnlyWebAddressesLeaveThePlayer) {
-    EXPECT_TRUE(IsExternalLink(QUrl("https://example.org/a")));
-    EXPECT_TRUE(IsExternalLink(QUrl("HTTP://example.org")));
-    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,x", "ftp://h/x", "http://", "mailto:a@b"})
+TEST(PlayerLinks, OnlyWebAndMailAddressesLeaveThePlayer) {
+    for (const char* passed : {"https://example.org/a", "HTTP://example.org", "mailto:a@b", "MAILTO:a@b?subject=x"})
+        EXPECT_TRUE(IsExternalLink(QUrl(passed))) << passed;
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,x", "ftp://h/x", "http://",
+                                "mailto:", "mailto://host/x", "smb://h/share", "x-custom:open", "/relative/path"})
         EXPECT_FALSE(IsExternalLink(QUrl(refused))) << refused;
 }
 
