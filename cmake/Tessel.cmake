@@ -87,10 +87,13 @@ endfunction()
 
 # tessel_add_fuzzer(<target> SOURCES ... LIBS ...)
 # A libFuzzer target; its seed corpus lives in fuzz/corpus/<target>.
+# Targets free what the readers hand them: a delete through a type the target
+# only declares skips the destructor and leaks, so it does not compile.
 function(tessel_add_fuzzer target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_compile_options(${target} PRIVATE -Werror=delete-incomplete)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   set_property(GLOBAL APPEND PROPERTY TESSEL_FUZZ_TARGETS ${target})
