@@ -772,6 +772,7 @@ void CRasterCanvas::FillRect(int left, int top, int right, int bottom) {
     top = std::max(top, 0);
     right = std::min(right, m_bitmap.width - 1);
     bottom = std::min(bottom, m_bitmap.height - 1);
+    if (left > right) return;
     const std::uint32_t c = m_color.GetARGB() | m_opaqueBits;
     for (int y = top; y <= bottom; ++y) {
         std::uint32_t* row = RowPixels(y);

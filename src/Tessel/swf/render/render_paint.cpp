@@ -1,7 +1,5 @@
 #include "Tessel/swf/render/render_paint.h"
 
-#include <utility>
-
 #include "Tessel/swf/render/image_source.h"
 
 #include <algorithm>
@@ -391,10 +389,11 @@ void CRenderStyleArray::SetAt(int index, CRefCounted* item) {
 }
 
 void CRenderStyleArray::RemoveAll() {
-    // Each item leaves the table before it is released; the storage stays.
-    for (CRefCounted*& slot : m_items)
-        if (CRefCounted* item = std::exchange(slot, nullptr)) item->Release();
-    m_items.clear();
+    std::vector<CRefCounted*> items;
+    items.swap(m_items);
+    for (CRefCounted* item : items)
+        if (item) item->Release();
+    m_items.reserve(items.capacity());
 }
 
 void CRenderFillArray::Prepare(const CFixedCxform& cxform, const CAffineMatrix& view) {
