@@ -162,6 +162,35 @@ public:
         Line(16, 26, 18, 26);
         Line(13, 15, 17, 15);
     }
+    // Two opposed arrows along a pair of sides, the second form slanted.
+    void Skew(bool vertical, bool slanted) {
+        for (int at : {11, 20}) {
+            if (vertical)
+                DoubleArrow(at, 5, at, 26);
+            else
+                DoubleArrow(5, at, 26, at);
+        }
+        if (slanted) {
+            if (vertical)
+                Line(5, 21, 26, 10);
+            else
+                Line(10, 26, 21, 5);
+        }
+        Plot(15, 15);
+    }
+    // Two bars along the guide and the arrow across it that moves it.
+    void Guide(bool horizontal) {
+        for (int at : {14, 17}) {
+            if (horizontal)
+                Line(4, at, 27, at);
+            else
+                Line(at, 4, at, 27);
+        }
+        if (horizontal)
+            DoubleArrow(15, 5, 15, 26);
+        else
+            DoubleArrow(5, 15, 26, 15);
+    }
     void Curve(int x, int y) {
         // A quarter of a flattened S: the motion path mark beside a pointer.
         Line(x, y + 6, x + 3, y + 3);
@@ -246,18 +275,8 @@ void Draw(int id, Entry& e) {
         p.Cross(15, 15);
         hot(15, 15);
         break;
-    case 115: case 116:  // skewing along horizontal sides
-        p.DoubleArrow(5, 11, 26, 11);
-        p.DoubleArrow(5, 20, 26, 20);
-        if (id == 116) p.Line(10, 26, 21, 5);
-        p.Plot(15, 15);
-        hot(15, 15);
-        break;
-    case 117: case 118:  // skewing along vertical sides
-        p.DoubleArrow(11, 5, 11, 26);
-        p.DoubleArrow(20, 5, 20, 26);
-        if (id == 118) p.Line(5, 21, 26, 10);
-        p.Plot(15, 15);
+    case 115: case 116: case 117: case 118:  // skewing along horizontal, then vertical sides
+        p.Skew(id >= 117, id == 116 || id == 118);
         hot(15, 15);
         break;
     case 119:  // rotating
@@ -337,16 +356,8 @@ void Draw(int id, Entry& e) {
         p.Line(21, 18, 21, 24);
         hot(1, 1);
         break;
-    case 139:  // a vertical guide
-        p.Line(14, 4, 14, 27);
-        p.Line(17, 4, 17, 27);
-        p.DoubleArrow(5, 15, 26, 15);
-        hot(15, 15);
-        break;
-    case 140:  // a horizontal guide
-        p.Line(4, 14, 27, 14);
-        p.Line(4, 17, 27, 17);
-        p.DoubleArrow(15, 5, 15, 26);
+    case 139: case 140:  // a vertical guide, a horizontal one
+        p.Guide(id == 140);
         hot(15, 15);
         break;
     default:
