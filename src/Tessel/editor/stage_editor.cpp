@@ -63,12 +63,14 @@ int CGuideLines::FindIndex(std::int32_t value, bool horizontalGuides) const {
 }
 
 CStageEditorState::CStageEditorState() : canvas(400, 400) {
+    canvas.SetScreenLayout(true);
     canvas.SetColor(CColor(255, 255, 255, 255));
     canvas.Clear();
 }
 
 CStageEditorState::CStageEditorState(int width, int height)
     : canvas(width, height), viewWidth(std::max(width, 1)), viewHeight(std::max(height, 1)) {
+    canvas.SetScreenLayout(true);
     canvas.SetColor(CColor(255, 255, 255, 255));
     canvas.Clear();
 }

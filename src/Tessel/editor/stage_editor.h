@@ -332,6 +332,17 @@ public:
     // visible while none is installed.
     void SetVisibilityTest(bool (*isVisible)(void* owner)) { m_isVisible = isVisible; }
     bool IsOwnerVisible(CStagePos pos) const;
+    // Whether a stage object's document object is locked; none is while no
+    // test is installed.
+    void SetLockTest(bool (*isLocked)(void* owner)) { m_isLocked = isLocked; }
+    bool IsOwnerLocked(CStagePos pos) const;
+    // Draws the motion path being edited over the composed image, before
+    // the selection frames; installed by the on-stage path editor.
+    using MotionPathPainter = std::function<void(IStagePainter* painter)>;
+    void SetMotionPathPainter(MotionPathPainter painter) { m_paintMotionPath = std::move(painter); }
+    // The padlock at the registration point of every selected object that
+    // is locked and visible.
+    void DrawLockMarkers(IStagePainter* painter);
 
     // --- Stroke and fill picking (stage twips) --------------------------
     bool HitTestEdge(std::int32_t x, std::int32_t y, CStagePos& object, CStagePos& group, CStagePos& edge) const;
@@ -417,6 +428,8 @@ private:
     ICursorLibrary* m_cursorLibrary = nullptr;
     IStageCommandFactory* m_commands = nullptr;
     BackgroundSceneDrawer m_drawBackgroundScenes;
+    MotionPathPainter m_paintMotionPath;
+    bool (*m_isLocked)(void* owner) = nullptr;
     MotionPathSource m_motionPaths;
     PathHitTest m_pathHitTest;
     std::unique_ptr<IUpdateLockHook> m_lockHook;

@@ -29,6 +29,17 @@ constexpr PenSpec kPens[6] = {
 };
 constexpr std::uint32_t kBrushes[3][2] = {{0xFCD6C5, 0xFFFFFF}, {0xFFFFFF, 0xFFFFFF}, {0xC5D6FC, 0xFFFFFF}};
 
+// The padlock of locked objects, 15 x 15: '.' is the key colour (not
+// drawn), '#' the outline, 'o' the body.
+constexpr const char* kPadlock[15] = {
+    "...............", ".....#####.....", "....##...##....", "...##.....##...", "...#.......#...",
+    "...#.......#...", ".#############.", ".#ooooooooooo#.", ".#ooooo#ooooo#.", ".#oooo###oooo#.",
+    ".#ooooo#ooooo#.", ".#ooooo#ooooo#.", ".#ooooooooooo#.", ".#############.", "...............",
+};
+// COLORREF values of the outline and the body.
+constexpr CStageBrush kPadlockInk{0x000000};
+constexpr CStageBrush kPadlockBody{0x00B0E0};
+
 // Quotient rounded toward plus infinity for the right and bottom edges, as
 // the pixel snap of a repainted rectangle wants.
 std::int32_t PixelCeil(std::int32_t twips) { return static_cast<std::int32_t>((std::int64_t{twips} + 19) / 20); }
@@ -186,11 +197,13 @@ void CStageEditor::Paint(IStagePainter* painter) {
     if (painter) {
         ++m_paintCount;
         painter->DrawCanvas(s.canvas.GetBitmap());
+        if (m_paintMotionPath) m_paintMotionPath(painter);
         if (CTool* tool = GetCurrentTool()) {
             const std::uint32_t flags = tool->GetFlags();
             if ((flags & 0xA0) != 0xA0) DrawSelectionFrames(painter);
             tool->Draw(painter);
         }
+        DrawLockMarkers(painter);
         if (s.rulersShown) DrawGuideLines(painter);
     }
     s.pendingPaint.SetEmpty();
@@ -231,6 +244,39 @@ void CStageEditor::DrawSelectionFrames(IStagePainter* painter) {
     }
     dc.SetROP2(oldRop);
     dc.SelectObject(old);
+}
+
+bool CStageEditor::IsOwnerLocked(CStagePos pos) const {
+    if (!m_isLocked || !pos.IsValid()) return false;
+    void* owner = pos.GetOwner();
+    return owner && m_isLocked(owner);
+}
+
+void CStageEditor::DrawLockMarkers(IStagePainter* painter) {
+    if (!m_isLocked || !painter) return;
+    const int oldRop = painter->SetRop(kRopCopyPen);
+    for (CStagePos pos : m_state->selection) {
+        if (!pos.IsValid() || !IsOwnerLocked(pos) || !IsOwnerVisible(pos)) continue;
+        CAffineMatrix m;
+        pos.GetMatrix(m);
+        std::int32_t x = m.tx, y = m.ty;
+        StageToView(x, y);
+        const int left = x / 20 - 7, top = y / 20 - 8;
+        // Runs of one colour along each row; the key colour stays unpainted.
+        for (int row = 0; row < 15; ++row) {
+            const char* line = kPadlock[row];
+            for (int col = 0; col < 15;) {
+                const char c = line[col];
+                int end = col + 1;
+                while (end < 15 && line[end] == c) ++end;
+                if (c != '.')
+                    painter->FillRect(left + col, top + row, left + end, top + row + 1,
+                                      c == '#' ? &kPadlockInk : &kPadlockBody);
+                col = end;
+            }
+        }
+    }
+    painter->SetRop(oldRop);
 }
 
 void CStageEditor::DrawGuideLines(IStagePainter* painter) {

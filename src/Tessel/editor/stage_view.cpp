@@ -297,9 +297,8 @@ void CStageEditor::ScrollAxis(bool vertical, int pixels) {
     }
     CPixelRect strip = whole;
     if (vertical) {
-        // Rows are stored bottom first: the image moving up is the store
-        // moving down.
-        s.canvas.ScrollRows(-shift);
+        // Stored bottom row first, the image moving up is the store moving down.
+        s.canvas.ScrollRows(s.canvas.IsScreenLayout() ? shift : -shift);
         if (shift > 0)
             strip.top = s.viewHeight - shift;
         else

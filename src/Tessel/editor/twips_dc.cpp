@@ -25,7 +25,8 @@ void CBufferPainter::DrawCanvas(const CPixelBuffer& canvas) {
     const int w = std::min(canvas.width, m_target.width);
     const int h = std::min(canvas.height, m_target.height);
     for (int y = 0; y < h; ++y) {
-        const std::uint32_t* src = &canvas.pixels[static_cast<std::size_t>(canvas.height - 1 - y) * canvas.width];
+        const int row = canvas.topDown ? y : canvas.height - 1 - y;
+        const std::uint32_t* src = &canvas.pixels[static_cast<std::size_t>(row) * canvas.width];
         std::uint32_t* dst = &m_target.pixels[static_cast<std::size_t>(m_target.height - 1 - y) * m_target.width];
         std::copy(src, src + w, dst);
     }

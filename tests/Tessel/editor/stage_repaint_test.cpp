@@ -143,6 +143,70 @@ TEST_F(StageRepaintTest, OverlaysFollowToolFlagsFocusAndRulers) {
     EXPECT_EQ(Shown(30, 150), Canvas(30, 150));
 }
 
+TEST_F(StageRepaintTest, LockedSelectedObjectsShowAPadlockAndThePathEditorDrawsFirst) {
+    Open();
+    CStagePos box = AddRectangle(0, 0, 1000, 800, 0xFFFF0000u, nullptr, CAffineMatrix(1, 0, 0, 1, 2000, 1600));
+    CStagePos other = AddRectangle(0, 0, 1000, 800, 0xFFFF0000u, nullptr, CAffineMatrix(1, 0, 0, 1, 4000, 1600));
+    static int lockedOwner, hiddenOwner;
+    box.SetOwner(&lockedOwner);
+    editor.SetLockTest([](void* owner) { return owner == &lockedOwner || owner == &hiddenOwner; });
+    editor.SetVisibilityTest([](void* owner) { return owner != &hiddenOwner; });
+    // The path editor draws over the canvas before the frames and the tool.
+    int pathPaints = 0;
+    editor.SetMotionPathPainter([&](IStagePainter* painter) {
+        EXPECT_EQ(painter, window.painter.get());
+        EXPECT_EQ(Shown(100, 80), Canvas(100, 80));  // nothing but the canvas yet
+        ++pathPaints;
+    });
+    editor.SetTool(kToolText, false);
+    // The padlock's top left lies 7 left and 8 above the registration point.
+    CAffineMatrix m;
+    box.GetMatrix(m);
+    std::int32_t x = m.tx, y = m.ty;
+    editor.StageToView(x, y);
+    const int left = x / 20 - 7, top = y / 20 - 8;
+    constexpr std::uint32_t kInk = 0x000000u, kBody = 0xE0B000u;
+    struct Probe {
+        int col, row;
+        std::uint32_t colour;  // 1: the canvas shows through
+    };
+    const Probe probes[] = {{0, 0, 1}, {7, 8, kInk}, {2, 7, kBody}, {1, 13, kInk}, {14, 7, 1}, {6, 2, 1}};
+    auto padlock = [&] {
+        for (const Probe& p : probes) {
+            const std::uint32_t want = p.colour == 1 ? Canvas(left + p.col, top + p.row) : p.colour;
+            if (Shown(left + p.col, top + p.row) != want) return false;
+        }
+        return true;
+    };
+    editor.RepaintNow();
+    EXPECT_EQ(pathPaints, 1);
+    EXPECT_FALSE(padlock()) << "not selected";
+    CStageObjectList list;
+    list.Add(other);
+    list.Add(box);
+    editor.SetSelection(list, false);
+    editor.RepaintNow();
+    EXPECT_GE(pathPaints, 2);
+    EXPECT_TRUE(padlock());
+    // Only the locked one: the other object's point stays clear.
+    other.GetMatrix(m);
+    std::int32_t ox = m.tx, oy = m.ty;
+    editor.StageToView(ox, oy);
+    EXPECT_EQ(Shown(ox / 20 - 5, oy / 20 - 1), Canvas(ox / 20 - 5, oy / 20 - 1));
+    // Unlocked or hidden, no padlock.
+    box.SetOwner(nullptr);
+    editor.RepaintNow();
+    EXPECT_FALSE(padlock());
+    box.SetOwner(&hiddenOwner);
+    editor.RepaintNow();
+    EXPECT_FALSE(padlock());
+    // No lock test installed: nothing is locked.
+    box.SetOwner(&lockedOwner);
+    editor.SetLockTest(nullptr);
+    editor.RepaintNow();
+    EXPECT_FALSE(padlock());
+}
+
 // --- Against rsvg-convert -------------------------------------------------------
 
 std::string Hex(std::uint32_t argb) {
@@ -222,20 +286,24 @@ TEST_F(StageRepaintTest, DrawingToolShapesMatchRsvgConvertAtTwoZoomsAndAScrollOf
         }
         ASSERT_EQ(reference.GetWidth(), window.width);
         ASSERT_EQ(reference.GetHeight(), window.height);
-        const std::vector<std::uint32_t>& ours = editor.GetCanvas().GetBitmap().pixels;
+        const CRasterCanvas& canvas = editor.GetCanvas();
         int far = 0;
         double total = 0;
-        for (std::size_t i = 0; i < ours.size(); ++i) {
+        for (std::size_t i = 0; i < std::size_t(window.width) * window.height; ++i) {
+            // The reference is stored bottom row first.
+            const int x = static_cast<int>(i % static_cast<std::size_t>(window.width));
+            const int y = window.height - 1 - static_cast<int>(i / static_cast<std::size_t>(window.width));
+            const std::uint32_t ours = canvas.GetPixel(x, y);
             int worst = 0;
             for (int shift = 0; shift < 24; shift += 8) {
-                const int a = static_cast<int>((ours[i] >> shift) & 0xFF);
+                const int a = static_cast<int>((ours >> shift) & 0xFF);
                 const int b = static_cast<int>((reference.GetBits()[i] >> shift) & 0xFF);
                 worst = std::max(worst, std::abs(a - b));
             }
             total += worst;
             far += worst > 64;
         }
-        const double pixels = static_cast<double>(ours.size());
+        const double pixels = static_cast<double>(window.width) * window.height;
         EXPECT_LT(total / pixels, 3.0) << v.name;
         EXPECT_LT(far / pixels, 0.01) << v.name;
         EXPECT_GT(total, 0.0) << v.name << ": the shapes were drawn at all";

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/window/cursor_library.h"
 #include "Tessel/editor/window/dlg_design_option.h"
 #include "Tessel/editor/window/rule_wnd.h"
 #include "Tessel/effects/element_file.h"
@@ -67,7 +68,8 @@ std::uint32_t KeyFlags(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons
     return flags;
 }
 
-QColor ArgbColor(std::uint32_t argb) { return QColor::fromRgba(argb); }
+// Overlay pens and brushes carry COLORREF values (0x00BBGGRR), opaque.
+QColor ArgbColor(std::uint32_t colorRef) { return QColor::fromRgba(ColorRefToArgb(colorRef)); }
 
 // Accelerator table 300: the keys the canvas turns into command ids.
 struct Accelerator {
@@ -140,9 +142,26 @@ bool StageReady() { return GetStageEditor().HasState(); }
 class CDesignWnd::QtPainter : public IStagePainter {
 public:
     // clip: the area the paint event asks for.
-    QtPainter(QPainter& painter, const QRect& clip) : m_p(painter), m_clip(clip) {}
+    QtPainter(QPainter& painter, const QRect& clip, QImage& canvasImage)
+        : m_p(painter), m_clip(clip), m_canvasImage(canvasImage) {}
     void DrawCanvas(const CPixelBuffer& canvas) override {
-        DrawPixels(canvas.pixels.data(), canvas.width, canvas.height, 0, 0);
+        const std::uint32_t* bits = canvas.pixels.data();
+        if (!canvas.topDown || !bits || canvas.width <= 0 || canvas.height <= 0) {
+            DrawPixels(bits, canvas.width, canvas.height, 0, 0);
+            return;
+        }
+        // Top row first and opaque: the canvas memory is the image, copied
+        // to the window as it lies.
+        if (m_canvasImage.constBits() != reinterpret_cast<const uchar*>(bits) ||
+            m_canvasImage.size() != QSize(canvas.width, canvas.height))
+            m_canvasImage = QImage(reinterpret_cast<const uchar*>(bits), canvas.width, canvas.height, canvas.width * 4,
+                                   QImage::Format_ARGB32_Premultiplied);
+        const QRect area = m_clip.intersected(m_canvasImage.rect());
+        if (area.isEmpty()) return;
+        m_p.save();
+        m_p.setCompositionMode(QPainter::CompositionMode_Source);
+        m_p.drawImage(area.topLeft(), m_canvasImage, area);
+        m_p.restore();
     }
     void DrawPixels(const std::uint32_t* bits, int width, int lines, int x, int y) override {
         if (!bits || width <= 0 || lines <= 0) return;
@@ -217,6 +236,7 @@ private:
 
     QPainter& m_p;
     QRect m_clip;
+    QImage& m_canvasImage;
     const CStagePen* m_pen = nullptr;
     const CStageBrush* m_brush = nullptr;
     int m_rop = kRopCopyPen;
@@ -228,6 +248,8 @@ CDesignWnd* CDesignWnd::GetInstance() { return g_instance; }
 CDesignWnd::CDesignWnd(QWidget* parent)
     : QAbstractScrollArea(parent), m_selectListener("Select", [this](std::intptr_t) { OnSelectSignal(); }) {
     setObjectName(QStringLiteral("CDesignWnd"));
+    // The tools' cursors, loaded with each document's editor state.
+    GetStageEditor().SetCursorLibrary(&CQtCursorLibrary::Program());
     viewport()->setObjectName(QStringLiteral("DesignWnd"));
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -324,7 +346,7 @@ void CDesignWnd::paintEvent(QPaintEvent* event) {
         painter.fillRect(viewport()->rect(), QColor(work & 0xFF, (work >> 8) & 0xFF, (work >> 16) & 0xFF));
     }
     if (editor.HasState()) {
-        QtPainter stage(painter, event->rect());
+        QtPainter stage(painter, event->rect(), m_canvasImage);
         m_painter = &stage;
         editor.Paint(&stage);
         m_painter = nullptr;

@@ -8,6 +8,7 @@
 // the view's bars 3 (vertical) and 4 (horizontal); the rulers sit in the
 // viewport margins and the design option bar beside the horizontal bar.
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QPointer>
 
 #include <map>
@@ -48,6 +49,9 @@ public:
     CGuideMover& GetGuideMover() { return m_guideMover; }
     // Rulers shown (View > Rulers): the viewport moves in by their thickness.
     void SetRulersShown(bool shown);
+    // The image painted for the stage: the editor's canvas memory itself,
+    // wrapped again only when that memory or its size changes.
+    const QImage& GetCanvasImage() const { return m_canvasImage; }
 
     // The canvas commands (accelerator table 300, menus 300 and 365): true
     // when the id is the canvas's and it ran.
@@ -135,6 +139,7 @@ private:
     bool m_guideLineHorizontal = false;
     class QtPainter;
     QtPainter* m_painter = nullptr;
+    QImage m_canvasImage;
     std::map<int, QAction*> m_actions;
     ActionLookup m_lookup;
 };

@@ -34,12 +34,15 @@ void CRasterCanvas::Resize(int width, int height) {
     height = std::max(height, 1);
     m_bitmap.width = width;
     m_bitmap.height = height;
-    m_bitmap.pixels.assign(std::size_t(width) * height, m_color.GetARGB());
+    m_bitmap.topDown = m_topDown;
+    m_bitmap.pixels.assign(std::size_t(width) * height, m_color.GetARGB() | m_opaqueBits);
     m_clipXMin = 0;
     m_clipYMin = 0;
     m_clipXMax = 4 * width - 1;
     m_clipYMax = 4 * height - 1;
     m_samples.assign(std::size_t(16) * width, 0);
+    m_cover.assign(std::size_t(width), 0);
+    m_coverColor.assign(std::size_t(width), 0);
     m_edgeHead.assign(std::size_t(4) * height, -1);
     m_edgeTail.assign(std::size_t(4) * height, -1);
     m_edgeRowFirst = INT32_MAX;
@@ -50,6 +53,13 @@ void CRasterCanvas::Resize(int width, int height) {
     m_spans.clear();
     m_spanRowMin = 0;
     m_spanRowMax = -1;
+}
+
+void CRasterCanvas::SetScreenLayout(bool on) {
+    if (on == m_topDown) return;
+    m_topDown = on;
+    m_opaqueBits = on ? 0xFF000000u : 0;
+    Resize(m_bitmap.width, m_bitmap.height);
 }
 
 void CRasterCanvas::GetSize(int& width, int& height) const {
@@ -67,7 +77,7 @@ CPixelBuffer CRasterCanvas::DetachBitmap() {
 
 std::uint32_t CRasterCanvas::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_bitmap.width || y >= m_bitmap.height) return 0;
-    return m_bitmap.pixels[std::size_t(m_bitmap.height - 1 - y) * m_bitmap.width + x];
+    return m_bitmap.pixels[std::size_t(StoredRow(y)) * m_bitmap.width + x];
 }
 
 void CRasterCanvas::SetLineStyle(int index) {
@@ -377,13 +387,12 @@ void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, 
 
 void CRasterCanvas::FindCoveredRuns(std::int32_t pixelRow) {
     m_runs.clear();
-    const CRenderFillArray* fills = m_fills;
     const std::int32_t row0 = 4 * pixelRow;
     for (std::int32_t i = m_spanHead[row0]; i >= 0; i = m_spans[i].next) {
         const Span& span = m_spans[i];
-        const CRenderFill* fill = fills->GetAt(span.style);
-        std::uint32_t argb;
-        if (!fill || !fill->GetOpaqueColor(argb)) continue;
+        const Paint& paint = m_paints[static_cast<std::size_t>(span.style)];
+        if (!paint.opaque) continue;
+        const std::uint32_t argb = paint.argb;
         // The samples every sub-row covers with the same style. Spans of
         // one row never overlap but where they share the style (strokes),
         // so what they cover ends up this colour.
@@ -423,44 +432,43 @@ void CRasterCanvas::FindCoveredRuns(std::int32_t pixelRow) {
 void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
     const CRenderFillArray* fills = m_fills;
     if (fills != nullptr && m_spanRowMin <= m_spanRowMax) {
+        // Spans only carry styles of the table (1 up to its count).
+        m_paints.resize(std::size_t(fills->GetCount()) + 1);
+        for (int i = 1; i <= fills->GetCount(); ++i) {
+            Paint& paint = m_paints[static_cast<std::size_t>(i)];
+            paint.fill = fills->GetAt(i);
+            paint.opaque = paint.fill && paint.fill->GetOpaqueColor(paint.argb);
+            paint.argb &= 0xFFFFFF;
+        }
         const std::int32_t first = static_cast<std::int32_t>(std::max<std::int64_t>(r0, m_spanRowMin));
         const std::int32_t last = static_cast<std::int32_t>(std::min<std::int64_t>(r1, m_spanRowMax));
         const std::size_t subRow = std::size_t(4) * m_bitmap.width;
         for (std::int32_t p = first >> 2; first <= last && p <= last >> 2; ++p) {
+            PrefetchRow(p + 2, last);
             // Pixels an opaque solid paint covers whole skip the samples.
             if (4 * p >= first && 4 * p + 3 <= last)
                 FindCoveredRuns(p);
             else
                 m_runs.clear();
-            std::int32_t minX = INT32_MAX, maxX = INT32_MIN;
+            // First the columns the spans reach and, while every pixel
+            // meets one opaque colour only, which of its samples it covers.
             m_columns.clear();
+            bool counted = true;
             for (int s = 0; s < 4; ++s) {
                 const std::int32_t row = 4 * p + s;
                 if (row < first || row > last) continue;
-                std::uint32_t* samples = m_samples.data() + s * subRow;
                 for (std::int32_t i = m_spanHead[row]; i >= 0; i = m_spans[i].next) {
                     const Span& span = m_spans[i];
-                    const CRenderFill* fill = fills->GetAt(span.style);
-                    if (!fill) continue;
-                    minX = std::min(minX, span.x0);
-                    maxX = std::max(maxX, span.x1);
+                    const Paint& paint = m_paints[static_cast<std::size_t>(span.style)];
+                    if (!paint.fill) continue;
                     m_columns.emplace_back(span.x0 >> 2, span.x1 >> 2);
-                    // Paints are taken at the pixel's centre row, as the player does.
-                    std::int32_t x = span.x0;
-                    for (const CoveredRun& run : m_runs) {
-                        if (4 * run.c0 > span.x1) break;
-                        if (4 * run.c1 + 3 < x) continue;
-                        if (x < 4 * run.c0) fill->CopySpan(4 * p + 2, x, 4 * run.c0 - 1, samples + x);
-                        x = 4 * run.c1 + 4;
-                    }
-                    if (x <= span.x1) fill->CopySpan(4 * p + 2, x, span.x1, samples + x);
+                    if (counted) counted = paint.opaque && CountCoverage(span, s, paint.argb);
                 }
-                m_spanHead[row] = -1;
             }
-            if (minX > maxX) continue;
+            if (m_columns.empty()) continue;
             // Only the columns spans reach are resolved: a stroke's two sides
             // leave the pixels between them alone.
-            std::sort(m_columns.begin(), m_columns.end());
+            if (!std::is_sorted(m_columns.begin(), m_columns.end())) std::sort(m_columns.begin(), m_columns.end());
             std::size_t merged = 0;
             for (std::size_t i = 1; i < m_columns.size(); ++i) {
                 if (m_columns[i].first <= m_columns[merged].second + 1)
@@ -469,19 +477,47 @@ void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
                     m_columns[++merged] = m_columns[i];
             }
             m_columns.resize(merged + 1);
-            const int storedRow = m_bitmap.height - 1 - p;
+            if (!counted) {
+                // Paints meet in a pixel, or one varies: every sample is taken.
+                for (const auto& [a, b] : m_columns) std::fill(m_cover.begin() + a, m_cover.begin() + b + 1, 0);
+                for (int s = 0; s < 4; ++s) {
+                    const std::int32_t row = 4 * p + s;
+                    if (row < first || row > last) continue;
+                    std::uint32_t* samples = m_samples.data() + s * subRow;
+                    for (std::int32_t i = m_spanHead[row]; i >= 0; i = m_spans[i].next) {
+                        const Span& span = m_spans[i];
+                        const CRenderFill* fill = m_paints[static_cast<std::size_t>(span.style)].fill;
+                        if (!fill) continue;
+                        // Paints are taken at the pixel's centre row, as the player does.
+                        ForEachUncovered(span, [&](std::int32_t x0, std::int32_t x1) {
+                            fill->CopySpan(4 * p + 2, x0, x1, samples + x0);
+                        });
+                    }
+                }
+            }
+            for (int s = 0; s < 4; ++s) {
+                const std::int32_t row = 4 * p + s;
+                if (row >= first && row <= last) m_spanHead[row] = -1;
+            }
+            const int storedRow = StoredRow(p);
             std::uint32_t* pixels = m_bitmap.pixels.data() + std::size_t(storedRow) * m_bitmap.width;
             std::size_t r = 0;
+            auto resolve = [&](std::int32_t c0, std::int32_t c1) {
+                if (counted)
+                    BlendCoverage(pixels, c0, c1);
+                else
+                    ResolvePixels(storedRow, 4 * c0, 4 * c1 + 3);
+            };
             for (const auto& [a, b] : m_columns) {
                 std::int32_t c = a;
                 while (r < m_runs.size() && m_runs[r].c1 < a) ++r;
                 for (; r < m_runs.size() && m_runs[r].c0 <= b; ++r) {
                     const CoveredRun& run = m_runs[r];
-                    if (c < run.c0) ResolvePixels(storedRow, 4 * c, 4 * run.c0 - 1);
-                    std::fill(pixels + run.c0, pixels + run.c1 + 1, run.argb);
+                    if (c < run.c0) resolve(c, run.c0 - 1);
+                    std::fill(pixels + run.c0, pixels + run.c1 + 1, run.argb | m_opaqueBits);
                     c = run.c1 + 1;
                 }
-                if (c <= b) ResolvePixels(storedRow, 4 * c, 4 * b + 3);
+                if (c <= b) resolve(c, b);
             }
         }
     }
@@ -489,6 +525,80 @@ void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
     m_spans.clear();
     m_spanRowMin = 0;
     m_spanRowMax = -1;
+}
+
+void CRasterCanvas::PrefetchRow(std::int32_t pixelRow, std::int32_t lastRow) {
+    // A shape's rows lie a canvas width apart in memory: ask for the pixels
+    // a coming row will blend or write before they are needed.
+    const std::int32_t row = 4 * pixelRow;
+    if (row > lastRow || pixelRow >= m_bitmap.height) return;
+    const std::uint32_t* pixels = RowPixels(pixelRow);
+    constexpr std::int32_t kLine = 16;  // pixels of a cache line
+    for (std::int32_t i = m_spanHead[row]; i >= 0; i = m_spans[i].next) {
+        const std::int32_t c0 = m_spans[i].x0 >> 2, c1 = m_spans[i].x1 >> 2;
+        for (std::int32_t c = c0; c <= c1; c += kLine) __builtin_prefetch(pixels + c, 1);
+        __builtin_prefetch(pixels + c1, 1);
+    }
+}
+
+template <typename F>
+void CRasterCanvas::ForEachUncovered(const Span& span, F&& part) const {
+    std::int32_t x = span.x0;
+    for (const CoveredRun& run : m_runs) {
+        if (4 * run.c0 > span.x1) break;
+        if (4 * run.c1 + 3 < x) continue;
+        if (x < 4 * run.c0) part(x, 4 * run.c0 - 1);
+        x = 4 * run.c1 + 4;
+    }
+    if (x <= span.x1) part(x, span.x1);
+}
+
+bool CRasterCanvas::CountCoverage(const Span& span, int subRow, std::uint32_t argb) {
+    bool clash = false;
+    const int shift = 4 * subRow;
+    std::uint16_t* masks = m_cover.data();
+    std::uint32_t* colours = m_coverColor.data();
+    auto mark = [&](std::int32_t c, unsigned bits) {
+        clash |= masks[c] != 0 && colours[c] != argb;
+        colours[c] = argb;
+        masks[c] = static_cast<std::uint16_t>(masks[c] | bits << shift);
+    };
+    ForEachUncovered(span, [&](std::int32_t x0, std::int32_t x1) {
+        // The samples of this sub-row that lie in [x0, x1], by column.
+        const std::int32_t c0 = x0 >> 2, c1 = x1 >> 2;
+        if (c0 == c1) {
+            mark(c0, (0xFu >> (3 - (x1 & 3))) & (0xFu << (x0 & 3)));
+            return;
+        }
+        mark(c0, (0xFu << (x0 & 3)) & 0xFu);
+        for (std::int32_t c = c0 + 1; c < c1; ++c) mark(c, 0xFu);
+        mark(c1, 0xFu >> (3 - (x1 & 3)));
+    });
+    return !clash;
+}
+
+void CRasterCanvas::BlendCoverage(std::uint32_t* pixels, std::int32_t c0, std::int32_t c1) {
+    // One opaque colour over n of the 16 samples: the old pixel keeps
+    // (16 - n) / 16, rounded as the sampled mean rounds. Red and blue share
+    // one product, 16 bits apart.
+    for (std::int32_t c = c0; c <= c1; ++c) {
+        std::uint32_t n = m_cover[static_cast<std::size_t>(c)];
+        if (n == 0) continue;
+        m_cover[static_cast<std::size_t>(c)] = 0;
+        n -= (n >> 1) & 0x5555;
+        n = (n & 0x3333) + ((n >> 2) & 0x3333);
+        n = (n + (n >> 4)) & 0x0F0F;
+        n = (n + (n >> 8)) & 0x1F;
+        const std::uint32_t colour = m_coverColor[static_cast<std::size_t>(c)];
+        if (n == 16) {
+            pixels[c] = colour | m_opaqueBits;
+            continue;
+        }
+        const std::uint32_t old = pixels[c], rest = 16 - n;
+        const std::uint32_t rb = (((old & 0xFF00FF) * rest + (colour & 0xFF00FF) * n + 0x80008) >> 4) & 0xFF00FF;
+        const std::uint32_t g = (((old & 0xFF00) * rest + (colour & 0xFF00) * n + 0x800) >> 4) & 0xFF00;
+        pixels[c] = rb | g | m_opaqueBits;
+    }
 }
 
 void CRasterCanvas::ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x1) {
@@ -516,13 +626,13 @@ void CRasterCanvas::ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x
         if (a == 0) continue;
         const auto r = static_cast<std::uint32_t>(redBlue >> 32), b = static_cast<std::uint32_t>(redBlue);
         if (a == kFull) {
-            pixels[c] = (r / kFull) << 16 | (g / kFull) << 8 | (b / kFull);
+            pixels[c] = (r / kFull) << 16 | (g / kFull) << 8 | (b / kFull) | m_opaqueBits;
         } else {
             const std::uint32_t old = pixels[c], rest = kFull - a;
             const std::uint32_t nr = ((old >> 16 & 0xFF) * rest + r + kFull / 2) / kFull;
             const std::uint32_t ng = ((old >> 8 & 0xFF) * rest + g + kFull / 2) / kFull;
             const std::uint32_t nb = ((old & 0xFF) * rest + b + kFull / 2) / kFull;
-            pixels[c] = nr << 16 | ng << 8 | nb;
+            pixels[c] = nr << 16 | ng << 8 | nb | m_opaqueBits;
         }
     }
 }
@@ -651,7 +761,9 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
 
 // ---- direct drawing ---------------------------------------------------------
 
-void CRasterCanvas::Clear() { std::fill(m_bitmap.pixels.begin(), m_bitmap.pixels.end(), m_color.GetARGB()); }
+void CRasterCanvas::Clear() {
+    std::fill(m_bitmap.pixels.begin(), m_bitmap.pixels.end(), m_color.GetARGB() | m_opaqueBits);
+}
 
 void CRasterCanvas::FillRect(int left, int top, int right, int bottom) {
     if (left > right) std::swap(left, right);
@@ -660,19 +772,21 @@ void CRasterCanvas::FillRect(int left, int top, int right, int bottom) {
     top = std::max(top, 0);
     right = std::min(right, m_bitmap.width - 1);
     bottom = std::min(bottom, m_bitmap.height - 1);
-    const std::uint32_t c = m_color.GetARGB();
+    if (left > right) return;
+    const std::uint32_t c = m_color.GetARGB() | m_opaqueBits;
     for (int y = top; y <= bottom; ++y) {
-        std::uint32_t* row = m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - y) * m_bitmap.width;
-        for (int x = left; x <= right; ++x) row[x] = c;
+        std::uint32_t* row = RowPixels(y);
+        std::fill(row + left, row + right + 1, c);
     }
 }
 
 void CRasterCanvas::WriteRun(std::uint32_t* p, int count, int step, const CColor& color) {
     const std::uint32_t argb = color.GetARGB();
     if (color.a == 255) {
-        for (int i = 0; i < count; ++i, p += step) *p = argb & 0xFFFFFF;
+        const std::uint32_t value = (argb & 0xFFFFFF) | m_opaqueBits;
+        for (int i = 0; i < count; ++i, p += step) *p = value;
     } else {
-        for (int i = 0; i < count; ++i, p += step) *p = BlendPixel(argb, *p, color.a);
+        for (int i = 0; i < count; ++i, p += step) *p = BlendPixel(argb, *p, color.a) | m_opaqueBits;
     }
 }
 
@@ -685,8 +799,11 @@ void CRasterCanvas::FillRectTwips(int x0, int y0, int x1, int y1, const CColor& 
     const int r0 = std::max(qy0, m_clipYMin) >> 2, r1 = std::min(qy1, m_clipYMax) >> 2;
     const std::uint32_t argb = color.GetARGB();
     for (int y = r0; y <= r1; ++y) {
-        std::uint32_t* row = m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - y) * m_bitmap.width;
-        for (int x = c0; x <= c1; ++x) row[x] = color.a == 255 ? argb : BlendPixel(argb, row[x], color.a);
+        std::uint32_t* row = RowPixels(y);
+        if (color.a == 255)
+            std::fill(row + c0, row + c1 + 1, argb | m_opaqueBits);
+        else
+            for (int x = c0; x <= c1; ++x) row[x] = BlendPixel(argb, row[x], color.a) | m_opaqueBits;
     }
 }
 
@@ -695,8 +812,7 @@ void CRasterCanvas::HLine(int y, int x0, int x1, const CColor& color) {
     if (qx0 > qx1) std::swap(qx0, qx1);
     if (qx0 > m_clipXMax || qx1 < m_clipXMin || qy < m_clipYMin || qy > m_clipYMax) return;
     const int c0 = std::max(qx0, m_clipXMin) >> 2, c1 = std::min(qx1, m_clipXMax) >> 2;
-    std::uint32_t* row = m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - (qy >> 2)) * m_bitmap.width;
-    WriteRun(row + c0, c1 - c0 + 1, 1, color);
+    WriteRun(RowPixels(qy >> 2) + c0, c1 - c0 + 1, 1, color);
 }
 
 void CRasterCanvas::VLine(int x, int y0, int y1, const CColor& color) {
@@ -704,8 +820,8 @@ void CRasterCanvas::VLine(int x, int y0, int y1, const CColor& color) {
     if (qy0 > qy1) std::swap(qy0, qy1);
     if (qy0 > m_clipYMax || qy1 < m_clipYMin || qx < m_clipXMin || qx > m_clipXMax) return;
     const int r0 = std::max(qy0, m_clipYMin) >> 2, r1 = std::min(qy1, m_clipYMax) >> 2;
-    // Storage runs bottom up: start at the lowest row on screen.
-    std::uint32_t* p = m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - r1) * m_bitmap.width + (qx >> 2);
+    // Start at the row that comes first in storage.
+    std::uint32_t* p = RowPixels(m_topDown ? r0 : r1) + (qx >> 2);
     WriteRun(p, r1 - r0 + 1, m_bitmap.width, color);
 }
 
@@ -717,12 +833,13 @@ void CRasterCanvas::RectOutline(int x0, int y0, int x1, int y1, const CColor& co
     const std::int32_t cx0 = std::max(qx0, m_clipXMin), cx1 = std::min(qx1, m_clipXMax);
     const std::int32_t cy0 = std::max(qy0, m_clipYMin), cy1 = std::min(qy1, m_clipYMax);
     const int c0 = cx0 >> 2, c1 = cx1 >> 2, r0 = cy0 >> 2, r1 = cy1 >> 2;
-    auto row = [&](int r) { return m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - r) * m_bitmap.width; };
-    if (cy0 == qy0) WriteRun(row(r0) + c0, c1 - c0 + 1, 1, color);
-    if (cy1 == qy1 && r1 != r0) WriteRun(row(r1) + c0, c1 - c0 + 1, 1, color);
+    if (cy0 == qy0) WriteRun(RowPixels(r0) + c0, c1 - c0 + 1, 1, color);
+    if (cy1 == qy1 && r1 != r0) WriteRun(RowPixels(r1) + c0, c1 - c0 + 1, 1, color);
     if (r1 - r0 > 1) {
-        if (cx0 == qx0) WriteRun(row(r1 - 1) + c0, r1 - r0 - 1, m_bitmap.width, color);
-        if (cx1 == qx1 && c1 != c0) WriteRun(row(r1 - 1) + c1, r1 - r0 - 1, m_bitmap.width, color);
+        // The sides between the two rows, from the one first in storage.
+        std::uint32_t* side = RowPixels(m_topDown ? r0 + 1 : r1 - 1);
+        if (cx0 == qx0) WriteRun(side + c0, r1 - r0 - 1, m_bitmap.width, color);
+        if (cx1 == qx1 && c1 != c0) WriteRun(side + c1, r1 - r0 - 1, m_bitmap.width, color);
     }
 }
 
@@ -736,10 +853,12 @@ void CRasterCanvas::BlitFrom(const CPixelBuffer& source, int srcX, int srcY, int
     height = std::min({height, source.height - srcY, m_bitmap.height - destY});
     if (width <= 0 || height <= 0 || source.pixels.size() < std::size_t(source.width) * source.height) return;
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t* from =
-            source.pixels.data() + std::size_t(source.height - 1 - (srcY + y)) * source.width + srcX;
-        std::uint32_t* to = m_bitmap.pixels.data() + std::size_t(m_bitmap.height - 1 - (destY + y)) * m_bitmap.width + destX;
+        const int sourceRow = source.topDown ? srcY + y : source.height - 1 - (srcY + y);
+        const std::uint32_t* from = source.pixels.data() + std::size_t(sourceRow) * source.width + srcX;
+        std::uint32_t* to = RowPixels(destY + y) + destX;
         std::memmove(to, from, std::size_t(width) * sizeof(std::uint32_t));
+        if (m_opaqueBits)
+            for (int x = 0; x < width; ++x) to[x] |= m_opaqueBits;
     }
 }
 

@@ -5,7 +5,10 @@
 // Units: callers pass twips; transformed twips divided by 5 (toward zero)
 // are quarter pixels, the sample grid in both directions (4 x 4 samples a
 // pixel). Rows grow downwards. Pixels are 0xAARRGGBB words stored bottom
-// row first; drawing writes 0 into the top byte except where stated.
+// row first; drawing writes 0 into the top byte except where stated. The
+// screen layout (SetScreenLayout) stores the top row first instead and
+// writes 255 into every top byte, so that the pixels form an opaque
+// premultiplied 32-bit image that a window can show as it lies.
 //
 // A drawing pass: set the matrix and the colour transform, install the
 // fill-style and line-style tables (they are prepared with the transform
@@ -34,11 +37,13 @@
 #include <utility>
 #include <vector>
 
-// The canvas's pixels: width x height 0xAARRGGBB words, bottom row first.
+// The canvas's pixels: width x height 0xAARRGGBB words, bottom row first
+// unless topDown.
 struct CPixelBuffer {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
+    bool topDown = false;
 };
 
 class CRasterCanvas {
@@ -57,6 +62,10 @@ public:
     // to the whole canvas; scan buffers reallocated.
     void Resize(int width, int height);
     void GetSize(int& width, int& height) const;
+    // The screen layout on or off (off at first); a change refills the
+    // pixels with the current colour as Resize does.
+    void SetScreenLayout(bool on);
+    bool IsScreenLayout() const { return m_topDown; }
     // Hands the pixels to the caller; the canvas must be resized before it
     // draws again.
     CPixelBuffer DetachBitmap();
@@ -157,7 +166,20 @@ private:
     void AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
     void PaintSpans(std::int64_t r0, std::int64_t r1);
     void FindCoveredRuns(std::int32_t pixelRow);
+    void PrefetchRow(std::int32_t pixelRow, std::int32_t lastRow);
+    // Calls part(x0, x1) for the pieces of the span (samples) outside the
+    // covered runs.
+    template <typename F>
+    void ForEachUncovered(const Span& span, F&& part) const;
+    // Marks the samples of the span in the coverage masks for the opaque
+    // colour argb; false when a pixel already holds another.
+    bool CountCoverage(const Span& span, int subRow, std::uint32_t argb);
+    // Lays the masked colours over the pixels c0..c1 and clears the masks.
+    void BlendCoverage(std::uint32_t* pixels, std::int32_t c0, std::int32_t c1);
     void ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x1);
+    // The index in storage of the row y counted from the top.
+    int StoredRow(int y) const { return m_topDown ? y : m_bitmap.height - 1 - y; }
+    std::uint32_t* RowPixels(int y) { return m_bitmap.pixels.data() + std::size_t(StoredRow(y)) * m_bitmap.width; }
 
     void StrokePaths();
     int LineWidth(const CRenderLineStyle& style) const;
@@ -203,7 +225,21 @@ private:
         std::uint32_t argb;
     };
     std::vector<CoveredRun> m_runs;
+    // The installed fill table while spans are painted, by style index.
+    struct Paint {
+        const CRenderFill* fill = nullptr;
+        std::uint32_t argb = 0;  // the opaque colour's RGB, when opaque
+        bool opaque = false;
+    };
+    std::vector<Paint> m_paints;
     std::vector<std::pair<std::int32_t, std::int32_t>> m_columns;  // pixel columns spans reach
+    // Per pixel column of the row being painted: the samples (bit 4s + k:
+    // sub-row s, sample k) one opaque colour covers, and that colour.
+    std::vector<std::uint16_t> m_cover;
+    std::vector<std::uint32_t> m_coverColor;
+    bool m_topDown = false;
+    // Or-ed into every pixel written: 0xFF000000 in the screen layout.
+    std::uint32_t m_opaqueBits = 0;
     // Rows that received edges since the last reset, and the lowest edge end.
     std::int32_t m_edgeRowFirst = INT32_MAX, m_edgeRowLast = INT32_MIN, m_edgeBottom = INT32_MIN;
     std::vector<std::int32_t> m_circle;

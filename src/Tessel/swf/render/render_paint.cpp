@@ -389,11 +389,14 @@ void CRenderStyleArray::SetAt(int index, CRefCounted* item) {
 }
 
 void CRenderStyleArray::RemoveAll() {
+    // The table is empty while its items are released; its storage comes
+    // back afterwards, so that refilling it allocates nothing.
     std::vector<CRefCounted*> items;
     items.swap(m_items);
     for (CRefCounted* item : items)
         if (item) item->Release();
-    m_items.reserve(items.capacity());
+    items.clear();
+    if (m_items.empty()) m_items.swap(items);
 }
 
 void CRenderFillArray::Prepare(const CFixedCxform& cxform, const CAffineMatrix& view) {

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "Tessel/editor/canvas/canvas_support.h"
+#include "Tessel/editor/window/cursor_library.h"
 #include "Tessel/editor/window/design_wnd.h"
 #include "Tessel/editor/window/dlg_design_option.h"
 #include "Tessel/editor/window/dlg_select_backgrnd_pos.h"
@@ -121,6 +122,29 @@ TEST_F(DesignWndTest, ResetShowsTheStageCentredAt100WithTheTransformTool) {
     QImage shot = View()->grab().toImage();
     const QPoint middle = ToView(stage.width / 2, stage.height / 2);
     EXPECT_EQ(QColor(shot.pixel(middle)).rgb() & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(DesignWndTest, TheStageIsPaintedFromTheCanvasMemoryItself) {
+    auto canvasBits = [&] { return reinterpret_cast<const uchar*>(Editor().GetCanvas().GetBitmap().pixels.data()); };
+    const QImage first = View()->grab().toImage();
+    const QImage& shown = wnd->GetCanvasImage();
+    EXPECT_EQ(shown.constBits(), canvasBits());
+    EXPECT_EQ(shown.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(shown.size(), View()->size());
+    // Opaque everywhere, and what the window shows is the canvas as it lies.
+    for (const QPoint p : {QPoint(0, 0), QPoint(shown.width() - 1, shown.height() - 1), shown.rect().center()}) {
+        EXPECT_EQ(qAlpha(shown.pixel(p)), 255);
+        EXPECT_EQ(first.pixel(p), shown.pixel(p));
+    }
+    // Painting again reuses the wrap; a resize makes it anew over the new memory.
+    const qint64 key = shown.cacheKey();
+    View()->grab();
+    EXPECT_EQ(wnd->GetCanvasImage().cacheKey(), key);
+    wnd->resize(640, 420);
+    QApplication::processEvents();
+    View()->grab();
+    EXPECT_EQ(wnd->GetCanvasImage().constBits(), canvasBits());
+    EXPECT_EQ(wnd->GetCanvasImage().size(), View()->size());
 }
 
 TEST_F(DesignWndTest, ScrollRequestsAndWheelMoveBarAndView) {
@@ -377,6 +401,31 @@ TEST_F(DesignWndTest, RulersFollowZoomAndScrollAndMakeGuides) {
     SendMouse(rulers, QEvent::MouseMove, press + QPoint(5, 0), Qt::NoButton, Qt::LeftButton);
     SendMouse(rulers, QEvent::MouseButtonRelease, QPoint(press.x() + 5, -3), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(Manager().GetHistory().size(), history);
+}
+
+TEST(QtCursorLibrary, CursorsComeFromTheLibraryOnceOrNotAtAll) {
+    App();
+    CQtCursorLibrary library(BRINDLE_LIBRARY);
+    const auto* pen = static_cast<const QCursor*>(library.LoadCursor(104));
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(pen->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(pen->hotSpot(), QPoint(3, 28));
+    EXPECT_EQ(library.LoadCursor(104), pen);
+    for (int id = 102; id <= 140; ++id) EXPECT_NE(library.LoadCursor(id), nullptr) << id;
+    EXPECT_EQ(library.LoadCursor(141), nullptr);
+    // Missing, every cursor is null and a tool declines to set one.
+    CQtCursorLibrary missing("/nonexistent/libBrindle.so");
+    EXPECT_EQ(missing.LoadCursor(104), nullptr);
+    CStageEditor editor;
+    editor.SetProfile(nullptr);
+    editor.SetCursorLibrary(&missing);
+    editor.CreateState();
+    EXPECT_EQ(editor.GetCursor(102), nullptr);
+    editor.DestroyState();
+    editor.SetCursorLibrary(&library);
+    editor.CreateState();
+    EXPECT_EQ(editor.GetCursor(104), pen);
+    editor.DestroyState();
 }
 
 TEST(SelectBackgroundPosition, ListsTheModesAndKeepsTheChoice) {

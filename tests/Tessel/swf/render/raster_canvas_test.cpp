@@ -340,8 +340,7 @@ TEST_F(Canvas, ScrollingAndBlitting) {
 }
 
 // Draws a scene with fills, a gradient and strokes.
-std::vector<std::uint32_t> DrawScene() {
-    CRasterCanvas c(64, 64);
+void PaintScene(CRasterCanvas& c) {
     c.SetColor(CColor(kWhite));
     c.Clear();
     CRenderFillArray table;
@@ -364,7 +363,48 @@ std::vector<std::uint32_t> DrawScene() {
         c.LineTo(60 * i, 0);
     }
     c.Render();
+}
+
+std::vector<std::uint32_t> DrawScene() {
+    CRasterCanvas c(64, 64);
+    PaintScene(c);
     return c.GetBitmap().pixels;
+}
+
+TEST(CanvasLayout, TheScreenLayoutHoldsTheSameImageTopRowFirstAndOpaque) {
+    CRasterCanvas plain(64, 64), screen(64, 64);
+    screen.SetScreenLayout(true);
+    EXPECT_TRUE(screen.GetBitmap().topDown);
+    for (CRasterCanvas* c : {&plain, &screen}) {
+        PaintScene(*c);
+        c->SetClipRect(0, 0, 1000, 900);
+        c->HLine(300, 100, 900, CColor(0xFF112233));
+        c->VLine(500, 40, 800, CColor(0x80445566));
+        c->RectOutline(60, 60, 700, 500, CColor(0xFF778899));
+        c->FillRectTwips(800, 800, 1000, 900, CColor(0x40AABBCC));
+        c->SetColor(CColor(0xFF102030));
+        c->FillRect(60, 60, 62, 61);
+        c->FillRect(70, 5, 90, 6);  // right of the canvas: nothing
+        const CPixelBuffer source{2, 2, {1, 2, 3, 4}};  // bottom row 1 2
+        c->BlitFrom(source, 0, 0, 2, 2, 3, 3);
+        c->ScrollRows(c == &screen ? 2 : -2);  // the image moves up two rows either way
+    }
+    const CPixelBuffer& rows = screen.GetBitmap();
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const std::uint32_t p = screen.GetPixel(x, y);
+            ASSERT_EQ(p >> 24, 0xFFu) << x << "," << y;
+            ASSERT_EQ(p & 0xFFFFFF, plain.GetPixel(x, y) & 0xFFFFFF) << x << "," << y;
+            ASSERT_EQ(rows.pixels[static_cast<std::size_t>(y) * 64 + x], p);
+        }
+    EXPECT_EQ(screen.GetPixel(3, 1) & 0xFFFFFF, 3u);  // the source's top row, moved up two
+    // Detached pixels keep their layout; the canvas keeps its own.
+    const CPixelBuffer detached = screen.DetachBitmap();
+    EXPECT_TRUE(detached.topDown);
+    EXPECT_TRUE(screen.GetBitmap().topDown);
+    screen.SetScreenLayout(false);
+    EXPECT_FALSE(screen.GetBitmap().topDown);
+    EXPECT_EQ(screen.GetPixel(0, 0) >> 24, 0xFFu);  // refilled with the colour as it is
 }
 
 // A solid paint that does not say it is opaque, so every pixel it covers is
