@@ -1,0 +1,78 @@
+// Feeds element bytes through the rich text element's loader into the text
+// converter: loading fills an editor (growing the box without an undo step),
+// storing writes a new element. Checks: no access outside the input
+// (sanitizers); the stored element saves and loads again to the same bytes;
+// a grown box holds the text.
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "Tessel/editor/text/text_converter.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/values/byte_stream.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+std::vector<std::uint8_t> Image(const CElement& element) {
+    CByteWriter writer;
+    element.Save(writer);
+    std::vector<std::uint8_t> bytes(writer.GetSize());
+    writer.Flatten(bytes.data());
+    return bytes;
+}
+
+// Every character 100 twips, lines 300 high: conversion without fonts.
+class Host : public ITextEditorHost {
+public:
+    int GetCharAdvance(const CTextEditor&, char16_t, char16_t, const CTextFormat&) override { return 100; }
+    void GetFontMetrics(const CTextEditor&, const CTextRun&, int& height, int& ascent) override {
+        height = 300;
+        ascent = 240;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CSerializeContext* context = CSerializeContext::Instance();
+    context->majorVersion = 2;
+    context->minorVersion = 60;
+    CRichTextElement text;
+    CByteReader reader;
+    reader.SetData(size, data);
+    try {
+        text.Load(reader);
+    } catch (const CByteReadError&) {
+        return 0;
+    }
+    // Wrapping a huge text in a narrow box makes a line per character: keep
+    // the work bounded, as the layout fuzzer does.
+    const long long width = (long long)text.box.right - text.box.left;
+    std::size_t characters = 0;
+    for (const auto& line : text.lines) characters += std::size_t(line->GetLength());
+    if (width >= 100000 || width <= -100000 || text.lines.size() >= 200 || characters >= 4000) return 0;
+
+    Host host;
+    CTextConverter converter(&host);
+    converter.LoadFromElement(text);
+    Check(converter.GetEditor().undo.empty());
+    const CElementRect box = converter.GetEditor().box;
+    long long height = 0;
+    for (const auto& line : converter.GetEditor().lines) height += line->height;
+    Check(std::llabs((long long)box.bottom - box.top - 40) >= height || box.bottom == 0x7FFFFFFF);
+
+    CRichTextElement stored;
+    converter.StoreToElement(stored);
+    const std::vector<std::uint8_t> saved = Image(stored);
+    CRichTextElement again;
+    CByteReader back;
+    back.SetData(saved.size(), saved.data());
+    again.Load(back);
+    Check(Image(again) == saved);
+    return 0;
+}
