@@ -206,7 +206,9 @@ private:
     // Glyphs of the lines from first on that show between the pixel rows.
     void RenderLines(std::size_t first, int top, int bottom);
     void InsertComposition(const std::u16string& text, bool join);
-    void ChangeSelectedTexts(const std::function<void(CTextEditor&)>& change);
+    void ChangeSelectedTexts(const std::function<void(CTextEditor&, CRichTextElement&)>& change);
+    template <class Values>
+    int CommonValues(Values& out, int (CTextEditor::*read)(Values&) const, const Values& defaults);
     void ApplyProperty(std::uint32_t bit, const std::function<void(CTextEditor&)>& change,
                        const std::function<void()>& setDefault);
     void ApplySetting(std::unique_ptr<CTextEditActionBase> action,

@@ -252,66 +252,52 @@ int CTextTool::GetSettings(CTextFieldSettings& out) const {
     return mask;
 }
 
-int CTextTool::GetSelectionFormat(CTextFormat& out) {
+// Editing: the editor's values; texts selected: each loaded and all of it
+// read, the values merged; otherwise the defaults.
+template <class Values>
+int CTextTool::CommonValues(Values& out, int (CTextEditor::*read)(Values&) const, const Values& defaults) {
     CTextEditor& editor = GetTextEditor();
-    if (IsEditing()) return editor.GetSelectionFormat(out);
+    if (IsEditing()) return (editor.*read)(out);
     const std::vector<CRichTextElement*> texts = SelectedTexts();
     if (texts.empty()) {
-        out = editor.defaultFormat;
+        out = defaults;
         return -1;
     }
     int mask = -1;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         LoadFromElement(*texts[i]);
         editor.SelectAll();
-        CTextFormat format;
-        const int m = editor.GetSelectionFormat(format);
+        Values values;
+        const int m = (editor.*read)(values);
         if (i == 0) {
-            out = format;
+            out = values;
             mask = m;
         } else {
-            mask = out.MergeMask(format, m, mask);
+            mask = out.MergeMask(values, m, mask);
         }
         editor.ClearParagraphs();
     }
     return mask;
 }
 
+int CTextTool::GetSelectionFormat(CTextFormat& out) {
+    return CommonValues(out, &CTextEditor::GetSelectionFormat, GetTextEditor().defaultFormat);
+}
+
 int CTextTool::GetSelectionParagraphFormat(ParagraphFormat& out) {
-    CTextEditor& editor = GetTextEditor();
-    if (IsEditing()) return editor.GetSelectionParagraphFormat(out);
-    const std::vector<CRichTextElement*> texts = SelectedTexts();
-    if (texts.empty()) {
-        out = editor.paragraphDefaults;
-        return -1;
-    }
-    int mask = -1;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        LoadFromElement(*texts[i]);
-        editor.SelectAll();
-        ParagraphFormat format;
-        const int m = editor.GetSelectionParagraphFormat(format);
-        if (i == 0) {
-            out = format;
-            mask = m;
-        } else {
-            mask = out.MergeMask(format, m, mask);
-        }
-        editor.ClearParagraphs();
-    }
-    return mask;
+    return CommonValues(out, &CTextEditor::GetSelectionParagraphFormat, GetTextEditor().paragraphDefaults);
 }
 
 // ---- setters ----
 
-void CTextTool::ChangeSelectedTexts(const std::function<void(CTextEditor&)>& change) {
+void CTextTool::ChangeSelectedTexts(const std::function<void(CTextEditor&, CRichTextElement&)>& change) {
     CTextEditor& editor = GetTextEditor();
     const std::vector<CRichTextElement*> texts = SelectedTexts();
     for (CRichTextElement* text : texts) {
         LoadFromElement(*text);
         editor.SelectAll();
         editor.editingActive = 1;
-        change(editor);
+        change(editor, *text);
         m_converter.FitBoxToText();
         std::unique_ptr<CRichTextElement> copy = CopyOf(*text);
         if (copy) StoreToElement(*copy);
@@ -338,7 +324,7 @@ void CTextTool::ApplyProperty(std::uint32_t bit, const std::function<void(CTextE
         editor.EndUpdate();
         Refresh();
     } else if (!SelectedTexts().empty()) {
-        ChangeSelectedTexts(change);
+        ChangeSelectedTexts([&change](CTextEditor& e, CRichTextElement&) { change(e); });
     }
     if (setDefault) setDefault();
 }
@@ -465,21 +451,10 @@ void CTextTool::SetTextType(int type) {
         editor.ExecuteAction(std::make_unique<CChangeTextKindAction>(*this, type));
         Refresh();
     } else {
-        const std::vector<CRichTextElement*> texts = SelectedTexts();
-        for (CRichTextElement* text : texts) {
-            LoadFromElement(*text);
-            editor.SelectAll();
-            editor.editingActive = 1;
+        ChangeSelectedTexts([this, type](CTextEditor& e, CRichTextElement& text) {
             CChangeTextKindAction(*this, type).Execute();
-            if (type == 1 || type == 2) text->bounds = editor.box;
-            m_converter.FitBoxToText();
-            std::unique_ptr<CRichTextElement> copy = CopyOf(*text);
-            if (copy) StoreToElement(*copy);
-            editor.ClearParagraphs();
-            editor.editingActive = 0;
-            if (copy) GetTextToolDocument()->ChangeText(*m_editor, text, std::move(copy));
-        }
-        if (!texts.empty()) RepaintStage();
+            if (type == 1 || type == 2) text.bounds = e.box;
+        });
     }
     m_defaults.settings.kind = type;
     std::uint32_t enabled = 0, perSelection = 0;

@@ -349,6 +349,134 @@ TEST_F(TextToolTest, TheOverlayShowsBoxTextAndSelection) {
     EXPECT_GT(inverted, 100);
 }
 
+// Texts placed on the stage for the property operations.
+class TextToolPropertiesTest : public TextToolTest {
+protected:
+    CRichTextElement* AddText(int kind, std::uint32_t flags, const CTextFormat& format, std::int32_t x) {
+        const CStagePos object = AddRectangle(x, 1000, x + 3000, 2000);
+        auto text = std::make_unique<CRichTextElement>();
+        text->textKind = kind == 0 ? 1 : 2;
+        text->editText.flags = std::uint16_t(flags);
+        text->editText.SetHtml(kind == 2);
+        text->autoSize = 0;
+        text->box = CElementRect{x, 1000, x + 3000, 2000};
+        auto line = std::make_unique<CTextParagraph>(nullptr, 1, 0, 0, 0, 0, 0);
+        line->AppendRun(std::make_unique<CTextRun>(format, u"abc"));
+        text->lines.push_back(std::move(line));
+        document.texts[object.Get()] = text.get();
+        placed.push_back(object);
+        owned.push_back(std::move(text));
+        return owned.back().get();
+    }
+    void SelectPlaced() {
+        CStageObjectList list;
+        for (CStagePos pos : placed) list.Add(pos);
+        editor.SetSelection(list, false);
+    }
+    static CTextFormat Times(int size = 240) { return CTextFormat("Times New Roman", size, 0, 0, 0, 0, 0, "", ""); }
+
+    std::vector<CStagePos> placed;
+    std::vector<std::unique_ptr<CRichTextElement>> owned;
+};
+
+TEST_F(TextToolPropertiesTest, EnabledAndPerSelectionWordsFollowTheSituation) {
+    std::uint32_t enabled = 0, per = 0;
+    tool->GetEnabledProperties(enabled, per);  // idle, static default
+    EXPECT_EQ(enabled, 0xFFF03E7Fu & ~0x180u);
+    EXPECT_EQ(per, 0xFFFFFFFFu);
+
+    // A static and a read-only dynamic text together.
+    AddText(0, 0, Times(), 1000);
+    AddText(1, CEditTextRecord::kReadOnly, Times(), 5000);
+    SelectPlaced();
+    tool->GetEnabledProperties(enabled, per);
+    EXPECT_EQ(enabled, 0x00003E1Fu);
+    EXPECT_EQ(per, 0u);
+
+    // An editable HTML text alone: no selectable, URL or target.
+    placed.clear();
+    AddText(2, 0, Times(), 9000);
+    SelectPlaced();
+    tool->GetEnabledProperties(enabled, per);
+    EXPECT_EQ(enabled, 0x000FFF9Fu & ~0x8180u);
+    EXPECT_EQ(per, 0x19Fu);
+}
+
+TEST_F(TextToolPropertiesTest, CommonValuesOfSelectedTexts) {
+    CTextFormat bold = Times();
+    bold.bold = 1;
+    AddText(1, CEditTextRecord::kBorder, Times(), 1000);
+    AddText(1, CEditTextRecord::kBorder | CEditTextRecord::kReadOnly, bold, 5000);
+    SelectPlaced();
+    CTextFieldSettings settings;
+    const int mask = tool->GetSettings(settings);
+    EXPECT_EQ(settings.kind, 1);
+    EXPECT_EQ(settings.border, 1);
+    EXPECT_TRUE(mask & 0x02);
+    EXPECT_FALSE(mask & 0x10);  // editable differs
+    CTextFormat format;
+    const int formatMask = tool->GetSelectionFormat(format);
+    EXPECT_TRUE(formatMask & FormatMask::kFace);
+    EXPECT_TRUE(formatMask & FormatMask::kSize);
+    EXPECT_FALSE(formatMask & FormatMask::kBold);
+    EXPECT_TRUE(tool->GetTextEditor().lines.empty());  // the editor is cleared again
+}
+
+TEST_F(TextToolPropertiesTest, SettersChangeTheEditTheSelectionOrTheDefaults) {
+    // Idle: only the default.
+    tool->SetSize(360);
+    EXPECT_EQ(tool->GetTextEditor().defaultFormat.size, 360);
+    tool->SetBorder(1);
+    EXPECT_EQ(tool->GetDefaults().settings.border, 1);
+
+    // Two selected texts: two change commands, each a resized copy.
+    AddText(0, 0, Times(), 1000);
+    AddText(0, 0, Times(), 5000);
+    SelectPlaced();
+    tool->SetSize(480);
+    ASSERT_EQ(document.changed.size(), 2u);
+    for (const auto& [old, state] : document.changed) {
+        EXPECT_EQ(old->lines[0]->runs[0]->size, 240);
+        EXPECT_EQ(state->lines[0]->runs[0]->size, 480);
+    }
+    document.changed.clear();
+    tool->SetTextType(1);
+    ASSERT_EQ(document.changed.size(), 2u);
+    EXPECT_EQ(document.changed[0].second->textKind, 2);
+    document.changed.clear();
+    tool->SetMaxLength(12);
+    ASSERT_EQ(document.changed.size(), 2u);
+    EXPECT_EQ(document.changed[0].second->editText.maxLength, 12);
+    EXPECT_TRUE(document.changed[0].second->editText.HasMaxLength());
+    document.changed.clear();
+
+    // Editing a dynamic text: a colour applies to all of it, one undo step;
+    // field settings and the kind are undo steps of the edit too.
+    editor.SetSelection(CStageObjectList(), false);
+    tool->GetDefaults().settings.kind = 1;
+    Drag(20, 20, 300, 60);
+    Type(u"abcd");
+    CTextEditor& text = tool->GetTextEditor();
+    text.SetSelection(1, 0, 2, 0);
+    const std::size_t steps = text.undo.size();
+    tool->SetColor(0x0000FF);
+    EXPECT_EQ(text.undo.size(), steps + 1);
+    ASSERT_EQ(text.lines[0]->runs.size(), 1u);
+    EXPECT_EQ(text.lines[0]->runs[0]->color, 0x0000FFu);
+    tool->SetEditable(1);
+    EXPECT_EQ(tool->GetSettings().canEdit, 1);
+    EXPECT_EQ(tool->GetSettings().canSelect, 1);
+    tool->SetTextType(2);
+    EXPECT_EQ(tool->GetSettings().kind, 2);
+    tool->Undo();
+    EXPECT_EQ(tool->GetSettings().kind, 1);
+    tool->Undo();
+    EXPECT_EQ(tool->GetSettings().canEdit, 0);
+    tool->Undo();
+    EXPECT_EQ(text.lines[0]->runs[0]->color, 0u);
+    EXPECT_EQ(text.lines[0]->GetText(), u"abcd");
+}
+
 TEST(TextToolDefaults, ReadCheckedAndWritten) {
     const auto folder = stage_test::ScratchFolder("texttool-defaults");
     {
