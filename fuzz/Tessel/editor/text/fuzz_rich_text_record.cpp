@@ -18,17 +18,8 @@ using fuzz_text::Host;
 using fuzz_text::Image;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    CSerializeContext* context = CSerializeContext::Instance();
-    context->majorVersion = 2;
-    context->minorVersion = 60;
     CRichTextElement text;
-    CByteReader reader;
-    reader.SetData(size, data);
-    try {
-        text.Load(reader);
-    } catch (const CByteReadError&) {
-        return 0;
-    }
+    if (!fuzz_text::LoadCurrentFormat(data, size, text)) return 0;
     const std::vector<std::uint8_t> saved = Image(text);
     CRichTextElement again;
     CByteReader back;

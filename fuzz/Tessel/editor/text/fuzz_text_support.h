@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Tessel/editor/text/text_editor.h"
+#include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/values/byte_stream.h"
 
 namespace fuzz_text {
@@ -22,6 +23,22 @@ inline std::vector<std::uint8_t> Image(const CElement& element) {
     std::vector<std::uint8_t> bytes(writer.GetSize());
     writer.Flatten(bytes.data());
     return bytes;
+}
+
+// Loads the bytes as a rich text record of the current format; false when
+// the reader refuses them.
+inline bool LoadCurrentFormat(const std::uint8_t* data, std::size_t size, CRichTextElement& text) {
+    CSerializeContext* context = CSerializeContext::Instance();
+    context->majorVersion = 2;
+    context->minorVersion = 60;
+    CByteReader reader;
+    reader.SetData(size, data);
+    try {
+        text.Load(reader);
+    } catch (const CByteReadError&) {
+        return false;
+    }
+    return true;
 }
 
 class Host : public ITextEditorHost {
