@@ -690,6 +690,15 @@ void CTextTool::Draw(IStagePainter* painter) {
     view.SelectObject(oldBrush);
     dc.SelectObject(old);
     DrawSelection(painter, toPixels);
+    // The caret, while nothing is selected.
+    if (editor.IsSelectionEmpty() && !editor.lines.empty()) {
+        const CPixelRect caret = GetCaretPixelRect();
+        static const CStagePen black{0, false};
+        const CStagePen* previous = painter->SelectPen(&black);
+        painter->MoveTo(caret.left, caret.top);
+        painter->LineTo(caret.left, caret.bottom);
+        painter->SelectPen(previous);
+    }
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "Tessel/ui/text_tool_page.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -203,6 +204,18 @@ void CDlgTextTool::Connect() {
                 const int mask = tool.GetSelectionFormat(f);
                 tool.SetItalic((mask & FormatMask::kItalic) && f.italic ? 0 : 1);
             }));
+    // The colour: picked in the colour dialog, handed on as 0x00BBGGRR.
+    connect(Button(kColor), &QAbstractButton::clicked, this, [this] {
+        const QVariant shown = Control(kColor)->property("color");
+        const std::uint32_t bgr = shown.isValid() ? shown.toUInt() : 0;
+        const QColor picked = QColorDialog::getColor(QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF), this);
+        if (!picked.isValid()) return;
+        if (CTextTool* tool = GetTextTool()) {
+            tool->SetColor(std::uint32_t(picked.red()) | std::uint32_t(picked.green()) << 8 |
+                           std::uint32_t(picked.blue()) << 16);
+            AfterChange();
+        }
+    });
     // An alignment button already shown pressed does nothing.
     const int aligns[3] = {kLeft, kCenter, kRight};
     for (int code = 0; code < 3; ++code)
