@@ -69,6 +69,7 @@
 #include "Tessel/ui/preview_dlg.h"
 #include "Tessel/ui/progress_status_bar.h"
 #include "Tessel/ui/properties_panel.h"
+#include "Tessel/ui/text_tool_page.h"
 #include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/ui/sizing_bar.h"
@@ -454,6 +455,7 @@ bool CMainFrame::CreatePanels() {
     m_outputBar = new COutputBar(this);
     addBar(m_outputBar, Qt::BottomDockWidgetArea, 200);
     m_propertiesContext = std::make_unique<CFramePropertiesContext>(*this);
+    RegisterTextToolPage();
     m_outputBar->GetPanel()->SetContext(m_propertiesContext.get());
     m_outputSink = new COutputPaneSink(m_outputBar);
     SetOutputPane(m_outputSink);

@@ -168,6 +168,7 @@ public:
     // The profile the settings are kept in (the application's by default;
     // null: defaults are used and nothing is written).
     void SetProfile(CProfile* profile) { m_profile = profile; }
+    CProfile* GetProfile() const { return m_profile; }
     // The view size new states start with until a window gives its own;
     // zero or less: the usual 400 x 300 view on a 400 x 400 canvas.
     void SetInitialViewSize(int width, int height) {

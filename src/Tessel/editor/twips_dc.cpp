@@ -34,15 +34,16 @@ void CBufferPainter::DrawCanvas(const CPixelBuffer& canvas) {
 
 void CBufferPainter::DrawPixels(const std::uint32_t* bits, int width, int lines, int x, int y) {
     if (!bits || width <= 0 || lines <= 0) return;
+    // The columns inside the target, copied a row at a time.
+    const int first = std::max(0, -x);
+    const int last = std::min(width, m_target.width - x);
+    if (first >= last) return;
     for (int row = 0; row < lines; ++row) {
         const int ty = y + lines - 1 - row;  // bits hold the bottom row first
         if (ty < 0 || ty >= m_target.height) continue;
-        for (int col = 0; col < width; ++col) {
-            const int tx = x + col;
-            if (tx < 0 || tx >= m_target.width) continue;
-            m_target.pixels[static_cast<std::size_t>(m_target.height - 1 - ty) * m_target.width + tx] =
-                bits[static_cast<std::size_t>(row) * width + col];
-        }
+        const std::uint32_t* src = bits + static_cast<std::size_t>(row) * width;
+        std::uint32_t* dst = &m_target.pixels[static_cast<std::size_t>(m_target.height - 1 - ty) * m_target.width];
+        std::copy(src + first, src + last, dst + x + first);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Tessel/editor/text/rich_text.h"
-#include "Tessel/editor/text/text_editor.h"
+#include "Tessel/editor/text/text_converter.h"
 #include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/fonts/font_face.h"
 
@@ -48,10 +48,12 @@ std::unique_ptr<CRichTextElement> MakeSampleText(const std::u16string& text, con
         const TextBoxSize size = CalcTextBoxSize(text, format);
         element->box = CElementRect{0, 0, size.width, size.height};
         element->autoSize = 0;
-        // What the text tool does when it loads and stores a text: the lines
-        // measured in the box, then the glyph records rebuilt from them.
-        CMeasuringTextHost host;
-        LayOutAndBuildGlyphRuns(*element, host, true);
+        // The text tool's conversion without the tool (callers run on worker
+        // threads): the lines measured in the box, then the glyph records
+        // rebuilt from them.
+        CTextConverter converter;
+        converter.LoadFromElement(*element);
+        converter.StoreToElement(*element);
         // A text's bounds are its box.
         element->bounds = element->box;
         EnsureElementOutline(element.get());

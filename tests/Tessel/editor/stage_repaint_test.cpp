@@ -122,11 +122,12 @@ TEST_F(StageRepaintTest, RenderingDrawsVisibleObjectsBackgroundScenesAndAnnounce
 TEST_F(StageRepaintTest, OverlaysFollowToolFlagsFocusAndRulers) {
     Open();
     CStagePos box = AddRectangle(200, 200, 1000, 1000);
+    // The text tool clears the selection when it is chosen.
+    editor.SetTool(kToolText, false);  // 0x81: frames are drawn
     CStageObjectList list;
     list.Add(box);
     editor.SetSelection(list, false);
     editor.GetGuides().horizontal = {3000};
-    editor.SetTool(kToolText, false);  // 0x81: frames are drawn
     editor.RepaintNow();
     EXPECT_EQ(Shown(10, 10), 0x0080FFu);  // pen 0: blue 0, 128, 255
     EXPECT_EQ(Shown(30, 150), 0x00FF00u);  // the guide at y 3000 twips

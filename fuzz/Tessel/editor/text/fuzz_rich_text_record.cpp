@@ -11,45 +11,15 @@
 #include "Tessel/editor/text/text_editor.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/values/byte_stream.h"
+#include "fuzz_text_support.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-std::vector<std::uint8_t> Image(const CElement& element) {
-    CByteWriter writer;
-    element.Save(writer);
-    std::vector<std::uint8_t> bytes(writer.GetSize());
-    writer.Flatten(bytes.data());
-    return bytes;
-}
-
-// Every character 100 twips, lines 300 high: layout without fonts.
-class Host : public ITextEditorHost {
-public:
-    int GetCharAdvance(const CTextEditor&, char16_t, char16_t, const CTextFormat&) override { return 100; }
-    void GetFontMetrics(const CTextEditor&, const CTextRun&, int& height, int& ascent) override {
-        height = 300;
-        ascent = 240;
-    }
-};
-
-}  // namespace
+using fuzz_text::Check;
+using fuzz_text::Host;
+using fuzz_text::Image;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    CSerializeContext* context = CSerializeContext::Instance();
-    context->majorVersion = 2;
-    context->minorVersion = 60;
     CRichTextElement text;
-    CByteReader reader;
-    reader.SetData(size, data);
-    try {
-        text.Load(reader);
-    } catch (const CByteReadError&) {
-        return 0;
-    }
+    if (!fuzz_text::LoadCurrentFormat(data, size, text)) return 0;
     const std::vector<std::uint8_t> saved = Image(text);
     CRichTextElement again;
     CByteReader back;

@@ -497,6 +497,20 @@ void CRichTextElement::Load(CByteReader& reader) {
     lines = std::move(loaded);
 }
 
+int CRichTextElement::CopyTo(CElement* target) const {
+    if (CTextElement::CopyTo(target) != 1) return -1;
+    auto* rich = dynamic_cast<CRichTextElement*>(target);
+    if (!rich || rich == this) return 1;
+    // The lines, box and sizing are the rich text's own: a text given a
+    // copy's state shows the copy's lines.
+    rich->box = box;
+    rich->autoSize = autoSize;
+    rich->fontNames = fontNames;
+    rich->lines.clear();
+    for (const auto& line : lines) rich->lines.push_back(line->Clone(nullptr));
+    return 1;
+}
+
 std::unique_ptr<CElement> CRichTextElement::Clone() const {
     std::unique_ptr<CRichTextElement> copy;
     // Save writes the current layout, so the copy reads it as such, whatever

@@ -223,6 +223,8 @@ public:
     void Load(CByteReader& reader) override;
     // Save and load into a new element.
     std::unique_ptr<CElement> Clone() const override;
+    // The text element's part, then the lines, box and sizing.
+    int CopyTo(CElement* target) const override;
     void CollectTextChars(std::set<std::uint16_t>& out) const override;
     // Empties the glyph runs and the lines.
     void DestroyContent();

@@ -200,6 +200,8 @@ CTextFormat BaseGlyphFormat() { return CTextFormat("Times New Roman", 12, 0, 0, 
 
 void CRichTextElement::BuildGlyphRuns() { BuildGlyphRunsFrom(*this, lines); }
 
+void BuildGlyphRunsFromLines(CRichTextElement& element, const LineVector& lines) { BuildGlyphRunsFrom(element, lines); }
+
 void CRichTextElement::BuildLinesFromGlyphRuns() {
     auto first = std::make_unique<CTextParagraph>(nullptr, 1, 0, 0, 0, 0, 0);
     CTextParagraph* current = first.get();

@@ -27,10 +27,6 @@ void CTextEditActionGroup::AddAndExecute(std::unique_ptr<CTextEditActionBase> ac
 
 void CTextEditActionGroup::Add(std::unique_ptr<CTextEditActionBase> action) { actions.push_back(std::move(action)); }
 
-void CTextEditActionGroup::AddFront(std::unique_ptr<CTextEditActionBase> action) {
-    actions.push_front(std::move(action));
-}
-
 CTextEditBase::~CTextEditBase() { ClearHistory(); }
 
 void CTextEditBase::ClearHistory() {
@@ -53,28 +49,34 @@ void CTextEditBase::ExecuteAction(std::unique_ptr<CTextEditActionBase> action) {
     pushed->Execute();
 }
 
-void CTextEditBase::ExecuteMerged(std::unique_ptr<CTextEditActionBase> action) {
+void CTextEditBase::ExecuteMerged(std::unique_ptr<CTextEditActionBase> action) { JoinLastStep(std::move(action)); }
+
+void CTextEditBase::AppendToLastStep(std::unique_ptr<CTextEditActionBase> action) { JoinLastStep(std::move(action)); }
+
+// The newest step and the new one become one step that keeps them in the
+// order they ran, so undoing it goes back through them newest first.
+void CTextEditBase::JoinLastStep(std::unique_ptr<CTextEditActionBase> action) {
     if (!action) return;
+    // A step being undone or redone may ask again for what it asked when it
+    // first ran (a wider box): the step itself holds that part already, and
+    // runs it in its turn.
+    if (m_replaying) return;
     if (undo.empty()) {
         ExecuteAction(std::move(action));
         return;
     }
     CTextEditActionBase* newest = undo.back().get();
     if (newest->GetKind() == 1) {
-        auto* group = static_cast<CTextEditActionGroup*>(newest);
-        CTextEditActionBase* added = action.get();
-        group->AddFront(std::move(action));
-        added->Execute();
+        static_cast<CTextEditActionGroup*>(newest)->AddAndExecute(std::move(action));
         return;
     }
-    std::unique_ptr<CTextEditActionBase> old = std::move(undo.back());
+    std::unique_ptr<CTextEditActionBase> previous = std::move(undo.back());
     undo.pop_back();
     auto group = std::make_unique<CTextEditActionGroup>();
-    CTextEditActionBase* added = action.get();
-    group->Add(std::move(action));
-    group->Add(std::move(old));
-    undo.push_back(std::move(group));
-    added->Execute();
+    group->Add(std::move(previous));
+    CTextEditActionGroup* joined = group.get();
+    PushUndo(std::move(group));
+    joined->AddAndExecute(std::move(action));
 }
 
 void CTextEditBase::Undo() {
@@ -83,7 +85,9 @@ void CTextEditBase::Undo() {
     undo.pop_back();
     CTextEditActionBase* moved = action.get();
     redo.push_back(std::move(action));
+    ++m_replaying;
     moved->Unexecute();
+    --m_replaying;
 }
 
 void CTextEditBase::Redo() {
@@ -92,7 +96,9 @@ void CTextEditBase::Redo() {
     redo.pop_back();
     CTextEditActionBase* moved = action.get();
     undo.push_back(std::move(action));
+    ++m_replaying;
     moved->Execute();
+    --m_replaying;
 }
 
 // ---- caret ----

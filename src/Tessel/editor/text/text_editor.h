@@ -91,7 +91,6 @@ public:
     int GetKind() const override { return 1; }
     void AddAndExecute(std::unique_ptr<CTextEditActionBase> action);
     void Add(std::unique_ptr<CTextEditActionBase> action);
-    void AddFront(std::unique_ptr<CTextEditActionBase> action);
     std::size_t GetCount() const { return actions.size(); }
 
     std::deque<std::unique_ptr<CTextEditActionBase>> actions;
@@ -108,8 +107,12 @@ public:
     void ClearHistory();
     void PushUndo(std::unique_ptr<CTextEditActionBase> action);
     void ExecuteAction(std::unique_ptr<CTextEditActionBase> action);
-    // Runs the action as part of the newest undo step.
+    // Run the action as part of the newest undo step (a growth of the box
+    // with the typing that caused it; an input-method update with the
+    // composition it replaces). The step keeps its parts in the order they
+    // ran and undoes them in reverse.
     void ExecuteMerged(std::unique_ptr<CTextEditActionBase> action);
+    void AppendToLastStep(std::unique_ptr<CTextEditActionBase> action);
     void Undo();
     void Redo();
     bool CanUndo() const { return !undo.empty(); }
@@ -117,7 +120,15 @@ public:
 
     std::deque<std::unique_ptr<CTextEditActionBase>> undo;
     std::deque<std::unique_ptr<CTextEditActionBase>> redo;
-    int changed = 1;
+    // Set once a step was pushed: the edit changed the text.
+    int changed = 0;
+
+    // Whether an undo or redo is running.
+    bool IsReplaying() const { return m_replaying != 0; }
+
+private:
+    void JoinLastStep(std::unique_ptr<CTextEditActionBase> action);
+    int m_replaying = 0;
 };
 
 // A (column, line) text position.
@@ -323,3 +334,6 @@ private:
 // element's box when wrap is set) and rebuilds its glyph records (and
 // edit-text record) from them; the element keeps the lines as laid out.
 void LayOutAndBuildGlyphRuns(CRichTextElement& element, ITextEditorHost& host, bool wrap = true);
+// The element's glyph records (and edit-text record) from measured lines
+// placed in its box.
+void BuildGlyphRunsFromLines(CRichTextElement& element, const LineVector& lines);

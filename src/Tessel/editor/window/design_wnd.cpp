@@ -5,6 +5,9 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -19,6 +22,7 @@
 #include <algorithm>
 
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/text_tool.h"
 #include "Tessel/editor/window/cursor_library.h"
 #include "Tessel/editor/window/dlg_design_option.h"
 #include "Tessel/editor/window/rule_wnd.h"
@@ -252,6 +256,7 @@ CDesignWnd::CDesignWnd(QWidget* parent)
     GetStageEditor().SetCursorLibrary(&CQtCursorLibrary::Program());
     viewport()->setObjectName(QStringLiteral("DesignWnd"));
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     viewport()->setMouseTracking(true);
@@ -730,6 +735,7 @@ void CDesignWnd::keyPressEvent(QKeyEvent* event) {
         if (!m_tracker->IsTracking()) m_tracker = nullptr;
         return;
     }
+    if (CTextTool* text = EditingTextTool(); text && OnTextToolKey(*text, event)) return;
     if (IsTextEditing()) {
         if (tool) tool->OnKeyDown(vk, 1, 0);
         return;
@@ -763,6 +769,94 @@ void CDesignWnd::keyPressEvent(QKeyEvent* event) {
     }
     if (tool) tool->OnKeyDown(vk, repeat, 0);
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+CTextTool* CDesignWnd::EditingTextTool() const {
+    if (!StageReady()) return nullptr;
+    auto* text = dynamic_cast<CTextTool*>(CurrentTool());
+    if (!text || !text->IsEditing()) return nullptr;
+    // A composition still open when the edit ends is committed as it stands.
+    text->SetCompleteComposition([] {
+        if (QInputMethod* method = QGuiApplication::inputMethod()) method->commit();
+    });
+    return text;
+}
+
+// Typing, the caret keys, Esc, undo and redo inside the edit.
+bool CDesignWnd::OnTextToolKey(CTextTool& text, QKeyEvent* event) {
+    const std::uint32_t flags = (event->modifiers() & Qt::ShiftModifier) ? kMouseShift : 0;
+    if (event->matches(QKeySequence::Undo)) {
+        text.Undo();
+        return true;
+    }
+    if (event->matches(QKeySequence::Redo) || event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y)) {
+        text.Redo();
+        return true;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        text.GetTextEditor().SelectAll();
+        text.Refresh();
+        return true;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape: text.OnChar(kKeyEscape, 1, flags); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: text.OnChar(13, 1, flags); return true;
+    case Qt::Key_Backspace: text.OnChar(8, 1, flags); return true;
+    case Qt::Key_Delete:
+        text.GetTextEditor().DeleteForward();
+        text.Refresh();
+        return true;
+    case Qt::Key_End: text.OnKeyDown(TextKey::kEnd, 1, flags); return true;
+    case Qt::Key_Home: text.OnKeyDown(TextKey::kHome, 1, flags); return true;
+    case Qt::Key_Left: text.OnKeyDown(TextKey::kLeft, 1, flags); return true;
+    case Qt::Key_Up: text.OnKeyDown(TextKey::kUp, 1, flags); return true;
+    case Qt::Key_Right: text.OnKeyDown(TextKey::kRight, 1, flags); return true;
+    case Qt::Key_Down: text.OnKeyDown(TextKey::kDown, 1, flags); return true;
+    default: break;
+    }
+    const QString typed = event->text();
+    if (typed.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+    for (QChar c : typed)
+        if (c.unicode() >= 32) text.OnChar(c.unicode(), 1, flags);
+    return true;
+}
+
+void CDesignWnd::inputMethodEvent(QInputMethodEvent* event) {
+    CTextTool* text = EditingTextTool();
+    if (!text) {
+        QAbstractScrollArea::inputMethodEvent(event);
+        return;
+    }
+    const std::u16string commit = event->commitString().toStdU16String();
+    const std::u16string preedit = event->preeditString().toStdU16String();
+    if (!commit.empty() || (preedit.empty() && text->IsCompositionShown())) text->CommitComposition(commit);
+    if (!preedit.empty()) text->SetPreedit(preedit);
+    event->accept();
+}
+
+QVariant CDesignWnd::inputMethodQuery(Qt::InputMethodQuery query) const {
+    CTextTool* text = EditingTextTool();
+    if (!text) return QAbstractScrollArea::inputMethodQuery(query);
+    switch (query) {
+    case Qt::ImEnabled: return true;
+    case Qt::ImCursorRectangle: {
+        // The caret in the viewport, in this widget's coordinates.
+        const CPixelRect caret = text->GetCaretPixelRect();
+        const QPoint at = viewport()->mapTo(this, QPoint(caret.left, caret.top));
+        return QRect(at, QSize(1, std::max(1, caret.bottom - caret.top)));
+    }
+    case Qt::ImFont: {
+        const CTextFormat& format = text->GetTextEditor().currentFormat;
+        QFont font(QString::fromStdString(format.face));
+        font.setPixelSize(std::max(1, format.size / 20));
+        font.setBold(format.bold != 0);
+        font.setItalic(format.italic != 0);
+        return font;
+    }
+    case Qt::ImHints: return int(Qt::ImhMultiLine);
+    default: return QAbstractScrollArea::inputMethodQuery(query);
+    }
 }
 
 void CDesignWnd::keyReleaseEvent(QKeyEvent* event) {

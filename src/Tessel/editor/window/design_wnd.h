@@ -24,6 +24,7 @@ class QAction;
 class QMenu;
 class CDlgDesignOption;
 class CRuleWnd;
+class CTextTool;
 
 class CDesignWnd : public QAbstractScrollArea, public IStageWindow, public IGuideTarget {
     Q_OBJECT
@@ -100,6 +101,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // While the text tool edits: compositions and commits of input methods,
+    // and where their window goes.
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -118,6 +123,9 @@ private:
     void Nudge(int key, int repeat);
     CTool* CurrentTool() const;
     bool IsTextEditing() const;
+    // The text tool when it is current and edits in place; null otherwise.
+    CTextTool* EditingTextTool() const;
+    bool OnTextToolKey(CTextTool& tool, QKeyEvent* event);
     void OnSelectSignal();
 
     bool m_templateBuild = false;

@@ -3,6 +3,7 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/edit_commands/element_commands.h"
 #include "Tessel/model/edit_commands/shape_commands.h"
+#include "Tessel/model/edit_commands/text_tool_document.h"
 #include "Tessel/model/edit_commands/transform_commands.h"
 #include "Tessel/model/elements/element.h"
 
@@ -60,4 +61,6 @@ bool CEditCommandFactory::CanShapeTakeFill(CStagePos object, CStagePos, const CR
 void InstallEditCommandHooks() {
     static CEditCommandFactory factory;
     GetStageEditor().SetCommandFactory(&factory);
+    static CTextToolDocument texts;
+    SetTextToolDocument(&texts);
 }

@@ -67,7 +67,7 @@ TEST_F(TextConversion, LinesBecomeGlyphRecordsAndComeBack) {
 
     // Back: one line per baseline, runs merged by format.
     CRichTextElement back;
-    text.CopyTo(&back);
+    text.CTextElement::CopyTo(&back);  // the glyph records only
     back.EnsureParagraphs();
     ASSERT_EQ(back.lines.size(), 2u);
     ASSERT_EQ(back.lines[0]->runs.size(), 2u);

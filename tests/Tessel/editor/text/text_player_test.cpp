@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Tessel/editor/text/text_editor.h"
+#include "Tessel/editor/text/text_converter.h"
 #include "Tessel/swf/builder/builder_test_util.h"
 #include "Tessel/swf/builder/movie_builder.h"
 #include "support/external_tools.h"
@@ -112,6 +112,98 @@ TEST_F(TextPlayer, ConvertedTextsExportAndPlay) {
     EXPECT_NE(all.find("one"), std::string::npos) << all;
     EXPECT_NE(all.find("two"), std::string::npos) << all;
     EXPECT_NE(all.find("plain  text"), std::string::npos) << all;
+}
+
+// Texts stored by the text tool's converter: the independent reader finds
+// the field settings and the glyph records, and the player gives back the
+// typed text through the field's variable.
+TEST_F(TextPlayer, ConvertedFieldsKeepTheirSettings) {
+    const CTextFormat arial("Arial", 240, 0, 0, 0, 0, 0, "", "");
+    auto typed = [&](int kind, const CTextFieldSettings& settings, const std::u16string& text) {
+        CRichTextElement source;
+        source.textKind = kind == 0 ? 1 : 2;
+        source.autoSize = 0;
+        source.box = CElementRect{0, 0, 4000, 400};
+        auto line = std::make_unique<CTextParagraph>(nullptr, 1, 0, 0, 0, 0, 0);
+        line->AppendRun(std::make_unique<CTextRun>(arial, text));
+        source.lines.push_back(std::move(line));
+        CTextConverter converter;
+        converter.LoadFromElement(source);
+        converter.settings = settings;
+        auto stored = std::make_unique<CRichTextElement>();
+        stored->editText.Set(CEditTextRecord::kUseOutlines, true);
+        converter.StoreToElement(*stored);
+        if (kind != 0) {
+            std::set<std::uint16_t> codes;
+            stored->CollectTextChars(codes);
+            for (std::uint16_t c : codes) stored->embedChars->extraChars.push_back(c);
+        }
+        return Add(std::move(stored));
+    };
+    CRichTextElement* label = typed(0, CTextFieldSettings{}, u"Label");
+    CRichTextElement* field = typed(1, CTextFieldSettings{1, 1, 1, 1, "typed", 20, 1}, u"Hello");
+    CRichTextElement* html = typed(2, CTextFieldSettings{2, 0, 1, 0, "", 0, 0}, u"Bold");
+    CKeyFrame* frame = MainLayer(1)->keyFrames[0].get();
+    frame->AddPlacement(label, At(100, 100), CCxform(), 0, nullptr);
+    frame->AddPlacement(field, At(100, 1000), CCxform(), 0, nullptr);
+    frame->AddPlacement(html, At(100, 2000), CCxform(), 0, nullptr);
+    Bytes code;
+    Push(code, "typed");
+    code.push_back(0x1C);  // GetVariable
+    code.push_back(0x26);  // Trace
+    code.push_back(0x00);
+    frame->frameActions = Actions(CActionElement::kFrame, code);
+
+    CMovieBuilder builder;
+    const fs::path movie = dir / "fields.swf";
+    ASSERT_TRUE(builder.CreateMovie(movie, *main, 12.0f, 0x00FFFFFF, 550, 400, nullptr, false, 8, false));
+
+    const test_support::ParsedSwf parsed = test_support::ParseSwf(movie);
+    if (!parsed.parsed && test_support::NodeReaders().empty()) TESSEL_MISSING_TOOL("swf-parser");
+    ASSERT_TRUE(parsed.parsed) << parsed.output;
+    auto value = [&](const std::string& key) {
+        auto it = parsed.values.find(key);
+        return it == parsed.values.end() ? std::string("<none>") : it->second;
+    };
+    int fields = 0, statics = 0;
+    for (int i = 0; parsed.values.count("tags." + std::to_string(i) + ".type"); ++i) {
+        const std::string tag = "tags." + std::to_string(i) + ".";
+        const std::string type = value(tag + "type");
+        if (type == "DefineText") {
+            ++statics;
+            EXPECT_NE(value(tag + "records.length"), "0");
+            EXPECT_EQ(value(tag + "records.0.entries.length"), "5");  // one glyph a letter
+        } else if (type == "DefineDynamicText") {
+            ++fields;
+            if (value(tag + "variableName") == "typed") {
+                EXPECT_EQ(value(tag + "maxLength"), "20");
+                EXPECT_EQ(value(tag + "html"), "false");
+                EXPECT_EQ(value(tag + "readonly"), "false");
+                EXPECT_EQ(value(tag + "border"), "true");
+                EXPECT_EQ(value(tag + "multiline"), "true");
+                EXPECT_EQ(value(tag + "wordWrap"), "true");
+            } else {
+                EXPECT_EQ(value(tag + "html"), "true");
+                EXPECT_EQ(value(tag + "readonly"), "true");
+                EXPECT_EQ(value(tag + "multiline"), "false");
+                EXPECT_EQ(value(tag + "maxLength"), "undefined");  // no maximum
+            }
+        }
+    }
+    EXPECT_EQ(statics, 1);
+    EXPECT_EQ(fields, 2);
+
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 5000;
+    options.until = "Hello";
+    const auto played = test_support::PlayMovies({movie}, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_TRUE(played[0].loaded) << played[0].error;
+    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+    ASSERT_FALSE(played[0].traces.empty());
+    EXPECT_EQ(played[0].traces[0], "Hello");
 }
 
 }  // namespace

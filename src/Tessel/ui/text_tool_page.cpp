@@ -1,0 +1,312 @@
+#include "Tessel/ui/text_tool_page.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/text_tool.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/edit_commands/document_edit.h"
+#include "Tessel/model/elements/element.h"
+
+namespace {
+
+enum : int {
+    kType = 1242, kSelectable = 1247, kEditable = 1251, kBorder = 1249, kLineType = 1421, kMaxLength = 1422,
+    kVariable = 1398, kFace = 1244, kSize = 1245, kColor = 1199, kBold = 1240, kItalic = 1241, kLeft = 1285,
+    kCenter = 1243, kRight = 1246, kSpacing = 1290, kShift = 1248, kIndent = 1291, kLeftMargin = 1292,
+    kRightMargin = 1295, kLeading = 1289, kUrl = 1298, kTarget = 1250,
+};
+
+// The property bit that enables each control (the type list depends on the
+// lock alone).
+const std::map<int, std::uint32_t> kEnableBits = {
+    {kSelectable, 0x08000}, {kEditable, 0x20000}, {kBorder, 0x04000}, {kLineType, 0x80000},
+    {kMaxLength, 0x40000},  {kVariable, 0x10000}, {kFace, 0x00001},   {kSize, 0x00002},
+    {kColor, 0x00004},      {kBold, 0x00008},     {kItalic, 0x00010}, {kLeft, 0x02000},
+    {kCenter, 0x02000},     {kRight, 0x02000},    {kSpacing, 0x00040}, {kShift, 0x00020},
+    {kIndent, 0x00400},     {kLeftMargin, 0x00800}, {kRightMargin, 0x01000}, {kLeading, 0x00200},
+    {kUrl, 0x00080},        {kTarget, 0x00100},
+};
+
+bool FirstSelectedTextLocked() {
+    const CInstance* instance = GetFirstSelectedInstance();
+    return instance && instance->element && instance->element->IsKindOf(ElementType::kText) && instance->locked;
+}
+
+}  // namespace
+
+CDlgTextTool::CDlgTextTool(QWidget* parent)
+    : QWidget(parent), m_isLocked(FirstSelectedTextLocked), m_lockListener("LockObject", [this](std::intptr_t) {
+          OnLockChanged();
+      }) {
+    setObjectName(QStringLiteral("CDlgTextTool"));
+    Build();
+    Connect();
+}
+
+CDlgTextTool::~CDlgTextTool() = default;
+
+void CDlgTextTool::Build() {
+    auto* grid = new QGridLayout(this);
+    int column = 0, row = 0;
+    auto place = [&](int id, QWidget* widget, const QString& tip) {
+        widget->setObjectName(QString::number(id));
+        widget->setToolTip(tip);
+        m_controls[id] = widget;
+        grid->addWidget(widget, row, column++);
+    };
+    auto combo = [](const QStringList& items, bool editable = false) {
+        auto* box = new QComboBox;
+        box->addItems(items);
+        box->setEditable(editable);
+        return box;
+    };
+    auto spin = [](int low, int high) {
+        auto* box = new QSpinBox;
+        box->setRange(low, high);
+        return box;
+    };
+    auto toggle = [](const QString& caption) {
+        auto* button = new QToolButton;
+        button->setText(caption);
+        button->setCheckable(true);
+        return button;
+    };
+    grid->addWidget(new QLabel(tr("Type:")), row, column++);
+    place(kType, combo({tr("Static"), tr("Dynamic"), tr("HTML")}), tr("Type"));
+    place(kSelectable, toggle(tr("Selectable")), tr("Selectable"));
+    place(kEditable, toggle(tr("&Editable")), tr("&Editable"));
+    place(kBorder, toggle(tr("Show Border")), tr("Show Border"));
+    place(kLineType, combo({tr("Single Line"), tr("Multiline"), tr("Multiline no wrap"), tr("Password")}),
+          tr("Style"));
+    grid->addWidget(new QLabel(tr("Max characters:")), row, column++);
+    place(kMaxLength, spin(0, 65535), tr("Max Characters"));
+    grid->addWidget(new QLabel(tr("Var:")), row, column++);
+    place(kVariable, new QLineEdit, tr("Bind to Variable"));
+
+    row = 1;
+    column = 0;
+    grid->addWidget(new QLabel(tr("Font:")), row, column++);
+    auto* faces = combo(QFontDatabase::families(), true);
+    place(kFace, faces, tr("Font"));
+    place(kSize, spin(1, 2048), tr("Font Size"));
+    auto* color = new QToolButton;
+    color->setText(tr("Color"));
+    place(kColor, color, tr("Color"));
+    place(kBold, toggle(tr("Bold")), tr("Bold"));
+    place(kItalic, toggle(tr("Italic")), tr("Italic"));
+    place(kLeft, toggle(tr("Align Left")), tr("Align Left"));
+    place(kCenter, toggle(tr("Align Center")), tr("Align Center"));
+    place(kRight, toggle(tr("Align Right")), tr("Align Right"));
+    place(kSpacing, spin(-60, 60), tr("Character Spacing"));
+    place(kShift, combo({tr("Normal"), tr("Superscript"), tr("Subscript")}), tr("Character Position"));
+
+    row = 2;
+    column = 0;
+    place(kIndent, spin(-200, 200), tr("Indent"));
+    place(kLeftMargin, spin(0, 200), tr("Left Margin"));
+    place(kRightMargin, spin(0, 200), tr("Right Margin"));
+    place(kLeading, spin(-360, 360), tr("Line Spacing"));
+    place(kUrl, new QLineEdit, tr("URL"));
+    place(kTarget, combo({"_blank", "_self", "_parent", "_top"}, true), tr("Target"));
+}
+
+QWidget* CDlgTextTool::Control(int id) const {
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+QComboBox* CDlgTextTool::Combo(int id) const { return static_cast<QComboBox*>(Control(id)); }
+QSpinBox* CDlgTextTool::Spin(int id) const { return static_cast<QSpinBox*>(Control(id)); }
+QLineEdit* CDlgTextTool::Edit(int id) const { return static_cast<QLineEdit*>(Control(id)); }
+QAbstractButton* CDlgTextTool::Button(int id) const { return static_cast<QAbstractButton*>(Control(id)); }
+
+void CDlgTextTool::Connect() {
+    // Each change calls the tool's setter, then AfterChange; the page
+    // refreshes on the tool's notifications.
+    auto then = [this](auto&& call) {
+        return [this, call] {
+            if (CTextTool* tool = GetTextTool()) {
+                call(*tool);
+                AfterChange();
+            }
+        };
+    };
+    auto list = [this](int id, void (CTextTool::*setter)(int)) {
+        connect(Combo(id), &QComboBox::activated, this, [this, setter](int item) {
+            if (item < 0) return;
+            if (CTextTool* tool = GetTextTool()) {
+                (tool->*setter)(item);
+                AfterChange();
+            }
+        });
+    };
+    list(kType, &CTextTool::SetTextType);
+    list(kLineType, &CTextTool::SetLineType);
+    list(kShift, &CTextTool::SetBaselineShift);
+    auto number = [this, then](int id, void (CTextTool::*setter)(int), int scale) {
+        QSpinBox* box = Spin(id);
+        connect(box, &QSpinBox::editingFinished, this,
+                then([box, setter, scale](CTextTool& tool) { (tool.*setter)(box->value() * scale); }));
+    };
+    number(kMaxLength, &CTextTool::SetMaxLength, 1);
+    number(kSize, &CTextTool::SetSize, 20);
+    number(kSpacing, &CTextTool::SetLetterSpacing, 20);
+    number(kIndent, &CTextTool::SetIndent, 20);
+    number(kLeftMargin, &CTextTool::SetLeftMargin, 20);
+    number(kRightMargin, &CTextTool::SetRightMargin, 20);
+    number(kLeading, &CTextTool::SetLeading, 20);
+    auto text = [this, then](int id, void (CTextTool::*setter)(const std::string&)) {
+        QLineEdit* edit = Edit(id);
+        connect(edit, &QLineEdit::editingFinished, this,
+                then([edit, setter](CTextTool& tool) { (tool.*setter)(edit->text().toStdString()); }));
+    };
+    text(kVariable, &CTextTool::SetVariableName);
+    text(kUrl, &CTextTool::SetUrl);
+    auto committed = [this, then](int id, void (CTextTool::*setter)(const std::string&)) {
+        QComboBox* box = Combo(id);
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this,
+                then([box, setter](CTextTool& tool) { (tool.*setter)(box->currentText().toStdString()); }));
+        connect(box, &QComboBox::activated, this,
+                then([box, setter](CTextTool& tool) { (tool.*setter)(box->currentText().toStdString()); }));
+    };
+    committed(kFace, &CTextTool::SetFace);
+    committed(kTarget, &CTextTool::SetTarget);
+    // Toggles pass the inverse of the common value.
+    auto setting = [this, then](int id, int settingMask, int CTextFieldSettings::*field,
+                                void (CTextTool::*setter)(int)) {
+        connect(Button(id), &QAbstractButton::clicked, this, then([settingMask, field, setter](CTextTool& tool) {
+                    CTextFieldSettings s;
+                    const int mask = tool.GetSettings(s);
+                    const int common = (mask & settingMask) ? s.*field : 0;
+                    (tool.*setter)(common ? 0 : 1);
+                }));
+    };
+    setting(kSelectable, 0x04, &CTextFieldSettings::canSelect, &CTextTool::SetSelectable);
+    setting(kEditable, 0x10, &CTextFieldSettings::canEdit, &CTextTool::SetEditable);
+    setting(kBorder, 0x02, &CTextFieldSettings::border, &CTextTool::SetBorder);
+    // Bold and italic pass the inverse of the state shown before the click.
+    connect(Button(kBold), &QAbstractButton::clicked, this,
+            then([](CTextTool& tool) {
+                CTextFormat f;
+                const int mask = tool.GetSelectionFormat(f);
+                tool.SetBold((mask & FormatMask::kBold) && f.bold ? 0 : 1);
+            }));
+    connect(Button(kItalic), &QAbstractButton::clicked, this,
+            then([](CTextTool& tool) {
+                CTextFormat f;
+                const int mask = tool.GetSelectionFormat(f);
+                tool.SetItalic((mask & FormatMask::kItalic) && f.italic ? 0 : 1);
+            }));
+    // The colour: picked in the colour dialog, handed on as 0x00BBGGRR.
+    connect(Button(kColor), &QAbstractButton::clicked, this, [this] {
+        const QVariant shown = Control(kColor)->property("color");
+        const std::uint32_t bgr = shown.isValid() ? shown.toUInt() : 0;
+        const QColor picked = QColorDialog::getColor(QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF), this);
+        if (!picked.isValid()) return;
+        if (CTextTool* tool = GetTextTool()) {
+            tool->SetColor(std::uint32_t(picked.red()) | std::uint32_t(picked.green()) << 8 |
+                           std::uint32_t(picked.blue()) << 16);
+            AfterChange();
+        }
+    });
+    // An alignment button already shown pressed does nothing.
+    const int aligns[3] = {kLeft, kCenter, kRight};
+    for (int code = 0; code < 3; ++code)
+        connect(Button(aligns[code]), &QAbstractButton::clicked, this, then([code](CTextTool& tool) {
+                    ParagraphFormat p;
+                    const int mask = tool.GetSelectionParagraphFormat(p);
+                    if ((mask & ParagraphFormat::kAlignment) && p.alignment == code) return;
+                    tool.SetAlignment(code);
+                }));
+}
+
+bool CDlgTextTool::IsUsable() const { return !(m_isLocked && m_isLocked()); }
+
+void CDlgTextTool::UpdateControls() {
+    CTextTool* tool = GetTextTool();
+    if (!tool) return;
+    // Values written here raise no change: the handlers listen to the
+    // user's edits, clicks and choices only.
+    CTextFieldSettings s;
+    const int settingsMask = tool->GetSettings(s);
+    Combo(kType)->setCurrentIndex((settingsMask & 0x01) ? s.kind : -1);
+    Button(kBorder)->setChecked((settingsMask & 0x02) && s.border == 1);
+    Button(kSelectable)->setChecked((settingsMask & 0x04) && s.canSelect == 1);
+    Button(kEditable)->setChecked((settingsMask & 0x10) && s.canEdit == 1);
+    Edit(kVariable)->setText((settingsMask & 0x08) ? QString::fromStdString(s.variableName) : QString());
+
+    std::uint32_t enabled = 0, perSelection = 0;
+    tool->GetEnabledProperties(enabled, perSelection);
+    for (const auto& [id, bit] : kEnableBits) Control(id)->setEnabled((enabled & bit) != 0);
+
+    CTextFormat f;
+    const int m = tool->GetSelectionFormat(f);
+    auto number = [this](int id, bool common, int twips) {
+        QSpinBox* box = Spin(id);
+        const QSignalBlocker block(box);
+        if (common)
+            box->setValue(twips / 20);
+        else
+            box->clear();
+    };
+    Combo(kFace)->setCurrentText((m & FormatMask::kFace) ? QString::fromStdString(f.face) : QString());
+    number(kSize, m & FormatMask::kSize, f.size);
+    Control(kColor)->setProperty("color", (m & FormatMask::kColor) ? QVariant(uint(f.color)) : QVariant());
+    Button(kBold)->setChecked((m & FormatMask::kBold) && f.bold);
+    Button(kItalic)->setChecked((m & FormatMask::kItalic) && f.italic);
+    number(kSpacing, m & FormatMask::kLetterSpacing, f.letterSpacing);
+    Combo(kShift)->setCurrentIndex((m & FormatMask::kBaselineShift) ? f.baselineShift : -1);
+    Edit(kUrl)->setText((m & FormatMask::kUrl) ? QString::fromStdString(f.url) : QString());
+    Combo(kTarget)->setCurrentText((m & FormatMask::kTarget) ? QString::fromStdString(f.target) : QString());
+
+    ParagraphFormat p;
+    const int pm = tool->GetSelectionParagraphFormat(p);
+    number(kLeading, pm & ParagraphFormat::kLeading, p.leading);
+    number(kIndent, pm & ParagraphFormat::kIndent, p.indent);
+    number(kLeftMargin, pm & ParagraphFormat::kLeftMargin, p.leftMargin);
+    number(kRightMargin, pm & ParagraphFormat::kRightMargin, p.rightMargin);
+    const bool align = pm & ParagraphFormat::kAlignment;
+    Button(kLeft)->setChecked(align && p.alignment == 0);
+    Button(kCenter)->setChecked(align && p.alignment == 1);
+    Button(kRight)->setChecked(align && p.alignment == 2);
+
+    if (enabled & 0x40000)
+        Spin(kMaxLength)->setValue(s.maxLength);
+    else
+        Spin(kMaxLength)->clear();
+    Combo(kLineType)->setCurrentIndex((enabled & 0x80000) && s.multilineType < 4 ? s.multilineType : -1);
+    update();
+}
+
+void CDlgTextTool::EnableControls() {
+    CTextTool* tool = GetTextTool();
+    const bool usable = IsUsable();
+    std::uint32_t enabled = 0, perSelection = 0;
+    if (tool) tool->GetEnabledProperties(enabled, perSelection);
+    for (const auto& [id, bit] : kEnableBits) Control(id)->setEnabled(usable && (enabled & bit) != 0);
+    Control(kType)->setEnabled(usable);
+}
+
+CTextToolPanelPage::CTextToolPanelPage(QWidget* parent)
+    : CDlgTextTool(parent),
+      m_editListener("TextInplaceEdit", [this](std::intptr_t) { OnTextInplaceEdit(); }),
+      m_selectionListener("TextSelChange", [this](std::intptr_t) { OnTextSelChange(); }) {
+    ReloadPage();
+}
+
+CTextTool* CTextToolPanelPage::GetTextTool() const {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return nullptr;
+    return dynamic_cast<CTextTool*>(editor.GetToolArray().GetAt(21));
+}
+
+void RegisterTextToolPage() {
+    RegisterPropertyPageFactory(kTextToolPageTemplate, [](QWidget* parent) { return new CTextToolPanelPage(parent); });
+}

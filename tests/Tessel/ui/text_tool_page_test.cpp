@@ -1,0 +1,112 @@
+// The text tool page over a real document: the values it shows and enables
+// in the idle and editing situations, its changes through the tool, and the
+// lock.
+#include <gtest/gtest.h>
+
+// The model helpers name a variable as Qt names a keyword: they come first.
+#include "Tessel/model/edit_commands/edit_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QSpinBox>
+
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/text_tool.h"
+#include "Tessel/model/edit_commands/stage_command_factory.h"
+#include "Tessel/ui/text_tool_page.h"
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "text_tool_page_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class TextToolPageTest : public edit_test::EditTest {
+protected:
+    void SetUp() override {
+        App();
+        EditTest::SetUp();
+        InstallEditCommandHooks();
+        page = std::make_unique<CTextToolPanelPage>();
+    }
+    void TearDown() override {
+        if (Tool() && Tool()->IsEditing()) Tool()->CancelEdit();
+        page.reset();
+        EditTest::TearDown();
+    }
+    CTextTool* Tool() const { return page->GetTextTool(); }
+    QComboBox* Combo(int id) const { return static_cast<QComboBox*>(page->Control(id)); }
+    QSpinBox* Spin(int id) const { return static_cast<QSpinBox*>(page->Control(id)); }
+    QAbstractButton* Button(int id) const { return static_cast<QAbstractButton*>(page->Control(id)); }
+
+    std::unique_ptr<CTextToolPanelPage> page;
+};
+
+TEST_F(TextToolPageTest, IdleShowsAndSetsTheDefaults) {
+    ASSERT_NE(Tool(), nullptr);
+    EXPECT_EQ(Combo(1242)->currentIndex(), 0);
+    EXPECT_EQ(Spin(1245)->value(), 24);
+    EXPECT_EQ(Combo(1244)->currentText(), "Times New Roman");
+    EXPECT_FALSE(page->Control(1298)->isEnabled());  // no link for a new text
+    EXPECT_TRUE(page->Control(1290)->isEnabled());   // letter spacing, static
+
+    Spin(1245)->setValue(13);
+    emit Spin(1245)->editingFinished();
+    EXPECT_EQ(Tool()->GetTextEditor().defaultFormat.size, 260);
+
+    // Dynamic: letter spacing is not allowed and its default goes back to 0.
+    Tool()->GetTextEditor().defaultFormat.letterSpacing = 40;
+    emit Combo(1242)->activated(1);
+    page->ReloadPage();
+    EXPECT_EQ(Tool()->GetDefaults().settings.kind, 1);
+    EXPECT_EQ(Tool()->GetTextEditor().defaultFormat.letterSpacing, 0);
+    EXPECT_FALSE(page->Control(1290)->isEnabled());
+    EXPECT_TRUE(page->Control(1249)->isEnabled());  // border
+
+    Button(1249)->click();
+    EXPECT_EQ(Tool()->GetDefaults().settings.border, 1);
+}
+
+TEST_F(TextToolPageTest, EditingSetsTheSelectionAndFollowsTheNotifications) {
+    CTextEditor& editor = Tool()->GetTextEditor();
+    editor.box = CElementRect{0, 0, 4000, 600};
+    Tool()->BeginEdit(1);  // "TextInplaceEdit" reloads the page
+    for (char16_t c : std::u16string(u"bold")) Tool()->OnChar(c, 1, 0);
+    editor.SelectAll();
+    page->ReloadPage();
+    EXPECT_FALSE(Button(1240)->isChecked());
+    Button(1240)->click();
+    ASSERT_FALSE(editor.lines.empty());
+    EXPECT_EQ(editor.lines[0]->runs[0]->bold, 1);
+    page->ReloadPage();
+    EXPECT_TRUE(Button(1240)->isChecked());
+    // Pressed again: bold goes.
+    Button(1240)->click();
+    EXPECT_EQ(editor.lines[0]->runs[0]->bold, 0);
+    // The alignment shown pressed does nothing when pressed.
+    const std::size_t steps = editor.undo.size();
+    page->ReloadPage();
+    ASSERT_TRUE(Button(1285)->isChecked());
+    Button(1285)->click();
+    EXPECT_EQ(editor.undo.size(), steps);
+    Button(1243)->click();
+    EXPECT_EQ(editor.lines[0]->alignment, 1);
+}
+
+TEST_F(TextToolPageTest, ALockedTextDisablesEveryControl) {
+    page->SetLockTest([] { return true; });
+    page->OnLockChanged();
+    for (int id : {1242, 1247, 1251, 1249, 1421, 1422, 1398, 1244, 1245, 1199, 1240, 1241, 1285, 1243, 1246, 1290,
+                   1248, 1291, 1292, 1295, 1289, 1298, 1250})
+        EXPECT_FALSE(page->Control(id)->isEnabled()) << id;
+    page->SetLockTest([] { return false; });
+    page->OnLockChanged();
+    EXPECT_TRUE(page->Control(1242)->isEnabled());
+}
+
+}  // namespace
