@@ -484,6 +484,7 @@ void FreeOwnedStageObject(void* position) {
 
 // Stage objects of the scene show instances.
 bool IsInstanceVisible(void* owner) { return static_cast<const CInstance*>(owner)->visible; }
+bool IsInstanceLocked(void* owner) { return static_cast<const CInstance*>(owner)->locked != 0; }
 
 }  // namespace
 
@@ -499,6 +500,7 @@ void InstallDocumentStageHooks() {
     SetElementOutlineHooks(hooks);
     SetTextElementMaker(&CreateRichTextElement);
     GetStageEditor().SetVisibilityTest(&IsInstanceVisible);
+    GetStageEditor().SetLockTest(&IsInstanceLocked);
 }
 
 void InstallLibraryHooks(CLibrary* library) {
