@@ -118,9 +118,6 @@ void BM_ReshapeDragStep(benchmark::State& state) {
     CReshapeHandler& handler = tool->GetHandler();
     // Press on the first vertex (view twips), then drag it about.
     std::int32_t vx = points[0].x, vy = points[0].y;
-    CAffineMatrix toStage;
-    object.GetMatrix(toStage);
-    toStage.TransformPoint(vx, vy);
     scene.editor.StageToView(vx, vy);
     handler.OnLButtonDown(kMouseLeft, CTwipsPoint{vx, vy});
     if (handler.GetHit().mode != CReshapeHit::kVertex) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "Tessel/editor/editor_commands.h"
 #include "Tessel/editor/outline_geometry.h"
@@ -342,8 +343,14 @@ void CReshapeHandler::Draw(IStagePainter* painter) {
         const CStageContent* content = target.IsValid() ? target.Content() : nullptr;
         if (!content || !(target.GetContentFlags() & kContentOutline)) continue;
         const CAffineMatrix toView = LocalToView(target);
+        // A square on exactly the pixels of the one drawn just before it
+        // changes nothing: dense outlines skip it.
+        std::optional<CPixelRect> last;
         const auto square = [&](const COutlineVertex* v) {
             const CTwipsPoint p = Mapped(toView, {v->x, v->y});
+            const CPixelRect box{(p.x - 40) / 20, (p.y - 40) / 20, (p.x + 40) / 20, (p.y + 40) / 20};
+            if (last && *last == box) return;
+            last = box;
             dc.FillRect(p.x - 40, p.y - 40, p.x + 40, p.y + 40, brush);
             dc.DrawRect(p.x - 40, p.y - 40, p.x + 40, p.y + 40);
         };
@@ -360,6 +367,7 @@ void CReshapeHandler::Draw(IStagePainter* painter) {
                         const CTwipsPoint c = Mapped(toView, {cv->x, cv->y});
                         const CTwipsPoint t = Mapped(toView, {e->end->x, e->end->y});
                         dc.SelectObject(controlPen);
+                        last.reset();
                         dc.MoveTo(s.x, s.y);
                         dc.LineTo(c.x, c.y);
                         dc.LineTo(t.x, t.y);

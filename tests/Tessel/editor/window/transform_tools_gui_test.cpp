@@ -588,20 +588,34 @@ TEST_F(ReshapeToolTest, VertexWinsOverEdgeAndTheMoverMovesOffOutline) {
 
 // ------------------------------------------------------------ motion paths
 
-TEST_F(TransformToolsTest, AMotionPathDragLeavesNoFeedbackBehind) {
-    CPointList path;
-    const std::int32_t points[][2] = {{1000, 1000}, {3000, 1000}, {5000, 1000}};
-    for (const auto& p : points) {
-        auto* node = new CPointList::Node;
-        node->x = p[0];
-        node->y = p[1];
-        node->kind = CPointList::kAnchor;
-        path.InsertAfter(node, path.Last());
+// A straight motion path of three anchors along y = 1000 twips.
+class MotionPathTest : public TransformToolsTest {
+protected:
+    void SetUp() override {
+        TransformToolsTest::SetUp();
+        const std::int32_t points[][2] = {{1000, 1000}, {3000, 1000}, {5000, 1000}};
+        for (const auto& p : points) {
+            auto* node = new CPointList::Node;
+            node->x = p[0];
+            node->y = p[1];
+            node->kind = CPointList::kAnchor;
+            path.InsertAfter(node, path.Last());
+        }
+        Editor().SetMotionPathSource([this](CStagePos, std::vector<CPointList*>& out) { out.push_back(&path); });
     }
-    Editor().SetMotionPathSource([&](CStagePos, std::vector<CPointList*>& out) { out.push_back(&path); });
+    void TearDown() override {
+        Editor().SetActivePath(nullptr);
+        Editor().SetMotionPathSource({});
+        TransformToolsTest::TearDown();
+    }
+    CPointList path;
+};
+
+TEST_F(MotionPathTest, ATransformDragOfAPathLeavesNoFeedbackBehind) {
     auto* tool = static_cast<CTransformTool*>(Editor().GetToolArray().GetAt(kToolTransform));
     const QPoint on = ToView(3000, 1000);
     Press(on);
+    EXPECT_EQ(Editor().GetActivePath(), &path);
     MoveTo(on + QPoint(10, 10));
     EXPECT_TRUE(tool->IsPathDragging());
     const int paints = Editor().GetPaintCount();
@@ -609,8 +623,28 @@ TEST_F(TransformToolsTest, AMotionPathDragLeavesNoFeedbackBehind) {
     EXPECT_FALSE(tool->IsPathDragging());
     EXPECT_GT(Editor().GetPaintCount(), paints);
     EXPECT_FALSE(Manager().CanUndo());
-    Editor().SetActivePath(nullptr);
-    Editor().SetMotionPathSource({});
+}
+
+TEST_F(MotionPathTest, AReshapeDragOfAPathPointLeavesNoFeedbackBehind) {
+    Editor().SetTool(kToolReshape, false);
+    const QPoint on = ToView(3000, 1000);
+    Click(on);  // makes the path the active one
+    ASSERT_EQ(Editor().GetActivePath(), &path);
+    Press(on);
+    MoveTo(on + QPoint(0, 10));
+    EXPECT_TRUE(Reshape().IsPathFeedbackShown());
+    const int paints = Editor().GetPaintCount();
+    Release(on + QPoint(0, 10));
+    EXPECT_FALSE(Reshape().IsPathFeedbackShown());
+    EXPECT_GT(Editor().GetPaintCount(), paints);
+    EXPECT_EQ(path.First()->next->y, 1000);  // the path itself stays
+    // Esc during the drag ends the same way.
+    Press(on);
+    MoveTo(on + QPoint(0, 10));
+    QTest::keyClick(wnd.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Reshape().IsPathFeedbackShown());
+    Release(on + QPoint(0, 10));
+    EXPECT_FALSE(Manager().CanUndo());
 }
 
 }  // namespace
