@@ -18,26 +18,6 @@ namespace {
 constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 
-class BenchWindow : public IStageWindow {
-public:
-    BenchWindow() {
-        image.width = kViewWidth;
-        image.height = kViewHeight;
-        image.pixels.assign(static_cast<std::size_t>(kViewWidth) * kViewHeight, 0);
-    }
-    bool CaptureMouse() override { return true; }
-    void ReleaseMouse() override {}
-    void OnTrackRect(int, const CPixelRect&) override {}
-    bool HasFocus() const override { return true; }
-    IStagePainter* BeginPaint() override { return &painter; }
-    void EndPaint(IStagePainter*) override {}
-    bool GetScrollBar(bool, CScrollBarInfo&) override { return false; }
-    void SetScrollBar(bool, const CScrollBarInfo&, bool) override {}
-    void SetCursor(CCursorHandle) override {}
-    CPixelBuffer image;
-    CBufferPainter painter{image};
-};
-
 class ToolScene {
 public:
     ToolScene() {
@@ -45,12 +25,7 @@ public:
         editor.CreateState();
         editor.BindWindow(&window);
         editor.SetViewSize(kViewWidth, kViewHeight);
-        CPixelSize stage{kViewWidth, kViewHeight};
-        editor.SetStageSize(stage, false);
-        editor.CenterStage();
-        NewStageLayer(layer);
-        editor.GetRoot()->AddLayer(layer);
-        editor.GetRoot()->SetCurrentLayer(layer);
+        stage_bench::AddStageLayer(editor, kViewWidth, kViewHeight, layer);
     }
     ~ToolScene() {
         editor.DestroyState();
@@ -64,7 +39,7 @@ public:
         editor.GetCurrentTool()->Activate();
     }
 
-    BenchWindow window;
+    stage_bench::BenchWindow window{kViewWidth, kViewHeight};
     CStageEditor editor;
     CStagePos layer;
     std::vector<CStagePos> shapes;

@@ -31,23 +31,6 @@ bool Near(const CTwipsPoint& a, const CTwipsPoint& b, std::int32_t reach) {
     return std::abs(a.x - b.x) < reach && std::abs(a.y - b.y) < reach;
 }
 
-QuadCurve EdgeCurveOf(const COutlineEdge* edge) {
-    QuadCurve c;
-    c.x0 = edge->start->x;
-    c.y0 = edge->start->y;
-    c.x1 = edge->end->x;
-    c.y1 = edge->end->y;
-    if (edge->kind == kEdgeCurved) {
-        const COutlineVertex* control = static_cast<const COutlineCurvedEdge*>(edge)->control;
-        c.cx = control->x;
-        c.cy = control->y;
-    } else {
-        c.cx = (c.x0 + c.x1) >> 1;
-        c.cy = (c.y0 + c.y1) >> 1;
-    }
-    return c;
-}
-
 // Walks the edges of every path of a group.
 template <class Visit>
 void ForEachPath(CStagePos group, Visit visit) {
@@ -97,6 +80,23 @@ void DrawGroupPaths(CTwipsDC& dc, CStagePos group, const PointOverride& shown, c
     });
 }
 
+// Walks the style groups of every shape target, each target's last group
+// (drawn on top) first, with the matrix from view twips (the view-to-stage
+// matrix given) into the target's local twips, until the visit says stop.
+template <class Visit>
+void ForEachTargetGroup(const CStageObjectList& targets, const CAffineMatrix& viewToStage, Visit visit) {
+    for (CStagePos target : targets) {
+        const CStageContent* content = target.IsValid() ? target.Content() : nullptr;
+        if (!content || !(target.GetContentFlags() & kContentOutline)) continue;
+        CAffineMatrix m, inverse, toLocal;
+        target.GetMatrix(m);
+        m.Invert(inverse);
+        viewToStage.Concat(toLocal, inverse);
+        for (CStageNode* n = content->list.prev; n != &content->list; n = n->prev)
+            if (visit(target, CStagePos(n), toLocal)) return;
+    }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ handler
@@ -121,58 +121,39 @@ CTwipsPoint CReshapeHandler::ViewToLocal(CStagePos object, const CTwipsPoint& po
 
 CReshapeHit CReshapeHandler::HitTest(const CTwipsPoint& point) const {
     CReshapeHit hit;
-    for (CStagePos target : m_targets) {
-        const CStageContent* content = target.IsValid() ? target.Content() : nullptr;
-        if (!content || !(target.GetContentFlags() & kContentOutline)) continue;
-        CAffineMatrix m, inverse, toLocal;
-        target.GetMatrix(m);
-        m.Invert(inverse);
-        m_matrix.Concat(toLocal, inverse);
-        for (CStageNode* n = content->list.prev; n != &content->list; n = n->prev) {
-            const CStagePos group(n);
-            CStageObjectList vertices;
-            if (FindVerticesAt(group, point.x, point.y, toLocal, kPointReach, vertices)) {
-                hit.mode = CReshapeHit::kVertex;
-                hit.object = target;
-                hit.group = group;
-                for (CStagePos v : vertices) hit.vertices.push_back(v);
-                if (group.Group()->PathCount() == 1) {
-                    const COutlineEdge* head = group.Group()->GetPathsBegin().PathHead();
-                    if (head->pathNext != head) {
-                        const CAffineMatrix toView = LocalToView(target);
-                        const COutlineEdge* first = head->pathNext;
-                        const CTwipsPoint s = Mapped(toView, {first->start->x, first->start->y});
-                        const COutlineEdge* last = head->pathPrev;
-                        const CTwipsPoint e = Mapped(toView, {last->end->x, last->end->y});
-                        if (Near(point, s, kJoinReach)) {
-                            hit.join = true;
-                            hit.joinPoint = e;
-                        } else if (Near(point, e, kJoinReach + 1)) {
-                            hit.join = true;
-                            hit.joinPoint = s;
-                        }
+    ForEachTargetGroup(m_targets, m_matrix, [&](CStagePos target, CStagePos group, const CAffineMatrix& toLocal) {
+        CStageObjectList vertices;
+        if (FindVerticesAt(group, point.x, point.y, toLocal, kPointReach, vertices)) {
+            hit.mode = CReshapeHit::kVertex;
+            for (CStagePos v : vertices) hit.vertices.push_back(v);
+            if (group.Group()->PathCount() == 1) {
+                const COutlineEdge* head = group.Group()->GetPathsBegin().PathHead();
+                if (head->pathNext != head) {
+                    const CAffineMatrix toView = LocalToView(target);
+                    const COutlineEdge* first = head->pathNext;
+                    const CTwipsPoint s = Mapped(toView, {first->start->x, first->start->y});
+                    const COutlineEdge* last = head->pathPrev;
+                    const CTwipsPoint e = Mapped(toView, {last->end->x, last->end->y});
+                    if (Near(point, s, kJoinReach)) {
+                        hit.join = true;
+                        hit.joinPoint = e;
+                    } else if (Near(point, e, kJoinReach + 1)) {
+                        hit.join = true;
+                        hit.joinPoint = s;
                     }
                 }
-                return hit;
             }
-            CStagePos control;
-            if (FindNearestControlPoint(group, point.x, point.y, toLocal, kPointReach, control)) {
-                hit.mode = CReshapeHit::kControlPoint;
-                hit.object = target;
-                hit.group = group;
-                hit.controlPoint = control;
-                return hit;
-            }
-            CStagePos edge;
-            if (FindEdgeAt(group, point.x, point.y, toLocal, edge)) {
-                hit.mode = CReshapeHit::kEdge;
-                hit.object = target;
-                hit.group = group;
-                hit.edge = edge;
-                return hit;
-            }
+        } else if (FindNearestControlPoint(group, point.x, point.y, toLocal, kPointReach, hit.controlPoint)) {
+            hit.mode = CReshapeHit::kControlPoint;
+        } else if (FindEdgeAt(group, point.x, point.y, toLocal, hit.edge)) {
+            hit.mode = CReshapeHit::kEdge;
+        } else {
+            return false;
         }
-    }
+        hit.object = target;
+        hit.group = group;
+        return true;
+    });
     return hit;
 }
 
@@ -180,20 +161,17 @@ int CReshapeHandler::CursorIdAt(const CTwipsPoint& point) const {
     if (m_hit.mode != CReshapeHit::kNone) return 132;
     const auto offTargets = [&] { return m_owner->HitTestForTool(point, this).IsSet() ? 132 : 108; };
     if (m_targets.IsEmpty()) return offTargets();
-    for (CStagePos target : m_targets) {
-        const CStageContent* content = target.IsValid() ? target.Content() : nullptr;
-        if (!content || !(target.GetContentFlags() & kContentOutline)) continue;
-        CAffineMatrix m, inverse, toLocal;
-        target.GetMatrix(m);
-        m.Invert(inverse);
-        m_matrix.Concat(toLocal, inverse);
-        for (CStageNode* n = content->list.prev; n != &content->list; n = n->prev) {
-            const CStagePos group(n);
-            if (IsVertexNear(group, point.x, point.y, toLocal, kPointReach)) return 133;
-            if (IsControlPointNear(group, point.x, point.y, toLocal, kPointReach)) return 132;
-            if (HitTestEdges(group, point.x, point.y, toLocal)) return 134;
-        }
-    }
+    int cursor = 0;
+    ForEachTargetGroup(m_targets, m_matrix, [&](CStagePos, CStagePos group, const CAffineMatrix& toLocal) {
+        if (IsVertexNear(group, point.x, point.y, toLocal, kPointReach))
+            cursor = 133;
+        else if (IsControlPointNear(group, point.x, point.y, toLocal, kPointReach))
+            cursor = 132;
+        else if (HitTestEdges(group, point.x, point.y, toLocal))
+            cursor = 134;
+        return cursor != 0;
+    });
+    if (cursor) return cursor;
     for (CStagePos target : m_targets)
         if (::HitTestObject(target, point.x, point.y, m_matrix)) return 132;
     return offTargets();
@@ -233,7 +211,7 @@ CTwipsPoint CReshapeHandler::SnapToJoin(const CTwipsPoint& point) const {
 
 void CReshapeHandler::OnBeginDrag(std::uint32_t, const CTwipsPoint& point) {
     if (m_hit.mode == CReshapeHit::kEdge) {
-        const QuadCurve local = EdgeCurveOf(m_hit.edge.Edge());
+        const QuadCurve local = EdgeCurve(m_hit.edge.Edge());
         const CAffineMatrix toView = LocalToView(m_hit.object);
         const CTwipsPoint s = Mapped(toView, {local.x0, local.y0});
         const CTwipsPoint c = Mapped(toView, {local.cx, local.cy});
@@ -254,7 +232,7 @@ void CReshapeHandler::OnBeginDrag(std::uint32_t, const CTwipsPoint& point) {
 
 void CReshapeHandler::OnDrag(std::uint32_t, const CTwipsPoint& point) {
     if (m_hit.mode == CReshapeHit::kEdge) {
-        const QuadCurve local = EdgeCurveOf(m_hit.edge.Edge());
+        const QuadCurve local = EdgeCurve(m_hit.edge.Edge());
         const CAffineMatrix toView = LocalToView(m_hit.object);
         const CTwipsPoint s = Mapped(toView, {local.x0, local.y0});
         const CTwipsPoint c = Mapped(toView, {local.cx, local.cy});
@@ -388,26 +366,11 @@ void CReshapeHandler::Draw(IStagePainter* painter) {
 // ------------------------------------------------------------ tool
 
 namespace {
-
-std::intptr_t RefreshReshapeTool(void*, void* object, int, std::intptr_t) {
-    auto* tool = static_cast<CReshapeTool*>(object);
-    CStageEditor* editor = tool->GetEditor();
-    if (editor && editor->HasState() && editor->GetCurrentTool() == tool) tool->Activate();
-    return 0;
-}
-
 using PathNode = CPointList::Node;
-
 }  // namespace
 
 CReshapeTool::CReshapeTool(CStageEditor* editor) : CRelayTool(editor, 1, 0xE6, 131, 131), m_handler(editor, this) {
-    RegisterCommandHandler(kEditorCmdSelectionChanged, this, &RefreshReshapeTool);
-    RegisterCommandHandler(kEditorCmdActivePathChanged, this, &RefreshReshapeTool);
-}
-
-CReshapeTool::~CReshapeTool() {
-    UnregisterCommandHandler(kEditorCmdSelectionChanged, this);
-    UnregisterCommandHandler(kEditorCmdActivePathChanged, this);
+    ListenForChanges(true);
 }
 
 void CReshapeTool::Activate() {

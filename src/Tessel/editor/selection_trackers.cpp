@@ -41,6 +41,28 @@ bool CStageEditor::ExecuteInsertPoint(CStagePos object, CStagePos group, CStageP
 
 // ------------------------------------------------------------ relay
 
+CRelayTool::~CRelayTool() {
+    if (!m_listening) return;
+    UnregisterCommandHandler(kEditorCmdSelectionChanged, this);
+    UnregisterCommandHandler(kEditorCmdActivePathChanged, this);
+}
+
+void CRelayTool::ListenForChanges(bool pathToo) {
+    m_pathToo = pathToo;
+    if (m_listening) return;
+    m_listening = true;
+    RegisterCommandHandler(kEditorCmdSelectionChanged, this, &CRelayTool::OnEditorChange);
+    RegisterCommandHandler(kEditorCmdActivePathChanged, this, &CRelayTool::OnEditorChange);
+}
+
+std::intptr_t CRelayTool::OnEditorChange(void*, void* object, int id, std::intptr_t) {
+    auto* tool = static_cast<CRelayTool*>(object);
+    CStageEditor* editor = tool->GetEditor();
+    if (id == kEditorCmdActivePathChanged && !tool->m_pathToo) return 0;
+    if (editor && editor->HasState() && editor->GetCurrentTool() == tool) tool->Activate();
+    return 0;
+}
+
 bool CRelayTool::TrackPart(CMouseTracker* part, int x, int y) {
     m_part = part;
     if (part) Sync(*part);

@@ -439,14 +439,6 @@ void CTransformHandler::Draw(IStagePainter* painter) {
 
 namespace {
 
-std::intptr_t RefreshTransformTool(void*, void* object, int id, std::intptr_t) {
-    auto* tool = static_cast<CTransformTool*>(object);
-    CStageEditor* editor = tool->GetEditor();
-    if (id == kEditorCmdSelectionChanged && editor && editor->HasState() && editor->GetCurrentTool() == tool)
-        tool->Activate();
-    return 0;
-}
-
 // Draws a motion path through a matrix: a move to its first point, then
 // lines or quadratic curves (a control point followed by its end).
 void DrawMotionPath(CTwipsDC& dc, const CPointList& path) {
@@ -467,13 +459,7 @@ void DrawMotionPath(CTwipsDC& dc, const CPointList& path) {
 }  // namespace
 
 CTransformTool::CTransformTool(CStageEditor* editor) : CRelayTool(editor, 0, 0xE2, 0, 0), m_handler(editor, this) {
-    RegisterCommandHandler(kEditorCmdSelectionChanged, this, &RefreshTransformTool);
-    RegisterCommandHandler(kEditorCmdActivePathChanged, this, &RefreshTransformTool);
-}
-
-CTransformTool::~CTransformTool() {
-    UnregisterCommandHandler(kEditorCmdSelectionChanged, this);
-    UnregisterCommandHandler(kEditorCmdActivePathChanged, this);
+    ListenForChanges(false);
 }
 
 void CTransformTool::Activate() {

@@ -22,6 +22,7 @@ class CTwipsDC;
 class CRelayTool : public CStageTool {
 public:
     using CStageTool::CStageTool;
+    ~CRelayTool() override;
     void ClientToModel(CTwipsPoint& out, int x, int y) const override { out = {x, y}; }
     // Starts a gesture at a client pixel whose calls go to the part; a null
     // part is the tool's own gesture (the OnOwn* calls, client pixels).
@@ -40,6 +41,10 @@ public:
     void GetTrackRect(CPixelRect& rect) override;
 
 protected:
+    // From now on a selection change (and, with pathToo, a change of the
+    // active motion path) activates the tool again while it is current.
+    void ListenForChanges(bool pathToo);
+
     virtual void OnOwnClick(std::uint32_t, const CTwipsPoint&) {}
     virtual void OnOwnBeginDrag(std::uint32_t, const CTwipsPoint&) {}
     virtual void OnOwnDrag(std::uint32_t, const CTwipsPoint&) {}
@@ -47,7 +52,11 @@ protected:
     virtual void OnOwnCancelDrag(std::uint32_t, const CTwipsPoint&) {}
 
 private:
+    static std::intptr_t OnEditorChange(void* sender, void* object, int id, std::intptr_t argument);
+
     CMouseTracker* m_part = nullptr;
+    bool m_listening = false;
+    bool m_pathToo = false;
 };
 
 class CSelectionHandler;
@@ -233,7 +242,6 @@ private:
 class CTransformTool : public CRelayTool {
 public:
     explicit CTransformTool(CStageEditor* editor);
-    ~CTransformTool() override;
     void OnLButtonDown(std::uint32_t flags, const CTwipsPoint& point) override;
     bool OnSetCursor(std::uint32_t flags, const CTwipsPoint& point) override;
     void Draw(IStagePainter* painter) override;
@@ -313,7 +321,6 @@ private:
 class CReshapeTool : public CRelayTool {
 public:
     explicit CReshapeTool(CStageEditor* editor);
-    ~CReshapeTool() override;
     void OnLButtonDown(std::uint32_t flags, const CTwipsPoint& point) override;
     bool OnSetCursor(std::uint32_t flags, const CTwipsPoint& point) override;
     void Draw(IStagePainter* painter) override;

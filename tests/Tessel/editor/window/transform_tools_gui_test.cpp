@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "Tessel/editor/canvas/canvas_support.h"
+#include "canvas_events.h"
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/transform_tools.h"
 #include "Tessel/editor/window/design_wnd.h"
@@ -20,19 +21,9 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "transform_tools_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
-    QApplication::sendEvent(target, &event);
-}
+using canvas_events::App;
+using canvas_events::Key;
+using canvas_events::SendMouse;
 
 // Every vertex of an object's outline (local twips), in the outline's order.
 std::vector<CTwipsPoint> Vertices(CStagePos object) {

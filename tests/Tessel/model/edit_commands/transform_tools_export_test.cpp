@@ -7,11 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <regex>
-#include <sstream>
 
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/stage_editor_fixture.h"
 #include "Tessel/editor/transform_tools.h"
 #include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/edit_commands/edit_support.h"
@@ -19,30 +17,9 @@
 #include "Tessel/swf/export/export_entry.h"
 #include "Tessel/swf/export/export_support.h"
 #include "support/external_tools.h"
+#include "movie_reading.h"
 
 namespace {
-
-// The canvas as the tools see it: it takes the mouse and paints into a
-// buffer.
-class BufferWindow : public IStageWindow {
-public:
-    BufferWindow() {
-        image.width = 400;
-        image.height = 300;
-        image.pixels.assign(400 * 300, 0);
-    }
-    bool CaptureMouse() override { return true; }
-    void ReleaseMouse() override {}
-    void OnTrackRect(int, const CPixelRect&) override {}
-    bool HasFocus() const override { return true; }
-    IStagePainter* BeginPaint() override { return &painter; }
-    void EndPaint(IStagePainter*) override {}
-    bool GetScrollBar(bool, CScrollBarInfo&) override { return false; }
-    void SetScrollBar(bool, const CScrollBarInfo&, bool) override {}
-    void SetCursor(CCursorHandle) override {}
-    CPixelBuffer image;
-    CBufferPainter painter{image};
-};
 
 class ToolExportTest : public export_test::ExportTest {
 protected:
@@ -101,7 +78,7 @@ protected:
         GetStageEditor().GetCurrentTool()->Activate();
     }
 
-    BufferWindow window_;
+    stage_test::FakeStageWindow window_;
     CMovie* movie_ = nullptr;
 };
 
@@ -136,16 +113,11 @@ TEST_F(ToolExportTest, GesturesExportTheirMatricesAndEdges) {
     Gesture(kToolReshape, Pixel(reshaped, 0, 400), Pixel(reshaped, 0, 400));
     CStagePos object(reshaped->stageObject);
     const COutlineGroup* g = object.GetGroupsBegin().Group();
-    std::string expected;
+    const std::string expected = movie_reading::OutlineEdges(g);
     bool movedCorner = false;
     const COutlineEdge* head = g->GetPathsBegin().PathHead();
-    for (const COutlineEdge* e = head->pathNext; e != head; e = e->pathNext) {
-        const std::int32_t sx = e->start->x, sy = e->start->y;
+    for (const COutlineEdge* e = head->pathNext; e != head; e = e->pathNext)
         movedCorner = movedCorner || (e->end->x == 600 && e->end->y == 500);
-        if (const auto* curve = e->kind == kEdgeCurved ? static_cast<const COutlineCurvedEdge*>(e) : nullptr)
-            expected += "c" + std::to_string(curve->control->x - sx) + "," + std::to_string(curve->control->y - sy) + " ";
-        expected += std::to_string(e->end->x - sx) + "," + std::to_string(e->end->y - sy) + ";";
-    }
     EXPECT_TRUE(movedCorner);
     EXPECT_NE(expected.find('c'), std::string::npos) << expected;
     EXPECT_EQ(std::count(expected.begin(), expected.end(), ';'), 4) << expected;  // one in, one out
@@ -155,50 +127,15 @@ TEST_F(ToolExportTest, GesturesExportTheirMatricesAndEdges) {
     if (test_support::NodeReaders().empty()) TESSEL_MISSING_TOOL("node readers");
     const test_support::ParsedSwf parsed = test_support::ParseSwf(path);
     ASSERT_TRUE(parsed.parsed) << parsed.output;
-    std::map<std::string, std::string> values;
-    std::vector<std::string> placements;
-    std::istringstream lines(parsed.output);
-    const std::regex pair(R"(^(\S+) = (.*)$)");
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_match(line, m, pair)) continue;
-        values[m[1]] = m[2];
-        if (m[2] == "PlaceObject" && std::regex_match(m[1].str(), std::regex(R"(tags\.\d+\.type)")))
-            placements.push_back(m[1].str().substr(0, m[1].str().rfind('.')));
-    }
-    const auto number = [&](const std::string& key) {
-        auto it = values.find(key);
-        return it == values.end() ? std::nan("") : std::stod(it->second);
-    };
+    const movie_reading::ReadMovie movie = movie_reading::ReadFlatLines(parsed.output);
     const auto& instances = movie_->currentScene->instances;
-    ASSERT_EQ(placements.size(), instances.size()) << parsed.output;
+    ASSERT_EQ(movie.placements.size(), instances.size()) << parsed.output;
     for (std::size_t i = 0; i < instances.size(); ++i) {
         SCOPED_TRACE(i);
-        const CMatrix& m = instances[i]->matrix;
-        const std::string& tag = placements[i];
-        EXPECT_NEAR(number(tag + ".matrix.scaleX"), m.scaleX, 1.0 / 65536);
-        EXPECT_NEAR(number(tag + ".matrix.scaleY"), m.scaleY, 1.0 / 65536);
-        EXPECT_NEAR(number(tag + ".matrix.rotateSkew0"), m.rotateSkew0, 1.0 / 65536);
-        EXPECT_NEAR(number(tag + ".matrix.rotateSkew1"), m.rotateSkew1, 1.0 / 65536);
-        EXPECT_EQ(number(tag + ".matrix.translateX"), m.translateX);
-        EXPECT_EQ(number(tag + ".matrix.translateY"), m.translateY);
+        movie.ExpectPlaced(movie.placements[i], instances[i]->matrix);
     }
     // The reshaped instance's shape: its edge records are the outline's.
-    std::string shapeTag;
-    for (const auto& [key, value] : values)
-        if (value == "DefineShape" && values[key.substr(0, key.rfind('.')) + ".id"] == values[placements[3] + ".characterId"])
-            shapeTag = key.substr(0, key.rfind('.'));
-    ASSERT_FALSE(shapeTag.empty());
-    std::string read;
-    const int records = static_cast<int>(number(shapeTag + ".shape.records.length"));
-    for (int r = 0; r < records; ++r) {
-        const std::string record = shapeTag + ".shape.records." + std::to_string(r);
-        if (values[record + ".type"] != "Edge") continue;
-        if (values.count(record + ".controlDelta.x"))
-            read += "c" + values[record + ".controlDelta.x"] + "," + values[record + ".controlDelta.y"] + " ";
-        read += values[record + ".delta.x"] + "," + values[record + ".delta.y"] + ";";
-    }
-    EXPECT_EQ(read, expected);
+    EXPECT_EQ(movie.ShapeEdges(movie.placements[3]), expected);
 }
 
 }  // namespace
