@@ -177,15 +177,6 @@ int CReshapeHandler::CursorIdAt(const CTwipsPoint& point) const {
     return offTargets();
 }
 
-bool CReshapeHandler::OnSetCursor(std::uint32_t flags, const CTwipsPoint& point) {
-    if (IsMoverDragging()) return GetMover().OnSetCursor(flags, point);
-    CCursorHandle cursor = m_owner->GetCursor(CursorIdAt(point));
-    IStageWindow* window = m_owner->GetCanvasWindow();
-    if (!cursor || !window) return false;
-    window->SetCursor(cursor);
-    return true;
-}
-
 void CReshapeHandler::OnLButtonDown(std::uint32_t flags, const CTwipsPoint& point) {
     m_hit = CReshapeHit();
     if (m_targets.IsEmpty()) {
@@ -209,14 +200,18 @@ CTwipsPoint CReshapeHandler::SnapToJoin(const CTwipsPoint& point) const {
     return point;
 }
 
+QuadCurve CReshapeHandler::HitEdgeInView() const {
+    const QuadCurve local = EdgeCurve(m_hit.edge.Edge());
+    const CAffineMatrix toView = LocalToView(m_hit.object);
+    const CTwipsPoint s = Mapped(toView, {local.x0, local.y0});
+    const CTwipsPoint c = Mapped(toView, {local.cx, local.cy});
+    const CTwipsPoint e = Mapped(toView, {local.x1, local.y1});
+    return QuadCurve{s.x, s.y, c.x, c.y, e.x, e.y};
+}
+
 void CReshapeHandler::OnBeginDrag(std::uint32_t, const CTwipsPoint& point) {
     if (m_hit.mode == CReshapeHit::kEdge) {
-        const QuadCurve local = EdgeCurve(m_hit.edge.Edge());
-        const CAffineMatrix toView = LocalToView(m_hit.object);
-        const CTwipsPoint s = Mapped(toView, {local.x0, local.y0});
-        const CTwipsPoint c = Mapped(toView, {local.cx, local.cy});
-        const CTwipsPoint e = Mapped(toView, {local.x1, local.y1});
-        m_bend = QuadCurve{s.x, s.y, c.x, c.y, e.x, e.y};
+        m_bend = HitEdgeInView();
         m_bendT = 0.0;
         QuadCurveNearestPoint(IntPoint{point.x, point.y}, m_bend, m_bendT);
     } else if (m_hit.mode == CReshapeHit::kVertex) {
@@ -232,12 +227,7 @@ void CReshapeHandler::OnBeginDrag(std::uint32_t, const CTwipsPoint& point) {
 
 void CReshapeHandler::OnDrag(std::uint32_t, const CTwipsPoint& point) {
     if (m_hit.mode == CReshapeHit::kEdge) {
-        const QuadCurve local = EdgeCurve(m_hit.edge.Edge());
-        const CAffineMatrix toView = LocalToView(m_hit.object);
-        const CTwipsPoint s = Mapped(toView, {local.x0, local.y0});
-        const CTwipsPoint c = Mapped(toView, {local.cx, local.cy});
-        const CTwipsPoint e = Mapped(toView, {local.x1, local.y1});
-        m_bend = QuadCurve{s.x, s.y, c.x, c.y, e.x, e.y};
+        m_bend = HitEdgeInView();
         QuadCurveSetControlThrough(m_bend, m_bendT, IntPoint{point.x, point.y});
     } else {
         m_dragLocal = ViewToLocal(m_hit.object, SnapToJoin(point));

@@ -9,6 +9,19 @@
 #include "Tessel/editor/twips_dc.h"
 #include "Tessel/model/commands/update_lock.h"
 
+namespace {
+
+// Shows a cursor of the editor's table; false when it has none.
+bool ShowEditorCursor(CStageEditor* editor, int id) {
+    CCursorHandle cursor = editor->GetCursor(id);
+    IStageWindow* window = editor->GetCanvasWindow();
+    if (!cursor || !window) return false;
+    window->SetCursor(cursor);
+    return true;
+}
+
+}  // namespace
+
 // ------------------------------------------------------------ editor
 
 bool CStageEditor::IsOwnerLocked(CStagePos pos) const {
@@ -207,12 +220,7 @@ void CSelectionMover::OnCancelDrag(std::uint32_t, const CTwipsPoint&) {
 }
 
 bool CSelectionMover::OnSetCursor(std::uint32_t flags, const CTwipsPoint&) {
-    CStageEditor* editor = m_handler->GetOwner();
-    CCursorHandle cursor = editor->GetCursor(flags & kMouseCtrl ? 138 : 109);
-    IStageWindow* window = editor->GetCanvasWindow();
-    if (!cursor || !window) return false;
-    window->SetCursor(cursor);
-    return true;
+    return ShowEditorCursor(m_handler->GetOwner(), flags & kMouseCtrl ? 138 : 109);
 }
 
 void CSelectionMover::GetTrackRect(CPixelRect& rect) {
@@ -291,6 +299,11 @@ bool CSelectionHandler::IsBlocked() const {
     for (CStagePos pos : m_targets)
         if (m_owner->IsOwnerLocked(pos)) return true;
     return false;
+}
+
+bool CSelectionHandler::OnSetCursor(std::uint32_t flags, const CTwipsPoint& point) {
+    if (IsMoverDragging()) return m_mover->OnSetCursor(flags, point);
+    return ShowEditorCursor(m_owner, CursorIdAt(point));
 }
 
 bool CSelectionHandler::TrackPart(CMouseTracker* part, const CTwipsPoint& point) {

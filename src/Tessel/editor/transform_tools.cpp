@@ -240,15 +240,6 @@ int CTransformHandler::CursorIdAt(const CTwipsPoint& point) const {
     return m_owner->HitTestForTool(point, this).IsSet() ? 109 : 108;
 }
 
-bool CTransformHandler::OnSetCursor(std::uint32_t flags, const CTwipsPoint& point) {
-    if (IsMoverDragging()) return GetMover().OnSetCursor(flags, point);
-    CCursorHandle cursor = m_owner->GetCursor(CursorIdAt(point));
-    IStageWindow* window = m_owner->GetCanvasWindow();
-    if (!cursor || !window) return false;
-    window->SetCursor(cursor);
-    return true;
-}
-
 void CTransformHandler::OnLButtonDown(std::uint32_t flags, const CTwipsPoint& point) {
     CStageEditor* editor = m_owner;
     if (m_targets.IsEmpty()) {

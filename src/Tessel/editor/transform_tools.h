@@ -141,6 +141,11 @@ public:
     bool AreHandlesHidden() const { return m_hideHandles; }
     // The end of a rubber band (stage twips).
     virtual void OnMarqueeEnd(const CTwipsPoint& start, const CTwipsPoint& end) = 0;
+    // The cursor id for a point in view twips.
+    virtual int CursorIdAt(const CTwipsPoint& point) const = 0;
+    // The mover's cursor while it moves, else the one for the point; false
+    // when the editor has no such cursor.
+    bool OnSetCursor(std::uint32_t flags, const CTwipsPoint& point) override;
     // Draws the marquee's and the mover's feedback.
     void DrawParts(IStagePainter* painter);
 
@@ -205,7 +210,6 @@ class CTransformHandler : public CSelectionHandler {
 public:
     CTransformHandler(CStageEditor* editor, CRelayTool* relay);
     void OnLButtonDown(std::uint32_t flags, const CTwipsPoint& point) override;
-    bool OnSetCursor(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnBeginDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) override;
@@ -215,8 +219,7 @@ public:
 
     // The hit test at a point in view twips.
     CTransformHit HitTest(const CTwipsPoint& point) const;
-    // The cursor id for a point in view twips (0 when none applies).
-    int CursorIdAt(const CTwipsPoint& point) const;
+    int CursorIdAt(const CTwipsPoint& point) const override;
     int GetDragMode() const { return m_dragMode; }
     bool IsDragShown() const { return m_dragShown; }
     CTwipsPoint GetDragCurrent() const { return m_dragCurrent; }
@@ -285,7 +288,6 @@ public:
     CReshapeHandler(CStageEditor* editor, CRelayTool* relay);
     void OnLButtonDown(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnLButtonUp(std::uint32_t flags, const CTwipsPoint& point) override;
-    bool OnSetCursor(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnBeginDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) override;
@@ -295,7 +297,7 @@ public:
 
     // The hit test at a point in view twips (mode kNone when nothing).
     CReshapeHit HitTest(const CTwipsPoint& point) const;
-    int CursorIdAt(const CTwipsPoint& point) const;
+    int CursorIdAt(const CTwipsPoint& point) const override;
     const CReshapeHit& GetHit() const { return m_hit; }
     bool IsDragShown() const { return m_dragShown; }
     // Where the dragged point is shown now (local twips of the hit object).
@@ -307,6 +309,8 @@ private:
     CAffineMatrix LocalToView(CStagePos object) const;
     CTwipsPoint ViewToLocal(CStagePos object, const CTwipsPoint& view) const;
     CTwipsPoint SnapToJoin(const CTwipsPoint& point) const;
+    // The hit edge as a curve in view twips.
+    QuadCurve HitEdgeInView() const;
     void DrawDragFeedback(IStagePainter* painter);
 
     CReshapeHit m_hit;
