@@ -28,7 +28,7 @@ CTwipsPoint Mapped(const CAffineMatrix& m, CTwipsPoint p) {
 }
 
 bool Near(const CTwipsPoint& a, const CTwipsPoint& b, std::int32_t reach) {
-    return std::abs(a.x - b.x) < reach && std::abs(a.y - b.y) < reach;
+    return std::abs(std::int64_t{a.x} - b.x) < reach && std::abs(std::int64_t{a.y} - b.y) < reach;
 }
 
 // Walks the edges of every path of a group.
@@ -387,7 +387,7 @@ int CReshapeTool::HitTestPath(const CTwipsPoint& q) {
     const double reach = kPathReach / zoom;
     const PathNode* end = m_activePath->Sentinel();
     for (PathNode* n = m_activePath->First(); n != end; n = n->next)
-        if (std::abs(n->x - q.x) < pointReach && std::abs(n->y - q.y) < pointReach) {
+        if (Near({n->x, n->y}, q, pointReach)) {
             m_hitNode = n;
             return 2;
         }

@@ -163,7 +163,7 @@ void TargetHandles(CStagePos target, CTwipsPoint out[9], const CAffineMatrix* vi
 }
 
 bool Within(const CTwipsPoint& a, const CTwipsPoint& b, std::int32_t reach) {
-    return std::abs(a.x - b.x) <= reach && std::abs(a.y - b.y) <= reach;
+    return std::abs(std::int64_t{a.x} - b.x) <= reach && std::abs(std::int64_t{a.y} - b.y) <= reach;
 }
 
 // A cross at a point in view twips.

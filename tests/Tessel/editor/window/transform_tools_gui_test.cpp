@@ -264,6 +264,14 @@ TEST_F(TransformToolsTest, HandlePrioritiesAndZones) {
         EXPECT_EQ(hit.mode, c.mode) << c.what;
         EXPECT_EQ(hit.index, c.index) << c.what;
     }
+    // The zones are pixels of the view: the same at twice the zoom.
+    Editor().SetZoomCentered(200);
+    Editor().GetCurrentTool()->Activate();
+    EXPECT_EQ(HitAt(LocalToView(a, 0, 0) + QPoint(-7, -7)).mode, kTransformRotate);
+    EXPECT_EQ(HitAt(LocalToView(a, 0, 0) + QPoint(-10, -10)).mode, kTransformNone);
+    EXPECT_EQ(HitAt(LocalToView(a, 0, 0) + QPoint(4, 4)).mode, kTransformScale);
+    Editor().SetZoomCentered(100);
+    Editor().GetCurrentTool()->Activate();
     // A pivot on a corner wins there; an edge middle within reach of a
     // corner wins over it.
     Pos(a).SetPivot(0, 0);
