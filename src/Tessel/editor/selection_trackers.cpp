@@ -89,52 +89,39 @@ void CRelayTool::Sync(CMouseTracker& part) const {
     part.SetWindow(GetWindow());
 }
 
-void CRelayTool::OnLButtonUp(std::uint32_t flags, const CTwipsPoint& point) {
+void CRelayTool::Relay(void (CMouseTracker::*toPart)(std::uint32_t, int, int),
+                       void (CRelayTool::*toSelf)(std::uint32_t, const CTwipsPoint&), std::uint32_t flags,
+                       const CTwipsPoint& point, bool last) {
     CMouseTracker* part = m_part;
-    m_part = nullptr;
+    if (last) m_part = nullptr;
     if (part)
-        part->DispatchClick(flags, point.x, point.y);
+        (part->*toPart)(flags, point.x, point.y);
     else
-        OnOwnClick(flags, point);
+        (this->*toSelf)(flags, point);
+}
+
+void CRelayTool::OnLButtonUp(std::uint32_t flags, const CTwipsPoint& point) {
+    Relay(&CMouseTracker::DispatchClick, &CRelayTool::OnOwnClick, flags, point, true);
 }
 
 void CRelayTool::OnBeginDrag(std::uint32_t flags, const CTwipsPoint& point) {
-    if (m_part)
-        m_part->DispatchBeginDrag(flags, point.x, point.y);
-    else
-        OnOwnBeginDrag(flags, point);
+    Relay(&CMouseTracker::DispatchBeginDrag, &CRelayTool::OnOwnBeginDrag, flags, point, false);
 }
 
 void CRelayTool::OnDrag(std::uint32_t flags, const CTwipsPoint& point) {
-    if (m_part)
-        m_part->DispatchDrag(flags, point.x, point.y);
-    else
-        OnOwnDrag(flags, point);
+    Relay(&CMouseTracker::DispatchDrag, &CRelayTool::OnOwnDrag, flags, point, false);
 }
 
 void CRelayTool::OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) {
-    CMouseTracker* part = m_part;
-    m_part = nullptr;
-    if (part)
-        part->DispatchEndDrag(flags, point.x, point.y);
-    else
-        OnOwnEndDrag(flags, point);
+    Relay(&CMouseTracker::DispatchEndDrag, &CRelayTool::OnOwnEndDrag, flags, point, true);
 }
 
 void CRelayTool::OnCancelDrag(std::uint32_t flags, const CTwipsPoint& point) {
-    CMouseTracker* part = m_part;
-    m_part = nullptr;
-    if (part)
-        part->DispatchCancelDrag(flags, point.x, point.y);
-    else
-        OnOwnCancelDrag(flags, point);
+    Relay(&CMouseTracker::DispatchCancelDrag, &CRelayTool::OnOwnCancelDrag, flags, point, true);
 }
 
 void CRelayTool::OnModifierChange(std::uint32_t flags, const CTwipsPoint& point) {
-    if (m_part)
-        m_part->DispatchModifierChange(flags, point.x, point.y);
-    else
-        OnOwnDrag(flags, point);
+    Relay(&CMouseTracker::DispatchModifierChange, &CRelayTool::OnOwnDrag, flags, point, false);
 }
 
 void CRelayTool::GetTrackRect(CPixelRect& rect) {

@@ -52,6 +52,11 @@ protected:
     virtual void OnOwnCancelDrag(std::uint32_t, const CTwipsPoint&) {}
 
 private:
+    // Hands a gesture call to the part (last: the gesture ends with it), or
+    // to the tool's own handler when there is none.
+    void Relay(void (CMouseTracker::*toPart)(std::uint32_t, int, int),
+               void (CRelayTool::*toSelf)(std::uint32_t, const CTwipsPoint&), std::uint32_t flags,
+               const CTwipsPoint& point, bool last);
     static std::intptr_t OnEditorChange(void* sender, void* object, int id, std::intptr_t argument);
 
     CMouseTracker* m_part = nullptr;
