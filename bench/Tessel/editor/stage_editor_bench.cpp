@@ -17,26 +17,6 @@ namespace {
 constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 
-class BenchWindow : public IStageWindow {
-public:
-    BenchWindow() {
-        image.width = kViewWidth;
-        image.height = kViewHeight;
-        image.pixels.assign(static_cast<std::size_t>(kViewWidth) * kViewHeight, 0);
-    }
-    bool CaptureMouse() override { return true; }
-    void ReleaseMouse() override {}
-    void OnTrackRect(int, const CPixelRect&) override {}
-    bool HasFocus() const override { return true; }
-    IStagePainter* BeginPaint() override { return &painter; }
-    void EndPaint(IStagePainter*) override {}
-    bool GetScrollBar(bool, CScrollBarInfo&) override { return false; }
-    void SetScrollBar(bool, const CScrollBarInfo&, bool) override {}
-    void SetCursor(CCursorHandle) override {}
-    CPixelBuffer image;
-    CBufferPainter painter{image};
-};
-
 // A rubber band in the inverting mode, as a moving tool draws it.
 class FeedbackTool : public CTool {
 public:
@@ -58,12 +38,7 @@ public:
         editor.CreateState();
         editor.BindWindow(&window);
         editor.SetViewSize(kViewWidth, kViewHeight);
-        CPixelSize stage{kViewWidth, kViewHeight};
-        editor.SetStageSize(stage, false);
-        editor.CenterStage();
-        NewStageLayer(layer);
-        editor.GetRoot()->AddLayer(layer);
-        editor.GetRoot()->SetCurrentLayer(layer);
+        stage_bench::AddStageLayer(editor, kViewWidth, kViewHeight, layer);
         stage_bench::AddShapes(layer, count, kViewWidth, kViewHeight, shapes, objects);
     }
     ~StageScene() {
@@ -71,7 +46,7 @@ public:
         for (CStagePos& s : shapes) s.DeleteShape(true, true);
     }
 
-    BenchWindow window;
+    stage_bench::BenchWindow window{kViewWidth, kViewHeight};
     CStageEditor editor;
     CStagePos layer;
     std::vector<CStagePos> shapes;

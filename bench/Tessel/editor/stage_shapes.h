@@ -1,5 +1,5 @@
 #pragma once
-// What the stage benchmarks share: drawing-tool shapes spread over a view
+// What the stage benchmarks share: a canvas window, drawing-tool shapes spread over a view
 // (count rectangles and ovals of 20 to 80 pixels with a line and a fill,
 // placed on the layer, always the same ones), and the plain fill of a
 // canvas of the view's size that they are measured against.
@@ -9,10 +9,34 @@
 #include <vector>
 
 #include "Tessel/editor/shape_builders.h"
+#include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/stage_model.h"
+#include "Tessel/editor/stage_window.h"
+#include "Tessel/editor/twips_dc.h"
 #include "Tessel/swf/render/raster_canvas.h"
 
 namespace stage_bench {
+
+// A canvas window of a given size that paints into its own image.
+class BenchWindow : public IStageWindow {
+public:
+    BenchWindow(int width, int height) {
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    }
+    bool CaptureMouse() override { return true; }
+    void ReleaseMouse() override {}
+    void OnTrackRect(int, const CPixelRect&) override {}
+    bool HasFocus() const override { return true; }
+    IStagePainter* BeginPaint() override { return &painter; }
+    void EndPaint(IStagePainter*) override {}
+    bool GetScrollBar(bool, CScrollBarInfo&) override { return false; }
+    void SetScrollBar(bool, const CScrollBarInfo&, bool) override {}
+    void SetCursor(CCursorHandle) override {}
+    CPixelBuffer image;
+    CBufferPainter painter{image};
+};
 
 // The shapes (to delete with DeleteShape) and their stage objects are
 // appended to the vectors.
@@ -42,6 +66,17 @@ inline void AddShapes(CStagePos layer, int count, int viewWidth, int viewHeight,
         objects.push_back(object);
     }
     line->Release();
+}
+
+// Sizes the editor's stage to the view, centres it and gives it an empty
+// current layer.
+inline void AddStageLayer(CStageEditor& editor, int viewWidth, int viewHeight, CStagePos& layer) {
+    CPixelSize stage{viewWidth, viewHeight};
+    editor.SetStageSize(stage, false);
+    editor.CenterStage();
+    NewStageLayer(layer);
+    editor.GetRoot()->AddLayer(layer);
+    editor.GetRoot()->SetCurrentLayer(layer);
 }
 
 inline void PlainFill(benchmark::State& state, int viewWidth, int viewHeight) {

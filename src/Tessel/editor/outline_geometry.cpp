@@ -518,3 +518,16 @@ bool FindVerticesAt(CStagePos groupPos, int32_t x, int32_t y, const CAffineMatri
     for (; it != set.end() && (*it)->x == vx && (*it)->y == vy; ++it) out.Add(CStagePos(*it));
     return true;
 }
+
+QuadCurve EdgeCurve(const COutlineEdge* edge) {
+    QuadCurve curve{edge->start->x, edge->start->y, 0, 0, edge->end->x, edge->end->y};
+    if (edge->kind == kEdgeCurved) {
+        const COutlineVertex* control = static_cast<const COutlineCurvedEdge*>(edge)->control;
+        curve.cx = control->x;
+        curve.cy = control->y;
+    } else {
+        curve.cx = (curve.x0 + curve.x1) >> 1;
+        curve.cy = (curve.y0 + curve.y1) >> 1;
+    }
+    return curve;
+}

@@ -10,6 +10,7 @@
 
 #include "Tessel/editor/stage_model.h"
 #include "Tessel/model/geometry/affine_matrix.h"
+#include "Tessel/model/geometry/curves.h"
 #include "Tessel/model/geometry/fixed_trig.h"
 #include "Tessel/model/geometry/twips_rect.h"
 
@@ -37,6 +38,10 @@ void GetTransformedEdgeBounds(CTwipsRect& out, CStagePos edgePos, CStagePos grou
 // has no vertex.
 void GetGroupBounds(CTwipsRect& out, CStagePos groupPos);
 void GetTransformedGroupBounds(CTwipsRect& out, CStagePos groupPos, const CAffineMatrix& m);
+
+// The edge as a quadratic curve: a straight edge has its control at the
+// midpoint (halves rounding towards minus infinity).
+QuadCurve EdgeCurve(const COutlineEdge* edge);
 
 // Whether the object is hit; rejects by its stored bounds first.
 bool HitTestObject(CStagePos objectPos, int32_t x, int32_t y, const CAffineMatrix& m);

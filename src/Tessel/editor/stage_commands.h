@@ -66,4 +66,14 @@ public:
                                                         const CAffineMatrix& matrix) = 0;
     // Whether the fill can be given to the shape group's region.
     virtual bool CanShapeTakeFill(CStagePos object, CStagePos group, const CRenderFill* fill) = 0;
+    // Moves the objects by (dx, dy) twips.
+    virtual std::unique_ptr<CCommand> MakeMove(const CStageObjectList&, std::int32_t, std::int32_t) { return nullptr; }
+    // Places copies of the objects moved by (dx, dy) twips as one undoable
+    // step; false, nothing changed, when they cannot be copied.
+    virtual bool AddMovedCopies(const CStageObjectList&, std::int32_t, std::int32_t) { return false; }
+    // The point (x, y) is in the object's local twips.
+    virtual std::unique_ptr<CCommand> MakeInsertPoint(CStagePos, CStagePos, CStagePos, std::int32_t, std::int32_t) {
+        return nullptr;
+    }
+    virtual std::unique_ptr<CCommand> MakeReshapePoint(CStagePos, CStagePos, CStagePos) { return nullptr; }
 };

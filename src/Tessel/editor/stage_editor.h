@@ -333,8 +333,8 @@ public:
     // visible while none is installed.
     void SetVisibilityTest(bool (*isVisible)(void* owner)) { m_isVisible = isVisible; }
     bool IsOwnerVisible(CStagePos pos) const;
-    // Whether a stage object's document object is locked; none is while no
-    // test is installed.
+    // Whether a stage object's document object is locked (not moved or
+    // transformed on the stage); none is while no test is installed.
     void SetLockTest(bool (*isLocked)(void* owner)) { m_isLocked = isLocked; }
     bool IsOwnerLocked(CStagePos pos) const;
     // Draws the motion path being edited over the composed image, before
@@ -375,6 +375,13 @@ public:
     bool ExecuteReshape(const CReshapeRecord& record, std::int32_t x, std::int32_t y);
     bool ExecuteDrawShape(CStagePos shape);
     bool ExecuteMoveTransformCenter(CStagePos object, std::int32_t x, std::int32_t y);
+    // Moves the selection by (dx, dy) twips; with Ctrl in flags adds moved
+    // copies of it instead, leaving it in place.
+    bool MoveSelection(std::int32_t dx, std::int32_t dy, std::uint32_t flags);
+    // A click of the Reshape tool: removes a vertex, or splits an edge at a
+    // point in stage twips.
+    bool ExecuteReshapePoint(CStagePos object, CStagePos group, CStagePos vertex);
+    bool ExecuteInsertPoint(CStagePos object, CStagePos group, CStagePos edge, std::int32_t x, std::int32_t y);
     // Build the shape with the current styles and draw it.
     bool AddPenShape(const CPenPath& path);
     bool AddStarShape(const CTwipsPoint* outer, const CTwipsPoint* inner, int count);
@@ -425,12 +432,12 @@ private:
     CSignal* m_selectSignal = nullptr;
     std::unique_ptr<CStageEditorState> m_state;
     bool (*m_isVisible)(void* owner) = nullptr;
+    bool (*m_isLocked)(void* owner) = nullptr;
     CProfile* m_profile;
     ICursorLibrary* m_cursorLibrary = nullptr;
     IStageCommandFactory* m_commands = nullptr;
     BackgroundSceneDrawer m_drawBackgroundScenes;
     MotionPathPainter m_paintMotionPath;
-    bool (*m_isLocked)(void* owner) = nullptr;
     MotionPathSource m_motionPaths;
     PathHitTest m_pathHitTest;
     std::unique_ptr<IUpdateLockHook> m_lockHook;

@@ -250,9 +250,11 @@ TEST_F(StageSettingsTest, AllToolsExistWithTheirIdsFlagsAndCursors) {
         EXPECT_EQ(tool->GetCursorId(), row.cursor) << row.id;
         window.cursor = nullptr;
         const bool shown = tool->OnSetCursor(0, CTwipsPoint());
-        EXPECT_EQ(shown, row.cursor != 0) << row.id;
+        // The selection tools show what lies under the point: empty stage.
+        const int expected = row.id <= kToolReshape ? 108 : row.cursor;
+        EXPECT_EQ(shown, expected != 0) << row.id;
         if (shown) {
-            EXPECT_EQ(window.cursor, editor.GetCursor(row.cursor)) << row.id;
+            EXPECT_EQ(window.cursor, editor.GetCursor(expected)) << row.id;
         }
     }
     EXPECT_NE(dynamic_cast<CPathTool*>(tools.GetAt(kToolPathPen)), nullptr);

@@ -139,7 +139,7 @@ TEST_F(StageRepaintTest, OverlaysFollowToolFlagsFocusAndRulers) {
     editor.SetTool(kToolTransform, false);  // 0xE2: the tool draws its own handles
     window.focused = true;
     editor.RepaintNow();
-    EXPECT_EQ(Shown(10, 10), Canvas(10, 10));
+    EXPECT_EQ(Shown(10, 10), 0xC5D6FCu);  // the primary's corner handle, brush 0
     editor.ShowRulers(false);
     EXPECT_EQ(Shown(30, 150), Canvas(30, 150));
 }

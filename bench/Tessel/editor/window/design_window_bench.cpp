@@ -51,12 +51,7 @@ public:
                     kViewHeight + (wnd->height() - wnd->viewport()->height()));
         QApplication::processEvents();
         wnd->ResetView();
-        CPixelSize stage{kViewWidth, kViewHeight};
-        editor.SetStageSize(stage, false);
-        editor.CenterStage();
-        NewStageLayer(layer);
-        editor.GetRoot()->AddLayer(layer);
-        editor.GetRoot()->SetCurrentLayer(layer);
+        stage_bench::AddStageLayer(editor, kViewWidth, kViewHeight, layer);
         std::vector<CStagePos> objects;
         stage_bench::AddShapes(layer, count, kViewWidth, kViewHeight, shapes, objects);
         editor.RepaintAll();

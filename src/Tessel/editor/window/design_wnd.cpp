@@ -713,18 +713,8 @@ void CDesignWnd::Nudge(int key, int repeat) {
     case kVkDown: dy = step * repeat; break;
     default: return;
     }
-    CStageObjectList objects;
-    std::vector<CAffineMatrix> matrices;
-    for (CStagePos pos : editor.GetSelection()) {
-        if (!pos.IsValid()) continue;
-        CAffineMatrix matrix;
-        pos.GetMatrix(matrix);
-        matrix.tx += dx;
-        matrix.ty += dy;
-        objects.Add(pos);
-        matrices.push_back(matrix);
-    }
-    if (!objects.IsEmpty()) editor.ExecuteTransform(objects, matrices);
+    // The nudge moves as a drag of the selection does.
+    editor.MoveSelection(dx, dy, 0);
 }
 
 void CDesignWnd::keyPressEvent(QKeyEvent* event) {

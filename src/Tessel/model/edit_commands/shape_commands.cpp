@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/commands/update_lock.h"
@@ -417,23 +418,6 @@ bool CChangeLineStyleCommand::Unexecute() {
 
 // --------------------------------------------------------- insert point
 
-namespace {
-
-// The edge as a quadratic curve: a straight edge has its control at the
-// midpoint (halves rounding towards minus infinity).
-QuadCurve EdgeCurve(const COutlineEdge* edge) {
-    QuadCurve curve{edge->start->x, edge->start->y, 0, 0, edge->end->x, edge->end->y};
-    if (const COutlineVertex* control = ControlOf(edge)) {
-        curve.cx = control->x;
-        curve.cy = control->y;
-    } else {
-        curve.cx = (curve.x0 + curve.x1) >> 1;
-        curve.cy = (curve.y0 + curve.y1) >> 1;
-    }
-    return curve;
-}
-
-}  // namespace
 
 CInsertPointCommand::CInsertPointCommand(CElement* shape, COutlineGroup* group, COutlineEdge* edge)
     : CShapeEditCommand(shape), m_group(group), m_old(edge) {

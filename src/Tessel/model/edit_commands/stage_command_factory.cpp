@@ -1,6 +1,8 @@
 #include "Tessel/model/edit_commands/stage_command_factory.h"
 
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/document/clipboard_blocks.h"
+#include "Tessel/model/edit_commands/document_edit.h"
 #include "Tessel/model/edit_commands/element_commands.h"
 #include "Tessel/model/edit_commands/shape_commands.h"
 #include "Tessel/model/edit_commands/text_tool_document.h"
@@ -56,6 +58,28 @@ bool CEditCommandFactory::CanShapeTakeFill(CStagePos object, CStagePos, const CR
     const CElement* element = GetStageObjectElement(object);
     if (!element || !element->IsKindOf(ElementType::kShape)) return false;
     return !fill || IsSingleFillOutline(object) || IsClosedOutline(object);
+}
+
+std::unique_ptr<CCommand> CEditCommandFactory::MakeMove(const CStageObjectList& objects, std::int32_t dx,
+                                                        std::int32_t dy) {
+    return std::make_unique<CMoveCommand>(objects, dx, dy);
+}
+
+bool CEditCommandFactory::AddMovedCopies(const CStageObjectList& objects, std::int32_t dx, std::int32_t dy) {
+    const std::vector<CInstance*> instances = GetListInstances(objects);
+    if (instances.empty()) return false;
+    ClipboardBlock block;
+    if (FAILED(CopyInstancesToBlock(instances, block))) return false;
+    return SUCCEEDED(PasteInstancesFromGlobal(block, dx, dy));
+}
+
+std::unique_ptr<CCommand> CEditCommandFactory::MakeInsertPoint(CStagePos object, CStagePos group, CStagePos edge,
+                                                               std::int32_t x, std::int32_t y) {
+    return CInsertPointCommand::Create(object, group, edge, x, y);
+}
+
+std::unique_ptr<CCommand> CEditCommandFactory::MakeReshapePoint(CStagePos object, CStagePos group, CStagePos vertex) {
+    return std::make_unique<CReshapePointCommand>(object, group, vertex);
 }
 
 void InstallEditCommandHooks() {

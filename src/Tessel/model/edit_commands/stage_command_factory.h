@@ -21,6 +21,13 @@ public:
     // The object places a shape, and the shape can take a fill: none is
     // given, its one group has one fill style, or all its paths are closed.
     bool CanShapeTakeFill(CStagePos object, CStagePos group, const CRenderFill* fill) override;
+    std::unique_ptr<CCommand> MakeMove(const CStageObjectList& objects, std::int32_t dx, std::int32_t dy) override;
+    // Writes the objects' instances into a memory block and places its
+    // instances again, moved and renamed as copies, as one command.
+    bool AddMovedCopies(const CStageObjectList& objects, std::int32_t dx, std::int32_t dy) override;
+    std::unique_ptr<CCommand> MakeInsertPoint(CStagePos object, CStagePos group, CStagePos edge, std::int32_t x,
+                                              std::int32_t y) override;
+    std::unique_ptr<CCommand> MakeReshapePoint(CStagePos object, CStagePos group, CStagePos vertex) override;
 };
 
 // Gives the process-wide stage editor the editing commands (once a process;

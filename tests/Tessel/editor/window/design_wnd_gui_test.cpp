@@ -18,6 +18,7 @@
 
 #include "Tessel/editor/canvas/canvas_support.h"
 #include "Tessel/editor/window/cursor_library.h"
+#include "canvas_events.h"
 #include "Tessel/editor/window/design_wnd.h"
 #include "Tessel/editor/window/dlg_design_option.h"
 #include "Tessel/editor/window/dlg_select_backgrnd_pos.h"
@@ -28,26 +29,9 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "design_wnd_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
-    QApplication::sendEvent(target, &event);
-}
-
-void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(target, &release);
-}
+using canvas_events::App;
+using canvas_events::Key;
+using canvas_events::SendMouse;
 
 class DesignWndTest : public edit_test::EditTest {
 protected:

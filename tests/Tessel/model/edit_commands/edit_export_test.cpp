@@ -25,6 +25,7 @@
 #include "Tessel/swf/export/export_entry.h"
 #include "Tessel/swf/export/export_support.h"
 #include "support/external_tools.h"
+#include "movie_reading.h"
 
 namespace {
 
@@ -165,32 +166,13 @@ TEST_F(EditExportTest, TransformedAndReshapedObjectsExportAsEdited) {
     std::string parsed;
     ExportAndParse(path, parsed);
     if (parsed.empty()) return;
-    std::map<std::string, std::string> values;
-    std::vector<std::string> placements;
-    std::istringstream lines(parsed);
-    const std::regex pair(R"(^(\S+) = (.*)$)");
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_match(line, m, pair)) continue;
-        values[m[1]] = m[2];
-        if (m[2] == "PlaceObject" && m[1].str().rfind("tags.", 0) == 0 && m[1].str().find('.', 5) == m[1].str().rfind('.'))
-            placements.push_back(m[1].str().substr(0, m[1].str().rfind('.')));
-    }
-    const auto number = [&](const std::string& key) {
-        auto it = values.find(key);
-        return it == values.end() ? std::nan("") : std::stod(it->second);
-    };
-    ASSERT_EQ(placements.size(), v.size()) << parsed;
+    const movie_reading::ReadMovie movie = movie_reading::ReadFlatLines(parsed);
+    const auto number = [&](const std::string& key) { return movie.Number(key); };
+    ASSERT_EQ(movie.placements.size(), v.size()) << parsed;
     for (std::size_t i = 0; i < v.size(); ++i) {
         SCOPED_TRACE(i);
-        const std::string& tag = placements[i];
-        const CMatrix& m = v[i]->matrix;
-        EXPECT_NEAR(number(tag + ".matrix.scaleX"), m.scaleX, 1.0 / 65536);
-        EXPECT_NEAR(number(tag + ".matrix.scaleY"), m.scaleY, 1.0 / 65536);
-        EXPECT_NEAR(number(tag + ".matrix.rotateSkew0"), m.rotateSkew0, 1.0 / 65536);
-        EXPECT_NEAR(number(tag + ".matrix.rotateSkew1"), m.rotateSkew1, 1.0 / 65536);
-        EXPECT_EQ(number(tag + ".matrix.translateX"), m.translateX);
-        EXPECT_EQ(number(tag + ".matrix.translateY"), m.translateY);
+        const std::string& tag = movie.placements[i];
+        movie.ExpectPlaced(tag, v[i]->matrix);
         const CCxform& c = v[i]->cxform;
         EXPECT_NEAR(number(tag + ".colorTransform.redMult"), c.redMul, 1.0 / 256);
         EXPECT_NEAR(number(tag + ".colorTransform.alphaMult"), c.alphaMul, 1.0 / 256);
@@ -199,28 +181,9 @@ TEST_F(EditExportTest, TransformedAndReshapedObjectsExportAsEdited) {
     EXPECT_EQ(v[1]->cxform.blueAdd, 60);
 
     // The first object's shape: its edges as the outline holds them.
-    std::string expected;
-    const COutlineEdge* head = g->GetPathsBegin().PathHead();
-    for (const COutlineEdge* e = head->pathNext; e != head; e = e->pathNext) {
-        const std::int32_t sx = e->start->x, sy = e->start->y;
-        if (const auto* curve = e->kind == kEdgeCurved ? static_cast<const COutlineCurvedEdge*>(e) : nullptr)
-            expected += "c" + std::to_string(curve->control->x - sx) + "," + std::to_string(curve->control->y - sy) + " ";
-        expected += std::to_string(e->end->x - sx) + "," + std::to_string(e->end->y - sy) + ";";
-    }
-    std::string shapeTag;
-    for (const auto& [key, value] : values)
-        if (value == "DefineShape" && values[key.substr(0, key.rfind('.')) + ".id"] == values[placements[0] + ".characterId"])
-            shapeTag = key.substr(0, key.rfind('.'));
-    ASSERT_FALSE(shapeTag.empty());
-    std::string read;
-    const int records = static_cast<int>(number(shapeTag + ".shape.records.length"));
-    for (int r = 0; r < records; ++r) {
-        const std::string record = shapeTag + ".shape.records." + std::to_string(r);
-        if (values[record + ".type"] != "Edge") continue;
-        if (values.count(record + ".controlDelta.x"))
-            read += "c" + values[record + ".controlDelta.x"] + "," + values[record + ".controlDelta.y"] + " ";
-        read += values[record + ".delta.x"] + "," + values[record + ".delta.y"] + ";";
-    }
+    const std::string expected = movie_reading::OutlineEdges(g);
+    const std::string read = movie.ShapeEdges(movie.placements[0]);
+    ASSERT_FALSE(read.empty());
     EXPECT_EQ(read, expected);
     EXPECT_NE(expected.find('c'), std::string::npos);
     ExpectPlays(path);
