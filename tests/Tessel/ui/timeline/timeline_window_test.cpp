@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Tessel/model/document/effect_instance.h"
+#include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 
 namespace {
@@ -234,6 +235,30 @@ TEST_F(TimelineWindowTest, TouchpadWheelDeltasScrollWholeNotches) {
     wheel(-60);
     EXPECT_EQ(G().vpos, 1);
     EXPECT_EQ(window->RowScrollBar()->value(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PanelAccessorsTest, OneObjectPerClassUntilThePanelGoes) {
+    EnsureApp();
+    CCommonTabWnd* resource = CCommonTabWnd::GetInstance();
+    CCompTabWnd* components = CCompTabWnd::GetInstance();
+    EXPECT_EQ(CCommonTabWnd::GetInstance(), resource);
+    EXPECT_EQ(CCompTabWnd::GetInstance(), components);
+    EXPECT_NE(static_cast<QWidget*>(resource), static_cast<QWidget*>(components));
+    {
+        CExploreResWnd panel;
+        EXPECT_EQ(panel.GetResourceTab(), resource);
+        EXPECT_EQ(panel.GetComponentTab(), components);
+    }
+    // The panel took both with it; the next call makes a new object.
+    CCompTabWnd* again = CCompTabWnd::GetInstance();
+    EXPECT_FALSE(again->isVisible());
+    EXPECT_EQ(again->parent(), nullptr);
+    CCompTabWnd::DestroyInstance();
+    CCommonTabWnd::DestroyInstance();
 }
 
 }  // namespace
