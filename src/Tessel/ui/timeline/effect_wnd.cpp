@@ -21,6 +21,7 @@
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/stage/element_refs.h"
+#include "Tessel/model/edit_commands/document_edit.h"
 #include "Tessel/model/edit_commands/instance_commands.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
@@ -734,6 +735,18 @@ void CEffectWnd::keyPressEvent(QKeyEvent* event) {
         OnTimeLineRemove();
         return;
     }
+    if (event->matches(QKeySequence::Copy)) {
+        if (CanEditClipboard(0)) CopyFromFocusedWindow();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        if (CanEditClipboard(1)) CutFromFocusedWindow();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        if (CanEditClipboard(2)) PasteToFocusedWindow();
+        return;
+    }
     CTabPanelWnd::keyPressEvent(event);
 }
 
@@ -917,11 +930,13 @@ std::unique_ptr<QMenu> CEffectWnd::MakeContextMenu(bool sounds) {
             if (m_soundDialogs && m_model.GetSelection().sound) m_soundDialogs->PlaySound(*m_model.GetSelection().sound);
         });
         menu->addSeparator();
+        AddClipboardItems(*menu, false);
         add("&Remove", m_model.CanRemove(), [this] { OnTimeLineRemove(); });
         menu->addSeparator();
         add("&Sound Info...", m_model.CanConfig(), [this] { OnTimeLineConfig(); });
         return menu;
     }
+    AddClipboardItems(*menu, true);
     add("&Remove", m_model.CanRemove(), [this] { OnTimeLineRemove(); });
     menu->addSeparator();
     add("Move &Up", m_model.CanMoveUp(), [this] { OnTimeLineMoveUp(); });
@@ -933,4 +948,24 @@ std::unique_ptr<QMenu> CEffectWnd::MakeContextMenu(bool sounds) {
     add("Lock", m_model.CanLock(), [this] { OnLock(); });
     add("Unlock", m_model.CanUnlock(), [this] { OnUnlock(); });
     return menu;
+}
+
+void CEffectWnd::AddClipboardItems(QMenu& menu, bool ownItems) {
+    // The object menu's items also ask that nothing selected is locked.
+    const bool unlocked = !ownItems || (m_model.lockState && m_model.lockState() == 4);
+    const struct {
+        const char* text;
+        int operation;
+    } items[] = {{"Cu&t", 1}, {"&Copy", 0}, {"&Paste", 2}};
+    for (const auto& item : items) {
+        QAction* action = menu.addAction(QString::fromLatin1(item.text));
+        action->setEnabled(unlocked && CanEditClipboard(item.operation));
+        const int operation = item.operation;
+        connect(action, &QAction::triggered, this, [operation] {
+            if (!CanEditClipboard(operation)) return;
+            if (operation == 0) CopyFromFocusedWindow();
+            if (operation == 1) CutFromFocusedWindow();
+            if (operation == 2) PasteToFocusedWindow();
+        });
+    }
 }

@@ -117,6 +117,8 @@ private:
     void DrawBarLabel(QPainter& p, const QString& text, QColor color, const QRect& rect);
     void UpdateCursor(const QPoint& pos);
     void UpdateTooltip(const QPoint& pos);
+    // Cut, Copy and Paste of the context menus.
+    void AddClipboardItems(QMenu& menu, bool ownItems);
 
     CTimelineModel m_model;
     std::vector<std::unique_ptr<Listener>> m_listeners;
