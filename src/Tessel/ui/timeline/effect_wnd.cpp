@@ -177,6 +177,8 @@ CEffectWnd::CEffectWnd(QWidget* parent) : CTabPanelWnd(parent) {
         m_bars[i][0] = MakeBar(bars[i].width, bars[i].height, bars[i].color);
         m_bars[i][1] = MakeBar(bars[i].width, bars[i].height, bars[i].color.darker(135));
     }
+    m_rulerFont = font();
+    m_rulerFont.setPixelSize(9);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CEffectWnd::OnTimer);
 }
@@ -254,19 +256,25 @@ void CEffectWnd::PaintAll(QPainter& p, const QRect& clip) {
     const TimelineGeometry& g = m_model.geometry;
     p.setClipRect(clip);
     const QColor names = NamesBackground();
-    p.fillRect(ToQ(g.Content()).intersected(clip), names);
+    // Each area is filled once, by its own painter where it has one.
     if (m_model.GetScene()) {
         if (ToQ(g.Grid()).intersects(clip)) PaintGrid(p);
         if (ToQ(g.Names()).intersects(clip)) PaintNames(p);
+    } else {
+        p.fillRect(ToQ(g.Grid()).intersected(clip), names);
+        p.fillRect(ToQ(g.Names()).intersected(clip), names);
     }
+    p.fillRect(ToQ(g.MenuButton()).intersected(clip), names);
+    p.fillRect(QRect(g.right - g.scrollBar, g.bottom - g.scrollBar, g.scrollBar, g.scrollBar).intersected(clip), names);
     if (ToQ(g.NamesRuler()).intersects(clip)) {
+        p.fillRect(ToQ(g.NamesRuler()), names);
         p.setPen(kGridLine);
         const int y = g.top + g.rulerHeight - 1;
         p.drawLine(0, y, g.splitter - 4, y);
         const int r = g.splitter - 3;
         p.setPen(Qt::black);
-        p.drawText(QRect(r - 33, g.top, 16, g.rulerHeight), Qt::AlignCenter, QStringLiteral("\u25CF"));
-        p.drawText(QRect(r - 16, g.top, 16, g.rulerHeight), Qt::AlignCenter, QStringLiteral("\u25A0"));
+        DrawGlyph(p, QRect(r - 33, g.top, 16, g.rulerHeight), QStringLiteral("\u25CF"));
+        DrawGlyph(p, QRect(r - 16, g.top, 16, g.rulerHeight), QStringLiteral("\u25A0"));
     }
     if (ToQ(g.FrameRuler()).intersects(clip)) PaintFrameRuler(p);
     p.fillRect(ToQ(g.BottomStrip()), names);
@@ -306,46 +314,97 @@ void CEffectWnd::PaintFrameRuler(QPainter& p) {
     p.fillRect(ruler, NamesBackground());
     p.setPen(kGridLine);
     p.drawLine(ruler.left(), g.top + g.rulerHeight - 1, ruler.right(), g.top + g.rulerHeight - 1);
-    QFont font = p.font();
-    font.setPixelSize(9);
-    p.setFont(font);
+    p.setFont(m_rulerFont);
     p.setPen(Qt::black);
     const int columns = g.VisibleFrameCount();
-    for (int k = 0; k < columns; ++k) {
+    m_lines.clear();
+    for (int k = 1; k < columns; ++k) {
         const int x = g.GridLeft() + k * g.frameWidth;
+        m_lines.append(QLine(x, g.top + g.rulerHeight - 5, x, g.top + g.rulerHeight - 3));
+    }
+    p.drawLines(m_lines);
+    for (int k = 0; k < columns; ++k) {
         const int n = g.hpos + k + 1;
-        if (k > 0) p.drawLine(x, g.top + g.rulerHeight - 5, x, g.top + g.rulerHeight - 3);
-        if (n == 1 || n % 5 == 0)
-            p.drawText(QRect(x + g.frameWidth / 2 - 50, g.top + 2, 100, g.rulerHeight - 2), Qt::AlignHCenter | Qt::AlignTop,
-                       QString::number(n));
+        if (n != 1 && n % 5 != 0) continue;
+        const QStaticText& number = StaticText(QString::number(n), -1, m_rulerFont);
+        const int x = g.GridLeft() + k * g.frameWidth + g.frameWidth / 2 - static_cast<int>(number.size().width()) / 2;
+        p.drawStaticText(x, g.top + 2, number);
     }
     p.restore();
 }
 
 void CEffectWnd::DrawStretchBar(QPainter& p, int x, int y, int width, int height, const QPixmap& bitmap, bool alpha,
                                 int cap) {
-    if (bitmap.isNull() || width <= 0) return;
+    if (bitmap.isNull() || width <= 0 || height <= 0) return;
+    // Bars of one size look alike: the composed bar is kept and copied, so
+    // a paint costs one blit per bar. Very long bars are drawn in place.
+    if (width > 2048) {
+        ComposeStretchBar(p, x, y, width, height, bitmap, alpha, cap);
+        return;
+    }
+    const QString key = QString::asprintf("%llx|%d|%d|%d|%d|%d", static_cast<unsigned long long>(bitmap.cacheKey()),
+                                          width, height, alpha ? 1 : 0, cap, m_model.geometry.frameWidth);
+    auto found = m_barCache.find(key);
+    if (found == m_barCache.end()) {
+        if (m_barCache.size() > 512) m_barCache.clear();
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ComposeStretchBar(painter, 0, 0, width, height, bitmap, alpha, cap);
+        painter.end();
+        found = m_barCache.insert(key, QPixmap::fromImage(image));
+    }
+    p.drawPixmap(x, y, found.value());
+}
+
+void CEffectWnd::ComposeStretchBar(QPainter& p, int x, int y, int width, int height, const QPixmap& bitmap, bool alpha,
+                                   int cap) {
     const int d = std::max(m_model.geometry.frameWidth / 2, cap);
     const int sw = bitmap.width(), sh = bitmap.height();
     p.save();
     if (alpha) p.setOpacity(160.0 / 255.0);
     p.drawPixmap(QRect(x, y, d, height), bitmap, QRect(0, 0, cap, sh));
     p.drawPixmap(QRect(x + width - d, y, d, height), bitmap, QRect(sw - cap, 0, cap, sh));
+    // The middle columns stretched ten times over, tile after tile; the
+    // last tile is cut to what remains.
     const int m = sw - 2 * cap;
     int remaining = width - 2 * d;
     for (int tx = x + d; remaining > 0 && m > 0; tx += 10 * m) {
         const int tile = std::min(10 * m, remaining);
-        p.drawPixmap(QRect(tx, y, tile, height), bitmap, QRect(cap, 0, std::max(1, tile * m / (10 * m)), sh));
+        p.drawPixmap(QRect(tx, y, tile, height), bitmap, QRect(cap, 0, std::max(1, tile / 10), sh));
         remaining -= tile;
     }
     p.restore();
 }
 
 void CEffectWnd::DrawBarLabel(QPainter& p, const QString& text, QColor color, const QRect& rect) {
-    p.save();
+    if (rect.width() <= 0) return;
+    const QStaticText& label = StaticText(text, rect.width(), p.font());
+    const QSizeF size = label.size();
     p.setPen(color);
-    p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, p.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
-    p.restore();
+    p.drawStaticText(QPointF(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2),
+                     label);
+}
+
+void CEffectWnd::DrawGlyph(QPainter& p, const QRect& rect, const QString& glyph) {
+    const QStaticText& text = StaticText(glyph, -1, p.font());
+    const QSizeF size = text.size();
+    p.drawStaticText(QPointF(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2),
+                     text);
+}
+
+const QStaticText& CEffectWnd::StaticText(const QString& text, int width, const QFont& font) {
+    const QString key = QString::number(width) + QLatin1Char('|') + font.key() + QLatin1Char('|') + text;
+    auto found = m_texts.find(key);
+    if (found != m_texts.end()) return found.value();
+    // Only what is in view gets here, so the cache stays small; it is
+    // emptied when it grows past a few screens of texts.
+    if (m_texts.size() > 2000) m_texts.clear();
+    const QString shown = width < 0 ? text : QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    QStaticText label(shown);
+    label.setTextFormat(Qt::PlainText);
+    label.prepare(QTransform(), font);
+    return m_texts.insert(key, label).value();
 }
 
 void CEffectWnd::PaintGrid(QPainter& p) {
@@ -355,28 +414,35 @@ void CEffectWnd::PaintGrid(QPainter& p) {
     const int total = rows.GetTotalRowCount();
     p.save();
     p.setClipRect(grid, Qt::IntersectClip);
-    p.fillRect(grid, kGridBase);
     const int cols = g.VisibleFrameCount();
     const int gridTop = g.GridTop();
-    const int used = g.rowHeight * std::max(0, total - g.vpos);
+    const int used = std::min(g.rowHeight * std::max(0, total - g.vpos), grid.height());
     const int sceneFrames = m_model.GetScene()->GetFrameCount(false);
-    auto columns = [&](int count, const QColor& fifth, const QColor* background) {
-        if (background) p.fillRect(QRect(g.GridLeft(), gridTop, count * g.frameWidth, used), *background);
-        for (int i = 0; i < count; ++i) {
-            const int x = g.GridLeft() + i * g.frameWidth;
-            if ((i + g.hpos) % 5 == 4) p.fillRect(QRect(x + 1, gridTop, g.frameWidth - 1, used), fifth);
-            p.setPen(kGridLine);
-            p.drawLine(x, gridTop, x, gridTop + used - 1);
-        }
-        p.setPen(kGridLine);
-        const int lastRow = std::min(total - g.vpos, g.VisibleRowCount());
-        for (int l = 0; l <= lastRow; ++l)
-            p.drawLine(g.GridLeft(), gridTop + g.rowHeight * l, g.GridLeft() + count * g.frameWidth - 1,
-                       gridTop + g.rowHeight * l);
-    };
-    columns(cols, kFifthBeyond, nullptr);
-    if (sceneFrames - g.hpos > 0) columns(std::min(cols, sceneFrames - g.hpos), kFifthInScene, &kSceneFrames);
-    p.fillRect(QRect(grid.left(), gridTop + used + 1, grid.width(), grid.bottom() - gridTop - used), kBelowRows);
+    const int inScene = std::clamp(sceneFrames - g.hpos, 0, cols);
+    const int sceneRight = g.GridLeft() + inScene * g.frameWidth;
+    // The rows' area within and beyond the scene frames, then below the rows.
+    p.fillRect(QRect(grid.left(), gridTop, sceneRight - grid.left(), used), kSceneFrames);
+    p.fillRect(QRect(sceneRight, gridTop, grid.right() + 1 - sceneRight, used), kGridBase);
+    p.fillRect(QRect(grid.left(), gridTop + used, grid.width(), grid.bottom() + 1 - gridTop - used), kBelowRows);
+    m_rects.clear();
+    m_beyond.clear();
+    m_lines.clear();
+    for (int i = 0; i < cols; ++i) {
+        const int x = g.GridLeft() + i * g.frameWidth;
+        if ((i + g.hpos) % 5 == 4) (i < inScene ? m_rects : m_beyond).append(QRect(x + 1, gridTop, g.frameWidth - 1, used));
+        m_lines.append(QLine(x, gridTop, x, gridTop + used - 1));
+    }
+    const int lastRow = std::min(total - g.vpos, g.VisibleRowCount());
+    for (int l = 0; l <= lastRow; ++l)
+        m_lines.append(QLine(grid.left(), gridTop + g.rowHeight * l, grid.right(), gridTop + g.rowHeight * l));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kFifthInScene);
+    p.drawRects(m_rects);
+    p.setBrush(kFifthBeyond);
+    p.drawRects(m_beyond);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(kGridLine);
+    p.drawLines(m_lines);
 
     const TimelineSelection& sel = m_model.GetSelection();
     const bool labels = GetAppOptions().showTimelineObjectName;
@@ -507,16 +573,19 @@ void CEffectWnd::PaintNames(QPainter& p) {
         }
         p.fillRect(cell, background);
         p.setPen(selected ? Qt::white : Qt::black);
-        if (!icon.isEmpty()) p.drawText(QRect(cell.left(), cell.top(), 16, cell.height()), Qt::AlignCenter, icon);
+        if (!icon.isEmpty()) DrawGlyph(p, QRect(cell.left(), cell.top(), 16, cell.height()), icon);
         const QRect textRect(textLeft, cell.top(), std::max(0, textRight - textLeft), cell.height());
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+        if (textRect.width() > 0) {
+            const QStaticText& label = StaticText(text, textRect.width(), p.font());
+            p.drawStaticText(QPointF(textRect.left(), textRect.top() + (textRect.height() - label.size().height()) / 2),
+                             label);
+        }
         if (row.kind == TimelineRowKind::kInstance) {
             const int r = cell.right() + 1;
-            p.drawText(QRect(r - 33, cell.top(), 16, cell.height()), Qt::AlignCenter,
-                       row.instance->visible ? QStringLiteral("\u25CF") : QStringLiteral("\u25CB"));
-            p.drawText(QRect(r - 16, cell.top(), 16, cell.height()), Qt::AlignCenter,
-                       row.instance->locked ? QStringLiteral("\u25A0") : QStringLiteral("\u25A1"));
+            DrawGlyph(p, QRect(r - 33, cell.top(), 16, cell.height()),
+                      row.instance->visible ? QStringLiteral("\u25CF") : QStringLiteral("\u25CB"));
+            DrawGlyph(p, QRect(r - 16, cell.top(), 16, cell.height()),
+                      row.instance->locked ? QStringLiteral("\u25A0") : QStringLiteral("\u25A1"));
         } else if (row.kind == TimelineRowKind::kSound || row.kind == TimelineRowKind::kEffect) {
             p.setPen(kRowLine);
             p.drawLine(textLeft - 18, cell.bottom(), cell.right(), cell.bottom());

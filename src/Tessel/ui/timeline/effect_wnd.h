@@ -5,7 +5,13 @@
 // that any key, Escape included, or the loss of the mouse cancels.
 
 #include <QMenu>
+#include <QFont>
+#include <QHash>
+#include <QLine>
+#include <QList>
 #include <QPixmap>
+#include <QRect>
+#include <QStaticText>
 #include <QTimer>
 
 #include <functional>
@@ -114,8 +120,14 @@ private:
     void PaintGrid(QPainter& p);
     void PaintFrameRuler(QPainter& p);
     void DrawStretchBar(QPainter& p, int x, int y, int width, int height, const QPixmap& bitmap, bool alpha, int cap);
+    void ComposeStretchBar(QPainter& p, int x, int y, int width, int height, const QPixmap& bitmap, bool alpha,
+                           int cap);
     void DrawBarLabel(QPainter& p, const QString& text, QColor color, const QRect& rect);
     void UpdateCursor(const QPoint& pos);
+    // A prepared text, cut with an ellipsis to the width (-1: whole).
+    const QStaticText& StaticText(const QString& text, int width, const QFont& font);
+    // A mark or icon glyph centred in the rectangle.
+    void DrawGlyph(QPainter& p, const QRect& rect, const QString& glyph);
     void UpdateTooltip(const QPoint& pos);
     // Cut, Copy and Paste of the context menus.
     void AddClipboardItems(QMenu& menu, bool ownItems);
@@ -138,4 +150,11 @@ private:
     ISelectEffectDialog* m_selectDialog = nullptr;
     ISoundDialogs* m_soundDialogs = nullptr;
     const void* m_tipTarget = nullptr;
+    QFont m_rulerFont;
+    QHash<QString, QStaticText> m_texts;
+    QHash<QString, QPixmap> m_barCache;
+    // Scratch lists of one paint, kept to spare allocations.
+    QList<QLine> m_lines;
+    QList<QRect> m_rects;
+    QList<QRect> m_beyond;
 };
