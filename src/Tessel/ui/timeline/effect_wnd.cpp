@@ -378,12 +378,27 @@ void CEffectWnd::ComposeStretchBar(QPainter& p, int x, int y, int width, int hei
 }
 
 void CEffectWnd::DrawBarLabel(QPainter& p, const QString& text, QColor color, const QRect& rect) {
-    if (rect.width() <= 0) return;
-    const QStaticText& label = StaticText(text, rect.width(), p.font());
-    const QSizeF size = label.size();
-    p.setPen(color);
-    p.drawStaticText(QPointF(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2),
-                     label);
+    if (rect.width() <= 0 || rect.width() > 2048) return;
+    const QString key = QString::asprintf("%x|%d|", color.rgb(), rect.width()) + text;
+    auto found = m_labelCache.find(key);
+    if (found == m_labelCache.end()) {
+        if (m_labelCache.size() > 1024) m_labelCache.clear();
+        // Only the text's own box is kept, so copying it blends no more
+        // than the letters need.
+        const QStaticText& label = StaticText(text, rect.width(), p.font());
+        const QSize size = label.size().toSize().expandedTo(QSize(1, 1));
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter lp(&image);
+        lp.setFont(p.font());
+        lp.setPen(color);
+        lp.drawStaticText(QPointF(0, 0), label);
+        lp.end();
+        found = m_labelCache.insert(key, QPixmap::fromImage(image));
+    }
+    const QPixmap& pixmap = found.value();
+    p.drawPixmap(rect.left() + (rect.width() - pixmap.width()) / 2, rect.top() + (rect.height() - pixmap.height()) / 2,
+                 pixmap);
 }
 
 void CEffectWnd::DrawGlyph(QPainter& p, const QRect& rect, const QString& glyph) {
@@ -419,30 +434,33 @@ void CEffectWnd::PaintGrid(QPainter& p) {
     const int used = std::min(g.rowHeight * std::max(0, total - g.vpos), grid.height());
     const int sceneFrames = m_model.GetScene()->GetFrameCount(false);
     const int inScene = std::clamp(sceneFrames - g.hpos, 0, cols);
-    const int sceneRight = g.GridLeft() + inScene * g.frameWidth;
-    // The rows' area within and beyond the scene frames, then below the rows.
-    p.fillRect(QRect(grid.left(), gridTop, sceneRight - grid.left(), used), kSceneFrames);
-    p.fillRect(QRect(sceneRight, gridTop, grid.right() + 1 - sceneRight, used), kGridBase);
-    p.fillRect(QRect(grid.left(), gridTop + used, grid.width(), grid.bottom() + 1 - gridTop - used), kBelowRows);
-    m_rects.clear();
-    m_beyond.clear();
-    m_lines.clear();
-    for (int i = 0; i < cols; ++i) {
-        const int x = g.GridLeft() + i * g.frameWidth;
-        if ((i + g.hpos) % 5 == 4) (i < inScene ? m_rects : m_beyond).append(QRect(x + 1, gridTop, g.frameWidth - 1, used));
-        m_lines.append(QLine(x, gridTop, x, gridTop + used - 1));
+    // Every row shows the same columns: one row's strip (backgrounds,
+    // fifth-frame tints, column lines and its top line) is made once and
+    // tiled down the rows, so the cost follows the columns, not the rows.
+    const QString stripKey = QString::asprintf("%d|%d|%d|%d|%d", g.hpos, g.frameWidth, inScene, grid.width(), g.rowHeight);
+    if (stripKey != m_stripKey) {
+        m_stripKey = stripKey;
+        QImage strip(std::max(1, grid.width()), g.rowHeight, QImage::Format_RGB32);
+        QPainter sp(&strip);
+        const int sceneWidth = inScene * g.frameWidth;
+        sp.fillRect(QRect(0, 0, sceneWidth, g.rowHeight), kSceneFrames);
+        sp.fillRect(QRect(sceneWidth, 0, strip.width() - sceneWidth, g.rowHeight), kGridBase);
+        for (int i = 0; i < cols; ++i) {
+            const int x = i * g.frameWidth;
+            if ((i + g.hpos) % 5 == 4)
+                sp.fillRect(QRect(x + 1, 0, g.frameWidth - 1, g.rowHeight), i < inScene ? kFifthInScene : kFifthBeyond);
+            sp.fillRect(QRect(x, 0, 1, g.rowHeight), kGridLine);
+        }
+        sp.fillRect(QRect(0, 0, strip.width(), 1), kGridLine);
+        sp.end();
+        m_strip = QPixmap::fromImage(strip);
     }
-    const int lastRow = std::min(total - g.vpos, g.VisibleRowCount());
-    for (int l = 0; l <= lastRow; ++l)
-        m_lines.append(QLine(grid.left(), gridTop + g.rowHeight * l, grid.right(), gridTop + g.rowHeight * l));
-    p.setPen(Qt::NoPen);
-    p.setBrush(kFifthInScene);
-    p.drawRects(m_rects);
-    p.setBrush(kFifthBeyond);
-    p.drawRects(m_beyond);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(kGridLine);
-    p.drawLines(m_lines);
+    if (used > 0) p.drawTiledPixmap(QRect(grid.left(), gridTop, grid.width(), used), m_strip);
+    // The line under the last row, then the area below it.
+    if (used < grid.height()) {
+        p.fillRect(QRect(grid.left(), gridTop + used, grid.width(), 1), kGridLine);
+        p.fillRect(QRect(grid.left(), gridTop + used + 1, grid.width(), grid.bottom() - gridTop - used), kBelowRows);
+    }
 
     const TimelineSelection& sel = m_model.GetSelection();
     const bool labels = GetAppOptions().showTimelineObjectName;
@@ -571,25 +589,45 @@ void CEffectWnd::PaintNames(QPainter& p) {
         case TimelineRowKind::kNone:
             break;
         }
-        p.fillRect(cell, background);
-        p.setPen(selected ? Qt::white : Qt::black);
-        if (!icon.isEmpty()) DrawGlyph(p, QRect(cell.left(), cell.top(), 16, cell.height()), icon);
-        const QRect textRect(textLeft, cell.top(), std::max(0, textRight - textLeft), cell.height());
-        if (textRect.width() > 0) {
-            const QStaticText& label = StaticText(text, textRect.width(), p.font());
-            p.drawStaticText(QPointF(textRect.left(), textRect.top() + (textRect.height() - label.size().height()) / 2),
-                             label);
+        // A cell looks as its texts, marks and colours say: composed once,
+        // then copied while it looks the same.
+        const int flags = row.kind == TimelineRowKind::kInstance
+                              ? (row.instance->visible ? 1 : 0) + (row.instance->locked ? 2 : 0)
+                              : -1;
+        const QString key = QString::asprintf("%d|%x|%d|%d|%d|%d|%d|", static_cast<int>(row.kind), background.rgb(),
+                                              selected ? 1 : 0, cell.width(), textLeft - cell.left(),
+                                              textRight - cell.left(), flags) +
+                            icon + QLatin1Char('|') + text;
+        auto found = m_cellCache.find(key);
+        if (found == m_cellCache.end()) {
+            if (m_cellCache.size() > 1024) m_cellCache.clear();
+            QImage image(cell.size(), QImage::Format_RGB32);
+            QPainter cp(&image);
+            cp.setFont(p.font());
+            const QRect local(0, 0, cell.width(), cell.height());
+            const int left = textLeft - cell.left(), right = textRight - cell.left();
+            cp.fillRect(local, background);
+            cp.setPen(selected ? Qt::white : Qt::black);
+            if (!icon.isEmpty()) DrawGlyph(cp, QRect(0, 0, 16, local.height()), icon);
+            const QRect textRect(left, 0, std::max(0, right - left), local.height());
+            if (textRect.width() > 0) {
+                const QStaticText& label = StaticText(text, textRect.width(), cp.font());
+                cp.drawStaticText(QPointF(textRect.left(), (textRect.height() - label.size().height()) / 2), label);
+            }
+            if (row.kind == TimelineRowKind::kInstance) {
+                const int r = local.width();
+                DrawGlyph(cp, QRect(r - 33, 0, 16, local.height()),
+                          row.instance->visible ? QStringLiteral("\u25CF") : QStringLiteral("\u25CB"));
+                DrawGlyph(cp, QRect(r - 16, 0, 16, local.height()),
+                          row.instance->locked ? QStringLiteral("\u25A0") : QStringLiteral("\u25A1"));
+            } else if (row.kind == TimelineRowKind::kSound || row.kind == TimelineRowKind::kEffect) {
+                cp.setPen(kRowLine);
+                cp.drawLine(left - 18, local.height() - 1, local.width() - 1, local.height() - 1);
+            }
+            cp.end();
+            found = m_cellCache.insert(key, QPixmap::fromImage(image));
         }
-        if (row.kind == TimelineRowKind::kInstance) {
-            const int r = cell.right() + 1;
-            DrawGlyph(p, QRect(r - 33, cell.top(), 16, cell.height()),
-                      row.instance->visible ? QStringLiteral("\u25CF") : QStringLiteral("\u25CB"));
-            DrawGlyph(p, QRect(r - 16, cell.top(), 16, cell.height()),
-                      row.instance->locked ? QStringLiteral("\u25A0") : QStringLiteral("\u25A1"));
-        } else if (row.kind == TimelineRowKind::kSound || row.kind == TimelineRowKind::kEffect) {
-            p.setPen(kRowLine);
-            p.drawLine(textLeft - 18, cell.bottom(), cell.right(), cell.bottom());
-        }
+        p.drawPixmap(cell.topLeft(), found.value());
     }
     p.restore();
 }

@@ -153,8 +153,11 @@ private:
     QFont m_rulerFont;
     QHash<QString, QStaticText> m_texts;
     QHash<QString, QPixmap> m_barCache;
+    // One row of the grid's columns, tiled down the rows.
+    QString m_stripKey;
+    QPixmap m_strip;
+    QHash<QString, QPixmap> m_cellCache;
+    QHash<QString, QPixmap> m_labelCache;
     // Scratch lists of one paint, kept to spare allocations.
     QList<QLine> m_lines;
-    QList<QRect> m_rects;
-    QList<QRect> m_beyond;
 };
