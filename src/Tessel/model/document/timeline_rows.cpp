@@ -108,6 +108,16 @@ TimelineRow EffectRowOf(const TimelineRow& instanceRow, int effectIndex) {
     row.effect = instanceRow.instance->effects[static_cast<std::size_t>(effectIndex)].get();
     return row;
 }
+
+// The instance row above an effect row.
+TimelineRow OwnerRow(const TimelineRow& effectRow) {
+    TimelineRow owner;
+    owner.kind = TimelineRowKind::kInstance;
+    owner.instance = effectRow.instance;
+    owner.listIndex = effectRow.listIndex;
+    owner.index = effectRow.index - 1 - effectRow.effectIndex;
+    return owner;
+}
 }  // namespace
 
 TimelineRow CTimelineRows::GetFirstEffectRow() const {
@@ -118,16 +128,8 @@ TimelineRow CTimelineRows::GetFirstEffectRow() const {
 
 TimelineRow CTimelineRows::GetNextEffectRow(const TimelineRow& row) const {
     if (row.kind != TimelineRowKind::kEffect || !row.instance) return {};
-    if (row.effectIndex + 1 < static_cast<int>(row.instance->effects.size())) {
-        TimelineRow owner = row;
-        owner.index = row.index - 1 - row.effectIndex;
-        return EffectRowOf(owner, row.effectIndex + 1);
-    }
-    TimelineRow owner;
-    owner.kind = TimelineRowKind::kInstance;
-    owner.instance = row.instance;
-    owner.listIndex = row.listIndex;
-    owner.index = row.index - 1 - row.effectIndex;
+    const TimelineRow owner = OwnerRow(row);
+    if (row.effectIndex + 1 < static_cast<int>(row.instance->effects.size())) return EffectRowOf(owner, row.effectIndex + 1);
     for (TimelineRow next = GetNextInstanceRow(owner); !next.IsAbsent(); next = GetNextInstanceRow(next))
         if (next.instance->expanded && !next.instance->effects.empty()) return EffectRowOf(next, 0);
     return {};
@@ -161,11 +163,7 @@ TimelineRow CTimelineRows::GetNextRow(const TimelineRow& row) const {
         if (row.instance->expanded && !row.instance->effects.empty()) return EffectRowOf(row, 0);
         return GetNextInstanceRow(row);
     case TimelineRowKind::kEffect: {
-        TimelineRow owner;
-        owner.kind = TimelineRowKind::kInstance;
-        owner.instance = row.instance;
-        owner.listIndex = row.listIndex;
-        owner.index = row.index - 1 - row.effectIndex;
+        const TimelineRow owner = OwnerRow(row);
         if (row.effectIndex + 1 < static_cast<int>(row.instance->effects.size()))
             return EffectRowOf(owner, row.effectIndex + 1);
         return GetNextInstanceRow(owner);

@@ -28,6 +28,21 @@ void Widen(FrameSpan& span, int start, int length) {
     span.length = end - span.start;
 }
 
+// Drag values equal to the real ones, before a drag.
+void ResetDragValues(CInstance& instance) {
+    for (auto& effect : instance.effects) {
+        effect->dragStart = effect->start;
+        effect->dragLength = effect->length;
+    }
+}
+
+void ResetDragValues(CSceneBase& scene) {
+    for (auto& sound : scene.sounds) {
+        sound->dragStart = sound->startFrame;
+        sound->dragLength = CTimelineModel::SoundLength(sound.get());
+    }
+}
+
 // Position from the top of the stacking order, as the move command counts.
 int StackRow(const CSceneBase& scene, const CInstance* instance) {
     const int n = static_cast<int>(scene.instances.size());
@@ -439,10 +454,7 @@ bool CTimelineModel::BeginBarDrag(BarDragKind kind, const PressTarget& target, i
         hit = HitTestObjectBar(target.instance, nullptr, row, x, y);
         // A locked object's effects keep their frames, together or alone.
         if (hit == BarZone::kNone || target.instance->locked) return false;
-        for (auto& effect : target.instance->effects) {
-            effect->dragStart = effect->start;
-            effect->dragLength = effect->length;
-        }
+        ResetDragValues(*target.instance);
         m_initial = GetObjectBarSpan(target.instance);
         m_mode = TrackMode::kMove;
         break;
@@ -452,10 +464,7 @@ bool CTimelineModel::BeginBarDrag(BarDragKind kind, const PressTarget& target, i
         SelectEffect(target.instance, target.effect);
         hit = HitTestObjectBar(target.instance, target.effect, row, x, y);
         if (hit == BarZone::kNone || target.instance->locked) return false;
-        for (auto& effect : target.instance->effects) {
-            effect->dragStart = effect->start;
-            effect->dragLength = effect->length;
-        }
+        ResetDragValues(*target.instance);
         m_initial = {target.effect->start, target.effect->length};
         m_mode = static_cast<TrackMode>(hit);
         break;
@@ -464,10 +473,7 @@ bool CTimelineModel::BeginBarDrag(BarDragKind kind, const PressTarget& target, i
         m_anchor = geometry.FrameFromX(x);
         hit = HitTestSoundBar(nullptr, row, x, y);
         if (hit == BarZone::kNone) return false;
-        for (auto& sound : scene->sounds) {
-            sound->dragStart = sound->startFrame;
-            sound->dragLength = SoundLength(sound.get());
-        }
+        ResetDragValues(*scene);
         m_initial = GetSoundsBarSpan();
         m_mode = TrackMode::kMove;
         break;
@@ -477,10 +483,7 @@ bool CTimelineModel::BeginBarDrag(BarDragKind kind, const PressTarget& target, i
         m_anchor = geometry.FrameFromX(x);
         hit = HitTestSoundBar(target.sound, row, x, y);
         if (hit == BarZone::kNone) return false;
-        for (auto& sound : scene->sounds) {
-            sound->dragStart = sound->startFrame;
-            sound->dragLength = SoundLength(sound.get());
-        }
+        ResetDragValues(*scene);
         m_initial = {target.sound->startFrame, SoundLength(target.sound)};
         m_mode = TrackMode::kMove;
         break;

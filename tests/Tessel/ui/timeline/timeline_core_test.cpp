@@ -11,6 +11,7 @@
 #include "Tessel/ui/timeline/add_effect.h"
 #include "Tessel/ui/timeline/replace_effect_command.h"
 #include "Tessel/ui/timeline/timeline_model.h"
+#include "timeline_support.h"
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
 #include "platform/profile.h"
@@ -39,19 +40,9 @@ protected:
     }
 
     CEffectInstance* AddEffectTo(CInstance* instance, int start, int length) {
-        auto effect = std::make_unique<CEffectInstance>(clsid);
-        effect->start = start;
-        effect->length = length;
-        instance->effects.push_back(std::move(effect));
-        return instance->effects.back().get();
+        return timeline_test::AddEffectTo(instance, clsid, start, length);
     }
-    CSceneSound* AddSound(int start, int length) {
-        auto sound = std::make_unique<CSceneSound>();
-        sound->startFrame = start;
-        sound->frameCount = length;
-        Scene().sounds.push_back(std::move(sound));
-        return Scene().sounds.back().get();
-    }
+    CSceneSound* AddSound(int start, int length) { return timeline_test::AddSound(Scene(), start, length); }
     // Rows as "kind:index" from the top.
     std::string RowList() {
         std::string out;

@@ -15,6 +15,7 @@
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
+#include "timeline_support.h"
 
 namespace {
 
@@ -48,19 +49,9 @@ protected:
         QApplication::processEvents();
     }
     CEffectInstance* AddEffectTo(CInstance* instance, int start, int length) {
-        auto effect = std::make_unique<CEffectInstance>(clsid);
-        effect->start = start;
-        effect->length = length;
-        instance->effects.push_back(std::move(effect));
-        return instance->effects.back().get();
+        return timeline_test::AddEffectTo(instance, clsid, start, length);
     }
-    CSceneSound* AddSound(int start, int length) {
-        auto sound = std::make_unique<CSceneSound>();
-        sound->startFrame = start;
-        sound->frameCount = length;
-        Scene().sounds.push_back(std::move(sound));
-        return Scene().sounds.back().get();
-    }
+    CSceneSound* AddSound(int start, int length) { return timeline_test::AddSound(Scene(), start, length); }
     const TimelineGeometry& G() { return window->Model().geometry; }
     QPoint At(double frame, int row, int dy = 9) {
         return QPoint(G().GridLeft() + static_cast<int>(frame * G().frameWidth), G().RowTop(row) + dy);
