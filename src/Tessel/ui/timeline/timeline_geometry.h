@@ -7,15 +7,10 @@
 
 #include <cstdint>
 
-// Left and top inclusive, right and bottom exclusive.
-struct TimelineRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
+#include "Tessel/ui/ui_rules.h"
 
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
+// Left and top inclusive, right and bottom exclusive.
+struct TimelineRect : CRectI {
     bool IsEmpty() const { return right <= left || bottom <= top; }
     bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
     bool Intersects(const TimelineRect& other) const {
