@@ -76,6 +76,7 @@
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/splash_wnd.h"
 #include "Tessel/ui/timeline/effect_bar.h"
+#include "Tessel/ui/timeline/effect_wnd.h"
 #include "Tessel/ui/ui_rules.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -1006,6 +1007,7 @@ void CMainFrame::OnOptions() {
     if (sheet.exec() != QDialog::Accepted) return;
     const CAppOptions& options = GetAppOptions();
     if (GetStageEditor().HasState()) GetStageEditor().SetShowCanvasBorder(options.showCanvasBorder);
+    if (CEffectBar* timeline = CEffectBar::Find()) timeline->GetTimeline()->OnOptionsChanged();
     update();
     for (QWidget* child : findChildren<QWidget*>()) child->update();
 }

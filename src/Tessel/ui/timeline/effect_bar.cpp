@@ -134,6 +134,8 @@ void CEffectToolBar::UpdateButtons() {
         for (QPushButton* b : {m_remove, m_config, m_up, m_down}) b->setEnabled(false);
         return;
     }
+    // The timeline shows whether its panel holds the keyboard focus.
+    m_timeline->SetActive(m_timeline->hasFocus());
     const CTimelineModel& model = m_timeline->Model();
     m_remove->setEnabled(model.CanRemove());
     m_config->setEnabled(model.CanConfig());

@@ -235,6 +235,11 @@ void CEffectWnd::SetActive(bool active) {
     update();
 }
 
+void CEffectWnd::OnOptionsChanged() {
+    SetTimelineShowAll(GetAppOptions().showAllElementsInTimeline);
+    RecalcLayout();
+}
+
 void CEffectWnd::SyncSelectionFromStage() {
     CStageEditor& editor = GetStageEditor();
     if (!editor.HasState()) return;

@@ -55,6 +55,8 @@ public:
     void RecalcLayout() override;
     void LayoutPanel();
     void SetActive(bool active);
+    // The Options dialog closed with OK: "Show All Elements in Timeline" again.
+    void OnOptionsChanged();
     void ClearSelection() { m_model.ClearSelection(); }
     void SelectSoundRow() { m_model.SelectSoundRow(); }
     void SelectSceneSound(CSceneSound* sound) { m_model.SelectSceneSound(sound); }

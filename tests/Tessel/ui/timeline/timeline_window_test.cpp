@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Tessel/model/document/effect_instance.h"
+#include "Tessel/ui/app_options.h"
 #include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 #include "timeline_support.h"
@@ -250,6 +251,22 @@ TEST(PanelAccessorsTest, OneObjectPerClassUntilThePanelGoes) {
     EXPECT_EQ(again->parent(), nullptr);
     CCompTabWnd::DestroyInstance();
     CCommonTabWnd::DestroyInstance();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimelineWindowTest, ShowAllFromTheOptionsAddsRowsAtOnce) {
+    auto objects = AddInstances({"a", "b"});
+    AddEffectTo(objects[0], 0, 5);
+    Open();
+    EXPECT_EQ(window->Model().GetRows().GetTotalRowCount(), 2);
+    GetAppOptions().showAllElementsInTimeline = true;
+    window->OnOptionsChanged();
+    EXPECT_EQ(window->Model().GetRows().GetTotalRowCount(), 3);
+    GetAppOptions().showAllElementsInTimeline = false;
+    window->OnOptionsChanged();
 }
 
 }  // namespace
