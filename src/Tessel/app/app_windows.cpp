@@ -15,6 +15,13 @@
 #include "Tessel/ui/export_dialogs.h"
 #include "Tessel/ui/file_dialog.h"
 #include "Tessel/ui/input_box.h"
+#include "Tessel/effects/effect_configure.h"
+#include "Tessel/model/document/stage/element_refs.h"
+#include "Tessel/model/edit_commands/element_commands.h"
+#include "Tessel/model/edit_commands/instance_commands.h"
+#include "Tessel/ui/app_options.h"
+#include "Tessel/ui/timeline/effect_bar.h"
+#include "Tessel/ui/timeline/effect_wnd.h"
 
 void CAppEditWindows::UpdateToolbarTips() { m_frame.UpdateActions(); }
 
@@ -26,10 +33,113 @@ void CAppEditWindows::GetViewSize(std::int32_t& width, std::int32_t& height) {
 }
 
 FocusedWindow CAppEditWindows::GetFocusedWindow() {
-    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
         if (qobject_cast<CDesignWnd*>(widget)) return FocusedWindow::kCanvas;
+        if (qobject_cast<CEffectWnd*>(widget)) return FocusedWindow::kTimeline;
+    }
     return FocusedWindow::kOther;
 }
+
+namespace {
+CEffectWnd* Timeline() {
+    CEffectBar* bar = CEffectBar::Find();
+    return bar ? bar->GetTimeline() : nullptr;
+}
+}  // namespace
+
+void CAppEditWindows::SelectObject(CInstance* instance) {
+    if (CEffectWnd* timeline = Timeline()) timeline->SelectObject(instance);
+}
+void CAppEditWindows::SelectEffect(CInstance* instance, CEffectInstance* effect) {
+    if (CEffectWnd* timeline = Timeline()) timeline->SelectEffect(instance, effect);
+}
+void CAppEditWindows::SelectSceneSound(CSceneSound* sound) {
+    if (CEffectWnd* timeline = Timeline()) timeline->SelectSceneSound(sound);
+}
+void CAppEditWindows::ClearSelection() {
+    if (CEffectWnd* timeline = Timeline()) timeline->ClearSelection();
+}
+void CAppEditWindows::SelectSoundRow() {
+    if (CEffectWnd* timeline = Timeline()) timeline->SelectSoundRow();
+}
+void CAppEditWindows::InvalidateTimeline() {
+    if (CEffectWnd* timeline = Timeline()) timeline->update();
+}
+TimelineSelectionKind CAppEditWindows::GetTimelineSelectionKind() {
+    CEffectWnd* timeline = Timeline();
+    return timeline ? timeline->GetSelection().kind : TimelineSelectionKind::kNothing;
+}
+CInstance* CAppEditWindows::GetTimelineSelectedInstance() {
+    CEffectWnd* timeline = Timeline();
+    return timeline ? timeline->GetSelection().instance : nullptr;
+}
+CEffectInstance* CAppEditWindows::GetTimelineSelectedEffect() {
+    CEffectWnd* timeline = Timeline();
+    return timeline ? timeline->GetSelection().effect : nullptr;
+}
+CSceneSound* CAppEditWindows::GetTimelineSelectedSound() {
+    CEffectWnd* timeline = Timeline();
+    return timeline ? timeline->GetSelection().sound : nullptr;
+}
+void CAppEditWindows::RemoveTimelineSelection() {
+    if (CEffectWnd* timeline = Timeline()) timeline->OnTimeLineRemove();
+}
+
+std::vector<CInstance*> CAppAddEffectHost::GetSelectedInstances() {
+    std::vector<CInstance*> out;
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return out;
+    for (CStagePos pos : editor.GetSelection()) {
+        CInstance* instance = nullptr;
+        if (pos.IsValid()) GetSelItemInstance(instance, pos);
+        if (instance) out.push_back(instance);
+    }
+    return out;
+}
+
+int CAppAddEffectHost::GetLockState() { return GetSelectionLockState(); }
+
+bool CAppAddEffectHost::IsTextEditing() { return GetEditWindows().IsTextEditing(); }
+
+void CAppAddEffectHost::DeactivateTool() { GetEditWindows().DeactivateTool(); }
+
+bool CAppAddEffectHost::ShowGroupTip(const std::string& text, const std::string& checkText) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Vandrel Tavisto"), QString::fromStdString(text),
+                    QMessageBox::Ok, &m_frame);
+    auto* check = new QCheckBox(QString::fromStdString(checkText), &box);
+    box.setCheckBox(check);
+    box.exec();
+    return check->isChecked();
+}
+
+void CAppAddEffectHost::GroupSelection() {
+    CStageEditor& editor = GetStageEditor();
+    if (editor.HasState()) Execute(std::make_unique<CGroupCommand>(editor.GetSelection()));
+}
+
+void CAppAddEffectHost::StartMotionPath(const CLSID&) {
+    // Drawing the path starts with the path pencil on the canvas.
+    if (CDesignWnd* canvas = m_frame.GetView() ? m_frame.GetView()->GetCanvas() : nullptr) canvas->setFocus();
+    GetEditWindows().SetTool(10, true);
+}
+
+bool CAppAddEffectHost::ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) {
+    return ConfigureEffect(instance, &effect);
+}
+
+void CAppAddEffectHost::ShowTimeline() {
+    if (CEffectBar* bar = CEffectBar::Find()) bar->ShowBar();
+}
+
+bool CAppAddEffectHost::TipsEnabled() { return GetAppOptions().showContextTips; }
+
+bool CAppAddEffectHost::Execute(std::unique_ptr<CCommand> command) {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return false;
+    return editor.GetCommandManager().Execute(std::move(command));
+}
+
+bool CAppAddEffectHost::GetLoopDefault() { return GetLoopEffectDefault(); }
 
 void CAppEditWindows::SetTool(int toolId, bool notify) {
     if (GetStageEditor().HasState()) GetStageEditor().SetTool(toolId, notify);

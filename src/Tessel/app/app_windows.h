@@ -12,6 +12,7 @@
 #include "Tessel/editor/canvas/canvas_commands.h"
 #include "Tessel/effects/effect_windows.h"
 #include "Tessel/model/edit_commands/edit_windows.h"
+#include "Tessel/ui/timeline/add_effect.h"
 
 class CMainFrame;
 
@@ -26,6 +27,42 @@ public:
     void DeactivateTool() override;
     // The Import Image dialog, unless the user turned it off.
     bool AskImportImage(bool& background, bool& tiled) override;
+
+    // The effect timeline.
+    void SelectObject(CInstance* instance) override;
+    void SelectEffect(CInstance* instance, CEffectInstance* effect) override;
+    void SelectSceneSound(CSceneSound* sound) override;
+    void ClearSelection() override;
+    void SelectSoundRow() override;
+    void InvalidateTimeline() override;
+    TimelineSelectionKind GetTimelineSelectionKind() override;
+    CInstance* GetTimelineSelectedInstance() override;
+    CEffectInstance* GetTimelineSelectedEffect() override;
+    CSceneSound* GetTimelineSelectedSound() override;
+    void RemoveTimelineSelection() override;
+
+private:
+    CMainFrame& m_frame;
+};
+
+// Add Effect over the stage editor and the frame's windows.
+class CAppAddEffectHost : public IAddEffectHost {
+public:
+    explicit CAppAddEffectHost(CMainFrame& frame) : m_frame(frame) {}
+    std::vector<CInstance*> GetSelectedInstances() override;
+    int GetLockState() override;
+    bool IsTextEditing() override;
+    void DeactivateTool() override;
+    bool ShowGroupTip(const std::string& text, const std::string& checkText) override;
+    void GroupSelection() override;
+    void StartMotionPath(const CLSID& effectClass) override;
+    bool ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) override;
+    void ShowTimeline() override;
+    // The Select Effect dialog has not come yet: cancelled.
+    bool RunSelectEffectDialog(const CEffectList::Entry*&, ComPtr<ITSL_Parameters>&) override { return false; }
+    bool TipsEnabled() override;
+    bool Execute(std::unique_ptr<CCommand> command) override;
+    bool GetLoopDefault() override;
 
 private:
     CMainFrame& m_frame;

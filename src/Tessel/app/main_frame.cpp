@@ -76,6 +76,8 @@
 #include "Tessel/ui/test_import_dlg.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/splash_wnd.h"
+#include "Tessel/ui/timeline/effect_bar.h"
+#include "Tessel/ui/timeline/effect_wnd.h"
 #include "Tessel/ui/ui_rules.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -203,6 +205,8 @@ CMainFrame::~CMainFrame() {
     SetCanvasWindows(nullptr);
     SetEffectWindows(nullptr);
     SetEditWindows(nullptr);
+    CEffectBar::ReleaseInstance();
+    CEffectToolBar::ReleaseInstance();
     for (const std::string& path : m_temporaryFiles) RemoveFile(path, false);
     m_temporaryFiles.clear();
     if (g_frame == this) g_frame = nullptr;
@@ -444,12 +448,15 @@ bool CMainFrame::CreatePanels() {
            Qt::LeftDockWidgetArea, 140)->setObjectName(QStringLiteral("CSceneListBar"));
     auto* effects = new QToolBar(tr("Effect"), this);
     effects->setObjectName(QStringLiteral("Panel%1").arg(kEffectToolBar));
-    for (const char* label : {"Add Effect", "Remove", "Config...", "Copy Effects", "Move up", "Move down"})
-        effects->addAction(tr(label))->setEnabled(false);
+    CEffectToolBar* effectTools = CEffectToolBar::GetToolBarPanel(effects);
+    effects->addWidget(effectTools);
     addToolBarBreak();
     addToolBar(Qt::TopToolBarArea, effects);
-    addBar(placeholder(new CPanelCtrlBar(tr("TimeLine"), this, kTimelinePanel), "CEffectWnd", 400, 160),
-           Qt::TopDockWidgetArea, 200)->setObjectName(QStringLiteral("CEffectBar"));
+    addBar(CEffectBar::GetInstance(this), Qt::TopDockWidgetArea, 200);
+    m_addEffectHost = std::make_unique<CAppAddEffectHost>(*this);
+    effectTools->SetHost(m_addEffectHost.get());
+    effectTools->SetTimeline(CEffectBar::GetInstance()->GetTimeline());
+    effectTools->BuildMenu(CEffectList::GetInstance().GetEntries());
     auto* category = new CCategoryBar(this);
     addBar(category, Qt::RightDockWidgetArea, 200);
     m_outputBar = new COutputBar(this);
@@ -673,6 +680,7 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
 
 void CMainFrame::UpdateActions() {
     for (auto& [id, action] : m_actions) UpdateAction(id, action);
+    if (CEffectToolBar* effectTools = CEffectToolBar::Find()) effectTools->UpdateButtons();
     OnUpdateFrameTitle();
 }
 
@@ -1001,6 +1009,7 @@ void CMainFrame::OnOptions() {
     if (sheet.exec() != QDialog::Accepted) return;
     const CAppOptions& options = GetAppOptions();
     if (GetStageEditor().HasState()) GetStageEditor().SetShowCanvasBorder(options.showCanvasBorder);
+    if (CEffectBar* timeline = CEffectBar::Find()) timeline->GetTimeline()->OnOptionsChanged();
     update();
     for (QWidget* child : findChildren<QWidget*>()) child->update();
 }

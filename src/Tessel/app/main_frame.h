@@ -32,6 +32,7 @@ class CPreviewServer;
 class CProgressStatusBar;
 class CTesselView;
 class CAppCanvasWindows;
+class CAppAddEffectHost;
 class CAppEditWindows;
 class CAppEffectWindows;
 
@@ -161,6 +162,7 @@ private:
     std::unique_ptr<CAppEditWindows> m_editWindows;
     std::unique_ptr<CAppEffectWindows> m_effectWindows;
     std::unique_ptr<CAppCanvasWindows> m_canvasWindows;
+    std::unique_ptr<CAppAddEffectHost> m_addEffectHost;
     std::unique_ptr<CTesselDoc> m_document;
     CCommandManager m_commands;
     std::unique_ptr<CPreviewServer> m_server;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "Tessel/ui/flash_player.h"
 #include "platform/files.h"
@@ -173,6 +174,11 @@ bool CResourceFolderTree::IsRoot(const QStandardItem* item) { return item && ite
 
 // --- Resource tab --------------------------------------------------------
 
+namespace {
+CCommonTabWnd* g_commonTab = nullptr;
+CCompTabWnd* g_compTab = nullptr;
+}  // namespace
+
 CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CCommonTabWnd"));
     m_search = new QLineEdit(this);
@@ -234,7 +240,10 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     RestoreLastFolder();
 }
 
-CCommonTabWnd::~CCommonTabWnd() { SaveLastFolder(); }
+CCommonTabWnd::~CCommonTabWnd() {
+    SaveLastFolder();
+    if (g_commonTab == this) g_commonTab = nullptr;
+}
 
 bool CCommonTabWnd::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_search && event->type() == QEvent::KeyPress) {
@@ -407,12 +416,35 @@ void CExploreResWnd::SetInserter(IResourceInserter* inserter) { g_inserter = ins
 
 IResourceInserter* CExploreResWnd::GetInserter() { return g_inserter; }
 
+CCommonTabWnd* CCommonTabWnd::GetInstance() {
+    if (!g_commonTab) g_commonTab = new CCommonTabWnd;
+    return g_commonTab;
+}
+
+void CCommonTabWnd::DestroyInstance() { delete std::exchange(g_commonTab, nullptr); }
+
+CCompTabWnd* CCompTabWnd::GetInstance() {
+    if (!g_compTab) g_compTab = new CCompTabWnd;
+    return g_compTab;
+}
+
+void CCompTabWnd::DestroyInstance() { delete std::exchange(g_compTab, nullptr); }
+
+CCompTabWnd::CCompTabWnd(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CCompTabWnd"));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+CCompTabWnd::~CCompTabWnd() {
+    if (g_compTab == this) g_compTab = nullptr;
+}
+
 CExploreResWnd::CExploreResWnd(QWidget* parent) : CTabPanelWnd(parent) {
     setObjectName(QStringLiteral("CExploreResWnd"));
-    m_resource = new CCommonTabWnd(this);
-    m_components = new QWidget(this);
-    m_components->setObjectName(QStringLiteral("CCompTabWnd"));
-    m_components->setFocusPolicy(Qt::StrongFocus);
+    m_resource = CCommonTabWnd::GetInstance();
+    m_resource->setParent(this);
+    m_components = CCompTabWnd::GetInstance();
+    m_components->setParent(this);
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("291"));
     m_tabs->addTab(StringId(436, "Resource"));
@@ -421,6 +453,11 @@ CExploreResWnd::CExploreResWnd(QWidget* parent) : CTabPanelWnd(parent) {
     connect(m_tabs, &QTabBar::currentChanged, this, &CExploreResWnd::OnTabChanged);
     connect(m_resource, &CCommonTabWnd::addToScene, this, &CExploreResWnd::AddToScene);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+CExploreResWnd::~CExploreResWnd() {
+    CCommonTabWnd::DestroyInstance();
+    CCompTabWnd::DestroyInstance();
 }
 
 void CExploreResWnd::RecalcLayout() {

@@ -64,6 +64,12 @@ void SetStockResourceFolder(const std::string& folder);
 class CCommonTabWnd : public QWidget {
     Q_OBJECT
 public:
+    // The single resource page, made on first use; the explore panel shows
+    // it and deletes it with itself, after which the next call makes another.
+    static CCommonTabWnd* GetInstance();
+    // Deletes the single page, if any; the next GetInstance makes another.
+    static void DestroyInstance();
+
     explicit CCommonTabWnd(QWidget* parent = nullptr);
     ~CCommonTabWnd() override;
 
@@ -116,10 +122,22 @@ private:
     bool m_saved = false;
 };
 
+// The components page of the explore panel, single like the resource page.
+class CCompTabWnd : public QWidget {
+    Q_OBJECT
+public:
+    static CCompTabWnd* GetInstance();
+    static void DestroyInstance();
+    explicit CCompTabWnd(QWidget* parent = nullptr);
+    ~CCompTabWnd() override;
+};
+
 class CExploreResWnd : public CTabPanelWnd {
     Q_OBJECT
 public:
     explicit CExploreResWnd(QWidget* parent = nullptr);
+    // Destroys both pages.
+    ~CExploreResWnd() override;
     CCommonTabWnd* GetResourceTab() const { return m_resource; }
     QWidget* GetComponentTab() const { return m_components; }
     QTabBar* GetTabs() const { return m_tabs; }

@@ -57,6 +57,9 @@ public:
     std::int32_t startFrame = 0;
     std::int32_t frameCount = -1;
     std::unique_ptr<CSoundInfo> soundInfo;
+    // Shown while a timeline window drags the sound's bar; not saved.
+    std::int32_t dragStart = 0;
+    std::int32_t dragLength = 0;
 };
 
 // The stream sound that plays across scenes. Record: u16 version 1, strings

@@ -1,0 +1,99 @@
+// One frame of the effect timeline (a full repaint plus the hit test of a
+// mouse move), scrolled to the middle of 1,000 rows over 10,000 frames,
+// against the same frame at 10 rows over 100 frames and against 10 plain
+// QPainter fills of the window's size. Run with QT_QPA_PLATFORM=offscreen.
+// The aim: the large frame costs at most the 10 fills and at most 1.5 times
+// the small one, since only the rows and columns in view are drawn.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
+#include <memory>
+
+#include "Tessel/model/document/effect_instance.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/ui/timeline/effect_wnd.h"
+
+namespace {
+constexpr int kWidth = 900;
+constexpr int kHeight = 400;
+
+// Left alive at exit: Qt's caches go after it.
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "timeline_bench";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// A movie whose scene holds rows / 2 expanded objects with one effect
+// each, the effects spread over the frames.
+std::unique_ptr<CMovie> MakeMovie(int rows, int frames) {
+    auto movie = std::make_unique<CMovie>();
+    auto scene = std::make_unique<CScene>(movie.get());
+    const int objects = rows / 2;
+    for (int i = 0; i < objects; ++i) {
+        auto instance = std::make_unique<CInstance>();
+        instance->name = "object " + std::to_string(i);
+        auto effect = std::make_unique<CEffectInstance>();
+        effect->length = 24;
+        effect->start = objects > 1 ? (frames - effect->length) * i / (objects - 1) : 0;
+        effect->name = "effect";
+        instance->effects.push_back(std::move(effect));
+        scene->instances.push_back(std::move(instance));
+    }
+    movie->currentScene = scene.get();
+    movie->scenes.push_back(std::move(scene));
+    return movie;
+}
+
+void TimelineFrame(benchmark::State& state) {
+    App();
+    const int rows = static_cast<int>(state.range(0));
+    const int frames = static_cast<int>(state.range(1));
+    std::unique_ptr<CMovie> movie = MakeMovie(rows, frames);
+    SetDocumentMovie(movie.get());
+    {
+        CEffectWnd window;
+        window.resize(kWidth, kHeight);
+        window.show();
+        QApplication::processEvents();
+        window.RecalcLayout();
+        CTimelineModel& model = window.Model();
+        model.SetVpos(rows / 2);
+        model.SetHpos(frames / 2);
+        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        const TimelineRect grid = model.geometry.Grid();
+        int x = grid.left;
+        for (auto _ : state) {
+            QPainter painter(&image);
+            window.PaintAll(painter, QRect(0, 0, kWidth, kHeight));
+            painter.end();
+            x = x + 7 < grid.right ? x + 7 : grid.left;
+            benchmark::DoNotOptimize(model.GridCursorZone(x, grid.top + 40));
+        }
+        state.counters["rows"] = model.GetRows().GetTotalRowCount();
+        state.counters["columns"] = model.geometry.VisibleFrameCount();
+    }
+    SetDocumentMovie(nullptr);
+}
+BENCHMARK(TimelineFrame)->Args({1000, 10000})->Args({10, 100})->Unit(benchmark::kMicrosecond);
+
+void TenWindowFills(benchmark::State& state) {
+    App();
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    int shade = 0;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        for (int i = 0; i < 10; ++i) painter.fillRect(image.rect(), QColor(shade++ & 0xFF, 0x80, 0x40));
+    }
+    benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(TenWindowFills)->Unit(benchmark::kMicrosecond);
+}  // namespace

@@ -1,0 +1,272 @@
+// The timeline window driven by offscreen mouse, key and wheel events: each
+// drag gives one command in the real command manager or none.
+// The model fixture first: its signal table is named like a Qt keyword.
+#include "Tessel/model/edit_commands/edit_support.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "Tessel/model/document/effect_instance.h"
+#include "Tessel/ui/app_options.h"
+#include "Tessel/ui/resource_panel.h"
+#include "Tessel/ui/timeline/effect_wnd.h"
+#include "timeline_support.h"
+
+namespace {
+
+void EnsureApp() {
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "timeline_window_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+class TimelineWindowTest : public edit_test::EditTest {
+protected:
+    void SetUp() override {
+        EnsureApp();
+        EditTest::SetUp();
+        clsid = AddEffect(1, {"Spin", 1, 24});
+        LoadEffects();
+        SetTimelineShowAll(false);
+    }
+    void TearDown() override {
+        window.reset();
+        EditTest::TearDown();
+    }
+    void Open() {
+        window = std::make_unique<CEffectWnd>();
+        window->Model().lockState = [this] { return lock; };
+        window->resize(600, 260);
+        window->show();
+        window->RecalcLayout();
+        QApplication::processEvents();
+    }
+    CEffectInstance* AddEffectTo(CInstance* instance, int start, int length) {
+        return timeline_test::AddEffectTo(instance, clsid, start, length);
+    }
+    CSceneSound* AddSound(int start, int length) { return timeline_test::AddSound(Scene(), start, length); }
+    const TimelineGeometry& G() { return window->Model().geometry; }
+    QPoint At(double frame, int row, int dy = 9) {
+        return QPoint(G().GridLeft() + static_cast<int>(frame * G().frameWidth), G().RowTop(row) + dy);
+    }
+    QPoint Name(int row, int x = 60) { return QPoint(x, G().RowTop(row) + 9); }
+    void Drag(QPoint from, QPoint to, bool cancel = false) {
+        QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window.get(), (from + to) / 2);
+        QTest::mouseMove(window.get(), to);
+        if (cancel) QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, to);
+    }
+    // One undo step, checked by undoing it.
+    void ExpectOneStep(const std::function<void()>& afterUndo) {
+        ASSERT_TRUE(Manager().CanUndo());
+        ASSERT_TRUE(Manager().Undo());
+        afterUndo();
+        EXPECT_FALSE(Manager().CanUndo());
+    }
+    QImage Grab() {
+        QImage image(window->size(), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        window->PaintAll(painter, window->rect());
+        return image;
+    }
+
+    CLSID clsid{};
+    int lock = 4;
+    std::unique_ptr<CEffectWnd> window;
+};
+
+TEST_F(TimelineWindowTest, BarDragsMoveAndResizeInOneStepAndEscapeCancels) {
+    auto objects = AddInstances({"a"});
+    CEffectInstance* effect = AddEffectTo(objects[0], 10, 10);
+    Open();
+    // Move by four frames.
+    Drag(At(14.5, 1), At(18.5, 1));
+    EXPECT_EQ(effect->start, 14);
+    EXPECT_EQ(effect->length, 10);
+    ExpectOneStep([&] { EXPECT_EQ(effect->start, 10); });
+    // Start edge right by 3, end edge left past the start.
+    Drag(At(10.5, 1), At(13.5, 1));
+    EXPECT_EQ(effect->start, 13);
+    EXPECT_EQ(effect->length, 7);
+    ExpectOneStep([&] { EXPECT_EQ(effect->length, 10); });
+    Drag(At(19.5, 1), At(2.5, 1));
+    EXPECT_EQ(effect->start, 10);
+    EXPECT_EQ(effect->length, 1);
+    ExpectOneStep([&] { EXPECT_EQ(effect->length, 10); });
+    // Escape: nothing changes, no command.
+    Drag(At(14.5, 1), At(30.5, 1), true);
+    EXPECT_EQ(effect->start, 10);
+    EXPECT_FALSE(Manager().CanUndo());
+    EXPECT_FALSE(window->IsTracking());
+}
+
+TEST_F(TimelineWindowTest, SummaryAndSoundDragsMoveEverythingTogether) {
+    auto objects = AddInstances({"a"});
+    CEffectInstance* e1 = AddEffectTo(objects[0], 0, 5);
+    CEffectInstance* e2 = AddEffectTo(objects[0], 5, 5);
+    objects[0]->expanded = 0;
+    CSceneSound* s1 = AddSound(0, 10);
+    CSceneSound* s2 = AddSound(4, 10);
+    Scene().soundsExpanded = 0;
+    Open();
+    // Rows: sound header 0, object 1. The summary strip is the top 7 pixels.
+    Drag(At(2.5, 1, 3), At(5.5, 1, 3));
+    EXPECT_EQ(e1->start, 3);
+    EXPECT_EQ(e2->start, 8);
+    ExpectOneStep([&] {
+        EXPECT_EQ(e1->start, 0);
+        EXPECT_EQ(e2->start, 5);
+    });
+    Drag(At(2.5, 0, 3), At(7.5, 0, 3));
+    EXPECT_EQ(s1->startFrame, 5);
+    EXPECT_EQ(s2->startFrame, 9);
+    ExpectOneStep([&] { EXPECT_EQ(s2->startFrame, 4); });
+    // Below the strip, the last sound under the pointer moves alone.
+    Drag(At(12.5, 0, 12), At(14.5, 0, 12));
+    EXPECT_EQ(s2->startFrame, 6);
+    EXPECT_EQ(s1->startFrame, 0);
+}
+
+TEST_F(TimelineWindowTest, ALockedObjectsSummaryStaysPut) {
+    auto objects = AddInstances({"a"});
+    CEffectInstance* effect = AddEffectTo(objects[0], 0, 10);
+    objects[0]->locked = 1;
+    Open();
+    Drag(At(4.5, 0), At(9.5, 0));
+    Drag(At(4.5, 1), At(9.5, 1));
+    EXPECT_EQ(effect->start, 0);
+    EXPECT_FALSE(Manager().CanUndo());
+}
+
+TEST_F(TimelineWindowTest, AutoScrollGrowsTheRangeWhileHeldPastTheEdge) {
+    auto objects = AddInstances({"a"});
+    CEffectInstance* effect = AddEffectTo(objects[0], 0, 10);
+    Open();
+    const QPoint from = At(4.5, 1);
+    const QPoint past(G().Grid().right + 60, from.y());
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(window.get(), past);
+    for (int i = 0; i < 20 && G().hpos < 30; ++i) QTest::qWait(20);
+    EXPECT_GE(G().hpos, 30);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, past);
+    EXPECT_GT(effect->start, 30);
+    EXPECT_EQ(window->FrameScrollBar()->value(), G().hpos);
+    ExpectOneStep([&] { EXPECT_EQ(effect->start, 0); });
+}
+
+TEST_F(TimelineWindowTest, ReorderDragsAndTheSplitter) {
+    auto objects = AddInstances({"a", "b"});
+    CEffectInstance* b1 = AddEffectTo(objects[1], 0, 5);
+    CEffectInstance* b2 = AddEffectTo(objects[1], 5, 5);
+    AddEffectTo(objects[0], 0, 5);
+    Open();
+    // Rows: b 0, b1 1, b2 2, a 3, a1 4. Drop b1 after b2.
+    Drag(Name(1), QPoint(60, G().RowTop(3) + 2));
+    EXPECT_EQ(objects[1]->effects[1].get(), b1);
+    ExpectOneStep([&] { EXPECT_EQ(objects[1]->effects[1].get(), b2); });
+    // Object b below a; then the same drag cancelled by Escape.
+    Drag(Name(0), Name(3));
+    EXPECT_EQ(Order(), "b,a");
+    ExpectOneStep([&] { EXPECT_EQ(Order(), "a,b"); });
+    Drag(Name(0), Name(3), true);
+    EXPECT_EQ(Order(), "a,b");
+    EXPECT_FALSE(Manager().CanUndo());
+    // The splitter stops at 103; Escape keeps it.
+    const int start = window->GetSplitterPos();
+    Drag(QPoint(start, 30), QPoint(0, 30));
+    EXPECT_EQ(window->GetSplitterPos(), 103);
+    Drag(QPoint(103, 30), QPoint(300, 30), true);
+    EXPECT_EQ(window->GetSplitterPos(), 103);
+}
+
+TEST_F(TimelineWindowTest, PaintingTintsFifthFramesSelectionAndHint) {
+    auto objects = AddInstances({"a"});
+    Open();
+    // No rows: the hint text is drawn in black somewhere in the grid.
+    QImage image = Grab();
+    bool dark = false;
+    const TimelineRect grid = G().Grid();
+    for (int y = grid.top; y < grid.bottom && !dark; ++y)
+        for (int x = grid.left; x < grid.right && !dark; ++x) dark = qGray(image.pixel(x, y)) < 80;
+    EXPECT_TRUE(dark);
+
+    CEffectInstance* effect = AddEffectTo(objects[0], 20, 10);
+    window->RecalcLayout();
+    window->SelectEffect(objects[0], effect);
+    image = Grab();
+    // The fifth column within the scene frames, at row 0 away from bars.
+    const QPoint fifth(G().GridLeft() + 4 * G().frameWidth + 3, G().RowTop(0) + 9);
+    EXPECT_EQ(image.pixel(fifth) & 0xFFFFFF, 0xE6E6E6u);
+    const QPoint plain(G().GridLeft() + 2 * G().frameWidth + 3, G().RowTop(0) + 9);
+    EXPECT_EQ(image.pixel(plain) & 0xFFFFFF, 0xFAFAFAu);
+    // The selected effect's cell: 0xC46A31 as a COLORREF.
+    EXPECT_EQ(image.pixel(QPoint(20, G().RowTop(1) + 2)) & 0xFFFFFF, 0x316AC4u);
+    EXPECT_EQ(image.pixel(QPoint(20, G().RowTop(0) + 2)) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(TimelineWindowTest, TouchpadWheelDeltasScrollWholeNotches) {
+    auto objects = AddInstances({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
+    for (CInstance* i : objects) AddEffectTo(i, 0, 5);
+    Open();
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(300, 100), window->mapToGlobal(QPointF(300, 100)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window.get(), &event);
+    };
+    wheel(-60);
+    EXPECT_EQ(G().vpos, 0);
+    wheel(-60);
+    EXPECT_EQ(G().vpos, 1);
+    EXPECT_EQ(window->RowScrollBar()->value(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PanelAccessorsTest, OneObjectPerClassUntilThePanelGoes) {
+    EnsureApp();
+    CCommonTabWnd* resource = CCommonTabWnd::GetInstance();
+    CCompTabWnd* components = CCompTabWnd::GetInstance();
+    EXPECT_EQ(CCommonTabWnd::GetInstance(), resource);
+    EXPECT_EQ(CCompTabWnd::GetInstance(), components);
+    EXPECT_NE(static_cast<QWidget*>(resource), static_cast<QWidget*>(components));
+    {
+        CExploreResWnd panel;
+        EXPECT_EQ(panel.GetResourceTab(), resource);
+        EXPECT_EQ(panel.GetComponentTab(), components);
+    }
+    // The panel took both with it; the next call makes a new object.
+    CCompTabWnd* again = CCompTabWnd::GetInstance();
+    EXPECT_FALSE(again->isVisible());
+    EXPECT_EQ(again->parent(), nullptr);
+    CCompTabWnd::DestroyInstance();
+    CCommonTabWnd::DestroyInstance();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimelineWindowTest, ShowAllFromTheOptionsAddsRowsAtOnce) {
+    auto objects = AddInstances({"a", "b"});
+    AddEffectTo(objects[0], 0, 5);
+    Open();
+    EXPECT_EQ(window->Model().GetRows().GetTotalRowCount(), 2);
+    GetAppOptions().showAllElementsInTimeline = true;
+    window->OnOptionsChanged();
+    EXPECT_EQ(window->Model().GetRows().GetTotalRowCount(), 3);
+    GetAppOptions().showAllElementsInTimeline = false;
+    window->OnOptionsChanged();
+}
+
+}  // namespace
