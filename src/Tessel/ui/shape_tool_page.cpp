@@ -200,7 +200,6 @@ void CShapeToolPage::CreateControls() {
     connect(hue, &QSlider::valueChanged, this, [this](int) {
         if (!m_updating) OnHsvChanged(false);
     });
-    connect(gradient, &QListWidget::currentRowChanged, this, [this](int) {});
     connect(Control<QPushButton>(kIdImportImage), &QPushButton::clicked, this, [this] {
         if (CImageElement* image = ImportImage()) SelectImage(image);
     });

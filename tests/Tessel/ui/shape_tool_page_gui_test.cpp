@@ -194,4 +194,23 @@ TEST_F(ShapeToolPageTest, BitmapFillImportsOnAnEmptyListAndFallsBackOnCancel) {
     EXPECT_TRUE(messages.Take().empty());
 }
 
+TEST_F(ShapeToolPageTest, AnImageUsedAsAFillIsNotDeleted) {
+    page->SetTool(kToolRectangle);
+    CInstance* box = AddInstances({"box"}).front();
+    chosen = WriteImage("used.png");
+    Select({box});
+    ChooseFillType(4);
+    ASSERT_EQ(page->GetImages().size(), 1u);
+    ASSERT_EQ(Editor().GetCurrentFillStyle()->GetFillType(), kRenderFillClampedBitmap);
+    ASSERT_TRUE(Symbols().FindShapesUsing(page->GetImages().front(), nullptr));
+    const std::size_t steps = Manager().GetHistory().size();
+    Control<QListWidget>(kIdBitmapList)->setCurrentRow(0);
+    page->OnDeleteImage();
+    const auto shown = messages.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Can not delete this image because it is used by other symbol(s) as fill style.");
+    EXPECT_EQ(page->GetImages().size(), 1u);
+    EXPECT_EQ(Manager().GetHistory().size(), steps);
+}
+
 }  // namespace
