@@ -264,6 +264,23 @@ void CFillHandleTracker::Detach() {
     if (m_editor && m_editor->HasState()) m_editor->RepaintNow();
 }
 
+bool CFillHandleTracker::IsOnStage() const {
+    if (!IsAttached() || !m_editor || !m_editor->HasState()) return false;
+    const CStageRoot* root = m_editor->GetRoot();
+    for (CStagePos layer = root->GetLayersBegin(); layer != root->GetLayersEnd(); ++layer)
+        for (CStagePos object = layer.GetChildrenBegin(); object != layer.GetChildrenEnd(); ++object) {
+            if (object != m_object) continue;
+            for (CStagePos group = object.GetGroupsBegin(); group != object.GetGroupsEnd(); ++group) {
+                if (group != m_group) continue;
+                const CRenderFillArray& fills = group.GetFillStyles();
+                for (int i = 0; i <= fills.GetCount(); ++i)
+                    if (fills.GetAt(i) == m_fill.Get()) return true;
+            }
+            return false;
+        }
+    return false;
+}
+
 CAffineMatrix CFillHandleTracker::LocalToView() const {
     CAffineMatrix object, toView, out;
     if (m_object.IsValid()) m_object.GetMatrix(object);
@@ -901,6 +918,9 @@ void CFillTransformTool::SyncEditors() {
         editor->SetMatrix(m_matrix);
         editor->SetWindow(GetWindow());
     }
+    CFillHandleTracker* active = GetActiveEditor();
+    // (Not drawn any more; its next press attaches afresh.)
+    if (active && !IsTracking() && !active->IsOnStage()) m_active = -1;
 }
 
 void CFillTransformTool::OnLButtonDown(std::uint32_t, const CTwipsPoint& point) {

@@ -93,6 +93,8 @@ public:
     bool IsAttached() const { return m_fill.Get() != nullptr; }
     CRenderFill* GetFill() const { return m_fill.Get(); }
     CStagePos GetObject() const { return m_object; }
+    // The object, its group and the fill are still on the editor's stage.
+    bool IsOnStage() const;
     int GetHitKind() const { return m_hitKind; }
     CTwipsPoint GetDragStart() const { return m_start; }
     CTwipsPoint GetDragCurrent() const { return m_current; }
@@ -280,7 +282,8 @@ public:
     static int EditorIndexForFillType(int type);
 
 private:
-    // The editors take the tool's matrix and window.
+    // The editors take the tool's matrix and window; an editor whose shape,
+    // group or fill has left the stage (the scene was rebuilt) is dropped.
     void SyncEditors();
 
     std::array<std::unique_ptr<CFillHandleTracker>, 4> m_editors;

@@ -200,6 +200,12 @@ TEST_F(FillToolsGuiTest, FillTransformHandlesMoveTheGradientAndFollowUndo) {
     View()->grab();
     handles->ComputeHandlePoints();
     EXPECT_EQ(handles->GetB(), end);
+    // Undoing the fill that was laid out rebuilds the shape: the handles
+    // leave with it instead of drawing from what is gone.
+    ASSERT_TRUE(Manager().UndoSteps(2) == 2);
+    View()->grab();
+    EXPECT_EQ(tool->GetActiveIndex(), -1);
+    EXPECT_EQ(Fill()->type, CFillStyle::kSolid);
     EXPECT_TRUE(messages.Take().empty());
 }
 
