@@ -553,8 +553,12 @@ TEST_F(FillTransformTest, BitmapZonesByPriority) {
         std::int32_t x = row.at.x, y = row.at.y;
         int index = 0;
         EXPECT_EQ(handles->HitTest(x, y, index), row.kind) << row.at.x << "," << row.at.y;
-        if (row.kind != kFillHitNone) EXPECT_EQ(index, row.index) << row.at.x << "," << row.at.y;
-        if (row.cursor) EXPECT_EQ(handles->CursorAt(row.at.x, row.at.y), row.cursor) << row.at.x << "," << row.at.y;
+        if (row.kind != kFillHitNone) {
+            EXPECT_EQ(index, row.index) << row.at.x << "," << row.at.y;
+        }
+        if (row.cursor) {
+            EXPECT_EQ(handles->CursorAt(row.at.x, row.at.y), row.cursor) << row.at.x << "," << row.at.y;
+        }
     }
 }
 

@@ -27,7 +27,9 @@ TEST(ShapeToolModel, HexTextReadsWithOrWithoutHashAndLeadingZeros) {
     for (const Row& row : rows) {
         int r = -1, g = -1, b = -1;
         EXPECT_EQ(ParseHexColor(row.text, r, g, b), row.ok) << row.text;
-        if (row.ok) EXPECT_EQ(FormatHexColor(r, g, b), FormatHexColor(row.r, row.g, row.b)) << row.text;
+        if (row.ok) {
+            EXPECT_EQ(FormatHexColor(r, g, b), FormatHexColor(row.r, row.g, row.b)) << row.text;
+        }
     }
     EXPECT_EQ(FormatHexColor(0x12, 0xAB, 0x9C), "#12ab9c");
 }
