@@ -322,12 +322,75 @@ void CFillHandleTracker::ApplyMatrix(const CAffineMatrix& matrix, bool suspendRe
     if (suspendRepaint) m_editor->SuspendRepaint(true);
 }
 
-// --- Linear gradient handles ---------------------------------------------
+// --- Gradient handles: common part ---------------------------------------
 
-void CLinearGradientHandles::AttachFill(const CFillRef& ref) {
+void CGradientHandles::AttachFill(const CFillRef& ref) {
     Keep(ref);
     ComputeHandlePoints();
 }
+
+bool CGradientHandles::HitTestAt(std::int32_t x, std::int32_t y) {
+    if (!IsAttached()) return false;
+    m_hitKind = HitTest(x, y);
+    return m_hitKind != kFillHitNone && StartDrag(x, y);
+}
+
+bool CGradientHandles::OnSetCursor(std::uint32_t, const CTwipsPoint& point) {
+    if (!IsAttached()) return false;
+    std::int32_t x = point.x, y = point.y;
+    const int kind = HitTest(x, y);
+    if (kind == kFillHitMove) return ShowCursor(109);
+    if (kind != kFillHitEnd) return false;
+    const CTwipsPoint c = Mapped(LocalToView(), Centre());
+    return ShowCursor(CursorIdForDirection(x, y, c.x, c.y));
+}
+
+CAffineMatrix CGradientHandles::DragMatrix(std::uint32_t flags) const {
+    CAffineMatrix t;
+    const CTwipsPoint c = Centre();
+    if (m_hitKind == kFillHitMove) {
+        t = MoveMatrix();
+    } else if (m_hitKind == kFillHitEnd) {
+        if (flags & kMouseShift) {
+            MatrixStretchAlong(t, m_start.x, m_start.y, m_current.x, m_current.y, c.x, c.y);
+        } else {
+            std::int32_t sx = m_start.x, sy = m_start.y;
+            MatrixRotateScaleAbout(t, sx, sy, m_current.x, m_current.y, c.x, c.y);
+        }
+    }
+    return t;
+}
+
+void CGradientHandles::DragTo(std::uint32_t flags, const CTwipsPoint& point, bool guardAll) {
+    const CTwipsPoint local = ViewToLocal(point.x, point.y);
+    if ((m_hitKind == kFillHitMove && !guardAll) || AwayFrom(local, Centre())) m_current = local;
+    MapFeedback(DragMatrix(flags));
+}
+
+void CGradientHandles::OnBeginDrag(std::uint32_t, const CTwipsPoint&) {
+    if (!IsAttached()) return;
+    MapFeedback(CAffineMatrix());
+    BeginFeedback();
+}
+
+void CGradientHandles::OnDrag(std::uint32_t flags, const CTwipsPoint& point) {
+    if (!m_dragShown) return;
+    DragTo(flags, point, false);
+    m_editor->RepaintNow();
+}
+
+void CGradientHandles::OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) {
+    if (!m_dragShown) return;
+    EndFeedback(false);
+    DragTo(flags, point, true);
+    CAffineMatrix matrix;
+    m_fill->GetMatrix().Concat(matrix, DragMatrix(flags));
+    ApplyMatrix(matrix, true);
+}
+
+void CGradientHandles::OnCancelDrag(std::uint32_t, const CTwipsPoint&) { EndFeedback(true); }
+
+// --- Linear gradient handles ---------------------------------------------
 
 void CLinearGradientHandles::ComputeHandlePoints() {
     if (!IsAttached()) return;
@@ -373,70 +436,16 @@ int CLinearGradientHandles::HitTest(std::int32_t& x, std::int32_t& y) const {
     return kFillHitNone;
 }
 
-bool CLinearGradientHandles::HitTestAt(std::int32_t x, std::int32_t y) {
-    if (!IsAttached()) return false;
-    m_hitKind = HitTest(x, y);
-    return m_hitKind != kFillHitNone && StartDrag(x, y);
-}
-
-bool CLinearGradientHandles::OnSetCursor(std::uint32_t, const CTwipsPoint& point) {
-    if (!IsAttached()) return false;
-    std::int32_t x = point.x, y = point.y;
-    const int kind = HitTest(x, y);
-    if (kind == kFillHitMove) return ShowCursor(109);
-    if (kind != kFillHitEnd) return false;
-    const CTwipsPoint m = Mapped(LocalToView(), m_m);
-    return ShowCursor(CursorIdForDirection(x, y, m.x, m.y));
-}
-
-CAffineMatrix CLinearGradientHandles::DragMatrix(std::uint32_t flags) const {
+CAffineMatrix CLinearGradientHandles::MoveMatrix() const {
     CAffineMatrix t;
-    if (m_hitKind == kFillHitMove) {
-        MatrixTranslateAlongAxis(t, m_start.x, m_start.y, m_current.x, m_current.y, m_a.x, m_a.y, m_b.x, m_b.y);
-    } else if (m_hitKind == kFillHitEnd) {
-        if (flags & kMouseShift) {
-            MatrixStretchAlong(t, m_start.x, m_start.y, m_current.x, m_current.y, m_m.x, m_m.y);
-        } else {
-            std::int32_t sx = m_start.x, sy = m_start.y;
-            MatrixRotateScaleAbout(t, sx, sy, m_current.x, m_current.y, m_m.x, m_m.y);
-        }
-    }
+    MatrixTranslateAlongAxis(t, m_start.x, m_start.y, m_current.x, m_current.y, m_a.x, m_a.y, m_b.x, m_b.y);
     return t;
 }
 
-void CLinearGradientHandles::DragTo(std::uint32_t flags, const CTwipsPoint& point, bool guardAll) {
-    const CTwipsPoint local = ViewToLocal(point.x, point.y);
-    if ((m_hitKind == kFillHitMove && !guardAll) || AwayFrom(local, m_m)) m_current = local;
-    const CAffineMatrix t = DragMatrix(flags);
+void CLinearGradientHandles::MapFeedback(const CAffineMatrix& t) {
     m_fa = Mapped(t, m_a);
     m_fb = Mapped(t, m_b);
-    m_fm = Mapped(t, m_m);
 }
-
-void CLinearGradientHandles::OnBeginDrag(std::uint32_t, const CTwipsPoint&) {
-    if (!IsAttached()) return;
-    m_fa = m_a;
-    m_fb = m_b;
-    m_fm = m_m;
-    BeginFeedback();
-}
-
-void CLinearGradientHandles::OnDrag(std::uint32_t flags, const CTwipsPoint& point) {
-    if (!m_dragShown) return;
-    DragTo(flags, point, false);
-    m_editor->RepaintNow();
-}
-
-void CLinearGradientHandles::OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) {
-    if (!m_dragShown) return;
-    EndFeedback(false);
-    DragTo(flags, point, true);
-    CAffineMatrix matrix;
-    m_fill->GetMatrix().Concat(matrix, DragMatrix(flags));
-    ApplyMatrix(matrix, true);
-}
-
-void CLinearGradientHandles::OnCancelDrag(std::uint32_t, const CTwipsPoint&) { EndFeedback(true); }
 
 void CLinearGradientHandles::Draw(IStagePainter* painter) {
     if (!painter || !IsAttached() || m_hideHandles) return;
@@ -469,11 +478,6 @@ namespace {
 constexpr int kRadialHandles[4] = {2, 6, 10, 14};
 }  // namespace
 
-void CRadialGradientHandles::AttachFill(const CFillRef& ref) {
-    Keep(ref);
-    ComputeHandlePoints();
-}
-
 void CRadialGradientHandles::ComputeHandlePoints() {
     if (!IsAttached()) return;
     OvalPath oval;
@@ -503,66 +507,15 @@ int CRadialGradientHandles::HitTest(std::int32_t& x, std::int32_t& y) const {
     return kFillHitNone;
 }
 
-bool CRadialGradientHandles::HitTestAt(std::int32_t x, std::int32_t y) {
-    if (!IsAttached()) return false;
-    m_hitKind = HitTest(x, y);
-    return m_hitKind != kFillHitNone && StartDrag(x, y);
-}
-
-bool CRadialGradientHandles::OnSetCursor(std::uint32_t, const CTwipsPoint& point) {
-    if (!IsAttached()) return false;
-    std::int32_t x = point.x, y = point.y;
-    const int kind = HitTest(x, y);
-    if (kind == kFillHitMove) return ShowCursor(109);
-    if (kind != kFillHitEnd) return false;
-    const CTwipsPoint c = Mapped(LocalToView(), m_center);
-    return ShowCursor(CursorIdForDirection(x, y, c.x, c.y));
-}
-
-CAffineMatrix CRadialGradientHandles::DragMatrix(std::uint32_t flags) const {
+CAffineMatrix CRadialGradientHandles::MoveMatrix() const {
     CAffineMatrix t;
-    if (m_hitKind == kFillHitMove) {
-        MatrixTranslateBetween(t, m_start.x, m_start.y, m_current.x, m_current.y);
-    } else if (m_hitKind == kFillHitEnd) {
-        if (flags & kMouseShift) {
-            MatrixStretchAlong(t, m_start.x, m_start.y, m_current.x, m_current.y, m_center.x, m_center.y);
-        } else {
-            std::int32_t sx = m_start.x, sy = m_start.y;
-            MatrixRotateScaleAbout(t, sx, sy, m_current.x, m_current.y, m_center.x, m_center.y);
-        }
-    }
+    MatrixTranslateBetween(t, m_start.x, m_start.y, m_current.x, m_current.y);
     return t;
 }
 
-void CRadialGradientHandles::DragTo(std::uint32_t flags, const CTwipsPoint& point, bool guardAll) {
-    const CTwipsPoint local = ViewToLocal(point.x, point.y);
-    if ((m_hitKind == kFillHitMove && !guardAll) || AwayFrom(local, m_center)) m_current = local;
-    const CAffineMatrix t = DragMatrix(flags);
+void CRadialGradientHandles::MapFeedback(const CAffineMatrix& t) {
     for (int i = 0; i < 17; ++i) m_feedback[i] = Mapped(t, m_circle[i]);
 }
-
-void CRadialGradientHandles::OnBeginDrag(std::uint32_t, const CTwipsPoint&) {
-    if (!IsAttached()) return;
-    m_feedback = m_circle;
-    BeginFeedback();
-}
-
-void CRadialGradientHandles::OnDrag(std::uint32_t flags, const CTwipsPoint& point) {
-    if (!m_dragShown) return;
-    DragTo(flags, point, false);
-    m_editor->RepaintNow();
-}
-
-void CRadialGradientHandles::OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) {
-    if (!m_dragShown) return;
-    EndFeedback(false);
-    DragTo(flags, point, true);
-    CAffineMatrix matrix;
-    m_fill->GetMatrix().Concat(matrix, DragMatrix(flags));
-    ApplyMatrix(matrix, false);
-}
-
-void CRadialGradientHandles::OnCancelDrag(std::uint32_t, const CTwipsPoint&) { EndFeedback(true); }
 
 void CRadialGradientHandles::DrawCircle(CTwipsDC& dc, const std::array<CTwipsPoint, 17>& points) const {
     dc.TransformedMoveTo(points[0].x, points[0].y);

@@ -128,9 +128,10 @@ protected:
     bool m_dragShown = false;
 };
 
-// The handles of a linear gradient: A and B on the start and end edges,
-// M half-way between them.
-class CLinearGradientHandles : public CFillHandleTracker {
+// What the two gradient editors share: an end handle turns and scales the
+// gradient about its centre (with Shift it stretches it), the move handle
+// moves it; the feedback is the gradient's outline moved by the drag.
+class CGradientHandles : public CFillHandleTracker {
 public:
     using CFillHandleTracker::CFillHandleTracker;
     bool OnSetCursor(std::uint32_t flags, const CTwipsPoint& point) override;
@@ -138,53 +139,71 @@ public:
     void OnDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnCancelDrag(std::uint32_t flags, const CTwipsPoint& point) override;
-    void Draw(IStagePainter* painter) override;
     bool HitTestAt(std::int32_t x, std::int32_t y) override;
     void AttachFill(const CFillRef& ref) override;
 
-    // From the fill's matrix and the group's bounds, local twips.
-    void ComputeHandlePoints();
+    // From the fill's matrix, local twips.
+    virtual void ComputeHandlePoints() = 0;
+    // The kind of the handle at a view point, moving the point onto it.
+    virtual int HitTest(std::int32_t& x, std::int32_t& y) const = 0;
+    // The drag matrix for the current start and end, in local twips.
+    CAffineMatrix DragMatrix(std::uint32_t flags) const;
+
+protected:
+    // The centre the end handles turn about, local twips.
+    virtual CTwipsPoint Centre() const = 0;
+    // The matrix of a drag of the move handle.
+    virtual CAffineMatrix MoveMatrix() const = 0;
+    // The feedback outline: the handles as they are, or moved by a matrix.
+    virtual void MapFeedback(const CAffineMatrix& t) = 0;
+
+private:
+    void DragTo(std::uint32_t flags, const CTwipsPoint& point, bool guardAll);
+};
+
+// The handles of a linear gradient: A and B on the start and end edges,
+// M half-way between them.
+class CLinearGradientHandles : public CGradientHandles {
+public:
+    using CGradientHandles::CGradientHandles;
+    void Draw(IStagePainter* painter) override;
+    void ComputeHandlePoints() override;
+    int HitTest(std::int32_t& x, std::int32_t& y) const override;
     CTwipsPoint GetA() const { return m_a; }
     CTwipsPoint GetB() const { return m_b; }
     CTwipsPoint GetM() const { return m_m; }
     // The feedback line's ends (local twips) during a drag.
     CTwipsPoint GetFeedbackA() const { return m_fa; }
     CTwipsPoint GetFeedbackB() const { return m_fb; }
-    // The kind of the handle at a view point, moving the point onto it.
-    int HitTest(std::int32_t& x, std::int32_t& y) const;
-    // The drag matrix for the current start and end, in local twips.
-    CAffineMatrix DragMatrix(std::uint32_t flags) const;
+
+protected:
+    CTwipsPoint Centre() const override { return m_m; }
+    CAffineMatrix MoveMatrix() const override;
+    void MapFeedback(const CAffineMatrix& t) override;
 
 private:
-    void DragTo(std::uint32_t flags, const CTwipsPoint& point, bool always);
-
     CTwipsPoint m_a, m_b, m_m;
-    CTwipsPoint m_fa, m_fb, m_fm;
+    CTwipsPoint m_fa, m_fb;
 };
 
 // The handles of a radial gradient: four on its circle, one at its centre.
-class CRadialGradientHandles : public CFillHandleTracker {
+class CRadialGradientHandles : public CGradientHandles {
 public:
-    using CFillHandleTracker::CFillHandleTracker;
-    bool OnSetCursor(std::uint32_t flags, const CTwipsPoint& point) override;
-    void OnBeginDrag(std::uint32_t flags, const CTwipsPoint& point) override;
-    void OnDrag(std::uint32_t flags, const CTwipsPoint& point) override;
-    void OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) override;
-    void OnCancelDrag(std::uint32_t flags, const CTwipsPoint& point) override;
+    using CGradientHandles::CGradientHandles;
     void Draw(IStagePainter* painter) override;
-    bool HitTestAt(std::int32_t x, std::int32_t y) override;
-    void AttachFill(const CFillRef& ref) override;
-
-    void ComputeHandlePoints();
+    void ComputeHandlePoints() override;
+    int HitTest(std::int32_t& x, std::int32_t& y) const override;
     // Circle points 0 to 16 (even ones on the circle) and the centre.
     const std::array<CTwipsPoint, 17>& GetCircle() const { return m_circle; }
     CTwipsPoint GetCenter() const { return m_center; }
     const std::array<CTwipsPoint, 17>& GetFeedbackCircle() const { return m_feedback; }
-    int HitTest(std::int32_t& x, std::int32_t& y) const;
-    CAffineMatrix DragMatrix(std::uint32_t flags) const;
+
+protected:
+    CTwipsPoint Centre() const override { return m_center; }
+    CAffineMatrix MoveMatrix() const override;
+    void MapFeedback(const CAffineMatrix& t) override;
 
 private:
-    void DragTo(std::uint32_t flags, const CTwipsPoint& point, bool always);
     void DrawCircle(class CTwipsDC& dc, const std::array<CTwipsPoint, 17>& points) const;
 
     std::array<CTwipsPoint, 17> m_circle{};
