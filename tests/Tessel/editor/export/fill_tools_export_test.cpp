@@ -145,7 +145,8 @@ TEST_F(FillToolsExportTest, ALaidOutGradientExportsItsStopsAndMatrix) {
         const CTwipsPoint v = toView(x * 20, y * 20);
         const int cx = v.x / 20, cy = v.y / 20;
         ASSERT_LT(cy, ours.height);
-        const std::uint32_t mine = ours.pixels[static_cast<std::size_t>(ours.height - 1 - cy) * ours.width + cx];
+        const int row = ours.topDown ? cy : ours.height - 1 - cy;
+        const std::uint32_t mine = ours.pixels[static_cast<std::size_t>(row) * ours.width + cx];
         const std::uint32_t theirs = shot->GetBits()[static_cast<std::size_t>(shot->GetHeight() - 1 - y) * shot->GetWidth() + x];
         for (int shift : {16, 8, 0})
             EXPECT_NEAR(static_cast<int>((mine >> shift) & 0xFF), static_cast<int>((theirs >> shift) & 0xFF), 24)
