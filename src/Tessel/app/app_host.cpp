@@ -14,6 +14,7 @@
 #include "Tessel/effects/automation.h"
 #include "Tessel/swf/export/progress_dialog.h"
 #include "Tessel/swf/import/swf_document_import.h"
+#include "Tessel/ui/shape_tool_page.h"
 #include "Tessel/ui/avi_setup_dialog.h"
 #include "Tessel/ui/qt_services.h"
 #include "Tessel/editor/stage_editor.h"
@@ -134,6 +135,7 @@ void CQtAppHost::InstallServices() {
     m_bitmapDialogs = std::make_unique<CQtBitmapExportDialogs>();
     SetBitmapExportDialogs(m_bitmapDialogs.get());
     InstallInsertWindows();
+    RegisterShapeToolPage();
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
         return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
     });

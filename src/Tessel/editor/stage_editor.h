@@ -365,6 +365,11 @@ public:
     bool StrokeEdgeAt(std::int32_t x, std::int32_t y);
     bool FillRegionAt(std::int32_t x, std::int32_t y);
     bool ExecuteTransformFill(CStagePos object, CRenderFill* fill, const CAffineMatrix& matrix);
+    // The paint bucket's drag (stage twips) lays the current gradient out
+    // over the region under its start; a short one fills as a click.
+    bool ApplyGradientDrag(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    // A gradient or bitmap fill lies under the point (stage twips).
+    bool IsOverTransformableFill(std::int32_t x, std::int32_t y) const;
 
     // --- Edit operations: each runs one command through the command manager
     // and returns its result (false also without a factory).

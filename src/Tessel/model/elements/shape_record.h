@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "Tessel/model/geometry/color.h"
 #include "Tessel/model/values/matrix.h"
 #include "Tessel/model/values/rgba.h"
 
@@ -94,6 +95,11 @@ public:
     bool UsesAlpha() const;
     bool IsGradient() const { return type == kLinearGradient || type == kRadialGradient; }
     bool IsBitmap() const { return type == kTiledBitmap || type == kClippedBitmap; }
+    // The colour's four bytes.
+    CColor GetColor() const { return CColor(color.r, color.g, color.b, color.a); }
+    // Copy the six values into the gradient or the bitmap matrix.
+    void SetGradientMatrix(const CMatrix& matrix) { gradientMatrix = matrix; }
+    void SetBitmapMatrix(const CMatrix& matrix) { bitmapMatrix = matrix; }
 
     std::int32_t type = kNone;
     CRGBA color;

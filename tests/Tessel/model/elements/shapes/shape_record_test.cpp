@@ -94,6 +94,33 @@ TEST_F(ShapeRecords, GradientModesAreClonedButNotSaved) {
     EXPECT_EQ(back.gradient->interpolationBit, 0);
 }
 
+TEST_F(ShapeRecords, FillColourAndMatricesAreSetAndSaved) {
+    CFillStyle solid(CFillStyle::kSolid);
+    solid.color = CRGBA(10, 20, 30, 40);
+    EXPECT_EQ(solid.GetColor(), CColor(10, 20, 30, 40));
+
+    CFillStyle fill(CFillStyle::kLinearGradient);
+    fill.gradient = std::make_unique<CGradient>();
+    fill.gradient->AddRecord(std::make_unique<CGradientRecord>(0, CRGBA(1, 2, 3)));
+    const CMatrix m(0.5f, -2.0f, 0.25f, -0.125f, -300, 4000);
+    fill.SetGradientMatrix(m);
+    fill.SetBitmapMatrix(CMatrix(3, 3, 0, 0, 1, 1));
+    CByteWriter w;
+    fill.Save(w);
+    CByteReader r = Reader(Bytes(w));
+    CFillStyle back;
+    back.Load(r);
+    EXPECT_EQ(back.gradientMatrix.scaleX, 0.5f);
+    EXPECT_EQ(back.gradientMatrix.scaleY, -2.0f);
+    EXPECT_EQ(back.gradientMatrix.rotateSkew0, 0.25f);
+    EXPECT_EQ(back.gradientMatrix.rotateSkew1, -0.125f);
+    EXPECT_EQ(back.gradientMatrix.translateX, -300);
+    EXPECT_EQ(back.gradientMatrix.translateY, 4000);
+    // The bitmap matrix is its own field, not saved with a gradient.
+    EXPECT_EQ(fill.bitmapMatrix.scaleX, 3.0f);
+    EXPECT_EQ(back.bitmapMatrix.scaleX, 1.0f);
+}
+
 TEST_F(ShapeRecords, BitmapFillsResolveOrFallBackToSolid) {
     auto* image = library.Add(std::make_unique<CImageElement>(), true);
     image->characterId = 9;

@@ -1,0 +1,617 @@
+#include "Tessel/ui/shape_tool_page.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+
+#include <algorithm>
+
+#include "Tessel/editor/draw_tools.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/stage/element_outline.h"
+#include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/edit_commands/instance_commands.h"
+#include "Tessel/model/elements/image_element.h"
+#include "platform/string_table.h"
+
+namespace {
+
+constexpr unsigned kStringInsertImage = 222;
+constexpr unsigned kStringImportFailed = 221;
+constexpr unsigned kStringImageInUse = 307;
+constexpr int kTemplateShapeTool = 581;
+
+QString Text(unsigned id, const char* fallback) {
+    const std::string text = LoadStringId(id);
+    return QString::fromStdString(text.empty() ? fallback : text);
+}
+
+std::string FormatPath(unsigned id, const char* fallback, const std::string& path) {
+    std::string text = LoadStringId(id);
+    if (text.empty()) text = fallback;
+    const auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, path);
+    return text;
+}
+
+// The saturation and value square: x gives the saturation, y the value
+// (full at the top); every press and move reports, with whether the button
+// is still down.
+class CSatValStandIn : public QWidget {
+public:
+    explicit CSatValStandIn(QWidget* parent) : QWidget(parent) { setMinimumSize(64, 64); }
+    std::function<void(int saturation, int value, bool dragging)> changed;
+    void SetValues(int saturation, int value) {
+        m_saturation = saturation;
+        m_value = value;
+    }
+    int Saturation() const { return m_saturation; }
+    int Value() const { return m_value; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { Report(event->position().toPoint(), true); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (event->buttons() & Qt::LeftButton) Report(event->position().toPoint(), true);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { Report(event->position().toPoint(), false); }
+
+private:
+    void Report(QPoint p, bool dragging) {
+        const int w = std::max(1, width() - 1), h = std::max(1, height() - 1);
+        m_saturation = std::clamp(p.x() * 255 / w, 0, 255);
+        m_value = std::clamp(255 - p.y() * 255 / h, 0, 255);
+        if (changed) changed(m_saturation, m_value, dragging);
+    }
+    int m_saturation = 0;
+    int m_value = 0;
+};
+
+// The colour controls with their sliders and labels.
+constexpr int kColorControls[] = {kIdHue,   kIdSatVal, kIdPreview, kIdRed, kIdGreen, kIdBlue,
+                                  kIdAlpha, kIdHex,    1019,       1020,   1021,     1024,
+                                  1177,     1178,      1179,       1492,   1493};
+
+QString ColorStyle(const CColor& c) {
+    return QStringLiteral("background-color: rgba(%1, %2, %3, %4);").arg(c.r).arg(c.g).arg(c.b).arg(c.a);
+}
+
+}  // namespace
+
+CShapeToolPage::CShapeToolPage(QWidget* parent)
+    : QWidget(parent), m_fallback(new CRenderSolidFill(0xFFFF0000u)) {
+    setObjectName(QStringLiteral("581"));
+    CreateControls();
+    ReloadPage();
+}
+
+CShapeToolPage::~CShapeToolPage() = default;
+
+template <class T>
+T* CShapeToolPage::Control(int id) const {
+    return findChild<T*>(QString::number(id));
+}
+
+void CShapeToolPage::CreateControls() {
+    auto* grid = new QGridLayout(this);
+    auto named = [](QWidget* w, int id, const char* tip = nullptr) {
+        w->setObjectName(QString::number(id));
+        if (tip) w->setToolTip(QObject::tr(tip));
+        return w;
+    };
+    auto* lineRow = named(new QFrame(this), kIdLineRow);
+    auto* fillRow = named(new QFrame(this), kIdFillRow);
+    grid->addWidget(lineRow, 0, 0, 1, 4);
+    grid->addWidget(fillRow, 1, 0, 1, 4);
+    auto* lineButton = static_cast<QPushButton*>(named(new QPushButton(this), kIdLineColor, "Line Color"));
+    auto* width = static_cast<QDoubleSpinBox*>(named(new QDoubleSpinBox(this), kIdLineWidth, "Line Width"));
+    width->setRange(0.0, 10.0);
+    width->setDecimals(2);
+    width->setValue(1.0);
+    auto* widthSlider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), kIdLineWidthSlider));
+    widthSlider->setRange(0, 40);
+    grid->addWidget(lineButton, 0, 0);
+    grid->addWidget(width, 0, 1);
+    grid->addWidget(widthSlider, 0, 2);
+    auto* fillButton = static_cast<QPushButton*>(named(new QPushButton(this), kIdFillColor, "Fill Color"));
+    auto* type = static_cast<QComboBox*>(named(new QComboBox(this), kIdFillType, "Fill Style"));
+    type->addItems({tr("None"), tr("Solid"), tr("Linear Gradient"), tr("Radial Gradient"), tr("Clipped Bitmap"),
+                    tr("Tiled Bitmap")});
+    grid->addWidget(fillButton, 1, 0);
+    grid->addWidget(type, 1, 1, 1, 2);
+    auto* gradient = static_cast<QListWidget*>(
+        named(new QListWidget(this), kIdGradient, "Click to add Gradient Pointer. Drag pointer out to remove."));
+    grid->addWidget(gradient, 2, 0, 1, 4);
+    auto* satVal = new CSatValStandIn(this);
+    named(satVal, kIdSatVal, "Saturation");
+    auto* hue = static_cast<QSlider*>(named(new QSlider(Qt::Vertical, this), kIdHue, "Hue"));
+    hue->setRange(0, 360);
+    grid->addWidget(satVal, 3, 0, 3, 1);
+    grid->addWidget(hue, 3, 1, 3, 1);
+    const int numbers[] = {kIdRed, kIdGreen, kIdBlue, kIdAlpha};
+    const char* tips[] = {"Red", "Green", "Blue", "Alpha"};
+    const char* labels[] = {"&R:", "&G:", "&B:", "&A:"};
+    const int labelIds[] = {1177, 1178, 1179, 1492};
+    const int sliders[] = {1019, 1020, 1021, 1024};
+    for (int i = 0; i < 4; ++i) {
+        auto* label = named(new QLabel(tr(labels[i]), this), labelIds[i]);
+        auto* spin = static_cast<QSpinBox*>(named(new QSpinBox(this), numbers[i], tips[i]));
+        spin->setRange(0, i == 3 ? 100 : 255);
+        auto* slider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), sliders[i]));
+        slider->setRange(0, i == 3 ? 100 : 255);
+        connect(slider, &QSlider::valueChanged, spin, &QSpinBox::setValue);
+        grid->addWidget(label, 3 + i, 2);
+        grid->addWidget(spin, 3 + i, 3);
+        grid->addWidget(slider, 3 + i, 4);
+    }
+    grid->addWidget(named(new QLabel(QStringLiteral("%"), this), 1493), 6, 5);
+    grid->addWidget(named(new QLineEdit(this), kIdHex, "Hex"), 7, 3);
+    grid->addWidget(named(new QLabel(this), kIdPreview, "Preview"), 7, 0);
+    auto* list = static_cast<QListWidget*>(named(new QListWidget(this), kIdBitmapList));
+    grid->addWidget(list, 3, 0, 5, 4);
+    grid->addWidget(named(new QPushButton(tr("Import Image"), this), kIdImportImage, "Import Image"), 8, 0);
+    grid->addWidget(named(new QPushButton(tr("Delete Image"), this), kIdDeleteImage, "Delete Image"), 8, 1);
+    auto* points = static_cast<QSpinBox*>(named(new QSpinBox(this), kIdPoints, "Points"));
+    points->setRange(3, 50);
+    points->setValue(5);
+    auto* pointsSlider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), kIdPointsSlider));
+    pointsSlider->setRange(3, 50);
+    auto* radius = static_cast<QSpinBox*>(named(new QSpinBox(this), kIdRadius, "Radius"));
+    radius->setRange(1, 200);
+    radius->setValue(5);
+    auto* radiusSlider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), kIdRadiusSlider));
+    radiusSlider->setRange(1, 50);
+    grid->addWidget(named(new QLabel(this), kIdPointsIcon), 9, 0);
+    grid->addWidget(points, 9, 1);
+    grid->addWidget(pointsSlider, 9, 2);
+    grid->addWidget(named(new QLabel(this), kIdRadiusIcon), 10, 0);
+    grid->addWidget(radius, 10, 1);
+    grid->addWidget(radiusSlider, 10, 2);
+
+    // Notifications.
+    connect(lineButton, &QPushButton::clicked, this, [this] { SetTarget(kShapeTargetLine); });
+    connect(fillButton, &QPushButton::clicked, this, [this] { SetTarget(kShapeTargetFill); });
+    connect(widthSlider, &QSlider::valueChanged, this, [this, width](int v) {
+        SetTarget(kShapeTargetLine);
+        width->setValue(v * 0.25);
+    });
+    connect(width, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (m_updating) return;
+        m_lineWidth = v;
+        Apply();
+    });
+    width->installEventFilter(this);
+    type->installEventFilter(this);
+    connect(type, &QComboBox::activated, this, [this](int) { OnFillTypeChange(); });
+    for (int id : {int(kIdRed), int(kIdGreen), int(kIdBlue)})
+        connect(Control<QSpinBox>(id), &QSpinBox::valueChanged, this, [this](int) { OnRgbChanged(); });
+    connect(Control<QSpinBox>(kIdAlpha), &QSpinBox::valueChanged, this, [this](int) { OnAlphaChanged(); });
+    connect(Control<QLineEdit>(kIdHex), &QLineEdit::textEdited, this, [this](const QString&) { OnHexChanged(); });
+    satVal->changed = [this](int, int, bool dragging) { OnHsvChanged(dragging); };
+    connect(hue, &QSlider::valueChanged, this, [this](int) {
+        if (!m_updating) OnHsvChanged(false);
+    });
+    connect(Control<QPushButton>(kIdImportImage), &QPushButton::clicked, this, [this] {
+        if (CImageElement* image = ImportImage()) SelectImage(image);
+    });
+    connect(Control<QPushButton>(kIdDeleteImage), &QPushButton::clicked, this, [this] { OnDeleteImage(); });
+    connect(list, &QListWidget::currentRowChanged, this, [this](int) {
+        if (m_updating) return;
+        UpdatePreview();
+        Apply();
+    });
+    connect(points, &QSpinBox::valueChanged, this, [this](int v) { OnPointsChanged(v); });
+    connect(pointsSlider, &QSlider::valueChanged, points, &QSpinBox::setValue);
+    connect(radius, &QSpinBox::valueChanged, this, [this](int v) { OnRadiusChanged(v); });
+    connect(radiusSlider, &QSlider::valueChanged, radius, &QSpinBox::setValue);
+}
+
+void CShapeToolPage::ReloadPage() {
+    LoadStyles();
+    m_target = kShapeTargetNone;
+    SetTarget(kShapeTargetLine);
+}
+
+void CShapeToolPage::LoadStyles() {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return;
+    RefillBitmapList();
+    m_updating = true;
+    const CRenderLineStyle* line = editor.GetLineStyle();
+    if (line && !IsNoLine(line)) {
+        m_lineWidth = LineWidthPoints(line);
+        m_lineColor = line->GetColor();
+    } else {
+        m_lineWidth = 0.0;
+        m_lineColor = line ? line->GetColor() : CColor(0, 0, 0, 255);
+        m_lineColor.a = 255;
+    }
+    Control<QDoubleSpinBox>(kIdLineWidth)->setValue(m_lineWidth);
+    CRenderFill* fill = editor.GetFillStyle();
+    auto* type = Control<QComboBox>(kIdFillType);
+    auto* fillButton = Control<QPushButton>(kIdFillColor);
+    m_stops.clear();
+    if (fill) {
+        const int code = fill->GetFillType();
+        type->setCurrentIndex(FillTypeIndexForCode(code));
+        fillButton->setEnabled(true);
+        if (code == kRenderFillSolid) {
+            m_fillColor = static_cast<CRenderSolidFill*>(fill)->GetColor();
+        } else if (code == kRenderFillLinearGradient || code == kRenderFillRadialGradient) {
+            for (const CRenderGradientStop& stop : static_cast<CRenderGradientFill*>(fill)->GetStops())
+                m_stops.push_back({CColor(stop.color), stop.ratio});
+            if (!m_stops.empty()) m_fillColor = m_stops.front().color;
+        } else {
+            fillButton->setEnabled(false);
+            const CRenderBitmap* bitmap = static_cast<CRenderBitmapFill*>(fill)->GetBitmap();
+            for (CImageElement* image : m_images)
+                if (image->displayObject == bitmap) SelectImage(image);
+        }
+    } else {
+        type->setCurrentIndex(0);
+        fillButton->setEnabled(false);
+    }
+    auto* gradient = Control<QListWidget>(kIdGradient);
+    gradient->clear();
+    for (const CGradientStopValue& stop : m_stops)
+        gradient->addItem(QString::fromStdString(FormatHexColor(stop.color.r, stop.color.g, stop.color.b)) +
+                          QStringLiteral(" %1").arg(stop.ratio));
+    if (!m_stops.empty()) gradient->setCurrentRow(0);
+    m_updating = false;
+}
+
+void CShapeToolPage::RefillBitmapList() {
+    m_images.clear();
+    auto* list = Control<QListWidget>(kIdBitmapList);
+    const bool was = m_updating;
+    m_updating = true;
+    list->clear();
+    if (CSymbolLibrary* symbols = GetDocumentSymbolLibrary()) {
+        for (const auto& [element, count] : symbols->GetCounts())
+            if (element && element->typeCode == ElementType::kImage)
+                m_images.push_back(static_cast<CImageElement*>(element));
+        std::stable_sort(m_images.begin(), m_images.end(),
+                         [](const CImageElement* a, const CImageElement* b) { return a->name < b->name; });
+    }
+    for (CImageElement* image : m_images) list->addItem(QString::fromStdString(image->name));
+    m_updating = was;
+}
+
+void CShapeToolPage::SetTool(int tool) {
+    const bool fill = ToolHasFill(tool);
+    Control<QPushButton>(kIdFillColor)->setVisible(fill);
+    Control<QComboBox>(kIdFillType)->setVisible(fill);
+    Control<QWidget>(kIdFillRow)->setVisible(fill);
+    if (!fill && m_target == kShapeTargetFill) SetTarget(kShapeTargetLine);
+    const bool points = ToolShowsPoints(tool), radius = ToolShowsRadius(tool);
+    for (int id : {int(kIdPointsIcon), int(kIdPoints), int(kIdPointsSlider)}) Control<QWidget>(id)->setVisible(points);
+    for (int id : {int(kIdRadiusIcon), int(kIdRadius), int(kIdRadiusSlider)}) Control<QWidget>(id)->setVisible(radius);
+    CStageEditor& editor = GetStageEditor();
+    m_updating = true;
+    if (editor.HasState()) {
+        CTool* current = editor.GetToolArray().GetAt(tool);
+        if (tool == kToolPolygon && current)
+            Control<QSpinBox>(kIdPoints)->setValue(static_cast<CPolygonTool*>(current)->GetVertexCount());
+        if (tool == kToolStar && current)
+            Control<QSpinBox>(kIdPoints)->setValue(static_cast<CStarTool*>(current)->GetPointCount());
+        if (tool == kToolRoundRect && current)
+            Control<QSpinBox>(kIdRadius)->setValue(static_cast<CRoundRectTool*>(current)->GetRadius() / 20);
+    }
+    m_updating = false;
+    UpdateRowHighlight();
+    RefillBitmapList();
+    auto* type = Control<QComboBox>(kIdFillType);
+    const int code = FillTypeCodeForIndex(type->currentIndex());
+    if ((code == kRenderFillClampedBitmap || code == kRenderFillTiledBitmap) && m_images.empty()) {
+        type->setCurrentIndex(1);
+        OnFillTypeChange();
+    }
+    m_tool = tool;
+}
+
+void CShapeToolPage::SetColor(const CColor& color, int alphaByte) {
+    m_color.SetColor(color, alphaByte);
+    Refresh(true, false);
+}
+
+void CShapeToolPage::ChooseColor(int buttonId, const CColor& color, int alphaByte) {
+    SetTarget(buttonId == kIdFillColor ? kShapeTargetFill : kShapeTargetLine);
+    SetColor(color, alphaByte);
+    Apply();
+}
+
+void CShapeToolPage::SetTarget(int target) {
+    if (target == m_target) return;
+    m_target = target;
+    const CColor& source = target == kShapeTargetFill ? m_fillColor : m_lineColor;
+    SetColor(source, source.a);
+    if (target == kShapeTargetLine) {
+        const int code = FillTypeCodeForIndex(Control<QComboBox>(kIdFillType)->currentIndex());
+        Control<QPushButton>(kIdFillColor)->setEnabled(code != kFillTypeNone);
+        for (int id : kColorControls)
+            Control<QWidget>(id)->setVisible(true);
+        for (int id : {int(kIdGradient), int(kIdImportImage), int(kIdDeleteImage), int(kIdBitmapList)}) Control<QWidget>(id)->setVisible(false);
+    } else {
+        UpdateFillTypeControls();
+    }
+    UpdateRowHighlight();
+}
+
+void CShapeToolPage::UpdateFillTypeControls() {
+    const int index = Control<QComboBox>(kIdFillType)->currentIndex();
+    const bool colour = index >= 1 && index <= 3, gradient = index == 2 || index == 3, bitmap = index >= 4;
+    for (int id : kColorControls)
+        Control<QWidget>(id)->setVisible(colour);
+    Control<QWidget>(kIdGradient)->setVisible(gradient);
+    for (int id : {int(kIdImportImage), int(kIdDeleteImage), int(kIdBitmapList)}) Control<QWidget>(id)->setVisible(bitmap);
+    Control<QPushButton>(kIdFillColor)->setEnabled(colour);
+}
+
+void CShapeToolPage::UpdateRowHighlight() {
+    const bool fill = ToolHasFill(m_tool);
+    Control<QWidget>(kIdLineRow)->setStyleSheet(fill && m_target == kShapeTargetLine
+                                                     ? QStringLiteral("background-color: palette(highlight);")
+                                                     : QString());
+    Control<QWidget>(kIdFillRow)->setStyleSheet(fill && m_target == kShapeTargetFill
+                                                     ? QStringLiteral("background-color: palette(highlight);")
+                                                     : QString());
+}
+
+void CShapeToolPage::Refresh(bool hexText, bool apply) {
+    m_updating = true;
+    if (hexText) Control<QLineEdit>(kIdHex)->setText(QString::fromStdString(m_color.hex));
+    Control<QSpinBox>(kIdRed)->setValue(m_color.red);
+    Control<QSpinBox>(kIdGreen)->setValue(m_color.green);
+    Control<QSpinBox>(kIdBlue)->setValue(m_color.blue);
+    Control<QSpinBox>(kIdAlpha)->setValue(m_color.alpha);
+    Control<QSlider>(kIdHue)->setValue(m_color.hue);
+    static_cast<CSatValStandIn*>(Control<QWidget>(kIdSatVal))->SetValues(m_color.saturation, m_color.value);
+    const CColor color = m_color.GetColor();
+    if (m_target == kShapeTargetFill) {
+        m_fillColor = color;
+        Control<QPushButton>(kIdFillColor)->setStyleSheet(ColorStyle(color));
+        const int stop = Control<QListWidget>(kIdGradient)->currentRow();
+        if (stop >= 0 && stop < static_cast<int>(m_stops.size())) m_stops[static_cast<std::size_t>(stop)].color = color;
+    } else if (m_target == kShapeTargetLine) {
+        m_lineColor = color;
+        Control<QPushButton>(kIdLineColor)->setStyleSheet(ColorStyle(color));
+    }
+    m_updating = false;
+    UpdatePreview();
+    if (apply) Apply();
+}
+
+void CShapeToolPage::UpdatePreview() {
+    auto* preview = Control<QLabel>(kIdPreview);
+    if (m_target == kShapeTargetLine) {
+        preview->setStyleSheet(ColorStyle(m_lineColor));
+        return;
+    }
+    CRef<CRenderFill> fill = BuildFill();
+    std::uint32_t argb = 0;
+    if (fill && fill->GetOpaqueColor(argb))
+        preview->setStyleSheet(ColorStyle(CColor(argb)));
+    else
+        preview->setStyleSheet(QString());
+}
+
+void CShapeToolPage::OnRgbChanged() {
+    if (m_updating) return;
+    m_color.SetRgb(Control<QSpinBox>(kIdRed)->value(), Control<QSpinBox>(kIdGreen)->value(),
+                   Control<QSpinBox>(kIdBlue)->value());
+    Refresh(true, true);
+}
+
+void CShapeToolPage::OnAlphaChanged() {
+    if (m_updating) return;
+    m_color.SetAlphaPercent(Control<QSpinBox>(kIdAlpha)->value());
+    Refresh(false, true);
+}
+
+void CShapeToolPage::OnHexChanged() {
+    if (m_updating) return;
+    if (!m_color.SetHex(Control<QLineEdit>(kIdHex)->text().toStdString())) return;
+    Refresh(false, true);
+}
+
+void CShapeToolPage::OnHsvChanged(bool dragging) {
+    if (m_updating) return;
+    auto* square = static_cast<CSatValStandIn*>(Control<QWidget>(kIdSatVal));
+    m_satValDragging = dragging;
+    m_color.SetHsv(Control<QSlider>(kIdHue)->value(), square->Saturation(), square->Value());
+    Refresh(true, !dragging);
+}
+
+void CShapeToolPage::OnPointsChanged(int value) {
+    CStageEditor& editor = GetStageEditor();
+    if (m_updating || !editor.HasState()) return;
+    CTool* tool = editor.GetToolArray().GetAt(m_tool);
+    if (!tool) return;
+    if (m_tool == kToolPolygon) {
+        auto* polygon = static_cast<CPolygonTool*>(tool);
+        if (polygon->GetVertexCount() != value) polygon->SetVertexCount(value);
+    } else if (m_tool == kToolStar) {
+        static_cast<CStarTool*>(tool)->SetPointCount(value);
+    }
+}
+
+void CShapeToolPage::OnRadiusChanged(int value) {
+    CStageEditor& editor = GetStageEditor();
+    if (m_updating || !editor.HasState() || m_tool != kToolRoundRect) return;
+    if (CTool* tool = editor.GetToolArray().GetAt(m_tool)) static_cast<CRoundRectTool*>(tool)->SetRadius(value * 20);
+}
+
+int CShapeToolPage::SelectedImageRow() const {
+    const auto* list = Control<QListWidget>(kIdBitmapList);
+    const int row = list->currentRow();
+    return row >= 0 && row < static_cast<int>(m_images.size()) ? row : -1;
+}
+
+void CShapeToolPage::SelectImage(CImageElement* image) {
+    const auto it = std::find(m_images.begin(), m_images.end(), image);
+    if (it == m_images.end()) return;
+    const bool was = m_updating;
+    m_updating = true;
+    Control<QListWidget>(kIdBitmapList)->setCurrentRow(static_cast<int>(it - m_images.begin()));
+    m_updating = was;
+}
+
+CRef<CRenderFill> CShapeToolPage::BuildFill() {
+    auto* type = Control<QComboBox>(kIdFillType);
+    const int code = FillTypeCodeForIndex(type->currentIndex());
+    if (code == kFillTypeNone) return CRef<CRenderFill>();
+    if (code == kRenderFillClampedBitmap || code == kRenderFillTiledBitmap) {
+        if (SelectedImageRow() < 0 && !m_images.empty()) SelectImage(m_images.front());
+        const int row = SelectedImageRow();
+        auto* bitmap = row >= 0 ? static_cast<CRenderBitmap*>(m_images[static_cast<std::size_t>(row)]->displayObject)
+                                : nullptr;
+        if (bitmap) {
+            return CRef<CRenderFill>(code == kRenderFillClampedBitmap
+                                         ? static_cast<CRenderFill*>(new CRenderClampedBitmapFill(bitmap))
+                                         : static_cast<CRenderFill*>(new CRenderTiledBitmapFill(bitmap)));
+        }
+        const bool was = m_updating;
+        m_updating = true;
+        type->setCurrentIndex(1);
+        m_updating = was;
+        return CRef<CRenderFill>(BuildPlainFill(kRenderFillSolid, m_fillColor, m_stops));
+    }
+    return CRef<CRenderFill>(BuildPlainFill(code, m_fillColor, m_stops));
+}
+
+void CShapeToolPage::Apply() {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return;
+    if (m_target == kShapeTargetLine) {
+        CRef<CRenderLineStyle> line(
+            BuildLineStyle(m_lineWidth, m_color.red, m_color.green, m_color.blue, m_color.alpha));
+        editor.SetLineStyle(line.Get());
+    } else if (m_target == kShapeTargetFill) {
+        CRef<CRenderFill> fill = BuildFill();
+        editor.SetFillStyle(fill.Get());
+    }
+}
+
+void CShapeToolPage::OnFillTypeChange() {
+    auto* type = Control<QComboBox>(kIdFillType);
+    const int code = FillTypeCodeForIndex(type->currentIndex());
+    if ((code == kRenderFillClampedBitmap || code == kRenderFillTiledBitmap) && m_images.empty()) {
+        CImageElement* image = ImportImage();
+        type->setFocus();
+        if (!image) {
+            ShowFallbackFill();
+            return;
+        }
+        SelectImage(image);
+        if (SelectedImageRow() < 0 && !m_images.empty()) SelectImage(m_images.front());
+    }
+    m_target = kShapeTargetNone;
+    SetTarget(kShapeTargetFill);
+    UpdateFillTypeControls();
+    UpdatePreview();
+    Apply();
+}
+
+void CShapeToolPage::ShowFallbackFill() {
+    // The page shows its own solid red; the stage editor keeps its fill.
+    const CColor red = static_cast<CRenderSolidFill*>(m_fallback.Get())->GetColor();
+    Control<QComboBox>(kIdFillType)->setCurrentIndex(FillTypeIndexForCode(kRenderFillSolid));
+    m_fillColor = red;
+    m_target = kShapeTargetFill;
+    UpdateFillTypeControls();
+    m_color.SetColor(red, red.a);
+    Refresh(true, false);
+    UpdateRowHighlight();
+}
+
+CImageElement* CShapeToolPage::ImportImage() {
+    std::string path;
+    if (m_chooseImage) {
+        path = m_chooseImage();
+    } else {
+        path = QFileDialog::getOpenFileName(
+                   this, Text(kStringInsertImage, "Insert Image"), QString(),
+                   tr("All Supported Image Files (*.bmp *.jpg *.jpe *.jpeg *.png);;Bitmap Files (*.bmp);;"
+                      "JPEG Files (*.jpg *.jpe *.jpeg);;Portable Network Graphics(*.png);;All Files (*)"))
+                   .toStdString();
+    }
+    if (path.empty()) return nullptr;
+    auto image = std::make_unique<CImageElement>();
+    if (!image->ImportFile(path)) {
+        ShowMessage(FormatPath(kStringImportFailed, "Failed to import '%s'.", path), MessageBoxType::Warning);
+        return nullptr;
+    }
+    BuildElementOutline(nullptr, image.get());
+    if (CSymbolLibrary* symbols = GetDocumentSymbolLibrary()) {
+        symbols->AssignElementId(image.get());
+        symbols->NewSymbolName(image->name);
+    }
+    CImageElement* raw = image.release();
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState() || !editor.GetCommandManager().Execute(std::make_unique<CAddSymbolCommand>(raw))) {
+        return nullptr;
+    }
+    m_images.push_back(raw);
+    Control<QListWidget>(kIdBitmapList)->addItem(QString::fromStdString(raw->name));
+    return raw;
+}
+
+void CShapeToolPage::OnDeleteImage() {
+    const int row = SelectedImageRow();
+    if (row < 0) return;
+    CImageElement* image = m_images[static_cast<std::size_t>(row)];
+    CSymbolLibrary* symbols = GetDocumentSymbolLibrary();
+    if (symbols && symbols->FindShapesUsing(image, nullptr)) {
+        ShowMessage(LoadStringId(kStringImageInUse).empty()
+                        ? "Can not delete this image because it is used by other symbol(s) as fill style."
+                        : LoadStringId(kStringImageInUse),
+                    MessageBoxType::Warning);
+        return;
+    }
+    auto* list = Control<QListWidget>(kIdBitmapList);
+    if (m_images.size() == 1) {
+        Control<QComboBox>(kIdFillType)->setCurrentIndex(0);
+        OnFillTypeChange();
+    } else {
+        const int next = row == static_cast<int>(m_images.size()) - 1 ? row - 1 : row + 1;
+        SelectImage(m_images[static_cast<std::size_t>(next)]);
+    }
+    const bool was = m_updating;
+    m_updating = true;
+    delete list->takeItem(row);
+    m_updating = was;
+    m_images.erase(m_images.begin() + row);
+    CStageEditor& editor = GetStageEditor();
+    if (editor.HasState()) editor.GetCommandManager().Execute(std::make_unique<CRemoveSymbolCommand>(image));
+    Control<QComboBox>(kIdFillType)->setFocus();
+}
+
+bool CShapeToolPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == Control<QDoubleSpinBox>(kIdLineWidth)) SetTarget(kShapeTargetLine);
+        if (watched == Control<QComboBox>(kIdFillType)) SetTarget(kShapeTargetFill);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CShapeToolPage::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (Control<QWidget>(kIdLineRow)->geometry().contains(p))
+        Control<QDoubleSpinBox>(kIdLineWidth)->setFocus();
+    else if (ToolHasFill(m_tool) && Control<QWidget>(kIdFillRow)->geometry().contains(p))
+        Control<QComboBox>(kIdFillType)->setFocus();
+    QWidget::mousePressEvent(event);
+}
+
+void RegisterShapeToolPage() {
+    RegisterPropertyPageFactory(kTemplateShapeTool, [](QWidget* container) { return new CShapeToolPage(container); });
+}
