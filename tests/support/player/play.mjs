@@ -23,7 +23,7 @@
 import { chromium } from "playwright-core";
 import { createServer as createHttpServer } from "node:http";
 import { createServer as createSocketServer } from "node:net";
-import { readFileSync, existsSync, mkdirSync, unlinkSync } from "node:fs";
+import { readFileSync, existsSync, mkdirSync, unlinkSync, statSync } from "node:fs";
 import { join, dirname, extname, basename, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { inflateSync } from "node:zlib";
@@ -98,8 +98,10 @@ window.pauseMovie = () => {
 window.unloadMovie = () => { document.getElementById("stage").innerHTML = ""; window.player = null; };
 </script></body></html>`;
 
-// The page's own web server: the page, the player's files and the movie being played.
+// The page's own web server: the page, the player's files, the movie being played and the
+// files beside it.
 let current = null;
+let currentPath = "";
 const http = createHttpServer((request, response) => {
   const path = request.url.split("?")[0];
   if (path === "/") {
@@ -115,6 +117,18 @@ const http = createHttpServer((request, response) => {
     if (file.startsWith(ruffleDir + sep) && existsSync(file)) {
       const type = { ".js": "text/javascript", ".wasm": "application/wasm" }[extname(file)] || "application/octet-stream";
       response.writeHead(200, { "content-type": type });
+      return response.end(readFileSync(file));
+    }
+  }
+  if (current && path.length > 1) {
+    // The player resolves a movie's relative paths against the page: a file beside the movie.
+    const folder = dirname(resolve(currentPath));
+    let file = "";
+    try {
+      file = resolve(folder, decodeURIComponent(path.slice(1)));
+    } catch {}
+    if (file.startsWith(folder + sep) && existsSync(file) && statSync(file).isFile()) {
+      response.writeHead(200, { "content-type": "application/octet-stream" });
       return response.end(readFileSync(file));
     }
   }
@@ -173,6 +187,7 @@ async function playMovies(movies, options, report) {
     let error = null;
     try {
       current = readFileSync(movie);
+      currentPath = movie;
     } catch (e) {
       error = `cannot read the movie: ${e.message}`;
     }
