@@ -1078,8 +1078,15 @@ void CAvm1Decompiler::OnSetVariable() {
 void CAvm1Decompiler::OnDefineLocal(bool withValue) {
     NodePtr v = withValue ? PopValue() : nullptr;
     NodePtr n = PopValue();
+    const bool literal = n->Flags == 0 && n->ValueType == kValueString;
     n->MakeEval();
-    const std::string text = withValue ? "var " + n->Text + " = " + v->Text + ";" : "var " + n->Text + ";";
+    std::string text = withValue ? "var " + n->Text + " = " + v->Text + ";" : "var " + n->Text + ";";
+    if (literal && (!IsPlainPath(n->Text) || n->Text.find('.') != std::string::npos)) {
+        // A path names a variable of another clip, which no declaration can name:
+        // it is set there, to its own value when none is given.
+        const std::string name = std::string(1, kQ) + n->Text + kQ;
+        text = "set(" + name + ", " + (withValue ? v->Text : "eval(" + name + ")") + ");";
+    }
     auto line = EmitStatement(0x3C, text);
     Attach(line, std::move(n));
     if (v) Attach(line, std::move(v));
@@ -1791,6 +1798,10 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
             const char* name;
         } kPreloads[] = {{0x0001, "this"},    {0x0004, "arguments"}, {0x0010, "super"},
                          {0x0040, "_root"},   {0x0080, "_parent"},   {0x0100, "_global"}};
+        // The function's registers are its own: the class's registers outside
+        // mean nothing here, and only a preloaded this reads as the instance.
+        m_constructorRegister = -1;
+        m_prototypeRegister = -1;
         int next = 1;
         for (const auto& preload : kPreloads) {
             if (!(flags & preload.bit)) continue;
