@@ -185,6 +185,10 @@ const VersionCase kWriterForms[] = {
      "s = Number(Number(a) < Number(b));\n"},
     {"a text with a leading zero stays text", 6, Cat({Push({PStr("s"), PStr("010"), PStr("1")}), Op(0x0A), Op(0x1D)}),
      "s = Number(\"010\") + 1;\n"},
+    // Declarations whose names are paths to other clips.
+    {"declared path with a value", 6, Cat({Push({PStr("/:v"), PStr("x")}), Op(0x3C)}), "set(\"/:v\", \"x\");\n"},
+    {"declared path alone", 6, Cat({Push({PStr("_root.m")}), Op(0x41)}),
+     "set(\"_root.m\", eval(\"_root.m\"));\n"},
     // A constructor kept in register 0 while its members are set.
     {"constructor in register 0", 6,
      Cat({Push({PStr("_global")}), Op(0x1C), Push({PStr("C")}), Action(0x9B, Cat({Str(""), U16(0), U16(0)})),
