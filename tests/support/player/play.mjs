@@ -102,6 +102,8 @@ window.unloadMovie = () => { document.getElementById("stage").innerHTML = ""; wi
 // files beside it.
 let current = null;
 let currentPath = "";
+// Set once the movie being played loaded a file beside it.
+let besideServed = false;
 const http = createHttpServer((request, response) => {
   const path = request.url.split("?")[0];
   if (path === "/") {
@@ -128,6 +130,7 @@ const http = createHttpServer((request, response) => {
       file = resolve(folder, decodeURIComponent(path.slice(1)));
     } catch {}
     if (file.startsWith(folder + sep) && existsSync(file) && statSync(file).isFile()) {
+      besideServed = true;
       response.writeHead(200, { "content-type": "application/octet-stream" });
       return response.end(readFileSync(file));
     }
@@ -234,6 +237,17 @@ async function playMovies(movies, options, report) {
     }
     // The next movie starts on an empty page: nothing of this one reaches it.
     await tab.evaluate(() => window.unloadMovie());
+    // What a movie loaded (a sound decoding, say) can still report once it is gone:
+    // such late lines do not reach the next movie.
+    if (besideServed) {
+      // They are let pass until none came for a while, for at most two seconds.
+      const until = Date.now() + 2000;
+      for (let seen = -1; seen !== traced.length + problems.length && Date.now() < until;) {
+        seen = traced.length + problems.length;
+        await tab.waitForTimeout(400);
+      }
+    }
+    besideServed = false;
     if (error) failed++;
     report({ movie, loaded: !error, error, traces, problems: problems.slice(), png });
   }
