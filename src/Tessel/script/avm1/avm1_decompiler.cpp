@@ -677,7 +677,8 @@ void CAvm1Decompiler::PushBinary(int op, bool coerce) {
 // The first player's add, equals and less than compare numbers: both operands
 // convert to numbers, in order, and the comparisons give no undefined. The later
 // operators that the source forms compile to convert otherwise, so the operands
-// print converted and the result as the value the old operator gives.
+// print converted and the result as the value the old operator gives (a truth
+// value either way, which the first player's movies print as 1 or 0).
 void CAvm1Decompiler::PushNumericBinary(int op) {
     for (std::size_t k = 1; k <= 2 && m_stack.size() >= OperandFloor() + k; ++k) {
         NodePtr& n = m_stack[m_stack.size() - k];
@@ -690,12 +691,10 @@ void CAvm1Decompiler::PushNumericBinary(int op) {
         n = std::move(converted);
     }
     PushBinary(op, true);
-    if (op == kOpAdd || (op == kOpEquals && m_swfVersion >= 5)) return;
-    // A comparison with NaN gives undefined where the old one gives false; the
-    // first player's movies read truth as the numbers 1 and 0.
+    if (op != kOpLess) return;
+    // A comparison with NaN gives undefined where the old one gives false.
     NodePtr result = PopValue();
-    auto value = std::make_unique<CExprNode>(kValueName, 0,
-                                             (m_swfVersion < 5 ? "Number(" : "!!(") + result->Text + ")");
+    auto value = std::make_unique<CExprNode>(kValueName, 0, "!!(" + result->Text + ")");
     value->Arg0 = std::move(result);
     PushValue(std::move(value));
 }

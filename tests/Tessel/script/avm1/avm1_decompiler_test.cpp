@@ -181,8 +181,8 @@ const VersionCase kWriterForms[] = {
      "s = Number(a) == Number(b);\n"},
     {"old less than gives no undefined", 6, Cat({kVariablesAB, Op(0x0F), Op(0x1D)}),
      "s = !!(Number(a) < Number(b));\n"},
-    {"old comparisons give numbers in the first player's movies", 4, Cat({kVariablesAB, Op(0x0F), Op(0x1D)}),
-     "s = Number(Number(a) < Number(b));\n"},
+    {"old comparisons give truth values in the first player's movies too", 4, Cat({kVariablesAB, Op(0x0F), Op(0x1D)}),
+     "s = !!(Number(a) < Number(b));\n"},
     {"a text with a leading zero stays text", 6, Cat({Push({PStr("s"), PStr("010"), PStr("1")}), Op(0x0A), Op(0x1D)}),
      "s = Number(\"010\") + 1;\n"},
     // Declarations whose names are paths to other clips.
