@@ -15,7 +15,7 @@ packages=(
   libmp3lame-dev libsndfile1-dev libpcre2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-liberation2
   libpugixml-dev libgsf-1-dev libzip-dev libswresample-dev
-  libdeflate-dev
+  libdeflate-dev liblzma-dev
   bison ghostscript pstoedit
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev libqt6svg6
   qt6-webengine-dev qt6-webchannel-dev

@@ -23,7 +23,7 @@
 import { chromium } from "playwright-core";
 import { createServer as createHttpServer } from "node:http";
 import { createServer as createSocketServer } from "node:net";
-import { readFileSync, existsSync, mkdirSync, unlinkSync } from "node:fs";
+import { readFileSync, existsSync, mkdirSync, unlinkSync, statSync } from "node:fs";
 import { join, dirname, extname, basename, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { inflateSync } from "node:zlib";
@@ -98,8 +98,12 @@ window.pauseMovie = () => {
 window.unloadMovie = () => { document.getElementById("stage").innerHTML = ""; window.player = null; };
 </script></body></html>`;
 
-// The page's own web server: the page, the player's files and the movie being played.
+// The page's own web server: the page, the player's files, the movie being played and the
+// files beside it.
 let current = null;
+let currentPath = "";
+// Set once the movie being played loaded a file beside it.
+let besideServed = false;
 const http = createHttpServer((request, response) => {
   const path = request.url.split("?")[0];
   if (path === "/") {
@@ -115,6 +119,19 @@ const http = createHttpServer((request, response) => {
     if (file.startsWith(ruffleDir + sep) && existsSync(file)) {
       const type = { ".js": "text/javascript", ".wasm": "application/wasm" }[extname(file)] || "application/octet-stream";
       response.writeHead(200, { "content-type": type });
+      return response.end(readFileSync(file));
+    }
+  }
+  if (current && path.length > 1) {
+    // The player resolves a movie's relative paths against the page: a file beside the movie.
+    const folder = dirname(resolve(currentPath));
+    let file = "";
+    try {
+      file = resolve(folder, decodeURIComponent(path.slice(1)));
+    } catch {}
+    if (file.startsWith(folder + sep) && existsSync(file) && statSync(file).isFile()) {
+      besideServed = true;
+      response.writeHead(200, { "content-type": "application/octet-stream" });
       return response.end(readFileSync(file));
     }
   }
@@ -173,6 +190,7 @@ async function playMovies(movies, options, report) {
     let error = null;
     try {
       current = readFileSync(movie);
+      currentPath = movie;
     } catch (e) {
       error = `cannot read the movie: ${e.message}`;
     }
@@ -219,6 +237,17 @@ async function playMovies(movies, options, report) {
     }
     // The next movie starts on an empty page: nothing of this one reaches it.
     await tab.evaluate(() => window.unloadMovie());
+    // What a movie loaded (a sound decoding, say) can still report once it is gone:
+    // such late lines do not reach the next movie.
+    if (besideServed) {
+      // They are let pass until none came for a while, for at most two seconds.
+      const until = Date.now() + 2000;
+      for (let seen = -1; seen !== traced.length + problems.length && Date.now() < until;) {
+        seen = traced.length + problems.length;
+        await tab.waitForTimeout(400);
+      }
+    }
+    besideServed = false;
     if (error) failed++;
     report({ movie, loaded: !error, error, traces, problems: problems.slice(), png });
   }

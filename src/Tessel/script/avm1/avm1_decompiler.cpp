@@ -326,12 +326,12 @@ void CAvm1Decompiler::Dispatch(std::uint8_t code) {
         case 0x07: EmitCallStatement(code, "stop", 0); break;
         case 0x08: EmitCallStatement(code, "toggleHighQuality", 0); break;
         case 0x09: EmitCallStatement(code, "stopAllSounds", 0); break;
-        case 0x0A: PushBinary(kOpAdd, true); break;
+        case 0x0A: PushNumericBinary(kOpAdd); break;
         case 0x0B: PushBinary(kOpSubtract, true); break;
         case 0x0C: PushBinary(kOpMultiply, true); break;
         case 0x0D: PushBinary(kOpDivide, true); break;
-        case 0x0E: PushBinary(kOpEquals, true); break;
-        case 0x0F: PushBinary(kOpLess, true); break;
+        case 0x0E: PushNumericBinary(kOpEquals); break;
+        case 0x0F: PushNumericBinary(kOpLess); break;
         case 0x10:
         case 0x11: {
             // The logical actions of SWF 4 evaluate both operands and give a
@@ -633,6 +633,14 @@ void CAvm1Decompiler::PushCallExpression(const std::string& name, int count, boo
     PushValue(std::make_unique<CExprNode>(kValueNull, kFlagSideEffect, std::move(text)));
 }
 
+namespace {
+// "010": the player may read such a text as octal, the compiler reads the literal as decimal.
+bool LeadingZeroDigits(const std::string& s) {
+    const std::size_t at = s.find_first_not_of("+-");
+    return at != std::string::npos && at + 1 < s.size() && s[at] == '0' && std::isdigit(static_cast<unsigned char>(s[at + 1]));
+}
+}  // namespace
+
 void CAvm1Decompiler::PushBinary(int op, bool coerce) {
     NodePtr r = PopValue();
     NodePtr l = PopValue();
@@ -644,7 +652,8 @@ void CAvm1Decompiler::PushBinary(int op, bool coerce) {
                 char* end = nullptr;
                 const bool number = !unquoted.empty() && !std::isspace(static_cast<unsigned char>(unquoted[0])) &&
                                     (std::strtod(unquoted.c_str(), &end), end && *end == '\0') &&
-                                    unquoted.find_first_of("xXnN") == std::string::npos;
+                                    unquoted.find_first_of("xXnN") == std::string::npos &&
+                                    !LeadingZeroDigits(unquoted);
                 n->Text = number ? unquoted : "Number(" + n->Text + ")";
                 n->ValueType = kValueName;
             }
@@ -663,6 +672,31 @@ void CAvm1Decompiler::PushBinary(int op, bool coerce) {
     node->Arg1 = std::move(l);
     if (p == 6 || (p == 8 && op != kOpStrictEquals)) node = CExprNode::Normalize(std::move(node));
     PushValue(std::move(node));
+}
+
+// The first player's add, equals and less than compare numbers: both operands
+// convert to numbers, in order, and the comparisons give no undefined. The later
+// operators that the source forms compile to convert otherwise, so the operands
+// print converted and the result as the value the old operator gives (a truth
+// value either way, which the first player's movies print as 1 or 0).
+void CAvm1Decompiler::PushNumericBinary(int op) {
+    for (std::size_t k = 1; k <= 2 && m_stack.size() >= OperandFloor() + k; ++k) {
+        NodePtr& n = m_stack[m_stack.size() - k];
+        // Literals convert below, as the other old operators' operands do.
+        const bool literal = n->Flags == 0 && (n->ValueType == kValueDouble || n->ValueType == kValueFloat ||
+                                               n->ValueType == kValueInt || n->ValueType == kValueString);
+        if (literal || StartsWith(n->Text, "Number(")) continue;
+        auto converted = std::make_unique<CExprNode>(kValueName, 0, "Number(" + n->Text + ")");
+        converted->Arg0 = std::move(n);
+        n = std::move(converted);
+    }
+    PushBinary(op, true);
+    if (op != kOpLess) return;
+    // A comparison with NaN gives undefined where the old one gives false.
+    NodePtr result = PopValue();
+    auto value = std::make_unique<CExprNode>(kValueName, 0, "!!(" + result->Text + ")");
+    value->Arg0 = std::move(result);
+    PushValue(std::move(value));
 }
 
 void CAvm1Decompiler::PushUnary(int op, bool prefix) {
@@ -1004,6 +1038,15 @@ void CAvm1Decompiler::OnSetVariable() {
         if (increment) {
             r0.Text = std::string(kExprOperators[v->Op].text) + n->Text;
             if (thenPop) EmitStatement(0x17, "(" + r0.Text + ");");
+        } else if (pushR0 && !thenPop && (v->Flags & kFlagFunctionLiteral) && (n->Flags & kFlagEvalName) &&
+                   text == n->Text + " = " + v->Text + ";") {
+            // A constructor kept in register 0 and read again for each member (as one
+            // compiler writes classes): the assignment stands alone and the register
+            // reads as the place it was stored to, so the function is made once.
+            r0.Assign(*n);
+            auto line = EmitStatement(0x1D, text);
+            Attach(line, std::move(n));
+            Attach(line, std::move(v));
         } else if (pushR0) {
             r0.Text = n->Text + " = " + v->Text;
             r0.Op = kOpAssign;
@@ -1034,8 +1077,15 @@ void CAvm1Decompiler::OnSetVariable() {
 void CAvm1Decompiler::OnDefineLocal(bool withValue) {
     NodePtr v = withValue ? PopValue() : nullptr;
     NodePtr n = PopValue();
+    const bool literal = n->Flags == 0 && n->ValueType == kValueString;
     n->MakeEval();
-    const std::string text = withValue ? "var " + n->Text + " = " + v->Text + ";" : "var " + n->Text + ";";
+    std::string text = withValue ? "var " + n->Text + " = " + v->Text + ";" : "var " + n->Text + ";";
+    if (literal && (!IsPlainPath(n->Text) || n->Text.find('.') != std::string::npos)) {
+        // A path names a variable of another clip, which no declaration can name:
+        // it is set there, to its own value when none is given.
+        const std::string name = std::string(1, kQ) + n->Text + kQ;
+        text = "set(" + name + ", " + (withValue ? v->Text : "eval(" + name + ")") + ");";
+    }
     auto line = EmitStatement(0x3C, text);
     Attach(line, std::move(n));
     if (v) Attach(line, std::move(v));
@@ -1747,6 +1797,10 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
             const char* name;
         } kPreloads[] = {{0x0001, "this"},    {0x0004, "arguments"}, {0x0010, "super"},
                          {0x0040, "_root"},   {0x0080, "_parent"},   {0x0100, "_global"}};
+        // The function's registers are its own: the class's registers outside
+        // mean nothing here, and only a preloaded this reads as the instance.
+        m_constructorRegister = -1;
+        m_prototypeRegister = -1;
         int next = 1;
         for (const auto& preload : kPreloads) {
             if (!(flags & preload.bit)) continue;
@@ -1919,6 +1973,12 @@ void CAvm1Decompiler::RebuildWhile() {
             }
         }
         if (cancel || statements.empty()) continue;
+        if (EnumerationThroughRegister(L, statements)) {
+            SetBlockKind(*g, kLineWhileEnd);
+            SetBlockKind(*L, kLineWhile);
+            L->EndPosition = g->Position;
+            continue;
+        }
         for (CodeLineIt k : statements) k->Kind = kLineHidden;
         SetBlockKind(*g, kLineWhileEnd);
         SetBlockKind(*L, kLineWhile);
@@ -1927,6 +1987,30 @@ void CAvm1Decompiler::RebuildWhile() {
         if (s.find(condition) == std::string::npos) L->Text = "while (" + s + condition + ")";
         else L->Text = "while (" + s.substr(0, s.size() - 2) + ")";
     }
+}
+
+// An enumeration whose names pass through a register: the name is stored before
+// the test against null and read from the register into the loop variable. The
+// register stands for the enumeration in both places, so that the loop reads as
+// a for...in.
+bool CAvm1Decompiler::EnumerationThroughRegister(CodeLineIt L, const std::vector<CodeLineIt>& statements) {
+    if (statements.size() != 1 || L->Operands.empty()) return false;
+    CCodeLine& store = *statements[0];
+    if (store.Opcode != 0x87 || store.Operands.size() < 2 || !(store.Operands[1]->Flags & kFlagScopeName)) return false;
+    // The loop leaves when the name is null.
+    CExprNode* c = L->Operands[0].get();
+    if (c->Op != kOpEquals || !c->Arg0 || c->Arg0->ValueType != kValueNull || !c->Arg1 ||
+        c->Arg1->Text != store.Operands[0]->Text)
+        return false;
+    CodeLineIt N = std::next(L);
+    while (N != m_lines.end() && N->Kind == kLineHidden && N->Opcode <= 1) ++N;
+    if (N == m_lines.end() || !(N->Opcode == 0x1D || N->Opcode == 0x3C || N->Opcode == 0x87) || N->Operands.size() < 2 ||
+        N->Operands[1]->Text != c->Arg1->Text)
+        return false;
+    N->Operands[1] = store.Operands[1]->Clone();
+    c->Arg1 = store.Operands[1]->Clone();
+    store.Kind = kLineHidden;
+    return true;
 }
 
 void CAvm1Decompiler::RebuildForIn() {

@@ -110,6 +110,7 @@ private:
     // Handlers.
     void PushCallExpression(const std::string& name, int count, bool inOrder);
     void PushBinary(int op, bool coerce);
+    void PushNumericBinary(int op);
     void PushUnary(int op, bool prefix);
     void EmitCallStatement(int code, const std::string& name, int count);
     void OnPush();
@@ -167,6 +168,7 @@ private:
                             std::uint32_t target);
     void RebuildDoWhile();
     void RebuildWhile();
+    bool EnumerationThroughRegister(CodeLineIt L, const std::vector<CodeLineIt>& statements);
     void RebuildForIn();
     void RebuildFor();
     void RebuildSwitch();

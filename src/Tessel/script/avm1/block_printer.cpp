@@ -177,32 +177,27 @@ std::string ButtonHeader(std::uint32_t flags, const Avm1PrintOptions& options) {
 
 std::string ClipEventHeader(const Avm1Block& block, const Avm1PrintOptions& options) {
     const std::uint32_t flags = block.eventFlags;
-    std::string handler;
-    if (flags == 0x40000) {
-        handler = "onClipEvent (construct";
-    } else if (flags > 0x200) {
-        static const struct {
-            std::uint32_t bit;
-            const char* text;
-        } kButtonEvents[] = {{0x400, ", press"},    {0x800, ", release"},  {0x1000, ", releaseOutside"},
-                             {0x2000, ", rollOver"}, {0x4000, ", rollOut"}, {0x8000, ", dragOver"},
-                             {0x10000, ", dragOut"}};
-        std::string list;
-        for (const auto& e : kButtonEvents)
-            if (flags & e.bit) list += e.text;
-        if (flags & 0x20000) list += ", keyPress \"" + GetKeyName(block.eventByte) + "\"";
-        if (!list.empty()) list.erase(0, 2);
-        handler = "on (" + list;
-    } else {
-        static const char* const kClipEvents[] = {", load",     ", enterFrame", ", unload", ", mouseMove",
-                                                  ", mouseDown", ", mouseUp",   ", keyDown", ", keyUp",
-                                                  ", data",     ", initialize"};
-        std::string list;
-        for (int k = 0; k < 10; ++k)
-            if (flags & (1u << k)) list += kClipEvents[k];
-        if (!list.empty()) list.erase(0, 2);
-        handler = "onClipEvent (" + list;
-    }
+    static const struct {
+        std::uint32_t bit;
+        const char* text;
+    } kButtonEvents[] = {{0x400, ", press"},    {0x800, ", release"},  {0x1000, ", releaseOutside"},
+                         {0x2000, ", rollOver"}, {0x4000, ", rollOut"}, {0x8000, ", dragOver"},
+                         {0x10000, ", dragOut"}};
+    static const char* const kClipEvents[] = {", load",     ", enterFrame", ", unload", ", mouseMove",
+                                              ", mouseDown", ", mouseUp",   ", keyDown", ", keyUp",
+                                              ", data",     ", initialize"};
+    std::string buttons;
+    for (const auto& e : kButtonEvents)
+        if (flags & e.bit) buttons += e.text;
+    if (flags & 0x20000) buttons += ", keyPress \"" + GetKeyName(block.eventByte) + "\"";
+    std::string clip;
+    for (int k = 0; k < 10; ++k)
+        if (flags & (1u << k)) clip += kClipEvents[k];
+    if (flags & 0x40000) clip += ", construct";
+    // Button events print as the button handler; clip events, construct among
+    // them, as the clip handler.
+    std::string handler = !buttons.empty() ? "on (" + buttons.substr(2)
+                          : "onClipEvent (" + (clip.empty() ? std::string() : clip.substr(2));
     std::string comment;
     if (block.spriteId >= 0)
         comment = "// [onClipEvent of sprite " + std::to_string(block.spriteId) + " in frame " +

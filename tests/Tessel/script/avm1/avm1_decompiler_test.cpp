@@ -156,3 +156,49 @@ TEST(Avm1Decompiler, HostileRecordsStayCheap) {
 }
 
 }  // namespace
+
+// Forms from other writers that the compiler's source forms must reproduce.
+struct VersionCase {
+    const char* name;
+    int version;
+    Bytes code;
+    const char* text;
+};
+
+class Avm1WriterForms : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(Avm1WriterForms, PrintSoThatTheyCompileToTheSameEffect) {
+    const VersionCase& c = GetParam();
+    EXPECT_EQ(Print(c.code, c.version), c.text) << c.name;
+}
+
+const Bytes kVariablesAB = Cat({Push({PStr("s"), PStr("a")}), Op(0x1C), Push({PStr("b")}), Op(0x1C)});
+
+const VersionCase kWriterForms[] = {
+    // The first player's operators convert both operands to numbers.
+    {"old add converts both operands", 6, Cat({kVariablesAB, Op(0x0A), Op(0x1D)}), "s = Number(a) + Number(b);\n"},
+    {"old equals converts both operands", 6, Cat({kVariablesAB, Op(0x0E), Op(0x1D)}),
+     "s = Number(a) == Number(b);\n"},
+    {"old less than gives no undefined", 6, Cat({kVariablesAB, Op(0x0F), Op(0x1D)}),
+     "s = !!(Number(a) < Number(b));\n"},
+    {"old comparisons give truth values in the first player's movies too", 4, Cat({kVariablesAB, Op(0x0F), Op(0x1D)}),
+     "s = !!(Number(a) < Number(b));\n"},
+    {"a text with a leading zero stays text", 6, Cat({Push({PStr("s"), PStr("010"), PStr("1")}), Op(0x0A), Op(0x1D)}),
+     "s = Number(\"010\") + 1;\n"},
+    // Declarations whose names are paths to other clips.
+    {"declared path with a value", 6, Cat({Push({PStr("/:v"), PStr("x")}), Op(0x3C)}), "set(\"/:v\", \"x\");\n"},
+    {"declared path alone", 6, Cat({Push({PStr("_root.m")}), Op(0x41)}),
+     "set(\"_root.m\", eval(\"_root.m\"));\n"},
+    // A constructor kept in register 0 while its members are set.
+    {"constructor in register 0", 6,
+     Cat({Push({PStr("_global")}), Op(0x1C), Push({PStr("C")}), Action(0x9B, Cat({Str(""), U16(0), U16(0)})),
+          Action(0x87, {0}), Op(0x4F), Push({PReg(0), PStr("prototype")}), Op(0x4E), Action(0x87, {1}), Op(0x17),
+          Push({PReg(0), PStr("a"), PInt(1)}), Op(0x4F), Push({PReg(0), PStr("b"), PInt(2)}), Op(0x4F)}),
+     "_global.C = function ()\n{\n};\nvar _loc1 = _global.C.prototype;\n_global.C.a = 1;\n_global.C.b = 2;\n"},
+    // An enumeration whose names pass through a register.
+    {"for-in through a register", 6,
+     Cat({Push({PStr("o")}), Op(0x1C), Op(0x55), Action(0x87, {2}), Push({PNull()}), Op(0x49), If(21), Push({PReg(2)}),
+          Action(0x87, {3}), Op(0x17), Push({PReg(3)}), Op(0x26), Jump(-35), Op(0)}),
+     "for (var _loc3 in o)\n{\n    trace (_loc3);\n} // end of for...in\n"},
+};
+INSTANTIATE_TEST_SUITE_P(OtherWriters, Avm1WriterForms, ::testing::ValuesIn(kWriterForms));

@@ -45,6 +45,7 @@ TEST(Avm1BlockPrinter, Headers) {
         {3, 0x40000, 0, -1, -1, "onClipEvent (construct)\r\n{\r\n    stop ();\r\n}\r\n"},
         {3, 0x3, 0, -1, -1, "onClipEvent (load, enterFrame)\r\n{\r\n    stop ();\r\n}\r\n"},
         {3, 0x401, 0, -1, -1, "on (press)\r\n{\r\n    stop ();\r\n}\r\n"},
+        {3, 0x40200, 0, -1, -1, "onClipEvent (initialize, construct)\r\n{\r\n    stop ();\r\n}\r\n"},
         {3, 0x20000 | 0x400, 37, -1, -1, "on (press, keyPress \"%\")\r\n{\r\n    stop ();\r\n}\r\n"},
         {3, 0x1, 0, 12, 0,
          "// [onClipEvent of sprite 12 in frame 1]\r\nonClipEvent (load)\r\n{\r\n    stop ();\r\n}\r\n"},

@@ -14,6 +14,8 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <regex>
 #include <sstream>
 
 #include "Tessel/script/avm1/block_printer.h"
@@ -132,11 +134,16 @@ std::vector<std::uint8_t> Recompiled(const MovieBlocks& movie, const ActionBlock
     block.eventByte = b.eventByte;
     const Avm1PrintResult printed = PrintAvm1Block(block, {});
     if (std::getenv("AVM1_SPLICE_DUMP")) std::cout << "==== @" << b.offset << "\n" << printed.text;
-    halvix_test::Compiled again;
-    if (printed.definesClass)
-        again = halvix_test::Compile(2, "", classFiles, {}, {printed.className}, player, 0);
-    else
-        again = halvix_test::Compile(b.kind == 2 ? 3 : b.kind == 3 ? 1 : 2, printed.text, {}, {}, {}, player, 0);
+    const auto compile = [&](int version) {
+        if (printed.definesClass) return halvix_test::Compile(2, "", classFiles, {}, {printed.className}, version, 0);
+        return halvix_test::Compile(b.kind == 2 ? 3 : b.kind == 3 ? 1 : 2, printed.text, {}, {}, {}, version, 0);
+    };
+    halvix_test::Compiled again = compile(player);
+    // Another compiler writes try blocks into SWF 6 movies, which the player runs;
+    // ours allows them from player 7, whose code for them is the same.
+    if (again.result != 0 && player < 7 && !again.errors.empty() &&
+        again.errors[0].message.find("needs player version 7") != std::string::npos)
+        again = compile(7);
     const std::string where = "block @" + std::to_string(b.offset) + " (kind " + std::to_string(b.kind) + ")";
     if (again.result != 0) {
         why = where + " does not compile: " + (again.errors.empty() ? std::string("?") : again.errors[0].message) +
@@ -210,6 +217,7 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         fs::path original, spliced;
         int waitMs = 0;
         std::string problem;
+        std::string expected;  // the recorded output, joined; empty when there is none
     };
     std::vector<Case> cases;
     std::vector<fs::path> files;
@@ -243,8 +251,6 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         return otherCount++ % 4 == 0;
     };
     std::size_t blocks = 0;
-    test_support::PlayOptions first;
-    std::vector<fs::path> originals;
     for (const fs::path& file : files) {
         const MovieBlocks movie = FindActionBlocks(ReadFile(file));
         if (!movie.error.empty() || movie.blocks.empty()) continue;
@@ -294,75 +300,108 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             const int frames = TomlInt(toml, "num_frames", TomlInt(toml, "num_ticks", 1));
             const double rate = movie.frameRate > 0 ? movie.frameRate : 12;
             c.waitMs = std::clamp(static_cast<int>(frames * 1000 / rate) + 1500, 1500, 8000);
-            originals.push_back(file);
-            first.each.push_back({expected, c.waitMs});
+            c.expected = expected;
         }
         cases.push_back(c);
     }
     const double compileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    // The movies play in a few runs of the player. A spliced movie whose original
+    // has recorded output first plays alone until it traced that output: when it
+    // does so without warnings, the original need not play. Otherwise, and for
+    // movies without recorded output, the original plays as well and the two
+    // runs are compared.
+    struct Job {
+        std::size_t index;
+        bool spliced;
+        std::string until;
+        int waitMs;
+    };
+    std::vector<std::optional<test_support::PlayedMovie>> originalRun(cases.size()), splicedRun(cases.size());
     std::string reason;
-    const std::vector<test_support::PlayedMovie> before = test_support::PlayMovies(originals, first, reason);
-    if (before.empty() && !originals.empty()) {
+    const auto play = [&](const std::vector<Job>& jobs) {
+        if (jobs.empty()) return true;
+        std::vector<fs::path> movies;
+        test_support::PlayOptions options;
+        for (const Job& job : jobs) {
+            movies.push_back(job.spliced ? cases[job.index].spliced : cases[job.index].original);
+            options.each.push_back({job.until, job.waitMs});
+        }
+        std::vector<test_support::PlayedMovie> played = test_support::PlayMovies(movies, options, reason);
+        if (played.size() != jobs.size()) return false;
+        for (std::size_t k = 0; k < jobs.size(); ++k)
+            (jobs[k].spliced ? splicedRun : originalRun)[jobs[k].index] = std::move(played[k]);
+        return true;
+    };
+    // The player's own texts name its local web server's port, which changes between runs.
+    const auto withoutPort = [](std::string text) {
+        static const std::regex port("127\\.0\\.0\\.1:[0-9]+");
+        return std::regex_replace(text, port, "127.0.0.1");
+    };
+    // What the spliced movie of a case does that its original does not: the first
+    // trace difference or new warning; empty when it plays the same.
+    const auto difference = [&](const Case& c) -> std::string {
+        const test_support::PlayedMovie& s = *splicedRun[&c - cases.data()];
+        if (!s.loaded) return "the spliced movie does not load: " + s.error;
+        const std::optional<test_support::PlayedMovie>& o = originalRun[&c - cases.data()];
+        std::vector<std::string> reference;
+        if (o) reference = o->traces;
+        else {
+            std::istringstream lines(c.expected);
+            for (std::string line; std::getline(lines, line);) reference.push_back(line);
+        }
+        // A spliced movie stops once it traced what the original did; what it
+        // traced in the same frame may follow.
+        const std::string a = JoinedTraces(reference), b = JoinedTraces(s.traces);
+        if (a != b && (a.empty() || b.rfind(a + "\n", 0) != 0)) return FirstDifference(reference, s.traces);
+        // A movie that asks the player to quit is told that it cannot; whether
+        // the run lasted until then is timing.
+        for (const std::string& p : s.problems) {
+            if (p.find("Unhandled FSCommand") != std::string::npos) continue;
+            // Fonts the machine lacks are the same for both.
+            if (!o && p.find("Unknown device font") != std::string::npos) continue;
+            const bool known = o && std::any_of(o->problems.begin(), o->problems.end(),
+                                                [&](const std::string& q) { return withoutPort(q) == withoutPort(p); });
+            if (!known) return "the player warns: " + withoutPort(p).substr(0, 120);
+        }
+        return {};
+    };
+    std::vector<Job> first;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (!cases[i].problem.empty()) continue;
+        if (!cases[i].expected.empty()) first.push_back({i, true, cases[i].expected, cases[i].waitMs});
+        else first.push_back({i, false, "", cases[i].waitMs});
+    }
+    if (!play(first)) {
         fs::remove_all(out);
         TESSEL_MISSING_TOOL(reason);
     }
-    ASSERT_EQ(before.size(), originals.size());
-    test_support::PlayOptions second;
-    std::vector<fs::path> spliced;
-    std::vector<const test_support::PlayedMovie*> originalOf;
-    for (const Case& c : cases) {
-        if (!c.problem.empty()) continue;
-        const test_support::PlayedMovie& played = before[spliced.size()];
-        second.each.push_back({JoinedTraces(played.traces), c.waitMs});
-        originalOf.push_back(&played);
-        spliced.push_back(c.spliced);
+    std::vector<Job> second;
+    for (const Job& job : first) {
+        const Case& c = cases[job.index];
+        if (!job.spliced) second.push_back({job.index, true, JoinedTraces(originalRun[job.index]->traces), c.waitMs});
+        else if (!difference(c).empty()) second.push_back({job.index, false, c.expected, c.waitMs});
     }
-    std::vector<test_support::PlayedMovie> after = test_support::PlayMovies(spliced, second, reason);
-    ASSERT_EQ(after.size(), spliced.size()) << reason;
+    ASSERT_TRUE(play(second)) << reason;
     const std::map<std::string, std::string> known = KnownSpliceFailures();
     {
         // A slow start on a loaded machine can cut a run short: a spliced movie
         // of no known fault that traced otherwise plays once more, with more time.
-        test_support::PlayOptions again;
-        std::vector<fs::path> retried;
-        std::vector<std::size_t> index;
-        std::size_t i = 0;
-        for (const Case& c : cases) {
-            if (!c.problem.empty()) continue;
-            const std::string a = JoinedTraces(originalOf[i]->traces), b = JoinedTraces(after[i].traces);
-            if (!known.count(c.name) && a != b && (a.empty() || b.rfind(a + "\n", 0) != 0)) {
-                again.each.push_back({a, c.waitMs * 2});
-                retried.push_back(c.spliced);
-                index.push_back(i);
-            }
-            ++i;
+        std::vector<Job> again;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            if (!c.problem.empty() || known.count(c.name) || difference(c).empty()) continue;
+            again.push_back({i, true, originalRun[i] ? JoinedTraces(originalRun[i]->traces) : c.expected, c.waitMs * 2});
         }
-        if (!retried.empty()) {
-            std::vector<test_support::PlayedMovie> replayed = test_support::PlayMovies(retried, again, reason);
-            for (std::size_t k = 0; k < replayed.size() && k < index.size(); ++k) after[index[k]] = std::move(replayed[k]);
-        }
+        ASSERT_TRUE(play(again)) << reason;
     }
     std::error_code error;
     if (!std::getenv("AVM1_SPLICE_KEEP")) fs::remove_all(out, error);
-    std::size_t matched = 0, played = 0;
+    std::size_t matched = 0, originalsPlayed = 0;
     for (Case& c : cases) {
         if (c.problem.empty()) {
-            const test_support::PlayedMovie& o = *originalOf[played];
-            const test_support::PlayedMovie& s = after[played];
-            ++played;
-            std::vector<std::string> newProblems;
-            // A movie that asks the player to quit is told that it cannot; whether
-            // the run lasted until then is timing.
-            for (const std::string& p : s.problems)
-                if (std::find(o.problems.begin(), o.problems.end(), p) == o.problems.end() &&
-                    p.find("Unhandled FSCommand") == std::string::npos)
-                    newProblems.push_back(p);
-            // A spliced movie stops once it traced what the original did; what it
-            // traced in the same frame may follow.
-            const std::string a = JoinedTraces(o.traces), b = JoinedTraces(s.traces);
-            if (!s.loaded) c.problem = "the spliced movie does not load: " + s.error;
-            else if (a != b && (a.empty() || b.rfind(a + "\n", 0) != 0)) c.problem = FirstDifference(o.traces, s.traces);
-            else if (!newProblems.empty()) c.problem = "the player warns: " + newProblems[0].substr(0, 120);
+            c.problem = difference(c);
+            if (originalRun[&c - cases.data()]) ++originalsPlayed;
         }
         if (c.problem.empty()) {
             ++matched;
@@ -373,6 +412,7 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         if (k == known.end()) ADD_FAILURE() << c.name << " does not play the same after the splice: " << c.problem;
         else std::printf("[ splice ] known %s: %s (%s)\n", c.name.c_str(), k->second.c_str(), c.problem.c_str());
     }
+    std::printf("[ splice ] %zu originals played beside their spliced copies\n", originalsPlayed);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("[ splice ] %zu of %zu movies (%zu blocks) play the same after the splice (%.0f%%), in %.0f s "
                 "(%.1f s decompiling and compiling)\n",

@@ -14,6 +14,7 @@
 
 #include "Tessel/swf/reader/abc_reader.h"
 #include "Tessel/swf/reader/swf_reader.h"
+#include "lzma_movie.h"
 #include "support/external_tools.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +57,9 @@ bool BracesBalance(const std::string& text) {
 
 // The DoABC blocks of a movie as the SWF reader keeps them.
 std::vector<std::vector<std::uint8_t>> AbcBlocks(const fs::path& movie, int& version) {
-    const std::vector<std::uint8_t> bytes = ReadAll(movie);
+    std::string why;
+    const std::vector<std::uint8_t> bytes = avm2_test::UncompressedMovie(ReadAll(movie), why);
+    EXPECT_TRUE(why.empty()) << movie << ": " << why;
     CSwfReader reader;
     std::vector<std::vector<std::uint8_t>> blocks;
     reader.ParseData(bytes.data(), bytes.size(), false);

@@ -17,6 +17,7 @@
 
 #include "Tessel/swf/reader/abc_reader.h"
 #include "Tessel/swf/reader/swf_reader.h"
+#include "lzma_movie.h"
 #include "support/external_tools.h"
 
 namespace fs = std::filesystem;
@@ -126,10 +127,12 @@ TEST(Avm2Recompile, PrintedRoyaleClassesCompileAgainAndPlayTheSame) {
     std::map<std::map<std::string, std::string>, fs::path> compiled;
     std::size_t printed = 0;
     for (const fs::path& sample : samples) {
-        const std::vector<std::uint8_t> bytes = ReadAll(sample);
+        std::string why;
+        const std::vector<std::uint8_t> bytes = avm2_test::UncompressedMovie(ReadAll(sample), why);
+        ASSERT_TRUE(why.empty()) << sample << ": " << why;
         CSwfReader swf;
         swf.ParseData(bytes.data(), bytes.size(), false);
-        if (swf.GetAbcBlocks().size() != 1) continue;  // a compressed form the reader does not open
+        ASSERT_EQ(swf.GetAbcBlocks().size(), 1u) << sample;
         const CAbcReader& block = *swf.GetAbcBlocks()[0];
         CAbcReader reader(block.GetData(), block.GetLength(), bytes[3]);
         const ClassFiles classes = ClassFilesOf(reader);
@@ -156,7 +159,7 @@ TEST(Avm2Recompile, PrintedRoyaleClassesCompileAgainAndPlayTheSame) {
         movies.push_back(sample);
         movies.push_back(it->second);
     }
-    EXPECT_GE(printed, 2u);
+    EXPECT_GE(printed, 3u);
 
     test_support::PlayOptions options;
     options.waitMs = 3000;
