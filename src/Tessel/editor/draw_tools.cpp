@@ -159,7 +159,7 @@ void CLineTool::DrawFeedback(CTwipsDC& dc) {
 void CLineTool::Commit() {
     CStagePos shape;
     BuildLineShape(shape, m_start.x, m_start.y, m_end.x, m_end.y, m_editor->GetCurrentLineStyle());
-    m_editor->ExecuteDrawShape(shape);
+    m_editor->DrawBuiltShape(shape);
 }
 
 CTwipsPoint COvalTool::Constrain(const CTwipsPoint& point) const { return SquareEnd(m_start, point); }
@@ -170,7 +170,7 @@ void COvalTool::Commit() {
     CStagePos shape;
     BuildOvalShape(shape, m_start.x, m_start.y, m_end.x, m_end.y, m_editor->GetCurrentLineStyle(),
                    m_editor->GetCurrentFillStyle());
-    m_editor->ExecuteDrawShape(shape);
+    m_editor->DrawBuiltShape(shape);
 }
 
 CTwipsPoint CRectangleTool::Constrain(const CTwipsPoint& point) const { return SquareEnd(m_start, point); }
@@ -187,7 +187,7 @@ void CRectangleTool::Commit() {
     CStagePos shape;
     BuildRectangleShape(shape, m_start.x, m_start.y, m_end.x, m_end.y, m_editor->GetCurrentLineStyle(),
                         m_editor->GetCurrentFillStyle(), true);
-    m_editor->ExecuteDrawShape(shape);
+    m_editor->DrawBuiltShape(shape);
 }
 
 // --- Round rectangle ----------------------------------------------------------
@@ -208,7 +208,7 @@ void CRoundRectTool::OnEndDrag(std::uint32_t, const CTwipsPoint&) {
     ComputeOutline();
     CStagePos shape;
     BuildRoundRectShape(shape, m_outline, m_editor->GetCurrentLineStyle(), m_editor->GetCurrentFillStyle());
-    m_editor->ExecuteDrawShape(shape);
+    m_editor->DrawBuiltShape(shape);
     m_editor->RepaintNow();
 }
 
@@ -301,7 +301,7 @@ void CPolygonTool::Commit() {
     CStagePos shape;
     BuildPolygonShape(shape, m_points.data(), m_count, m_editor->GetCurrentLineStyle(),
                       m_editor->GetCurrentFillStyle());
-    m_editor->ExecuteDrawShape(shape);
+    m_editor->DrawBuiltShape(shape);
 }
 
 // --- Star ---------------------------------------------------------------------
@@ -455,7 +455,7 @@ void CPencilTool::Commit() {
     CStagePos shape;
     BuildPencilShape(shape, m_points.data(), m_count, m_editor->GetCurrentLineStyle(),
                      m_editor->GetCurrentFillStyle());
-    m_editor->ExecuteDrawShape(shape);
+    m_editor->DrawBuiltShape(shape);
 }
 
 void CPencilTool::OnCancelDrag(std::uint32_t, const CTwipsPoint&) {

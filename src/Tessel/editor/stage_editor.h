@@ -364,6 +364,9 @@ public:
     // The point in stage twips; modes other than 1 and 2 run nothing.
     bool ExecuteReshape(const CReshapeRecord& record, std::int32_t x, std::int32_t y);
     bool ExecuteDrawShape(CStagePos shape);
+    // The same for a shape a builder just made: freed when no command
+    // takes it over.
+    bool DrawBuiltShape(CStagePos shape);
     bool ExecuteMoveTransformCenter(CStagePos object, std::int32_t x, std::int32_t y);
     // Build the shape with the current styles and draw it.
     bool AddPenShape(const CPenPath& path);
@@ -419,7 +422,6 @@ private:
     void SetStyleReference(CRenderLineStyle* style);
     void SetFillReference(CRenderFill* fill);
     bool Run(std::unique_ptr<CCommand> command);
-    bool DrawBuiltShape(CStagePos shape);
 
     class SelectListener : public CSignalListener {
     public:
