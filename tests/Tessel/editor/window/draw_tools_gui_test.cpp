@@ -489,6 +489,42 @@ TEST_F(DrawToolsTest, PencilGrowsItsBufferAndMakesOneShape) {
     EXPECT_EQ(Scene().instances.size(), before + 1);
 }
 
+TEST_F(DrawToolsTest, StrokesCloseOnlyWhenTheirEndsMeet) {
+    // Pencil: more than two points and the ends less than 60 twips apart on
+    // both axes; a closed stroke is filled.
+    struct Row {
+        std::vector<CTwipsPoint> points;
+        bool closed;
+    } rows[] = {
+        {{{2000, 2000}, {3000, 2600}, {2059, 2059}}, true},
+        {{{2000, 2000}, {3000, 2600}, {2060, 2000}}, false},
+        {{{2000, 2000}, {2000, 2000}}, false},
+    };
+    Editor().SetTool(kToolPencil, true);
+    CTool* pencil = Editor().GetCurrentTool();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.points.size() * 100 + row.points.back().x);
+        const std::size_t before = Scene().instances.size();
+        pencil->OnBeginDrag(kMouseLeft, row.points[0]);
+        for (std::size_t i = 1; i < row.points.size(); ++i) pencil->OnDrag(kMouseLeft, row.points[i]);
+        pencil->OnEndDrag(kMouseLeft, row.points.back());
+        ASSERT_EQ(Scene().instances.size(), before + 1);
+        EXPECT_EQ(!LastShape()->fillStyles.empty(), row.closed);
+    }
+    // Pen: a last point within 80 twips of the start (4 pixels) ends on it.
+    Editor().SetTool(kToolPen, true);
+    auto* pen = CurrentAs<CPenTool>();
+    const QPoint p1 = ToView(100, 100), p2 = ToView(200, 100), p3 = ToView(150, 200);
+    for (int off : {4, 5}) {
+        Click(p1);
+        Click(p2);
+        Click(p3);
+        Click(p1 + QPoint(off, -off));
+        ASSERT_TRUE(pen->Finish());
+        EXPECT_EQ(!LastShape()->fillStyles.empty(), off == 4) << off;
+    }
+}
+
 TEST_F(DrawToolsTest, LineWidthInPixelsFollowsTheZoom) {
     Editor().SetLineStyle(new CRenderLineStyle(40, CColor(0xFF000000u)));
     Editor().SetZoomCentered(200);
