@@ -10,6 +10,8 @@
 
 #include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/stage_model.h"
+#include "Tessel/editor/stage_window.h"
+#include "Tessel/editor/twips_dc.h"
 #include "Tessel/swf/render/raster_canvas.h"
 
 namespace stage_bench {
@@ -52,5 +54,26 @@ inline void PlainFill(benchmark::State& state, int viewWidth, int viewHeight) {
         benchmark::DoNotOptimize(canvas.GetBitmap().pixels.data());
     }
 }
+
+// A canvas window that paints into a pixel buffer of the view's size.
+class BenchWindow : public IStageWindow {
+public:
+    BenchWindow(int viewWidth, int viewHeight) {
+        image.width = viewWidth;
+        image.height = viewHeight;
+        image.pixels.assign(static_cast<std::size_t>(viewWidth) * viewHeight, 0);
+    }
+    bool CaptureMouse() override { return true; }
+    void ReleaseMouse() override {}
+    void OnTrackRect(int, const CPixelRect&) override {}
+    bool HasFocus() const override { return true; }
+    IStagePainter* BeginPaint() override { return &painter; }
+    void EndPaint(IStagePainter*) override {}
+    bool GetScrollBar(bool, CScrollBarInfo&) override { return false; }
+    void SetScrollBar(bool, const CScrollBarInfo&, bool) override {}
+    void SetCursor(CCursorHandle) override {}
+    CPixelBuffer image;
+    CBufferPainter painter{image};
+};
 
 }  // namespace stage_bench

@@ -190,16 +190,16 @@ void CRectangleTool::Commit() {
     m_editor->DrawBuiltShape(shape);
 }
 
-// --- Round rectangle ----------------------------------------------------------
+// --- Round rectangle, polygon and star --------------------------------------
 
-void CRoundRectTool::OnBeginDrag(std::uint32_t, const CTwipsPoint& point) {
-    m_start = point;
-    m_end = {point.x + kMinShapeDrag, point.y + kMinShapeDrag};
+void CMinimumDragTool::OnBeginDrag(std::uint32_t, const CTwipsPoint& point) {
+    m_origin = point;
+    m_pointer = {point.x + kMinShapeDrag, point.y + kMinShapeDrag};
     ShowFeedback(true);
 }
 
-void CRoundRectTool::OnDrag(std::uint32_t, const CTwipsPoint& point) {
-    m_end = AtLeastMinimum(m_start, point);
+void CMinimumDragTool::OnDrag(std::uint32_t, const CTwipsPoint& point) {
+    m_pointer = AtLeastMinimum(m_origin, point);
     ShowFeedback(true);
 }
 
@@ -212,11 +212,9 @@ void CRoundRectTool::OnEndDrag(std::uint32_t, const CTwipsPoint&) {
     m_editor->RepaintNow();
 }
 
-void CRoundRectTool::OnCancelDrag(std::uint32_t, const CTwipsPoint&) { ShowFeedback(false); }
-
 void CRoundRectTool::ComputeOutline() {
-    const std::int32_t left = std::min(m_start.x, m_end.x), right = std::max(m_start.x, m_end.x);
-    const std::int32_t top = std::min(m_start.y, m_end.y), bottom = std::max(m_start.y, m_end.y);
+    const std::int32_t left = std::min(m_origin.x, m_pointer.x), right = std::max(m_origin.x, m_pointer.x);
+    const std::int32_t top = std::min(m_origin.y, m_pointer.y), bottom = std::max(m_origin.y, m_pointer.y);
     const std::int32_t r = std::min({m_radius, (right - left) / 2, (bottom - top) / 2});
     OvalPath oval;
     BuildOvalPath(-r, -r, r, r, oval);
@@ -268,32 +266,19 @@ void ComputePolygonPoints(int count, const CTwipsPoint& centre, const CTwipsPoin
 
 void CPolygonTool::SetVertexCount(int count) { ResizePointArray(m_points, m_count, count); }
 
-void CPolygonTool::OnBeginDrag(std::uint32_t, const CTwipsPoint& point) {
-    m_centre = point;
-    m_vertex = {point.x + kMinShapeDrag, point.y + kMinShapeDrag};
-    ShowFeedback(true);
-}
-
-void CPolygonTool::OnDrag(std::uint32_t, const CTwipsPoint& point) {
-    m_vertex = AtLeastMinimum(m_centre, point);
-    ShowFeedback(true);
-}
-
 void CPolygonTool::OnEndDrag(std::uint32_t, const CTwipsPoint&) {
     m_feedback = false;
-    ComputePolygonPoints(m_count, m_centre, m_vertex, m_points.data());
+    ComputePolygonPoints(m_count, m_origin, m_pointer, m_points.data());
     Commit();
     m_editor->RepaintNow();
 }
 
-void CPolygonTool::OnCancelDrag(std::uint32_t, const CTwipsPoint&) { ShowFeedback(false); }
-
 void CPolygonTool::DrawFeedback(CTwipsDC& dc) {
-    ComputePolygonPoints(m_count, m_centre, m_vertex, m_points.data());
+    ComputePolygonPoints(m_count, m_origin, m_pointer, m_points.data());
     dc.TransformedPolygon(m_points.data(), m_count);
     const CStagePen* old = dc.SelectObject(m_editor->GetPen(1));
-    dc.TransformedMoveTo(m_centre.x, m_centre.y);
-    dc.TransformedLineTo(m_vertex.x, m_vertex.y);
+    dc.TransformedMoveTo(m_origin.x, m_origin.y);
+    dc.TransformedLineTo(m_pointer.x, m_pointer.y);
     dc.SelectObject(old);
 }
 
@@ -319,11 +304,11 @@ void CStarTool::Activate() {
 }
 
 void CStarTool::ComputePoints() {
-    const double dx = m_pointer.x - m_centre.x, dy = m_pointer.y - m_centre.y;
+    const double dx = m_pointer.x - m_origin.x, dy = m_pointer.y - m_origin.y;
     const double f = std::hypot(dx, dy);
     if (f == 0) {
-        std::fill(m_outer.begin(), m_outer.end(), m_centre);
-        std::fill(m_inner.begin(), m_inner.end(), m_centre);
+        std::fill(m_outer.begin(), m_outer.end(), m_origin);
+        std::fill(m_inner.begin(), m_inner.end(), m_origin);
         return;
     }
     const double ux = dx / f, uy = dy / f;
@@ -331,33 +316,28 @@ void CStarTool::ComputePoints() {
     const double c = std::cos(h), s = std::sin(h);
     double vx = ux, vy = uy;  // the unit vector turned by the steps so far
     for (int i = 0; i < m_count; ++i) {
-        m_outer[static_cast<std::size_t>(i)] = {Trunc(m_centre.x + f * vx), Trunc(m_centre.y + f * vy)};
+        m_outer[static_cast<std::size_t>(i)] = {Trunc(m_origin.x + f * vx), Trunc(m_origin.y + f * vy)};
         double nx = vx * c - vy * s;
         vy = vx * s + vy * c;
         vx = nx;
-        m_inner[static_cast<std::size_t>(i)] = {Trunc(m_centre.x + m_firstRadius * vx),
-                                                Trunc(m_centre.y + m_firstRadius * vy)};
+        m_inner[static_cast<std::size_t>(i)] = {Trunc(m_origin.x + m_firstRadius * vx),
+                                                Trunc(m_origin.y + m_firstRadius * vy)};
         nx = vx * c - vy * s;
         vy = vx * s + vy * c;
         vx = nx;
     }
 }
 
-void CStarTool::OnBeginDrag(std::uint32_t, const CTwipsPoint& point) {
-    if (!m_phase) m_centre = point;
-    m_pointer = {point.x + kMinShapeDrag, point.y + kMinShapeDrag};
-    ShowFeedback(true);
-}
-
-void CStarTool::OnDrag(std::uint32_t, const CTwipsPoint& point) {
-    m_pointer = AtLeastMinimum(m_centre, point);
-    ShowFeedback(true);
+void CStarTool::OnBeginDrag(std::uint32_t flags, const CTwipsPoint& point) {
+    const CTwipsPoint centre = m_origin;
+    CMinimumDragTool::OnBeginDrag(flags, point);
+    if (m_phase) m_origin = centre;
 }
 
 void CStarTool::OnEndDrag(std::uint32_t, const CTwipsPoint&) {
     m_feedback = false;
     if (!m_phase) {
-        m_firstRadius = Trunc(std::hypot(m_pointer.x - m_centre.x, m_pointer.y - m_centre.y));
+        m_firstRadius = Trunc(std::hypot(m_pointer.x - m_origin.x, m_pointer.y - m_origin.y));
         m_phase = true;
         m_editor->RepaintNow();
         return;
@@ -376,13 +356,13 @@ void CStarTool::OnCancelDrag(std::uint32_t, const CTwipsPoint&) {
 
 void CStarTool::DrawCircle(CTwipsDC& dc, std::int32_t radius) const {
     const CStagePen* old = dc.SelectObject(m_editor->GetPen(1));
-    dc.TransformedEllipse(m_centre.x - radius, m_centre.y - radius, m_centre.x + radius, m_centre.y + radius);
+    dc.TransformedEllipse(m_origin.x - radius, m_origin.y - radius, m_origin.x + radius, m_origin.y + radius);
     dc.SelectObject(old);
 }
 
 void CStarTool::DrawFeedback(CTwipsDC& dc) {
     if (!m_phase) {
-        DrawCircle(dc, Trunc(std::hypot(m_pointer.x - m_centre.x, m_pointer.y - m_centre.y)));
+        DrawCircle(dc, Trunc(std::hypot(m_pointer.x - m_origin.x, m_pointer.y - m_origin.y)));
         return;
     }
     ComputePoints();

@@ -98,18 +98,30 @@ protected:
     void Commit() override;
 };
 
-// The round rectangle (15): at least 80 x 80, corners of the tool's radius
-// or half the smaller side.
-class CRoundRectTool : public CShapeDrawTool {
+// Round rectangle, polygon and star: a drag from an origin whose pointer
+// keeps at least kMinShapeDrag from it on one axis (else it sits that far
+// down and right); Shift does nothing.
+class CMinimumDragTool : public CShapeDrawTool {
 public:
-    explicit CRoundRectTool(CStageEditor* e) : CShapeDrawTool(e, 15, 102, 103) {}
-    std::int32_t GetRadius() const { return m_radius; }
-    void SetRadius(std::int32_t radius) { m_radius = radius; }
+    using CShapeDrawTool::CShapeDrawTool;
     void OnLButtonDown(std::uint32_t flags, const CTwipsPoint& point) override { Press(point); }
     void OnBeginDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnDrag(std::uint32_t flags, const CTwipsPoint& point) override;
+    void OnCancelDrag(std::uint32_t flags, const CTwipsPoint& point) override { ShowFeedback(false); }
+
+protected:
+    CTwipsPoint m_origin;
+    CTwipsPoint m_pointer;
+};
+
+// The round rectangle (15): at least 80 x 80, corners of the tool's radius
+// or half the smaller side.
+class CRoundRectTool : public CMinimumDragTool {
+public:
+    explicit CRoundRectTool(CStageEditor* e) : CMinimumDragTool(e, 15, 102, 103) {}
+    std::int32_t GetRadius() const { return m_radius; }
+    void SetRadius(std::int32_t radius) { m_radius = radius; }
     void OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) override;
-    void OnCancelDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     // The 20 outline points (x, y pairs) for the current corners.
     void ComputeOutline();
     const double* GetOutline() const { return m_outline; }
@@ -118,31 +130,22 @@ protected:
     void DrawFeedback(CTwipsDC& dc) override;
 
 private:
-    CTwipsPoint m_start;
-    CTwipsPoint m_end;
     std::int32_t m_radius = 80;
     double m_outline[40] = {};
 };
 
 // The regular polygon (14): centre at the press, first vertex at the pointer.
-class CPolygonTool : public CShapeDrawTool {
+class CPolygonTool : public CMinimumDragTool {
 public:
-    explicit CPolygonTool(CStageEditor* e, int id = 14) : CShapeDrawTool(e, id, 102, 103) { SetVertexCount(3); }
+    explicit CPolygonTool(CStageEditor* e, int id = 14) : CMinimumDragTool(e, id, 102, 103) { SetVertexCount(3); }
     int GetVertexCount() const { return m_count; }
     void SetVertexCount(int count);
     const std::vector<CTwipsPoint>& GetPoints() const { return m_points; }
-    void OnLButtonDown(std::uint32_t flags, const CTwipsPoint& point) override { Press(point); }
-    void OnBeginDrag(std::uint32_t flags, const CTwipsPoint& point) override;
-    void OnDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) override;
-    void OnCancelDrag(std::uint32_t flags, const CTwipsPoint& point) override;
 
 protected:
     void DrawFeedback(CTwipsDC& dc) override;
     virtual void Commit();
-
-    CTwipsPoint m_centre;
-    CTwipsPoint m_vertex;
 
 private:
     int m_count = 0;
@@ -152,9 +155,9 @@ private:
 // The star (16) takes two drags: the first sets the centre and the first
 // radius (a circle shows between the drags), the second the pointer radius
 // and the direction of the first point.
-class CStarTool : public CShapeDrawTool {
+class CStarTool : public CMinimumDragTool {
 public:
-    explicit CStarTool(CStageEditor* e) : CShapeDrawTool(e, 16, 102, 103) { SetPointCount(5); }
+    explicit CStarTool(CStageEditor* e) : CMinimumDragTool(e, 16, 102, 103) { SetPointCount(5); }
     int GetPointCount() const { return m_count; }
     void SetPointCount(int count);
     // Points at the pointer's radius and at the first radius.
@@ -166,9 +169,8 @@ public:
 
     void Activate() override;
     void Deactivate() override { m_phase = false; }
-    void OnLButtonDown(std::uint32_t flags, const CTwipsPoint& point) override { Press(point); }
+    // The second drag keeps the first one's centre.
     void OnBeginDrag(std::uint32_t flags, const CTwipsPoint& point) override;
-    void OnDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnEndDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     void OnCancelDrag(std::uint32_t flags, const CTwipsPoint& point) override;
     void Draw(IStagePainter* painter) override;
@@ -179,8 +181,6 @@ protected:
 private:
     void DrawCircle(CTwipsDC& dc, std::int32_t radius) const;
 
-    CTwipsPoint m_centre;
-    CTwipsPoint m_pointer;
     int m_count = 0;
     std::vector<CTwipsPoint> m_inner;
     std::vector<CTwipsPoint> m_outer;

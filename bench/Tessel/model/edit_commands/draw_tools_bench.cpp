@@ -18,6 +18,7 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/edit_commands/stage_command_factory.h"
+#include "../../editor/stage_shapes.h"
 #include "bench_environment.h"
 
 namespace {
@@ -25,24 +26,9 @@ namespace {
 constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 
-class BenchWindow : public IStageWindow {
+class BenchWindow : public stage_bench::BenchWindow {
 public:
-    BenchWindow() {
-        image.width = kViewWidth;
-        image.height = kViewHeight;
-        image.pixels.assign(static_cast<std::size_t>(kViewWidth) * kViewHeight, 0);
-    }
-    bool CaptureMouse() override { return true; }
-    void ReleaseMouse() override {}
-    void OnTrackRect(int, const CPixelRect&) override {}
-    bool HasFocus() const override { return true; }
-    IStagePainter* BeginPaint() override { return &painter; }
-    void EndPaint(IStagePainter*) override {}
-    bool GetScrollBar(bool, CScrollBarInfo&) override { return false; }
-    void SetScrollBar(bool, const CScrollBarInfo&, bool) override {}
-    void SetCursor(CCursorHandle) override {}
-    CPixelBuffer image;
-    CBufferPainter painter{image};
+    BenchWindow() : stage_bench::BenchWindow(kViewWidth, kViewHeight) {}
 };
 
 // A new document on the program's stage editor, its view 1920 x 1080.

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "Tessel/editor/canvas/canvas_support.h"
+#include "gui_events.h"
 #include "Tessel/editor/window/design_wnd.h"
 #include "Tessel/editor/window/dlg_design_option.h"
 #include "Tessel/editor/window/dlg_select_backgrnd_pos.h"
@@ -27,19 +28,8 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "design_wnd_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
-    QApplication::sendEvent(target, &event);
-}
+using gui_test::App;
+using gui_test::SendMouse;
 
 void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);

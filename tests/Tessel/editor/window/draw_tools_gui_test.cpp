@@ -11,6 +11,7 @@
 
 #include "Quorvel/Quorvel.h"
 #include "Tessel/editor/canvas/canvas_support.h"
+#include "gui_events.h"
 #include "Tessel/editor/canvas/path_effect_commands.h"
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/editor/window/design_wnd.h"
@@ -24,19 +25,8 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "draw_tools_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
-    QApplication::sendEvent(target, &event);
-}
+using gui_test::App;
+using gui_test::SendMouse;
 
 void Key(QWidget* target, Qt::Key key, QEvent::Type type = QEvent::KeyPress,
          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
