@@ -408,6 +408,55 @@ TEST_F(DrawToolsTest, MinimumSizesAndTheMissingLayer) {
     EXPECT_EQ(CurrentAs<COvalTool>()->GetCursorId(), 103);
 }
 
+TEST_F(DrawToolsTest, RubberBandsArePaintedOverTheStageWithoutRendering) {
+    const QPoint start = ToView(100, 100);
+    for (int tool : {kToolLine, kToolOval, kToolRectangle, kToolRoundRect, kToolPolygon, kToolStar, kToolPen}) {
+        SCOPED_TRACE(tool);
+        Editor().SetTool(tool, true);
+        if (tool == kToolPen) Click(start - QPoint(30, 0));
+        Press(start);
+        Move(start + QPoint(10, 10));
+        const int renders = Editor().GetRenderCount(), paints = Editor().GetPaintCount();
+        const QPoint corner = start + QPoint(40, 30);
+        Move(corner);
+        Move(corner + QPoint(2, 1));
+        EXPECT_EQ(Editor().GetRenderCount(), renders);
+        EXPECT_GT(Editor().GetPaintCount(), paints);
+        Key(wnd.get(), Qt::Key_Escape);
+        Release(corner + QPoint(2, 1));
+        if (tool == kToolPen) CurrentAs<CPenTool>()->Finish();
+    }
+}
+
+TEST_F(DrawToolsTest, PathNodeListsHalveTowardsTheirRounding) {
+    const GUID line = AddPathEffect(3, 3);
+    LoadEffects();
+    CInstance* ball = PlaceSelected(50, 50);
+    ASSERT_EQ(Editor().StartPathEffect(line), S_OK);
+    // A line's control halves with an arithmetic shift (rounding down).
+    ASSERT_EQ(Editor().ApplyLinePath(0, 0, -3, 1), S_OK);
+    EXPECT_EQ(PathPoints(ball->effects.back().get()), (std::vector<double>{0, 0, -2, 0, -3, 1}));
+    // A straight pen segment's control truncates towards zero.
+    Select({ball});
+    CPenPath pen;
+    pen.AddLine(-5, 3);
+    ASSERT_EQ(Editor().ApplyPenPath(pen), S_OK);
+    EXPECT_EQ(PathPoints(ball->effects.back().get()), (std::vector<double>{0, 0, -2, 1, -5, 3}));
+    // A polygon's sides are straight curves with middle controls, closed.
+    Select({ball});
+    const CTwipsPoint triangle[3] = {{0, 0}, {-5, 0}, {0, 7}};
+    ASSERT_EQ(Editor().ApplyPolygonPath(triangle, 3), S_OK);
+    EXPECT_EQ(PathPoints(ball->effects.back().get()),
+              (std::vector<double>{0, 0, -2, 0, -5, 0, -2, 3, 0, 7, 0, 3, 0, 0}));
+    // An oval: 17 nodes, anchors at the even places.
+    Select({ball});
+    ASSERT_EQ(Editor().ApplyOvalPath(1000, 1000, 0, 0), S_OK);
+    const std::vector<double> oval = PathPoints(ball->effects.back().get());
+    ASSERT_EQ(oval.size(), 34u);
+    EXPECT_EQ(oval[0], oval[32]);
+    EXPECT_EQ(ball->effects.size(), 4u);
+}
+
 TEST_F(DrawToolsTest, PolygonStartsBelowTheCentreAndTurnsClockwise) {
     CTwipsPoint points[4];
     ComputePolygonPoints(4, {0, 0}, {0, 500}, points);
