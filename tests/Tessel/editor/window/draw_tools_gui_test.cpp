@@ -457,6 +457,16 @@ TEST_F(DrawToolsTest, PathNodeListsHalveTowardsTheirRounding) {
     EXPECT_EQ(ball->effects.size(), 4u);
 }
 
+TEST_F(DrawToolsTest, DragPointsSnapToTheGrid) {
+    Editor().SetSnapToGrid(true);
+    for (int tool : {kToolLine, kToolPencil, kToolPathLine}) {
+        Editor().SetTool(tool, true);
+        EXPECT_EQ(Model(ToView(20, 20) + QPoint(1, 1)), CTwipsPoint(400, 400)) << tool;
+    }
+    Editor().SetSnapToGrid(false);
+    EXPECT_EQ(Model(ToView(20, 20) + QPoint(1, 1)), CTwipsPoint(420, 420));
+}
+
 TEST_F(DrawToolsTest, PolygonStartsBelowTheCentreAndTurnsClockwise) {
     CTwipsPoint points[4];
     ComputePolygonPoints(4, {0, 0}, {0, 500}, points);
