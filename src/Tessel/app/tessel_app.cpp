@@ -14,6 +14,7 @@
 #include "Tessel/model/document/signals.h"
 #include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/edit_commands/stage_command_factory.h"
+#include "Tessel/editor/canvas/path_effect_commands.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/skin.h"
@@ -90,6 +91,7 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     InstallAlbumExport();
     InstallDocumentStageHooks();
     InstallEditCommandHooks();
+    InstallPathEffectHost();
     Step("menu hook");
     m_host.InstallMenuHook();
     m_menuHook = true;

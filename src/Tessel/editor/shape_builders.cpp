@@ -133,10 +133,10 @@ void BuildOvalShape(CStagePos& out, int32_t x1, int32_t y1, int32_t x2, int32_t 
 
 void BuildPenShape(CStagePos& out, const CPenPath& path, CRenderLineStyle* line, CRenderFill* fill) {
     ShapeBuild b(out, line);
-    const bool closed = !path.nodes.empty() && path.nodes.back().end == path.start;
+    const bool closed = !path.IsEmpty() && path.GetNodes().back().end == path.start;
     CRenderFill* own = closed ? b.UseFill(fill) : nullptr;
     CStagePos current = b.Vertex(path.start.x, path.start.y);
-    for (const CPenNode& node : path.nodes) {
+    for (const CPenNode& node : path.GetNodes()) {
         if (node.curved) {
             CStagePos control = b.Control(node.control.x, node.control.y);
             CStagePos next = b.Vertex(node.end.x, node.end.y);

@@ -14,16 +14,29 @@
 #include "Tessel/editor/stage_model.h"
 #include "Tessel/model/geometry/curves.h"
 
-// The pen tool's path: a start point and nodes, each straight with an end
-// point or curved with a control point and an end point.
+// The pen tool's path: a start point and nodes in drawing order, each
+// straight (kind 1) with an end point or curved (kind 2) with the control
+// point of a quadratic curve from the previous end and its own end point.
 struct CPenNode {
     bool curved = false;
     CTwipsPoint control;
     CTwipsPoint end;
+    int GetKind() const { return curved ? 2 : 1; }
 };
-struct CPenPath {
+class CPenPath {
+public:
     CTwipsPoint start;
-    std::vector<CPenNode> nodes;
+
+    void AddLine(int32_t x, int32_t y) { m_nodes.push_back({false, {}, {x, y}}); }
+    void AddCurve(int32_t cx, int32_t cy, int32_t x, int32_t y) { m_nodes.push_back({true, {cx, cy}, {x, y}}); }
+    // Drops every node; the start stays as it is.
+    void Clear() { m_nodes.clear(); }
+    bool IsEmpty() const { return m_nodes.empty(); }
+    const std::vector<CPenNode>& GetNodes() const { return m_nodes; }
+    CPenNode& GetLast() { return m_nodes.back(); }
+
+private:
+    std::vector<CPenNode> m_nodes;
 };
 
 // Points a pencil stroke's fill needs: more than 2 points, and its ends less

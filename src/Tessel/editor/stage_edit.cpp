@@ -67,6 +67,13 @@ bool CStageEditor::AddStarShape(const CTwipsPoint* outer, const CTwipsPoint* inn
     return DrawBuiltShape(shape);
 }
 
+int CStageEditor::GetLineWidthPixels() const {
+    const CRenderLineStyle* line = m_state->lineStyle;
+    if (!line) return 0;
+    const std::int64_t percent = RoundHalfAway(m_state->scale * 100.0);
+    return static_cast<int>(static_cast<std::int64_t>(line->GetWidth()) * percent / 2000);
+}
+
 void CStageEditor::SetLineStyle(CRenderLineStyle* style) {
     SetStyleReference(style);
     if (!m_state->selection.IsEmpty() && m_commands)

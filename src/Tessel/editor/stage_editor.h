@@ -26,8 +26,10 @@
 #include "Tessel/model/document/signals.h"
 #include "Tessel/swf/render/raster_canvas.h"
 #include "Tessel/swf/render/render_paint.h"
+#include "platform/com/unknown.h"
 
 class CPointList;
+class IPathEffectHost;
 class IUpdateLockHook;
 class CProfile;
 
@@ -379,6 +381,9 @@ public:
     // The point in stage twips; modes other than 1 and 2 run nothing.
     bool ExecuteReshape(const CReshapeRecord& record, std::int32_t x, std::int32_t y);
     bool ExecuteDrawShape(CStagePos shape);
+    // The same for a shape a builder just made: freed when no command
+    // takes it over.
+    bool DrawBuiltShape(CStagePos shape);
     bool ExecuteMoveTransformCenter(CStagePos object, std::int32_t x, std::int32_t y);
     // Moves the selection by (dx, dy) twips; with Ctrl in flags adds moved
     // copies of it instead, leaving it in place.
@@ -390,6 +395,27 @@ public:
     // Build the shape with the current styles and draw it.
     bool AddPenShape(const CPenPath& path);
     bool AddStarShape(const CTwipsPoint* outer, const CTwipsPoint* inner, int count);
+    // The current line style's width in whole pixels at the current zoom.
+    int GetLineWidthPixels() const;
+
+    // --- Motion-path effects (stage_path_effect.cpp) --------------------
+    // Starts a path effect of the effect category: a ready path is applied
+    // at once, otherwise the path tool its kind asks for becomes current.
+    HRESULT StartPathEffect(const CLSID& effect);
+    // The effect waiting for a drawn path; all zero when none.
+    const CLSID& GetPendingPathEffect() const { return m_pendingPathEffect; }
+    // Hand a drawn path, as a chain of quadratic curves, to the pending
+    // effect; each consumes what it builds.
+    HRESULT ApplyLinePath(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    HRESULT ApplyOvalPath(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    HRESULT ApplyPolygonPath(const CTwipsPoint* vertices, int count);
+    HRESULT ApplyPenPath(const CPenPath& path);
+    HRESULT ApplyPencilPath(const DoublePoint* points, int count);
+    HRESULT ApplyDrawnPath(CPointList* list);
+    // Adds the effect with the path object as its "Path" to the first
+    // selected object through the installed host (E_FAIL without one).
+    HRESULT ApplyPathEffect(const CLSID& effect, IUnknown* path);
+    void SetPathEffectHost(IPathEffectHost* host) { m_pathEffects = host; }
 
     // --- Current styles -------------------------------------------------
     CRenderLineStyle* GetLineStyle() const;
@@ -420,7 +446,6 @@ private:
     void SetStyleReference(CRenderLineStyle* style);
     void SetFillReference(CRenderFill* fill);
     bool Run(std::unique_ptr<CCommand> command);
-    bool DrawBuiltShape(CStagePos shape);
 
     class SelectListener : public CSignalListener {
     public:
@@ -432,6 +457,8 @@ private:
     };
 
     int m_maskDisplay = 1;
+    CLSID m_pendingPathEffect{};
+    IPathEffectHost* m_pathEffects = nullptr;
     CStagePathSink m_pathSink{this};
     SelectListener m_selectListener{*this};
     CSignal* m_selectSignal = nullptr;

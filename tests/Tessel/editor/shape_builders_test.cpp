@@ -194,9 +194,9 @@ TEST_F(BuilderStyles, OvalHasEightCurvesNineVerticesAndAnOpenClose) {
 TEST_F(BuilderStyles, PenPathIsFilledOnlyWhenItEndsOnItsStart) {
     CPenPath path;
     path.start = CTwipsPoint(0, 0);
-    path.nodes.push_back({false, {}, {1000, 0}});
-    path.nodes.push_back({true, {1000, 1000}, {0, 1000}});
-    path.nodes.push_back({false, {}, {0, 0}});
+    path.AddLine(1000, 0);
+    path.AddCurve(1000, 1000, 0, 1000);
+    path.AddLine(0, 0);
     Built closed;
     BuildPenShape(closed.pos, path, line, solid);
     EXPECT_EQ(closed.Group().fillStyles.GetCount(), 1);
@@ -204,7 +204,7 @@ TEST_F(BuilderStyles, PenPathIsFilledOnlyWhenItEndsOnItsStart) {
     EXPECT_EQ(closed.Group().vertices.size(), 4u);  // a second vertex at the start
     closed.ExpectCentred();
 
-    path.nodes.back().end = CTwipsPoint(0, 1);
+    path.GetLast().end = CTwipsPoint(0, 1);
     Built open;
     BuildPenShape(open.pos, path, line, solid);
     EXPECT_EQ(open.Group().fillStyles.GetCount(), 0);
@@ -214,9 +214,9 @@ TEST_F(BuilderStyles, PenPathIsFilledOnlyWhenItEndsOnItsStart) {
 TEST_F(BuilderStyles, PenFillIsFittedToBoundsThatIncludeTheStroke) {
     CPenPath path;
     path.start = CTwipsPoint(0, 0);
-    path.nodes.push_back({false, {}, {32768, 0}});
-    path.nodes.push_back({false, {}, {32768, 32768}});
-    path.nodes.push_back({false, {}, {0, 0}});
+    path.AddLine(32768, 0);
+    path.AddLine(32768, 32768);
+    path.AddLine(0, 0);
     Built b;
     BuildPenShape(b.pos, path, line, gradient);
     const CRenderFill* own = b.Group().fillStyles.GetAt(1);

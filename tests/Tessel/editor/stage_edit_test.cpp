@@ -121,7 +121,7 @@ TEST_F(StageEditTest, ExecutorsRunOneCommandOfTheirType) {
     const CTwipsPoint inner[3] = {{30, 0}, {0, 50}, {-30, 0}};
     EXPECT_TRUE(editor.AddStarShape(outer, inner, 3));
     CPenPath pen;
-    pen.nodes.push_back({false, {}, {400, 0}});
+    pen.AddLine(400, 0);
     EXPECT_TRUE(editor.AddPenShape(pen));
     ASSERT_EQ(factory.drawn.size(), 2u);
     EXPECT_EQ(factory.drawn[0].GetGroupsBegin().Group()->EdgeCount(), 6);

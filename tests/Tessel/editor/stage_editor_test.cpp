@@ -257,8 +257,8 @@ TEST_F(StageSettingsTest, AllToolsExistWithTheirIdsFlagsAndCursors) {
             EXPECT_EQ(window.cursor, editor.GetCursor(expected)) << row.id;
         }
     }
-    EXPECT_NE(dynamic_cast<CPathTool*>(tools.GetAt(kToolPathPen)), nullptr);
-    EXPECT_EQ(dynamic_cast<CPathTool*>(tools.GetAt(kToolPathPen))->GetSink()->editor, &editor);
+    ASSERT_NE(dynamic_cast<CPathPenTool*>(tools.GetAt(kToolPathPen)), nullptr);
+    EXPECT_EQ(dynamic_cast<CPathPenTool*>(tools.GetAt(kToolPathPen))->GetEditor(), &editor);
     // Without a current layer the drawing tools show their other cursor.
     editor.GetRoot()->SetCurrentLayer(CStagePos());
     EXPECT_EQ(dynamic_cast<CStageTool*>(tools.GetAt(kToolPencil))->GetCursorId(), 107);

@@ -511,6 +511,11 @@ void CDesignWnd::mouseReleaseEvent(QMouseEvent* event) {
             CMouseTracker* tracker = m_tracker;
             m_tracker = nullptr;
             tracker->TrackButtonUp(flags, point.x(), point.y());
+        } else if (CTool* tool = CurrentTool()) {
+            // A release that no gesture took (the pen's first point).
+            CTwipsPoint model;
+            tool->ClientToModel(model, point.x(), point.y());
+            tool->OnLButtonUp(flags, model);
         }
         return;
     }

@@ -227,8 +227,10 @@ TEST_F(DesignWndTest, GuidesAreHitDraggedOffAndPutBackByUndo) {
 TEST_F(DesignWndTest, RightClickSwitchesToTransformThenSelectsForTheMenu) {
     CInstance* a = Place("a", 20, 20);
     CInstance* b = Place("b", 200, 150);
-    Select({a});
+    // The pencil starts with nothing selected; a selection made while it is
+    // current stays through the switch.
     Editor().SetTool(kToolPencil, true);
+    Select({a});
     const QPoint onB = ToView(240, 160);
     SendMouse(View(), QEvent::MouseButtonPress, onB, Qt::RightButton, Qt::RightButton);
     SendMouse(View(), QEvent::MouseButtonRelease, onB, Qt::RightButton, Qt::NoButton);
