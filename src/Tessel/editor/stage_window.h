@@ -3,6 +3,7 @@
 // small interfaces that the canvas and ruler windows implement and tests
 // fill with recording fakes. No window system type appears here.
 #include <cstdint>
+#include <functional>
 
 // A rectangle in client pixels, ends included as the trackers report them.
 struct CPixelRect {
@@ -62,6 +63,11 @@ public:
     virtual void SetScrollBar(bool vertical, const CScrollBarInfo& info, bool redraw) = 0;
     // Shows the cursor (never null).
     virtual void SetCursor(CCursorHandle cursor) = 0;
+    // Runs tick at the system's caret blink rate until stopped (one timer
+    // per window: a new start replaces the running one). A window without
+    // timers runs nothing and the caret stays shown.
+    virtual void StartCaretTimer(std::function<void()> tick) { (void)tick; }
+    virtual void StopCaretTimer() {}
 };
 
 // The stage editor's cursors by resource id (102 to 140); null for an id the

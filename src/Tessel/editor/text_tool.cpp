@@ -124,6 +124,26 @@ void CTextToolEditorHost::OnSelectionChanged(CTextEditor& editor) {
     if (editor.editingActive && editor.updateCount == 0) FireStageSignal("TextSelChange", 0);
 }
 
+void CTextToolEditorHost::StartBlinkTimer(std::function<void()> tick) {
+    m_tool.m_caretHidden = false;
+    CStageEditor* editor = m_tool.m_editor;
+    IStageWindow* window = editor && editor->HasState() ? editor->GetCanvasWindow() : nullptr;
+    if (window) window->StartCaretTimer(std::move(tick));
+}
+
+void CTextToolEditorHost::StopBlinkTimer() {
+    m_tool.m_caretHidden = false;
+    CStageEditor* editor = m_tool.m_editor;
+    IStageWindow* window = editor && editor->HasState() ? editor->GetCanvasWindow() : nullptr;
+    if (window) window->StopCaretTimer();
+}
+
+void CTextToolEditorHost::InvertCaretLine(int, int, int, int, int) {
+    m_tool.m_caretHidden = !m_tool.m_caretHidden;
+    CStageEditor* editor = m_tool.m_editor;
+    if (m_tool.IsEditing() && editor && editor->HasState()) editor->RepaintNow();
+}
+
 // ---- tool ----
 
 CTextTool::CTextTool(CStageEditor* e)
@@ -516,6 +536,8 @@ int CTextTool::FitBoxToText() {
 void CTextTool::Refresh() {
     CTextEditor& editor = GetTextEditor();
     if (!IsEditing() || editor.noCaretUpdate) return;
+    // The caret shows at once where it went, whatever its blink phase.
+    m_caretHidden = false;
     if (!FitBoxToText()) return;  // the growth refreshes
     if (m_editor->HasState()) m_editor->RepaintNow();
 }
@@ -691,7 +713,7 @@ void CTextTool::Draw(IStagePainter* painter) {
     dc.SelectObject(old);
     DrawSelection(painter, toPixels);
     // The caret, while nothing is selected.
-    if (editor.IsSelectionEmpty() && !editor.lines.empty()) {
+    if (editor.IsSelectionEmpty() && !editor.lines.empty() && !m_caretHidden) {
         const CPixelRect caret = GetCaretPixelRect();
         static const CStagePen black{0, false};
         const CStagePen* previous = painter->SelectPen(&black);

@@ -62,6 +62,11 @@ public:
     void RedrawAll(CTextEditor& editor, int flag) override;
     void OnSelectionChanged(CTextEditor& editor) override;
     bool IsShiftDown() override { return shiftDown; }
+    // The caret blinks by the canvas window's timer: each tick shows or
+    // hides the caret drawn over the stage.
+    void StartBlinkTimer(std::function<void()> tick) override;
+    void StopBlinkTimer() override;
+    void InvertCaretLine(int x1, int y1, int x2, int y2, int widthPixels) override;
 
     bool shiftDown = false;
 
@@ -98,6 +103,8 @@ public:
     void SetPreedit(const std::u16string& text);
     void CommitComposition(const std::u16string& text);
     bool IsCompositionShown() const { return m_compositionShown != 0; }
+    // Whether the blinking caret is in its shown phase.
+    bool IsCaretShown() const { return !m_caretHidden; }
     // The caret's rectangle in client pixels (top and bottom of the caret).
     CPixelRect GetCaretPixelRect() const;
     // Asks the window to end a composition in progress; not while the tool
@@ -231,6 +238,7 @@ private:
     bool m_hidden = false;
     int m_compositionShown = 0;
     int m_imeIdle = 1;
+    bool m_caretHidden = false;
     CTextToolDefaults m_defaults;
     CProfile* m_profile = nullptr;
     std::function<void()> m_completeComposition;

@@ -40,6 +40,8 @@ public:
     }
     void SetScrollBar(bool vertical, const CScrollBarInfo& info, bool) override { bars[vertical] = info; }
     void SetCursor(CCursorHandle c) override { cursor = c; }
+    void StartCaretTimer(std::function<void()> tick) override { caretTick = std::move(tick); }
+    void StopCaretTimer() override { caretTick = nullptr; }
 
     bool focused = true;
     bool paintable = true;
@@ -49,6 +51,8 @@ public:
     int paints = 0;
     CScrollBarInfo bars[2];
     CCursorHandle cursor = nullptr;
+    // The running caret timer's tick; empty while none runs.
+    std::function<void()> caretTick;
     CPixelBuffer image;
     std::unique_ptr<CBufferPainter> painter;
 };

@@ -120,6 +120,34 @@ TEST_F(TextToolTest, AClickMakesNoBoxAndADragMakesOneOfAtLeastTheMinimumSize) {
     EXPECT_EQ(text.box.top, At(100, 100).y);
 }
 
+TEST_F(TextToolTest, TheCaretBlinksByTheWindowsTimerAndShowsAtOnceAfterAKey) {
+    Drag(20, 20, 200, 60);
+    ASSERT_TRUE(tool->IsEditing());
+    ASSERT_TRUE(window.caretTick) << "editing starts the caret timer";
+    tool->OnSetFocus();
+    EXPECT_TRUE(tool->IsCaretShown());
+    const int paints = window.paints;
+    window.caretTick();
+    EXPECT_FALSE(tool->IsCaretShown());
+    EXPECT_GT(window.paints, paints) << "each phase is painted";
+    window.caretTick();
+    EXPECT_TRUE(tool->IsCaretShown());
+
+    // Hidden when a key comes: the caret shows where it went.
+    window.caretTick();
+    Type(u"A");
+    EXPECT_TRUE(tool->IsCaretShown());
+
+    // Without the focus the caret neither blinks nor hides.
+    tool->OnKillFocus();
+    window.caretTick();
+    EXPECT_TRUE(tool->IsCaretShown());
+
+    tool->OnChar(kKeyEscape, 1, 0);
+    EXPECT_FALSE(tool->IsEditing());
+    EXPECT_FALSE(window.caretTick) << "the edit's end stops the timer";
+}
+
 TEST_F(TextToolTest, EscDiscardsAndAClickOutsideCommitsACentredText) {
     Drag(20, 20, 200, 60);
     Type(u"Hello");

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
@@ -593,6 +594,26 @@ void CDesignWnd::SetCursor(CCursorHandle cursor) {
         viewport()->setCursor(*static_cast<const QCursor*>(cursor));
     else
         viewport()->unsetCursor();
+}
+
+void CDesignWnd::StartCaretTimer(std::function<void()> tick) {
+    StopCaretTimer();
+    // Half the flash time per phase; a flash time of 0 or less means no blinking.
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash <= 0 || !tick) return;
+    m_caretTick = std::move(tick);
+    if (!m_caretTimer) {
+        m_caretTimer = new QTimer(this);
+        connect(m_caretTimer, &QTimer::timeout, this, [this] {
+            if (m_caretTick) m_caretTick();
+        });
+    }
+    m_caretTimer->start(std::max(50, flash / 2));
+}
+
+void CDesignWnd::StopCaretTimer() {
+    if (m_caretTimer) m_caretTimer->stop();
+    m_caretTick = nullptr;
 }
 
 void CDesignWnd::UpdateHoverTip(const QPoint& point) {

@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 
 #include <map>
 #include <optional>
@@ -85,6 +86,8 @@ public:
     bool GetScrollBar(bool vertical, CScrollBarInfo& info) override;
     void SetScrollBar(bool vertical, const CScrollBarInfo& info, bool redraw) override;
     void SetCursor(CCursorHandle cursor) override;
+    void StartCaretTimer(std::function<void()> tick) override;
+    void StopCaretTimer() override;
     // IGuideTarget.
     int GetClientWidth() const override;
     int GetClientHeight() const override;
@@ -148,6 +151,8 @@ private:
     class QtPainter;
     QtPainter* m_painter = nullptr;
     QImage m_canvasImage;
+    QTimer* m_caretTimer = nullptr;
+    std::function<void()> m_caretTick;
     std::map<int, QAction*> m_actions;
     ActionLookup m_lookup;
 };
