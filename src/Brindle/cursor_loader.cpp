@@ -16,7 +16,7 @@ CCursorLoader::CCursorLoader(std::string path) {
         dlclose(module);
         return;
     }
-    m_getCursor = reinterpret_cast<GetCursorFunction>(symbol);
+    m_getCursor = reinterpret_cast<BrindleGetCursorFunction>(symbol);
 }
 
 bool CCursorLoader::Load(int id, CCursorImage& out) const {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Brindle/brindle.h"
+
 struct CCursorImage {
     int width = 0;
     int height = 0;
@@ -33,6 +35,5 @@ public:
     static constexpr int kMaxSide = 256;
 
 private:
-    using GetCursorFunction = int (*)(std::int32_t, void*);
-    GetCursorFunction m_getCursor = nullptr;
+    BrindleGetCursorFunction m_getCursor = nullptr;
 };

@@ -685,6 +685,8 @@ TEST_F(DrawToolsTest, DrawnPathsBecomeTheEffectsPath) {
         SCOPED_TRACE(row.tool);
         ASSERT_EQ(Editor().StartPathEffect(line), S_OK);
         Editor().SetTool(row.tool, true);
+        // In the path tool's own stage twips (the tool the drag ends in maps otherwise).
+        const CTwipsPoint a = Model(from), b = Model(to);
         const std::size_t count = ball->effects.size();
         CheckUndoRedoOf([&] { Drag(from, to); });
         ASSERT_EQ(ball->effects.size(), count + 1);
@@ -694,7 +696,6 @@ TEST_F(DrawToolsTest, DrawnPathsBecomeTheEffectsPath) {
         EXPECT_EQ(Editor().GetCurrentToolId(), kToolTransform);
         EXPECT_EQ(Editor().GetSelection().GetCount(), 1);
         if (row.tool == kToolPathLine) {
-            const CTwipsPoint a = Model(from), b = Model(to);
             EXPECT_EQ(points, (std::vector<double>{double(a.x), double(a.y), double((a.x + b.x) >> 1),
                                                    double((a.y + b.y) >> 1), double(b.x), double(b.y)}));
         } else {
@@ -705,13 +706,13 @@ TEST_F(DrawToolsTest, DrawnPathsBecomeTheEffectsPath) {
     }
     // The pen: a straight segment's control is the middle.
     ASSERT_EQ(Editor().StartPathEffect(AddPathEffect(5, 2)), S_OK);
+    const CTwipsPoint a = Model(from), b = Model(to);
     Click(from);
     Click(to);
     RightClick(to);
     EXPECT_EQ(Editor().GetCurrentToolId(), kToolTransform);
     const std::vector<double> pen = PathPoints(ball->effects.back().get());
     ASSERT_EQ(pen.size(), 6u);
-    const CTwipsPoint a = Model(from), b = Model(to);
     EXPECT_EQ(pen[2], double((a.x + b.x) / 2));
     // The pencil: a long stroke is fitted into a few curves.
     ASSERT_EQ(Editor().StartPathEffect(AddPathEffect(6, 4)), S_OK);
