@@ -16,24 +16,9 @@ namespace {
 constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 
-class BenchWindow : public IStageWindow {
+class BenchWindow : public stage_bench::BenchWindow {
 public:
-    BenchWindow() {
-        image.width = kViewWidth;
-        image.height = kViewHeight;
-        image.pixels.assign(static_cast<std::size_t>(kViewWidth) * kViewHeight, 0);
-    }
-    bool CaptureMouse() override { return true; }
-    void ReleaseMouse() override {}
-    void OnTrackRect(int, const CPixelRect&) override {}
-    bool HasFocus() const override { return true; }
-    IStagePainter* BeginPaint() override { return &painter; }
-    void EndPaint(IStagePainter*) override {}
-    bool GetScrollBar(bool, CScrollBarInfo&) override { return false; }
-    void SetScrollBar(bool, const CScrollBarInfo&, bool) override {}
-    void SetCursor(CCursorHandle) override {}
-    CPixelBuffer image;
-    CBufferPainter painter{image};
+    BenchWindow() : stage_bench::BenchWindow(kViewWidth, kViewHeight) {}
 };
 
 void BM_PlainFill(benchmark::State& state) { stage_bench::PlainFill(state, kViewWidth, kViewHeight); }

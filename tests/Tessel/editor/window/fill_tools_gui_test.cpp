@@ -18,21 +18,12 @@
 #include "Tessel/model/edit_commands/stage_command_factory.h"
 #include "Tessel/model/elements/shape_element.h"
 
+#include "canvas_events.h"
+
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "fill_tools_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
-    QApplication::sendEvent(target, &event);
-}
+using canvas_events::App;
+using canvas_events::SendMouse;
 
 // The fill styles of a shape, wherever its records keep them.
 std::vector<const CFillStyle*> FillStyles(const CShapeElement* shape) {

@@ -15,20 +15,12 @@
 #include "Tessel/model/edit_commands/edit_support.h"
 #include "Tessel/model/edit_commands/stage_command_factory.h"
 
+#include "canvas_events.h"
+
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "text_tool_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
+using canvas_events::App;
+using canvas_events::SendMouse;
 
 void Preedit(QWidget* target, const QString& text) {
     QList<QInputMethodEvent::Attribute> attributes;
