@@ -372,7 +372,15 @@ TEST_F(SwfImportMovieTest, CorpusMoviesImportExportAndPlayAsTheOriginals) {
             if (why.rfind("does not parse", 0) != 0) failures.push_back(name + ": " + why);
             continue;
         }
-        const fs::path again = folder_ / ("again_" + std::to_string(index++) + ".swf");
+        // The exported movie stands among links to the files beside the
+        // original, which it loads by relative paths as the original does.
+        const fs::path beside = folder_ / ("again_" + std::to_string(index++));
+        fs::create_directories(beside);
+        std::error_code linkError;
+        for (const auto& sibling : fs::directory_iterator(source.parent_path(), linkError))
+            if (sibling.path() != source)
+                fs::create_symlink(sibling.path(), beside / sibling.path().filename(), linkError);
+        const fs::path again = beside / source.filename();
         if (!ExportSwfMovie(nullptr, again.c_str(), 0, 0) || !fs::exists(again)) {
             failures.push_back(name + ": export failed " +
                                (sink_.messages.empty() ? pane_.text : sink_.messages.front()));
