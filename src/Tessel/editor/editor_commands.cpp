@@ -11,9 +11,11 @@ struct Entry {
     EditorCommandHandler callback;
 };
 
+// Never destroyed: tools of the process-wide stage editor unregister
+// while static objects are destroyed at exit, in no order we control.
 std::map<int, std::vector<Entry>>& Handlers() {
-    static std::map<int, std::vector<Entry>> handlers;
-    return handlers;
+    static auto* handlers = new std::map<int, std::vector<Entry>>;
+    return *handlers;
 }
 
 }  // namespace
