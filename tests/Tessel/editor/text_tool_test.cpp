@@ -148,6 +148,34 @@ TEST_F(TextToolTest, TheCaretBlinksByTheWindowsTimerAndShowsAtOnceAfterAKey) {
     EXPECT_FALSE(window.caretTick) << "the edit's end stops the timer";
 }
 
+TEST_F(TextToolTest, ACaretNearTheViewsEdgeScrollsItFiftyPixelsInside) {
+    Drag(20, 20, 200, 60);
+    ASSERT_TRUE(tool->IsEditing());
+    CTextEditor& text = tool->GetTextEditor();
+    CTextToolEditorHost& host = tool->GetHost();
+    // Box-relative twips of the caret at window pixel x, on the box's first line.
+    auto caretAt = [&](int scroll, int boxX, int& x1) {
+        int y1 = 0, x2 = 0, y2 = 0;
+        host.MapCaretPoint(text, boxX, 0, x1, y1, x2, y2, scroll);
+    };
+    int before = 0;
+    caretAt(0, 0, before);
+    // A caret 10 pixels from the right edge: the view moves it to 50 pixels inside.
+    const int boxX = (window.width - 10 - before) * 20;
+    int x = 0;
+    caretAt(0, boxX, x);
+    ASSERT_GE(x, window.width - 20);
+    caretAt(1, boxX, x);
+    int after = 0;
+    caretAt(0, boxX, after);
+    EXPECT_EQ(after, window.width - 50);
+    // Without scrolling asked, nothing moves.
+    caretAt(0, 0, x);
+    int again = 0;
+    caretAt(0, 0, again);
+    EXPECT_EQ(x, again);
+}
+
 TEST_F(TextToolTest, EscDiscardsAndAClickOutsideCommitsACentredText) {
     Drag(20, 20, 200, 60);
     Type(u"Hello");
