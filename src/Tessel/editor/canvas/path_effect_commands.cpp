@@ -21,7 +21,7 @@ HRESULT CPathEffectHost::ApplyPathEffect(const CLSID& effectClass, IUnknown* pat
     if (!target) return E_FAIL;
 
     // After the object's last effect, as long as the plug-in suggests.
-    effect->start = target->effects.empty() ? 0 : target->effects.back()->start + target->effects.back()->length;
+    effect->start = NewEffectStart(*target);
     effect->InitDefaultLength(target->CountEffectParts());
 
     ComPtr<IDispatch> dispatch;
@@ -41,8 +41,7 @@ HRESULT CPathEffectHost::ApplyPathEffect(const CLSID& effectClass, IUnknown* pat
 
     // The loop flag goes with the effect: one undo takes both back.
     auto composite = std::make_unique<CCompositeCommand>(CAddEffectCommand::kType);
-    composite->AppendCommand(std::make_unique<CSetCommonLoopCommand>(target, loop));
-    composite->AppendCommand(std::make_unique<CAddEffectCommand>(target, std::move(effect), nullptr));
+    AppendEffectWithLoop(*composite, target, std::move(effect), loop);
     return editor.GetCommandManager().Execute(std::move(composite)) ? S_OK : E_FAIL;
 }
 

@@ -210,6 +210,18 @@ bool CCopyEffectsCommand::Unexecute() {
 
 // ------------------------------------------------------------ loop flag
 
+std::int32_t NewEffectStart(const CInstance& instance) {
+    if (instance.effects.empty()) return 0;
+    const CEffectInstance& last = *instance.effects.back();
+    return last.start + last.length;
+}
+
+void AppendEffectWithLoop(CCompositeCommand& composite, CInstance* instance, std::unique_ptr<CEffectInstance> effect,
+                          int loop) {
+    composite.AppendCommand(std::make_unique<CSetCommonLoopCommand>(instance, loop));
+    composite.AppendCommand(std::make_unique<CAddEffectCommand>(instance, std::move(effect), nullptr));
+}
+
 CSetCommonLoopCommand::CSetCommonLoopCommand(CInstance* instance, int loop)
     : m_instance(instance), m_loop(loop) {}
 

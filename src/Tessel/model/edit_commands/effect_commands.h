@@ -132,6 +132,9 @@ private:
     ComPtr<ITSL_Parameters> m_savedParameters;
 };
 
+// The frame a new effect of the instance starts at: after its last effect.
+std::int32_t NewEffectStart(const CInstance& instance);
+
 // Sets the instance's "Common.Loop" (VT_I4) in its common effect parameters;
 // undone to the former value, or to no value when there was none. Put in the
 // same composite as the effect it was chosen for, so that one undo takes both.
@@ -148,3 +151,8 @@ private:
     bool m_hadValue = false;
     int m_formerValue = 0;
 };
+
+// Appends to the composite the instance's loop flag and then the effect,
+// added after the instance's last effect, so that one undo takes both back.
+void AppendEffectWithLoop(CCompositeCommand& composite, CInstance* instance, std::unique_ptr<CEffectInstance> effect,
+                          int loop);

@@ -102,12 +102,6 @@ AddEffectMenu BuildAddEffectMenu(const std::vector<CEffectList::Entry*>& entries
     return menu;
 }
 
-std::int32_t NewEffectStart(const CInstance& instance) {
-    if (instance.effects.empty()) return 0;
-    const CEffectInstance& last = *instance.effects.back();
-    return last.start + last.length;
-}
-
 bool CanAddEffect(IAddEffectHost& host) {
     const std::vector<CInstance*> selected = host.GetSelectedInstances();
     if (selected.empty()) return host.IsTextEditing();
@@ -133,8 +127,7 @@ void ApplyEffectFromMenu(IAddEffectHost& host, const std::vector<CEffectList::En
     if (entry.configureOnInsert && !host.ConfigureNewEffect(*target, *effect)) return;
     // The loop setting and the effect undo as one step.
     auto composite = std::make_unique<CCompositeCommand>(CAddEffectCommand::kType);
-    composite->AppendCommand(std::make_unique<CSetCommonLoopCommand>(target, host.GetLoopDefault() ? 1 : 0));
-    composite->AppendCommand(std::make_unique<CAddEffectCommand>(target, std::move(effect), nullptr));
+    AppendEffectWithLoop(*composite, target, std::move(effect), host.GetLoopDefault() ? 1 : 0);
     host.Execute(std::move(composite));
     host.ShowTimeline();
 }
@@ -159,8 +152,7 @@ void ApplyEffectFromDialog(IAddEffectHost& host) {
         }
     }
     CopyParametersOfClass(parameters.Get(), 0, effect->parameters.Get());
-    composite->AppendCommand(std::make_unique<CSetCommonLoopCommand>(target, host.GetLoopDefault() ? 1 : 0));
-    composite->AppendCommand(std::make_unique<CAddEffectCommand>(target, std::move(effect), nullptr));
+    AppendEffectWithLoop(*composite, target, std::move(effect), host.GetLoopDefault() ? 1 : 0);
     host.Execute(std::move(composite));
     host.ShowTimeline();
 }

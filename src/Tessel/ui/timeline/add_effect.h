@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Tessel/model/document/effect_list.h"
+#include "Tessel/model/edit_commands/effect_commands.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/com_ptr.h"
 
@@ -81,6 +82,3 @@ bool CanAddEffect(IAddEffectHost& host);
 void ApplyEffectFromMenu(IAddEffectHost& host, const std::vector<CEffectList::Entry*>& entries, int index);
 // The Select Effect dialog's road.
 void ApplyEffectFromDialog(IAddEffectHost& host);
-
-// The frame a new effect of the instance starts at: after its last effect.
-std::int32_t NewEffectStart(const CInstance& instance);
