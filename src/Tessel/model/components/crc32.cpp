@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <climits>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace {
@@ -19,18 +19,13 @@ constexpr int kCrcError = 23;
 // before the sum reads it), large enough that the calls cost nothing.
 constexpr std::size_t kReadBlock = 256 << 10;
 
-// zlib's value v over data started from s is ~raw(data, ~s): the register
-// that runs without inversion is the inverse of zlib's value started from
-// the inverse.
+// The summing is libdeflate's, which uses the processor's carry-less multiply
+// where there is one and is several times faster than zlib's table walk; its
+// value is zlib's. zlib's value v over data started from s is ~raw(data, ~s):
+// the register that runs without inversion is the inverse of zlib's value
+// started from the inverse.
 std::uint32_t RawUpdate(std::uint32_t raw, const std::uint8_t* data, std::size_t length) {
-    uLong value = ~raw & 0xFFFFFFFFu;
-    while (length > 0) {
-        const auto chunk = static_cast<uInt>(std::min<std::size_t>(length, UINT_MAX));
-        value = crc32(value, data, chunk);
-        data += chunk;
-        length -= chunk;
-    }
-    return ~static_cast<std::uint32_t>(value);
+    return ~libdeflate_crc32(~raw, data, length);
 }
 
 }  // namespace
