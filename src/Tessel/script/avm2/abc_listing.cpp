@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Tessel/script/avm2/avm2_decompiler.h"
+#include "Tessel/script/avm2/chunked_output.h"
 #include "Tessel/swf/reader/abc_reader.h"
 
 namespace {
@@ -30,15 +31,13 @@ std::string Hex(std::uint32_t value, int digits) {
 void CAbcReader::Dump(int withByteCode) {
     outputMode = withByteCode ? 3 : 2;
     Parse();
-    std::ostringstream out;
+    CChunkedOutput out;
     Banner(out, kRule19, "// Action Info   //");
     out << "// info: " << blockName << kEnd;
     out << "// major version" << majorVersion << kEnd;
     out << "// minor version" << minorVersion << kEnd;
     auto flush = [&] {
-        AddOutputLine(std::move(out).str());
-        out.str(std::string());
-        out.clear();
+        AddOutputLine(out.Take());
     };
     flush();
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Tessel/script/avm2/avm2_decompiler.h"
+#include "Tessel/script/avm2/chunked_output.h"
 #include "Tessel/swf/reader/abc_reader.h"
 
 const char* const kAbcTraitKindNames[7] = {"var", "function", "function get", "function set", "class", "function",
@@ -28,7 +29,7 @@ const std::string& CAbcReader::GetIndent(int level) {
 void CAbcReader::PrintScripts() {
     Parse();
     outputMode = 1;
-    std::ostringstream out;
+    CChunkedOutput out;
     out << "//script count: " << scripts.size() << "\r\n";
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         out << "//Script " << i << ":" << "\r\n";
@@ -37,7 +38,7 @@ void CAbcReader::PrintScripts() {
     }
     if (Failed()) out << StopComment() << "\r\n";
     out << "\r\n";
-    AddOutputLine(std::move(out).str());
+    AddOutputLine(out.Take());
 }
 
 void AbcScript::Print(std::ostream& out, int level, std::size_t index) const {

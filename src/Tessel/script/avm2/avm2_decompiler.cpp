@@ -1265,7 +1265,16 @@ void CAvm2Decompiler::StoreLocal(std::uint32_t n) {
         Frame.SetRegister(n, std::move(v));
         return;
     }
-    const bool increment = (v->Flags & kFlagOperator) && (v->Op == kOpIncrement || v->Op == kOpDecrement);
+    // A step of this register written back to it; the step of another
+    // register (y = x++) is an ordinary store.
+    bool increment = (v->Flags & kFlagOperator) && (v->Op == kOpIncrement || v->Op == kOpDecrement);
+    if (increment && !(v->Flags & kFlagRegister) && v->Arg0 && v->Arg0->Text != Frame.GetRegister(n)->Text) {
+        // The increment instruction's value stored elsewhere: x + 1, x itself unchanged.
+        const int op = v->Op == kOpIncrement ? kOpAdd : kOpSubtract;
+        v->Text = v->Arg0->GetOperandText(OperatorPrecedence(op), false) + " " + OperatorText(op) + " 1";
+        v->Op = static_cast<std::uint8_t>(op);
+        increment = false;
+    }
     if (!increment) {
         NodePtr f = Frame.GetRegister(n);
         if ((f->Flags & kFlagRegister) && (f->Flags & kFlagUndeclared)) {
@@ -1314,6 +1323,16 @@ void CAvm2Decompiler::OnIncLocal() {
     const std::uint32_t n = ReadCodeU30();
     NodePtr reg = Frame.GetRegister(n);
     const bool up = Opcode == 0x92 || Opcode == 0xC2;
+    if (!Stack.empty() && !(reg->Flags & kFlagOperator) && !(Stack.back()->Flags & kFlagOperator) &&
+        Stack.back()->Text == reg->Text) {
+        // x++ used as a value: the value read before the step is on the stack
+        // (getlocal, inclocal), and whoever takes it sees the old value.
+        // The step is done by the time the value is taken: it is a plain
+        // value, not an increment waiting to be stored back.
+        UnaryOp(up ? kOpIncrement : kOpDecrement, false);
+        Peek()->Flags &= ~kFlagOperator;
+        return;
+    }
     Avm2LineIt line = AddLine(kLineStatement, 0x92, InstrStart, reg->Text + (up ? "++" : "--"), Pos);
     line->Operands.push_back(std::move(reg));
 }

@@ -239,6 +239,25 @@ TEST(Avm2Decompiler, RegistersAndLocals) {
              return Make(a, a.Function(c, 2, Params(a, {"i"})));
          },
          "i++;\r\nreturn;\r\n"},
+        {"a value read before inclocal is the old value: another register takes i++",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kPushByte).U8(0).Op(kSetLocal2);
+             c.Op(kGetLocal1).Op(kIncLocalI, 1).Op(kSetLocal2).Op(kGetLocal2).Op(kGetLocal1).Op(kAdd);
+             c.Op(kReturnValue);
+             return Make(a, a.Function(c, 3, Params(a, {"i"})));
+         },
+         "var _loc_2:int;\r\n_loc_2 = i++;\r\nreturn _loc_2 + i;\r\n"},
+        {"getlocal, increment, setlocal of another register stores i + 1 there, i unchanged",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kPushByte).U8(0).Op(kSetLocal2);
+             c.Op(kGetLocal1).Op(kIncrement).Op(kSetLocal2).Op(kGetLocal2).Op(kReturnValue);
+             return Make(a, a.Function(c, 3, Params(a, {"i"})));
+         },
+         "var _loc_2:int;\r\n_loc_2 = i + 1;\r\nreturn _loc_2;\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

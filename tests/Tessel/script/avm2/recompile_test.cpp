@@ -1,7 +1,8 @@
 // The printed classes of the AS3 compiler samples in the corpus compile again
 // with Apache Royale's mxmlc against the hand-written builtin library the
 // samples were made with, and the recompiled movie plays in the player with
-// the original's traces.
+// the original's traces. Samples that cannot make the round trip are listed
+// below with the construct that stops them.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "Tessel/swf/reader/abc_reader.h"
 #include "Tessel/swf/reader/swf_reader.h"
@@ -97,7 +100,50 @@ std::string RunJar(const fs::path& jar, const fs::path& folder, const std::strin
     return run.output;
 }
 
-TEST(Avm2Recompile, PrintedRoyaleClassesCompileAgainAndPlayTheSame) {
+// Every AS3 sample of the corpus: the traces its original gives in the
+// player, or, for a sample that cannot make the round trip, a text of its
+// printed source that shows why and the reason.
+struct Sample {
+    const char* file;
+    std::vector<std::string> traces;
+    const char* printed = nullptr;
+    const char* reason = nullptr;
+};
+
+const std::vector<std::string> kRoyaleTraces = {"sum=9", "three", "caught x", "finally", "keys 11 true big", "sq 49",
+                                                "n 2"};
+
+const std::vector<Sample> kSamples = {
+    {"royale_as3_debug.swf", kRoyaleTraces},
+    {"royale_as3_fws.swf", kRoyaleTraces},
+    {"royale_as3_release.swf", kRoyaleTraces},
+    {"haxe_as3.swf", {}, "throw Exception.thrown(\"boom\");",
+     "the original does not run in the player: Haxe's exception wrapper (haxe.Exception.caught) reads a stack "
+     "trace through haxe.NativeStackTrace.normalize that the player does not give, so the constructor stops with "
+     "TypeError #1009 before its first trace and there are no traces to compare"},
+    {"haxe_as3_classes.swf", {}, "var _loc_3:* = _loc_1 in _loc_2;",
+     "Haxe's StringMap key iterator walks the map with hasnext2 and nextname on two registers outside any loop "
+     "(untyped __has_next__); AS3 source reaches those instructions only through for-in and for-each loops, and "
+     "the printed `in` neither advances the index register nor replaces the object register"},
+    {"haxe_assets.swf", {}, "public class PicPng extends BitmapData",
+     "its classes PicPng, PicJpg, ToneMp3, ToneWav, Dejavu and Data are bound by SymbolClass to the movie's "
+     "embedded bitmap, sound, font and binary tags; class source has no form for those bytes, so a recompiled "
+     "movie has no assets and traces other lengths and pixels"},
+};
+
+const Sample* FindSample(const std::string& file) {
+    for (const Sample& sample : kSamples)
+        if (file == sample.file) return &sample;
+    return nullptr;
+}
+
+std::string Joined(const std::vector<std::string>& traces) {
+    std::string text;
+    for (const std::string& trace : traces) text += (text.empty() ? "" : "\n") + trace;
+    return text;
+}
+
+TEST(Avm2Recompile, PrintedSampleClassesCompileAgainAndPlayTheSame) {
     const fs::path corpus = test_support::CorpusDir();
     if (corpus.empty() || !fs::exists(corpus / "as3" / "royale_builtin_src.tgz")) TESSEL_MISSING_CORPUS("as3");
     std::string reason;
@@ -120,24 +166,34 @@ TEST(Avm2Recompile, PrintedRoyaleClassesCompileAgainAndPlayTheSame) {
     // Each sample's printed classes; samples that print the same classes compile once.
     std::vector<fs::path> samples;
     for (const auto& entry : fs::directory_iterator(corpus / "as3"))
-        if (entry.path().extension() == ".swf" && entry.path().filename().string().rfind("royale_", 0) == 0)
-            samples.push_back(entry.path());
+        if (entry.path().extension() == ".swf") samples.push_back(entry.path());
     std::sort(samples.begin(), samples.end());
     std::vector<fs::path> movies;
+    test_support::PlayOptions options;
     std::map<std::map<std::string, std::string>, fs::path> compiled;
-    std::size_t printed = 0;
+    std::size_t printed = 0, listed = 0;
     for (const fs::path& sample : samples) {
+        SCOPED_TRACE(sample.filename().string());
+        const Sample* known = FindSample(sample.filename().string());
+        ASSERT_NE(known, nullptr) << "a new sample: list its traces, or why it cannot compile again";
         std::string why;
         const std::vector<std::uint8_t> bytes = avm2_test::UncompressedMovie(ReadAll(sample), why);
-        ASSERT_TRUE(why.empty()) << sample << ": " << why;
+        ASSERT_TRUE(why.empty()) << why;
         CSwfReader swf;
         swf.ParseData(bytes.data(), bytes.size(), false);
-        ASSERT_EQ(swf.GetAbcBlocks().size(), 1u) << sample;
+        ASSERT_EQ(swf.GetAbcBlocks().size(), 1u);
         const CAbcReader& block = *swf.GetAbcBlocks()[0];
         CAbcReader reader(block.GetData(), block.GetLength(), bytes[3]);
         const ClassFiles classes = ClassFilesOf(reader);
-        ASSERT_FALSE(classes.files.empty()) << sample;
-        ASSERT_FALSE(classes.documentClass.empty()) << sample;
+        ASSERT_FALSE(classes.files.empty());
+        ASSERT_FALSE(classes.documentClass.empty());
+        if (known->printed) {
+            // The listed construct is still what the printed source shows.
+            EXPECT_NE(reader.outputLines[0].find(known->printed), std::string::npos)
+                << "the printed source no longer shows \"" << known->printed << "\"; was: " << known->reason;
+            ++listed;
+            continue;
+        }
         ++printed;
         auto it = compiled.find(classes.files);
         if (it == compiled.end()) {
@@ -153,24 +209,29 @@ TEST(Avm2Recompile, PrintedRoyaleClassesCompileAgainAndPlayTheSame) {
                             ok);
             std::string files;
             for (const auto& [path, text] : classes.files) files += "---- " + path + "\n" + text;
-            ASSERT_TRUE(ok && fs::exists(movie)) << sample << " does not compile again:\n" << output << files;
+            ASSERT_TRUE(ok && fs::exists(movie)) << "does not compile again:\n" << output << files;
             it = compiled.emplace(classes.files, movie).first;
         }
-        movies.push_back(sample);
-        movies.push_back(it->second);
+        // Both movies play until their last expected trace came; the limit is
+        // only reached when one does not come.
+        for (const fs::path& movie : {sample, it->second}) {
+            movies.push_back(movie);
+            options.each.push_back({Joined(known->traces), 0});
+        }
     }
     EXPECT_GE(printed, 3u);
+    EXPECT_EQ(printed + listed, kSamples.size());
 
-    test_support::PlayOptions options;
-    options.waitMs = 3000;
+    options.waitMs = 30000;
     const std::vector<test_support::PlayedMovie> played = test_support::PlayMovies(movies, options, reason);
     fs::remove_all(work);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), movies.size());
     for (std::size_t k = 0; k + 1 < played.size(); k += 2) {
         SCOPED_TRACE(movies[k].filename().string());
+        const Sample* known = FindSample(movies[k].filename().string());
         EXPECT_TRUE(played[k].loaded && played[k + 1].loaded) << played[k + 1].error;
-        EXPECT_FALSE(played[k].traces.empty());
+        EXPECT_EQ(played[k].traces, known->traces);
         EXPECT_EQ(played[k + 1].traces, played[k].traces);
         EXPECT_TRUE(played[k + 1].problems.empty()) << played[k + 1].problems[0];
     }
