@@ -35,10 +35,7 @@ public:
 protected:
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        if (pptr() == epptr()) {
-            full_.push_back(std::move(current_));
-            StartPiece();
-        }
+        if (pptr() == epptr()) NextPiece();
         *pptr() = traits_type::to_char_type(c);
         pbump(1);
         return c;
@@ -47,10 +44,7 @@ protected:
     std::streamsize xsputn(const char* text, std::streamsize count) override {
         std::streamsize done = 0;
         while (done < count) {
-            if (pptr() == epptr()) {
-                full_.push_back(std::move(current_));
-                StartPiece();
-            }
+            if (pptr() == epptr()) NextPiece();
             const std::streamsize room = epptr() - pptr();
             const std::streamsize now = std::min(room, count - done);
             traits_type::copy(pptr(), text + done, static_cast<std::size_t>(now));
@@ -62,6 +56,11 @@ protected:
 
 private:
     std::size_t Written() const { return static_cast<std::size_t>(pptr() - pbase()); }
+
+    void NextPiece() {
+        full_.push_back(std::move(current_));
+        StartPiece();
+    }
 
     void StartPiece() {
         current_ = std::make_unique_for_overwrite<char[]>(kPieceSize);

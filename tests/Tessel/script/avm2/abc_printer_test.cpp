@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Tessel/script/avm2/avm2_decompiler.h"
+#include "Tessel/script/avm2/chunked_output.h"
 #include "Tessel/script/avm2/install.h"
 #include "Tessel/swf/reader/action_list.h"
 #include "abc_assembler.h"
@@ -106,6 +107,26 @@ std::vector<std::uint8_t> ClassesBlock() {
 }
 
 }  // namespace
+
+// The printer's output stream gives back exactly what was written, across
+// piece boundaries, by single characters and long runs alike, and starts
+// empty again after each take.
+TEST(AbcPrinter, ChunkedOutputJoinsItsPiecesExactly) {
+    const std::size_t piece = CChunkedOutputBuffer::kPieceSize;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 3 * piece + 5}) {
+        SCOPED_TRACE(size);
+        std::string expected;
+        for (std::size_t k = 0; k < size; ++k) expected += static_cast<char>('a' + k % 23);
+        CChunkedOutput out;
+        // Half as one run, the rest character by character, then a number.
+        out << expected.substr(0, size / 2);
+        for (std::size_t k = size / 2; k < size; ++k) out.put(expected[k]);
+        out << 1234;
+        EXPECT_EQ(out.Take(), expected + "1234");
+        out << "again";
+        EXPECT_EQ(out.Take(), "again");
+    }
+}
 
 TEST(AbcPrinter, ClassesInterfacesAndTraits) {
     const std::string text = Source(ClassesBlock());
