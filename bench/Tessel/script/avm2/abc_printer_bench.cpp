@@ -95,7 +95,10 @@ void BM_PrintAbcSource(benchmark::State& state) { Run(state, false); }
 void BM_DumpAbcListing(benchmark::State& state) { Run(state, true); }
 
 // On a shared machine the fastest of repeated runs is the figure to compare
-// sizes by: --benchmark_repetitions=N adds it as the "min" aggregate.
+// sizes by: --benchmark_repetitions=N adds it as the "min" aggregate. Texts
+// of several megabytes take fresh pages from the system on every print once
+// the allocator hands such blocks back; where page faults are dear (virtual
+// machines), that cost shows at the largest sizes of the listing.
 double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_PrintAbcSource)
