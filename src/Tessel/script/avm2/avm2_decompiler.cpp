@@ -247,6 +247,22 @@ std::string ArmText(const std::string& text) {
     return text;
 }
 
+// The result of an increment or decrement instruction as a value: x + 1
+// or x - 1, x itself unchanged. A step that a store writes back to x (and
+// the old value that a register read before inclocal keeps) stays x++.
+bool StepToValue(CExprNode& node) {
+    if (!(node.Flags & kFlagOperator) || (node.Flags & kFlagRegister) || !node.Arg0 ||
+        (node.Op != kOpIncrement && node.Op != kOpDecrement))
+        return false;
+    const int op = node.Op == kOpIncrement ? kOpAdd : kOpSubtract;
+    node.Text = node.Arg0->GetOperandText(OperatorPrecedence(op), false) + " " + OperatorText(op) + " 1";
+    node.Op = static_cast<std::uint8_t>(op);
+    node.Arg1 = std::move(node.Arg0);
+    node.Arg0 = MakeNode(kValueInt, 0, "1");
+    node.Arg0->SetInt32(1);
+    return true;
+}
+
 }  // namespace
 
 const std::array<Avm2Opcode, 256> kAvm2Opcodes = BuildOpcodeTable();
@@ -384,6 +400,12 @@ void CAvm2Decompiler::Push(NodePtr node) {
 }
 
 CAvm2Decompiler::NodePtr CAvm2Decompiler::Pop() {
+    NodePtr node = PopStep();
+    StepToValue(*node);
+    return node;
+}
+
+CAvm2Decompiler::NodePtr CAvm2Decompiler::PopStep() {
     if (Stack.empty()) return MakeNode(kValueNull, 0, "null");
     NodePtr node = std::move(Stack.back());
     Stack.pop_back();
@@ -573,11 +595,23 @@ bool CAvm2Decompiler::DecompileBody() {
             PendingCatch = nullptr;
             CatchEnd = -1;
         }
-        while (!MergePoints.empty() && MergePoints.back() == Pos) RebuildConditional();
+        OpenCatchWithoutScope();
+        // Values that join here, the one opened last first.
+        for (;;) {
+            while (!ShortCircuits.empty() && ShortCircuits.back().join < Pos) CloseShortCircuit(false);
+            const bool shortCircuit = !ShortCircuits.empty() && ShortCircuits.back().join == Pos;
+            const bool conditional = !MergePoints.empty() && MergePoints.back() == Pos;
+            if (!shortCircuit && !conditional) break;
+            if (shortCircuit && (!conditional || ShortCircuits.back().line->Position > MergeStarts.back()))
+                CloseShortCircuit(true);
+            else
+                RebuildConditional();
+        }
         InstrStart = Pos;
         Opcode = Code[Pos++];
         (this->*kAvm2Opcodes[Opcode].Handler)();
     }
+    while (!ShortCircuits.empty()) CloseShortCircuit(false);
     // Catch blocks whose end the code does not show (a handler without a
     // jump over it, or one replaced by a later handler) close at the end.
     for (; OpenCatches > 0; --OpenCatches) AddLine(kLineCatchEnd, 2, Pos, "", Pos);
@@ -662,7 +696,7 @@ void CAvm2Decompiler::CompareBranch(int op, bool negate, int opcode) {
     Avm2LineIt line = AddLine(kLineStatement, opcode, InstrStart,
                               "if (" + cond->Text + ") goto " + std::to_string(target), target);
     line->Operands.push_back(std::move(cond));
-    ConditionBookkeeping(line, target);
+    if (!OpenShortCircuit(line, target)) ConditionBookkeeping(line, target);
 }
 
 std::string CAvm2Decompiler::BuildArgList(std::uint32_t count, bool reversed, std::vector<NodePtr>* keep) {
@@ -806,15 +840,15 @@ void CAvm2Decompiler::OnPop() {
 }
 
 void CAvm2Decompiler::OnDup() {
-    NodePtr v = Pop();
+    NodePtr v = PopStep();
     NodePtr copy = v->Clone();
     Push(std::move(v));
     Push(std::move(copy));
 }
 
 void CAvm2Decompiler::OnSwap() {
-    NodePtr a = Pop();
-    NodePtr b = Pop();
+    NodePtr a = PopStep();
+    NodePtr b = PopStep();
     Push(std::move(a));
     Push(std::move(b));
 }
@@ -881,6 +915,51 @@ void CAvm2Decompiler::RebuildConditional() {
     Push(std::move(node));
 }
 
+// && and || as some compilers write them: the value the whole condition has
+// when its first operand decides is pushed before that operand's test; the
+// branch keeps it for the join, and the path that goes on pops it and
+// pushes the second operand. The branch line goes while the second operand
+// is read; at the join the two operands become one value.
+bool CAvm2Decompiler::OpenShortCircuit(Avm2LineIt line, std::uint32_t target) {
+    if (target <= Pos || CodeAt(Pos) != 0x29 || Stack.empty() || line->Operands.empty() || !line->Operands[0])
+        return false;
+    const CExprNode& kept = *Stack.back();
+    if (kept.Flags != 0 || kept.ValueType != kValueBoolean || kept.Arg0 || (kept.Text != "true" && kept.Text != "false"))
+        return false;
+    ShortCircuits.push_back({line, line->Opcode, target, Stack.size(), kept.Text == "true"});
+    line->Kind = kLineHidden;
+    line->Opcode = 0;
+    return true;
+}
+
+// Joins the operands of the innermost open && or ||; when the code between
+// its branch and the join is not one value without statements (or keep is
+// false), the branch line stands as it was.
+void CAvm2Decompiler::CloseShortCircuit(bool keep) {
+    const ShortCircuit s = ShortCircuits.back();
+    ShortCircuits.pop_back();
+    bool value = keep && Stack.size() == s.depth;
+    for (auto it = std::next(s.line); value && it != Lines.end(); ++it) value = it->Kind == kLineHidden;
+    if (!value) {
+        s.line->Kind = kLineStatement;
+        s.line->Opcode = s.opcode;
+        return;
+    }
+    NodePtr second = Pop();
+    // The branch is taken when its condition holds: true || ..., or !condition && ...
+    NodePtr first = s.line->Operands[0]->Clone();
+    if (!s.constant) first = CExprNode::Normalize(CExprNode::Negate(std::move(first)));
+    const int op = s.constant ? kOpOr : kOpAnd;
+    const int p = OperatorPrecedence(op);
+    NodePtr node = MakeNode(second->ValueType == kValueBoolean ? kValueBoolean : kValueNull, kFlagOperator,
+                            first->GetOperandText(p, false) + " " + OperatorText(op) + " " +
+                                second->GetOperandText(p, true));
+    node->Op = static_cast<std::uint8_t>(op);
+    node->Arg0 = std::move(second);
+    node->Arg1 = std::move(first);
+    Push(std::move(node));
+}
+
 void CAvm2Decompiler::OnIfTrue() {
     const std::int32_t offset = ReadCodeS24();
     const std::uint32_t target = Pos + static_cast<std::uint32_t>(offset);
@@ -888,7 +967,7 @@ void CAvm2Decompiler::OnIfTrue() {
     Avm2LineIt line =
         AddLine(kLineStatement, 0x11, InstrStart, "if (" + c->Text + ") goto " + std::to_string(target), target);
     line->Operands.push_back(std::move(c));
-    ConditionBookkeeping(line, target);
+    if (!OpenShortCircuit(line, target)) ConditionBookkeeping(line, target);
 }
 
 void CAvm2Decompiler::OnIfFalse() {
@@ -902,7 +981,7 @@ void CAvm2Decompiler::OnIfFalse() {
     Avm2LineIt line =
         AddLine(kLineStatement, 0x12, InstrStart, "if (" + n->Text + ") goto " + std::to_string(target), target);
     line->Operands.push_back(std::move(n));
-    ConditionBookkeeping(line, target);
+    if (!OpenShortCircuit(line, target)) ConditionBookkeeping(line, target);
 }
 
 void CAvm2Decompiler::OnCompareBranch() {
@@ -1186,7 +1265,12 @@ void CAvm2Decompiler::OnNewCatch() {
     }
     if (!chosen) return;
     UsedExceptions.insert(static_cast<std::size_t>(chosen - body->exceptions.data()));
-    const AbcException& e = *chosen;
+    OpenCatch(*chosen, NameText(chosen->name), 2);
+}
+
+// The try, try end and catch lines of an exception entry; the jump over the
+// handler at the try block's end marks where the catch block ends.
+void CAvm2Decompiler::OpenCatch(const AbcException& e, const std::string& name, int opcode) {
     Avm2LineIt from = FirstAtOrAfter(Lines.begin(), e.from);
     // A block that closed where this one starts stays before it.
     while (from != Lines.end() && from->Position == e.from && from->IsClosingKind()) ++from;
@@ -1196,7 +1280,7 @@ void CAvm2Decompiler::OnNewCatch() {
     InsertLine(to, kLineTryEnd, 2, e.to, "", e.to);
     // A handler of every type (the form a finally block takes) has no type name.
     const std::string type = e.type ? NameText(e.type) : std::string("*");
-    InsertLine(target, kLineCatch, 2, e.target, "catch (" + NameText(e.name) + ":" + type + ")", e.target);
+    InsertLine(target, kLineCatch, opcode, e.target, "catch (" + name + ":" + type + ")", e.target);
     ++OpenCatches;
     if (to != Lines.end() && to->Opcode == 0x10) {
         CatchEnd = to->Target;
@@ -1205,6 +1289,42 @@ void CAvm2Decompiler::OnNewCatch() {
         to->Text.clear();
     }
     PendingCatch = &e;
+}
+
+// A handler without a catch scope: after its scope restores it takes the
+// thrown value from the stack as it is (and keeps it in a register) instead
+// of opening a catch scope with newcatch. Its catch block opens where the
+// handler starts, and the thrown value reads as the catch variable, named
+// after the entry or, for an entry without a name, "_caught".
+void CAvm2Decompiler::OpenCatchWithoutScope() {
+    const AbcMethodBody* body = Frame.Body();
+    if (!body || body->exceptions.empty()) return;
+    for (std::size_t k = 0; k < body->exceptions.size(); ++k) {
+        const AbcException& e = body->exceptions[k];
+        if (e.target != Pos || UsedExceptions.count(k) || e.from >= e.to || e.to > e.target) continue;
+        std::uint32_t p = Pos;
+        for (;;) {
+            if (CodeAt(p) >= 0xD0 && CodeAt(p) <= 0xD3 && CodeAt(p + 1) == 0x30) p += 2;
+            else if (CodeAt(p) == 0x62 && CodeAt(p + 1) < 0x80 && CodeAt(p + 2) == 0x30) p += 3;
+            else break;
+        }
+        if (CodeAt(p) == 0x5A || FinallyDispatch(Pos) != 0) return;
+        // A branch from before the try block into it or onto the handler,
+        // or a value still being built across it, leaves no block structure to print.
+        if (!MergePoints.empty() || !ShortCircuits.empty()) return;
+        for (const CCodeLine& line : Lines)
+            if (line.Position < e.from && (line.Opcode == 0x10 || line.IsConditionalJump()) && line.Target > e.from &&
+                line.Target <= e.target)
+                return;
+        UsedExceptions.insert(k);
+        std::string name = e.name ? NameText(e.name) : std::string();
+        if (name.empty()) name = "_caught";
+        OpenCatch(e, name, 3);
+        // Nothing the try block left on the stack reaches the handler.
+        Stack.clear();
+        Push(MakeNode(kValueName, kFlagScopeName, name));
+        return;
+    }
 }
 
 void CAvm2Decompiler::OnFindProperty() {
@@ -1227,12 +1347,12 @@ void CAvm2Decompiler::OnGetProperty() {
 
 void CAvm2Decompiler::OnSetProperty() {
     const std::uint32_t index = ReadCodeU30();
-    NodePtr v = Pop();
+    NodePtr v = PopStep();
     const std::string t = PropertyName(index, true);
     NodePtr target = MakeNode(kValueName, kFlagScopeName, t);
     target->ClassName = v->ClassName;
-    if ((v->Flags & kFlagOperator) && (v->Op == kOpIncrement || v->Op == kOpDecrement) && v->Arg0 &&
-        v->Arg0->Text == t) {
+    const bool step = (v->Flags & kFlagOperator) && (v->Op == kOpIncrement || v->Op == kOpDecrement) && v->Arg0;
+    if (step && v->Arg0->Text == t) {
         CExprNode* top = Peek();
         if (!(v->Flags & kFlagRegister) || v->Text != top->Text) {
             Avm2LineIt line = AddLine(kLineStatement, 0x61, InstrStart, v->Text, Pos);
@@ -1241,6 +1361,7 @@ void CAvm2Decompiler::OnSetProperty() {
         }
         return;
     }
+    if (step) StepToValue(*v);
     Avm2LineIt line = AddLine(kLineStatement, 0x61, InstrStart, t + " = " + v->Text, Pos);
     line->Operands.push_back(std::move(target));
     line->Operands.push_back(std::move(v));
@@ -1260,7 +1381,7 @@ void CAvm2Decompiler::OnSetLocal() {
 }
 
 void CAvm2Decompiler::StoreLocal(std::uint32_t n) {
-    NodePtr v = Pop();
+    NodePtr v = PopStep();
     if (v->Flags & kFlagImplicitScope) {
         Frame.SetRegister(n, std::move(v));
         return;
@@ -1268,13 +1389,8 @@ void CAvm2Decompiler::StoreLocal(std::uint32_t n) {
     // A step of this register written back to it; the step of another
     // register (y = x++) is an ordinary store.
     bool increment = (v->Flags & kFlagOperator) && (v->Op == kOpIncrement || v->Op == kOpDecrement);
-    if (increment && !(v->Flags & kFlagRegister) && v->Arg0 && v->Arg0->Text != Frame.GetRegister(n)->Text) {
-        // The increment instruction's value stored elsewhere: x + 1, x itself unchanged.
-        const int op = v->Op == kOpIncrement ? kOpAdd : kOpSubtract;
-        v->Text = v->Arg0->GetOperandText(OperatorPrecedence(op), false) + " " + OperatorText(op) + " 1";
-        v->Op = static_cast<std::uint8_t>(op);
-        increment = false;
-    }
+    // The increment instruction's value stored elsewhere: x + 1, x itself unchanged.
+    if (increment && v->Arg0 && v->Arg0->Text != Frame.GetRegister(n)->Text && StepToValue(*v)) increment = false;
     if (!increment) {
         NodePtr f = Frame.GetRegister(n);
         if ((f->Flags & kFlagRegister) && (f->Flags & kFlagUndeclared)) {

@@ -93,7 +93,10 @@ public:
     std::uint8_t ReadCodeByte();
 
     void Push(NodePtr node);
+    // The top value as operands take it: an increment instruction's result
+    // reads x + 1. PopStep keeps the step, for the stores that write it back.
     NodePtr Pop();
+    NodePtr PopStep();
     CExprNode* Peek();
     Avm2LineIt AddLine(int kind, int opcode, std::uint32_t position, std::string text, std::uint32_t target);
 
@@ -111,6 +114,17 @@ public:
     std::deque<std::uint32_t> CondTargets;
     std::deque<Avm2LineIt> CondLines;
     std::deque<std::uint32_t> MergeStarts, MergeJumps, MergePoints;
+    // Conditions whose value is a constant on one path and the next value
+    // on the other (a constant pushed, a test, a branch over pop and value):
+    // the branch line, its opcode, the join and the stack depth with the constant.
+    struct ShortCircuit {
+        Avm2LineIt line;
+        std::uint16_t opcode;
+        std::uint32_t join;
+        std::size_t depth;
+        bool constant;
+    };
+    std::vector<ShortCircuit> ShortCircuits;
     // Open with lines and the scope entry each pushed.
     std::deque<std::pair<Avm2LineIt, const CExprNode*>> WithStack;
     const AbcException* PendingCatch = nullptr;
@@ -208,6 +222,10 @@ public:
 private:
     void ConditionBookkeeping(Avm2LineIt line, std::uint32_t target);
     void RebuildConditional();
+    bool OpenShortCircuit(Avm2LineIt line, std::uint32_t target);
+    void CloseShortCircuit(bool keep);
+    void OpenCatch(const AbcException& e, const std::string& name, int opcode);
+    void OpenCatchWithoutScope();
     void StoreLocal(std::uint32_t n);
     bool OverBudget(const std::string& text);
     std::uint8_t CodeAt(std::int64_t offset) const;

@@ -73,7 +73,9 @@ void CAvm2Decompiler::PassShortCircuit() {
 
 void CAvm2Decompiler::PassCatchStores() {
     for (auto c = Lines.begin(); c != Lines.end(); ++c) {
-        if (c->Kind != kLineCatch) continue;
+        // The stores of a catch scope; a handler without one (opcode 3)
+        // keeps its stores.
+        if (c->Kind != kLineCatch || c->Opcode != 2) continue;
         auto n = std::next(c);
         if (n == Lines.end()) continue;
         if (n->Opcode == 0x63) n->Kind = kLineHidden;

@@ -20,7 +20,7 @@ enum : std::uint8_t {
     kPushNull = 0x20, kSwap = 0x2B, kNextValue = 0x23, kPushByte = 0x24, kPushTrue = 0x26, kPop = 0x29, kDup = 0x2A,
     kPushString = 0x2C, kPushScope = 0x30, kHasNext2 = 0x32, kNewFunction = 0x40, kConstruct = 0x42,
     kCallProperty = 0x46, kReturnVoid = 0x47, kReturnValue = 0x48, kConstructProp = 0x4A, kCallPropVoid = 0x4F,
-    kNewObject = 0x55, kNewArray = 0x56, kNewActivation = 0x57, kNewCatch = 0x5A, kFindPropStrict = 0x5D,
+    kNewObject = 0x55, kPushFalse = 0x27, kIfEq = 0x13, kDecrement = 0x93, kGreaterThan = 0xAF, kNewArray = 0x56, kNewActivation = 0x57, kNewCatch = 0x5A, kFindPropStrict = 0x5D,
     kGetLex = 0x60, kSetProperty = 0x61, kGetLocal = 0x62, kSetLocal = 0x63, kGetScopeObject = 0x65,
     kGetProperty = 0x66, kGetSlot = 0x6C, kSetSlot = 0x6D, kCoerceA = 0x82, kCoerceS = 0x85, kIncrement = 0x91,
     kIncLocalI = 0xC2, kTypeof = 0x95, kNot = 0x96, kAdd = 0xA0, kSubtract = 0xA1, kMultiply = 0xA2,
@@ -258,6 +258,17 @@ TEST(Avm2Decompiler, RegistersAndLocals) {
              return Make(a, a.Function(c, 3, Params(a, {"i"})));
          },
          "var _loc_2:int;\r\n_loc_2 = i + 1;\r\nreturn _loc_2;\r\n"},
+        {"an increment instruction's value that no store takes back is x + 1 or x - 1, x unchanged",
+         [] {
+             Assembler a;
+             Code c;
+             Trace(a, c, [&](Code& k) { k.Op(kGetLocal1).Op(kIncrement); });
+             c.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, a.QName("n")).Op(kIncrement).Op(kSetProperty, a.QName("m"));
+             c.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, a.QName("n")).Op(kIncrement).Op(kSetProperty, a.QName("n"));
+             c.Op(kGetLocal1).Op(kDecrement).Op(kPushByte).U8(2).Op(kMultiply).Op(kReturnValue);
+             return Make(a, a.Function(c, 2, Params(a, {"i"})));
+         },
+         "trace(i + 1);\r\nthis.m = this.n + 1;\r\nthis.n++;\r\nreturn (i - 1) * 2;\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -349,6 +360,26 @@ TEST(Avm2Decompiler, ControlFlow) {
              return Make(a, a.Function(c, 3, Params(a, {"x", "y"})));
          },
          Lines({"if (x && y)", "{", "    trace(\"both\");", "}// end if", "if (x || y)", "{", "    trace(\"either\");", "}// end if", "return;"})},
+        {"&& and || whose value is pushed before the test and popped where the test goes on",
+         [] {
+             Assembler a;
+             Code c;
+             // x == y && x != null && z: each && pushes false, branches over pop and its second operand.
+             c.Op(kPushFalse).Op(kPushFalse).Op(kGetLocal1).Op(kGetLocal2).Branch(kIfNe, "l1").Op(kPop);
+             c.Op(kGetLocal1).Op(kPushNull).Op(kEquals).Op(kNot).Label("l1");
+             c.Branch(kIfFalse, "l2").Op(kPop).Op(kGetLocal3).Label("l2").Branch(kIfFalse, "end");
+             Trace(a, c, [&](Code& k) { k.Op(kPushString, a.String("all")); });
+             // x == 0 || y > 0: true pushed first.
+             c.Label("end").Op(kPushTrue).Op(kGetLocal1).Op(kPushByte).U8(0).Branch(kIfEq, "l3").Op(kPop);
+             c.Op(kGetLocal2).Op(kPushByte).U8(0).Op(kGreaterThan).Label("l3").Branch(kIfFalse, "end2");
+             Trace(a, c, [&](Code& k) { k.Op(kPushString, a.String("either")); });
+             // (x || y) && z as a value.
+             c.Label("end2").Op(kPushFalse).Op(kPushTrue).Op(kGetLocal1).Branch(kIfTrue, "l4").Op(kPop);
+             c.Op(kGetLocal2).Label("l4").Branch(kIfFalse, "l5").Op(kPop).Op(kGetLocal3).Label("l5").Op(kReturnValue);
+             return Make(a, a.Function(c, 4, Params(a, {"x", "y", "z"})));
+         },
+         Lines({"if (x == y && x != null && z)", "{", "    trace(\"all\");", "}// end if", "if (x == 0 || y > 0)", "{",
+                "    trace(\"either\");", "}// end if", "return (x || y) && z;"})},
         {"for-in and for each with hasnext2; the first declares its variable in its head",
          [] {
              Assembler a;
@@ -451,6 +482,22 @@ TEST(Avm2Decompiler, ControlFlow) {
              return Make(a, a.Function(c, 4, {}, {e}));
          },
          Lines({"var _loc_2:int;", "try", "{", "    trace(\"body\");", "}", "finally", "{", "    trace(\"finally\");", "}", "return;"})},
+        {"try and catch whose handler takes the thrown value into a register, without a catch scope",
+         [] {
+             Assembler a;
+             Code c;
+             c.Label("from").Op(kFindPropStrict, a.QName("Error")).Op(kPushString, a.String("boom"));
+             c.Op(kConstructProp, a.QName("Error"), 1).Op(kThrow);
+             c.Label("to").Branch(kJump, "after");
+             c.Label("target").Op(kGetLocal0).Op(kPushScope).Op(kCoerceA).Op(kSetLocal2);
+             Trace(a, c, [&](Code& k) { k.Op(kGetLocal2); });
+             c.Label("after").Op(kReturnVoid);
+             const std::vector<std::uint8_t> code = c.Finish();
+             Exception e{c.At("from"), c.At("to"), c.At("target"), 0, 0};
+             return Make(a, a.Function(c, 3, {}, {e}));
+         },
+         Lines({"try", "{", "    throw new Error(\"boom\");", "}", "catch (_caught:*)", "{", "    var _loc_2:* = _caught;",
+                "    trace(_loc_2);", "}", "return;"})},
         {"with",
          [] {
              Assembler a;
