@@ -747,7 +747,11 @@ std::string CAvm2Decompiler::PropertyName(std::uint32_t multiname, bool popObjec
 void CAvm2Decompiler::CallProperty(std::uint32_t count, std::uint32_t multiname, bool isSuper) {
     const std::string args = BuildArgList(count, false);
     std::string name = multiname != 0 ? PropertyName(multiname, true) : std::string();
-    if (isSuper) name = "super";
+    // callsuper calls the named method of the base class on this object.
+    if (isSuper) {
+        const std::string method = multiname != 0 ? NameText(multiname) : std::string();
+        name = method.empty() ? "super" : "super." + method;
+    }
     Push(MakeNode(kValueNull, kFlagSideEffect, name + args));
 }
 

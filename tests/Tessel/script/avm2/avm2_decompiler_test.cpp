@@ -141,6 +141,15 @@ TEST(Avm2Decompiler, ValuesOperatorsAndCalls) {
              return Make(a, a.Function(c, 2, Params(a, {"x"})));
          },
          "f();\r\nreturn;\r\n"},
+        {"callsuper and callsupervoid call the base class's method",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kGetLocal0).Op(0x4E, a.QName("reset"), 0);
+             c.Op(kGetLocal0).Op(kGetLocal1).Op(0x45, a.QName("area"), 1).Op(kReturnValue);
+             return Make(a, a.Function(c, 2, Params(a, {"x"})));
+         },
+         "super.reset();\r\nreturn super.area(x);\r\n"},
         {"throw prints its value",
          [] {
              Assembler a;

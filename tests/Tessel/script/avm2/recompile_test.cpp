@@ -101,12 +101,12 @@ std::string RunJar(const fs::path& jar, const fs::path& folder, const std::strin
 }
 
 // Every AS3 sample of the corpus: the traces its original gives in the
-// player, or, for a sample that cannot make the round trip, a text of its
-// printed source that shows why and the reason.
+// player, or, for a sample that cannot make the round trip, texts of its
+// printed source that show why and the reasons.
 struct Sample {
     const char* file;
     std::vector<std::string> traces;
-    const char* printed = nullptr;
+    std::vector<const char*> printed = {};
     const char* reason = nullptr;
 };
 
@@ -117,18 +117,26 @@ const std::vector<Sample> kSamples = {
     {"royale_as3_debug.swf", kRoyaleTraces},
     {"royale_as3_fws.swf", kRoyaleTraces},
     {"royale_as3_release.swf", kRoyaleTraces},
-    {"haxe_as3.swf", {}, "throw Exception.thrown(\"boom\");",
+    {"haxe_as3.swf", {}, {"throw Exception.thrown(\"boom\");", "static public final function main()"},
      "the original does not run in the player: Haxe's exception wrapper (haxe.Exception.caught) reads a stack "
      "trace through haxe.NativeStackTrace.normalize that the player does not give, so the constructor stops with "
-     "TypeError #1009 before its first trace and there are no traces to compare"},
-    {"haxe_as3_classes.swf", {}, "var _loc_3:* = _loc_1 in _loc_2;",
-     "Haxe's StringMap key iterator walks the map with hasnext2 and nextname on two registers outside any loop "
-     "(untyped __has_next__); AS3 source reaches those instructions only through for-in and for-each loops, and "
-     "the printed `in` neither advances the index register nor replaces the object register"},
-    {"haxe_assets.swf", {}, "public class PicPng extends BitmapData",
+     "TypeError #1009 before its first trace and there are no traces to compare; its classes also do not compile "
+     "against the builtin library, for the reasons given for haxe_as3_classes"},
+    {"haxe_as3_classes.swf", {},
+     {"Boot.tf = new TextField();", "setTimeout(start, 1);", "static public final function main()",
+      "param2:Exception = , param3 = )", "var _loc_3:* = _loc_1 in _loc_2;"},
+     "its classes do not compile against the builtin library: they use player classes and functions that library "
+     "does not declare (flash.text.TextField, flash.events.Event, flash.utils.setTimeout, ByteArray and others); "
+     "Haxe marks its static methods final, which the printed trait attributes keep and AS3 refuses on static "
+     "methods; optional parameters whose default is undefined (constant kind 0) print without a value. Beyond "
+     "compiling, Haxe's StringMap key iterator walks the map with hasnext2 and nextname on two registers outside "
+     "any loop (untyped __has_next__); AS3 source reaches those instructions only through for-in and for-each "
+     "loops, and the printed `in` neither advances the index register nor replaces the object register"},
+    {"haxe_assets.swf", {}, {"public class PicPng extends BitmapData", "Boot.tf = new TextField();"},
      "its classes PicPng, PicJpg, ToneMp3, ToneWav, Dejavu and Data are bound by SymbolClass to the movie's "
      "embedded bitmap, sound, font and binary tags; class source has no form for those bytes, so a recompiled "
-     "movie has no assets and traces other lengths and pixels"},
+     "movie has no assets and traces other lengths and pixels; its Haxe runtime classes also do not compile "
+     "against the builtin library, for the reasons given for haxe_as3_classes"},
 };
 
 const Sample* FindSample(const std::string& file) {
@@ -187,10 +195,11 @@ TEST(Avm2Recompile, PrintedSampleClassesCompileAgainAndPlayTheSame) {
         const ClassFiles classes = ClassFilesOf(reader);
         ASSERT_FALSE(classes.files.empty());
         ASSERT_FALSE(classes.documentClass.empty());
-        if (known->printed) {
-            // The listed construct is still what the printed source shows.
-            EXPECT_NE(reader.outputLines[0].find(known->printed), std::string::npos)
-                << "the printed source no longer shows \"" << known->printed << "\"; was: " << known->reason;
+        if (!known->printed.empty()) {
+            // The listed constructs are still what the printed source shows.
+            for (const char* text : known->printed)
+                EXPECT_NE(reader.outputLines[0].find(text), std::string::npos)
+                    << "the printed source no longer shows \"" << text << "\"; was: " << known->reason;
             ++listed;
             continue;
         }
