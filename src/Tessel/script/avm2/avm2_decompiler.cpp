@@ -1418,25 +1418,22 @@ void CAvm2Decompiler::StoreLocal(std::uint32_t n) {
         line->Operands.push_back(std::move(v));
         return;
     }
+    // A step written back to its register: the register keeps its name, and
+    // the step is the value on the stack when the code copied one (++x when
+    // it copied the new value, x++ when it read the old value first) or a
+    // statement of its own. The value is a done step that a discarding pop
+    // still prints.
     CExprNode* t = Peek();
     const std::string operand = v->Arg0 ? v->Arg0->Text : std::string();
-    if (t->Text != v->Text) {
-        if (operand != t->Text) {
-            Frame.SetRegister(n, std::move(v));
-        } else {
-            // x++ used as a value: the old value is on the stack.
-            UnaryOp(v->Op, false);
-            CExprNode* top = Peek();
-            top->Flags |= kFlagRegister;
-            top->SetInt32(static_cast<std::int32_t>(n));
-            Frame.SetRegister(n, top->Clone());
-        }
-    } else {
-        // ++x used as a value.
-        v->Text = OperatorText(v->Op) + operand;
-        t->Text = v->Text;
-        Frame.SetRegister(n, std::move(v));
+    if (!Stack.empty() && (t->Text == v->Text || t->Text == operand)) {
+        t->Text = t->Text == v->Text ? OperatorText(v->Op) + operand : operand + OperatorText(v->Op);
+        t->Flags = kFlagSideEffect;
+        t->Op = kOpNone;
+        t->Arg0.reset();
+        return;
     }
+    Avm2LineIt line = AddLine(kLineStatement, 0x92, InstrStart, v->Text, Pos);
+    line->Operands.push_back(std::move(v));
 }
 
 void CAvm2Decompiler::OnIncLocal() {
@@ -1450,7 +1447,7 @@ void CAvm2Decompiler::OnIncLocal() {
         // The step is done by the time the value is taken: it is a plain
         // value, not an increment waiting to be stored back.
         UnaryOp(up ? kOpIncrement : kOpDecrement, false);
-        Peek()->Flags &= ~kFlagOperator;
+        Peek()->Flags = kFlagSideEffect;
         return;
     }
     Avm2LineIt line = AddLine(kLineStatement, 0x92, InstrStart, reg->Text + (up ? "++" : "--"), Pos);

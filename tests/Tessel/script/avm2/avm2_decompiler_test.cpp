@@ -278,6 +278,20 @@ TEST(Avm2Decompiler, RegistersAndLocals) {
              return Make(a, a.Function(c, 2, Params(a, {"i"})));
          },
          "trace(i + 1);\r\nthis.m = this.n + 1;\r\nthis.n++;\r\nreturn (i - 1) * 2;\r\n"},
+        {"a step stored back to its register: a statement, or ++x and x++ where the code copied the new or the old "
+         "value, and the register keeps its name",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kGetLocal1).Op(kIncrement).Op(kSetLocal1);
+             Trace(a, c, [&](Code& k) { k.Op(kGetLocal1); });
+             c.Op(kGetLocal1).Op(kIncrement).Op(kDup).Op(kSetLocal1).Op(kSetLocal2);
+             c.Op(kGetLocal1).Op(kDup).Op(kIncrement).Op(kSetLocal1).Op(kSetLocal2);
+             c.Op(kGetLocal1).Op(kDup).Op(kIncrement).Op(kSetLocal1).Op(kPop);
+             c.Op(kGetLocal2).Op(kGetLocal1).Op(kAdd).Op(kReturnValue);
+             return Make(a, a.Function(c, 3, Params(a, {"i"})));
+         },
+         "i++;\r\ntrace(i);\r\nvar _loc_2:* = ++i;\r\n_loc_2 = i++;\r\ni++;\r\nreturn _loc_2 + i;\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -165,10 +165,14 @@ const PlayCase kCases[] = {
          Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x91); });
          Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x93).Op(0x24).U8(2).Op(0xA2); });
          Trace(a, c, [&](Code& k) { k.Op(0xD1); });
+         // Steps stored back: a statement, then x++ and ++x taken as values.
+         c.Op(0xD1).Op(0x91).Op(0xD5);
+         Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x2A).Op(0x91).Op(0xD5); });
+         Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x91).Op(0x2A).Op(0xD5); });
      },
-     {"and", "or", "5", "6", "4"},
+     {"and", "or", "5", "6", "4", "5", "7"},
      {"if (_loc_1 == 4 && _loc_1 > 3 && _loc_1 < 5)", "if (_loc_1 == 9 || _loc_1 == 4)", "trace(_loc_1 + 1);",
-      "trace((_loc_1 - 1) * 2);", "trace(_loc_1);"}},
+      "trace((_loc_1 - 1) * 2);", "trace(_loc_1);\r\n    _loc_1++;\r\n    trace(_loc_1++);\r\n    trace(++_loc_1);"}},
     {"for each and for-in",
      [](Assembler& a, Code& c) {
          c.Op(0x24).U8(5).Op(0x24).U8(6).Op(0x56, 2).Op(0xD5);
