@@ -314,6 +314,16 @@ void CAvm2Decompiler::PassIfElse() {
         if (!p->IsConditionalJump() || !p->IsForwardJump() || !Condition(*p)) continue;
         auto b = FirstAtOrAfter(p, p->Target);
         if (b == Lines.end()) continue;
+        // A catch block that opened inside the if and ends where it ends
+        // closes first.
+        if (b->Kind == kLineCatchEnd) {
+            int open = 0;
+            for (auto it = std::next(p); it != b; ++it) open += it->Kind == kLineCatch ? 1 : it->Kind == kLineCatchEnd ? -1 : 0;
+            while (open > 0 && b != Lines.end() && b->Kind == kLineCatchEnd && b->Position == p->Target) {
+                ++b;
+                --open;
+            }
+        }
         p->Operands[0] = CExprNode::Normalize(CExprNode::Negate(std::move(p->Operands[0])));
         p->Kind = kLineIf;
         p->Opcode = 0;

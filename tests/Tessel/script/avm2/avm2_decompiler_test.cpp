@@ -521,6 +521,21 @@ TEST(Avm2Decompiler, ControlFlow) {
          },
          Lines({"try", "{", "    throw new Error(\"boom\");", "}", "catch (_caught:*)", "{", "    var _loc_2:* = _caught;",
                 "    trace(_loc_2);", "}", "return;"})},
+        {"a catch block that ends where the if around it ends closes first",
+         [] {
+             Assembler a;
+             Code c;
+             c.Op(kGetLocal1).Branch(kIfFalse, "end");
+             c.Label("from").Op(kFindPropStrict, a.QName("Error")).Op(kConstructProp, a.QName("Error"), 0).Op(kThrow);
+             c.Label("to").Branch(kJump, "end");
+             c.Label("target").Op(kGetLocal0).Op(kPushScope).Op(kCoerceA).Op(kSetLocal2);
+             c.Label("end").Op(kReturnVoid);
+             const std::vector<std::uint8_t> code = c.Finish();
+             Exception e{c.At("from"), c.At("to"), c.At("target"), 0, 0};
+             return Make(a, a.Function(c, 3, Params(a, {"x"}), {e}));
+         },
+         Lines({"if (x)", "{", "    try", "    {", "        throw new Error();", "    }", "    catch (_caught:*)", "    {",
+                "        var _loc_2:* = _caught;", "    }", "}// end if", "return;"})},
         {"with",
          [] {
              Assembler a;

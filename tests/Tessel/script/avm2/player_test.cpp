@@ -80,14 +80,14 @@ std::vector<std::uint8_t> ScriptBlock(const PlayCase& pc) {
     if (c.Has("target"))
         b.exceptions.push_back({c.At("from"), c.At("to"), c.At("target"), a.QName("Error"), a.QName("e")});
     // A handler of every type, without a name.
-    if (c.Has("handler")) b.exceptions.push_back({c.At("from"), c.At("to"), c.At("handler"), 0, 0});
+    if (c.Has("handler")) b.exceptions.push_back({c.At("from2"), c.At("to2"), c.At("handler"), 0, 0});
     a.AddBody(b);
     a.AddScript({init, {}});
     return a.Build(0, "case");
 }
 
 const PlayCase kCases[] = {
-    {"if, else, conditional expression and &&",
+    {"if, else, conditional expression, && and ||, increments",
      [](Assembler& a, Code& c) {
          c.Op(0x24).U8(4).Op(0xD5);  // x = 4
          c.Op(0xD1).Op(0x24).U8(3).Branch(0x0E, "else");  // if (x > 3)
@@ -102,9 +102,27 @@ const PlayCase kCases[] = {
          c.Op(0xD1).Op(0x2A).Branch(0x12, "and").Op(0x29).Op(0x26).Label("and").Branch(0x12, "skip");
          Trace(a, c, [&](Code& k) { k.Op(0x2C, a.String("both")); });
          c.Label("skip");
+         // && and || whose value is pushed before the test: x == 4 && x > 3 && x < 5, x == 9 || x == 4.
+         c.Op(0x27).Op(0x27).Op(0xD1).Op(0x24).U8(4).Branch(0x14, "a1").Op(0x29);
+         c.Op(0xD1).Op(0x24).U8(3).Op(0xAF).Label("a1").Branch(0x12, "a2").Op(0x29);
+         c.Op(0xD1).Op(0x24).U8(5).Op(0xAD).Label("a2").Branch(0x12, "a3");
+         Trace(a, c, [&](Code& k) { k.Op(0x2C, a.String("and")); });
+         c.Label("a3").Op(0x26).Op(0xD1).Op(0x24).U8(9).Branch(0x13, "o1").Op(0x29);
+         c.Op(0xD1).Op(0x24).U8(4).Op(0xAB).Label("o1").Branch(0x12, "o2");
+         Trace(a, c, [&](Code& k) { k.Op(0x2C, a.String("or")); });
+         c.Label("o2");
+         // Increments taken as values, then steps stored back.
+         Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x91); });
+         Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x93).Op(0x24).U8(2).Op(0xA2); });
+         Trace(a, c, [&](Code& k) { k.Op(0xD1); });
+         c.Op(0xD1).Op(0x91).Op(0xD5);
+         Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x2A).Op(0x91).Op(0xD5); });
+         Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x91).Op(0x2A).Op(0xD5); });
      },
-     {"big", "four", "both"},
-     {"if (_loc_1 > 3)", "else", "trace(_loc_1 == 4 ? (\"four\") : (\"other\"));", "if (_loc_1 && true)"}},
+     {"big", "four", "both", "and", "or", "5", "6", "4", "5", "7"},
+     {"if (_loc_1 > 3)", "else", "trace(_loc_1 == 4 ? (\"four\") : (\"other\"));", "if (_loc_1 && true)",
+      "if (_loc_1 == 4 && _loc_1 > 3 && _loc_1 < 5)", "if (_loc_1 == 9 || _loc_1 == 4)", "trace(_loc_1 + 1);",
+      "trace((_loc_1 - 1) * 2);", "trace(_loc_1);\r\n    _loc_1++;\r\n    trace(_loc_1++);\r\n    trace(++_loc_1);"}},
     {"while and switch",
      [](Assembler& a, Code& c) {
          c.Op(0x24).U8(0).Op(0xD5).Branch(0x10, "cond").Label("body").Op(0x09);
@@ -123,7 +141,7 @@ const PlayCase kCases[] = {
      },
      {"zero", "1", "2"},
      {"while (_loc_1 < 3)", "switch(_loc_1)", "case 0:", "default:", "break;", "_loc_1++;"}},
-    {"try and catch",
+    {"try and catch, with a catch scope and without",
      [](Assembler& a, Code& c) {
          c.Label("from");
          c.Op(0x5D, a.QName("Error")).Op(0x2C, a.String("boom")).Op(0x4A, a.QName("Error"), 1).Op(0x03);
@@ -132,47 +150,19 @@ const PlayCase kCases[] = {
          Trace(a, c, [&](Code& k) { k.Op(0xD2).Op(0x66, a.QName("message")); });
          c.Label("after");
          Trace(a, c, [&](Code& k) { k.Op(0x2C, a.String("done")); });
+         // A handler without a catch scope keeps the thrown value in a register.
+         c.Label("from2");
+         c.Op(0x5D, a.QName("Error")).Op(0x2C, a.String("bang")).Op(0x4A, a.QName("Error"), 1).Op(0x03);
+         c.Label("to2").Branch(0x10, "after2");
+         c.Label("handler").Op(0xD0).Op(0x30).Op(0x82).Op(0xD7);
+         Trace(a, c, [&](Code& k) { k.Op(0xD3).Op(0x66, a.QName("message")); });
+         c.Label("after2");
+         Trace(a, c, [&](Code& k) { k.Op(0x2C, a.String("end")); });
      },
-     {"boom", "done"},
-     {"try", "throw new Error(\"boom\");", "catch (e:Error)", "trace(_loc_2.message);"}},
-    {"a catch without a catch scope keeps the thrown value in a register",
-     [](Assembler& a, Code& c) {
-         c.Op(0x24).U8(1).Op(0xD6);
-         c.Label("from");
-         c.Op(0x5D, a.QName("Error")).Op(0x2C, a.String("boom")).Op(0x4A, a.QName("Error"), 1).Op(0x03);
-         c.Label("to").Branch(0x10, "after");
-         c.Label("handler").Op(0xD0).Op(0x30).Op(0x82).Op(0xD6);
-         Trace(a, c, [&](Code& k) { k.Op(0xD2).Op(0x66, a.QName("message")); });
-         c.Label("after");
-         Trace(a, c, [&](Code& k) { k.Op(0x2C, a.String("done")); });
-     },
-     {"boom", "done"},
-     {"try\r\n    {\r\n        throw new Error(\"boom\");\r\n    }\r\n    catch (_caught:*)\r\n    {\r\n"
-      "        _loc_2 = _caught;\r\n        trace(_loc_2.message);\r\n    }\r\n    trace(\"done\");"}},
-    {"&& and || kept before their test, and increments taken as values",
-     [](Assembler& a, Code& c) {
-         c.Op(0x24).U8(4).Op(0xD5);  // x = 4
-         // x == 4 && x > 3 && x < 5
-         c.Op(0x27).Op(0x27).Op(0xD1).Op(0x24).U8(4).Branch(0x14, "l1").Op(0x29);
-         c.Op(0xD1).Op(0x24).U8(3).Op(0xAF).Label("l1").Branch(0x12, "l2").Op(0x29);
-         c.Op(0xD1).Op(0x24).U8(5).Op(0xAD).Label("l2").Branch(0x12, "skip");
-         Trace(a, c, [&](Code& k) { k.Op(0x2C, a.String("and")); });
-         // x == 9 || x == 4
-         c.Label("skip").Op(0x26).Op(0xD1).Op(0x24).U8(9).Branch(0x13, "l3").Op(0x29);
-         c.Op(0xD1).Op(0x24).U8(4).Op(0xAB).Label("l3").Branch(0x12, "skip2");
-         Trace(a, c, [&](Code& k) { k.Op(0x2C, a.String("or")); });
-         c.Label("skip2");
-         Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x91); });
-         Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x93).Op(0x24).U8(2).Op(0xA2); });
-         Trace(a, c, [&](Code& k) { k.Op(0xD1); });
-         // Steps stored back: a statement, then x++ and ++x taken as values.
-         c.Op(0xD1).Op(0x91).Op(0xD5);
-         Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x2A).Op(0x91).Op(0xD5); });
-         Trace(a, c, [&](Code& k) { k.Op(0xD1).Op(0x91).Op(0x2A).Op(0xD5); });
-     },
-     {"and", "or", "5", "6", "4", "5", "7"},
-     {"if (_loc_1 == 4 && _loc_1 > 3 && _loc_1 < 5)", "if (_loc_1 == 9 || _loc_1 == 4)", "trace(_loc_1 + 1);",
-      "trace((_loc_1 - 1) * 2);", "trace(_loc_1);\r\n    _loc_1++;\r\n    trace(_loc_1++);\r\n    trace(++_loc_1);"}},
+     {"boom", "done", "bang", "end"},
+     {"try", "throw new Error(\"boom\");", "catch (e:Error)", "trace(_loc_2.message);",
+      "try\r\n    {\r\n        throw new Error(\"bang\");\r\n    }\r\n    catch (_caught:*)\r\n    {\r\n"
+      "        var _loc_3:* = _caught;\r\n        trace(_loc_3.message);\r\n    }\r\n    trace(\"end\");"}},
     {"for each and for-in",
      [](Assembler& a, Code& c) {
          c.Op(0x24).U8(5).Op(0x24).U8(6).Op(0x56, 2).Op(0xD5);
