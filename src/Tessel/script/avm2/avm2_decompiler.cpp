@@ -425,6 +425,7 @@ CExprNode* CAvm2Decompiler::Peek() {
 Avm2LineIt CAvm2Decompiler::AddLine(int kind, int opcode, std::uint32_t position, std::string text,
                                     std::uint32_t target) {
     OverBudget(text);
+    if (opcode >= 0x0C && opcode <= 0x1A) BranchTargets.emplace(target, position);
     Lines.emplace_back(static_cast<std::int16_t>(kind), static_cast<std::uint16_t>(opcode), position, std::move(text),
                        target);
     return std::prev(Lines.end());
@@ -588,6 +589,10 @@ void CAvm2Decompiler::PassFinally() {
 
 bool CAvm2Decompiler::DecompileBody() {
     Pos = 0;
+    HandlerEntries.clear();
+    BranchTargets.clear();
+    if (const AbcMethodBody* body = Frame.Body())
+        for (std::size_t k = 0; k < body->exceptions.size(); ++k) HandlerEntries.emplace(body->exceptions[k].target, k);
     while (Pos < CodeLength && !m_stopped) {
         if (PendingCatch && (static_cast<std::int64_t>(Pos) == CatchEnd || IsFinallyHandler(Pos))) {
             AddLine(kLineCatchEnd, 2, Pos, "", Pos);
@@ -1303,9 +1308,11 @@ void CAvm2Decompiler::OpenCatch(const AbcException& e, const std::string& name, 
 void CAvm2Decompiler::OpenCatchWithoutScope() {
     const AbcMethodBody* body = Frame.Body();
     if (!body || body->exceptions.empty()) return;
-    for (std::size_t k = 0; k < body->exceptions.size(); ++k) {
+    const auto handlers = HandlerEntries.equal_range(Pos);
+    for (auto h = handlers.first; h != handlers.second; ++h) {
+        const std::size_t k = h->second;
         const AbcException& e = body->exceptions[k];
-        if (e.target != Pos || UsedExceptions.count(k) || e.from >= e.to || e.to > e.target) continue;
+        if (UsedExceptions.count(k) || e.from >= e.to || e.to > e.target) continue;
         std::uint32_t p = Pos;
         for (;;) {
             if (CodeAt(p) >= 0xD0 && CodeAt(p) <= 0xD3 && CodeAt(p + 1) == 0x30) p += 2;
@@ -1316,10 +1323,9 @@ void CAvm2Decompiler::OpenCatchWithoutScope() {
         // A branch from before the try block into it or onto the handler,
         // or a value still being built across it, leaves no block structure to print.
         if (!MergePoints.empty() || !ShortCircuits.empty()) return;
-        for (const CCodeLine& line : Lines)
-            if (line.Position < e.from && (line.Opcode == 0x10 || line.IsConditionalJump()) && line.Target > e.from &&
-                line.Target <= e.target)
-                return;
+        const auto last = BranchTargets.upper_bound(e.target);
+        for (auto b = BranchTargets.upper_bound(e.from); b != last; ++b)
+            if (b->second < e.from) return;
         UsedExceptions.insert(k);
         std::string name = e.name ? NameText(e.name) : std::string();
         if (name.empty()) name = "_caught";

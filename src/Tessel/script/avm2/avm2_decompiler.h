@@ -125,6 +125,10 @@ public:
         bool constant;
     };
     std::vector<ShortCircuit> ShortCircuits;
+    // Exception entries by handler start, and the branches by target (the
+    // branch's position), for the handlers without a catch scope.
+    std::multimap<std::uint32_t, std::size_t> HandlerEntries;
+    std::multimap<std::uint32_t, std::uint32_t> BranchTargets;
     // Open with lines and the scope entry each pushed.
     std::deque<std::pair<Avm2LineIt, const CExprNode*>> WithStack;
     const AbcException* PendingCatch = nullptr;
