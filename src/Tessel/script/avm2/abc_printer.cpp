@@ -66,7 +66,9 @@ void CAbcReader::PrintTrait(std::ostream& out, int level, const AbcTrait& trait,
     std::string name = QualifiedName(trait.name);
     std::string modifiers = prefix + AccessPrefix(trait.name);
     if (attributes & 0x2) modifiers += "override ";
-    if (attributes & 0x1) modifiers += "final ";
+    // A static method cannot be overridden, and source refuses final on it;
+    // some compilers set the attribute anyway.
+    if ((attributes & 0x1) && prefix.find("static") == std::string::npos) modifiers += "final ";
     if (trait.IsSlot()) {
         out << GetIndent(level) << modifiers << keyword << " " << name << ":"
             << (trait.typeName ? QualifiedName(trait.typeName) : std::string("Object"));
@@ -139,7 +141,10 @@ void AbcMethodInfo::PrintSignature(std::ostream& out, CAbcReader& r, const std::
         if (paramTypes[i] != 0) out << ":" << r.QualifiedName(paramTypes[i]);
         if (i >= n - k) {
             const auto& option = options[i - (n - k)];
-            out << " = " << r.pool.ConstantText(option.second, option.first);
+            // Constant kind 0 is undefined, which has no text of its own in the
+            // pool but needs one in a parameter list.
+            const std::string value = r.pool.ConstantText(option.second, option.first);
+            out << " = " << (option.first == 0x00 && value.empty() ? std::string("undefined") : value);
         }
         if (i + 1 < n) out << ", ";
     }

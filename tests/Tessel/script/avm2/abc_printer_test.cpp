@@ -49,8 +49,8 @@ std::vector<std::uint8_t> ClassesBlock() {
     setter.paramTypes = {intType};
     setter.paramNames = {a.String("v")};
     Method withDefaults;
-    withDefaults.paramTypes = {intType, 0, stringType};
-    withDefaults.options = {{a.String("hi"), 0x01}};
+    withDefaults.paramTypes = {intType, 0, stringType, intType};
+    withDefaults.options = {{a.String("hi"), 0x01}, {0, 0x00}};
     withDefaults.returnType = stringType;
     Method rest;
     rest.flags = 0x04;
@@ -72,7 +72,7 @@ std::vector<std::uint8_t> ClassesBlock() {
     const std::uint32_t cinit = a.Function(ret);
     const std::uint32_t get = a.Function(ret, 1, getter);
     const std::uint32_t set = a.Function(ret, 2, setter);
-    const std::uint32_t defaults = a.Function(ret, 4, withDefaults);
+    const std::uint32_t defaults = a.Function(ret, 5, withDefaults);
     const std::uint32_t more = a.Function(ret, 3, rest);
     const std::uint32_t fn = a.Function(ret);
     Class sc;
@@ -92,7 +92,8 @@ std::vector<std::uint8_t> ClassesBlock() {
     };
     sc.classTraits = {
         {a.QName("NAME"), 0x06, 1, stringType, a.String("shape"), 0x01, {}},
-        {a.QName("helper"), 0x05, 2, fn, 0, 0, {}},
+        // final, as some compilers mark static methods; source refuses it there.
+        {a.QName("helper"), 0x15, 2, fn, 0, 0, {}},
     };
     a.AddClass(sc);
 
@@ -140,7 +141,8 @@ TEST(AbcPrinter, ClassesInterfacesAndTraits) {
     ExpectHas(text, "    static public const NAME:String = \"shape\";\r\n");
     ExpectHas(text, "    public override function get area() : int\r\n    {\r\n        return;\r\n    }\r\n");
     ExpectHas(text, "    public function set area(v:int)\r\n");
-    ExpectHas(text, "    public final function describe(param1:int, param2, param3:String = \"hi\") : String\r\n");
+    ExpectHas(text, "    public final function describe(param1:int, param2, param3:String = \"hi\", param4:int = undefined) "
+                    ": String\r\n");
     ExpectHas(text, "    public function sum(first:int, ... args)\r\n");
     ExpectHas(text, "    static public function helper()\r\n");
     ExpectHas(text, "public var flag:Boolean;\r\n");

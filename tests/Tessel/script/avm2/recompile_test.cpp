@@ -117,18 +117,17 @@ const std::vector<Sample> kSamples = {
     {"royale_as3_debug.swf", kRoyaleTraces},
     {"royale_as3_fws.swf", kRoyaleTraces},
     {"royale_as3_release.swf", kRoyaleTraces},
-    {"haxe_as3.swf", {}, {"throw Exception.thrown(\"boom\");", "static public final function main()"},
+    {"haxe_as3.swf", {}, {"throw Exception.thrown(\"boom\");", "static public function main()"},
      "the original does not run in the player: Haxe's exception wrapper (haxe.Exception.caught) reads a stack "
      "trace through haxe.NativeStackTrace.normalize that the player does not give, so the constructor stops with "
      "TypeError #1009 before its first trace and there are no traces to compare; its classes also do not compile "
      "against the builtin library, for the reasons given for haxe_as3_classes"},
     {"haxe_as3_classes.swf", {},
-     {"Boot.tf = new TextField();", "setTimeout(start, 1);", "static public final function main()",
-      "param2:Exception = , param3 = )", "var _loc_3:* = _loc_1 in _loc_2;"},
+     {"Boot.tf = new TextField();", "setTimeout(start, 1);", "static public function main()",
+      "param2:Exception = undefined, param3 = undefined)", "var _loc_3:* = _loc_1 in _loc_2;"},
      "its classes do not compile against the builtin library: they use player classes and functions that library "
-     "does not declare (flash.text.TextField, flash.events.Event, flash.utils.setTimeout, ByteArray and others); "
-     "Haxe marks its static methods final, which the printed trait attributes keep and AS3 refuses on static "
-     "methods; optional parameters whose default is undefined (constant kind 0) print without a value. Beyond "
+     "does not declare (flash.text.TextField, flash.events.Event, flash.utils.setTimeout, ByteArray and others). "
+     "Beyond "
      "compiling, Haxe's StringMap key iterator walks the map with hasnext2 and nextname on two registers outside "
      "any loop (untyped __has_next__); AS3 source reaches those instructions only through for-in and for-each "
      "loops, and the printed `in` neither advances the index register nor replaces the object register"},
