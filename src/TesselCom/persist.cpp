@@ -208,6 +208,9 @@ HRESULT Writer::Value(const VARIANT& v) {
 // ---------------------------------------------------------------- Reader
 
 namespace {
+// Reads from a stream start small, since most records are short and the bytes
+// read past one are put back, and double up to the full chunk.
+constexpr std::size_t kFirstChunk = 256;
 constexpr std::size_t kChunk = 4096;
 }
 
@@ -246,7 +249,7 @@ HRESULT Reader::Fill(std::size_t need) {
     if (end_ - pos_ >= need) return S_OK;
     if (!stream_) return E_FAIL;
     std::size_t have = end_ - pos_;
-    std::size_t want = std::max(need, kChunk);
+    std::size_t want = std::max(need, std::clamp(2 * buffer_.size(), kFirstChunk, kChunk));
     want = static_cast<std::size_t>(std::min<std::uint64_t>(want, left_));
     std::vector<std::uint8_t> next(want);
     if (have) std::memcpy(next.data(), buffer_.data() + pos_, have);

@@ -7,6 +7,7 @@
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/editor/fill_tools.h"
 #include "Tessel/editor/gradient_records.h"
+#include "Tessel/editor/render_object_tree.h"
 #include "Tessel/editor/text_tool.h"
 #include "Tessel/editor/transform_tools.h"
 #include "Tessel/model/commands/update_lock.h"
@@ -90,8 +91,9 @@ public:
         m_editor.SuspendRefresh(false);
         m_editor.SuspendRepaint(false);
     }
-    void EndUpdate(bool) override {
+    void EndUpdate(bool outermost) override {
         if (!m_editor.HasState()) return;
+        if (outermost) m_editor.FlushAddedOnTop();
         m_editor.SuspendRefresh(true);
         m_editor.SuspendRepaint(true);
     }
@@ -99,6 +101,113 @@ public:
 private:
     CStageEditor& m_editor;
 };
+
+namespace {
+
+// As a repaint's: anti-aliased edges and line caps reach this far (stage twips).
+constexpr std::int32_t kOnTopMargin = 21;
+
+}  // namespace
+
+void CStageEditor::RepaintAddedOnTop(const std::vector<CStagePos>& objects) {
+    if (!m_state || objects.empty()) return;
+    CStageEditorState& s = *m_state;
+    // Handles that are not the topmost objects are not followed.
+    if (!AreTopmost(objects)) {
+        RepaintAll();
+        return;
+    }
+    CTwipsRect area;
+    for (CStagePos object : objects) {
+        CTwipsRect bounds;
+        object.GetBounds(bounds);
+        object.TransformBounds(bounds);
+        bounds.Normalize();
+        area.Union(bounds);
+    }
+    const bool suspended = s.refreshSuspendCount > 0;
+    if (!s.pendingRefresh.IsEmpty()) {
+        RepaintRect(area);
+    } else if (suspended) {
+        // Held for the outermost update lock's end; a suspension of another
+        // kind ends where nothing draws them.
+        if (CUpdateLock::GetNestingCount() > 0 && CUpdateLock::GetHook() == m_lockHook.get()) {
+            s.pendingOnTop.insert(s.pendingOnTop.end(), objects.begin(), objects.end());
+            s.pendingOnTopArea.Union(area);
+        } else {
+            RepaintRect(area);
+        }
+    } else if (s.pendingOnTop.empty()) {
+        RenderOnTop(objects, area);
+    } else {
+        RepaintRect(area);
+    }
+}
+
+void CStageEditor::FlushAddedOnTop() {
+    CStageEditorState& s = *m_state;
+    if (s.pendingOnTop.empty()) return;
+    std::vector<CStagePos> objects;
+    objects.swap(s.pendingOnTop);
+    const CTwipsRect area = s.pendingOnTopArea;
+    s.pendingOnTopArea.SetEmpty();
+    // Only this resume ends the suspension, nothing else waits and the
+    // objects are still the topmost: the canvas holds everything under them.
+    if (s.refreshSuspendCount == 1 && s.pendingRefresh.IsEmpty() && AreTopmost(objects))
+        RenderOnTop(objects, area);
+    else
+        RepaintRect(area);
+}
+
+bool CStageEditor::AreTopmost(const std::vector<CStagePos>& objects) const {
+    // Handles are compared, never followed, until they are known to be in
+    // the layer.
+    CStageRoot& root = m_state->root;
+    if (root.GetLayersBegin() == root.GetLayersEnd()) return false;
+    const CStagePos layer = root.GetLayersEnd().Prev();
+    const CStagePos end = layer.GetChildrenEnd();
+    CStagePos child = layer.GetChildrenLast();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it, child = child.Prev())
+        if (child == end || child != *it) return false;
+    return true;
+}
+
+void CStageEditor::RenderOnTop(const std::vector<CStagePos>& objects, const CTwipsRect& area) {
+    CStageEditorState& s = *m_state;
+    const CStagePos layer = s.root.GetLayersEnd().Prev();
+    ++m_renderCount;
+    if (!(layer.GetLayerMode() & 1)) return;
+    // The pixel rectangle a repaint of the area renders, as the clip.
+    CTwipsRect grown = area;
+    grown.Inflate(kOnTopMargin, kOnTopMargin);
+    std::int32_t x0 = grown.xmin, y0 = grown.ymin, x1 = grown.xmax, y1 = grown.ymax;
+    StageToView(x0, y0);
+    StageToView(x1, y1);
+    auto ceil20 = [](std::int32_t twips) { return static_cast<std::int32_t>((std::int64_t{twips} + 19) / 20); };
+    CTwipsRect clip;
+    clip.Set(x0 / 20 * 20, y0 / 20 * 20, ceil20(x1) * 20, ceil20(y1) * 20);
+    CRasterCanvas& canvas = s.canvas;
+    CTwipsRect savedClip;
+    canvas.GetClipRect(savedClip);
+    canvas.SetClipRectTwips(clip);
+    canvas.SetLineScale(GetZoomPercent());
+    CAffineMatrix view;
+    GetViewMatrix(view);
+    canvas.SetMatrix(view);
+    canvas.SetColorTransform(CFixedCxform());
+    CTwipsRect shown;
+    GetViewRect(shown);
+    shown.Normalize();
+    shown.Inflate(kOnTopMargin, kOnTopMargin);
+    for (CStagePos object : objects) {
+        CTwipsRect bounds;
+        object.GetBounds(bounds);
+        object.TransformBounds(bounds);
+        if (bounds.Intersects(shown) && IsOwnerVisible(object)) RenderObjectTree(object, canvas);
+    }
+    canvas.SetMatrix(CAffineMatrix());
+    canvas.SetClipRectTwips(savedClip);
+}
 
 CStageEditor::CStageEditor()
     : m_profile(&GetAppProfile()), m_lockHook(std::make_unique<CStageEditorUpdateHook>(*this)) {}

@@ -138,6 +138,10 @@ struct CStageEditorState {
     int stageMode = 1;
     int refreshSuspendCount = 0;
     CTwipsRect pendingRefresh;  // stage twips
+    // Objects appended on top while refresh was suspended, to be drawn over
+    // the canvas when it resumes (RepaintAddedOnTop), and their area.
+    std::vector<CStagePos> pendingOnTop;
+    CTwipsRect pendingOnTopArea;  // stage twips
     int repaintSuspendCount = 0;
     CTwipsRect pendingPaint;  // canvas pixels
     std::uint32_t workAreaColor = 0xC0C0C0;
@@ -223,6 +227,13 @@ public:
     // collects it while refresh is suspended.
     void RepaintRect(const CTwipsRect& rect);
     void RepaintAll();
+    // Objects just appended, in this order, at the top of the last layer,
+    // with nothing else on the stage changed: drawn over the canvas as it
+    // stands, which gives the pixels a render of their area gives, at the
+    // cost of these objects alone. Held until refresh resumes; when anything
+    // else is pending by then, or they are no longer the topmost, their area
+    // is repainted as RepaintRect does.
+    void RepaintAddedOnTop(const std::vector<CStagePos>& objects);
     // Grid, stage objects and background scenes of a rectangle in view twips.
     void RenderRegion(const CTwipsRect& rect);
     // Composes the window image on the painter (null: only forgets a pending
@@ -438,6 +449,11 @@ private:
     void DrawSelectionFrames(IStagePainter* painter);
     void DrawGuideLines(IStagePainter* painter);
     void RenderStrip(const CPixelRect& pixels);
+    // Draws or hands on the held objects of RepaintAddedOnTop, before the
+    // outermost resume of refresh.
+    void FlushAddedOnTop();
+    bool AreTopmost(const std::vector<CStagePos>& objects) const;
+    void RenderOnTop(const std::vector<CStagePos>& objects, const CTwipsRect& area);
     void ScrollAxis(bool vertical, int pixels);
     void ApplyExtents(double scale);
     std::vector<CPointList*> CurrentLayerPaths() const;

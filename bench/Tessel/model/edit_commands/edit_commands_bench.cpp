@@ -140,6 +140,8 @@ void BM_PasteVersusSave(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["paste_per_save"] = paste / save;
+    state.counters["paste_ms"] = 1000 * paste / static_cast<double>(state.iterations());
+    state.counters["save_ms"] = 1000 * save / static_cast<double>(state.iterations());
     if (paste >= save) state.SkipWithError("a paste costs more than saving the document");
 }
 

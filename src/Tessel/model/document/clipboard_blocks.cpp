@@ -122,7 +122,7 @@ HRESULT ReadInstancesBlock(const ClipboardBlock& block, std::int32_t dx, std::in
     std::uint16_t count = 0;
     hr = CStreamIO(stream.Get()).ReadWord(count);
     for (std::uint16_t i = 0; SUCCEEDED(hr) && i < count; ++i) {
-        auto instance = std::make_unique<CInstance>();
+        auto instance = CInstance::MakeForLoad();
         hr = instance->Load(stream.Get(), &temporary);
         if (FAILED(hr)) break;
         instance->matrix.translateX += dx;

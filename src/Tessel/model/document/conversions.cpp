@@ -11,12 +11,13 @@
 namespace {
 
 std::int32_t FixedMultiplier(float value) {
-    // Formed in extended precision from the float, then truncated.
-    const long double scaled = static_cast<long double>(value) * 65536.0L;
+    // Formed from the float, then truncated; a double holds every float
+    // times 65536 exactly.
+    const double scaled = static_cast<double>(value) * 65536.0;
     // A damaged file can hold any float: not-a-number counts as 0.
     if (std::isnan(scaled)) return 0;
-    if (scaled >= 2147483647.0L) return INT32_MAX;
-    if (scaled <= -2147483648.0L) return INT32_MIN;
+    if (scaled >= 2147483647.0) return INT32_MAX;
+    if (scaled <= -2147483648.0) return INT32_MIN;
     return static_cast<std::int32_t>(scaled);
 }
 

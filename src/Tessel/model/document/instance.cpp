@@ -48,6 +48,10 @@ CInstance::CInstance(CElement* shown, const CMatrix& placement, const CCxform& c
     cxform = colors;
 }
 
+CInstance::CInstance(ForLoad) {}
+
+std::unique_ptr<CInstance> CInstance::MakeForLoad() { return std::unique_ptr<CInstance>(new CInstance(ForLoad{})); }
+
 CInstance::~CInstance() {
     builtTimeline.reset();
     effects.clear();

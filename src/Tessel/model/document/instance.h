@@ -37,6 +37,9 @@ public:
     ~CInstance();
     CInstance(const CInstance&) = delete;
     CInstance& operator=(const CInstance&) = delete;
+    // An instance for Load to fill, without the default parameter set that
+    // Load replaces anyway; one whose Load failed is to be discarded.
+    static std::unique_ptr<CInstance> MakeForLoad();
 
     // The flag goes to the effects and the parameter set.
     HRESULT Save(IStream* stream, std::int32_t flag) const;
@@ -87,6 +90,10 @@ public:
     std::int32_t expanded = 1;
     std::int32_t locked = 0;
     bool visible = true;
+
+private:
+    struct ForLoad {};
+    explicit CInstance(ForLoad);
 };
 
 // Reads the key as a boolean: S_OK and the value when it reads and

@@ -226,7 +226,7 @@ HRESULT CSceneBase::LoadContent(IStream* stream, CLibrary* context) {
     HRESULT hr = io.ReadDWord(count);
     if (FAILED(hr)) return hr;
     for (std::uint32_t i = 0; i < count; ++i) {
-        auto instance = std::make_unique<CInstance>();
+        auto instance = CInstance::MakeForLoad();
         hr = instance->Load(stream, context);
         if (FAILED(hr)) return hr;
         instances.push_back(std::move(instance));

@@ -476,15 +476,21 @@ HRESULT PasteInstancesFromGlobal(const ClipboardBlock& block, std::int32_t dx, s
             if (element.owned) composite->AddCommand(std::make_unique<CAddSymbolCommand>(element.element));
         // Each added instance already counts in the next one's name check.
         std::unordered_set<std::string> names;
+        names.reserve(scene->instances.size() + instances.size());
         for (const auto& instance : scene->instances)
             if (!instance->name.empty()) names.insert(instance->name);
         auto taken = [&](const std::string& name) { return names.count(name) != 0; };
+        std::vector<CInstance*> added;
+        added.reserve(instances.size());
         for (auto it = instances.rbegin(); it != instances.rend(); ++it) {
             std::unique_ptr<CInstance>& instance = *it;
             instance->name = MakePastedInstanceName(instance->name, taken);
             if (!instance->name.empty()) names.insert(instance->name);
+            added.push_back(instance.get());
             composite->AddCommand(std::make_unique<CAddInstanceCommand>(scene, instance.release(), true, -1, true));
         }
+        // The instances go on top of the scene and nothing else changes.
+        batch.SetAddedOnTop(std::move(added));
     }
     return Run(std::move(composite)) ? S_OK : E_FAIL;
 }

@@ -3,6 +3,7 @@
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/commands/update_lock.h"
+#include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/progress.h"
 #include "Tessel/model/document/stage/scene_stage.h"
 #include "Tessel/model/document/stage/selection_guards.h"
@@ -60,7 +61,32 @@ CSceneRefreshBatch::~CSceneRefreshBatch() {
     if (--g_batchDepth > 0 || !g_refreshPending) return;
     g_refreshPending = false;
     CSelectionKeeper keeper;
-    RefreshSceneAndRepaint();
+    if (m_addedOnTop.empty()) {
+        RefreshSceneAndRepaint();
+        return;
+    }
+    CStageEditor& editor = GetStageEditor();
+    CStageEditorState* state = editor.GetState();
+    // Held back, with nothing else waiting: the canvas shows the stage as it
+    // was, and the rebuild below shows the same objects again, so only the
+    // added ones need drawing.
+    if (!state || state->refreshSuspendCount == 0 || !state->pendingRefresh.IsEmpty()) {
+        RefreshSceneAndRepaint();
+        return;
+    }
+    RefreshCurrentScene(true);
+    state->pendingRefresh.SetEmpty();
+    std::vector<CStagePos> objects;
+    objects.reserve(m_addedOnTop.size());
+    for (CInstance* instance : m_addedOnTop) {
+        if (!instance->stageObject) {
+            RepaintStage();
+            return;
+        }
+        objects.emplace_back(instance->stageObject);
+    }
+    editor.RepaintAddedOnTop(objects);
+    editor.RepaintNow();
 }
 
 bool CSceneRefreshBatch::IsActive() { return g_batchDepth > 0; }

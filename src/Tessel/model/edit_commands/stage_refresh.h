@@ -2,6 +2,9 @@
 // Repaints of single stage objects after a command changed them, and the
 // common end of commands that change the current scene.
 
+#include <vector>
+
+class CInstance;
 class CStagePos;
 
 // Repaints the object's area and, with notify, fires "ModifyCurrentScene2"
@@ -26,6 +29,14 @@ public:
     CSceneRefreshBatch(const CSceneRefreshBatch&) = delete;
     CSceneRefreshBatch& operator=(const CSceneRefreshBatch&) = delete;
     static bool IsActive();
+    // The batch's changes are only these instances, appended in this order at
+    // the top of the current scene: when this batch is the outermost, its
+    // refresh draws their objects over the stage (RepaintAddedOnTop) rather
+    // than repainting all of it.
+    void SetAddedOnTop(std::vector<CInstance*> instances) { m_addedOnTop = std::move(instances); }
+
+private:
+    std::vector<CInstance*> m_addedOnTop;
 };
 // RepaintAll and RepaintNow of the stage editor, when it has a state.
 void RepaintStage();

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -254,6 +255,20 @@ CByteReader& CByteReader::ReadWideString(std::u16string& text) {
 }
 
 CByteReader& CByteReader::ReadString(std::string& text) {
+    // ASCII without zeros reads as it stands: the round trip through UTF-16
+    // gives the same bytes.
+    const std::size_t start = m_position;
+    if (Fits(start, 4)) {
+        const std::uint32_t n = PeekUInt32(start);
+        if (n != kWideStringMarker && Fits(start + 4, n)) {
+            const auto* bytes = reinterpret_cast<const char*>(m_data.data() + start + 4);
+            if (std::all_of(bytes, bytes + n, [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; })) {
+                text.assign(bytes, n);
+                m_position = start + 4 + n;
+                return *this;
+            }
+        }
+    }
     std::u16string wide;
     ReadWideString(wide);
     text = WideToAnsiString(wide);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/edit_commands/edit_support.h"
@@ -136,6 +137,52 @@ TEST_F(DocumentEditTest, UpdateRulesFollowTheSelectionAndTheHistory) {
     // The members come back as unnamed instances on top.
     EXPECT_EQ(Order(), "C,component,,");
     EXPECT_EQ(Scene().instances[2]->element, v[0]->element);
+}
+
+// A paste draws only the pasted objects over the canvas; the pixels must be
+// those of a full render, also when another repaint waits in an outer lock
+// and the paste joins it instead.
+TEST_F(DocumentEditTest, PastedObjectsDrawnOverTheCanvasGiveTheFullRendersPixels) {
+    CStageEditor& editor = GetStageEditor();
+    const std::vector<CInstance*> v = AddInstances({"a", "b", "c"});
+    ClipboardBlock block;
+    ASSERT_EQ(CopyInstancesToBlock(v, block), S_OK);
+    for (const bool outerRepaint : {false, true}) {
+        SCOPED_TRACE(outerRepaint ? "with an outer repaint" : "alone");
+        editor.RepaintAll();
+        // A mark far from the paste, which only a render of all the view
+        // paints over.
+        CRasterCanvas& canvas = editor.GetCanvas();
+        const std::vector<std::uint32_t> clean = canvas.GetBitmap().pixels;
+        canvas.FillRectTwips(6000, 4000, 6020, 4020, CColor(10, 20, 30, 255));
+        std::vector<std::size_t> marks;
+        for (std::size_t i = 0; i < clean.size(); ++i)
+            if (canvas.GetBitmap().pixels[i] != clean[i]) marks.push_back(i);
+        ASSERT_FALSE(marks.empty());
+        const int renders = editor.GetRenderCount();
+        {
+            CUpdateLock outer;
+            if (outerRepaint) {
+                CTwipsRect corner;
+                corner.Set(0, 0, 60, 60);
+                editor.RepaintRect(corner);
+            }
+            // Half-pixel offsets, so that the edges blend with what is under them.
+            ASSERT_EQ(PasteInstancesFromGlobal(block, 150, 30), S_OK);
+        }
+        EXPECT_EQ(editor.GetRenderCount(), renders + 1);
+        std::vector<std::uint32_t> drawn = canvas.GetBitmap().pixels;
+        editor.RepaintAll();
+        for (std::size_t i : marks) {
+            // The repaint joined the pending one, which the stage refresh
+            // widens to all of it.
+            EXPECT_EQ(drawn[i] == clean[i], outerRepaint) << i;
+            EXPECT_EQ(canvas.GetBitmap().pixels[i], clean[i]) << i;
+            drawn[i] = clean[i];
+        }
+        EXPECT_TRUE(drawn == canvas.GetBitmap().pixels);
+    }
+    EXPECT_EQ(Scene().instances.size(), 9u);
 }
 
 TEST_F(DocumentEditTest, CopyAndPasteOnTheCanvasNameTheCopiesAndUndoAsOneStep) {

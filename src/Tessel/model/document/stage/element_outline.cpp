@@ -427,6 +427,11 @@ void FreeElementOutline(CElement* element) {
 
 void UpdateElementBounds(CElement* element) {
     if (!element) return;
+    // Other kinds keep the bounds they were given; no pass is needed.
+    const std::int32_t type = element->typeCode;
+    if (!element->IsKindOf(ElementType::kMovieClips) && type != ElementType::kButton && type != ElementType::kText &&
+        type != ElementType::kVideo)
+        return;
     BoundsPass& pass = CurrentBoundsPass();
     if (!pass.visited.insert(element).second) return;
     ++pass.depth;

@@ -48,12 +48,15 @@ CNewInstanceSelector::~CNewInstanceSelector() {
     CStageEditor& editor = GetStageEditor();
     if (!m_active || !editor.HasState()) return;
     CStageObjectList list;
-    const std::unordered_set<CInstance*> recorded(m_instances.begin(), m_instances.end());
+    std::sort(m_instances.begin(), m_instances.end(), std::less<>());
+    auto recorded = [this](CInstance* instance) {
+        return std::binary_search(m_instances.begin(), m_instances.end(), instance, std::less<>());
+    };
     CStageRoot* root = editor.GetRoot();
     for (CStagePos layer = root->GetLayersBegin(); layer != root->GetLayersEnd(); ++layer) {
         for (CStagePos object = layer.GetChildrenBegin(); object != layer.GetChildrenEnd(); ++object) {
             auto* instance = static_cast<CInstance*>(object.GetOwner());
-            if (!instance || recorded.count(instance) || !IsSelectable(instance)) continue;
+            if (!instance || recorded(instance) || !IsSelectable(instance)) continue;
             list.Add(object);
         }
     }
