@@ -108,6 +108,12 @@ window.pauseMovie = () => {
   const button = window.player.shadowRoot && window.player.shadowRoot.getElementById("play-button");
   if (button) button.style.display = "none";
 };
+// Resolves once the page has drawn n more animation frames.
+window.afterFrames = (n) => new Promise((done) => {
+  let k = 0;
+  const frame = () => (++k >= n ? done() : requestAnimationFrame(frame));
+  requestAnimationFrame(frame);
+});
 window.unloadMovie = () => { document.getElementById("stage").innerHTML = ""; window.player = null; };
 </script></body></html>`;
 
@@ -363,8 +369,9 @@ async function playMovie(stage, movie, each, options) {
         if (traces.join("\n").includes(each.until)) break;
       } else if (options.until && !pauseAt) {
         if (traces.includes(options.until)) {
-          // The picture shows the stage as it was when the text came, not a later frame.
-          if (options.pngDir) await tab.evaluate(() => window.pauseMovie());
+          // The picture shows the stage as it was when the text came, not a later frame: the
+          // movie pauses once the page has drawn that frame.
+          if (options.pngDir) await tab.evaluate(() => window.afterFrames(2).then(() => window.pauseMovie()));
           break;
         }
       }
