@@ -25,8 +25,8 @@ endfunction()
 # A GoogleTest executable registered with ctest, one ctest entry per test.
 # GUI tests run with the offscreen Qt platform and carry the label "gui".
 # PLAYER tests play movies and carry the label "player"; they share one
-# player server (the "player" fixture, tests/support), which plays one
-# request at a time, so that a small machine never runs several browsers.
+# player server (the "player" fixture, tests/support), one browser that plays
+# two movies at a time, so that a small machine never runs several browsers.
 # Every test links the outside-tool helpers (tests/support).
 # Every test reuses one precompiled header of GoogleTest, GoogleMock and the
 # standard headers tests use most (tests/support/test_pch.h). Test code takes
@@ -61,7 +61,7 @@ function(tessel_add_test target)
     list(APPEND labels gui)
   endif()
   if(ARG_PLAYER)
-    # The player server plays one request at a time: a run given a resource
+    # The player server plays two movies at a time: a run given a resource
     # spec (scripts/test.sh) lets only a few player tests wait on it at once,
     # so the others' slots go to tests that can run.
     list(APPEND props FIXTURES_REQUIRED player RESOURCE_GROUPS "player:1")

@@ -64,9 +64,10 @@ cmake --build build-ci -j "$jobs"
 stamp "build"
 export ASAN_OPTIONS=detect_leaks=1:symbolize=0 UBSAN_OPTIONS=print_stacktrace=1:symbolize=0
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
-# Two player tests at a time: one playing, one getting its movies ready.
+# Three player tests at a time: two playing (the player plays two movies at
+# once), one getting its movies ready.
 cat >build-ci/ctest-resources.json <<'EOF'
-{"version": {"major": 1, "minor": 0}, "local": [{"player": [{"id": "0", "slots": 2}]}]}
+{"version": {"major": 1, "minor": 0}, "local": [{"player": [{"id": "0", "slots": 3}]}]}
 EOF
 run_ctest build-ci --timeout 900 --resource-spec-file "$root/build-ci/ctest-resources.json"
 unset ASAN_OPTIONS UBSAN_OPTIONS

@@ -52,18 +52,12 @@ std::vector<uint8_t> CorpusMovie(int playerVersion) {
 // with the event handlers is placed in the same frame.
 TEST(HalvixRuntime, CompiledScriptsTraceWhatTheySay) {
   const int versions[] = {8, 6};
-  // One player run per movie: traces that arrive late would otherwise count for the next movie.
-  std::vector<Played> played;
+  // Both movies in one player run; each ends once its clip traced the frame after the end marker,
+  // which comes after every case's block, or after a wait generous for a busy machine.
+  std::vector<std::vector<uint8_t>> movies;
+  for (int v : versions) movies.push_back(CorpusMovie(v));
   std::string reason;
-  for (int v : versions) {
-    std::vector<uint8_t> movie = CorpusMovie(v);
-    std::vector<Played> one = PlayMovies({movie}, reason);
-    // A busy machine may start the player too slowly for the wait; play once more, longer.
-    if (!one.empty() && std::find(one[0].traces.begin(), one[0].traces.end(), "#end") == one[0].traces.end())
-      one = PlayMovies({movie}, reason, 10000);
-    if (one.empty()) break;
-    played.push_back(one[0]);
-  }
+  std::vector<Played> played = PlayMovies(movies, reason, 20000, "#end\nclip frame");
   if (played.empty()) TESSEL_MISSING_TOOL(reason);
   for (size_t m = 0; m < played.size(); ++m) {
     SCOPED_TRACE("player version " + std::to_string(versions[m]));

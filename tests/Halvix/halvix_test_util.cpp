@@ -241,7 +241,8 @@ std::vector<uint8_t> MakeMovie(const std::vector<std::vector<uint8_t>>& blocks, 
   return swf;
 }
 
-std::vector<Played> PlayMovies(const std::vector<std::vector<uint8_t>>& movies, std::string& reason, int waitMs) {
+std::vector<Played> PlayMovies(const std::vector<std::vector<uint8_t>>& movies, std::string& reason, int waitMs,
+                               const std::string& until) {
   fs::path dir = TempDir() / "movies";
   fs::create_directories(dir);
   std::vector<fs::path> files;
@@ -252,6 +253,7 @@ std::vector<Played> PlayMovies(const std::vector<std::vector<uint8_t>>& movies, 
   }
   test_support::PlayOptions options;
   options.waitMs = waitMs;
+  if (!until.empty()) options.each.assign(files.size(), {until, 0});
   std::vector<Played> result;
   for (test_support::PlayedMovie& movie : test_support::PlayMovies(files, options, reason)) {
     Played p;

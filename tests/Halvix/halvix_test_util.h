@@ -48,9 +48,10 @@ struct Played {
   std::vector<std::string> problems;
 };
 
-// Plays the movies in one player run, each for waitMs; an empty result with reason set
-// when the player cannot run here.
+// Plays the movies in one player run, each for waitMs, or until its traces, joined by line
+// breaks, contain until (when not empty); an empty result with reason set when the player
+// cannot run here.
 std::vector<Played> PlayMovies(const std::vector<std::vector<uint8_t>>& movies, std::string& reason,
-                               int waitMs = 2500);
+                               int waitMs = 2500, const std::string& until = "");
 
 }  // namespace halvix_test

@@ -84,7 +84,9 @@ struct PlayedMovie {
 };
 
 struct PlayOptions {
-    int waitMs = 2500;       // how long each movie plays
+    // How long each movie plays at most, counted from its first frame. A still (one frame, no
+    // script, no sound, no clip of more than one frame) ends once its first frame is drawn.
+    int waitMs = 2500;
     std::string until;       // ends a movie's wait early once it traced this
     // Per movie, in order: ends that movie's wait early once its traces, joined by line
     // breaks, contain until (empty: only the until above), and plays it for waitMs (0: the
@@ -100,10 +102,11 @@ struct PlayOptions {
     int frame = 0;           // with pngFolder: the picture shows this frame (paused there)
 };
 
-// Plays the movies one after another in one start of the project's headless
-// player (tests/support/player: Ruffle in Debian's Chromium, installed into
-// the build tree on first use). One result per movie, in order. Empty, with
-// reason set, when the player cannot run here.
+// Plays the movies in one start of the project's headless player
+// (tests/support/player: Ruffle in Debian's Chromium, installed into the build
+// tree on first use), a few side by side in tabs of their own, each with its
+// own traces and problems. One result per movie, in order. Empty, with reason
+// set, when the player cannot run here.
 std::vector<PlayedMovie> PlayMovies(const std::vector<std::filesystem::path>& movies, const PlayOptions& options,
                                     std::string& reason);
 

@@ -1,5 +1,6 @@
 // The outside-tool helpers themselves: the player's lines read back exactly,
-// and a test without its player fails under CI instead of passing.
+// movies sharing the player keep their own traces, and a test without its
+// player fails under CI instead of passing.
 
 #include "support/external_tools.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -42,30 +44,35 @@ TEST(PlayerLines, RefuseWhatIsNotAResult) {
         EXPECT_FALSE(test_support::ParsePlayerLine(line, played)) << line;
 }
 
-// A one-frame movie that traces "hello player".
-fs::path WriteTracingMovie() {
-    std::vector<std::uint8_t> body = {0x00, 0x00, 0x0C, 0x01, 0x00};  // empty frame rectangle, 12 fps, 1 frame
-    const std::string text = "hello player";
-    // Push (a string: type 0, the text, a NUL), Trace, End.
-    std::vector<std::uint8_t> actions = {0x96, std::uint8_t(text.size() + 2), 0x00, 0x00};
-    actions.insert(actions.end(), text.begin(), text.end());
-    actions.push_back(0x00);
-    actions.push_back(0x26);
-    actions.push_back(0x00);
-    body.push_back(std::uint8_t((12 << 6) | 0x3F));
-    body.push_back(std::uint8_t(12 >> 2));
-    const std::uint32_t length = std::uint32_t(actions.size());
-    for (int i = 0; i < 4; ++i) body.push_back(std::uint8_t(length >> (8 * i)));
-    body.insert(body.end(), actions.begin(), actions.end());
-    for (std::uint8_t b : {0x40, 0x00, 0x00, 0x00}) body.push_back(b);  // ShowFrame, End
+// A movie of one frame per text, each frame tracing its text; with more than one frame it
+// plays them over and over.
+fs::path WriteTracingMovie(const std::vector<std::string>& frames, const std::string& name) {
+    std::vector<std::uint8_t> body = {0x00, 0x00, 0x0C, std::uint8_t(frames.size()), 0x00};  // empty frame rectangle, 12 fps
+    for (const std::string& text : frames) {
+        // Push (a string: type 0, the text, a NUL), Trace, End.
+        std::vector<std::uint8_t> actions = {0x96, std::uint8_t(text.size() + 2), 0x00, 0x00};
+        actions.insert(actions.end(), text.begin(), text.end());
+        actions.push_back(0x00);
+        actions.push_back(0x26);
+        actions.push_back(0x00);
+        body.push_back(std::uint8_t((12 << 6) | 0x3F));
+        body.push_back(std::uint8_t(12 >> 2));
+        const std::uint32_t length = std::uint32_t(actions.size());
+        for (int i = 0; i < 4; ++i) body.push_back(std::uint8_t(length >> (8 * i)));
+        body.insert(body.end(), actions.begin(), actions.end());
+        for (std::uint8_t b : {0x40, 0x00}) body.push_back(b);  // ShowFrame
+    }
+    for (std::uint8_t b : {0x00, 0x00}) body.push_back(b);  // End
     std::vector<std::uint8_t> swf = {'F', 'W', 'S', 6};
     const std::uint32_t total = std::uint32_t(8 + body.size());
     for (int i = 0; i < 4; ++i) swf.push_back(std::uint8_t(total >> (8 * i)));
     swf.insert(swf.end(), body.begin(), body.end());
-    const fs::path file = fs::temp_directory_path() / ("tessel_support_" + std::to_string(::getpid()) + ".swf");
+    const fs::path file = fs::temp_directory_path() / ("tessel_support_" + std::to_string(::getpid()) + "_" + name + ".swf");
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(swf.data()), std::streamsize(swf.size()));
     return file;
 }
+
+fs::path WriteTracingMovie() { return WriteTracingMovie({"hello player"}, "hello"); }
 
 TEST(Player, PlaysAMovieAndReportsItsTraces) {
     const fs::path movie = WriteTracingMovie();
@@ -79,6 +86,29 @@ TEST(Player, PlaysAMovieAndReportsItsTraces) {
     EXPECT_TRUE(played[0].loaded) << played[0].error;
     EXPECT_EQ(played[0].traces, std::vector<std::string>{"hello player"});
     EXPECT_EQ(played[0].problems, std::vector<std::string>());
+}
+
+// Movies share the player's tabs: each ends at its own text, and one that goes on tracing
+// leaves nothing in the traces of the movie played after it in the same tab. The two tickers
+// start first, one in each tab.
+TEST(Player, LateTracesStayWithTheirMovie) {
+    const std::vector<fs::path> movies = {WriteTracingMovie({"tick", "tock"}, "ticker1"),
+                                          WriteTracingMovie({"tick", "tock"}, "ticker2"),
+                                          WriteTracingMovie({"hello player"}, "hello1"),
+                                          WriteTracingMovie({"hello player"}, "hello2")};
+    test_support::PlayOptions options;
+    options.waitMs = 20000;
+    options.each = {{"tick", 0}, {"tick", 0}, {"hello player", 0}, {"hello player", 0}};
+    std::string reason;
+    const auto played = test_support::PlayMovies(movies, options, reason);
+    for (const fs::path& movie : movies) fs::remove(movie);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 4u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_FALSE(played[i].traces.empty());
+        EXPECT_EQ(played[i].traces[0], "tick");
+    }
+    for (std::size_t i = 2; i < 4; ++i) EXPECT_EQ(played[i].traces, std::vector<std::string>{"hello player"});
 }
 
 // With the browser gone and CI set, the test above fails and names what is

@@ -1,10 +1,15 @@
-// The tests' movie player: plays SWF movies one after another in Ruffle inside one headless
-// Chromium and prints one JSON line per movie:
-//   {"movie", "loaded", "error", "traces": [...], "problems": [...], "png"}
-// traces are what the movie traced, problems the player's warnings and errors.
+// The tests' movie player: plays SWF movies in Ruffle inside one headless Chromium and prints one
+// JSON line per movie, in the order given:
+//   {"movie", "loaded", "error", "traces": [...], "problems": [...], "png", "ms"}
+// traces are what the movie traced, problems the player's warnings and errors, ms how long it took.
 //
-// usage: node play.mjs [--wait MS] [--until TEXT] [--each FILE] [--size WxH] [--png DIR] [--frame N] movie.swf...
-//   --wait MS     how long each movie plays (default 1500)
+// Movies play in a few tabs side by side, one movie per tab at a time. A movie plays until the
+// first of: its wait is over; it traced what --until or --each ask for; it is a still (one frame,
+// no script, no sound, no clip of more than one frame) and its first frame is drawn.
+//
+// usage: node play.mjs [--wait MS] [--until TEXT] [--each FILE] [--size WxH] [--png DIR] [--frame N]
+//                      [--tabs N] movie.swf...
+//   --wait MS     how long each movie plays at most (default 1500)
 //   --until TEXT  ends a movie's wait early once it traced TEXT (with --png: pauses it there)
 //   --each FILE   a JSON array with one object per movie, {"until": TEXT, "waitMs": MS}: ends that
 //                 movie's wait early once its traces, joined by line breaks, contain TEXT (empty:
@@ -13,17 +18,19 @@
 //   --png DIR     writes DIR/<movie name>.png of the stage
 //   --frame N     with --png: pauses the movie once frame N has shown and takes the picture then
 //                 (frame N is reached by the movie's own frame rate, so the wait is at least that long)
+//   --tabs N      how many movies play side by side (default 2)
 // Exit status: 0 when every movie loaded, 1 when one did not, 2 when the player could not start.
 //
-// usage: node play.mjs --serve SOCKET [--idle SECONDS]
-//   Starts the browser once and plays for every client of the local socket, one request at a time.
-//   A request is one JSON line {"movies": [...], "options": {waitMs, until, each, width, height,
-//   pngDir, frame}}; the answer is the movies' JSON lines, then the connection closes. {"quit": true} stops
-//   the server, as does a time of SECONDS (default 300) without a request.
+// usage: node play.mjs --serve SOCKET [--idle SECONDS] [--tabs N]
+//   Starts the browser once and plays for every client of the local socket; the movies of requests
+//   that are open together share the tabs. A request is one JSON line {"movies": [...], "options":
+//   {waitMs, until, each, width, height, pngDir, frame}}; the answer is the movies' JSON lines, then
+//   the connection closes. {"quit": true} stops the server, as does a time of SECONDS (default 300)
+//   without a request.
 import { chromium } from "playwright-core";
 import { createServer as createHttpServer } from "node:http";
 import { createServer as createSocketServer } from "node:net";
-import { readFileSync, existsSync, mkdirSync, unlinkSync, statSync } from "node:fs";
+import { readFileSync, writeFileSync, existsSync, mkdirSync, unlinkSync, statSync } from "node:fs";
 import { join, dirname, extname, basename, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { inflateSync } from "node:zlib";
@@ -33,8 +40,8 @@ const ruffleDir = join(here, "node_modules", "@ruffle-rs", "ruffle");
 
 function usage(message) {
   console.error(`play.mjs: ${message}`);
-  console.error("usage: play.mjs [--wait MS] [--until TEXT] [--each FILE] [--size WxH] [--png DIR] [--frame N] movie.swf...");
-  console.error("       play.mjs --serve SOCKET [--idle SECONDS]");
+  console.error("usage: play.mjs [--wait MS] [--until TEXT] [--each FILE] [--size WxH] [--png DIR] [--frame N] [--tabs N] movie.swf...");
+  console.error("       play.mjs --serve SOCKET [--idle SECONDS] [--tabs N]");
   process.exit(2);
 }
 
@@ -53,27 +60,18 @@ function checkedOptions(given) {
   return o;
 }
 
-// The frame rate from the movie's header (8.8 fixed point after the frame rectangle), or 0.
-function frameRate(bytes) {
-  try {
-    let body = bytes;
-    if (bytes[0] === 0x43) body = Buffer.concat([bytes.subarray(0, 8), inflateSync(bytes.subarray(8))]);
-    else if (bytes[0] !== 0x46) return 0;
-    const bits = body[8] >> 3;
-    const rectBytes = Math.ceil((5 + 4 * bits) / 8);
-    const at = 8 + rectBytes;
-    return body[at + 1] + body[at] / 256;
-  } catch {
-    return 0;
-  }
-}
-
 const page = `<!doctype html><html><body style="margin:0;background:#808080"><div id="stage"></div>
 <script src="/ruffle/ruffle.js"></script><script>
 window.RufflePlayer = window.RufflePlayer || {};
+// Traces reach the page through the player's trace observer, not its log: the log carries only
+// the player's own warnings and errors.
 window.RufflePlayer.config = { autoplay: "on", unmuteOverlay: "hidden", splashScreen: false,
-  letterbox: "off", logLevel: "info", contextMenu: "off", warnOnUnsupportedContent: false };
+  letterbox: "off", logLevel: "warn", contextMenu: "off", warnOnUnsupportedContent: false };
 window.player = null;
+// What the movie being played traced, and how many animation frames the page has drawn since
+// its header was read.
+window.traces = [];
+window.ticks = 0;
 window.loadMovie = (url, width, height) => new Promise((done) => {
   const stage = document.getElementById("stage");
   stage.innerHTML = "";
@@ -82,7 +80,22 @@ window.loadMovie = (url, width, height) => new Promise((done) => {
   player.style.height = height + "px";
   stage.appendChild(player);
   window.player = player;
-  player.ruffle().load({ url }).then(() => done(null), (e) => done(String(e)));
+  // Each movie traces into its own list: what a movie traces after it is gone reaches no other.
+  const traces = [];
+  window.traces = traces;
+  window.ticks = 0;
+  const tick = () => {
+    if (window.player !== player) return;
+    if (player.ruffle().readyState === 2) window.ticks++;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  // The observer is set before the movie's bytes can arrive: the player streams them only after
+  // load() has resolved.
+  player.ruffle().load({ url }).then(() => {
+    player.ruffle().traceObserver = (text) => traces.push(String(text));
+    done(null);
+  }, (e) => done(String(e)));
 });
 // The player's API object suspends; older element APIs pause.
 window.pauseMovie = () => {
@@ -95,168 +108,371 @@ window.pauseMovie = () => {
   const button = window.player.shadowRoot && window.player.shadowRoot.getElementById("play-button");
   if (button) button.style.display = "none";
 };
+// Resolves once the page has drawn n more animation frames.
+window.afterFrames = (n) => new Promise((done) => {
+  let k = 0;
+  const frame = () => (++k >= n ? done() : requestAnimationFrame(frame));
+  requestAnimationFrame(frame);
+});
 window.unloadMovie = () => { document.getElementById("stage").innerHTML = ""; window.player = null; };
 </script></body></html>`;
 
-// The page's own web server: the page, the player's files, the movie being played and the
-// files beside it.
-let current = null;
-let currentPath = "";
-// Set once the movie being played loaded a file beside it.
-let besideServed = false;
-const http = createHttpServer((request, response) => {
-  const path = request.url.split("?")[0];
-  if (path === "/") {
-    response.writeHead(200, { "content-type": "text/html" });
-    return response.end(page);
-  }
-  if (path.startsWith("/movie/") && current) {
-    response.writeHead(200, { "content-type": "application/x-shockwave-flash" });
-    return response.end(current);
-  }
-  if (path.startsWith("/ruffle/")) {
-    const file = resolve(ruffleDir, path.slice("/ruffle/".length));
-    if (file.startsWith(ruffleDir + sep) && existsSync(file)) {
-      const type = { ".js": "text/javascript", ".wasm": "application/wasm" }[extname(file)] || "application/octet-stream";
-      response.writeHead(200, { "content-type": type });
-      return response.end(readFileSync(file));
-    }
-  }
-  if (current && path.length > 1) {
-    // The player resolves a movie's relative paths against the page: a file beside the movie.
-    const folder = dirname(resolve(currentPath));
-    let file = "";
-    try {
-      file = resolve(folder, decodeURIComponent(path.slice(1)));
-    } catch {}
-    if (file.startsWith(folder + sep) && existsSync(file) && statSync(file).isFile()) {
-      besideServed = true;
-      response.writeHead(200, { "content-type": "application/octet-stream" });
-      return response.end(readFileSync(file));
-    }
-  }
-  response.writeHead(404);
-  response.end();
-});
+const playerArgs = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+  "--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
+  // Every tab plays as if it were in front.
+  "--disable-background-timer-throttling", "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows"];
 
 let browser = null;
-let tab = null;
-// The player logs through the console with styled ("%c") lines: a movie's traces come from its log
-// adapter, its own warnings and errors carry their level. Other console lines (the browser's own
-// notes on WebGL or audio) are not the movie's.
-let problems = [];
-let traced = [];
+// The tabs that play; each has its own web server and browser context, so that movies playing
+// side by side share neither files nor storage.
+const stages = [];
 
-async function startBrowser() {
-  await new Promise((ready) => http.listen(0, "127.0.0.1", ready));
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      "--use-gl=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required"],
-  });
-  tab = await browser.newPage({ viewport: { width: defaults.width, height: defaults.height } });
-  tab.on("console", (message) => {
-    const text = message.text();
-    if (text.includes("log_adapter.rs")) {
-      // The first argument is the format string, which ends in the traced text after the last "%c ";
-      // the console's joined text cannot tell an empty trace from the styles that follow it.
-      const args = message.args();
-      traced.push(args.length ? args[0].jsonValue().then((format) => String(format).replace(/^[^]*?log_adapter\.rs:\d+%c ?/, ""))
-                              : Promise.resolve(text));
-    } else if (/%c(WARN|ERROR)/.test(text)) {
-      problems.push(text.replace(/%c/g, "").replace(/ color: .*$/, ""));
+// A tab with its own web server: the page, the player's files, the movie being played and the
+// files beside it.
+async function openStage() {
+  const stage = { current: null, currentPath: "", besideServed: false, served: 0, problems: [], marks: 0, markCount: 0,
+    width: defaults.width, height: defaults.height, busy: false };
+  stage.http = createHttpServer((request, response) => {
+    const path = request.url.split("?")[0];
+    if (path === "/") {
+      response.writeHead(200, { "content-type": "text/html" });
+      return response.end(page);
     }
+    if (path.startsWith("/movie/") && stage.current) {
+      response.writeHead(200, { "content-type": "application/x-shockwave-flash" });
+      return response.end(stage.current);
+    }
+    if (path.startsWith("/ruffle/")) {
+      const file = resolve(ruffleDir, path.slice("/ruffle/".length));
+      if (file.startsWith(ruffleDir + sep) && existsSync(file)) {
+        const type = { ".js": "text/javascript", ".wasm": "application/wasm" }[extname(file)] || "application/octet-stream";
+        response.writeHead(200, { "content-type": type });
+        return response.end(readFileSync(file));
+      }
+    }
+    if (stage.current && path.length > 1) {
+      // The player resolves a movie's relative paths against the page: a file beside the movie.
+      const folder = dirname(resolve(stage.currentPath));
+      let file = "";
+      try {
+        file = resolve(folder, decodeURIComponent(path.slice(1)));
+      } catch {}
+      if (file.startsWith(folder + sep) && existsSync(file) && statSync(file).isFile()) {
+        stage.besideServed = true;
+        response.writeHead(200, { "content-type": "application/octet-stream" });
+        return response.end(readFileSync(file));
+      }
+    }
+    response.writeHead(404);
+    response.end();
   });
-  tab.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  await tab.goto(`http://127.0.0.1:${http.address().port}/`);
+  await new Promise((ready) => stage.http.listen(0, "127.0.0.1", ready));
+  const context = await browser.newContext({ viewport: { width: stage.width, height: stage.height } });
+  stage.tab = await context.newPage();
+  // The player logs its own warnings and errors through the console with styled ("%c") lines; other
+  // console lines (the browser's own notes on WebGL or audio) are not the movie's. A mark line tells
+  // that every line logged before it has arrived.
+  stage.tab.on("console", (message) => {
+    const text = message.text();
+    if (text.startsWith(markPrefix)) stage.marks = Math.max(stage.marks, Number(text.slice(markPrefix.length)));
+    else if (/%c(WARN|ERROR)/.test(text)) stage.problems.push(text.replace(/%c/g, "").replace(/ color: .*$/, ""));
+  });
+  stage.tab.on("pageerror", (error) => stage.problems.push(`page error: ${error.message}`));
+  await stage.tab.goto(`http://127.0.0.1:${stage.http.address().port}/`);
+  return stage;
+}
+
+const markPrefix = "tessel-player-mark ";
+
+async function startBrowser(tabs) {
+  browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: playerArgs });
+  for (let k = 0; k < tabs; k++) stages.push(await openStage());
 }
 
 async function stopBrowser() {
   if (browser) await browser.close();
-  http.close();
+  for (const stage of stages) stage.http.close();
 }
 
-let served = 0;
-// Plays the movies and hands each result to report, in order. Returns how many did not load.
-async function playMovies(movies, options, report) {
-  await tab.setViewportSize({ width: options.width, height: options.height });
-  if (options.pngDir) mkdirSync(options.pngDir, { recursive: true });
-  let failed = 0;
-  for (const [n, movie] of movies.entries()) {
-    const each = (options.each && options.each[n]) || {};
-    problems = [];
-    traced = [];
-    let error = null;
-    try {
-      current = readFileSync(movie);
-      currentPath = movie;
-    } catch (e) {
-      error = `cannot read the movie: ${e.message}`;
-    }
-    if (!error) {
-      error = await tab.evaluate(([url, w, h]) => window.loadMovie(url, w, h),
-        [`/movie/${served++}.swf`, options.width, options.height]);
-    }
-    let traces = [];
-    if (!error) {
-      const rate = frameRate(current);
-      let wait = Number(each.waitMs) > 0 ? Number(each.waitMs) : options.waitMs;
-      let pauseAt = 0;
-      if (options.pngDir && options.frame > 0 && rate > 0) {
-        // Frame N shows (N - 1) frame periods after the first, plus half a period of margin.
-        pauseAt = ((options.frame - 0.5) * 1000) / rate;
-        wait = Math.max(wait, pauseAt);
-      }
-      const start = Date.now();
-      let paused = false;
-      for (;;) {
-        const elapsed = Date.now() - start;
-        if (pauseAt && !paused && elapsed >= pauseAt) {
-          await tab.evaluate(() => window.pauseMovie());
-          paused = true;
-        }
-        if (elapsed >= wait) break;
-        if (typeof each.until === "string" && each.until && !pauseAt) {
-          if ((await Promise.all(traced)).join("\n").includes(each.until)) break;
-        } else if (options.until && !pauseAt) {
-          if ((await Promise.all(traced)).includes(options.until)) {
-            // The picture shows the stage as it was when the text came, not a later frame.
-            if (options.pngDir) await tab.evaluate(() => window.pauseMovie());
-            break;
-          }
-        }
-        await tab.waitForTimeout(Math.min(50, wait - elapsed));
-      }
-      traces = await Promise.all(traced);
-    }
-    let png = null;
-    if (options.pngDir && !error) {
-      png = join(options.pngDir, basename(movie).replace(/\.swf$/i, "") + ".png");
-      await tab.screenshot({ path: png, clip: { x: 0, y: 0, width: options.width, height: options.height } });
-    }
-    // The next movie starts on an empty page: nothing of this one reaches it.
-    await tab.evaluate(() => window.unloadMovie());
-    // What a movie loaded (a sound decoding, say) can still report once it is gone:
-    // such late lines do not reach the next movie.
-    if (besideServed) {
-      // They are let pass until none came for a while, for at most two seconds.
-      const until = Date.now() + 2000;
-      for (let seen = -1; seen !== traced.length + problems.length && Date.now() < until;) {
-        seen = traced.length + problems.length;
-        await tab.waitForTimeout(400);
-      }
-    }
-    besideServed = false;
-    if (error) failed++;
-    report({ movie, loaded: !error, error, traces, problems: problems.slice(), png });
+// What the header and tags tell of a movie: its frame rate (8.8 fixed point after the frame
+// rectangle, 0 when unknown) and whether it is a still: one frame, no script, no sound, no
+// clip of more than one frame, so that once its first frame is drawn nothing on it changes.
+function movieInfo(bytes) {
+  const info = { rate: 0, still: false };
+  try {
+    let body = bytes;
+    if (bytes[0] === 0x43) body = Buffer.concat([bytes.subarray(0, 8), inflateSync(bytes.subarray(8))]);
+    else if (bytes[0] !== 0x46) return info;
+    const bits = body[8] >> 3;
+    const at = 8 + Math.ceil((5 + 4 * bits) / 8);
+    info.rate = body[at + 1] + body[at] / 256;
+    const frames = body[at + 2] | (body[at + 3] << 8);
+    info.still = frames === 1 && stillTags(body, at + 4, body.length, 0);
+  } catch {
+    info.still = false;
   }
-  return failed;
+  return info;
+}
+
+// Tags that draw, define or place and do nothing over time; a placement is still without clip
+// actions, a sprite when its own tags are and it has one frame.
+const stillTagCodes = new Set([0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 13, 20, 21, 22, 24, 28, 32, 33, 35, 36, 37, 43, 46,
+  48, 56, 62, 64, 65, 69, 73, 74, 75, 77, 78, 83, 84, 86, 88, 90, 91]);
+
+function stillTags(body, at, end, depth) {
+  let frames = 0;
+  while (at + 2 <= end) {
+    const header = body[at] | (body[at + 1] << 8);
+    const code = header >> 6;
+    let length = header & 0x3f;
+    at += 2;
+    if (length === 0x3f) {
+      if (at + 4 > end) return false;
+      length = body.readUInt32LE(at);
+      at += 4;
+    }
+    if (at + length > end) return false;
+    if (code === 0) return depth === 0 || frames <= 1;
+    if (code === 1) frames++;
+    if (code === 39) {
+      // DefineSprite: id, frame count, then its own tags.
+      if (depth > 0 || length < 4 || (body[at + 2] | (body[at + 3] << 8)) > 1) return false;
+      if (!stillTags(body, at + 4, at + length, depth + 1)) return false;
+    } else if (code === 26 || code === 70) {
+      // PlaceObject2 and 3: clip actions are the flags' top bit.
+      if (length < 1 || body[at] & 0x80) return false;
+    } else if (!stillTagCodes.has(code)) {
+      return false;
+    }
+    at += length;
+  }
+  return depth > 0 && frames <= 1;
+}
+
+// True when the PNG's pixels are all one colour (the stage before anything is drawn on it); false
+// when they are not, or when the picture is of a kind this does not read.
+function uniformPng(png) {
+  try {
+    let at = 8, width = 0, height = 0, channels = 0;
+    const data = [];
+    while (at + 8 <= png.length) {
+      const length = png.readUInt32BE(at);
+      const type = png.toString("latin1", at + 4, at + 8);
+      const chunk = png.subarray(at + 8, at + 8 + length);
+      if (type === "IHDR") {
+        width = chunk.readUInt32BE(0);
+        height = chunk.readUInt32BE(4);
+        if (chunk[8] !== 8 || chunk[12] !== 0) return false;
+        channels = { 2: 3, 6: 4 }[chunk[9]] || 0;
+        if (!channels) return false;
+      } else if (type === "IDAT") {
+        data.push(chunk);
+      }
+      at += 12 + length;
+    }
+    const rows = inflateSync(Buffer.concat(data));
+    const stride = width * channels;
+    let previous = Buffer.alloc(stride);
+    let first = null;
+    for (let y = 0; y < height; y++) {
+      const filter = rows[y * (stride + 1)];
+      const line = Buffer.from(rows.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+      for (let x = 0; x < stride; x++) {
+        const a = x >= channels ? line[x - channels] : 0, b = previous[x], c = x >= channels ? previous[x - channels] : 0;
+        let add = 0;
+        if (filter === 1) add = a;
+        else if (filter === 2) add = b;
+        else if (filter === 3) add = (a + b) >> 1;
+        else if (filter === 4) {
+          const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+          add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        }
+        line[x] = (line[x] + add) & 0xff;
+      }
+      if (!first) first = line.subarray(0, channels);
+      for (let x = 0; x < stride; x += channels)
+        if (line.compare(first, 0, channels, x, x + channels) !== 0) return false;
+      previous = line;
+    }
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Waits until the console lines the tab logged so far have all arrived (at most two seconds).
+async function settleConsole(stage) {
+  const mark = ++stage.markCount;
+  await stage.tab.evaluate((line) => console.log(line), markPrefix + mark);
+  const until = Date.now() + 2000;
+  while (stage.marks < mark && Date.now() < until) await stage.tab.waitForTimeout(10);
+}
+
+// Plays one movie in the tab and gives its result.
+async function playMovie(stage, movie, each, options) {
+  const tab = stage.tab;
+  const began = Date.now();
+  if (stage.width !== options.width || stage.height !== options.height) {
+    await tab.setViewportSize({ width: options.width, height: options.height });
+    stage.width = options.width;
+    stage.height = options.height;
+  }
+  stage.problems = [];
+  let error = null;
+  try {
+    stage.current = readFileSync(movie);
+    stage.currentPath = movie;
+  } catch (e) {
+    error = `cannot read the movie: ${e.message}`;
+  }
+  if (!error) {
+    error = await tab.evaluate(([url, w, h]) => window.loadMovie(url, w, h),
+      [`/movie/${stage.served++}.swf`, options.width, options.height]);
+  }
+  let traces = [];
+  let png = null;
+  const pngPath = options.pngDir ? join(options.pngDir, basename(movie).replace(/\.swf$/i, "") + ".png") : null;
+  const clip = { x: 0, y: 0, width: options.width, height: options.height };
+  let picture = null;
+  if (!error) {
+    const info = movieInfo(stage.current);
+    const rate = info.rate;
+    let wait = Number(each.waitMs) > 0 ? Number(each.waitMs) : options.waitMs;
+    let pauseAt = 0;
+    if (options.pngDir && options.frame > 0 && rate > 0) {
+      // Frame N shows (N - 1) frame periods after the first, plus half a period of margin.
+      pauseAt = ((options.frame - 0.5) * 1000) / rate;
+      wait = Math.max(wait, pauseAt);
+    }
+    // A still has shown all it will once its first frame is drawn: it ends then, with the picture
+    // of that frame when one is asked for.
+    const still = info.still && !pauseAt;
+    let lastPicture = null;
+    // The wait counts from the first frame the page draws with the movie's header read, not from
+    // the load: on a busy machine the movie may take seconds to start. One that never starts
+    // ends ten seconds after its wait.
+    const loadedAt = Date.now();
+    let start = 0;
+    let paused = false;
+    for (;;) {
+      const state = await tab.evaluate((from) => ({ added: window.traces.slice(from), ticks: window.ticks }), traces.length);
+      traces.push(...state.added);
+      if (!start && state.ticks >= 1) start = Date.now();
+      const elapsed = start ? Date.now() - start : 0;
+      if (pauseAt && !paused && start && elapsed >= pauseAt) {
+        await tab.evaluate(() => window.pauseMovie());
+        paused = true;
+      }
+      if (elapsed >= wait || (!start && Date.now() - loadedAt >= wait + 10000)) break;
+      if (typeof each.until === "string" && each.until && !pauseAt) {
+        if (traces.join("\n").includes(each.until)) break;
+      } else if (options.until && !pauseAt) {
+        if (traces.includes(options.until)) {
+          // The picture shows the stage as it was when the text came, not a later frame: the
+          // movie pauses once the page has drawn that frame.
+          if (options.pngDir) await tab.evaluate(() => window.afterFrames(2).then(() => window.pauseMovie()));
+          break;
+        }
+      }
+      if (still && state.ticks >= 1) {
+        // The first frame is drawn once two pictures in a row agree and show more than one
+        // colour: before it is drawn, the stage is of one colour.
+        const shot = await tab.screenshot({ clip });
+        if (lastPicture && shot.equals(lastPicture) && !uniformPng(shot)) {
+          picture = shot;
+          break;
+        }
+        lastPicture = shot;
+      }
+      await tab.waitForTimeout(Math.max(1, Math.min(still ? 25 : 50, wait - elapsed)));
+    }
+    const rest = await tab.evaluate((from) => window.traces.slice(from), traces.length);
+    traces.push(...rest);
+  }
+  if (pngPath && !error) {
+    png = pngPath;
+    if (picture) writeFileSync(png, picture);
+    else await tab.screenshot({ path: png, clip });
+  }
+  // The next movie starts on an empty page: nothing of this one reaches it.
+  await tab.evaluate(() => window.unloadMovie());
+  // What a movie loaded (a sound decoding, say) can still report once it is gone: such late lines
+  // do not reach the next movie.
+  if (stage.besideServed) {
+    // They are let pass until none came for a while, for at most two seconds.
+    const until = Date.now() + 2000;
+    for (let seen = -1; seen !== stage.problems.length && Date.now() < until;) {
+      seen = stage.problems.length;
+      await tab.waitForTimeout(400);
+    }
+  }
+  await settleConsole(stage);
+  stage.besideServed = false;
+  stage.current = null;
+  return { movie, loaded: !error, error, traces, problems: stage.problems.slice(), png, ms: Date.now() - began };
+}
+
+// The movies of all open requests, handed to the tabs as they come free: each tab takes the next
+// movie of the request with the fewest movies playing, the oldest first.
+const requests = [];
+let wake = null;
+
+function schedule() {
+  for (const stage of stages) {
+    if (stage.busy) continue;
+    let best = null;
+    for (const r of requests)
+      if (r.next < r.movies.length && (!best || r.playing < best.playing)) best = r;
+    if (!best) return;
+    const n = best.next++;
+    best.playing++;
+    stage.busy = true;
+    const each = (best.options.each && best.options.each[n]) || {};
+    playMovie(stage, best.movies[n], each, best.options)
+      .catch(async (e) => {
+        // The tab starts afresh; the movie counts as not loaded.
+        try {
+          await stage.tab.goto(`http://127.0.0.1:${stage.http.address().port}/`);
+        } catch {}
+        return { movie: best.movies[n], loaded: false, error: `the player failed: ${e.message}`, traces: [],
+          problems: [], png: null };
+      })
+      .then((result) => {
+        stage.busy = false;
+        best.playing--;
+        best.results[n] = result;
+        best.progress();
+        schedule();
+      });
+  }
+}
+
+// Plays the movies and hands each result to report, in order. Returns how many did not load.
+function playMovies(movies, options, report) {
+  if (options.pngDir) mkdirSync(options.pngDir, { recursive: true });
+  return new Promise((done) => {
+    const request = { movies, options, next: 0, playing: 0, results: [], reported: 0, failed: 0 };
+    request.progress = () => {
+      while (request.reported < movies.length && request.results[request.reported]) {
+        const result = request.results[request.reported++];
+        if (!result.loaded) request.failed++;
+        report(result);
+      }
+      if (request.reported === movies.length) {
+        requests.splice(requests.indexOf(request), 1);
+        done(request.failed);
+      }
+    };
+    requests.push(request);
+    if (!movies.length) request.progress();
+    schedule();
+  });
 }
 
 async function serve(socketPath, idleSeconds) {
   if (existsSync(socketPath)) unlinkSync(socketPath);
-  let queue = Promise.resolve();
+  let open = new Set();
   let idle = null;
   let active = 0;
   let quitting = false;
@@ -265,7 +481,7 @@ async function serve(socketPath, idleSeconds) {
     if (quitting) return;
     quitting = true;
     sockets.close();
-    await queue;
+    await Promise.all(open);
     await stopBrowser();
     process.exit(0);
   };
@@ -309,10 +525,13 @@ async function serve(socketPath, idleSeconds) {
         connection.end(JSON.stringify({ error: "bad request" }) + "\n");
         return;
       }
-      queue = queue.then(() => playMovies(request.movies, options,
-        (result) => connection.write(JSON.stringify(result) + "\n")))
+      const playing = playMovies(request.movies, options, (result) => connection.write(JSON.stringify(result) + "\n"))
         .catch((e) => connection.write(JSON.stringify({ error: `the player failed: ${e.message}` }) + "\n"))
-        .finally(() => connection.end());
+        .finally(() => {
+          connection.end();
+          open.delete(playing);
+        });
+      open.add(playing);
     });
   });
   await new Promise((ready) => sockets.listen(socketPath, ready));
@@ -325,11 +544,17 @@ const args = process.argv.slice(2);
 if (args[0] === "--serve") {
   if (args.length < 2) usage("--serve needs a socket path");
   let idleSeconds = 300;
-  if (args[2] === "--idle") idleSeconds = Number(args[3]);
+  let tabs = 2;
+  for (let i = 2; i < args.length; i += 2) {
+    if (args[i] === "--idle") idleSeconds = Number(args[i + 1]);
+    else if (args[i] === "--tabs") tabs = Number(args[i + 1]);
+    else usage(`unknown option ${args[i]}`);
+  }
   if (!(idleSeconds > 0)) usage("bad idle time");
+  if (!(Number.isInteger(tabs) && tabs > 0)) usage("bad number of tabs");
   if (!existsSync(join(ruffleDir, "ruffle.js"))) usage(`the player package is not installed in ${here}`);
   try {
-    await startBrowser();
+    await startBrowser(tabs);
   } catch (e) {
     console.error(`play.mjs: the browser could not start: ${e.message}`);
     process.exit(2);
@@ -338,6 +563,7 @@ if (args[0] === "--serve") {
 } else {
   const given = {};
   const movies = [];
+  let tabs = 2;
   for (let i = 0; i < args.length; i++) {
     const value = () => (i + 1 < args.length ? args[++i] : usage(`${args[i]} needs a value`));
     switch (args[i]) {
@@ -353,18 +579,20 @@ if (args[0] === "--serve") {
       case "--size": [given.width, given.height] = value().split("x"); break;
       case "--png": given.pngDir = value(); break;
       case "--frame": given.frame = value(); break;
+      case "--tabs": tabs = Number(value()); break;
       default: movies.push(args[i]);
     }
   }
   if (!movies.length) usage("no movie given");
   const options = checkedOptions(given);
-  if (!options) usage("bad number");
+  if (!options || !(Number.isInteger(tabs) && tabs > 0)) usage("bad number");
   if (!existsSync(join(ruffleDir, "ruffle.js"))) usage(`the player package is not installed in ${here}`);
   try {
-    await startBrowser();
+    // No more tabs than movies.
+    await startBrowser(Math.min(tabs, movies.length));
   } catch (e) {
     console.error(`play.mjs: the browser could not start: ${e.message}`);
-    http.close();
+    await stopBrowser().catch(() => {});
     process.exit(2);
   }
   const failed = await playMovies(movies, options, (result) => console.log(JSON.stringify(result)));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <cstdio>
 #include <sstream>
@@ -110,10 +111,8 @@ std::map<std::string, std::string> ParseWithSwfParser(const fs::path& movie, boo
 // The movie's structure as swf-parser sees it: one frame, each DefineShape
 // followed by its PlaceObject2, each character of text by its font, font
 // information and text before its placement, depths counting from 1.
-void ExpectOneFrameStructure(const fs::path& movie)
+void ExpectOneFrameStructure(const fs::path& movie, const std::map<std::string, std::string>& values, bool ok)
 {
-    bool ok = false;
-    const auto values = ParseWithSwfParser(movie, ok);
     ASSERT_TRUE(ok) << movie;
     EXPECT_EQ(values.at("header.swfVersion"), "4") << movie;
     EXPECT_EQ(values.at("header.frameCount"), "1") << movie;
@@ -225,8 +224,29 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
         int result = -100;
         movies.push_back(ConvertInto(drawing.source, folder, result));
         ASSERT_EQ(result, 0) << drawing.source;
-        ExpectOneFrameStructure(movies.back());
     }
+    // The outside readers and rsvg-convert run side by side, each in its own process.
+    struct Outside {
+        std::map<std::string, std::string> values;
+        bool parsed = false;
+        int rendered = -1;
+    };
+    std::vector<std::future<Outside>> outside;
+    for (std::size_t i = 0; i < movies.size(); ++i) {
+        const fs::path reference = folder / (drawings[i].source.stem().string() + "_rsvg.png");
+        outside.push_back(std::async(std::launch::async, [movie = movies[i], source = drawings[i].source, reference] {
+            Outside o;
+            o.values = ParseWithSwfParser(movie, o.parsed);
+            o.rendered = RunCommand("rsvg-convert -w " + std::to_string(kStageWidth) + " -h " +
+                                    std::to_string(kStageHeight) + " -o " + ShellQuote(reference) + " " +
+                                    ShellQuote(source))
+                             .status;
+            return o;
+        }));
+    }
+    std::vector<Outside> read;
+    for (auto& o : outside) read.push_back(o.get());
+    for (std::size_t i = 0; i < movies.size(); ++i) ExpectOneFrameStructure(movies[i], read[i].values, read[i].parsed);
     test_support::PlayOptions options;
     options.width = kStageWidth;
     options.height = kStageHeight;
@@ -242,10 +262,7 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
         EXPECT_TRUE(played[i].loaded) << drawing.source << ": " << played[i].error;
         EXPECT_TRUE(played[i].problems.empty()) << drawing.source << ": " << played[i].problems.front();
         const fs::path reference = folder / (drawing.source.stem().string() + "_rsvg.png");
-        ASSERT_EQ(RunCommand("rsvg-convert -w " + std::to_string(kStageWidth) + " -h " + std::to_string(kStageHeight) +
-                             " -o " + ShellQuote(reference) + " " + ShellQuote(drawing.source))
-                      .status,
-                  0);
+        ASSERT_EQ(read[i].rendered, 0) << drawing.source;
         Picture ours, theirs;
         ASSERT_TRUE(LoadPng(played[i].png, ours)) << drawing.source;
         ASSERT_TRUE(LoadPng(reference, theirs)) << drawing.source;
