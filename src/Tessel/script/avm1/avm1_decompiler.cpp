@@ -42,6 +42,15 @@ bool IsPlainPath(const std::string& s) {
     return s.back() != '.';
 }
 
+// A variable named as a clip property (_x, _alpha, ...): the bare name reads
+// and writes the property of the current clip, not the variable found along
+// the scope chain.
+bool IsPropertyName(const std::string& s) {
+    for (const char* name : kMovieClipPropertyNames)
+        if (s == name) return true;
+    return false;
+}
+
 // Control bytes of names that print unquoted (function and parameter names,
 // labels, targets) are replaced, so that the placeholder mark stays unique.
 std::string PlainName(const std::string& s) {
@@ -497,6 +506,16 @@ void CAvm1Decompiler::CloseFunctions(std::uint32_t until) {
         }
         if (!m_savedTellTargetDepths.empty()) m_savedTellTargetDepths.pop_back();
         if (!m_stackFloors.empty()) m_stackFloors.pop_back();
+        if (!m_functionPaths.empty()) {
+            if (!m_functionPaths.back().empty() && m_stack.size() >= OperandFloor() + 2) {
+                NodePtr v = PopValue();
+                NodePtr n = PopValue();
+                auto line = EmitLine(kLineStatement, 0x1D, position, "set(" + n->Text + ", " + v->Text + ");", position);
+                Attach(line, std::move(n));
+                Attach(line, std::move(v));
+            }
+            m_functionPaths.pop_back();
+        }
         if (!m_parameterCounts.empty()) {
             const std::size_t count = static_cast<std::size_t>(m_parameterCounts.back());
             m_localNames.resize(m_localNames.size() - std::min(count, m_localNames.size()));
@@ -916,6 +935,9 @@ void CAvm1Decompiler::OnCallFunction() {
     NodePtr name = PopValue();
     std::string text = name->GetUnquotedText();
     if (name->Flags & kFlagOperator) text = "eval(" + text + ")";
+    // A function under a slash path is called through the value the path names.
+    else if (name->Flags == 0 && name->ValueType == kValueString && !IsPlainPath(text))
+        text = "eval(" + name->Text + ")";
     NodePtr count = PopValue();
     PushCallExpression(text, count->GetIntValue(), true);
     if (m_classFlag && m_functionEndStack.empty() && text == "ASSetPropFlags") TopValue()->ValueType = kValueRegister;
@@ -980,7 +1002,7 @@ void CAvm1Decompiler::OnGetVariable() {
     if (top->Text == "/:$version") {
         top->Text = "getVersion()";
         top->Flags = kFlagSideEffect;
-    } else if (!IsIdentifierStart(top->Text) || (literal && !IsPlainPath(top->Text))) {
+    } else if (!IsIdentifierStart(top->Text) || (literal && (!IsPlainPath(top->Text) || IsPropertyName(top->Text)))) {
         top->Text = "eval(" + std::string(1, kQ) + top->Text + kQ + ")";
     } else if (top->Text == "true") {
         top->Text = "eval(true)";
@@ -997,7 +1019,7 @@ void CAvm1Decompiler::OnSetVariable() {
         if (!(n->Flags & kFlagEvalName)) {
             const bool literal = n->Flags == 0 && n->ValueType == kValueString;
             n->MakeEval();
-            if (literal && !IsPlainPath(n->Text)) {
+            if (literal && (!IsPlainPath(n->Text) || IsPropertyName(n->Text))) {
                 n->Text = std::string(1, kQ) + n->Text + kQ;
                 text = "set(" + n->Text + ", " + v->Text + ");";
             }
@@ -1604,7 +1626,9 @@ void CAvm1Decompiler::OnSetTarget2() {
 void CAvm1Decompiler::OnWith() {
     const std::uint32_t size = ReadU16();
     NodePtr o = PopValue();
-    auto line = EmitLine(kLineWith, 0x94, m_actionStart, "with (" + o->GetUnquotedText() + ")", m_pos);
+    // A text pushed as it stands is the object itself (a string), not a name.
+    const bool text = o->Flags == 0 && o->ValueType == kValueString;
+    auto line = EmitLine(kLineWith, 0x94, m_actionStart, "with (" + (text ? o->Text : o->GetUnquotedText()) + ")", m_pos);
     Attach(line, std::move(o));
     std::uint32_t end = m_pos + size;
     if (end >= GetLength()) end = GetLength() > 0 ? GetLength() - 1 : 0;
@@ -1763,11 +1787,16 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
         params += (k ? ", " : "") + param;
     }
     m_parameterCounts.push_back(read);
-    const std::string header = "function " + name + "(" + params + ")";
+    // A function named by a path is stored in another clip, which no function
+    // statement can name: it prints as a literal set there.
+    const bool pathName = !name.empty() && (!IsPlainPath(name) || name.find('.') != std::string::npos);
+    if (pathName)
+        PushValue(std::make_unique<CExprNode>(kValueString, 0, EscapeString(name, true)));
+    const std::string header = "function " + (pathName ? std::string() : name) + "(" + params + ")";
     const std::uint32_t size = ReadU16();
     const std::uint32_t bodyStart = recordEnd;
     const std::uint32_t bodyEnd = bodyStart + size;
-    if (!name.empty()) {
+    if (!name.empty() && !pathName) {
         EmitLine(kLineFunction, 0x9B, start, header, bodyStart);
     } else {
         const int number = m_functionCounter++;
@@ -1786,6 +1815,7 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
         PushValue(std::move(node));
     }
     m_functionEndStack.push_back(bodyEnd);
+    m_functionPaths.push_back(pathName ? name : std::string());
     m_savedConstructorRegisters.push_back(m_constructorRegister);
     m_savedPrototypeRegisters.push_back(m_prototypeRegister);
     m_savedTellTargetDepths.push_back(m_tellTargetDepth);
@@ -2100,7 +2130,8 @@ void CAvm1Decompiler::RebuildSwitch() {
         bool hasDefault = false;
         // A compiler that tests a duplicated value drops it before the jump to the default.
         std::vector<CodeLineIt> drops;
-        if (k != m_lines.end() && k->Opcode == 0x17 && std::next(k) != m_lines.end() &&
+        // Only a drop of the tested value: a call whose result is dropped is a statement.
+        if (k != m_lines.end() && k->Opcode == 0x17 && k->Text == value + ";" && std::next(k) != m_lines.end() &&
             std::next(k)->Opcode == 0x99 && std::next(k)->IsForwardJump()) {
             drops.push_back(k);
             ++k;

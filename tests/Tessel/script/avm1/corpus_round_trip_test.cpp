@@ -122,7 +122,8 @@ std::map<std::string, std::string> KnownSpliceFailures() {
 // The code that takes the place of one block: its printed source compiled
 // again, as the block's kind compiles. Empty with why set when it does not.
 std::vector<std::uint8_t> Recompiled(const MovieBlocks& movie, const ActionBlock& b,
-                                     const std::map<std::string, std::string>& classFiles, std::string& why) {
+                                     const std::map<std::string, std::string>& classFiles, std::string& why,
+                                     std::string& listing) {
     const int player = std::min(8, std::max(6, movie.version));
     Avm1Block block;
     block.data = movie.bytes.data() + b.offset;
@@ -133,7 +134,7 @@ std::vector<std::uint8_t> Recompiled(const MovieBlocks& movie, const ActionBlock
     block.eventFlags = b.flags;
     block.eventByte = b.eventByte;
     const Avm1PrintResult printed = PrintAvm1Block(block, {});
-    if (std::getenv("AVM1_SPLICE_DUMP")) std::cout << "==== @" << b.offset << "\n" << printed.text;
+    listing += "// ==== block @" + std::to_string(b.offset) + " (kind " + std::to_string(b.kind) + ")\n" + printed.text;
     const auto compile = [&](int version) {
         if (printed.definesClass) return halvix_test::Compile(2, "", classFiles, {}, {printed.className}, version, 0);
         return halvix_test::Compile(b.kind == 2 ? 3 : b.kind == 3 ? 1 : 2, printed.text, {}, {}, {}, version, 0);
@@ -269,9 +270,10 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             if (printed.definesClass) classFiles[printed.className] = printed.text;
         }
         std::map<std::size_t, std::vector<std::uint8_t>> code;
+        std::string listing;
         for (const ActionBlock& b : movie.blocks) {
             std::string why;
-            std::vector<std::uint8_t> bytes = Recompiled(movie, b, classFiles, why);
+            std::vector<std::uint8_t> bytes = Recompiled(movie, b, classFiles, why, listing);
             if (!why.empty()) {
                 c.problem = why;
                 break;
@@ -280,11 +282,16 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             ++blocks;
         }
         if (c.problem.empty() && !sampled(file)) continue;
+        // AVM1_SPLICE_KEEP keeps the spliced movies, each beside its printed source.
+        const fs::path folder = out / std::to_string(cases.size());
+        if (std::getenv("AVM1_SPLICE_KEEP")) {
+            fs::create_directories(folder);
+            std::ofstream(folder / (file.filename().string() + ".as")) << "// " << c.name << "\n" << listing;
+        }
         if (c.problem.empty()) {
             const std::vector<std::uint8_t> spliced = SpliceActionBlocks(movie, code);
             // The spliced movie stands among links to the files beside the original,
             // which it loads by relative paths.
-            const fs::path folder = out / std::to_string(cases.size());
             fs::create_directories(folder);
             std::error_code linkError;
             for (const auto& sibling : fs::directory_iterator(file.parent_path(), linkError))
@@ -305,6 +312,8 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         cases.push_back(c);
     }
     const double compileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // AVM1_SPLICE_NOPLAY (with AVM1_SPLICE_KEEP): only writes the spliced movies.
+    if (std::getenv("AVM1_SPLICE_NOPLAY")) GTEST_SKIP() << cases.size() << " spliced movies written to " << out;
 
     // The movies play in a few runs of the player. A spliced movie whose original
     // has recorded output first plays alone until it traced that output: when it
