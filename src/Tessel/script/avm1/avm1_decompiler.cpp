@@ -51,6 +51,12 @@ bool IsPropertyName(const std::string& s) {
     return false;
 }
 
+// A name that only eval() or set() reaches as the variable it is: a path
+// (dotted names resolve as paths, not as member reads) or a property name.
+bool NeedsEval(const std::string& s) {
+    return !IsPlainPath(s) || s.find('.') != std::string::npos || IsPropertyName(s);
+}
+
 // Control bytes of names that print unquoted (function and parameter names,
 // labels, targets) are replaced, so that the placeholder mark stays unique.
 std::string PlainName(const std::string& s) {
@@ -1002,7 +1008,7 @@ void CAvm1Decompiler::OnGetVariable() {
     if (top->Text == "/:$version") {
         top->Text = "getVersion()";
         top->Flags = kFlagSideEffect;
-    } else if (!IsIdentifierStart(top->Text) || (literal && (!IsPlainPath(top->Text) || IsPropertyName(top->Text)))) {
+    } else if (!IsIdentifierStart(top->Text) || (literal && NeedsEval(top->Text))) {
         top->Text = "eval(" + std::string(1, kQ) + top->Text + kQ + ")";
     } else if (top->Text == "true") {
         top->Text = "eval(true)";
@@ -1019,7 +1025,7 @@ void CAvm1Decompiler::OnSetVariable() {
         if (!(n->Flags & kFlagEvalName)) {
             const bool literal = n->Flags == 0 && n->ValueType == kValueString;
             n->MakeEval();
-            if (literal && (!IsPlainPath(n->Text) || IsPropertyName(n->Text))) {
+            if (literal && NeedsEval(n->Text)) {
                 n->Text = std::string(1, kQ) + n->Text + kQ;
                 text = "set(" + n->Text + ", " + v->Text + ");";
             }
@@ -2003,6 +2009,24 @@ void CAvm1Decompiler::RebuildWhile() {
             }
         }
         if (cancel || statements.empty()) continue;
+        // A jump over those statements into the test enters the loop: they
+        // run after each pass, not before the first (as one compiler writes
+        // for loops). They move to the end of the body.
+        CodeLineIt entry = l;
+        while (entry != m_lines.begin() && std::prev(entry)->Kind == kLineHidden && std::prev(entry)->Opcode <= 1) --entry;
+        if (entry != m_lines.begin()) {
+            CodeLineIt j = std::prev(entry);
+            if (j->Opcode == 0x99 && j->Kind == kLineStatement && j->Target > statements.back()->Position &&
+                j->Target <= L->Position) {
+                j->Kind = kLineHidden;
+                j->Opcode = 0;
+                m_lines.splice(g, m_lines, l, L);
+                SetBlockKind(*g, kLineWhileEnd);
+                SetBlockKind(*L, kLineWhile);
+                L->EndPosition = g->Position;
+                continue;
+            }
+        }
         if (EnumerationThroughRegister(L, statements)) {
             SetBlockKind(*g, kLineWhileEnd);
             SetBlockKind(*L, kLineWhile);

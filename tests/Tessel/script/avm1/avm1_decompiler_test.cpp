@@ -216,5 +216,10 @@ const VersionCase kWriterForms[] = {
      Cat({Push({PStr("a")}), Op(0x1C), Push({PInt(1)}), Op(0x49), If(19), Push({PInt(0), PStr("no")}), Op(0x3D),
           Op(0x17), Jump(15), Push({PInt(0), PStr("yes")}), Op(0x3D), Op(0x17), Op(0)}),
      "if (a != 1)\n{\n    no();\n}\nelse\n{\n    yes();\n} // end else if\n"},
+    // A loop entered by a jump over its update to the test: the update runs after each pass.
+    {"loop entered at its test", 6,
+     Cat({Push({PInt(0)}), Action(0x87, {1}), Op(0x17), Jump(16), Push({PReg(1), PInt(1)}), Op(0x47), Action(0x87, {1}),
+          Op(0x17), Push({PReg(1), PInt(5)}), Op(0x48), Op(0x12), If(11), Push({PReg(1)}), Op(0x26), Jump(-44), Op(0)}),
+     "var _loc1 = 0;\nwhile (_loc1 < 5)\n{\n    trace (_loc1);\n    _loc1 = _loc1 + 1;\n} // end while\n"},
 };
 INSTANTIATE_TEST_SUITE_P(OtherWriters, Avm1WriterForms, ::testing::ValuesIn(kWriterForms));

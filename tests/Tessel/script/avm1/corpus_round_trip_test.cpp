@@ -137,7 +137,8 @@ std::vector<std::uint8_t> Recompiled(const MovieBlocks& movie, const ActionBlock
     listing += "// ==== block @" + std::to_string(b.offset) + " (kind " + std::to_string(b.kind) + ")\n" + printed.text;
     const auto compile = [&](int version) {
         if (printed.definesClass) return halvix_test::Compile(2, "", classFiles, {}, {printed.className}, version, 0);
-        return halvix_test::Compile(b.kind == 2 ? 3 : b.kind == 3 ? 1 : 2, printed.text, {}, {}, {}, version, 0);
+        // Frame code knows the movie's classes, as its own compiler did: a call of a class casts.
+        return halvix_test::Compile(b.kind == 2 ? 3 : b.kind == 3 ? 1 : 2, printed.text, classFiles, {}, {}, version, 0);
     };
     halvix_test::Compiled again = compile(player);
     // Another compiler writes try blocks into SWF 6 movies, which the player runs;
@@ -251,7 +252,7 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         if (file.string().find("swf-avm1") != std::string::npos) return avm1Count++ % 8 == 0;
         return otherCount++ % 4 == 0;
     };
-    std::size_t blocks = 0;
+    std::size_t blocks = 0, identical = 0;
     for (const fs::path& file : files) {
         const MovieBlocks movie = FindActionBlocks(ReadFile(file));
         if (!movie.error.empty() || movie.blocks.empty()) continue;
@@ -280,6 +281,16 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             }
             code[b.offset] = std::move(bytes);
             ++blocks;
+        }
+        // A movie whose every block compiles back to its own bytes plays as the
+        // original does: it needs no run in the player.
+        if (c.problem.empty() && std::all_of(movie.blocks.begin(), movie.blocks.end(), [&](const ActionBlock& b) {
+                const auto start = movie.bytes.begin() + static_cast<std::ptrdiff_t>(b.offset);
+                return std::equal(start, start + static_cast<std::ptrdiff_t>(b.length), code[b.offset].begin(),
+                                  code[b.offset].end());
+            })) {
+            ++identical;
+            continue;
         }
         if (c.problem.empty() && !sampled(file)) continue;
         // AVM1_SPLICE_KEEP keeps the spliced movies, each beside its printed source.
@@ -375,11 +386,20 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         }
         return {};
     };
+    // A known failure cannot fail the test: in a sampled run it plays briefly,
+    // and only as spliced when its original has recorded output, which is
+    // enough to see that a quick movie now plays the same. Full runs play it
+    // as long as any other.
+    const std::map<std::string, std::string> known = KnownSpliceFailures();
+    constexpr int kKnownWaitMs = 1500;
+    const auto waitFor = [&](const Case& c) {
+        return !all && known.count(c.name) ? std::min(c.waitMs, kKnownWaitMs) : c.waitMs;
+    };
     std::vector<Job> first;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         if (!cases[i].problem.empty()) continue;
-        if (!cases[i].expected.empty()) first.push_back({i, true, cases[i].expected, cases[i].waitMs});
-        else first.push_back({i, false, "", cases[i].waitMs});
+        if (!cases[i].expected.empty()) first.push_back({i, true, cases[i].expected, waitFor(cases[i])});
+        else first.push_back({i, false, "", waitFor(cases[i])});
     }
     if (!play(first)) {
         fs::remove_all(out);
@@ -388,11 +408,11 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
     std::vector<Job> second;
     for (const Job& job : first) {
         const Case& c = cases[job.index];
-        if (!job.spliced) second.push_back({job.index, true, JoinedTraces(originalRun[job.index]->traces), c.waitMs});
-        else if (!difference(c).empty()) second.push_back({job.index, false, c.expected, c.waitMs});
+        if (!job.spliced) second.push_back({job.index, true, JoinedTraces(originalRun[job.index]->traces), waitFor(c)});
+        else if ((all || !known.count(c.name)) && !difference(c).empty())
+            second.push_back({job.index, false, c.expected, c.waitMs});
     }
     ASSERT_TRUE(play(second)) << reason;
-    const std::map<std::string, std::string> known = KnownSpliceFailures();
     {
         // A slow start on a loaded machine can cut a run short: a spliced movie
         // of no known fault that traced otherwise plays once more, with more time.
@@ -421,7 +441,9 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         if (k == known.end()) ADD_FAILURE() << c.name << " does not play the same after the splice: " << c.problem;
         else std::printf("[ splice ] known %s: %s (%s)\n", c.name.c_str(), k->second.c_str(), c.problem.c_str());
     }
-    std::printf("[ splice ] %zu originals played beside their spliced copies\n", originalsPlayed);
+    std::printf("[ splice ] %zu originals played beside their spliced copies; %zu movies compile back to their own "
+                "bytes and need not play\n",
+                originalsPlayed, identical);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("[ splice ] %zu of %zu movies (%zu blocks) play the same after the splice (%.0f%%), in %.0f s "
                 "(%.1f s decompiling and compiling)\n",
