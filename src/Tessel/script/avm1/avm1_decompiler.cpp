@@ -1004,6 +1004,12 @@ void CAvm1Decompiler::OnDelete(bool withObject) {
 void CAvm1Decompiler::OnGetVariable() {
     CExprNode* top = TopValue();
     const bool literal = top->Flags == 0 && top->ValueType == kValueString;
+    // A name kept in a register or parameter is looked up, not read itself.
+    if (top->Flags & (kFlagRegister | kFlagParameter)) {
+        top->Text = "eval(" + top->Text + ")";
+        top->Flags = kFlagSideEffect;
+        return;
+    }
     top->MakeEval();
     if (top->Text == "/:$version") {
         top->Text = "getVersion()";
@@ -1515,7 +1521,10 @@ void CAvm1Decompiler::OnGotoFrame2() {
     const std::uint8_t flags = ReadU8();
     if ((flags & 3) == 3) m_pos += 2;
     NodePtr f = PopValue();
-    auto line = EmitStatement(0x9F, std::string((flags & 1) ? "gotoAndPlay(" : "gotoAndStop(") + f->Text + ");");
+    // A text given as it stands would read as a label: it is a frame (or a
+    // path and frame) worked out when the action runs.
+    const std::string frame = f->Flags == 0 && f->ValueType == kValueString ? "String(" + f->Text + ")" : f->Text;
+    auto line = EmitStatement(0x9F, std::string((flags & 1) ? "gotoAndPlay(" : "gotoAndStop(") + frame + ");");
     Attach(line, std::move(f));
 }
 

@@ -140,7 +140,16 @@ std::vector<std::uint8_t> Recompiled(const MovieBlocks& movie, const ActionBlock
         // Frame code knows the movie's classes, as its own compiler did: a call of a class casts.
         return halvix_test::Compile(b.kind == 2 ? 3 : b.kind == 3 ? 1 : 2, printed.text, classFiles, {}, {}, version, 0);
     };
-    halvix_test::Compiled again = compile(player);
+    // A block of an SWF 6 movie that another writer gave the later player's
+    // functions (registers, this preloaded) compiles as for that player, whose
+    // functions are the same.
+    bool laterFunctions = false;
+    for (std::size_t at = b.offset, end = b.offset + b.length; at < end && movie.bytes[at] != 0;) {
+        const std::uint8_t action = movie.bytes[at];
+        if (action == 0x8E) laterFunctions = true;
+        at += action < 0x80 || at + 2 >= end ? 1 : 3 + (movie.bytes[at + 1] | movie.bytes[at + 2] << 8);
+    }
+    halvix_test::Compiled again = compile(laterFunctions ? std::max(player, 7) : player);
     // Another compiler writes try blocks into SWF 6 movies, which the player runs;
     // ours allows them from player 7, whose code for them is the same.
     if (again.result != 0 && player < 7 && !again.errors.empty() &&
