@@ -291,6 +291,7 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             code[b.offset] = std::move(bytes);
             ++blocks;
         }
+        if (c.problem.empty() && !sampled(file)) continue;
         // A movie whose every block compiles back to its own bytes plays as the
         // original does: it needs no run in the player.
         if (c.problem.empty() && std::all_of(movie.blocks.begin(), movie.blocks.end(), [&](const ActionBlock& b) {
@@ -301,7 +302,6 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             ++identical;
             continue;
         }
-        if (c.problem.empty() && !sampled(file)) continue;
         // AVM1_SPLICE_KEEP keeps the spliced movies, each beside its printed source.
         const fs::path folder = out / std::to_string(cases.size());
         if (std::getenv("AVM1_SPLICE_KEEP")) {
@@ -333,7 +333,11 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
     }
     const double compileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // AVM1_SPLICE_NOPLAY (with AVM1_SPLICE_KEEP): only writes the spliced movies.
-    if (std::getenv("AVM1_SPLICE_NOPLAY")) GTEST_SKIP() << cases.size() << " spliced movies written to " << out;
+    if (std::getenv("AVM1_SPLICE_NOPLAY")) {
+        for (const Case& c : cases)
+            if (!c.problem.empty()) std::printf("[ splice ] %s: %s\n", c.name.c_str(), c.problem.c_str());
+        GTEST_SKIP() << cases.size() << " spliced movies written to " << out;
+    }
 
     // The movies play in a few runs of the player. A spliced movie whose original
     // has recorded output first plays alone until it traced that output: when it
@@ -395,20 +399,18 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         }
         return {};
     };
-    // A known failure cannot fail the test: in a sampled run it plays briefly,
-    // and only as spliced when its original has recorded output, which is
-    // enough to see that a quick movie now plays the same. Full runs play it
-    // as long as any other.
+    // A known failure cannot fail the test: a sampled run does not play it
+    // (it still compiles), a full run plays it to see whether it now plays
+    // the same.
     const std::map<std::string, std::string> known = KnownSpliceFailures();
-    constexpr int kKnownWaitMs = 1500;
-    const auto waitFor = [&](const Case& c) {
-        return !all && known.count(c.name) ? std::min(c.waitMs, kKnownWaitMs) : c.waitMs;
-    };
+    if (!all)
+        for (Case& c : cases)
+            if (c.problem.empty() && known.count(c.name)) c.problem = "not played: a known failure";
     std::vector<Job> first;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         if (!cases[i].problem.empty()) continue;
-        if (!cases[i].expected.empty()) first.push_back({i, true, cases[i].expected, waitFor(cases[i])});
-        else first.push_back({i, false, "", waitFor(cases[i])});
+        if (!cases[i].expected.empty()) first.push_back({i, true, cases[i].expected, cases[i].waitMs});
+        else first.push_back({i, false, "", cases[i].waitMs});
     }
     if (!play(first)) {
         fs::remove_all(out);
@@ -417,9 +419,8 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
     std::vector<Job> second;
     for (const Job& job : first) {
         const Case& c = cases[job.index];
-        if (!job.spliced) second.push_back({job.index, true, JoinedTraces(originalRun[job.index]->traces), waitFor(c)});
-        else if ((all || !known.count(c.name)) && !difference(c).empty())
-            second.push_back({job.index, false, c.expected, c.waitMs});
+        if (!job.spliced) second.push_back({job.index, true, JoinedTraces(originalRun[job.index]->traces), c.waitMs});
+        else if (!difference(c).empty()) second.push_back({job.index, false, c.expected, c.waitMs});
     }
     ASSERT_TRUE(play(second)) << reason;
     {
@@ -430,6 +431,8 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             const Case& c = cases[i];
             if (!c.problem.empty() || known.count(c.name) || difference(c).empty()) continue;
             again.push_back({i, true, originalRun[i] ? JoinedTraces(originalRun[i]->traces) : c.expected, c.waitMs * 2});
+            // The original's own run may have been the short one.
+            if (originalRun[i]) again.push_back({i, false, c.expected, c.waitMs * 2});
         }
         ASSERT_TRUE(play(again)) << reason;
     }
