@@ -1353,7 +1353,9 @@ void MakeFunctionStatement(CCodeLine* header, const std::string& head) {
 
 bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
     const std::string n = m->GetUnquotedText();
-    if (n == "prototype") {
+    // The class's own set-up stands outside its methods; inside one, a
+    // prototype set is the method's own statement.
+    if (n == "prototype" && m_functionEndStack.empty()) {
         if (o->GetUnquotedText().find(m_className) != std::string::npos && StartsWith(v->Text, "new") &&
             m_functionEndStack.empty()) {
             const std::size_t paren = v->Text.find('(');
