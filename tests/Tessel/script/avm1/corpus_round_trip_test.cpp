@@ -366,10 +366,11 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             (jobs[k].spliced ? splicedRun : originalRun)[jobs[k].index] = std::move(played[k]);
         return true;
     };
-    // The player's own texts name its local web server's port, which changes between runs.
+    // The player's own texts name its local web server's port and the addresses
+    // of objects, which change between runs.
     const auto withoutPort = [](std::string text) {
-        static const std::regex port("127\\.0\\.0\\.1:[0-9]+");
-        return std::regex_replace(text, port, "127.0.0.1");
+        static const std::regex port("127\\.0\\.0\\.1:[0-9]+"), address("ptr: 0x[0-9a-f]+");
+        return std::regex_replace(std::regex_replace(text, port, "127.0.0.1"), address, "ptr");
     };
     // What the spliced movie of a case does that its original does not: the first
     // trace difference or new warning; empty when it plays the same.
