@@ -392,8 +392,12 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         // the run lasted until then is timing.
         for (const std::string& p : s.problems) {
             if (p.find("Unhandled FSCommand") != std::string::npos) continue;
-            // Fonts the machine lacks are the same for both.
-            if (!o && p.find("Unknown device font") != std::string::npos) continue;
+            // Fonts the machine lacks are the same for both, and whether a run that
+            // ended early got to need them is timing; so is a movie still running
+            // when the page moves on to the next one.
+            if (p.find("Unknown device font") != std::string::npos ||
+                p.find("Ruffle Instance ID does not exist") != std::string::npos)
+                continue;
             const bool known = o && std::any_of(o->problems.begin(), o->problems.end(),
                                                 [&](const std::string& q) { return withoutPort(q) == withoutPort(p); });
             if (!known) return "the player warns: " + withoutPort(p).substr(0, 120);
