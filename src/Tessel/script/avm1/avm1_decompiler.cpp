@@ -2031,6 +2031,9 @@ void CAvm1Decompiler::RebuildWhile() {
                 j->Target <= L->Position) {
                 j->Kind = kLineHidden;
                 j->Opcode = 0;
+                // Moved lines take the place of the back jump, so that lines stay
+                // in the order of their places for the passes that follow.
+                for (CodeLineIt k = l; k != L; ++k) k->Position = g->Position;
                 m_lines.splice(g, m_lines, l, L);
                 SetBlockKind(*g, kLineWhileEnd);
                 SetBlockKind(*L, kLineWhile);
