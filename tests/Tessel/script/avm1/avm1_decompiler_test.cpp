@@ -221,6 +221,13 @@ const VersionCase kWriterForms[] = {
      Cat({Push({PInt(0)}), Action(0x87, {1}), Op(0x17), Jump(16), Push({PReg(1), PInt(1)}), Op(0x47), Action(0x87, {1}),
           Op(0x17), Push({PReg(1), PInt(5)}), Op(0x48), Op(0x12), If(11), Push({PReg(1)}), Op(0x26), Jump(-44), Op(0)}),
      "var _loc1 = 0;\nwhile (_loc1 < 5)\n{\n    trace (_loc1);\n    _loc1 = _loc1 + 1;\n} // end while\n"},
+    {"nested loops entered at their tests", 6,
+     Cat({Push({PInt(0)}), Action(0x87, {1}), Op(0x17), Jump(16), Push({PReg(1), PInt(1)}), Op(0x47), Action(0x87, {1}),
+          Op(0x17), Push({PReg(1), PInt(2)}), Op(0x48), Op(0x12), If(67), Push({PInt(0)}), Action(0x87, {2}), Op(0x17),
+          Jump(16), Push({PReg(2), PInt(1)}), Op(0x47), Action(0x87, {2}), Op(0x17), Push({PReg(2), PInt(2)}), Op(0x48),
+          Op(0x12), If(11), Push({PReg(2)}), Op(0x26), Jump(-44), Jump(-100), Op(0)}),
+     "var _loc1 = 0;\nwhile (_loc1 < 2)\n{\n    var _loc2 = 0;\n    while (_loc2 < 2)\n    {\n        trace (_loc2);\n"
+     "        _loc2 = _loc2 + 1;\n    } // end while\n    _loc1 = _loc1 + 1;\n} // end while\n"},
     {"name looked up from a register", 6, Cat({Push({PStr("a")}), Action(0x87, {1}), Op(0x17), Push({PReg(1)}), Op(0x1C), Op(0x26)}),
      "var _loc1 = \"a\";\ntrace (eval(_loc1));\n"},
     {"frame of a path given as text", 6, Cat({Push({PStr("/:3")}), Action(0x9F, {0})}), "gotoAndStop(String(\"/:3\"));\n"},
