@@ -42,6 +42,21 @@ bool IsPlainPath(const std::string& s) {
     return s.back() != '.';
 }
 
+// A variable named as a clip property (_x, _alpha, ...): the bare name reads
+// and writes the property of the current clip, not the variable found along
+// the scope chain.
+bool IsPropertyName(const std::string& s) {
+    for (const char* name : kMovieClipPropertyNames)
+        if (s == name) return true;
+    return false;
+}
+
+// A name that only eval() or set() reaches as the variable it is: a path
+// (dotted names resolve as paths, not as member reads) or a property name.
+bool NeedsEval(const std::string& s) {
+    return !IsPlainPath(s) || s.find('.') != std::string::npos || IsPropertyName(s);
+}
+
 // Control bytes of names that print unquoted (function and parameter names,
 // labels, targets) are replaced, so that the placeholder mark stays unique.
 std::string PlainName(const std::string& s) {
@@ -497,6 +512,16 @@ void CAvm1Decompiler::CloseFunctions(std::uint32_t until) {
         }
         if (!m_savedTellTargetDepths.empty()) m_savedTellTargetDepths.pop_back();
         if (!m_stackFloors.empty()) m_stackFloors.pop_back();
+        if (!m_functionPaths.empty()) {
+            if (!m_functionPaths.back().empty() && m_stack.size() >= OperandFloor() + 2) {
+                NodePtr v = PopValue();
+                NodePtr n = PopValue();
+                auto line = EmitLine(kLineStatement, 0x1D, position, "set(" + n->Text + ", " + v->Text + ");", position);
+                Attach(line, std::move(n));
+                Attach(line, std::move(v));
+            }
+            m_functionPaths.pop_back();
+        }
         if (!m_parameterCounts.empty()) {
             const std::size_t count = static_cast<std::size_t>(m_parameterCounts.back());
             m_localNames.resize(m_localNames.size() - std::min(count, m_localNames.size()));
@@ -916,6 +941,9 @@ void CAvm1Decompiler::OnCallFunction() {
     NodePtr name = PopValue();
     std::string text = name->GetUnquotedText();
     if (name->Flags & kFlagOperator) text = "eval(" + text + ")";
+    // A function under a slash path is called through the value the path names.
+    else if (name->Flags == 0 && name->ValueType == kValueString && !IsPlainPath(text))
+        text = "eval(" + name->Text + ")";
     NodePtr count = PopValue();
     PushCallExpression(text, count->GetIntValue(), true);
     if (m_classFlag && m_functionEndStack.empty() && text == "ASSetPropFlags") TopValue()->ValueType = kValueRegister;
@@ -976,11 +1004,17 @@ void CAvm1Decompiler::OnDelete(bool withObject) {
 void CAvm1Decompiler::OnGetVariable() {
     CExprNode* top = TopValue();
     const bool literal = top->Flags == 0 && top->ValueType == kValueString;
+    // A name kept in a register or parameter is looked up, not read itself.
+    if (top->Flags & (kFlagRegister | kFlagParameter)) {
+        top->Text = "eval(" + top->Text + ")";
+        top->Flags = kFlagSideEffect;
+        return;
+    }
     top->MakeEval();
     if (top->Text == "/:$version") {
         top->Text = "getVersion()";
         top->Flags = kFlagSideEffect;
-    } else if (!IsIdentifierStart(top->Text) || (literal && !IsPlainPath(top->Text))) {
+    } else if (!IsIdentifierStart(top->Text) || (literal && NeedsEval(top->Text))) {
         top->Text = "eval(" + std::string(1, kQ) + top->Text + kQ + ")";
     } else if (top->Text == "true") {
         top->Text = "eval(true)";
@@ -997,7 +1031,7 @@ void CAvm1Decompiler::OnSetVariable() {
         if (!(n->Flags & kFlagEvalName)) {
             const bool literal = n->Flags == 0 && n->ValueType == kValueString;
             n->MakeEval();
-            if (literal && !IsPlainPath(n->Text)) {
+            if (literal && NeedsEval(n->Text)) {
                 n->Text = std::string(1, kQ) + n->Text + kQ;
                 text = "set(" + n->Text + ", " + v->Text + ");";
             }
@@ -1319,7 +1353,9 @@ void MakeFunctionStatement(CCodeLine* header, const std::string& head) {
 
 bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
     const std::string n = m->GetUnquotedText();
-    if (n == "prototype") {
+    // The class's own set-up stands outside its methods; inside one, a
+    // prototype set is the method's own statement.
+    if (n == "prototype" && m_functionEndStack.empty()) {
         if (o->GetUnquotedText().find(m_className) != std::string::npos && StartsWith(v->Text, "new") &&
             m_functionEndStack.empty()) {
             const std::size_t paren = v->Text.find('(');
@@ -1487,7 +1523,10 @@ void CAvm1Decompiler::OnGotoFrame2() {
     const std::uint8_t flags = ReadU8();
     if ((flags & 3) == 3) m_pos += 2;
     NodePtr f = PopValue();
-    auto line = EmitStatement(0x9F, std::string((flags & 1) ? "gotoAndPlay(" : "gotoAndStop(") + f->Text + ");");
+    // A text given as it stands would read as a label: it is a frame (or a
+    // path and frame) worked out when the action runs.
+    const std::string frame = f->Flags == 0 && f->ValueType == kValueString ? "String(" + f->Text + ")" : f->Text;
+    auto line = EmitStatement(0x9F, std::string((flags & 1) ? "gotoAndPlay(" : "gotoAndStop(") + frame + ");");
     Attach(line, std::move(f));
 }
 
@@ -1604,7 +1643,9 @@ void CAvm1Decompiler::OnSetTarget2() {
 void CAvm1Decompiler::OnWith() {
     const std::uint32_t size = ReadU16();
     NodePtr o = PopValue();
-    auto line = EmitLine(kLineWith, 0x94, m_actionStart, "with (" + o->GetUnquotedText() + ")", m_pos);
+    // A text pushed as it stands is the object itself (a string), not a name.
+    const bool text = o->Flags == 0 && o->ValueType == kValueString;
+    auto line = EmitLine(kLineWith, 0x94, m_actionStart, "with (" + (text ? o->Text : o->GetUnquotedText()) + ")", m_pos);
     Attach(line, std::move(o));
     std::uint32_t end = m_pos + size;
     if (end >= GetLength()) end = GetLength() > 0 ? GetLength() - 1 : 0;
@@ -1763,11 +1804,16 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
         params += (k ? ", " : "") + param;
     }
     m_parameterCounts.push_back(read);
-    const std::string header = "function " + name + "(" + params + ")";
+    // A function named by a path is stored in another clip, which no function
+    // statement can name: it prints as a literal set there.
+    const bool pathName = !name.empty() && (!IsPlainPath(name) || name.find('.') != std::string::npos);
+    if (pathName)
+        PushValue(std::make_unique<CExprNode>(kValueString, 0, EscapeString(name, true)));
+    const std::string header = "function " + (pathName ? std::string() : name) + "(" + params + ")";
     const std::uint32_t size = ReadU16();
     const std::uint32_t bodyStart = recordEnd;
     const std::uint32_t bodyEnd = bodyStart + size;
-    if (!name.empty()) {
+    if (!name.empty() && !pathName) {
         EmitLine(kLineFunction, 0x9B, start, header, bodyStart);
     } else {
         const int number = m_functionCounter++;
@@ -1786,6 +1832,7 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
         PushValue(std::move(node));
     }
     m_functionEndStack.push_back(bodyEnd);
+    m_functionPaths.push_back(pathName ? name : std::string());
     m_savedConstructorRegisters.push_back(m_constructorRegister);
     m_savedPrototypeRegisters.push_back(m_prototypeRegister);
     m_savedTellTargetDepths.push_back(m_tellTargetDepth);
@@ -1973,6 +2020,27 @@ void CAvm1Decompiler::RebuildWhile() {
             }
         }
         if (cancel || statements.empty()) continue;
+        // A jump over those statements into the test enters the loop: they
+        // run after each pass, not before the first (as one compiler writes
+        // for loops). They move to the end of the body.
+        CodeLineIt entry = l;
+        while (entry != m_lines.begin() && std::prev(entry)->Kind == kLineHidden && std::prev(entry)->Opcode <= 1) --entry;
+        if (entry != m_lines.begin()) {
+            CodeLineIt j = std::prev(entry);
+            if (j->Opcode == 0x99 && j->Kind == kLineStatement && j->Target > statements.back()->Position &&
+                j->Target <= L->Position) {
+                j->Kind = kLineHidden;
+                j->Opcode = 0;
+                // Moved lines take the place of the back jump, so that lines stay
+                // in the order of their places for the passes that follow.
+                for (CodeLineIt k = l; k != L; ++k) k->Position = g->Position;
+                m_lines.splice(g, m_lines, l, L);
+                SetBlockKind(*g, kLineWhileEnd);
+                SetBlockKind(*L, kLineWhile);
+                L->EndPosition = g->Position;
+                continue;
+            }
+        }
         if (EnumerationThroughRegister(L, statements)) {
             SetBlockKind(*g, kLineWhileEnd);
             SetBlockKind(*L, kLineWhile);
@@ -2100,7 +2168,8 @@ void CAvm1Decompiler::RebuildSwitch() {
         bool hasDefault = false;
         // A compiler that tests a duplicated value drops it before the jump to the default.
         std::vector<CodeLineIt> drops;
-        if (k != m_lines.end() && k->Opcode == 0x17 && std::next(k) != m_lines.end() &&
+        // Only a drop of the tested value: a call whose result is dropped is a statement.
+        if (k != m_lines.end() && k->Opcode == 0x17 && k->Text == value + ";" && std::next(k) != m_lines.end() &&
             std::next(k)->Opcode == 0x99 && std::next(k)->IsForwardJump()) {
             drops.push_back(k);
             ++k;

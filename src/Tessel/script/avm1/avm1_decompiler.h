@@ -205,6 +205,9 @@ private:
     std::vector<NodePtr> m_orphans;
 
     std::deque<std::uint32_t> m_functionEndStack;
+    // Per open function: the path it is stored under when its name is one
+    // (the function then prints as a literal set there), else empty.
+    std::deque<std::string> m_functionPaths;
     std::deque<std::size_t> m_stackFloors;
     std::deque<int> m_savedTellTargetDepths;
     std::deque<int> m_savedConstructorRegisters;

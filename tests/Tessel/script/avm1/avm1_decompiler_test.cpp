@@ -200,5 +200,36 @@ const VersionCase kWriterForms[] = {
      Cat({Push({PStr("o")}), Op(0x1C), Op(0x55), Action(0x87, {2}), Push({PNull()}), Op(0x49), If(21), Push({PReg(2)}),
           Action(0x87, {3}), Op(0x17), Push({PReg(3)}), Op(0x26), Jump(-35), Op(0)}),
      "for (var _loc3 in o)\n{\n    trace (_loc3);\n} // end of for...in\n"},
+    // Functions stored and called under slash paths.
+    {"function under a path", 6,
+     Cat({Action(0x9B, Cat({Str("/:f"), U16(0), U16(7)})), Push({PStr("x")}), Op(0x26)}),
+     "set(\"/:f\", function ()\n{\n    trace (\"x\");\n});\n"},
+    {"call under a path", 6, Cat({Push({PInt(0), PStr("/:foo")}), Op(0x3D), Op(0x17)}), "eval(\"/:foo\")();\n"},
+    // Variables named as clip properties, which the bare name would not reach.
+    {"variable named as a property", 6,
+     Cat({Push({PStr("_x")}), Op(0x1C), Op(0x26), Push({PStr("_alpha"), PInt(5)}), Op(0x1D)}),
+     "trace (eval(\"_x\"));\nset(\"_alpha\", 5);\n"},
+    {"with on a text", 6, Cat({Push({PStr("STRING")}), Action(0x94, U16(13)), Push({PStr("length")}), Op(0x1C), Op(0x26), Op(0)}),
+     "with (\"STRING\")\n{\n    trace (length);\n} // End of with\n"},
+    // A test whose failing branch drops a call's result before its jump is no switch.
+    {"if else ending in a dropped call", 6,
+     Cat({Push({PStr("a")}), Op(0x1C), Push({PInt(1)}), Op(0x49), If(19), Push({PInt(0), PStr("no")}), Op(0x3D),
+          Op(0x17), Jump(15), Push({PInt(0), PStr("yes")}), Op(0x3D), Op(0x17), Op(0)}),
+     "if (a != 1)\n{\n    no();\n}\nelse\n{\n    yes();\n} // end else if\n"},
+    // A loop entered by a jump over its update to the test: the update runs after each pass.
+    {"loop entered at its test", 6,
+     Cat({Push({PInt(0)}), Action(0x87, {1}), Op(0x17), Jump(16), Push({PReg(1), PInt(1)}), Op(0x47), Action(0x87, {1}),
+          Op(0x17), Push({PReg(1), PInt(5)}), Op(0x48), Op(0x12), If(11), Push({PReg(1)}), Op(0x26), Jump(-44), Op(0)}),
+     "var _loc1 = 0;\nwhile (_loc1 < 5)\n{\n    trace (_loc1);\n    _loc1 = _loc1 + 1;\n} // end while\n"},
+    {"nested loops entered at their tests", 6,
+     Cat({Push({PInt(0)}), Action(0x87, {1}), Op(0x17), Jump(16), Push({PReg(1), PInt(1)}), Op(0x47), Action(0x87, {1}),
+          Op(0x17), Push({PReg(1), PInt(2)}), Op(0x48), Op(0x12), If(67), Push({PInt(0)}), Action(0x87, {2}), Op(0x17),
+          Jump(16), Push({PReg(2), PInt(1)}), Op(0x47), Action(0x87, {2}), Op(0x17), Push({PReg(2), PInt(2)}), Op(0x48),
+          Op(0x12), If(11), Push({PReg(2)}), Op(0x26), Jump(-44), Jump(-100), Op(0)}),
+     "var _loc1 = 0;\nwhile (_loc1 < 2)\n{\n    var _loc2 = 0;\n    while (_loc2 < 2)\n    {\n        trace (_loc2);\n"
+     "        _loc2 = _loc2 + 1;\n    } // end while\n    _loc1 = _loc1 + 1;\n} // end while\n"},
+    {"name looked up from a register", 6, Cat({Push({PStr("a")}), Action(0x87, {1}), Op(0x17), Push({PReg(1)}), Op(0x1C), Op(0x26)}),
+     "var _loc1 = \"a\";\ntrace (eval(_loc1));\n"},
+    {"frame of a path given as text", 6, Cat({Push({PStr("/:3")}), Action(0x9F, {0})}), "gotoAndStop(String(\"/:3\"));\n"},
 };
 INSTANTIATE_TEST_SUITE_P(OtherWriters, Avm1WriterForms, ::testing::ValuesIn(kWriterForms));

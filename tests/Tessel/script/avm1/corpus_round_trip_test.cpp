@@ -122,7 +122,8 @@ std::map<std::string, std::string> KnownSpliceFailures() {
 // The code that takes the place of one block: its printed source compiled
 // again, as the block's kind compiles. Empty with why set when it does not.
 std::vector<std::uint8_t> Recompiled(const MovieBlocks& movie, const ActionBlock& b,
-                                     const std::map<std::string, std::string>& classFiles, std::string& why) {
+                                     const std::map<std::string, std::string>& classFiles, std::string& why,
+                                     std::string& listing) {
     const int player = std::min(8, std::max(6, movie.version));
     Avm1Block block;
     block.data = movie.bytes.data() + b.offset;
@@ -133,12 +134,22 @@ std::vector<std::uint8_t> Recompiled(const MovieBlocks& movie, const ActionBlock
     block.eventFlags = b.flags;
     block.eventByte = b.eventByte;
     const Avm1PrintResult printed = PrintAvm1Block(block, {});
-    if (std::getenv("AVM1_SPLICE_DUMP")) std::cout << "==== @" << b.offset << "\n" << printed.text;
+    listing += "// ==== block @" + std::to_string(b.offset) + " (kind " + std::to_string(b.kind) + ")\n" + printed.text;
     const auto compile = [&](int version) {
         if (printed.definesClass) return halvix_test::Compile(2, "", classFiles, {}, {printed.className}, version, 0);
-        return halvix_test::Compile(b.kind == 2 ? 3 : b.kind == 3 ? 1 : 2, printed.text, {}, {}, {}, version, 0);
+        // Frame code knows the movie's classes, as its own compiler did: a call of a class casts.
+        return halvix_test::Compile(b.kind == 2 ? 3 : b.kind == 3 ? 1 : 2, printed.text, classFiles, {}, {}, version, 0);
     };
-    halvix_test::Compiled again = compile(player);
+    // A block of an SWF 6 movie that another writer gave the later player's
+    // functions (registers, this preloaded) compiles as for that player, whose
+    // functions are the same.
+    bool laterFunctions = false;
+    for (std::size_t at = b.offset, end = b.offset + b.length; at < end && movie.bytes[at] != 0;) {
+        const std::uint8_t action = movie.bytes[at];
+        if (action == 0x8E) laterFunctions = true;
+        at += action < 0x80 || at + 2 >= end ? 1 : 3 + (movie.bytes[at + 1] | movie.bytes[at + 2] << 8);
+    }
+    halvix_test::Compiled again = compile(laterFunctions ? std::max(player, 7) : player);
     // Another compiler writes try blocks into SWF 6 movies, which the player runs;
     // ours allows them from player 7, whose code for them is the same.
     if (again.result != 0 && player < 7 && !again.errors.empty() &&
@@ -250,7 +261,7 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         if (file.string().find("swf-avm1") != std::string::npos) return avm1Count++ % 8 == 0;
         return otherCount++ % 4 == 0;
     };
-    std::size_t blocks = 0;
+    std::size_t blocks = 0, identical = 0;
     for (const fs::path& file : files) {
         const MovieBlocks movie = FindActionBlocks(ReadFile(file));
         if (!movie.error.empty() || movie.blocks.empty()) continue;
@@ -269,9 +280,10 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             if (printed.definesClass) classFiles[printed.className] = printed.text;
         }
         std::map<std::size_t, std::vector<std::uint8_t>> code;
+        std::string listing;
         for (const ActionBlock& b : movie.blocks) {
             std::string why;
-            std::vector<std::uint8_t> bytes = Recompiled(movie, b, classFiles, why);
+            std::vector<std::uint8_t> bytes = Recompiled(movie, b, classFiles, why, listing);
             if (!why.empty()) {
                 c.problem = why;
                 break;
@@ -280,11 +292,26 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             ++blocks;
         }
         if (c.problem.empty() && !sampled(file)) continue;
+        // A movie whose every block compiles back to its own bytes plays as the
+        // original does: it needs no run in the player.
+        if (c.problem.empty() && std::all_of(movie.blocks.begin(), movie.blocks.end(), [&](const ActionBlock& b) {
+                const auto start = movie.bytes.begin() + static_cast<std::ptrdiff_t>(b.offset);
+                return std::equal(start, start + static_cast<std::ptrdiff_t>(b.length), code[b.offset].begin(),
+                                  code[b.offset].end());
+            })) {
+            ++identical;
+            continue;
+        }
+        // AVM1_SPLICE_KEEP keeps the spliced movies, each beside its printed source.
+        const fs::path folder = out / std::to_string(cases.size());
+        if (std::getenv("AVM1_SPLICE_KEEP")) {
+            fs::create_directories(folder);
+            std::ofstream(folder / (file.filename().string() + ".as")) << "// " << c.name << "\n" << listing;
+        }
         if (c.problem.empty()) {
             const std::vector<std::uint8_t> spliced = SpliceActionBlocks(movie, code);
             // The spliced movie stands among links to the files beside the original,
             // which it loads by relative paths.
-            const fs::path folder = out / std::to_string(cases.size());
             fs::create_directories(folder);
             std::error_code linkError;
             for (const auto& sibling : fs::directory_iterator(file.parent_path(), linkError))
@@ -305,6 +332,12 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         cases.push_back(c);
     }
     const double compileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // AVM1_SPLICE_NOPLAY (with AVM1_SPLICE_KEEP): only writes the spliced movies.
+    if (std::getenv("AVM1_SPLICE_NOPLAY")) {
+        for (const Case& c : cases)
+            if (!c.problem.empty()) std::printf("[ splice ] %s: %s\n", c.name.c_str(), c.problem.c_str());
+        GTEST_SKIP() << cases.size() << " spliced movies written to " << out;
+    }
 
     // The movies play in a few runs of the player. A spliced movie whose original
     // has recorded output first plays alone until it traced that output: when it
@@ -333,10 +366,11 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             (jobs[k].spliced ? splicedRun : originalRun)[jobs[k].index] = std::move(played[k]);
         return true;
     };
-    // The player's own texts name its local web server's port, which changes between runs.
+    // The player's own texts name its local web server's port and the addresses
+    // of objects, which change between runs.
     const auto withoutPort = [](std::string text) {
-        static const std::regex port("127\\.0\\.0\\.1:[0-9]+");
-        return std::regex_replace(text, port, "127.0.0.1");
+        static const std::regex port("127\\.0\\.0\\.1:[0-9]+"), address("ptr: 0x[0-9a-f]+");
+        return std::regex_replace(std::regex_replace(text, port, "127.0.0.1"), address, "ptr");
     };
     // What the spliced movie of a case does that its original does not: the first
     // trace difference or new warning; empty when it plays the same.
@@ -358,14 +392,25 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         // the run lasted until then is timing.
         for (const std::string& p : s.problems) {
             if (p.find("Unhandled FSCommand") != std::string::npos) continue;
-            // Fonts the machine lacks are the same for both.
-            if (!o && p.find("Unknown device font") != std::string::npos) continue;
+            // Fonts the machine lacks are the same for both, and whether a run that
+            // ended early got to need them is timing; so is a movie still running
+            // when the page moves on to the next one.
+            if (p.find("Unknown device font") != std::string::npos ||
+                p.find("Ruffle Instance ID does not exist") != std::string::npos)
+                continue;
             const bool known = o && std::any_of(o->problems.begin(), o->problems.end(),
                                                 [&](const std::string& q) { return withoutPort(q) == withoutPort(p); });
             if (!known) return "the player warns: " + withoutPort(p).substr(0, 120);
         }
         return {};
     };
+    // A known failure cannot fail the test: a sampled run does not play it
+    // (it still compiles), a full run plays it to see whether it now plays
+    // the same.
+    const std::map<std::string, std::string> known = KnownSpliceFailures();
+    if (!all)
+        for (Case& c : cases)
+            if (c.problem.empty() && known.count(c.name)) c.problem = "not played: a known failure";
     std::vector<Job> first;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         if (!cases[i].problem.empty()) continue;
@@ -383,7 +428,6 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         else if (!difference(c).empty()) second.push_back({job.index, false, c.expected, c.waitMs});
     }
     ASSERT_TRUE(play(second)) << reason;
-    const std::map<std::string, std::string> known = KnownSpliceFailures();
     {
         // A slow start on a loaded machine can cut a run short: a spliced movie
         // of no known fault that traced otherwise plays once more, with more time.
@@ -392,6 +436,8 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             const Case& c = cases[i];
             if (!c.problem.empty() || known.count(c.name) || difference(c).empty()) continue;
             again.push_back({i, true, originalRun[i] ? JoinedTraces(originalRun[i]->traces) : c.expected, c.waitMs * 2});
+            // The original's own run may have been the short one.
+            if (originalRun[i]) again.push_back({i, false, c.expected, c.waitMs * 2});
         }
         ASSERT_TRUE(play(again)) << reason;
     }
@@ -412,7 +458,9 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         if (k == known.end()) ADD_FAILURE() << c.name << " does not play the same after the splice: " << c.problem;
         else std::printf("[ splice ] known %s: %s (%s)\n", c.name.c_str(), k->second.c_str(), c.problem.c_str());
     }
-    std::printf("[ splice ] %zu originals played beside their spliced copies\n", originalsPlayed);
+    std::printf("[ splice ] %zu originals played beside their spliced copies; %zu movies compile back to their own "
+                "bytes and need not play\n",
+                originalsPlayed, identical);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("[ splice ] %zu of %zu movies (%zu blocks) play the same after the splice (%.0f%%), in %.0f s "
                 "(%.1f s decompiling and compiling)\n",
