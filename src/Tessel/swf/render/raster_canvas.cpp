@@ -17,6 +17,15 @@ std::int32_t Clamp32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// Sets n pixels to value, four at a time where it can.
+inline void FillPixels(std::uint32_t* p, std::int32_t n, std::uint32_t value) {
+    typedef std::uint32_t Quad __attribute__((vector_size(16)));
+    const Quad quad = {value, value, value, value};
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(p + i, &quad, sizeof quad);
+    for (; i < n; ++i) p[i] = value;
+}
+
 }  // namespace
 
 CRasterCanvas::CRasterCanvas() : CRasterCanvas(kDefaultSize, kDefaultSize) {}
@@ -563,15 +572,6 @@ bool CRasterCanvas::UniformColor(std::uint32_t& argb) const {
 
 namespace {
 
-// Sets n pixels to value, four at a time where it can.
-inline void FillPixels(std::uint32_t* p, std::int32_t n, std::uint32_t value) {
-    typedef std::uint32_t Quad __attribute__((vector_size(16)));
-    const Quad quad = {value, value, value, value};
-    std::int32_t i = 0;
-    for (; i + 4 <= n; i += 4) std::memcpy(p + i, &quad, sizeof quad);
-    for (; i < n; ++i) p[i] = value;
-}
-
 // Or-s bits into the masks c0..c1, eight at a time where it can.
 inline void OrMasks(std::uint16_t* masks, std::int32_t c0, std::int32_t c1, std::uint16_t bits) {
     typedef std::uint16_t Octet __attribute__((vector_size(16)));
@@ -889,12 +889,20 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     const double wide = m > 0 ? std::trunc(double(r) * 65536.0 / double(m) * 65536.0) : 0x1p46;
     const std::int64_t w = static_cast<std::int64_t>(std::min(wide, 0x1p46));
     const std::int64_t first = std::max(y0 - r, cymin), last = std::min(y1 + r - 1, cymax);
-    for (std::int64_t y = first; y <= last; ++y) {
-        // Wide: a nearly horizontal segment far beyond the canvas has a huge
-        // slope; only the clamped band edges matter then.
-        const __int128 exact = static_cast<__int128>(x0) * 65536 + static_cast<__int128>(y - y0) * slope;
-        const std::int64_t centre = static_cast<std::int64_t>(
-            std::clamp<__int128>(exact, -(static_cast<__int128>(1) << 60), static_cast<__int128>(1) << 60));
+    // The band's centre at the first row, then a slope a row further down.
+    // Wide: a nearly horizontal segment far beyond the canvas has a huge
+    // slope; only the clamped band edges matter then, and each row is
+    // computed alone in 128 bits. Otherwise no row leaves the clamp range.
+    constexpr std::int64_t kCentreRange = std::int64_t{1} << 60;
+    const std::int64_t rows = std::max(y0 - first, last - y0) + 1;
+    const bool stepped = (x0 < 0 ? -x0 : x0) < (std::int64_t{1} << 40) && (slope < 0 ? -slope : slope) < (kCentreRange >> 2) / rows;
+    std::int64_t centre = stepped ? x0 * 65536 + (first - y0) * slope : 0;
+    for (std::int64_t y = first; y <= last; ++y, centre += slope) {
+        if (!stepped) {
+            const __int128 exact = static_cast<__int128>(x0) * 65536 + static_cast<__int128>(y - y0) * slope;
+            centre = static_cast<std::int64_t>(
+                std::clamp<__int128>(exact, -(static_cast<__int128>(kCentreRange)), static_cast<__int128>(kCentreRange)));
+        }
         std::int64_t left, right;
         if (y <= y0 + k)
             left = x0 - Circle(y - y0);
@@ -955,7 +963,7 @@ void CRasterCanvas::FillRectTwips(int x0, int y0, int x1, int y1, const CColor& 
     for (int y = r0; y <= r1; ++y) {
         std::uint32_t* row = RowPixels(y);
         if (color.a == 255)
-            std::fill(row + c0, row + c1 + 1, argb | m_opaqueBits);
+            FillPixels(row + c0, c1 - c0 + 1, argb | m_opaqueBits);
         else
             for (int x = c0; x <= c1; ++x) row[x] = BlendPixel(argb, row[x], color.a) | m_opaqueBits;
     }
