@@ -444,6 +444,9 @@ private:
 
     void RefreshView();
     void RefreshAndRepaint();
+    // The pasteboard colour over the strip's pixels the stage background
+    // leaves.
+    void FillPasteboard(const CPixelRect& pixels);
     void DrawStageBackground();
     void DrawGrid();
     void DrawSelectionFrames(IStagePainter* painter);

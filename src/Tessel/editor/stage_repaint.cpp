@@ -109,13 +109,38 @@ void CStageEditor::RenderStrip(const CPixelRect& pixels) {
     CStageEditorState& s = *m_state;
     CTwipsRect twips;
     twips.Set(pixels.left * 20, pixels.top * 20, pixels.right * 20, pixels.bottom * 20);
-    s.canvas.FillRect(pixels.left, pixels.top, pixels.right, pixels.bottom);
+    FillPasteboard(pixels);
     CTwipsRect savedClip;
     s.canvas.GetClipRect(savedClip);
     s.canvas.SetClipRectTwips(twips);
     DrawStageBackground();
     s.canvas.SetClipRectTwips(savedClip);
     RenderRegion(twips);
+}
+
+void CStageEditor::FillPasteboard(const CPixelRect& pixels) {
+    CStageEditorState& s = *m_state;
+    // An opaque stage background covers its pixels whole: only the strip's
+    // pixels around it need the pasteboard colour. These are the pixels the
+    // background's fill writes, a quarter pixel being five twips.
+    std::int32_t x0 = 0, y0 = 0, x1 = s.stageWidth * 20, y1 = s.stageHeight * 20;
+    StageToView(x0, y0);
+    StageToView(x1, y1);
+    std::int32_t c0 = (x0 / 5) >> 2, c1 = (x1 / 5) >> 2, r0 = (y0 / 5) >> 2, r1 = (y1 / 5) >> 2;
+    if (c0 > c1) std::swap(c0, c1);
+    if (r0 > r1) std::swap(r0, r1);
+    c0 = std::max(c0, pixels.left);
+    c1 = std::min(c1, pixels.right);
+    r0 = std::max(r0, pixels.top);
+    r1 = std::min(r1, pixels.bottom);
+    if (!s.root.GetCurrentLayer().IsSet() || ColorFromColorRef(s.backgroundColor).a != 255 || c0 > c1 || r0 > r1) {
+        s.canvas.FillRect(pixels.left, pixels.top, pixels.right, pixels.bottom);
+        return;
+    }
+    if (r0 > pixels.top) s.canvas.FillRect(pixels.left, pixels.top, pixels.right, r0 - 1);
+    if (r1 < pixels.bottom) s.canvas.FillRect(pixels.left, r1 + 1, pixels.right, pixels.bottom);
+    if (c0 > pixels.left) s.canvas.FillRect(pixels.left, r0, c0 - 1, r1);
+    if (c1 < pixels.right) s.canvas.FillRect(c1 + 1, r0, pixels.right, r1);
 }
 
 void CStageEditor::DrawStageBackground() {

@@ -17,6 +17,15 @@ std::int32_t Clamp32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// Sets n pixels to value, four at a time where it can.
+inline void FillPixels(std::uint32_t* p, std::int32_t n, std::uint32_t value) {
+    typedef std::uint32_t Quad __attribute__((vector_size(16)));
+    const Quad quad = {value, value, value, value};
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(p + i, &quad, sizeof quad);
+    for (; i < n; ++i) p[i] = value;
+}
+
 }  // namespace
 
 CRasterCanvas::CRasterCanvas() : CRasterCanvas(kDefaultSize, kDefaultSize) {}
@@ -113,6 +122,10 @@ void CRasterCanvas::SetLineStyles(CRenderLineArray* lines) {
 }
 
 void CRasterCanvas::SetClipRect(int xmin, int ymin, int xmax, int ymax) {
+    // Corners in either order: an inverted clip would let spans run
+    // backwards past the scan buffers.
+    if (xmin > xmax) std::swap(xmin, xmax);
+    if (ymin > ymax) std::swap(ymin, ymax);
     const std::int64_t x0 = xmin / 5, y0 = ymin / 5;
     const std::int64_t x1 = std::int64_t{xmax / 5} + 3, y1 = std::int64_t{ymax / 5} + 3;
     const std::int32_t bx = 4 * m_bitmap.width - 1, by = 4 * m_bitmap.height - 1;
@@ -243,6 +256,31 @@ void CRasterCanvas::Reset() {
 
 // ---- filling ----------------------------------------------------------------
 
+inline void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+    // A stroke's next segment mostly continues the span its last one left
+    // in the row; a paint is a function of the sample, so one span serves.
+    if (const std::int32_t head = m_spanHead[row]; head >= 0) {
+        Span& last = m_spans[head];
+        if (last.style == style && x0 <= last.x1 + 1 && x1 >= last.x0 - 1) {
+            last.x0 = std::min(last.x0, x0);
+            last.x1 = std::max(last.x1, x1);
+            return;
+        }
+    }
+    AppendSpan(row, x0, x1, style);
+}
+
+void CRasterCanvas::AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+    m_spans.push_back(Span{x0, x1, style, m_spanHead[row]});
+    m_spanHead[row] = static_cast<std::int32_t>(m_spans.size() - 1);
+    if (m_spanRowMin > m_spanRowMax) {
+        m_spanRowMin = m_spanRowMax = row;
+    } else {
+        m_spanRowMin = std::min(m_spanRowMin, row);
+        m_spanRowMax = std::max(m_spanRowMax, row);
+    }
+}
+
 void CRasterCanvas::FillPaths() {
     std::int64_t smallest = m_clipYMax, largest = m_clipYMin;
     bool any = false;
@@ -332,8 +370,9 @@ void CRasterCanvas::ScanEdges() {
 }
 
 void CRasterCanvas::EmitSpans(std::int32_t row) {
+    // Every flag is 0xFF (outside) between rows: the edges that toggle one
+    // put it back at the end.
     const int count = static_cast<int>(m_flags.size()) - 1;
-    std::fill(m_flags.begin(), m_flags.end(), 0xFF);
     int top = 0;  // the highest style inside, 0 for none
     auto toggle = [&](std::int32_t f) {
         if (f <= 0 || f > count) return;
@@ -362,26 +401,10 @@ void CRasterCanvas::EmitSpans(std::int32_t row) {
         toggle(edge.fill1);
         previous = &edge;
     }
-}
-
-void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
-    // A stroke's next segment mostly continues the span its last one left
-    // in the row; a paint is a function of the sample, so one span serves.
-    if (const std::int32_t head = m_spanHead[row]; head >= 0) {
-        Span& last = m_spans[head];
-        if (last.style == style && x0 <= last.x1 + 1 && x1 >= last.x0 - 1) {
-            last.x0 = std::min(last.x0, x0);
-            last.x1 = std::max(last.x1, x1);
-            return;
-        }
-    }
-    m_spans.push_back(Span{x0, x1, style, m_spanHead[row]});
-    m_spanHead[row] = static_cast<std::int32_t>(m_spans.size() - 1);
-    if (m_spanRowMin > m_spanRowMax) {
-        m_spanRowMin = m_spanRowMax = row;
-    } else {
-        m_spanRowMin = std::min(m_spanRowMin, row);
-        m_spanRowMax = std::max(m_spanRowMax, row);
+    for (const std::int32_t e : m_active) {
+        const Edge& edge = m_edges[e];
+        if (edge.fill0 > 0 && edge.fill0 <= count) m_flags[edge.fill0] = 0xFF;
+        if (edge.fill1 > 0 && edge.fill1 <= count) m_flags[edge.fill1] = 0xFF;
     }
 }
 
@@ -443,6 +466,12 @@ void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
         const std::int32_t first = static_cast<std::int32_t>(std::max<std::int64_t>(r0, m_spanRowMin));
         const std::int32_t last = static_cast<std::int32_t>(std::min<std::int64_t>(r1, m_spanRowMax));
         const std::size_t subRow = std::size_t(4) * m_bitmap.width;
+        std::uint32_t uniform = 0;
+        if (first <= last && UniformColor(uniform)) {
+            PaintUniform(first, last, uniform);
+            ResetSpans();
+            return;
+        }
         for (std::int32_t p = first >> 2; first <= last && p <= last >> 2; ++p) {
             PrefetchRow(p + 2, last);
             // Pixels an opaque solid paint covers whole skip the samples.
@@ -521,10 +550,146 @@ void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
             }
         }
     }
+    ResetSpans();
+}
+
+void CRasterCanvas::ResetSpans() {
     for (std::int32_t row = m_spanRowMin; row <= m_spanRowMax; ++row) m_spanHead[row] = -1;
     m_spans.clear();
     m_spanRowMin = 0;
     m_spanRowMax = -1;
+}
+
+bool CRasterCanvas::UniformColor(std::uint32_t& argb) const {
+    // Every style of the table one opaque colour: a stroke, or a shape of
+    // one solid fill.
+    if (m_paints.size() < 2) return false;
+    argb = m_paints[1].argb;
+    for (std::size_t i = 1; i < m_paints.size(); ++i)
+        if (!m_paints[i].opaque || m_paints[i].argb != argb) return false;
+    return true;
+}
+
+namespace {
+
+// Or-s bits into the masks c0..c1, eight at a time where it can.
+inline void OrMasks(std::uint16_t* masks, std::int32_t c0, std::int32_t c1, std::uint16_t bits) {
+    typedef std::uint16_t Octet __attribute__((vector_size(16)));
+    const Octet eight = {bits, bits, bits, bits, bits, bits, bits, bits};
+    std::int32_t c = c0;
+    for (; c + 8 <= c1 + 1; c += 8) {
+        Octet v;
+        std::memcpy(&v, masks + c, sizeof v);
+        v |= eight;
+        std::memcpy(masks + c, &v, sizeof v);
+    }
+    for (; c <= c1; ++c) masks[c] = static_cast<std::uint16_t>(masks[c] | bits);
+}
+
+// Marks the samples x0..x1 of one sub-row (bits at shift) in the per-column
+// coverage masks.
+inline void MarkSamples(std::uint16_t* masks, std::int32_t x0, std::int32_t x1, int shift) {
+    const std::int32_t c0 = x0 >> 2, c1 = x1 >> 2;
+    if (c0 == c1) {
+        masks[c0] = static_cast<std::uint16_t>(masks[c0] | ((0xFu >> (3 - (x1 & 3))) & (0xFu << (x0 & 3))) << shift);
+        return;
+    }
+    masks[c0] = static_cast<std::uint16_t>(masks[c0] | ((0xFu << (x0 & 3)) & 0xFu) << shift);
+    OrMasks(masks, c0 + 1, c1 - 1, static_cast<std::uint16_t>(0xFu << shift));
+    masks[c1] = static_cast<std::uint16_t>(masks[c1] | (0xFu >> (3 - (x1 & 3))) << shift);
+}
+
+// The number of samples set in a coverage mask.
+inline std::uint32_t SampleCount(std::uint32_t n) {
+    n -= (n >> 1) & 0x5555;
+    n = (n & 0x3333) + ((n >> 2) & 0x3333);
+    n = (n + (n >> 4)) & 0x0F0F;
+    return (n + (n >> 8)) & 0x1F;
+}
+
+// One opaque colour over n of the 16 samples: the old pixel keeps
+// (16 - n) / 16, rounded as the sampled mean rounds. Red and blue share one
+// product, 16 bits apart.
+inline std::uint32_t BlendSamples(std::uint32_t old, std::uint32_t colour, std::uint32_t n) {
+    const std::uint32_t rest = 16 - n;
+    const std::uint32_t rb = (((old & 0xFF00FF) * rest + (colour & 0xFF00FF) * n + 0x80008) >> 4) & 0xFF00FF;
+    const std::uint32_t g = (((old & 0xFF00) * rest + (colour & 0xFF00) * n + 0x800) >> 4) & 0xFF00;
+    return rb | g;
+}
+
+}  // namespace
+
+void CRasterCanvas::PaintUniform(std::int32_t first, std::int32_t last, std::uint32_t colour) {
+    // With one colour no two paints meet in a pixel: the samples each pixel's
+    // spans cover are counted, never taken one by one.
+    std::uint16_t* masks = m_cover.data();
+    const std::uint32_t whole = colour | m_opaqueBits;
+    for (std::int32_t p = first >> 2; p <= last >> 2; ++p) {
+        PrefetchRow(p + 2, last);
+        std::int32_t* heads = m_spanHead.data() + 4 * p;
+        const int s0 = std::max(first - 4 * p, 0), s1 = std::min(last - 4 * p, 3);
+        // Where every sub-row holds one span, their common columns are
+        // covered whole and written straight.
+        std::int32_t run0 = 0, run1 = -1;
+        if (s0 == 0 && s1 == 3) {
+            std::int32_t lo = INT32_MIN, hi = INT32_MAX;
+            int s = 0;
+            for (; s < 4; ++s) {
+                const std::int32_t i = heads[s];
+                if (i < 0 || m_spans[i].next >= 0) break;
+                lo = std::max(lo, m_spans[i].x0);
+                hi = std::min(hi, m_spans[i].x1);
+            }
+            if (s == 4) {
+                run0 = (lo + 3) >> 2;
+                run1 = ((hi + 1) >> 2) - 1;
+            }
+        }
+        std::int32_t c0 = INT32_MAX, c1 = INT32_MIN;
+        for (int s = s0; s <= s1; ++s) {
+            for (std::int32_t i = heads[s]; i >= 0; i = m_spans[i].next) {
+                const std::int32_t x0 = m_spans[i].x0, x1 = m_spans[i].x1;
+                c0 = std::min(c0, x0 >> 2);
+                c1 = std::max(c1, x1 >> 2);
+                if (run0 > run1) {
+                    MarkSamples(masks, x0, x1, 4 * s);
+                } else {
+                    // The run lies inside every span of the row.
+                    if (x0 < 4 * run0) MarkSamples(masks, x0, 4 * run0 - 1, 4 * s);
+                    if (x1 > 4 * run1 + 3) MarkSamples(masks, 4 * run1 + 4, x1, 4 * s);
+                }
+            }
+            heads[s] = -1;
+        }
+        if (c0 > c1) continue;
+        std::uint32_t* pixels = RowPixels(p);
+        if (run0 <= run1) {
+            BlendUniform(pixels, c0, run0 - 1, colour);
+            FillPixels(pixels + run0, run1 - run0 + 1, whole);
+            BlendUniform(pixels, run1 + 1, c1, colour);
+        } else {
+            BlendUniform(pixels, c0, c1, colour);
+        }
+    }
+}
+
+void CRasterCanvas::BlendUniform(std::uint32_t* pixels, std::int32_t c0, std::int32_t c1, std::uint32_t colour) {
+    std::uint16_t* masks = m_cover.data();
+    for (std::int32_t c = c0; c <= c1; ++c) {
+        // A stroke's two sides leave the columns between them unmarked.
+        if (c + 3 <= c1) {
+            std::uint64_t quad;
+            std::memcpy(&quad, masks + c, sizeof quad);
+            if (quad == 0) {
+                c += 3;
+                continue;
+            }
+        }
+        const std::uint32_t mask = masks[c];
+        if (mask == 0) continue;
+        masks[c] = 0;
+        pixels[c] = (mask == 0xFFFF ? colour : BlendSamples(pixels[c], colour, SampleCount(mask))) | m_opaqueBits;
+    }
 }
 
 void CRasterCanvas::PrefetchRow(std::int32_t pixelRow, std::int32_t lastRow) {
@@ -582,22 +747,11 @@ void CRasterCanvas::BlendCoverage(std::uint32_t* pixels, std::int32_t c0, std::i
     // (16 - n) / 16, rounded as the sampled mean rounds. Red and blue share
     // one product, 16 bits apart.
     for (std::int32_t c = c0; c <= c1; ++c) {
-        std::uint32_t n = m_cover[static_cast<std::size_t>(c)];
+        const std::uint32_t n = SampleCount(m_cover[static_cast<std::size_t>(c)]);
         if (n == 0) continue;
         m_cover[static_cast<std::size_t>(c)] = 0;
-        n -= (n >> 1) & 0x5555;
-        n = (n & 0x3333) + ((n >> 2) & 0x3333);
-        n = (n + (n >> 4)) & 0x0F0F;
-        n = (n + (n >> 8)) & 0x1F;
         const std::uint32_t colour = m_coverColor[static_cast<std::size_t>(c)];
-        if (n == 16) {
-            pixels[c] = colour | m_opaqueBits;
-            continue;
-        }
-        const std::uint32_t old = pixels[c], rest = 16 - n;
-        const std::uint32_t rb = (((old & 0xFF00FF) * rest + (colour & 0xFF00FF) * n + 0x80008) >> 4) & 0xFF00FF;
-        const std::uint32_t g = (((old & 0xFF00) * rest + (colour & 0xFF00) * n + 0x800) >> 4) & 0xFF00;
-        pixels[c] = rb | g | m_opaqueBits;
+        pixels[c] = (n == 16 ? colour : BlendSamples(pixels[c], colour, n)) | m_opaqueBits;
     }
 }
 
@@ -735,12 +889,20 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     const double wide = m > 0 ? std::trunc(double(r) * 65536.0 / double(m) * 65536.0) : 0x1p46;
     const std::int64_t w = static_cast<std::int64_t>(std::min(wide, 0x1p46));
     const std::int64_t first = std::max(y0 - r, cymin), last = std::min(y1 + r - 1, cymax);
-    for (std::int64_t y = first; y <= last; ++y) {
-        // Wide: a nearly horizontal segment far beyond the canvas has a huge
-        // slope; only the clamped band edges matter then.
-        const __int128 exact = static_cast<__int128>(x0) * 65536 + static_cast<__int128>(y - y0) * slope;
-        const std::int64_t centre = static_cast<std::int64_t>(
-            std::clamp<__int128>(exact, -(static_cast<__int128>(1) << 60), static_cast<__int128>(1) << 60));
+    // The band's centre at the first row, then a slope a row further down.
+    // Wide: a nearly horizontal segment far beyond the canvas has a huge
+    // slope; only the clamped band edges matter then, and each row is
+    // computed alone in 128 bits. Otherwise no row leaves the clamp range.
+    constexpr std::int64_t kCentreRange = std::int64_t{1} << 60;
+    const std::int64_t rows = std::max(y0 - first, last - y0) + 1;
+    const bool stepped = (x0 < 0 ? -x0 : x0) < (std::int64_t{1} << 40) && (slope < 0 ? -slope : slope) < (kCentreRange >> 2) / rows;
+    std::int64_t centre = stepped ? x0 * 65536 + (first - y0) * slope : 0;
+    for (std::int64_t y = first; y <= last; ++y, centre += slope) {
+        if (!stepped) {
+            const __int128 exact = static_cast<__int128>(x0) * 65536 + static_cast<__int128>(y - y0) * slope;
+            centre = static_cast<std::int64_t>(
+                std::clamp<__int128>(exact, -(static_cast<__int128>(kCentreRange)), static_cast<__int128>(kCentreRange)));
+        }
         std::int64_t left, right;
         if (y <= y0 + k)
             left = x0 - Circle(y - y0);
@@ -801,7 +963,7 @@ void CRasterCanvas::FillRectTwips(int x0, int y0, int x1, int y1, const CColor& 
     for (int y = r0; y <= r1; ++y) {
         std::uint32_t* row = RowPixels(y);
         if (color.a == 255)
-            std::fill(row + c0, row + c1 + 1, argb | m_opaqueBits);
+            FillPixels(row + c0, c1 - c0 + 1, argb | m_opaqueBits);
         else
             for (int x = c0; x <= c1; ++x) row[x] = BlendPixel(argb, row[x], color.a) | m_opaqueBits;
     }

@@ -95,8 +95,8 @@ public:
     void SetFillStyles(CRenderFillArray* fills);
     void SetLineStyles(CRenderLineArray* lines);
 
-    // In twips; the last pixel is taken in whole. A rectangle that misses
-    // the canvas clips to the whole canvas.
+    // In twips, corners in either order; the last pixel is taken in whole.
+    // A rectangle that misses the canvas clips to the whole canvas.
     void SetClipRect(int xmin, int ymin, int xmax, int ymax);
     void SetClipRectTwips(const CTwipsRect& rect);
     // Setting the returned rectangle restores the clip.
@@ -164,7 +164,16 @@ private:
     void ScanEdges();
     void EmitSpans(std::int32_t row);
     void AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
+    void AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
     void PaintSpans(std::int64_t r0, std::int64_t r1);
+    void ResetSpans();
+    // True when every style of the installed table is one opaque colour
+    // (its RGB in argb).
+    bool UniformColor(std::uint32_t& argb) const;
+    // PaintSpans for such a table: coverage counted per pixel.
+    void PaintUniform(std::int32_t first, std::int32_t last, std::uint32_t colour);
+    // Lays colour over the pixels c0..c1 by their masks and clears the masks.
+    void BlendUniform(std::uint32_t* pixels, std::int32_t c0, std::int32_t c1, std::uint32_t colour);
     void FindCoveredRuns(std::int32_t pixelRow);
     void PrefetchRow(std::int32_t pixelRow, std::int32_t lastRow);
     // Calls part(x0, x1) for the pieces of the span (samples) outside the

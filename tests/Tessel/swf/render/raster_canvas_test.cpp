@@ -199,23 +199,30 @@ TEST_F(Canvas, ClipRectangleRoundTripsAndFallsBackToTheCanvas) {
 }
 
 TEST_F(Canvas, FillsAndStrokesStayInsideTheClip) {
-    CRenderFillArray table;
-    table.Add(new CRenderSolidFill(0xFF000000));
-    CRenderLineArray strokes;
-    strokes.Add(new CRenderLineStyle(60, CColor(0xFF000000)));
-    canvas.SetClipRect(40, 40, 80, 80);  // pixels 2..4
-    canvas.SetFillStyles(&table);
-    canvas.SetLineStyles(&strokes);
-    Rect(0, 0, 160, 160, 1);
-    canvas.SetLineStyle(1);
-    canvas.MoveTo(0, 0);
-    canvas.LineTo(160, 160);
-    canvas.Render();
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const bool inside = x >= 2 && x <= 4 && y >= 2 && y <= 4;
-            EXPECT_EQ(Px(x, y) != kWhite, inside) << x << "," << y;
-        }
+    // Corners given in either order clip alike.
+    for (const bool swapped : {false, true}) {
+        canvas.Clear();
+        CRenderFillArray table;
+        table.Add(new CRenderSolidFill(0xFF000000));
+        CRenderLineArray strokes;
+        strokes.Add(new CRenderLineStyle(60, CColor(0xFF000000)));
+        if (swapped)
+            canvas.SetClipRect(80, 80, 40, 40);
+        else
+            canvas.SetClipRect(40, 40, 80, 80);  // pixels 2..4
+        canvas.SetFillStyles(&table);
+        canvas.SetLineStyles(&strokes);
+        Rect(0, 0, 160, 160, 1);
+        canvas.SetLineStyle(1);
+        canvas.MoveTo(0, 0);
+        canvas.LineTo(160, 160);
+        canvas.Render();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool inside = x >= 2 && x <= 4 && y >= 2 && y <= 4;
+                EXPECT_EQ(Px(x, y) != kWhite, inside) << x << "," << y << (swapped ? " swapped" : "");
+            }
+    }
 }
 
 TEST_F(Canvas, GeometryFarBeyondTheFixedPointRangeIsClipped) {
