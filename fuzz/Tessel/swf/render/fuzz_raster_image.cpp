@@ -55,10 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto coordinate = [&] {
         return in.ConsumeBool() ? in.ConsumeIntegral<std::int32_t>() : in.ConsumeIntegralInRange(-1000, 1000);
     };
-    // A curve across the int32 range flattens into tens of thousands of
-    // segments, each stroked with its round joins: a few dozen commands
-    // reach every case, and more only made each run slower.
-    for (int command = 0; command < 48 && in.remaining_bytes() > 0; ++command) {
+    while (in.remaining_bytes() > 0) {
         switch (in.ConsumeIntegralInRange(0, 6)) {
         case 0: canvas.MoveTo(coordinate(), coordinate()); break;
         case 1: canvas.LineTo(coordinate(), coordinate()); break;
