@@ -118,6 +118,9 @@ class Parser {
         const Token& last = ring_[(read_ - 1) % kRing];
         if (last.kind == TokenKind::End || last.kind == TokenKind::Error) return last;
       }
+      // The ring's slots are made as the lexer first reaches them: most scripts are far
+      // shorter than the ring, and its storage is reserved whole, so no slot ever moves.
+      if (read_ < kRing) ring_.emplace_back();
       lexer_.Next(ring_[read_ % kRing]);
       ++read_;
     }
@@ -880,7 +883,11 @@ class Parser {
   }
 
   mutable Lexer lexer_;
-  mutable std::vector<Token> ring_ = std::vector<Token>(kRing);
+  mutable std::vector<Token> ring_ = [] {
+    std::vector<Token> ring;
+    ring.reserve(kRing);
+    return ring;
+  }();
   mutable size_t read_ = 0;  // tokens read from the lexer
   mutable const Token* current_ = nullptr;
   size_t pos_ = 0;           // the current token's number

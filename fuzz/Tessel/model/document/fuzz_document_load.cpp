@@ -175,6 +175,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 #ifdef TESSEL_FUZZ_STAGE
     InstallDocumentStageHooks();
     GetStageEditor().SetInitialViewSize(100, 75);
+    // Each document's stage makes its tools, which write their settings to
+    // the profile file when they go: no profile keeps that out of the run.
+    GetStageEditor().SetProfile(nullptr);
 #endif
     BuildTemplate();
     return 0;

@@ -88,6 +88,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RegisterTesselComClasses();
     RegisterStartupSignals();
     InstallDocumentStageHooks();
+    // Every run starts a new document, whose stage state fills a canvas of
+    // the view's size and whose tools write their settings to the profile
+    // file as they go: a small view and no profile keep those from taking
+    // most of the run.
+    GetStageEditor().SetInitialViewSize(100, 75);
+    GetStageEditor().SetProfile(nullptr);
     SetClipboardTransport(&g_clipboard);
     SetEditWindows(&g_windows);
     SetMessageSink(&g_sink);

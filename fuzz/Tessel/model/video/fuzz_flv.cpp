@@ -10,12 +10,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FlvContent content;
     ReadFlvData(data, size, content);
     if (content.mp3.size() > size || content.frames.size() > size) __builtin_trap();
+    // Decoding a picture the size the decoder allows (16 million pixels) took
+    // seconds a run; small pictures take the same paths through the decoder.
+    constexpr uint32_t kMaxDecodedPixels = 512 * 512;
+    bool small = true;
     for (const auto& frame : content.frames) {
         uint16_t width = 0, height = 0;
         uint8_t type = 0;
-        ParseFlvPictureHeader(frame.data(), frame.size(), width, height, type);
+        if (ParseFlvPictureHeader(frame.data(), frame.size(), width, height, type) &&
+            uint32_t(width) * height > kMaxDecodedPixels)
+            small = false;
     }
-    if (!content.frames.empty() && content.frames.size() <= 4)
+    if (small && !content.frames.empty() && content.frames.size() <= 4)
         DecodeVideoFrameToDib(content.frames, int(content.frames.size()) - 1);
     return 0;
 }

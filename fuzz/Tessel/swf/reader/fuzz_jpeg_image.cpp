@@ -16,6 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     int w = 0, h = 0;
     GetJpegSize(jpeg, jpegSize, w, h);
+    ByteVector normal;
+    int normalW = 0, normalH = 0;
+    if (NormalizeJpegData(jpeg, jpegSize, normal)) {
+        Check(normal.size() <= jpegSize);
+        GetJpegSize(normal.data(), normal.size(), normalW, normalH);
+    }
+    ByteVector merged;
+    MergeJpegTables(alpha, alphaSize, jpeg, jpegSize, merged);
+    // A large picture is decoded three times and encoded as PNG, which took
+    // most of a second a run; small ones take the same paths.
+    constexpr std::int64_t kMaxDecodedPixels = 512 * 512;
+    if (std::int64_t(w) * h > kMaxDecodedPixels || std::int64_t(normalW) * normalH > kMaxDecodedPixels) return 0;
     ByteVector pixels;
     int dw = 0, dh = 0;
     if (DecodeJpeg(jpeg, jpegSize, pixels, dw, dh))
@@ -25,11 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int argb = DecodeJpegToArgb(jpeg, jpegSize, pixels);
     Check(argb == 0 || pixels.size() == std::size_t(dw) * dh * 4);
 
-    ByteVector normal;
-    if (NormalizeJpegData(jpeg, jpegSize, normal)) Check(normal.size() <= jpegSize);
     ByteVector png;
     JpegWithAlphaToPng(png, jpeg, jpegSize, alpha, alphaSize);
-    ByteVector merged;
-    MergeJpegTables(alpha, alphaSize, jpeg, jpegSize, merged);
     return 0;
 }

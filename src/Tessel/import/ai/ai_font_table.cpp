@@ -123,10 +123,15 @@ constexpr std::pair<const char*, const char*> kFaces[] = {
 }  // namespace
 
 CAiFontTable::CAiFontTable() {
-    for (const auto& [postScript, face] : kFaces) m_faces.emplace(postScript, face);
+    static const std::map<std::string, std::string> faces = [] {
+        std::map<std::string, std::string> table;
+        for (const auto& [postScript, face] : kFaces) table.emplace(postScript, face);
+        return table;
+    }();
+    m_faces = &faces;
 }
 
 std::string CAiFontTable::Lookup(const std::string& name) const {
-    const auto it = m_faces.find(name);
-    return it == m_faces.end() ? name : it->second;
+    const auto it = m_faces->find(name);
+    return it == m_faces->end() ? name : it->second;
 }

@@ -11,8 +11,9 @@ public:
     CAiFontTable();
     // The face name of the entry for name, or name itself when there is none.
     std::string Lookup(const std::string& name) const;
-    size_t GetCount() const { return m_faces.size(); }
+    size_t GetCount() const { return m_faces->size(); }
 
 private:
-    std::map<std::string, std::string> m_faces;
+    // Built once and shared: a converter is made for every file.
+    const std::map<std::string, std::string>* m_faces;
 };

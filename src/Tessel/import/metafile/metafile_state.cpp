@@ -7,7 +7,7 @@ CMetafileState::~CMetafileState() = default;
 
 void CMetafileState::CreateObjectTable(uint32_t n) {
     m_slots.clear();
-    m_slots.resize(n);
+    m_tableSize = n;
 }
 
 int32_t CMetafileState::GetSlotKind(uint32_t slot) const {
@@ -18,14 +18,20 @@ CMetafileState::Slot* CMetafileState::SlotAt(uint32_t slot) {
     return slot < m_slots.size() ? &m_slots[slot] : nullptr;
 }
 
+CMetafileState::Slot* CMetafileState::NewSlotAt(uint32_t slot) {
+    if (slot >= m_tableSize) return nullptr;
+    if (slot >= m_slots.size()) m_slots.resize(size_t{slot} + 1);
+    return &m_slots[slot];
+}
+
 CMetafileState::Slot* CMetafileState::FirstFreeSlot() {
     for (Slot& s : m_slots)
         if (s.kind == MetafileObjectKind::Free) return &s;
-    return nullptr;
+    return NewSlotAt(static_cast<uint32_t>(m_slots.size()));
 }
 
 void CMetafileState::CreatePen(uint32_t slot, int32_t style, int32_t width, uint32_t colorRef) {
-    if (Slot* s = SlotAt(slot)) {
+    if (Slot* s = NewSlotAt(slot)) {
         *s = Slot{};
         s->kind = MetafileObjectKind::Pen;
         s->pen = {style, width, 0, SwapRedBlue(colorRef & 0xFFFFFF)};
@@ -33,7 +39,7 @@ void CMetafileState::CreatePen(uint32_t slot, int32_t style, int32_t width, uint
 }
 
 void CMetafileState::CreateBrush(uint32_t slot, int32_t style, uint32_t colorRef, int32_t hatch) {
-    if (Slot* s = SlotAt(slot)) {
+    if (Slot* s = NewSlotAt(slot)) {
         *s = Slot{};
         s->kind = MetafileObjectKind::Brush;
         s->brush = {style, colorRef, hatch};
@@ -41,7 +47,7 @@ void CMetafileState::CreateBrush(uint32_t slot, int32_t style, uint32_t colorRef
 }
 
 void CMetafileState::CreateFont(uint32_t slot, const LogFont& font) {
-    if (Slot* s = SlotAt(slot)) {
+    if (Slot* s = NewSlotAt(slot)) {
         *s = Slot{};
         s->kind = MetafileObjectKind::Font;
         s->font = font;
@@ -49,7 +55,7 @@ void CMetafileState::CreateFont(uint32_t slot, const LogFont& font) {
 }
 
 void CMetafileState::CreatePalette(uint32_t slot, uint16_t count, std::span<const uint8_t> entries) {
-    if (Slot* s = SlotAt(slot)) {
+    if (Slot* s = NewSlotAt(slot)) {
         *s = Slot{};
         s->kind = MetafileObjectKind::Palette;
         s->palette.count = count;

@@ -47,7 +47,7 @@ public:
 
     // A table of n free slots, replacing any earlier one with its objects.
     void CreateObjectTable(uint32_t n);
-    size_t GetObjectTableSize() const { return m_slots.size(); }
+    size_t GetObjectTableSize() const { return m_tableSize; }
     int32_t GetSlotKind(uint32_t slot) const;
 
     // Objects into a named slot (EMF); a slot outside the table is ignored,
@@ -123,6 +123,9 @@ private:
         uint32_t textColor;
     };
     Slot* SlotAt(uint32_t slot);
+    // The slot to create an object in, made as it is first used: a header may
+    // announce tens of thousands of slots that the records never use.
+    Slot* NewSlotAt(uint32_t slot);
     Slot* FirstFreeSlot();
 
     CDrawingContext m_dc;
@@ -135,7 +138,8 @@ private:
     int32_t m_bkMode = 1;
     uint32_t m_bkColor = 0xFFFFFF;
     uint32_t m_textAlign = 0;
-    std::vector<Slot> m_slots;
+    std::vector<Slot> m_slots;  // the table's slots up to the last one used
+    uint32_t m_tableSize = 0;
     std::vector<SavedLevel> m_saved;
     CMetafileMapping m_mapping;
 };

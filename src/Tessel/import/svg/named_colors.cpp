@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -251,9 +251,12 @@ bool ReadSmallFile(const std::filesystem::path& path, std::string& text)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
+    // Read whole into a buffer of the file's size: the reader loads the file
+    // every time it is made.
+    std::string read(static_cast<std::size_t>(size), '\0');
+    in.read(read.data(), static_cast<std::streamsize>(read.size()));
+    read.resize(static_cast<std::size_t>(in.gcount()));
+    text = std::move(read);
     return true;
 }
 
@@ -298,32 +301,68 @@ std::string FormatBuiltInColorTable()
     return text;
 }
 
+namespace {
+
+// Where the table came from: a reader is made for every file, and the colour
+// table file seldom changes between them, so the same text is parsed once.
+struct LoadedFrom {
+    enum { kNothing, kBuiltIn, kText } kind = kNothing;
+    std::string text;
+};
+
+LoadedFrom& Loaded()
+{
+    static LoadedFrom loaded;
+    return loaded;
+}
+
+void UseText(std::string text)
+{
+    LoadedFrom& loaded = Loaded();
+    if (loaded.kind == LoadedFrom::kText && loaded.text == text)
+        return;
+    Table() = ParseColorTable(text);
+    loaded = {LoadedFrom::kText, std::move(text)};
+}
+
+void UseBuiltIn()
+{
+    if (Loaded().kind == LoadedFrom::kBuiltIn)
+        return;
+    Table() = BuiltInNamedColors();
+    Loaded() = {LoadedFrom::kBuiltIn, {}};
+}
+
+}  // namespace
+
 void LoadNamedColors()
 {
-    NamedColorTable& table = Table();
-    table.clear();
     std::string text;
     const std::filesystem::path programFile = std::filesystem::path(GetAppDirectory()) / kColorTableFileName;
     if (ReadSmallFile(programFile, text)) {
-        table = ParseColorTable(text);
+        UseText(std::move(text));
         return;
     }
     std::filesystem::path userFile;
     try {
         userFile = GetUserConfigDirectory() / kColorTableFileName;
     } catch (const std::exception&) {
-        table = BuiltInNamedColors();
+        UseBuiltIn();
         return;
     }
     std::error_code error;
     if (std::filesystem::exists(userFile, error)) {
-        if (ReadSmallFile(userFile, text))
-            table = ParseColorTable(text);
+        if (ReadSmallFile(userFile, text)) {
+            UseText(std::move(text));
+        } else {
+            Table().clear();
+            Loaded() = {};
+        }
         return;
     }
     // A folder that cannot be written still leaves a complete table.
     ReplaceFileContents(userFile, FormatBuiltInColorTable());
-    table = BuiltInNamedColors();
+    UseBuiltIn();
 }
 
 SvgColorRef LookupNamedColor(const CParseString& name)

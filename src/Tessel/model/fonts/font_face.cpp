@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <mutex>
 #include <strings.h>
 
@@ -259,11 +258,30 @@ std::vector<KerningPair> CFontFace::GetKerningPairs() const {
     std::vector<uint8_t> table(length);
     if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, table.data(), &length) != 0) return pairs;
 
-    std::map<FT_UInt, std::vector<char16_t>> codes;
+    // The characters of each glyph, grouped by glyph in one buffer: characters
+    // [start[g], start[g + 1]) are glyph g's. A face maps thousands of them.
+    const FT_UInt glyphCount = FT_UInt(std::max<FT_Long>(face->num_glyphs, 0));
+    std::vector<std::pair<FT_UInt, char16_t>> mapped;
+    mapped.reserve(glyphCount);
+    std::vector<std::uint32_t> start(std::size_t(glyphCount) + 2, 0);
     FT_UInt glyph = 0;
     for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0 && code <= 0xFFFF;
-         code = FT_Get_Next_Char(face, code, &glyph))
-        codes[glyph].push_back(char16_t(code));
+         code = FT_Get_Next_Char(face, code, &glyph)) {
+        if (glyph >= glyphCount) continue;
+        mapped.emplace_back(glyph, char16_t(code));
+        ++start[glyph + 2];
+    }
+    for (std::size_t g = 2; g < start.size(); ++g) start[g] += start[g - 1];
+    std::vector<char16_t> characters(mapped.size());
+    for (const auto& [g, code] : mapped) characters[start[g + 1]++] = code;
+    struct Range {
+        const char16_t* from;
+        const char16_t* to;
+    };
+    auto charactersOf = [&](FT_UInt g) {
+        if (g >= glyphCount) return Range{nullptr, nullptr};
+        return Range{characters.data() + start[g], characters.data() + start[g + 1]};
+    };
 
     const double scale = double(m_height) / double(face->units_per_EM ? face->units_per_EM : 1000);
     const uint8_t* data = table.data();
@@ -280,12 +298,12 @@ std::vector<KerningPair> CFontFace::GetKerningPairs() const {
             size_t first = at + 14;
             for (size_t i = 0; i < pairCount && first + 6 * (i + 1) <= length; ++i) {
                 const uint8_t* p = data + first + 6 * i;
-                auto left = codes.find(Be16(p));
-                auto right = codes.find(Be16(p + 2));
-                if (left == codes.end() || right == codes.end()) continue;
+                const Range left = charactersOf(Be16(p));
+                const Range right = charactersOf(Be16(p + 2));
+                if (left.from == left.to || right.from == right.to) continue;
                 int amount = RoundPixels(int16_t(Be16(p + 4)) * scale);
-                for (char16_t l : left->second)
-                    for (char16_t r : right->second) pairs.push_back({l, r, amount});
+                for (const char16_t* l = left.from; l != left.to; ++l)
+                    for (const char16_t* r = right.from; r != right.to; ++r) pairs.push_back({*l, *r, amount});
             }
         }
         if (subLength < 6) break;

@@ -207,13 +207,16 @@ std::uint16_t CGifAnimation::GetDelay(int frame) const {
 
 void CGifAnimation::Rewind() {
     m_next = 0;
-    m_canvas.assign(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4, 0);
+    // The screen is made clear by the first frame drawn: a caller that only
+    // reads the file's size and frames never pays for it.
+    m_canvas.clear();
     m_saved.clear();
 }
 
 bool CGifAnimation::RenderNext(std::vector<std::uint8_t>& rgba) {
     if (m_next >= GetFrameCount()) return false;
     const std::size_t stride = static_cast<std::size_t>(m_width) * 4;
+    if (m_next == 0) m_canvas.assign(stride * static_cast<std::size_t>(m_height), 0);
     if (m_next > 0) {
         // What the previous frame asked to leave behind it.
         const Frame& previous = m_frames[static_cast<std::size_t>(m_next - 1)];

@@ -48,6 +48,30 @@ TEST(MetafileState, SlotsOutsideTheTableAreIgnored) {
     EXPECT_EQ(s.GetSlotKind(0), MetafileObjectKind::Font);
 }
 
+// A header may announce the largest table its count field holds; slots are
+// made only as records use them, a named one and the first free alike.
+TEST(MetafileState, TheLargestTableHoldsObjectsWhereverNamed) {
+    CMetafileState s;
+    s.CreateObjectTable(0xFFFF);
+    EXPECT_EQ(s.GetObjectTableSize(), 0xFFFFu);
+    EXPECT_EQ(s.GetSlotKind(0xFFFE), MetafileObjectKind::Free);
+    s.CreatePen(1000, 0, 5, 0);
+    s.CreatePen(0xFFFF, 0, 7, 0);
+    EXPECT_EQ(s.GetSlotKind(1000), MetafileObjectKind::Pen);
+    EXPECT_EQ(s.GetSlotKind(0xFFFF), MetafileObjectKind::Free);
+    s.SelectObject(1000);
+    EXPECT_EQ(s.GetPen().width, 5);
+    s.AddBrush(0, 0xFF, 0);
+    EXPECT_EQ(s.GetSlotKind(0), MetafileObjectKind::Brush);
+
+    s.CreateObjectTable(1);  // a new table starts empty
+    EXPECT_EQ(s.GetSlotKind(0), MetafileObjectKind::Free);
+    s.AddPen(0, 1, 0);
+    s.AddPen(0, 2, 0);
+    EXPECT_EQ(s.GetSlotKind(0), MetafileObjectKind::Pen);
+    EXPECT_EQ(s.GetSlotKind(1), MetafileObjectKind::Free);
+}
+
 TEST(MetafileState, CurrentObjectsAreCopies) {
     CMetafileState s;
     s.CreateObjectTable(1);

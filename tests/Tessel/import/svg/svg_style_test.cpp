@@ -158,6 +158,10 @@ TEST(NamedColorsTest, TableFileIsWrittenOnceAndThenDecides)
     LoadNamedColors();
     EXPECT_EQ(LookupNamedColor(CParseString("red")), 1u);
     std::filesystem::remove(programFile);
+    // The user's table again, the same text as two loads before.
+    LoadNamedColors();
+    EXPECT_EQ(LookupNamedColor(CParseString("brand")), 0x00022Cu);
+    EXPECT_EQ(LookupNamedColor(CParseString("red")), 0u);
     std::filesystem::remove(userFile);
     LoadNamedColors();
 }

@@ -27,8 +27,7 @@ std::unique_ptr<CElement> Make(int kind) {
     switch (kind % 4) {
     case 0: return std::make_unique<CSoundElement>();
     case 1: return std::make_unique<CVideoElement>();
-    // An empty font: one made for a face name reads the face's kerning pairs
-    // first, which took most of each run; the record names its own face.
+    // A font made empty opens the fallback face; the record names its own.
     case 2: return std::make_unique<CFontElement>();
     default: return std::make_unique<CTextElement>();
     }
