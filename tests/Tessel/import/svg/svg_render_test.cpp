@@ -28,22 +28,6 @@ fs::path DataFolder()
     return fs::path(TESSEL_SVG_TEST_DATA);
 }
 
-fs::path W3cFolder()
-{
-    for (const char* base : {"/usr/libexec/installed-tests/RSVG", "/usr/share/installed-tests/RSVG"}) {
-        const fs::path folder = fs::path(base) / "fixtures/reftests/svg1.1";
-        if (fs::is_directory(folder))
-            return folder;
-    }
-    return {};
-}
-
-fs::path RsvgFixtures()
-{
-    const fs::path w3c = W3cFolder();
-    return w3c.empty() ? fs::path() : w3c.parent_path().parent_path();
-}
-
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;  // composited on white
@@ -180,7 +164,7 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
     // painting, gradients, colours, transforms, CSS) besides their frame and
     // title text. Their titles are set in fonts the converter takes through
     // the glyph layer, so these compare loosely.
-    const fs::path w3c = W3cFolder();
+    const fs::path w3c = svg_test::W3cFolder();
     if (w3c.empty())
         TESSEL_MISSING_TOOL("librsvg2-tests");
     // The tests give their root the size 100%, which the converter's frame
@@ -270,33 +254,4 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
         std::printf("%s: %.4f of the pixels differ\n", drawing.source.filename().c_str(), share);
         EXPECT_LE(share, drawing.tolerance) << drawing.source << ": " << played[i].png;
     }
-}
-
-TEST(SvgRenderTest, EveryRsvgFixtureConvertsWithoutCrashing)
-{
-    const fs::path fixtures = RsvgFixtures();
-    if (fixtures.empty())
-        TESSEL_MISSING_TOOL("librsvg2-tests");
-    const fs::path folder = svg_test::ScratchFolder() / "fixtures";
-    fs::create_directories(folder);
-    const fs::path target = folder / "out.swf";
-    int converted = 0, refused = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(fixtures)) {
-        const std::string extension = entry.path().extension().string();
-        if (extension != ".svg" && extension != ".svgz")
-            continue;
-        const int result = ConvertSvgToSwf(entry.path().c_str(), target.c_str(), 70, "800px", "600px");
-        ASSERT_TRUE(result == 0 || result == -1) << entry.path() << ": " << result;
-        if (result == 0) {
-            ++converted;
-            const svg_test::SwfMovie movie = svg_test::ReadMovie(target);
-            EXPECT_TRUE(movie.valid) << entry.path();
-            EXPECT_EQ(movie.declaredLength, movie.fileLength) << entry.path();
-        } else {
-            ++refused;
-        }
-    }
-    EXPECT_GT(converted, 400);
-    RecordProperty("converted", converted);
-    RecordProperty("refused", refused);
 }

@@ -13,6 +13,22 @@ namespace svg_test {
 
 namespace fs = std::filesystem;
 
+fs::path W3cFolder()
+{
+    for (const char* base : {"/usr/libexec/installed-tests/RSVG", "/usr/share/installed-tests/RSVG"}) {
+        const fs::path folder = fs::path(base) / "fixtures/reftests/svg1.1";
+        if (fs::is_directory(folder))
+            return folder;
+    }
+    return {};
+}
+
+fs::path RsvgFixtures()
+{
+    const fs::path w3c = W3cFolder();
+    return w3c.empty() ? fs::path() : w3c.parent_path().parent_path();
+}
+
 fs::path ScratchFolder()
 {
     static const fs::path folder = [] {

@@ -19,6 +19,10 @@ namespace svg_test {
 // Points the configuration and program folders at fresh temporary folders
 // (once per process) and returns the scratch folder for test files.
 std::filesystem::path ScratchFolder();
+// The W3C tests among librsvg's installed test fixtures, and the folder of all
+// those fixtures; empty when librsvg2-tests is not installed.
+std::filesystem::path W3cFolder();
+std::filesystem::path RsvgFixtures();
 // Writes the text to a file in the scratch folder and returns its path.
 std::filesystem::path WriteFile(const std::string& name, const std::string& bytes);
 // A reader that has read the drawing (default size 800px by 600px).

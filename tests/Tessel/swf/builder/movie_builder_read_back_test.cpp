@@ -280,6 +280,9 @@ TEST_F(MovieBuilderPlayer, PlaysWithoutWarnings) {
     std::string reason;
     test_support::PlayOptions options;
     options.waitMs = 5000;
+    // The movies end once both their scripts have traced; the preview plays
+    // its whole wait, telling its host of every frame.
+    options.each = {{"frame script\nclip loaded", 0}, {"frame script\nclip loaded", 0}, {"", 0}};
     const auto played = test_support::PlayMovies(movies, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), 3u);

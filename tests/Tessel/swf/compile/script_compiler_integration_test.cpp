@@ -167,7 +167,9 @@ TEST_F(CompiledMovieTest, CompiledCodeParsesAndPlays) {
     ASSERT_TRUE(movie.SaveToFile(file, 100, 100, 12.0f, 8, false));
 
     std::string reason;
-    const auto played = test_support::PlayMovies({file}, test_support::PlayOptions(), reason);
+    test_support::PlayOptions options;
+    options.until = "i2";  // the frame script's last trace
+    const auto played = test_support::PlayMovies({file}, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     EXPECT_TRUE(played[0].loaded) << played[0].error;
     std::vector<std::string> traces = played[0].traces;

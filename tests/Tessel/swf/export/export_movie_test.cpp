@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -327,6 +328,9 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
     // An empty clip that tells when the middle frame shows.
     CMovieClipElement* clock = NewClip("clock", nullptr, 1);
     std::vector<fs::path> movies;
+    std::vector<std::string> names;
+    std::vector<int> copies;
+    std::vector<bool> onTexts;
     for (const PackEffect& effect : effects) {
         for (const bool onText : {true, false}) {
             const std::string name = std::string(effect.name) + (onText ? "-text" : "-shape");
@@ -356,31 +360,18 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
             Place(scene, clock, "clock").actionScript =
                 "onClipEvent(load){ shown = 0; } onClipEvent(enterFrame){ if (++shown == " +
                 std::to_string(kLength / 2) + ") trace(\"middle\"); }";
-            const fs::path path = ExportTo(name + ".swf", false);
-            const ParsedMovie parsed = Parse(path);
-            ASSERT_TRUE(parsed.errors.empty()) << name << ": " << parsed.errors;
-            EXPECT_EQ(parsed.Int("header.frameCount"), kLength) << name;
-            // The effect's clip holds the built frames, the letters apart.
-            int frames = -1, placed = 0;
-            std::size_t removed = 0;
-            for (int index : parsed.Find("DefineSprite")) {
-                const std::string sprite = "tags." + std::to_string(index);
-                const std::vector<int> perFrame = parsed.PlacementsPerFrame(sprite + ".tags");
-                if (perFrame.empty() || perFrame[0] < placed) continue;
-                placed = perFrame[0];
-                frames = parsed.Int(sprite + ".frameCount");
-                removed = parsed.Find("RemoveObject", sprite + ".tags").size();
-            }
-            EXPECT_EQ(frames, kLength) << name;
-            // Copies join their objects in the first frame and have all left
-            // by the last.
-            EXPECT_EQ(placed, (onText ? 4 : 1) * (1 + effect.copies)) << name;
-            if (effect.copies > 0) {
-                EXPECT_GE(removed, (onText ? 4u : 1u) * effect.copies) << name;
-            }
-            movies.push_back(path);
+            movies.push_back(ExportTo(name + ".swf", false));
+            names.push_back(name);
+            copies.push_back(effect.copies);
+            onTexts.push_back(onText);
         }
     }
+    // swf-parser reads the movies while they play.
+    std::future<std::vector<ParsedMovie>> reading = std::async(std::launch::async, [&movies] {
+        std::vector<ParsedMovie> read;
+        for (const fs::path& path : movies) read.push_back(Parse(path));
+        return read;
+    });
     std::string reason;
     test_support::PlayOptions options;
     // The picture is taken once the middle frame has shown.
@@ -390,6 +381,31 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
     options.height = 300;
     options.pngFolder = folder_ / "pictures";
     const auto played = test_support::PlayMovies(movies, options, reason);
+    const std::vector<ParsedMovie> read = reading.get();
+    for (std::size_t m = 0; m < movies.size(); ++m) {
+        const std::string& name = names[m];
+        const ParsedMovie& parsed = read[m];
+        ASSERT_TRUE(parsed.errors.empty()) << name << ": " << parsed.errors;
+        EXPECT_EQ(parsed.Int("header.frameCount"), kLength) << name;
+        // The effect's clip holds the built frames, the letters apart.
+        int frames = -1, placed = 0;
+        std::size_t removed = 0;
+        for (int index : parsed.Find("DefineSprite")) {
+            const std::string sprite = "tags." + std::to_string(index);
+            const std::vector<int> perFrame = parsed.PlacementsPerFrame(sprite + ".tags");
+            if (perFrame.empty() || perFrame[0] < placed) continue;
+            placed = perFrame[0];
+            frames = parsed.Int(sprite + ".frameCount");
+            removed = parsed.Find("RemoveObject", sprite + ".tags").size();
+        }
+        EXPECT_EQ(frames, kLength) << name;
+        // Copies join their objects in the first frame and have all left
+        // by the last.
+        EXPECT_EQ(placed, (onTexts[m] ? 4 : 1) * (1 + copies[m])) << name;
+        if (copies[m] > 0) {
+            EXPECT_GE(removed, (onTexts[m] ? 4u : 1u) * copies[m]) << name;
+        }
+    }
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), movies.size());
     for (const auto& movie : played) {

@@ -307,6 +307,9 @@ TEST(SwfWriterPlayer, PlaysWithoutWarningsAndTraces) {
     std::string reason;
     test_support::PlayOptions options;
     options.waitMs = 5000;
+    // The simple actions' traces come last.
+    const std::string last = std::string(tessel_test::kSimpleActionTrace) + "\n305";
+    options.each.assign(movies.size(), {last, 0});
     const auto played = test_support::PlayMovies(movies, options, reason);
     if (!std::getenv("TESSEL_KEEP_SWF")) fs::remove_all(dir);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
