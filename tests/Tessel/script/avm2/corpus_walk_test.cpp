@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,6 +69,14 @@ std::vector<std::vector<std::uint8_t>> AbcBlocks(const fs::path& movie, int& ver
     return blocks;
 }
 
+// The processor time this thread has used, which other work on the machine
+// does not inflate.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
 TEST(AbcCorpus, EveryBlockReadsListsAndDecompiles) {
@@ -85,13 +93,12 @@ TEST(AbcCorpus, EveryBlockReadsListsAndDecompiles) {
             if (found.empty()) continue;
             ++movies;
             for (const auto& block : found) {
-                const auto start = std::chrono::steady_clock::now();
+                const double start = ThreadSeconds();
                 CAbcReader source(block.data(), static_cast<std::int32_t>(block.size()), version);
                 source.PrintScripts();
                 CAbcReader listing(block.data(), static_cast<std::int32_t>(block.size()), version);
                 listing.Dump(0);
-                const double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double seconds = ThreadSeconds() - start;
                 if (seconds > slowest) {
                     slowest = seconds;
                     slowestName = entry.path().string();
@@ -107,8 +114,11 @@ TEST(AbcCorpus, EveryBlockReadsListsAndDecompiles) {
     }
     EXPECT_GT(movies, 500u);
     EXPECT_GT(methods, 5000u);
-    // Each block stays well inside a second even on a slow machine.
-    EXPECT_LT(slowest, 2.0) << slowestName;
+    // A guard against runaway work, not a speed figure (the printer benchmark
+    // has those). Counted in this thread's processor time, so a busy machine
+    // does not trip it; the largest corpus block takes a few times less
+    // under the sanitizers.
+    EXPECT_LT(slowest, 10.0) << slowestName;
     std::printf("%zu movies, %zu blocks, %zu methods; slowest block %.3f s in %s\n", movies, blocks, methods, slowest,
                 slowestName.c_str());
 }
