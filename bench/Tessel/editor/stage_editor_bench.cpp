@@ -31,26 +31,9 @@ public:
 
 // An editor with a state at 1920 x 1080 and count drawing-tool shapes
 // spread over the view, each 20 to 80 pixels.
-class StageScene {
+class StageScene : public stage_bench::StageScene {
 public:
-    explicit StageScene(int count) {
-        editor.SetProfile(nullptr);
-        editor.CreateState();
-        editor.BindWindow(&window);
-        editor.SetViewSize(kViewWidth, kViewHeight);
-        stage_bench::AddStageLayer(editor, kViewWidth, kViewHeight, layer);
-        stage_bench::AddShapes(layer, count, kViewWidth, kViewHeight, shapes, objects);
-    }
-    ~StageScene() {
-        editor.DestroyState();
-        for (CStagePos& s : shapes) s.DeleteShape(true, true);
-    }
-
-    stage_bench::BenchWindow window{kViewWidth, kViewHeight};
-    CStageEditor editor;
-    CStagePos layer;
-    std::vector<CStagePos> shapes;
-    std::vector<CStagePos> objects;
+    explicit StageScene(int count) : stage_bench::StageScene(kViewWidth, kViewHeight, count) {}
 };
 
 void BM_PlainFill(benchmark::State& state) { stage_bench::PlainFill(state, kViewWidth, kViewHeight); }

@@ -79,6 +79,33 @@ inline void AddStageLayer(CStageEditor& editor, int viewWidth, int viewHeight, C
     editor.GetRoot()->SetCurrentLayer(layer);
 }
 
+// An editor with a state on a view of the given size, bound to a canvas
+// window, its stage filling the view with an empty current layer, and count
+// drawing-tool shapes on it; the shapes are freed with the scene.
+class StageScene {
+public:
+    StageScene(int viewWidth, int viewHeight, int count) : window{viewWidth, viewHeight} {
+        editor.SetProfile(nullptr);
+        editor.CreateState();
+        editor.BindWindow(&window);
+        editor.SetViewSize(viewWidth, viewHeight);
+        AddStageLayer(editor, viewWidth, viewHeight, layer);
+        if (count > 0) AddShapes(layer, count, viewWidth, viewHeight, shapes, objects);
+    }
+    ~StageScene() {
+        editor.DestroyState();
+        for (CStagePos& s : shapes) s.DeleteShape(true, true);
+    }
+    StageScene(const StageScene&) = delete;
+    StageScene& operator=(const StageScene&) = delete;
+
+    BenchWindow window;
+    CStageEditor editor;
+    CStagePos layer;
+    std::vector<CStagePos> shapes;
+    std::vector<CStagePos> objects;
+};
+
 inline void PlainFill(benchmark::State& state, int viewWidth, int viewHeight) {
     CRasterCanvas canvas(viewWidth, viewHeight);
     canvas.SetColor(CColor(0xFFC0C0C0u));

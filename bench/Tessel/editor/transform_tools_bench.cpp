@@ -18,19 +18,9 @@ namespace {
 constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 
-class ToolScene {
+class ToolScene : public stage_bench::StageScene {
 public:
-    ToolScene() {
-        editor.SetProfile(nullptr);
-        editor.CreateState();
-        editor.BindWindow(&window);
-        editor.SetViewSize(kViewWidth, kViewHeight);
-        stage_bench::AddStageLayer(editor, kViewWidth, kViewHeight, layer);
-    }
-    ~ToolScene() {
-        editor.DestroyState();
-        for (CStagePos& s : shapes) s.DeleteShape(true, true);
-    }
+    ToolScene() : stage_bench::StageScene(kViewWidth, kViewHeight, 0) {}
     void Select(const std::vector<CStagePos>& list, int tool) {
         editor.SetTool(tool, false);
         CStageObjectList selection;
@@ -38,12 +28,6 @@ public:
         editor.SetSelection(selection, false);
         editor.GetCurrentTool()->Activate();
     }
-
-    stage_bench::BenchWindow window{kViewWidth, kViewHeight};
-    CStageEditor editor;
-    CStagePos layer;
-    std::vector<CStagePos> shapes;
-    std::vector<CStagePos> objects;
 };
 
 void BM_PlainFill(benchmark::State& state) { stage_bench::PlainFill(state, kViewWidth, kViewHeight); }
