@@ -72,7 +72,8 @@ window.player = null;
 // its header was read.
 window.traces = [];
 window.ticks = 0;
-window.loadMovie = (url, width, height) => new Promise((done) => {
+// pauseOn: a text whose trace pauses the movie once the page has drawn that frame, or null.
+window.loadMovie = (url, width, height, pauseOn) => new Promise((done) => {
   const stage = document.getElementById("stage");
   stage.innerHTML = "";
   const player = window.RufflePlayer.newest().createPlayer();
@@ -84,6 +85,7 @@ window.loadMovie = (url, width, height) => new Promise((done) => {
   const traces = [];
   window.traces = traces;
   window.ticks = 0;
+  window.pausing = null;
   const tick = () => {
     if (window.player !== player) return;
     if (player.ruffle().readyState === 2) window.ticks++;
@@ -93,7 +95,13 @@ window.loadMovie = (url, width, height) => new Promise((done) => {
   // The observer is set before the movie's bytes can arrive: the player streams them only after
   // load() has resolved.
   player.ruffle().load({ url }).then(() => {
-    player.ruffle().traceObserver = (text) => traces.push(String(text));
+    player.ruffle().traceObserver = (text) => {
+      traces.push(String(text));
+      // The pause is set off here, not by the host's next look at the traces: on a busy machine
+      // that look may come frames later, when the stage shows something else.
+      if (pauseOn !== null && !window.pausing && String(text) === pauseOn && window.player === player)
+        window.pausing = window.afterFrames(2).then(() => { if (window.player === player) window.pauseMovie(); });
+    };
     done(null);
   }, (e) => done(String(e)));
 });
@@ -326,9 +334,14 @@ async function playMovie(stage, movie, each, options) {
   } catch (e) {
     error = `cannot read the movie: ${e.message}`;
   }
+  const info = error ? null : movieInfo(stage.current);
   if (!error) {
-    error = await tab.evaluate(([url, w, h]) => window.loadMovie(url, w, h),
-      [`/movie/${stage.served++}.swf`, options.width, options.height]);
+    // The same choice as the wait below makes: a picture of frame N is paused by time instead.
+    const byFrame = options.frame > 0 && info.rate > 0;
+    const pauseOn = options.pngDir && options.until && !(typeof each.until === "string" && each.until) &&
+      !byFrame ? options.until : null;
+    error = await tab.evaluate(([url, w, h, p]) => window.loadMovie(url, w, h, p),
+      [`/movie/${stage.served++}.swf`, options.width, options.height, pauseOn]);
   }
   let traces = [];
   let png = null;
@@ -336,7 +349,6 @@ async function playMovie(stage, movie, each, options) {
   const clip = { x: 0, y: 0, width: options.width, height: options.height };
   let picture = null;
   if (!error) {
-    const info = movieInfo(stage.current);
     const rate = info.rate;
     let wait = Number(each.waitMs) > 0 ? Number(each.waitMs) : options.waitMs;
     let pauseAt = 0;
@@ -370,8 +382,8 @@ async function playMovie(stage, movie, each, options) {
       } else if (options.until && !pauseAt) {
         if (traces.includes(options.until)) {
           // The picture shows the stage as it was when the text came, not a later frame: the
-          // movie pauses once the page has drawn that frame.
-          if (options.pngDir) await tab.evaluate(() => window.afterFrames(2).then(() => window.pauseMovie()));
+          // page paused the movie once it had drawn that frame.
+          if (options.pngDir) await tab.evaluate(() => window.pausing);
           break;
         }
       }
