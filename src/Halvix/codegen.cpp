@@ -178,35 +178,42 @@ class Generator {
     }
     e.StoreRegister(1);
     e.Op(kActionSetMember);
-    if (!info.superName.empty()) {
-      if (env_.playerVersion >= 7) {
-        e.PushRegister(1);
-        ClassPath(info.superName);
-        e.Op(kActionExtends);
-      } else {
-        // Player 6 has no Extends action: link the prototypes as it does.
-        e.PushRegister(1);
-        e.PushString("prototype");
-        e.Op(kActionGetMember);
-        e.PushString("__proto__");
-        ClassPath(info.superName);
-        e.PushString("prototype");
-        e.Op(kActionGetMember);
-        e.Op(kActionSetMember);
-        e.PushRegister(1);
-        e.PushString("prototype");
-        e.Op(kActionGetMember);
-        e.PushString("__constructor__");
-        ClassPath(info.superName);
-        e.Op(kActionSetMember);
-      }
+    if (!info.superName.empty() && env_.playerVersion >= 7) {
+      e.PushRegister(1);
+      ClassPath(info.superName);
+      e.Op(kActionExtends);
     }
-    e.PushRegister(1);
-    e.PushString("prototype");
-    e.Op(kActionGetMember);
-    e.StoreRegister(2);
-    e.Op(kActionPop);
+    if (!info.superName.empty() && env_.playerVersion < 7) {
+      // Player 6 has no Extends action: the prototype is an instance of the
+      // superclass, made here, so the superclass's constructor runs once now.
+      PathUpTo(parts, parts.size() - 1);
+      e.PushString(parts.back());
+      e.Op(kActionGetMember);
+      e.PushString("prototype");
+      e.PushInt(0);
+      std::vector<std::string> superParts = SplitDots(info.superName);
+      if (superParts.size() == 1) {
+        e.PushString(info.superName);
+        e.Op(kActionNewObject);
+      } else {
+        PathUpTo(superParts, superParts.size() - 1);
+        e.PushString(superParts.back());
+        e.Op(kActionNewMethod);
+      }
+      e.StoreRegister(2);
+      e.Op(kActionSetMember);
+    } else {
+      e.PushRegister(1);
+      e.PushString("prototype");
+      e.Op(kActionGetMember);
+      e.StoreRegister(2);
+      e.Op(kActionPop);
+    }
     std::map<std::string, std::pair<bool, bool>> accessors[2];  // name -> getter, setter; [static]
+    std::set<std::string> getters[2];
+    for (const auto& m : node.kids)
+      if (m->kind == NodeKind::FunctionDecl && (m->flags & kGetter) && m->kid(1))
+        getters[(m->flags & kStatic) ? 1 : 0].insert(m->text);
     for (const auto& m : node.kids) {
       Guarded([&] {
         if (m->kind == NodeKind::FunctionDecl && m.get() != ctor) {
@@ -218,6 +225,8 @@ class Generator {
             name = "__get__" + name;
           } else if (m->flags & kSetter) {
             accessors[isStatic][name].second = true;
+            // A setter with a getter beside it ends by reading the property back.
+            if (getters[isStatic].count(name)) setterGetter_ = "__get__" + name;
             name = "__set__" + name;
           }
           e.PushRegister(isStatic ? 1 : 2);
@@ -316,6 +325,7 @@ class Generator {
     std::vector<struct OpenBlock> blocks;
     bool method = false;
     bool isStatic = false;
+    bool nested = false;  // a function literal inside a method: 'this' is its own
   };
 
   template <typename F>
@@ -384,8 +394,11 @@ class Generator {
   void FunctionCode(const Node* fn, const std::string& name, bool method, bool isStatic, bool isCtor) {
     const Node* params = fn ? fn->kid(0) : nullptr;
     const Node* body = fn ? fn->kid(1) : nullptr;
+    const std::string readBack = std::move(setterGetter_);
+    setterGetter_.clear();
     FunctionFacts facts;
     if (body) CollectFacts(body, facts, true);
+    if (!readBack.empty()) facts.used |= PreloadBit("this");
     bool insertSuper = isCtor && cls_ && !cls_->superName.empty();
     if (insertSuper && body)
       for (const auto& s : body->kids)
@@ -395,7 +408,8 @@ class Generator {
     if (insertSuper) facts.used |= PreloadBit("super");
     // A function nested in a method sees the class's members as members of its own 'this',
     // as methods do; unqualified member names need 'this' loaded.
-    if (!method && cls_ && Ctx().isFunction) {
+    const bool nested = !method && cls_ && Ctx().isFunction;
+    if (nested) {
       method = Ctx().method;
       isStatic = Ctx().isStatic;
     }
@@ -405,6 +419,7 @@ class Generator {
     c.isFunction = true;
     c.returnType = fn ? fn->type : "";
     c.method = method;
+    c.nested = nested;
     c.isStatic = isStatic;
     bool v2 = env_.playerVersion >= 7;
     c.registers = v2 && env_.useRegisters && !facts.nestedFunction && !facts.hasWith && !facts.hasEval;
@@ -479,6 +494,14 @@ class Generator {
       std::vector<const Node*> list;
       for (const auto& s : body->kids) list.push_back(s.get());
       Statements(list);
+    }
+    if (!readBack.empty()) {
+      // return this.__get__name();
+      e.PushInt(0);
+      PushPreloaded("this", fn ? fn->line : 0);
+      e.PushString(readBack);
+      e.Op(kActionCallMethod);
+      e.Op(kActionReturn);
     }
     int regCount = Ctx().maxReg + 1;
     ctx_.pop_back();
@@ -668,6 +691,10 @@ class Generator {
         return;
       case NodeKind::Return:
         if (!Ctx().isFunction) throw CompileError{n.line, "A 'return' statement can only be used within a function."};
+        // The names that open enumerations left on the stack go first: they would
+        // stay there for the caller.
+        for (size_t m = Ctx().jumps.size(); m-- > 0;)
+          if (Ctx().jumps[m].forIn) EmitDrainLoop();
         if (n.kid(0)) {
           if (Ctx().returnType == "Void" && env_.typeChecks)
             throw CompileError{n.line, "A function with return type Void may not return a value."};
@@ -1035,7 +1062,8 @@ class Generator {
         return;
       case NodeKind::This:
         if (!want) return;
-        if (cls_ && Ctx().isStatic) throw CompileError{n.line, "'this' cannot be used in a static function."};
+        if (cls_ && Ctx().isStatic && !Ctx().nested)
+          throw CompileError{n.line, "'this' cannot be used in a static function."};
         PushPreloaded("this", n.line);
         return;
       case NodeKind::Super:
@@ -2097,6 +2125,7 @@ class Generator {
   std::vector<Diagnostic>& errors_;
   std::vector<Context> ctx_;
   const ClassInfo* cls_ = nullptr;
+  std::string setterGetter_;  // the getter the next setter compiled ends by calling
   std::string pendingLabel_;
   bool staticInit_ = false;
 

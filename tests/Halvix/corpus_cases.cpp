@@ -118,7 +118,14 @@ const std::vector<RunCase>& Cases() {
                         "  function area():Number { return w * h; }\n}\n"},
         {"shapes.Square", "class shapes.Square extends Rect {\n  function Square(side:Number) { super(side, side); }\n"
                           "  function describe():String { return \"square of \" + super.area(); }\n}\n"}},
-       {"9", "square of 9", "true", "false", "1"}},
+       // Player 6 has no interfaces at run time, and each subclass's prototype is an
+       // instance of its superclass, made when the class is defined: Rect's constructor
+       // runs once more.
+       {"9", "square of 9", "true", "false", "2"}},
+      {"return from inside for-in",
+       "function has(a, v) { for (var i in a) { for (var j in a) { if (a[i] === v) return \"found \" + v; } } return false; }\n"
+       "trace(has({p: 1, q: 2, s: 3}, 3)); var n = 0; for (var k in {x: 1}) { has([4, 5, 6], 5); n++; } trace(n);",
+       {"found 3", "1"}},
       {"registers and scopes",
        "function h(o) { try { throw o; } catch (err) { return \"got \" + err; } } trace(h(5));\n"
        "function find(o) { for (var k in o) { if (o[k] == 2) return k; } return null; } trace(find({a: 1, b: 2}));\n"

@@ -299,6 +299,63 @@ TEST(HalvixApi, ClassRegistrationGoldenBytes) {
 
 namespace {
 
+TEST(HalvixApi, Player6SubclassPrototypeIsAnInstanceOfItsSuperclass) {
+  // Player 6 has no Extends action: _global.B.prototype = r2 = new A(), so A's
+  // constructor runs when B is defined, as the movies of that player expect.
+  struct Case {
+    const char* superclass;
+    const char* code;  // the prototype's set-up, after the constructor is stored
+  };
+  const Case cases[] = {
+      // Pool: _global B super prototype A ...; push _global.B, "prototype", 0, "A"; NewObject.
+      {"class A { function A() {} }",
+       "96 02 00 08 00 1C 96 02 00 08 01 4E 96 09 00 08 03 07 00 00 00 00 08 04 40 87 01 00 02 4F"},
+      // Pool: _global B super prototype a b A ...; push 0, _global.a.b, "A"; NewMethod.
+      {"class a.b.A { function A() {} }",
+       "96 02 00 08 00 1C 96 02 00 08 01 4E 96 09 00 08 03 07 00 00 00 00 08 00 1C 96 02 00 08 04 4E 96 02 00 08 05 "
+       "4E 96 02 00 08 06 53 87 01 00 02 4F"},
+  };
+  for (const Case& c : cases) {
+    const std::string superName = std::string(c.superclass).substr(6, std::string(c.superclass).find(' ', 6) - 6);
+    Compiled r = Compile(2, "var b = new B();", {{"B", "class B extends " + superName + " { }"}, {superName, c.superclass}},
+                         {}, {}, 6);
+    ASSERT_EQ(r.result, 0) << (r.errors.empty() ? "" : r.errors[0].message);
+    ASSERT_EQ(r.classes.size(), 2u);
+    const std::string code = Hex(r.classes[1].second);
+    EXPECT_NE(code.find(c.code), std::string::npos) << superName << ": " << code;
+    EXPECT_EQ(code.find("5F 5F 70 72 6F 74 6F 5F 5F"), std::string::npos) << "no __proto__ link";
+  }
+}
+
+TEST(HalvixApi, SetterWithAGetterEndsByReadingThePropertyBack) {
+  // set p(v) { trace(v); } ends with return this.__get__p(): CallMethod, Return.
+  const auto count = [](const std::string& hex, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = hex.find(part); at != std::string::npos; at = hex.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (int player : {6, 8}) {
+    for (const bool withGetter : {true, false}) {
+      const std::string cls = std::string("class B { ") + (withGetter ? "function get p() { return 1; } " : "") +
+                              "function set p(v) { trace(v); } static function set q(v) { } }";
+      Compiled r = Compile(2, "var b:B;", {{"B", cls}}, {}, {}, player);
+      ASSERT_EQ(r.result, 0) << (r.errors.empty() ? "" : r.errors[0].message);
+      ASSERT_EQ(r.classes.size(), 1u);
+      const std::string code = Hex(r.classes[0].second);
+      EXPECT_EQ(count(code, "5F 5F 67 65 74 5F 5F 70 00"), withGetter ? 1u : 0u) << cls;  // "__get__p" in the pool
+      EXPECT_EQ(count(code, " 52 3E "), withGetter ? 1u : 0u) << player << " " << cls << ": " << code;
+    }
+  }
+}
+
+TEST(HalvixApi, FunctionLiteralInAStaticMethodHasItsOwnThis) {
+  Compiled literal = Compile(2, "var m:M;", {{"M", "class M { var x; static function make(o) { o.h = function () { return this.x; }; } }"}});
+  EXPECT_EQ(literal.result, 0) << (literal.errors.empty() ? "" : literal.errors[0].message);
+  Compiled method = Compile(2, "var m:M;", {{"M", "class M { static function make() { return this; } }"}});
+  ASSERT_FALSE(method.errors.empty());
+  EXPECT_EQ(method.errors[0].message, "'this' cannot be used in a static function.");
+}
+
 TEST(HalvixApi, ClipSubclassCallsItsOwnTimelineMethods) {
   // In a MovieClip subclass stop() is this.stop(): the name goes to the pool for CallMethod.
   Compiled r = Compile(2, "var b:Ball;", {{"Ball", "class Ball extends MovieClip { function halt() { stop(); } }"}});

@@ -1025,7 +1025,9 @@ void CAvm1Decompiler::OnSetVariable() {
     NodePtr v = PopValue();
     NodePtr n = PopValue();
     std::string text;
-    if ((n->Flags & kFlagOperator) || ((n->Flags & kFlagEvalName) && !(n->Flags & kFlagMemberAccess))) {
+    // A name kept in a register or parameter (or computed) is set through set().
+    if ((n->Flags & (kFlagOperator | kFlagRegister | kFlagParameter)) ||
+        ((n->Flags & kFlagEvalName) && !(n->Flags & kFlagMemberAccess))) {
         text = "set(" + n->Text + ", " + v->Text + ");";
     } else {
         if (!(n->Flags & kFlagEvalName)) {
@@ -1232,6 +1234,9 @@ void CAvm1Decompiler::OnCloneSprite() {
     } else if (d->Flags == 0 && d->ValueType == kValueInt) {
         d->SetInt32(static_cast<std::int32_t>(static_cast<std::int64_t>(d->Int32Value()) - 0x4000));
         d->Text = Decimal(d->Int32Value());
+    } else {
+        // A depth written without the offset the source form adds.
+        d->Text = ((d->Flags & kFlagOperator) ? "(" + d->Text + ")" : d->Text) + " - 16384";
     }
     line->Text = "duplicateMovieClip(" + s->Text + ", " + t->Text + ", " + d->Text + ");";
     Attach(line, std::move(d));
@@ -1297,7 +1302,9 @@ void CAvm1Decompiler::OnGetMember() {
         if (m->IsIdentifierLiteral()) {
             AddUnique(isConstructor ? m_staticMembers : m_instanceMembers, name);
             const bool local = std::find(m_localNames.begin(), m_localNames.end(), name) != m_localNames.end();
-            o->Text = local ? "this." + name : name;
+            // A function literal inside a method reads through its own this, which
+            // a bare name does not reach from a static method.
+            o->Text = local || m_functionDepth >= 2 ? "this." + name : name;
         } else {
             o->Text = "this[" + m->Text + "]";
         }
@@ -1356,16 +1363,24 @@ bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
     // The class's own set-up stands outside its methods; inside one, a
     // prototype set is the method's own statement.
     if (n == "prototype" && m_functionEndStack.empty()) {
-        if (o->GetUnquotedText().find(m_className) != std::string::npos && StartsWith(v->Text, "new") &&
-            m_functionEndStack.empty()) {
-            const std::size_t paren = v->Text.find('(');
-            if (v->Text.size() > 4) {
-                AddUnique(m_superclasses, v->Text.substr(4, paren == std::string::npos ? std::string::npos : paren - 4));
+        // The prototype may pass through a register first (prototype = _loc2 = new Base()):
+        // the store's own line holds the instance.
+        CCodeLine* store = !m_lines.empty() && m_lines.back().Opcode == 0x87 ? &m_lines.back() : nullptr;
+        std::string value = v->Text;
+        if (store && v->ValueType == kValueRegister && store->Operands.size() >= 2 &&
+            store->Operands[0]->Text == v->Text)
+            value = store->Operands[1]->Text;
+        if (o->GetUnquotedText().find(m_className) != std::string::npos && StartsWith(value, "new ")) {
+            const std::size_t paren = value.find('(');
+            std::string super = value.substr(4, paren == std::string::npos ? std::string::npos : paren - 4);
+            if (StartsWith(super, "_global.")) super.erase(0, 8);
+            if (!super.empty()) {
+                AddUnique(m_superclasses, super);
                 m_extends = true;
             }
         }
-        if (!m_lines.empty() && m_lines.back().Opcode == 0x87) {
-            CCodeLine& last = m_lines.back();
+        if (store) {
+            CCodeLine& last = *store;
             if (last.Operands.size() >= 1 && last.Operands[0]->ValueType == kValueRegister)
                 m_prototypeRegister = last.Operands[0]->Int32Value();
             if (!StartsWith(last.Text, "// ")) last.Text = "// " + last.Text;

@@ -230,6 +230,70 @@ const VersionCase kWriterForms[] = {
      "        _loc2 = _loc2 + 1;\n    } // end while\n    _loc1 = _loc1 + 1;\n} // end while\n"},
     {"name looked up from a register", 6, Cat({Push({PStr("a")}), Action(0x87, {1}), Op(0x17), Push({PReg(1)}), Op(0x1C), Op(0x26)}),
      "var _loc1 = \"a\";\ntrace (eval(_loc1));\n"},
+    // Depths the source form's 16384 was not added to.
+    {"duplicate at a depth without the offset", 6,
+     Cat({Push({PStr("child"), PStr("c"), PInt(0), PStr("getNextHighestDepth")}), Op(0x3D), Op(0x24),
+          Push({PStr("child"), PStr("d"), PStr("5")}), Op(0x24), Push({PStr("child"), PStr("e"), PInt(16390)}), Op(0x24)}),
+     "duplicateMovieClip(\"child\", \"c\", getNextHighestDepth() - 16384);\n"
+     "duplicateMovieClip(\"child\", \"d\", \"5\" - 16384);\nduplicateMovieClip(\"child\", \"e\", 6);\n"},
+    {"name set through a register", 6,
+     Cat({Push({PStr("a")}), Action(0x87, {1}), Op(0x17), Push({PReg(1), PInt(3)}), Op(0x1D)}),
+     "var _loc1 = \"a\";\nset(_loc1, 3);\n"},
+    {"name set through a parameter in a register", 7,
+     Cat({Action(0x8E, Cat({Str("f"), U16(2), {3}, U16(0x2A), {2}, Str("path"), {1}, Str("val"),
+                            U16(static_cast<int>(Push({PReg(2), PReg(1)}).size()) + 1)})),
+          Push({PReg(2), PReg(1)}), Op(0x1D)}),
+     "function f(path, val)\n{\n    set(path, val);\n} // End of the function\n"},
     {"frame of a path given as text", 6, Cat({Push({PStr("/:3")}), Action(0x9F, {0})}), "gotoAndStop(String(\"/:3\"));\n"},
 };
 INSTANTIATE_TEST_SUITE_P(OtherWriters, Avm1WriterForms, ::testing::ValuesIn(kWriterForms));
+
+namespace {
+
+TEST(Avm1Decompiler, Player6ClassWhosePrototypeIsASuperclassInstance) {
+    // Player 6 has no Extends action: _global.B.prototype = r2 = new A(), the
+    // instance passing through the register the methods are then set on.
+    const Bytes method = Cat({Push({PStr("x")}), Op(0x26)});
+    const Bytes body = Cat({Push({PStr("_global")}), Op(0x1C), Push({PStr("B")}),
+                            Action(0x9B, Cat({Str(""), U16(0), U16(0)})), Action(0x87, {1}), Op(0x4F),
+                            Push({PStr("_global")}), Op(0x1C), Push({PStr("B")}), Op(0x4E),
+                            Push({PStr("prototype"), PInt(0), PStr("A")}), Op(0x40), Action(0x87, {2}), Op(0x4F),
+                            Push({PReg(2), PStr("f")}),
+                            Action(0x9B, Cat({Str(""), U16(0), U16(static_cast<int>(method.size()))})), method,
+                            Op(0x4F)});
+    const Bytes code = Cat({Pool({}), Push({PStr("_global")}), Op(0x1C), Push({PStr("B")}), Op(0x4E), Op(0x12), Op(0x12),
+                            If(static_cast<int>(body.size())), body, Op(0x00)});
+    EXPECT_EQ(Print(code),
+              "class B extends A\n{\n    function B()\n    {\n    } // End of the function\n    // var _loc2 = new A();\n"
+              "    function f()\n    {\n        trace (\"x\");\n    } // End of the function\n} // End of Class\n");
+}
+
+}  // namespace
+
+namespace {
+
+Bytes FromHex(const std::string& hex) {
+    Bytes out;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 3)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+    return out;
+}
+
+TEST(Avm1Decompiler, FunctionLiteralInAStaticMethodReadsThroughItsOwnThis) {
+    // class M { var x; static function make(o) { o.h = function () { return this.x; }; } }
+    // as the project's compiler writes it for player 8: the literal keeps this in register 1.
+    const Bytes code = FromHex(
+        "88 30 00 08 00 5F 67 6C 6F 62 61 6C 00 4D 00 70 72 6F 74 6F 74 79 70 65 00 6D 61 6B 65 00 6F 00 68 00 78 00 "
+        "41 53 53 65 74 50 72 6F 70 46 6C 61 67 73 00 96 02 00 08 00 1C 96 02 00 08 01 4E 9D 02 00 72 00 96 02 00 08 "
+        "00 1C 96 02 00 08 01 8E 08 00 00 00 00 06 29 00 00 00 87 01 00 01 4F 96 04 00 04 01 08 02 4E 87 01 00 02 17 "
+        "96 04 00 04 01 08 03 8E 0B 00 00 01 00 06 29 00 00 6F 00 20 00 96 02 00 08 04 1C 96 02 00 08 05 8E 08 00 00 "
+        "00 00 06 29 00 09 00 96 04 00 04 01 08 06 4E 3E 4F 4F 96 0F 00 07 01 00 00 00 02 04 02 07 03 00 00 00 08 07 "
+        "3D 17 00");
+    const std::string text = Print(code, 8);
+    EXPECT_NE(text.find("    static function make(o)\n    {\n        o.h = function ()\n        {\n"
+                        "            return (this.x);\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace

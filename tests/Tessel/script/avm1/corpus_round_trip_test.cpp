@@ -307,6 +307,8 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         if (std::getenv("AVM1_SPLICE_KEEP")) {
             fs::create_directories(folder);
             std::ofstream(folder / (file.filename().string() + ".as")) << "// " << c.name << "\n" << listing;
+            // and the class files the blocks compiled with.
+            for (const auto& [name, text] : classFiles) std::ofstream(folder / (name + ".class")) << text;
         }
         if (c.problem.empty()) {
             const std::vector<std::uint8_t> spliced = SpliceActionBlocks(movie, code);
@@ -443,6 +445,18 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
     }
     std::error_code error;
     if (!std::getenv("AVM1_SPLICE_KEEP")) fs::remove_all(out, error);
+    else {
+        // Beside each kept movie, what both runs traced and warned.
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (cases[i].spliced.empty()) continue;
+            for (const auto* run : {&originalRun[i], &splicedRun[i]}) {
+                if (!*run) continue;
+                std::ofstream text(cases[i].spliced.parent_path() / (run == &originalRun[i] ? "original.log" : "spliced.log"));
+                for (const std::string& line : (*run)->traces) text << line << "\n";
+                for (const std::string& line : (*run)->problems) text << "# " << line << "\n";
+            }
+        }
+    }
     std::size_t matched = 0, originalsPlayed = 0;
     for (Case& c : cases) {
         if (c.problem.empty()) {

@@ -222,15 +222,39 @@ TEST(Avm1RoundTrip, DISABLED_Snippet) {
     const char* source = std::getenv("AVM1_SNIPPET");
     if (!source) GTEST_SKIP();
     const int player = std::getenv("AVM1_PLAYER") ? std::atoi(std::getenv("AVM1_PLAYER")) : 8;
+    // AVM1_CLASS holds class files, separated by ";;;".
     std::map<std::string, std::string> classes;
     if (const char* cls = std::getenv("AVM1_CLASS")) {
-        const std::string text = cls;
-        const std::size_t name = text.rfind("interface ", 0) == 0 ? 10 : text.find("class ") + 6;
-        classes[text.substr(name, text.find_first_of(" {", name) - name)] = text;
+        const std::string all = cls;
+        for (std::size_t from = 0; from < all.size();) {
+            const std::size_t to = std::min(all.find(";;;", from), all.size());
+            const std::string text = all.substr(from, to - from);
+            const std::size_t name = text.rfind("interface ", 0) == 0 ? 10 : text.find("class ") + 6;
+            classes[text.substr(name, text.find_first_of(" {", name) - name)] = text;
+            from = to + 3;
+        }
     }
-    Compiled compiled = Compile(2, source, classes, {}, {}, player);
+    // AVM1_CHECK=0 turns the type checks off, as the corpus splice compiles.
+    const int check = std::getenv("AVM1_CHECK") ? std::atoi(std::getenv("AVM1_CHECK")) : 2;
+    // AVM1_LINK names a class to link, as a class block compiles.
+    std::vector<std::string> linked;
+    if (const char* link = std::getenv("AVM1_LINK")) linked.push_back(link);
+    Compiled compiled = Compile(2, source, classes, {}, linked, player, check);
+    for (const Error& e : compiled.errors) std::cout << "line " << e.line << ": " << e.message << "\n";
     std::cout << Hex(compiled.code) << "\n" << Decompiled(compiled.code, 1, player);
     for (const auto& [name, code] : compiled.classes) std::cout << Hex(code) << "\n" << Decompiled(code, 4, player);
+    // AVM1_PLAY=version also plays it in a movie of that version and prints its
+    // traces and the player's warnings.
+    if (const char* play = std::getenv("AVM1_PLAY")) {
+        std::string reason;
+        const int version = std::max(player, std::atoi(play));
+        for (const Played& p : PlayMovies({MakeMovie({compiled.code}, {}, compiled.classes, version)}, reason, 3000)) {
+            if (!p.loaded) std::cout << "not loaded\n";
+            for (const std::string& t : p.traces) std::cout << "trace: " << t << "\n";
+            for (const std::string& t : p.problems) std::cout << "warns: " << t << "\n";
+        }
+        if (!reason.empty()) std::cout << reason << "\n";
+    }
 }
 
 }  // namespace
