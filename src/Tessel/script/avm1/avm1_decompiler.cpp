@@ -754,13 +754,9 @@ void CAvm1Decompiler::EmitCallStatement(int code, const std::string& name, int c
     std::string text = name + " (";
     for (std::size_t k = 0; k < args.size(); ++k) text += (k ? ", " : "") + args[k];
     text += ");";
-    if (text == "return ();" || text == "return (undefined);") {
-        text = "return;";
-    } else if (StartsWith(text, "return")) {
-        std::size_t at = text.find("__get__");
-        if (at == std::string::npos) at = text.find("__set__");
-        if (at != std::string::npos) text = "//" + text.erase(at, 7);
-    }
+    // A setter's read-back that the class syntax implies is commented out by
+    // the class pass; any other return keeps its value.
+    if (text == "return ();" || text == "return (undefined);") text = "return;";
     line->Text = std::move(text);
 }
 
@@ -2479,6 +2475,31 @@ void CAvm1Decompiler::BuildClass() {
                 names.push_back(name);
         return names;
     };
+    // A setter ends by reading its property back (return this.__get__name()),
+    // which the class syntax implies: that return is commented out.
+    int functionDepth = 0;
+    std::vector<std::pair<int, std::string>> setters;  // depth and property of the open setters
+    CCodeLine* lastStatement = nullptr;
+    for (auto it = std::next(H); it != m_lines.end(); ++it) {
+        if (it->Kind == kLineFunction || it->Kind == kLineFunctionLiteral) {
+            ++functionDepth;
+            const std::size_t set = it->Text.find("function set ");
+            const std::size_t open = it->Text.find('(');
+            if (it->Kind == kLineFunction && set != std::string::npos && open != std::string::npos && open > set + 13)
+                setters.emplace_back(functionDepth, it->Text.substr(set + 13, open - set - 13));
+            lastStatement = nullptr;
+        } else if (it->Kind == kLineFunctionEnd) {
+            if (!setters.empty() && setters.back().first == functionDepth) {
+                if (lastStatement && lastStatement->Text == "return (this.__get__" + setters.back().second + "());")
+                    lastStatement->Text = "//return (this." + setters.back().second + "());";
+                setters.pop_back();
+            }
+            --functionDepth;
+            lastStatement = nullptr;
+        } else if (it->Kind != kLineHidden) {
+            lastStatement = &*it;
+        }
+    }
     const std::vector<std::string> statics = undeclared(m_staticMembers, m_staticVariables);
     const std::vector<std::string> members = undeclared(m_instanceMembers, m_instanceVariables);
     auto after = std::next(H);

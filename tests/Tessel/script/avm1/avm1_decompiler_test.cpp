@@ -297,3 +297,29 @@ TEST(Avm1Decompiler, FunctionLiteralInAStaticMethodReadsThroughItsOwnThis) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Avm1Decompiler, OnlyASettersReadBackIsCommentedOut) {
+    // class B { function get p() { return 1; } function set p(v) { trace(v); }
+    //           function f() { return this.__get__p() + 1; } }
+    // as the project's compiler writes it for player 8: the setter ends with return this.__get__p().
+    const Bytes code = FromHex(
+        "88 47 00 09 00 5F 5F 67 65 74 5F 5F 70 00 5F 67 6C 6F 62 61 6C 00 42 00 5F 5F 73 65 74 5F 5F 70 00 70 72 6F "
+        "74 6F 74 79 70 65 00 66 00 70 00 61 64 64 50 72 6F 70 65 72 74 79 00 41 53 53 65 74 50 72 6F 70 46 6C 61 67 "
+        "73 00 96 02 00 08 01 1C 96 02 00 08 02 4E 9D 02 00 CC 00 96 02 00 08 01 1C 96 02 00 08 02 8E 08 00 00 00 00 "
+        "06 29 00 00 00 87 01 00 01 4F 96 04 00 04 01 08 04 4E 87 01 00 02 17 96 04 00 04 02 08 00 8E 08 00 00 00 00 "
+        "06 29 00 09 00 96 05 00 07 01 00 00 00 3E 4F 96 04 00 04 02 08 03 8E 0B 00 00 01 00 07 29 00 02 76 00 14 00 "
+        "96 02 00 04 02 26 96 09 00 07 00 00 00 00 04 01 08 00 52 3E 4F 96 04 00 04 02 08 05 8E 08 00 00 00 00 06 29 "
+        "00 17 00 96 09 00 07 00 00 00 00 04 01 08 00 52 96 05 00 07 01 00 00 00 47 3E 4F 96 04 00 04 02 08 03 4E 96 "
+        "04 00 04 02 08 00 4E 96 0B 00 08 06 07 03 00 00 00 04 02 08 07 52 17 96 0F 00 07 01 00 00 00 02 04 02 07 03 "
+        "00 00 00 08 08 3D 17 00");
+    const std::string text = Print(code, 8);
+    EXPECT_NE(text.find("    function set p(v)\n    {\n        trace (v);\n        //return (this.p());\n    }"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("    function f()\n    {\n        return (this.__get__p() + 1);\n    }"), std::string::npos)
+        << text;
+}
+
+}  // namespace

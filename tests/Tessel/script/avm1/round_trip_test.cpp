@@ -247,7 +247,7 @@ TEST(Avm1RoundTrip, DISABLED_Snippet) {
     // traces and the player's warnings.
     if (const char* play = std::getenv("AVM1_PLAY")) {
         std::string reason;
-        const int version = std::max(player, std::atoi(play));
+        const int version = std::atoi(play) > 0 ? std::atoi(play) : player;
         for (const Played& p : PlayMovies({MakeMovie({compiled.code}, {}, compiled.classes, version)}, reason, 3000)) {
             if (!p.loaded) std::cout << "not loaded\n";
             for (const std::string& t : p.traces) std::cout << "trace: " << t << "\n";
