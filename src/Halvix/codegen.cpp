@@ -1094,6 +1094,14 @@ class Generator {
         break;
       case NodeKind::Member:
         CheckMember(n, false);
+        if (n.kids[0]->kind == NodeKind::Super && SuperAccessor(n.text, true)) {
+          // super.name of a getter calls it: super.__get__name().
+          e.PushInt(0);
+          ObjectOf(n);
+          e.PushString("__get__" + n.text);
+          e.Op(kActionCallMethod);
+          break;
+        }
         ObjectOf(n);
         e.PushString(n.text);
         e.Op(kActionGetMember);
@@ -1182,6 +1190,17 @@ class Generator {
   }
 
   static bool IsPlayerClass(const ClassInfo* c) { return c && !c->node && c->isIntrinsic; }
+
+  // Whether a class above this one defines a getter (else a setter) of the name.
+  bool SuperAccessor(const std::string& name, bool getter) {
+    const ClassInfo* c = cls_ && !cls_->superName.empty() && env_.findClass ? env_.findClass(cls_->superName) : nullptr;
+    for (int guard = 0; c && c->node && guard < 64; ++guard) {
+      auto it = c->members.find(name);
+      if (it != c->members.end()) return getter ? it->second.hasGetter : it->second.hasSetter;
+      c = c->superName.empty() || !env_.findClass ? nullptr : env_.findClass(c->superName);
+    }
+    return false;
+  }
 
   // Whether an unqualified name here is a member of the class: a player class's member
   // only inside an instance method, where 'this' holds it.
@@ -1666,6 +1685,18 @@ class Generator {
       if (target.kind == NodeKind::Member) CheckMember(target, false);
       if (target.kind == NodeKind::Identifier) CheckAssignType(TypeOf(target), value);
       if (target.kind == NodeKind::Member) CheckAssignType(ExprType(target), value);
+      if (target.kind == NodeKind::Member && target.kids[0]->kind == NodeKind::Super &&
+          SuperAccessor(target.text, false)) {
+        // super.name = value of a setter calls it: super.__set__name(value).
+        Expr(value, true);
+        if (want) e.Op(kActionPushDuplicate);
+        e.PushInt(1);
+        ObjectOf(target);
+        e.PushString("__set__" + target.text);
+        e.Op(kActionCallMethod);
+        e.Op(kActionPop);
+        return;
+      }
       int reg = 0;
       int kind = PushTarget(target, reg, false, n.line);
       Expr(value, true);

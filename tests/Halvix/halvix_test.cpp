@@ -348,6 +348,19 @@ TEST(HalvixApi, SetterWithAGetterEndsByReadingThePropertyBack) {
   }
 }
 
+TEST(HalvixApi, SuperAccessorsCallTheSuperclassesGetterAndSetter) {
+  // super.p reads through super.__get__p(), super.p = v writes through super.__set__p(v).
+  const std::map<std::string, std::string> classes = {
+      {"A", "class A { var q; function get p() { return 1; } function set p(v) { } }"},
+      {"B", "class B extends A { function f() { var t = super.p; super.p = t; return super.q; } }"}};
+  Compiled r = Compile(2, "var b:B;", classes);
+  ASSERT_EQ(r.result, 0) << (r.errors.empty() ? "" : r.errors[0].message);
+  ASSERT_EQ(r.classes.size(), 2u);
+  const std::string code = Hex(r.classes[1].second);
+  EXPECT_NE(code.find("5F 5F 67 65 74 5F 5F 70 00"), std::string::npos) << code;  // "__get__p"
+  EXPECT_NE(code.find("5F 5F 73 65 74 5F 5F 70 00"), std::string::npos) << code;  // "__set__p"
+}
+
 TEST(HalvixApi, FunctionLiteralInAStaticMethodHasItsOwnThis) {
   Compiled literal = Compile(2, "var m:M;", {{"M", "class M { var x; static function make(o) { o.h = function () { return this.x; }; } }"}});
   EXPECT_EQ(literal.result, 0) << (literal.errors.empty() ? "" : literal.errors[0].message);
