@@ -341,11 +341,20 @@ void CRasterCanvas::ScanEdges() {
     m_active.clear();
     // No edge reaches below the lowest bottom (exclusive).
     const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(m_clipYMax, std::int64_t{m_edgeBottom} - 1));
+    // The first row at which an active edge ends.
+    std::int32_t nextBottom = INT32_MAX;
     for (; row <= end; ++row) {
-        std::erase_if(m_active, [&](std::int32_t e) { return m_edges[e].bottom <= row; });
+        if (nextBottom <= row) {
+            std::erase_if(m_active, [&](std::int32_t e) { return m_edges[e].bottom <= row; });
+            nextBottom = INT32_MAX;
+            for (const std::int32_t e : m_active) nextBottom = std::min(nextBottom, m_edges[e].bottom);
+        }
         if (m_edgeHead[row] >= 0) {
             m_incoming.clear();
-            for (std::int32_t e = m_edgeHead[row]; e >= 0; e = m_edges[e].next) m_incoming.push_back(e);
+            for (std::int32_t e = m_edgeHead[row]; e >= 0; e = m_edges[e].next) {
+                m_incoming.push_back(e);
+                nextBottom = std::min(nextBottom, m_edges[e].bottom);
+            }
             m_active.insert(m_active.begin(), m_incoming.begin(), m_incoming.end());
             m_edgeHead[row] = m_edgeTail[row] = -1;
         }
@@ -677,11 +686,11 @@ void CRasterCanvas::BlendUniform(std::uint32_t* pixels, std::int32_t c0, std::in
     std::uint16_t* masks = m_cover.data();
     for (std::int32_t c = c0; c <= c1; ++c) {
         // A stroke's two sides leave the columns between them unmarked.
-        if (c + 3 <= c1) {
-            std::uint64_t quad;
-            std::memcpy(&quad, masks + c, sizeof quad);
-            if (quad == 0) {
-                c += 3;
+        if (c + 7 <= c1) {
+            std::uint64_t octet[2];
+            std::memcpy(octet, masks + c, sizeof octet);
+            if ((octet[0] | octet[1]) == 0) {
+                c += 7;
                 continue;
             }
         }
@@ -829,7 +838,7 @@ void CRasterCanvas::BuildCircleTable(std::int64_t r) {
         m_circle[k] = static_cast<std::int32_t>(std::sqrt(double(r * r - k * k)));
 }
 
-std::int64_t CRasterCanvas::Circle(std::int64_t k) const {
+inline std::int64_t CRasterCanvas::Circle(std::int64_t k) const {
     if (k < 0) k = -k;
     if (k > m_circleRadius) return 0;
     if (!m_circle.empty()) return m_circle[k];
