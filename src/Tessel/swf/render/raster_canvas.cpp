@@ -270,14 +270,20 @@ inline void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32
     AppendSpan(row, x0, x1, style);
 }
 
-void CRasterCanvas::AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+inline void CRasterCanvas::AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+    // The callers widen the span rows to take in the rows they add to.
     m_spans.push_back(Span{x0, x1, style, m_spanHead[row]});
     m_spanHead[row] = static_cast<std::int32_t>(m_spans.size() - 1);
+}
+
+void CRasterCanvas::NoteSpanRows(std::int32_t first, std::int32_t last) {
+    if (first > last) return;
     if (m_spanRowMin > m_spanRowMax) {
-        m_spanRowMin = m_spanRowMax = row;
+        m_spanRowMin = first;
+        m_spanRowMax = last;
     } else {
-        m_spanRowMin = std::min(m_spanRowMin, row);
-        m_spanRowMax = std::max(m_spanRowMax, row);
+        m_spanRowMin = std::min(m_spanRowMin, first);
+        m_spanRowMax = std::max(m_spanRowMax, last);
     }
 }
 
@@ -343,6 +349,7 @@ void CRasterCanvas::ScanEdges() {
     const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(m_clipYMax, std::int64_t{m_edgeBottom} - 1));
     // The first row at which an active edge ends.
     std::int32_t nextBottom = INT32_MAX;
+    NoteSpanRows(row, end);
     for (; row <= end; ++row) {
         if (nextBottom <= row) {
             std::erase_if(m_active, [&](std::int32_t e) { return m_edges[e].bottom <= row; });
@@ -382,6 +389,23 @@ void CRasterCanvas::EmitSpans(std::int32_t row) {
     // Every flag is 0xFF (outside) between rows: the edges that toggle one
     // put it back at the end.
     const int count = static_cast<int>(m_flags.size()) - 1;
+    if (m_active.size() == 2) {
+        // One pair of edges: inside between them is the style the first
+        // one's sides toggle on (none when both sides name the same).
+        const Edge& left = m_edges[m_active[0]];
+        const bool on0 = left.fill0 > 0 && left.fill0 <= count, on1 = left.fill1 > 0 && left.fill1 <= count;
+        const int inside = on0 && on1 ? (left.fill0 == left.fill1 ? 0 : std::max(left.fill0, left.fill1))
+                           : on0      ? left.fill0
+                           : on1      ? left.fill1
+                                      : 0;
+        if (inside > 0) {
+            constexpr std::int64_t kHalf = 32768;
+            const std::int64_t xl = std::max<std::int64_t>((left.x + kHalf) >> 16, m_clipXMin);
+            const std::int64_t xr = std::min<std::int64_t>(((m_edges[m_active[1]].x + kHalf) >> 16) - 1, m_clipXMax);
+            if (xl <= xr) AddSpan(row, static_cast<std::int32_t>(xl), static_cast<std::int32_t>(xr), inside);
+        }
+        return;
+    }
     int top = 0;  // the highest style inside, 0 for none
     auto toggle = [&](std::int32_t f) {
         if (f <= 0 || f > count) return;
@@ -877,6 +901,7 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
         // Rows y - r up to but not including y + r, within the clip rows;
         // columns likewise, the band's right end excluded.
         const std::int64_t last = std::min(y + r - 1, cymax);
+        NoteSpanRows(static_cast<std::int32_t>(std::max(y - r, cymin)), static_cast<std::int32_t>(last));
         for (std::int64_t i = std::max(y - r, cymin); i <= last; ++i) {
             const std::int64_t g = Circle(i - y);
             add(i, x0 - g, x1 + g - 1);
@@ -898,6 +923,7 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     const double wide = m > 0 ? std::trunc(double(r) * 65536.0 / double(m) * 65536.0) : 0x1p46;
     const std::int64_t w = static_cast<std::int64_t>(std::min(wide, 0x1p46));
     const std::int64_t first = std::max(y0 - r, cymin), last = std::min(y1 + r - 1, cymax);
+    NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
     // The band's centre at the first row, then a slope a row further down.
     // Wide: a nearly horizontal segment far beyond the canvas has a huge
     // slope; only the clamped band edges matter then, and each row is

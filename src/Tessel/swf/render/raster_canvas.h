@@ -165,6 +165,8 @@ private:
     void EmitSpans(std::int32_t row);
     void AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
     void AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
+    // Widens the rows that may hold spans to take in first..last.
+    void NoteSpanRows(std::int32_t first, std::int32_t last);
     void PaintSpans(std::int64_t r0, std::int64_t r1);
     void ResetSpans();
     // True when every style of the installed table is one opaque colour
