@@ -10,6 +10,8 @@ namespace {
 constexpr int kDefaultSize = 400;
 // Radii up to this size keep a table; larger ones are computed per row.
 constexpr std::int64_t kMaxCircleTable = 1 << 16;
+// Pixel rows asked for ahead of the row being painted.
+constexpr std::int32_t kPrefetchRows = 4;
 
 std::int32_t QuarterOf(std::int32_t twips) { return twips / 5; }
 
@@ -505,8 +507,9 @@ void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
             ResetSpans();
             return;
         }
+        for (std::int32_t p = first >> 2; p < (first >> 2) + kPrefetchRows; ++p) PrefetchRow(p, last);
         for (std::int32_t p = first >> 2; first <= last && p <= last >> 2; ++p) {
-            PrefetchRow(p + 2, last);
+            PrefetchRow(p + kPrefetchRows, last);
             // Pixels an opaque solid paint covers whole skip the samples.
             if (4 * p >= first && 4 * p + 3 <= last)
                 FindCoveredRuns(p);
@@ -657,8 +660,9 @@ void CRasterCanvas::PaintUniform(std::int32_t first, std::int32_t last, std::uin
     // spans cover are counted, never taken one by one.
     std::uint16_t* masks = m_cover.data();
     const std::uint32_t whole = colour | m_opaqueBits;
+    for (std::int32_t p = first >> 2; p < (first >> 2) + kPrefetchRows; ++p) PrefetchRow(p, last);
     for (std::int32_t p = first >> 2; p <= last >> 2; ++p) {
-        PrefetchRow(p + 2, last);
+        PrefetchRow(p + kPrefetchRows, last);
         std::int32_t* heads = m_spanHead.data() + 4 * p;
         const int s0 = std::max(first - 4 * p, 0), s1 = std::min(last - 4 * p, 3);
         // Where every sub-row holds one span, their common columns are
