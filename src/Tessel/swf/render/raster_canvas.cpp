@@ -659,55 +659,77 @@ void CRasterCanvas::PaintUniform(std::int32_t first, std::int32_t last, std::uin
     // With one colour no two paints meet in a pixel: the samples each pixel's
     // spans cover are counted, never taken one by one.
     std::uint16_t* masks = m_cover.data();
-    const std::uint32_t whole = colour | m_opaqueBits;
     for (std::int32_t p = first >> 2; p < (first >> 2) + kPrefetchRows; ++p) PrefetchRow(p, last);
     for (std::int32_t p = first >> 2; p <= last >> 2; ++p) {
         PrefetchRow(p + kPrefetchRows, last);
         std::int32_t* heads = m_spanHead.data() + 4 * p;
         const int s0 = std::max(first - 4 * p, 0), s1 = std::min(last - 4 * p, 3);
-        // Where every sub-row holds one span, their common columns are
-        // covered whole and written straight.
-        std::int32_t run0 = 0, run1 = -1;
-        if (s0 == 0 && s1 == 3) {
-            std::int32_t lo = INT32_MIN, hi = INT32_MAX;
-            int s = 0;
-            for (; s < 4; ++s) {
-                const std::int32_t i = heads[s];
-                if (i < 0 || m_spans[i].next >= 0) break;
-                lo = std::max(lo, m_spans[i].x0);
-                hi = std::min(hi, m_spans[i].x1);
-            }
-            if (s == 4) {
-                run0 = (lo + 3) >> 2;
-                run1 = ((hi + 1) >> 2) - 1;
-            }
-        }
+        if (PaintSingleSpans(p, s0, s1, colour)) continue;
+        // Spans of a sub-row may overlap (a stroke's segments): the samples
+        // are marked, so that each counts once.
         std::int32_t c0 = INT32_MAX, c1 = INT32_MIN;
         for (int s = s0; s <= s1; ++s) {
             for (std::int32_t i = heads[s]; i >= 0; i = m_spans[i].next) {
                 const std::int32_t x0 = m_spans[i].x0, x1 = m_spans[i].x1;
                 c0 = std::min(c0, x0 >> 2);
                 c1 = std::max(c1, x1 >> 2);
-                if (run0 > run1) {
-                    MarkSamples(masks, x0, x1, 4 * s);
-                } else {
-                    // The run lies inside every span of the row.
-                    if (x0 < 4 * run0) MarkSamples(masks, x0, 4 * run0 - 1, 4 * s);
-                    if (x1 > 4 * run1 + 3) MarkSamples(masks, 4 * run1 + 4, x1, 4 * s);
-                }
+                MarkSamples(masks, x0, x1, 4 * s);
             }
             heads[s] = -1;
         }
-        if (c0 > c1) continue;
-        std::uint32_t* pixels = RowPixels(p);
-        if (run0 <= run1) {
-            BlendUniform(pixels, c0, run0 - 1, colour);
-            FillPixels(pixels + run0, run1 - run0 + 1, whole);
-            BlendUniform(pixels, run1 + 1, c1, colour);
-        } else {
-            BlendUniform(pixels, c0, c1, colour);
-        }
+        if (c0 <= c1) BlendUniform(RowPixels(p), c0, c1, colour);
     }
+}
+
+bool CRasterCanvas::PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std::uint32_t colour) {
+    // Sub-rows of at most one span each (a fill's rows mostly): a pixel's
+    // count is the sum of the samples each sub-row's span covers in it, with
+    // no masks to mark, and the columns all four spans cover are covered whole.
+    std::int32_t* heads = m_spanHead.data() + 4 * pixelRow;
+    std::int32_t x0[4], x1[4];
+    int n = 0;
+    std::int32_t lo = INT32_MIN, hi = INT32_MAX, c0 = INT32_MAX, c1 = INT32_MIN;
+    for (int s = s0; s <= s1; ++s) {
+        const std::int32_t i = heads[s];
+        if (i < 0) continue;
+        const Span& span = m_spans[i];
+        if (span.next >= 0) return false;
+        x0[n] = span.x0;
+        x1[n] = span.x1;
+        ++n;
+        lo = std::max(lo, span.x0);
+        hi = std::min(hi, span.x1);
+        c0 = std::min(c0, span.x0 >> 2);
+        c1 = std::max(c1, span.x1 >> 2);
+    }
+    for (int s = s0; s <= s1; ++s) heads[s] = -1;
+    if (n == 0) return true;
+    std::int32_t run0 = 0, run1 = -1;
+    if (n == 4) {
+        run0 = (lo + 3) >> 2;
+        run1 = ((hi + 1) >> 2) - 1;
+    }
+    std::uint32_t* pixels = RowPixels(pixelRow);
+    auto blend = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t c = from; c <= to; ++c) {
+            std::int32_t count = 0;
+            for (int k = 0; k < n; ++k) {
+                const std::int32_t a = std::max(x0[k], 4 * c), b = std::min(x1[k], 4 * c + 3);
+                if (a <= b) count += b - a + 1;
+            }
+            if (count == 0) continue;
+            pixels[c] = (count == 16 ? colour : BlendSamples(pixels[c], colour, static_cast<std::uint32_t>(count))) |
+                        m_opaqueBits;
+        }
+    };
+    if (run0 <= run1) {
+        blend(c0, run0 - 1);
+        FillPixels(pixels + run0, run1 - run0 + 1, colour | m_opaqueBits);
+        blend(run1 + 1, c1);
+    } else {
+        blend(c0, c1);
+    }
+    return true;
 }
 
 void CRasterCanvas::BlendUniform(std::uint32_t* pixels, std::int32_t c0, std::int32_t c1, std::uint32_t colour) {
