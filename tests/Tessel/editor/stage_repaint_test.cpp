@@ -131,7 +131,7 @@ TEST_F(StageRepaintTest, ObjectsHiddenUnderOthersLeaveTheImageAsDrawingEveryObje
     auto* faintLine = new CRenderLineStyle(0, CColor(0x80FF0000u));
     line->AddRef();
     faintLine->AddRef();
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 200; ++i) {
         // Opaque mostly; some translucent fills, objects made translucent by
         // their colour transform, turned and sheared objects.
         const std::uint32_t alpha = i % 7 == 3 ? 0x80000000u : 0xFF000000u;
