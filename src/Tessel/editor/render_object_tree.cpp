@@ -3,6 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The percentage lines are scaled by: the smaller of the matrix's two axis
+// scales, as CAffineMatrix::Decompose gives them (without its angles).
+int LineScale(const CAffineMatrix& m) {
+    const double a = m.a, b = m.b, c = m.c, d = m.d;
+    const float sx = static_cast<float>(std::fabs(a) < 1e-6 ? std::fabs(b) : std::sqrt(a * a + b * b));
+    const float sy = static_cast<float>(std::fabs(d) < 1e-6 ? std::fabs(c) : std::sqrt(d * d + c * c));
+    return static_cast<int>(std::min(std::fabs(sx), std::fabs(sy)) * 100.0f);
+}
+
+}  // namespace
+
 void RenderObjectTree(CStagePos objectPos, CRasterCanvas& canvas) { RenderObjectTree(objectPos, canvas, nullptr); }
 
 void RenderShape(CStagePos groupPos, CRasterCanvas& canvas) { RenderShape(groupPos, canvas, nullptr); }
@@ -38,9 +51,7 @@ void RenderShape(CStagePos groupPos, CRasterCanvas& canvas, IRenderStyleSource* 
     if (styles) styles->GetStyles(g, fills, lines);
     canvas.SetLineStyles(lines);
     canvas.SetFillStyles(fills);
-    float sx, sy, ax, ay;
-    canvas.GetMatrix().Decompose(sx, sy, ax, ay);
-    canvas.SetLineScale(static_cast<int>(std::min(std::fabs(sx), std::fabs(sy)) * 100.0f));
+    canvas.SetLineScale(LineScale(canvas.GetMatrix()));
     for (CStagePos p = g.GetPathsBegin(); p != g.GetPathsEnd(); p = p.Next()) {
         const COutlineEdge* head = p.PathHead();
         if (head->pathNext == head) continue;

@@ -1,6 +1,8 @@
 // Rendering the stage into the off-screen canvas, composing the window image
 // with the overlays, and holding both off while updates are suspended.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "Tessel/editor/editor_commands.h"
@@ -43,6 +45,283 @@ constexpr CStageBrush kPadlockBody{0x00B0E0};
 // Quotient rounded toward plus infinity for the right and bottom edges, as
 // the pixel snap of a repainted rectangle wants.
 std::int32_t PixelCeil(std::int32_t twips) { return static_cast<std::int32_t>((std::int64_t{twips} + 19) / 20); }
+
+// How many times over objects must reach the repainted pixels, on average,
+// before the objects hidden under others are looked for.
+constexpr std::int64_t kOcclusionDepth = 3;
+
+// Pixels of the view known to be written whole by opaque objects already
+// visited, over an inclusive rectangle of pixels; one bit a pixel.
+class COcclusionMask {
+public:
+    COcclusionMask(int left, int top, int right, int bottom)
+        : m_left(left), m_top(top), m_right(std::max(right, left - 1)), m_bottom(std::max(bottom, top - 1)),
+          m_words((m_right - m_left + 64) / 64) {}
+
+    // Makes the bits, none covered; before Covers and Cover.
+    void Start() { m_bits.assign(static_cast<std::size_t>(m_words) * static_cast<std::size_t>(m_bottom - m_top + 1), 0); }
+
+    // True when every pixel of the rectangle inside the mask's own is
+    // covered; the rest is never drawn.
+    bool Covers(const CPixelRect& r) const {
+        const int x0 = std::max(r.left, m_left), x1 = std::min(r.right, m_right);
+        const int y0 = std::max(r.top, m_top), y1 = std::min(r.bottom, m_bottom);
+        if (x0 > x1 || y0 > y1) return true;
+        for (int y = y0; y <= y1; ++y)
+            if (!RowCovers(y, x0 - m_left, x1 - m_left)) return false;
+        return true;
+    }
+    std::int64_t Area() const { return std::int64_t{m_right - m_left + 1} * (m_bottom - m_top + 1); }
+    // The sum of the rectangles' areas within the mask's rectangle.
+    std::int64_t CoveredArea(const std::vector<CPixelRect>& rects) const {
+        std::int64_t sum = 0;
+        for (const CPixelRect& r : rects) {
+            const int x0 = std::max(r.left, m_left), x1 = std::min(r.right, m_right);
+            const int y0 = std::max(r.top, m_top), y1 = std::min(r.bottom, m_bottom);
+            if (x0 <= x1 && y0 <= y1) sum += std::int64_t{x1 - x0 + 1} * (y1 - y0 + 1);
+        }
+        return sum;
+    }
+    int Top() const { return m_top; }
+    int Bottom() const { return m_bottom; }
+    // Marks the pixels x0..x1 of row y, clipped to the mask.
+    void Cover(int y, int x0, int x1) {
+        if (y < m_top || y > m_bottom) return;
+        x0 = std::max(x0, m_left) - m_left;
+        x1 = std::min(x1, m_right) - m_left;
+        if (x0 > x1) return;
+        std::uint64_t* row = m_bits.data() + static_cast<std::size_t>(y - m_top) * m_words;
+        const int w0 = x0 >> 6, w1 = x1 >> 6;
+        const std::uint64_t first = ~std::uint64_t{0} << (x0 & 63), last = ~std::uint64_t{0} >> (63 - (x1 & 63));
+        if (w0 == w1) {
+            row[w0] |= first & last;
+            return;
+        }
+        row[w0] |= first;
+        for (int w = w0 + 1; w < w1; ++w) row[w] = ~std::uint64_t{0};
+        row[w1] |= last;
+    }
+
+private:
+    bool RowCovers(int y, int x0, int x1) const {
+        const std::uint64_t* row = m_bits.data() + static_cast<std::size_t>(y - m_top) * m_words;
+        const int w0 = x0 >> 6, w1 = x1 >> 6;
+        const std::uint64_t first = ~std::uint64_t{0} << (x0 & 63), last = ~std::uint64_t{0} >> (63 - (x1 & 63));
+        if (w0 == w1) return (row[w0] & first & last) == (first & last);
+        if ((row[w0] & first) != first || (row[w1] & last) != last) return false;
+        for (int w = w0 + 1; w < w1; ++w)
+            if (row[w] != ~std::uint64_t{0}) return false;
+        return true;
+    }
+
+    int m_left, m_top, m_right, m_bottom, m_words;
+    std::vector<std::uint64_t> m_bits;
+};
+
+// The view pixels an object with these stage bounds can touch: its bounds
+// hold its lines' half widths, and three pixels more take in hairlines,
+// anti-aliasing and rounding.
+CPixelRect ReachedPixels(const CTwipsRect& bounds, const CAffineMatrix& view) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const double xs[2] = {double(bounds.xmin), double(bounds.xmax)}, ys[2] = {double(bounds.ymin), double(bounds.ymax)};
+    for (int i = 0; i < 4; ++i) {
+        const double x = xs[i & 1], y = ys[i >> 1];
+        const double vx = double{view.a} * x + double{view.c} * y + view.tx;
+        const double vy = double{view.b} * x + double{view.d} * y + view.ty;
+        if (i == 0 || vx < x0) x0 = vx;
+        if (i == 0 || vx > x1) x1 = vx;
+        if (i == 0 || vy < y0) y0 = vy;
+        if (i == 0 || vy > y1) y1 = vy;
+    }
+    auto pixel = [](double twips) {
+        return static_cast<int>(std::clamp(std::floor(twips / 20.0), -1e9, 1e9));
+    };
+    return CPixelRect{pixel(x0) - 3, pixel(y0) - 3, pixel(x1) + 3, pixel(y1) + 3};
+}
+
+// Finds the pixels an object's fill covers whole, when the object is one
+// closed convex outline of one opaque solid fill (as the drawing tools make
+// rectangles and ovals), and marks them in the mask. Its lines are drawn
+// over its own fill there, so those pixels never show what lies below.
+class COpaqueInterior {
+public:
+    void Mark(CStagePos object, const CAffineMatrix& view, COcclusionMask& mask) {
+        const CStageContent* content = object.Content();
+        if (!content || !(content->GetFlags() & kContentOutline)) return;
+        const CStageNode* node = content->list.next;
+        if (node == &content->list || node->next != &content->list) return;
+        const COutlineGroup& g = *static_cast<const COutlineGroup*>(node->item);
+        CAffineMatrix matrix;
+        object.Object()->matrix.Concat(matrix, view);
+        std::int32_t style = 0;
+        if (!TakeOutline(g, matrix, style) || !OpaqueFill(g, style, object.Object()->cxform)) return;
+        if (!Convex()) return;
+        MarkRows(mask);
+    }
+
+private:
+    struct Point {
+        std::int64_t x, y;
+        bool anchor;
+    };
+
+    // The outline's points in view twips, anchors and control points in
+    // order, when it is one closed path whose every edge has the same single
+    // fill style on one side only.
+    bool TakeOutline(const COutlineGroup& g, const CAffineMatrix& matrix, std::int32_t& style) {
+        m_points.clear();
+        int paths = 0;
+        for (CStagePos p = g.GetPathsBegin(); p != g.GetPathsEnd(); p = p.Next()) {
+            const COutlineEdge* head = p.PathHead();
+            if (head->pathNext == head) continue;
+            if (++paths > 1) return false;
+            const std::int32_t sx = COutlinePath::GetStartX(p), sy = COutlinePath::GetStartY(p);
+            std::int32_t lx = sx, ly = sy;
+            Add(matrix, sx, sy, true);
+            for (const COutlineEdge* e = head->pathNext; e != head; e = e->pathNext) {
+                const std::int32_t f = e->fill0 != 0 ? e->fill0 : e->fill1;
+                if (f == 0 || (e->fill0 != 0 && e->fill1 != 0)) return false;
+                if (style == 0) style = f;
+                if (f != style || e->start->x != lx || e->start->y != ly) return false;
+                if (e->kind == kEdgeCurved) {
+                    const COutlineVertex* c = static_cast<const COutlineCurvedEdge*>(e)->control;
+                    Add(matrix, c->x, c->y, false);
+                }
+                lx = e->end->x;
+                ly = e->end->y;
+                Add(matrix, lx, ly, true);
+            }
+            if (lx != sx || ly != sy) return false;
+        }
+        if (paths != 1) return false;
+        m_points.pop_back();  // the start again
+        return m_points.size() >= 3;
+    }
+
+    void Add(const CAffineMatrix& matrix, std::int32_t x, std::int32_t y, bool anchor) {
+        matrix.TransformPoint(x, y);
+        if (!m_points.empty() && m_points.back().x == x && m_points.back().y == y) {
+            m_points.back().anchor = m_points.back().anchor || anchor;
+            return;
+        }
+        m_points.push_back(Point{x, y, anchor});
+    }
+
+    static bool OpaqueFill(const COutlineGroup& g, std::int32_t style, const CFixedCxform& objectCxform) {
+        if (style < 1 || style > g.fillStyles.GetCount()) return false;
+        const CRenderFill* fill = g.fillStyles.GetAt(style);
+        if (!fill || fill->GetFillType() != kRenderFillSolid) return false;
+        // As the canvas prepares it: the fill's transform, then the object's
+        // over the region's identity.
+        CFixedCxform placed, own, combined;
+        objectCxform.Concat(placed, CFixedCxform());
+        fill->GetCxform(own);
+        own.Concat(combined, placed);
+        return (combined.Apply(static_cast<const CRenderSolidFill*>(fill)->GetColor().GetARGB()) >> 24) == 0xFF;
+    }
+
+    // Every turn the same way and the rows met going down once and up once:
+    // a convex outline whose curves bow outwards, so that the polygon of
+    // its anchors lies inside its fill.
+    bool Convex() const {
+        const std::size_t n = m_points.size();
+        int sign = 0, yTurns = 0, lastDy = 0, firstDy = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point& a = m_points[i];
+            const Point& b = m_points[(i + 1) % n];
+            const Point& c = m_points[(i + 2) % n];
+            const __int128 cross =
+                static_cast<__int128>(b.x - a.x) * (c.y - b.y) - static_cast<__int128>(b.y - a.y) * (c.x - b.x);
+            const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+            // A point going straight back would stick out of the fill's
+            // polygon without adding to the fill.
+            if (s == 0 && static_cast<__int128>(b.x - a.x) * (c.x - b.x) + static_cast<__int128>(b.y - a.y) * (c.y - b.y) <= 0)
+                return false;
+            if (s != 0) {
+                if (sign != 0 && s != sign) return false;
+                sign = s;
+            }
+        }
+        // Changes between going down and going up, round the closed outline.
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point& a = m_points[i];
+            const Point& b = m_points[(i + 1) % n];
+            const int dy = b.y > a.y ? 1 : b.y < a.y ? -1 : 0;
+            if (dy == 0) continue;
+            if (firstDy == 0) firstDy = dy;
+            if (lastDy != 0 && dy != lastDy) ++yTurns;
+            lastDy = dy;
+        }
+        if (lastDy != firstDy) ++yTurns;
+        return sign != 0 && yTurns <= 2;
+    }
+
+    // Slices of the anchors' polygon at whole pixel rows; a pixel row takes
+    // what the slices a pixel above and below it share, less a pixel on
+    // either side, for the quarter-pixel rounding of the canvas.
+    void MarkRows(COcclusionMask& mask) {
+        std::int64_t yMin = INT64_MAX, yMax = INT64_MIN;
+        for (const Point& p : m_points)
+            if (p.anchor) {
+                yMin = std::min(yMin, p.y);
+                yMax = std::max(yMax, p.y);
+            }
+        // Rows beyond the mask's, less the slices' reach, mark nothing.
+        const std::int64_t first = std::max<std::int64_t>(FloorDiv(yMin + 19, 20), mask.Top() - 1);
+        const std::int64_t last = std::min<std::int64_t>(FloorDiv(yMax, 20), mask.Bottom() + 2);
+        if (last - first < 3 || last - first > 1 << 16) return;
+        const std::size_t rows = static_cast<std::size_t>(last - first + 1);
+        m_lo.assign(rows, INFINITY);
+        m_hi.assign(rows, -INFINITY);
+        const std::size_t n = m_points.size();
+        std::size_t from = 0;
+        while (!m_points[from].anchor) ++from;
+        for (std::size_t k = 0; k < n; ++k) {
+            const Point& a = m_points[(from + k) % n];
+            if (!a.anchor) continue;
+            std::size_t j = (from + k + 1) % n;
+            while (!m_points[j].anchor) j = (j + 1) % n;
+            const Point& b = m_points[j];
+            if (a.y == b.y) {
+                if (a.y % 20 == 0) Slice(a.y / 20 - first, std::min(a.x, b.x) / 20.0, std::max(a.x, b.x) / 20.0);
+                continue;
+            }
+            const Point& top = a.y < b.y ? a : b;
+            const Point& bottom = a.y < b.y ? b : a;
+            // A pixel further down, x moves by step (a pixel's rounding
+            // error over the row count is far below the pixel margin).
+            const double step = double(bottom.x - top.x) / double(bottom.y - top.y);
+            std::int64_t y = FloorDiv(top.y + 19, 20);
+            double x = (double(top.x) + double(y * 20 - top.y) * step) / 20.0;
+            if (y < first) {
+                x += double(first - y) * step;
+                y = first;
+            }
+            for (; y * 20 <= bottom.y && y <= last; ++y, x += step) Slice(y - first, x, x);
+        }
+        for (std::int64_t y = first + 1; y + 2 <= last; ++y) {
+            double lo = -INFINITY, hi = INFINITY;
+            for (std::int64_t k = y - 1; k <= y + 2; ++k) {
+                lo = std::max(lo, m_lo[static_cast<std::size_t>(k - first)]);
+                hi = std::min(hi, m_hi[static_cast<std::size_t>(k - first)]);
+            }
+            if (!(lo <= hi)) continue;
+            const double c0 = std::ceil(lo) + 1, c1 = std::floor(hi) - 2;
+            if (c0 <= c1 && c0 > -1e9 && c1 < 1e9) mask.Cover(static_cast<int>(y), static_cast<int>(c0), static_cast<int>(c1));
+        }
+    }
+
+    void Slice(std::int64_t row, double x0, double x1) {
+        if (row < 0 || row >= static_cast<std::int64_t>(m_lo.size())) return;
+        m_lo[static_cast<std::size_t>(row)] = std::min(m_lo[static_cast<std::size_t>(row)], x0);
+        m_hi[static_cast<std::size_t>(row)] = std::max(m_hi[static_cast<std::size_t>(row)], x1);
+    }
+
+    static std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+    std::vector<Point> m_points;
+    std::vector<double> m_lo, m_hi;
+};
 
 }  // namespace
 
@@ -199,14 +478,43 @@ void CStageEditor::RenderRegion(const CTwipsRect& rect) {
     // Bottom first, as the layers and their objects are walked.
     std::vector<CStageIndexHit> candidates;
     s.root.GetSpatialIndex().QueryRect(culling, false, candidates);
+    std::vector<CStagePos> drawn;
+    std::vector<CPixelRect> reached;
     for (const CStageIndexHit& hit : candidates) {
         if (!(hit.layer->mode & 1)) continue;
         const CStagePos object(hit.node);
         CTwipsRect bounds;
         object.GetBounds(bounds);
         object.TransformBounds(bounds);
-        if (bounds.Intersects(culling) && IsOwnerVisible(object)) RenderObjectTree(object, canvas);
+        if (bounds.Intersects(culling) && IsOwnerVisible(object)) {
+            drawn.push_back(object);
+            reached.push_back(ReachedPixels(bounds, view));
+        }
     }
+    // Objects that opaque ones above them hide whole are left out: what
+    // they would draw is written over with the same pixels either way.
+    CTwipsRect clip;
+    canvas.GetClipRect(clip);
+    int width = 0, height = 0;
+    canvas.GetSize(width, height);
+    COcclusionMask mask(clip.xmin / 20, clip.ymin / 20, std::min(clip.xmax / 20 + 1, width - 1),
+                        std::min(clip.ymax / 20 + 1, height - 1));
+    std::vector<bool> hidden(drawn.size(), false);
+    // Where objects seldom lie over each other, finding what they hide costs
+    // more than it saves.
+    if (mask.Area() > 0 && mask.CoveredArea(reached) >= kOcclusionDepth * mask.Area()) {
+        mask.Start();
+        COpaqueInterior interior;
+        for (std::size_t i = drawn.size(); i-- > 0;) {
+            if (i + 1 < drawn.size() && mask.Covers(reached[i])) {
+                hidden[i] = true;
+                continue;
+            }
+            if (i > 0) interior.Mark(drawn[i], view, mask);
+        }
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        if (!hidden[i]) RenderObjectTree(drawn[i], canvas);
     DispatchEditorCommand(this, kEditorCmdRegionRendered, reinterpret_cast<std::intptr_t>(&culling));
     canvas.SetMatrix(CAffineMatrix());
     canvas.SetClipRectTwips(savedClip);

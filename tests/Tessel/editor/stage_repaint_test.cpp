@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "Tessel/editor/editor_commands.h"
+#include "Tessel/editor/render_object_tree.h"
 #include "Tessel/swf/render/image_source.h"
 #include "stage_editor_fixture.h"
 #include "support/external_tools.h"
@@ -117,6 +119,70 @@ TEST_F(StageRepaintTest, RenderingDrawsVisibleObjectsBackgroundScenesAndAnnounce
     EXPECT_EQ(Canvas(25, 25), 0xFFFFFFu);
     UnregisterCommandHandler(kEditorCmdRegionRendered, &culling);
     (void)shown;
+}
+
+// A crowded stage: the repaint leaves out what opaque objects above hide,
+// and its image must stay the one every object drawn bottom first gives.
+TEST_F(StageRepaintTest, ObjectsHiddenUnderOthersLeaveTheImageAsDrawingEveryObjectDoes) {
+    Open();
+    std::mt19937 random(7);
+    std::vector<CStagePos> objects;
+    auto* line = new CRenderLineStyle(60, CColor(0xFF203040u));
+    auto* faintLine = new CRenderLineStyle(0, CColor(0x80FF0000u));
+    line->AddRef();
+    faintLine->AddRef();
+    for (int i = 0; i < 200; ++i) {
+        // Opaque mostly; some translucent fills, objects made translucent by
+        // their colour transform, turned and sheared objects.
+        const std::uint32_t alpha = i % 7 == 3 ? 0x80000000u : 0xFF000000u;
+        auto* paint = new CRenderSolidFill(alpha | (random() & 0xFFFFFFu));
+        paint->AddRef();
+        const std::int32_t x = static_cast<std::int32_t>(random() % 7000), y = static_cast<std::int32_t>(random() % 5000);
+        const std::int32_t w = 200 + static_cast<std::int32_t>(random() % 2400), h = 200 + static_cast<std::int32_t>(random() % 2400);
+        CRenderLineStyle* stroke = i % 5 == 0 ? nullptr : i % 5 == 1 ? faintLine : line;
+        CStagePos shape;
+        if (i % 2)
+            BuildOvalShape(shape, x, y, x + w, y + h, stroke, paint);
+        else
+            BuildRectangleShape(shape, x, y, x + w, y + h, stroke, paint, true);
+        paint->Release();
+        CAffineMatrix matrix;
+        if (i % 4 == 1) matrix.SetRotationAbout(static_cast<int>(random() % 360), x + w / 2, y + h / 2);
+        if (i % 9 == 2) matrix.c = 0.4f;
+        CStagePos object = Place(shape, matrix);
+        if (i % 11 == 5) {
+            CFixedCxform faded;
+            faded.aMul = 0x8000;
+            object.SetCxform(faded);
+        }
+        objects.push_back(object);
+    }
+    line->Release();
+    faintLine->Release();
+    editor.SetBackgroundColor(0xFFFFFF, false);
+    const std::int32_t mode = layer.Layer()->mode;
+    for (const int zoom : {100, 50, 300}) {
+        editor.SetZoomCentered(zoom);
+        // The background alone, then every object over it.
+        layer.Layer()->mode = 2;
+        editor.RepaintAll();
+        const CPixelBuffer& shown = editor.GetCanvas().GetBitmap();
+        CRasterCanvas expected(shown.width, shown.height);
+        expected.SetScreenLayout(shown.topDown);
+        expected.BlitFrom(shown, 0, 0, shown.width, shown.height, 0, 0);
+        CAffineMatrix view;
+        editor.GetViewMatrix(view);
+        expected.SetMatrix(view);
+        for (CStagePos object : objects) RenderObjectTree(object, expected);
+        layer.Layer()->mode = mode;
+        editor.RepaintAll();
+        // The canvas may reach beyond the view, which alone is repainted.
+        int differing = 0;
+        for (int y = 0; y < window.height; ++y)
+            for (int x = 0; x < window.width; ++x)
+                differing += editor.GetCanvas().GetPixel(x, y) != expected.GetPixel(x, y);
+        EXPECT_EQ(differing, 0) << "zoom " << zoom;
+    }
 }
 
 TEST_F(StageRepaintTest, OverlaysFollowToolFlagsFocusAndRulers) {

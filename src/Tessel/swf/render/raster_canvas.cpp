@@ -10,6 +10,8 @@ namespace {
 constexpr int kDefaultSize = 400;
 // Radii up to this size keep a table; larger ones are computed per row.
 constexpr std::int64_t kMaxCircleTable = 1 << 16;
+// Pixel rows asked for ahead of the row being painted.
+constexpr std::int32_t kPrefetchRows = 4;
 
 std::int32_t QuarterOf(std::int32_t twips) { return twips / 5; }
 
@@ -270,14 +272,20 @@ inline void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32
     AppendSpan(row, x0, x1, style);
 }
 
-void CRasterCanvas::AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+inline void CRasterCanvas::AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+    // The callers widen the span rows to take in the rows they add to.
     m_spans.push_back(Span{x0, x1, style, m_spanHead[row]});
     m_spanHead[row] = static_cast<std::int32_t>(m_spans.size() - 1);
+}
+
+void CRasterCanvas::NoteSpanRows(std::int32_t first, std::int32_t last) {
+    if (first > last) return;
     if (m_spanRowMin > m_spanRowMax) {
-        m_spanRowMin = m_spanRowMax = row;
+        m_spanRowMin = first;
+        m_spanRowMax = last;
     } else {
-        m_spanRowMin = std::min(m_spanRowMin, row);
-        m_spanRowMax = std::max(m_spanRowMax, row);
+        m_spanRowMin = std::min(m_spanRowMin, first);
+        m_spanRowMax = std::max(m_spanRowMax, last);
     }
 }
 
@@ -341,11 +349,21 @@ void CRasterCanvas::ScanEdges() {
     m_active.clear();
     // No edge reaches below the lowest bottom (exclusive).
     const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(m_clipYMax, std::int64_t{m_edgeBottom} - 1));
+    // The first row at which an active edge ends.
+    std::int32_t nextBottom = INT32_MAX;
+    NoteSpanRows(row, end);
     for (; row <= end; ++row) {
-        std::erase_if(m_active, [&](std::int32_t e) { return m_edges[e].bottom <= row; });
+        if (nextBottom <= row) {
+            std::erase_if(m_active, [&](std::int32_t e) { return m_edges[e].bottom <= row; });
+            nextBottom = INT32_MAX;
+            for (const std::int32_t e : m_active) nextBottom = std::min(nextBottom, m_edges[e].bottom);
+        }
         if (m_edgeHead[row] >= 0) {
             m_incoming.clear();
-            for (std::int32_t e = m_edgeHead[row]; e >= 0; e = m_edges[e].next) m_incoming.push_back(e);
+            for (std::int32_t e = m_edgeHead[row]; e >= 0; e = m_edges[e].next) {
+                m_incoming.push_back(e);
+                nextBottom = std::min(nextBottom, m_edges[e].bottom);
+            }
             m_active.insert(m_active.begin(), m_incoming.begin(), m_incoming.end());
             m_edgeHead[row] = m_edgeTail[row] = -1;
         }
@@ -373,6 +391,23 @@ void CRasterCanvas::EmitSpans(std::int32_t row) {
     // Every flag is 0xFF (outside) between rows: the edges that toggle one
     // put it back at the end.
     const int count = static_cast<int>(m_flags.size()) - 1;
+    if (m_active.size() == 2) {
+        // One pair of edges: inside between them is the style the first
+        // one's sides toggle on (none when both sides name the same).
+        const Edge& left = m_edges[m_active[0]];
+        const bool on0 = left.fill0 > 0 && left.fill0 <= count, on1 = left.fill1 > 0 && left.fill1 <= count;
+        const int inside = on0 && on1 ? (left.fill0 == left.fill1 ? 0 : std::max(left.fill0, left.fill1))
+                           : on0      ? left.fill0
+                           : on1      ? left.fill1
+                                      : 0;
+        if (inside > 0) {
+            constexpr std::int64_t kHalf = 32768;
+            const std::int64_t xl = std::max<std::int64_t>((left.x + kHalf) >> 16, m_clipXMin);
+            const std::int64_t xr = std::min<std::int64_t>(((m_edges[m_active[1]].x + kHalf) >> 16) - 1, m_clipXMax);
+            if (xl <= xr) AddSpan(row, static_cast<std::int32_t>(xl), static_cast<std::int32_t>(xr), inside);
+        }
+        return;
+    }
     int top = 0;  // the highest style inside, 0 for none
     auto toggle = [&](std::int32_t f) {
         if (f <= 0 || f > count) return;
@@ -472,8 +507,9 @@ void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
             ResetSpans();
             return;
         }
+        for (std::int32_t p = first >> 2; p < (first >> 2) + kPrefetchRows; ++p) PrefetchRow(p, last);
         for (std::int32_t p = first >> 2; first <= last && p <= last >> 2; ++p) {
-            PrefetchRow(p + 2, last);
+            PrefetchRow(p + kPrefetchRows, last);
             // Pixels an opaque solid paint covers whole skip the samples.
             if (4 * p >= first && 4 * p + 3 <= last)
                 FindCoveredRuns(p);
@@ -623,65 +659,88 @@ void CRasterCanvas::PaintUniform(std::int32_t first, std::int32_t last, std::uin
     // With one colour no two paints meet in a pixel: the samples each pixel's
     // spans cover are counted, never taken one by one.
     std::uint16_t* masks = m_cover.data();
-    const std::uint32_t whole = colour | m_opaqueBits;
+    for (std::int32_t p = first >> 2; p < (first >> 2) + kPrefetchRows; ++p) PrefetchRow(p, last);
     for (std::int32_t p = first >> 2; p <= last >> 2; ++p) {
-        PrefetchRow(p + 2, last);
+        PrefetchRow(p + kPrefetchRows, last);
         std::int32_t* heads = m_spanHead.data() + 4 * p;
         const int s0 = std::max(first - 4 * p, 0), s1 = std::min(last - 4 * p, 3);
-        // Where every sub-row holds one span, their common columns are
-        // covered whole and written straight.
-        std::int32_t run0 = 0, run1 = -1;
-        if (s0 == 0 && s1 == 3) {
-            std::int32_t lo = INT32_MIN, hi = INT32_MAX;
-            int s = 0;
-            for (; s < 4; ++s) {
-                const std::int32_t i = heads[s];
-                if (i < 0 || m_spans[i].next >= 0) break;
-                lo = std::max(lo, m_spans[i].x0);
-                hi = std::min(hi, m_spans[i].x1);
-            }
-            if (s == 4) {
-                run0 = (lo + 3) >> 2;
-                run1 = ((hi + 1) >> 2) - 1;
-            }
-        }
+        if (PaintSingleSpans(p, s0, s1, colour)) continue;
+        // Spans of a sub-row may overlap (a stroke's segments): the samples
+        // are marked, so that each counts once.
         std::int32_t c0 = INT32_MAX, c1 = INT32_MIN;
         for (int s = s0; s <= s1; ++s) {
             for (std::int32_t i = heads[s]; i >= 0; i = m_spans[i].next) {
                 const std::int32_t x0 = m_spans[i].x0, x1 = m_spans[i].x1;
                 c0 = std::min(c0, x0 >> 2);
                 c1 = std::max(c1, x1 >> 2);
-                if (run0 > run1) {
-                    MarkSamples(masks, x0, x1, 4 * s);
-                } else {
-                    // The run lies inside every span of the row.
-                    if (x0 < 4 * run0) MarkSamples(masks, x0, 4 * run0 - 1, 4 * s);
-                    if (x1 > 4 * run1 + 3) MarkSamples(masks, 4 * run1 + 4, x1, 4 * s);
-                }
+                MarkSamples(masks, x0, x1, 4 * s);
             }
             heads[s] = -1;
         }
-        if (c0 > c1) continue;
-        std::uint32_t* pixels = RowPixels(p);
-        if (run0 <= run1) {
-            BlendUniform(pixels, c0, run0 - 1, colour);
-            FillPixels(pixels + run0, run1 - run0 + 1, whole);
-            BlendUniform(pixels, run1 + 1, c1, colour);
-        } else {
-            BlendUniform(pixels, c0, c1, colour);
-        }
+        if (c0 <= c1) BlendUniform(RowPixels(p), c0, c1, colour);
     }
+}
+
+bool CRasterCanvas::PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std::uint32_t colour) {
+    // Sub-rows of at most one span each (a fill's rows mostly): a pixel's
+    // count is the sum of the samples each sub-row's span covers in it, with
+    // no masks to mark, and the columns all four spans cover are covered whole.
+    std::int32_t* heads = m_spanHead.data() + 4 * pixelRow;
+    std::int32_t x0[4], x1[4];
+    int n = 0;
+    std::int32_t lo = INT32_MIN, hi = INT32_MAX, c0 = INT32_MAX, c1 = INT32_MIN;
+    for (int s = s0; s <= s1; ++s) {
+        const std::int32_t i = heads[s];
+        if (i < 0) continue;
+        const Span& span = m_spans[i];
+        if (span.next >= 0) return false;
+        x0[n] = span.x0;
+        x1[n] = span.x1;
+        ++n;
+        lo = std::max(lo, span.x0);
+        hi = std::min(hi, span.x1);
+        c0 = std::min(c0, span.x0 >> 2);
+        c1 = std::max(c1, span.x1 >> 2);
+    }
+    for (int s = s0; s <= s1; ++s) heads[s] = -1;
+    if (n == 0) return true;
+    std::int32_t run0 = 0, run1 = -1;
+    if (n == 4) {
+        run0 = (lo + 3) >> 2;
+        run1 = ((hi + 1) >> 2) - 1;
+    }
+    std::uint32_t* pixels = RowPixels(pixelRow);
+    auto blend = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t c = from; c <= to; ++c) {
+            std::int32_t count = 0;
+            for (int k = 0; k < n; ++k) {
+                const std::int32_t a = std::max(x0[k], 4 * c), b = std::min(x1[k], 4 * c + 3);
+                if (a <= b) count += b - a + 1;
+            }
+            if (count == 0) continue;
+            pixels[c] = (count == 16 ? colour : BlendSamples(pixels[c], colour, static_cast<std::uint32_t>(count))) |
+                        m_opaqueBits;
+        }
+    };
+    if (run0 <= run1) {
+        blend(c0, run0 - 1);
+        FillPixels(pixels + run0, run1 - run0 + 1, colour | m_opaqueBits);
+        blend(run1 + 1, c1);
+    } else {
+        blend(c0, c1);
+    }
+    return true;
 }
 
 void CRasterCanvas::BlendUniform(std::uint32_t* pixels, std::int32_t c0, std::int32_t c1, std::uint32_t colour) {
     std::uint16_t* masks = m_cover.data();
     for (std::int32_t c = c0; c <= c1; ++c) {
         // A stroke's two sides leave the columns between them unmarked.
-        if (c + 3 <= c1) {
-            std::uint64_t quad;
-            std::memcpy(&quad, masks + c, sizeof quad);
-            if (quad == 0) {
-                c += 3;
+        if (c + 7 <= c1) {
+            std::uint64_t octet[2];
+            std::memcpy(octet, masks + c, sizeof octet);
+            if ((octet[0] | octet[1]) == 0) {
+                c += 7;
                 continue;
             }
         }
@@ -829,7 +888,7 @@ void CRasterCanvas::BuildCircleTable(std::int64_t r) {
         m_circle[k] = static_cast<std::int32_t>(std::sqrt(double(r * r - k * k)));
 }
 
-std::int64_t CRasterCanvas::Circle(std::int64_t k) const {
+inline std::int64_t CRasterCanvas::Circle(std::int64_t k) const {
     if (k < 0) k = -k;
     if (k > m_circleRadius) return 0;
     if (!m_circle.empty()) return m_circle[k];
@@ -868,6 +927,7 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
         // Rows y - r up to but not including y + r, within the clip rows;
         // columns likewise, the band's right end excluded.
         const std::int64_t last = std::min(y + r - 1, cymax);
+        NoteSpanRows(static_cast<std::int32_t>(std::max(y - r, cymin)), static_cast<std::int32_t>(last));
         for (std::int64_t i = std::max(y - r, cymin); i <= last; ++i) {
             const std::int64_t g = Circle(i - y);
             add(i, x0 - g, x1 + g - 1);
@@ -889,6 +949,7 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     const double wide = m > 0 ? std::trunc(double(r) * 65536.0 / double(m) * 65536.0) : 0x1p46;
     const std::int64_t w = static_cast<std::int64_t>(std::min(wide, 0x1p46));
     const std::int64_t first = std::max(y0 - r, cymin), last = std::min(y1 + r - 1, cymax);
+    NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
     // The band's centre at the first row, then a slope a row further down.
     // Wide: a nearly horizontal segment far beyond the canvas has a huge
     // slope; only the clamped band edges matter then, and each row is

@@ -165,6 +165,8 @@ private:
     void EmitSpans(std::int32_t row);
     void AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
     void AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
+    // Widens the rows that may hold spans to take in first..last.
+    void NoteSpanRows(std::int32_t first, std::int32_t last);
     void PaintSpans(std::int64_t r0, std::int64_t r1);
     void ResetSpans();
     // True when every style of the installed table is one opaque colour
@@ -172,6 +174,9 @@ private:
     bool UniformColor(std::uint32_t& argb) const;
     // PaintSpans for such a table: coverage counted per pixel.
     void PaintUniform(std::int32_t first, std::int32_t last, std::uint32_t colour);
+    // PaintUniform's pixel row when its sub-rows s0..s1 hold at most one span
+    // each (paints it and forgets its spans); false otherwise.
+    bool PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std::uint32_t colour);
     // Lays colour over the pixels c0..c1 by their masks and clears the masks.
     void BlendUniform(std::uint32_t* pixels, std::int32_t c0, std::int32_t c1, std::uint32_t colour);
     void FindCoveredRuns(std::int32_t pixelRow);
