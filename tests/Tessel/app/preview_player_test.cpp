@@ -140,16 +140,14 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
             << "the window is at " << dialog.geometry().x() << "," << dialog.geometry().y() << " "
             << dialog.geometry().width() << "x" << dialog.geometry().height();
         EXPECT_EQ(dialog.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
-        QTest::qWait(1500);
         const QRect shownRect = dialog.geometry();
-        QImage shown = dialog.screen()
-                           ->grabWindow(0, shownRect.x(), shownRect.y(), shownRect.width(), shownRect.height())
-                           .toImage();
 
         std::string reason;
         test_support::PlayOptions options;
         options.width = shownRect.width();
         options.height = shownRect.height();
+        // The picture of the frame that traced: the script has drawn the square by then.
+        options.until = "from trace";
         options.waitMs = 3000;
         options.pngFolder = folder / "png";
         fs::create_directories(options.pngFolder);
@@ -163,16 +161,31 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
         QImage expected(QString::fromStdString(played[0].png.string()));
         ASSERT_FALSE(expected.isNull());
         expected = expected.convertToFormat(QImage::Format_RGB32).scaled(shownRect.size());
-        shown = shown.convertToFormat(QImage::Format_RGB32);
+        // The pictures agree but for a few pixels of edge smoothing. The window shows the movie at
+        // its new size once the page has drawn it again, later on a busy machine: its picture is
+        // taken until it agrees, for a generous while.
+        QImage shown;
+        int differing = -1;
+        QTest::qWaitFor(
+            [&] {
+                shown = dialog.screen()
+                            ->grabWindow(0, shownRect.x(), shownRect.y(), shownRect.width(), shownRect.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+                if (shown.size() != shownRect.size()) return false;
+                differing = 0;
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x) {
+                        QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                        if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                std::abs(qBlue(a) - qBlue(b)) >
+                            48)
+                            ++differing;
+                    }
+                return differing < shown.width() * shown.height() / 50;
+            },
+            30000);
         ASSERT_EQ(shown.size(), shownRect.size());
-        // The pictures agree but for a few pixels of edge smoothing.
-        int differing = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
-                QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
-                if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48)
-                    ++differing;
-            }
         EXPECT_LT(differing, shown.width() * shown.height() / 50) << "pixels differing: " << differing;
     }
     SetOutputPane(nullptr);
