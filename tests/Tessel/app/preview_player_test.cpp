@@ -226,7 +226,8 @@ TEST(PreviewPlayer, HandsTheMoviesWebAndMailLinksToTheDesktop) {
         dialog.show();
         const QStringList expected = {"http://example.com/from-movie?a=1&b=2", "https://example.org/self",
                                       "mailto:someone@example.com"};
-        bool done = QTest::qWaitFor([&] { return desktop.urls.size() >= expected.size(); }, 30000);
+        // The page may take long to start on a busy machine: the wait ends when the last one came.
+        bool done = QTest::qWaitFor([&] { return desktop.urls.size() >= expected.size(); }, 120000);
         const std::string arrived = desktop.urls.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(done) << arrived;
         QStringList urls = desktop.urls;

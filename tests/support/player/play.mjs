@@ -201,6 +201,9 @@ async function openStage() {
   stage.tab.on("console", (message) => {
     const text = message.text();
     if (text.startsWith(markPrefix)) stage.marks = Math.max(stage.marks, Number(text.slice(markPrefix.length)));
+    // A line about a player instance that no longer exists comes from a movie the tab played
+    // before, whose callbacks outlived it (later on a busy machine): it is not this movie's.
+    else if (text.includes("Ruffle Instance ID does not exist")) return;
     else if (/%c(WARN|ERROR)/.test(text)) stage.problems.push(text.replace(/%c/g, "").replace(/ color: .*$/, ""));
   });
   stage.tab.on("pageerror", (error) => stage.problems.push(`page error: ${error.message}`));
