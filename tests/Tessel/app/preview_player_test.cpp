@@ -127,7 +127,9 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
         CPreviewDlg dialog(movie.string(), false, QSize(320, 240), nullptr);
         dialog.resize(320, 240);
         dialog.show();
-        bool done = QTest::qWaitFor([&] { return pane.lines.size() >= 2; }, 30000);
+        // The web engine starts slowly on a busy machine: each wait ends as soon as what it waits
+        // for has come, and its bound is generous.
+        bool done = QTest::qWaitFor([&] { return pane.lines.size() >= 2; }, 120000);
         EXPECT_TRUE(done) << "lines: " << pane.lines.size();
         EXPECT_EQ(pane.shows, (std::vector<int>{1}));
         // The FSCommand and the trace come back by separate ways: either may
@@ -136,7 +138,7 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
         std::sort(lines.begin(), lines.end());
         EXPECT_EQ(lines, (std::vector<std::string>{"from fscommand\r\n", "from trace\r\n"}));
         const QRect screen = dialog.screen()->geometry();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.geometry() == screen; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.geometry() == screen; }, 60000))
             << "the window is at " << dialog.geometry().x() << "," << dialog.geometry().y() << " "
             << dialog.geometry().width() << "x" << dialog.geometry().height();
         EXPECT_EQ(dialog.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
@@ -184,7 +186,7 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
                     }
                 return differing < shown.width() * shown.height() / 50;
             },
-            30000);
+            120000);
         ASSERT_EQ(shown.size(), shownRect.size());
         EXPECT_LT(differing, shown.width() * shown.height() / 50) << "pixels differing: " << differing;
     }

@@ -78,7 +78,7 @@ window.ticks = 0;
 // to text, or with joined, once its traces joined by line breaks contain text. It ends in the page,
 // not at the host's next look at the traces: on a busy machine that look may come frames later,
 // when the movie has traced on or the stage shows something else. What it traces after the end is
-// not kept, and it pauses: at once, or with picture once the page has drawn that frame.
+// not kept, and it pauses at once; with picture, the page then draws the paused stage.
 window.loadMovie = (url, width, height, stopOn) => new Promise((done) => {
   const stage = document.getElementById("stage");
   stage.innerHTML = "";
@@ -114,9 +114,12 @@ window.loadMovie = (url, width, height, stopOn) => new Promise((done) => {
       run.traces.push(text);
       if (!stopOn || !reached(text)) return;
       run.stopAt = run.traces.length;
-      // Not from inside the player's own call: the pause waits for it to return.
-      run.pausing = (stopOn.picture ? window.afterFrames(2) : Promise.resolve()).then(() => {
+      // The pause comes as soon as the player's own call has returned, before it can run another
+      // frame (on a busy machine, the next animation frame may be seconds away and run several).
+      // A picture waits for the page to draw the paused stage.
+      run.pausing = Promise.resolve().then(() => {
         if (window.player === player) window.pauseMovie();
+        if (stopOn.picture) return window.afterFrames(2);
       });
     };
     done(null);
