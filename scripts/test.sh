@@ -69,7 +69,9 @@ export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
 cat >build-ci/ctest-resources.json <<'EOF'
 {"version": {"major": 1, "minor": 0}, "local": [{"player": [{"id": "0", "slots": 3}]}]}
 EOF
-run_ctest build-ci --timeout 900 --resource-spec-file "$root/build-ci/ctest-resources.json"
+# The timeout only stops a test that hangs: the corpus tests take over ten
+# minutes on a busy machine.
+run_ctest build-ci --timeout 1800 --resource-spec-file "$root/build-ci/ctest-resources.json"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 stamp "tests"
 

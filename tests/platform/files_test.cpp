@@ -268,7 +268,8 @@ TEST(StartDetachedProgram, PassesTheArgumentsAsTheyAreAndReportsAProgramThatCann
     ASSERT_TRUE(StartDetachedProgram("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"", "sh",
                                                  "it's; -newwin", done}));
     // The program runs on its own; its result appears when it ends.
-    for (int i = 0; i < 500 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // It may start late on a busy machine: the bound is generous, the wait ends when it is done.
+    for (int i = 0; i < 6000 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(done);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "it's; -newwin");

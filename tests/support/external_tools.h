@@ -87,10 +87,11 @@ struct PlayOptions {
     // How long each movie plays at most, counted from its first frame. A still (one frame, no
     // script, no sound, no clip of more than one frame) ends once its first frame is drawn.
     int waitMs = 2500;
-    std::string until;       // ends a movie's wait early once it traced this
-    // Per movie, in order: ends that movie's wait early once its traces, joined by line
-    // breaks, contain until (empty: only the until above), and plays it for waitMs (0: the
-    // waitMs above).
+    // Ends a movie once it traced this. The player stops it there, in the page, however busy
+    // the machine: the traces end with this one, and a picture shows the frame that traced it.
+    std::string until;
+    // Per movie, in order: ends that movie once its traces, joined by line breaks, contain
+    // until (empty: the until above), as above, and plays it for waitMs (0: the waitMs above).
     struct Movie {
         std::string until;
         int waitMs = 0;

@@ -88,9 +88,9 @@ TEST(Player, PlaysAMovieAndReportsItsTraces) {
     EXPECT_EQ(played[0].problems, std::vector<std::string>());
 }
 
-// Movies share the player's tabs: each ends at its own text, and one that goes on tracing
-// leaves nothing in the traces of the movie played after it in the same tab. The two tickers
-// start first, one in each tab.
+// Movies share the player's tabs: each ends at its own text, and a movie played after one
+// that traces every frame has only its own traces. The two tickers start first, one in each
+// tab; each stops where its text came, however late the host looks, and its traces end there.
 TEST(Player, LateTracesStayWithTheirMovie) {
     const std::vector<fs::path> movies = {WriteTracingMovie({"tick", "tock"}, "ticker1"),
                                           WriteTracingMovie({"tick", "tock"}, "ticker2"),
@@ -98,16 +98,14 @@ TEST(Player, LateTracesStayWithTheirMovie) {
                                           WriteTracingMovie({"hello player"}, "hello2")};
     test_support::PlayOptions options;
     options.waitMs = 20000;
-    options.each = {{"tick", 0}, {"tick", 0}, {"hello player", 0}, {"hello player", 0}};
+    options.each = {{"tick", 0}, {"tick\ntock", 0}, {"hello player", 0}, {"hello player", 0}};
     std::string reason;
     const auto played = test_support::PlayMovies(movies, options, reason);
     for (const fs::path& movie : movies) fs::remove(movie);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), 4u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        ASSERT_FALSE(played[i].traces.empty());
-        EXPECT_EQ(played[i].traces[0], "tick");
-    }
+    EXPECT_EQ(played[0].traces, std::vector<std::string>{"tick"});
+    EXPECT_EQ(played[1].traces, (std::vector<std::string>{"tick", "tock"}));
     for (std::size_t i = 2; i < 4; ++i) EXPECT_EQ(played[i].traces, std::vector<std::string>{"hello player"});
 }
 

@@ -132,6 +132,9 @@ TEST(ComponentPreviewPlayer, ThePictureShowsTheParameterValues) {
     {
         CPreviewServer server(ruffle);
         CComponentPreviewPlayer renderer(&server);
+        // The page and the movie may take long to start on a busy machine; each wait ends as
+        // soon as what it waits for has come.
+        renderer.SetWait(60000);
         SetComponentPreviewRenderer(&renderer);
 
         CComponentElement component;

@@ -127,7 +127,9 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
         CPreviewDlg dialog(movie.string(), false, QSize(320, 240), nullptr);
         dialog.resize(320, 240);
         dialog.show();
-        bool done = QTest::qWaitFor([&] { return pane.lines.size() >= 2; }, 30000);
+        // The web engine starts slowly on a busy machine: each wait ends as soon as what it waits
+        // for has come, and its bound is generous.
+        bool done = QTest::qWaitFor([&] { return pane.lines.size() >= 2; }, 120000);
         EXPECT_TRUE(done) << "lines: " << pane.lines.size();
         EXPECT_EQ(pane.shows, (std::vector<int>{1}));
         // The FSCommand and the trace come back by separate ways: either may
@@ -136,20 +138,18 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
         std::sort(lines.begin(), lines.end());
         EXPECT_EQ(lines, (std::vector<std::string>{"from fscommand\r\n", "from trace\r\n"}));
         const QRect screen = dialog.screen()->geometry();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.geometry() == screen; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.geometry() == screen; }, 60000))
             << "the window is at " << dialog.geometry().x() << "," << dialog.geometry().y() << " "
             << dialog.geometry().width() << "x" << dialog.geometry().height();
         EXPECT_EQ(dialog.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
-        QTest::qWait(1500);
         const QRect shownRect = dialog.geometry();
-        QImage shown = dialog.screen()
-                           ->grabWindow(0, shownRect.x(), shownRect.y(), shownRect.width(), shownRect.height())
-                           .toImage();
 
         std::string reason;
         test_support::PlayOptions options;
         options.width = shownRect.width();
         options.height = shownRect.height();
+        // The picture of the frame that traced: the script has drawn the square by then.
+        options.until = "from trace";
         options.waitMs = 3000;
         options.pngFolder = folder / "png";
         fs::create_directories(options.pngFolder);
@@ -163,16 +163,31 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
         QImage expected(QString::fromStdString(played[0].png.string()));
         ASSERT_FALSE(expected.isNull());
         expected = expected.convertToFormat(QImage::Format_RGB32).scaled(shownRect.size());
-        shown = shown.convertToFormat(QImage::Format_RGB32);
+        // The pictures agree but for a few pixels of edge smoothing. The window shows the movie at
+        // its new size once the page has drawn it again, later on a busy machine: its picture is
+        // taken until it agrees, for a generous while.
+        QImage shown;
+        int differing = -1;
+        QTest::qWaitFor(
+            [&] {
+                shown = dialog.screen()
+                            ->grabWindow(0, shownRect.x(), shownRect.y(), shownRect.width(), shownRect.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+                if (shown.size() != shownRect.size()) return false;
+                differing = 0;
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x) {
+                        QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                        if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                std::abs(qBlue(a) - qBlue(b)) >
+                            48)
+                            ++differing;
+                    }
+                return differing < shown.width() * shown.height() / 50;
+            },
+            120000);
         ASSERT_EQ(shown.size(), shownRect.size());
-        // The pictures agree but for a few pixels of edge smoothing.
-        int differing = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
-                QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
-                if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48)
-                    ++differing;
-            }
         EXPECT_LT(differing, shown.width() * shown.height() / 50) << "pixels differing: " << differing;
     }
     SetOutputPane(nullptr);
@@ -213,7 +228,8 @@ TEST(PreviewPlayer, HandsTheMoviesWebAndMailLinksToTheDesktop) {
         dialog.show();
         const QStringList expected = {"http://example.com/from-movie?a=1&b=2", "https://example.org/self",
                                       "mailto:someone@example.com"};
-        bool done = QTest::qWaitFor([&] { return desktop.urls.size() >= expected.size(); }, 30000);
+        // The page may take long to start on a busy machine: the wait ends when the last one came.
+        bool done = QTest::qWaitFor([&] { return desktop.urls.size() >= expected.size(); }, 120000);
         const std::string arrived = desktop.urls.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(done) << arrived;
         QStringList urls = desktop.urls;

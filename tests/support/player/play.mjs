@@ -5,15 +5,17 @@
 //
 // Movies play in a few tabs side by side, one movie per tab at a time. A movie plays until the
 // first of: its wait is over; it traced what --until or --each ask for; it is a still (one frame,
-// no script, no sound, no clip of more than one frame) and its first frame is drawn.
+// no script, no sound, no clip of more than one frame) and its first frame is drawn. A movie that
+// traced what was asked for pauses there, and what it traces after that trace is not kept, however
+// late the host looks.
 //
 // usage: node play.mjs [--wait MS] [--until TEXT] [--each FILE] [--size WxH] [--png DIR] [--frame N]
 //                      [--tabs N] movie.swf...
 //   --wait MS     how long each movie plays at most (default 1500)
-//   --until TEXT  ends a movie's wait early once it traced TEXT (with --png: pauses it there)
+//   --until TEXT  ends a movie once it traced TEXT (with --png: once that frame is drawn)
 //   --each FILE   a JSON array with one object per movie, {"until": TEXT, "waitMs": MS}: ends that
-//                 movie's wait early once its traces, joined by line breaks, contain TEXT (empty:
-//                 no early end), and plays it for MS instead of --wait (0: --wait)
+//                 movie once its traces, joined by line breaks, contain TEXT (empty: --until), and
+//                 plays it for MS instead of --wait (0: --wait)
 //   --size WxH    the player's size in pixels (default 550x400)
 //   --png DIR     writes DIR/<movie name>.png of the stage
 //   --frame N     with --png: pauses the movie once frame N has shown and takes the picture then
@@ -68,12 +70,16 @@ window.RufflePlayer = window.RufflePlayer || {};
 window.RufflePlayer.config = { autoplay: "on", unmuteOverlay: "hidden", splashScreen: false,
   letterbox: "off", logLevel: "warn", contextMenu: "off", warnOnUnsupportedContent: false };
 window.player = null;
-// What the movie being played traced, and how many animation frames the page has drawn since
-// its header was read.
-window.traces = [];
+// The movie being played: what it traced, where its end text came (-1: not yet) and the pause
+// that follows; and how many animation frames the page has drawn since its header was read.
+window.run = { traces: [], stopAt: -1, pausing: null };
 window.ticks = 0;
-// pauseOn: a text whose trace pauses the movie once the page has drawn that frame, or null.
-window.loadMovie = (url, width, height, pauseOn) => new Promise((done) => {
+// stopOn: what ends the movie, or null: { text, joined, picture }. The movie ends on a trace equal
+// to text, or with joined, once its traces joined by line breaks contain text. It ends in the page,
+// not at the host's next look at the traces: on a busy machine that look may come frames later,
+// when the movie has traced on or the stage shows something else. What it traces after the end is
+// not kept, and it pauses at once; with picture, the page then draws the paused stage.
+window.loadMovie = (url, width, height, stopOn) => new Promise((done) => {
   const stage = document.getElementById("stage");
   stage.innerHTML = "";
   const player = window.RufflePlayer.newest().createPlayer();
@@ -81,26 +87,40 @@ window.loadMovie = (url, width, height, pauseOn) => new Promise((done) => {
   player.style.height = height + "px";
   stage.appendChild(player);
   window.player = player;
-  // Each movie traces into its own list: what a movie traces after it is gone reaches no other.
-  const traces = [];
-  window.traces = traces;
+  // Each movie traces into its own run: what a movie traces after it is gone reaches no other.
+  const run = { traces: [], stopAt: -1, pausing: null };
+  window.run = run;
   window.ticks = 0;
-  window.pausing = null;
   const tick = () => {
     if (window.player !== player) return;
     if (player.ruffle().readyState === 2) window.ticks++;
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
+  let joined = "";
+  const reached = (text) => {
+    if (!stopOn.joined) return text === stopOn.text;
+    // Only a match that ends in the new line is new.
+    const from = Math.max(0, joined.length - stopOn.text.length);
+    joined += (run.traces.length > 1 ? "\\n" : "") + text;
+    return joined.indexOf(stopOn.text, from) >= 0;
+  };
   // The observer is set before the movie's bytes can arrive: the player streams them only after
   // load() has resolved.
   player.ruffle().load({ url }).then(() => {
-    player.ruffle().traceObserver = (text) => {
-      traces.push(String(text));
-      // The pause is set off here, not by the host's next look at the traces: on a busy machine
-      // that look may come frames later, when the stage shows something else.
-      if (pauseOn !== null && !window.pausing && String(text) === pauseOn && window.player === player)
-        window.pausing = window.afterFrames(2).then(() => { if (window.player === player) window.pauseMovie(); });
+    player.ruffle().traceObserver = (value) => {
+      if (run.stopAt >= 0) return;
+      const text = String(value);
+      run.traces.push(text);
+      if (!stopOn || !reached(text)) return;
+      run.stopAt = run.traces.length;
+      // The pause comes as soon as the player's own call has returned, before it can run another
+      // frame (on a busy machine, the next animation frame may be seconds away and run several).
+      // A picture waits for the page to draw the paused stage.
+      run.pausing = Promise.resolve().then(() => {
+        if (window.player === player) window.pauseMovie();
+        if (stopOn.picture) return window.afterFrames(2);
+      });
     };
     done(null);
   }, (e) => done(String(e)));
@@ -184,6 +204,9 @@ async function openStage() {
   stage.tab.on("console", (message) => {
     const text = message.text();
     if (text.startsWith(markPrefix)) stage.marks = Math.max(stage.marks, Number(text.slice(markPrefix.length)));
+    // A line about a player instance that no longer exists comes from a movie the tab played
+    // before, whose callbacks outlived it (later on a busy machine): it is not this movie's.
+    else if (text.includes("Ruffle Instance ID does not exist")) return;
     else if (/%c(WARN|ERROR)/.test(text)) stage.problems.push(text.replace(/%c/g, "").replace(/ color: .*$/, ""));
   });
   stage.tab.on("pageerror", (error) => stage.problems.push(`page error: ${error.message}`));
@@ -309,11 +332,13 @@ function uniformPng(png) {
   }
 }
 
-// Waits until the console lines the tab logged so far have all arrived (at most two seconds).
+// Waits until the console lines the tab logged so far have all arrived. The mark comes at once on
+// an idle machine; the bound is generous, since a line still on its way would count as the next
+// movie's.
 async function settleConsole(stage) {
   const mark = ++stage.markCount;
   await stage.tab.evaluate((line) => console.log(line), markPrefix + mark);
-  const until = Date.now() + 2000;
+  const until = Date.now() + 30000;
   while (stage.marks < mark && Date.now() < until) await stage.tab.waitForTimeout(10);
 }
 
@@ -336,12 +361,12 @@ async function playMovie(stage, movie, each, options) {
   }
   const info = error ? null : movieInfo(stage.current);
   if (!error) {
-    // The same choice as the wait below makes: a picture of frame N is paused by time instead.
-    const byFrame = options.frame > 0 && info.rate > 0;
-    const pauseOn = options.pngDir && options.until && !(typeof each.until === "string" && each.until) &&
-      !byFrame ? options.until : null;
-    error = await tab.evaluate(([url, w, h, p]) => window.loadMovie(url, w, h, p),
-      [`/movie/${stage.served++}.swf`, options.width, options.height, pauseOn]);
+    // A picture of frame N is paused by time instead (below).
+    const byFrame = options.pngDir && options.frame > 0 && info.rate > 0;
+    const text = typeof each.until === "string" && each.until ? each.until : options.until;
+    const stopOn = text && !byFrame ? { text, joined: text === each.until, picture: !!options.pngDir } : null;
+    error = await tab.evaluate(([url, w, h, s]) => window.loadMovie(url, w, h, s),
+      [`/movie/${stage.served++}.swf`, options.width, options.height, stopOn]);
   }
   let traces = [];
   let png = null;
@@ -368,7 +393,8 @@ async function playMovie(stage, movie, each, options) {
     let start = 0;
     let paused = false;
     for (;;) {
-      const state = await tab.evaluate((from) => ({ added: window.traces.slice(from), ticks: window.ticks }), traces.length);
+      const state = await tab.evaluate((from) => ({ added: window.run.traces.slice(from), ticks: window.ticks,
+        stopped: window.run.stopAt >= 0 }), traces.length);
       traces.push(...state.added);
       if (!start && state.ticks >= 1) start = Date.now();
       const elapsed = start ? Date.now() - start : 0;
@@ -376,17 +402,13 @@ async function playMovie(stage, movie, each, options) {
         await tab.evaluate(() => window.pauseMovie());
         paused = true;
       }
-      if (elapsed >= wait || (!start && Date.now() - loadedAt >= wait + 10000)) break;
-      if (typeof each.until === "string" && each.until && !pauseAt) {
-        if (traces.join("\n").includes(each.until)) break;
-      } else if (options.until && !pauseAt) {
-        if (traces.includes(options.until)) {
-          // The picture shows the stage as it was when the text came, not a later frame: the
-          // page paused the movie once it had drawn that frame.
-          if (options.pngDir) await tab.evaluate(() => window.pausing);
-          break;
-        }
+      if (state.stopped) {
+        // The picture shows the stage as it was when the text came: the page paused the movie once
+        // it had drawn that frame.
+        await tab.evaluate(() => window.run.pausing);
+        break;
       }
+      if (elapsed >= wait || (!start && Date.now() - loadedAt >= wait + 10000)) break;
       if (still && state.ticks >= 1) {
         // The first frame is drawn once two pictures in a row agree and show more than one
         // colour: before it is drawn, the stage is of one colour.
@@ -399,7 +421,7 @@ async function playMovie(stage, movie, each, options) {
       }
       await tab.waitForTimeout(Math.max(1, Math.min(still ? 25 : 50, wait - elapsed)));
     }
-    const rest = await tab.evaluate((from) => window.traces.slice(from), traces.length);
+    const rest = await tab.evaluate((from) => window.run.traces.slice(from), traces.length);
     traces.push(...rest);
   }
   if (pngPath && !error) {

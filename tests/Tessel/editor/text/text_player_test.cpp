@@ -92,7 +92,9 @@ TEST_F(TextPlayer, ConvertedTextsExportAndPlay) {
     ASSERT_TRUE(builder.CreateMovie(movie, *main, 12.0f, 0x00FFFFFF, 550, 400, nullptr, false, 8, false));
     std::string reason;
     test_support::PlayOptions options;
+    // The movie ends at the last field's text; the wait is generous for a busy machine.
     options.waitMs = 5000;
+    options.each = {{"plain  text", 0}};
     const auto played = test_support::PlayMovies({movie}, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), 1u);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,6 +39,14 @@ bool BracesBalance(const std::string& text) {
     return depth == 0;
 }
 
+// The processor time this thread has used, which other work on the machine
+// does not inflate.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 TEST(Avm1Corpus, EveryBlockOfOtherCompilersDecompiles) {
     const fs::path corpus = test_support::CorpusDir();
     if (corpus.empty()) TESSEL_MISSING_CORPUS("swf-avm1");
@@ -65,10 +73,9 @@ TEST(Avm1Corpus, EveryBlockOfOtherCompilersDecompiles) {
                 block.kind = b.kind;
                 block.eventFlags = b.flags;
                 block.eventByte = b.eventByte;
-                const auto start = std::chrono::steady_clock::now();
+                const double start = ThreadSeconds();
                 const Avm1PrintResult result = PrintAvm1Block(block, {});
-                const double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double seconds = ThreadSeconds() - start;
                 if (seconds > slowest) {
                     slowest = seconds;
                     slowestName = entry.path().string();
@@ -85,7 +92,9 @@ TEST(Avm1Corpus, EveryBlockOfOtherCompilersDecompiles) {
     EXPECT_GT(movies, 400u);
     EXPECT_GT(blocks, 1000u);
     EXPECT_EQ(unbalanced, 0u);
-    // Bounded time: no block takes long, whatever wrote it.
+    // Bounded time: no block takes long, whatever wrote it. A guard against
+    // runaway work, not a speed figure: counted in this thread's processor
+    // time, so a busy machine does not trip it.
     EXPECT_LT(slowest, 2.0) << slowestName;
     std::cout << movies << " movies, " << blocks << " action blocks; slowest block " << slowest << " s ("
               << slowestName << "); not read: " << unread.size() << "\n";

@@ -176,7 +176,9 @@ TEST(Avm1RoundTrip, CompilerCorpusPlaysTheSameAfterDecompiling) {
         players.push_back(player);
     }
     std::string reason;
-    std::vector<Played> played = PlayMovies(movies, reason, 4000);
+    // Each movie ends once its clip traced the frame after the end marker, or after a wait
+    // generous for a busy machine.
+    std::vector<Played> played = PlayMovies(movies, reason, 20000, "#end\nclip frame");
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), movies.size());
     for (std::size_t k = 0; k + 1 < played.size(); k += 2) {

@@ -462,7 +462,9 @@ TEST_F(ExportMovieTest, ExportedMoviesPlayWithTheirTracesAndNoWarnings) {
     const fs::path small = ExportTo("small.swf", false);
     std::string reason;
     test_support::PlayOptions options;
+    // Each ends at its last trace, before it stops; the wait is generous for a busy machine.
     options.waitMs = 8000;
+    options.each = {{"enter main", 0}, {"last", 0}};
     const auto played = test_support::PlayMovies({rich, small}, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), 2u);

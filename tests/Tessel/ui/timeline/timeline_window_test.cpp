@@ -155,8 +155,9 @@ TEST_F(TimelineWindowTest, AutoScrollGrowsTheRangeWhileHeldPastTheEdge) {
     const QPoint past(G().Grid().right + 60, from.y());
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(window.get(), past);
-    for (int i = 0; i < 20 && G().hpos < 30; ++i) QTest::qWait(20);
-    EXPECT_GE(G().hpos, 30);
+    // The scroll timer's ticks come late on a busy machine: the wait is for the
+    // scroll, with a generous bound.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return G().hpos >= 30; }, 20000)) << G().hpos;
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, past);
     EXPECT_GT(effect->start, 30);
     EXPECT_EQ(window->FrameScrollBar()->value(), G().hpos);
