@@ -34,12 +34,28 @@ frame_keys() {  # keys for the main window: without a window manager the
   keys "$@"
 }
 type_path() { xdotool type --clearmodifiers --delay 10 "$1"; }
-focus_dialog() {  # the newest visible window whose title matches
-  local id
+focus_dialog() {  # the newest visible window whose title matches, kept in $dialog
   wait_for 30 window "$1" || { echo "no window '$1'"; return 1; }
-  id=$(window "$1")
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  dialog=$(window "$1")
+  take_focus "$dialog"
+}
+take_focus() {  # waits until the window has the keyboard (a busy machine is slow to give it)
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  wait_for 30 bash -c "[ \"\$(xdotool getwindowfocus)\" = $1 ]" || true
   sleep 0.5
+}
+enter_path() {  # enter_path PATH: types PATH into the file dialog $dialog and confirms it
+  # Keys sent before the dialog's name field took them are lost on a busy
+  # machine: while that same dialog is still open, the name is typed again.
+  # (Only that window is retried: the export's progress dialog has the same
+  # title, and a key pressed there could cancel the export.)
+  for _ in 1 2 3; do
+    keys ctrl+a; type_path "$1"; keys Return
+    wait_for 30 bash -c "! xdotool search --onlyvisible --name . | grep -qx $dialog" && return 0
+    take_focus "$dialog"
+  done
+  echo "the file dialog did not take '$1'"
+  return 1
 }
 
 run_session() {  # run_session LOG [FILE]: start, wait for the frame
@@ -70,11 +86,11 @@ keys Escape
 wait_for 10 bash -c "! xdotool search --onlyvisible --name 'New From Template'"
 frame_keys ctrl+s
 focus_dialog "Save"
-type_path "$document"; keys Return
+enter_path "$document"
 wait_for 60 test -s "$document" || { echo "document not saved"; exit 1; }
 frame_keys ctrl+e
 focus_dialog "Export"
-type_path "$movie"; keys Return
+enter_path "$movie"
 wait_for 90 test -s "$movie" || { echo "movie not exported"; exit 1; }
 import -window root "$screenshot" || true
 quit_session "$work/first.log"
@@ -85,7 +101,7 @@ title=$(xdotool getwindowname "$frame")
 case "$title" in *"$(basename "$fixture")"*) ;; *) echo "title does not name the document: $title"; exit 1 ;; esac
 frame_keys ctrl+e
 focus_dialog "Export"
-type_path "$reopened"; keys Return
+enter_path "$reopened"
 wait_for 90 test -s "$reopened" || { echo "second movie not exported"; exit 1; }
 quit_session "$work/second.log"
 
