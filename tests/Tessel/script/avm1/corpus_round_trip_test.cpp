@@ -437,9 +437,12 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
             if (!c.problem.empty() || known.count(c.name) || difference(c).empty()) continue;
-            again.push_back({i, true, originalRun[i] ? JoinedTraces(originalRun[i]->traces) : c.expected, c.waitMs * 2});
-            // The original's own run may have been the short one.
-            if (originalRun[i]) again.push_back({i, false, c.expected, c.waitMs * 2});
+            const std::string until = originalRun[i] ? JoinedTraces(originalRun[i]->traces) : c.expected;
+            again.push_back({i, true, until, c.waitMs * 2});
+            // The original's own run may have been the short one. Without recorded
+            // output it ends where its first run did, as its spliced copy does: a
+            // movie that traces on would otherwise trace further than the copy.
+            if (originalRun[i]) again.push_back({i, false, c.expected.empty() ? until : c.expected, c.waitMs * 2});
         }
         ASSERT_TRUE(play(again)) << reason;
     }
