@@ -70,7 +70,7 @@ void CStageEditor::FilterForTool(CStageObjectList& list, const CTool* tool) cons
     for (CStagePos pos : list)
         if (CanToolActOn(tool, pos) && IsOwnerVisible(pos)) kept.Add(pos);
     if (primary.IsSet() && kept.Contains(primary)) kept.SetPrimary(primary);
-    list = kept;
+    list.Swap(kept);
 }
 
 void CStageEditor::OrderByDepth(CStageObjectList& list) const {
@@ -79,7 +79,7 @@ void CStageEditor::OrderByDepth(CStageObjectList& list) const {
         if (list.Contains(object) && IsOwnerVisible(object)) ordered.Add(object);
         return ordered.GetCount() < list.GetCount();
     });
-    list = ordered;
+    list.Swap(ordered);
 }
 
 void CStageEditor::SelectAt(const CTwipsPoint& point, CStageObjectList& list, const CTool* tool) {
