@@ -1,6 +1,7 @@
 #include "Tessel/model/document/stage/selection_guards.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Tessel/editor/stage_editor.h"
@@ -90,6 +91,6 @@ CNewInstanceSelector::~CNewInstanceSelector() {
             list.Add(object);
         }
     }
-    if (!list.IsEmpty()) editor.PrepareTargets(list, false, true);
+    if (!list.IsEmpty()) editor.PrepareTargets(std::move(list), false, true);
     m_active = false;
 }
