@@ -360,6 +360,9 @@ public:
         std::uint32_t count = 0;
         HRESULT hr = r.Count(&count, 6);
         if (FAILED(hr)) return hr;
+        // Short lists (the usual) look for a repeated name among the entries
+        // read; long ones switch to a set of the names.
+        constexpr std::size_t kScannedNames = 32;
         std::vector<Entry> loaded;
         std::set<std::u16string> names;
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -367,8 +370,17 @@ public:
             hr = r.String(&e.name);
             if (SUCCEEDED(hr)) hr = r.Value(&e.value);
             if (FAILED(hr)) return hr;
-            if (ValueReaches(e.value, this) || !names.insert(e.name).second) return E_FAIL;
-            loaded.push_back(e);
+            if (ValueReaches(e.value, this)) return E_FAIL;
+            bool repeated = false;
+            if (loaded.size() < kScannedNames) {
+                for (const Entry& other : loaded) repeated = repeated || other.name == e.name;
+            } else {
+                if (names.empty())
+                    for (const Entry& other : loaded) names.insert(other.name);
+                repeated = !names.insert(e.name).second;
+            }
+            if (repeated) return E_FAIL;
+            loaded.push_back(std::move(e));
         }
         entries_.swap(loaded);
         return S_OK;

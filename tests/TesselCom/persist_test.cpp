@@ -485,6 +485,46 @@ std::vector<std::uint8_t> NestedRecord(int depth) {
     return bytes;
 }
 
+// A parameter set record of 32-bit values under the names, in order.
+std::vector<std::uint8_t> NamedValuesRecord(const std::vector<std::u16string>& names) {
+    std::vector<std::uint8_t> bytes = {1, 1, 0};
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    u32(static_cast<std::uint32_t>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        u32(static_cast<std::uint32_t>(names[i].size()));
+        for (char16_t c : names[i]) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8)});
+        bytes.insert(bytes.end(), {VT_I4, 0});
+        u32(static_cast<std::uint32_t>(i));
+    }
+    return bytes;
+}
+
+// A name given twice fails the load and leaves the set as it was, in short
+// lists and in long ones alike.
+TEST_F(Persist, ParameterSetWithARepeatedNameDoesNotLoad) {
+    for (const std::size_t count : {std::size_t{2}, std::size_t{32}, std::size_t{33}, std::size_t{40}}) {
+        SCOPED_TRACE(count);
+        std::vector<std::u16string> names;
+        for (std::size_t i = 0; i < count; ++i) names.push_back(u"N" + std::u16string(1, char16_t(u'a' + i % 26)) + char16_t(u'a' + i / 26));
+        auto parameters = Create<ITSL_PersistStream>(CLSID_TSL_Parameters);
+        const auto fresh = Bytes(parameters.Get());
+        const auto distinct = NamedValuesRecord(names);
+        auto good = StreamOf(distinct);
+        ASSERT_EQ(parameters->Load(good.Get(), nullptr), S_OK);
+        EXPECT_EQ(Bytes(parameters.Get()), distinct);
+        for (const std::size_t repeat : {std::size_t{0}, count - 2}) {
+            names.back() = names[repeat];
+            auto loaded = Create<ITSL_PersistStream>(CLSID_TSL_Parameters);
+            auto stream = StreamOf(NamedValuesRecord(names));
+            EXPECT_EQ(loaded->Load(stream.Get(), nullptr), E_FAIL) << repeat;
+            EXPECT_EQ(Position(stream.Get()), 0u);
+            EXPECT_EQ(Bytes(loaded.Get()), fresh);
+        }
+    }
+}
+
 TEST_F(Persist, NestingIsLimitedTo100Levels) {
     auto top = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
     ComPtr<ITSL_Parameters> current = top;

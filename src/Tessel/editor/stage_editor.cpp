@@ -118,12 +118,13 @@ void CStageEditor::RepaintAddedOnTop(const std::vector<CStagePos>& objects) {
         return;
     }
     CTwipsRect area;
-    for (CStagePos object : objects) {
-        CTwipsRect bounds;
-        object.GetBounds(bounds);
-        object.TransformBounds(bounds);
-        bounds.Normalize();
-        area.Union(bounds);
+    std::vector<CTwipsRect> bounds(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        objects[i].GetBounds(bounds[i]);
+        objects[i].TransformBounds(bounds[i]);
+        CTwipsRect normalized = bounds[i];
+        normalized.Normalize();
+        area.Union(normalized);
     }
     const bool suspended = s.refreshSuspendCount > 0;
     if (!s.pendingRefresh.IsEmpty()) {
@@ -133,12 +134,13 @@ void CStageEditor::RepaintAddedOnTop(const std::vector<CStagePos>& objects) {
         // kind ends where nothing draws them.
         if (CUpdateLock::GetNestingCount() > 0 && CUpdateLock::GetHook() == m_lockHook.get()) {
             s.pendingOnTop.insert(s.pendingOnTop.end(), objects.begin(), objects.end());
+            s.pendingOnTopBounds.insert(s.pendingOnTopBounds.end(), bounds.begin(), bounds.end());
             s.pendingOnTopArea.Union(area);
         } else {
             RepaintRect(area);
         }
     } else if (s.pendingOnTop.empty()) {
-        RenderOnTop(objects, area);
+        RenderOnTop(objects, bounds, area);
     } else {
         RepaintRect(area);
     }
@@ -149,12 +151,14 @@ void CStageEditor::FlushAddedOnTop() {
     if (s.pendingOnTop.empty()) return;
     std::vector<CStagePos> objects;
     objects.swap(s.pendingOnTop);
+    std::vector<CTwipsRect> bounds;
+    bounds.swap(s.pendingOnTopBounds);
     const CTwipsRect area = s.pendingOnTopArea;
     s.pendingOnTopArea.SetEmpty();
     // Only this resume ends the suspension, nothing else waits and the
     // objects are still the topmost: the canvas holds everything under them.
     if (s.refreshSuspendCount == 1 && s.pendingRefresh.IsEmpty() && AreTopmost(objects))
-        RenderOnTop(objects, area);
+        RenderOnTop(objects, bounds, area);
     else
         RepaintRect(area);
 }
@@ -172,7 +176,8 @@ bool CStageEditor::AreTopmost(const std::vector<CStagePos>& objects) const {
     return true;
 }
 
-void CStageEditor::RenderOnTop(const std::vector<CStagePos>& objects, const CTwipsRect& area) {
+void CStageEditor::RenderOnTop(const std::vector<CStagePos>& objects, const std::vector<CTwipsRect>& bounds,
+                               const CTwipsRect& area) {
     CStageEditorState& s = *m_state;
     const CStagePos layer = s.root.GetLayersEnd().Prev();
     ++m_renderCount;
@@ -199,12 +204,8 @@ void CStageEditor::RenderOnTop(const std::vector<CStagePos>& objects, const CTwi
     GetViewRect(shown);
     shown.Normalize();
     shown.Inflate(kOnTopMargin, kOnTopMargin);
-    for (CStagePos object : objects) {
-        CTwipsRect bounds;
-        object.GetBounds(bounds);
-        object.TransformBounds(bounds);
-        if (bounds.Intersects(shown) && IsOwnerVisible(object)) RenderObjectTree(object, canvas);
-    }
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (bounds[i].Intersects(shown) && IsOwnerVisible(objects[i])) RenderObjectTree(objects[i], canvas);
     canvas.SetMatrix(CAffineMatrix());
     canvas.SetClipRectTwips(savedClip);
 }

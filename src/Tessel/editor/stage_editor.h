@@ -141,6 +141,7 @@ struct CStageEditorState {
     // Objects appended on top while refresh was suspended, to be drawn over
     // the canvas when it resumes (RepaintAddedOnTop), and their area.
     std::vector<CStagePos> pendingOnTop;
+    std::vector<CTwipsRect> pendingOnTopBounds;  // of each, in stage twips
     CTwipsRect pendingOnTopArea;  // stage twips
     int repaintSuspendCount = 0;
     CTwipsRect pendingPaint;  // canvas pixels
@@ -319,9 +320,12 @@ public:
     // --- Selection and hit tests ----------------------------------------
     // Nothing when the list equals the selection; else the selection becomes
     // a copy of it, path editing ends for a non-empty one, "Select" fires
-    // with notify, 1001 is dispatched and the window repainted once.
+    // with notify, 1001 is dispatched and the window repainted once. A list
+    // the caller no longer needs is taken over rather than copied.
     void SetSelection(const CStageObjectList& list, bool notify);
+    void SetSelection(CStageObjectList&& list, bool notify);
     void PrepareTargets(CStageObjectList& list, bool order, bool notify);
+    void PrepareTargets(CStageObjectList&& list, bool order, bool notify);
     void FilterForTool(CStageObjectList& list, const CTool* tool) const;
     void OrderByDepth(CStageObjectList& list) const;
     static bool CanToolActOn(const CTool* tool, CStagePos pos);
@@ -456,7 +460,8 @@ private:
     // outermost resume of refresh.
     void FlushAddedOnTop();
     bool AreTopmost(const std::vector<CStagePos>& objects) const;
-    void RenderOnTop(const std::vector<CStagePos>& objects, const CTwipsRect& area);
+    void RenderOnTop(const std::vector<CStagePos>& objects, const std::vector<CTwipsRect>& bounds,
+                     const CTwipsRect& area);
     void ScrollAxis(bool vertical, int pixels);
     void ApplyExtents(double scale);
     std::vector<CPointList*> CurrentLayerPaths() const;

@@ -49,6 +49,13 @@ CStageObjectListBase& CStageObjectListBase::operator=(const CStageObjectListBase
     return *this;
 }
 
+void CStageObjectListBase::Swap(CStageObjectListBase& other) {
+    nodes.Swap(other.nodes);
+    index.swap(other.index);
+    std::swap(count, other.count);
+    std::swap(primary, other.primary);
+}
+
 void CStageObjectListBase::CopyFrom(const CStageObjectListBase& other) {
     for (auto* n = other.nodes.Sentinel()->next; n != other.nodes.Sentinel(); n = n->next) {
         auto* copy = nodes.Append(n->pos);

@@ -4,6 +4,7 @@
 // that commands keep old transforms in.
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 #include "Tessel/editor/stage_model.h"
 #include "Tessel/model/geometry/affine_matrix.h"
@@ -29,6 +30,8 @@ public:
     void Erase(Node* node);
     // Frees every node but the sentinel.
     void FreeNodes();
+    // Exchanges the chains; nodes keep their addresses.
+    void Swap(CStagePosNodeList& other) { std::swap(sentinel, other.sentinel); }
 
 private:
     Node* sentinel;
@@ -43,6 +46,8 @@ public:
     CStageObjectListBase(const CStageObjectListBase& other);
     CStageObjectListBase& operator=(const CStageObjectListBase& other);
     virtual ~CStageObjectListBase() = default;
+    // Exchanges the contents (positions, order and primary) without copying.
+    void Swap(CStageObjectListBase& other);
 
     bool Contains(CStagePos pos) const;
     // False when already listed; else appends.

@@ -3,6 +3,7 @@
 // and shape parts under a point.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Tessel/editor/editor_commands.h"
@@ -37,9 +38,15 @@ bool CStageEditor::IsOwnerVisible(CStagePos pos) const {
 
 void CStageEditor::SetSelection(const CStageObjectList& list, bool notify) {
     if (list.Equals(m_state->selection)) return;
-    m_state->selection = list;
+    CStageObjectList copy(list);
+    SetSelection(std::move(copy), notify);
+}
+
+void CStageEditor::SetSelection(CStageObjectList&& list, bool notify) {
+    if (list.Equals(m_state->selection)) return;
+    m_state->selection.Swap(list);
     SuspendRepaint(false);
-    if (!list.IsEmpty() && m_state->activePath) SetActivePath(nullptr);
+    if (!m_state->selection.IsEmpty() && m_state->activePath) SetActivePath(nullptr);
     if (notify) FireStageSignal("Select", 0);
     DispatchEditorCommand(this, kEditorCmdSelectionChanged, 0);
     RepaintNow();
@@ -50,6 +57,12 @@ void CStageEditor::PrepareTargets(CStageObjectList& list, bool order, bool notif
     if (CTool* tool = GetCurrentTool()) FilterForTool(list, tool);
     if (order) OrderByDepth(list);
     SetSelection(list, notify);
+}
+
+void CStageEditor::PrepareTargets(CStageObjectList&& list, bool order, bool notify) {
+    if (CTool* tool = GetCurrentTool()) FilterForTool(list, tool);
+    if (order) OrderByDepth(list);
+    SetSelection(std::move(list), notify);
 }
 
 bool CStageEditor::CanToolActOn(const CTool* tool, CStagePos pos) {
@@ -70,7 +83,7 @@ void CStageEditor::FilterForTool(CStageObjectList& list, const CTool* tool) cons
     for (CStagePos pos : list)
         if (CanToolActOn(tool, pos) && IsOwnerVisible(pos)) kept.Add(pos);
     if (primary.IsSet() && kept.Contains(primary)) kept.SetPrimary(primary);
-    list = kept;
+    list.Swap(kept);
 }
 
 void CStageEditor::OrderByDepth(CStageObjectList& list) const {
@@ -79,7 +92,7 @@ void CStageEditor::OrderByDepth(CStageObjectList& list) const {
         if (list.Contains(object) && IsOwnerVisible(object)) ordered.Add(object);
         return ordered.GetCount() < list.GetCount();
     });
-    list = ordered;
+    list.Swap(ordered);
 }
 
 void CStageEditor::SelectAt(const CTwipsPoint& point, CStageObjectList& list, const CTool* tool) {

@@ -69,6 +69,29 @@ TEST(CStageObjectList, CopyKeepsOrderAndPrimaryOnTheCopiedNode) {
     EXPECT_TRUE(copy.Equals(list));
 }
 
+TEST(CStageObjectList, SwapExchangesOrderPrimaryAndLookups) {
+    CStageObjectList a, b;
+    a.Add(Pos(2));
+    a.Add(Pos(0));
+    a.SetPrimary(Pos(0));
+    b.Add(Pos(5));
+    a.Swap(b);
+    EXPECT_EQ(Items(a), std::vector<CStagePos>{Pos(5)});
+    EXPECT_EQ(Items(b), (std::vector<CStagePos>{Pos(2), Pos(0)}));
+    CStagePos primary;
+    a.GetPrimary(primary);
+    EXPECT_FALSE(primary.IsSet());
+    b.GetPrimary(primary);
+    EXPECT_EQ(primary, Pos(0));
+    EXPECT_TRUE(a.Contains(Pos(5)) && !a.Contains(Pos(2)));
+    // The primary's node moved with its list: removing it there clears it.
+    EXPECT_TRUE(b.Remove(Pos(0)));
+    b.GetPrimary(primary);
+    EXPECT_FALSE(primary.IsSet());
+    EXPECT_EQ(b.GetCount(), 1);
+    EXPECT_EQ(a.GetCount(), 1);
+}
+
 TEST(CStageObjectList, EqualsComparesPrimaryDiffersDoesNot) {
     CStageObjectList a, b;
     a.Add(Pos(0));

@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "Tessel/editor/stage_editor.h"
 #include "bench_environment.h"
@@ -118,30 +120,40 @@ void BM_SaveDocument(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 
-// One paste of n instances against one save of the document holding 2 n.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One paste of n instances against one save of the document holding 2 n,
+// each iteration pasting and then saving. Both compare by their medians
+// over the iterations: on a shared machine a few iterations that lose the
+// processor move a sum by more than the difference measured, in either
+// direction.
 void BM_PasteVersusSave(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const int n = static_cast<int>(state.range(0));
     CTesselDoc doc;
     const ClipboardBlock block = Fill(doc, n);
     const std::string path = (Folder() / "versus.zva").string();
-    double paste = 0, save = 0;
+    std::vector<double> pastes, saves;
     for (auto _ : state) {
         const auto start = Clock::now();
         PasteInstancesFromGlobal(block, 20, 20);
         const auto pasted = Clock::now();
         doc.OnSaveDocument(path);
         const auto saved = Clock::now();
-        paste += std::chrono::duration<double>(pasted - start).count();
-        save += std::chrono::duration<double>(saved - pasted).count();
+        pastes.push_back(std::chrono::duration<double, std::milli>(pasted - start).count());
+        saves.push_back(std::chrono::duration<double, std::milli>(saved - pasted).count());
         state.PauseTiming();
         Manager().Undo();
         Manager().Clear();
         state.ResumeTiming();
     }
-    state.counters["paste_per_save"] = paste / save;
-    state.counters["paste_ms"] = 1000 * paste / static_cast<double>(state.iterations());
-    state.counters["save_ms"] = 1000 * save / static_cast<double>(state.iterations());
+    const double paste = Median(pastes), save = Median(saves);
+    state.counters["paste_per_save"] = save > 0 ? paste / save : 0;
+    state.counters["paste_ms"] = paste;
+    state.counters["save_ms"] = save;
     if (paste >= save) state.SkipWithError("a paste costs more than saving the document");
 }
 

@@ -8,7 +8,12 @@
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/model/values/byte_stream.h"
+#include "platform/com/object.h"
 #include "platform/string_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -18,12 +23,86 @@ ComPtr<IStream> NewStream() {
     return stream;
 }
 
+// A read-only stream over a block that outlives it, so that reading a block
+// does not copy it first.
+class CBlockStream : public ComObject<IStream> {
+public:
+    explicit CBlockStream(const ClipboardBlock& block) : m_block(block) {}
+
+    HRESULT Read(void* buffer, ULONG bytes, ULONG* read) override {
+        if (read) *read = 0;
+        if (!buffer && bytes) return STG_E_INVALIDPOINTER;
+        ULONG n = 0;
+        if (m_position < m_block.size())
+            n = static_cast<ULONG>(std::min<ULONGLONG>(bytes, m_block.size() - m_position));
+        if (n) std::memcpy(buffer, m_block.data() + m_position, n);
+        m_position += n;
+        if (read) *read = n;
+        return S_OK;
+    }
+    HRESULT Write(const void*, ULONG, ULONG* written) override {
+        if (written) *written = 0;
+        return STG_E_ACCESSDENIED;
+    }
+    HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
+        long long base = 0;
+        switch (origin) {
+        case STREAM_SEEK_SET: base = 0; break;
+        case STREAM_SEEK_CUR: base = static_cast<long long>(m_position); break;
+        case STREAM_SEEK_END: base = static_cast<long long>(m_block.size()); break;
+        default: return STG_E_INVALIDFUNCTION;
+        }
+        long long target = 0;
+        if (__builtin_add_overflow(base, move.QuadPart, &target) || target < 0) return STG_E_INVALIDFUNCTION;
+        m_position = static_cast<ULONGLONG>(target);
+        if (newPosition) newPosition->QuadPart = m_position;
+        return S_OK;
+    }
+    HRESULT SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+    HRESULT CopyTo(IStream* target, ULARGE_INTEGER bytes, ULARGE_INTEGER* read, ULARGE_INTEGER* written) override {
+        if (read) read->QuadPart = 0;
+        if (written) written->QuadPart = 0;
+        if (!target) return STG_E_INVALIDPOINTER;
+        const ULONGLONG available = m_position < m_block.size() ? m_block.size() - m_position : 0;
+        const ULONG n = static_cast<ULONG>(std::min<ULONGLONG>({bytes.QuadPart, available, 0xFFFFFFFFu}));
+        ULONG done = 0;
+        const HRESULT hr = n ? target->Write(m_block.data() + m_position, n, &done) : S_OK;
+        m_position += done;
+        if (read) read->QuadPart = done;
+        if (written) written->QuadPart = done;
+        return hr;
+    }
+    HRESULT Commit(DWORD) override { return S_OK; }
+    HRESULT Revert() override { return S_OK; }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT Stat(STATSTG* stat, DWORD) override {
+        if (!stat) return STG_E_INVALIDPOINTER;
+        *stat = STATSTG();
+        stat->type = STGTY_STREAM;
+        stat->cbSize.QuadPart = m_block.size();
+        stat->grfMode = STGM_READ;
+        return S_OK;
+    }
+    HRESULT Clone(IStream** copy) override {
+        if (!copy) return STG_E_INVALIDPOINTER;
+        *copy = nullptr;
+        return ComGuard([&] {
+            auto* clone = new CBlockStream(m_block);
+            clone->m_position = m_position;
+            *copy = clone;
+            return S_OK;
+        });
+    }
+
+private:
+    const ClipboardBlock& m_block;
+    ULONGLONG m_position = 0;
+};
+
 ComPtr<IStream> StreamOf(const ClipboardBlock& block) {
-    ComPtr<IStream> stream = NewStream();
-    if (!stream) return stream;
-    if (FAILED(WriteExact(stream.Get(), block.data(), static_cast<ULONG>(block.size())))) return {};
-    stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-    return stream;
+    IStream* stream = new (std::nothrow) CBlockStream(block);
+    return stream ? ComPtr<IStream>::Adopt(stream) : ComPtr<IStream>();
 }
 
 HRESULT TakeContents(IStream* stream, ClipboardBlock& out) {
@@ -121,9 +200,10 @@ HRESULT ReadInstancesBlock(const ClipboardBlock& block, std::int32_t dx, std::in
     std::vector<std::unique_ptr<CInstance>> loaded;
     std::uint16_t count = 0;
     hr = CStreamIO(stream.Get()).ReadWord(count);
+    const ComPtr<IClassFactory> parameterSets = GetParameterSetFactory();
     for (std::uint16_t i = 0; SUCCEEDED(hr) && i < count; ++i) {
         auto instance = CInstance::MakeForLoad();
-        hr = instance->Load(stream.Get(), &temporary);
+        hr = instance->Load(stream.Get(), &temporary, parameterSets.Get());
         if (FAILED(hr)) break;
         instance->matrix.translateX += dx;
         instance->matrix.translateY += dy;

@@ -18,6 +18,20 @@ ComPtr<ITSL_Parameters> CreateParameterSet() {
     return parameters;
 }
 
+ComPtr<IClassFactory> GetParameterSetFactory() {
+    ComPtr<IClassFactory> factory;
+    if (FAILED(CoGetClassObject(CLSID_TSL_Parameters, CLSCTX_ALL, nullptr, IID_IClassFactory, factory.ReceiveVoid())))
+        factory.Reset();
+    return factory;
+}
+
+ComPtr<ITSL_Parameters> CreateParameterSet(IClassFactory* factory) {
+    if (!factory) return CreateParameterSet();
+    ComPtr<ITSL_Parameters> parameters;
+    if (FAILED(factory->CreateInstance(nullptr, ITSL_Parameters::iid, parameters.ReceiveVoid()))) parameters.Reset();
+    return parameters;
+}
+
 HRESULT SaveParameterSet(ITSL_Parameters* parameters, IStream* stream, std::int32_t flag) {
     if (!parameters) return E_POINTER;
     ComPtr<ITSL_PersistStream> persist;

@@ -75,6 +75,12 @@ private:
 
 // A new empty parameter set; null when the object-model server is missing.
 ComPtr<ITSL_Parameters> CreateParameterSet();
+// The class factory of parameter sets, for a reader that makes many of them
+// without looking the class up each time; null when the server is missing.
+ComPtr<IClassFactory> GetParameterSetFactory();
+// A new empty parameter set from that factory, or as CreateParameterSet
+// without one.
+ComPtr<ITSL_Parameters> CreateParameterSet(IClassFactory* factory);
 // Saves the parameter set through its persistence at the stream's position.
 HRESULT SaveParameterSet(ITSL_Parameters* parameters, IStream* stream, std::int32_t flag);
 // Sets every name and value of the source on the destination: equal names

@@ -86,7 +86,7 @@ HRESULT CInstance::Save(IStream* stream, std::int32_t flag) const {
     return SaveParameterSet(commonParameters.Get(), stream, flag);
 }
 
-HRESULT CInstance::Load(IStream* stream, CLibrary* library) {
+HRESULT CInstance::Load(IStream* stream, CLibrary* library, IClassFactory* parameterSets) {
     CContextLibraryScope scope(library);
     CByteReader reader;
     HRESULT hr = ReadBytesFromStream(stream, reader);
@@ -125,7 +125,7 @@ HRESULT CInstance::Load(IStream* stream, CLibrary* library) {
         effects.push_back(std::move(effect));
     }
     commonParameters.Reset();
-    commonParameters = CreateParameterSet();
+    commonParameters = CreateParameterSet(parameterSets);
     if (!commonParameters) return REGDB_E_CLASSNOTREG;
     hr = LoadParameterSet(commonParameters.Get(), stream, library);
     if (FAILED(hr)) return hr;

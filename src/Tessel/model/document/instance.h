@@ -45,8 +45,9 @@ public:
     HRESULT Save(IStream* stream, std::int32_t flag) const;
     // Reads a record of version 1 to 3; the element is looked up by its
     // character id in the library (E_FAIL when none has it). A failing
-    // effect leaves the effects read before it.
-    HRESULT Load(IStream* stream, CLibrary* library);
+    // effect leaves the effects read before it. A reader of many instances
+    // passes the factory of parameter sets (GetParameterSetFactory).
+    HRESULT Load(IStream* stream, CLibrary* library, IClassFactory* parameterSets = nullptr);
 
     // At least 1, the end of the last effect, and a movie clip's length.
     std::int32_t GetFrameCount() const;

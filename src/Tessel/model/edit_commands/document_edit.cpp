@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -475,7 +476,8 @@ HRESULT PasteInstancesFromGlobal(const ClipboardBlock& block, std::int32_t dx, s
         for (const PastedElement& element : pasted)
             if (element.owned) composite->AddCommand(std::make_unique<CAddSymbolCommand>(element.element));
         // Each added instance already counts in the next one's name check.
-        std::unordered_set<std::string> names;
+        // The names stay where they are (in the instances) while this runs.
+        std::unordered_set<std::string_view> names;
         names.reserve(scene->instances.size() + instances.size());
         for (const auto& instance : scene->instances)
             if (!instance->name.empty()) names.insert(instance->name);

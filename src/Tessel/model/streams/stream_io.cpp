@@ -160,6 +160,6 @@ HRESULT ReadBytesFromStream(IStream* stream, CByteReader& reader) {
     std::vector<std::uint8_t> bytes(count);
     hr = io.ReadBytes(bytes.data(), count);
     if (FAILED(hr)) return hr;
-    reader.SetData(bytes.size(), bytes.data());
+    reader.TakeData(std::move(bytes));
     return S_OK;
 }

@@ -143,6 +143,11 @@ std::size_t CByteWriter::Flatten(std::uint8_t* destination) const {
 // ---------------------------------------------------------------------------
 // CByteReader
 
+std::size_t CByteReader::TakeData(std::vector<std::uint8_t> bytes) {
+    m_data = std::move(bytes);
+    return m_data.size();
+}
+
 std::size_t CByteReader::SetData(std::size_t length, const void* source) {
     const auto* bytes = static_cast<const std::uint8_t*>(source);
     if (length == 0) {

@@ -124,6 +124,9 @@ public:
     // Copies length bytes from source into owned storage; the position is
     // not changed. Returns the size.
     std::size_t SetData(std::size_t length, const void* source);
+    // Takes the bytes over instead of copying them; the position is not
+    // changed. Returns the size.
+    std::size_t TakeData(std::vector<std::uint8_t> bytes);
 
     CByteReader& ReadByte(std::uint8_t& value);
     // Any non-zero byte reads as true.
