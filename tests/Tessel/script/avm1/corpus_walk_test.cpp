@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "Tessel/script/avm1/block_printer.h"
 #include "support/external_tools.h"
+#include "support/thread_time.h"
 #include "swf_action_blocks.h"
 
 namespace fs = std::filesystem;
@@ -39,14 +39,6 @@ bool BracesBalance(const std::string& text) {
     return depth == 0;
 }
 
-// The processor time this thread has used, which other work on the machine
-// does not inflate.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 TEST(Avm1Corpus, EveryBlockOfOtherCompilersDecompiles) {
     const fs::path corpus = test_support::CorpusDir();
     if (corpus.empty()) TESSEL_MISSING_CORPUS("swf-avm1");
@@ -73,9 +65,9 @@ TEST(Avm1Corpus, EveryBlockOfOtherCompilersDecompiles) {
                 block.kind = b.kind;
                 block.eventFlags = b.flags;
                 block.eventByte = b.eventByte;
-                const double start = ThreadSeconds();
+                const double start = test_support::ThreadSeconds();
                 const Avm1PrintResult result = PrintAvm1Block(block, {});
-                const double seconds = ThreadSeconds() - start;
+                const double seconds = test_support::ThreadSeconds() - start;
                 if (seconds > slowest) {
                     slowest = seconds;
                     slowestName = entry.path().string();

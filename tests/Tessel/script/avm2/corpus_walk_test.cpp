@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include "Tessel/swf/reader/swf_reader.h"
 #include "lzma_movie.h"
 #include "support/external_tools.h"
+#include "support/thread_time.h"
 
 namespace fs = std::filesystem;
 
@@ -69,14 +69,6 @@ std::vector<std::vector<std::uint8_t>> AbcBlocks(const fs::path& movie, int& ver
     return blocks;
 }
 
-// The processor time this thread has used, which other work on the machine
-// does not inflate.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 }  // namespace
 
 TEST(AbcCorpus, EveryBlockReadsListsAndDecompiles) {
@@ -93,12 +85,12 @@ TEST(AbcCorpus, EveryBlockReadsListsAndDecompiles) {
             if (found.empty()) continue;
             ++movies;
             for (const auto& block : found) {
-                const double start = ThreadSeconds();
+                const double start = test_support::ThreadSeconds();
                 CAbcReader source(block.data(), static_cast<std::int32_t>(block.size()), version);
                 source.PrintScripts();
                 CAbcReader listing(block.data(), static_cast<std::int32_t>(block.size()), version);
                 listing.Dump(0);
-                const double seconds = ThreadSeconds() - start;
+                const double seconds = test_support::ThreadSeconds() - start;
                 if (seconds > slowest) {
                     slowest = seconds;
                     slowestName = entry.path().string();
