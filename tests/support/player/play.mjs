@@ -360,11 +360,13 @@ async function playMovie(stage, movie, each, options) {
     error = `cannot read the movie: ${e.message}`;
   }
   const info = error ? null : movieInfo(stage.current);
+  // A picture of frame N is taken by time: frame N shows (N - 1) frame periods after the first,
+  // plus half a period of margin.
+  const pauseAt = !error && options.pngDir && options.frame > 0 && info.rate > 0
+    ? ((options.frame - 0.5) * 1000) / info.rate : 0;
   if (!error) {
-    // A picture of frame N is paused by time instead (below).
-    const byFrame = options.pngDir && options.frame > 0 && info.rate > 0;
     const text = typeof each.until === "string" && each.until ? each.until : options.until;
-    const stopOn = text && !byFrame ? { text, joined: text === each.until, picture: !!options.pngDir } : null;
+    const stopOn = text && !pauseAt ? { text, joined: text === each.until, picture: !!options.pngDir } : null;
     error = await tab.evaluate(([url, w, h, s]) => window.loadMovie(url, w, h, s),
       [`/movie/${stage.served++}.swf`, options.width, options.height, stopOn]);
   }
@@ -374,14 +376,7 @@ async function playMovie(stage, movie, each, options) {
   const clip = { x: 0, y: 0, width: options.width, height: options.height };
   let picture = null;
   if (!error) {
-    const rate = info.rate;
-    let wait = Number(each.waitMs) > 0 ? Number(each.waitMs) : options.waitMs;
-    let pauseAt = 0;
-    if (options.pngDir && options.frame > 0 && rate > 0) {
-      // Frame N shows (N - 1) frame periods after the first, plus half a period of margin.
-      pauseAt = ((options.frame - 0.5) * 1000) / rate;
-      wait = Math.max(wait, pauseAt);
-    }
+    const wait = Math.max(Number(each.waitMs) > 0 ? Number(each.waitMs) : options.waitMs, pauseAt);
     // A still has shown all it will once its first frame is drawn: it ends then, with the picture
     // of that frame when one is asked for.
     const still = info.still && !pauseAt;
