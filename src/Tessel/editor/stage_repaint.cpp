@@ -46,6 +46,9 @@ constexpr CStageBrush kPadlockBody{0x00B0E0};
 // the pixel snap of a repainted rectangle wants.
 std::int32_t PixelCeil(std::int32_t twips) { return static_cast<std::int32_t>((std::int64_t{twips} + 19) / 20); }
 
+// a / b rounded towards minus infinity, for b > 0.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
 // How many times over objects must reach the repainted pixels, on average,
 // before the objects hidden under others are looked for.
 constexpr std::int64_t kOcclusionDepth = 3;
@@ -64,9 +67,8 @@ public:
     // True when every pixel of the rectangle inside the mask's own is
     // covered; the rest is never drawn.
     bool Covers(const CPixelRect& r) const {
-        const int x0 = std::max(r.left, m_left), x1 = std::min(r.right, m_right);
-        const int y0 = std::max(r.top, m_top), y1 = std::min(r.bottom, m_bottom);
-        if (x0 > x1 || y0 > y1) return true;
+        int x0, y0, x1, y1;
+        if (!Clip(r, x0, y0, x1, y1)) return true;
         for (int y = y0; y <= y1; ++y)
             if (!RowCovers(y, x0 - m_left, x1 - m_left)) return false;
         return true;
@@ -76,9 +78,8 @@ public:
     std::int64_t CoveredArea(const std::vector<CPixelRect>& rects) const {
         std::int64_t sum = 0;
         for (const CPixelRect& r : rects) {
-            const int x0 = std::max(r.left, m_left), x1 = std::min(r.right, m_right);
-            const int y0 = std::max(r.top, m_top), y1 = std::min(r.bottom, m_bottom);
-            if (x0 <= x1 && y0 <= y1) sum += std::int64_t{x1 - x0 + 1} * (y1 - y0 + 1);
+            int x0, y0, x1, y1;
+            if (Clip(r, x0, y0, x1, y1)) sum += std::int64_t{x1 - x0 + 1} * (y1 - y0 + 1);
         }
         return sum;
     }
@@ -91,8 +92,7 @@ public:
         x1 = std::min(x1, m_right) - m_left;
         if (x0 > x1) return;
         std::uint64_t* row = m_bits.data() + static_cast<std::size_t>(y - m_top) * m_words;
-        const int w0 = x0 >> 6, w1 = x1 >> 6;
-        const std::uint64_t first = ~std::uint64_t{0} << (x0 & 63), last = ~std::uint64_t{0} >> (63 - (x1 & 63));
+        const auto [w0, w1, first, last] = Words(x0, x1);
         if (w0 == w1) {
             row[w0] |= first & last;
             return;
@@ -103,10 +103,28 @@ public:
     }
 
 private:
+    // The words that hold the bits of pixels x0..x1 of a row, and the bits
+    // of those pixels in the first and the last of them.
+    struct Words {
+        Words(int x0, int x1)
+            : w0(x0 >> 6), w1(x1 >> 6), first(~std::uint64_t{0} << (x0 & 63)),
+              last(~std::uint64_t{0} >> (63 - (x1 & 63))) {}
+        int w0, w1;
+        std::uint64_t first, last;
+    };
+
+    // The part of the rectangle inside the mask's own; false when there is none.
+    bool Clip(const CPixelRect& r, int& x0, int& y0, int& x1, int& y1) const {
+        x0 = std::max(r.left, m_left);
+        x1 = std::min(r.right, m_right);
+        y0 = std::max(r.top, m_top);
+        y1 = std::min(r.bottom, m_bottom);
+        return x0 <= x1 && y0 <= y1;
+    }
+
     bool RowCovers(int y, int x0, int x1) const {
         const std::uint64_t* row = m_bits.data() + static_cast<std::size_t>(y - m_top) * m_words;
-        const int w0 = x0 >> 6, w1 = x1 >> 6;
-        const std::uint64_t first = ~std::uint64_t{0} << (x0 & 63), last = ~std::uint64_t{0} >> (63 - (x1 & 63));
+        const auto [w0, w1, first, last] = Words(x0, x1);
         if (w0 == w1) return (row[w0] & first & last) == (first & last);
         if ((row[w0] & first) != first || (row[w1] & last) != last) return false;
         for (int w = w0 + 1; w < w1; ++w)
@@ -122,21 +140,10 @@ private:
 // hold its lines' half widths, and three pixels more take in hairlines,
 // anti-aliasing and rounding.
 CPixelRect ReachedPixels(const CTwipsRect& bounds, const CAffineMatrix& view) {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    const double xs[2] = {double(bounds.xmin), double(bounds.xmax)}, ys[2] = {double(bounds.ymin), double(bounds.ymax)};
-    for (int i = 0; i < 4; ++i) {
-        const double x = xs[i & 1], y = ys[i >> 1];
-        const double vx = double{view.a} * x + double{view.c} * y + view.tx;
-        const double vy = double{view.b} * x + double{view.d} * y + view.ty;
-        if (i == 0 || vx < x0) x0 = vx;
-        if (i == 0 || vx > x1) x1 = vx;
-        if (i == 0 || vy < y0) y0 = vy;
-        if (i == 0 || vy > y1) y1 = vy;
-    }
-    auto pixel = [](double twips) {
-        return static_cast<int>(std::clamp(std::floor(twips / 20.0), -1e9, 1e9));
-    };
-    return CPixelRect{pixel(x0) - 3, pixel(y0) - 3, pixel(x1) + 3, pixel(y1) + 3};
+    CTwipsRect r;
+    TransformRect(r, bounds, view);
+    return CPixelRect{static_cast<int>(FloorDiv(r.xmin, 20)) - 3, static_cast<int>(FloorDiv(r.ymin, 20)) - 3,
+                      static_cast<int>(FloorDiv(r.xmax, 20)) + 3, static_cast<int>(FloorDiv(r.ymax, 20)) + 3};
 }
 
 // Finds the pixels an object's fill covers whole, when the object is one
@@ -316,8 +323,6 @@ private:
         m_lo[static_cast<std::size_t>(row)] = std::min(m_lo[static_cast<std::size_t>(row)], x0);
         m_hi[static_cast<std::size_t>(row)] = std::max(m_hi[static_cast<std::size_t>(row)], x1);
     }
-
-    static std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
     std::vector<Point> m_points;
     std::vector<double> m_lo, m_hi;
