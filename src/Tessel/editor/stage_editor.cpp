@@ -102,13 +102,6 @@ private:
     CStageEditor& m_editor;
 };
 
-namespace {
-
-// As a repaint's: anti-aliased edges and line caps reach this far (stage twips).
-constexpr std::int32_t kOnTopMargin = 21;
-
-}  // namespace
-
 void CStageEditor::RepaintAddedOnTop(const std::vector<CStagePos>& objects) {
     if (!m_state || objects.empty()) return;
     CStageEditorState& s = *m_state;
@@ -183,14 +176,9 @@ void CStageEditor::RenderOnTop(const std::vector<CStagePos>& objects, const std:
     ++m_renderCount;
     if (!(layer.GetLayerMode() & 1)) return;
     // The pixel rectangle a repaint of the area renders, as the clip.
-    CTwipsRect grown = area;
-    grown.Inflate(kOnTopMargin, kOnTopMargin);
-    std::int32_t x0 = grown.xmin, y0 = grown.ymin, x1 = grown.xmax, y1 = grown.ymax;
-    StageToView(x0, y0);
-    StageToView(x1, y1);
-    auto ceil20 = [](std::int32_t twips) { return static_cast<std::int32_t>((std::int64_t{twips} + 19) / 20); };
+    const CPixelRect pixels = RepaintedPixels(area);
     CTwipsRect clip;
-    clip.Set(x0 / 20 * 20, y0 / 20 * 20, ceil20(x1) * 20, ceil20(y1) * 20);
+    clip.Set(pixels.left * 20, pixels.top * 20, pixels.right * 20, pixels.bottom * 20);
     CRasterCanvas& canvas = s.canvas;
     CTwipsRect savedClip;
     canvas.GetClipRect(savedClip);
@@ -203,7 +191,7 @@ void CStageEditor::RenderOnTop(const std::vector<CStagePos>& objects, const std:
     CTwipsRect shown;
     GetViewRect(shown);
     shown.Normalize();
-    shown.Inflate(kOnTopMargin, kOnTopMargin);
+    shown.Inflate(kRepaintMargin, kRepaintMargin);
     for (std::size_t i = 0; i < objects.size(); ++i)
         if (bounds[i].Intersects(shown) && IsOwnerVisible(objects[i])) RenderObjectTree(objects[i], canvas);
     canvas.SetMatrix(CAffineMatrix());

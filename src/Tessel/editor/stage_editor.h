@@ -446,6 +446,10 @@ public:
 private:
     friend class CStageEditorUpdateHook;
 
+    // Rendered rectangles grow by this on every side (stage twips), so that
+    // anti-aliased edges and line caps are drawn again too.
+    static constexpr std::int32_t kRepaintMargin = 21;
+
     void RefreshView();
     void RefreshAndRepaint();
     // The pasteboard colour over the strip's pixels the stage background
@@ -456,6 +460,14 @@ private:
     void DrawSelectionFrames(IStagePainter* painter);
     void DrawGuideLines(IStagePainter* painter);
     void RenderStrip(const CPixelRect& pixels);
+    // Makes the list the selection (its old contents come back in the list)
+    // and tells of it; the caller has found the two to differ.
+    void TakeSelection(CStageObjectList& list, bool notify);
+    // What PrepareTargets does to the list before it becomes the selection.
+    void FilterAndOrder(CStageObjectList& list, bool order) const;
+    // The view pixels a repaint of the stage area renders: the area grown by
+    // the repaint margin, snapped outwards to whole pixels.
+    CPixelRect RepaintedPixels(const CTwipsRect& area) const;
     // Draws or hands on the held objects of RepaintAddedOnTop, before the
     // outermost resume of refresh.
     void FlushAddedOnTop();

@@ -13,10 +13,6 @@
 
 namespace {
 
-// Rendered rectangles grow by this on every side (stage twips), so that
-// anti-aliased edges and line caps are drawn again too.
-constexpr std::int32_t kRepaintMargin = 21;
-
 CColor ColorFromColorRef(std::uint32_t colorRef) { return CColor(ColorRefToArgb(colorRef)); }
 
 struct PenSpec {
@@ -379,14 +375,19 @@ void CStageEditor::RepaintRect(const CTwipsRect& rect) {
     CTwipsRect area = rect;
     if (!s.pendingRefresh.IsEmpty()) area.Union(s.pendingRefresh);
     area.Normalize();
-    area.Inflate(kRepaintMargin, kRepaintMargin);
-    std::int32_t x0 = area.xmin, y0 = area.ymin, x1 = area.xmax, y1 = area.ymax;
-    StageToView(x0, y0);
-    StageToView(x1, y1);
-    const CPixelRect pixels{x0 / 20, y0 / 20, PixelCeil(x1), PixelCeil(y1)};
+    const CPixelRect pixels = RepaintedPixels(area);
     ++m_renderCount;
     RenderStrip(pixels);
     s.pendingRefresh.SetEmpty();
+}
+
+CPixelRect CStageEditor::RepaintedPixels(const CTwipsRect& area) const {
+    CTwipsRect grown = area;
+    grown.Inflate(kRepaintMargin, kRepaintMargin);
+    std::int32_t x0 = grown.xmin, y0 = grown.ymin, x1 = grown.xmax, y1 = grown.ymax;
+    StageToView(x0, y0);
+    StageToView(x1, y1);
+    return CPixelRect{x0 / 20, y0 / 20, PixelCeil(x1), PixelCeil(y1)};
 }
 
 void CStageEditor::RenderStrip(const CPixelRect& pixels) {

@@ -39,11 +39,15 @@ bool CStageEditor::IsOwnerVisible(CStagePos pos) const {
 void CStageEditor::SetSelection(const CStageObjectList& list, bool notify) {
     if (list.Equals(m_state->selection)) return;
     CStageObjectList copy(list);
-    SetSelection(std::move(copy), notify);
+    TakeSelection(copy, notify);
 }
 
 void CStageEditor::SetSelection(CStageObjectList&& list, bool notify) {
     if (list.Equals(m_state->selection)) return;
+    TakeSelection(list, notify);
+}
+
+void CStageEditor::TakeSelection(CStageObjectList& list, bool notify) {
     m_state->selection.Swap(list);
     SuspendRepaint(false);
     if (!m_state->selection.IsEmpty() && m_state->activePath) SetActivePath(nullptr);
@@ -54,15 +58,18 @@ void CStageEditor::SetSelection(CStageObjectList&& list, bool notify) {
 }
 
 void CStageEditor::PrepareTargets(CStageObjectList& list, bool order, bool notify) {
-    if (CTool* tool = GetCurrentTool()) FilterForTool(list, tool);
-    if (order) OrderByDepth(list);
+    FilterAndOrder(list, order);
     SetSelection(list, notify);
 }
 
 void CStageEditor::PrepareTargets(CStageObjectList&& list, bool order, bool notify) {
+    FilterAndOrder(list, order);
+    SetSelection(std::move(list), notify);
+}
+
+void CStageEditor::FilterAndOrder(CStageObjectList& list, bool order) const {
     if (CTool* tool = GetCurrentTool()) FilterForTool(list, tool);
     if (order) OrderByDepth(list);
-    SetSelection(std::move(list), notify);
 }
 
 bool CStageEditor::CanToolActOn(const CTool* tool, CStagePos pos) {
