@@ -995,6 +995,8 @@ void CTextEditor::ExecuteBoxChange(const CElementRect& newBox, const CElementRec
 }
 
 void CTextEditor::WidenBoxMerged(int right) {
+    // Widening never narrows: a line asking for less than the box has keeps it.
+    if (right <= box.right) return;
     CElementRect wider = box;
     wider.right = right;
     ExecuteMerged(std::make_unique<CBoxRectAction>(*this, wider));

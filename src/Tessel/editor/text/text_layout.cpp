@@ -16,6 +16,10 @@ constexpr int kInset = kInsetLeft + kInsetRight;
 // move between lines) settles instead of moving a character back and forth.
 constexpr int kMaxWrapRounds = 256;
 
+// Wraps of the whole text repeated because the box widened during one: each
+// pass can only widen it further, for a character its margins leave less room.
+constexpr int kMaxWidenPasses = 8;
+
 bool IsBreakChar(char16_t c) { return c == u' ' || c == u'-'; }
 
 }  // namespace
@@ -196,7 +200,10 @@ int CTextParagraph::Reflow(int& linesAdded, int& depth) {
                 before += run->GetLength();
             }
             if (tooWide >= 0) {
-                editor->WidenBoxMerged(GetRequiredBoxRight(tooWide));
+                // The room asked for is the room measured above, between the
+                // margins: a negative first-line indent gives none of it.
+                const int negativeIndent = startsParagraph ? std::min(indent, 0) : 0;
+                editor->WidenBoxMerged(SaturateToInt((long long)GetRequiredBoxRight(tooWide) - negativeIndent));
                 if ((long long)editor->GetBoxWidth() - rightMargin - leftMargin - kInset < tooWide) break;
                 continue;
             }
@@ -528,9 +535,15 @@ void CTextEditor::RedrawLines(int first, int last, int flush) {
 }
 
 void CTextEditor::ReflowAll() {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        int added = 0, depth = 0;
-        lines[i]->Reflow(added, depth);
+    // A character too wide for the box widens it during the wrap; the lines
+    // wrapped before that are wrapped again in the wider box.
+    for (int pass = 0; pass < kMaxWidenPasses; ++pass) {
+        const int width = GetBoxWidth();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            int added = 0, depth = 0;
+            lines[i]->Reflow(added, depth);
+        }
+        if (GetBoxWidth() == width) break;
     }
 }
 

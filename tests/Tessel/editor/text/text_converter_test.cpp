@@ -239,6 +239,24 @@ TEST_F(TextConverterTest, LoadingGrowsALowBoxWithoutAnUndoStep) {
     EXPECT_EQ(dynamic->autoSize, 0);
 }
 
+// The box grown on loading holds the text as it is wrapped in that box: here
+// a later paragraph widens the box, so a first line of a billion twips'
+// leading wraps into two only after the first wrap.
+TEST_F(TextConverterTest, TheGrownBoxHoldsTheTextWrappedInIt) {
+    auto text = Text(1, {u"ab", u"c"}, CElementRect{0, 0, 340, 100});
+    CTextParagraph& first = *text->lines[0];
+    first.leading = 1000000000;
+    first.leftMargin = first.rightMargin = 100;
+    first.indent = -50;
+    text->lines[1]->leftMargin = text->lines[1]->rightMargin = 100;
+    CTextConverter converter(&host);
+    converter.LoadFromElement(*text);
+    const CTextEditor& editor = converter.GetEditor();
+    ASSERT_EQ(text_test::Layout(editor), "a/b|c");
+    EXPECT_EQ(editor.box, (CElementRect{0, 0, 381, 2 * (1000000000 + 300) + 300 + 80}));
+    EXPECT_TRUE(editor.undo.empty());
+}
+
 TEST_F(TextConverterTest, AutoSizedStaticTextSitsAtItsFirstGlyph) {
     auto text = Text(1, {u"ab"}, CElementRect{0, 0, 3000, 1000});
     text->BuildGlyphRuns();  // unmeasured: the glyph positions are what count

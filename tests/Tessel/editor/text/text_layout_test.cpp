@@ -98,6 +98,51 @@ TEST(TextLayout, ATooWideCharacterWidensTheBoxInTheSameUndoStep) {
     EXPECT_EQ(Layout(editor), "a/W");
 }
 
+// Loading wraps every line in the box its widest character needs, also the
+// lines wrapped before a later one widened it; a negative first-line indent
+// gives the character no room, and a line never narrows the box.
+TEST(TextLayout, LoadingWrapsEveryLineInTheWidenedBox) {
+    struct Paragraph {
+        std::u16string text;
+        int left, right, indent;
+    };
+    struct Case {
+        const char* name;
+        int width;
+        std::vector<Paragraph> paragraphs;
+        std::string layout;
+        int right;
+    } cases[] = {
+        // Room 250 wraps the first paragraph at two characters; the second
+        // has 50 between its margins, so the box becomes 100 + 100 + 100 + 81.
+        {"widened after the first paragraph", 330, {{u"aaaa", 0, 0, 0}, {u"b", 100, 100, 0}}, "aaa/a|b", 381},
+        // Room 60 between the margins: an indent of -50 must not lower the
+        // request below 100 + 100 + 100 + 81 (nor below the box's 340).
+        {"negative indent", 340, {{u"ab", 100, 100, -50}}, "a/b", 381},
+        // The second paragraph widens the box again, and the first one's
+        // lines join in it.
+        {"both", 330, {{u"ab", 100, 100, -50}, {u"cc", 150, 100, 0}}, "ab|c/c", 431},
+    };
+    for (const Case& c : cases) {
+        FixedHost host;
+        CTextEditor editor(&host);
+        LineVector source;
+        for (const Paragraph& paragraph : c.paragraphs) {
+            auto line = std::make_unique<CTextParagraph>(nullptr, 1, 0, 0, paragraph.left, paragraph.right,
+                                                         paragraph.indent);
+            line->AppendRun(std::make_unique<CTextRun>(Plain(), paragraph.text));
+            source.push_back(std::move(line));
+        }
+        editor.LoadLines(source, CElementRect{0, 0, c.width, 2000});
+        EXPECT_EQ(Layout(editor), c.layout) << c.name;
+        EXPECT_EQ(editor.box.right, c.right) << c.name;
+        // The layout is final: wrapping again in the same box changes nothing.
+        editor.ReflowAll();
+        EXPECT_EQ(Layout(editor), c.layout) << c.name;
+        EXPECT_EQ(editor.box.right, c.right) << c.name;
+    }
+}
+
 TEST(TextLayout, ABoxNarrowerThanItsInsetsLeavesLinesAlone) {
     FixedHost host;
     CTextEditor editor(&host);
