@@ -383,8 +383,53 @@ void CRasterCanvas::ScanEdges() {
         }
         EmitSpans(row);
         for (std::int32_t e : m_active) m_edges[e].x += m_edges[e].slope;
+        if (m_active.size() == 2) row = ScanPair(row + 1, std::min(end, nextBottom - 1)) - 1;
     }
     m_active.clear();
+}
+
+std::int32_t CRasterCanvas::ScanPair(std::int32_t row, std::int32_t last) {
+    // The rows up to last where the same two edges stay the only active ones
+    // (a small convex shape's rows mostly), as the loop above would take
+    // them, with the two edges held here rather than in the table: per row
+    // the pair's order (a stable sort of two), the span between them and a
+    // step down. Stops at the first row where edges start.
+    if (row > last || m_edgeHead[row] >= 0) return row;
+    Edge& first = m_edges[m_active[0]];
+    Edge& second = m_edges[m_active[1]];
+    const int count = static_cast<int>(m_flags.size()) - 1;
+    // The style inside when the edge is the left one (as EmitSpans takes it).
+    auto insideOf = [count](const Edge& left) {
+        const bool on0 = left.fill0 > 0 && left.fill0 <= count, on1 = left.fill1 > 0 && left.fill1 <= count;
+        return on0 && on1 ? (left.fill0 == left.fill1 ? 0 : std::max(left.fill0, left.fill1))
+               : on0      ? left.fill0
+               : on1      ? left.fill1
+                          : 0;
+    };
+    const std::int32_t insideFirst = insideOf(first), insideSecond = insideOf(second);
+    std::int64_t xa = first.x, xb = second.x;
+    const std::int64_t sa = first.slope, sb = second.slope;
+    // Whether the pair stands in the table's order (first left) or swapped.
+    bool swapped = false;
+    constexpr std::int64_t kHalf = 32768;
+    for (; row <= last && m_edgeHead[row] < 0; ++row) {
+        const std::int64_t xl0 = swapped ? xb : xa, xr0 = swapped ? xa : xb;
+        const std::int64_t sl = swapped ? sb : sa, sr = swapped ? sa : sb;
+        if (!(xl0 < xr0 || (xl0 == xr0 && sl <= sr))) swapped = !swapped;
+        const std::int64_t left = swapped ? xb : xa, right = swapped ? xa : xb;
+        const std::int32_t inside = swapped ? insideSecond : insideFirst;
+        if (inside > 0) {
+            const std::int64_t xl = std::max<std::int64_t>((left + kHalf) >> 16, m_clipXMin);
+            const std::int64_t xr = std::min<std::int64_t>(((right + kHalf) >> 16) - 1, m_clipXMax);
+            if (xl <= xr) AddSpan(row, static_cast<std::int32_t>(xl), static_cast<std::int32_t>(xr), inside);
+        }
+        xa += sa;
+        xb += sb;
+    }
+    first.x = xa;
+    second.x = xb;
+    if (swapped) std::swap(m_active[0], m_active[1]);
+    return row;
 }
 
 void CRasterCanvas::EmitSpans(std::int32_t row) {
