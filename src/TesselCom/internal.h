@@ -184,6 +184,12 @@ private:
         ComPtr<INode> node;
         bool done = false;
     };
+    // The objects read so far, by index: the first in place (a record is
+    // mostly one object), the others in objects_.
+    Entry& ObjectAt(std::size_t index) { return index == 0 ? firstObject_ : objects_[index - 1]; }
+    std::size_t ObjectCount() const { return firstObject_.node ? objects_.size() + 1 : 0; }
+    void AddObject(INode* node);
+    Entry firstObject_;
     std::vector<Entry> objects_;
 };
 

@@ -399,8 +399,8 @@ HRESULT Reader::Object(REFIID iid, void** object, bool allowNull) {
         if (FAILED(hr)) return hr;
         // Only finished objects: a reference into an object being read would
         // make a cycle.
-        if (index >= objects_.size() || !objects_[index].done) return E_FAIL;
-        node = objects_[index].node;
+        if (index >= ObjectCount() || !ObjectAt(index).done) return E_FAIL;
+        node = ObjectAt(index).node;
     } else if (tag == 1) {
         if (depth_ >= kMaxNesting) return E_FAIL;
         std::uint16_t code = 0;
@@ -417,14 +417,21 @@ HRESULT Reader::Object(REFIID iid, void** object, bool allowNull) {
     return FAILED(hr) ? E_FAIL : S_OK;
 }
 
+void Reader::AddObject(INode* node) {
+    if (!firstObject_.node)
+        firstObject_ = {ComPtr<INode>(node), false};
+    else
+        objects_.push_back({ComPtr<INode>(node), false});
+}
+
 HRESULT Reader::Top(INode* node) {
     return ComGuard([&] {
-        std::size_t index = objects_.size();
-        objects_.push_back({ComPtr<INode>(node), false});
+        std::size_t index = ObjectCount();
+        AddObject(node);
         ++depth_;
         HRESULT hr = node->LoadBody(*this);
         --depth_;
-        if (SUCCEEDED(hr)) objects_[index].done = true;
+        if (SUCCEEDED(hr)) ObjectAt(index).done = true;
         return hr;
     });
 }
