@@ -704,9 +704,13 @@ void CRasterCanvas::PaintUniform(std::int32_t first, std::int32_t last, std::uin
     // With one colour no two paints meet in a pixel: the samples each pixel's
     // spans cover are counted, never taken one by one.
     std::uint16_t* masks = m_cover.data();
-    for (std::int32_t p = first >> 2; p < (first >> 2) + kPrefetchRows; ++p) PrefetchRow(p, last);
+    // For a shape of a few rows the requests would go out barely ahead of
+    // the painting and cost more than they hide.
+    const bool prefetch = (last >> 2) - (first >> 2) >= 2 * kPrefetchRows;
+    if (prefetch)
+        for (std::int32_t p = first >> 2; p < (first >> 2) + kPrefetchRows; ++p) PrefetchRow(p, last);
     for (std::int32_t p = first >> 2; p <= last >> 2; ++p) {
-        PrefetchRow(p + kPrefetchRows, last);
+        if (prefetch) PrefetchRow(p + kPrefetchRows, last);
         std::int32_t* heads = m_spanHead.data() + 4 * p;
         const int s0 = std::max(first - 4 * p, 0), s1 = std::min(last - 4 * p, 3);
         if (PaintSingleSpans(p, s0, s1, colour)) continue;
