@@ -371,7 +371,8 @@ TEST_F(Persist, LongTextsAndRecordsAcrossChunksLoadBackEqual) {
         std::u16string key = first;
         key[0] = u'A';
         CComVariant value;
-        ASSERT_EQ(Query<ITSL_Parameters>(loaded)->GetValue(CComBSTR(std::u16string_view(key)).Get(), value.Receive()), S_OK);
+        const CComBSTR keyText{std::u16string_view(key)};
+        ASSERT_EQ(Query<ITSL_Parameters>(loaded)->GetValue(keyText.Get(), value.Receive()), S_OK);
         ASSERT_EQ(value.vt, VT_BSTR);
         EXPECT_TRUE(BstrView(value.bstrVal) == text(c.valueLength, 1));
     }

@@ -203,8 +203,8 @@ TEST_F(DocumentEditTest, AfterAPasteTheStageIsTheOneTheSceneBuilds) {
                 const CAffineMatrix& m = o.matrix;
                 out << " [" << (instance ? instance->name : "-") << (instance && instance->stageObject == object.Get())
                     << " " << o.content << " " << m.a << "," << m.b << "," << m.c << "," << m.d << "," << m.tx << ","
-                    << m.ty << " " << o.cxform.rMul << "," << o.cxform.aMul << "," << o.cxform.aAdd << " " << o.pivotX << ","
-                    << o.pivotY << "]";
+                    << m.ty << " " << o.cxform.rMul << "," << o.cxform.aMul << "," << o.cxform.aAdd << " "
+                    << o.pivotX << "," << o.pivotY << "]";
             }
         }
         out << " guides";
