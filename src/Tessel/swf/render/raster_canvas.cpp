@@ -759,6 +759,36 @@ bool CRasterCanvas::PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std:
         run1 = ((hi + 1) >> 2) - 1;
     }
     std::uint32_t* pixels = RowPixels(pixelRow);
+    auto put = [&](std::int32_t c, std::int32_t count) {
+        pixels[c] =
+            (count == 16 ? colour : BlendSamples(pixels[c], colour, static_cast<std::uint32_t>(count))) | m_opaqueBits;
+    };
+    constexpr std::int32_t kNarrow = 32;
+    if (c1 - c0 < kNarrow) {
+        // A narrow row: each span adds its samples to the columns it reaches,
+        // its two end columns in part, rather than every column asking every
+        // span.
+        std::int32_t counts[kNarrow];
+        const std::int32_t width = c1 - c0 + 1;
+        std::fill(counts, counts + width, 0);
+        for (int k = 0; k < n; ++k) {
+            const std::int32_t a = x0[k] - 4 * c0, b = x1[k] - 4 * c0;
+            const std::int32_t ca = a >> 2, cb = b >> 2;
+            if (ca == cb) {
+                counts[ca] += b - a + 1;
+                continue;
+            }
+            counts[ca] += 4 - (a & 3);
+            for (std::int32_t c = ca + 1; c < cb; ++c) counts[c] += 4;
+            counts[cb] += (b & 3) + 1;
+        }
+        for (std::int32_t i = 0; i < width; ++i) {
+            const std::int32_t c = c0 + i;
+            if (counts[i] != 0 && (c < run0 || c > run1)) put(c, counts[i]);
+        }
+        if (run0 <= run1) FillPixels(pixels + run0, run1 - run0 + 1, colour | m_opaqueBits);
+        return true;
+    }
     auto blend = [&](std::int32_t from, std::int32_t to) {
         for (std::int32_t c = from; c <= to; ++c) {
             std::int32_t count = 0;
@@ -766,9 +796,7 @@ bool CRasterCanvas::PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std:
                 const std::int32_t a = std::max(x0[k], 4 * c), b = std::min(x1[k], 4 * c + 3);
                 if (a <= b) count += b - a + 1;
             }
-            if (count == 0) continue;
-            pixels[c] = (count == 16 ? colour : BlendSamples(pixels[c], colour, static_cast<std::uint32_t>(count))) |
-                        m_opaqueBits;
+            if (count != 0) put(c, count);
         }
     };
     if (run0 <= run1) {
