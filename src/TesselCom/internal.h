@@ -130,6 +130,9 @@ class Reader {
 public:
     explicit Reader(IStream* stream) : stream_(stream) {}
     Reader(const std::uint8_t* data, std::size_t size);
+    // The buffer may lie inside the reader.
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
     HRESULT Start();
     // Puts unread buffered bytes back (success) or returns to the start.
     void Finish(bool success);
@@ -157,12 +160,22 @@ public:
     HRESULT Top(INode* node);
     std::uint64_t Left() const { return left_; }
 
+    // The first chunk read from a stream; most records fit in it.
+    static constexpr std::size_t kFirstChunk = 256;
+
 private:
     HRESULT Fill(std::size_t need);
+    // count UTF-16 units, little-endian.
+    HRESULT Units(char16_t* text, std::size_t count);
 
     IStream* stream_ = nullptr;
+    // The bytes read ahead: memory_ for a reader of memory; for a stream
+    // first_, then buffer_ once a read wants more than first_ holds.
+    std::uint8_t first_[kFirstChunk];
     std::vector<std::uint8_t> buffer_;
     const std::uint8_t* memory_ = nullptr;
+    // The size of the last chunk read; the next one doubles it.
+    std::size_t chunk_ = 0;
     std::size_t pos_ = 0, end_ = 0;
     std::uint64_t left_ = 0;
     std::uint64_t startPosition_ = 0;
@@ -171,6 +184,12 @@ private:
         ComPtr<INode> node;
         bool done = false;
     };
+    // The objects read so far, by index: the first in place (a record is
+    // mostly one object), the others in objects_.
+    Entry& ObjectAt(std::size_t index) { return index == 0 ? firstObject_ : objects_[index - 1]; }
+    std::size_t ObjectCount() const { return firstObject_.node ? objects_.size() + 1 : 0; }
+    void AddObject(INode* node);
+    Entry firstObject_;
     std::vector<Entry> objects_;
 };
 

@@ -210,7 +210,6 @@ HRESULT Writer::Value(const VARIANT& v) {
 namespace {
 // Reads from a stream start small, since most records are short and the bytes
 // read past one are put back, and double up to the full chunk.
-constexpr std::size_t kFirstChunk = 256;
 constexpr std::size_t kChunk = 4096;
 }
 
@@ -248,16 +247,30 @@ HRESULT Reader::Fill(std::size_t need) {
     if (need > left_) return E_FAIL;
     if (end_ - pos_ >= need) return S_OK;
     if (!stream_) return E_FAIL;
-    std::size_t have = end_ - pos_;
-    std::size_t want = std::max(need, std::clamp(2 * buffer_.size(), kFirstChunk, kChunk));
+    const std::size_t have = end_ - pos_;
+    std::size_t want = std::max(need, std::clamp(2 * chunk_, kFirstChunk, kChunk));
     want = static_cast<std::size_t>(std::min<std::uint64_t>(want, left_));
-    std::vector<std::uint8_t> next(want);
-    if (have) std::memcpy(next.data(), buffer_.data() + pos_, have);
+    // The unread bytes move to the front of the storage the chunk fits in.
+    const std::uint8_t* from = (chunk_ > kFirstChunk ? buffer_.data() : first_) + pos_;
+    std::uint8_t* to = nullptr;
+    if (want <= kFirstChunk) {
+        to = first_;
+        if (have) std::memmove(to, from, have);
+    } else if (want <= buffer_.size()) {
+        to = buffer_.data();
+        if (have) std::memmove(to, from, have);
+    } else {
+        std::vector<std::uint8_t> next(want);
+        if (have) std::memcpy(next.data(), from, have);
+        buffer_.swap(next);
+        to = buffer_.data();
+    }
     ULONG got = 0;
-    HRESULT hr = stream_->Read(next.data() + have, static_cast<ULONG>(want - have), &got);
-    if (FAILED(hr)) return hr;
-    buffer_.swap(next);
+    HRESULT hr = stream_->Read(to + have, static_cast<ULONG>(want - have), &got);
+    chunk_ = want;
     pos_ = 0;
+    end_ = have;
+    if (FAILED(hr)) return hr;
     end_ = have + got;
     return end_ >= need ? S_OK : E_FAIL;
 }
@@ -266,10 +279,26 @@ HRESULT Reader::Bytes(void* data, std::size_t count) {
     if (count == 0) return S_OK;
     HRESULT hr = Fill(count);
     if (FAILED(hr)) return hr;
-    const std::uint8_t* base = memory_ ? memory_ : buffer_.data();
+    const std::uint8_t* base = memory_ ? memory_ : chunk_ > kFirstChunk ? buffer_.data() : first_;
     std::memcpy(data, base + pos_, count);
     pos_ += count;
     left_ -= count;
+    return S_OK;
+}
+
+HRESULT Reader::Units(char16_t* text, std::size_t count) {
+    // A chunk at a time, so that a long text does not take one buffer of its size.
+    constexpr std::size_t kPiece = kChunk / 2;
+    std::uint8_t bytes[kChunk];
+    while (count > 0) {
+        const std::size_t n = std::min(count, kPiece);
+        HRESULT hr = Bytes(bytes, 2 * n);
+        if (FAILED(hr)) return hr;
+        for (std::size_t i = 0; i < n; ++i)
+            text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        text += n;
+        count -= n;
+    }
     return S_OK;
 }
 
@@ -349,12 +378,8 @@ HRESULT Reader::String(std::u16string* text) {
     if (FAILED(hr)) return hr;
     return ComGuard([&] {
         std::u16string s(count, u'\0');
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint16_t c = 0;
-            HRESULT r = U16(&c);
-            if (FAILED(r)) return r;
-            s[i] = static_cast<char16_t>(c);
-        }
+        HRESULT r = Units(s.data(), count);
+        if (FAILED(r)) return r;
         text->swap(s);
         return S_OK;
     });
@@ -374,8 +399,8 @@ HRESULT Reader::Object(REFIID iid, void** object, bool allowNull) {
         if (FAILED(hr)) return hr;
         // Only finished objects: a reference into an object being read would
         // make a cycle.
-        if (index >= objects_.size() || !objects_[index].done) return E_FAIL;
-        node = objects_[index].node;
+        if (index >= ObjectCount() || !ObjectAt(index).done) return E_FAIL;
+        node = ObjectAt(index).node;
     } else if (tag == 1) {
         if (depth_ >= kMaxNesting) return E_FAIL;
         std::uint16_t code = 0;
@@ -392,14 +417,21 @@ HRESULT Reader::Object(REFIID iid, void** object, bool allowNull) {
     return FAILED(hr) ? E_FAIL : S_OK;
 }
 
+void Reader::AddObject(INode* node) {
+    if (!firstObject_.node)
+        firstObject_ = {ComPtr<INode>(node), false};
+    else
+        objects_.push_back({ComPtr<INode>(node), false});
+}
+
 HRESULT Reader::Top(INode* node) {
     return ComGuard([&] {
-        std::size_t index = objects_.size();
-        objects_.push_back({ComPtr<INode>(node), false});
+        std::size_t index = ObjectCount();
+        AddObject(node);
         ++depth_;
         HRESULT hr = node->LoadBody(*this);
         --depth_;
-        if (SUCCEEDED(hr)) objects_[index].done = true;
+        if (SUCCEEDED(hr)) ObjectAt(index).done = true;
         return hr;
     });
 }
@@ -494,11 +526,7 @@ HRESULT Reader::Value(VARIANT* out) {
         }
         if (static_cast<std::uint64_t>(count) * 2 > left_) return E_FAIL;
         std::u16string text(count, u'\0');
-        for (std::uint32_t i = 0; i < count && SUCCEEDED(hr); ++i) {
-            std::uint16_t c = 0;
-            hr = U16(&c);
-            text[i] = static_cast<char16_t>(c);
-        }
+        hr = Units(text.data(), count);
         if (FAILED(hr)) return hr;
         v.bstrVal = AllocBstr(text);
         if (!v.bstrVal) return E_OUTOFMEMORY;

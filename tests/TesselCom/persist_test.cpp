@@ -329,6 +329,55 @@ TEST_F(Persist, TwoObjectsBackToBackInOneStream) {
     EXPECT_EQ(Bytes(c2.Get()), Bytes(clip.Get()));
 }
 
+// Texts of every length around the reader's chunk sizes, in names and in
+// values, and records of many entries whose reads cross chunks, each loaded
+// from a stream that ends one byte after the record.
+TEST_F(Persist, LongTextsAndRecordsAcrossChunksLoadBackEqual) {
+    auto text = [](std::size_t length, char16_t salt) {
+        std::u16string s(length, u'\0');
+        // Units with both bytes set, so that a swapped byte order shows.
+        for (std::size_t i = 0; i < length; ++i) s[i] = static_cast<char16_t>(0x20AC + (i * 7 + salt) % 300);
+        return s;
+    };
+    struct Case {
+        std::size_t nameLength, valueLength, entries;
+    };
+    const Case cases[] = {
+        {1, 0, 1},     {100, 1, 1},  {127, 128, 1}, {128, 129, 1},  {300, 2047, 1},
+        {2048, 2049, 1}, {5000, 1, 1}, {1, 5000, 1}, {150, 150, 40}, {3, 700, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nameLength << " " << c.valueLength << " x" << c.entries);
+        auto parameters = Create<ITSL_Parameters>(CLSID_TSL_Parameters);
+        for (std::size_t e = 0; e < c.entries; ++e) {
+            std::u16string name = text(c.nameLength, static_cast<char16_t>(e));
+            name[0] = static_cast<char16_t>(u'A' + e);
+            CComVariant value;
+            value.vt = VT_BSTR;
+            value.bstrVal = AllocBstr(text(c.valueLength, static_cast<char16_t>(e + 1)));
+            ASSERT_EQ(parameters->SetValue(CComBSTR(std::u16string_view(name)).Get(), value), S_OK);
+        }
+        auto stream = NewStream();
+        ASSERT_EQ(Query<ITSL_PersistStream>(parameters)->Save(stream.Get(), 0), S_OK);
+        const ULONGLONG end = Position(stream.Get());
+        BYTE tail = 0x5A;
+        WriteExact(stream.Get(), &tail, 1);
+        Rewind(stream.Get());
+        auto loaded = Create<ITSL_PersistStream>(CLSID_TSL_Parameters);
+        ASSERT_EQ(loaded->Load(stream.Get(), nullptr), S_OK);
+        EXPECT_EQ(Position(stream.Get()), end);
+        EXPECT_EQ(Bytes(loaded.Get()), Bytes(parameters.Get()));
+        const std::u16string first = text(c.nameLength, 0);
+        std::u16string key = first;
+        key[0] = u'A';
+        CComVariant value;
+        const CComBSTR keyText{std::u16string_view(key)};
+        ASSERT_EQ(Query<ITSL_Parameters>(loaded)->GetValue(keyText.Get(), value.Receive()), S_OK);
+        ASSERT_EQ(value.vt, VT_BSTR);
+        EXPECT_TRUE(BstrView(value.bstrVal) == text(c.valueLength, 1));
+    }
+}
+
 TEST_F(Persist, StorageSaveRecordsTheClassAndLoadsBack) {
     auto folder = std::filesystem::temp_directory_path() / ("tesselcom-storage-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);

@@ -376,6 +376,10 @@ void CStageEditor::SetMaskDisplay(int flag) {
 void CStageEditor::SetCurrentLayer(CStagePos layer) {
     if (m_state->root.GetCurrentLayer() == layer) return;
     m_state->root.SetCurrentLayer(layer);
+    ReenterCurrentLayer();
+}
+
+void CStageEditor::ReenterCurrentLayer() {
     SetActivePath(nullptr);
     RefreshAndRepaint();
 }

@@ -199,6 +199,9 @@ public:
     CStagePos GetCurrentLayer() const { return m_state->root.GetCurrentLayer(); }
     // When it differs: ends path editing and repaints.
     void SetCurrentLayer(CStagePos layer);
+    // What a change of the current layer does besides the change, for a
+    // stage that keeps its layer: ends path editing and repaints.
+    void ReenterCurrentLayer();
     CStagePos GetCurrentObject() const { return m_state->currentObject; }
     void SetCurrentObject(CStagePos pos) { m_state->currentObject = pos; }
     CPixelSize GetStageSize() const { return {m_state->stageWidth, m_state->stageHeight}; }

@@ -200,6 +200,7 @@ HRESULT ReadInstancesBlock(const ClipboardBlock& block, std::int32_t dx, std::in
     std::vector<std::unique_ptr<CInstance>> loaded;
     std::uint16_t count = 0;
     hr = CStreamIO(stream.Get()).ReadWord(count);
+    if (SUCCEEDED(hr)) loaded.reserve(count);
     const ComPtr<IClassFactory> parameterSets = GetParameterSetFactory();
     for (std::uint16_t i = 0; SUCCEEDED(hr) && i < count; ++i) {
         auto instance = CInstance::MakeForLoad();

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "Tessel/editor/shape_builders.h"
@@ -47,6 +47,46 @@ constexpr unsigned kStringGetClipboardFailed = 459;
 void ShowError(unsigned id) { ShowMessage(LoadStringId(id), MessageBoxType::Error); }
 
 bool HasEditorState() { return GetStageEditor().HasState(); }
+
+// Names looked up by text while a paste picks the names of its instances:
+// open addressing over views in a power-of-two table kept at most half full,
+// so that thousands of names take no allocation each. The named strings must
+// stay where they are while the set is used.
+class CNameSet {
+public:
+    explicit CNameSet(std::size_t count) { Resize(count); }
+    bool Contains(std::string_view name) const {
+        for (std::size_t i = Slot(name); m_slots[i].data(); i = (i + 1) & (m_slots.size() - 1))
+            if (m_slots[i] == name) return true;
+        return false;
+    }
+    // Empty names are not held.
+    void Insert(std::string_view name) {
+        if (name.empty()) return;
+        if (2 * (m_count + 1) > m_slots.size()) Resize(2 * (m_count + 1));
+        std::size_t i = Slot(name);
+        for (; m_slots[i].data(); i = (i + 1) & (m_slots.size() - 1))
+            if (m_slots[i] == name) return;
+        m_slots[i] = name;
+        ++m_count;
+    }
+
+private:
+    std::size_t Slot(std::string_view name) const { return std::hash<std::string_view>()(name) & (m_slots.size() - 1); }
+    void Resize(std::size_t count) {
+        std::size_t size = 16;
+        while (size < 2 * count) size <<= 1;
+        if (size <= m_slots.size()) return;
+        std::vector<std::string_view> old(size);
+        old.swap(m_slots);
+        m_count = 0;
+        for (std::string_view name : old)
+            if (name.data()) Insert(name);
+    }
+
+    std::vector<std::string_view> m_slots;
+    std::size_t m_count = 0;
+};
 
 CCommandManager* Manager() { return HasEditorState() ? &GetStageEditor().GetCommandManager() : nullptr; }
 
@@ -477,17 +517,15 @@ HRESULT PasteInstancesFromGlobal(const ClipboardBlock& block, std::int32_t dx, s
             if (element.owned) composite->AddCommand(std::make_unique<CAddSymbolCommand>(element.element));
         // Each added instance already counts in the next one's name check.
         // The names stay where they are (in the instances) while this runs.
-        std::unordered_set<std::string_view> names;
-        names.reserve(scene->instances.size() + instances.size());
-        for (const auto& instance : scene->instances)
-            if (!instance->name.empty()) names.insert(instance->name);
-        auto taken = [&](const std::string& name) { return names.count(name) != 0; };
+        CNameSet names(scene->instances.size() + instances.size());
+        for (const auto& instance : scene->instances) names.Insert(instance->name);
+        auto taken = [&](const std::string& name) { return names.Contains(name); };
         std::vector<CInstance*> added;
         added.reserve(instances.size());
         for (auto it = instances.rbegin(); it != instances.rend(); ++it) {
             std::unique_ptr<CInstance>& instance = *it;
             instance->name = MakePastedInstanceName(instance->name, taken);
-            if (!instance->name.empty()) names.insert(instance->name);
+            names.Insert(instance->name);
             added.push_back(instance.get());
             composite->AddCommand(std::make_unique<CAddInstanceCommand>(scene, instance.release(), true, -1, true));
         }

@@ -74,7 +74,9 @@ CSceneRefreshBatch::~CSceneRefreshBatch() {
         RefreshSceneAndRepaint();
         return;
     }
-    RefreshCurrentScene(true);
+    // The stage gains the added objects; a stage that differs from the one a
+    // rebuild makes is rebuilt.
+    if (!AppendToSceneStage(m_addedOnTop, true)) RefreshCurrentScene(true);
     state->pendingRefresh.SetEmpty();
     std::vector<CStagePos> objects;
     objects.reserve(m_addedOnTop.size());

@@ -15,14 +15,6 @@ constexpr double kRadiansToDegrees = 57.295784f;
 
 }  // namespace
 
-int32_t CeilToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    const double up = std::ceil(value);
-    if (up <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-    if (up >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-    return static_cast<int32_t>(up);
-}
-
 CAffineMatrix::CAffineMatrix(float a, float b, float c, float d, int32_t tx, int32_t ty)
     : a(a), b(b), c(c), d(d), tx(tx), ty(ty) {}
 
@@ -55,13 +47,6 @@ void CAffineMatrix::SetRotationAbout(int angle, int32_t cx, int32_t cy) {
     d = static_cast<float>(k);
     tx = CeilToInt32(cy * s + cx * (1.0 - k));
     ty = CeilToInt32(cy * (1.0 - k) - cx * s);
-}
-
-void CAffineMatrix::TransformPoint(int32_t& x, int32_t& y) const {
-    const double px = x;
-    const double py = y;
-    x = CeilToInt32(double{c} * py + double{a} * px + tx);
-    y = CeilToInt32(double{b} * px + double{d} * py + ty);
 }
 
 void CAffineMatrix::Invert(CAffineMatrix& out) const {

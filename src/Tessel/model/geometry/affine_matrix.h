@@ -8,6 +8,7 @@
 // all go through these rules, so shapes drawn, transformed and read back land
 // on the same twips.
 
+#include <cmath>
 #include <cstdint>
 
 // x' = a*x + c*y + tx, y' = b*x + d*y + ty; translations in twips.
@@ -55,4 +56,18 @@ public:
 // ceil(value) as int32. Values beyond the int32 range clamp to its ends and a
 // NaN gives 0, so that a degenerate transform cannot cause an undefined
 // float-to-integer conversion.
-int32_t CeilToInt32(double value);
+inline int32_t CeilToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    const double up = std::ceil(value);
+    if (up <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+    if (up >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    return static_cast<int32_t>(up);
+}
+
+// Every point drawn goes through here: inline.
+inline void CAffineMatrix::TransformPoint(int32_t& x, int32_t& y) const {
+    const double px = x;
+    const double py = y;
+    x = CeilToInt32(double{c} * py + double{a} * px + tx);
+    y = CeilToInt32(double{b} * px + double{d} * py + ty);
+}

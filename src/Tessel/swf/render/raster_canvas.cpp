@@ -383,8 +383,53 @@ void CRasterCanvas::ScanEdges() {
         }
         EmitSpans(row);
         for (std::int32_t e : m_active) m_edges[e].x += m_edges[e].slope;
+        if (m_active.size() == 2) row = ScanPair(row + 1, std::min(end, nextBottom - 1)) - 1;
     }
     m_active.clear();
+}
+
+std::int32_t CRasterCanvas::ScanPair(std::int32_t row, std::int32_t last) {
+    // The rows up to last where the same two edges stay the only active ones
+    // (a small convex shape's rows mostly), as the loop above would take
+    // them, with the two edges held here rather than in the table: per row
+    // the pair's order (a stable sort of two), the span between them and a
+    // step down. Stops at the first row where edges start.
+    if (row > last || m_edgeHead[row] >= 0) return row;
+    Edge& first = m_edges[m_active[0]];
+    Edge& second = m_edges[m_active[1]];
+    const int count = static_cast<int>(m_flags.size()) - 1;
+    // The style inside when the edge is the left one (as EmitSpans takes it).
+    auto insideOf = [count](const Edge& left) {
+        const bool on0 = left.fill0 > 0 && left.fill0 <= count, on1 = left.fill1 > 0 && left.fill1 <= count;
+        return on0 && on1 ? (left.fill0 == left.fill1 ? 0 : std::max(left.fill0, left.fill1))
+               : on0      ? left.fill0
+               : on1      ? left.fill1
+                          : 0;
+    };
+    const std::int32_t insideFirst = insideOf(first), insideSecond = insideOf(second);
+    std::int64_t xa = first.x, xb = second.x;
+    const std::int64_t sa = first.slope, sb = second.slope;
+    // Whether the pair stands in the table's order (first left) or swapped.
+    bool swapped = false;
+    constexpr std::int64_t kHalf = 32768;
+    for (; row <= last && m_edgeHead[row] < 0; ++row) {
+        const std::int64_t xl0 = swapped ? xb : xa, xr0 = swapped ? xa : xb;
+        const std::int64_t sl = swapped ? sb : sa, sr = swapped ? sa : sb;
+        if (!(xl0 < xr0 || (xl0 == xr0 && sl <= sr))) swapped = !swapped;
+        const std::int64_t left = swapped ? xb : xa, right = swapped ? xa : xb;
+        const std::int32_t inside = swapped ? insideSecond : insideFirst;
+        if (inside > 0) {
+            const std::int64_t xl = std::max<std::int64_t>((left + kHalf) >> 16, m_clipXMin);
+            const std::int64_t xr = std::min<std::int64_t>(((right + kHalf) >> 16) - 1, m_clipXMax);
+            if (xl <= xr) AddSpan(row, static_cast<std::int32_t>(xl), static_cast<std::int32_t>(xr), inside);
+        }
+        xa += sa;
+        xb += sb;
+    }
+    first.x = xa;
+    second.x = xb;
+    if (swapped) std::swap(m_active[0], m_active[1]);
+    return row;
 }
 
 void CRasterCanvas::EmitSpans(std::int32_t row) {
@@ -659,9 +704,13 @@ void CRasterCanvas::PaintUniform(std::int32_t first, std::int32_t last, std::uin
     // With one colour no two paints meet in a pixel: the samples each pixel's
     // spans cover are counted, never taken one by one.
     std::uint16_t* masks = m_cover.data();
-    for (std::int32_t p = first >> 2; p < (first >> 2) + kPrefetchRows; ++p) PrefetchRow(p, last);
+    // For a shape of a few rows the requests would go out barely ahead of
+    // the painting and cost more than they hide.
+    const bool prefetch = (last >> 2) - (first >> 2) >= 2 * kPrefetchRows;
+    if (prefetch)
+        for (std::int32_t p = first >> 2; p < (first >> 2) + kPrefetchRows; ++p) PrefetchRow(p, last);
     for (std::int32_t p = first >> 2; p <= last >> 2; ++p) {
-        PrefetchRow(p + kPrefetchRows, last);
+        if (prefetch) PrefetchRow(p + kPrefetchRows, last);
         std::int32_t* heads = m_spanHead.data() + 4 * p;
         const int s0 = std::max(first - 4 * p, 0), s1 = std::min(last - 4 * p, 3);
         if (PaintSingleSpans(p, s0, s1, colour)) continue;
@@ -710,6 +759,36 @@ bool CRasterCanvas::PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std:
         run1 = ((hi + 1) >> 2) - 1;
     }
     std::uint32_t* pixels = RowPixels(pixelRow);
+    auto put = [&](std::int32_t c, std::int32_t count) {
+        pixels[c] =
+            (count == 16 ? colour : BlendSamples(pixels[c], colour, static_cast<std::uint32_t>(count))) | m_opaqueBits;
+    };
+    constexpr std::int32_t kNarrow = 32;
+    if (c1 - c0 < kNarrow) {
+        // A narrow row: each span adds its samples to the columns it reaches,
+        // its two end columns in part, rather than every column asking every
+        // span.
+        std::int32_t counts[kNarrow];
+        const std::int32_t width = c1 - c0 + 1;
+        std::fill(counts, counts + width, 0);
+        for (int k = 0; k < n; ++k) {
+            const std::int32_t a = x0[k] - 4 * c0, b = x1[k] - 4 * c0;
+            const std::int32_t ca = a >> 2, cb = b >> 2;
+            if (ca == cb) {
+                counts[ca] += b - a + 1;
+                continue;
+            }
+            counts[ca] += 4 - (a & 3);
+            for (std::int32_t c = ca + 1; c < cb; ++c) counts[c] += 4;
+            counts[cb] += (b & 3) + 1;
+        }
+        for (std::int32_t i = 0; i < width; ++i) {
+            const std::int32_t c = c0 + i;
+            if (counts[i] != 0 && (c < run0 || c > run1)) put(c, counts[i]);
+        }
+        if (run0 <= run1) FillPixels(pixels + run0, run1 - run0 + 1, colour | m_opaqueBits);
+        return true;
+    }
     auto blend = [&](std::int32_t from, std::int32_t to) {
         for (std::int32_t c = from; c <= to; ++c) {
             std::int32_t count = 0;
@@ -717,9 +796,7 @@ bool CRasterCanvas::PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std:
                 const std::int32_t a = std::max(x0[k], 4 * c), b = std::min(x1[k], 4 * c + 3);
                 if (a <= b) count += b - a + 1;
             }
-            if (count == 0) continue;
-            pixels[c] = (count == 16 ? colour : BlendSamples(pixels[c], colour, static_cast<std::uint32_t>(count))) |
-                        m_opaqueBits;
+            if (count != 0) put(c, count);
         }
     };
     if (run0 <= run1) {

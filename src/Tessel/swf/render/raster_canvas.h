@@ -162,6 +162,9 @@ private:
     void FillPaths();
     void AddEdge(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int32_t f0, std::int32_t f1);
     void ScanEdges();
+    // ScanEdges' rows from row on while its two active edges stay alone, up
+    // to last at most; the row after the last one taken.
+    std::int32_t ScanPair(std::int32_t row, std::int32_t last);
     void EmitSpans(std::int32_t row);
     void AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
     void AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/commands/update_lock.h"
@@ -183,6 +184,69 @@ TEST_F(DocumentEditTest, PastedObjectsDrawnOverTheCanvasGiveTheFullRendersPixels
         EXPECT_TRUE(drawn == canvas.GetBitmap().pixels);
     }
     EXPECT_EQ(Scene().instances.size(), 9u);
+}
+
+// A paste gives the stage the pasted instances' objects; afterwards the
+// stage must be the one a rebuild of the scene makes (objects, links,
+// selection, guides), also when the stage it found had fallen behind the
+// scene.
+TEST_F(DocumentEditTest, AfterAPasteTheStageIsTheOneTheSceneBuilds) {
+    CStageEditor& editor = GetStageEditor();
+    auto describe = [&] {
+        std::ostringstream out;
+        CStageRoot* root = editor.GetRoot();
+        for (CStagePos layer = root->GetLayersBegin(); layer != root->GetLayersEnd(); ++layer) {
+            out << "layer " << layer.GetLayerMode() << (layer == editor.GetCurrentLayer() ? " current" : "") << ":";
+            for (CStagePos object = layer.GetChildrenBegin(); object != layer.GetChildrenEnd(); ++object) {
+                const CStageObject& o = *object.Object();
+                const auto* instance = static_cast<const CInstance*>(o.owner);
+                const CAffineMatrix& m = o.matrix;
+                out << " [" << (instance ? instance->name : "-") << (instance && instance->stageObject == object.Get())
+                    << " " << o.content << " " << m.a << "," << m.b << "," << m.c << "," << m.d << "," << m.tx << ","
+                    << m.ty << " " << o.cxform.rMul << "," << o.cxform.aMul << "," << o.cxform.aAdd << " "
+                    << o.pivotX << "," << o.pivotY << "]";
+            }
+        }
+        out << " guides";
+        for (std::int32_t g : editor.GetGuides().horizontal) out << " h" << g;
+        for (std::int32_t g : editor.GetGuides().vertical) out << " v" << g;
+        return out.str();
+    };
+    auto selected = [] {
+        std::string names;
+        for (CInstance* instance : Selected()) names += instance->name + ",";
+        return names;
+    };
+    int round = 0;
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "stage behind the scene" : "stage up to date");
+        const std::string tag = std::to_string(round++);
+        const std::vector<CInstance*> v = AddInstances({"a" + tag, "b" + tag, "c" + tag});
+        Scene().horizontalGuides = {100 + round};
+        Scene().verticalGuides = {300};
+        RefreshCurrentScene(false);
+        v[2]->transformCenterX = 7;
+        v[2]->cxform.alphaMul = 0.5f;
+        RefreshCurrentScene(false);
+        Select({v[1]});
+        ClipboardBlock block;
+        ASSERT_EQ(CopyInstancesToBlock({v[0], v[2]}, block), S_OK);
+        // Changed behind the stage's back: only a rebuild shows it.
+        if (behind) v[1]->matrix.translateX += 40;
+        ASSERT_EQ(PasteInstancesFromGlobal(block, 20, 20), S_OK);
+        const std::string pasted = describe();
+        const std::string chosen = selected();
+        EXPECT_EQ(chosen, "CopyOf_a" + tag + ",CopyOf_c" + tag + ",");
+        const std::vector<CInstance*> keep = Selected();
+        RefreshCurrentScene(false);
+        Select(keep);
+        EXPECT_EQ(pasted, describe());
+        EXPECT_EQ(chosen, selected());
+        // Undone and done again, the same.
+        Run(EditCommandId::kUndo);
+        Run(EditCommandId::kRedo);
+        EXPECT_EQ(pasted, describe());
+    }
 }
 
 TEST_F(DocumentEditTest, CopyAndPasteOnTheCanvasNameTheCopiesAndUndoAsOneStep) {

@@ -13,7 +13,9 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -108,6 +110,68 @@ void RefreshCurrentScene(bool notify) {
     CUpdateLock lock;
     ClearSceneStage(false);
     RebuildSceneStage(notify);
+}
+
+bool AppendToSceneStage(const std::vector<CInstance*>& added, bool notify) {
+    CStageEditor& editor = GetStageEditor();
+    CMovie* movie = GetDocumentMovie();
+    CSceneBase* scene = movie ? movie->currentScene : nullptr;
+    if (!scene || !editor.HasState() || added.empty()) return false;
+    // A background's object is made again from its group, which is rebuilt.
+    if (scene->IsMainScene() && static_cast<CScene*>(scene)->background) return false;
+    CStageRoot* root = editor.GetRoot();
+    const CStagePos layer = root->GetLayersBegin();
+    if (layer == root->GetLayersEnd() || layer.Next() != root->GetLayersEnd() || root->GetCurrentLayer() != layer)
+        return false;
+    const CStageLayer fresh;
+    if (layer.GetLayerMode() != fresh.mode || layer.GetLayerOwner() != fresh.owner) return false;
+    // The instances a rebuild shows: those before the added ones must have
+    // the layer's objects, in order, each as a rebuild would make it again.
+    std::vector<CInstance*> shown;
+    shown.reserve(scene->instances.size());
+    for (const auto& instance : scene->instances)
+        if (instance && instance->element) shown.push_back(instance.get());
+    if (shown.size() < added.size() || !std::equal(added.begin(), added.end(), shown.end() - added.size()))
+        return false;
+    CStagePos object = layer.GetChildrenBegin();
+    const CStagePos end = layer.GetChildrenEnd();
+    for (std::size_t i = 0; i + added.size() < shown.size(); ++i, object = object.Next()) {
+        if (object == end || !object.IsValid()) return false;
+        CInstance* instance = shown[i];
+        CElement* element = instance->element;
+        EnsureElementOutline(element);
+        UpdateElementBounds(element);
+        const CStagePos outline = GetElementOutline(element);
+        CAffineMatrix matrix;
+        MatrixToAffineMatrix(instance->matrix, matrix);
+        CFixedCxform cxform;
+        CxformToFixedCxform(instance->cxform, cxform);
+        const CStageObject& kept = *object.Object();
+        if (instance->stageObject != object.Get() || kept.owner != instance ||
+            kept.content != (outline.IsValid() ? outline.Content() : nullptr) || !(kept.matrix == matrix) ||
+            !(kept.cxform == cxform) || kept.pivotX != instance->transformCenterX ||
+            kept.pivotY != instance->transformCenterY)
+            return false;
+    }
+    if (object != end) return false;
+
+    // ClearSceneStage's steps but for the objects, then RebuildSceneStage's
+    // with the layer kept.
+    CUpdateLock lock;
+    if (CTool* tool = editor.GetCurrentTool()) tool->Deactivate();
+    if (!editor.GetSelection().IsEmpty()) {
+        CStageObjectList none;
+        editor.PrepareTargets(none, true, false);
+    }
+    editor.SetCurrentObject(CStagePos());
+    editor.GetGuides().Clear();
+    editor.ReenterCurrentLayer();
+    for (CInstance* instance : added) layer.AddChild(NewInstanceObject(instance));
+    CGuideLines& guides = editor.GetGuides();
+    guides.horizontal = scene->horizontalGuides;
+    guides.vertical = scene->verticalGuides;
+    if (notify) FireNamedSignal("ModifyCurrentScene2", 0);
+    return true;
 }
 
 void UpdateInstanceStage(CInstance* instance) {

@@ -5,6 +5,8 @@
 // User-interface thread only; each operation needs the stage editor's state
 // and does nothing without it.
 
+#include <vector>
+
 class CInstance;
 
 // Deactivates the current tool, empties the selection (notifying with
@@ -16,6 +18,12 @@ void ClearSceneStage(bool notify);
 void RebuildSceneStage(bool notify);
 // ClearSceneStage (false), then RebuildSceneStage (notify), as one update.
 void RefreshCurrentScene(bool notify);
+// RefreshCurrentScene (notify) for a stage built from the current scene as
+// it was before these instances were appended at its end, in this order:
+// the stage keeps its layer and its objects, which a rebuild would make
+// again equal, and only the added instances get new objects. False, with
+// nothing done, when the stage is not in that state.
+bool AppendToSceneStage(const std::vector<CInstance*>& added, bool notify);
 // Rebuilds the instance's element content and puts a new stage object for
 // the instance in the place of the old one, in the stage and the selection.
 void UpdateInstanceStage(CInstance* instance);
