@@ -34,20 +34,50 @@ void RepointContent(CStagePos begin, CStagePos end, const CStageContent* oldCont
     }
 }
 
-// A new, unlinked stage object showing the instance's element content.
-CStagePos NewInstanceObject(CInstance* instance) {
-    CElement* element = instance->element;
+// What an instance's stage object shows: its element's outline, brought up
+// to date, with the instance's matrix and colour transform.
+struct InstanceLook {
+    CStagePos outline;
+    CAffineMatrix matrix;
+    CFixedCxform cxform;
+};
+
+InstanceLook LookOf(const CInstance& instance) {
+    CElement* element = instance.element;
     EnsureElementOutline(element);
     UpdateElementBounds(element);
-    CAffineMatrix matrix;
-    MatrixToAffineMatrix(instance->matrix, matrix);
-    CFixedCxform cxform;
-    CxformToFixedCxform(instance->cxform, cxform);
+    InstanceLook look;
+    look.outline = GetElementOutline(element);
+    MatrixToAffineMatrix(instance.matrix, look.matrix);
+    CxformToFixedCxform(instance.cxform, look.cxform);
+    return look;
+}
+
+// A new, unlinked stage object showing the instance's element content.
+CStagePos NewInstanceObject(CInstance* instance) {
+    const InstanceLook look = LookOf(*instance);
     CStagePos object;
-    NewStageObject(object, GetElementOutline(element), matrix, cxform, instance);
+    NewStageObject(object, look.outline, look.matrix, look.cxform, instance);
     object.SetPivot(instance->transformCenterX, instance->transformCenterY);
     instance->stageObject = object.Get();
     return object;
+}
+
+// What comes before the stage's objects change: the tool deactivated, the
+// selection emptied (notifying when asked) and the current object forgotten.
+void LeaveStageObjects(CStageEditor& editor, bool notify) {
+    if (CTool* tool = editor.GetCurrentTool()) tool->Deactivate();
+    if (!editor.GetSelection().IsEmpty()) {
+        CStageObjectList none;
+        editor.PrepareTargets(none, true, notify);
+    }
+    editor.SetCurrentObject(CStagePos());
+}
+
+void ShowSceneGuides(CStageEditor& editor, const CSceneBase& scene) {
+    CGuideLines& guides = editor.GetGuides();
+    guides.horizontal = scene.horizontalGuides;
+    guides.vertical = scene.verticalGuides;
 }
 
 }  // namespace
@@ -56,12 +86,7 @@ void ClearSceneStage(bool notify) {
     CStageEditor& editor = GetStageEditor();
     if (!editor.HasState()) return;
     CUpdateLock lock;
-    if (CTool* tool = editor.GetCurrentTool()) tool->Deactivate();
-    if (!editor.GetSelection().IsEmpty()) {
-        CStageObjectList none;
-        editor.PrepareTargets(none, true, notify);
-    }
-    editor.SetCurrentObject(CStagePos());
+    LeaveStageObjects(editor, notify);
     CStageRoot* root = editor.GetRoot();
     for (CStagePos layer = root->GetLayersBegin(); layer != root->GetLayersEnd(); ++layer) {
         for (CStagePos object = layer.GetChildrenBegin(); object != layer.GetChildrenEnd(); ++object)
@@ -100,9 +125,7 @@ void RebuildSceneStage(bool notify) {
         if (!instance || !instance->element) continue;
         layer.AddChild(NewInstanceObject(instance.get()));
     }
-    CGuideLines& guides = editor.GetGuides();
-    guides.horizontal = scene->horizontalGuides;
-    guides.vertical = scene->verticalGuides;
+    ShowSceneGuides(editor, *scene);
     if (notify) FireNamedSignal("ModifyCurrentScene2", 0);
 }
 
@@ -138,19 +161,12 @@ bool AppendToSceneStage(const std::vector<CInstance*>& added, bool notify) {
     for (std::size_t i = 0; i + added.size() < shown.size(); ++i, object = object.Next()) {
         if (object == end || !object.IsValid()) return false;
         CInstance* instance = shown[i];
-        CElement* element = instance->element;
-        EnsureElementOutline(element);
-        UpdateElementBounds(element);
-        const CStagePos outline = GetElementOutline(element);
-        CAffineMatrix matrix;
-        MatrixToAffineMatrix(instance->matrix, matrix);
-        CFixedCxform cxform;
-        CxformToFixedCxform(instance->cxform, cxform);
+        const InstanceLook look = LookOf(*instance);
         const CStageObject& kept = *object.Object();
         if (instance->stageObject != object.Get() || kept.owner != instance ||
-            kept.content != (outline.IsValid() ? outline.Content() : nullptr) || !(kept.matrix == matrix) ||
-            !(kept.cxform == cxform) || kept.pivotX != instance->transformCenterX ||
-            kept.pivotY != instance->transformCenterY)
+            kept.content != (look.outline.IsValid() ? look.outline.Content() : nullptr) ||
+            !(kept.matrix == look.matrix) || !(kept.cxform == look.cxform) ||
+            kept.pivotX != instance->transformCenterX || kept.pivotY != instance->transformCenterY)
             return false;
     }
     if (object != end) return false;
@@ -158,18 +174,11 @@ bool AppendToSceneStage(const std::vector<CInstance*>& added, bool notify) {
     // ClearSceneStage's steps but for the objects, then RebuildSceneStage's
     // with the layer kept.
     CUpdateLock lock;
-    if (CTool* tool = editor.GetCurrentTool()) tool->Deactivate();
-    if (!editor.GetSelection().IsEmpty()) {
-        CStageObjectList none;
-        editor.PrepareTargets(none, true, false);
-    }
-    editor.SetCurrentObject(CStagePos());
+    LeaveStageObjects(editor, false);
     editor.GetGuides().Clear();
     editor.ReenterCurrentLayer();
     for (CInstance* instance : added) layer.AddChild(NewInstanceObject(instance));
-    CGuideLines& guides = editor.GetGuides();
-    guides.horizontal = scene->horizontalGuides;
-    guides.vertical = scene->verticalGuides;
+    ShowSceneGuides(editor, *scene);
     if (notify) FireNamedSignal("ModifyCurrentScene2", 0);
     return true;
 }
