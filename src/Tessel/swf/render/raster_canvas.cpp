@@ -397,32 +397,18 @@ std::int32_t CRasterCanvas::ScanPair(std::int32_t row, std::int32_t last) {
     if (row > last || m_edgeHead[row] >= 0) return row;
     Edge& first = m_edges[m_active[0]];
     Edge& second = m_edges[m_active[1]];
-    const int count = static_cast<int>(m_flags.size()) - 1;
-    // The style inside when the edge is the left one (as EmitSpans takes it).
-    auto insideOf = [count](const Edge& left) {
-        const bool on0 = left.fill0 > 0 && left.fill0 <= count, on1 = left.fill1 > 0 && left.fill1 <= count;
-        return on0 && on1 ? (left.fill0 == left.fill1 ? 0 : std::max(left.fill0, left.fill1))
-               : on0      ? left.fill0
-               : on1      ? left.fill1
-                          : 0;
-    };
-    const std::int32_t insideFirst = insideOf(first), insideSecond = insideOf(second);
+    const std::int32_t insideFirst = PairInside(first), insideSecond = PairInside(second);
     std::int64_t xa = first.x, xb = second.x;
     const std::int64_t sa = first.slope, sb = second.slope;
     // Whether the pair stands in the table's order (first left) or swapped.
     bool swapped = false;
-    constexpr std::int64_t kHalf = 32768;
     for (; row <= last && m_edgeHead[row] < 0; ++row) {
         const std::int64_t xl0 = swapped ? xb : xa, xr0 = swapped ? xa : xb;
         const std::int64_t sl = swapped ? sb : sa, sr = swapped ? sa : sb;
         if (!(xl0 < xr0 || (xl0 == xr0 && sl <= sr))) swapped = !swapped;
         const std::int64_t left = swapped ? xb : xa, right = swapped ? xa : xb;
         const std::int32_t inside = swapped ? insideSecond : insideFirst;
-        if (inside > 0) {
-            const std::int64_t xl = std::max<std::int64_t>((left + kHalf) >> 16, m_clipXMin);
-            const std::int64_t xr = std::min<std::int64_t>(((right + kHalf) >> 16) - 1, m_clipXMax);
-            if (xl <= xr) AddSpan(row, static_cast<std::int32_t>(xl), static_cast<std::int32_t>(xr), inside);
-        }
+        if (inside > 0) AddSpanBetween(row, left, right, inside);
         xa += sa;
         xb += sb;
     }
@@ -432,27 +418,34 @@ std::int32_t CRasterCanvas::ScanPair(std::int32_t row, std::int32_t last) {
     return row;
 }
 
+std::int32_t CRasterCanvas::PairInside(const Edge& left) const {
+    const int count = static_cast<int>(m_flags.size()) - 1;
+    const bool on0 = left.fill0 > 0 && left.fill0 <= count, on1 = left.fill1 > 0 && left.fill1 <= count;
+    return on0 && on1 ? (left.fill0 == left.fill1 ? 0 : std::max(left.fill0, left.fill1))
+           : on0      ? left.fill0
+           : on1      ? left.fill1
+                      : 0;
+}
+
+void CRasterCanvas::AddSpanBetween(std::int32_t row, std::int64_t left, std::int64_t right, std::int32_t style) {
+    // The player samples pixel centres.
+    constexpr std::int64_t kHalf = 32768;
+    const std::int64_t xl = std::max<std::int64_t>((left + kHalf) >> 16, m_clipXMin);
+    const std::int64_t xr = std::min<std::int64_t>(((right + kHalf) >> 16) - 1, m_clipXMax);
+    if (xl <= xr) AddSpan(row, static_cast<std::int32_t>(xl), static_cast<std::int32_t>(xr), style);
+}
+
 void CRasterCanvas::EmitSpans(std::int32_t row) {
+    if (m_active.size() == 2) {
+        // One pair of edges: no flags to toggle.
+        const Edge& left = m_edges[m_active[0]];
+        if (const std::int32_t inside = PairInside(left); inside > 0)
+            AddSpanBetween(row, left.x, m_edges[m_active[1]].x, inside);
+        return;
+    }
     // Every flag is 0xFF (outside) between rows: the edges that toggle one
     // put it back at the end.
     const int count = static_cast<int>(m_flags.size()) - 1;
-    if (m_active.size() == 2) {
-        // One pair of edges: inside between them is the style the first
-        // one's sides toggle on (none when both sides name the same).
-        const Edge& left = m_edges[m_active[0]];
-        const bool on0 = left.fill0 > 0 && left.fill0 <= count, on1 = left.fill1 > 0 && left.fill1 <= count;
-        const int inside = on0 && on1 ? (left.fill0 == left.fill1 ? 0 : std::max(left.fill0, left.fill1))
-                           : on0      ? left.fill0
-                           : on1      ? left.fill1
-                                      : 0;
-        if (inside > 0) {
-            constexpr std::int64_t kHalf = 32768;
-            const std::int64_t xl = std::max<std::int64_t>((left.x + kHalf) >> 16, m_clipXMin);
-            const std::int64_t xr = std::min<std::int64_t>(((m_edges[m_active[1]].x + kHalf) >> 16) - 1, m_clipXMax);
-            if (xl <= xr) AddSpan(row, static_cast<std::int32_t>(xl), static_cast<std::int32_t>(xr), inside);
-        }
-        return;
-    }
     int top = 0;  // the highest style inside, 0 for none
     auto toggle = [&](std::int32_t f) {
         if (f <= 0 || f > count) return;
@@ -469,14 +462,7 @@ void CRasterCanvas::EmitSpans(std::int32_t row) {
     toggle(previous->fill1);
     for (std::size_t i = 1; i < m_active.size(); ++i) {
         const Edge& edge = m_edges[m_active[i]];
-        if (top > 0) {
-            // The samples whose centres lie inside, the left edge included and
-            // the right one not, as the player samples pixel centres.
-            constexpr std::int64_t kHalf = 32768;
-            const std::int64_t xl = std::max<std::int64_t>((previous->x + kHalf) >> 16, m_clipXMin);
-            const std::int64_t xr = std::min<std::int64_t>(((edge.x + kHalf) >> 16) - 1, m_clipXMax);
-            if (xl <= xr) AddSpan(row, static_cast<std::int32_t>(xl), static_cast<std::int32_t>(xr), top);
-        }
+        if (top > 0) AddSpanBetween(row, previous->x, edge.x, top);
         toggle(edge.fill0);
         toggle(edge.fill1);
         previous = &edge;

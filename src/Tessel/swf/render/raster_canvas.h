@@ -166,6 +166,12 @@ private:
     // to last at most; the row after the last one taken.
     std::int32_t ScanPair(std::int32_t row, std::int32_t last);
     void EmitSpans(std::int32_t row);
+    // The style inside a pair of edges whose left one is left: the style its
+    // sides toggle on, 0 for none (or when both sides name the same).
+    std::int32_t PairInside(const Edge& left) const;
+    // The span of the samples whose centres lie between two edges at 16.16
+    // positions (the left edge included, the right one not), clipped.
+    void AddSpanBetween(std::int32_t row, std::int64_t left, std::int64_t right, std::int32_t style);
     void AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
     void AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
     // Widens the rows that may hold spans to take in first..last.
