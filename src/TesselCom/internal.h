@@ -165,6 +165,8 @@ public:
 
 private:
     HRESULT Fill(std::size_t need);
+    // Where a stream's read-ahead bytes are: first_ until a chunk outgrew it.
+    const std::uint8_t* ReadAhead() const { return chunk_ > kFirstChunk ? buffer_.data() : first_; }
     // count UTF-16 units, little-endian.
     HRESULT Units(char16_t* text, std::size_t count);
 

@@ -251,7 +251,7 @@ HRESULT Reader::Fill(std::size_t need) {
     std::size_t want = std::max(need, std::clamp(2 * chunk_, kFirstChunk, kChunk));
     want = static_cast<std::size_t>(std::min<std::uint64_t>(want, left_));
     // The unread bytes move to the front of the storage the chunk fits in.
-    const std::uint8_t* from = (chunk_ > kFirstChunk ? buffer_.data() : first_) + pos_;
+    const std::uint8_t* from = ReadAhead() + pos_;
     std::uint8_t* to = nullptr;
     if (want <= kFirstChunk) {
         to = first_;
@@ -279,7 +279,7 @@ HRESULT Reader::Bytes(void* data, std::size_t count) {
     if (count == 0) return S_OK;
     HRESULT hr = Fill(count);
     if (FAILED(hr)) return hr;
-    const std::uint8_t* base = memory_ ? memory_ : chunk_ > kFirstChunk ? buffer_.data() : first_;
+    const std::uint8_t* base = memory_ ? memory_ : ReadAhead();
     std::memcpy(data, base + pos_, count);
     pos_ += count;
     left_ -= count;
