@@ -196,9 +196,7 @@ class Generator {
         e.PushString(info.superName);
         e.Op(kActionNewObject);
       } else {
-        PathUpTo(superParts, superParts.size() - 1);
-        e.PushString(superParts.back());
-        e.Op(kActionNewMethod);
+        NewAtPath(superParts);
       }
       e.StoreRegister(2);
       e.Op(kActionSetMember);
@@ -359,6 +357,12 @@ class Generator {
   void ClassPath(const std::string& fullName) {
     std::vector<std::string> parts = SplitDots(fullName);
     PathUpTo(parts, parts.size());
+  }
+  // new of the class at a path from _global; its arguments are on the stack.
+  void NewAtPath(const std::vector<std::string>& parts) {
+    PathUpTo(parts, parts.size() - 1);
+    e.PushString(parts.back());
+    e.Op(kActionNewMethod);
   }
 
   void EmptyFunction() {
@@ -1823,10 +1827,7 @@ class Generator {
         return;
       }
       if (r.place == Place::Class) {
-        std::vector<std::string> parts = SplitDots(r.owner);
-        PathUpTo(parts, parts.size() - 1);
-        e.PushString(parts.back());
-        e.Op(kActionNewMethod);
+        NewAtPath(SplitDots(r.owner));
         return;
       }
     }
