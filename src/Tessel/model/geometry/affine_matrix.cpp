@@ -67,8 +67,10 @@ void CAffineMatrix::Invert(CAffineMatrix& out) const {
     out.c = nc;
     out.d = nd;
     // The translations use the already stored (float) new coefficients.
-    out.tx = -CeilToInt32(otx * na + oty * nc);
-    out.ty = -CeilToInt32(otx * nb + oty * nd);
+    // Negated within int32: the lowest value turns into the highest.
+    auto negate = [](int32_t v) { return v == INT32_MIN ? INT32_MAX : -v; };
+    out.tx = negate(CeilToInt32(otx * na + oty * nc));
+    out.ty = negate(CeilToInt32(otx * nb + oty * nd));
 }
 
 void CAffineMatrix::Concat(CAffineMatrix& out, const CAffineMatrix& o) const {

@@ -69,6 +69,18 @@ TEST(CAffineMatrix, RotationUsesTheFixedSineTable) {
     EXPECT_EQ(m.ty, -100);
 }
 
+// A translation whose inverse reaches the int32 limits saturates instead of
+// overflowing when negated (the sanitizers check the negation).
+TEST(CAffineMatrix, InvertedExtremeTranslationsSaturate) {
+    CAffineMatrix inv;
+    CAffineMatrix(1, 0, 0, 1, INT32_MAX, INT32_MIN).Invert(inv);
+    EXPECT_EQ(inv.tx, INT32_MIN + 1);
+    EXPECT_EQ(inv.ty, INT32_MAX);
+    // 2^31 clamps to the highest value first.
+    CAffineMatrix(-1, 0, 0, -1, INT32_MIN, 0).Invert(inv);
+    EXPECT_EQ(inv.tx, INT32_MIN + 1);
+}
+
 TEST(CAffineMatrix, InvertUndoesTheTransform) {
     const CAffineMatrix m(2.0f, 0.0f, 0.0f, 4.0f, 100, -60);
     CAffineMatrix inv;
