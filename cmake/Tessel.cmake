@@ -3,7 +3,7 @@
 # tessel_add_library(<target> <alias> [STATIC|SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A library of one layer, with a namespaced alias (tessel::<alias>) and the
 # source root on its include path, so that headers are included as
-# "platform/text.h" or "Tessel/model/values/byte_stream.h".
+# "platform/text.h" or "Tessel/core/values/byte_stream.h".
 function(tessel_add_library target alias)
   cmake_parse_arguments(ARG "SHARED;STATIC" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   set(kind STATIC)

@@ -4,8 +4,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Tessel/core/values/matrix.h"
 #include "TesselCom/support.h"
-#include "Tessel/model/values/matrix.h"
 #include "platform/com/enum_variant.h"
 #include "platform/com/variant.h"
 

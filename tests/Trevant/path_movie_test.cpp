@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "Quorvel/Quorvel.h"
-#include "Tessel/swf/export/export_entry.h"
-#include "Tessel/swf/export/export_support.h"
+#include "Tessel/export/export_entry.h"
+#include "Tessel/export/export_support.h"
 #include "Trevant/motion_path.h"
 #include "support/external_tools.h"
 

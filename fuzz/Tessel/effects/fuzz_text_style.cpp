@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/effects/text_style.h"
-#include "Tessel/model/values/byte_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CByteReader reader;

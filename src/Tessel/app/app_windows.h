@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/editor/canvas/canvas_commands.h"
-#include "Tessel/effects/effect_windows.h"
-#include "Tessel/model/edit_commands/edit_windows.h"
+#include "Tessel/canvas/canvas_commands.h"
+#include "Tessel/editing/commands/edit_windows.h"
+#include "Tessel/editing/effects/effect_windows.h"
 #include "Tessel/ui/timeline/add_effect.h"
 
 class CMainFrame;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/model/insert/insert_windows.h"
+#include "Tessel/editing/insert/insert_windows.h"
 
 class QWidget;
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "Tessel/app/export_commands.h"
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/document/document.h"
-#include "Tessel/model/document/signals.h"
 #include "Tessel/ui/preview_dlg.h"
 
 class QAction;

@@ -2,9 +2,9 @@
 
 #include <QScrollBar>
 
-#include "Tessel/editor/window/design_wnd.h"
-#include "Tessel/editor/window/rule_wnd.h"
-#include "Tessel/editor/window/dlg_design_option.h"
+#include "Tessel/canvas/window/design_wnd.h"
+#include "Tessel/canvas/window/dlg_design_option.h"
+#include "Tessel/canvas/window/rule_wnd.h"
 
 CTesselView::CTesselView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CTesselView"));

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Tessel/core/geometry/curves.h"
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/twips_dc.h"
-#include "Tessel/model/geometry/curves.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "Tessel/core/geometry/affine_matrix.h"
 #include "Tessel/editor/stage_model.h"
 #include "Tessel/editor/stage_window.h"
-#include "Tessel/model/geometry/affine_matrix.h"
 
 class IStagePainter;
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Tessel/core/geometry/curves.h"
 #include "Tessel/editor/stage_object_list.h"
 #include "Tessel/editor/stage_spatial_index.h"
-#include "Tessel/model/geometry/curves.h"
 
 namespace {
 

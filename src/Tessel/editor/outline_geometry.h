@@ -8,11 +8,11 @@
 // in P, so a tolerance of 40 view twips is two screen pixels at any zoom.
 #include <cstdint>
 
+#include "Tessel/core/geometry/affine_matrix.h"
+#include "Tessel/core/geometry/curves.h"
+#include "Tessel/core/geometry/fixed_trig.h"
+#include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/editor/stage_model.h"
-#include "Tessel/model/geometry/affine_matrix.h"
-#include "Tessel/model/geometry/curves.h"
-#include "Tessel/model/geometry/fixed_trig.h"
-#include "Tessel/model/geometry/twips_rect.h"
 
 class CStageObjectListBase;
 

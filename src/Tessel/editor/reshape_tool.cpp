@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "Tessel/core/geometry/point_list.h"
 #include "Tessel/editor/editor_commands.h"
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/transform_tools.h"
 #include "Tessel/editor/twips_dc.h"
-#include "Tessel/model/geometry/point_list.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Tessel/core/geometry/curves.h"
 #include "Tessel/editor/stage_model.h"
-#include "Tessel/model/geometry/curves.h"
 
 // The pen tool's path: a start point and nodes in drawing order, each
 // straight (kind 1) with an end point or curved (kind 2) with the control

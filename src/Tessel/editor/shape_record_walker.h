@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "Tessel/editor/outline_styles.h"
-#include "Tessel/model/elements/shape_element.h"
 #include "Tessel/editor/stage_model.h"
-#include "Tessel/model/swfbits/swf_bit_reader.h"
+#include "Tessel/model/elements/shape_element.h"
+#include "Tessel/swf/bits/swf_bit_reader.h"
 
 class CShapeRecordWalker {
 public:

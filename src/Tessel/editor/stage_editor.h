@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/editor/mouse_tracker.h"
 #include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/stage_commands.h"
@@ -23,7 +24,6 @@
 #include "Tessel/editor/stage_window.h"
 #include "Tessel/editor/twips_dc.h"
 #include "Tessel/model/commands/command_manager.h"
-#include "Tessel/model/document/signals.h"
 #include "Tessel/swf/render/raster_canvas.h"
 #include "Tessel/swf/render/render_paint.h"
 #include "platform/com/unknown.h"

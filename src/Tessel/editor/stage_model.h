@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <set>
 
+#include "Tessel/core/geometry/affine_matrix.h"
+#include "Tessel/core/geometry/fixed_cxform.h"
+#include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/editor/outline_styles.h"
-#include "Tessel/model/geometry/affine_matrix.h"
-#include "Tessel/model/geometry/fixed_cxform.h"
-#include "Tessel/model/geometry/twips_rect.h"
 
 class COutlineEdge;
 class COutlineVertex;

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Tessel/core/geometry/affine_matrix.h"
+#include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/editor/stage_model.h"
-#include "Tessel/model/geometry/affine_matrix.h"
-#include "Tessel/model/geometry/twips_rect.h"
 
 // The node chain of a position list: a circular doubly linked list with a
 // sentinel. Destroying it frees every node and the sentinel.

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Quorvel/Quorvel.h"
+#include "Tessel/core/geometry/point_list.h"
 #include "Tessel/editor/path_effect_host.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/commands/message_sink.h"
-#include "Tessel/model/geometry/point_list.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/category_instance.h"
 #include "platform/com/com_ptr.h"

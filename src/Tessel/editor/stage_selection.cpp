@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "Tessel/core/geometry/curves.h"
 #include "Tessel/editor/editor_commands.h"
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/stage_spatial_index.h"
-#include "Tessel/model/geometry/curves.h"
 
 namespace {
 

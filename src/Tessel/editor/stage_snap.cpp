@@ -1,9 +1,9 @@
 // Grid, guides and snapping, and the motion path edited on the stage.
 #include <cmath>
 
+#include "Tessel/core/geometry/point_list.h"
 #include "Tessel/editor/editor_commands.h"
 #include "Tessel/editor/stage_editor.h"
-#include "Tessel/model/geometry/point_list.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "Tessel/core/geometry/affine_matrix.h"
+#include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/editor/stage_model.h"
-#include "Tessel/model/geometry/affine_matrix.h"
-#include "Tessel/model/geometry/twips_rect.h"
 
 // An object a query found, with the layer it lies in.
 struct CStageIndexHit {

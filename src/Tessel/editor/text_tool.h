@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/editor/stage_tools.h"
 #include "Tessel/editor/text/text_converter.h"
 #include "Tessel/editor/text/text_edit_actions.h"
-#include "Tessel/model/document/signals.h"
 
 class CProfile;
 class CRasterCanvas;

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text/text_edit_actions.h"
 #include "Tessel/editor/text_tool.h"
-#include "Tessel/model/values/byte_stream.h"
 #include "platform/text.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Tessel/core/geometry/point_list.h"
 #include "Tessel/editor/editor_commands.h"
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/twips_dc.h"
-#include "Tessel/model/geometry/point_list.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "Tessel/core/geometry/curves.h"
 #include "Tessel/editor/stage_object_list.h"
 #include "Tessel/editor/stage_tools.h"
-#include "Tessel/model/geometry/curves.h"
 
 class CPointList;
 class CTwipsDC;

@@ -6,8 +6,8 @@
 // CBufferPainter draws into a pixel buffer of the rasteriser.
 #include <cstdint>
 
+#include "Tessel/core/geometry/affine_matrix.h"
 #include "Tessel/editor/stage_model.h"
-#include "Tessel/model/geometry/affine_matrix.h"
 #include "Tessel/swf/render/raster_canvas.h"
 
 // Colours of pens and brushes are COLORREF values 0x00BBGGRR.

@@ -19,17 +19,6 @@ class CSymbolLibrary;
 class CTimeline;
 struct ITSL_Parameters;
 
-// A message sink that can also ask a Yes/No question. The application's
-// sink implements it (marshalling to the user-interface thread); with a
-// sink that does not, a question is shown as a warning and answered with
-// its default.
-class IQuestionSink {
-public:
-    virtual ~IQuestionSink() = default;
-    // True for Yes. `defaultYes` false makes No the default button.
-    virtual bool AskYesNo(const std::string& text, MessageBoxType type, bool defaultYes) = 0;
-};
-
 struct EffectBuildContext {
     // The movie's size in pixels.
     std::uint32_t movieWidth = 400;

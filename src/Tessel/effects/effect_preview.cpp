@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Quorvel/Quorvel.h"
+#include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/effects/build.h"
@@ -13,7 +14,6 @@
 #include "Tessel/effects/text_decoration.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/key_frame.h"
@@ -24,8 +24,8 @@
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
 #include "Tessel/model/elements/timeline.h"
-#include "Tessel/swf/builder/movie_builder.h"
-#include "Tessel/swf/compile/script_compiler.h"
+#include "Tessel/publish/builder/movie_builder.h"
+#include "Tessel/publish/compile/script_compiler.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
 
 class CElement;
 class CInstance;

@@ -2,15 +2,12 @@
 
 #include <cstdio>
 
-#include "Tessel/editor/stage_editor.h"
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/effects/conversion.h"
-#include "Tessel/effects/effect_windows.h"
-#include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/streams/stream_io.h"
-#include "Tessel/model/values/byte_stream.h"
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/string_table.h"
@@ -25,7 +22,6 @@ constexpr DWORD kWriteMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
 constexpr std::uint64_t kMinEffectRecord = 2 + 16 + 3 + 4 + 4 + 4;
 
 constexpr unsigned kShapeName = 274, kMovieClipName = 277, kButtonName = 278;
-constexpr unsigned kCannotSaveKind = 463, kExportFailed = 464;
 
 // The object model's element classes: the only classes an element file may
 // make.
@@ -296,39 +292,4 @@ bool GetElementFileKind(const CElement* element, std::string& typeName, std::str
     default:
         return false;
     }
-}
-
-namespace {
-
-CInstance* SingleSelectedInstance() {
-    CStageEditor& editor = GetStageEditor();
-    if (!editor.HasState() || editor.GetSelection().GetCount() != 1) return nullptr;
-    for (CStagePos pos : editor.GetSelection()) return static_cast<CInstance*>(pos.GetOwner());
-    return nullptr;
-}
-
-}  // namespace
-
-bool CanSaveSelectedElementToFile() { return SingleSelectedInstance() != nullptr; }
-
-void SaveSelectedElementToFile() {
-    CInstance* instance = SingleSelectedInstance();
-    if (!instance) return;
-    CWaitCursorScope wait;
-    std::string typeName, extension;
-    if (!GetElementFileKind(instance->element, typeName, extension)) {
-        ShowMessage(LoadStringId(kCannotSaveKind), MessageBoxType::Warning);
-        return;
-    }
-    const std::string filter = typeName + " (*." + extension + ")|*." + extension + "||";
-    std::string path;
-    if (!GetEffectWindows().AskSaveFileName("Save Instance", filter, extension, instance->name, path)) return;
-    if (FAILED(SaveInstanceToFile(*instance, path))) ShowMessage(LoadStringId(kExportFailed), MessageBoxType::Error);
-}
-
-const std::map<int, CDocumentEditHandler>& GetElementFileHandlers() {
-    static const std::map<int, CDocumentEditHandler> handlers = {
-        {kSaveElementToFileCommandId, {&SaveSelectedElementToFile, &CanSaveSelectedElementToFile}},
-    };
-    return handlers;
 }

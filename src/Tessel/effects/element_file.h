@@ -14,21 +14,17 @@
 // allocated.
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Tessel/effects/element_file_info.h"
-#include "Tessel/model/edit_commands/document_edit.h"
 #include "TesselCom/tesselcom.h"
 
 class CElement;
 class CInstance;
 
 inline constexpr std::uint16_t kElementDataVersion = 1;
-// The command id of "Save selected element to file".
-inline constexpr int kSaveElementToFileCommandId = 33294;
 
 // Writes the object into a new compound file through its storage
 // persistence, then the parts the info names. E_POINTER for a null object,
@@ -61,10 +57,3 @@ HRESULT LoadInstanceFromFile(CInstance& instance, const std::filesystem::path& p
 // The type name string and the extension of an element kind that can be
 // saved as a file; false for other kinds.
 bool GetElementFileKind(const CElement* element, std::string& typeName, std::string& extension);
-// "Save selected element to file": with exactly one object selected, asks
-// for a file in the file dialog and writes the instance there.
-void SaveSelectedElementToFile();
-bool CanSaveSelectedElementToFile();
-// The handler of "Save selected element to file", keyed by its command id,
-// for the application to bind beside the document's edit handlers.
-const std::map<int, CDocumentEditHandler>& GetElementFileHandlers();

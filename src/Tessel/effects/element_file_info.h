@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
 #include "platform/storage/storage.h"
 
 class CElementFileInfo {

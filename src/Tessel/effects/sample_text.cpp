@@ -3,10 +3,10 @@
 #include <cmath>
 #include <new>
 
+#include "Tessel/core/fonts/font_face.h"
+#include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/editor/text/text_converter.h"
-#include "Tessel/model/document/stage/element_outline.h"
-#include "Tessel/model/fonts/font_face.h"
 
 namespace {
 

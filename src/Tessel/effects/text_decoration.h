@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
-#include "Tessel/model/values/rgba.h"
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
+#include "Tessel/core/values/rgba.h"
 #include "platform/com/unknown.h"
 
 class CElement;

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "Tessel/effects/conversion.h"
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editor/text/rich_text.h"
+#include "Tessel/effects/conversion.h"
 #include "Tessel/effects/text_decoration.h"
-#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
-#include "Tessel/model/values/byte_stream.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/runtime.h"

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "Tessel/swf/export/avi_settings.h"
+#include "Tessel/export/avi_settings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "Tessel/model/document/stage/component_preview.h"
+#include "Tessel/editor/stage/component_preview.h"
 
 class IMovieServer;
 class CShockwaveFlash;

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "Tessel/swf/export/progress_dialog.h"
+#include "Tessel/export/progress_dialog.h"
 
 class QLabel;
 class QProgressBar;

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Tessel/effects/build.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "platform/files.h"
 #include "platform/string_table.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/swf/compile/output_pane.h"
+#include "Tessel/publish/compile/output_pane.h"
 #include "Tessel/ui/sizing_bar.h"
 
 class QAction;

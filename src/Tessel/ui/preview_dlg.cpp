@@ -7,11 +7,11 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "Tessel/swf/compile/output_pane.h"
+#include "Tessel/publish/compile/output_pane.h"
 #include "Tessel/ui/app_options.h"
+#include "Tessel/ui/file_helpers.h"
 #include "Tessel/ui/preview_rules.h"
 #include "Tessel/ui/ui_rules.h"
-#include "Tessel/ui/file_helpers.h"
 
 namespace {
 QPoint g_savedPosition(kNoSavedPosition, kNoSavedPosition);

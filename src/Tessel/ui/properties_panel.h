@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "Tessel/model/document/signals.h"
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/ui/properties_modes.h"
 #include "Tessel/ui/sizing_bar.h"
 

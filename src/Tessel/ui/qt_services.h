@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "Tessel/effects/build.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/clipboard_transport.h"
 

@@ -15,12 +15,12 @@
 
 #include <algorithm>
 
+#include "Tessel/editing/commands/instance_commands.h"
 #include "Tessel/editor/draw_tools.h"
+#include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/commands/message_sink.h"
-#include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/document/symbol_library.h"
-#include "Tessel/model/edit_commands/instance_commands.h"
 #include "Tessel/model/elements/image_element.h"
 #include "platform/string_table.h"
 

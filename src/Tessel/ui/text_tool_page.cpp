@@ -9,10 +9,10 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text_tool.h"
 #include "Tessel/model/document/instance.h"
-#include "Tessel/model/edit_commands/document_edit.h"
 #include "Tessel/model/elements/element.h"
 
 namespace {

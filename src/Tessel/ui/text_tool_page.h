@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "Tessel/model/document/signals.h"
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/ui/properties_panel.h"
 
 class CTextTool;

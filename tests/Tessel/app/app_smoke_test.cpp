@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/document/signals.h"
 #include "platform/profile.h"
 #include "support/external_tools.h"
 

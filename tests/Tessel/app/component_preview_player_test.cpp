@@ -13,11 +13,11 @@
 #include <filesystem>
 
 #include "Tessel/app/preview_server.h"
+#include "Tessel/core/signals/signals.h"
+#include "Tessel/export/export_entry.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/document/signals.h"
 #include "Tessel/model/elements/component_element.h"
-#include "Tessel/swf/export/export_entry.h"
 #include "Tessel/ui/component_preview_player.h"
 #include "Tessel/ui/shockwave_flash.h"
 #include "platform/profile.h"

@@ -20,11 +20,11 @@
 #include <string>
 
 #include "Tessel/app/preview_server.h"
+#include "Tessel/core/signals/signals.h"
+#include "Tessel/export/export_entry.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/document/signals.h"
-#include "Tessel/swf/compile/output_pane.h"
-#include "Tessel/swf/export/export_entry.h"
+#include "Tessel/publish/compile/output_pane.h"
 #include "Tessel/ui/preview_dlg.h"
 #include "Tessel/ui/shockwave_flash.h"
 #include "platform/profile.h"

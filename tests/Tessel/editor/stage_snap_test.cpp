@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Tessel/core/geometry/point_list.h"
 #include "Tessel/editor/editor_commands.h"
-#include "Tessel/model/geometry/point_list.h"
 #include "stage_editor_fixture.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <random>
 
 #include "Quorvel/Quorvel.h"
+#include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/effects/sample_text.h"
 #include "Tessel/model/document/instance.h"
-#include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/library.h"

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Tessel/core/fonts/font_face.h"
+#include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/text/rich_text.h"
-#include "Tessel/model/document/stage/element_outline.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/fonts/font_face.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <random>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/runtime.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <fstream>
 
 #include "Tessel/model/commands/message_sink.h"
-#include "Tessel/swf/compile/output_pane.h"
+#include "Tessel/publish/compile/output_pane.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/output_pane.h"
 #include "Tessel/ui/preview_dlg.h"

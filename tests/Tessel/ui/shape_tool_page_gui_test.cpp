@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 // The model's helpers first: they name a variable "signals", a Qt keyword.
-#include "Tessel/model/edit_commands/edit_support.h"
+#include "Tessel/editing/commands/edit_support.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,9 +18,9 @@
 
 #include <fstream>
 
-#include "Tessel/editor/canvas/canvas_support.h"
+#include "Tessel/canvas/canvas_support.h"
+#include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/draw_tools.h"
-#include "Tessel/model/edit_commands/stage_command_factory.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/ui/shape_tool_page.h"
 

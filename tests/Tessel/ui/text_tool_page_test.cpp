@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 // The model helpers name a variable as Qt names a keyword: they come first.
-#include "Tessel/model/edit_commands/edit_support.h"
+#include "Tessel/editing/commands/edit_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QSpinBox>
 
+#include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text_tool.h"
-#include "Tessel/model/edit_commands/stage_command_factory.h"
 #include "Tessel/ui/text_tool_page.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/message_sink.h"
-#include "Tessel/model/document/signals.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/browser_list.h"
 #include "Tessel/ui/open_url.h"

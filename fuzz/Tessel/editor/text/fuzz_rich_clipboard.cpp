@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editor/text/text_editor.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editor/text/text_editor.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 #include "fuzz_text_support.h"
 
 using fuzz_text::Check;

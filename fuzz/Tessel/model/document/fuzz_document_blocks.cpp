@@ -12,13 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/document/clipboard_blocks.h"
-#include "Tessel/model/elements/element.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
+#include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/runtime.h"
 #include "platform/profile.h"

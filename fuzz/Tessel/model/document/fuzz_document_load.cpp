@@ -30,9 +30,9 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/document/template_info.h"
 #ifdef TESSEL_FUZZ_STAGE
+#include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/stage/scene_stage.h"
 #include "Tessel/editor/stage_editor.h"
-#include "Tessel/model/document/stage/element_outline.h"
-#include "Tessel/model/document/stage/scene_stage.h"
 #endif
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/movie_clip_element.h"

@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Tessel/core/values/byte_stream.h"
+#include "Tessel/core/values/rgba.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
-#include "Tessel/model/values/rgba.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 // find. Checks: no access outside the data (sanitizers), patching changes
 // nothing but bitmap ids, and the elements save and load again.
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/shape_element.h"
-#include "Tessel/model/values/byte_stream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Tessel/core/values/html_text.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/model/elements/font_element.h"
-#include "Tessel/model/values/html_text.h"
 #include "platform/text.h"
 
 namespace {

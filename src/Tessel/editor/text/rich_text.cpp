@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editor/text/text_editor.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 #include "platform/text.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "Tessel/core/fonts/font_face.h"
 #include "Tessel/editor/text/text_editor.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/fonts/font_face.h"
 #include "platform/text.h"
 
 // ---- measuring host ----

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editor/text/text_editor.h"
-#include "Tessel/model/values/byte_stream.h"
 
 // What every text action keeps: the editor, the selection and the caret.
 class CTextEditAction : public CTextEditSingleAction {

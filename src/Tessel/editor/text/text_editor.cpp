@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editor/text/text_edit_actions.h"
-#include "Tessel/model/values/byte_stream.h"
 #include "platform/text.h"
 
 // ---- undo store ----

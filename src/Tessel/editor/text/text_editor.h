@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/core/geometry/affine_matrix.h"
 #include "Tessel/editor/text/rich_text.h"
-#include "Tessel/model/geometry/affine_matrix.h"
 
 class CByteWriter;
 class CTextEditor;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include "Tessel/core/geometry/curves.h"
 #include "Tessel/import/vector/vector_frame.h"
-#include "Tessel/model/geometry/curves.h"
 #include "Tessel/swf/writer/swf_media.h"
 #include "Tessel/swf/writer/swf_shape.h"
 #include "Tessel/swf/writer/swf_tags.h"

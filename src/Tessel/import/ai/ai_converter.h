@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/import/ai/ai_document.h"
 #include "Tessel/import/ai/ai_font_table.h"
 #include "Tessel/import/vector/cubic_split.h"
 #include "Tessel/import/vector/double_matrix.h"
 #include "Tessel/import/vector/drawing_context.h"
 #include "Tessel/import/vector/jpeg_keeper.h"
-#include "Tessel/model/geometry/twips_rect.h"
 #include "Tessel/swf/writer/swf_stream.h"
 
 class CSwfDefineShapeTag;

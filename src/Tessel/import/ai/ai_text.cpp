@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Tessel/core/geometry/curves.h"
 #include "Tessel/import/ai/ai_converter.h"
 #include "Tessel/import/vector/vector_frame.h"
-#include "Tessel/model/geometry/curves.h"
 #include "Tessel/swf/writer/swf_shape.h"
 #include "Tessel/swf/writer/swf_tags.h"
 #include "Tessel/swf/writer/swf_text.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/import/metafile/metafile_state.h"
 #include "Tessel/import/vector/drawing_context.h"
 #include "Tessel/import/vector/jpeg_keeper.h"
 #include "Tessel/import/vector/vector_frame.h"
-#include "Tessel/model/geometry/twips_rect.h"
 #include "Tessel/swf/writer/swf_stream.h"
 
 class CSwfCharacterTag;

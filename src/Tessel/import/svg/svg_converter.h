@@ -17,11 +17,11 @@
 #include <memory>
 #include <string>
 
+#include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/import/svg/svg_elements.h"
 #include "Tessel/import/svg/svg_reader.h"
 #include "Tessel/import/vector/drawing_context.h"
 #include "Tessel/import/vector/parse_string.h"
-#include "Tessel/model/geometry/twips_rect.h"
 #include "Tessel/swf/writer/swf_stream.h"
 
 class CSwfGradientFill;

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <tuple>
 
-#include "Tessel/model/fonts/font_face.h"
+#include "Tessel/core/fonts/font_face.h"
 
 namespace {
 

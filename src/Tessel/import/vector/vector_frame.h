@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "Tessel/model/geometry/twips_rect.h"
+#include "Tessel/core/geometry/twips_rect.h"
 
 class CSwfStream;
 

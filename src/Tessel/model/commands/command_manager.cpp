@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/command_name.h"
 #include "Tessel/model/commands/fault_guard.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/commands/update_lock.h"
-#include "Tessel/model/document/signals.h"
 #include "platform/folders.h"
 #include "platform/string_table.h"
 

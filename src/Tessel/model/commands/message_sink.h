@@ -19,6 +19,17 @@ public:
     virtual void ShowMessage(const std::string& text, MessageBoxType type) = 0;
 };
 
+// A message sink that can also ask a Yes/No question. The application's
+// sink implements it (marshalling to the user-interface thread); with a
+// sink that does not, a question is shown as a warning and answered with
+// its default.
+class IQuestionSink {
+public:
+    virtual ~IQuestionSink() = default;
+    // True for Yes. `defaultYes` false makes No the default button.
+    virtual bool AskYesNo(const std::string& text, MessageBoxType type, bool defaultYes) = 0;
+};
+
 // Installs the process-wide sink (null: messages are dropped).
 void SetMessageSink(IMessageSink* sink);
 IMessageSink* GetMessageSink();

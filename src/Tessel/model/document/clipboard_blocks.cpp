@@ -1,13 +1,13 @@
 #include "Tessel/model/document/clipboard_blocks.h"
 
-#include "Tessel/model/streams/stream_io.h"
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/sound_info.h"
-#include "Tessel/model/values/byte_stream.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "platform/com/object.h"
 #include "platform/string_table.h"
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Tessel/model/geometry/affine_matrix.h"
-#include "Tessel/model/geometry/fixed_cxform.h"
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
+#include "Tessel/core/geometry/affine_matrix.h"
+#include "Tessel/core/geometry/fixed_cxform.h"
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/message_sink.h"
-#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/document/element_block.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/progress.h"
@@ -20,7 +20,7 @@
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/files.h"
 #include "platform/profile.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/model/document/signals.h"
+#include "Tessel/core/signals/signals.h"
 #include "platform/storage/storage.h"
 
 class CCommandManager;

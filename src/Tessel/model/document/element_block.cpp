@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/text_element.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

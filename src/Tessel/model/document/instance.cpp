@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/document/stage_hooks.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/key_frame.h"
@@ -13,7 +13,7 @@
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
-#include "Tessel/model/values/byte_stream.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
 

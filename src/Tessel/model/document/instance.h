@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
 #include "Tessel/model/document/effect_instance.h"
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/variant.h"
 #include "platform/storage/storage.h"

@@ -4,14 +4,14 @@
 #include <climits>
 #include <strings.h>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/progress.h"
-#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/sound_info.h"
-#include "Tessel/model/values/byte_stream.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
 #include "Tessel/model/document/progress.h"
 
-#include "Tessel/model/document/signals.h"
+#include "Tessel/core/signals/signals.h"
 
 namespace {
 IProgressReporter* g_progress = nullptr;

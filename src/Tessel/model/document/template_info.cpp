@@ -1,7 +1,7 @@
 #include "Tessel/model/document/template_info.h"
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/element.h"
-#include "Tessel/model/values/byte_stream.h"
 
 CByteWriter& CTemplateInfo::Save(CByteWriter& writer) const { return writer.WriteInt(GetKind()); }
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/action_decompiler.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 #include "Tessel/swf/writer/swf_action.h"
 #include "Tessel/swf/writer/swf_button.h"
 #include "Tessel/swf/writer/swf_movie.h"

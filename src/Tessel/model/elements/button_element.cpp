@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 
@@ -118,95 +118,6 @@ CLayer* CButtonElement::LayerForDepth(int depth) {
     return timeline->InsertLayerBefore(below, std::move(layer));
 }
 
-void CButtonElement::ReadFilters(std::vector<std::unique_ptr<CFilter>>& filters) {
-    auto fixed = [this] { return static_cast<std::int32_t>(ReadU32()); };
-    auto rgba = [this] {
-        const std::uint32_t r = ReadU8(), g = ReadU8(), b = ReadU8(), a = ReadU8();
-        return a << 24 | r << 16 | g << 8 | b;
-    };
-    const int count = ReadU8();
-    for (int i = 0; i < count && position <= tagEnd && position < rawDataLength; ++i) {
-        const std::uint8_t id = ReadU8();
-        switch (id) {
-        case kDropShadowFilterId: {
-            auto f = std::make_unique<CDropShadowFilter>();
-            f->color = rgba();
-            f->blurX = fixed();
-            f->blurY = fixed();
-            f->angle = fixed();
-            f->distance = fixed();
-            f->strength = ReadU16();
-            f->flags = ReadU8();
-            filters.push_back(std::move(f));
-            break;
-        }
-        case kBlurFilterId: {
-            auto f = std::make_unique<CBlurFilter>();
-            f->blurX = fixed();
-            f->blurY = fixed();
-            f->passes = static_cast<std::uint8_t>(ReadU8() >> 3);
-            filters.push_back(std::move(f));
-            break;
-        }
-        case kGlowFilterId: {
-            auto f = std::make_unique<CGlowFilter>();
-            f->color = rgba();
-            f->blurX = fixed();
-            f->blurY = fixed();
-            f->strength = ReadU16();
-            f->flags = ReadU8();
-            filters.push_back(std::move(f));
-            break;
-        }
-        case kBevelFilterId: {
-            auto f = std::make_unique<CBevelFilter>();
-            f->shadowColor = rgba();
-            f->highlightColor = rgba();
-            f->blurX = fixed();
-            f->blurY = fixed();
-            f->angle = fixed();
-            f->distance = fixed();
-            f->strength = ReadU16();
-            f->flags = ReadU8();
-            filters.push_back(std::move(f));
-            break;
-        }
-        case kGradientGlowFilterId:
-        case kGradientBevelFilterId: {
-            std::unique_ptr<CGradientFilterBase> f;
-            if (id == kGradientGlowFilterId)
-                f = std::make_unique<CGradientGlowFilter>();
-            else
-                f = std::make_unique<CGradientBevelFilter>();
-            const int colors = ReadU8();
-            for (int c = 0; c < colors; ++c) f->colors.push_back(rgba());
-            for (int c = 0; c < colors; ++c) f->ratios.push_back(ReadU8());
-            f->blurX = fixed();
-            f->blurY = fixed();
-            f->angle = fixed();
-            f->distance = fixed();
-            f->strength = ReadU16();
-            f->flags = ReadU8();
-            filters.push_back(std::move(f));
-            break;
-        }
-        case kColorMatrixFilterId: {
-            auto f = std::make_unique<CColorMatrixFilter>();
-            for (float& v : f->matrix) {
-                const std::uint32_t bits = ReadU32();
-                std::memcpy(&v, &bits, sizeof v);
-            }
-            filters.push_back(std::move(f));
-            break;
-        }
-        default:
-            // Unknown filters (convolution included) are skipped as one id
-            // byte; the next byte is read as the next filter's id.
-            break;
-        }
-    }
-}
-
 void CButtonElement::ReadButtonRecord(std::uint8_t flags, bool withCxform) {
     const std::uint16_t id = ReadU16();
     const std::uint16_t depth = ReadU16();
@@ -216,7 +127,7 @@ void CButtonElement::ReadButtonRecord(std::uint8_t flags, bool withCxform) {
     CCxform c;
     if (withCxform) ReadCxform(c, true);
     std::vector<std::unique_ptr<CFilter>> filters;
-    if (flags & 0x10) ReadFilters(filters);
+    if (flags & 0x10) ReadFilterList(filters);
     const std::uint8_t blend = (flags & 0x20) ? ReadU8() : 0;
     CSerializeContext* context = CSerializeContext::Instance();
     CElement* element = context && context->currentLibrary ? context->currentLibrary->FindByCharacterId(id) : nullptr;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/core/geometry/filters.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/timeline.h"
-#include "Tessel/model/geometry/filters.h"
 
 class CButtonElement : public CElement {
 public:
@@ -49,7 +49,6 @@ private:
     void SetTimeline(std::unique_ptr<CTimeline> newTimeline);
     CLayer* LayerForDepth(int depth);
     void ReadButtonRecord(std::uint8_t flags, bool withCxform);
-    void ReadFilters(std::vector<std::unique_ptr<CFilter>>& filters);
     void AddActionBlock(std::uint32_t conditions, std::int32_t length, int swfVersion);
 
     // The word of layer names ("Layer"), while ReadSwf runs.

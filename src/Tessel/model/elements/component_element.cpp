@@ -1,8 +1,8 @@
 #include "Tessel/model/elements/component_element.h"
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

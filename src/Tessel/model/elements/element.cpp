@@ -1,17 +1,18 @@
 #include "Tessel/model/elements/element.h"
 
-#include "Tessel/model/swfbits/swf_bit_reader.h"
+#include "Tessel/swf/bits/swf_bit_reader.h"
+#include "Tessel/swf/bits/swf_filters.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 
+#include "Tessel/core/values/byte_stream.h"
+#include "Tessel/core/values/rgba.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
-#include "Tessel/model/values/rgba.h"
 
 CElement::CElement() { CSerializeContext::StampElement(this); }
 
@@ -198,6 +199,10 @@ std::uint16_t CElement::ReadU16() {
 
 std::uint32_t CElement::ReadU32() {
     return WithBitReader([](CSwfBitReader& in) { return in.ReadU32(); });
+}
+
+void CElement::ReadFilterList(std::vector<std::unique_ptr<CFilter>>& filters) {
+    WithBitReader([&](CSwfBitReader& in) { return ReadSwfFilterList(in, tagEnd, filters); });
 }
 
 void CElement::ResetBits() {

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
 
 class CByteReader;
 class CByteWriter;
+class CFilter;
 class CPlacement;
 class CRGBA;
 
@@ -152,6 +153,9 @@ public:
     void ReadRect(CElementRect& rect);
     void ReadMatrix(CMatrix& matrix);
     void ReadCxform(CCxform& cxform, bool withAlpha);
+    // A SWF filter list up to the tag end (ReadSwfFilterList): the filters
+    // read whole are appended; the position moves past what was read.
+    void ReadFilterList(std::vector<std::unique_ptr<CFilter>>& filters);
 
     // The kind, set by the kind's constructor (ElementType codes).
     std::int32_t typeCode = 0;

@@ -1,12 +1,12 @@
 #include "Tessel/model/elements/element_ref.h"
 
+#include "Tessel/core/values/byte_stream.h"
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
 
 void WriteElementRef(CByteWriter& writer, const CElement* element) {
     writer.WriteInt16(static_cast<std::int16_t>(element ? element->characterId : 0));

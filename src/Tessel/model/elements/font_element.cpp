@@ -1,9 +1,9 @@
 #include "Tessel/model/elements/font_element.h"
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/shape_record.h"
-#include "Tessel/model/values/byte_stream.h"
 #include "platform/text.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/core/fonts/font_face.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/shape_element.h"
-#include "Tessel/model/fonts/font_face.h"
 
 struct CFontGlyph {
     std::unique_ptr<CShapeElement> shape;

@@ -10,14 +10,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/deflate.h"
-#include "platform/folders.h"
+#include "Tessel/core/values/byte_stream.h"
+#include "Tessel/core/values/rgba.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
-#include "Tessel/model/values/rgba.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
 #include "Tessel/swf/render/image_source.h"
+#include "platform/deflate.h"
+#include "platform/folders.h"
 
 namespace {
 

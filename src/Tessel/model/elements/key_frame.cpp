@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/model/elements/video_element.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <set>
 
-#include "Tessel/model/document/signals.h"
+#include "Tessel/core/signals/signals.h"
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/text_element.h"
-#include "Tessel/model/values/byte_stream.h"
 
 const char* const kSymbolWord = "Symbol";
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Tessel/model/values/byte_stream.h"
+#include "Tessel/core/values/byte_stream.h"
 
 // Throws CByteReadError for what, at the reader's position.
 [[noreturn]] inline void ThrowLoadError(const CByteReader& reader, const std::string& what) {

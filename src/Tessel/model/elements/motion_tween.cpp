@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Tessel/core/geometry/curves.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/timeline.h"
-#include "Tessel/model/geometry/curves.h"
 
 namespace {
 

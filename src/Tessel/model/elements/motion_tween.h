@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Tessel/model/geometry/point_list.h"
+#include "Tessel/core/geometry/point_list.h"
 
 class CLayer;
 

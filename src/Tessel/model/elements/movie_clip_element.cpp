@@ -1,8 +1,8 @@
 #include "Tessel/model/elements/movie_clip_element.h"
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 
 CMovieClipElement::CMovieClipElement() : timeline(std::make_unique<CTimeline>()) {
     typeCode = ElementType::kMovieClip;

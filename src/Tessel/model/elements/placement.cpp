@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "Tessel/core/geometry/curves.h"
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/element_ref.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/geometry/curves.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/model/geometry/filters.h"
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
+#include "Tessel/core/geometry/filters.h"
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
 
 class CActionElement;
 class CByteReader;

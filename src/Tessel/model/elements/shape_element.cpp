@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "Tessel/model/elements/shape_record.h"
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/element_ref.h"
 #include "Tessel/model/elements/load_checks.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

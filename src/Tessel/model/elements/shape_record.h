@@ -25,9 +25,9 @@
 #include <memory>
 #include <vector>
 
-#include "Tessel/model/geometry/color.h"
-#include "Tessel/model/values/matrix.h"
-#include "Tessel/model/values/rgba.h"
+#include "Tessel/core/geometry/color.h"
+#include "Tessel/core/values/matrix.h"
+#include "Tessel/core/values/rgba.h"
 
 class CByteReader;
 class CByteWriter;

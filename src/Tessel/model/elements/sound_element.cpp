@@ -6,10 +6,10 @@
 #include <fstream>
 #include <limits>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/sound_info.h"
-#include "Tessel/model/values/byte_stream.h"
 #include "Tessel/swf/sound/lame_api.h"
 #include "Tessel/swf/sound/mp3_data.h"
 #include "Tessel/swf/sound/wav_data.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/element_ref.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/sound_element.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 constexpr std::size_t kPointRecord = 4 + 2 + 2;

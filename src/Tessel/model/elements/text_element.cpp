@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/element_ref.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 #include "platform/text.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/core/values/rgba.h"
 #include "Tessel/model/elements/element.h"
-#include "Tessel/model/values/rgba.h"
 
 class CFontElement;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 
 const char* const kLayerWord = "Layer";
 const char* const kMaskLayerWord = "Mask Layer";

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/core/geometry/point_list.h"
 #include "Tessel/model/elements/key_frame.h"
-#include "Tessel/model/geometry/point_list.h"
 
 class CActionElement;
 class CByteReader;

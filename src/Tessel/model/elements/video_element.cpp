@@ -1,10 +1,10 @@
 #include "Tessel/model/elements/video_element.h"
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/load_checks.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/sound_info.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 constexpr std::uint32_t kSorensonCodec = 2;

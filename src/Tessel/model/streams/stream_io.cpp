@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Tessel/model/values/byte_stream.h"
+#include "Tessel/core/values/byte_stream.h"
 
 CStreamIO::CStreamIO(IStream* stream) : m_stream(stream) {
     if (m_stream) m_stream->AddRef();

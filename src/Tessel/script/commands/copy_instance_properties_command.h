@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Tessel/core/values/cxform.h"
 #include "Tessel/model/commands/command.h"
-#include "Tessel/model/values/cxform.h"
 
 class CInstance;
 

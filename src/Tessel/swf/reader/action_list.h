@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/model/geometry/filters.h"
-#include "Tessel/model/swfbits/swf_bit_reader.h"
+#include "Tessel/core/geometry/filters.h"
+#include "Tessel/swf/bits/swf_bit_reader.h"
 #include "Tessel/swf/reader/node_arena.h"
 
 class CSwfTagNode;

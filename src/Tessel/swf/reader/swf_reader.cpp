@@ -7,7 +7,8 @@
 #include <cstring>
 #include <ostream>
 
-#include "Tessel/model/document/signals.h"
+#include "Tessel/core/signals/signals.h"
+#include "Tessel/swf/bits/swf_filters.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
 #include "platform/text.h"
 
@@ -65,12 +66,6 @@ std::string CLiteral(std::string_view text) {
 
 std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
-float FloatFromBits(std::uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
 }
 
 }  // namespace
@@ -733,107 +728,7 @@ void CSwfReader::ReadClipActions(const std::string& prefix, CSwfTagNode* charact
 }
 
 void CSwfReader::ReadFilterList(std::vector<std::unique_ptr<CFilter>>& out) {
-    const unsigned count = m_in.ReadU8();
-    auto fixed = [this] { return static_cast<std::int32_t>(m_in.ReadU32()); };
-    // The fields that the shadow, glow, bevel and gradient filters end with:
-    // blur, (angle and distance), strength and the flag byte.
-    auto readShadow = [&](auto& f, bool withAngle) {
-        f.blurX = fixed();
-        f.blurY = fixed();
-        if constexpr (requires { f.angle; }) {
-            if (withAngle) {
-                f.angle = fixed();
-                f.distance = fixed();
-            }
-        }
-        f.strength = m_in.ReadU16();
-        f.flags = m_in.ReadU8();
-    };
-    for (unsigned i = 0; i < count; ++i) {
-        if (m_in.Tell() >= m_tagEnd) {
-            Print(m_dump, "Incorrect filter record, out of the tag end.\n\n");
-            return;
-        }
-        const std::uint8_t id = m_in.ReadU8();
-        std::unique_ptr<CFilter> filter;
-        switch (id) {
-            case kDropShadowFilterId: {
-                auto f = std::make_unique<CDropShadowFilter>();
-                f->color = m_in.ReadU32();
-                readShadow(*f, true);
-                filter = std::move(f);
-                break;
-            }
-            case kBlurFilterId: {
-                auto f = std::make_unique<CBlurFilter>();
-                f->blurX = fixed();
-                f->blurY = fixed();
-                f->passes = m_in.ReadU8();
-                filter = std::move(f);
-                break;
-            }
-            case kGlowFilterId: {
-                auto f = std::make_unique<CGlowFilter>();
-                f->color = m_in.ReadU32();
-                readShadow(*f, false);
-                filter = std::move(f);
-                break;
-            }
-            case kBevelFilterId: {
-                auto f = std::make_unique<CBevelFilter>();
-                f->shadowColor = m_in.ReadU32();
-                f->highlightColor = m_in.ReadU32();
-                readShadow(*f, true);
-                filter = std::move(f);
-                break;
-            }
-            case kGradientGlowFilterId:
-            case kGradientBevelFilterId: {
-                std::unique_ptr<CGradientFilterBase> f;
-                if (id == kGradientGlowFilterId) f = std::make_unique<CGradientGlowFilter>();
-                else f = std::make_unique<CGradientBevelFilter>();
-                const unsigned colours = m_in.ReadU8();
-                if (colours * 5u > m_in.Remaining()) {
-                    m_in.SetOverrun();
-                    break;
-                }
-                for (unsigned c = 0; c < colours; ++c) f->colors.push_back(m_in.ReadU32());
-                for (unsigned c = 0; c < colours; ++c) f->ratios.push_back(m_in.ReadU8());
-                readShadow(*f, true);
-                filter = std::move(f);
-                break;
-            }
-            case kConvolutionFilterId: {
-                auto f = std::make_unique<CConvolutionFilter>();
-                f->matrixWidth = m_in.ReadU8();
-                f->matrixHeight = m_in.ReadU8();
-                f->divisor = FloatFromBits(m_in.ReadU32());
-                f->bias = FloatFromBits(m_in.ReadU32());
-                const std::size_t values = std::size_t{f->matrixWidth} * f->matrixHeight;
-                if (values * 4 > m_in.Remaining()) {
-                    m_in.SetOverrun();
-                    break;
-                }
-                for (std::size_t v = 0; v < values; ++v) f->values.push_back(FloatFromBits(m_in.ReadU32()));
-                f->defaultColor = m_in.ReadU32();
-                f->flags = m_in.ReadU8();
-                filter = std::move(f);
-                break;
-            }
-            case kColorMatrixFilterId: {
-                auto f = std::make_unique<CColorMatrixFilter>();
-                for (float& v : f->matrix) v = FloatFromBits(m_in.ReadU32());
-                filter = std::move(f);
-                break;
-            }
-            default: break;  // the next byte is read as the next filter's id
-        }
-        if (m_in.Overrun()) {
-            Print(m_dump, "Incorrect filter record, out of the tag end.\n\n");
-            return;
-        }
-        if (filter) out.push_back(std::move(filter));
-    }
+    if (!ReadSwfFilterList(m_in, m_tagEnd, out)) Print(m_dump, "Incorrect filter record, out of the tag end.\n\n");
 }
 
 void CSwfReader::OnRemoveObject(const std::string& prefix, bool version2) {

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/model/swfbits/swf_bit_reader.h"
+#include "Tessel/swf/bits/swf_bit_reader.h"
 #include "Tessel/swf/reader/abc_reader.h"
 #include "Tessel/swf/reader/action_list.h"
 #include "Tessel/swf/reader/node_arena.h"

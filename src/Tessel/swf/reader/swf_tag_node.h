@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Tessel/model/swfbits/swf_bit_reader.h"
+#include "Tessel/swf/bits/swf_bit_reader.h"
 #include "Tessel/swf/reader/node_arena.h"
 
 class CActionList;

@@ -27,10 +27,10 @@
 // belong to the canvas: canvases on different threads are independent. One
 // canvas is used by one thread at a time.
 
-#include "Tessel/model/geometry/affine_matrix.h"
-#include "Tessel/model/geometry/color.h"
-#include "Tessel/model/geometry/fixed_cxform.h"
-#include "Tessel/model/geometry/twips_rect.h"
+#include "Tessel/core/geometry/affine_matrix.h"
+#include "Tessel/core/geometry/color.h"
+#include "Tessel/core/geometry/fixed_cxform.h"
+#include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/swf/render/render_paint.h"
 
 #include <cstdint>

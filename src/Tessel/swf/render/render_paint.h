@@ -16,9 +16,9 @@
 // also holds. Preparing and drawing with one paint is still one thread's
 // work at a time.
 
-#include "Tessel/model/geometry/affine_matrix.h"
-#include "Tessel/model/geometry/color.h"
-#include "Tessel/model/geometry/fixed_cxform.h"
+#include "Tessel/core/geometry/affine_matrix.h"
+#include "Tessel/core/geometry/color.h"
+#include "Tessel/core/geometry/fixed_cxform.h"
 
 #include <atomic>
 #include <cstdint>

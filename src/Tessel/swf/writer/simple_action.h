@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/model/values/byte_stream.h"
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/swf/writer/swf_action.h"
 
 class CSimpleAction;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "Tessel/model/document/signals.h"
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/swf/writer/swf_media.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/model/geometry/twips_rect.h"
+#include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/swf/writer/swf_stream.h"
 
 class CSwfClipActionRecord;

@@ -1,11 +1,11 @@
 #include "Tessel/ui/timeline/add_effect.h"
 
-#include "Tessel/effects/effect_configure.h"
+#include "Tessel/editing/commands/effect_commands.h"
+#include "Tessel/editing/effects/effect_configure.h"
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
-#include "Tessel/model/edit_commands/effect_commands.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/timeline/timeline_model.h"
 #include "platform/com/runtime.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/editing/commands/effect_commands.h"
 #include "Tessel/model/document/effect_list.h"
-#include "Tessel/model/edit_commands/effect_commands.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/com_ptr.h"
 

@@ -15,14 +15,14 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "Tessel/editing/commands/document_edit.h"
+#include "Tessel/editing/commands/instance_commands.h"
+#include "Tessel/editing/effects/effect_configure.h"
+#include "Tessel/editor/stage/element_refs.h"
 #include "Tessel/editor/stage_editor.h"
-#include "Tessel/effects/effect_configure.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/document/stage/element_refs.h"
-#include "Tessel/model/edit_commands/document_edit.h"
-#include "Tessel/model/edit_commands/instance_commands.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/sound_element.h"

@@ -18,12 +18,12 @@
 #include <memory>
 #include <vector>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/model/document/effect_list.h"
-#include "Tessel/model/document/signals.h"
-#include "TesselCom/tesselcom.h"
-#include "platform/com/com_ptr.h"
 #include "Tessel/ui/sizing_bar.h"
 #include "Tessel/ui/timeline/timeline_model.h"
+#include "TesselCom/tesselcom.h"
+#include "platform/com/com_ptr.h"
 
 class QScrollBar;
 class QToolButton;

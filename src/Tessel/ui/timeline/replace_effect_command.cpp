@@ -1,7 +1,7 @@
 #include "Tessel/ui/timeline/replace_effect_command.h"
 
+#include "Tessel/editing/commands/edit_windows.h"
 #include "Tessel/model/document/effect_instance.h"
-#include "Tessel/model/edit_commands/edit_windows.h"
 
 CReplaceEffectCommand::CReplaceEffectCommand(CEffectInstance* effect, const CLSID& newClass,
                                              ITSL_Parameters* newParameters)

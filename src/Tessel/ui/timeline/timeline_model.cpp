@@ -4,16 +4,16 @@
 
 #include <algorithm>
 
+#include "Tessel/core/signals/signals.h"
+#include "Tessel/editing/commands/effect_commands.h"
+#include "Tessel/editing/commands/instance_commands.h"
+#include "Tessel/editing/commands/scene_commands.h"
+#include "Tessel/editing/effects/effect_configure.h"
 #include "Tessel/editor/stage_editor.h"
-#include "Tessel/effects/effect_configure.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/document/signals.h"
-#include "Tessel/model/edit_commands/effect_commands.h"
-#include "Tessel/model/edit_commands/instance_commands.h"
-#include "Tessel/model/edit_commands/scene_commands.h"
 
 namespace {
 constexpr FrameSpan kNoSpan{-1, -1};

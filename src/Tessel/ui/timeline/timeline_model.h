@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "Tessel/editing/commands/edit_windows.h"
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/document/timeline_rows.h"
-#include "Tessel/model/edit_commands/edit_windows.h"
 #include "Tessel/ui/timeline/timeline_geometry.h"
 
 class CCommandManager;

@@ -8,17 +8,17 @@
 #include <sstream>
 
 #include "../stage_editor_fixture.h"
+#include "Tessel/editing/commands/edit_support.h"
+#include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/fill_tools.h"
+#include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/stage/scene_stage.h"
+#include "Tessel/editor/stage/shape_drawing.h"
 #include "Tessel/editor/stage_editor.h"
-#include "Tessel/model/document/stage/element_outline.h"
-#include "Tessel/model/document/stage/scene_stage.h"
-#include "Tessel/model/document/stage/shape_drawing.h"
-#include "Tessel/model/edit_commands/edit_support.h"
-#include "Tessel/model/edit_commands/stage_command_factory.h"
+#include "Tessel/export/export_entry.h"
+#include "Tessel/export/export_support.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/shape_element.h"
-#include "Tessel/swf/export/export_entry.h"
-#include "Tessel/swf/export/export_support.h"
 #include "support/external_tools.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/shape_record.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Tessel/core/values/html_text.h"
 #include "Tessel/editor/text/fixed_host.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/html_text.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <thread>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editor/text/fixed_host.h"
 #include "Tessel/editor/text/text_converter.h"
 #include "Tessel/editor/text/text_edit_actions.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

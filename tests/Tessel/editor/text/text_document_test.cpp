@@ -7,17 +7,17 @@
 #include <filesystem>
 #include <map>
 
+#include "Tessel/core/values/byte_stream.h"
+#include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/stage/scene_stage.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text/text_editor.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/model_support.h"
 #include "Tessel/model/document/movie.h"
-#include "Tessel/model/document/stage/element_outline.h"
-#include "Tessel/model/document/stage/scene_stage.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/font_element.h"
-#include "Tessel/model/values/byte_stream.h"
 #include "platform/profile.h"
 
 namespace {

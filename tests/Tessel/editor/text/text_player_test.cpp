@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Tessel/editor/text/text_converter.h"
-#include "Tessel/swf/builder/builder_test_util.h"
-#include "Tessel/swf/builder/movie_builder.h"
+#include "Tessel/publish/builder/builder_test_util.h"
+#include "Tessel/publish/builder/movie_builder.h"
 #include "support/external_tools.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/command_name.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/commands/update_lock.h"
-#include "Tessel/model/document/signals.h"
 #include "test_commands.h"
 
 namespace {

@@ -1,14 +1,14 @@
 #include "Tessel/model/document/instance.h"
 
-#include "Tessel/model/streams/stream_io.h"
+#include "Tessel/core/values/byte_stream.h"
+#include "Tessel/core/values/rgba.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/text_element.h"
-#include "Tessel/model/values/rgba.h"
 #include "Tessel/model/elements/timeline.h"
-#include "Tessel/model/values/byte_stream.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "model_support.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Quorvel/Quorvel.h"
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/model/document/effect_list.h"
-#include "Tessel/model/document/signals.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"

@@ -3,14 +3,14 @@
 #include <climits>
 #include <map>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/document/instance.h"
-#include "Tessel/model/document/signals.h"
-#include "Tessel/model/streams/stream_io.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/model/elements/timeline.h"
+#include "Tessel/model/streams/stream_io.h"
 #include "model_support.h"
 #include "platform/text.h"
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace {
 

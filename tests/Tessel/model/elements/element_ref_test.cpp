@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
 #include "elements_test_util.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <sstream>
 
+#include "Tessel/core/values/rgba.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/rgba.h"
 #include "elements_test_util.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/model/values/byte_stream.h"
 
 namespace elements_test {
 

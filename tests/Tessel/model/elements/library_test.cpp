@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "Tessel/model/document/signals.h"
+#include "Tessel/core/signals/signals.h"
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/text_element.h"
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
 #include "elements_test_util.h"
 #include "rich_library.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Tessel/model/values/byte_stream.h"
+#include "Tessel/core/values/byte_stream.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "../image_fixtures.h"
-#include "swf_test_movie.h"
-#include "Tessel/model/document/signals.h"
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
+#include "swf_test_movie.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 
 #include "../image_fixtures.h"
 #include "../writer/every_tag_movie.h"
+#include "Tessel/swf/bits/swf_bit_reader.h"
 #include "Tessel/swf/writer/swf_movie.h"
-#include "Tessel/model/swfbits/swf_bit_reader.h"
 
 namespace swf_test_movie {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "Tessel/model/document/signals.h"
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/swf/writer/swf_media.h"
 #include "Tessel/swf/writer/test_bytes.h"
 

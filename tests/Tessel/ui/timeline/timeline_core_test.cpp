@@ -2,20 +2,20 @@
 // real document and command manager without windows.
 #include <gtest/gtest.h>
 
+#include "Tessel/editing/commands/edit_support.h"
+#include "Tessel/editing/commands/effect_commands.h"
+#include "Tessel/editing/commands/instance_commands.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/timeline_rows.h"
-#include "Tessel/model/edit_commands/edit_support.h"
-#include "Tessel/model/edit_commands/effect_commands.h"
-#include "Tessel/model/edit_commands/instance_commands.h"
 #include "Tessel/ui/timeline/add_effect.h"
 #include "Tessel/ui/timeline/replace_effect_command.h"
 #include "Tessel/ui/timeline/timeline_model.h"
-#include "timeline_support.h"
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "timeline_support.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <regex>
 #include <sstream>
 
+#include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/stage/scene_stage.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/export/export_entry.h"
+#include "Tessel/export/export_support.h"
 #include "Tessel/model/document/effect_instance.h"
-#include "Tessel/model/document/stage/element_outline.h"
-#include "Tessel/model/document/stage/scene_stage.h"
-#include "Tessel/swf/export/export_entry.h"
-#include "Tessel/swf/export/export_support.h"
 #include "Tessel/ui/timeline/add_effect.h"
 #include "Tessel/ui/timeline/timeline_model.h"
 #include "support/external_tools.h"

@@ -1,7 +1,7 @@
 // The timeline window driven by offscreen mouse, key and wheel events: each
 // drag gives one command in the real command manager or none.
 // The model fixture first: its signal table is named like a Qt keyword.
-#include "Tessel/model/edit_commands/edit_support.h"
+#include "Tessel/editing/commands/edit_support.h"
 
 #include <QApplication>
 #include <QImage>

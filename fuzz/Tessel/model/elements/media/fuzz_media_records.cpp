@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/video_element.h"
-#include "Tessel/model/values/byte_stream.h"
 
 // Fontconfig keeps caches of the names it was asked for that leak checks
 // report at exit; they are the library's, not ours.

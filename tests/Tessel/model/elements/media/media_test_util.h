@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/model/values/byte_stream.h"
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
+#include "Tessel/core/values/byte_stream.h"
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
 
 namespace media_test {
 

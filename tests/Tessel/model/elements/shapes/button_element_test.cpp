@@ -110,10 +110,15 @@ TEST_F(Buttons, ConditionActionsAndFilters) {
     U16(body, 1);
     body.push_back(0x00);
     body.push_back(0x00);
-    body.push_back(1);     // one filter
+    body.push_back(2);     // two filters
     body.push_back(1);     // blur
     for (int i = 0; i < 8; ++i) body.push_back(i == 2 ? 1 : 0);  // blurX 1.0, blurY 0
-    body.push_back(2 << 3);  // passes
+    body.push_back(2 << 3 | 0x07);  // passes, reserved bits
+    body.push_back(2);              // glow: red, green, blue, alpha
+    for (std::uint8_t b : {0x11, 0x22, 0x33, 0x44}) body.push_back(b);
+    for (int i = 0; i < 8; ++i) body.push_back(i == 2 || i == 6 ? 2 : 0);  // blur 2.0, 2.0
+    U16(body, 0x0100);                                                     // strength
+    body.push_back(0x21);                                                  // flags
     body.push_back(5);       // blend mode
     body.push_back(0);       // end of records
     const std::size_t first = body.size();
@@ -145,6 +150,18 @@ TEST_F(Buttons, ConditionActionsAndFilters) {
     ASSERT_EQ(up->placements.size(), 1u);
     const CPlacement& p = *up->placements[0];
     EXPECT_EQ(p.blendMode, 5);
+    // The filters as the SWF reader reads them.
+    ASSERT_NE(p.GetFrame(0), nullptr);
+    const auto& filters = p.GetFrame(0)->filters;
+    ASSERT_EQ(filters.size(), 2u);
+    const auto& blur = dynamic_cast<const CBlurFilter&>(*filters[0]);
+    EXPECT_EQ(blur.blurX, 0x10000);
+    EXPECT_EQ(blur.passes, 2);
+    const auto& glow = dynamic_cast<const CGlowFilter&>(*filters[1]);
+    EXPECT_EQ(glow.color, 0x44332211u);
+    EXPECT_EQ(glow.blurY, 0x20000);
+    EXPECT_EQ(glow.strength, 0x100);
+    EXPECT_EQ(glow.flags, 0x21);
 
     // Copies own their actions: deleting both frees two elements.
     auto copy = button.Clone();

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "Tessel/core/values/cxform.h"
+#include "Tessel/core/values/matrix.h"
+#include "Tessel/core/values/rgba.h"
 #include "Tessel/model/elements/elements_test_util.h"
 #include "Tessel/swf/image_fixtures.h"
-#include "Tessel/model/values/cxform.h"
-#include "Tessel/model/values/matrix.h"
-#include "Tessel/model/values/rgba.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
 #include "Tessel/swf/render/image_source.h"
 

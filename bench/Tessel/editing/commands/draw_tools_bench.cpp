@@ -1,0 +1,149 @@
+// The drawing tools on a document's stage at 1920 x 1080:
+// - committing a pencil stroke of 1,000 and of 10,000 points (recording,
+//   fitting, building the shape and running its command); the larger must
+//   cost at most 12 times the smaller, so the fitting stays linear
+//   (BM_PencilStrokeScaling fails otherwise);
+// - one rubber-band drag step of each shape tool (the tool's new geometry
+//   and the paint of the composed stage with its feedback, no render),
+//   which must cost at most twice a plain fill of the canvas measured in
+//   the same run (BM_RubberBandStep fails otherwise).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "../../editor/stage_shapes.h"
+#include "Tessel/editing/commands/stage_command_factory.h"
+#include "Tessel/editor/draw_tools.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/document/document.h"
+#include "bench_environment.h"
+
+namespace {
+
+constexpr int kViewWidth = 1920;
+constexpr int kViewHeight = 1080;
+
+class BenchWindow : public stage_bench::BenchWindow {
+public:
+    BenchWindow() : stage_bench::BenchWindow(kViewWidth, kViewHeight) {}
+};
+
+// A new document on the program's stage editor, its view 1920 x 1080.
+struct DrawingDocument {
+    DrawingDocument() {
+        BenchEnvironmentFolder();
+        InstallEditCommandHooks();
+        CStageEditor& editor = GetStageEditor();
+        editor.SetInitialViewSize(kViewWidth, kViewHeight);
+        doc.OnNewDocument();
+        editor.SetViewSize(kViewWidth, kViewHeight);
+        editor.SetZoomCentered(100);
+    }
+    CTesselDoc doc;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// One pencil stroke of `count` points drawn and committed, then undone
+// (the undo is not counted).
+double PencilStroke(int count) {
+    CStageEditor& editor = GetStageEditor();
+    editor.SetTool(kToolPencil, false);
+    CTool* pencil = editor.GetCurrentTool();
+    const Clock::time_point start = Clock::now();
+    pencil->OnBeginDrag(kMouseLeft, CTwipsPoint(2000, 2000));
+    for (int i = 0; i < count; ++i) {
+        const double t = i * 0.01;
+        pencil->OnDrag(kMouseLeft, CTwipsPoint(2000 + static_cast<std::int32_t>(t * 400),
+                                               8000 + static_cast<std::int32_t>(3000 * std::sin(t))));
+    }
+    pencil->OnEndDrag(kMouseLeft, CTwipsPoint());
+    const double elapsed = Seconds(start);
+    editor.GetCommandManager().Undo();
+    return elapsed;
+}
+
+void BM_PencilStroke(benchmark::State& state) {
+    DrawingDocument document;
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) state.SetIterationTime(PencilStroke(count));
+}
+BENCHMARK(BM_PencilStroke)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PencilStrokeScaling(benchmark::State& state) {
+    DrawingDocument document;
+    double ratio = 0;
+    for (auto _ : state) {
+        // The best of a few strokes of each size.
+        double small = 1e9, large = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            small = std::min(small, PencilStroke(1000));
+            large = std::min(large, PencilStroke(10000));
+        }
+        ratio = large / small;
+    }
+    state.counters["ten_thousand_per_thousand"] = ratio;
+    if (ratio > 12.0) state.SkipWithError("a 10,000-point stroke costs more than 12 times a 1,000-point one");
+}
+BENCHMARK(BM_PencilStrokeScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double PlainFillSeconds(int repeats) {
+    CRasterCanvas canvas(kViewWidth, kViewHeight);
+    canvas.SetColor(CColor(0xFFC0C0C0u));
+    double best = 1e9;
+    for (int i = 0; i < repeats; ++i) {
+        const Clock::time_point start = Clock::now();
+        canvas.FillRect(0, 0, kViewWidth - 1, kViewHeight - 1);
+        benchmark::DoNotOptimize(canvas.GetBitmap().pixels.data());
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
+void BM_PlainFill(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(PlainFillSeconds(1));
+}
+BENCHMARK(BM_PlainFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Drag steps of a shape tool (by id) on the bound canvas; each iteration
+// moves the pointer once and paints.
+void BM_RubberBandStep(benchmark::State& state) {
+    DrawingDocument document;
+    BenchWindow window;
+    CStageEditor& editor = GetStageEditor();
+    editor.BindWindow(&window);
+    editor.SetTool(static_cast<int>(state.range(0)), false);
+    CTool* tool = editor.GetCurrentTool();
+    tool->OnBeginDrag(kMouseLeft, CTwipsPoint(4000, 4000));
+    int step = 0;
+    double best = 1e9;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        ++step;
+        tool->OnDrag(kMouseLeft, CTwipsPoint(9000 + (step % 200) * 20, 7000 + (step % 170) * 20));
+        const double elapsed = Seconds(start);
+        best = std::min(best, elapsed);
+        state.SetIterationTime(elapsed);
+    }
+    tool->OnCancelDrag(kMouseLeft, CTwipsPoint());
+    editor.BindWindow(nullptr);
+    const double fill = PlainFillSeconds(20);
+    state.counters["step_per_fill"] = best / fill;
+    if (best > 2 * fill) state.SkipWithError("a drag step costs more than twice a plain fill of the canvas");
+}
+BENCHMARK(BM_RubberBandStep)
+    ->Arg(kToolLine)
+    ->Arg(kToolOval)
+    ->Arg(kToolRectangle)
+    ->Arg(kToolRoundRect)
+    ->Arg(kToolPolygon)
+    ->Arg(kToolStar)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,170 @@
+// Paste, delete, undo and redo of 1,000, 2,000 and 4,000 instances on a
+// document with its stage: each should grow linearly with n, and one paste
+// should cost less than saving the document that holds the pasted
+// instances, measured in the same run (BM_PasteVersusSave fails otherwise).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "Tessel/core/signals/signals.h"
+#include "Tessel/editing/commands/document_edit.h"
+#include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/stage/scene_stage.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/document/document.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/shape_element.h"
+#include "Tessel/model/elements/shape_record.h"
+#include "TesselCom/tesselcom.h"
+#include "bench_environment.h"
+#include "platform/com/runtime.h"
+#include "platform/profile.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+std::filesystem::path Folder() { return BenchEnvironmentFolder(); }
+
+CShapeElement* NewShape(CTesselDoc& doc, std::int32_t size) {
+    auto* shape = new CShapeElement;
+    shape->fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kSolid));
+    auto move = std::make_unique<CStyleChangeRecord>();
+    move->hasMoveTo = move->hasFillStyle1 = 1;
+    move->fillStyle1 = 1;
+    shape->AddRecord(std::move(move));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(size, 0));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, size));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(-size, 0));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, -size));
+    shape->bounds = CElementRect{0, 0, size, size};
+    doc.GetSymbolLibrary()->AddRef(shape);
+    EnsureElementOutline(shape);
+    return shape;
+}
+
+// A new document whose scene holds n named instances of ten shapes, and the
+// Instance block of all of them.
+ClipboardBlock Fill(CTesselDoc& doc, int n) {
+    Folder();
+    doc.OnNewDocument();
+    std::vector<CShapeElement*> shapes;
+    for (int i = 0; i < 10; ++i) shapes.push_back(NewShape(doc, 100 + i));
+    std::vector<CInstance*> instances;
+    CSceneBase& scene = *doc.GetMovie()->currentScene;
+    for (int i = 0; i < n; ++i) {
+        auto instance = std::make_unique<CInstance>(shapes[static_cast<std::size_t>(i % 10)],
+                                                    CMatrix(1, 1, 0, 0, i * 3, i * 2), CCxform());
+        instance->name = "i" + std::to_string(i);
+        instances.push_back(instance.get());
+        scene.instances.push_back(std::move(instance));
+    }
+    RefreshCurrentScene(false);
+    ClipboardBlock block;
+    CopyInstancesToBlock(instances, block);
+    return block;
+}
+
+CCommandManager& Manager() { return GetStageEditor().GetCommandManager(); }
+
+void BM_Paste(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    CTesselDoc doc;
+    const ClipboardBlock block = Fill(doc, n);
+    for (auto _ : state) {
+        if (FAILED(PasteInstancesFromGlobal(block, 20, 20))) state.SkipWithError("paste failed");
+        state.PauseTiming();
+        Manager().Undo();
+        Manager().Clear();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+
+// Paste, delete the pasted (selected) instances, undo and redo the delete,
+// undo both.
+void BM_PasteDeleteUndoRedo(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    CTesselDoc doc;
+    const ClipboardBlock block = Fill(doc, n);
+    for (auto _ : state) {
+        if (FAILED(PasteInstancesFromGlobal(block, 20, 20))) state.SkipWithError("paste failed");
+        DeleteSelection();
+        Manager().Undo();
+        Manager().Redo();
+        Manager().Undo();
+        Manager().Undo();
+        state.PauseTiming();
+        Manager().Clear();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+
+void BM_SaveDocument(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    CTesselDoc doc;
+    const ClipboardBlock block = Fill(doc, n);
+    PasteInstancesFromGlobal(block, 20, 20);
+    const std::string path = (Folder() / "save.zva").string();
+    for (auto _ : state) {
+        if (!doc.OnSaveDocument(path)) state.SkipWithError("save failed");
+    }
+    state.SetComplexityN(n);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One paste of n instances against one save of the document holding 2 n,
+// each iteration pasting and then saving. Both compare by their medians
+// over the iterations: on a shared machine a few iterations that lose the
+// processor move a sum by more than the difference measured, in either
+// direction.
+void BM_PasteVersusSave(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int n = static_cast<int>(state.range(0));
+    CTesselDoc doc;
+    const ClipboardBlock block = Fill(doc, n);
+    const std::string path = (Folder() / "versus.zva").string();
+    std::vector<double> pastes, saves;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        PasteInstancesFromGlobal(block, 20, 20);
+        const auto pasted = Clock::now();
+        doc.OnSaveDocument(path);
+        const auto saved = Clock::now();
+        pastes.push_back(std::chrono::duration<double, std::milli>(pasted - start).count());
+        saves.push_back(std::chrono::duration<double, std::milli>(saved - pasted).count());
+        state.PauseTiming();
+        Manager().Undo();
+        Manager().Clear();
+        state.ResumeTiming();
+    }
+    const double paste = Median(pastes), save = Median(saves);
+    state.counters["paste_per_save"] = save > 0 ? paste / save : 0;
+    state.counters["paste_ms"] = paste;
+    state.counters["save_ms"] = save;
+    if (paste >= save) state.SkipWithError("a paste costs more than saving the document");
+}
+
+}  // namespace
+
+BENCHMARK(BM_Paste)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PasteDeleteUndoRedo)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_SaveDocument)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PasteVersusSave)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);

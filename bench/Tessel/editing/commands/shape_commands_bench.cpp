@@ -1,0 +1,160 @@
+// Insert point, bend and fill on shapes of 1,000, 10,000 and 100,000 edges:
+// one Execute plus one Unexecute of each should cost at most three times
+// one StoreDrawingInShape of the same shape, measured in the same run
+// (BM_ShapeEditVersusStore fails otherwise). The commands that change the
+// outline's extent compute its bounds once, on their first Execute; the
+// repeated undo and redo measured here reuse them, and "first_edits_per_store" (all three edits together)
+// shows what that first exchange costs.
+
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <memory>
+
+#include "Tessel/editing/commands/shape_commands.h"
+#include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/stage/scene_stage.h"
+#include "Tessel/editor/stage/shape_drawing.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/document/document.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/shape_element.h"
+#include "bench_environment.h"
+
+namespace {
+
+void SetUpOnce() { BenchEnvironmentFolder(); }
+
+// A document whose scene places one shape: a closed zigzag of n straight
+// edges with one solid fill, and the stage object showing it.
+struct ShapeDocument {
+    explicit ShapeDocument(int n) {
+        SetUpOnce();
+        doc.OnNewDocument();
+        CStagePos object, group;
+        NewShapeObject(object);
+        NewOutlineGroup(group);
+        object.AddGroup(group);
+        COutlineGroup* g = group.Group();
+        g->fillStyles.Add(new CRenderSolidFill(0xFF336699u));
+        std::vector<CStagePos> vertices(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            NewOutlineVertex(vertices[static_cast<std::size_t>(i)], i * 40, (i % 2) * 40 + (i * 97) % 13);
+            g->AddVertex(vertices[static_cast<std::size_t>(i)]);
+        }
+        CStagePos previous;
+        for (int i = 0; i < n; ++i) {
+            CStagePos edge;
+            NewStraightEdge(edge, vertices[static_cast<std::size_t>(i)], vertices[static_cast<std::size_t>((i + 1) % n)],
+                            0, 1, 0);
+            previous = g->LinkEdge(edge, previous);
+            if (i == n / 2) middle = edge;
+        }
+        CTwipsRect bounds;
+        object.ComputeBounds(bounds);
+        object.SetBounds(bounds);
+        shape = new CShapeElement;
+        shape->displayObject = object.Get();
+        StoreDrawingInShape(object, shape);
+        doc.GetSymbolLibrary()->AddRef(shape);
+        auto instance = std::make_unique<CInstance>(shape, CMatrix(), CCxform());
+        placed = instance.get();
+        doc.GetMovie()->currentScene->instances.push_back(std::move(instance));
+        RefreshCurrentScene(false);
+    }
+    CStagePos Object() const { return CStagePos(placed->stageObject); }
+    CStagePos Group() const { return Object().GetGroupsBegin(); }
+    CStagePos Outline() const { return GetElementOutline(shape); }
+
+    CTesselDoc doc;
+    CShapeElement* shape = nullptr;
+    CInstance* placed = nullptr;
+    CStagePos middle;
+};
+
+enum class Edit { kInsertPoint, kBend, kFill };
+
+std::unique_ptr<CCommand> MakeEdit(Edit edit, ShapeDocument& d, CRenderFill* fill) {
+    const COutlineEdge* e = d.middle.Edge();
+    const std::int32_t x = (e->start->x + e->end->x) / 2, y = (e->start->y + e->end->y) / 2;
+    switch (edit) {
+    case Edit::kInsertPoint: return CInsertPointCommand::Create(d.Object(), d.Group(), d.middle, x, y);
+    case Edit::kBend: return CBendEdgeCommand::Create(d.Object(), d.Group(), d.middle, 0.5, x, y + 400);
+    case Edit::kFill: return std::make_unique<CFillShapeCommand>(d.shape, fill);
+    }
+    return nullptr;
+}
+
+void BM_StoreDrawingInShape(benchmark::State& state) {
+    ShapeDocument d(static_cast<int>(state.range(0)));
+    for (auto _ : state) StoreDrawingInShape(d.Outline(), d.shape);
+    state.SetComplexityN(state.range(0));
+}
+
+template <Edit edit>
+void BM_ExecuteUnexecute(benchmark::State& state) {
+    ShapeDocument d(static_cast<int>(state.range(0)));
+    CRef<CRenderFill> fill(new CRenderSolidFill(0xFFFF0000u));
+    std::unique_ptr<CCommand> command = MakeEdit(edit, d, fill.Get());
+    if (!command) state.SkipWithError("no command");
+    for (auto _ : state) {
+        command->Execute();
+        command->Unexecute();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// This thread's processor time in seconds: the machine may be shared.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Execute plus Unexecute of each edit against one store, alternating so that
+// both see the same machine load.
+void BM_ShapeEditVersusStore(benchmark::State& state) {
+    ShapeDocument d(static_cast<int>(state.range(0)));
+    CRef<CRenderFill> fill(new CRenderSolidFill(0xFFFF0000u));
+    std::unique_ptr<CCommand> commands[] = {MakeEdit(Edit::kInsertPoint, d, fill.Get()),
+                                            MakeEdit(Edit::kBend, d, fill.Get()),
+                                            MakeEdit(Edit::kFill, d, fill.Get())};
+    double store = 0, edits[3] = {0, 0, 0};
+    {
+        const double start = ThreadSeconds();
+        StoreDrawingInShape(d.Outline(), d.shape);
+        const double stored = ThreadSeconds();
+        for (auto& command : commands) {
+            command->Execute();
+            command->Unexecute();
+        }
+        state.counters["first_edits_per_store"] = (ThreadSeconds() - stored) / (stored - start);
+    }
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        StoreDrawingInShape(d.Outline(), d.shape);
+        store += ThreadSeconds() - start;
+        for (int i = 0; i < 3; ++i) {
+            const double begin = ThreadSeconds();
+            commands[i]->Execute();
+            commands[i]->Unexecute();
+            edits[i] += ThreadSeconds() - begin;
+        }
+    }
+    const char* names[] = {"insert_per_store", "bend_per_store", "fill_per_store"};
+    bool slow = false;
+    for (int i = 0; i < 3; ++i) {
+        state.counters[names[i]] = edits[i] / store;
+        slow = slow || edits[i] > 3 * store;
+    }
+    if (slow) state.SkipWithError("an edit costs more than three stores of the shape");
+}
+
+}  // namespace
+
+BENCHMARK(BM_StoreDrawingInShape)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ExecuteUnexecute<Edit::kInsertPoint>)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecuteUnexecute<Edit::kBend>)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecuteUnexecute<Edit::kFill>)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeEditVersusStore)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,105 @@
+// Building a movie from a main timeline of placements: 50 layers of one-frame
+// key frames, each placing one of 20 shapes, written uncompressed and
+// compressed. The placement count is the argument, so that the time per
+// placement shows whether the build grows linearly; 5,000 placements is the
+// size of a large document.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/elements/shape_element.h"
+#include "Tessel/model/elements/shape_record.h"
+#include "Tessel/model/elements/timeline.h"
+#include "Tessel/publish/builder/movie_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLayers = 50;
+constexpr int kShapes = 20;
+
+std::unique_ptr<CShapeElement> MakeShape(int i) {
+    auto shape = std::make_unique<CShapeElement>();
+    auto fill = std::make_unique<CFillStyle>(CFillStyle::kSolid);
+    fill->color = CRGBA(std::uint8_t(i * 12), 0x40, std::uint8_t(255 - i * 12));
+    shape->fillStyles.push_back(std::move(fill));
+    auto line = std::make_unique<CLineStyle>();
+    line->width = 20;
+    shape->lineStyles.push_back(std::move(line));
+    auto move = std::make_unique<CStyleChangeRecord>();
+    move->hasMoveTo = move->hasFillStyle0 = move->hasLineStyle = 1;
+    move->fillStyle0 = move->lineStyle = 1;
+    shape->AddRecord(std::move(move));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(400 + i, 0));
+    shape->AddRecord(std::make_unique<CCurvedEdgeRecord>(0, 200, -200, 100));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(-200 - i, -300));
+    shape->bounds = {0, 0, 400 + i, 300};
+    return shape;
+}
+
+// The document: a library of shapes and a main timeline of `placements`
+// placements spread over kLayers layers.
+struct Document {
+    explicit Document(int placements) {
+        CSerializeContext* context = CSerializeContext::Instance();
+        previous = context->currentLibrary;
+        context->currentLibrary = &library;
+        std::vector<CElement*> shapes;
+        for (int i = 0; i < kShapes; ++i) shapes.push_back(library.Add(MakeShape(i), true));
+        const int frames = (placements + kLayers - 1) / kLayers;
+        int placed = 0;
+        for (int l = 0; l < kLayers && placed < placements; ++l) {
+            CLayer* layer = timeline.AddLayer(std::make_unique<CLayer>("Layer " + std::to_string(l + 1), 0));
+            for (int f = 0; f < frames && placed < placements; ++f, ++placed) {
+                CKeyFrame* k = layer->InsertKeyFrame(std::make_unique<CKeyFrame>(std::uint16_t(f), 1), f, false);
+                k->AddPlacement(shapes[std::size_t((l + f) % kShapes)],
+                                CMatrix(1.0f, 1.0f, 0.0f, 0.0f, (l * 211 + f * 37) % 11000, (l * 97) % 8000),
+                                CCxform(), 0, nullptr);
+            }
+        }
+        path = fs::temp_directory_path() / ("movie_builder_bench_" + std::to_string(::getpid()) + ".swf");
+    }
+    ~Document() {
+        CSerializeContext::Instance()->currentLibrary = previous;
+        std::error_code error;
+        fs::remove(path, error);
+    }
+    CLibrary library;
+    CTimeline timeline;
+    CLibrary* previous = nullptr;
+    fs::path path;
+};
+
+void Build(benchmark::State& state, bool compress) {
+    const int placements = int(state.range(0));
+    Document document(placements);
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        CMovieBuilder builder;
+        if (!builder.CreateMovie(document.path, document.timeline, 24.0f, 0xFFFFFF, 550, 400, nullptr, compress, 8,
+                                 false))
+            state.SkipWithError("the build failed");
+        bytes = fs::file_size(document.path);
+    }
+    state.counters["file_bytes"] = double(bytes);
+    state.counters["per_placement"] =
+        benchmark::Counter(double(placements), benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+
+void BM_BuildUncompressed(benchmark::State& state) { Build(state, false); }
+void BM_BuildCompressed(benchmark::State& state) { Build(state, true); }
+
+BENCHMARK(BM_BuildUncompressed)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildCompressed)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

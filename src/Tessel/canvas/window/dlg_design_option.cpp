@@ -1,0 +1,145 @@
+#include "Tessel/canvas/window/dlg_design_option.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+#include "Tessel/canvas/window/design_wnd.h"
+#include "Tessel/editor/design_rules.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/ui/skin.h"
+#include "platform/string_table.h"
+
+namespace {
+QColor SkinColor(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+}  // namespace
+
+CDlgDesignOption::CDlgDesignOption(QWidget* parent)
+    : QWidget(parent), m_toolListener("ToolPropSet", [this](std::intptr_t) { OnToolPropSet(); }) {
+    setObjectName(QStringLiteral("CDlgDesignOption"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    m_hand = AddButton(kHandId, tr("Hand"), QStringLiteral("H"));
+    m_hand->setCheckable(true);
+    m_zoom100 = AddButton(kZoom100Id, tr("Zoom to 100%"), QStringLiteral("1:1"));
+    m_fit = AddButton(kFitWindowId, tr("Fit window"), QStringLiteral("[ ]"));
+    m_label = new QLabel(QStringLiteral("100%"), this);
+    m_label->setObjectName(QStringLiteral("Control%1").arg(kLabelId));
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setMinimumWidth(m_label->fontMetrics().horizontalAdvance(QStringLiteral("1000%")) + 4);
+    row->addWidget(m_label);
+    m_zoomOut = AddButton(kZoomOutId, tr("Zoom out"), QStringLiteral("-"));
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setObjectName(QStringLiteral("Control%1").arg(kSliderId));
+    m_slider->setRange(0, kZoomPositions - 1);
+    m_slider->setTickPosition(QSlider::NoTicks);
+    m_slider->setPageStep(1);
+    m_slider->setFixedWidth(160);
+    m_slider->setToolTip(QString::fromStdString(LoadStringId(492)));
+    row->addWidget(m_slider);
+    m_zoomIn = AddButton(kZoomInId, tr("Zoom in"), QStringLiteral("+"));
+    connect(m_slider, &QSlider::valueChanged, this, [this] {
+        if (!m_settingSlider) OnSliderMoved();
+    });
+    ShowZoom(100);
+    // The idle update of the Hand button.
+    auto* idle = new QTimer(this);
+    idle->setInterval(250);
+    connect(idle, &QTimer::timeout, this, &CDlgDesignOption::OnToolPropSet);
+    idle->start();
+}
+
+CDlgDesignOption::~CDlgDesignOption() = default;
+
+QToolButton* CDlgDesignOption::AddButton(int id, const QString& caption, const QString& text) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("Control%1").arg(id));
+    button->setText(text);
+    button->setToolTip(caption);
+    button->setAccessibleName(caption);
+    button->setAutoRaise(true);
+    layout()->addWidget(button);
+    connect(button, &QToolButton::clicked, this, [this, id] { OnCommand(id); });
+    return button;
+}
+
+QToolButton* CDlgDesignOption::GetButton(int id) const {
+    switch (id) {
+    case kHandId: return m_hand;
+    case kZoom100Id: return m_zoom100;
+    case kFitWindowId: return m_fit;
+    case kZoomOutId: return m_zoomOut;
+    case kZoomInId: return m_zoomIn;
+    default: return nullptr;
+    }
+}
+
+QString CDlgDesignOption::GetLabelText() const { return m_label->text(); }
+
+void CDlgDesignOption::ShowZoom(int percent) {
+    m_settingSlider = true;
+    m_slider->setValue(NearestZoomPosition(percent));
+    m_settingSlider = false;
+    RefreshZoomLabel();
+}
+
+void CDlgDesignOption::RefreshZoomLabel() {
+    CStageEditor& editor = GetStageEditor();
+    if (editor.HasState()) m_label->setText(QStringLiteral("%1%").arg(editor.GetZoomPercent()));
+}
+
+void CDlgDesignOption::OnToolPropSet() {
+    CStageEditor& editor = GetStageEditor();
+    m_hand->setChecked(editor.HasState() && editor.GetCurrentToolId() == kToolHand);
+}
+
+void CDlgDesignOption::OnSliderMoved() {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return;
+    editor.SetZoomCentered(kZoomTable[m_slider->value()]);
+    RefreshZoomLabel();
+}
+
+void CDlgDesignOption::OnCommand(int id) {
+    CStageEditor& editor = GetStageEditor();
+    switch (id) {
+    case kHandId:
+        if (editor.HasState()) editor.SetTool(kToolHand, true);
+        OnToolPropSet();
+        return;
+    case kZoom100Id:
+        if (!editor.HasState()) return;
+        editor.SetZoomCentered(100);
+        editor.CenterStage();
+        ShowZoom(100);
+        return;
+    case kFitWindowId: {
+        if (!editor.HasState()) return;
+        CDesignWnd* canvas = CDesignWnd::GetInstance();
+        const CPixelSize view = canvas ? CPixelSize{canvas->viewport()->width(), canvas->viewport()->height()}
+                                       : editor.GetViewSize();
+        const CPixelSize stage = editor.GetStageSize();
+        const int percent = FitWindowPercent(view.width, view.height, stage.width, stage.height);
+        editor.SetZoomCentered(percent);
+        editor.CenterStage();
+        ShowZoom(percent);
+        return;
+    }
+    case kZoomOutId:
+        if (m_slider->value() > m_slider->minimum()) m_slider->setValue(m_slider->value() - 1);
+        return;
+    case kZoomInId:
+        if (m_slider->value() < m_slider->maximum()) m_slider->setValue(m_slider->value() + 1);
+        return;
+    default: return;
+    }
+}
+
+void CDlgDesignOption::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), SkinColor(GetSkinColors().SkinToolbarBack));
+}

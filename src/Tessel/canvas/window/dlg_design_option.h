@@ -1,0 +1,60 @@
+#pragma once
+// CDlgDesignOption: the design option bar beside the canvas's horizontal
+// scroll bar: the Hand tool, Zoom to 100 %, Fit window, the zoom label and
+// a zoom slider over the zoom table with Zoom out and Zoom in buttons. The
+// Hand button follows the current tool ("ToolPropSet" and the idle update).
+#include <QWidget>
+
+#include "Tessel/core/signals/signals.h"
+
+class QLabel;
+class QSlider;
+class QToolButton;
+
+class CDlgDesignOption : public QWidget {
+    Q_OBJECT
+public:
+    enum : int {
+        kHandId = 1675,
+        kZoom100Id = 1684,
+        kFitWindowId = 1685,
+        kLabelId = 1689,
+        kZoomOutId = 1116,
+        kZoomInId = 1030,
+        kSliderId = 1686,
+    };
+    explicit CDlgDesignOption(QWidget* parent = nullptr);
+    ~CDlgDesignOption() override;
+
+    // The slider at the table entry nearest to the percent; the label
+    // refreshed.
+    void ShowZoom(int percent);
+    // The label shows the stage editor's zoom.
+    void RefreshZoomLabel();
+    // The Hand button pushed while the Hand tool is current.
+    void OnToolPropSet();
+    // The bar's commands by control id.
+    void OnCommand(int id);
+    // The slider moved: zoom to its table entry about the view centre.
+    void OnSliderMoved();
+
+    QToolButton* GetButton(int id) const;
+    QSlider* GetSlider() const { return m_slider; }
+    QString GetLabelText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QToolButton* AddButton(int id, const QString& caption, const QString& icon);
+
+    CScopedSignalListener m_toolListener;
+    QToolButton* m_hand = nullptr;
+    QToolButton* m_zoom100 = nullptr;
+    QToolButton* m_fit = nullptr;
+    QLabel* m_label = nullptr;
+    QToolButton* m_zoomOut = nullptr;
+    QToolButton* m_zoomIn = nullptr;
+    QSlider* m_slider = nullptr;
+    bool m_settingSlider = false;
+};

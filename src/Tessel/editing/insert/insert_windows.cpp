@@ -1,0 +1,10 @@
+#include "Tessel/editing/insert/insert_windows.h"
+
+namespace {
+CNoInsertWindows g_none;
+IInsertWindows* g_windows = nullptr;
+}  // namespace
+
+void SetInsertWindows(IInsertWindows* windows) { g_windows = windows; }
+
+IInsertWindows& GetInsertWindows() { return g_windows ? *g_windows : g_none; }

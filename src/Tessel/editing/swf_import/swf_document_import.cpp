@@ -1,0 +1,256 @@
+#include "Tessel/editing/swf_import/swf_document_import.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "Tessel/editing/commands/document_edit.h"
+#include "Tessel/editing/commands/edit_windows.h"
+#include "Tessel/editing/commands/element_commands.h"
+#include "Tessel/editing/commands/instance_commands.h"
+#include "Tessel/editing/swf_import/swf_importer.h"
+#include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/text/rich_text.h"
+#include "Tessel/editor/text/text_editor.h"
+#include "Tessel/model/commands/command.h"
+#include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/commands/update_lock.h"
+#include "Tessel/model/elements/library.h"
+#include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/elements/timeline.h"
+#include "Tessel/swf/reader/swf_reader.h"
+#include "platform/files.h"
+#include "platform/string_table.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr unsigned kStringNotFlashMovie = 216;
+constexpr unsigned kStringImportFailed = 219;
+constexpr unsigned kStringImportFileFailed = 221;
+constexpr unsigned kStringNotInExplorer = 323;
+// Composite command of a whole-SWF import.
+constexpr std::int32_t kImportSwfCommand = 212;
+
+ISwfImportQuestion* g_question = nullptr;
+ISwfPartsBrowser* g_partsBrowser = nullptr;
+IVectorConverter* g_vectorConverter = nullptr;
+
+// Makes the library the serialization context's while it lives.
+class CContextLibraryScope {
+public:
+    explicit CContextLibraryScope(CLibrary* library) : m_context(CSerializeContext::Instance()) {
+        if (!m_context) return;
+        m_previous = m_context->currentLibrary;
+        m_context->currentLibrary = library;
+    }
+    ~CContextLibraryScope() {
+        if (m_context) m_context->currentLibrary = m_previous;
+    }
+    CContextLibraryScope(const CContextLibraryScope&) = delete;
+    CContextLibraryScope& operator=(const CContextLibraryScope&) = delete;
+
+private:
+    CSerializeContext* m_context;
+    CLibrary* m_previous = nullptr;
+};
+
+// Every insertion first ends what the user was doing on the stage.
+void EndPendingEdits() {
+    IEditWindows& windows = GetEditWindows();
+    windows.CommitFocusedEdit();
+    windows.DeactivateTool();
+}
+
+bool Run(std::unique_ptr<CCommand> command) {
+    CStageEditor& editor = GetStageEditor();
+    return editor.HasState() && editor.GetCommandManager().Execute(std::move(command));
+}
+
+void ViewCentreToStage(std::int32_t& x, std::int32_t& y) {
+    GetViewCentre(x, y);
+    ViewPointToStage(x, y);
+}
+
+// Lays an imported text out again through the text editor core, so that it
+// is held as the document's own rich text, and updates its bounds.
+void LayOutImportedText(CElement* element) {
+    auto* text = dynamic_cast<CRichTextElement*>(element);
+    if (!text) return;
+    text->EnsureParagraphs();
+    CMeasuringTextHost host;
+    LayOutAndBuildGlyphRuns(*text, host, text->textKind == 2 && text->editText.IsWordWrap());
+    UpdateElementBounds(text);
+}
+
+// Moves every state of every placement of the timeline by (dx, dy).
+void MoveTimelineContent(CTimeline& timeline, std::int32_t dx, std::int32_t dy) {
+    std::set<CPlacementFrame*> moved;
+    for (const auto& layer : timeline.layers)
+        for (const auto& keyFrame : layer->keyFrames)
+            for (const auto& placement : keyFrame->placements)
+                for (int i = 0; i < placement->GetFrameCount(); ++i) {
+                    CPlacementFrame* state = placement->GetFrame(i);
+                    // Shared states are one object for many frames.
+                    if (!state || !moved.insert(state).second) continue;
+                    state->matrix.translateX += dx;
+                    state->matrix.translateY += dy;
+                }
+}
+
+// The elements of the library, taken out of it for the document.
+std::vector<CElement*> TakeElements(CLibrary& library) {
+    std::vector<CElement*> taken;
+    taken.reserve(library.elements.size());
+    for (auto& element : library.elements)
+        if (element) taken.push_back(element.release());
+    library.elements.clear();
+    return taken;
+}
+
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string LowerExtension(const std::string& path) {
+    return AsciiLower(std::filesystem::path(path).extension().string());
+}
+
+// Parses and imports the file; the message id of the failure otherwise.
+unsigned ImportSwfFile(const std::string& path, CSwfReader& reader, CImportedSwf& out) {
+    if (!reader.ParseFile(path.c_str())) return kStringNotFlashMovie;
+    if (!ImportParsedSwf(reader, out)) return kStringImportFailed;
+    return 0;
+}
+
+}  // namespace
+
+CImportedSwf::CImportedSwf() = default;
+CImportedSwf::~CImportedSwf() {
+    // The clip's timeline places library elements: it goes first.
+    clip.reset();
+    library.reset();
+}
+CImportedSwf::CImportedSwf(CImportedSwf&&) noexcept = default;
+CImportedSwf& CImportedSwf::operator=(CImportedSwf&&) noexcept = default;
+
+void SetSwfImportQuestion(ISwfImportQuestion* question) { g_question = question; }
+ISwfImportQuestion* GetSwfImportQuestion() { return g_question; }
+void SetSwfPartsBrowser(ISwfPartsBrowser* browser) { g_partsBrowser = browser; }
+void SetVectorConverter(IVectorConverter* converter) { g_vectorConverter = converter; }
+
+bool ImportParsedSwf(CSwfReader& reader, CImportedSwf& out) {
+    auto library = std::make_unique<CLibrary>();
+    InstallLibraryHooks(library.get());
+    auto clip = std::make_unique<CMovieClipElement>();
+    bool imported = false;
+    {
+        CContextLibraryScope scope(library.get());
+        CSwfImporter importer(&reader, library.get());
+        imported = importer.Import(reader.GetRoot(), clip.get());
+    }
+    if (!imported) {
+        // A stopped import leaves nothing: the clip and every element made.
+        clip.reset();
+        CContextLibraryScope scope(library.get());
+        library.reset();
+        return false;
+    }
+    out.clip = std::move(clip);
+    out.library = std::move(library);
+    return true;
+}
+
+bool ImportSwf(const std::string& path) {
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error)) return false;
+    const SwfImportMethod method = g_question ? g_question->AskImportMethod(path) : SwfImportMethod::kCancel;
+    if (method == SwfImportMethod::kCancel) return false;
+    if (method == SwfImportMethod::kWholeClip) return ImportSwfAsMovieClip(path);
+    if (g_partsBrowser && g_partsBrowser->ShowSwfParts(path)) return true;
+    ShowMessage(FormatStringId(kStringNotInExplorer, path.c_str()), MessageBoxType::Warning);
+    return false;
+}
+
+bool ImportSwfAsMovieClip(const std::string& path) {
+    EndPendingEdits();
+    CSwfReader reader;
+    CImportedSwf imported;
+    if (const unsigned failure = ImportSwfFile(path, reader, imported)) {
+        if (failure == kStringNotFlashMovie)
+            ShowMessage(FormatStringId(kStringNotFlashMovie, path.c_str()), MessageBoxType::Warning);
+        else
+            ShowMessage(LoadStringId(kStringImportFailed), MessageBoxType::Error);
+        return false;
+    }
+    CMovieClipElement* clip = imported.clip.release();
+    const std::vector<CElement*> elements = TakeElements(*imported.library);
+    imported.library.reset();
+
+    CUpdateLock lock;
+    auto composite = std::make_unique<CCompositeCommand>(kImportSwfCommand);
+    BuildElementOutline(nullptr, clip);
+    clip->name = FileNameOf(path);
+    clip->Register();
+    composite->AppendCommand(std::make_unique<CAddSymbolCommand>(clip));
+    for (CElement* element : elements) {
+        LayOutImportedText(element);
+        element->Register();
+        composite->AppendCommand(std::make_unique<CAddSymbolCommand>(element));
+    }
+    // The clip's content is centred on its origin.
+    UpdateElementBounds(clip);
+    const CElementRect bounds = clip->bounds;
+    MoveTimelineContent(*clip->timeline, -((bounds.left + bounds.right) / 2), -((bounds.top + bounds.bottom) / 2));
+    UpdateElementBounds(clip);
+    if (CSceneBase* scene = GetCurrentScene()) {
+        std::int32_t x = 0, y = 0;
+        ViewCentreToStage(x, y);
+        CMatrix matrix;
+        matrix.translateX = x;
+        matrix.translateY = y;
+        composite->AppendCommand(std::make_unique<CAddInstanceCommand>(scene, clip, matrix, CCxform(), -1, true));
+    }
+    return Run(std::move(composite));
+}
+
+bool InsertVectorFile(const std::string& path, std::int32_t x, std::int32_t y) {
+    EndPendingEdits();
+    auto fail = [&path](const std::string& temporary) {
+        if (!temporary.empty()) std::remove(temporary.c_str());
+        ShowMessage(FormatStringId(kStringImportFileFailed, path.c_str()), MessageBoxType::Warning);
+        return false;
+    };
+    const std::string extension = LowerExtension(path);
+    static const std::set<std::string> kVectorExtensions{".wmf", ".emf", ".svg", ".ai"};
+    if (!g_vectorConverter || !kVectorExtensions.count(extension)) return fail({});
+    const std::string temporary = GetUniqueFileName(nullptr, "~vector", "swf");
+    if (temporary.empty() || g_vectorConverter->Convert(extension, path, temporary, kVectorConvertFlags) < 0)
+        return fail(temporary);
+
+    CSwfReader reader;
+    CImportedSwf imported;
+    if (ImportSwfFile(temporary, reader, imported) != 0) return fail(temporary);
+    std::unique_ptr<CTimeline> timeline = std::move(imported.clip->timeline);
+    imported.clip->timeline = std::make_unique<CTimeline>();
+    timeline->owner = nullptr;
+    timeline->flags |= CTimeline::kGroupTimeline;
+    std::vector<CElement*> elements = TakeElements(*imported.library);
+    for (CElement* element : elements) LayOutImportedText(element);
+    imported.library.reset();
+
+    const std::string name = FileNameOf(path);
+    std::unique_ptr<CInsertVectorCommand> command;
+    CStageEditor& editor = GetStageEditor();
+    if (editor.HasState()) {
+        ViewPointToStage(x, y);
+        command = std::make_unique<CInsertVectorCommand>(std::move(elements), std::move(timeline), name, x, y);
+    } else {
+        command = std::make_unique<CInsertVectorCommand>(std::move(elements), std::move(timeline), name, false);
+    }
+    Run(std::move(command));
+    std::remove(temporary.c_str());
+    return true;
+}

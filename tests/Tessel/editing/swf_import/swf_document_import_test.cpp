@@ -1,0 +1,228 @@
+// The document's SWF import and vector insertion: the Import SWF question,
+// the whole-clip import as one undoable command centred on the clip's
+// origin, the messages of failures (which add nothing), and the vector
+// insertion through an installed converter.
+
+#include "Tessel/editing/swf_import/swf_document_import.h"
+
+#include <fstream>
+
+#include "../../swf/reader/swf_test_movie.h"
+#include "Tessel/editing/commands/edit_support.h"
+#include "Tessel/editor/text/rich_text.h"
+#include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/timeline.h"
+#include "Tessel/script/avm1/install.h"
+
+namespace {
+
+using namespace swf_test_movie;
+
+class RecordingMessages : public IMessageSink {
+public:
+    void ShowMessage(const std::string& text, MessageBoxType) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+class RecordingQuestion : public ISwfImportQuestion {
+public:
+    SwfImportMethod AskImportMethod(const std::string& path) override {
+        asked.push_back(path);
+        return answer;
+    }
+    SwfImportMethod answer = SwfImportMethod::kWholeClip;
+    std::vector<std::string> asked;
+};
+
+// Writes a prepared SWF where the drawing should go, or fails.
+class FakeConverter : public IVectorConverter {
+public:
+    int Convert(const std::string& extension, const std::string& source, const std::string& target,
+                int flags) override {
+        calls.push_back(extension + " " + std::to_string(flags));
+        (void)source;
+        if (result < 0) return result;
+        std::ofstream(target, std::ios::binary)
+            .write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
+        return result;
+    }
+    Bytes movie;
+    int result = 0;
+    std::vector<std::string> calls;
+};
+
+Body Shape(unsigned id, int w, int h) {
+    Body b;
+    b.U16(id).Rect(0, w, 0, h).U8(0).U8(0).U8(0).U8(0);
+    return b;
+}
+
+Body Place2(unsigned flags, unsigned depth, unsigned id, int x = 0, int y = 0) {
+    Body b;
+    b.U8(flags).U16(depth);
+    if (flags & 0x02) b.U16(id);
+    if (flags & 0x04) b.Translate(x, y);
+    return b;
+}
+
+// Two boxes of 200 x 100 twips, one at (1000, 2000), one at (1400, 2200),
+// inside a sprite that a frame action stops.
+Bytes BoxesMovie() {
+    Movie m;
+    m.frames = 2;
+    m.Add(2, Shape(1, 200, 100));
+    Body sprite;
+    sprite.U16(2).U16(1).Raw(Tag(26, Place2(0x06, 1, 1, 1000, 2000))).Raw(Tag(1, Bytes{})).Raw(Tag(0, Bytes{}));
+    m.Add(39, sprite);
+    m.Add(26, Place2(0x06, 1, 2)).Add(26, Place2(0x06, 2, 1, 1400, 2200));
+    m.Add(12, Body().U8(0x07).U8(0)).ShowFrame().ShowFrame().End();
+    return m.Build();
+}
+
+class SwfDocumentImportTest : public edit_test::EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        InstallActionDecompiler();
+        SetMessageSink(&messages);
+        SetSwfImportQuestion(&question);
+    }
+    void TearDown() override {
+        SetSwfImportQuestion(nullptr);
+        SetVectorConverter(nullptr);
+        SetMessageSink(nullptr);
+        EditTest::TearDown();
+    }
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        const std::string path = (Folder() / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    // The library's movie clip of that name.
+    CMovieClipElement* ClipNamed(const std::string& name) {
+        for (const auto& [element, count] : Symbols().GetCounts())
+            if (element->name == name && element->IsKindOf(ElementType::kMovieClip))
+                return static_cast<CMovieClipElement*>(element);
+        return nullptr;
+    }
+
+    RecordingMessages messages;
+    RecordingQuestion question;
+};
+
+TEST_F(SwfDocumentImportTest, AWholeMovieIsOneUndoableClipCentredAtTheViewCentre) {
+    const std::string path = Write("boxes.swf", BoxesMovie());
+    const std::size_t before = Symbols().GetCounts().size();
+    const std::size_t instances = Scene().instances.size();
+    CheckUndoRedoOf([&] { ASSERT_TRUE(ImportSwf(path)); });
+    EXPECT_EQ(question.asked, (std::vector<std::string>{path}));
+    EXPECT_TRUE(messages.messages.empty());
+    CMovieClipElement* clip = ClipNamed("boxes.swf");
+    ASSERT_NE(clip, nullptr);
+    // The clip, the shape and the sprite.
+    EXPECT_EQ(Symbols().GetCounts().size(), before + 3);
+    ASSERT_EQ(Scene().instances.size(), instances + 1);
+    // The content spans (1000, 2000) .. (1600, 2300): its centre is now the origin.
+    EXPECT_EQ(clip->bounds.left + clip->bounds.right, 0) << clip->bounds.left << " " << clip->bounds.right;
+    EXPECT_EQ(clip->bounds.top + clip->bounds.bottom, 0) << clip->bounds.top << " " << clip->bounds.bottom;
+    EXPECT_EQ(clip->timeline->GetFrameCount(), 2);
+    std::int32_t width = 0, height = 0;
+    GetEditWindows().GetViewSize(width, height);
+    std::int32_t x = width / 2 * 20, y = height / 2 * 20;
+    GetStageEditor().ViewToStage(x, y);
+    const CMatrix& placed = Scene().instances.back()->matrix;
+    EXPECT_EQ(placed.translateX, x);
+    EXPECT_EQ(placed.translateY, y);
+    // One Undo removes the clip, its elements and its instance.
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Symbols().GetCounts().size(), before);
+    EXPECT_EQ(Scene().instances.size(), instances);
+}
+
+TEST_F(SwfDocumentImportTest, FailuresShowTheirMessageAndAddNothing) {
+    const std::string notSwf = Write("text.swf", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+    const std::string good = Write("good.swf", BoxesMovie());
+    const std::size_t before = Symbols().GetCounts().size();
+    struct Case {
+        std::string path;
+        SwfImportMethod answer;
+        std::vector<std::string> messages;
+        std::size_t questions;
+    } cases[] = {
+        {(Folder() / "missing.swf").string(), SwfImportMethod::kWholeClip, {}, 0},
+        {good, SwfImportMethod::kCancel, {}, 1},
+        {notSwf, SwfImportMethod::kWholeClip, {"'" + notSwf + "' is not a valid Flash movie."}, 1},
+        // No resource explorer has the file.
+        {good, SwfImportMethod::kParts, {"Failed to import \"" + good + "\"."}, 1},
+    };
+    for (const Case& c : cases) {
+        messages.messages.clear();
+        question.asked.clear();
+        question.answer = c.answer;
+        EXPECT_FALSE(ImportSwf(c.path)) << c.path;
+        EXPECT_EQ(messages.messages, c.messages) << c.path;
+        EXPECT_EQ(question.asked.size(), c.questions) << c.path;
+        EXPECT_EQ(Symbols().GetCounts().size(), before) << c.path;
+        EXPECT_FALSE(Manager().CanUndo()) << c.path;
+    }
+}
+
+TEST_F(SwfDocumentImportTest, VectorFilesNeedAConverterAndInsertTheirDrawing) {
+    const std::string drawing = Write("drawing.svg", Bytes{'<', 's', 'v', 'g', '/', '>'});
+    const std::size_t before = Symbols().GetCounts().size();
+    // Without a converter, and with one that fails, nothing is inserted.
+    EXPECT_FALSE(InsertVectorFile(drawing, 10, 10));
+    FakeConverter converter;
+    SetVectorConverter(&converter);
+    converter.result = -1;
+    EXPECT_FALSE(InsertVectorFile(drawing, 10, 10));
+    EXPECT_FALSE(InsertVectorFile(Write("drawing.svgz", Bytes{1}), 10, 10));
+    const std::string failed = "Failed to import '" + drawing + "'.";
+    ASSERT_EQ(messages.messages.size(), 3u);
+    EXPECT_EQ(messages.messages[0], failed);
+    EXPECT_EQ(messages.messages[1], failed);
+    EXPECT_EQ(Symbols().GetCounts().size(), before);
+    EXPECT_FALSE(Manager().CanUndo());
+    EXPECT_EQ(converter.calls, (std::vector<std::string>{".svg 70"}));
+
+    converter.result = 0;
+    converter.movie = BoxesMovie();
+    messages.messages.clear();
+    const std::size_t instances = Scene().instances.size();
+    CheckUndoRedoOf([&] { ASSERT_TRUE(InsertVectorFile(drawing, 10, 10)); });
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_GT(Symbols().GetCounts().size(), before);
+    EXPECT_EQ(Scene().instances.size(), instances + 1);
+}
+
+TEST_F(SwfDocumentImportTest, ImportedTextsAreRichTextsLaidOutAgain) {
+    // DefineFont2 "Sans" with the empty glyphs A, B, C and a, wide codes.
+    const Bytes font = {0x84, 1, 4, 'S', 'a', 'n', 's', 4, 0, 10, 0, 12, 0, 14, 0, 16, 0, 18, 0, 0x10, 0, 0x10, 0,
+                        0x10, 0, 0x10, 0, 'A', 0, 'B', 0, 'C', 0, 'a', 0, 0x84, 3, 0xC8, 0, 20, 0, 0xF4, 1, 0xF4,
+                        1, 0xF4, 1, 0xF4, 1, 0, 0, 0, 0, 0, 0};
+    // DefineText of the glyphs 0 to 3 in font 1, at 10 points.
+    const Bytes text = {0x50, 0x00, 0x19, 0x00, 0x64, 0x00, 0x00, 2, 8, 0x88, 1, 0, 0xF0, 0x00, 4, 0x0F, 0x13, 0xC8,
+                        0xF3, 0x3C, 0x00};
+    swf_test_movie::Movie m;
+    m.Add(48, Body().U16(1).Raw(font));
+    m.Add(11, Body().U16(2).Raw(text));
+    // A dynamic field of font 1 holding "Cab".
+    m.Add(37, Body().U16(3).Rect(0, 2000, 0, 400).U8(0x80 | 0x01).U8(0x00).U16(1).U16(240).Str("").Str("Cab"));
+    m.Add(26, Place2(0x06, 1, 2, 100, 100)).Add(26, Place2(0x06, 2, 3, 100, 600)).ShowFrame().End();
+    const std::string path = Write("texts.swf", m.Build());
+    ASSERT_TRUE(ImportSwfAsMovieClip(path));
+    int texts = 0;
+    for (const auto& [element, count] : Symbols().GetCounts()) {
+        if (element->typeCode != ElementType::kText) continue;
+        ++texts;
+        auto* rich = dynamic_cast<CRichTextElement*>(element);
+        ASSERT_NE(rich, nullptr) << element->name;
+        EXPECT_FALSE(rich->lines.empty()) << element->name;
+        EXPECT_FALSE(rich->chars.empty()) << element->name;
+    }
+    EXPECT_EQ(texts, 2);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// The layer check: the real tree keeps its layers, and a small tree that
+// breaks them in every way the check knows is refused with each place named.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "support/external_tools.h"
+
+namespace {
+
+using test_support::CommandResult;
+using test_support::RunCommand;
+using test_support::ShellQuote;
+
+CommandResult CheckLayers(const std::string& root) {
+    const std::string script = std::string(TESSEL_SOURCE_DIR) + "/scripts/check_layers.py";
+    return RunCommand("python3 " + ShellQuote(script) + " " + ShellQuote(root) + " 2>&1");
+}
+
+// The "file:line" (or file) each reported problem starts with.
+std::set<std::string> ProblemPlaces(const std::string& output) {
+    std::set<std::string> places;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("src/", 0) != 0) continue;
+        places.insert(line.substr(0, line.find(": ")));
+    }
+    return places;
+}
+
+TEST(LayerCheck, TheSourceTreeKeepsItsLayers) {
+    const CommandResult result = CheckLayers(TESSEL_SOURCE_DIR);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(ProblemPlaces(result.output).empty()) << result.output;
+}
+
+TEST(LayerCheck, RefusesEveryIncludeThatReachesUpAndEveryQtIncludeOutsideTheWindows) {
+    const CommandResult result = CheckLayers(TESSEL_LAYER_FIXTURE);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::set<std::string> expected = {
+        "src/Tessel/core/values/value.h:4",  // the bottom layer includes the application
+        "src/Tessel/editor/stage.cpp:2",     // the same, through a relative path
+        "src/Tessel/model/document.cpp:3",   // Qt in the model
+        "src/Tessel/newlayer/thing.cpp",     // a folder without a floor
+        "src/Velmora1/effect.cpp:1",         // a plug-in reaching into the program
+    };
+    EXPECT_EQ(ProblemPlaces(result.output), expected) << result.output;
+    // Each include that reaches up is named with both layers.
+    EXPECT_NE(result.output.find("Tessel/core (floor 10) includes \"Tessel/app/main_frame.h\" of Tessel/app"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("includes Qt's <QString>"), std::string::npos) << result.output;
+}
+
+TEST(LayerCheck, SaysSoWhenThereIsNoSourceTree) {
+    const CommandResult result = CheckLayers(std::string(TESSEL_LAYER_FIXTURE) + "/src/platform");
+    EXPECT_EQ(result.status, 2) << result.output;
+}
+
+}  // namespace
