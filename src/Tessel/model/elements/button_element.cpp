@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/key_frame.h"
