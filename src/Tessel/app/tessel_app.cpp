@@ -18,6 +18,7 @@
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/skin.h"
+#include "platform/com/runtime.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
@@ -55,6 +56,15 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     CCommandLineInfo info = commandLine;
     Step("services");
     m_host.InstallServices();
+    Step("COM");
+    // Plug-ins, effects and the automation object are all reached through
+    // the object runtime, which answers nothing on a thread that never
+    // joined it.
+    if (FAILED(CoInitialize(nullptr))) {
+        ShowMessage(LoadStringId(100), MessageBoxType::Error);
+        return Outcome::Exit;
+    }
+    m_comInitialized = true;
     Step("profile");
     GetAppProfile();
     Step("player");
@@ -176,6 +186,11 @@ int CTesselApp::ExitInstance() {
     if (m_menuHook) {
         Step("exit: menu hook");
         m_host.RemoveMenuHook();
+    }
+    if (m_comInitialized) {
+        Step("exit: COM");
+        CoUninitialize();
+        m_comInitialized = false;
     }
     return 0;
 }

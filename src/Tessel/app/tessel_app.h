@@ -111,4 +111,5 @@ private:
     bool m_frameCreated = false;
     bool m_menuHook = false;
     bool m_exited = false;
+    bool m_comInitialized = false;
 };

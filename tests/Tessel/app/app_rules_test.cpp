@@ -146,11 +146,11 @@ TEST_F(StartUp, RunsInOrderAndExitsInOrder) {
     });
     app.ExitInstance();
     const std::vector<std::string> expected = {
-        "services", "profile", "player", "resource cache", "class factories", "clipboard formats", "strings",
+        "services", "COM", "profile", "player", "resource cache", "class factories", "clipboard formats", "strings",
         "random seed", "effect list", "process id", "notifications", "skin", "document template", "menu hook",
         "recent files", "automation class object", "main frame", "document", "show", "effect demo window", "splash",
         "new from template", "exit: main frame", "exit: recent files", "exit: options", "exit: workers",
-        "exit: automation class object", "exit: strings", "exit: menu hook"};
+        "exit: automation class object", "exit: strings", "exit: menu hook", "exit: COM"};
     EXPECT_EQ(app.GetSteps(), expected);
     EXPECT_EQ(host.log, (std::vector<std::string>{"services", "hook", "frame", "new", "show", "demo", "splash", "template",
                                                   "destroy", "unhook"}));
