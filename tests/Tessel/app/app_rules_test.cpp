@@ -20,6 +20,7 @@
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/file_helpers.h"
 #include "Tessel/ui/ui_rules.h"
+#include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
 
@@ -138,6 +139,9 @@ TEST_F(StartUp, RunsInOrderAndExitsInOrder) {
     CTesselApp app(host);
     EXPECT_EQ(app.InitInstance(ParseCommandLine({})), CTesselApp::Outcome::RunWithWindow);
     EXPECT_TRUE(app.IsPlayerMissing());
+    // Plug-ins are reached through the object runtime, which the UI thread
+    // joins before the effect list is built and leaves at exit.
+    EXPECT_TRUE(IsComInitialized());
     ASSERT_EQ(app.GetLayerNames().size(), 8u);
     EXPECT_EQ(app.GetLayerNames().front(), "Layer");
     EXPECT_EQ(app.GetLayerNames().back(), "Label Layer");
@@ -156,6 +160,7 @@ TEST_F(StartUp, RunsInOrderAndExitsInOrder) {
                                                   "destroy", "unhook"}));
     EXPECT_EQ(app.GetWorkers().Count(), 0u);
     EXPECT_TRUE(app.GetLayerNames().empty());
+    EXPECT_FALSE(IsComInitialized());
 }
 
 TEST_F(StartUp, ReopeningTheLastFileAsTable) {
