@@ -271,8 +271,7 @@ void CTransformFillCommand::Exchange() {
         m_fill->SetMatrix(m_matrix);
         m_matrix = old;
     }
-    if (m_container && m_container->IsKindOf(ElementType::kShape))
-        StoreDrawingInShape(GetElementOutline(m_container), static_cast<CShapeElement*>(m_container));
+    StoreOutline();
     SwapElementIds();
     RefreshAllStageObjects();
 }
