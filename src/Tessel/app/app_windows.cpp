@@ -123,8 +123,8 @@ void CAppAddEffectHost::StartMotionPath(const CLSID&) {
     GetEditWindows().SetTool(10, true);
 }
 
-bool CAppAddEffectHost::ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) {
-    return ConfigureEffect(instance, &effect);
+std::unique_ptr<CCommand> CAppAddEffectHost::ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) {
+    return MakeEffectSettingsCommand(instance, &effect);
 }
 
 void CAppAddEffectHost::ShowTimeline() {
