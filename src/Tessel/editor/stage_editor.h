@@ -450,6 +450,8 @@ public:
 
 private:
     friend class CStageEditorUpdateHook;
+    // Registers the hooks the application installs into the editor.
+    friend bool RegisterStageEditorInstallables();
 
     // Rendered rectangles grow by this on every side (stage twips), so that
     // anti-aliased edges and line caps are drawn again too.
