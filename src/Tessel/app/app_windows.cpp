@@ -11,6 +11,7 @@
 #include "Tessel/app/view.h"
 #include "Tessel/canvas/window/design_wnd.h"
 #include "Tessel/canvas/window/dlg_select_backgrnd_pos.h"
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/editing/commands/element_commands.h"
 #include "Tessel/editing/commands/instance_commands.h"
 #include "Tessel/editing/effects/effect_configure.h"
@@ -22,6 +23,45 @@
 #include "Tessel/ui/input_box.h"
 #include "Tessel/ui/timeline/effect_bar.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
+
+namespace {
+
+// The calls the program's windows still leave to the behaviour without
+// windows, while they are the installed ones: each waits for its window.
+template <class Installed, class Interface>
+bool IsInstalled(Interface& installed) {
+    return dynamic_cast<Installed*>(&installed) != nullptr;
+}
+bool AppEditWindows() { return IsInstalled<CAppEditWindows>(GetEditWindows()); }
+bool AppEffectWindows() { return IsInstalled<CAppEffectWindows>(GetEffectWindows()); }
+bool AppCanvasWindows() { return IsInstalled<CAppCanvasWindows>(GetCanvasWindows()); }
+bool AppAddEffectHost() {
+    CEffectToolBar* bar = CEffectToolBar::Find();
+    return bar && dynamic_cast<CAppAddEffectHost*>(bar->GetHost());
+}
+
+bool RegisterPartlyInstalled() {
+    bool done = true;
+    for (const char* name : {"IEditWindows::InsertScene", "IEditWindows::DeleteItem",
+                             "IEditWindows::GetSceneListIndex", "IEditWindows::GetSceneListCount",
+                             "IEditWindows::GetSceneListSelection", "IEditWindows::SetSceneListRedraw",
+                             "IEditWindows::InvalidateSceneList", "IEditWindows::RefreshSceneList",
+                             "IEditWindows::SelectTab", "IEditWindows::IsTextEditing",
+                             "IEditWindows::TextEditorHasSelection", "IEditWindows::TextEditorCanPaste",
+                             "IEditWindows::TextEditorCopy", "IEditWindows::TextEditorCut",
+                             "IEditWindows::TextEditorPaste", "IEditWindows::TextEditorDelete"})
+        done = RegisterInstallable(name, &AppEditWindows) && done;
+    done = RegisterInstallable("IEffectWindows::ShowPropertySheet", &AppEffectWindows) && done;
+    for (const char* name : {"ICanvasWindows::ChooseEffectSettingsFile", "ICanvasWindows::ChooseButtonText",
+                             "ICanvasWindows::EditButtonText", "ICanvasWindows::SelectEffect",
+                             "ICanvasWindows::CanSelectEffect"})
+        done = RegisterInstallable(name, &AppCanvasWindows) && done;
+    done = RegisterInstallable("IAddEffectHost::RunSelectEffectDialog", &AppAddEffectHost) && done;
+    return done;
+}
+[[maybe_unused]] const bool g_partlyInstalledRegistered = RegisterPartlyInstalled();
+
+}  // namespace
 
 void CAppEditWindows::UpdateToolbarTips() { m_frame.UpdateActions(); }
 
@@ -123,8 +163,8 @@ void CAppAddEffectHost::StartMotionPath(const CLSID&) {
     GetEditWindows().SetTool(10, true);
 }
 
-bool CAppAddEffectHost::ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) {
-    return ConfigureEffect(instance, &effect);
+std::unique_ptr<CCommand> CAppAddEffectHost::ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) {
+    return MakeEffectSettingsCommand(instance, &effect);
 }
 
 void CAppAddEffectHost::ShowTimeline() {

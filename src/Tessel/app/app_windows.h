@@ -56,7 +56,7 @@ public:
     bool ShowGroupTip(const std::string& text, const std::string& checkText) override;
     void GroupSelection() override;
     void StartMotionPath(const CLSID& effectClass) override;
-    bool ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) override;
+    std::unique_ptr<CCommand> ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) override;
     void ShowTimeline() override;
     // The Select Effect dialog has not come yet: cancelled.
     bool RunSelectEffectDialog(const CEffectList::Entry*&, ComPtr<ITSL_Parameters>&) override { return false; }

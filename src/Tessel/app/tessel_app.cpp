@@ -16,6 +16,8 @@
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/effect_list.h"
 #include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/script/avm1/install.h"
+#include "Tessel/script/avm2/install.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/skin.h"
 #include "platform/com/runtime.h"
@@ -102,6 +104,10 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     InstallDocumentStageHooks();
     InstallEditCommandHooks();
     InstallPathEffectHost();
+    // Imported movies' scripts are read back as source text, and the Test
+    // Import window lists them.
+    InstallActionDecompiler();
+    InstallAbcDecompiler();
     Step("menu hook");
     m_host.InstallMenuHook();
     m_menuHook = true;

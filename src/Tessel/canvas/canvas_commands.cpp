@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/editing/commands/background_commands.h"
 #include "Tessel/editing/commands/content_commands.h"
 #include "Tessel/editing/commands/document_edit.h"
@@ -48,6 +49,8 @@ public:
 };
 
 ICanvasWindows* g_windows = nullptr;
+[[maybe_unused]] const bool g_windowsRegistered =
+    RegisterInstallable("SetCanvasWindows", [] { return g_windows == nullptr; });
 
 constexpr int kButtonType = ElementType::kButton;
 constexpr int kLockStateNoneLocked = 4;

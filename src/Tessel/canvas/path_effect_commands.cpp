@@ -36,11 +36,15 @@ HRESULT CPathEffectHost::ApplyPathEffect(const CLSID& effectClass, IUnknown* pat
     SysFreeString(name);
     if (FAILED(hr)) return hr;
 
-    if (effect->installed && effect->installed->configureOnInsert && !ConfigureEffect(*target, effect.get()))
+    std::unique_ptr<CCommand> settings;
+    if (effect->installed && effect->installed->configureOnInsert &&
+        !(settings = MakeEffectSettingsCommand(*target, effect.get())))
         return E_FAIL;
 
-    // The loop flag goes with the effect: one undo takes both back.
+    // The settings and the loop flag go with the effect: one undo takes all
+    // back.
     auto composite = std::make_unique<CCompositeCommand>(CAddEffectCommand::kType);
+    if (settings) composite->AppendCommand(std::move(settings));
     AppendEffectWithLoop(*composite, target, std::move(effect), loop);
     return editor.GetCommandManager().Execute(std::move(composite)) ? S_OK : E_FAIL;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/editor/fill_tools.h"
 #include "Tessel/editor/gradient_records.h"
@@ -210,6 +211,27 @@ CStageEditor& GetStageEditor() {
     static CStageEditor editor;
     return editor;
 }
+
+bool RegisterStageEditorInstallables() {
+    const auto registered = {
+        RegisterInstallable("CStageEditor::SetCommandFactory", [] { return !GetStageEditor().m_commands; }),
+        RegisterInstallable("CStageEditor::SetPathEffectHost", [] { return !GetStageEditor().m_pathEffects; }),
+        RegisterInstallable("CStageEditor::SetVisibilityTest", [] { return !GetStageEditor().m_isVisible; }),
+        RegisterInstallable("CStageEditor::SetLockTest", [] { return !GetStageEditor().m_isLocked; }),
+        RegisterInstallable("CStageEditor::SetCursorLibrary", [] { return !GetStageEditor().m_cursorLibrary; }),
+        RegisterInstallable("CStageEditor::SetBackgroundSceneDrawer",
+                            [] { return !GetStageEditor().m_drawBackgroundScenes; }),
+        RegisterInstallable("CStageEditor::SetMotionPathSource", [] { return !GetStageEditor().m_motionPaths; }),
+        RegisterInstallable("CStageEditor::SetSelectedPathHitTest", [] { return !GetStageEditor().m_pathHitTest; }),
+        RegisterInstallable("CStageEditor::SetMotionPathPainter",
+                            [] { return !GetStageEditor().m_paintMotionPath; }),
+    };
+    return std::all_of(registered.begin(), registered.end(), [](bool done) { return done; });
+}
+
+namespace {
+[[maybe_unused]] const bool g_installablesRegistered = RegisterStageEditorInstallables();
+}  // namespace
 
 void CStageEditor::CreateState() {
     DestroyState();

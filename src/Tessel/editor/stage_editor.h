@@ -404,8 +404,10 @@ public:
     bool DrawBuiltShape(CStagePos shape);
     bool ExecuteMoveTransformCenter(CStagePos object, std::int32_t x, std::int32_t y);
     // Moves the selection by (dx, dy) twips; with Ctrl in flags adds moved
-    // copies of it instead, leaving it in place.
-    bool MoveSelection(std::int32_t dx, std::int32_t dy, std::uint32_t flags);
+    // copies of it instead, leaving it in place. continuesGesture: the move
+    // repeats the one before it within one gesture (a held arrow key) and
+    // joins its undo step; every other move is a step of its own.
+    bool MoveSelection(std::int32_t dx, std::int32_t dy, std::uint32_t flags, bool continuesGesture = false);
     // A click of the Reshape tool: removes a vertex, or splits an edge at a
     // point in stage twips.
     bool ExecuteReshapePoint(CStagePos object, CStagePos group, CStagePos vertex);
@@ -448,6 +450,8 @@ public:
 
 private:
     friend class CStageEditorUpdateHook;
+    // Registers the hooks the application installs into the editor.
+    friend bool RegisterStageEditorInstallables();
 
     // Rendered rectangles grow by this on every side (stage twips), so that
     // anti-aliased edges and line caps are drawn again too.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/editor/shape_renderer.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text/text_edit_actions.h"
@@ -19,6 +20,8 @@
 namespace {
 
 ITextToolDocument* g_document = nullptr;
+[[maybe_unused]] const bool g_documentRegistered =
+    RegisterInstallable("SetTextToolDocument", [] { return g_document == nullptr; });
 
 constexpr int kHandleTolerance = 100;  // view twips: 5 pixels
 constexpr int kFrameMargin = 20;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/effects/build.h"
 #include "Tessel/export/export_entry.h"
 #include "Tessel/export/frame_composition.h"
@@ -21,6 +22,8 @@ constexpr unsigned kStopQuestion = 517;
 constexpr unsigned kExportFailedMessage = 465;
 
 IBitmapExportDialogs* g_dialogs = nullptr;
+[[maybe_unused]] const bool g_dialogsRegistered =
+    RegisterInstallable("SetBitmapExportDialogs", [] { return g_dialogs == nullptr; });
 
 // Yes/No with No the default; without a sink that can ask, the export goes
 // on.

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/effects/build.h"
 #include "Tessel/export/export_thread.h"
 #include "Tessel/export/progress_dialog.h"
@@ -37,6 +38,8 @@ constexpr const char* kAlbumHeightMessage = "The pages of an album must be at le
 constexpr std::int32_t kAlbumMinimumPageHeight = 80;
 
 AlbumExportHooks g_albumHooks;
+[[maybe_unused]] const bool g_albumHooksRegistered =
+    RegisterInstallable("SetAlbumExportHooks", [] { return g_albumHooks.worker == nullptr; });
 
 // Album documents: the reason the movie cannot be a book, or empty.
 std::string CheckAlbum(const CMovie& movie) {

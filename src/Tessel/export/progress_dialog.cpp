@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Tessel/core/signals/stand_ins.h"
+
 CDlgProgress::CDlgProgress() = default;
 CDlgProgress::~CDlgProgress() = default;
 
@@ -75,6 +77,9 @@ ProgressDialogFactory& InstalledFactory() {
     static ProgressDialogFactory factory;
     return factory;
 }
+// Without a factory the dialogs wait without a window.
+[[maybe_unused]] const bool g_factoryRegistered =
+    RegisterInstallable("SetProgressDialogFactory", [] { return !InstalledFactory(); });
 }  // namespace
 
 void SetProgressDialogFactory(ProgressDialogFactory factory) { InstalledFactory() = std::move(factory); }

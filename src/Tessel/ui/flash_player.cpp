@@ -1,10 +1,14 @@
 #include "Tessel/ui/flash_player.h"
 
+#include "Tessel/core/signals/stand_ins.h"
+
 namespace {
 FlashPlayerFactory& Factory() {
     static FlashPlayerFactory factory;
     return factory;
 }
+[[maybe_unused]] const bool g_factoryRegistered =
+    RegisterInstallable("SetFlashPlayerFactory", [] { return !Factory(); });
 }  // namespace
 
 void SetFlashPlayerFactory(FlashPlayerFactory factory) { Factory() = std::move(factory); }

@@ -5,7 +5,11 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/ui/output_pane.h"
 #include "platform/string_table.h"
 
@@ -17,6 +21,29 @@ std::map<int, PropertyPageFactory>& Factories() {
 }
 
 QString StringId(unsigned id) { return QString::fromStdString(LoadStringId(id)); }
+
+// Each page of the panel waits for the factory of its template.
+template <int Page>
+bool IsPageStandIn() {
+    const auto found = Factories().find(GetPropertiesPageInfo(Page).templateId);
+    return found == Factories().end() || !found->second;
+}
+
+template <int... Pages>
+bool RegisterPages(std::integer_sequence<int, Pages...>) {
+    static constexpr const char* kNames[] = {
+        "movie properties", "flip album",   "scene properties",     "scene auxiliary scenes",
+        "scene actions",    "auxiliary scene properties", "object general", "line",
+        "fill",             "text format",  "component parameters", "colour transform",
+        "object actions",   "shape tool",   "text tool",
+    };
+    static_assert(std::size(kNames) == kPageCount);
+    static const std::string names[] = {
+        ("RegisterPropertyPageFactory(" + std::to_string(GetPropertiesPageInfo(Pages).templateId) + ", " +
+         kNames[Pages] + ")")...};
+    return (RegisterInstallable(names[Pages].c_str(), &IsPageStandIn<Pages>) && ...);
+}
+[[maybe_unused]] const bool g_pagesRegistered = RegisterPages(std::make_integer_sequence<int, kPageCount>());
 
 }  // namespace
 

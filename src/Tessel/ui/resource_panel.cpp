@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/ui/flash_player.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -35,6 +36,8 @@ constexpr int kIsRootRole = Qt::UserRole + 5;
 
 std::string g_stockFolder;
 IResourceInserter* g_inserter = nullptr;
+[[maybe_unused]] const bool g_inserterRegistered =
+    RegisterInstallable("CExploreResWnd::SetInserter", [] { return g_inserter == nullptr; });
 
 QString StringId(unsigned id, const char* fallback) {
     QString text = QString::fromStdString(LoadStringId(id));

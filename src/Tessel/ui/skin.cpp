@@ -1,5 +1,6 @@
 #include "Tessel/ui/skin.h"
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/model/document/progress.h"
 #include "platform/profile.h"
 
@@ -21,6 +22,8 @@ constexpr CSkinColors kBlueTable{
 };
 
 ISkinHost* g_host = nullptr;
+[[maybe_unused]] const bool g_hostRegistered =
+    RegisterInstallable("SetSkinHost", [] { return g_host == nullptr; });
 int g_skinType = -1;
 
 std::uint32_t SystemColorOf(std::uint32_t marker) {

@@ -9,11 +9,17 @@
 
 #include "Tessel/canvas/canvas_support.h"
 #include "Tessel/canvas/guide_trackers.h"
+#include "Tessel/canvas/path_effect_commands.h"
 #include "Tessel/editing/commands/edit_support.h"
 #include "Tessel/editing/commands/guide_commands.h"
+#include "Tessel/editing/effects/effect_windows.h"
 #include "Tessel/editor/design_rules.h"
 #include "Tessel/model/document/effect_instance.h"
+#include "Tessel/model/document/effect_list.h"
 #include "Tessel/model/elements/element.h"
+#include "platform/com/bstr.h"
+#include "platform/com/object.h"
+#include "platform/com/variant.h"
 #include "platform/folders.h"
 #include "platform/string_table.h"
 #include "support/wave_file.h"
@@ -265,6 +271,54 @@ TEST_F(CopyEffectsTest, SourceWaitsForAnotherObjectAndCopiesOnce) {
 }
 
 // ------------------------------------------------------- effect settings
+
+// A motion path whose effect asks for its settings: the settings confirmed
+// and the effect are one undo step.
+TEST_F(CopyEffectsTest, APathEffectWithItsSettingsIsOneUndoStep) {
+    class ConfirmingSheet : public CNoEffectWindows {
+    public:
+        bool ShowPropertySheet(void*, int, int, const std::string&, ITSL_Parameters* edited,
+                               const std::vector<CLSID>&, int) override {
+            ++sheets;
+            CComBSTR name("Common.AddShadow");
+            return answer && SUCCEEDED(edited->SetValue(name.Get(), CComVariant(LONG{1})));
+        }
+        int sheets = 0;
+        bool answer = true;
+    } sheet;
+    SetEffectWindows(&sheet);
+    const auto shadowOf = [](CInstance* instance) {
+        CComVariant value;
+        CComBSTR name("Common.AddShadow");
+        if (FAILED(instance->commonParameters->GetValue(name.Get(), value.Receive()))) return -1;
+        return value.vt == VT_I4 ? static_cast<int>(value.lVal) : -2;
+    };
+    for (CEffectList::Entry* entry : CEffectList::GetInstance().GetEntries())
+        if (IsEqualGUID(entry->clsid, clsid)) entry->configureOnInsert = true;
+    CInstance* target = AddInstances({"a"})[0];
+    Select({target});
+    const int shadowBefore = shadowOf(target);
+    ComPtr<IDispatch> path(new ComObject<IDispatch>());
+    CPathEffectHost host;
+
+    ASSERT_EQ(host.ApplyPathEffect(clsid, path.Get(), 0), S_OK);
+    EXPECT_EQ(sheet.sheets, 1);
+    ASSERT_EQ(target->effects.size(), 1u);
+    EXPECT_EQ(shadowOf(target), 1);
+    EXPECT_EQ(Manager().GetHistory().size(), 1u);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_TRUE(target->effects.empty());
+    EXPECT_EQ(shadowOf(target), shadowBefore);
+    EXPECT_FALSE(Manager().CanUndo());
+
+    // Cancelled settings add nothing.
+    Manager().Clear();
+    sheet.answer = false;
+    EXPECT_EQ(host.ApplyPathEffect(clsid, path.Get(), 0), E_FAIL);
+    EXPECT_TRUE(target->effects.empty());
+    EXPECT_FALSE(Manager().CanUndo());
+    SetEffectWindows(nullptr);
+}
 
 TEST_F(CanvasCommandsTest, EffectSettingsNamesAreCheckedTrimmed) {
     struct Row {

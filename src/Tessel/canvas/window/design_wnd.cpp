@@ -728,7 +728,7 @@ bool CDesignWnd::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-void CDesignWnd::Nudge(int key, int repeat) {
+void CDesignWnd::Nudge(int key, int repeat, bool held) {
     CStageEditor& editor = GetStageEditor();
     const int step = m_nudge.GetStep();
     std::int32_t dx = 0, dy = 0;
@@ -739,8 +739,9 @@ void CDesignWnd::Nudge(int key, int repeat) {
     case kVkDown: dy = step * repeat; break;
     default: return;
     }
-    // The nudge moves as a drag of the selection does.
-    editor.MoveSelection(dx, dy, 0);
+    // The nudge moves as a drag of the selection does; a key held down is one
+    // gesture and one undo step.
+    editor.MoveSelection(dx, dy, 0, held);
 }
 
 void CDesignWnd::keyPressEvent(QKeyEvent* event) {
@@ -772,7 +773,7 @@ void CDesignWnd::keyPressEvent(QKeyEvent* event) {
     CStageEditor& editor = GetStageEditor();
     const int repeat = 1;
     if (!editor.GetSelection().IsEmpty()) {
-        Nudge(vk, repeat);
+        Nudge(vk, repeat, event->isAutoRepeat());
         if (vk >= kVkLeft && vk <= kVkDown) return;
     } else {
         switch (vk) {

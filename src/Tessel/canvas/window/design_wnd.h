@@ -123,7 +123,9 @@ private:
     void UpdateHoverTip(const QPoint& point);
     std::optional<CGuideHit> HitGuide(const QPoint& point) const;
     void StartTracker(CMouseTracker* tracker, const QPoint& point);
-    void Nudge(int key, int repeat);
+    // held: the key's own repeat, which joins the undo step of its first
+    // press.
+    void Nudge(int key, int repeat, bool held);
     CTool* CurrentTool() const;
     bool IsTextEditing() const;
     // The text tool when it is current and edits in place; null otherwise.

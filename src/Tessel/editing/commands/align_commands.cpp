@@ -59,7 +59,8 @@ CAffineMatrix Aligned(AlignType type, const CTwipsRect& r, const Item& item) {
 void Submit(const CStageObjectList& targets, const std::vector<CAffineMatrix>& matrices) {
     CStageEditor& editor = GetStageEditor();
     if (!editor.HasState()) return;
-    editor.GetCommandManager().Execute(std::make_unique<CTransformCommand>(targets, matrices));
+    // Repeated on the same objects, an operation adds no further undo step.
+    editor.GetCommandManager().Execute(std::make_unique<CTransformCommand>(targets, matrices, true));
 }
 
 void AlignToReference(const CStageObjectListBase& selection, AlignType type) {

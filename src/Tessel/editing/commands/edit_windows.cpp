@@ -1,10 +1,13 @@
 #include "Tessel/editing/commands/edit_windows.h"
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/model/document/movie.h"
 
 namespace {
 
 IEditWindows* g_windows = nullptr;
+[[maybe_unused]] const bool g_windowsRegistered =
+    RegisterInstallable("SetEditWindows", [] { return g_windows == nullptr; });
 
 }  // namespace
 

@@ -60,12 +60,6 @@ CStagePos OutlineOf(const CElement* element) { return element ? GetElementOutlin
 
 bool HasOutline(CStagePos outline) { return outline.IsValid() && outline.Content(); }
 
-// The edited outline goes back into the shape's styles and records.
-void WriteBack(CElement* element) {
-    if (element && element->IsKindOf(ElementType::kShape))
-        StoreDrawingInShape(OutlineOf(element), static_cast<CShapeElement*>(element));
-}
-
 CStagePos EdgePos(COutlineEdge* edge) { return CStagePos(edge); }
 
 // The exchange of the commands that can change the outline's extent: the
@@ -79,7 +73,7 @@ void ExchangeOutline(CShapeEditCommand& command, COutlineBoundsPair& bounds, CEl
     bounds.Leave(element, !entering);
     change();
     bounds.Enter(element, entering);
-    WriteBack(element);
+    command.StoreOutline();
     command.SwapElementIds();
     RefreshAllStageObjects();
 }
@@ -145,7 +139,7 @@ void CFillShapeCommand::RecordStyles(COutlineGroup* group) {
 void CFillShapeCommand::RecordEdge(COutlineEdge* edge) { m_edges.push_back({edge, edge->fill1, edge->fill0}); }
 
 void CFillShapeCommand::Finish() {
-    WriteBack(m_container);
+    StoreOutline();
     SwapElementIds();
     CUpdateLock lock;
     RefreshAllStageObjects();
@@ -317,8 +311,8 @@ CStrokeShapesCommand::CStrokeShapesCommand(const CStageObjectListBase& targets, 
 namespace {
 
 // The page commands' common end: write back, new ids, repaint, notify.
-void FinishPageEdit(CShapeEditCommand& command, CElement* element) {
-    WriteBack(element);
+void FinishPageEdit(CShapeEditCommand& command) {
+    command.StoreOutline();
     command.SwapElementIds();
     RepaintStage();
     FireNamedSignal("ModifyCurrentScene2", 0);
@@ -357,7 +351,7 @@ void CChangeFillStyleCommand::Exchange(bool execute) {
         }
         m_edges.clear();
     }
-    FinishPageEdit(*this, m_container);
+    FinishPageEdit(*this);
 }
 
 bool CChangeFillStyleCommand::Execute() {
@@ -401,7 +395,7 @@ void CChangeLineStyleCommand::Exchange(bool execute) {
         m_edges.clear();
     }
     m_boundsPair.Enter(m_container, execute);
-    FinishPageEdit(*this, m_container);
+    FinishPageEdit(*this);
 }
 
 bool CChangeLineStyleCommand::Execute() {
@@ -484,7 +478,7 @@ bool CInsertPointCommand::Execute() {
     m_group->AddVertex(CStagePos(m_vertex));
     m_group->LinkEdge(EdgePos(m_a), EdgePos(previous));
     m_group->LinkEdge(EdgePos(m_b), EdgePos(m_a));
-    WriteBack(m_container);
+    StoreOutline();
     SwapElementIds();
     GetStageEditor().RepaintNow();
     return CCommand::Execute();
@@ -501,7 +495,7 @@ bool CInsertPointCommand::Unexecute() {
     }
     m_group->RemoveVertex(CStagePos(m_vertex));
     m_group->LinkEdge(EdgePos(m_old), EdgePos(previous));
-    WriteBack(m_container);
+    StoreOutline();
     SwapElementIds();
     GetStageEditor().RepaintNow();
     return CCommand::Unexecute();

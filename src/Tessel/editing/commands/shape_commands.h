@@ -2,8 +2,10 @@
 // Commands that edit a shape element in place through its editable outline:
 // fills and lines of many shapes at once, one style entry from the property
 // pages, and the Reshape tool's point and edge edits. Each changes the
-// outline, writes the whole outline back into the element and renews the
-// element's ids, once per exchange.
+// outline, stores it back into the element (CShapeEditCommand::StoreOutline:
+// encoded the first time, the kept records exchanged after that, so undo
+// gives back the element's records exactly) and renews the element's ids,
+// once per exchange.
 //
 // The Reshape commands build every new outline object at construction and
 // swap them in and out; whatever is outside the outline when a command is

@@ -4,11 +4,14 @@
 #include <utility>
 
 #include "Tessel/editing/commands/stage_refresh.h"
+#include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/stage/shape_drawing.h"
 #include "Tessel/editor/stage/selection_guards.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/timeline.h"
 
 namespace {
@@ -68,6 +71,40 @@ CTimelineEditCommand::CTimelineEditCommand(CElement* container) : CTimelineComma
 }
 
 void CTimelineEditCommand::SwapElementIds() { SwapIds(m_container, m_nested, m_newId, m_savedIds); }
+
+// What a shape element stores of its drawing.
+struct CShapeEditCommand::StoredShape {
+    std::vector<std::unique_ptr<CFillStyle>> fillStyles;
+    std::vector<std::unique_ptr<CLineStyle>> lineStyles;
+    std::vector<std::unique_ptr<CShapeRecord>> records;
+    CElementRect bounds;
+
+    void SwapWith(CShapeElement& shape) {
+        std::swap(fillStyles, shape.fillStyles);
+        std::swap(lineStyles, shape.lineStyles);
+        std::swap(records, shape.records);
+        std::swap(bounds, shape.bounds);
+    }
+};
+
+CShapeEditCommand::CShapeEditCommand(CElement* element) : CTimelineEditCommand(element) {}
+
+CShapeEditCommand::~CShapeEditCommand() = default;
+
+void CShapeEditCommand::StoreOutline() {
+    if (!m_container || !m_container->IsKindOf(ElementType::kShape)) return;
+    auto* shape = static_cast<CShapeElement*>(m_container);
+    if (m_other) {
+        m_other->SwapWith(*shape);
+        return;
+    }
+    const CStagePos outline = GetElementOutline(m_container);
+    if (!outline.IsValid() || !outline.Content() || !(outline.GetContentFlags() & kContentOutline)) return;
+    auto kept = std::make_unique<StoredShape>();
+    kept->SwapWith(*shape);
+    StoreDrawingInShape(outline, shape);
+    m_other = std::move(kept);
+}
 
 CTimelineCompositeCommand::CTimelineCompositeCommand(CElement* container) : m_container(container) {
     CollectNestedContainers(container, m_nested);

@@ -8,6 +8,7 @@
 // Also the two composites that run their children inside a selection guard.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Tessel/model/commands/command.h"
@@ -52,7 +53,21 @@ protected:
 // The base of every command that edits a shape or text element in place.
 class CShapeEditCommand : public CTimelineEditCommand {
 public:
-    explicit CShapeEditCommand(CElement* element) : CTimelineEditCommand(element) {}
+    explicit CShapeEditCommand(CElement* element);
+    ~CShapeEditCommand() override;
+
+    // Writes the edited outline back into a shape element, once per
+    // exchange. The first time, the shape's styles and records from before
+    // are kept in the command and the outline is encoded into the shape;
+    // every later exchange swaps the kept content with the shape's. Undo thus
+    // gives back the very records the shape held (a shape read from a file
+    // saves its bytes again), and redo the ones the first write made.
+    // Nothing for other kinds of element.
+    void StoreOutline();
+
+private:
+    struct StoredShape;
+    std::unique_ptr<StoredShape> m_other;
 };
 
 class CTimelineCompositeCommand : public CCompositeCommand {

@@ -60,8 +60,9 @@ std::vector<CInstance*> GetListInstances(const CStageObjectListBase& objects) {
 
 // ------------------------------------------------------------ transform
 
-CTransformCommand::CTransformCommand(const CStageObjectListBase& targets, const std::vector<CAffineMatrix>& matrices)
-    : CCommand(kType) {
+CTransformCommand::CTransformCommand(const CStageObjectListBase& targets, const std::vector<CAffineMatrix>& matrices,
+                                     bool mergesRepeats)
+    : CCommand(kType), m_mergesRepeats(mergesRepeats) {
     std::size_t index = 0;
     for (CStagePos pos : targets) {
         CInstance* instance = nullptr;
@@ -96,20 +97,22 @@ bool CTransformCommand::Unexecute() {
 
 bool CTransformCommand::CanMerge(CCommand* next) {
     auto* other = dynamic_cast<CTransformCommand*>(next);
-    return other && other->GetType() == GetType() && other->m_instances == m_instances;
+    return other && m_mergesRepeats && other->m_mergesRepeats && other->GetType() == GetType() &&
+           other->m_instances == m_instances;
 }
 
 CCommand* CTransformCommand::Merge(CCommand* next) {
     if (!CanMerge(next)) return nullptr;
-    // This command keeps the matrices from before the first edit.
     delete next;
     return this;
 }
 
 // ----------------------------------------------------------------- move
 
-CMoveCommand::CMoveCommand(const CStageObjectListBase& targets, std::int32_t dx, std::int32_t dy)
-    : CCommand(kType), m_instances(GetListInstances(targets)), m_dx(dx), m_dy(dy) {}
+CMoveCommand::CMoveCommand(const CStageObjectListBase& targets, std::int32_t dx, std::int32_t dy,
+                           bool continuesGesture)
+    : CCommand(kType), m_instances(GetListInstances(targets)), m_dx(dx), m_dy(dy),
+      m_continuesGesture(continuesGesture) {}
 
 void CMoveCommand::MoveBy(std::int32_t dx, std::int32_t dy) {
     CUpdateLock lock;
@@ -134,7 +137,8 @@ bool CMoveCommand::Unexecute() {
 
 bool CMoveCommand::CanMerge(CCommand* next) {
     auto* other = dynamic_cast<CMoveCommand*>(next);
-    return other && other->GetType() == GetType() && other->m_instances == m_instances;
+    return other && other->m_continuesGesture && other->GetType() == GetType() &&
+           other->m_instances == m_instances;
 }
 
 CCommand* CMoveCommand::Merge(CCommand* next) {
@@ -175,17 +179,6 @@ bool CMoveTransformCenterCommand::Execute() {
 bool CMoveTransformCenterCommand::Unexecute() {
     Exchange();
     return CCommand::Unexecute();
-}
-
-bool CMoveTransformCenterCommand::CanMerge(CCommand* next) {
-    auto* other = dynamic_cast<CMoveTransformCenterCommand*>(next);
-    return other && other->GetType() == kType && other->m_instance == m_instance;
-}
-
-CCommand* CMoveTransformCenterCommand::Merge(CCommand* next) {
-    if (!CanMerge(next)) return nullptr;
-    delete next;
-    return this;
 }
 
 // ---------------------------------------------------------- one matrix
@@ -271,8 +264,7 @@ void CTransformFillCommand::Exchange() {
         m_fill->SetMatrix(m_matrix);
         m_matrix = old;
     }
-    if (m_container && m_container->IsKindOf(ElementType::kShape))
-        StoreDrawingInShape(GetElementOutline(m_container), static_cast<CShapeElement*>(m_container));
+    StoreOutline();
     SwapElementIds();
     RefreshAllStageObjects();
 }

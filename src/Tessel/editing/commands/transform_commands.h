@@ -9,8 +9,10 @@
 // saves, and the stage object is rebuilt from it: a stage object may show a
 // component at another scale than its instance records.
 //
-// Consecutive transforms, moves and centre moves of the same instances (in
-// the same order) merge into one undo step.
+// Each gesture is one undo step: two drags or two key presses are two steps
+// even when they move the same instances. Only the repeats of one held arrow
+// key join the move of its first press, and an align operation repeated on
+// the same instances joins the step of the one before.
 
 #include <cstdint>
 #include <vector>
@@ -32,11 +34,17 @@ std::vector<CInstance*> GetListInstances(const CStageObjectListBase& objects);
 class CTransformCommand : public CCommand {
 public:
     static constexpr std::int32_t kType = 103;
-    // One new matrix per target, in target order.
-    CTransformCommand(const CStageObjectListBase& targets, const std::vector<CAffineMatrix>& matrices);
+    // One new matrix per target, in target order. mergesRepeats: an
+    // operation (Align, Make Same Size, Space Evenly) whose repeat on the
+    // same instances joins its undo step; transforms without it never merge.
+    CTransformCommand(const CStageObjectListBase& targets, const std::vector<CAffineMatrix>& matrices,
+                      bool mergesRepeats = false);
     bool Execute() override;
     bool Unexecute() override;
+    // True when both this command and next merge repeats and next transforms
+    // the same instances in the same order.
     bool CanMerge(CCommand* next) override;
+    // Keeps the matrices from before the first of the two.
     CCommand* Merge(CCommand* next) override;
     const std::vector<CInstance*>& GetInstances() const { return m_instances; }
 
@@ -45,14 +53,20 @@ private:
 
     std::vector<CInstance*> m_instances;
     std::vector<CMatrix> m_matrices;
+    bool m_mergesRepeats;
 };
 
 class CMoveCommand : public CCommand {
 public:
     static constexpr std::int32_t kType = 125;
-    CMoveCommand(const CStageObjectListBase& targets, std::int32_t dx, std::int32_t dy);
+    // continuesGesture: the move repeats the one before it within one
+    // gesture (a held arrow key) and joins its undo step.
+    CMoveCommand(const CStageObjectListBase& targets, std::int32_t dx, std::int32_t dy,
+                 bool continuesGesture = false);
     bool Execute() override;
     bool Unexecute() override;
+    // True when next continues this move's gesture over the same instances
+    // in the same order.
     bool CanMerge(CCommand* next) override;
     // Adds next's offset to its own.
     CCommand* Merge(CCommand* next) override;
@@ -63,6 +77,7 @@ private:
     std::vector<CInstance*> m_instances;
     std::int32_t m_dx;
     std::int32_t m_dy;
+    bool m_continuesGesture;
 };
 
 class CMoveTransformCenterCommand : public CTimelineEditCommand {
@@ -71,8 +86,6 @@ public:
     CMoveTransformCenterCommand(CStagePos target, const CTwipsPoint& center);
     bool Execute() override;
     bool Unexecute() override;
-    bool CanMerge(CCommand* next) override;
-    CCommand* Merge(CCommand* next) override;
 
 private:
     void Exchange();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Quorvel/Quorvel.h"
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/core/values/cxform.h"
 #include "Tessel/core/values/matrix.h"
 #include "Tessel/editing/commands/background_commands.h"
@@ -53,6 +54,8 @@ constexpr std::int32_t kBackgroundMode = CSceneBackground::kStretched;
 constexpr int kMessageTemplateFailed = 462;
 
 IAutomationWindows* g_windows = nullptr;
+[[maybe_unused]] const bool g_windowsRegistered =
+    RegisterInstallable("SetAutomationWindows", [] { return g_windows == nullptr; });
 ModuleCount g_module;
 DWORD g_classCookie = 0;
 

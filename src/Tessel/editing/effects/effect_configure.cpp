@@ -93,20 +93,18 @@ bool CSetEffectParametersCommand::Unexecute() {
     return CCommand::Unexecute();
 }
 
-bool ConfigureEffect(CInstance& instance, CEffectInstance* effect) {
+std::unique_ptr<CCommand> MakeEffectSettingsCommand(CInstance& instance, CEffectInstance* effect) {
     std::vector<CLSID> pages{CLSID_CPageCommon};
     if (effect) {
         if (!effect->generator) {
             ShowMessage(kConfigureEffectMissingText, MessageBoxType::Warning);
-            return false;
+            return nullptr;
         }
-        if (!GetPages(effect->generator.Get(), pages)) return false;
+        if (!GetPages(effect->generator.Get(), pages)) return nullptr;
     }
-    CStageEditor& editor = GetStageEditor();
-    if (!editor.HasState()) return false;
 
     ComPtr<ITSL_Parameters> working = CreateParameterSet();
-    if (!working) return false;
+    if (!working) return nullptr;
     if (effect && effect->parameters) working->CopyFrom(effect->parameters.Get());
     // The instance's common keys win over any the effect's set holds.
     CopyCommonParameters(instance.commonParameters.Get(), working.Get());
@@ -114,23 +112,31 @@ bool ConfigureEffect(CInstance& instance, CEffectInstance* effect) {
     IEffectWindows& windows = GetEffectWindows();
     if (!windows.ShowPropertySheet(windows.GetMainWindow(), kSheetCentred, kSheetCentred,
                                    LoadStringId(kEffectSettingsTitle), working.Get(), pages, effect ? 1 : 0))
-        return false;
+        return nullptr;
 
     ComPtr<ITSL_Parameters> common = CreateParameterSet();
     ComPtr<ITSL_Parameters> own;
-    if (!common) return false;
-    if (effect && !(own = CreateParameterSet())) return false;
+    if (!common) return nullptr;
+    if (effect && !(own = CreateParameterSet())) return nullptr;
     CopyCommonParameters(working.Get(), common.Get());
     if (effect) {
         RemoveCommonParameters(working.Get());
-        if (FAILED(own->CopyFrom(working.Get()))) return false;
+        if (FAILED(own->CopyFrom(working.Get()))) return nullptr;
     }
 
     auto composite = std::make_unique<CCompositeCommand>(kConfigureEffectCommandType);
-    composite->AddCommand(std::make_unique<CSetEffectParametersCommand>(instance.commonParameters.Get(), common.Get()));
+    composite->AppendCommand(
+        std::make_unique<CSetEffectParametersCommand>(instance.commonParameters.Get(), common.Get()));
     if (effect && effect->parameters)
-        composite->AddCommand(std::make_unique<CSetEffectParametersCommand>(effect->parameters.Get(), own.Get()));
-    return editor.GetCommandManager().Execute(std::move(composite));
+        composite->AppendCommand(std::make_unique<CSetEffectParametersCommand>(effect->parameters.Get(), own.Get()));
+    return composite;
+}
+
+bool ConfigureEffect(CInstance& instance, CEffectInstance* effect) {
+    CStageEditor& editor = GetStageEditor();
+    if (!editor.HasState()) return false;
+    std::unique_ptr<CCommand> settings = MakeEffectSettingsCommand(instance, effect);
+    return settings && editor.GetCommandManager().Execute(std::move(settings));
 }
 
 int ShowEffectSheet(const CLSID& effectClass, void* parent, int x, int y, const std::string& title,

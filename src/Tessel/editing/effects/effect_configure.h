@@ -4,6 +4,7 @@
 // both sets through one undoable step.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,15 @@ extern const char* const kConfigureEffectMissingText;
 
 // Shows the instance's effect sheet: the common page, then the effect's own
 // pages (only the common page with a null effect), over a working set of the
-// effect's parameters with the instance's common keys over them. On OK the
-// common keys go to the instance's common parameters and the rest to the
-// effect's, as one undo step through the stage editor's command manager.
-// False when cancelled or when anything fails.
+// effect's parameters with the instance's common keys over them. On OK
+// answers the command (type 198, not executed yet) that gives the common
+// keys to the instance's common parameters and the rest to the effect's;
+// null when cancelled or when anything fails. A new effect's settings go
+// into the command that adds it, so that adding it is one undo step.
+std::unique_ptr<CCommand> MakeEffectSettingsCommand(CInstance& instance, CEffectInstance* effect);
+// The sheet of an effect on the instance (or of its common parameters only):
+// its command executed as one undo step through the stage editor's command
+// manager. False when cancelled or when anything fails.
 bool ConfigureEffect(CInstance& instance, CEffectInstance* effect);
 
 // Shows the pages of an effect class before any effect exists: the leading

@@ -1,8 +1,12 @@
 #include "Tessel/editing/effects/effect_windows.h"
 
+#include "Tessel/core/signals/stand_ins.h"
+
 namespace {
 
 IEffectWindows* g_windows = nullptr;
+[[maybe_unused]] const bool g_windowsRegistered =
+    RegisterInstallable("SetEffectWindows", [] { return g_windows == nullptr; });
 
 }  // namespace
 

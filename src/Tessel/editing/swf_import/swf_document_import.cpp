@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editing/commands/edit_windows.h"
 #include "Tessel/editing/commands/element_commands.h"
@@ -39,6 +40,12 @@ constexpr std::int32_t kImportSwfCommand = 212;
 ISwfImportQuestion* g_question = nullptr;
 ISwfPartsBrowser* g_partsBrowser = nullptr;
 IVectorConverter* g_vectorConverter = nullptr;
+[[maybe_unused]] const bool g_questionRegistered =
+    RegisterInstallable("SetSwfImportQuestion", [] { return g_question == nullptr; });
+[[maybe_unused]] const bool g_partsBrowserRegistered =
+    RegisterInstallable("SetSwfPartsBrowser", [] { return g_partsBrowser == nullptr; });
+[[maybe_unused]] const bool g_vectorConverterRegistered =
+    RegisterInstallable("SetVectorConverter", [] { return g_vectorConverter == nullptr; });
 
 // Makes the library the serialization context's while it lives.
 class CContextLibraryScope {

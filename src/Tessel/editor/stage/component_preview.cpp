@@ -4,6 +4,7 @@
 #include <cmath>
 #include <algorithm>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
@@ -13,6 +14,8 @@
 namespace {
 
 IComponentPreviewRenderer* g_renderer = nullptr;
+[[maybe_unused]] const bool g_rendererRegistered =
+    RegisterInstallable("SetComponentPreviewRenderer", [] { return g_renderer == nullptr; });
 int g_waitMs = 3000;
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;

@@ -2,8 +2,12 @@
 
 #include <atomic>
 
+#include "Tessel/core/signals/stand_ins.h"
+
 namespace {
 std::atomic<IMessageSink*> g_sink{nullptr};
+[[maybe_unused]] const bool g_sinkRegistered =
+    RegisterInstallable("SetMessageSink", [] { return g_sink.load() == nullptr; });
 }
 
 void SetMessageSink(IMessageSink* sink)

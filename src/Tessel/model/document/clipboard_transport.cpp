@@ -1,9 +1,12 @@
 #include "Tessel/model/document/clipboard_transport.h"
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/model/commands/message_sink.h"
 
 namespace {
 IClipboardTransport* g_clipboardTransport = nullptr;
+[[maybe_unused]] const bool g_transportRegistered =
+    RegisterInstallable("SetClipboardTransport", [] { return g_clipboardTransport == nullptr; });
 }
 
 void SetClipboardTransport(IClipboardTransport* transport) { g_clipboardTransport = transport; }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/stage_hooks.h"
@@ -24,6 +25,10 @@ constexpr std::uint32_t kGroupTimelineFlag = 0x40000000;
 // Installed on the user-interface thread, read on export threads.
 std::atomic<EffectBuildHook> g_effectBuildHook{nullptr};
 std::atomic<EffectReleaseHook> g_effectReleaseHook{nullptr};
+[[maybe_unused]] const bool g_buildRegistered =
+    RegisterInstallable("SetEffectBuildHook", [] { return g_effectBuildHook.load() == nullptr; });
+[[maybe_unused]] const bool g_releaseRegistered =
+    RegisterInstallable("SetEffectReleaseHook", [] { return g_effectReleaseHook.load() == nullptr; });
 
 void SetCommonLoop(ITSL_Parameters* parameters) {
     if (!parameters) return;

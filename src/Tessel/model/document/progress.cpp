@@ -1,9 +1,12 @@
 #include "Tessel/model/document/progress.h"
 
 #include "Tessel/core/signals/signals.h"
+#include "Tessel/core/signals/stand_ins.h"
 
 namespace {
 IProgressReporter* g_progress = nullptr;
+[[maybe_unused]] const bool g_progressRegistered =
+    RegisterInstallable("SetProgressReporter", [] { return g_progress == nullptr; });
 }
 
 void SetProgressReporter(IProgressReporter* reporter) { g_progress = reporter; }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/elements/action_decompiler.h"
 #include "Tessel/model/elements/load_checks.h"
@@ -14,6 +15,8 @@
 namespace {
 
 ActionDecompilerFactory g_decompilerFactory = nullptr;
+[[maybe_unused]] const bool g_factoryRegistered =
+    RegisterInstallable("SetActionDecompilerFactory", [] { return g_decompilerFactory == nullptr; });
 
 // Bytes of one stored block in the record: blob length, conditions, value,
 // marker.

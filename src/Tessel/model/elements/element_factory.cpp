@@ -2,6 +2,7 @@
 #include <iterator>
 #include <new>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/font_element.h"
@@ -37,6 +38,8 @@ constexpr ElementKindInfo kKinds[] = {
 };
 
 CElement* (*g_textElementMaker)() = nullptr;
+[[maybe_unused]] const bool g_makerRegistered =
+    RegisterInstallable("SetTextElementMaker", [] { return g_textElementMaker == nullptr; });
 
 }  // namespace
 

@@ -2,8 +2,12 @@
 
 #include <atomic>
 
+#include "Tessel/core/signals/stand_ins.h"
+
 namespace {
 std::atomic<IOutputPane*> g_pane{nullptr};
+[[maybe_unused]] const bool g_paneRegistered =
+    RegisterInstallable("SetOutputPane", [] { return g_pane.load() == nullptr; });
 }  // namespace
 
 void SetOutputPane(IOutputPane* pane) { g_pane.store(pane); }

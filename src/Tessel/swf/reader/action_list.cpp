@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/swf/reader/swf_tag_node.h"
 
 const char* const kMovieClipPropertyNames[22] = {
@@ -57,6 +58,10 @@ void CActionDecompiler::SetPlaceInfo(std::uint16_t sprite, std::uint16_t frame) 
 namespace {
 ActionBlockPrinter g_blockPrinter = nullptr;
 AbcBlockPrinter g_abcPrinter = nullptr;
+[[maybe_unused]] const bool g_blockPrinterRegistered =
+    RegisterInstallable("SetActionBlockPrinter", [] { return g_blockPrinter == nullptr; });
+[[maybe_unused]] const bool g_abcPrinterRegistered =
+    RegisterInstallable("SetAbcBlockPrinter", [] { return g_abcPrinter == nullptr; });
 }  // namespace
 
 void SetActionBlockPrinter(ActionBlockPrinter printer) { g_blockPrinter = printer; }

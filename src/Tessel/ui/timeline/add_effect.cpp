@@ -124,9 +124,11 @@ void ApplyEffectFromMenu(IAddEffectHost& host, const std::vector<CEffectList::En
     if (!target) return;
     std::unique_ptr<CEffectInstance> effect = CreateEffect(entry.clsid, *target, true);
     if (!effect) return;
-    if (entry.configureOnInsert && !host.ConfigureNewEffect(*target, *effect)) return;
-    // The loop setting and the effect undo as one step.
+    std::unique_ptr<CCommand> settings;
+    if (entry.configureOnInsert && !(settings = host.ConfigureNewEffect(*target, *effect))) return;
+    // The settings, the loop setting and the effect undo as one step.
     auto composite = std::make_unique<CCompositeCommand>(CAddEffectCommand::kType);
+    if (settings) composite->AppendCommand(std::move(settings));
     AppendEffectWithLoop(*composite, target, std::move(effect), host.GetLoopDefault() ? 1 : 0);
     host.Execute(std::move(composite));
     host.ShowTimeline();

@@ -60,8 +60,10 @@ public:
     // Groups the stage selection into one group (one undoable command).
     virtual void GroupSelection() = 0;
     virtual void StartMotionPath(const CLSID& effectClass) = 0;
-    // The effect's settings sheet for a new effect; false when cancelled.
-    virtual bool ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) = 0;
+    // The effect's settings sheet for a new effect: the command, not executed
+    // yet, that gives the instance and the effect the settings confirmed;
+    // null when cancelled. It runs in the command that adds the effect.
+    virtual std::unique_ptr<CCommand> ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) = 0;
     virtual void ShowTimeline() = 0;
     // The Select Effect dialog: false when cancelled; else the chosen entry
     // (may be null) and its parameter set (may be null).

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 
 namespace {
@@ -40,6 +41,26 @@ CEffectToolBar* CEffectToolBar::GetToolBarPanel(QWidget* parent) {
 }
 
 CEffectToolBar* CEffectToolBar::Find() { return g_toolBar; }
+
+// The dialogs of the timeline and the Add Effect host; stand-ins too while
+// the bars do not exist.
+bool RegisterTimelineInstallables() {
+    return RegisterInstallable("CEffectWnd::SetSelectEffectDialog",
+                               [] {
+                                   CEffectWnd* wnd = g_bar ? g_bar->GetTimeline() : nullptr;
+                                   return !wnd || !wnd->m_selectDialog;
+                               }) &&
+           RegisterInstallable("CEffectWnd::SetSoundDialogs",
+                               [] {
+                                   CEffectWnd* wnd = g_bar ? g_bar->GetTimeline() : nullptr;
+                                   return !wnd || !wnd->m_soundDialogs;
+                               }) &&
+           RegisterInstallable("CEffectToolBar::SetHost", [] { return !g_toolBar || !g_toolBar->m_host; });
+}
+
+namespace {
+[[maybe_unused]] const bool g_installablesRegistered = RegisterTimelineInstallables();
+}  // namespace
 
 void CEffectToolBar::ReleaseInstance() { g_toolBar = nullptr; }
 

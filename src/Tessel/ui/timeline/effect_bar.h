@@ -48,6 +48,7 @@ public:
 
     // The windows Add Effect works with; the timeline its buttons act on.
     void SetHost(IAddEffectHost* host) { m_host = host; }
+    IAddEffectHost* GetHost() const { return m_host; }
     void SetTimeline(CEffectWnd* timeline) { m_timeline = timeline; }
     // "Copy Effects" of the design canvas, and its pressed state.
     std::function<void()> copyEffects;
@@ -68,6 +69,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend bool RegisterTimelineInstallables();
     explicit CEffectToolBar(QWidget* parent);
 
     IAddEffectHost* m_host = nullptr;

@@ -109,6 +109,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Registers the dialogs the application installs into the timeline.
+    friend bool RegisterTimelineInstallables();
     enum class Tracker { kNone, kBar, kEffectOrder, kObjectOrder, kSplitter };
     class Listener;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Tessel/editing/commands/edit_support.h"
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editor/stage/shape_drawing.h"
 
 namespace {
@@ -189,6 +190,54 @@ TEST_F(ShapeCommandsTest, UndoAndRedoRestoreTheSavedDocument) {
         // the next case discards its executed command with the document.
         Manager().Clear();
         ASSERT_TRUE(Manager().Execute(c.make(instance)));
+    }
+}
+
+// A shape whose records were never written from its outline (as a document
+// or a converter may give them): the first edit encodes the outline anew,
+// and undo must still give back the records the shape held, byte for byte.
+TEST_F(ShapeCommandsTest, UndoGivesBackTheRecordsOfAShapeNeverStoredBack) {
+    const auto bytes = [](const CElement& element) {
+        CByteWriter writer;
+        element.Save(writer);
+        std::vector<std::uint8_t> out(writer.GetSize());
+        writer.Flatten(out.data());
+        return out;
+    };
+    CRef<CRenderFill> red(new CRenderSolidFill(0xFFFF0000u));
+    CRef<CRenderLineStyle> thick(new CRenderLineStyle(100, CColor{0, 255, 0, 255}));
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CCommand>(CInstance*)> make;
+    };
+    const std::vector<Case> cases = {
+        {"fill", [&](CInstance* i) { return std::make_unique<CFillShapesCommand>(List({i}), red.Get(), true); }},
+        {"stroke", [&](CInstance* i) { return std::make_unique<CStrokeShapesCommand>(List({i}), thick.Get()); }},
+        {"replace the fill style",
+         [&](CInstance* i) { return std::make_unique<CChangeFillStyleCommand>(i->element, Group(i), 1, red.Get()); }},
+        {"insert a point",
+         [&](CInstance* i) { return CInsertPointCommand::Create(Object(i), Group(i), CStagePos(EdgeAt(i, 0, 0)), 300, 0); }},
+        {"bend an edge",
+         [&](CInstance* i) { return CBendEdgeCommand::Create(Object(i), Group(i), CStagePos(EdgeAt(i, 0, 0)), 0.5, 500, -300); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewDocument();
+        CShapeElement* shape = NewShape(1000);
+        CInstance* instance = AddInstance(shape, 0, "S");
+        RefreshCurrentScene(false);
+        // Encoding the outline as it stands already gives other records.
+        CShapeElement encoded;
+        StoreDrawingInShape(GetElementOutline(shape), &encoded);
+        encoded.elementId = shape->elementId;
+        encoded.name = shape->name;
+        ASSERT_NE(bytes(encoded), bytes(*shape));
+
+        // Undo gives back the saved document of before, the shape's own
+        // records with it; redo the first edit's.
+        CheckUndoRedo(c.make(instance));
+        ASSERT_TRUE(Manager().Undo());
+        EXPECT_EQ(shape->records.size(), 5u);
     }
 }
 

@@ -113,74 +113,84 @@ TEST_F(TransformCommandsTest, TransformFillExchangesTheFillMatrixAndRenewsTheSha
     EXPECT_TRUE(shape->elementId == after);
 }
 
-TEST_F(TransformCommandsTest, MergeRules) {
+TEST_F(TransformCommandsTest, EachGestureIsOneUndoStep) {
     std::vector<CInstance*> v = AddInstances({"A", "B"});
     CInstance* a = v[0];
     CInstance* b = v[1];
     const auto startA = Position(a), startB = Position(b);
 
-    // Nudges of the same two objects, right then down: one step.
+    // Two separate nudges (or drags) of the same two objects: two steps, each
+    // undone on its own.
     ASSERT_TRUE(Move({a, b}, 20, 0));
     ASSERT_TRUE(Move({a, b}, 0, 40));
-    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(Steps(), 2u);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Position(a), std::make_pair(startA.first + 20, startA.second));
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(Position(a), startA);
     EXPECT_EQ(Position(b), startB);
-    ASSERT_TRUE(Manager().Redo());
-    EXPECT_EQ(Position(a), std::make_pair(startA.first + 20, 40));
     Manager().Clear();
 
-    // A, then B, then A: three steps.
-    ASSERT_TRUE(Move({a}, 20, 0));
-    ASSERT_TRUE(Move({b}, 20, 0));
-    ASSERT_TRUE(Move({a}, 20, 0));
+    // A held arrow key: its repeats join the step of its first press, which
+    // undoes the summed offset.
+    ASSERT_TRUE(Move({a, b}, 20, 0));
+    ASSERT_TRUE(Manager().Execute(std::make_unique<CMoveCommand>(List({a, b}), 20, 0, true)));
+    ASSERT_TRUE(Manager().Execute(std::make_unique<CMoveCommand>(List({a, b}), 20, 0, true)));
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(Position(a), std::make_pair(startA.first + 60, startA.second));
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Position(a), startA);
+    ASSERT_TRUE(Manager().Redo());
+    EXPECT_EQ(Position(b), std::make_pair(startB.first + 60, startB.second));
+    Manager().Clear();
+    // ... but only over the same objects in the same order.
+    ASSERT_TRUE(Move({a}, 10, 0));
+    ASSERT_TRUE(Manager().Execute(std::make_unique<CMoveCommand>(List({b}), 10, 0, true)));
+    ASSERT_TRUE(Manager().Execute(std::make_unique<CMoveCommand>(List({b, a}), 10, 0, true)));
     EXPECT_EQ(Steps(), 3u);
     Manager().Clear();
 
-    // After an undone move of B, a move of A merges into the move of A before it.
-    const auto fromA = Position(a);
-    ASSERT_TRUE(Move({a}, 10, 0));
-    ASSERT_TRUE(Move({b}, 10, 0));
-    ASSERT_TRUE(Manager().Undo());
-    ASSERT_TRUE(Move({a}, 5, 5));
-    EXPECT_EQ(Steps(), 1u);
-    ASSERT_TRUE(Manager().Undo());
-    EXPECT_EQ(Position(a), fromA);
-    Manager().Clear();
-
-    // Transforms merge over the same list in the same order only; undo gives
-    // back the matrices from before the first.
+    // Two transforms (two drags of the Transform tool, or two menu uses) of
+    // the same objects: two steps; undo gives back each one's matrices.
     const CMatrix original = a->matrix;
     ASSERT_TRUE(Transform({a, b}, 2));
+    const CMatrix once = a->matrix;
     ASSERT_TRUE(Transform({a, b}, 2));
-    EXPECT_EQ(Steps(), 1u);
-    EXPECT_FLOAT_EQ(a->matrix.scaleX, 4.0f);
-    ASSERT_TRUE(Transform({b, a}, 2));
     EXPECT_EQ(Steps(), 2u);
+    EXPECT_FLOAT_EQ(a->matrix.scaleX, 4.0f);
     ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Affine(a->matrix), Affine(once));
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(Affine(a->matrix), Affine(original));
-    ASSERT_TRUE(Manager().Redo());
-    EXPECT_FLOAT_EQ(a->matrix.scaleX, 4.0f);
     Manager().Clear();
 
-    // One instance's matrix never merges with a transform of it.
-    ASSERT_TRUE(Transform({a}, 2));
-    ASSERT_TRUE(Manager().Execute(std::make_unique<CSetInstanceMatrixCommand>(a, CAffineMatrix())));
+    // An align operation repeated on the same objects joins the step of the
+    // one before; never a transform of a drag, before or after it.
+    const auto align = [&](const std::vector<CInstance*>& objects) {
+        std::vector<CAffineMatrix> matrices;
+        for (CInstance* i : objects) matrices.push_back(Affine(i->matrix));
+        matrices.front().tx += 5;
+        return Manager().Execute(std::make_unique<CTransformCommand>(List(objects), matrices, true));
+    };
+    ASSERT_TRUE(Transform({a, b}, 1));
+    ASSERT_TRUE(align({a, b}));
+    ASSERT_TRUE(align({a, b}));
     EXPECT_EQ(Steps(), 2u);
+    ASSERT_TRUE(align({b, a}));
+    EXPECT_EQ(Steps(), 3u);
+    ASSERT_TRUE(Transform({b, a}, 1));
+    EXPECT_EQ(Steps(), 4u);
     Manager().Clear();
 
-    // Centre moves merge per instance.
+    // Two drags of one transform centre: two steps.
     const auto centre = [&](CInstance* i, int x) {
         return Manager().Execute(std::make_unique<CMoveTransformCenterCommand>(CStagePos(i->stageObject), CTwipsPoint(x, x)));
     };
     ASSERT_TRUE(centre(a, 10));
     ASSERT_TRUE(centre(a, 20));
-    EXPECT_EQ(Steps(), 1u);
-    EXPECT_EQ(a->transformCenterX, 20);
-    ASSERT_TRUE(centre(b, 30));
     EXPECT_EQ(Steps(), 2u);
     ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(a->transformCenterX, 10);
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(a->transformCenterX, 0);
 }

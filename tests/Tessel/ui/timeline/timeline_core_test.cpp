@@ -5,6 +5,7 @@
 #include "Tessel/editing/commands/edit_support.h"
 #include "Tessel/editing/commands/effect_commands.h"
 #include "Tessel/editing/commands/instance_commands.h"
+#include "Tessel/editing/effects/effect_configure.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/timeline_rows.h"
@@ -362,9 +363,22 @@ public:
         selected.resize(1);
     }
     void StartMotionPath(const CLSID&) override { calls.push_back("MotionPath"); }
-    bool ConfigureNewEffect(CInstance&, CEffectInstance&) override {
+    std::unique_ptr<CCommand> ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) override {
         calls.push_back("Configure");
-        return configureAnswer;
+        if (!configureAnswer) return nullptr;
+        // The settings confirmed: a shadow on the instance, a speed on the
+        // effect.
+        auto settings = std::make_unique<CCompositeCommand>(kConfigureEffectCommandType);
+        for (auto [target, key] : {std::pair{instance.commonParameters.Get(), "Common.AddShadow"},
+                                   std::pair{effect.parameters.Get(), "Test.Speed"}}) {
+            ComPtr<ITSL_Parameters> values = CreateParameterSet();
+            values->CopyFrom(target);
+            CComBSTR name(key);
+            CComVariant value(LONG{7});
+            values->SetValue(name.Get(), value);
+            settings->AppendCommand(std::make_unique<CSetEffectParametersCommand>(target, values.Get()));
+        }
+        return settings;
     }
     void ShowTimeline() override { calls.push_back("ShowTimeline"); }
     bool RunSelectEffectDialog(const CEffectList::Entry*& chosen, ComPtr<ITSL_Parameters>& parameters) override {
@@ -404,13 +418,13 @@ protected:
         SetMessageSink(nullptr);
         TimelineTest::TearDown();
     }
-    static int LoopOf(CInstance* instance) {
+    static int ValueOf(ITSL_Parameters* parameters, const char* key) {
         CComVariant value;
-        CComBSTR name("Common.Loop");
-        if (!instance->commonParameters || FAILED(instance->commonParameters->GetValue(name.Get(), value.Receive())))
-            return -1;
+        CComBSTR name(key);
+        if (!parameters || FAILED(parameters->GetValue(name.Get(), value.Receive()))) return -1;
         return value.vt == VT_I4 ? value.lVal : -2;
     }
+    static int LoopOf(CInstance* instance) { return ValueOf(instance->commonParameters.Get(), "Common.Loop"); }
     RecordingSink sink;
     FakeAddEffectHost host;
 };
@@ -456,6 +470,38 @@ TEST_F(AddEffectTest, AnEffectStartsAfterTheLastAndLoopsInTheSameUndoStep) {
     EXPECT_EQ(objects[0]->effects.size(), 2u);
     EXPECT_EQ(LoopOf(objects[0]), 1);
     EXPECT_FALSE(Manager().CanUndo());
+}
+
+TEST_F(AddEffectTest, AnEffectThatAsksForItsSettingsIsAddedInOneUndoStep) {
+    auto objects = AddInstances({"a"});
+    host.selected = {objects[0]};
+    const auto& entries = CEffectList::GetInstance().GetEntries();
+    ASSERT_FALSE(entries.empty());
+    entries[0]->configureOnInsert = true;
+    ITSL_Parameters* common = objects[0]->commonParameters.Get();
+    const int shadowBefore = ValueOf(common, "Common.AddShadow");
+
+    ApplyEffectFromMenu(host, entries, 0);
+    ASSERT_EQ(objects[0]->effects.size(), 1u);
+    EXPECT_EQ(ValueOf(common, "Common.AddShadow"), 7);
+    EXPECT_EQ(ValueOf(objects[0]->effects[0]->parameters.Get(), "Test.Speed"), 7);
+    // One step takes the settings and the effect back together.
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_TRUE(objects[0]->effects.empty());
+    EXPECT_EQ(ValueOf(common, "Common.AddShadow"), shadowBefore);
+    EXPECT_FALSE(Manager().CanUndo());
+    ASSERT_TRUE(Manager().Redo());
+    ASSERT_EQ(objects[0]->effects.size(), 1u);
+    EXPECT_EQ(ValueOf(common, "Common.AddShadow"), 7);
+    EXPECT_EQ(ValueOf(objects[0]->effects[0]->parameters.Get(), "Test.Speed"), 7);
+
+    // Cancelled settings add nothing.
+    Manager().Clear();
+    host.configureAnswer = false;
+    ApplyEffectFromMenu(host, entries, 0);
+    EXPECT_EQ(objects[0]->effects.size(), 1u);
+    EXPECT_FALSE(Manager().CanUndo());
+    entries[0]->configureOnInsert = false;
 }
 
 TEST_F(AddEffectTest, NoSelectionAndAFailedCreationShowTheirMessages) {

@@ -28,7 +28,7 @@ public:
     bool ShowGroupTip(const std::string&, const std::string&) override { return false; }
     void GroupSelection() override {}
     void StartMotionPath(const CLSID&) override {}
-    bool ConfigureNewEffect(CInstance&, CEffectInstance&) override { return true; }
+    std::unique_ptr<CCommand> ConfigureNewEffect(CInstance&, CEffectInstance&) override { return nullptr; }
     void ShowTimeline() override {}
     bool RunSelectEffectDialog(const CEffectList::Entry*&, ComPtr<ITSL_Parameters>&) override { return false; }
     bool TipsEnabled() override { return false; }
