@@ -150,7 +150,15 @@ TEST_F(OutputPane, TextFromWorkersArrivesWholeAndInOrder) {
 
 using MainFrame = GuiFixture;
 
+// The program's document stage hooks for one test, taken away after the
+// frames of the test are gone.
+struct DocumentStageHooks {
+    DocumentStageHooks() { InstallDocumentStageHooks(); }
+    ~DocumentStageHooks() { SetElementOutlineHooks({}); }
+};
+
 TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
+    DocumentStageHooks hooks;
     CMainFrame frame;
     ASSERT_TRUE(frame.NewDocument());
     frame.UpdateActions();
@@ -162,17 +170,22 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
     frame.GetDocument()->SetModifiedFlag(false);
 
     // Later commands stay in the menus, disabled, and do nothing.
-    for (int id : {32784, 273, 57635, 168}) {
+    for (int id : {32784, 57635, 168}) {
         ASSERT_NE(frame.GetAction(id), nullptr) << id;
         EXPECT_FALSE(frame.GetAction(id)->isEnabled()) << id;
         EXPECT_FALSE(frame.OnCmdMsg(id)) << id;
     }
     // Star from the drop-down, then the Rectangle button: tool 16 again.
+    // The tool commands choose the stage editor's tool and announce it.
+    std::vector<int> announced;
+    CScopedSignalListener toolListener("ToolPropSet", [&](std::intptr_t id) { announced.push_back(int(id)); });
     frame.OnCmdMsg(33433);
     frame.OnCmdMsg(33422);
     EXPECT_EQ(frame.GetCurrentTool(), 0);
     frame.OnCmdMsg(33428);
     EXPECT_EQ(frame.GetCurrentTool(), 16);
+    EXPECT_EQ(GetStageEditor().GetCurrentToolId(), 16);
+    EXPECT_EQ(announced, (std::vector<int>{16, 0, 16}));
     frame.UpdateActions();
     EXPECT_TRUE(frame.GetAction(33428)->isChecked());
     EXPECT_TRUE(frame.GetAction(33433)->isChecked());
