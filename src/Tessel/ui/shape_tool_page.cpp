@@ -143,12 +143,14 @@ void CShapeToolPage::CreateControls() {
     const int labelIds[] = {1177, 1178, 1179, 1492};
     const int sliders[] = {1019, 1020, 1021, 1024};
     for (int i = 0; i < 4; ++i) {
-        auto* label = named(new QLabel(tr(labels[i]), this), labelIds[i]);
+        auto* label = static_cast<QLabel*>(named(new QLabel(tr(labels[i]), this), labelIds[i]));
         auto* spin = static_cast<QSpinBox*>(named(new QSpinBox(this), numbers[i], tips[i]));
         spin->setRange(0, i == 3 ? 100 : 255);
         auto* slider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), sliders[i]));
         slider->setRange(0, i == 3 ? 100 : 255);
         connect(slider, &QSlider::valueChanged, spin, &QSpinBox::setValue);
+        // The label's "&" is the mnemonic of its number field.
+        label->setBuddy(spin);
         grid->addWidget(label, 3 + i, 2);
         grid->addWidget(spin, 3 + i, 3);
         grid->addWidget(slider, 3 + i, 4);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
@@ -117,6 +118,12 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
         EXPECT_EQ(page->GetTarget(), row.fill ? kShapeTargetFill : kShapeTargetLine) << row.tool;
         EXPECT_EQ(Control<QSpinBox>(kIdPoints)->isVisible(), row.points) << row.tool;
         EXPECT_EQ(Control<QSpinBox>(kIdRadius)->isVisible(), row.radius) << row.tool;
+    }
+    // The colour rows' labels carry the mnemonics of their number fields.
+    const int labels[][2] = {{1177, kIdRed}, {1178, kIdGreen}, {1179, kIdBlue}, {1492, kIdAlpha}};
+    for (const auto& [label, field] : labels) {
+        EXPECT_EQ(Control<QLabel>(label)->buddy(), Control<QSpinBox>(field)) << label;
+        EXPECT_EQ(Control<QLabel>(label)->text().at(0), QChar('&')) << label;
     }
     // The settings act on the current tool directly.
     Editor().SetTool(kToolStar, false);
