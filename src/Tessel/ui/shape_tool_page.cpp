@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -102,7 +104,17 @@ T* CShapeToolPage::Control(int id) const {
 }
 
 void CShapeToolPage::CreateControls() {
-    auto* grid = new QGridLayout(this);
+    // The controls keep their sizes: a page lower than its content scrolls.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto* grid = new QGridLayout(content);
     auto named = [](QWidget* w, int id, const char* tip = nullptr) {
         w->setObjectName(QString::number(id));
         if (tip) w->setToolTip(QObject::tr(tip));

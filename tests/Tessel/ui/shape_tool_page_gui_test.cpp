@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -134,6 +136,22 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
     page->SetTool(kToolRoundRect);
     TypeInto(Control<QSpinBox>(kIdRadius), 12);
     EXPECT_EQ(static_cast<CRoundRectTool*>(Editor().GetToolArray().GetAt(kToolRoundRect))->GetRadius(), 240);
+}
+
+// The properties panel is often lower than the page: the page scrolls and
+// its controls keep their sizes.
+TEST_F(ShapeToolPageTest, ALowPageScrollsInsteadOfSqueezingItsControls) {
+    page->SetTool(kToolRectangle);
+    page->resize(600, 80);
+    QApplication::processEvents();
+    for (int id : {int(kIdFillType), int(kIdRed), int(kIdGreen), int(kIdBlue), int(kIdHex)}) {
+        QWidget* control = Control<QWidget>(id);
+        EXPECT_GE(control->height(), control->minimumSizeHint().height()) << id;
+    }
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(scroll->widget()->height(), page->GetContentHeight());
 }
 
 TEST_F(ShapeToolPageTest, FillTypesBuildTheirPaintsAndApplyToTheSelectionAsOneStep) {
