@@ -280,6 +280,9 @@ void CShapeToolPage::LoadStyles() {
         gradient->addItem(QString::fromStdString(FormatHexColor(stop.color.r, stop.color.g, stop.color.b)) +
                           QStringLiteral(" %1").arg(stop.ratio));
     if (!m_stops.empty()) gradient->setCurrentRow(0);
+    // Both buttons show their colours, not only the target's.
+    Control<QPushButton>(kIdLineColor)->setStyleSheet(ColorStyle(m_lineColor));
+    fillButton->setStyleSheet(fillButton->isEnabled() ? ColorStyle(m_fillColor) : QString());
     m_updating = false;
 }
 

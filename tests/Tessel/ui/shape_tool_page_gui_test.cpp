@@ -121,6 +121,12 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
         EXPECT_EQ(Control<QSpinBox>(kIdPoints)->isVisible(), row.points) << row.tool;
         EXPECT_EQ(Control<QSpinBox>(kIdRadius)->isVisible(), row.radius) << row.tool;
     }
+    // Shown for a tool, both colour buttons show their colours.
+    page->SetTool(kToolRectangle);
+    ASSERT_EQ(Editor().GetFillStyle()->GetFillType(), kRenderFillSolid);
+    const CColor fill = static_cast<CRenderSolidFill*>(Editor().GetFillStyle())->GetColor();
+    EXPECT_TRUE(Control<QPushButton>(kIdFillColor)->styleSheet().contains(
+        QStringLiteral("rgba(%1, %2, %3,").arg(fill.r).arg(fill.g).arg(fill.b)));
     // The colour rows' labels carry the mnemonics of their number fields.
     const int labels[][2] = {{1177, kIdRed}, {1178, kIdGreen}, {1179, kIdBlue}, {1492, kIdAlpha}};
     for (const auto& [label, field] : labels) {
