@@ -608,7 +608,8 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
     }
     int tool = ToolForCommand(id, m_rectangleShape);
     if (tool >= 0 || ShapeForCommand(id) >= 0) {
-        CToolCommandState state = ToolCommandState(id, GetCurrentTool(), m_rectangleShape, false);
+        const bool selected = GetStageEditor().HasState() && !GetStageEditor().GetSelection().IsEmpty();
+        CToolCommandState state = ToolCommandState(id, GetCurrentTool(), m_rectangleShape, selected);
         action->setEnabled(state.enabled);
         action->setChecked(state.checked);
         return;

@@ -362,6 +362,9 @@ TEST_F(MainFrame, TheBlankMovieIsShownCentredDrawnOnAndPaintedWholeAfterEveryCha
     EXPECT_EQ(std::distance(commands.GetHistory().begin(), commands.GetHistory().end()), 1);
     const QRgb shape = ShownAt(viewport, 150, 140);
     EXPECT_NE(shape, white);
+    // The new shape is selected: Reshape can be chosen for it.
+    frame.UpdateActions();
+    EXPECT_TRUE(frame.GetAction(33423)->isEnabled());
 
     // Grown, the whole canvas is painted: the new part shows the work area.
     const QSize before = viewport->size();
