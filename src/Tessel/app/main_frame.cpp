@@ -608,7 +608,8 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
     }
     int tool = ToolForCommand(id, m_rectangleShape);
     if (tool >= 0 || ShapeForCommand(id) >= 0) {
-        CToolCommandState state = ToolCommandState(id, m_currentTool, m_rectangleShape, false);
+        const bool selected = GetStageEditor().HasState() && !GetStageEditor().GetSelection().IsEmpty();
+        CToolCommandState state = ToolCommandState(id, GetCurrentTool(), m_rectangleShape, selected);
         action->setEnabled(state.enabled);
         action->setChecked(state.checked);
         return;
@@ -697,7 +698,16 @@ bool CMainFrame::OnCmdMsg(int id) {
     return OnFrameCommand(id) || OnDocumentCommand(id) || OnAppCommand(id);
 }
 
-void CMainFrame::SetTool(int tool) { m_currentTool = tool; }
+int CMainFrame::GetCurrentTool() const {
+    const CStageEditor& editor = GetStageEditor();
+    return editor.HasState() ? editor.GetCurrentToolId() : -1;
+}
+
+// The tool buttons and menus choose the stage editor's tool; the pages that
+// follow the tool hear of it by the editor's notification.
+void CMainFrame::SetTool(int tool) {
+    if (GetStageEditor().HasState()) GetStageEditor().SetTool(tool, true);
+}
 
 CCommandManager& CMainFrame::GetCommandManager() {
     CStageEditor& editor = GetStageEditor();
@@ -834,7 +844,6 @@ bool CMainFrame::NewDocument() {
     m_commands.Clear();
     bool ok = m_document->OnNewDocument();
     m_document->SetCommandManager(&GetCommandManager());
-    if (ok) ResetDocumentView();
     OnUpdateFrameTitle();
     return ok;
 }
@@ -851,7 +860,6 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
     m_commands.Clear();
     bool ok = m_document->OnOpenDocument(path);
     m_document->SetCommandManager(&GetCommandManager());
-    if (ok) ResetDocumentView();
     if (ok) GetMruFileManager().Add(path);
     OnUpdateFrameTitle();
     return ok;

@@ -70,7 +70,8 @@ public:
     CCommandManager& GetCommandManager();
     CTesselDoc* GetDocument() const { return m_document.get(); }
     QDockWidget* GetPanel(int id) const;
-    int GetCurrentTool() const { return m_currentTool; }
+    // The stage editor's current tool; -1 while it holds no document.
+    int GetCurrentTool() const;
     int GetRectangleShape() const { return m_rectangleShape; }
     // The files previews made; deleted when the frame goes.
     const std::vector<std::string>& GetTemporaryFiles() const { return m_temporaryFiles; }
@@ -86,15 +87,14 @@ public:
 
     // The design canvas's dialogs and program start.
     CAppCanvasWindows* GetCanvasWindows() const { return m_canvasWindows.get(); }
-    // After a new or opened document: the stage takes the movie's size,
-    // background colour and the border option, and shows centred at 100 %.
-    void ResetDocumentView();
-
     // IDocumentPrompts.
     Answer AskSaveChanges(const std::string& name) override;
     Answer AskOkCancel(const std::string& text) override;
     std::optional<std::string> ChooseSavePath(const std::string& currentPath) override;
     void CommitPendingEdits() override;
+    // The stage takes the movie's size, background colour and the border
+    // option, and shows centred at 100 %.
+    void ResetDocumentView() override;
     // IExportHost.
     std::optional<Choice> ChooseExportPath(const std::string& initialName) override;
     bool ExportSwf(const std::string& path, bool compress, bool preview) override;
@@ -186,7 +186,6 @@ private:
     BrowserStarter m_startBrowser;
     CScopedSignalListener m_modifiedListener;
     CScopedSignalListener m_skinListener;
-    int m_currentTool = 0;
     int m_rectangleShape = 0;
     bool m_destroyed = false;
     bool m_created = false;

@@ -530,6 +530,10 @@ void CStageEditor::Paint(IStagePainter* painter) {
     if (!m_state) return;
     CStageEditorState& s = *m_state;
     if (s.repaintSuspendCount > 0) {
+        // A window asking to be painted has lost its pixels (a dialog over
+        // it moved or closed): it gets the image as last composed, and the
+        // overlays wait for the paint that the release brings.
+        if (painter) painter->DrawCanvas(s.canvas.GetBitmap());
         s.pendingPaint.Set(0, 0, s.viewWidth - 1, s.viewHeight - 1);
         return;
     }

@@ -683,11 +683,11 @@ void CTextTool::Draw(IStagePainter* painter) {
         dc.SetMatrix(m);
         const CStagePen* old = dc.SelectObject(m_editor->GetPen(0));
         const int oldRop = dc.SetROP2(kRopNotXorPen);
-        dc.MoveTo(m_drag.left, m_drag.top);
-        dc.LineTo(m_drag.right, m_drag.top);
-        dc.LineTo(m_drag.right, m_drag.bottom);
-        dc.LineTo(m_drag.left, m_drag.bottom);
-        dc.LineTo(m_drag.left, m_drag.top);
+        dc.TransformedMoveTo(m_drag.left, m_drag.top);
+        dc.TransformedLineTo(m_drag.right, m_drag.top);
+        dc.TransformedLineTo(m_drag.right, m_drag.bottom);
+        dc.TransformedLineTo(m_drag.left, m_drag.bottom);
+        dc.TransformedLineTo(m_drag.left, m_drag.top);
         dc.SetROP2(oldRop);
         dc.SelectObject(old);
     }
@@ -701,11 +701,11 @@ void CTextTool::Draw(IStagePainter* painter) {
     dc.SetMatrix(m);
     const CElementRect& b = editor.box;
     const CStagePen* old = dc.SelectObject(m_editor->GetPen(1));
-    dc.MoveTo(b.left - kFrameMargin, b.top - kFrameMargin);
-    dc.LineTo(b.right + kFrameMargin, b.top - kFrameMargin);
-    dc.LineTo(b.right + kFrameMargin, b.bottom + kFrameMargin);
-    dc.LineTo(b.left - kFrameMargin, b.bottom + kFrameMargin);
-    dc.LineTo(b.left - kFrameMargin, b.top - kFrameMargin);
+    dc.TransformedMoveTo(b.left - kFrameMargin, b.top - kFrameMargin);
+    dc.TransformedLineTo(b.right + kFrameMargin, b.top - kFrameMargin);
+    dc.TransformedLineTo(b.right + kFrameMargin, b.bottom + kFrameMargin);
+    dc.TransformedLineTo(b.left - kFrameMargin, b.bottom + kFrameMargin);
+    dc.TransformedLineTo(b.left - kFrameMargin, b.top - kFrameMargin);
     std::int32_t hx = b.right + kFrameMargin, hy = b.bottom + kFrameMargin;
     editor.matrix.TransformPoint(hx, hy);
     ViewTransform().TransformPoint(hx, hy);

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -102,7 +104,17 @@ T* CShapeToolPage::Control(int id) const {
 }
 
 void CShapeToolPage::CreateControls() {
-    auto* grid = new QGridLayout(this);
+    // The controls keep their sizes: a page lower than its content scrolls.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto* grid = new QGridLayout(content);
     auto named = [](QWidget* w, int id, const char* tip = nullptr) {
         w->setObjectName(QString::number(id));
         if (tip) w->setToolTip(QObject::tr(tip));
@@ -143,12 +155,14 @@ void CShapeToolPage::CreateControls() {
     const int labelIds[] = {1177, 1178, 1179, 1492};
     const int sliders[] = {1019, 1020, 1021, 1024};
     for (int i = 0; i < 4; ++i) {
-        auto* label = named(new QLabel(tr(labels[i]), this), labelIds[i]);
+        auto* label = static_cast<QLabel*>(named(new QLabel(tr(labels[i]), this), labelIds[i]));
         auto* spin = static_cast<QSpinBox*>(named(new QSpinBox(this), numbers[i], tips[i]));
         spin->setRange(0, i == 3 ? 100 : 255);
         auto* slider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), sliders[i]));
         slider->setRange(0, i == 3 ? 100 : 255);
         connect(slider, &QSlider::valueChanged, spin, &QSpinBox::setValue);
+        // The label's "&" is the mnemonic of its number field.
+        label->setBuddy(spin);
         grid->addWidget(label, 3 + i, 2);
         grid->addWidget(spin, 3 + i, 3);
         grid->addWidget(slider, 3 + i, 4);
@@ -266,6 +280,9 @@ void CShapeToolPage::LoadStyles() {
         gradient->addItem(QString::fromStdString(FormatHexColor(stop.color.r, stop.color.g, stop.color.b)) +
                           QStringLiteral(" %1").arg(stop.ratio));
     if (!m_stops.empty()) gradient->setCurrentRow(0);
+    // Both buttons show their colours, not only the target's.
+    Control<QPushButton>(kIdLineColor)->setStyleSheet(ColorStyle(m_lineColor));
+    fillButton->setStyleSheet(fillButton->isEnabled() ? ColorStyle(m_fillColor) : QString());
     m_updating = false;
 }
 

@@ -37,6 +37,7 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/export/progress_dialog.h"
 #include "Tessel/model/commands/command.h"
+#include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/stage_hooks.h"
@@ -150,7 +151,15 @@ TEST_F(OutputPane, TextFromWorkersArrivesWholeAndInOrder) {
 
 using MainFrame = GuiFixture;
 
+// The program's document stage hooks for one test, taken away after the
+// frames of the test are gone.
+struct DocumentStageHooks {
+    DocumentStageHooks() { InstallDocumentStageHooks(); }
+    ~DocumentStageHooks() { SetElementOutlineHooks({}); }
+};
+
 TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
+    DocumentStageHooks hooks;
     CMainFrame frame;
     ASSERT_TRUE(frame.NewDocument());
     frame.UpdateActions();
@@ -162,17 +171,22 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
     frame.GetDocument()->SetModifiedFlag(false);
 
     // Later commands stay in the menus, disabled, and do nothing.
-    for (int id : {32784, 273, 57635, 168}) {
+    for (int id : {32784, 57635, 168}) {
         ASSERT_NE(frame.GetAction(id), nullptr) << id;
         EXPECT_FALSE(frame.GetAction(id)->isEnabled()) << id;
         EXPECT_FALSE(frame.OnCmdMsg(id)) << id;
     }
     // Star from the drop-down, then the Rectangle button: tool 16 again.
+    // The tool commands choose the stage editor's tool and announce it.
+    std::vector<int> announced;
+    CScopedSignalListener toolListener("ToolPropSet", [&](std::intptr_t id) { announced.push_back(int(id)); });
     frame.OnCmdMsg(33433);
     frame.OnCmdMsg(33422);
     EXPECT_EQ(frame.GetCurrentTool(), 0);
     frame.OnCmdMsg(33428);
     EXPECT_EQ(frame.GetCurrentTool(), 16);
+    EXPECT_EQ(GetStageEditor().GetCurrentToolId(), 16);
+    EXPECT_EQ(announced, (std::vector<int>{16, 0, 16}));
     frame.UpdateActions();
     EXPECT_TRUE(frame.GetAction(33428)->isChecked());
     EXPECT_TRUE(frame.GetAction(33433)->isChecked());
@@ -265,6 +279,116 @@ TEST_F(MainFrame, EachDocumentShowsItsStageCentredAndLaterDroppedDocumentsStartT
         frame.close();
     }
     SetElementOutlineHooks({});
+}
+
+// The canvas as the program first shows it: the document is made before the
+// frame is shown, the blank movie of the template chooser replaces it, and
+// then the user draws, grows the window, zooms and opens a dialog.
+void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// The pixel the viewport shows at a point of the stage (in pixels).
+QRgb ShownAt(QWidget* viewport, std::int32_t stageX, std::int32_t stageY) {
+    std::int32_t x = stageX * 20, y = stageY * 20;
+    GetStageEditor().StageToView(x, y);
+    const QImage image = viewport->grab().toImage();
+    EXPECT_TRUE(image.valid(x / 20, y / 20)) << x / 20 << ", " << y / 20;
+    return image.pixel(x / 20, y / 20);
+}
+
+TEST_F(MainFrame, TheBlankMovieIsShownCentredDrawnOnAndPaintedWholeAfterEveryChange) {
+    DocumentStageHooks hooks;
+    InstallEditCommandHooks();
+    CMainFrame frame;
+    frame.resize(1400, 1100);
+    ASSERT_TRUE(frame.NewDocument());
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CDesignWnd* canvas = frame.GetView()->GetCanvas();
+    QWidget* viewport = canvas->viewport();
+    CStageEditor& editor = GetStageEditor();
+    const auto centred = [&] {
+        std::int32_t x = 200 * 20, y = 150 * 20;
+        editor.StageToView(x, y);
+        EXPECT_NEAR(x / 20, viewport->width() / 2, 1);
+        EXPECT_NEAR(y / 20, viewport->height() / 2, 1);
+    };
+    // Made while hidden, the stage is centred in the size first shown, and
+    // the picture is where the rulers put it.
+    centred();
+    const QRgb white = qRgb(255, 255, 255), work = ShownAt(viewport, -20, -20);
+    EXPECT_EQ(ShownAt(viewport, 10, 10), white);
+    EXPECT_EQ(ShownAt(viewport, 390, 290), white);
+    EXPECT_NE(work, white);
+
+    // Blank Movie of the template chooser: a new movie with its scene.
+    editor.SetZoomCentered(300);
+    ASSERT_TRUE(frame.GetDocument()->CreateNewMovie(true));
+    ASSERT_NE(frame.GetDocument()->GetMovie()->currentScene, nullptr);
+    EXPECT_TRUE(canvas->IsViewBound());
+    EXPECT_EQ(editor.GetZoomPercent(), 100);
+    centred();
+    EXPECT_EQ(ShownAt(viewport, 390, 290), white);
+
+    // The Rectangle tool from the toolbar, one drag: one shape, one step,
+    // and the Tool tab of the properties panel is open for its colours.
+    frame.OnCmdMsg(33428);
+    EXPECT_EQ(editor.GetCurrentToolId(), 4);
+    QCoreApplication::processEvents();
+    auto* output = qobject_cast<COutputBar*>(frame.GetPanel(59436));
+    ASSERT_NE(output, nullptr);
+    QTabWidget* tabs = output->GetPanel()->GetOuterTabs();
+    int toolTab = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "Tool") toolTab = i;
+    ASSERT_GE(toolTab, 0);
+    EXPECT_TRUE(tabs->isTabEnabled(toolTab));
+    EXPECT_EQ(tabs->currentIndex(), toolTab);
+
+    std::int32_t x0 = 100 * 20, y0 = 100 * 20, x1 = 200 * 20, y1 = 180 * 20;
+    editor.StageToView(x0, y0);
+    editor.StageToView(x1, y1);
+    const QPoint from(x0 / 20, y0 / 20), to(x1 / 20, y1 / 20);
+    Mouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseMove, to, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    const CSceneBase* scene = frame.GetDocument()->GetMovie()->currentScene;
+    EXPECT_EQ(scene->instances.size(), 1u);
+    CCommandManager& commands = frame.GetCommandManager();
+    EXPECT_TRUE(commands.CanUndo());
+    EXPECT_EQ(std::distance(commands.GetHistory().begin(), commands.GetHistory().end()), 1);
+    const QRgb shape = ShownAt(viewport, 150, 140);
+    EXPECT_NE(shape, white);
+    // The new shape is selected: Reshape can be chosen for it.
+    frame.UpdateActions();
+    EXPECT_TRUE(frame.GetAction(33423)->isEnabled());
+
+    // Grown, the whole canvas is painted: the new part shows the work area.
+    const QSize before = viewport->size();
+    frame.resize(1700, 1300);
+    QTest::qWait(50);
+    ASSERT_GT(viewport->width(), before.width());
+    ASSERT_GT(viewport->height(), before.height());
+    const QImage grown = viewport->grab().toImage();
+    EXPECT_EQ(grown.pixel(viewport->width() - 2, viewport->height() - 2), work);
+    EXPECT_EQ(ShownAt(viewport, 150, 140), shape);
+
+    // Zoomed, the picture follows the view the rulers show.
+    editor.SetZoomCentered(200);
+    EXPECT_EQ(ShownAt(viewport, 150, 140), shape);
+    EXPECT_EQ(ShownAt(viewport, 300, 120), white);
+
+    // While a dialog runs under an update, the stage is still painted.
+    {
+        CUpdateLock lock;
+        EXPECT_EQ(ShownAt(viewport, 150, 140), shape);
+        EXPECT_EQ(ShownAt(viewport, 300, 120), white);
+    }
+    frame.GetDocument()->SetModifiedFlag(false);
+    frame.close();
 }
 
 TEST_F(MainFrame, CtrlZGoesToAFieldThatCanUndoElseToTheDocument) {

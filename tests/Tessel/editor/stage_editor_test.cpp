@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -344,6 +345,35 @@ TEST_F(StageSettingsTest, NestedUpdateLocksRenderTheUnionAndPaintOnce) {
     editor.SuspendRepaint(true);
     EXPECT_EQ(editor.GetState()->refreshSuspendCount, 0);
     EXPECT_EQ(editor.GetState()->repaintSuspendCount, 0);
+}
+
+// A window asked to paint while an update holds the editor's painting off
+// (a dialog over it closed) still shows the stage as last composed; the
+// paint the release brings follows.
+TEST_F(StageSettingsTest, PaintWhileSuspendedShowsTheLastComposedStage) {
+    Open();
+    AddRectangle(0, 0, 2000, 2000);
+    CPixelSize stage{400, 300};
+    editor.SetStageSize(stage, false);
+    CViewState view;
+    editor.GetDefaultViewState(view, 1);
+    editor.SetViewState(&view, false);
+    editor.RepaintAll();
+    editor.RepaintNow();
+    const CPixelBuffer composed = window.image;
+    // The 100 x 100 pixel square is in the image.
+    ASSERT_GE(std::count(composed.pixels.begin(), composed.pixels.end(), 0xFFFF0000u), 99 * 99);
+    {
+        CUpdateLock lock;
+        const int paints = window.paints;
+        IStagePainter* painter = window.BeginPaint();
+        editor.Paint(painter);
+        window.EndPaint(painter);
+        EXPECT_EQ(window.image.pixels, composed.pixels);
+        EXPECT_FALSE(editor.GetState()->pendingPaint.IsEmpty());
+        EXPECT_EQ(window.paints, paints + 1);
+    }
+    EXPECT_TRUE(editor.GetState()->pendingPaint.IsEmpty());
 }
 
 TEST_F(StageSettingsTest, PaintWithoutStateWindowOrPainterDoesNothing) {

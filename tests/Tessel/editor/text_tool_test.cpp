@@ -405,6 +405,33 @@ TEST_F(TextToolTest, TheOverlayShowsBoxTextAndSelection) {
     EXPECT_GT(inverted, 100);
 }
 
+// With the stage away from the window's corner, the box frame is drawn
+// around the box where the view shows it, as the text is.
+TEST_F(TextToolTest, TheBoxFrameFollowsTheView) {
+    CViewState view;
+    editor.GetViewState(view);
+    view.originX = 50 * 20;
+    view.originY = 30 * 20;
+    editor.SetViewState(&view, false);
+    editor.RepaintAll();
+    Drag(100, 100, 300, 140);
+    ASSERT_TRUE(tool->IsEditing());
+    Type(u"Hi");
+    editor.RepaintNow();
+    const CPixelBuffer& image = window.image;
+    auto pixel = [&](int x, int y) { return image.pixels[std::size_t(image.height - 1 - y) * image.width + x]; };
+    // Down the left side of the frame, one pixel outside the box, the dotted
+    // pen differs from the pasteboard beside it; where the frame would be
+    // without the view's origin, nothing is drawn.
+    int framed = 0, stray = 0;
+    for (int y = 105; y < 135; ++y) {
+        if (pixel(99, y) != pixel(95, y)) ++framed;
+        if (pixel(49, y) != pixel(45, y)) ++stray;
+    }
+    EXPECT_GE(framed, 12);
+    EXPECT_EQ(stray, 0);
+}
+
 // Texts placed on the stage for the property operations.
 class TextToolPropertiesTest : public TextToolTest {
 protected:

@@ -8,10 +8,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -118,6 +121,18 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
         EXPECT_EQ(Control<QSpinBox>(kIdPoints)->isVisible(), row.points) << row.tool;
         EXPECT_EQ(Control<QSpinBox>(kIdRadius)->isVisible(), row.radius) << row.tool;
     }
+    // Shown for a tool, both colour buttons show their colours.
+    page->SetTool(kToolRectangle);
+    ASSERT_EQ(Editor().GetFillStyle()->GetFillType(), kRenderFillSolid);
+    const CColor fill = static_cast<CRenderSolidFill*>(Editor().GetFillStyle())->GetColor();
+    EXPECT_TRUE(Control<QPushButton>(kIdFillColor)->styleSheet().contains(
+        QStringLiteral("rgba(%1, %2, %3,").arg(fill.r).arg(fill.g).arg(fill.b)));
+    // The colour rows' labels carry the mnemonics of their number fields.
+    const int labels[][2] = {{1177, kIdRed}, {1178, kIdGreen}, {1179, kIdBlue}, {1492, kIdAlpha}};
+    for (const auto& [label, field] : labels) {
+        EXPECT_EQ(Control<QLabel>(label)->buddy(), Control<QSpinBox>(field)) << label;
+        EXPECT_EQ(Control<QLabel>(label)->text().at(0), QChar('&')) << label;
+    }
     // The settings act on the current tool directly.
     Editor().SetTool(kToolStar, false);
     page->SetTool(kToolStar);
@@ -127,6 +142,22 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
     page->SetTool(kToolRoundRect);
     TypeInto(Control<QSpinBox>(kIdRadius), 12);
     EXPECT_EQ(static_cast<CRoundRectTool*>(Editor().GetToolArray().GetAt(kToolRoundRect))->GetRadius(), 240);
+}
+
+// The properties panel is often lower than the page: the page scrolls and
+// its controls keep their sizes.
+TEST_F(ShapeToolPageTest, ALowPageScrollsInsteadOfSqueezingItsControls) {
+    page->SetTool(kToolRectangle);
+    page->resize(600, 80);
+    QApplication::processEvents();
+    for (int id : {int(kIdFillType), int(kIdRed), int(kIdGreen), int(kIdBlue), int(kIdHex)}) {
+        QWidget* control = Control<QWidget>(id);
+        EXPECT_GE(control->height(), control->minimumSizeHint().height()) << id;
+    }
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(scroll->widget()->height(), page->GetContentHeight());
 }
 
 TEST_F(ShapeToolPageTest, FillTypesBuildTheirPaintsAndApplyToTheSelectionAsOneStep) {

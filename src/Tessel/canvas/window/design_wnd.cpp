@@ -322,7 +322,12 @@ void CDesignWnd::ResetView() {
     editor.SetViewState(&view, false);
     editor.SetTool(kToolTransform, true);
     m_viewBound = true;
+    // A window not shown yet has no size of its own: the stage is centred
+    // again in the size it is first shown with.
+    m_centrePending = !viewport()->isVisible();
     m_optionBar->ShowZoom(100);
+    // The composed image follows the new view before it is shown.
+    editor.RepaintAll();
     viewport()->update();
     m_rulers->Redraw();
 }
@@ -345,6 +350,7 @@ void CDesignWnd::ShowGuideLine(std::optional<int> position, bool horizontal) {
 
 void CDesignWnd::paintEvent(QPaintEvent* event) {
     if (!m_viewBound) return;
+    m_centrePending = false;
     QPainter painter(viewport());
     CStageEditor& editor = GetStageEditor();
     if (m_templateBuild || !editor.HasState()) {
@@ -381,7 +387,17 @@ void CDesignWnd::EndPaint(IStagePainter*) {}
 void CDesignWnd::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     m_rulers->setGeometry(0, 0, viewport()->geometry().right() + 1, viewport()->geometry().bottom() + 1);
-    if (m_viewBound && StageReady()) GetStageEditor().SetViewSize(viewport()->width(), viewport()->height());
+    if (!m_viewBound || !StageReady()) return;
+    CStageEditor& editor = GetStageEditor();
+    editor.SetViewSize(viewport()->width(), viewport()->height());
+    if (m_centrePending) {
+        CViewState view;
+        editor.GetDefaultViewState(view, 1);
+        editor.SetViewState(&view, false);
+        editor.RepaintAll();
+        m_rulers->Redraw();
+    }
+    viewport()->update();
 }
 
 // ------------------------------------------------------------ scrolling

@@ -135,6 +135,8 @@ private:
 
     bool m_templateBuild = false;
     bool m_viewBound = false;
+    // Bound while hidden: the first sizes shown centre the stage again.
+    bool m_centrePending = false;
     bool m_menuFlag = false;
     bool m_settingBars = false;
     int m_lastMenuId = 0;

@@ -223,6 +223,7 @@ bool CTesselDoc::CreateNewMovie(bool firstScene) {
         m_movie->SetCurrentScene(added, false);
     }
     if (auto create = GetElementOutlineHooks().createStage) create();
+    if (m_prompts) m_prompts->ResetDocumentView();
     FireNamedSignal("ChangeMainMovie2", 0);
     FireNamedSignal("MoviePropSet", 0);
     SetCurrentFormatVersion();
@@ -484,6 +485,7 @@ bool CTesselDoc::LoadDocument(const std::string& path) {
         SetCurrentFormatVersion();
     }
     if (loaded) {
+        if (m_prompts) m_prompts->ResetDocumentView();
         FireNamedSignal("ChangeMainMovie2", 0);
         FireNamedSignal("ChangeCurrentScene2", 0);
         FireNamedSignal("BkScenePropSet", 0);

@@ -20,8 +20,9 @@ class CSymbolLibrary;
 class CTemplateInfo;
 struct ITSL_TemplateParameters;
 
-// The questions the document asks the user; the application shell answers
-// them with dialogs, tests with recorded answers.
+// The questions the document asks the user, and the view that shows its
+// movie; the application shell answers them with dialogs and the design
+// window, tests with recorded answers.
 class IDocumentPrompts {
 public:
     enum class Answer { Yes, No, Cancel, Ok };
@@ -34,6 +35,10 @@ public:
     virtual std::optional<std::string> ChooseSavePath(const std::string& currentPath) = 0;
     // Makes the focused control finish its edit and deactivates the stage tool.
     virtual void CommitPendingEdits() = 0;
+    // After every new or loaded movie, once its stage is built: the design
+    // window takes the stage editor's new state, the movie's size and
+    // background, and shows the stage centred at 100 %.
+    virtual void ResetDocumentView() = 0;
 };
 
 // Document version written by this program, and the element format version

@@ -115,11 +115,17 @@ public:
         return savePath;
     }
     void CommitPendingEdits() override { ++commits; }
+    void ResetDocumentView() override {
+        const CMovie* movie = GetDocumentMovie();
+        views.push_back(movie && movie->currentScene ? movie->currentScene->name : "-");
+    }
 
     Answer saveAnswer = Answer::Cancel;
     Answer okAnswer = Answer::Cancel;
     std::optional<std::string> savePath;
     std::vector<std::string> asked;
+    // The current scene's name at each view reset ("-" for none).
+    std::vector<std::string> views;
     int commits = 0;
 };
 
@@ -246,6 +252,33 @@ TEST_F(DocumentTest, NewDocumentFromTheProfile) {
     ASSERT_TRUE(doc->OnNewDocument());
     EXPECT_FLOAT_EQ(doc->GetMovie()->frameRate, 0.01f);
     EXPECT_EQ(doc->GetMovie()->width, 2880);
+}
+
+// Every way to a new or loaded movie hands it to the view once, with its
+// stage built: new (with and without the first scene), open, and the new
+// movie a failed open leaves.
+TEST_F(DocumentTest, NewAndLoadedMoviesResetTheViewOnce) {
+    const std::string first = LoadStringId(342) + " 1";
+    ASSERT_TRUE(doc->OnNewDocument());
+    EXPECT_EQ(prompts.views, (std::vector<std::string>{first}));
+    ASSERT_TRUE(doc->CreateNewMovie(false));
+    EXPECT_EQ(prompts.views, (std::vector<std::string>{first, "-"}));
+
+    BuildRichDocument();
+    const std::string path = PathOf("views.zva");
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    prompts.views.clear();
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    ASSERT_NE(doc->GetMovie()->currentScene, nullptr);
+    EXPECT_EQ(prompts.views, (std::vector<std::string>{doc->GetMovie()->currentScene->name}));
+
+    prompts.views.clear();
+    {
+        std::ofstream damaged(PathOf("damaged.zva"), std::ios::binary);
+        damaged << "not a document";
+    }
+    EXPECT_FALSE(doc->OnOpenDocument(PathOf("damaged.zva")));
+    EXPECT_EQ(prompts.views, (std::vector<std::string>{first}));
 }
 
 TEST_F(DocumentTest, SaveOpenAndSaveAgainGiveIdenticalStreams) {
