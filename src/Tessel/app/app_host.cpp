@@ -13,6 +13,7 @@
 #include "Tessel/canvas/window/design_wnd.h"
 #include "Tessel/editing/effects/automation.h"
 #include "Tessel/editing/swf_import/swf_document_import.h"
+#include "Tessel/editing/swf_import/vector_file_converter.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/export/progress_dialog.h"
 #include "Tessel/ui/avi_setup_dialog.h"
@@ -126,6 +127,7 @@ CQtAppHost::~CQtAppHost() {
 void CQtAppHost::InstallServices() {
     InstallSkinHost();
     SetSwfImportQuestion(&g_swfImportQuestion);
+    SetVectorConverter(&GetVectorFileConverter());
     m_sink = std::make_unique<CMessageBoxSink>();
     SetMessageSink(m_sink.get());
     m_automationWindows = std::make_unique<AutomationWindows>(*this);
