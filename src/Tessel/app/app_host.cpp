@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <dlfcn.h>
+#include <cstdlib>
 #include <filesystem>
 
 #include "Tessel/app/insert_dialogs.h"
@@ -26,6 +27,7 @@
 #include "Tessel/ui/splash_wnd.h"
 #include "platform/com/inproc_server.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/registry/registry.h"
 
 void InitAppResources() {
@@ -58,6 +60,16 @@ void RegisterPluginModules() {
         if (auto registerServer = reinterpret_cast<DllRegisterServerFunction>(dlsym(handle, "DllRegisterServer")))
             registerServer();
         // Servers stay loaded: the runtime loads them again by path anyway.
+    }
+}
+
+void PrepareRuntimeFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return;
+    try {
+        const std::string folder = GetPrivateTempDirectory().string();
+        if (!folder.empty()) ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    } catch (const std::exception&) {
+        // Qt takes a folder of its own.
     }
 }
 

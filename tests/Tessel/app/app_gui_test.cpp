@@ -60,6 +60,7 @@ QApplication& App() {
     static char name[] = "app_gui_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        PrepareRuntimeFolder();
         PrepareWebEngine();
         auto* created = new QApplication(argc, argv);
         RegisterStartupSignals();
@@ -208,6 +209,43 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
               "57600 57601 ");
     frame.close();
     EXPECT_EQ(GetAppProfile().GetProfileInt("Windows\\Main", "showCmd", -1), 1);
+}
+
+// Qt's warnings, collected while the handler is installed.
+std::vector<std::string> g_warnings;
+void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    // The offscreen platform cannot hand size hints to a window system;
+    // that is the platform's limit, not the program's.
+    if (text.contains("does not support propagateSizeHints")) return;
+    g_warnings.push_back(text.toStdString());
+}
+
+TEST(MainFrameStart, TheApplicationAndTheFrameStartWithoutAQtWarning) {
+    QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+    App();
+    {
+        const fs::path folder = fs::temp_directory_path() / ("tessel-gui-start-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        GetAppProfile().SetPath(folder / "profile.ini");
+        SetRegistryFile(TESSEL_BUILD_REGISTRY);
+        CMainFrame frame;
+        ASSERT_TRUE(frame.NewDocument());
+        frame.resize(1000, 700);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        QCoreApplication::processEvents();
+        // Every panel shows its tab's title.
+        for (QTabWidget* tabs : frame.findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                EXPECT_FALSE(tabs->tabText(i).isEmpty()) << tabs->objectName().toStdString() << " " << i;
+        frame.GetDocument()->SetModifiedFlag(false);
+        frame.close();
+        SetRegistryFile({});
+        fs::remove_all(folder);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(g_warnings, std::vector<std::string>{});
 }
 
 TEST_F(MainFrame, ComponentPreviewsUseItsPlayerWhileItLives) {
