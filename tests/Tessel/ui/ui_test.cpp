@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -41,6 +43,7 @@
 #include "Tessel/ui/splash_wnd.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "platform/profile.h"
+#include "platform/string_table.h"
 #include "ui_test_app.h"
 
 namespace fs = std::filesystem;
@@ -170,6 +173,12 @@ TEST_F(Profiled, FileDialogsRememberFilterAndFolderByName) {
     EXPECT_EQ(CFileDialogEx::ToNameFilters("Flash Movie (*.swf)|*.swf|AVI movie (*.avi)|*.avi||"),
               (QStringList{"Flash Movie (*.swf)", "AVI movie (*.avi)"}));
     EXPECT_EQ(CFileDialogEx::ToNameFilters("Pictures|*.png;*.jpg||"), QStringList{"Pictures (*.png *.jpg)"});
+    const struct {
+        const char* filter;
+        const char* extension;
+    } extensions[] = {{"Animated GIF (*.gif)", "gif"}, {"Pictures (*.png *.jpg)", "png"}, {"All Files (*.*)", "swf"},
+                      {"Any (*)", "swf"}, {"Parts (*.z?s)", "swf"}, {"Broken (*.gif", "swf"}, {"", "swf"}};
+    for (const auto& e : extensions) EXPECT_EQ(CFileDialogEx::FilterExtension(e.filter, "swf"), e.extension) << e.filter;
     {
         CFileDialogEx dialog("Export", false, "swf", "Flash Movie (*.swf)|*.swf|AVI movie (*.avi)|*.avi||", "x", nullptr);
         dialog.StoreChoice((folder_ / "a" / "movie.avi").string(), 1);
@@ -186,6 +195,55 @@ TEST_F(Profiled, FileDialogsRememberFilterAndFolderByName) {
     CFileDialogEx again("Export", false, "swf", "Flash Movie (*.swf)|*.swf|AVI movie (*.avi)|*.avi||", "", nullptr);
     EXPECT_EQ(again.selectedNameFilter(), "AVI movie (*.avi)");
     EXPECT_EQ(again.directory().absolutePath().toStdString(), (folder_ / "a").string());
+}
+
+// The files the export dialog lists in its folder, once its model has read it.
+QStringList ListedFiles(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    EXPECT_NE(view, nullptr);
+    if (!view) return {};
+    QStringList names;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            if (!view->isRowHidden(row)) names << view->model()->index(row, 0, root).data().toString();
+        if (names.size() >= 1 && attempt > 10) break;
+    }
+    names.sort();
+    return names;
+}
+
+TEST_F(Profiled, EachExportTypeListsOnlyItsOwnFiles) {
+    App();
+    for (const char* name : {"movie.swf", "movie.avi", "movie.gif"}) std::ofstream(folder_ / "a" / name) << "x";
+    GetAppProfile().WriteProfileString("File Dialogs\\Export", "Last Path", (folder_ / "a").string());
+    CDlgExport dialog("Export", "swf", "movie", LoadStringId(510), nullptr);
+    dialog.show();
+    const QStringList filters = dialog.nameFilters();
+    ASSERT_EQ(filters.size(), 3);
+    const QStringList expected[] = {{"movie.swf"}, {"movie.avi"}, {"movie.gif"}};
+    {
+        // The type chosen last time is the one the dialog opens with.
+        GetAppProfile().WriteProfileInt("File Dialogs\\Export", "Filter Index", 2);
+        CDlgExport again("Export", "swf", "movie", LoadStringId(510), nullptr);
+        again.show();
+        EXPECT_EQ(again.selectedNameFilter(), filters[2]);
+        EXPECT_EQ(ListedFiles(again), expected[2]);
+        // The name typed without an extension is a GIF file.
+        EXPECT_EQ(again.GetPathName(), (folder_ / "a" / "movie.gif").string());
+    }
+    // The type chosen as the user does, in the dialog's type box.
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    for (int i : {2, 1, 0, 2}) {
+        types->setCurrentIndex(i);
+        emit types->activated(i);
+        emit types->textActivated(types->itemText(i));
+        EXPECT_EQ(ListedFiles(dialog), expected[i]) << filters[i].toStdString();
+        EXPECT_EQ(dialog.GetPathName(), (folder_ / "a" / expected[i][0].toStdString()).string());
+    }
 }
 
 TEST(Clipboard, PrivateFormatsTravelAsMimeTypes) {
