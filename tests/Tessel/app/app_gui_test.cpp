@@ -37,6 +37,7 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/export/progress_dialog.h"
 #include "Tessel/model/commands/command.h"
+#include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/stage_hooks.h"
@@ -347,6 +348,28 @@ TEST_F(MainFrame, F1OpensTheFocusedWindowsPage) {
     EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "dialog/p_output.htm");
 }
 
+class RecordingMessages : public IMessageSink {
+public:
+    void ShowMessage(const std::string& text, MessageBoxType) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+TEST_F(MainFrame, HelpTopicsNamesTheHelpPageItMisses) {
+    ::setenv("TESSEL_APP_DIR", (Folder() / "bin").c_str(), 1);
+    RecordingMessages sink;
+    SetMessageSink(&sink);
+    {
+        CMainFrame frame;
+        EXPECT_TRUE(frame.OnCmdMsg(167));
+    }
+    SetMessageSink(nullptr);
+    ::unsetenv("TESSEL_APP_DIR");
+    EXPECT_EQ(sink.messages, std::vector<std::string>{
+                                 "Failed to launch help file. Please check if the file is installed correctly.\n"
+                                 "The help page " + (Folder() / "share/tavisto/help/index.htm").string() +
+                                 " is not installed."});
+}
+
 TEST_F(MainFrame, PreviewInPlayerServesThePageAndMovieOnly) {
     auto owned = std::make_unique<CMainFrame>();
     CMainFrame& frame = *owned;
@@ -386,6 +409,8 @@ TEST_F(MainFrame, PreviewInPlayerServesThePageAndMovieOnly) {
     QByteArray page = fetch(pagePath);
     EXPECT_TRUE(page.startsWith("HTTP/1.0 200 OK")) << page.left(60).toStdString();
     EXPECT_TRUE(page.contains("ruffle/ruffle.js"));
+    // The page finds the player where it points.
+    EXPECT_TRUE(fetch(pagePath.left(pagePath.lastIndexOf('/') + 1) + "ruffle/ruffle.js").startsWith("HTTP/1.0 200 OK"));
     QString moviePath = pagePath.left(pagePath.lastIndexOf('/') + 1) +
                         QString::fromStdString(fs::path(frame.GetTemporaryFiles()[0]).filename().string());
     EXPECT_TRUE(fetch(moviePath).startsWith("HTTP/1.0 200 OK"));

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -443,7 +445,7 @@ TEST_F(Profiled, OptionsSheetStoresOnOkOnly) {
 
         sheet.SetActivePage(COptionsSheet::kPreview);
         auto* preview = static_cast<COptionsPagePreview*>(sheet.GetPage(COptionsSheet::kPreview));
-        EXPECT_EQ(preview->GetList()->item(0)->text(), "Last export directory");
+        EXPECT_EQ(preview->GetList()->item(0)->text(), "System temporary directory");
         EXPECT_FALSE(preview->findChild<QPushButton*>("1030")->isEnabled());
         preview->OnMove(1);
         preview->OnMove(1);
@@ -451,7 +453,7 @@ TEST_F(Profiled, OptionsSheetStoresOnOkOnly) {
         preview->findChild<QCheckBox*>("1611")->setChecked(true);
         sheet.accept();
     }
-    EXPECT_EQ(GetAppOptions().previewOrder, (std::array<int, 3>{1, 2, 0}));
+    EXPECT_EQ(GetAppOptions().previewOrder, (std::array<int, 3>{0, 1, 2}));
     EXPECT_TRUE(GetAppOptions().autoHideCaption);
     EXPECT_EQ(profile.GetProfileString("options", "Class Path"), "/new;/new;");
     {
@@ -514,6 +516,59 @@ public:
     void ShowMessage(const std::string& text, MessageBoxType) override { last = text; }
     std::string last;
 };
+
+// A browser that refuses to run says why; one that runs, or ends well,
+// says nothing; one that cannot be started is refused at once.
+TEST_F(Profiled, ABrowserThatFailsToRunIsReportedWithItsReason) {
+    App();
+    ::setenv("TESSEL_TEMP_HOME", (folder_ / "tmp").c_str(), 1);
+    LastMessageSink sink;
+    SetMessageSink(&sink);
+    auto script = [&](const char* name, const std::string& body) {
+        const fs::path path = folder_ / name;
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
+    };
+    auto pump = [](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const std::string refuses =
+        script("refuses", "echo 'starting' >&2\necho '[12:34:0.5:ERROR:zygote.cc:103] Running as root without --no-sandbox is not supported.' >&2\nexit 1\n");
+    ASSERT_TRUE(StartBrowser(refuses, "http://127.0.0.1:1/page.htm", 3000));
+    for (int i = 0; i < 60 && sink.last.empty(); ++i) pump(50);
+    EXPECT_EQ(sink.last, "Failed to open \"" + refuses + "\": Running as root without --no-sandbox is not supported.");
+
+    sink.last.clear();
+    const std::string silent = script("silent", "exit 3\n");
+    ASSERT_TRUE(StartBrowser(silent, "http://127.0.0.1:1/page.htm", 3000));
+    for (int i = 0; i < 60 && sink.last.empty(); ++i) pump(50);
+    EXPECT_EQ(sink.last, "Failed to open \"" + silent + "\": it ended with status 3");
+
+    sink.last.clear();
+    const fs::path pidFile = folder_ / "running.pid";
+    const std::string runs = script("runs", "echo $$ > '" + pidFile.string() + "'\nexec sleep 30\n");
+    const std::string fine = script("fine", "echo 'Opening in existing browser session.' >&2\nexit 0\n");
+    ASSERT_TRUE(StartBrowser(runs, "http://127.0.0.1:1/page.htm", 300));
+    ASSERT_TRUE(StartBrowser(fine, "http://127.0.0.1:1/page.htm", 300));
+    pump(800);
+    EXPECT_EQ(sink.last, "");
+    std::ifstream pidIn(pidFile);
+    pid_t pid = 0;
+    pidIn >> pid;
+    ASSERT_GT(pid, 0);
+    // Still running after the watch: it outlives the watch.
+    EXPECT_EQ(::kill(pid, 0), 0);
+    ::kill(pid, SIGTERM);
+
+    EXPECT_FALSE(StartBrowser((folder_ / "no such browser").string(), "http://127.0.0.1:1/page.htm"));
+    // The error outputs went with their watches.
+    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "tmp"))
+        EXPECT_NE(entry.path().filename().string().rfind("~browser", 0), 0u) << entry.path();
+    SetMessageSink(nullptr);
+}
 
 TEST_F(Profiled, ExportAndImportDialogs) {
     CProfile& profile = GetAppProfile();
