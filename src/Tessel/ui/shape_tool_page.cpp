@@ -145,7 +145,6 @@ void CShapeToolPage::CreateControls() {
     for (int i = 0; i < 4; ++i) {
         auto* label = named(new QLabel(tr(labels[i]), this), labelIds[i]);
         auto* spin = static_cast<QSpinBox*>(named(new QSpinBox(this), numbers[i], tips[i]));
-        static_cast<QLabel*>(label)->setBuddy(spin);
         spin->setRange(0, i == 3 ? 100 : 255);
         auto* slider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), sliders[i]));
         slider->setRange(0, i == 3 ? 100 : 255);

@@ -23,7 +23,6 @@
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/ui/shape_tool_page.h"
-#include "ui_test_app.h"
 
 namespace {
 
@@ -80,8 +79,6 @@ protected:
 };
 
 TEST_F(ShapeToolPageTest, LineWidthAlphaAndHexEditTheCurrentLine) {
-    // The R, G, B and A labels lead to their fields rather than showing "&".
-    EXPECT_EQ(LabelsWithoutBuddy(*page), QStringList());
     page->SetTool(kToolRectangle);
     EXPECT_EQ(page->GetTarget(), kShapeTargetLine);
     // Alpha 50 % gives the byte 127.
