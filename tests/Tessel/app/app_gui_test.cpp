@@ -37,7 +37,6 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/export/progress_dialog.h"
 #include "Tessel/model/commands/command.h"
-#include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/stage_hooks.h"
