@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <dlfcn.h>
+#include <cstdlib>
 #include <filesystem>
 
 #include "Tessel/app/insert_dialogs.h"
@@ -13,6 +14,7 @@
 #include "Tessel/canvas/window/design_wnd.h"
 #include "Tessel/editing/effects/automation.h"
 #include "Tessel/editing/swf_import/swf_document_import.h"
+#include "Tessel/editing/swf_import/vector_file_converter.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/export/progress_dialog.h"
 #include "Tessel/ui/avi_setup_dialog.h"
@@ -25,6 +27,7 @@
 #include "Tessel/ui/splash_wnd.h"
 #include "platform/com/inproc_server.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/registry/registry.h"
 
 void InitAppResources() {
@@ -57,6 +60,16 @@ void RegisterPluginModules() {
         if (auto registerServer = reinterpret_cast<DllRegisterServerFunction>(dlsym(handle, "DllRegisterServer")))
             registerServer();
         // Servers stay loaded: the runtime loads them again by path anyway.
+    }
+}
+
+void PrepareRuntimeFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return;
+    try {
+        const std::string folder = GetPrivateTempDirectory().string();
+        if (!folder.empty()) ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    } catch (const std::exception&) {
+        // Qt takes a folder of its own.
     }
 }
 
@@ -126,6 +139,7 @@ CQtAppHost::~CQtAppHost() {
 void CQtAppHost::InstallServices() {
     InstallSkinHost();
     SetSwfImportQuestion(&g_swfImportQuestion);
+    SetVectorConverter(&GetVectorFileConverter());
     m_sink = std::make_unique<CMessageBoxSink>();
     SetMessageSink(m_sink.get());
     m_automationWindows = std::make_unique<AutomationWindows>(*this);

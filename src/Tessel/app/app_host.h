@@ -24,6 +24,11 @@ void InstallSkinHost();
 // of lib/tavisto into the user's registry.
 void RegisterPluginModules();
 
+// Before the application object: a start outside a login session (no
+// XDG_RUNTIME_DIR) is given the program's private temporary folder as its
+// runtime folder, which Qt would otherwise make up with a warning.
+void PrepareRuntimeFolder();
+
 // The program with windows; QApplication must exist.
 class CQtAppHost : public IAppHost {
 public:

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
         return app.ExitInstance();
     }
 
+    PrepareRuntimeFolder();
     PrepareWebEngine();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavisto"));

@@ -952,6 +952,14 @@ void CMainFrame::OnPreviewInPlayer() {
 
 QString CMainFrame::PreparePreviewPage() {
     if (!m_document) return {};
+    // The page loads the player from the loopback server, which has it
+    // only when the program found it.
+    if (m_server->GetRuffleFolder().empty()) {
+        ShowMessage(FormatStringId(237, "ruffle/ruffle.js",
+                                   "the movie player is not installed (TESSEL_RUFFLE_DIR or share/tavisto/ruffle)"),
+                    MessageBoxType::Warning);
+        return {};
+    }
     std::string folder = GetAppOptions().GetPreviewTempFolder(m_document->exportPath, m_document->GetPathName());
     std::string movie = GetUniqueFileName(folder.c_str(), "~preview", "swf");
     if (!ExportSwf(movie, false, true)) {
@@ -1027,9 +1035,14 @@ bool CMainFrame::ShowHelpTopic(const std::string& page) {
     std::string topic = page.substr(0, page.find('#'));
     std::error_code ec;
     std::filesystem::path file = (help / topic).lexically_normal();
-    if (!std::filesystem::is_regular_file(file, ec) ||
-        !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())))) {
-        ShowMessage(LoadStringId(103), MessageBoxType::Information);
+    // The message says which file is missing, or which one nothing opened.
+    std::string missing;
+    if (!std::filesystem::is_regular_file(file, ec))
+        missing = "The help page " + file.string() + " is not installed.";
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string()))))
+        missing = "No program could open the help page " + file.string() + ".";
+    if (!missing.empty()) {
+        ShowMessage(LoadStringId(103) + "\n" + missing, MessageBoxType::Information);
         return false;
     }
     return true;

@@ -52,10 +52,10 @@ void CAppOptions::Load() {
     CProfile& profile = GetAppProfile();
     for (const FlagKey& flag : kFlags)
         this->*flag.field = profile.GetProfileInt(kSection, flag.key, flag.defaultValue) != 0;
-    std::string order = profile.GetProfileString(kPreviewSection, "Order", "0 1 2");
+    std::string order = profile.GetProfileString(kPreviewSection, "Order", "");
     int a = 0, b = 0, c = 0;
     bool scanned = std::sscanf(order.c_str(), "%d %d %d", &a, &b, &c) == 3;
-    previewOrder = scanned && IsValidPreviewOrder({a, b, c}) ? std::array<int, 3>{a, b, c} : std::array<int, 3>{0, 1, 2};
+    previewOrder = scanned && IsValidPreviewOrder({a, b, c}) ? std::array<int, 3>{a, b, c} : kDefaultPreviewOrder;
 }
 
 void CAppOptions::Save() const {

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The preview folder kinds in the order they are tried when the profile
+// holds none: the temporary folder, the export folder, the document folder.
+inline constexpr std::array<int, 3> kDefaultPreviewOrder{2, 0, 1};
+
 class CAppOptions {
 public:
     // Reads the record at once.
@@ -36,7 +40,10 @@ public:
     bool autoIndent = true;
     bool showSelMargin = true;
     bool showLineNumbers = true;
-    std::array<int, 3> previewOrder{0, 1, 2};
+    // Previews are served to the player by the program's loopback server,
+    // which hands out their own files only; the private temporary folder
+    // comes first, so that a preview leaves nothing beside the user's files.
+    std::array<int, 3> previewOrder = kDefaultPreviewOrder;
     bool quitFullscreenOnEsc = true;
     bool closePreviewOnEsc = true;
     bool autoHideCaption = false;

@@ -61,7 +61,9 @@ CAVISetupDlg::CAVISetupDlg(int width, int height, QWidget* parent) : QDialog(par
     m_configure->setObjectName(QStringLiteral("Configure"));
     m_about = new QPushButton(tr("&About..."), this);
     m_about->setObjectName(QStringLiteral("About"));
-    grid->addWidget(new QLabel(tr("&Video codec:"), this), 2, 0);
+    auto* codecLabel = new QLabel(tr("&Video codec:"), this);
+    codecLabel->setBuddy(m_codec);
+    grid->addWidget(codecLabel, 2, 0);
     grid->addWidget(m_codec, 2, 1, 1, 2);
     grid->addWidget(m_configure, 3, 1);
     grid->addWidget(m_about, 3, 2);
@@ -84,6 +86,10 @@ CAVISetupDlg::CAVISetupDlg(int width, int height, QWidget* parent) : QDialog(par
     auto* hz = new QLabel(tr("Hz"), this);
     auto* bitLabel = new QLabel(tr("&Bit rate:"), this);
     auto* kbps = new QLabel(tr("kbps"), this);
+    // A label's mnemonic focuses its field.
+    channelLabel->setBuddy(m_channel);
+    rateLabel->setBuddy(m_sampleRate);
+    bitLabel->setBuddy(m_bitRate);
     grid->addWidget(channelLabel, 5, 0);
     grid->addWidget(m_channel, 5, 1);
     grid->addWidget(rateLabel, 6, 0);

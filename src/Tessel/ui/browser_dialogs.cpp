@@ -8,11 +8,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/browser_list.h"
+#include "platform/files.h"
+#include "platform/string_table.h"
+#include "platform/text.h"
 
 namespace {
 std::optional<std::string> ChooseProgram(QWidget* parent) {
@@ -135,7 +152,97 @@ void CDlgExternalBrowsers::OnDelete() {
     UpdateDelete();
 }
 
-bool StartBrowser(const std::string& program, const QString& page) {
+namespace {
+
+// Children started here that are no longer watched: reaped when they end,
+// so that none stays a zombie.
+std::vector<pid_t>& Unwatched() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void ReapUnwatched() {
+    auto& pids = Unwatched();
+    pids.erase(std::remove_if(pids.begin(), pids.end(), [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
+               pids.end());
+}
+
+// The last line of the file that is not blank, at most 300 characters.
+std::string LastLine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(std::max<std::streamoff>(0, size - 4096));
+    std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string last;
+    std::size_t start = 0;
+    while (start < tail.size()) {
+        std::size_t end = tail.find('\n', start);
+        if (end == std::string::npos) end = tail.size();
+        std::string line = tail.substr(start, end - start);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        if (!line.empty()) last = line;
+        start = end + 1;
+    }
+    // A log line's bracketed prefix (process, time, source) says nothing
+    // to the user.
+    if (!last.empty() && last.front() == '[')
+        if (const std::size_t close = last.find("] "); close != std::string::npos) last.erase(0, close + 2);
+    return last.size() > 300 ? last.substr(0, 300) + "..." : last;
+}
+
+struct CBrowserWatch {
+    pid_t pid;
+    std::string program;
+    std::string errorFile;
+    QElapsedTimer started;
+    int watchMs;
+};
+
+void Watch(std::shared_ptr<CBrowserWatch> watch) {
+    int status = 0;
+    const pid_t ended = ::waitpid(watch->pid, &status, WNOHANG);
+    if (ended == 0 && watch->started.elapsed() < watch->watchMs) {
+        QTimer::singleShot(100, [watch] { Watch(watch); });
+        return;
+    }
+    if (ended == 0) Unwatched().push_back(watch->pid);
+    const bool failed = ended == watch->pid && (!WIFEXITED(status) || WEXITSTATUS(status) != 0);
+    if (failed) {
+        std::string reason = LastLine(watch->errorFile);
+        if (reason.empty())
+            reason = WIFEXITED(status) ? FormatText("it ended with status %d", WEXITSTATUS(status))
+                                       : std::string("it was stopped by a signal");
+        ShowMessage(FormatStringId(237, watch->program, reason), MessageBoxType::Warning);
+    }
+    std::remove(watch->errorFile.c_str());
+}
+
+}  // namespace
+
+bool StartBrowser(const std::string& program, const QString& page, int watchMs) {
     if (program.empty()) return false;
-    return QProcess::startDetached(QString::fromStdString(program), QStringList{page});
+    ReapUnwatched();
+    // What the program writes to its error output goes to a file, not a
+    // pipe, so that it can go on writing after this program has ended.
+    const std::string errorFile = GetUniqueFileName(nullptr, "~browser", "log");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_TRUNC, 0600);
+    const std::string url = page.toStdString();
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        if (!errorFile.empty()) std::remove(errorFile.c_str());
+        return false;
+    }
+    auto watch = std::make_shared<CBrowserWatch>(CBrowserWatch{pid, program, errorFile, {}, watchMs});
+    watch->started.start();
+    QTimer::singleShot(100, [watch] { Watch(watch); });
+    return true;
 }

@@ -63,5 +63,10 @@ private:
     AddRunner m_runAdd;
 };
 
-// Starts the program detached with the page as its one argument.
-bool StartBrowser(const std::string& program, const QString& page);
+// Starts the program with the page as its one argument (an argument
+// vector, no shell); false when it cannot be started. A program that ends
+// with a failure within watchMs (a browser that refuses to run, say) is
+// reported by a message that names it and gives the last line it wrote to
+// its error output. A program still running then goes its own way and
+// outlives this one.
+bool StartBrowser(const std::string& program, const QString& page, int watchMs = 5000);

@@ -103,7 +103,8 @@ CGIFSetupDlg::CGIFSetupDlg(int width, int height, QWidget* parent)
     m_constrain->setObjectName(QStringLiteral("1675"));
     m_constrain->setCheckable(true);
     m_constrain->setChecked(m_constrainOn);
-    m_chain = new QLabel(QStringLiteral("\u26D3"), this);
+    // The same link mark as the AVI settings: a glyph that common fonts have.
+    m_chain = new QLabel(QStringLiteral("\u2195"), this);
     m_chain->setObjectName(QStringLiteral("1711"));
     auto* reset = new QPushButton(tr("Reset"), this);
     reset->setObjectName(QStringLiteral("1712"));

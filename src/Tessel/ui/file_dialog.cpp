@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -19,6 +21,21 @@ QStringList CFileDialogEx::ToNameFilters(const std::string& filter) {
     return filters;
 }
 
+QString CFileDialogEx::FilterExtension(const QString& nameFilter, const QString& fallback) {
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = nameFilter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open) return fallback;
+    const QString first = nameFilter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+    if (!first.startsWith(QStringLiteral("*."))) return fallback;
+    const QString extension = first.mid(2);
+    static const QString kWildcards = QStringLiteral("*?[]");
+    if (extension.isEmpty() || std::any_of(extension.begin(), extension.end(), [](QChar c) {
+            return kWildcards.contains(c);
+        }))
+        return fallback;
+    return extension;
+}
+
 CFileDialogEx::CFileDialogEx(const std::string& dialogName, bool open, const std::string& defaultExtension,
                              const std::string& filter, const std::string& fileName, QWidget* parent)
     : QFileDialog(parent), m_section("File Dialogs\\" + dialogName) {
@@ -26,12 +43,19 @@ CFileDialogEx::CFileDialogEx(const std::string& dialogName, bool open, const std
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!defaultExtension.empty()) setDefaultSuffix(QString::fromStdString(defaultExtension));
+    m_defaultExtension = QString::fromStdString(defaultExtension);
     QStringList filters = ToNameFilters(filter);
     if (!filters.isEmpty()) setNameFilters(filters);
     CProfile& profile = GetAppProfile();
     int index = profile.GetProfileInt(m_section, "Filter Index", 0);
     if (index >= 0 && index < filters.size()) selectNameFilter(filters[index]);
+    // Set before the name below: the dialog looks the typed name up with
+    // this extension, and a file it finds is listed whatever the filter.
+    auto followFilter = [this](const QString& nameFilter) {
+        if (!m_defaultExtension.isEmpty()) setDefaultSuffix(FilterExtension(nameFilter, m_defaultExtension));
+    };
+    followFilter(selectedNameFilter());
+    connect(this, &QFileDialog::filterSelected, this, followFilter);
     QString last = QString::fromStdString(profile.GetProfileString(m_section, "Last Path"));
     if (!last.isEmpty() && QFileInfo(last).isDir()) setDirectory(last);
     if (!fileName.empty()) selectFile(QString::fromStdString(fileName));

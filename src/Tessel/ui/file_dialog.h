@@ -1,7 +1,9 @@
 #pragma once
 // The open and save dialog of the program: a file dialog that remembers,
 // per dialog name, the last filter and folder under "File Dialogs\<name>"
-// ("Filter Index", "Last Path").
+// ("Filter Index", "Last Path"). A name typed without an extension takes
+// that of the chosen file type, the default extension only for a type
+// without one.
 #include <QFileDialog>
 
 #include <string>
@@ -25,7 +27,12 @@ public:
 
     // "A (*.a)|*.a|B (*.b)|*.b||" as Qt name filters.
     static QStringList ToNameFilters(const std::string& filter);
+    // The extension a name typed without one gets under the name filter:
+    // that of its first pattern ("GIF (*.gif)" gives "gif"), or the
+    // fallback when the pattern names no one extension ("*.*").
+    static QString FilterExtension(const QString& nameFilter, const QString& fallback);
 
 private:
     std::string m_section;
+    QString m_defaultExtension;
 };

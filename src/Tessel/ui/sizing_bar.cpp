@@ -171,6 +171,16 @@ private:
     bool m_dragged = false;
 };
 
+// The title of a docked bar: none. The dock widget adds the height its
+// title bar hints to the content's, so the hint is an empty size, not the
+// invalid one of a plain widget (which would take one pixel away).
+class CEmptyTitle : public QWidget {
+public:
+    explicit CEmptyTitle(QWidget* parent) : QWidget(parent) { setFixedHeight(0); }
+    QSize sizeHint() const override { return QSize(0, 0); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+};
+
 // The caption of a floating bar: a drag from here docks the bar when the
 // pointer comes near a dock area, floats it otherwise; Ctrl floats, Shift
 // flips, any other key cancels.
@@ -242,8 +252,7 @@ CSizingControlBar::CSizingControlBar(const QString& title, QWidget* parent, int 
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable);
     m_frame = new CSizingBarFrame(this);
     QDockWidget::setWidget(m_frame);
-    m_emptyTitle = new QWidget(this);
-    m_emptyTitle->setFixedHeight(0);
+    m_emptyTitle = new CEmptyTitle(this);
     m_caption = new CFloatCaption(this);
     m_caption->hide();
     setTitleBarWidget(m_emptyTitle);

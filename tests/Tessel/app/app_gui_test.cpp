@@ -61,6 +61,7 @@ QApplication& App() {
     static char name[] = "app_gui_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        PrepareRuntimeFolder();
         PrepareWebEngine();
         auto* created = new QApplication(argc, argv);
         RegisterStartupSignals();
@@ -222,6 +223,43 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
               "57600 57601 ");
     frame.close();
     EXPECT_EQ(GetAppProfile().GetProfileInt("Windows\\Main", "showCmd", -1), 1);
+}
+
+// Qt's warnings, collected while the handler is installed.
+std::vector<std::string> g_warnings;
+void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    // The offscreen platform cannot hand size hints to a window system;
+    // that is the platform's limit, not the program's.
+    if (text.contains("does not support propagateSizeHints")) return;
+    g_warnings.push_back(text.toStdString());
+}
+
+TEST(MainFrameStart, TheApplicationAndTheFrameStartWithoutAQtWarning) {
+    QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+    App();
+    {
+        const fs::path folder = fs::temp_directory_path() / ("tessel-gui-start-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        GetAppProfile().SetPath(folder / "profile.ini");
+        SetRegistryFile(TESSEL_BUILD_REGISTRY);
+        CMainFrame frame;
+        ASSERT_TRUE(frame.NewDocument());
+        frame.resize(1000, 700);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        QCoreApplication::processEvents();
+        // Every panel shows its tab's title.
+        for (QTabWidget* tabs : frame.findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                EXPECT_FALSE(tabs->tabText(i).isEmpty()) << tabs->objectName().toStdString() << " " << i;
+        frame.GetDocument()->SetModifiedFlag(false);
+        frame.close();
+        SetRegistryFile({});
+        fs::remove_all(folder);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(g_warnings, std::vector<std::string>{});
 }
 
 TEST_F(MainFrame, ComponentPreviewsUseItsPlayerWhileItLives) {
@@ -433,6 +471,28 @@ TEST_F(MainFrame, F1OpensTheFocusedWindowsPage) {
     EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "dialog/p_output.htm");
 }
 
+class RecordingMessages : public IMessageSink {
+public:
+    void ShowMessage(const std::string& text, MessageBoxType) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+TEST_F(MainFrame, HelpTopicsNamesTheHelpPageItMisses) {
+    ::setenv("TESSEL_APP_DIR", (Folder() / "bin").c_str(), 1);
+    RecordingMessages sink;
+    SetMessageSink(&sink);
+    {
+        CMainFrame frame;
+        EXPECT_TRUE(frame.OnCmdMsg(167));
+    }
+    SetMessageSink(nullptr);
+    ::unsetenv("TESSEL_APP_DIR");
+    EXPECT_EQ(sink.messages, std::vector<std::string>{
+                                 "Failed to launch help file. Please check if the file is installed correctly.\n"
+                                 "The help page " + (Folder() / "share/tavisto/help/index.htm").string() +
+                                 " is not installed."});
+}
+
 TEST_F(MainFrame, PreviewInPlayerServesThePageAndMovieOnly) {
     auto owned = std::make_unique<CMainFrame>();
     CMainFrame& frame = *owned;
@@ -472,6 +532,8 @@ TEST_F(MainFrame, PreviewInPlayerServesThePageAndMovieOnly) {
     QByteArray page = fetch(pagePath);
     EXPECT_TRUE(page.startsWith("HTTP/1.0 200 OK")) << page.left(60).toStdString();
     EXPECT_TRUE(page.contains("ruffle/ruffle.js"));
+    // The page finds the player where it points.
+    EXPECT_TRUE(fetch(pagePath.left(pagePath.lastIndexOf('/') + 1) + "ruffle/ruffle.js").startsWith("HTTP/1.0 200 OK"));
     QString moviePath = pagePath.left(pagePath.lastIndexOf('/') + 1) +
                         QString::fromStdString(fs::path(frame.GetTemporaryFiles()[0]).filename().string());
     EXPECT_TRUE(fetch(moviePath).startsWith("HTTP/1.0 200 OK"));

@@ -21,6 +21,7 @@
 #include "Tessel/ui/file_helpers.h"
 #include "Tessel/ui/ui_rules.h"
 #include "platform/com/runtime.h"
+#include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
 
@@ -605,20 +606,23 @@ TEST_F(ExportCommands, ExportMovieFastExportAndPreview) {
     EXPECT_FALSE(host.exports.back().compress);
     EXPECT_EQ(host.exports.back().path, document.exportPath);
 
-    // Previews land in the export folder first, each under a new number, the
-    // earlier window and its file going first.
+    // Previews land in the private temporary folder, not beside the export,
+    // each under a new number, the earlier window and its file going first.
+    const fs::path temporary = GetPrivateTempDirectory();
     std::string first = commands.OnPreview(document);
     std::string second = commands.OnPreview(document);
-    EXPECT_EQ(first, (Folder() / "~preview0.swf").string());
-    EXPECT_EQ(second, (Folder() / "~preview0.swf").string());
+    EXPECT_EQ(first, (temporary / "~preview0.swf").string());
+    EXPECT_EQ(second, (temporary / "~preview0.swf").string());
     EXPECT_FALSE(host.exports.back().compress);
     EXPECT_TRUE(host.exports.back().preview);
-    std::ofstream(Folder() / "~preview1.swf") << "taken";
-    EXPECT_EQ(commands.OnPreview(document), (Folder() / "~preview0.swf").string());
-    EXPECT_EQ(commands.OnPreview(document), (Folder() / "~preview0.swf").string());
+    std::ofstream(temporary / "~preview1.swf") << "taken";
+    EXPECT_EQ(commands.OnPreview(document), (temporary / "~preview0.swf").string());
+    EXPECT_EQ(commands.OnPreview(document), (temporary / "~preview0.swf").string());
     host.exportSucceeds = false;
     EXPECT_EQ(commands.OnPreview(document), "");
-    EXPECT_FALSE(fs::exists(Folder() / "~preview0.swf"));
+    EXPECT_FALSE(fs::exists(temporary / "~preview0.swf"));
+    for (const auto& entry : fs::directory_iterator(Folder()))
+        EXPECT_NE(entry.path().filename().string().rfind("~preview", 0), 0u) << entry.path();
     EXPECT_EQ(host.commits, 14);
 }
 

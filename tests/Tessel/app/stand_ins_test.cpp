@@ -29,9 +29,6 @@ namespace {
 // part of the program) each waits for. It shrinks as those land.
 const std::map<std::string, std::string>& KnownStandIns() {
     static const std::map<std::string, std::string> known = {
-        // Insert > Vector Drawing: the converters are built; installing them
-        // is under way.
-        {"SetVectorConverter", "vector insertion over the SVG, metafile and Illustrator converters"},
         {"SetSwfPartsBrowser", "the Import SWF parts browser window"},
         {"CExploreResWnd::SetInserter", "the Resources panel's insertion into the scene"},
         {"CEffectWnd::SetSelectEffectDialog", "the Select Effect dialog (the timeline's Replace...)"},

@@ -57,6 +57,10 @@ TEST(AviSetupDialog, SizingRangesEnabledStatesAndProfile) {
     SetMessageSink(&sink);
     {
         CAVISetupDlg dialog(400, 300);
+        // Every mnemonic label leads to its field, so none shows a bare "&".
+        EXPECT_EQ(LabelsWithoutBuddy(dialog), QStringList());
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text() == "&Sample rate:") EXPECT_EQ(label->buddy(), Find<QComboBox>(dialog, "SampleRate"));
         auto* width = Find<QLineEdit>(dialog, "Width");
         auto* height = Find<QLineEdit>(dialog, "Height");
         EXPECT_EQ(width->text(), "400");

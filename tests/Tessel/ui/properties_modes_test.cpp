@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "platform/string_table.h"
+
 namespace {
 
 struct FakeObject {
@@ -210,6 +212,19 @@ TEST_F(PropertiesModesTest, RepeatsOnlyReloadAndTemplatesChangeThePages) {
     Run();
     EXPECT_EQ(view.outer, kTabMovie);
     EXPECT_EQ(view.log.back(), "reload 1");
+}
+
+}  // namespace
+
+namespace {
+
+// Each page's tab shows its title from the string table.
+TEST(PropertiesPages, EveryPageHasItsTabTitle) {
+    const char* titles[kPageCount] = {"Properties", "Flip Album", "Properties",      "Auxiliary Scene", "Action",
+                                      "Properties", "Properties", "Line",            "Fill",            "Format",
+                                      "Parameters", "Color Transform", "Action",     "Properties",      "Properties"};
+    for (int page = 0; page < kPageCount; ++page)
+        EXPECT_EQ(LoadStringId(static_cast<unsigned>(GetPropertiesPageInfo(page).titleId)), titles[page]) << page;
 }
 
 }  // namespace

@@ -154,8 +154,8 @@ TEST_F(Options, PreviewOrderLoadsOnlyAPermutation) {
         std::array<int, 3> order;
     };
     const Case cases[] = {
-        {"2 0 1", {2, 0, 1}}, {"1 2 0", {1, 2, 0}}, {"0 0 1", {0, 1, 2}}, {"1 2 2", {0, 1, 2}},
-        {"3 1 0", {0, 1, 2}}, {"2 1", {0, 1, 2}},   {"a b c", {0, 1, 2}}, {"-1 0 1", {0, 1, 2}},
+        {"0 1 2", {0, 1, 2}}, {"1 2 0", {1, 2, 0}}, {"0 0 1", {2, 0, 1}}, {"1 2 2", {2, 0, 1}},
+        {"3 1 0", {2, 0, 1}}, {"2 1", {2, 0, 1}},   {"a b c", {2, 0, 1}}, {"-1 0 1", {2, 0, 1}},
     };
     for (const Case& c : cases) {
         Profile().WriteProfileString("Options\\Preview", "Order", c.stored);
@@ -172,6 +172,9 @@ TEST_F(Options, PreviewFolderTakesTheFirstKindThatWorks) {
     const std::string exported = (exportFolder / "movie.swf").string();
     const std::string document = (documentFolder / "movie.zva").string();
     CAppOptions options;
+    // Without a stored order even an exported, saved document previews in
+    // the private temporary folder, not beside the user's files.
+    EXPECT_EQ(options.GetPreviewTempFolder(exported, document), GetPrivateTempDirectory().string());
     options.previewOrder = {0, 1, 2};
     EXPECT_EQ(options.GetPreviewTempFolder(exported, document), exportFolder.string());
     // A never-exported, unsaved document: the temporary folder.
@@ -258,7 +261,7 @@ TEST_F(Options, ProfileReadsBackWithConfigParser) {
     std::ifstream in(out);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "0 1 \"0 1 2\"");
+    EXPECT_EQ(line, "0 1 \"2 0 1\"");
 }
 
 // ---------------------------------------------------------------- browsers

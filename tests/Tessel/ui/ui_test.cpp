@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,9 +22,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -41,6 +45,7 @@
 #include "Tessel/ui/splash_wnd.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "platform/profile.h"
+#include "platform/string_table.h"
 #include "ui_test_app.h"
 
 namespace fs = std::filesystem;
@@ -170,6 +175,12 @@ TEST_F(Profiled, FileDialogsRememberFilterAndFolderByName) {
     EXPECT_EQ(CFileDialogEx::ToNameFilters("Flash Movie (*.swf)|*.swf|AVI movie (*.avi)|*.avi||"),
               (QStringList{"Flash Movie (*.swf)", "AVI movie (*.avi)"}));
     EXPECT_EQ(CFileDialogEx::ToNameFilters("Pictures|*.png;*.jpg||"), QStringList{"Pictures (*.png *.jpg)"});
+    const struct {
+        const char* filter;
+        const char* extension;
+    } extensions[] = {{"Animated GIF (*.gif)", "gif"}, {"Pictures (*.png *.jpg)", "png"}, {"All Files (*.*)", "swf"},
+                      {"Any (*)", "swf"}, {"Parts (*.z?s)", "swf"}, {"Broken (*.gif", "swf"}, {"", "swf"}};
+    for (const auto& e : extensions) EXPECT_EQ(CFileDialogEx::FilterExtension(e.filter, "swf"), e.extension) << e.filter;
     {
         CFileDialogEx dialog("Export", false, "swf", "Flash Movie (*.swf)|*.swf|AVI movie (*.avi)|*.avi||", "x", nullptr);
         dialog.StoreChoice((folder_ / "a" / "movie.avi").string(), 1);
@@ -186,6 +197,55 @@ TEST_F(Profiled, FileDialogsRememberFilterAndFolderByName) {
     CFileDialogEx again("Export", false, "swf", "Flash Movie (*.swf)|*.swf|AVI movie (*.avi)|*.avi||", "", nullptr);
     EXPECT_EQ(again.selectedNameFilter(), "AVI movie (*.avi)");
     EXPECT_EQ(again.directory().absolutePath().toStdString(), (folder_ / "a").string());
+}
+
+// The files the export dialog lists in its folder, once its model has read it.
+QStringList ListedFiles(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    EXPECT_NE(view, nullptr);
+    if (!view) return {};
+    QStringList names;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            if (!view->isRowHidden(row)) names << view->model()->index(row, 0, root).data().toString();
+        if (names.size() >= 1 && attempt > 10) break;
+    }
+    names.sort();
+    return names;
+}
+
+TEST_F(Profiled, EachExportTypeListsOnlyItsOwnFiles) {
+    App();
+    for (const char* name : {"movie.swf", "movie.avi", "movie.gif"}) std::ofstream(folder_ / "a" / name) << "x";
+    GetAppProfile().WriteProfileString("File Dialogs\\Export", "Last Path", (folder_ / "a").string());
+    CDlgExport dialog("Export", "swf", "movie", LoadStringId(510), nullptr);
+    dialog.show();
+    const QStringList filters = dialog.nameFilters();
+    ASSERT_EQ(filters.size(), 3);
+    const QStringList expected[] = {{"movie.swf"}, {"movie.avi"}, {"movie.gif"}};
+    {
+        // The type chosen last time is the one the dialog opens with.
+        GetAppProfile().WriteProfileInt("File Dialogs\\Export", "Filter Index", 2);
+        CDlgExport again("Export", "swf", "movie", LoadStringId(510), nullptr);
+        again.show();
+        EXPECT_EQ(again.selectedNameFilter(), filters[2]);
+        EXPECT_EQ(ListedFiles(again), expected[2]);
+        // The name typed without an extension is a GIF file.
+        EXPECT_EQ(again.GetPathName(), (folder_ / "a" / "movie.gif").string());
+    }
+    // The type chosen as the user does, in the dialog's type box.
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    for (int i : {2, 1, 0, 2}) {
+        types->setCurrentIndex(i);
+        emit types->activated(i);
+        emit types->textActivated(types->itemText(i));
+        EXPECT_EQ(ListedFiles(dialog), expected[i]) << filters[i].toStdString();
+        EXPECT_EQ(dialog.GetPathName(), (folder_ / "a" / expected[i][0].toStdString()).string());
+    }
 }
 
 TEST(Clipboard, PrivateFormatsTravelAsMimeTypes) {
@@ -385,7 +445,7 @@ TEST_F(Profiled, OptionsSheetStoresOnOkOnly) {
 
         sheet.SetActivePage(COptionsSheet::kPreview);
         auto* preview = static_cast<COptionsPagePreview*>(sheet.GetPage(COptionsSheet::kPreview));
-        EXPECT_EQ(preview->GetList()->item(0)->text(), "Last export directory");
+        EXPECT_EQ(preview->GetList()->item(0)->text(), "System temporary directory");
         EXPECT_FALSE(preview->findChild<QPushButton*>("1030")->isEnabled());
         preview->OnMove(1);
         preview->OnMove(1);
@@ -393,7 +453,7 @@ TEST_F(Profiled, OptionsSheetStoresOnOkOnly) {
         preview->findChild<QCheckBox*>("1611")->setChecked(true);
         sheet.accept();
     }
-    EXPECT_EQ(GetAppOptions().previewOrder, (std::array<int, 3>{1, 2, 0}));
+    EXPECT_EQ(GetAppOptions().previewOrder, (std::array<int, 3>{0, 1, 2}));
     EXPECT_TRUE(GetAppOptions().autoHideCaption);
     EXPECT_EQ(profile.GetProfileString("options", "Class Path"), "/new;/new;");
     {
@@ -456,6 +516,59 @@ public:
     void ShowMessage(const std::string& text, MessageBoxType) override { last = text; }
     std::string last;
 };
+
+// A browser that refuses to run says why; one that runs, or ends well,
+// says nothing; one that cannot be started is refused at once.
+TEST_F(Profiled, ABrowserThatFailsToRunIsReportedWithItsReason) {
+    App();
+    ::setenv("TESSEL_TEMP_HOME", (folder_ / "tmp").c_str(), 1);
+    LastMessageSink sink;
+    SetMessageSink(&sink);
+    auto script = [&](const char* name, const std::string& body) {
+        const fs::path path = folder_ / name;
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
+    };
+    auto pump = [](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const std::string refuses =
+        script("refuses", "echo 'starting' >&2\necho '[12:34:0.5:ERROR:zygote.cc:103] Running as root without --no-sandbox is not supported.' >&2\nexit 1\n");
+    ASSERT_TRUE(StartBrowser(refuses, "http://127.0.0.1:1/page.htm", 3000));
+    for (int i = 0; i < 60 && sink.last.empty(); ++i) pump(50);
+    EXPECT_EQ(sink.last, "Failed to open \"" + refuses + "\": Running as root without --no-sandbox is not supported.");
+
+    sink.last.clear();
+    const std::string silent = script("silent", "exit 3\n");
+    ASSERT_TRUE(StartBrowser(silent, "http://127.0.0.1:1/page.htm", 3000));
+    for (int i = 0; i < 60 && sink.last.empty(); ++i) pump(50);
+    EXPECT_EQ(sink.last, "Failed to open \"" + silent + "\": it ended with status 3");
+
+    sink.last.clear();
+    const fs::path pidFile = folder_ / "running.pid";
+    const std::string runs = script("runs", "echo $$ > '" + pidFile.string() + "'\nexec sleep 30\n");
+    const std::string fine = script("fine", "echo 'Opening in existing browser session.' >&2\nexit 0\n");
+    ASSERT_TRUE(StartBrowser(runs, "http://127.0.0.1:1/page.htm", 300));
+    ASSERT_TRUE(StartBrowser(fine, "http://127.0.0.1:1/page.htm", 300));
+    pump(800);
+    EXPECT_EQ(sink.last, "");
+    std::ifstream pidIn(pidFile);
+    pid_t pid = 0;
+    pidIn >> pid;
+    ASSERT_GT(pid, 0);
+    // Still running after the watch: it outlives the watch.
+    EXPECT_EQ(::kill(pid, 0), 0);
+    ::kill(pid, SIGTERM);
+
+    EXPECT_FALSE(StartBrowser((folder_ / "no such browser").string(), "http://127.0.0.1:1/page.htm"));
+    // The error outputs went with their watches.
+    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "tmp"))
+        EXPECT_NE(entry.path().filename().string().rfind("~browser", 0), 0u) << entry.path();
+    SetMessageSink(nullptr);
+}
 
 TEST_F(Profiled, ExportAndImportDialogs) {
     CProfile& profile = GetAppProfile();

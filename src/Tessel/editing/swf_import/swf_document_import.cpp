@@ -225,21 +225,29 @@ bool ImportSwfAsMovieClip(const std::string& path) {
 
 bool InsertVectorFile(const std::string& path, std::int32_t x, std::int32_t y) {
     EndPendingEdits();
-    auto fail = [&path](const std::string& temporary) {
+    // One message names the file and says why; nothing is added.
+    auto fail = [&path](const std::string& temporary, const std::string& reason) {
         if (!temporary.empty()) std::remove(temporary.c_str());
-        ShowMessage(FormatStringId(kStringImportFileFailed, path.c_str()), MessageBoxType::Warning);
+        std::string text = FormatStringId(kStringImportFileFailed, path.c_str());
+        if (!reason.empty()) text += "\n" + reason;
+        ShowMessage(text, MessageBoxType::Warning);
         return false;
     };
     const std::string extension = LowerExtension(path);
     static const std::set<std::string> kVectorExtensions{".wmf", ".emf", ".svg", ".ai"};
-    if (!g_vectorConverter || !kVectorExtensions.count(extension)) return fail({});
+    if (!kVectorExtensions.count(extension))
+        return fail({}, "Only WMF, EMF, SVG and Illustrator drawings can be inserted.");
+    if (!g_vectorConverter) return fail({}, "No drawing converter is installed.");
     const std::string temporary = GetUniqueFileName(nullptr, "~vector", "swf");
-    if (temporary.empty() || g_vectorConverter->Convert(extension, path, temporary, kVectorConvertFlags) < 0)
-        return fail(temporary);
+    if (temporary.empty()) return fail({}, "The temporary movie cannot be created.");
+    std::string reason;
+    if (g_vectorConverter->Convert(extension, path, temporary, kVectorConvertFlags, reason) < 0)
+        return fail(temporary, reason);
 
     CSwfReader reader;
     CImportedSwf imported;
-    if (ImportSwfFile(temporary, reader, imported) != 0) return fail(temporary);
+    if (ImportSwfFile(temporary, reader, imported) != 0)
+        return fail(temporary, "The converted drawing cannot be read back.");
     std::unique_ptr<CTimeline> timeline = std::move(imported.clip->timeline);
     imported.clip->timeline = std::make_unique<CTimeline>();
     timeline->owner = nullptr;

@@ -47,14 +47,15 @@ public:
 void SetSwfPartsBrowser(ISwfPartsBrowser* browser);
 
 // Converts a WMF, EMF, SVG or Illustrator drawing (by the source's lower-case
-// extension, dot included) into an SWF file at target; negative on failure.
-// The converters come with the vector import; until one is installed every
-// vector file fails to insert.
+// extension, dot included) into an SWF file at target; negative on failure,
+// with reason set to a sentence that tells the user why. The application
+// installs the vector import's converters (vector_file_converter.h); until
+// one is installed every vector file fails to insert.
 class IVectorConverter {
 public:
     virtual ~IVectorConverter() = default;
     virtual int Convert(const std::string& extension, const std::string& source, const std::string& target,
-                        int flags) = 0;
+                        int flags, std::string& reason) = 0;
 };
 void SetVectorConverter(IVectorConverter* converter);
 

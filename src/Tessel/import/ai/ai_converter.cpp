@@ -599,9 +599,11 @@ void CAiConverter::ConvertRaster(const CAiRaster& raster) {
     Place(shape.GetCharacterId(), nullptr);
 }
 
-int ConvertAiToSwf(const char* sourcePath, const char* targetPath, uint8_t quality) {
-    return RunVectorConversion([&] {
-        CAiConverter converter(sourcePath ? sourcePath : "", targetPath ? targetPath : "", quality);
-        converter.Convert();
-    });
+int ConvertAiToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure) {
+    return RunVectorConversion(
+        [&] {
+            CAiConverter converter(sourcePath ? sourcePath : "", targetPath ? targetPath : "", quality);
+            converter.Convert();
+        },
+        failure);
 }

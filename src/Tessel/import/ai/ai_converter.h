@@ -23,6 +23,7 @@
 #include "Tessel/import/vector/double_matrix.h"
 #include "Tessel/import/vector/drawing_context.h"
 #include "Tessel/import/vector/jpeg_keeper.h"
+#include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/swf/writer/swf_stream.h"
 
 class CSwfDefineShapeTag;
@@ -191,5 +192,6 @@ private:
 };
 
 // The front door: 0 when the target holds the movie, -2 when the source
-// cannot be opened, -3 when the target cannot be created, -1 otherwise.
-int ConvertAiToSwf(const char* sourcePath, const char* targetPath, uint8_t quality);
+// cannot be opened, -3 when the target cannot be created, -1 otherwise;
+// *failure says why when one is given.
+int ConvertAiToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure = nullptr);

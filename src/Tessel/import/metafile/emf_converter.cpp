@@ -371,6 +371,6 @@ void CEmfConverter::PlayRecord(uint32_t type, std::span<const uint8_t> record) {
     }
 }
 
-int ConvertEmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality) {
-    return ConvertMetafile<CEmfConverter>(sourcePath, targetPath, quality);
+int ConvertEmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure) {
+    return ConvertMetafile<CEmfConverter>(sourcePath, targetPath, quality, failure);
 }

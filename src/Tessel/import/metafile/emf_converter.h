@@ -36,5 +36,6 @@ private:
     uint32_t m_headerSize = 0;
 };
 
-// The front door: 0, or -2 (source), -3 (target), -1 (anything else).
-int ConvertEmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality);
+// The front door: 0, or -2 (source), -3 (target), -1 (anything else);
+// *failure says why when one is given.
+int ConvertEmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure = nullptr);

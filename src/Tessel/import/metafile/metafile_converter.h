@@ -104,9 +104,11 @@ private:
 // A front door: converts with a converter of the type and gives 0, or -2
 // (source), -3 (target), -1 (anything else).
 template <typename Converter>
-int ConvertMetafile(const char* sourcePath, const char* targetPath, uint8_t quality) {
-    return RunVectorConversion([&] {
-        Converter converter(sourcePath ? sourcePath : "", targetPath ? targetPath : "", quality);
-        converter.Convert();
-    });
+int ConvertMetafile(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure) {
+    return RunVectorConversion(
+        [&] {
+            Converter converter(sourcePath ? sourcePath : "", targetPath ? targetPath : "", quality);
+            converter.Convert();
+        },
+        failure);
 }

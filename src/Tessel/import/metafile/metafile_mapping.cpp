@@ -2,13 +2,6 @@
 
 #include <cmath>
 
-int32_t TruncToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= -2147483648.0) return INT32_MIN;
-    if (value >= 2147483647.0) return INT32_MAX;
-    return static_cast<int32_t>(value);
-}
-
 void CMetafileMapping::SetMapMode(int32_t mode) {
     m_mapMode = mode;
     Recompute();

@@ -9,11 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "Tessel/core/geometry/curves.h"
 #include "Tessel/import/vector/cubic_split.h"
-
-// A double to int32 by truncation toward zero; values beyond the range
-// saturate and NaN gives 0.
-int32_t TruncToInt32(double value);
 
 class CMetafileMapping {
 public:

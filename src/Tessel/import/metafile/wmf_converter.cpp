@@ -328,6 +328,6 @@ void CWmfConverter::PlayRecord(uint16_t function, const Params& w) {
     }
 }
 
-int ConvertWmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality) {
-    return ConvertMetafile<CWmfConverter>(sourcePath, targetPath, quality);
+int ConvertWmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure) {
+    return ConvertMetafile<CWmfConverter>(sourcePath, targetPath, quality, failure);
 }

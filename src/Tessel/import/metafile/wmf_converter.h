@@ -41,5 +41,6 @@ private:
     uint64_t m_recordsAt = 0;
 };
 
-// The front door: 0, or -2 (source), -3 (target), -1 (anything else).
-int ConvertWmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality);
+// The front door: 0, or -2 (source), -3 (target), -1 (anything else);
+// *failure says why when one is given.
+int ConvertWmfToSwf(const char* sourcePath, const char* targetPath, uint8_t quality, CVectorFailure* failure = nullptr);

@@ -174,12 +174,14 @@ CDoubleMatrix GradientTransform(const CSvgGradient& gradient)
 }  // namespace
 
 int ConvertSvgToSwf(const char* source, const char* target, int quality, const char* defaultWidth,
-                    const char* defaultHeight)
+                    const char* defaultHeight, CVectorFailure* failure)
 {
-    return RunVectorConversion([&] {
-        CSvgConverter converter(source, target, static_cast<uint8_t>(quality), defaultWidth, defaultHeight);
-        converter.Convert();
-    });
+    return RunVectorConversion(
+        [&] {
+            CSvgConverter converter(source, target, static_cast<uint8_t>(quality), defaultWidth, defaultHeight);
+            converter.Convert();
+        },
+        failure);
 }
 
 CSvgConverter::CSvgConverter(const char* source, const char* target, uint8_t quality, const char* defaultWidth,

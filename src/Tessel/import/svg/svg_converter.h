@@ -22,6 +22,7 @@
 #include "Tessel/import/svg/svg_reader.h"
 #include "Tessel/import/vector/drawing_context.h"
 #include "Tessel/import/vector/parse_string.h"
+#include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/swf/writer/swf_stream.h"
 
 class CSwfGradientFill;
@@ -31,8 +32,9 @@ class CSwfGradientFill;
 // failure (a bad drawing, a failed write). The default width and height
 // (such as "800px" and "600px") are the drawing's size when its root gives
 // none; quality is kept for the converters' shared signature and unused.
+// *failure says why when one is given.
 int ConvertSvgToSwf(const char* source, const char* target, int quality, const char* defaultWidth,
-                    const char* defaultHeight);
+                    const char* defaultHeight, CVectorFailure* failure = nullptr);
 
 // Paint flags of a shape.
 namespace SvgPaintFlags {

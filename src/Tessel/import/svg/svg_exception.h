@@ -22,6 +22,7 @@ public:
     explicit CSVGException(int code, std::string message = {}) : CXMFException(code), m_message(std::move(message)) {}
     // The own message when there is one, else the code's.
     std::string GetMessage() const override { return m_message.empty() ? CXMFException::GetMessage() : m_message; }
+    std::string GetDetail() const override { return m_message; }
 
 private:
     std::string m_message;

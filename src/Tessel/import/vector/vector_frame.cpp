@@ -16,16 +16,22 @@ std::string CXMFException::GetMessage() const {
     }
 }
 
-int RunVectorConversion(const std::function<void()>& convert) {
+int RunVectorConversion(const std::function<void()>& convert, CVectorFailure* failure) {
+    auto fail = [failure](int code, std::string detail) {
+        if (failure) *failure = CVectorFailure{code, std::move(detail)};
+        if (code == XmfError::OpenSource) return -2;
+        if (code == XmfError::CreateTarget) return -3;
+        return -1;
+    };
     try {
         convert();
         return 0;
     } catch (const CXMFException& e) {
-        if (e.GetCode() == XmfError::OpenSource) return -2;
-        if (e.GetCode() == XmfError::CreateTarget) return -3;
-        return -1;
+        return fail(e.GetCode(), e.GetDetail());
+    } catch (const std::bad_alloc&) {
+        return fail(XmfError::OutOfMemory, {});
     } catch (...) {
-        return -1;
+        return fail(-1, {});
     }
 }
 

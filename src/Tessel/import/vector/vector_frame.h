@@ -27,15 +27,27 @@ public:
     int GetCode() const { return m_code; }
     // The code's own description (UTF-8); an unknown code gives an empty text.
     virtual std::string GetMessage() const;
+    // What the thrower said beyond the code (a line number, the value that
+    // failed); empty when it said nothing.
+    virtual std::string GetDetail() const { return {}; }
 
 private:
     int m_code;
 };
 
+// Why a conversion failed, for the one who asked for it: the code of the
+// report (OutOfMemory for an allocation failure, -1 for anything that was
+// not a report) and the thrower's detail.
+struct CVectorFailure {
+    int code = -1;
+    std::string detail;
+};
+
 // Runs one conversion and turns its outcome into the front-door result:
 // 0 when it returned, -2 for code 0, -3 for code 1, -1 for any other code
-// or any other exception (allocation failures included).
-int RunVectorConversion(const std::function<void()>& convert);
+// or any other exception (allocation failures included). A failure is
+// described in *failure when one is given.
+int RunVectorConversion(const std::function<void()>& convert, CVectorFailure* failure = nullptr);
 
 // Writes the finished movie: ShowFrame and End are appended to the tags,
 // then the file gets the header (FWS, version 4, the length, the frame,

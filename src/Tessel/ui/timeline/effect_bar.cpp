@@ -71,7 +71,7 @@ CEffectToolBar::CEffectToolBar(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(4, 3, 8, 3);
     layout->setSpacing(2);
     auto button = [&](int id, const char* text) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setObjectName(QStringLiteral("button%1").arg(id));
         b->setProperty("controlId", id);
         b->setFocusPolicy(Qt::NoFocus);
@@ -121,7 +121,7 @@ void CEffectToolBar::BuildMenu(const std::vector<CEffectList::Entry*>& entries) 
     m_menu = std::make_unique<QMenu>();
     const AddEffectMenu model = BuildAddEffectMenu(entries);
     for (int group = 0; group < 4; ++group) {
-        QMenu* sub = m_menu->addMenu(QString::fromLatin1(AddEffectGroupTitle(group)));
+        QMenu* sub = m_menu->addMenu(QString::fromUtf8(AddEffectGroupTitle(group)));
         for (const AddEffectMenuItem& item : model.groups[group]) {
             if (item.separatorBefore) sub->addSeparator();
             QAction* action = sub->addAction(QString::fromStdString(item.name));

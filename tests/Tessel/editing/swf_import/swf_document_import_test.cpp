@@ -38,11 +38,14 @@ public:
 // Writes a prepared SWF where the drawing should go, or fails.
 class FakeConverter : public IVectorConverter {
 public:
-    int Convert(const std::string& extension, const std::string& source, const std::string& target,
-                int flags) override {
+    int Convert(const std::string& extension, const std::string& source, const std::string& target, int flags,
+                std::string& reason) override {
         calls.push_back(extension + " " + std::to_string(flags));
         (void)source;
-        if (result < 0) return result;
+        if (result < 0) {
+            reason = "The file is damaged.";
+            return result;
+        }
         std::ofstream(target, std::ios::binary)
             .write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
         return result;
@@ -179,10 +182,10 @@ TEST_F(SwfDocumentImportTest, VectorFilesNeedAConverterAndInsertTheirDrawing) {
     converter.result = -1;
     EXPECT_FALSE(InsertVectorFile(drawing, 10, 10));
     EXPECT_FALSE(InsertVectorFile(Write("drawing.svgz", Bytes{1}), 10, 10));
-    const std::string failed = "Failed to import '" + drawing + "'.";
+    const std::string failed = "Failed to import '" + drawing + "'.\n";
     ASSERT_EQ(messages.messages.size(), 3u);
-    EXPECT_EQ(messages.messages[0], failed);
-    EXPECT_EQ(messages.messages[1], failed);
+    EXPECT_EQ(messages.messages[0], failed + "No drawing converter is installed.");
+    EXPECT_EQ(messages.messages[1], failed + "The file is damaged.");
     EXPECT_EQ(Symbols().GetCounts().size(), before);
     EXPECT_FALSE(Manager().CanUndo());
     EXPECT_EQ(converter.calls, (std::vector<std::string>{".svg 70"}));

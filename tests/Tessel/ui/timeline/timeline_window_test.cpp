@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QPushButton>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/resource_panel.h"
+#include "Tessel/ui/timeline/effect_bar.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 #include "timeline_support.h"
 
@@ -268,6 +271,28 @@ TEST_F(TimelineWindowTest, ShowAllFromTheOptionsAddsRowsAtOnce) {
     EXPECT_EQ(window->Model().GetRows().GetTotalRowCount(), 3);
     GetAppOptions().showAllElementsInTimeline = false;
     window->OnOptionsChanged();
+}
+
+}  // namespace
+
+namespace {
+
+// The move buttons show the up and down triangles, the group menus their
+// titles, not the bytes of them read one by one.
+TEST(EffectToolBarTest, ArrowsAndGroupTitlesShowTheirCharacters) {
+    EnsureApp();
+    {
+        QWidget parent;
+        CEffectToolBar* bar = CEffectToolBar::GetToolBarPanel(&parent);
+        EXPECT_EQ(bar->Button(1440)->text(), QString(QChar(0x25B2)));
+        EXPECT_EQ(bar->Button(1441)->text(), QString(QChar(0x25BC)));
+        bar->BuildMenu({});
+        QStringList groups;
+        for (QAction* action : bar->GetAddEffectMenu()->actions())
+            if (action->menu()) groups << action->text();
+        EXPECT_EQ(groups, (QStringList{"Entrance", "Emphasis", "Exit", "Motion Path"}));
+    }
+    CEffectToolBar::ReleaseInstance();
 }
 
 }  // namespace
