@@ -298,7 +298,8 @@ TEST_F(CopyEffectsTest, APathEffectWithItsSettingsIsOneUndoStep) {
     CInstance* target = AddInstances({"a"})[0];
     Select({target});
     const int shadowBefore = shadowOf(target);
-    ComPtr<IDispatch> path(new ComObject<IDispatch>());
+    // A new object comes with its one reference: adopted, not added to.
+    auto path = ComPtr<IDispatch>::Adopt(new ComObject<IDispatch>());
     CPathEffectHost host;
 
     ASSERT_EQ(host.ApplyPathEffect(clsid, path.Get(), 0), S_OK);
