@@ -19,11 +19,20 @@ from driver import (JourneyFailure, Session, children, extents, is_enabled, is_s
 
 # The stage's default size and colour (Movie defaults of a fresh profile).
 STAGE_SIZE = (400, 300)
+# The colours chosen on the Tool tab before drawing.
+FILL, LINE = "E03010", "1040C0"
+
+
+def holds_colour(data, colour):
+    """Whether bytes hold the colour as RGB or BGR."""
+    rgb = bytes.fromhex(colour)
+    return rgb in data or rgb[::-1] in data
 
 
 class Context:
-    def __init__(self, program, shots, work, corpus):
+    def __init__(self, program, shots, work, corpus, installed=False):
         self.program, self.shots, self.work, self.corpus = program, shots, work, corpus
+        self.installed = installed
         self.passed = 0
         self.failures = []
         self.sessions = []
@@ -169,7 +178,7 @@ class Context:
     def choose_tool(self, *path):
         self.session.menu("Tools", *path)
 
-    def choose_colours_on_tool_tab(self, fill="FF0000", line="0000FF"):
+    def choose_colours_on_tool_tab(self, fill=FILL, line=LINE):
         """The Tool tab of the properties panel: fill and line colour typed
         into its Hex field after picking which colour to edit."""
         s = self.session
@@ -341,12 +350,11 @@ def draw_with(c, tool, slot):
             time.sleep(0.03)
         s.xdotool("mouseup", 1)
     elif tool == "pen":
-        points = [a, (b[0], a[1]), b]
-        for p in points:
+        for p in (a, (b[0], a[1]), b):
             s.move(*p)
             s.xdotool("click", 1)
             time.sleep(0.15)
-        s.xdotool("click", "--repeat", 2, "--delay", 80, 1)  # a double click ends the path
+        s.xdotool("click", 3)  # the right button ends the path
     time.sleep(0.3)
 
 
@@ -370,9 +378,9 @@ def journey_draw(c):
             before = after
             continue
         if slot == 0:
-            c.check(b"\xff\x00\x00" in after.streams.get(f"Lib/S{len(after.element_types())}", b"")
-                    or b"\x00\x00\xff" in b"".join(after.streams.values()),
-                    "the rectangle does not hold the fill colour chosen on the Tool tab")
+            new = b"".join(after.streams[n] for n in differing(content(before), content(after)))
+            c.check(holds_colour(new, FILL), f"the rectangle does not hold the fill colour {FILL} chosen on the Tool tab")
+            c.check(holds_colour(new, LINE), f"the rectangle does not hold the line colour {LINE} chosen on the Tool tab")
         s.menu("Edit", "Undo")
         undone = c.save_as(f"{tool}-undone.zva")
         changed = differing(content(before), content(undone))
@@ -479,9 +487,15 @@ def plugin_effect_counts(registry):
 def registry_file(c):
     """The registry the program reads: the build's, or the one an installed
     program keeps in its profile."""
-    configured = os.environ.get("TESSEL_JOURNEY_REGISTRY", "")
-    if configured and os.path.exists(configured) and "prefix" not in c.program:
-        return configured
+    if not c.installed:
+        configured = os.environ.get("TESSEL_JOURNEY_REGISTRY", "")
+        if configured and os.path.exists(configured):
+            return configured
+        folder = os.path.dirname(os.path.abspath(c.program))
+        while folder != os.path.dirname(folder):
+            if os.path.exists(os.path.join(folder, "registry.reg")):
+                return os.path.join(folder, "registry.reg")
+            folder = os.path.dirname(folder)
     for folder, _, files in os.walk(os.path.join(c.work, "profile")):
         for name in files:
             if name.endswith(".reg"):
@@ -500,6 +514,23 @@ def draw_rectangle(c, fx=0.1, fy=0.35, fw=0.25, fh=0.3):
     s.move(*c.stage_point(fx + fw / 2, fy + fh / 2))
     s.xdotool("click", 1)
     time.sleep(0.2)
+
+
+def add_entrance_effect(c, name=None):
+    """Add Effect > Entrance > name (the first one when None), chosen by its
+    text; a settings dialog it asks is accepted as it comes."""
+    s = c.session
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    s.menu_items(["Entrance"], "Add Effect")
+    name = name or submenu_texts(s, "Entrance")[0]
+    s.menu_items([name], "Add Effect > Entrance")
+    time.sleep(0.3)
+    for w in s.windows():
+        if role_name(w) == "dialog" and w != s.frame:
+            s.screenshot("effect-settings")
+            s.press_button(w, "OK")
+    time.sleep(0.3)
+    return name
 
 
 def insert_image(c):
@@ -522,11 +553,12 @@ def shape_to_animate(c):
     s = c.session
     draw_rectangle(c)
     add = s.find(s.frame, "push button", "Add Effect")
-    if c.check(wait_until(lambda: True, 0.5) and is_enabled(add),
-               "the rectangle tool drew nothing to select (Add Effect stays disabled)"):
-        return
+    time.sleep(0.5)
+    if c.check(is_enabled(add), "the rectangle tool drew nothing to select (Add Effect stays disabled)"):
+        return True
     insert_image(c)
     wait_until(lambda: is_enabled(add), 5, what="Add Effect to be enabled with the inserted image selected")
+    return False
 
 
 def export_movie(c, name):
@@ -583,14 +615,7 @@ def journey_effects(c):
     entrance = (groups.get("Entrance") or [None])[0]
     if entrance is None:
         raise JourneyFailure("no entrance effect to add")
-    # The effect, chosen by its text.
-    s.click(s.find(s.frame, "push button", "Add Effect"))
-    s.menu_items(["Entrance", entrance], "Add Effect")
-    for w in s.windows():
-        if role_name(w) == "dialog" and w != s.frame:
-            s.screenshot("effect-settings")
-            s.press_button(w, "OK")
-    time.sleep(0.5)
+    add_entrance_effect(c, entrance)
     s.screenshot("effect-added")
     timeline = s.find(s.frame, "frame", "TimeLine")
     names = " ".join(s.texts(timeline))
@@ -663,16 +688,10 @@ def journey_save_reopen(c):
     reopens from File > Open and from Recent Files and saves again to the
     same streams; the title follows Save As."""
     s = c.start()
-    draw_rectangle(c)
+    drawn = shape_to_animate(c)
     try:
-        add = s.find(s.frame, "push button", "Add Effect")
-        if not is_enabled(add):
-            raise JourneyFailure("Add Effect is disabled: no drawn shape is selected")
-        s.click(add)
-        s.menu_items(["Entrance"], "Add Effect")
-        first = wait_until(lambda: [t for t in submenu_texts(s, "Entrance") if t], 5, what="an entrance effect")
-        s.menu_items([first[0]], "Add Effect > Entrance")
-    except JourneyFailure as error:
+        add_entrance_effect(c)
+    except (JourneyFailure, IndexError) as error:
         s.close_menus()
         c.fail(f"adding an entrance effect: {error}")
     c.choose_tool("Text")
@@ -680,11 +699,8 @@ def journey_save_reopen(c):
     s.xdotool("click", 1)
     s.type_text("Hello")
     c.choose_tool("Transform")
-    insert_file(c, ("Insert", "Image..."), c.write_image(), "Image|Open|Insert")
-    for w in s.windows():
-        if node_name(w) == "Import Image":
-            s.press_button(w, "OK")
-    c.check(not c.messages(timeout=1.0), "inserting an image gave a message")
+    if drawn:
+        insert_image(c)
     insert_file(c, ("Insert", "Sound..."), c.write_sound(), "Sound|Open|Insert")
     c.check(not c.messages(timeout=1.0), "inserting a sound gave a message")
     s.screenshot("composed")
@@ -704,14 +720,14 @@ def journey_save_reopen(c):
     s.close_menus()
     s.focus_window(s.frame)
     s.keys("ctrl+s")
-    asked = any(re.search("Save", node_name(w)) for w in s.windows() if w != s.frame and
-                wait_until(lambda: True, 1))
-    c.check(not asked, "Ctrl+S after Save As asks for a name again")
-    s.close_menus()
-    for w in s.windows():
-        if w != s.frame and role_name(w) == "dialog":
-            s.focus_window(w)
-            s.keys("Escape")
+    try:
+        dialog = s.window("^Save", 2)
+        c.fail("Ctrl+S after Save As asks for a name again")
+        s.focus_window(dialog)
+        s.keys("Escape")
+        wait_until(lambda: dialog not in s.windows(), 10, what="the file dialog to close")
+    except JourneyFailure:
+        c.check(True, "")
 
     # Reopened from File > Open in a new document.
     s.menu("File", "New")

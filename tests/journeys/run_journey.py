@@ -42,11 +42,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--corpus", default=os.environ.get("TESSEL_CORPUS_DIR", ""))
+    parser.add_argument("--corpus", default="", help="the outside corpus (TESSEL_CORPUS_DIR, when set, wins)")
     parser.add_argument("--install", help="install this build tree into a fresh prefix and drive that program")
     parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("journeys", nargs="+")
     args = parser.parse_args()
+    args.corpus = os.environ.get("TESSEL_CORPUS_DIR") or args.corpus
 
     if not args.inner:
         missing = missing_tools()
@@ -103,7 +104,7 @@ def main():
             shutil.rmtree(shots, ignore_errors=True)
             folder = os.path.join(work, label)
             os.makedirs(folder)
-            context = journeys.Context(program, shots, folder, args.corpus)
+            context = journeys.Context(program, shots, folder, args.corpus, installed=bool(args.install))
             try:
                 journey(context)
             except journeys.JourneyFailure as error:
