@@ -139,7 +139,10 @@ class Session:
             path = os.path.join(self.profile, folder)
             os.makedirs(path, exist_ok=True)
             self.env[key] = path
+        runtime = os.path.join(self.profile, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
         self.env.update({
+            "XDG_RUNTIME_DIR": runtime,
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",

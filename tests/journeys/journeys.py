@@ -185,13 +185,19 @@ class Context:
         if not self.open_tool_tab("a drawing tool"):
             return False
         for button_tip, colour in (("Fill Color", fill), ("Line Color", line)):
-            button = self.control(button_tip)
-            hexfield = self.control("Hex")
+            button = self.control(button_tip, showing=False)
+            hexfield = self.control("Hex", showing=False)
             if button is None or hexfield is None:
                 self.fail(f"the Tool tab has no '{button_tip}' button or 'Hex' field")
                 return False
+            # The colour button picks which colour the fields edit; the page
+            # scrolls in its panel, so the wheel brings each control into view.
+            if not self.scroll_into_view(button):
+                return False
             s.click(button)
             self.messages(timeout=0.3, answer=("OK",))
+            if not self.scroll_into_view(hexfield):
+                return False
             s.click(hexfield)
             s.keys("ctrl+a")
             s.type_text(colour)
@@ -205,15 +211,42 @@ class Context:
         tab = s.find(s.frame, "page tab", "Tool", what="the properties panel's Tool tab")
         s.click(tab)
         try:
-            wait_until(lambda: tab.getState().contains(pyatspi.STATE_SELECTED), 3, what="the Tool tab to open")
+            # The current tab of a tab bar is the one marked focused (or
+            # selected); a disabled tab never becomes current.
+            wait_until(lambda: tab.getState().contains(pyatspi.STATE_SELECTED) or
+                       tab.getState().contains(pyatspi.STATE_FOCUSED), 3, what="the Tool tab to open")
             return self.check(True, "")
         except JourneyFailure:
             self.fail(f"the properties panel's Tool tab does not open (disabled) with {current} current")
             return False
 
-    def control(self, label):
+    def scroll_into_view(self, node):
+        """Turns the mouse wheel over the properties panel until node lies
+        inside its visible part (above the panel's tabs)."""
+        s = self.session
+        panel = s.find(s.frame, "frame", "Output", what="the properties panel")
+        tabs = s.find(panel, "page tab list", timeout=5)
+        top = extents(panel)[1] + 30
+        bottom = extents(tabs)[1]
+        # The wheel turns over the page's scroll bar: over a field it would
+        # change the field's value.
+        bars = [b for b in s.find_all(panel, "scroll bar") if extents(b)[3] > extents(b)[2]]
+        for _ in range(30):
+            x, y, w, h = extents(node)
+            if y >= top and y + h <= bottom:
+                return True
+            if not bars:
+                break
+            bx, by, bw, bh = extents(bars[0])
+            s.move(bx + bw // 2, by + bh // 2)
+            s.xdotool("click", 4 if y < top else 5)
+            time.sleep(0.05)
+        self.fail(f"'{node_name(node) or node.description}' never scrolls into view on the Tool tab")
+        return False
+
+    def control(self, label, showing=True):
         """A control of the main window by its accessible name or tooltip."""
-        for node in walk(self.session.frame):
+        for node in walk(self.session.frame, showing):
             try:
                 if strip_accel(node_name(node)) == label or node.description == label:
                     return node
@@ -267,6 +300,9 @@ def journey_start(c):
     s = c.start()
     shot = s.screenshot("blank-movie")
     c.check(re.search(r"\[Untitled\]$", s.title()), f"a blank movie's title is '{s.title()}'")
+    warnings = [line for line in s.output().splitlines()
+                if re.match(r"(QWidget|QObject|QLayout|QPainter|QAccessible|qt\.|Qt: )", line)]
+    c.check(not warnings, "Qt warns at start-up:\n" + "\n".join(warnings[:6]))
 
     scenes_panel = s.find(s.frame, "frame", "Scenes", what="the Scenes panel")
     items = [strip_accel(node_name(n)) for n in walk(scenes_panel)
@@ -402,10 +438,8 @@ def journey_text(c):
     holds the text."""
     s = c.start()
     c.choose_tool("Text")
-    s.click_at = None
-    point = c.stage_point(0.3, 0.4)
-    s.move(*point)
-    s.xdotool("click", 1)
+    # A drag opens a text box.
+    s.drag(c.stage_point(0.3, 0.4), c.stage_point(0.7, 0.55))
     time.sleep(0.3)
     s.type_text("Hello")
     s.screenshot("hello-typed")
@@ -695,8 +729,8 @@ def journey_save_reopen(c):
         s.close_menus()
         c.fail(f"adding an entrance effect: {error}")
     c.choose_tool("Text")
-    s.move(*c.stage_point(0.6, 0.2))
-    s.xdotool("click", 1)
+    s.drag(c.stage_point(0.55, 0.1), c.stage_point(0.9, 0.25))
+    time.sleep(0.3)
     s.type_text("Hello")
     c.choose_tool("Transform")
     if drawn:
@@ -841,9 +875,11 @@ def journey_bad_input(c):
         if any(re.search("Open", node_name(w)) for w in s.windows() if w != s.frame and role_name(w) == "dialog"):
             break
         time.sleep(0.1)
-    c.check(len(questions) <= 1, f"File > Open asked 'Save changes' {len(questions)} times")
     s.file_dialog("Open", random_doc)
     found = c.messages(timeout=3.0)
+    questions += [m for m in found if "Save changes" in m]
+    found = [m for m in found if "Save changes" not in m]
+    c.check(len(questions) <= 1, f"File > Open asked 'Save changes' {len(questions)} times: {questions}")
     c.check(len(found) == 1, f"opening a random-bytes document gave {len(found)} messages: {found}")
     if found:
         c.check("random.zva" in found[0], f"the message does not name the file: {found[0]}")
