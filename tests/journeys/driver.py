@@ -231,6 +231,10 @@ class Session:
             raise JourneyFailure("the program did not quit by File > Exit")
         return self.process.returncode
 
+    def require_alive(self):
+        if self.process is not None and self.process.poll() is not None:
+            raise JourneyFailure(f"the program is no longer running (exit status {self.process.returncode})")
+
     def stop_listening(self):
         if getattr(self, "_listener", None) is not None:
             try:
@@ -270,6 +274,7 @@ class Session:
     def find(self, root, role=None, name=None, timeout=10, showing=True, what=None):
         """The first node below root of that role whose name matches name (a
         regular expression, or a plain text compared without '&')."""
+        self.require_alive()
         def matches(node):
             if role and role_name(node) != role:
                 return False
