@@ -834,10 +834,11 @@ def journey_insert(c):
     c.check(len(found) == 1, f"importing a damaged SVG gave {len(found)} messages: {found}")
     if found:
         c.check("damaged.svg" in found[0], f"the message does not name the file: {found[0]}")
-        parts = [p.strip() for p in found[0].split("|")]
-        reason = [p for p in parts if p not in ("Vandrel Tavisto", "OK") and "damaged.svg" not in p]
-        c.check(reason,
-                f"the message gives no reason: {found[0]}")
+        # What is left of the message without its title, its button and the
+        # sentence naming the file is the reason.
+        parts = [p.strip() for p in found[0].split("|") if p.strip() not in ("Vandrel Tavisto", "OK")]
+        reason = re.sub(r"Failed to import '[^']*'\.?", "", " ".join(parts)).strip()
+        c.check(re.search(r"[A-Za-z]{3}", reason), f"the message gives no reason: {found[0]}")
     unchanged = c.save_as("after-damaged.zva")
     c.check(not differing(content(before), content(unchanged)), "the failed import changed the document")
     code = s.quit()
