@@ -24,6 +24,9 @@ packages=(
   gifsicle openjdk-17-jre-headless
   # the program's smoke test and desktop entry check
   xvfb xauth xdotool imagemagick desktop-file-utils
+  # the user journeys: the accessibility bus and its Python client, a
+  # session bus
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-bin dbus-daemon
   # benchmark yardsticks
   libcairo2-dev
 )

@@ -101,7 +101,7 @@ TEST_F(AppSmoke, InstallsADesktopProgram) {
     EXPECT_EQ(valid.status, 0) << valid.output;
     EXPECT_EQ(valid.output, "");
     for (const char* file : {"bin/Tavisto", "share/mime/packages/tavisto.xml",
-                             "share/icons/hicolor/scalable/apps/tavisto.svg", "lib/tavisto/Velmora1.so",
+                             "share/icons/hicolor/scalable/apps/tavisto.svg", "lib/tavisto/Velmora1.so", "lib/tavisto/Trevant.so",
                              "lib/tavisto/TesselComServer.so"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     // Found without the build tree: the installed program answers on its own.

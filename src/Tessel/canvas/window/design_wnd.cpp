@@ -256,6 +256,8 @@ CDesignWnd::CDesignWnd(QWidget* parent)
     // The tools' cursors, loaded with each document's editor state.
     GetStageEditor().SetCursorLibrary(&CQtCursorLibrary::Program());
     viewport()->setObjectName(QStringLiteral("DesignWnd"));
+    // Named for assistive tools, which find the stage by its name.
+    viewport()->setAccessibleName(tr("Stage"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(true);

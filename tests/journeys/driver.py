@@ -1,0 +1,523 @@
+"""Drives the real program as a user does: windows, menus and buttons found by
+their texts through the accessibility bus (AT-SPI), pressed with the mouse and
+keyboard through xdotool, one screenshot a step.
+
+A Session is one start of the program with a fresh profile; it lives inside
+an X server and a D-Bus session that run_journey.py starts."""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+
+class JourneyFailure(Exception):
+    """A step that could not be done: the journey stops there."""
+
+
+def wait_until(condition, timeout=20.0, interval=0.1, what="condition"):
+    """Polls condition() until it answers truthily; returns that answer."""
+    end = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = condition()
+            if value:
+                return value
+        except Exception as error:  # the tree changes while it is walked
+            last_error = error
+        if time.monotonic() > end:
+            raise JourneyFailure(f"timed out after {timeout:.0f} s waiting for {what}"
+                                 + (f" (last error: {last_error})" if last_error else ""))
+        time.sleep(interval)
+
+
+def role_name(node):
+    try:
+        return node.getRoleName()
+    except Exception:
+        return "?"
+
+
+def node_name(node):
+    try:
+        return node.name or ""
+    except Exception:
+        return ""
+
+
+def children(node):
+    try:
+        count = node.childCount
+    except Exception:
+        return []
+    result = []
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            child = None
+        if child is not None:
+            result.append(child)
+    return result
+
+
+def is_showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def is_enabled(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_ENABLED)
+    except Exception:
+        return False
+
+
+def walk(node, showing_only=True, limit=20000):
+    """Every node below node, breadth first; hidden subtrees are skipped."""
+    queue = [node]
+    seen = 0
+    while queue and seen < limit:
+        current = queue.pop(0)
+        seen += 1
+        yield current
+        for child in children(current):
+            if showing_only and not is_showing(child):
+                continue
+            queue.append(child)
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def dump(node, depth=0, out=None, max_depth=12):
+    """The tree as text, for a failure's log."""
+    out = [] if out is None else out
+    if depth > max_depth:
+        return out
+    try:
+        x, y, w, h = extents(node)
+        box = f" [{x},{y} {w}x{h}]"
+    except Exception:
+        box = ""
+    out.append("  " * depth + f"{role_name(node)} '{node_name(node)}'{box}")
+    for child in children(node):
+        if is_showing(child):
+            dump(child, depth + 1, out, max_depth)
+    return out
+
+
+def strip_accel(text):
+    return text.replace("&", "").split("\t")[0].strip()
+
+
+class Session:
+    """One run of the program with its own profile and a folder of screenshots."""
+
+    def __init__(self, program, shots, work, name, extra_env=None):
+        self.program = program
+        self.shots = shots
+        self.work = work
+        self.name = name
+        self.step = 0
+        self.process = None
+        self.app = None
+        self.log_path = os.path.join(work, f"{name}.log")
+        self.profile = os.path.join(work, "profile")
+        self.env = dict(os.environ)
+        for key, folder in (("TESSEL_CONFIG_HOME", "config"), ("TESSEL_DATA_HOME", "data"),
+                            ("TESSEL_CACHE_HOME", "cache"), ("TESSEL_TEMP_HOME", "tmp")):
+            path = os.path.join(self.profile, folder)
+            os.makedirs(path, exist_ok=True)
+            self.env[key] = path
+        runtime = os.path.join(self.profile, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        self.env.update({
+            "XDG_RUNTIME_DIR": runtime,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "QTWEBENGINE_CHROMIUM_FLAGS": "--no-sandbox",
+            # Leaks are the smoke test's matter; a journey checks what the
+            # user sees, and a sanitizer error still ends the program.
+            # The web engine behind the preview frees with another size than
+            # it allocated, which the sanitizer would stop the program for.
+            "ASAN_OPTIONS": "detect_leaks=0:symbolize=0:new_delete_type_mismatch=0",
+        })
+        self.env.pop("TESSEL_REGISTRY_FILE", None)
+        if extra_env:
+            self.env.update(extra_env)
+        os.makedirs(shots, exist_ok=True)
+
+    # ------------------------------------------------------------ the program
+
+    def start(self, *arguments, cwd=None):
+        # Popup menus that are no menu bar's (a button's menu) are no child of
+        # the application on the bus: they are caught as they show.
+        self.shown_popups = []
+
+        def on_showing(event):
+            try:
+                if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_POPUP_MENU:
+                    self.shown_popups.append(event.source)
+                    del self.shown_popups[:-8]
+            except Exception:
+                pass
+        self._listener = on_showing
+        pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+        self.started = time.monotonic()
+        self.log = open(self.log_path, "ab")
+        self.process = subprocess.Popen([self.program, *arguments], env=self.env, stdout=self.log,
+                                        stderr=subprocess.STDOUT, cwd=cwd or self.work)
+        self.app = wait_until(self._find_app, 90, 0.25, "the program on the accessibility bus")
+        self.frame = wait_until(self._find_frame, 90, 0.25, "the main window")
+        return self
+
+    def _find_app(self):
+        if self.process.poll() is not None:
+            raise JourneyFailure(f"the program ended at start with status {self.process.returncode}:\n"
+                                 + self.output()[-3000:])
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in children(desktop):
+            try:
+                if app.get_process_id() == self.process.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def _find_frame(self):
+        for window in self.windows():
+            if node_name(window).startswith("Vandrel Tavisto - ["):
+                return window
+        return None
+
+    def output(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def alive(self):
+        return self.process is not None and self.process.poll() is None
+
+    def quit(self, timeout=60):
+        """Ends the program by File > Exit; answers "No" to a save question."""
+        if not self.alive():
+            return self.process.returncode if self.process else None
+        try:
+            self.menu("File", "Exit")
+            end = time.monotonic() + timeout
+            while self.alive() and time.monotonic() < end:
+                box = self.message_box(timeout=0)
+                if box is not None:
+                    self.press_button(box, ("No", "&No"))
+                time.sleep(0.2)
+        except JourneyFailure:
+            pass
+        if self.alive():
+            self.process.kill()
+            self.process.wait()
+            raise JourneyFailure("the program did not quit by File > Exit")
+        return self.process.returncode
+
+    def require_alive(self):
+        if self.process is not None and self.process.poll() is not None:
+            raise JourneyFailure(f"the program is no longer running (exit status {self.process.returncode})")
+
+    def stop_listening(self):
+        if getattr(self, "_listener", None) is not None:
+            try:
+                pyatspi.Registry.deregisterEventListener(self._listener, "object:state-changed:showing")
+            except Exception:
+                pass
+            self._listener = None
+
+    def kill(self):
+        self.stop_listening()
+        if self.alive():
+            self.process.kill()
+            self.process.wait()
+
+    # ------------------------------------------------------------ windows
+
+    def windows(self):
+        """The program's visible top-level windows (frame, dialogs, popup menus)."""
+        if self.app is None:
+            return []
+        return [w for w in children(self.app) if is_showing(w)]
+
+    def window(self, title, timeout=20):
+        """The visible top-level window whose title matches the regular expression."""
+        pattern = re.compile(title)
+
+        def found():
+            for w in self.windows():
+                if pattern.search(node_name(w)):
+                    return w
+            return None
+        return wait_until(found, timeout, what=f"a window titled /{title}/")
+
+    def title(self):
+        return node_name(self.frame)
+
+    def find(self, root, role=None, name=None, timeout=10, showing=True, what=None):
+        """The first node below root of that role whose name matches name (a
+        regular expression, or a plain text compared without '&')."""
+        self.require_alive()
+        def matches(node):
+            if role and role_name(node) != role:
+                return False
+            if name is None:
+                return True
+            text = strip_accel(node_name(node))
+            if isinstance(name, re.Pattern):
+                return bool(name.search(text))
+            return text == name
+
+        def found():
+            for node in walk(root, showing):
+                if matches(node):
+                    return node
+            return None
+        if timeout == 0:
+            return found()
+        return wait_until(found, timeout, what=what or f"{role or 'a node'} '{name}'")
+
+    def find_all(self, root, role=None, showing=True):
+        return [n for n in walk(root, showing) if role is None or role_name(n) == role]
+
+    def message_box(self, timeout=10):
+        """A visible message box (alert) or None when timeout is 0 and none is up."""
+        def found():
+            for w in self.windows():
+                if role_name(w) == "alert":
+                    return w
+                for node in walk(w):
+                    if role_name(node) == "alert":
+                        return node
+            return None
+        if timeout == 0:
+            return found()
+        return wait_until(found, timeout, what="a message box")
+
+    def texts(self, node):
+        """Every name and text under node, for reading a message."""
+        result = []
+        for n in walk(node):
+            name = node_name(n)
+            if name:
+                result.append(name)
+            if role_name(n) in ("label", "text", "static"):
+                try:
+                    t = n.queryText()
+                    value = t.getText(0, t.characterCount)
+                    if value and value not in result:
+                        result.append(value)
+                except Exception:
+                    pass
+        return result
+
+    # ------------------------------------------------------------ input
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *[str(a) for a in arguments]], check=True, env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def move(self, x, y):
+        """Moves the pointer; xdotool's wait for the move would never end
+        when the pointer is there already."""
+        where = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True,
+                               env=self.env).stdout
+        at = dict(line.split("=", 1) for line in where.split() if "=" in line)
+        if at.get("X") == str(x) and at.get("Y") == str(y):
+            return
+        self.xdotool("mousemove", "--sync", x, y)
+
+    def click(self, node, button=1, offset=None):
+        x, y, w, h = extents(node)
+        if w <= 0 or h <= 0:
+            raise JourneyFailure(f"{role_name(node)} '{node_name(node)}' has no size on screen")
+        px, py = (x + w // 2, y + h // 2) if offset is None else (x + offset[0], y + offset[1])
+        self.move(px, py)
+        time.sleep(0.05)
+        self.xdotool("click", button)
+
+    def focus_window(self, node):
+        """Gives the keyboard to the top-level window holding node (there is no
+        window manager to do it): a click on its title-less edge is not
+        possible, so the X window under its centre is focused."""
+        x, y, w, h = extents(node)
+        self.move(x + w // 2, y + min(h // 2, 10))
+        window_id = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True,
+                                   env=self.env).stdout
+        found = re.search(r"WINDOW=(\d+)", window_id)
+        if found:
+            subprocess.run(["xdotool", "windowfocus", "--sync", found.group(1)], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def xdotool_window(self):
+        """The X window of the main frame."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", r"^Vandrel Tavisto - \["],
+                               capture_output=True, text=True, env=self.env).stdout.split()
+        if not found:
+            raise JourneyFailure("no X window of the main frame")
+        return found[0]
+
+    def keys(self, *keys):
+        self.xdotool("key", "--clearmodifiers", "--delay", 40, *keys)
+
+    def type_text(self, text):
+        self.xdotool("type", "--clearmodifiers", "--delay", 20, text)
+
+    def drag(self, start, end, steps=8, button=1):
+        """A press at start, moves in steps, a release at end (screen points)."""
+        self.move(*start)
+        self.xdotool("mousedown", button)
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            self.move(x, y)
+            time.sleep(0.02)
+        self.xdotool("mouseup", button)
+
+    # ------------------------------------------------------------ menus
+
+    def menu(self, *path):
+        """Opens the menu bar's menu path[0] with a click and clicks each item
+        after it by its text (submenus open on the way)."""
+        bar = self.find(self.frame, "menu bar", timeout=10)
+        item = self.find(bar, None, path[0], timeout=10, what=f"menu '{path[0]}'")
+        self.focus_window(self.frame)
+        self.click(item)
+        self.menu_items(path[1:], path[0])
+
+    def menu_items(self, path, opened_from=""):
+        """Clicks the items of path in the popup menus that are open."""
+        trail = opened_from
+        for text in path:
+            trail += " > " + text
+            item = wait_until(lambda: self._popup_item(text), 10, what=f"menu item '{trail}'")
+            if not is_enabled(item):
+                self.keys("Escape", "Escape", "Escape")
+                raise JourneyFailure(f"menu item '{trail}' is disabled")
+            self.click(item)
+
+    def _open_popups(self):
+        """The popup menus that are open: under the menu bar's items and as
+        windows of their own (a button's menu)."""
+        context = GLib.MainContext.default()
+        for _ in range(2000):
+            if not context.iteration(False):
+                break
+        roots = [w for w in self.windows() if w != self.frame]
+        roots += [p for p in getattr(self, "shown_popups", []) if is_showing(p)]
+        try:
+            roots.insert(0, self.find(self.frame, "menu bar", timeout=0))
+        except Exception:
+            pass
+        popups = []
+        for root in roots:
+            if root is None:
+                continue
+            for node in walk(root):
+                if role_name(node) == "popup menu":
+                    popups.append(node)
+        return popups
+
+    def _popup_item(self, text):
+        for popup in reversed(self._open_popups()):
+            for node in children(popup):
+                if role_name(node) in ("menu item", "menu", "check menu item", "radio menu item") \
+                        and strip_accel(node_name(node)) == text and is_showing(node):
+                    return node
+        return None
+
+    def popup_texts(self, of=None):
+        """The item texts of the newest open popup menu (or of the submenu of
+        the item named of)."""
+        for popup in reversed(self._open_popups()):
+            if of is not None:
+                try:
+                    owner = popup.parent
+                except Exception:
+                    continue
+                if strip_accel(node_name(owner)) != of:
+                    continue
+            items = [strip_accel(node_name(n)) for n in children(popup)
+                     if role_name(n) in ("menu item", "menu", "check menu item", "radio menu item")]
+            if items:
+                return items
+        return []
+
+    def close_menus(self):
+        for _ in range(4):
+            if not self._open_popups():
+                return
+            self.keys("Escape")
+            time.sleep(0.1)
+
+    def press_button(self, root, names):
+        names = (names,) if isinstance(names, str) else names
+        for name in names:
+            button = self.find(root, "push button", strip_accel(name), timeout=0)
+            if button is not None:
+                self.click(button)
+                return True
+        raise JourneyFailure(f"no button {names} in '{node_name(root)}':\n" + "\n".join(dump(root)))
+
+    # ------------------------------------------------------------ file dialogs
+
+    def file_dialog(self, title, path, accept=("Save", "Open")):
+        """Fills the file dialog titled /title/ with path and accepts it."""
+        dialog = self.window(title, 20)
+        field = wait_until(lambda: self._file_name_field(dialog), 10, what="the file dialog's name field")
+        try:
+            field.queryEditableText().setTextContents(path)
+        except Exception:
+            self.click(field)
+            self.keys("ctrl+a")
+            self.type_text(path)
+        self.screenshot("file-dialog")
+        self.focus_window(dialog)
+        self.click(field)
+        self.keys("End", "Return")
+        wait_until(lambda: not is_showing(dialog) or dialog not in self.windows(), 20,
+                   what=f"the file dialog '{title}' to close")
+
+    def _file_name_field(self, dialog):
+        fields = [n for n in walk(dialog) if role_name(n) == "text"]
+        for node in fields:
+            try:
+                if node.queryEditableText() is not None and is_enabled(node):
+                    # The name field is the one labelled "File name:".
+                    for relation in node.getRelationSet():
+                        for i in range(relation.getNTargets()):
+                            if "name" in node_name(relation.getTarget(i)).lower():
+                                return node
+            except Exception:
+                continue
+        # Without labels: the last editable field (the name field is below
+        # the folder list).
+        return fields[-1] if fields else None
+
+    # ------------------------------------------------------------ screenshots
+
+    def screenshot(self, label):
+        self.step += 1
+        with open(os.path.join(self.shots, "steps.txt"), "a") as steps:
+            steps.write(f"{self.step:02d} {label} at {time.monotonic() - self.started:.1f} s\n")
+        path = os.path.join(self.shots, f"{self.step:02d}-{re.sub(r'[^a-z0-9]+', '-', label.lower())}.png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        return path

@@ -1,0 +1,933 @@
+"""The user journeys: one function each, one program start each (save and
+reopen starts it twice). A journey records its checks in its Context and
+goes on after a failed check where the next step still makes sense; a step
+that cannot be done stops it (JourneyFailure)."""
+import os
+import random
+import re
+import struct
+import subprocess
+import time
+import wave
+
+import pyatspi
+from PIL import Image
+
+import readers
+from driver import (JourneyFailure, Session, children, extents, is_enabled, is_showing, node_name, role_name,
+                    strip_accel, wait_until, walk)
+
+# The stage's default size and colour (Movie defaults of a fresh profile).
+STAGE_SIZE = (400, 300)
+# The colours chosen on the Tool tab before drawing.
+FILL, LINE = "E03010", "1040C0"
+
+
+def holds_colour(data, colour):
+    """Whether bytes hold the colour as RGB or BGR."""
+    rgb = bytes.fromhex(colour)
+    return rgb in data or rgb[::-1] in data
+
+
+class Context:
+    def __init__(self, program, shots, work, corpus, installed=False):
+        self.program, self.shots, self.work, self.corpus = program, shots, work, corpus
+        self.installed = installed
+        self.passed = 0
+        self.failures = []
+        self.sessions = []
+        self.session = None
+        self.saves = 0
+
+    # ------------------------------------------------------------ results
+
+    def check(self, condition, message):
+        if condition:
+            self.passed += 1
+        else:
+            self.fail(message)
+        return bool(condition)
+
+    def fail(self, message):
+        shot = ""
+        if self.session is not None and self.session.alive():
+            try:
+                shot = " [" + os.path.basename(self.session.screenshot("failed")) + "]"
+            except Exception:
+                pass
+        self.failures.append(message + shot)
+
+    def finish(self):
+        for session in self.sessions:
+            if session.alive():
+                session.kill()
+            output = session.output()
+            # A sanitizer report or a crash is a failure of the journey.
+            for marker in ("ERROR: AddressSanitizer", "runtime error:", "Segmentation fault"):
+                if marker in output:
+                    at = output.index(marker)
+                    self.failures.append(f"the program reported '{marker}':\n" + output[at:at + 1500])
+                    break
+            with open(os.path.join(self.shots, f"{session.name}.log"), "w") as log:
+                log.write(output)
+
+    # ------------------------------------------------------------ sessions
+
+    def start(self, *arguments, blank=True, name=None, env=None):
+        """Starts the program; a start without a file offers the templates
+        first, and blank picks Blank Movie there."""
+        session = Session(self.program, self.shots, self.work, name or f"run{len(self.sessions) + 1}", env)
+        session.step = self.session.step if self.session else 0
+        self.sessions.append(session)
+        self.session = session
+        session.start(*arguments)
+        if blank and not arguments:
+            dialog = session.window("^New From Template$", 30)
+            session.screenshot("templates")
+            session.click(session.find(dialog, "list item", "Blank Movie"))
+            session.press_button(dialog, "OK")
+            wait_until(lambda: dialog not in session.windows(), 20, what="the template chooser to close")
+        return session
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    # ------------------------------------------------------------ steps a user takes
+
+    def messages(self, timeout=1.0, answer=("OK", "No", "Close")):
+        """The texts of every message box that shows within timeout (and
+        until none is left), each answered with the first button of answer
+        it has."""
+        s = self.session
+        found = []
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            box = s.message_box(timeout=0)
+            if box is None:
+                time.sleep(0.1)
+                continue
+            texts = s.texts(box)
+            found.append(" | ".join(texts))
+            s.screenshot("message")
+            s.press_button(box, answer)
+            wait_until(lambda: box not in s.windows() or not is_showing(box), 10, what="the message box to close")
+            end = time.monotonic() + min(timeout, 1.0)
+        return found
+
+    def save_as(self, name, expect_saved=True):
+        """File > Save As... into the work folder; the saved document, read
+        back (None when nothing was saved)."""
+        s = self.session
+        path = self.path(name)
+        before = os.stat(path).st_mtime_ns if os.path.exists(path) else None
+        s.menu("File", "Save As...")
+        s.file_dialog("Save", path)
+        self.last_messages = self.messages(timeout=0.5)
+        try:
+            wait_until(lambda: os.path.exists(path) and os.stat(path).st_mtime_ns != before and
+                       os.path.getsize(path) > 0, 30 if expect_saved else 2, what=f"{name} to be saved")
+        except JourneyFailure:
+            if expect_saved:
+                raise JourneyFailure(f"File > Save As did not write {name}; messages: {self.last_messages}")
+            return None
+        wait_until(lambda: not self._progress_showing(), 10, what="the save to finish")
+        return readers.Document(path)
+
+    def _progress_showing(self):
+        return any(role_name(n) == "progress bar" for n in walk(self.session.frame))
+
+    def stage_viewport(self):
+        return self.session.find(self.session.frame, None, "Stage", what="the stage (the design canvas)")
+
+    def stage_box(self, shot=None):
+        """The stage's rectangle on screen, found in a screenshot of the
+        canvas: the movie's white background inside the grey work area."""
+        s = self.session
+        if shot is None:
+            shot = os.path.join(self.work, "stage-scratch.png")
+            subprocess.run(["import", "-window", "root", shot], env=s.env, check=True)
+        x, y, w, h = extents(self.stage_viewport())
+        with Image.open(shot) as image:
+            canvas = image.convert("RGB").crop((x, y, x + w, y + h))
+        white = [(px, py) for py in range(0, h, 2) for px in range(0, w, 2)
+                 if canvas.getpixel((px, py)) == (255, 255, 255)]
+        if not white:
+            return None
+        xs = [p[0] for p in white]
+        ys = [p[1] for p in white]
+        return (x + min(xs), y + min(ys), max(xs) - min(xs) + 2, max(ys) - min(ys) + 2)
+
+    def canvas_black_share(self, shot):
+        """The share of pure black pixels in the canvas: parts left unpainted."""
+        x, y, w, h = extents(self.stage_viewport())
+        with Image.open(shot) as image:
+            canvas = image.convert("RGB").crop((x, y, x + w, y + h))
+            data = canvas.getdata()
+            return sum(1 for p in data if p == (0, 0, 0)) / max(1, len(data))
+
+    def stage_point(self, fx, fy):
+        """A point on the stage at fractions of its width and height (the
+        stage found again when the last look is older than two seconds)."""
+        cached = getattr(self, "_stage", None)
+        if cached is None or time.monotonic() - cached[0] > 2.0:
+            cached = (time.monotonic(), self.stage_box() or extents(self.stage_viewport()))
+            self._stage = cached
+        box = cached[1]
+        return (int(box[0] + box[2] * fx), int(box[1] + box[3] * fy))
+
+    def choose_tool(self, *path):
+        self.session.menu("Tools", *path)
+
+    def choose_colours_on_tool_tab(self, fill=FILL, line=LINE):
+        """The Tool tab of the properties panel: fill and line colour typed
+        into its Hex field after picking which colour to edit."""
+        s = self.session
+        if not self.open_tool_tab("a drawing tool"):
+            return False
+        for button_tip, colour in (("Fill Color", fill), ("Line Color", line)):
+            button = self.control(button_tip, showing=False)
+            hexfield = self.control("Hex", showing=False)
+            if button is None or hexfield is None:
+                self.fail(f"the Tool tab has no '{button_tip}' button or 'Hex' field")
+                return False
+            # The colour button picks which colour the fields edit; the page
+            # scrolls in its panel, so the wheel brings each control into view.
+            if not self.scroll_into_view(button):
+                return False
+            s.click(button)
+            self.messages(timeout=0.3, answer=("OK",))
+            if not self.scroll_into_view(hexfield):
+                return False
+            s.click(hexfield)
+            s.keys("ctrl+a")
+            s.type_text(colour)
+            s.keys("Return")
+        s.screenshot("tool-tab-colours")
+        return True
+
+    def open_tool_tab(self, current):
+        """Clicks the properties panel's Tool tab; whether it opened."""
+        s = self.session
+        tab = s.find(s.frame, "page tab", "Tool", what="the properties panel's Tool tab")
+        s.click(tab)
+        try:
+            # The current tab of a tab bar is the one marked focused (or
+            # selected); a disabled tab never becomes current.
+            wait_until(lambda: tab.getState().contains(pyatspi.STATE_SELECTED) or
+                       tab.getState().contains(pyatspi.STATE_FOCUSED), 3, what="the Tool tab to open")
+            return self.check(True, "")
+        except JourneyFailure:
+            self.fail(f"the properties panel's Tool tab does not open (disabled) with {current} current")
+            return False
+
+    def scroll_into_view(self, node):
+        """Turns the mouse wheel over the properties panel until node lies
+        inside its visible part (above the panel's tabs)."""
+        s = self.session
+        panel = s.find(s.frame, "frame", "Output", what="the properties panel")
+        tabs = s.find(panel, "page tab list", timeout=5)
+        top = extents(panel)[1] + 30
+        bottom = extents(tabs)[1]
+        # The wheel turns over the page's scroll bar: over a field it would
+        # change the field's value.
+        bars = [b for b in s.find_all(panel, "scroll bar") if extents(b)[3] > extents(b)[2]]
+        for _ in range(30):
+            x, y, w, h = extents(node)
+            if y >= top and y + h <= bottom:
+                return True
+            if not bars:
+                break
+            bx, by, bw, bh = extents(bars[0])
+            s.move(bx + bw // 2, by + bh // 2)
+            s.xdotool("click", 4 if y < top else 5)
+            time.sleep(0.05)
+        self.fail(f"'{node_name(node) or node.description}' never scrolls into view on the Tool tab")
+        return False
+
+    def control(self, label, showing=True):
+        """A control of the main window by its accessible name or tooltip."""
+        for node in walk(self.session.frame, showing):
+            try:
+                if strip_accel(node_name(node)) == label or node.description == label:
+                    return node
+            except Exception:
+                continue
+        return None
+
+    def undo_enabled(self):
+        s = self.session
+        s.menu("Edit")
+        item = wait_until(lambda: s._popup_item("Undo"), 5, what="Edit > Undo")
+        enabled = is_enabled(item)
+        s.close_menus()
+        return enabled
+
+    def write_image(self, name="picture.png"):
+        path = self.path(name)
+        image = Image.new("RGB", (64, 48), (30, 120, 200))
+        for x in range(64):
+            image.putpixel((x, x * 47 // 63), (250, 220, 0))
+        image.save(path)
+        return path
+
+    def write_sound(self, name="beep.wav"):
+        path = self.path(name)
+        with wave.open(path, "wb") as out:
+            out.setnchannels(1)
+            out.setsampwidth(2)
+            out.setframerate(22050)
+            out.writeframes(b"".join(struct.pack("<h", int(8000 * (((i // 25) % 2) * 2 - 1)))
+                                     for i in range(22050 // 2)))
+        return path
+
+
+def content(document):
+    """What a user's edit changes: the library and the movie (the header
+    streams hold the version and template only)."""
+    return {name: data for name, data in document.streams.items() if not name.startswith("Doc/")}
+
+
+def differing(a, b):
+    names = sorted(set(a) | set(b))
+    return [n for n in names if a.get(n) != b.get(n)]
+
+
+# ---------------------------------------------------------------- start
+
+def journey_start(c):
+    """A blank movie: one current scene in the scene list, the stage centred
+    at 100 %; resizing and zooming repaint the whole canvas."""
+    s = c.start()
+    shot = s.screenshot("blank-movie")
+    c.check(re.search(r"\[Untitled\]$", s.title()), f"a blank movie's title is '{s.title()}'")
+    warnings = [line for line in s.output().splitlines()
+                if re.match(r"(QWidget|QObject|QLayout|QPainter|QAccessible|qt\.|Qt: )", line)]
+    c.check(not warnings, "Qt warns at start-up:\n" + "\n".join(warnings[:6]))
+
+    scenes_panel = s.find(s.frame, "frame", "Scenes", what="the Scenes panel")
+    items = [strip_accel(node_name(n)) for n in walk(scenes_panel)
+             if role_name(n) in ("list item", "table cell", "tree item", "page tab") and node_name(n)]
+    c.check(items == ["Scene 1"], f"the scene list shows {items}, not one scene 'Scene 1'")
+    selected = [n for n in walk(scenes_panel) if role_name(n) in ("list item", "table cell", "tree item")
+                and n.getState().contains(__import__("pyatspi").STATE_SELECTED)]
+    c.check(len(selected) == 1, "no scene is marked current in the scene list")
+
+    zoom = s.find(s.frame, "label", re.compile(r"^\d+%$"), what="the zoom label")
+    c.check(node_name(zoom) == "100%", f"the zoom label says {node_name(zoom)}")
+    box = c.stage_box(shot)
+    viewport = extents(c.stage_viewport())
+    if c.check(box is not None, "no stage (white movie area) is painted on the canvas"):
+        c.check(abs(box[2] - STAGE_SIZE[0]) <= 3 and abs(box[3] - STAGE_SIZE[1]) <= 3,
+                f"the stage is {box[2]}x{box[3]} on screen, not {STAGE_SIZE[0]}x{STAGE_SIZE[1]} at 100 %")
+        centre = (box[0] + box[2] / 2, box[1] + box[3] / 2)
+        want = (viewport[0] + viewport[2] / 2, viewport[1] + viewport[3] / 2)
+        c.check(abs(centre[0] - want[0]) <= 20 and abs(centre[1] - want[1]) <= 20,
+                f"the stage is centred at {centre}, the canvas at {want}")
+
+    # A larger window: the canvas grows and is painted everywhere.
+    frame_window = s.xdotool_window()
+    s.xdotool("windowmove", "--sync", frame_window, 0, 0)
+    s.xdotool("windowsize", "--sync", frame_window, 1270, 1000)
+    wait_until(lambda: extents(c.stage_viewport())[2] > viewport[2], 10, what="the canvas to grow")
+    time.sleep(0.5)
+    shot = s.screenshot("window-grown")
+    black = c.canvas_black_share(shot)
+    c.check(black < 0.01, f"after the window grew {black:.0%} of the canvas is left black (unpainted)")
+
+    # Zoom in twice and back to 100 %: the picture follows the zoom.
+    before = c.stage_box(shot)
+    s.click(s.find(s.frame, "push button", "Zoom in"))
+    s.click(s.find(s.frame, "push button", "Zoom in"))
+    wait_until(lambda: node_name(zoom) != "100%", 5, what="the zoom label to change")
+    time.sleep(0.3)
+    shot = s.screenshot("zoomed-in")
+    zoomed = c.stage_box(shot)
+    percent = int(node_name(zoom).rstrip("%"))
+    if c.check(zoomed is not None and before is not None, "no stage painted after zooming in"):
+        want_w = STAGE_SIZE[0] * percent / 100
+        c.check(abs(zoomed[2] - min(want_w, extents(c.stage_viewport())[2])) <= 6 or zoomed[2] > before[2] + 20,
+                f"at {percent} % the stage is painted {zoomed[2]} wide (was {before[2]} at 100 %)")
+    c.check(c.canvas_black_share(shot) < 0.01, "after zooming part of the canvas is left black")
+    s.click(s.find(s.frame, "push button", "Zoom to 100%"))
+    wait_until(lambda: node_name(zoom) == "100%", 5, what="the zoom to return to 100 %")
+    time.sleep(0.3)
+    back = c.stage_box(s.screenshot("zoom-100"))
+    c.check(back is not None and abs(back[2] - STAGE_SIZE[0]) <= 3,
+            f"back at 100 % the stage is painted {back and back[2]} wide")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- draw
+
+DRAW_TOOLS = [
+    ("rectangle", ("Rectangle",)),
+    ("oval", ("Oval",)),
+    ("line", ("Line",)),
+    ("pencil", ("Pencil",)),
+    ("pen", ("Pen",)),
+]
+
+
+def draw_with(c, tool, slot):
+    """One gesture of the tool on the stage, in its own part of it."""
+    s = c.session
+    left, top = 0.1 + 0.17 * slot, 0.2
+    a = c.stage_point(left, top)
+    b = c.stage_point(left + 0.12, top + 0.5)
+    if tool in ("rectangle", "oval", "line"):
+        s.drag(a, b)
+    elif tool == "pencil":
+        points = [c.stage_point(left + 0.02 * i, top + (0.1 if i % 2 else 0.3) + 0.04 * i) for i in range(7)]
+        s.move(*points[0])
+        s.xdotool("mousedown", 1)
+        for p in points[1:]:
+            s.move(*p)
+            time.sleep(0.03)
+        s.xdotool("mouseup", 1)
+    elif tool == "pen":
+        for p in (a, (b[0], a[1]), b):
+            s.move(*p)
+            s.xdotool("click", 1)
+            time.sleep(0.15)
+        s.xdotool("click", 3)  # the right button ends the path
+    time.sleep(0.3)
+
+
+def journey_draw(c):
+    """Each drawing tool adds one shape and one undo step, with fill and line
+    colours chosen on the Tool tab first; Undo and Redo give the saved bytes
+    back."""
+    s = c.start()
+    before = c.save_as("empty.zva")
+    for slot, (tool, path) in enumerate(DRAW_TOOLS):
+        c.choose_tool(*path)
+        if slot == 0:
+            c.choose_colours_on_tool_tab()
+        draw_with(c, tool, slot)
+        s.screenshot(f"{tool}-drawn")
+        after = c.save_as(f"{tool}.zva")
+        shapes_before, shapes_after = before.count(readers.SHAPE), after.count(readers.SHAPE)
+        if not c.check(shapes_after == shapes_before + 1,
+                       f"the {tool} tool: {shapes_after - shapes_before} shapes added, not one "
+                       f"(library holds {after.element_types()})"):
+            before = after
+            continue
+        if slot == 0:
+            new = b"".join(after.streams[n] for n in differing(content(before), content(after)))
+            c.check(holds_colour(new, FILL), f"the rectangle does not hold the fill colour {FILL} chosen on the Tool tab")
+            c.check(holds_colour(new, LINE), f"the rectangle does not hold the line colour {LINE} chosen on the Tool tab")
+        s.menu("Edit", "Undo")
+        undone = c.save_as(f"{tool}-undone.zva")
+        changed = differing(content(before), content(undone))
+        c.check(not changed, f"the {tool} tool: one Undo does not give the saved bytes back "
+                              f"(streams differ: {changed})")
+        s.menu("Edit", "Redo")
+        redone = c.save_as(f"{tool}-redone.zva")
+        changed = differing(content(after), content(redone))
+        c.check(not changed, f"the {tool} tool: Redo does not give the saved bytes back (streams differ: {changed})")
+        before = redone
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- text
+
+def journey_text(c):
+    """The text tool, "Hello" typed, a font size changed: the saved document
+    holds the text."""
+    s = c.start()
+    c.choose_tool("Text")
+    # A drag opens a text box.
+    s.drag(c.stage_point(0.3, 0.4), c.stage_point(0.7, 0.55))
+    time.sleep(0.3)
+    s.type_text("Hello")
+    s.screenshot("hello-typed")
+    s.keys("ctrl+a")
+    if c.open_tool_tab("the text tool editing a text"):
+        size = c.control("Font Size")
+        if c.check(size is not None, "the text tool page has no 'Font Size' field"):
+            s.click(size)
+            s.keys("ctrl+a")
+            s.type_text("36")
+            s.keys("Return")
+    s.screenshot("font-size")
+    # The edit ends with a click on an empty part of the stage.
+    c.choose_tool("Transform")
+    s.screenshot("text-done")
+    document = c.save_as("hello.zva")
+    c.check(document.count(readers.TEXT) == 1, f"the library holds {document.element_types()}, not one text")
+    c.check(document.holds_text("Hello"), "the saved document does not hold the text 'Hello'")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- effects
+
+def add_effect_menus(c):
+    """Opens Add Effect and reads each submenu; the submenu texts by group."""
+    s = c.session
+    button = s.find(s.frame, "push button", "Add Effect")
+    groups = {}
+    if not c.check(is_enabled(button), "Add Effect is disabled with a shape selected"):
+        return groups
+    s.click(button)
+    for group in ("Entrance", "Emphasis", "Exit", "Motion Path"):
+        item = wait_until(lambda: s._popup_item(group), 5, what=f"Add Effect > {group}")
+        s.move(*center(item))
+        s.click(item)
+        time.sleep(0.3)
+        groups[group] = submenu_texts(s, group)
+        s.screenshot(f"add-effect-{group}")
+    s.close_menus()
+    return groups
+
+
+def center(node):
+    x, y, w, h = extents(node)
+    return x + w // 2, y + h // 2
+
+
+def submenu_texts(s, group):
+    """The texts of the submenu opened from the item group."""
+    return wait_until(lambda: s.popup_texts(of=group), 5, what=f"the {group} submenu")
+
+
+def plugin_effect_counts(registry):
+    """How many classes of each plug-in are registered in a component
+    category (the effect category is the only one they join), read from the
+    registry file the program used."""
+    servers, members = {}, set()
+    current = None
+    with open(registry, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            line = line.strip()
+            key = re.fullmatch(r'key HKCR "CLSID" "(\{[^}]+\})"(?: "([^"]+)")?', line)
+            if key:
+                current = key.group(1) if key.group(2) == "InprocServer32" else None
+                if key.group(2) and key.group(2).startswith("{"):
+                    members.add(key.group(2).upper())
+                continue
+            server = re.fullmatch(r'value "" s ".*/(Velmora1|Trevant)\.so"', line)
+            if server and current:
+                servers[current.upper()] = server.group(1)
+    counts = {"Velmora1": 0, "Trevant": 0}
+    for clsid in members:
+        if clsid in servers:
+            counts[servers[clsid]] += 1
+    return counts
+
+
+def registry_file(c):
+    """The registry the program reads: the build's, or the one an installed
+    program keeps in its profile."""
+    if not c.installed:
+        configured = os.environ.get("TESSEL_JOURNEY_REGISTRY", "")
+        if configured and os.path.exists(configured):
+            return configured
+        folder = os.path.dirname(os.path.abspath(c.program))
+        while folder != os.path.dirname(folder):
+            if os.path.exists(os.path.join(folder, "registry.reg")):
+                return os.path.join(folder, "registry.reg")
+            folder = os.path.dirname(folder)
+    for folder, _, files in os.walk(os.path.join(c.work, "profile")):
+        for name in files:
+            if name.endswith(".reg"):
+                return os.path.join(folder, name)
+    return None
+
+
+def draw_rectangle(c, fx=0.1, fy=0.35, fw=0.25, fh=0.3):
+    s = c.session
+    c.choose_tool("Rectangle")
+    s.drag(c.stage_point(fx, fy), c.stage_point(fx + fw, fy + fh))
+    time.sleep(0.3)
+    s.screenshot("rectangle")
+    # The Transform tool selects it.
+    c.choose_tool("Transform")
+    s.move(*c.stage_point(fx + fw / 2, fy + fh / 2))
+    s.xdotool("click", 1)
+    time.sleep(0.2)
+
+
+def add_entrance_effect(c, name=None):
+    """Add Effect > Entrance > name (the first one when None), chosen by its
+    text; a settings dialog it asks is accepted as it comes."""
+    s = c.session
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    s.menu_items(["Entrance"], "Add Effect")
+    name = name or submenu_texts(s, "Entrance")[0]
+    s.menu_items([name], "Add Effect > Entrance")
+    time.sleep(0.3)
+    for w in s.windows():
+        if role_name(w) == "dialog" and w != s.frame:
+            s.screenshot("effect-settings")
+            s.press_button(w, "OK")
+    time.sleep(0.3)
+    return name
+
+
+def insert_image(c):
+    """Insert > Image... of a small picture made here; its instance ends
+    selected on the stage."""
+    s = c.session
+    s.menu("Insert", "Image...")
+    s.file_dialog("Image|Open|Insert", c.write_image())
+    for w in s.windows():
+        if node_name(w) == "Import Image":
+            s.press_button(w, "OK")
+    found = c.messages(timeout=1.0)
+    c.check(not found, f"inserting an image gave: {found}")
+
+
+def shape_to_animate(c):
+    """A drawn rectangle, selected; when the rectangle tool draws nothing,
+    that is recorded and an inserted image stands in, so that the rest of the
+    journey is still walked."""
+    s = c.session
+    draw_rectangle(c)
+    add = s.find(s.frame, "push button", "Add Effect")
+    time.sleep(0.5)
+    if c.check(is_enabled(add), "the rectangle tool drew nothing to select (Add Effect stays disabled)"):
+        return True
+    insert_image(c)
+    wait_until(lambda: is_enabled(add), 5, what="Add Effect to be enabled with the inserted image selected")
+    return False
+
+
+def export_movie(c, name):
+    """File > Export Movie... to name; the export's settings dialogs
+    accepted as they come."""
+    s = c.session
+    path = c.path(name)
+    s.menu("File", "Export Movie...")
+    s.file_dialog("Export", path)
+    end = time.monotonic() + 120
+    while time.monotonic() < end:
+        for title in ("AVI Settings", "GIF Settings"):
+            for w in s.windows():
+                if node_name(w) == title:
+                    s.screenshot(title)
+                    s.press_button(w, "OK")
+        box = s.message_box(timeout=0)
+        if box is not None:
+            texts = s.texts(box)
+            s.press_button(box, ("OK", "No", "Close"))
+            raise JourneyFailure(f"exporting {name} gave the message: {' | '.join(texts)}")
+        if os.path.exists(path) and os.path.getsize(path) > 0 and not any(
+                re.search("Export|Progress", node_name(w)) for w in s.windows() if w != s.frame):
+            time.sleep(0.5)
+            return path
+        time.sleep(0.2)
+    raise JourneyFailure(f"{name} was not exported within two minutes")
+
+
+def journey_effects(c):
+    """The Add Effect submenus list the installed effects of both plug-ins;
+    an entrance effect on a shape shows on the timeline, the preview plays
+    it, and the exported SWF, GIF and AVI have the movie's frame count with
+    the shape at different places in different frames."""
+    s = c.start()
+    shape_to_animate(c)
+    groups = add_effect_menus(c)
+    with open(os.path.join(c.shots, "add-effect-menus.txt"), "w") as listing:
+        for group, items in groups.items():
+            listing.write(f"{group}: {items}\n")
+    if groups:
+        for group in ("Entrance", "Emphasis", "Exit", "Motion Path"):
+            c.check(groups.get(group), f"the Add Effect > {group} submenu is empty")
+        registry = registry_file(c)
+        if c.check(registry, "no registry file found for the program"):
+            counts = plugin_effect_counts(registry)
+            listed = {group: len(items) for group, items in groups.items()}
+            c.check(counts["Velmora1"] > 0, "the effect pack Velmora1 registered no effect")
+            c.check(counts["Trevant"] > 0, "the motion-path plug-in Trevant registered no effect")
+            c.check(sum(listed.values()) == counts["Velmora1"] + counts["Trevant"],
+                    f"Add Effect lists {listed}, the plug-ins registered {counts}")
+            c.check(listed.get("Motion Path") == counts["Trevant"],
+                    f"Add Effect > Motion Path lists {listed.get('Motion Path')}, Trevant registered {counts['Trevant']}")
+    entrance = (groups.get("Entrance") or [None])[0]
+    if entrance is None:
+        raise JourneyFailure("no entrance effect to add")
+    add_entrance_effect(c, entrance)
+    s.screenshot("effect-added")
+    timeline = s.find(s.frame, "frame", "TimeLine")
+    names = " ".join(s.texts(timeline))
+    remove = s.find(s.frame, "push button", "Remove")
+    c.check(entrance in names or is_enabled(remove),
+            f"the timeline shows no effect after Add Effect > Entrance > {entrance}")
+
+    # The preview plays it: its window shows more than one picture.
+    s.menu("File", "Preview")
+    try:
+        preview = s.window("^Preview", 30)
+        box = extents(preview)
+        pictures, kept = [], 0
+        scratch = os.path.join(c.work, "preview-scratch.png")
+        end = time.monotonic() + 15
+        while time.monotonic() < end and len(set(pictures)) < 3:
+            subprocess.run(["import", "-window", "root", scratch], env=s.env, check=True)
+            with Image.open(scratch) as shot:
+                picture = shot.convert("RGB").crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
+                pixels = picture.tobytes()
+            if len(set(picture.getdata())) > 1 and pixels not in pictures:
+                if kept < 2:
+                    # The picture looked at is the step's screenshot.
+                    os.replace(scratch, s.screenshot("preview"))
+                    kept += 1
+            pictures.append(pixels)
+        c.check(len(set(pictures)) > 1, "the preview shows a still picture")
+        # The preview stays open (only its title bar's close button, which
+        # no window manager draws here, closes it by default).
+    except JourneyFailure as error:
+        c.fail(f"File > Preview: {error}; messages: {c.messages(timeout=0.5)}")
+
+    document = c.save_as("animated.zva")
+    c.check(len(document.element_types()) >= 1, "the animated document saved no element")
+    movie = export_movie(c, "animated.swf")
+    swf = readers.Swf(movie)
+    frames = swf.frames()
+    c.check(swf.frame_count > 1 and swf.show_frames() == swf.frame_count,
+            f"the SWF's header says {swf.frame_count} frames, its tags show {swf.show_frames()}")
+    # The effect animates inside the clip that holds the shape, or on the
+    # main timeline: either shows the shape at more than one place.
+    timelines = [frames] + list(swf.sprites().values())
+    places = max(len({tuple(sorted((depth, state[0][2] if state[0] else None) for depth, state in f.items()))
+                      for f in timeline}) for timeline in timelines)
+    c.check(places > 1, "the SWF shows the shape at the same place in every frame")
+    gif = export_movie(c, "animated.gif")
+    count, distinct = readers.gif_frames(gif)
+    c.check(count == swf.frame_count, f"the GIF has {count} frames, the movie {swf.frame_count}")
+    c.check(distinct > 1, "every frame of the GIF is the same picture")
+    avi = export_movie(c, "animated.avi")
+    count, distinct = readers.avi_frames(avi)
+    c.check(count == swf.frame_count, f"the AVI has {count} frames, the movie {swf.frame_count}")
+    c.check(distinct > 1, "every frame of the AVI is the same picture")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+    left = [name for name in os.listdir(c.work) if name.startswith("~preview")]
+    c.check(not left, f"the preview left {left} in the working folder")
+
+
+# ---------------------------------------------------------------- save and reopen
+
+def insert_file(c, menu_path, path, dialog_title):
+    s = c.session
+    s.menu(*menu_path)
+    s.file_dialog(dialog_title, path)
+
+
+def journey_save_reopen(c):
+    """A document with shapes, a text, an image, a sound and an effect saves,
+    reopens from File > Open and from Recent Files and saves again to the
+    same streams; the title follows Save As."""
+    s = c.start()
+    drawn = shape_to_animate(c)
+    try:
+        add_entrance_effect(c)
+    except (JourneyFailure, IndexError) as error:
+        s.close_menus()
+        c.fail(f"adding an entrance effect: {error}")
+    c.choose_tool("Text")
+    s.drag(c.stage_point(0.55, 0.1), c.stage_point(0.9, 0.25))
+    time.sleep(0.3)
+    s.type_text("Hello")
+    c.choose_tool("Transform")
+    if drawn:
+        insert_image(c)
+    insert_file(c, ("Insert", "Sound..."), c.write_sound(), "Sound|Open|Insert")
+    c.check(not c.messages(timeout=1.0), "inserting a sound gave a message")
+    s.screenshot("composed")
+
+    document = c.save_as("banner.zva", expect_saved=False)
+    if document is None:
+        raise JourneyFailure(f"the document with an image and a sound was not saved; messages: {c.last_messages}")
+    types = document.element_types()
+    for code, what in ((readers.SHAPE, "shape"), (readers.TEXT, "text"), (readers.IMAGE, "image"),
+                       (readers.SOUND, "sound")):
+        c.check(code in types, f"the saved document holds no {what} (library: {[hex(t) for t in types if t]})")
+    c.check(document.holds_text("Hello"), "the saved document does not hold 'Hello'")
+    c.check("banner.zva" in s.title() and not s.title().endswith("*"),
+            f"after Save As the title is '{s.title()}'")
+    # Ctrl+S now saves to the same file without asking.
+    s.menu("Edit")  # a harmless menu closes any tip first
+    s.close_menus()
+    s.focus_window(s.frame)
+    s.keys("ctrl+s")
+    try:
+        dialog = s.window("^Save", 2)
+        c.fail("Ctrl+S after Save As asks for a name again")
+        s.focus_window(dialog)
+        s.keys("Escape")
+        wait_until(lambda: dialog not in s.windows(), 10, what="the file dialog to close")
+    except JourneyFailure:
+        c.check(True, "")
+
+    # Reopened from File > Open in a new document.
+    s.menu("File", "New")
+    c.messages(timeout=1.0)
+    s.menu("File", "Open...")
+    s.file_dialog("Open", c.path("banner.zva"))
+    c.check(not c.messages(timeout=1.0), "opening the saved document gave a message")
+    wait_until(lambda: "banner.zva" in s.title(), 10, what="the title to name banner.zva")
+    s.screenshot("reopened")
+    again = c.save_as("banner-again.zva")
+    c.check(again.names() == document.names(),
+            f"saved again after File > Open, the streams differ: {sorted(set(again.names()) ^ set(document.names()))}")
+    changed = differing(content(document), content(again))
+    c.check(not changed, f"saved again after File > Open, stream contents differ: {changed}")
+    c.check("banner-again.zva" in s.title(), f"after a second Save As the title is '{s.title()}'")
+    s.quit()
+
+    # A new start reopens it from File > Recent Files.
+    s = c.start(name="recent")
+    s.menu("File", "Recent Files")
+    items = wait_until(lambda: [t for t in s.popup_texts() if "banner" in t], 5, what="Recent Files to list banner")
+    s.screenshot("recent-files")
+    s.menu_items([items[0]], "File > Recent Files")
+    wait_until(lambda: "banner" in s.title(), 15, what="the recent document to open")
+    c.check(not c.messages(timeout=1.0), "opening from Recent Files gave a message")
+    third = c.save_as("banner-third.zva")
+    c.check(third.names() == document.names(), "saved again after Recent Files, the streams differ")
+    c.check(not differing(content(document), content(third)), "saved again after Recent Files, stream contents differ")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- insert
+
+def journey_insert(c):
+    """An SVG, an EMF, a WMF and an Illustrator file from the corpus each
+    become an element; a damaged one gives a message naming the file and the
+    reason, and changes nothing."""
+    corpus = c.corpus
+    if not corpus or not os.path.isdir(corpus):
+        raise JourneyFailure(f"no corpus folder ({corpus!r}); set TESSEL_CORPUS_DIR")
+    files = [os.path.join(corpus, "svg", "scene.svg"), os.path.join(corpus, "metafile", "scene_inkscape.emf"),
+             os.path.join(corpus, "metafile", "scene_inkscape.wmf"), os.path.join(corpus, "ai", "art_ps2ai.ai")]
+    s = c.start()
+    before = c.save_as("before.zva")
+    for number, path in enumerate(files):
+        name = os.path.basename(path)
+        try:
+            s.menu("File", "Import...")
+        except JourneyFailure as error:
+            raise JourneyFailure(f"importing {name}: {error}")
+        s.file_dialog("Import|Open", path)
+        found = c.messages(timeout=2.0)
+        c.check(not found, f"importing {name} gave: {found}")
+        s.screenshot(f"imported-{name}")
+        after = c.save_as(f"after-{number}.zva")
+        added = len(after.element_types()) - len(before.element_types())
+        c.check(added >= 1 and len(after.scene_bytes()) > len(before.scene_bytes()),
+                f"importing {name} added {added} library elements and no instance on the stage")
+        before = after
+    # A damaged drawing: the first part of the SVG only.
+    damaged = c.path("damaged.svg")
+    with open(files[0], "rb") as f:
+        data = f.read()
+    with open(damaged, "wb") as f:
+        f.write(data[:len(data) * 2 // 5])
+    s.menu("File", "Import...")
+    s.file_dialog("Import|Open", damaged)
+    found = c.messages(timeout=3.0)
+    c.check(len(found) == 1, f"importing a damaged SVG gave {len(found)} messages: {found}")
+    if found:
+        c.check("damaged.svg" in found[0], f"the message does not name the file: {found[0]}")
+        # What is left of the message without its title, its button and the
+        # sentence naming the file is the reason.
+        parts = [p.strip() for p in found[0].split("|") if p.strip() not in ("Vandrel Tavisto", "OK")]
+        reason = re.sub(r"Failed to import '[^']*'\.?", "", " ".join(parts)).strip()
+        c.check(re.search(r"[A-Za-z]{3}", reason), f"the message gives no reason: {found[0]}")
+    unchanged = c.save_as("after-damaged.zva")
+    c.check(not differing(content(before), content(unchanged)), "the failed import changed the document")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- bad input
+
+def journey_bad_input(c):
+    """A random-bytes document and a truncated SWF each give one clear
+    message, one "Save changes" question at most, and leave the open
+    document as it was."""
+    corpus = c.corpus
+    random_doc = c.path("random.zva")
+    with open(random_doc, "wb") as f:
+        f.write(random.Random(55).randbytes(8192))
+    s = c.start()
+    draw_rectangle(c)
+    saved = c.save_as("kept.zva")
+    c.check(saved.count(readers.SHAPE) == 1, f"the rectangle tool drew {saved.count(readers.SHAPE)} shapes")
+    # One more edit, unsaved.
+    draw_rectangle(c, 0.55, 0.35)
+    title = s.title()
+    had_undo = c.undo_enabled()
+    s.menu("File", "Open...")
+    questions = []
+    end = time.monotonic() + 3
+    while time.monotonic() < end:
+        box = s.message_box(timeout=0)
+        if box is not None and any("Save changes" in t for t in s.texts(box)):
+            questions.append(" | ".join(s.texts(box)))
+            s.screenshot("save-changes")
+            s.press_button(box, "No")
+            end = time.monotonic() + 2
+        if any(re.search("Open", node_name(w)) for w in s.windows() if w != s.frame and role_name(w) == "dialog"):
+            break
+        time.sleep(0.1)
+    s.file_dialog("Open", random_doc)
+    found = c.messages(timeout=3.0)
+    questions += [m for m in found if "Save changes" in m]
+    found = [m for m in found if "Save changes" not in m]
+    c.check(len(questions) <= 1, f"File > Open asked 'Save changes' {len(questions)} times: {questions}")
+    c.check(len(found) == 1, f"opening a random-bytes document gave {len(found)} messages: {found}")
+    if found:
+        c.check("random.zva" in found[0], f"the message does not name the file: {found[0]}")
+    c.check(s.title() == title, f"after the failed open the title is '{s.title()}', was '{title}'")
+    if had_undo:
+        c.check(c.undo_enabled(), "after the failed open the undo history is gone")
+    kept = c.save_as("kept-after-open.zva")
+    c.check(kept.count(readers.SHAPE) == 2 or saved.count(readers.SHAPE) == 0,
+            f"after the failed open the document holds {kept.count(readers.SHAPE)} shapes, not the two drawn")
+
+    # A truncated SWF imported as a whole movie clip.
+    source = os.path.join(corpus, "swf-other-writers") if corpus else ""
+    movies = sorted(os.path.join(folder, f) for folder, _, files in os.walk(source) for f in files
+                    if f.endswith(".swf"))
+    if not movies:
+        raise JourneyFailure(f"no SWF movie in {source!r} to truncate")
+    truncated = c.path("truncated.swf")
+    with open(movies[0], "rb") as f:
+        data = f.read()
+    with open(truncated, "wb") as f:
+        f.write(data[:max(40, len(data) // 3)])
+    title = s.title()
+    s.menu("File", "Import...")
+    s.file_dialog("Import|Open", truncated)
+    try:
+        dialog = s.window("^Import SWF$", 5)
+        s.click(s.find(dialog, "radio button", "Import the file as a whole movie clip."))
+        s.press_button(dialog, "OK")
+    except JourneyFailure:
+        pass
+    found = c.messages(timeout=3.0)
+    c.check(len(found) == 1, f"importing a truncated SWF gave {len(found)} messages: {found}")
+    if found:
+        c.check("truncated.swf" in found[0], f"the message does not name the file: {found[0]}")
+    c.check(s.title() == title, f"after the failed import the title is '{s.title()}', was '{title}' (marked modified?)")
+    unchanged = c.save_as("kept-after-import.zva")
+    c.check(not differing(content(kept), content(unchanged)), "the failed import changed the document")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS = {
+    "start": journey_start,
+    "draw": journey_draw,
+    "text": journey_text,
+    "effects": journey_effects,
+    "save-reopen": journey_save_reopen,
+    "insert": journey_insert,
+    "bad-input": journey_bad_input,
+}
