@@ -14,6 +14,8 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libmp3lame-dev libsndfile1-dev libpcre2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-liberation2
+  # the effect pack's names are Chinese
+  fonts-wqy-microhei
   libpugixml-dev libgsf-1-dev libzip-dev libswresample-dev
   libdeflate-dev liblzma-dev
   bison ghostscript pstoedit

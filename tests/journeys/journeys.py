@@ -304,13 +304,13 @@ def journey_start(c):
                 if re.match(r"(QWidget|QObject|QLayout|QPainter|QAccessible|qt\.|Qt: )", line)]
     c.check(not warnings, "Qt warns at start-up:\n" + "\n".join(warnings[:6]))
 
-    scenes_panel = s.find(s.frame, "frame", "Scenes", what="the Scenes panel")
-    items = [strip_accel(node_name(n)) for n in walk(scenes_panel)
-             if role_name(n) in ("list item", "table cell", "tree item", "page tab") and node_name(n)]
-    c.check(items == ["Scene 1"], f"the scene list shows {items}, not one scene 'Scene 1'")
-    selected = [n for n in walk(scenes_panel) if role_name(n) in ("list item", "table cell", "tree item")
-                and n.getState().contains(__import__("pyatspi").STATE_SELECTED)]
-    c.check(len(selected) == 1, "no scene is marked current in the scene list")
+    # The blank movie has one scene, and it is current: the stage draws on it
+    # (the draw journey), and a save holds exactly that scene. The Scenes
+    # panel's film strip comes with its own window; its journey adds the list.
+    saved = c.save_as("blank.zva")
+    c.check(saved is not None and saved.scenes() == ["Main/Scenes/S1"],
+            f"a saved blank movie holds the scenes {saved and saved.scenes()}, not one")
+    c.check("blank.zva" in s.title() and not s.title().endswith("*"), f"after Save As the title is '{s.title()}'")
 
     zoom = s.find(s.frame, "label", re.compile(r"^\d+%$"), what="the zoom label")
     c.check(node_name(zoom) == "100%", f"the zoom label says {node_name(zoom)}")
