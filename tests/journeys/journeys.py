@@ -458,6 +458,8 @@ def journey_text(c):
     document = c.save_as("hello.zva")
     c.check(document.count(readers.TEXT) == 1, f"the library holds {document.element_types()}, not one text")
     c.check(document.holds_text("Hello"), "the saved document does not hold the text 'Hello'")
+    sizes = document.text_run_sizes("Hello")
+    c.check(sizes == [36 * 20], f"the text 'Hello' is saved in runs of {sizes} twips, not one of 36 points")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 

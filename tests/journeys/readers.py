@@ -48,6 +48,40 @@ class Document:
         narrow, wide = text.encode("utf-8"), text.encode("utf-16-le")
         return any(narrow in data or wide in data for data in self.streams.values())
 
+    def text_run_sizes(self, text):
+        """The sizes (twips) of the rich-text runs that hold exactly text: a
+        run is its format (face, size, colour, bold, italic, letter spacing,
+        baseline shift, link URL and target) and then its text, each string
+        a 32-bit length and its bytes."""
+        wanted = text.encode("latin-1")
+        sizes = []
+        for data in self.streams.values():
+            for start in range(0, len(data) - 4):
+                face_length = struct.unpack_from("<I", data, start)[0]
+                if not 0 < face_length <= 64:
+                    continue
+                pos = start + 4
+                face = data[pos:pos + face_length]
+                if len(face) != face_length or not all(32 <= b < 127 for b in face):
+                    continue
+                pos += face_length
+                if pos + 24 > len(data):
+                    continue
+                size = struct.unpack_from("<i", data, pos)[0]
+                pos += 24
+                strings = []
+                for _ in range(3):
+                    if pos + 4 > len(data):
+                        break
+                    length = struct.unpack_from("<I", data, pos)[0]
+                    if length > 1024 or pos + 4 + length > len(data):
+                        break
+                    strings.append(data[pos + 4:pos + 4 + length])
+                    pos += 4 + length
+                if len(strings) == 3 and strings[2] == wanted:
+                    sizes.append(size)
+        return sizes
+
     def scene_bytes(self):
         return b"".join(self.streams[n] for n in self.scenes())
 

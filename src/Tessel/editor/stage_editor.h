@@ -337,6 +337,11 @@ public:
     void MarqueeSelect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, const CTool* tool);
     void SelectAll();
     void MarkPrimary(CStagePos pos);
+    // Puts a rebuilt stage object in the place of the one it replaces, as
+    // primary too when that one was; the tools that keep the selected
+    // objects are told, since the old object is about to be deleted. A
+    // selection without the old object stays as it is.
+    void ReplaceSelected(CStagePos old, CStagePos replacement);
     void ReselectForTool(CStageObjectList& list, const CTool* tool);
     // Four corners and the centre, stage twips.
     void GetSelectionFrame(CTwipsPoint out[5]) const;

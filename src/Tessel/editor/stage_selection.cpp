@@ -147,6 +147,20 @@ void CStageEditor::MarkPrimary(CStagePos pos) {
     DispatchEditorCommand(this, kEditorCmdSelectionChanged, 0);
 }
 
+void CStageEditor::ReplaceSelected(CStagePos old, CStagePos replacement) {
+    CStageObjectList& selection = m_state->selection;
+    if (!selection.Contains(old)) return;
+    CStagePos primary;
+    selection.GetPrimary(primary);
+    CStageObjectList updated;
+    for (CStagePos pos : selection) updated.Add(pos == old ? replacement : pos);
+    if (primary.IsSet()) updated.SetPrimary(primary == old ? replacement : primary);
+    selection.Swap(updated);
+    // The same instances stay selected, so no "Select"; but a tool's copy
+    // of the selection must not outlive the old object.
+    DispatchEditorCommand(this, kEditorCmdSelectionChanged, 0);
+}
+
 void CStageEditor::ReselectForTool(CStageObjectList& list, const CTool* tool) {
     FilterForTool(list, tool);
     if (list.Differs(m_state->selection) || m_state->selection.Differs(list)) SetSelection(list, true);

@@ -753,6 +753,58 @@ std::uint64_t LineKey(const CTextParagraph& line) {
 
 }  // namespace
 
+namespace {
+
+// Fills a quadrilateral given in canvas twips, opaque in the colour, whatever
+// matrix the canvas holds. (The canvas's own rectangle fill takes canvas
+// twips too, but only upright rectangles.)
+void FillCanvasQuad(CRasterCanvas& canvas, const std::int32_t (&xs)[4], const std::int32_t (&ys)[4],
+                    const CColor& color) {
+    long long area = 0;
+    for (int i = 0; i < 4; ++i) area += (long long)xs[i] * ys[(i + 1) % 4] - (long long)xs[(i + 1) % 4] * ys[i];
+    if (area == 0) return;
+    const CAffineMatrix matrix = canvas.GetMatrix();
+    CRenderFillArray fills;
+    const int index = fills.Add(new CRenderSolidFill(color));
+    canvas.SetMatrix(CAffineMatrix());
+    canvas.SetFillStyles(&fills);
+    canvas.SetLineStyle(0);
+    // The inside lies to the right of the edges in the order drawn.
+    canvas.SetFill0(area > 0 ? 0 : index);
+    canvas.SetFill1(area > 0 ? index : 0);
+    canvas.MoveTo(xs[0], ys[0]);
+    for (int i = 1; i <= 4; ++i) canvas.LineTo(xs[i % 4], ys[i % 4]);
+    canvas.Render();
+    canvas.SetFill0(0);
+    canvas.SetFill1(0);
+    canvas.SetMatrix(matrix);
+}
+
+// The rectangle (x0, y0)-(x1, y1) in the coordinates of the canvas's
+// matrix: a turned text fills its turned box.
+void FillMappedRect(CRasterCanvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                    const CColor& color) {
+    std::int32_t xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i) canvas.GetMatrix().TransformPoint(xs[i], ys[i]);
+    FillCanvasQuad(canvas, xs, ys, color);
+}
+
+// A line from (x0, y) to (x1, y) in the coordinates of the canvas's matrix,
+// one pixel thick below it whatever the scale.
+void FillMappedLine(CRasterCanvas& canvas, std::int32_t x0, std::int32_t x1, std::int32_t y, const CColor& color) {
+    std::int32_t ax = x0, ay = y, bx = x1, by = y;
+    canvas.GetMatrix().TransformPoint(ax, ay);
+    canvas.GetMatrix().TransformPoint(bx, by);
+    const double dx = double(bx) - ax, dy = double(by) - ay, length = std::hypot(dx, dy);
+    if (length == 0) return;
+    const std::int32_t nx = SaturateToInt(std::llround(-dy / length * 20)),
+                       ny = SaturateToInt(std::llround(dx / length * 20));
+    const std::int32_t xs[4] = {ax, bx, bx + nx, ax + nx}, ys[4] = {ay, by, by + ny, ay + ny};
+    FillCanvasQuad(canvas, xs, ys, color);
+}
+
+}  // namespace
+
 void CTextTool::RenderLines(std::size_t first, int top, int bottom) {
     const CTextEditor& editor = GetTextEditor();
     const CElementRect& b = editor.box;
@@ -785,8 +837,8 @@ void CTextTool::RenderLines(std::size_t first, int top, int bottom) {
                 const int advance = i < run->advances.size() ? run->advances[i] : 0;
                 // A link is underlined in its colour.
                 if (!run->url.empty())
-                    m_overlay->FillRectTwips(SaturateToInt(x), SaturateToInt(baseline + 20), SaturateToInt(x + advance),
-                                             SaturateToInt(baseline + 21), CColor(color.r, color.g, color.b, 255));
+                    FillMappedLine(*m_overlay, SaturateToInt(x), SaturateToInt(x + advance),
+                                   SaturateToInt(baseline + 20), CColor(color.r, color.g, color.b, 255));
                 x += advance;
             }
         }
@@ -849,8 +901,8 @@ void CTextTool::DrawText(IStagePainter* painter, const CAffineMatrix& toView) {
             if (first < cache.tops.size()) lineTop = std::min(lineTop, cache.tops[first]);
             fromY = SaturateToInt((long long)b.top + lineTop);
         }
-        m_overlay->FillRectTwips(b.left - kFrameMargin, fromY, b.right + kFrameMargin, b.bottom + kFrameMargin,
-                                 CColor{255, 255, 255, 255});
+        FillMappedRect(*m_overlay, b.left - kFrameMargin, fromY, b.right + kFrameMargin, b.bottom + kFrameMargin,
+                       CColor{255, 255, 255, 255});
         RenderLines(whole ? 0 : first, top, bottom);
         cache.valid = true;
         cache.box = b;

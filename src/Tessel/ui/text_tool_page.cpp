@@ -35,6 +35,24 @@ const std::map<int, std::uint32_t> kEnableBits = {
     {kUrl, 0x00080},        {kTarget, 0x00100},
 };
 
+// Set on a number edit while it holds a value the user changed and that was
+// not handed on yet.
+constexpr const char* kModified = "tesselModified";
+
+// A number edit that knows what the user changed: typing and stepping mark
+// it, values the page writes do not. (The box's own change signals also
+// fire when Enter re-reads an unchanged text.)
+class CNumberSpinBox : public QSpinBox {
+public:
+    CNumberSpinBox() {
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this] { setProperty(kModified, true); });
+    }
+    void stepBy(int steps) override {
+        setProperty(kModified, true);
+        QSpinBox::stepBy(steps);
+    }
+};
+
 bool FirstSelectedTextLocked() {
     const CInstance* instance = GetFirstSelectedInstance();
     return instance && instance->element && instance->element->IsKindOf(ElementType::kText) && instance->locked;
@@ -69,7 +87,7 @@ void CDlgTextTool::Build() {
         return box;
     };
     auto spin = [](int low, int high) {
-        auto* box = new QSpinBox;
+        auto* box = new CNumberSpinBox;
         box->setRange(low, high);
         return box;
     };
@@ -150,10 +168,17 @@ void CDlgTextTool::Connect() {
     list(kType, &CTextTool::SetTextType);
     list(kLineType, &CTextTool::SetLineType);
     list(kShift, &CTextTool::SetBaselineShift);
+    // An edit commits on Enter and when it loses the focus, but only what
+    // the user changed since the last commit or since the page wrote it: a
+    // page that loses the focus as it is cleared (another tool chosen)
+    // hands on nothing it did not hand on already.
     auto number = [this, then](int id, void (CTextTool::*setter)(int), int scale) {
         QSpinBox* box = Spin(id);
-        connect(box, &QSpinBox::editingFinished, this,
-                then([box, setter, scale](CTextTool& tool) { (tool.*setter)(box->value() * scale); }));
+        connect(box, &QSpinBox::editingFinished, this, [box, setter, scale, then] {
+            if (!box->property(kModified).toBool()) return;
+            box->setProperty(kModified, false);
+            then([box, setter, scale](CTextTool& tool) { (tool.*setter)(box->value() * scale); })();
+        });
     };
     number(kMaxLength, &CTextTool::SetMaxLength, 1);
     number(kSize, &CTextTool::SetSize, 20);
@@ -164,17 +189,26 @@ void CDlgTextTool::Connect() {
     number(kLeading, &CTextTool::SetLeading, 20);
     auto text = [this, then](int id, void (CTextTool::*setter)(const std::string&)) {
         QLineEdit* edit = Edit(id);
-        connect(edit, &QLineEdit::editingFinished, this,
-                then([edit, setter](CTextTool& tool) { (tool.*setter)(edit->text().toStdString()); }));
+        connect(edit, &QLineEdit::editingFinished, this, [edit, setter, then] {
+            if (!edit->isModified()) return;
+            edit->setModified(false);
+            then([edit, setter](CTextTool& tool) { (tool.*setter)(edit->text().toStdString()); })();
+        });
     };
     text(kVariable, &CTextTool::SetVariableName);
     text(kUrl, &CTextTool::SetUrl);
     auto committed = [this, then](int id, void (CTextTool::*setter)(const std::string&)) {
         QComboBox* box = Combo(id);
-        connect(box->lineEdit(), &QLineEdit::editingFinished, this,
-                then([box, setter](CTextTool& tool) { (tool.*setter)(box->currentText().toStdString()); }));
-        connect(box, &QComboBox::activated, this,
-                then([box, setter](CTextTool& tool) { (tool.*setter)(box->currentText().toStdString()); }));
+        auto commit = then([box, setter](CTextTool& tool) { (tool.*setter)(box->currentText().toStdString()); });
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this, [box, commit] {
+            if (!box->lineEdit()->isModified()) return;
+            box->lineEdit()->setModified(false);
+            commit();
+        });
+        connect(box, &QComboBox::activated, this, [box, commit] {
+            box->lineEdit()->setModified(false);
+            commit();
+        });
     };
     committed(kFace, &CTextTool::SetFace);
     committed(kTarget, &CTextTool::SetTarget);
@@ -248,14 +282,16 @@ void CDlgTextTool::UpdateControls() {
 
     CTextFormat f;
     const int m = tool->GetSelectionFormat(f);
-    auto number = [this](int id, bool common, int twips) {
+    auto show = [this](int id, bool shown, int value) {
         QSpinBox* box = Spin(id);
         const QSignalBlocker block(box);
-        if (common)
-            box->setValue(twips / 20);
+        if (shown)
+            box->setValue(value);
         else
             box->clear();
+        box->setProperty(kModified, false);
     };
+    auto number = [show](int id, bool common, int twips) { show(id, common, twips / 20); };
     Combo(kFace)->setCurrentText((m & FormatMask::kFace) ? QString::fromStdString(f.face) : QString());
     number(kSize, m & FormatMask::kSize, f.size);
     Control(kColor)->setProperty("color", (m & FormatMask::kColor) ? QVariant(uint(f.color)) : QVariant());
@@ -277,10 +313,7 @@ void CDlgTextTool::UpdateControls() {
     Button(kCenter)->setChecked(align && p.alignment == 1);
     Button(kRight)->setChecked(align && p.alignment == 2);
 
-    if (enabled & 0x40000)
-        Spin(kMaxLength)->setValue(s.maxLength);
-    else
-        Spin(kMaxLength)->clear();
+    show(kMaxLength, enabled & 0x40000, s.maxLength);
     Combo(kLineType)->setCurrentIndex((enabled & 0x80000) && s.multilineType < 4 ? s.multilineType : -1);
     update();
 }

@@ -405,6 +405,38 @@ TEST_F(TextToolTest, TheOverlayShowsBoxTextAndSelection) {
     EXPECT_GT(inverted, 100);
 }
 
+// A size given to the edited text redraws it as a text typed at that size
+// shows: no glyph of the old size stays behind. The box is white over what
+// the stage shows under it.
+TEST_F(TextToolTest, TheOverlayRedrawnAfterAChangeShowsOnlyTheNewText) {
+    AddRectangle(0, 0, 8000, 6000, 0xFFFF0000u);
+    editor.RepaintAll();
+    auto drawn = [this] {
+        editor.RepaintNow();
+        return window.image.pixels;
+    };
+    Drag(20, 20, 300, 80);
+    Type(u"Hello");
+    tool->GetTextEditor().SelectAll();
+    drawn();
+    tool->SetSize(720);
+    const std::vector<std::uint32_t> changed = drawn();
+    tool->CancelEdit();
+    tool->GetTextEditor().defaultFormat.size = 720;
+    Drag(20, 20, 300, 80);
+    Type(u"Hello");
+    tool->GetTextEditor().SelectAll();
+    const std::vector<std::uint32_t> typed = drawn();
+    ASSERT_EQ(changed.size(), typed.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < typed.size(); ++i) differing += changed[i] != typed[i];
+    EXPECT_EQ(differing, 0);
+    const CPixelBuffer& image = window.image;
+    auto pixel = [&](int x, int y) { return image.pixels[std::size_t(image.height - 1 - y) * image.width + x]; };
+    EXPECT_EQ(pixel(250, 70) & 0xFFFFFF, 0xFFFFFFu);  // inside the box, past the text
+    EXPECT_EQ(pixel(350, 70) & 0xFFFFFF, 0xFF0000u);  // the stage beside it
+}
+
 // With the stage away from the window's corner, the box frame is drawn
 // around the box where the view shows it, as the text is.
 TEST_F(TextToolTest, TheBoxFrameFollowsTheView) {

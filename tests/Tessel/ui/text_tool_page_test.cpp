@@ -9,7 +9,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QSpinBox>
+#include <QTest>
 
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/stage_editor.h"
@@ -55,8 +57,9 @@ TEST_F(TextToolPageTest, IdleShowsAndSetsTheDefaults) {
     EXPECT_FALSE(page->Control(1298)->isEnabled());  // no link for a new text
     EXPECT_TRUE(page->Control(1290)->isEnabled());   // letter spacing, static
 
-    Spin(1245)->setValue(13);
-    emit Spin(1245)->editingFinished();
+    Spin(1245)->selectAll();
+    QTest::keyClicks(Spin(1245), "13");
+    QTest::keyClick(Spin(1245), Qt::Key_Return);
     EXPECT_EQ(Tool()->GetTextEditor().defaultFormat.size, 260);
 
     // Dynamic: letter spacing is not allowed and its default goes back to 0.
@@ -96,6 +99,59 @@ TEST_F(TextToolPageTest, EditingSetsTheSelectionAndFollowsTheNotifications) {
     EXPECT_EQ(editor.undo.size(), steps);
     Button(1243)->click();
     EXPECT_EQ(editor.lines[0]->alignment, 1);
+}
+
+// A number edit hands on what the user typed, on Enter or when it loses
+// the focus, once: the page losing the focus later (another tool chosen,
+// the edit ended) changes the text no more.
+TEST_F(TextToolPageTest, TheSizeTypedIsHandedOnOnce) {
+    CTextEditor& editor = Tool()->GetTextEditor();
+    editor.box = CElementRect{0, 0, 4000, 600};
+    Tool()->BeginEdit(1);
+    for (char16_t c : std::u16string(u"Hello")) Tool()->OnChar(c, 1, 0);
+    editor.SelectAll();
+    QSpinBox* size = Spin(1245);
+    auto type = [size](const char* text) {
+        QTest::keyClick(size, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(size, text);
+    };
+    auto loseFocus = [size] {
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(size, &out);
+    };
+    auto sizeShown = [this] {
+        CTextFormat f;
+        return (Tool()->GetSelectionFormat(f) & FormatMask::kSize) ? f.size : -1;
+    };
+
+    type("36");
+    QTest::keyClick(size, Qt::Key_Return);
+    ASSERT_FALSE(editor.lines.empty());
+    EXPECT_EQ(editor.lines[0]->runs[0]->size, 720);
+    const std::size_t editSteps = editor.undo.size();
+    loseFocus();
+    EXPECT_EQ(editor.undo.size(), editSteps);
+
+    // The edit ends: the new text is one step and stays selected.
+    Tool()->EndEdit();
+    const std::size_t steps = Manager().GetHistory().size();
+    ASSERT_EQ(steps, 1u);
+    ASSERT_FALSE(GetStageEditor().GetSelection().IsEmpty());
+    EXPECT_EQ(sizeShown(), 720);
+    loseFocus();
+    EXPECT_EQ(Manager().GetHistory().size(), steps);
+
+    // A value the page wrote is not the user's.
+    page->ReloadPage();
+    QTest::keyClick(size, Qt::Key_Return);
+    loseFocus();
+    EXPECT_EQ(Manager().GetHistory().size(), steps);
+
+    // Typed and left without Enter: handed on as the focus goes.
+    type("30");
+    loseFocus();
+    EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+    EXPECT_EQ(sizeShown(), 600);
 }
 
 TEST_F(TextToolPageTest, ALockedTextDisablesEveryControl) {

@@ -204,15 +204,7 @@ void UpdateInstanceStage(CInstance* instance) {
                 CStagePos replacement = NewInstanceObject(instance);
                 CStagePos::InsertNodeAfter(replacement, old);
                 old.UnlinkNode();
-                CStageObjectList& selection = editor.GetSelection();
-                if (selection.Contains(old)) {
-                    CStagePos primary;
-                    selection.GetPrimary(primary);
-                    CStageObjectList updated;
-                    for (CStagePos pos : selection) updated.Add(pos == old ? replacement : pos);
-                    if (primary.IsSet()) updated.SetPrimary(primary == old ? replacement : primary);
-                    selection = updated;
-                }
+                editor.ReplaceSelected(old, replacement);
                 CStagePos doomed = old;
                 doomed.DeleteObject(true);
             }

@@ -12,8 +12,11 @@
 #include "Tessel/editor/stage/element_refs.h"
 #include "Tessel/editor/stage/selection_guards.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/stage_editor_fixture.h"
+#include "Tessel/editor/transform_tools.h"
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/commands/command_manager.h"
+#include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/element_block.h"
 #include "Tessel/model/document/instance.h"
@@ -26,7 +29,16 @@
 #include "Tessel/model/elements/timeline.h"
 #include "platform/profile.h"
 
+// Present only in a build with the address sanitizer.
+extern "C" int __asan_address_is_poisoned(void const volatile*) __attribute__((weak));
+
 namespace {
+
+// Whether the memory at p was freed (known only under the address
+// sanitizer; elsewhere the other checks stand alone). A stale stage position
+// read through an inline accessor of this test's own uninstrumented copy
+// would not be reported, so the test asks directly.
+bool IsFreedMemory(const void* p) { return __asan_address_is_poisoned && p && __asan_address_is_poisoned(p); }
 
 class SceneStageTest : public model_test::ModelTest {
 protected:
@@ -290,6 +302,45 @@ TEST_F(SceneStageTest, UpdateInstanceStageReplacesTheObjectInPlaceAndInTheSelect
     EXPECT_EQ(objects[0].GetOwner(), a);
     EXPECT_EQ(objects[0].Content(), GetElementOutline(shape).Content());
     EXPECT_EQ(objects[1].Content(), GetElementOutline(shape).Content());
+}
+
+// The transform tool keeps its own copy of the selected objects and draws
+// their handles; after a rebuild it must draw the new object, never the
+// deleted one.
+TEST_F(SceneStageTest, UpdateInstanceStageMovesTheTransformHandlesToTheNewObject) {
+    stage_test::FakeStageWindow window;
+    stage_test::FakeCursorLibrary cursors;
+    CStageEditor& editor = GetStageEditor();
+    editor.SetCursorLibrary(&cursors);
+    editor.BindWindow(&window);
+    editor.SetViewSize(window.width, window.height);
+    CInstance* a = AddInstance(NewShape(100), 0, "a");
+    CInstance* b = AddInstance(NewShape(200), 300, "b");
+    RefreshCurrentScene(false);
+    editor.SetTool(kToolTransform, false);
+    CStageObjectList list;
+    list.Add(CStagePos(a->stageObject));
+    list.Add(CStagePos(b->stageObject));
+    list.SetPrimary(CStagePos(b->stageObject));
+    editor.SetSelection(list, false);
+    {
+        CUpdateLock lock;  // the repaint comes after the old object is gone
+        UpdateInstanceStage(b);
+    }
+    auto* tool = dynamic_cast<CTransformTool*>(editor.GetCurrentTool());
+    ASSERT_NE(tool, nullptr);
+    const CStageObjectList& targets = tool->GetHandler().GetTargets();
+    for (CStagePos target : targets) EXPECT_FALSE(IsFreedMemory(target.Get()));
+    EXPECT_TRUE(targets.Equals(editor.GetSelection()));
+    EXPECT_TRUE(targets.Contains(CStagePos(b->stageObject)));
+    EXPECT_EQ(tool->GetHandler().GetPrimaryTarget(), CStagePos(b->stageObject));
+    // The handles are drawn and the pointer over the stage asks for its shape.
+    const int paints = window.paints;
+    editor.RepaintNow();
+    EXPECT_GT(window.paints, paints);
+    tool->OnSetCursor(0, CTwipsPoint{window.width - 10, window.height - 10});
+    editor.BindWindow(nullptr);
+    editor.SetCursorLibrary(nullptr);
 }
 
 // A clip that places the rebuilt element shows the new content too: its
