@@ -452,14 +452,16 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, LoadOutcome& outcome) {
     }
 
     // The scenes being read consult the document's movie: for the time of
-    // the read it is the new one.
+    // the read it is the new one, also when the read throws.
     outcome.movie = std::make_unique<CMovie>();
-    CMovie* previous = GetDocumentMovie();
-    SetDocumentMovie(outcome.movie.get());
+    struct DocumentMovieScope {
+        CMovie* previous = GetDocumentMovie();
+        explicit DocumentMovieScope(CMovie* movie) { SetDocumentMovie(movie); }
+        ~DocumentMovieScope() { SetDocumentMovie(previous); }
+    } movieScope(outcome.movie.get());
     ComPtr<IStorage> main;
     hr = OpenStorage(root, "Main", main);
     if (SUCCEEDED(hr)) hr = outcome.movie->Load(main.Get(), &loadLibrary);
-    SetDocumentMovie(previous);
     return hr;
 }
 
