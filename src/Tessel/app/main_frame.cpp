@@ -784,12 +784,10 @@ bool CMainFrame::OnDocumentCommand(int id) {
         if (m_document->DoFileSave()) GetMruFileManager().Add(m_document->GetPathName());
         OnUpdateFrameTitle();
         return true;
-    case ID_FILE_SAVE_AS: {
-        std::optional<std::string> path = ChooseSavePath(m_document->GetPathName());
-        if (path && m_document->OnSaveDocument(*path)) GetMruFileManager().Add(*path);
+    case ID_FILE_SAVE_AS:
+        if (m_document->DoSave({})) GetMruFileManager().Add(m_document->GetPathName());
         OnUpdateFrameTitle();
         return true;
-    }
     case ID_EXPORT_MOVIE: exports.OnExportMovie(*m_document); return true;
     case ID_FAST_EXPORT: exports.OnFastExport(*m_document); return true;
     case ID_PREVIEW: exports.OnPreview(*m_document); return true;
@@ -814,7 +812,7 @@ bool CMainFrame::OnAppCommand(int id) {
     switch (id) {
     case ID_FILE_NEW: NewDocument(); return true;
     case ID_FILE_OPEN: {
-        if (m_document && !m_document->SaveModified()) return true;
+        // The question to save comes once, from the open itself.
         CFileDialogEx dialog("Open", true, "zva",
                              "Tavisto Document (*.zva)|*.zva|Flash Movie (*.swf)|*.swf|All Files (*.*)|*||", "", this);
         if (dialog.exec() == QDialog::Accepted) OpenDocumentFile(dialog.GetPathName());
@@ -857,12 +855,17 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
         return false;
     }
     if (!m_document->SaveModified()) return false;
+    // A file that cannot be read leaves the document, its stage and its
+    // history as they were.
+    if (!m_document->OnOpenDocument(path)) {
+        OnUpdateFrameTitle();
+        return false;
+    }
     m_commands.Clear();
-    bool ok = m_document->OnOpenDocument(path);
     m_document->SetCommandManager(&GetCommandManager());
-    if (ok) GetMruFileManager().Add(path);
+    GetMruFileManager().Add(path);
     OnUpdateFrameTitle();
-    return ok;
+    return true;
 }
 
 void CMainFrame::ResetDocumentView() {

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QTcpSocket>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QTest>
 #include <QTextBlock>
@@ -31,14 +34,18 @@
 #include "Tessel/canvas/window/dlg_design_option.h"
 #include "Tessel/canvas/window/rule_wnd.h"
 #include "Tessel/core/signals/signals.h"
+#include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/stage/component_preview.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/export/progress_dialog.h"
 #include "Tessel/model/commands/command.h"
+#include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/clipboard_transport.h"
+#include "Tessel/model/document/document.h"
+#include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/stage_hooks.h"
 #include "Tessel/ui/app_options.h"
@@ -50,6 +57,7 @@
 #include "Tessel/ui/qt_services.h"
 #include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/ui/skin.h"
+#include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
 
@@ -429,6 +437,130 @@ TEST_F(MainFrame, TheBlankMovieIsShownCentredDrawnOnAndPaintedWholeAfterEveryCha
     frame.close();
 }
 
+// Answers the program's modal windows as they come, from a timer: a file
+// dialog takes the next path (an empty one cancels), a question is answered
+// No, a message OK. Each one is recorded.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(std::vector<std::string> paths) : m_paths(std::move(paths)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
+        m_timer.start(20);
+    }
+    std::vector<std::string> seen;
+
+private:
+    void Answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            const std::string path = m_paths.empty() ? std::string() : m_paths.front();
+            if (!m_paths.empty()) m_paths.erase(m_paths.begin());
+            seen.push_back("file dialog");
+            if (path.empty()) {
+                files->reject();
+                return;
+            }
+            const fs::path chosen(path);
+            files->setDirectory(QString::fromStdString(chosen.parent_path().string()));
+            files->selectFile(QString::fromStdString(chosen.filename().string()));
+            // A save dialog takes a new name from its name field.
+            if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(QString::fromStdString(chosen.filename().string()));
+            static_cast<QDialog*>(files)->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.push_back(box->text().toStdString());
+            if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+            else box->accept();
+        }
+    }
+    std::vector<std::string> m_paths;
+    QTimer m_timer;
+};
+
+class RecordingMessages : public IMessageSink {
+public:
+    void ShowMessage(const std::string& text, MessageBoxType) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+// File > Open of a modified document asks once whether to save; a file that
+// cannot be read leaves the document, its stage objects, its history, its
+// modified mark and the title as they were. Save As names the document
+// after the chosen file, and the next Save goes there without asking.
+TEST_F(MainFrame, OpenAsksOnceFailsWithoutChangesAndSaveAsNamesTheDocument) {
+    // As the program's start-up does: objects are made through the runtime.
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    InstallDocumentStageHooks();
+    InstallEditCommandHooks();
+    RecordingMessages messages;
+    SetMessageSink(&messages);
+    {
+        CMainFrame frame;
+        frame.resize(1000, 700);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(frame.NewDocument());
+        CTesselDoc& document = *frame.GetDocument();
+        const std::string picture = (Folder() / "dot.png").string();
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(QString::fromStdString(picture)));
+        ASSERT_TRUE(InsertImage(picture, 100, 100, false));
+        const CMovie* movie = document.GetMovie();
+        ASSERT_EQ(movie->currentScene->instances.size(), 1u);
+        void* stageObject = movie->currentScene->instances[0]->stageObject;
+        ASSERT_NE(stageObject, nullptr);
+        CCommandManager& history = GetStageEditor().GetCommandManager();
+        ASSERT_TRUE(history.CanUndo());
+        ASSERT_TRUE(document.IsModified());
+        QTest::qWait(300);
+        const QString title = frame.windowTitle();
+        EXPECT_TRUE(title.endsWith("*")) << title.toStdString();
+
+        const std::string noise = (Folder() / "noise.zva").string();
+        std::ofstream(noise, std::ios::binary) << std::string(2000, '\x5A') << "random bytes";
+        {
+            ModalAnswerer answers({noise});
+            EXPECT_TRUE(frame.OnCmdMsg(57601));
+            EXPECT_EQ(answers.seen, (std::vector<std::string>{"file dialog", "Save changes to Untitled?"}));
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0], "Failed to open \"" + noise +
+                                         "\". Please make sure the file exists and the format is correct.");
+        EXPECT_EQ(document.GetMovie(), movie);
+        ASSERT_EQ(movie->currentScene->instances.size(), 1u);
+        EXPECT_EQ(movie->currentScene->instances[0]->stageObject, stageObject);
+        EXPECT_EQ(&GetStageEditor().GetCommandManager(), &history);
+        EXPECT_TRUE(history.CanUndo());
+        EXPECT_TRUE(document.IsModified());
+        EXPECT_EQ(frame.windowTitle(), title);
+
+        // Save As, then Save: one file dialog in all.
+        const std::string named = (Folder() / "named.zva").string();
+        {
+            ModalAnswerer answers({named});
+            EXPECT_TRUE(frame.OnCmdMsg(57604));
+            EXPECT_EQ(answers.seen, std::vector<std::string>{"file dialog"});
+        }
+        EXPECT_EQ(document.GetPathName(), named);
+        EXPECT_EQ(frame.windowTitle().toStdString(), "Vandrel Tavisto - [" + named + "]");
+        ASSERT_TRUE(history.Undo());
+        EXPECT_TRUE(document.IsModified());
+        {
+            ModalAnswerer answers({});
+            EXPECT_TRUE(frame.OnCmdMsg(57603));
+            EXPECT_TRUE(answers.seen.empty());
+        }
+        EXPECT_EQ(frame.windowTitle().toStdString(), "Vandrel Tavisto - [" + named + "]");
+        EXPECT_FALSE(document.IsModified());
+        EXPECT_EQ(messages.shown.size(), 1u) << messages.shown.back();
+        frame.close();
+    }
+    SetMessageSink(nullptr);
+    SetElementOutlineHooks({});
+    CoUninitialize();
+}
+
 TEST_F(MainFrame, CtrlZGoesToAFieldThatCanUndoElseToTheDocument) {
     CMainFrame frame;
     ASSERT_TRUE(frame.NewDocument());
@@ -471,12 +603,6 @@ TEST_F(MainFrame, F1OpensTheFocusedWindowsPage) {
     EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "dialog/p_output.htm");
 }
 
-class RecordingMessages : public IMessageSink {
-public:
-    void ShowMessage(const std::string& text, MessageBoxType) override { messages.push_back(text); }
-    std::vector<std::string> messages;
-};
-
 TEST_F(MainFrame, HelpTopicsNamesTheHelpPageItMisses) {
     ::setenv("TESSEL_APP_DIR", (Folder() / "bin").c_str(), 1);
     RecordingMessages sink;
@@ -487,7 +613,7 @@ TEST_F(MainFrame, HelpTopicsNamesTheHelpPageItMisses) {
     }
     SetMessageSink(nullptr);
     ::unsetenv("TESSEL_APP_DIR");
-    EXPECT_EQ(sink.messages, std::vector<std::string>{
+    EXPECT_EQ(sink.shown, std::vector<std::string>{
                                  "Failed to launch help file. Please check if the file is installed correctly.\n"
                                  "The help page " + (Folder() / "share/tavisto/help/index.htm").string() +
                                  " is not installed."});

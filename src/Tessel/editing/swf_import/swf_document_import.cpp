@@ -1,6 +1,7 @@
 #include "Tessel/editing/swf_import/swf_document_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -132,6 +133,17 @@ unsigned ImportSwfFile(const std::string& path, CSwfReader& reader, CImportedSwf
     return 0;
 }
 
+// Message 216 for the file, followed by the reader's reason.
+void ShowNotFlashMovie(const std::string& path, const CSwfReadError& error) {
+    std::string text = FormatStringId(kStringNotFlashMovie, path.c_str());
+    if (!error.message.empty()) {
+        std::string reason = error.message;
+        reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+        text += "\r\n" + reason + ".";
+    }
+    ShowMessage(text, MessageBoxType::Warning);
+}
+
 }  // namespace
 
 CImportedSwf::CImportedSwf() = default;
@@ -184,12 +196,19 @@ bool ImportSwf(const std::string& path) {
 bool ImportSwfAsMovieClip(const std::string& path) {
     EndPendingEdits();
     CSwfReader reader;
+    if (!reader.ParseFile(path.c_str())) {
+        ShowNotFlashMovie(path, reader.GetError());
+        return false;
+    }
+    // A movie cut short would come in as whatever its first frames hold:
+    // the file is refused instead, with the reason.
+    if (!reader.GetTruncation().message.empty()) {
+        ShowNotFlashMovie(path, reader.GetTruncation());
+        return false;
+    }
     CImportedSwf imported;
-    if (const unsigned failure = ImportSwfFile(path, reader, imported)) {
-        if (failure == kStringNotFlashMovie)
-            ShowMessage(FormatStringId(kStringNotFlashMovie, path.c_str()), MessageBoxType::Warning);
-        else
-            ShowMessage(LoadStringId(kStringImportFailed), MessageBoxType::Error);
+    if (!ImportParsedSwf(reader, imported)) {
+        ShowMessage(LoadStringId(kStringImportFailed), MessageBoxType::Error);
         return false;
     }
     CMovieClipElement* clip = imported.clip.release();

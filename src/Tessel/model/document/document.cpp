@@ -296,13 +296,30 @@ HRESULT CTesselDoc::SaveToStorage(IStorage* root) {
 }
 
 bool CTesselDoc::OnSaveDocument(const std::string& path) {
-    ProgressScope progress;
-    CommitPendingEdits();
+    // A failure is reported once the progress bar is gone.
+    std::string failure;
+    int reason = 0;
+    {
+        ProgressScope progress;
+        CommitPendingEdits();
+        WriteDocumentFile(path, failure, reason);
+    }
+    if (!failure.empty()) {
+        ShowSaveFailure(failure, reason);
+        return false;
+    }
+    SetModifiedFlag(false);
+    if (m_commandManager) m_commandManager->SetSavePoint();
+    return true;
+}
+
+void CTesselDoc::WriteDocumentFile(const std::string& path, std::string& failure, int& reason) {
     // A target this user may not write is kept as it is; the rename below
     // would replace it regardless of its own permissions.
     if (const int error = CheckFileWritable(path)) {
-        ShowSaveFailure(FormatStringId(kSaveMoveFailed, path), error);
-        return false;
+        failure = FormatStringId(kSaveMoveFailed, path);
+        reason = error;
+        return;
     }
     // The new file is written beside the target and renamed over it: a rename
     // within one folder replaces the target at once, and the target is never
@@ -319,23 +336,24 @@ bool CTesselDoc::OnSaveDocument(const std::string& path) {
         if (SUCCEEDED(hr)) hr = root->Commit(STGC_DEFAULT);
     } catch (const std::bad_alloc&) {
         hr = E_OUTOFMEMORY;
+    } catch (const std::length_error&) {
+        // A text or list too long for its record.
+        hr = E_FAIL;
     }
     if (FAILED(hr)) {
         std::remove(target.c_str());
-        ShowSaveFailure(LoadStringId(460) + "\r\n" + path, StorageErrorReason(hr));
-        return false;
+        failure = LoadStringId(460) + "\r\n" + path;
+        reason = StorageErrorReason(hr);
+        return;
     }
     // The reserved name was made private; the saved file takes the
     // permissions of the file it replaces, or those of a new file. On a
     // failed move the previous file is untouched and the document stays
     // modified.
     if (!written.empty() && !MoveFileIntoPlace(written, path, kMoveAttempts)) {
-        ShowSaveFailure(FormatStringId(kSaveMoveFailed, path), errno);
-        return false;
+        failure = FormatStringId(kSaveMoveFailed, path);
+        reason = errno;
     }
-    SetModifiedFlag(false);
-    if (m_commandManager) m_commandManager->SetSavePoint();
-    return true;
 }
 
 // ---------------------------------------------------------------- load
@@ -346,9 +364,14 @@ struct CTesselDoc::LoadOutcome {
     unsigned message = 0;
     std::unique_ptr<CTemplateInfo> templateInfo;
     bool hasTemplate = false;
+    // What was read, kept apart from the open document until the whole file
+    // is read. The library owns the elements; the movie, which refers to
+    // them, goes first.
+    std::unique_ptr<CLibrary> library;
+    std::unique_ptr<CMovie> movie;
 };
 
-HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, LoadOutcome& outcome) {
+HRESULT CTesselDoc::LoadFromStorage(IStorage* root, LoadOutcome& outcome) {
     ComPtr<IStorage> doc;
     HRESULT hr = OpenStorage(root, "Doc", doc);
     if (FAILED(hr)) return hr;
@@ -405,9 +428,8 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, Loa
         }
     }
 
-    // The load library owns the elements until the whole file is read; the
-    // movie that refers to them is destroyed before it on every failure.
-    CLibrary loadLibrary;
+    outcome.library = std::make_unique<CLibrary>();
+    CLibrary& loadLibrary = *outcome.library;
     const CElementOutlineHooks& outlineHooks = GetElementOutlineHooks();
     // Elements left in the load library by a failure free their content.
     if (outlineHooks.installLibraryHooks) outlineHooks.installLibraryHooks(&loadLibrary);
@@ -430,28 +452,18 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, const std::string& path, Loa
         SetProgress(static_cast<int>((i + 1) * 70 / names.size()));
     }
 
-    auto movie = std::make_unique<CMovie>();
-    SetDocumentMovie(movie.get());
+    // The scenes being read consult the document's movie: for the time of
+    // the read it is the new one, also when the read throws.
+    outcome.movie = std::make_unique<CMovie>();
+    struct DocumentMovieScope {
+        CMovie* previous = GetDocumentMovie();
+        explicit DocumentMovieScope(CMovie* movie) { SetDocumentMovie(movie); }
+        ~DocumentMovieScope() { SetDocumentMovie(previous); }
+    } movieScope(outcome.movie.get());
     ComPtr<IStorage> main;
     hr = OpenStorage(root, "Main", main);
-    if (SUCCEEDED(hr)) hr = movie->Load(main.Get(), &loadLibrary);
-    if (FAILED(hr)) {
-        SetDocumentMovie(nullptr);
-        return hr;
-    }
-
-    auto symbols = std::make_unique<CSymbolLibrary>();
-    for (auto& owned : loadLibrary.elements) {
-        CElement* element = owned.release();
-        symbols->AssignElementId(element);
-        symbols->AddRef(element);
-    }
-    loadLibrary.elements.clear();
-    InstallModel(std::move(movie), std::move(symbols));
-    if (outcome.hasTemplate) m_templateInfo = std::move(outcome.templateInfo);
-    if (auto create = GetElementOutlineHooks().createStage) create();
-    (void)path;
-    return S_OK;
+    if (SUCCEEDED(hr)) hr = outcome.movie->Load(main.Get(), &loadLibrary);
+    return hr;
 }
 
 bool CTesselDoc::LoadDocument(const std::string& path) {
@@ -463,8 +475,9 @@ bool CTesselDoc::LoadDocument(const std::string& path) {
         }
         std::fclose(file);
     }
-    DeleteContents();
-    SetModifiedFlag(false);
+    // The file is read whole before anything of the open document changes:
+    // a file that cannot be read leaves the document, its stage and its
+    // history as they were.
     bool loaded = false;
     LoadOutcome outcome;
     {
@@ -473,7 +486,7 @@ bool CTesselDoc::LoadDocument(const std::string& path) {
         try {
             ComPtr<IStorage> root;
             hr = StgOpenStorage(std::filesystem::path(path), kOpenMode, root.Receive());
-            if (SUCCEEDED(hr)) hr = LoadFromStorage(root.Get(), path, outcome);
+            if (SUCCEEDED(hr)) hr = LoadFromStorage(root.Get(), outcome);
         } catch (const CByteReadError&) {
             hr = E_FAIL;
         } catch (const std::bad_alloc&) {
@@ -483,23 +496,41 @@ bool CTesselDoc::LoadDocument(const std::string& path) {
         }
         loaded = SUCCEEDED(hr);
         SetCurrentFormatVersion();
+        if (!loaded) {
+            // The movie refers to the read elements: it goes first.
+            outcome.movie.reset();
+            outcome.library.reset();
+        }
     }
-    if (loaded) {
-        if (m_prompts) m_prompts->ResetDocumentView();
-        FireNamedSignal("ChangeMainMovie2", 0);
-        FireNamedSignal("ChangeCurrentScene2", 0);
-        FireNamedSignal("BkScenePropSet", 0);
-        FireNamedSignal("ScenePropSet", 0);
-        FireNamedSignal("MoviePropSet", 0);
-        return true;
+    if (!loaded) {
+        if (outcome.message == 287 || outcome.message == 288)
+            ShowMessage(FormatStringId(outcome.message, path), MessageBoxType::Warning);
+        else
+            ShowMessage(FormatStringId(290, path), MessageBoxType::Error);
+        return false;
     }
-    // Never a half-read document: whatever failed, a new movie takes its place.
-    CreateNewMovie(true);
-    if (outcome.message == 287 || outcome.message == 288)
-        ShowMessage(FormatStringId(outcome.message, path), MessageBoxType::Warning);
-    else
-        ShowMessage(FormatStringId(290, path), MessageBoxType::Error);
-    return false;
+
+    DeleteContents();
+    SetModifiedFlag(false);
+    // The new document's elements get ids of its own stamp.
+    auto symbols = std::make_unique<CSymbolLibrary>();
+    for (auto& owned : outcome.library->elements) {
+        CElement* element = owned.release();
+        symbols->AssignElementId(element);
+        symbols->AddRef(element);
+    }
+    outcome.library->elements.clear();
+    InstallModel(std::move(outcome.movie), std::move(symbols));
+    if (outcome.hasTemplate) m_templateInfo = std::move(outcome.templateInfo);
+    SetCurrentFormatVersion();
+    if (auto create = GetElementOutlineHooks().createStage) create();
+    if (m_prompts) m_prompts->ResetDocumentView();
+    FireNamedSignal("ChangeMainMovie2", 0);
+    FireNamedSignal("ChangeCurrentScene2", 0);
+    FireNamedSignal("BkScenePropSet", 0);
+    FireNamedSignal("ScenePropSet", 0);
+    FireNamedSignal("MoviePropSet", 0);
+    return true;
 }
 
 // ---------------------------------------------------------------- close
@@ -522,20 +553,24 @@ bool CTesselDoc::SaveModified() {
 }
 
 bool CTesselDoc::DoFileSave() {
-    bool askForPath = m_path.empty();
     if (IsReadOnlyFile(m_path)) {
         const IDocumentPrompts::Answer answer =
             m_prompts ? m_prompts->AskOkCancel(FormatStringId(224, m_path)) : IDocumentPrompts::Answer::Cancel;
         if (answer == IDocumentPrompts::Answer::Cancel) return false;
-        askForPath = true;
+        return DoSave({});
     }
-    std::string target = m_path;
-    if (askForPath) {
+    return DoSave(m_path);
+}
+
+bool CTesselDoc::DoSave(const std::string& path) {
+    std::string target = path;
+    if (target.empty()) {
         std::optional<std::string> chosen = m_prompts ? m_prompts->ChooseSavePath(m_path) : std::nullopt;
-        if (!chosen) return false;
+        if (!chosen || chosen->empty()) return false;
         target = *chosen;
     }
     if (!OnSaveDocument(target)) return false;
+    // The document now stands for the file it was saved to.
     m_path = target;
     m_title = GetFileNamePart(target);
     return true;

@@ -63,8 +63,8 @@ public:
     bool CreateNewMovie(bool firstScene);
     // Loads the file; on success it becomes the document's path and title.
     bool OnOpenDocument(const std::string& path);
-    // Reads the document file; false after the failure was reported, with
-    // the document reset to a new movie with one scene.
+    // Reads the document file and makes it the document's contents; false
+    // after the failure was reported, with the document as it was.
     bool LoadDocument(const std::string& path);
     // Writes the document file: into a temporary file beside the target,
     // then renamed over it, so that a failed save leaves the previous file
@@ -78,6 +78,9 @@ public:
     // Saves under the path, asking for another when the file is read-only or
     // there is none.
     bool DoFileSave();
+    // Saves under the path, or under one the user chooses when it is empty
+    // (Save As); on success the file becomes the document's path and title.
+    bool DoSave(const std::string& path);
     void DeleteContents();
 
     void SetModified(bool modified) { SetModifiedFlag(modified); }
@@ -110,8 +113,11 @@ public:
 
 private:
     struct LoadOutcome;
-    HRESULT LoadFromStorage(IStorage* root, const std::string& path, LoadOutcome& outcome);
+    HRESULT LoadFromStorage(IStorage* root, LoadOutcome& outcome);
     void CommitPendingEdits();
+    // Writes the file; on failure the message to show and the system's
+    // reason (an errno value, 0 for none).
+    void WriteDocumentFile(const std::string& path, std::string& failure, int& reason);
     void InstallModel(std::unique_ptr<CMovie> movie, std::unique_ptr<CSymbolLibrary> symbols);
 
     std::string m_path;

@@ -171,6 +171,7 @@ int CSwfReader::Parse(bool quick) {
     const CSwfNodeArena::Scope arena(&m_arena);
     m_parsed = true;
     m_error = CSwfReadError{};
+    m_truncation = CSwfReadError{};
     Print(m_dump, "----- Reading the file header -----\n%s\nFile version \t%u\nFile size \t%u\n",
           m_buffer[0] == 'C' ? "CWS" : "FWS", version, fileLength);
     m_in.Reset(m_buffer.data(), m_buffer.size());
@@ -226,13 +227,29 @@ int CSwfReader::QuickScan() {
     return 1;
 }
 
-std::uint16_t CSwfReader::ReadTagHeader() {
+std::uint16_t CSwfReader::ReadTagHeader(bool mainTimeline) {
     const CSwfTagHeader h = m_in.ReadTagHeader();
     const auto end = static_cast<std::int64_t>(m_in.Limit());
     std::uint16_t code = h.code;
     m_tagStart = std::min(h.start, end);
     m_tagLength = h.length;
     m_tagEnd = h.End();
+    if (mainTimeline && m_truncation.message.empty()) {
+        // Data that simply ends where its header says, without an End tag,
+        // is whole: some writers leave the End tag out.
+        const bool endsEarly = h.start < end || end < static_cast<std::int64_t>(fileLength);
+        if (!m_in.Overrun() && m_tagEnd > end) {
+            m_truncation = {"the file is cut short: tag " + std::to_string(h.code) + " at byte " +
+                                std::to_string(h.start) + " needs " + std::to_string(h.length) +
+                                " bytes, but the data ends at byte " + std::to_string(end),
+                            h.code, h.start};
+        } else if (m_in.Overrun() && endsEarly) {
+            m_truncation = {"the file is cut short: the data ends at byte " + std::to_string(end) +
+                                " before the End tag, and its header gives " + std::to_string(fileLength) +
+                                " bytes",
+                            -1, end};
+        }
+    }
     // A tag that runs past its timeline (or the data) reads as the End tag.
     if (m_in.Overrun() || m_tagEnd > end) {
         m_tagEnd = end;
@@ -297,7 +314,7 @@ bool CSwfReader::ParseTags(bool isSprite, int depth, std::int64_t endOffset) {
         if (m_signal) m_signal->Fire(static_cast<std::intptr_t>(static_cast<double>(m_in.Tell()) * 40.0 / dataSize));
         if (cancel.load(std::memory_order_relaxed)) return false;
         if (progress) ReportProgress(1, static_cast<int>(m_in.Tell()));
-        const std::uint16_t code = ReadTagHeader();
+        const std::uint16_t code = ReadTagHeader(!isSprite);
         m_in.SetLimit(static_cast<std::size_t>(m_tagEnd));
         bool failed = false;
         Dispatch(prefix, code, depth, isSprite, frameIndex, initOrder, failed);

@@ -106,6 +106,11 @@ public:
     // The same over a movie already in memory (FWS or CWS bytes).
     int ParseData(const std::uint8_t* data, std::size_t size, bool quick = false);
     const CSwfReadError& GetError() const { return m_error; }
+    // Where the main timeline's tags were cut short by the end of the data
+    // (a tag header or body running past it, or the data ending before the
+    // End tag and before the length the header gives); an empty message when
+    // they are whole. The parse reads such a movie as far as it goes.
+    const CSwfReadError& GetTruncation() const { return m_truncation; }
 
     // A new copy of a bitmap node's image data, as the bitmap decoders give
     // it: JPEG data for DefineBits (tables merged) and DefineBitsJPEG2, a BMP
@@ -171,7 +176,9 @@ public:
 private:
     int Parse(bool quick);
     int QuickScan();
-    std::uint16_t ReadTagHeader();
+    // mainTimeline: a tag cut short by the end of the data is the movie's
+    // truncation.
+    std::uint16_t ReadTagHeader(bool mainTimeline);
     // Calls the progress callback outside the tree's arena.
     void ReportProgress(int step, int value);
     bool ParseTags(bool isSprite, int depth, std::int64_t endOffset);
@@ -275,6 +282,7 @@ private:
     std::vector<std::uint8_t> m_buffer;
     bool m_parsed = false;
     CSwfReadError m_error;
+    CSwfReadError m_truncation;
     std::ostream* m_dump = nullptr;
     std::ostream* m_builder = nullptr;
 

@@ -156,7 +156,10 @@ TEST_F(SwfDocumentImportTest, FailuresShowTheirMessageAndAddNothing) {
     } cases[] = {
         {(Folder() / "missing.swf").string(), SwfImportMethod::kWholeClip, {}, 0},
         {good, SwfImportMethod::kCancel, {}, 1},
-        {notSwf, SwfImportMethod::kWholeClip, {"'" + notSwf + "' is not a valid Flash movie."}, 1},
+        {notSwf,
+         SwfImportMethod::kWholeClip,
+         {"'" + notSwf + "' is not a valid Flash movie.\r\nNot a Shockwave Flash file (the header is neither FWS nor CWS)."},
+         1},
         // No resource explorer has the file.
         {good, SwfImportMethod::kParts, {"Failed to import \"" + good + "\"."}, 1},
     };
@@ -169,6 +172,51 @@ TEST_F(SwfDocumentImportTest, FailuresShowTheirMessageAndAddNothing) {
         EXPECT_EQ(question.asked.size(), c.questions) << c.path;
         EXPECT_EQ(Symbols().GetCounts().size(), before) << c.path;
         EXPECT_FALSE(Manager().CanUndo()) << c.path;
+    }
+}
+
+// A movie cut short, uncompressed or compressed, is refused with one message
+// that names the file and where it is cut; the document is left as it was,
+// not marked modified.
+TEST_F(SwfDocumentImportTest, ACutMovieIsRefusedWithItsReasonAndChangesNothing) {
+    const Bytes whole = BoxesMovie();
+    Bytes compressed = whole;
+    {
+        swf_test_movie::Movie m;
+        m.frames = 2;
+        m.Add(2, Shape(1, 200, 100)).Add(26, Place2(0x06, 1, 1, 1000, 2000)).ShowFrame().ShowFrame().End();
+        compressed = m.Build(true);
+        compressed.resize(compressed.size() - 10);
+    }
+    const edit_test::Streams before = Snapshot();
+    const std::size_t symbols = Symbols().GetCounts().size();
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string reason;
+    } cases[] = {
+        {"inside the sprite tag", Bytes(whole.begin(), whole.begin() + 40),
+         "The file is cut short: tag 39 at byte 38 needs 20 bytes, but the data ends at byte 40."},
+        {"before the End tag", Bytes(whole.begin(), whole.end() - 2),
+         "The file is cut short: the data ends at byte " + std::to_string(whole.size() - 2) +
+             " before the End tag, and its header gives " + std::to_string(whole.size()) + " bytes."},
+        {"compressed", compressed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write("cut.swf", c.bytes);
+        messages.messages.clear();
+        EXPECT_FALSE(ImportSwf(path));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const std::string head = "'" + path + "' is not a valid Flash movie.\r\n";
+        if (c.reason.empty())
+            EXPECT_TRUE(messages.messages[0].starts_with(head + "The file is cut short")) << messages.messages[0];
+        else
+            EXPECT_EQ(messages.messages[0], head + c.reason);
+        EXPECT_EQ(Symbols().GetCounts().size(), symbols);
+        EXPECT_FALSE(Manager().CanUndo());
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(Snapshot(), before);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -277,8 +278,9 @@ TEST_F(DocumentTest, NewAndLoadedMoviesResetTheViewOnce) {
         std::ofstream damaged(PathOf("damaged.zva"), std::ios::binary);
         damaged << "not a document";
     }
+    // A file that cannot be read leaves the movie and its view as they were.
     EXPECT_FALSE(doc->OnOpenDocument(PathOf("damaged.zva")));
-    EXPECT_EQ(prompts.views, (std::vector<std::string>{first}));
+    EXPECT_TRUE(prompts.views.empty());
 }
 
 TEST_F(DocumentTest, SaveOpenAndSaveAgainGiveIdenticalStreams) {
@@ -402,7 +404,7 @@ TEST_F(DocumentTest, EmptyMovieAndPlainTemplate) {
     EXPECT_EQ(reopened.GetTemplateInfo(), nullptr);
 }
 
-TEST_F(DocumentTest, DamagedFilesFailWithTheirMessageAndLeaveANewMovie) {
+TEST_F(DocumentTest, DamagedFilesFailWithTheirMessageAndLeaveTheOpenDocumentAsItWas) {
     BuildRichDocument();
     const std::string good = PathOf("good.zva");
     ASSERT_TRUE(doc->OnSaveDocument(good));
@@ -445,6 +447,30 @@ TEST_F(DocumentTest, DamagedFilesFailWithTheirMessageAndLeaveANewMovie) {
          },
          0},
     };
+    // The open document: another file, changed since it was opened.
+    const std::string openPath = PathOf("open.zva");
+    CTesselDoc reader;
+    ASSERT_TRUE(reader.OnNewDocument());
+    reader.GetMovie()->scenes[0]->name = "Kept";
+    ASSERT_TRUE(reader.OnSaveDocument(openPath));
+    ASSERT_TRUE(reader.OnOpenDocument(openPath));
+    reader.SetModified(true);
+    const CMovie* openMovie = reader.GetMovie();
+    const CSymbolLibrary* openSymbols = reader.GetSymbolLibrary();
+    auto expectUnchanged = [&] {
+        EXPECT_EQ(reader.GetMovie(), openMovie);
+        EXPECT_EQ(reader.GetSymbolLibrary(), openSymbols);
+        EXPECT_EQ(GetDocumentMovie(), openMovie);
+        ASSERT_EQ(openMovie->scenes.size(), 1u);
+        EXPECT_EQ(openMovie->scenes[0]->name, "Kept");
+        EXPECT_EQ(openMovie->currentScene, openMovie->scenes[0].get());
+        EXPECT_EQ(reader.GetPathName(), openPath);
+        EXPECT_EQ(reader.GetTitle(), "open.zva");
+        EXPECT_TRUE(reader.IsModified());
+        EXPECT_EQ(CSerializeContext::Instance()->majorVersion, 2);
+        EXPECT_EQ(CSerializeContext::Instance()->minorVersion, 60);
+    };
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Streams damaged = saved;
@@ -452,36 +478,49 @@ TEST_F(DocumentTest, DamagedFilesFailWithTheirMessageAndLeaveANewMovie) {
         const std::string path = PathOf("damaged.zva");
         WriteFile(damaged, path);
         sink.shown.clear();
-        CTesselDoc reader;
-        const bool opened = reader.OnOpenDocument(path);
-        ASSERT_NE(reader.GetMovie(), nullptr);
-        EXPECT_EQ(CSerializeContext::Instance()->majorVersion, 2);
-        EXPECT_EQ(CSerializeContext::Instance()->minorVersion, 60);
         if (c.message == 0) {
             // An effect that is not installed keeps its record and its name.
-            EXPECT_TRUE(opened);
+            EXPECT_TRUE(reader.OnOpenDocument(path));
             const auto& effect = reader.GetMovie()->scenes[0]->instances[0]->effects[0];
             EXPECT_FALSE(effect->generator);
             EXPECT_EQ(effect->GetName(), "Spin");
+            ASSERT_TRUE(reader.OnOpenDocument(openPath));
+            reader.SetModified(true);
+            openMovie = reader.GetMovie();
+            openSymbols = reader.GetSymbolLibrary();
             continue;
         }
-        EXPECT_FALSE(opened);
+        EXPECT_FALSE(reader.OnOpenDocument(path));
         ASSERT_EQ(sink.shown.size(), 1u);
         EXPECT_EQ(sink.shown[0].first, FormatStringId(c.message, path));
         EXPECT_EQ(sink.shown[0].second, c.message == 290 ? MessageBoxType::Error : MessageBoxType::Warning);
-        EXPECT_EQ(reader.GetMovie()->scenes.size(), 1u);
-        EXPECT_TRUE(reader.GetMovie()->bkScenes.empty());
-        EXPECT_EQ(reader.GetPathName(), "");
+        expectUnchanged();
     }
 
-    // Not a compound file at all, and no file.
-    const std::string text = PathOf("text.zva");
-    std::ofstream(text) << "hello";
-    sink.shown.clear();
-    CTesselDoc reader;
-    EXPECT_FALSE(reader.OnOpenDocument(text));
-    EXPECT_FALSE(reader.OnOpenDocument(PathOf("absent.zva")));
-    EXPECT_EQ(sink.shown.size(), 2u);
+    // Not a compound file at all (random bytes), an empty file, and no file:
+    // one message each, and the document as it was.
+    const std::string noise = PathOf("noise.zva");
+    {
+        std::vector<char> bytes(4096);
+        std::uint32_t state = 12345;
+        for (char& byte : bytes) byte = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+        std::ofstream(noise, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::string empty = PathOf("empty.zva");
+    std::ofstream(empty).close();
+    for (const std::string& path : {noise, empty, PathOf("absent.zva")}) {
+        SCOPED_TRACE(path);
+        sink.shown.clear();
+        EXPECT_FALSE(reader.OnOpenDocument(path));
+        ASSERT_EQ(sink.shown.size(), 1u);
+        EXPECT_EQ(sink.shown[0].first, FormatStringId(290, path));
+        expectUnchanged();
+    }
+    // The document still saves and reads back as it was.
+    ASSERT_TRUE(reader.OnSaveDocument(openPath));
+    CTesselDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(openPath));
+    EXPECT_EQ(again.GetMovie()->scenes[0]->name, "Kept");
 }
 
 TEST_F(DocumentTest, OlderDocumentVersionsReadWithTheirElementFormat) {
@@ -659,6 +698,96 @@ TEST_F(DocumentTest, ModifiedFlagSaveModifiedAndReadOnlyFiles) {
     EXPECT_EQ(prompts.asked.back(), "save as " + PathOf("chosen.zva"));
     EXPECT_EQ(doc->GetPathName(), PathOf("copy.zva"));
     EXPECT_FALSE(doc->IsModified());
+}
+
+// Save As: the chosen file becomes the document's path and title, so the
+// next save goes there without asking; a cancelled or failed Save As keeps
+// the document's path, title and modified mark.
+TEST_F(DocumentTest, SaveAsMakesTheChosenFileTheDocuments) {
+    ASSERT_TRUE(doc->OnNewDocument());
+    doc->SetModified(true);
+    prompts.savePath = PathOf("named.zva");
+    ASSERT_TRUE(doc->DoSave({}));
+    EXPECT_EQ(prompts.asked, std::vector<std::string>{"save as "});
+    EXPECT_EQ(doc->GetPathName(), PathOf("named.zva"));
+    EXPECT_EQ(doc->GetTitle(), "named.zva");
+    EXPECT_FALSE(doc->IsModified());
+
+    // The next save goes to that file without a question.
+    prompts.asked.clear();
+    doc->SetModified(true);
+    ASSERT_TRUE(doc->DoFileSave());
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_FALSE(doc->IsModified());
+
+    // Save As proposes the current file; a cancelled one changes nothing.
+    doc->SetModified(true);
+    prompts.savePath.reset();
+    EXPECT_FALSE(doc->DoSave({}));
+    EXPECT_EQ(prompts.asked, std::vector<std::string>{"save as " + PathOf("named.zva")});
+    EXPECT_EQ(doc->GetPathName(), PathOf("named.zva"));
+    EXPECT_TRUE(doc->IsModified());
+
+    // A failed one neither.
+    prompts.savePath = PathOf("missing/other.zva");
+    EXPECT_FALSE(doc->DoSave({}));
+    EXPECT_EQ(doc->GetPathName(), PathOf("named.zva"));
+    EXPECT_EQ(doc->GetTitle(), "named.zva");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(sink.shown.size(), 1u);
+
+    prompts.savePath = PathOf("second.zva");
+    ASSERT_TRUE(doc->DoSave({}));
+    EXPECT_EQ(doc->GetPathName(), PathOf("second.zva"));
+    EXPECT_EQ(doc->GetTitle(), "second.zva");
+    EXPECT_TRUE(std::filesystem::exists(PathOf("second.zva")));
+}
+
+// The status bar's progress is shown for the length of a save or an open and
+// is gone when a failure is reported and after it, however the work ends.
+TEST_F(DocumentTest, ProgressEndsBeforeAFailureIsReported) {
+    struct Recorder : IProgressReporter, IMessageSink {
+        std::vector<std::string> events;
+        int shown = 0;
+        void BeginProgress() override {
+            ++shown;
+            events.push_back("begin");
+        }
+        void SetProgress(int) override {}
+        void EndProgress() override {
+            --shown;
+            events.push_back("end");
+        }
+        void ShowMessage(const std::string&, MessageBoxType) override {
+            events.push_back(shown ? "message under progress" : "message");
+        }
+    } recorder;
+    SetProgressReporter(&recorder);
+    SetMessageSink(&recorder);
+    BuildRichDocument();
+    const std::string good = PathOf("good.zva");
+    ASSERT_TRUE(doc->OnSaveDocument(good));
+    ASSERT_TRUE(doc->OnOpenDocument(good));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "end", "begin", "end"}));
+
+    const std::string noise = PathOf("noise.zva");
+    std::ofstream(noise) << "not a document";
+    std::filesystem::create_directory(PathOf("folder.zva"));
+    std::ofstream(PathOf("folder.zva") + "/inside") << "x";
+    const std::vector<std::function<bool()>> failures = {
+        [&] { return doc->OnSaveDocument(PathOf("missing/doc.zva")); },
+        [&] { return doc->OnSaveDocument(PathOf("folder.zva")); },
+        [&] { return doc->OnOpenDocument(noise); },
+    };
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        SCOPED_TRACE(i);
+        recorder.events.clear();
+        EXPECT_FALSE(failures[i]());
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "end", "message"}));
+        EXPECT_EQ(recorder.shown, 0);
+    }
+    SetMessageSink(&sink);
+    SetProgressReporter(nullptr);
 }
 
 TEST_F(DocumentTest, CloseRemembersTheLastFileAndStampsAdvance) {

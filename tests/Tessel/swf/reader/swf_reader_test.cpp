@@ -382,6 +382,66 @@ TEST(SwfReaderSprites, ASpriteOwnsItsFramesAndUsesItsCharactersOnce) {
     EXPECT_EQ(PlacedIds(*root.frames.at(0)), (std::vector<std::uint16_t>{5}));
 }
 
+// A movie cut short is read as far as it goes, and the reader says where
+// its tags were cut; data that ends where its header says, even without an
+// End tag, and damage inside a sprite are not a cut movie.
+TEST(SwfReaderLoading, ACutMovieIsReadAsFarAsItGoesAndSaysWhere) {
+    Movie m;
+    m.Add(2, Shape(1, 200, 100)).Add(26, Place2(0x06, 1, 1)).ShowFrame();
+    m.Add(2, Shape(2, 300, 100)).ShowFrame().End();
+    const Bytes whole = m.Build();
+    // The second shape tag (2 + 15 bytes) comes before a ShowFrame and the End.
+    const std::size_t second = whole.size() - 2 - 2 - 17;
+    ASSERT_EQ(whole[second] >> 6 | whole[second + 1] << 2, 2);
+
+    auto withLength = [](Bytes bytes, std::size_t length) {
+        for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        return bytes;
+    };
+    Bytes noEnd(whole.begin(), whole.end() - 2);
+    Movie inSprite;
+    inSprite.Add(2, Shape(1, 10, 10));
+    inSprite.Add(Sprite(5, {Tag(26, Place2(0x06, 1, 1)), Bytes{0xFF, 0x0A, 0xFF, 0, 0, 0}}, 1));
+    inSprite.ShowFrame().End();
+    Bytes compressedCut = m.Build(true);
+    compressedCut.resize(compressedCut.size() - 12);
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int tagCode;              // of the truncation; -2: none
+        std::int64_t offset;
+        int frames;               // read before the cut
+    } cases[] = {
+        {"whole", whole, -2, 0, 2},
+        {"no End tag, ending where its header says", withLength(noEnd, noEnd.size()), -2, 0, 2},
+        {"damage inside a sprite", inSprite.Build(), -2, 0, 1},
+        {"cut inside the second shape", Bytes(whole.begin(), whole.begin() + second + 5), 2,
+         static_cast<std::int64_t>(second), 1},
+        {"cut inside a tag header", Bytes(whole.begin(), whole.begin() + second + 1), -1,
+         static_cast<std::int64_t>(second + 1), 1},
+        {"cut between tags", Bytes(whole.begin(), whole.begin() + second), -1, static_cast<std::int64_t>(second), 1},
+        {"cut in the frame header", Bytes(whole.begin(), whole.begin() + 12), -1, 12, 0},
+        {"compressed, stream cut", compressedCut, -3, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parsed p = ParseBytes(c.bytes);
+        ASSERT_EQ(p.result, 1) << p.reader->GetError().message;
+        const CSwfReadError& cut = p.reader->GetTruncation();
+        if (c.tagCode == -2) {
+            EXPECT_EQ(cut.message, "");
+        } else {
+            EXPECT_TRUE(cut.message.starts_with("the file is cut short")) << cut.message;
+            if (c.tagCode != -3) {
+                EXPECT_EQ(cut.tagCode, c.tagCode);
+                EXPECT_EQ(cut.offset, c.offset);
+            }
+        }
+        if (c.frames >= 0) EXPECT_EQ(p.reader->GetRoot()->frames.size(), static_cast<std::size_t>(c.frames));
+    }
+}
+
 TEST(SwfReaderSprites, ASpriteWithoutEndIsClosedAtItsTagEnd) {
     Movie m;
     m.Add(2, Shape(1, 10, 10));
