@@ -283,7 +283,10 @@ public:
     void GetDefaultViewState(CViewState& out, int mode) const;
     void GetViewState(CViewState& out) const;
     void SetViewState(const CViewState* view, bool repaint);
-    void SetViewSize(int width, int height);
+    // The canvas takes the view's size; repaint: the whole view is rendered
+    // again, left for the caller that changes the view further and renders
+    // it once (a render before the origin is set is wasted).
+    void SetViewSize(int width, int height, bool repaint = true);
     // Clamps to 1..2880 per axis and hands the clamped size back.
     void SetStageSize(CPixelSize& size, bool repaint);
     void CenterStage();

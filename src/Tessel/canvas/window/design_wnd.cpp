@@ -316,13 +316,17 @@ void CDesignWnd::ResetView() {
     CStageEditor& editor = GetStageEditor();
     if (!editor.HasState()) return;
     editor.BindWindow(this);
-    editor.SetViewSize(viewport()->width(), viewport()->height());
+    // The stage is rendered once, for the view as it is shown: a render at
+    // the new size before the origin is centred would be thrown away.
+    editor.SetViewSize(viewport()->width(), viewport()->height(), false);
     CViewState view;
     editor.GetDefaultViewState(view, 1);
     editor.SetViewState(&view, false);
     editor.SetTool(kToolTransform, true);
     m_viewBound = true;
     m_optionBar->ShowZoom(100);
+    // The composed image follows the new view before it is shown.
+    editor.RepaintAll();
     viewport()->update();
     m_rulers->Redraw();
 }

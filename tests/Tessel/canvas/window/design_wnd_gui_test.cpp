@@ -108,6 +108,27 @@ TEST_F(DesignWndTest, ResetShowsTheStageCentredAt100WithTheTransformTool) {
     EXPECT_EQ(QColor(shot.pixel(middle)).rgb() & 0xFFFFFF, 0xFFFFFFu);
 }
 
+TEST_F(DesignWndTest, ANewDocumentIsRenderedOnceWithItsStageWhereTheViewPutsIt) {
+    // A new or opened document brings a new editor state and a stage of
+    // its own size; the reset binds the window to it.
+    NewDocument();
+    Place("r", 10, 10);
+    CPixelSize stage{200, 100};
+    Editor().SetStageSize(stage, false);
+    const int renders = Editor().GetRenderCount();
+    wnd->ResetView();
+    EXPECT_EQ(Editor().GetRenderCount() - renders, 1);
+    // The one render is for the centred view: the stage's corner, the
+    // rectangle and the work area around it lie where the view maps them.
+    const QImage shot = View()->grab().toImage();
+    const auto rgb = [&](QPoint p) { return shot.pixel(p) & 0xFFFFFFu; };
+    const QPoint corner = ToView(0, 0);
+    EXPECT_NEAR(corner.x(), (View()->width() - stage.width) / 2, 1);
+    EXPECT_EQ(rgb(ToView(5, 5)), 0xFFFFFFu);
+    EXPECT_NE(rgb(ToView(60, 35)), 0xFFFFFFu);
+    EXPECT_NE(rgb(ToView(-5, -5)), 0xFFFFFFu);
+}
+
 TEST_F(DesignWndTest, TheStageIsPaintedFromTheCanvasMemoryItself) {
     auto canvasBits = [&] { return reinterpret_cast<const uchar*>(Editor().GetCanvas().GetBitmap().pixels.data()); };
     const QImage first = View()->grab().toImage();
