@@ -4,9 +4,11 @@
 // into an image. Measured in the same iterations against the yardstick:
 // the same document loaded without windows (no stage) plus one plain fill
 // of an image the size of the canvas's view. "ratio" is the median first
-// view over the median yardstick; the run fails above 2. "events_ms" is the
+// view over the median yardstick; the run fails above 2. "headless_stage_ms"
+// is the load without windows that also builds the stage's objects (no
+// render), for comparison. "events_ms" is the
 // event loop's turn after the open (paints of the rest of the window),
-// outside the ratio.
+// outside the ratio. The program exits with 1 when the check fails.
 //
 // The document is written by the program's own save. Each iteration
 // takes the main frame down for the load without windows (the document is
@@ -230,7 +232,7 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
         return state.SkipWithError("the document was not saved");
     }
 
-    std::vector<double> headless, firstView, opens, events;
+    std::vector<double> headless, withStage, firstView, opens, events;
     std::size_t colours = 0;
     CRasterCanvas plain(viewWidth, viewHeight);
     plain.SetColor(CColor(0xFFC0C0C0u));
@@ -251,6 +253,14 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
             }
         }
         SetElementOutlineHooks(hooks);
+        // The same load with the stage the program builds for it, still with
+        // no window: what the view adds beyond the stage.
+        {
+            CTesselDoc doc;
+            const Clock::time_point start = Clock::now();
+            doc.OnOpenDocument(path);
+            withStage.push_back(Seconds(start));
+        }
 
         // The program: a new frame with a new document, then File > Open
         // and the first paint of the canvas's view of the stage.
@@ -273,16 +283,17 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
         QApplication::processEvents();
         events.push_back(Seconds(loop));
         colours = DistinctColours(image);
-        if (const char* dump = std::getenv("FIRST_VIEW_DUMP")) image.save(QString::fromLocal8Bit(dump));
         if (!opened) {
             state.SkipWithError("File > Open failed");
             break;
         }
     }
     program.ExitInstance();
-    const double yardstick = Median(headless), view = Median(firstView);
+    if (state.error_occurred()) return;
+    const double yardstick = Median(headless), view = Median(firstView), stage = Median(withStage);
     const double ratio = yardstick > 0 ? view / yardstick : 0;
     state.counters["headless_ms"] = yardstick * 1000;
+    state.counters["headless_stage_ms"] = stage * 1000;
     state.counters["first_view_ms"] = view * 1000;
     state.counters["open_ms"] = Median(opens) * 1000;
     state.counters["events_ms"] = Median(events) * 1000;
@@ -290,18 +301,44 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
     state.counters["view_width"] = viewWidth;
     state.counters["view_height"] = viewHeight;
     state.counters["colours"] = static_cast<double>(colours);
+    // The figures go into the message: a failed run shows no counters.
+    const std::string figures = " (first view " + std::to_string(view * 1000) + " ms, of which File > Open " +
+                                std::to_string(Median(opens) * 1000) + " ms; load without windows and fill " +
+                                std::to_string(yardstick * 1000) + " ms; with the stage " +
+                                std::to_string(stage * 1000) + " ms; ratio " + std::to_string(ratio) + "; " +
+                                std::to_string(colours) + " colours)";
     // Hundreds of shapes of random colours show hundreds of colours; an
     // empty stage or a black canvas shows a few.
-    // The figures go into the message: a failed run shows no counters.
-    const std::string figures = " (first view " + std::to_string(view * 1000) + " ms of which File > Open " + std::to_string(Median(opens) * 1000) +
-                                " ms, load without windows and fill " +
-                                std::to_string(yardstick * 1000) + " ms, ratio " + std::to_string(ratio) + ", " +
-                                std::to_string(colours) + " colours)";
-    if (colours < 200) state.SkipWithError(("the first view does not show the shapes" + figures).c_str());
+    if (colours < 200)
+        state.SkipWithError(("the first view does not show the shapes" + figures).c_str());
     else if (ratio > 2.0)
         state.SkipWithError(("the first view costs more than twice the load without windows plus a plain fill" +
                              figures).c_str());
 }
-BENCHMARK(BM_FirstViewOverHeadlessOpen)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstViewOverHeadlessOpen)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Shows the runs as the console does and remembers whether one failed.
+class CheckedReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) m_failed = m_failed || run.error_occurred;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    bool m_failed = false;
+};
 
 }  // namespace
+
+// The exit status says whether the first view kept within its bound (or
+// could be measured at all), for a script that runs the benchmarks.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    CheckedReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.Failed() ? 1 : 0;
+}
