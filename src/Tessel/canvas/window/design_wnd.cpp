@@ -891,9 +891,14 @@ void CDesignWnd::keyReleaseEvent(QKeyEvent* event) {
 void CDesignWnd::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     if (!StageReady()) return;
-    CUpdateLock lock;
-    if (CTool* tool = CurrentTool()) tool->OnSetFocus();
-    GetStageEditor().RepaintNow();
+    {
+        CUpdateLock lock;
+        if (CTool* tool = CurrentTool()) tool->OnSetFocus();
+    }
+    // The frames take the focused pens at the next paint: focus moves
+    // before other work (a command that replaces the document) as often
+    // as not, and an immediate paint would show what that work replaces.
+    viewport()->update();
 }
 
 void CDesignWnd::focusOutEvent(QFocusEvent* event) {
@@ -904,9 +909,11 @@ void CDesignWnd::focusOutEvent(QFocusEvent* event) {
         tracker->TrackCancel(0);
     }
     if (StageReady()) {
-        CUpdateLock lock;
-        if (CTool* tool = CurrentTool()) tool->OnKillFocus();
-        GetStageEditor().RepaintNow();
+        {
+            CUpdateLock lock;
+            if (CTool* tool = CurrentTool()) tool->OnKillFocus();
+        }
+        viewport()->update();
     }
     if (m_copyEffects.HasSource()) m_copyEffects.Forget();
 }
