@@ -274,7 +274,13 @@ inline void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32
 
 inline void CRasterCanvas::AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
     // The callers widen the span rows to take in the rows they add to.
-    m_spans.push_back(Span{x0, x1, style, m_spanHead[row]});
+    // Field by field into its place: a span built aside and copied in whole
+    // is read back before its four stores have landed, which stalls.
+    Span& span = m_spans.emplace_back();
+    span.x0 = x0;
+    span.x1 = x1;
+    span.style = style;
+    span.next = m_spanHead[row];
     m_spanHead[row] = static_cast<std::int32_t>(m_spans.size() - 1);
 }
 
