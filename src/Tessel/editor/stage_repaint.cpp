@@ -1,8 +1,12 @@
 // Rendering the stage into the off-screen canvas, composing the window image
 // with the overlays, and holding both off while updates are suspended.
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Tessel/editor/editor_commands.h"
@@ -48,6 +52,24 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : 
 // How many times over objects must reach the repainted pixels, on average,
 // before the objects hidden under others are looked for.
 constexpr std::int64_t kOcclusionDepth = 3;
+
+// A render of fewer objects, or of fewer pixel rows a band, is drawn on the
+// calling thread: a thread costs more to start than such a render (a drag's
+// feedback, a scrolled strip) takes.
+constexpr std::size_t kBandMinObjects = 64;
+constexpr int kBandMinRows = 32;
+constexpr int kMaxBands = 4;
+// Pixels beyond an object's reach within which a band still draws it.
+constexpr int kBandMargin = 8;
+
+// The cores this process may run on (a container or a CPU set may grant
+// fewer than the machine has).
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
 
 // Pixels of the view known to be written whole by opaque objects already
 // visited, over an inclusive rectangle of pixels; one bit a pixel.
@@ -519,8 +541,38 @@ void CStageEditor::RenderRegion(const CTwipsRect& rect) {
             if (i > 0) interior.Mark(drawn[i], view, mask);
         }
     }
+    std::vector<std::size_t> shown;
     for (std::size_t i = 0; i < drawn.size(); ++i)
-        if (!hidden[i]) RenderObjectTree(drawn[i], canvas);
+        if (!hidden[i]) shown.push_back(i);
+    // Bands of rows on several threads when there is much to draw; each
+    // band draws the pixels the whole render draws there.
+    const int top = std::max(clip.ymin / 20, 0), bottom = std::min(clip.ymax / 20 + 1, height - 1);
+    int threads = m_renderThreads > 0 ? m_renderThreads : std::min(kMaxBands, UsableCores());
+    threads = std::min(threads, (bottom - top + 1) / kBandMinRows);
+    if (threads < 2 || shown.size() < kBandMinObjects) {
+        for (const std::size_t i : shown) RenderObjectTree(drawn[i], canvas);
+    } else {
+        while (s.bands.size() < static_cast<std::size_t>(threads)) s.bands.push_back(std::make_unique<CRasterCanvas>(1, 1));
+        auto band = [&](int k) {
+            const int first = top + (bottom - top + 1) * k / threads;
+            const int last = top + (bottom - top + 1) * (k + 1) / threads - 1;
+            CRasterCanvas& part = *s.bands[static_cast<std::size_t>(k)];
+            part.AttachBand(canvas, first, last);
+            for (const std::size_t i : shown)
+                if (reached[i].bottom + kBandMargin >= first && reached[i].top - kBandMargin <= last)
+                    RenderObjectTree(drawn[i], part);
+        };
+        std::vector<std::thread> workers;
+        int k = 1;
+        try {
+            for (; k < threads; ++k) workers.emplace_back(band, k);
+        } catch (const std::system_error&) {
+            // No thread to be had: the calling thread draws the bands left.
+        }
+        for (int rest = k; rest < threads; ++rest) band(rest);
+        band(0);
+        for (std::thread& worker : workers) worker.join();
+    }
     DispatchEditorCommand(this, kEditorCmdRegionRendered, reinterpret_cast<std::intptr_t>(&culling));
     canvas.SetMatrix(CAffineMatrix());
     canvas.SetClipRectTwips(savedClip);
