@@ -179,11 +179,13 @@ void CRuleWnd::DrawMarks(QPainter& painter, bool top) {
 
 void CRuleWnd::paintEvent(QPaintEvent* event) {
     if (!m_shown) return;
-    EnsureTicks();
     QPainter painter(this);
     const QRect clip = event->rect();
     const QRect topStrip(m_thickness, 0, width() - m_thickness, m_thickness);
     const QRect leftStrip(0, 0, m_thickness, height());
+    // A paint of the canvas over this window reaches here too; the ticks
+    // are drawn only for a paint of the strips.
+    if (clip.intersects(topStrip) || clip.intersects(leftStrip)) EnsureTicks();
     if (clip.intersects(topStrip)) {
         const QRect area = clip.intersected(topStrip);
         painter.setClipRect(area);
