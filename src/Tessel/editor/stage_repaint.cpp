@@ -519,38 +519,43 @@ void CStageEditor::RenderRegion(const CTwipsRect& rect) {
             reached.push_back(ReachedPixels(bounds, view));
         }
     }
-    // Objects that opaque ones above them hide whole are left out: what
-    // they would draw is written over with the same pixels either way.
     CTwipsRect clip;
     canvas.GetClipRect(clip);
     int width = 0, height = 0;
     canvas.GetSize(width, height);
-    COcclusionMask mask(clip.xmin / 20, clip.ymin / 20, std::min(clip.xmax / 20 + 1, width - 1),
-                        std::min(clip.ymax / 20 + 1, height - 1));
-    std::vector<bool> hidden(drawn.size(), false);
-    // Where objects seldom lie over each other, finding what they hide costs
-    // more than it saves.
-    if (mask.Area() > 0 && mask.CoveredArea(reached) >= kOcclusionDepth * mask.Area()) {
-        mask.Start();
-        COpaqueInterior interior;
-        for (std::size_t i = drawn.size(); i-- > 0;) {
-            if (i + 1 < drawn.size() && mask.Covers(reached[i])) {
-                hidden[i] = true;
-                continue;
+    const int left = clip.xmin / 20, right = std::min(clip.xmax / 20 + 1, width - 1);
+    const int top = clip.ymin / 20, bottom = std::min(clip.ymax / 20 + 1, height - 1);
+    // Draws the objects over the rows first..last on target: the whole
+    // canvas, or a band of it that draws the pixels the whole draws there
+    // (and passes over the objects that do not reach its rows).
+    auto drawRows = [&](CRasterCanvas& target, int first, int last, bool band) {
+        // Objects that opaque ones above them hide whole in these rows are
+        // left out: what they would draw is written over with the same
+        // pixels either way.
+        COcclusionMask mask(left, first, right, last);
+        std::vector<bool> hidden(drawn.size(), false);
+        // Where objects seldom lie over each other, finding what they hide
+        // costs more than it saves.
+        if (mask.Area() > 0 && mask.CoveredArea(reached) >= kOcclusionDepth * mask.Area()) {
+            mask.Start();
+            COpaqueInterior interior;
+            for (std::size_t i = drawn.size(); i-- > 0;) {
+                if (i + 1 < drawn.size() && mask.Covers(reached[i])) {
+                    hidden[i] = true;
+                    continue;
+                }
+                if (i > 0) interior.Mark(drawn[i], view, mask);
             }
-            if (i > 0) interior.Mark(drawn[i], view, mask);
         }
-    }
-    std::vector<std::size_t> shown;
-    for (std::size_t i = 0; i < drawn.size(); ++i)
-        if (!hidden[i]) shown.push_back(i);
-    // Bands of rows on several threads when there is much to draw; each
-    // band draws the pixels the whole render draws there.
-    const int top = std::max(clip.ymin / 20, 0), bottom = std::min(clip.ymax / 20 + 1, height - 1);
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            if (!hidden[i] && (!band || (reached[i].bottom + kBandMargin >= first && reached[i].top - kBandMargin <= last)))
+                RenderObjectTree(drawn[i], target);
+    };
+    // Bands of rows on several threads when there is much to draw.
     int threads = m_renderThreads > 0 ? m_renderThreads : std::min(kMaxBands, UsableCores());
     threads = std::min(threads, (bottom - top + 1) / kBandMinRows);
-    if (threads < 2 || shown.size() < kBandMinObjects) {
-        for (const std::size_t i : shown) RenderObjectTree(drawn[i], canvas);
+    if (threads < 2 || drawn.size() < kBandMinObjects) {
+        drawRows(canvas, top, bottom, false);
     } else {
         while (s.bands.size() < static_cast<std::size_t>(threads)) s.bands.push_back(std::make_unique<CRasterCanvas>(1, 1));
         auto band = [&](int k) {
@@ -558,9 +563,7 @@ void CStageEditor::RenderRegion(const CTwipsRect& rect) {
             const int last = top + (bottom - top + 1) * (k + 1) / threads - 1;
             CRasterCanvas& part = *s.bands[static_cast<std::size_t>(k)];
             part.AttachBand(canvas, first, last);
-            for (const std::size_t i : shown)
-                if (reached[i].bottom + kBandMargin >= first && reached[i].top - kBandMargin <= last)
-                    RenderObjectTree(drawn[i], part);
+            drawRows(part, first, last, true);
         };
         std::vector<std::thread> workers;
         int k = 1;
