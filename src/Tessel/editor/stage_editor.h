@@ -121,6 +121,8 @@ struct CStageEditorState {
     CStageBrush brushes[6];
     CCursorHandle cursors[kCursorCount] = {};
     CRasterCanvas canvas;
+    // Band canvases of a render drawn on several threads, kept between renders.
+    std::vector<std::unique_ptr<CRasterCanvas>> bands;
     IStageWindow* canvasWindow = nullptr;
     double scale = 1.0;
     double originX = 0.0;
@@ -240,6 +242,11 @@ public:
     void RepaintAddedOnTop(const std::vector<CStagePos>& objects);
     // Grid, stage objects and background scenes of a rectangle in view twips.
     void RenderRegion(const CTwipsRect& rect);
+    // The most threads a render of many objects draws the view with, in
+    // bands of rows, each band as the whole render draws it: 1 draws on the
+    // calling thread alone; 0 (at first) takes the machine's cores, four at
+    // most.
+    void SetRenderThreads(int threads) { m_renderThreads = threads; }
     // Composes the window image on the painter (null: only forgets a pending
     // paint), or records a pending paint while repaint is suspended.
     void Paint(IStagePainter* painter);
@@ -283,7 +290,10 @@ public:
     void GetDefaultViewState(CViewState& out, int mode) const;
     void GetViewState(CViewState& out) const;
     void SetViewState(const CViewState* view, bool repaint);
-    void SetViewSize(int width, int height);
+    // The canvas takes the view's size; repaint: the whole view is rendered
+    // again, left for the caller that changes the view further and renders
+    // it once (a render before the origin is set is wasted).
+    void SetViewSize(int width, int height, bool repaint = true);
     // Clamps to 1..2880 per axis and hands the clamped size back.
     void SetStageSize(CPixelSize& size, bool repaint);
     void CenterStage();
@@ -522,6 +532,7 @@ private:
     PathHitTest m_pathHitTest;
     std::unique_ptr<IUpdateLockHook> m_lockHook;
     int m_renderCount = 0;
+    int m_renderThreads = 0;
     int m_initialViewWidth = 0;
     int m_initialViewHeight = 0;
     int m_paintCount = 0;

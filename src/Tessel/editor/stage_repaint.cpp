@@ -1,8 +1,12 @@
 // Rendering the stage into the off-screen canvas, composing the window image
 // with the overlays, and holding both off while updates are suspended.
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Tessel/editor/editor_commands.h"
@@ -48,6 +52,24 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : 
 // How many times over objects must reach the repainted pixels, on average,
 // before the objects hidden under others are looked for.
 constexpr std::int64_t kOcclusionDepth = 3;
+
+// A render of fewer objects, or of fewer pixel rows a band, is drawn on the
+// calling thread: a thread costs more to start than such a render (a drag's
+// feedback, a scrolled strip) takes.
+constexpr std::size_t kBandMinObjects = 64;
+constexpr int kBandMinRows = 32;
+constexpr int kMaxBands = 4;
+// Pixels beyond an object's reach within which a band still draws it.
+constexpr int kBandMargin = 8;
+
+// The cores this process may run on (a container or a CPU set may grant
+// fewer than the machine has).
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
 
 // Pixels of the view known to be written whole by opaque objects already
 // visited, over an inclusive rectangle of pixels; one bit a pixel.
@@ -497,30 +519,63 @@ void CStageEditor::RenderRegion(const CTwipsRect& rect) {
             reached.push_back(ReachedPixels(bounds, view));
         }
     }
-    // Objects that opaque ones above them hide whole are left out: what
-    // they would draw is written over with the same pixels either way.
     CTwipsRect clip;
     canvas.GetClipRect(clip);
     int width = 0, height = 0;
     canvas.GetSize(width, height);
-    COcclusionMask mask(clip.xmin / 20, clip.ymin / 20, std::min(clip.xmax / 20 + 1, width - 1),
-                        std::min(clip.ymax / 20 + 1, height - 1));
-    std::vector<bool> hidden(drawn.size(), false);
-    // Where objects seldom lie over each other, finding what they hide costs
-    // more than it saves.
-    if (mask.Area() > 0 && mask.CoveredArea(reached) >= kOcclusionDepth * mask.Area()) {
-        mask.Start();
-        COpaqueInterior interior;
-        for (std::size_t i = drawn.size(); i-- > 0;) {
-            if (i + 1 < drawn.size() && mask.Covers(reached[i])) {
-                hidden[i] = true;
-                continue;
+    const int left = clip.xmin / 20, right = std::min(clip.xmax / 20 + 1, width - 1);
+    const int top = clip.ymin / 20, bottom = std::min(clip.ymax / 20 + 1, height - 1);
+    // Draws the objects over the rows first..last on target: the whole
+    // canvas, or a band of it that draws the pixels the whole draws there
+    // (and passes over the objects that do not reach its rows).
+    auto drawRows = [&](CRasterCanvas& target, int first, int last, bool band) {
+        // Objects that opaque ones above them hide whole in these rows are
+        // left out: what they would draw is written over with the same
+        // pixels either way.
+        COcclusionMask mask(left, first, right, last);
+        std::vector<bool> hidden(drawn.size(), false);
+        // Where objects seldom lie over each other, finding what they hide
+        // costs more than it saves.
+        if (mask.Area() > 0 && mask.CoveredArea(reached) >= kOcclusionDepth * mask.Area()) {
+            mask.Start();
+            COpaqueInterior interior;
+            for (std::size_t i = drawn.size(); i-- > 0;) {
+                if (i + 1 < drawn.size() && mask.Covers(reached[i])) {
+                    hidden[i] = true;
+                    continue;
+                }
+                if (i > 0) interior.Mark(drawn[i], view, mask);
             }
-            if (i > 0) interior.Mark(drawn[i], view, mask);
         }
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            if (!hidden[i] && (!band || (reached[i].bottom + kBandMargin >= first && reached[i].top - kBandMargin <= last)))
+                RenderObjectTree(drawn[i], target);
+    };
+    // Bands of rows on several threads when there is much to draw.
+    int threads = m_renderThreads > 0 ? m_renderThreads : std::min(kMaxBands, UsableCores());
+    threads = std::min(threads, (bottom - top + 1) / kBandMinRows);
+    if (threads < 2 || drawn.size() < kBandMinObjects) {
+        drawRows(canvas, top, bottom, false);
+    } else {
+        while (s.bands.size() < static_cast<std::size_t>(threads)) s.bands.push_back(std::make_unique<CRasterCanvas>(1, 1));
+        auto band = [&](int k) {
+            const int first = top + (bottom - top + 1) * k / threads;
+            const int last = top + (bottom - top + 1) * (k + 1) / threads - 1;
+            CRasterCanvas& part = *s.bands[static_cast<std::size_t>(k)];
+            part.AttachBand(canvas, first, last);
+            drawRows(part, first, last, true);
+        };
+        std::vector<std::thread> workers;
+        int k = 1;
+        try {
+            for (; k < threads; ++k) workers.emplace_back(band, k);
+        } catch (const std::system_error&) {
+            // No thread to be had: the calling thread draws the bands left.
+        }
+        for (int rest = k; rest < threads; ++rest) band(rest);
+        band(0);
+        for (std::thread& worker : workers) worker.join();
     }
-    for (std::size_t i = 0; i < drawn.size(); ++i)
-        if (!hidden[i]) RenderObjectTree(drawn[i], canvas);
     DispatchEditorCommand(this, kEditorCmdRegionRendered, reinterpret_cast<std::intptr_t>(&culling));
     canvas.SetMatrix(CAffineMatrix());
     canvas.SetClipRectTwips(savedClip);

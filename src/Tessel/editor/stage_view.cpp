@@ -161,7 +161,7 @@ void CStageEditor::RefreshView() {
     RepaintNow();
 }
 
-void CStageEditor::SetViewSize(int width, int height) {
+void CStageEditor::SetViewSize(int width, int height, bool repaint) {
     CStageEditorState& s = *m_state;
     width = std::max(width, 1);
     height = std::max(height, 1);
@@ -172,7 +172,7 @@ void CStageEditor::SetViewSize(int width, int height) {
     ClampOrigin();
     UpdateToolTransforms();
     s.canvas.SetSize(width, height);
-    RepaintAll();
+    if (repaint) RepaintAll();
     UpdateHScrollBar(true);
     UpdateVScrollBar(true);
 }

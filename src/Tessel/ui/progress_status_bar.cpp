@@ -12,6 +12,9 @@
 namespace {
 QColor Rgb(std::uint32_t color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
 constexpr unsigned kIdleMessage = 57345;
+// A load runs without the event loop: the bar is painted there and then at
+// most this often; in between a new value waits for the loop's next paint.
+constexpr qint64 kImmediatePaintMs = 100;
 }  // namespace
 
 CProgressStatusBar::CProgressStatusBar(QWidget* parent) : QStatusBar(parent) {
@@ -39,9 +42,24 @@ void CProgressStatusBar::BeginProgress() {
     m_progress->raise();
     m_progress->show();
     m_inProgress = true;
+    m_lastPaint.start();
 }
 
-void CProgressStatusBar::SetProgress(int percent) { m_progress->setValue(std::clamp(percent, 0, 100)); }
+void CProgressStatusBar::SetProgress(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (percent == m_progress->value()) return;
+    if (!m_lastPaint.isValid() || m_lastPaint.elapsed() >= kImmediatePaintMs) {
+        // The bar's own set paints it at once.
+        m_progress->setValue(percent);
+        m_lastPaint.start();
+        return;
+    }
+    // Held off, the bar's immediate paint becomes a request the event loop
+    // serves with everything else it has to paint.
+    m_progress->setUpdatesEnabled(false);
+    m_progress->setValue(percent);
+    m_progress->setUpdatesEnabled(true);
+}
 
 void CProgressStatusBar::EndProgress() {
     m_progress->hide();

@@ -2,6 +2,7 @@
 // The main frame's status bar: painted in the current skin's colours (a
 // gradient, two lines at the top, pane texts with separators and a size
 // grip), with a progress bar that long operations show over the first pane.
+#include <QElapsedTimer>
 #include <QRect>
 #include <QStatusBar>
 
@@ -21,7 +22,9 @@ public:
     QRect FirstPaneRect() const;
 
     // IProgressReporter: range 0..100 at 0, shown over the first pane;
-    // percent clamped to 0..100; hidden again with the idle text.
+    // percent clamped to 0..100 (the bar takes it at once, and is painted at
+    // once at most every tenth of a second, otherwise by the event loop);
+    // hidden again with the idle text.
     void BeginProgress() override;
     void SetProgress(int percent) override;
     void EndProgress() override;
@@ -34,4 +37,6 @@ protected:
 private:
     QProgressBar* m_progress;
     bool m_inProgress = false;
+    // Since the bar was last painted at once.
+    QElapsedTimer m_lastPaint;
 };

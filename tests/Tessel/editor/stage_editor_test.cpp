@@ -214,6 +214,9 @@ TEST_F(StageSettingsTest, SettersRepaintOnlyWhenTheValueChanges) {
         {"work area", [&] { editor.SetWorkAreaColor(0x808080); }, 1, 1},
         {"mask display always", [&] { editor.SetMaskDisplay(1); }, 1, 1},
         {"same layer", [&] { editor.SetCurrentLayer(layer); }, 0, 0},
+        {"view size without repaint", [&] { editor.SetViewSize(window.width + 10, window.height, false); }, 0, 0},
+        {"view size", [&] { editor.SetViewSize(window.width, window.height + 10, true); }, 1, 0},
+        {"view size unchanged", [&] { editor.SetViewSize(window.width, window.height + 10, true); }, 0, 0},
     };
     for (const Step& step : steps) {
         const int renders = editor.GetRenderCount(), paints = window.paints;

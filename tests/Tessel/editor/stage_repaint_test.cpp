@@ -123,7 +123,7 @@ TEST_F(StageRepaintTest, RenderingDrawsVisibleObjectsBackgroundScenesAndAnnounce
 
 // A crowded stage: the repaint leaves out what opaque objects above hide,
 // and its image must stay the one every object drawn bottom first gives.
-TEST_F(StageRepaintTest, ObjectsHiddenUnderOthersLeaveTheImageAsDrawingEveryObjectDoes) {
+TEST_F(StageRepaintTest, ObjectsHiddenUnderOthersOrDrawnInBandsLeaveTheImageAsDrawingEveryObjectDoes) {
     Open();
     std::mt19937 random(7);
     std::vector<CStagePos> objects;
@@ -175,13 +175,17 @@ TEST_F(StageRepaintTest, ObjectsHiddenUnderOthersLeaveTheImageAsDrawingEveryObje
         expected.SetMatrix(view);
         for (CStagePos object : objects) RenderObjectTree(object, expected);
         layer.Layer()->mode = mode;
-        editor.RepaintAll();
-        // The canvas may reach beyond the view, which alone is repainted.
-        int differing = 0;
-        for (int y = 0; y < window.height; ++y)
-            for (int x = 0; x < window.width; ++x)
-                differing += editor.GetCanvas().GetPixel(x, y) != expected.GetPixel(x, y);
-        EXPECT_EQ(differing, 0) << "zoom " << zoom;
+        // On the calling thread alone, and in bands of rows on threads.
+        for (const int threads : {1, 2, 3, 4}) {
+            editor.SetRenderThreads(threads);
+            editor.RepaintAll();
+            // The canvas may reach beyond the view, which alone is repainted.
+            int differing = 0;
+            for (int y = 0; y < window.height; ++y)
+                for (int x = 0; x < window.width; ++x)
+                    differing += editor.GetCanvas().GetPixel(x, y) != expected.GetPixel(x, y);
+            EXPECT_EQ(differing, 0) << "zoom " << zoom << ", " << threads << " threads";
+        }
     }
 }
 

@@ -387,6 +387,45 @@ TEST(StatusBar, ProgressClampsAndSitsOverTheFirstPane) {
     EXPECT_EQ(bar.currentMessage(), "For Help, press F1");
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST(StatusBar, ProgressIsPaintedAtOnceAtMostTenTimesASecond) {
+    App();
+    CProgressStatusBar bar;
+    bar.resize(500, 24);
+    bar.show();
+    bar.BeginProgress();
+    QApplication::processEvents();
+    PaintCounter counter;
+    bar.GetProgressBar()->installEventFilter(&counter);
+    // A load's steps in quick succession: the bar takes each value, and the
+    // event loop paints the last one.
+    for (int percent = 1; percent <= 70; ++percent) bar.SetProgress(percent);
+    EXPECT_EQ(bar.GetProgressBar()->value(), 70);
+    EXPECT_EQ(counter.paints, 0);
+    QApplication::processEvents();
+    EXPECT_GE(counter.paints, 1);
+    // A step after a tenth of a second without a paint, as a long load
+    // without the event loop takes them, is painted at once.
+    const int before = counter.paints;
+    QTest::qSleep(120);
+    bar.SetProgress(80);
+    EXPECT_EQ(counter.paints, before + 1);
+    bar.SetProgress(81);
+    EXPECT_EQ(counter.paints, before + 1);
+    bar.EndProgress();
+}
+
 TEST(Splash, NeedsItsPicture) {
     App();
     // The picture lives in the program's resources, which this test lacks.

@@ -318,7 +318,9 @@ void CDesignWnd::ResetView() {
     CStageEditor& editor = GetStageEditor();
     if (!editor.HasState()) return;
     editor.BindWindow(this);
-    editor.SetViewSize(viewport()->width(), viewport()->height());
+    // The stage is rendered once, for the view as it is shown: a render at
+    // the new size before the origin is centred would be thrown away.
+    editor.SetViewSize(viewport()->width(), viewport()->height(), false);
     CViewState view;
     editor.GetDefaultViewState(view, 1);
     editor.SetViewState(&view, false);
@@ -906,9 +908,14 @@ void CDesignWnd::keyReleaseEvent(QKeyEvent* event) {
 void CDesignWnd::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     if (!StageReady()) return;
-    CUpdateLock lock;
-    if (CTool* tool = CurrentTool()) tool->OnSetFocus();
-    GetStageEditor().RepaintNow();
+    {
+        CUpdateLock lock;
+        if (CTool* tool = CurrentTool()) tool->OnSetFocus();
+    }
+    // The frames take the focused pens at the next paint: focus moves
+    // before other work (a command that replaces the document) as often
+    // as not, and an immediate paint would show what that work replaces.
+    viewport()->update();
 }
 
 void CDesignWnd::focusOutEvent(QFocusEvent* event) {
@@ -919,9 +926,11 @@ void CDesignWnd::focusOutEvent(QFocusEvent* event) {
         tracker->TrackCancel(0);
     }
     if (StageReady()) {
-        CUpdateLock lock;
-        if (CTool* tool = CurrentTool()) tool->OnKillFocus();
-        GetStageEditor().RepaintNow();
+        {
+            CUpdateLock lock;
+            if (CTool* tool = CurrentTool()) tool->OnKillFocus();
+        }
+        viewport()->update();
     }
     if (m_copyEffects.HasSource()) m_copyEffects.Forget();
 }

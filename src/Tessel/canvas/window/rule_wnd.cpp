@@ -65,18 +65,23 @@ QPoint CRuleWnd::GetCanvasOffset() const {
 }
 
 void CRuleWnd::Redraw() {
-    RenderTicks();
+    // A view change fires several signals in a row (size, origin, zoom):
+    // the ticks are drawn once, when the strips are next painted or read.
+    m_ticksStale = true;
     // Only the strips: the canvas lies over the rest of this window, and
     // repainting under it would paint the whole stage again.
-    const QRegion strips = QRegion(0, 0, width(), m_thickness) + QRegion(0, 0, m_thickness, height());
-    if (isVisible())
-        repaint(strips);
-    else
-        update(strips);
+    update(QRegion(0, 0, width(), m_thickness) + QRegion(0, 0, m_thickness, height()));
 }
 
-void CRuleWnd::resizeEvent(QResizeEvent*) {
-    if (width() > 0 && height() > 0) RenderTicks();
+void CRuleWnd::resizeEvent(QResizeEvent*) { m_ticksStale = true; }
+
+void CRuleWnd::EnsureTicks() const {
+    if (!m_ticksStale) return;
+    // The images are a cache of the view: drawing them changes nothing the
+    // caller sees but their freshness.
+    auto* self = const_cast<CRuleWnd*>(this);
+    self->m_ticksStale = false;
+    self->RenderTicks();
 }
 
 bool CRuleWnd::InTopStrip(const QPoint& p) const {
@@ -178,6 +183,9 @@ void CRuleWnd::paintEvent(QPaintEvent* event) {
     const QRect clip = event->rect();
     const QRect topStrip(m_thickness, 0, width() - m_thickness, m_thickness);
     const QRect leftStrip(0, 0, m_thickness, height());
+    // A paint of the canvas over this window reaches here too; the ticks
+    // are drawn only for a paint of the strips.
+    if (clip.intersects(topStrip) || clip.intersects(leftStrip)) EnsureTicks();
     if (clip.intersects(topStrip)) {
         const QRect area = clip.intersected(topStrip);
         painter.setClipRect(area);

@@ -4,8 +4,9 @@
 // is or what a drag covers. Dragging from a ruler onto the canvas makes a
 // guide line. It lies under the canvas's viewport, which leaves the two
 // strips free while the rulers are shown. Each strip keeps its ticks in an
-// image of its own, drawn again only when the view changes; moving the
-// marks repaints only the thin areas around the old and the new marks.
+// image of its own, drawn again only when the view changed, once before the
+// next paint however many changes came; moving the marks repaints only the
+// thin areas around the old and the new marks.
 #include <QFont>
 #include <QImage>
 #include <QWidget>
@@ -30,20 +31,33 @@ public:
     int GetThickness() const { return m_thickness; }
     // Moves the marks to the rectangle (canvas client pixels).
     void ShowTrackRect(int x, int y, int width, int height);
-    // Draws the ticks again (the view changed) and repaints.
+    // The view changed: the ticks are drawn again before the strips are
+    // next painted or read, and the strips are scheduled for a paint.
     void Redraw();
 
     // What tests read: the tick step in stage pixels, the marks (ruler
     // client pixels, -1 for none) and the strip images.
-    int GetTickStep() const { return m_step; }
+    int GetTickStep() const {
+        EnsureTicks();
+        return m_step;
+    }
     int GetMarkX1() const { return m_x1; }
     int GetMarkX2() const { return m_x2; }
     int GetMarkY1() const { return m_y1; }
     int GetMarkY2() const { return m_y2; }
-    const QImage& GetTopImage() const { return m_topTicks; }
-    const QImage& GetLeftImage() const { return m_leftTicks; }
+    const QImage& GetTopImage() const {
+        EnsureTicks();
+        return m_topTicks;
+    }
+    const QImage& GetLeftImage() const {
+        EnsureTicks();
+        return m_leftTicks;
+    }
     // The label values of the top ruler's long ticks, left to right.
-    const std::vector<int>& GetTopLabels() const { return m_topLabels; }
+    const std::vector<int>& GetTopLabels() const {
+        EnsureTicks();
+        return m_topLabels;
+    }
     QPoint GetCanvasOffset() const;
     CVerticalGuideCreator& GetVerticalCreator() { return m_verticalCreator; }
     CHorizontalGuideCreator& GetHorizontalCreator() { return m_horizontalCreator; }
@@ -64,6 +78,8 @@ protected:
 
 private:
     void RenderTicks();
+    // Draws the ticks when the view changed since they were drawn.
+    void EnsureTicks() const;
     void DrawMarks(QPainter& painter, bool top);
     bool InTopStrip(const QPoint& point) const;
     bool InLeftStrip(const QPoint& point) const;
@@ -76,6 +92,7 @@ private:
     QImage m_topTicks;
     QImage m_leftTicks;
     std::vector<int> m_topLabels;
+    bool m_ticksStale = true;
     int m_step = 10;
     int m_x1 = -1, m_x2 = -1, m_y1 = -1, m_y2 = -1;
     CVerticalGuideCreator m_verticalCreator;

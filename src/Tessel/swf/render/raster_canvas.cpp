@@ -47,6 +47,11 @@ void CRasterCanvas::Resize(int width, int height) {
     m_bitmap.height = height;
     m_bitmap.topDown = m_topDown;
     m_bitmap.pixels.assign(std::size_t(width) * height, m_color.GetARGB() | m_opaqueBits);
+    SizeScratch();
+}
+
+void CRasterCanvas::SizeScratch() {
+    const int width = m_bitmap.width, height = m_bitmap.height;
     m_clipXMin = 0;
     m_clipYMin = 0;
     m_clipXMax = 4 * width - 1;
@@ -64,6 +69,28 @@ void CRasterCanvas::Resize(int width, int height) {
     m_spans.clear();
     m_spanRowMin = 0;
     m_spanRowMax = -1;
+}
+
+void CRasterCanvas::AttachBand(CRasterCanvas& whole, int firstRow, int lastRow) {
+    Reset();
+    m_whole = &whole;
+    m_topDown = m_bitmap.topDown = whole.m_topDown;
+    m_opaqueBits = whole.m_opaqueBits;
+    std::vector<std::uint32_t>().swap(m_bitmap.pixels);
+    if (m_bitmap.width != whole.m_bitmap.width || m_bitmap.height != whole.m_bitmap.height) {
+        m_bitmap.width = whole.m_bitmap.width;
+        m_bitmap.height = whole.m_bitmap.height;
+        SizeScratch();
+    }
+    m_clipXMin = whole.m_clipXMin;
+    m_clipXMax = whole.m_clipXMax;
+    m_clipYMin = whole.m_clipYMin;
+    m_clipYMax = whole.m_clipYMax;
+    m_matrix = whole.m_matrix;
+    m_cxform = whole.m_cxform;
+    m_lineScale = whole.m_lineScale;
+    m_bandYMin = 4 * std::max(firstRow, 0);
+    m_bandYMax = 4 * std::min(lastRow, m_bitmap.height - 1) + 3;
 }
 
 void CRasterCanvas::SetScreenLayout(bool on) {
@@ -112,12 +139,37 @@ CAffineMatrix CRasterCanvas::QuarterView() const {
 }
 
 void CRasterCanvas::SetFillStyles(CRenderFillArray* fills) {
+    if (m_whole) {
+        // Prepared copies: the band's table is the band's own.
+        if (fills == nullptr || fills == m_fillSource) return;
+        m_bandFills.RemoveAll();
+        for (int i = 1; i <= fills->GetCount(); ++i) {
+            const CRenderFill* fill = fills->GetAt(i);
+            m_bandFills.Add(fill ? fill->Clone() : nullptr);
+        }
+        m_bandFills.Prepare(m_cxform, QuarterView());
+        m_fillSource = fills;
+        m_fills = &m_bandFills;
+        return;
+    }
     if (fills == nullptr || fills == m_fills) return;
     fills->Prepare(m_cxform, QuarterView());
     m_fills = fills;
 }
 
 void CRasterCanvas::SetLineStyles(CRenderLineArray* lines) {
+    if (m_whole) {
+        if (lines == nullptr || lines == m_lineSource) return;
+        m_bandLines.RemoveAll();
+        for (int i = 1; i <= lines->GetCount(); ++i) {
+            const CRenderLineStyle* line = lines->GetAt(i);
+            m_bandLines.Add(line ? line->CloneWithOwnFill() : nullptr);
+        }
+        m_bandLines.Prepare(m_cxform, QuarterView());
+        m_lineSource = lines;
+        m_lines = &m_bandLines;
+        return;
+    }
     if (lines == nullptr || lines == m_lines) return;
     lines->Prepare(m_cxform, QuarterView());
     m_lines = lines;
@@ -242,6 +294,8 @@ void CRasterCanvas::Reset() {
     m_fill1 = 0;
     m_fills = nullptr;
     m_lines = nullptr;
+    m_fillSource = nullptr;
+    m_lineSource = nullptr;
     m_paths.clear();
     m_points.clear();
     // Only rows that received an edge and were not scanned hold one.
@@ -274,7 +328,13 @@ inline void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32
 
 inline void CRasterCanvas::AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
     // The callers widen the span rows to take in the rows they add to.
-    m_spans.push_back(Span{x0, x1, style, m_spanHead[row]});
+    // Field by field into its place: a span built aside and copied in whole
+    // is read back before its four stores have landed, which stalls.
+    Span& span = m_spans.emplace_back();
+    span.x0 = x0;
+    span.x1 = x1;
+    span.style = style;
+    span.next = m_spanHead[row];
     m_spanHead[row] = static_cast<std::int32_t>(m_spans.size() - 1);
 }
 
@@ -321,6 +381,8 @@ void CRasterCanvas::AddEdge(std::int64_t x0, std::int64_t y0, std::int64_t x1, s
         std::swap(y0, y1);
     }
     if (y0 > m_clipYMax || y1 < m_clipYMin) return;
+    // A band needs no edge that is done before its rows or starts after them.
+    if (y1 <= m_bandYMin || y0 > m_bandYMax) return;
     if (y0 < m_clipYMin) {
         x0 += static_cast<std::int64_t>(static_cast<__int128>(m_clipYMin - y0) * (x1 - x0) / (y1 - y0));
         y0 = m_clipYMin;
@@ -348,10 +410,13 @@ void CRasterCanvas::ScanEdges() {
     m_flags.assign(std::size_t(m_fills->GetCount()) + 1, 0xFF);
     m_active.clear();
     // No edge reaches below the lowest bottom (exclusive).
-    const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(m_clipYMax, std::int64_t{m_edgeBottom} - 1));
+    // A band follows the edges from where they enter the clip, as the whole
+    // canvas does, and takes spans in its own rows only.
+    const auto end = static_cast<std::int32_t>(
+        std::min<std::int64_t>({m_clipYMax, std::int64_t{m_edgeBottom} - 1, m_bandYMax}));
     // The first row at which an active edge ends.
     std::int32_t nextBottom = INT32_MAX;
-    NoteSpanRows(row, end);
+    NoteSpanRows(std::max(row, m_bandYMin), end);
     for (; row <= end; ++row) {
         if (nextBottom <= row) {
             std::erase_if(m_active, [&](std::int32_t e) { return m_edges[e].bottom <= row; });
@@ -381,7 +446,7 @@ void CRasterCanvas::ScanEdges() {
             }
             m_active[j] = e;
         }
-        EmitSpans(row);
+        if (row >= m_bandYMin) EmitSpans(row);
         for (std::int32_t e : m_active) m_edges[e].x += m_edges[e].slope;
         if (m_active.size() == 2) row = ScanPair(row + 1, std::min(end, nextBottom - 1)) - 1;
     }
@@ -408,7 +473,7 @@ std::int32_t CRasterCanvas::ScanPair(std::int32_t row, std::int32_t last) {
         if (!(xl0 < xr0 || (xl0 == xr0 && sl <= sr))) swapped = !swapped;
         const std::int64_t left = swapped ? xb : xa, right = swapped ? xa : xb;
         const std::int32_t inside = swapped ? insideSecond : insideFirst;
-        if (inside > 0) AddSpanBetween(row, left, right, inside);
+        if (inside > 0 && row >= m_bandYMin) AddSpanBetween(row, left, right, inside);
         xa += sa;
         xb += sb;
     }
@@ -521,6 +586,7 @@ void CRasterCanvas::FindCoveredRuns(std::int32_t pixelRow) {
 void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
     const CRenderFillArray* fills = m_fills;
     if (fills != nullptr && m_spanRowMin <= m_spanRowMax) {
+        std::uint32_t* const bits = PixelData();
         // Spans only carry styles of the table (1 up to its count).
         m_paints.resize(std::size_t(fills->GetCount()) + 1);
         for (int i = 1; i <= fills->GetCount(); ++i) {
@@ -596,7 +662,7 @@ void CRasterCanvas::PaintSpans(std::int64_t r0, std::int64_t r1) {
                 if (row >= first && row <= last) m_spanHead[row] = -1;
             }
             const int storedRow = StoredRow(p);
-            std::uint32_t* pixels = m_bitmap.pixels.data() + std::size_t(storedRow) * m_bitmap.width;
+            std::uint32_t* pixels = bits + std::size_t(storedRow) * m_bitmap.width;
             std::size_t r = 0;
             auto resolve = [&](std::int32_t c0, std::int32_t c1) {
                 if (counted)
@@ -878,7 +944,7 @@ void CRasterCanvas::BlendCoverage(std::uint32_t* pixels, std::int32_t c0, std::i
 }
 
 void CRasterCanvas::ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x1) {
-    std::uint32_t* pixels = m_bitmap.pixels.data() + std::size_t(storedRow) * m_bitmap.width;
+    std::uint32_t* pixels = PixelData() + std::size_t(storedRow) * m_bitmap.width;
     const std::size_t subRow = std::size_t(4) * m_bitmap.width;
     // Each of the 16 samples lays its colour over the old pixel by its own
     // alpha; the pixel is their mean, uncovered samples keeping the old one.
@@ -976,7 +1042,10 @@ void CRasterCanvas::StrokePath(const Path& path, int style) {
 
 void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
                                   int style) {
-    const std::int64_t cxmin = m_clipXMin, cxmax = m_clipXMax, cymin = m_clipYMin, cymax = m_clipYMax;
+    // A row's span depends on the row alone: a band takes its own rows.
+    const std::int64_t cxmin = m_clipXMin, cxmax = m_clipXMax;
+    const std::int64_t cymin = std::max(m_clipYMin, m_bandYMin), cymax = std::min(m_clipYMax, m_bandYMax);
+    if (cymin > cymax) return;
     auto add = [&](std::int64_t row, std::int64_t left, std::int64_t right) {
         if (left <= right && left < cxmax && right > cxmin)
             AddSpan(static_cast<std::int32_t>(row), static_cast<std::int32_t>(std::max(left, cxmin)),

@@ -26,6 +26,12 @@
 // All scratch tables (edges, spans, samples, the stroke's circle table)
 // belong to the canvas: canvases on different threads are independent. One
 // canvas is used by one thread at a time.
+//
+// A band canvas (AttachBand) draws a range of another canvas's pixel rows,
+// with that canvas's clip, layout and arithmetic: paths are followed from
+// where they enter the clip, so that a row comes out as the whole canvas
+// would draw it. Bands of one canvas drawn on several threads make the
+// picture the canvas draws alone, pixel for pixel.
 
 #include "Tessel/core/geometry/affine_matrix.h"
 #include "Tessel/core/geometry/color.h"
@@ -52,6 +58,14 @@ public:
     CRasterCanvas();
     // Sizes below 1 pixel become 1.
     CRasterCanvas(int width, int height);
+    // From now on draws the pixel rows first..last (counted from the top,
+    // inclusive, within whole's) into whole's pixels, with whole's clip,
+    // layout, matrix, colour transform and line scale. The tables installed
+    // are only read: the band draws with prepared copies of its own, so that
+    // bands on other threads may install the same tables. Only paths are
+    // drawn (MoveTo ... Render), none of the direct drawing below. whole
+    // keeps its size while the band draws; attach again after a resize.
+    void AttachBand(CRasterCanvas& whole, int firstRow, int lastRow);
     CRasterCanvas(const CRasterCanvas&) = delete;
     CRasterCanvas& operator=(const CRasterCanvas&) = delete;
     virtual ~CRasterCanvas();
@@ -202,7 +216,7 @@ private:
     void ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x1);
     // The index in storage of the row y counted from the top.
     int StoredRow(int y) const { return m_topDown ? y : m_bitmap.height - 1 - y; }
-    std::uint32_t* RowPixels(int y) { return m_bitmap.pixels.data() + std::size_t(StoredRow(y)) * m_bitmap.width; }
+    std::uint32_t* RowPixels(int y) { return PixelData() + std::size_t(StoredRow(y)) * m_bitmap.width; }
 
     void StrokePaths();
     int LineWidth(const CRenderLineStyle& style) const;
@@ -213,6 +227,11 @@ private:
     void Reset();
 
     void WriteRun(std::uint32_t* p, int count, int step, const CColor& color);
+    // The scan buffers for the bitmap's size; the clip becomes the whole canvas.
+    void SizeScratch();
+    // The pixels drawn into: the canvas's own, or those of the canvas a band
+    // belongs to.
+    std::uint32_t* PixelData() { return m_whole ? m_whole->m_bitmap.pixels.data() : m_bitmap.pixels.data(); }
     // The matrix from twips to quarter pixels that the paints are prepared with.
     CAffineMatrix QuarterView() const;
 
@@ -268,4 +287,12 @@ private:
     std::vector<std::int32_t> m_circle;
     std::int64_t m_circleRadius = -1;
     CRenderFillArray m_strokeFills;
+    // A band's canvas, its sample rows (inclusive; all rows otherwise), and
+    // its prepared copies of the installed tables with the tables they copy.
+    CRasterCanvas* m_whole = nullptr;
+    std::int32_t m_bandYMin = INT32_MIN, m_bandYMax = INT32_MAX;
+    CRenderFillArray m_bandFills;
+    CRenderLineArray m_bandLines;
+    const CRenderFillArray* m_fillSource = nullptr;
+    const CRenderLineArray* m_lineSource = nullptr;
 };

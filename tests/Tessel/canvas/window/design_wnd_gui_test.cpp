@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
@@ -106,6 +107,27 @@ TEST_F(DesignWndTest, ResetShowsTheStageCentredAt100WithTheTransformTool) {
     QImage shot = View()->grab().toImage();
     const QPoint middle = ToView(stage.width / 2, stage.height / 2);
     EXPECT_EQ(QColor(shot.pixel(middle)).rgb() & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(DesignWndTest, ANewDocumentIsRenderedOnceWithItsStageWhereTheViewPutsIt) {
+    // A new or opened document brings a new editor state and a stage of
+    // its own size; the reset binds the window to it.
+    NewDocument();
+    Place("r", 10, 10);
+    CPixelSize stage{200, 100};
+    Editor().SetStageSize(stage, false);
+    const int renders = Editor().GetRenderCount();
+    wnd->ResetView();
+    EXPECT_EQ(Editor().GetRenderCount() - renders, 1);
+    // The one render is for the centred view: the stage's corner, the
+    // rectangle and the work area around it lie where the view maps them.
+    const QImage shot = View()->grab().toImage();
+    const auto rgb = [&](QPoint p) { return shot.pixel(p) & 0xFFFFFFu; };
+    const QPoint corner = ToView(0, 0);
+    EXPECT_NEAR(corner.x(), (View()->width() - stage.width) / 2, 1);
+    EXPECT_EQ(rgb(ToView(5, 5)), 0xFFFFFFu);
+    EXPECT_NE(rgb(ToView(60, 35)), 0xFFFFFFu);
+    EXPECT_NE(rgb(ToView(-5, -5)), 0xFFFFFFu);
 }
 
 TEST_F(DesignWndTest, TheStageIsPaintedFromTheCanvasMemoryItself) {
@@ -406,6 +428,39 @@ TEST_F(DesignWndTest, OptionBarZoomsByTableAndFollowsTheHand) {
     Editor().SetTool(kToolHand, false);  // no notification: the idle update
     bar->OnToolPropSet();
     EXPECT_TRUE(hand->isChecked());
+}
+
+TEST_F(DesignWndTest, RulersArePaintedOnceByTheEventLoopAfterViewChangesThatPaintNothing) {
+    CRuleWnd* rulers = wnd->GetRuleWnd();
+    QApplication::processEvents();
+    // Paints of the strips (the canvas's own paints reach the window under it).
+    const int t = rulers->GetThickness();
+    struct Counter : QObject {
+        QRegion strips;
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().intersects(strips);
+            return false;
+        }
+    } counter;
+    counter.strips = QRegion(0, 0, rulers->width(), t) + QRegion(0, 0, t, rulers->height());
+    rulers->installEventFilter(&counter);
+    // A new view (as a document's open brings) fires the view's signal for
+    // its size, its origin and its tool; none paints the rulers there and
+    // then, nor does a change of zoom that repaints nothing.
+    wnd->ResetView();
+    CViewState view;
+    Editor().GetViewState(view);
+    view.scale = 4;
+    Editor().SetViewState(&view, false);
+    EXPECT_EQ(counter.paints, 0);
+    // What the rulers show is drawn for the view as it is now.
+    const int stepAt400 = rulers->GetTickStep();
+    view.scale = 1;
+    Editor().SetViewState(&view, false);
+    EXPECT_GT(rulers->GetTickStep(), stepAt400);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
 }
 
 TEST_F(DesignWndTest, RulersFollowZoomAndScrollAndMakeGuides) {

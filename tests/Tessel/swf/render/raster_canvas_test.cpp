@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -501,5 +504,87 @@ TEST(CanvasThreads, CanvasesOnTwoThreadsDoNotDisturbEachOther) {
     EXPECT_TRUE(same[1]);
 }
 
-}  // namespace
+// The tables of PaintShapes: a radial gradient, a translucent and an
+// opaque solid fill; strokes from hairline to thick.
+struct ShapeTables {
+    ShapeTables() {
+        auto* gradient = new CRenderRadialGradient;
+        gradient->AddStop(CColor(0xFFFF0000), 0);
+        gradient->AddStop(CColor(0x800000FF), 255);
+        gradient->SetMatrix(CAffineMatrix(0.04f, 0, 0, 0.04f, 900, 700));
+        fills.Add(gradient);
+        fills.Add(new CRenderSolidFill(0x8000FF00));
+        fills.Add(new CRenderSolidFill(0xFF3366CC));
+        for (int width : {0, 40, 130}) lines.Add(new CRenderLineStyle(width, CColor(0xFF202020)));
+    }
+    CRenderFillArray fills;
+    CRenderLineArray lines;
+};
 
+// Shapes of the tables, turned, clipped in part, drawn on a canvas or on
+// its bands: every call goes to each canvas given.
+void PaintShapes(const std::vector<CRasterCanvas*>& canvases, ShapeTables& tables, int angle, bool clipped) {
+    CRenderFillArray& fills = tables.fills;
+    CRenderLineArray& lines = tables.lines;
+    for (int shape = 0; shape < 12; ++shape) {
+        for (CRasterCanvas* c : canvases) {
+            CAffineMatrix m;
+            m.SetRotationAbout(angle + 13 * shape, 900, 700);
+            c->SetMatrix(m);
+            if (clipped && shape % 4 == 1)
+                c->SetClipRect(150, 230, 1530, 1110);
+            else
+                c->SetClipRect(0, 0, 100000, 100000);
+            c->SetFillStyles(&fills);
+            c->SetLineStyles(&lines);
+            const int x = 40 + 120 * shape, y = -200 + 110 * shape;
+            c->SetFill0(1 + shape % 3);
+            c->SetFill1(shape % 4 == 0 ? 2 : 0);
+            c->SetLineStyle(shape % 4);
+            c->MoveTo(x, y);
+            c->CurveTo(x + 900, y - 100, x + 700, y + 800);
+            c->LineTo(x - 100, y + 650);
+            c->LineTo(x, y);
+            c->SetFill0(0);
+            c->SetFill1(0);
+            c->SetLineStyle(1 + shape % 3);
+            c->MoveTo(x + 300, y);
+            c->LineTo(x + 330, y + 900);
+            c->Render();
+        }
+    }
+}
+
+TEST(CanvasBands, BandsOnThreadsMakeTheWholePicturePixelForPixel) {
+    for (const bool screen : {false, true})
+        for (const auto& [angle, bands, clipped] : {std::tuple{0, 2, false}, {31, 3, true}, {90, 4, false}, {200, 5, true}}) {
+            CRasterCanvas alone(97, 83), banded(97, 83);
+            for (CRasterCanvas* c : {&alone, &banded}) {
+                c->SetScreenLayout(screen);
+                c->SetColor(CColor(0xFFF0E0D0u));
+                c->Clear();
+            }
+            ShapeTables tables;
+            PaintShapes({&alone}, tables, angle, clipped);
+            // The bands share the tables, as the objects of a stage do, and
+            // split the rows unevenly, so that they start within shapes,
+            // their strokes and their anti-aliased edges.
+            std::vector<std::unique_ptr<CRasterCanvas>> parts;
+            for (int k = 0; k < bands; ++k) {
+                const int first = k == 0 ? 0 : 83 * k / bands + k % 2;
+                const int last = k == bands - 1 ? 82 : 83 * (k + 1) / bands + (k + 1) % 2 - 1;
+                parts.push_back(std::make_unique<CRasterCanvas>());
+                parts.back()->AttachBand(banded, first, last);
+            }
+            std::vector<std::thread> threads;
+            const int turn = angle;
+            const bool clip = clipped;
+            for (auto& part : parts)
+                threads.emplace_back([&part, &tables, turn, clip] { PaintShapes({part.get()}, tables, turn, clip); });
+            for (std::thread& t : threads) t.join();
+            ASSERT_EQ(banded.GetBitmap().pixels, alone.GetBitmap().pixels)
+                << "turned by " << angle << " in " << bands << " bands" << (screen ? ", screen layout" : "");
+        }
+}
+
+}  // namespace
