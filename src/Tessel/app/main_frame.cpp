@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
@@ -903,7 +904,14 @@ std::optional<std::string> CMainFrame::ChooseSavePath(const std::string& current
 }
 
 void CMainFrame::CommitPendingEdits() {
-    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    // A field commits what is typed in it as it loses the keyboard; the
+    // keyboard then goes back to it, so that keys go on reaching the window
+    // the user was in (the canvas keeps its arrows after Undo).
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (!focus) return;
+    focus->clearFocus();
+    if (focus && focus->isVisible() && focus->isEnabled() && !QApplication::focusWidget())
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<IExportHost::Choice> CMainFrame::ChooseExportPath(const std::string& initialName) {

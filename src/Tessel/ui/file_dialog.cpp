@@ -12,11 +12,22 @@ QStringList CFileDialogEx::ToNameFilters(const std::string& filter) {
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty()) break;
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // The dialog matches the patterns it finds in the name's last
+        // brackets, split at spaces: the name shows the pattern half, which
+        // is what the filter means, with "*.*" meaning every file.
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+        }
+        patterns.removeAll(QString());
+        patterns.removeDuplicates();
+        if (patterns.isEmpty()) patterns << QStringLiteral("*");
         QString name = parts[i];
-        // A name that already shows its patterns is kept as it is.
-        filters << (name.contains(QLatin1Char('(')) ? name : name + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+        const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+        if (open >= 0 && name.indexOf(QLatin1Char(')'), open) >= 0) name.truncate(open);
+        name = name.trimmed();
+        filters << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return filters;
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QEventLoop>
+#include <QListView>
 #include <QFileDialog>
 #include <QTcpSocket>
 #include <QCheckBox>
@@ -23,10 +24,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "Tessel/app/app_host.h"
 #include "Tessel/app/app_windows.h"
+#include "Tessel/app/insert_dialogs.h"
 #include "Tessel/app/main_frame.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/app/view.h"
@@ -36,6 +40,8 @@
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editing/commands/stage_command_factory.h"
+#include "Tessel/editing/insert/document_insert.h"
+#include "Tessel/editing/insert/insert_windows.h"
 #include "Tessel/editor/stage/component_preview.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/stage_editor.h"
@@ -437,6 +443,74 @@ TEST_F(MainFrame, TheBlankMovieIsShownCentredDrawnOnAndPaintedWholeAfterEveryCha
     frame.close();
 }
 
+// Undo from the keyboard leaves the keyboard where it was: the arrows go on
+// nudging the selection without a click on the canvas.
+TEST_F(MainFrame, CtrlZKeepsTheCanvasFocusedForTheArrows) {
+    DocumentStageHooks hooks;
+    InstallEditCommandHooks();
+    CMainFrame frame;
+    frame.resize(1400, 1100);
+    ASSERT_TRUE(frame.NewDocument());
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    CDesignWnd* canvas = frame.GetView()->GetCanvas();
+    QWidget* viewport = canvas->viewport();
+    CStageEditor& editor = GetStageEditor();
+    const auto drag = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+        editor.StageToView(x0, y0);
+        editor.StageToView(x1, y1);
+        const QPoint from(x0 / 20, y0 / 20), to(x1 / 20, y1 / 20);
+        Mouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Mouse(viewport, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        Mouse(viewport, QEvent::MouseMove, to, Qt::LeftButton);
+        Mouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        QCoreApplication::processEvents();
+    };
+    frame.OnCmdMsg(33428);  // the Rectangle tool
+    QCoreApplication::processEvents();
+    drag(100 * 20, 100 * 20, 200 * 20, 180 * 20);
+    drag(250 * 20, 100 * 20, 300 * 20, 180 * 20);
+    const CSceneBase* scene = frame.GetDocument()->GetMovie()->currentScene;
+    ASSERT_EQ(scene->instances.size(), 2u);
+    canvas->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), canvas);
+
+    CCommandManager& commands = frame.GetCommandManager();
+    frame.UpdateActions();
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(50);
+    ASSERT_EQ(scene->instances.size(), 1u);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(focused, canvas) << (focused ? focused->metaObject()->className() : "nothing") << " "
+                               << (focused ? focused->objectName().toStdString() : "");
+
+    // The keys go on reaching the canvas: Select All, then the arrow moves
+    // what is left as one new step.
+    QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_FALSE(editor.GetSelection().IsEmpty());
+    QTest::keyClick(keys, Qt::Key_Right);
+    QTest::qWait(50);
+    EXPECT_FALSE(commands.CanRedo());
+
+    // A field being typed in still commits its text before the step, and
+    // keeps the keyboard after it.
+    auto* field = new QLineEdit;
+    frame.GetPanel(59433)->setWidget(field);
+    frame.GetPanel(59433)->show();
+    int committed = 0;
+    QObject::connect(field, &QLineEdit::editingFinished, [&committed] { ++committed; });
+    field->setFocus();
+    QTest::keyClicks(field, "12");
+    frame.CommitPendingEdits();
+    EXPECT_EQ(committed, 1);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    frame.GetDocument()->SetModifiedFlag(false);
+    frame.close();
+}
+
 // Answers the program's modal windows as they come, from a timer: a file
 // dialog takes the next path (an empty one cancels), a question is answered
 // No, a message OK. Each one is recorded.
@@ -474,6 +548,51 @@ private:
         }
     }
     std::vector<std::string> m_paths;
+    QTimer m_timer;
+};
+
+// Records the files that each file dialog lists under its first name
+// filter and under its last one, then cancels it.
+class FileDialogLister {
+public:
+    explicit FileDialogLister(fs::path folder) : m_folder(std::move(folder)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { List(); });
+        m_timer.start(20);
+    }
+    std::vector<std::set<std::string>> listed;  // first filter, last filter
+
+private:
+    static std::set<std::string> Names(QFileDialog* dialog) {
+        std::set<std::string> names;
+        auto* view = dialog->findChild<QListView*>("listView");
+        if (!view) return names;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names.insert(view->model()->index(row, 0, root).data().toString().toStdString());
+        return names;
+    }
+    // The folder is read by a thread: the list is taken once it shows
+    // something and has settled.
+    static std::set<std::string> Shown(QFileDialog* dialog) {
+        QTest::qWaitFor([dialog] { return !Names(dialog).empty(); }, 3000);
+        QTest::qWait(50);
+        return Names(dialog);
+    }
+    void List() {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || m_busy) return;
+        m_busy = true;
+        dialog->setDirectory(QString::fromStdString(m_folder.string()));
+        const QStringList filters = dialog->nameFilters();
+        dialog->selectNameFilter(filters.value(0));
+        listed.push_back(Shown(dialog));
+        dialog->selectNameFilter(filters.value(filters.size() - 1));
+        listed.push_back(Shown(dialog));
+        dialog->reject();
+        m_busy = false;
+    }
+    fs::path m_folder;
+    bool m_busy = false;
     QTimer m_timer;
 };
 
@@ -559,6 +678,44 @@ TEST_F(MainFrame, OpenAsksOnceFailsWithoutChangesAndSaveAsNamesTheDocument) {
     SetMessageSink(nullptr);
     SetElementOutlineHooks({});
     CoUninitialize();
+}
+
+// Each open dialog lists the files its filter names, whatever the case of
+// their extensions, and its All Files filter lists every file.
+TEST_F(MainFrame, OpenDialogsListTheFilesTheirFiltersName) {
+    const fs::path folder = Folder() / "files";
+    fs::create_directories(folder);
+    const std::set<std::string> all = {"tune.wav", "LOUD.WAV", "song.mp3", "pic.bmp", "PHOTO.JPG", "anim.gif",
+                                       "clip.flv", "movie.mp4", "movie.swf", "doc.zva", "shape.zvs", "notes.txt",
+                                       "README"};
+    for (const std::string& name : all) std::ofstream(folder / name) << "x";
+    CMainFrame frame;
+    ASSERT_TRUE(frame.NewDocument());
+    frame.show();
+    CQtInsertWindows windows;
+    SetInsertWindows(&windows);
+    const struct {
+        const char* dialog;
+        std::function<void()> open;
+        std::set<std::string> first;
+    } dialogs[] = {
+        {"Insert Sound", [] { OnInsertSound(); }, {"tune.wav", "LOUD.WAV", "song.mp3"}},
+        {"Insert Image", [] { OnInsertImage(); }, {"pic.bmp", "PHOTO.JPG", "anim.gif"}},
+        {"Insert Video", [] { OnInsertVideo(); }, {"movie.mp4"}},
+        {"Import", [] { OnFileImport(); },
+         {"tune.wav", "LOUD.WAV", "song.mp3", "pic.bmp", "PHOTO.JPG", "anim.gif", "clip.flv", "movie.mp4",
+          "movie.swf", "shape.zvs"}},
+        {"Open", [&frame] { frame.OnCmdMsg(57601); }, {"doc.zva"}},
+    };
+    for (const auto& d : dialogs) {
+        FileDialogLister lister(folder);
+        d.open();
+        ASSERT_EQ(lister.listed.size(), 2u) << d.dialog;
+        EXPECT_EQ(lister.listed[0], d.first) << d.dialog;
+        EXPECT_EQ(lister.listed[1], all) << d.dialog;
+    }
+    SetInsertWindows(nullptr);
+    frame.close();
 }
 
 TEST_F(MainFrame, CtrlZGoesToAFieldThatCanUndoElseToTheDocument) {

@@ -175,6 +175,10 @@ TEST_F(Profiled, FileDialogsRememberFilterAndFolderByName) {
     EXPECT_EQ(CFileDialogEx::ToNameFilters("Flash Movie (*.swf)|*.swf|AVI movie (*.avi)|*.avi||"),
               (QStringList{"Flash Movie (*.swf)", "AVI movie (*.avi)"}));
     EXPECT_EQ(CFileDialogEx::ToNameFilters("Pictures|*.png;*.jpg||"), QStringList{"Pictures (*.png *.jpg)"});
+    // The dialog matches what the brackets hold: the pattern half, spaced.
+    EXPECT_EQ(CFileDialogEx::ToNameFilters("Audio Files (*.wav;*.mp3)|*.wav;*.mp3|Vector (*.wmf)|*.wmf;*.ai|"
+                                           "All Files (*.*)|*.*||"),
+              (QStringList{"Audio Files (*.wav *.mp3)", "Vector (*.wmf *.ai)", "All Files (*)"}));
     const struct {
         const char* filter;
         const char* extension;

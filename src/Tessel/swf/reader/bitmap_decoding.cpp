@@ -87,13 +87,28 @@ bool SizeAcceptable(std::uint64_t width, std::uint64_t height) {
            width * height <= kMaxImagePixels;
 }
 
+// The information header sizes read: the 40-byte header, the 52- and
+// 56-byte ones that add the colour masks and the alpha mask, and the 108-
+// and 124-byte ones that add colour space and profile fields after those.
+bool KnownInfoHeaderSize(std::uint32_t size) {
+    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
 // The fields of a BMP information header that the readers use.
 struct BmpInfo {
+    std::uint32_t headerSize = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t bits = 0;
     std::uint32_t compression = 0;
     std::uint32_t paletteEntries = 0;
+    // Where the palette starts: after the information header and, for bit
+    // fields under the 40-byte header, the three masks that follow it.
+    std::size_t paletteOffset = 0;
+    // Red, green, blue and alpha masks of bit-field pixels; zero where the
+    // data holds none (a mask past the data's end is left zero too, and
+    // the size check fails such an image).
+    std::uint32_t masks[4] = {0, 0, 0, 0};
 };
 
 // Palette entries: colours used, or 2^bits for bit counts up to 8.
@@ -102,14 +117,24 @@ std::uint64_t PaletteEntries(std::uint32_t bits, std::uint32_t colorsUsed) {
     return bits <= 8 ? std::uint64_t{1} << bits : 0;
 }
 
-BmpInfo ReadInfo(const std::uint8_t* data) {
+BmpInfo ReadInfo(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t* info = data + kFileHeaderSize;
     BmpInfo r;
+    r.headerSize = Get32(info);
     r.width = static_cast<std::int32_t>(Get32(info + 4));
     r.height = static_cast<std::int32_t>(Get32(info + 8));
     r.bits = Get16(info + 14);
     r.compression = Get32(info + 16);
     r.paletteEntries = static_cast<std::uint32_t>(PaletteEntries(r.bits, Get32(info + 32)));
+    const bool masksAfter = r.headerSize == kInfoHeaderSize && r.compression == 3;
+    r.paletteOffset = kFileHeaderSize + std::size_t{r.headerSize} + (masksAfter ? kMaskBytes : 0);
+    if (r.compression == 3) {
+        const std::size_t count = r.headerSize >= 56 ? 4 : 3;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = kHeadersSize + 4 * i;
+            if (at + 4 <= size) r.masks[i] = Get32(data + at);
+        }
+    }
     return r;
 }
 
@@ -121,7 +146,7 @@ void DecompressRle(const std::uint8_t* data, std::size_t size, const BmpInfo& in
     const std::size_t width = static_cast<std::size_t>(info.width);
     const std::size_t height = static_cast<std::size_t>(info.height);
     const std::size_t stride = rle4 ? RoundUp4((width + 1) / 2) : RoundUp4(width);
-    const std::size_t head = kHeadersSize + 4 * std::size_t{info.paletteEntries};
+    const std::size_t head = info.paletteOffset + 4 * std::size_t{info.paletteEntries};
     if (out != nullptr) {
         out->assign(head + stride * height, 0);
         std::memcpy(out->data(), data, head);
@@ -190,11 +215,10 @@ std::uint8_t MaskChannel(std::uint32_t pixel, std::uint32_t mask) {
 
 int DecodeUncompressedBmp(const std::uint8_t* data, std::size_t size, ByteVector& palette,
                           ByteVector& pixels, bool hasAlpha) {
-    const BmpInfo info = ReadInfo(data);
+    const BmpInfo info = ReadInfo(data, size);
     const std::size_t width = static_cast<std::size_t>(info.width);
     const std::size_t height = static_cast<std::size_t>(info.height);
-    const std::size_t maskSize = info.compression == 3 ? kMaskBytes : 0;
-    const std::uint8_t* table = data + kHeadersSize + maskSize;
+    const std::uint8_t* table = data + info.paletteOffset;
     const std::uint8_t* bits = table + 4 * std::size_t{info.paletteEntries};
     const std::size_t srcStride = static_cast<std::size_t>(BmpStride(width, info.bits));
     auto sourceRow = [&](std::size_t topRow) { return bits + (height - 1 - topRow) * srcStride; };
@@ -231,7 +255,7 @@ int DecodeUncompressedBmp(const std::uint8_t* data, std::size_t size, ByteVector
     case 16: {
         std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
         if (info.compression == 3)
-            for (int i = 0; i < 3; ++i) masks[i] = Get32(data + kHeadersSize + 4 * i);
+            for (int i = 0; i < 3; ++i) masks[i] = info.masks[i];
         pixels.assign(width * height * 4, 0);
         for (std::size_t r = 0; r < height; ++r) {
             const std::uint8_t* src = sourceRow(r);
@@ -246,13 +270,38 @@ int DecodeUncompressedBmp(const std::uint8_t* data, std::size_t size, ByteVector
         }
         return 32;
     }
-    case 24:
-    case 32: {
+    case 32:
+        if (info.compression == 3) {
+            // Bit fields: each channel where its mask says; alpha only
+            // under an alpha mask, and, as for plain pixels, only when some
+            // pixel has it or the caller asks for it.
+            const std::uint32_t alphaMask = info.masks[3];
+            bool alpha = alphaMask != 0 && hasAlpha;
+            for (std::size_t r = 0; r < height && alphaMask != 0 && !alpha; ++r) {
+                const std::uint8_t* src = sourceRow(r);
+                for (std::size_t x = 0; x < width && !alpha; ++x) alpha = (Get32(src + 4 * x) & alphaMask) != 0;
+            }
+            pixels.assign(width * height * 4, 0);
+            for (std::size_t r = 0; r < height; ++r) {
+                const std::uint8_t* src = sourceRow(r);
+                std::uint8_t* dst = pixels.data() + r * width * 4;
+                for (std::size_t x = 0; x < width; ++x, dst += 4) {
+                    const std::uint32_t p = Get32(src + 4 * x);
+                    dst[0] = alpha ? MaskChannel(p, alphaMask) : 255;
+                    dst[1] = MaskChannel(p, info.masks[0]);
+                    dst[2] = MaskChannel(p, info.masks[1]);
+                    dst[3] = MaskChannel(p, info.masks[2]);
+                }
+            }
+            return 32;
+        }
+        [[fallthrough]];
+    case 24: {
         const std::size_t bpp = info.bits / 8;
         bool alpha = false;
         if (bpp == 4) {
             alpha = hasAlpha;
-            for (std::size_t r = 0; r < height && !alpha && info.compression == 0; ++r) {
+            for (std::size_t r = 0; r < height && !alpha; ++r) {
                 const std::uint8_t* src = sourceRow(r);
                 for (std::size_t x = 0; x < width && !alpha; ++x) alpha = src[4 * x + 3] != 0;
             }
@@ -783,8 +832,10 @@ bool JpegWithAlphaToPng(ByteVector& out, const std::uint8_t* jpeg, std::size_t j
 bool IsValidBmp(const std::uint8_t* data, std::size_t size) {
     if (data == nullptr || size < kFileHeaderSize) return false;
     const std::uint64_t n = size - kFileHeaderSize;
-    if (n <= 39 || Get32(data + kFileHeaderSize) != kInfoHeaderSize) return false;
-    const BmpInfo info = ReadInfo(data);
+    if (n < kInfoHeaderSize) return false;
+    const std::uint32_t headerSize = Get32(data + kFileHeaderSize);
+    if (!KnownInfoHeaderSize(headerSize) || n < headerSize) return false;
+    const BmpInfo info = ReadInfo(data, size);
     // Top-down (negative height) images are not handled by the readers.
     if (info.width <= 0 || info.height <= 0 || !SizeAcceptable(std::uint32_t(info.width), std::uint32_t(info.height)))
         return false;
@@ -796,12 +847,10 @@ bool IsValidBmp(const std::uint8_t* data, std::size_t size) {
     default: return false;
     }
     if (info.paletteEntries > 256) return false;
-    std::uint64_t expected = kInfoHeaderSize + 4 * std::uint64_t{info.paletteEntries};
-    if (info.compression == 0 || info.compression == 3) {
+    std::uint64_t expected = info.paletteOffset + 4 * std::uint64_t{info.paletteEntries};
+    if (info.compression == 0 || info.compression == 3)
         expected += BmpStride(static_cast<std::uint32_t>(info.width), info.bits) * std::uint32_t(info.height);
-        if (info.compression == 3) expected += kMaskBytes;
-    }
-    return n >= expected;
+    return size >= expected;
 }
 
 bool ReadBmpInfo(const std::uint8_t* data, std::size_t size, std::uint16_t& width, std::uint16_t& height,
@@ -810,7 +859,7 @@ bool ReadBmpInfo(const std::uint8_t* data, std::size_t size, std::uint16_t& widt
     height = 0;
     bitCount = 32;
     if (!IsValidBmp(data, size)) return false;
-    BmpInfo info = ReadInfo(data);
+    BmpInfo info = ReadInfo(data, size);
     if (info.compression == 1 || info.compression == 2) {
         // The decompressed header differs only in its compression field.
         try {
@@ -830,7 +879,7 @@ int DecodeBmp(const std::uint8_t* data, std::size_t size, ByteVector& palette, B
     palette.clear();
     pixels.clear();
     if (!IsValidBmp(data, size)) return 0;
-    const BmpInfo info = ReadInfo(data);
+    const BmpInfo info = ReadInfo(data, size);
     int result = 0;
     if (info.compression == 1 || info.compression == 2) {
         ByteVector plain;

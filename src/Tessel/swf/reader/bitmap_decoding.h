@@ -13,9 +13,12 @@
 //   RGB (JPEG decoding): 3 bytes per pixel R, G, B, rows top-down.
 //
 // A BMP file image is the 14-byte file header ("BM", file size, two reserved
-// words, pixel offset), a 40-byte information header, the palette (B, G, R,
-// reserved) and the pixel rows bottom-up, each padded to 4 bytes. The pixel
-// data is taken to follow the palette directly; the offset field is not used.
+// words, pixel offset), an information header of 40 bytes or one of the
+// longer ones (52, 56, 108 or 124 bytes, which hold the colour masks of bit
+// fields inside them), the three bit-field masks after a 40-byte header, the
+// palette (B, G, R, reserved) and the pixel rows bottom-up, each padded to 4
+// bytes. The pixel data is taken to follow the palette directly; the offset
+// field is not used.
 //
 // Bad input: every function checks its input against its length and fails
 // (false or 0, outputs cleared) on truncated, inconsistent or oversized data;

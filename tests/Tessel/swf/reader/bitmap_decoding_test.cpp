@@ -1,6 +1,7 @@
 #include "Tessel/swf/reader/bitmap_decoding.h"
 
 #include "Tessel/swf/image_fixtures.h"
+#include "written_bmp_files.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -29,7 +30,8 @@ TEST(BmpValidation, RejectsInconsistentHeaders) {
     };
     const Case cases[] = {
         {"too short", Bytes(20, 0)},
-        {"later header version", MakeBmp(1, 1, 24, 0, {}, row24, 0, 124)},
+        {"header longer than the data", MakeBmp(1, 1, 24, 0, {}, row24, 0, 124)},
+        {"unknown header size", MakeBmp(1, 1, 24, 0, {}, Bytes(64, 0), 0, 64)},
         {"zero width", MakeBmp(0, 1, 24, 0, {}, row24)},
         {"top-down height", MakeBmp(1, -1, 24, 0, {}, row24)},
         {"unknown compression", MakeBmp(1, 1, 24, 4, {}, row24)},
@@ -48,6 +50,54 @@ TEST(BmpValidation, RejectsInconsistentHeaders) {
         std::uint8_t bits = 0;
         EXPECT_FALSE(ReadBmpInfo(c.data.data(), c.data.size(), w, h, bits)) << c.name;
         EXPECT_EQ(bits, 32) << c.name;
+    }
+}
+
+// Files as an image editor writes them, with the 124-byte header before the
+// palette or the pixels (and its masks for bit fields), decode to the pixels
+// drawn; every shorter cut of them fails.
+TEST(BmpDecoding, FilesWithTheLongerHeadersDecodeAsDrawn) {
+    using namespace bmp_files;
+    const std::uint32_t red = 0xFF0000FF, lime = 0x00FF00FF, blue = 0x0000FFFF, halfBlue = 0x0000FF7F;
+    const struct {
+        const char* name;
+        const std::uint8_t* data;
+        unsigned size;
+        int width;
+        int result;
+        std::vector<std::uint32_t> rgba;  // rows top first
+    } files[] = {
+        {"24-bit, 40-byte header", red_v3_bmp, red_v3_bmp_len, 4, 32, std::vector<std::uint32_t>(12, red)},
+        {"24-bit, 124-byte header", red_v5_bmp, red_v5_bmp_len, 4, 32, std::vector<std::uint32_t>(12, red)},
+        {"4-bit palette", palette_v5_bmp, palette_v5_bmp_len, 3, 8, {red, lime, red, red, red, blue}},
+        {"32-bit bit fields", rgb_v5_bmp, rgb_v5_bmp_len, 3, 32, {red, lime, red, red, red, blue}},
+        {"32-bit bit fields with alpha", alpha_v5_bmp, alpha_v5_bmp_len, 2, 32, {halfBlue, lime, halfBlue, halfBlue}},
+    };
+    for (const auto& f : files) {
+        ASSERT_TRUE(IsValidBmp(f.data, f.size)) << f.name;
+        std::uint16_t w = 0, h = 0;
+        std::uint8_t bits = 0;
+        ASSERT_TRUE(ReadBmpInfo(f.data, f.size, w, h, bits)) << f.name;
+        EXPECT_EQ(w * h, static_cast<int>(f.rgba.size())) << f.name;
+        EXPECT_EQ(w, f.width) << f.name;
+        Bytes palette, pixels;
+        ASSERT_EQ(DecodeBmp(f.data, f.size, palette, pixels, false), f.result) << f.name;
+        std::vector<std::uint32_t> rgba;
+        for (std::size_t i = 0; i < f.rgba.size(); ++i) {
+            if (f.result == 8) {
+                const std::size_t stride = (f.width + 3) & ~3;
+                const std::uint8_t* p = &palette[4 * pixels[(i / f.width) * stride + i % f.width]];
+                rgba.push_back(std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+            } else {
+                const std::uint8_t* p = &pixels[4 * i];
+                rgba.push_back(std::uint32_t{p[1]} << 24 | p[2] << 16 | p[3] << 8 | p[0]);
+            }
+        }
+        EXPECT_EQ(rgba, f.rgba) << f.name;
+        for (unsigned cut = 0; cut < f.size; ++cut) {
+            const Bytes part(f.data, f.data + cut);
+            EXPECT_EQ(DecodeBmp(part.data(), part.size(), palette, pixels, false), 0) << f.name << " cut at " << cut;
+        }
     }
 }
 
