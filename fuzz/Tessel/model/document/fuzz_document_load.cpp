@@ -6,8 +6,8 @@
 //   byte 1: 0 replaces the stream by the rest, 1 writes the rest over the
 //           stream at the u16 offset in bytes 2-3, 2 cuts the stream to the
 //           u16 length in bytes 2-3.
-// Checks: no access outside the input (sanitizers); whatever happens, the
-// document ends with a movie, and a document that opened saves again.
+// Checks: no access outside the input (sanitizers); a document that opened
+// saves again, and one that did not keeps the movie it had.
 // Built with TESSEL_FUZZ_STAGE, the document also builds the stage content
 // of its elements while it loads, and every scene of an opened document is
 // shown on the stage in turn. The stage's view is a quarter of the usual
@@ -208,8 +208,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!WriteStreams(streams, path)) return 0;
     }
     CTesselDoc doc;
+    Check(doc.OnNewDocument());
+    const CMovie* before = doc.GetMovie();
     const bool opened = doc.OnOpenDocument(path.string());
     Check(doc.GetMovie() != nullptr);
+    // A file that cannot be read leaves the open movie in place.
+    if (!opened) Check(doc.GetMovie() == before);
     if (opened) Check(doc.OnSaveDocument((g_folder / "again.zva").string()));
 #ifdef TESSEL_FUZZ_STAGE
     if (opened) {
