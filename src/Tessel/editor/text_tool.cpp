@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <functional>
 
+#include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/core/signals/stand_ins.h"
+#include "Tessel/editor/editor_commands.h"
 #include "Tessel/editor/shape_renderer.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text/text_edit_actions.h"
@@ -159,13 +161,37 @@ CTextTool::CTextTool(CStageEditor* e)
     editor.paragraphDefaults = m_defaults.paragraph;
     m_selectSignal = CSignalRegistry::Instance()->Find("Select");
     if (m_selectSignal) m_selectSignal->Connect(&m_selectListener);
+    RegisterCommandHandler(kEditorCmdRegionRendered, this, &CTextTool::OnRegionRendered);
 }
 
 CTextTool::~CTextTool() {
+    UnregisterCommandHandler(kEditorCmdRegionRendered, this);
     m_defaults.format = GetTextEditor().defaultFormat;
     m_defaults.paragraph = GetTextEditor().paragraphDefaults;
     SaveTextToolDefaults(m_profile, m_defaults);
     if (m_selectSignal) m_selectSignal->Disconnect(&m_selectListener);
+}
+
+std::intptr_t CTextTool::OnRegionRendered(void*, void* object, int, std::intptr_t argument) {
+    auto* tool = static_cast<CTextTool*>(object);
+    if (!tool->IsEditing()) return 0;
+    // The box keeps its own picture of the stage under its corners (a turned
+    // box shows the stage there); a rendering that reaches the box makes that
+    // picture old. The text itself is never drawn into the stage's canvas.
+    const auto* culling = reinterpret_cast<const CTwipsRect*>(argument);
+    const CTextEditor& editor = tool->GetTextEditor();
+    const CElementRect& b = editor.box;
+    std::int32_t xs[4] = {b.left - kFrameMargin, b.right + kFrameMargin, b.left - kFrameMargin, b.right + kFrameMargin};
+    std::int32_t ys[4] = {b.top - kFrameMargin, b.top - kFrameMargin, b.bottom + kFrameMargin, b.bottom + kFrameMargin};
+    CTwipsRect reach;
+    for (int i = 0; i < 4; ++i) {
+        editor.matrix.TransformPoint(xs[i], ys[i]);
+        CTwipsRect corner;
+        corner.Set(xs[i], ys[i], xs[i] + 1, ys[i] + 1);
+        reach.Union(corner);
+    }
+    if (!culling || culling->Intersects(reach)) tool->m_cache.valid = false;
+    return 0;
 }
 
 CAffineMatrix CTextTool::ViewTransform() const {

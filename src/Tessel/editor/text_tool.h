@@ -196,6 +196,10 @@ private:
         CTextTool& m_tool;
     };
 
+    // A region of the stage was rendered afresh: the box is composed again
+    // over it at the next drawing.
+    static std::intptr_t OnRegionRendered(void* sender, void* object, int id, std::intptr_t argument);
+
     // View twips <-> stage twips, client pixels.
     CAffineMatrix ViewTransform() const;
     CAffineMatrix TextToView() const;

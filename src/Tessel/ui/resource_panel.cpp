@@ -18,7 +18,11 @@
 #include <filesystem>
 #include <utility>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/core/signals/stand_ins.h"
+#include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/element.h"
+#include "Tessel/ui/skin.h"
 #include "Tessel/ui/flash_player.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -48,6 +52,30 @@ bool IsSwfName(const fs::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
     return extension == ".swf";
+}
+
+QColor SkinColor(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb)); }
+
+// The resource kind of a library element; kinds that are never listed give 0.
+int ResourceKindOfElement(const CElement* element) {
+    if (element->IsKindOf(ElementType::kImage)) return kResourceImage;
+    if (element->IsKindOf(ElementType::kShape)) return kResourceShape;
+    if (element->IsKindOf(ElementType::kButton)) return kResourceButton;
+    if (element->IsKindOf(ElementType::kMovieClip)) return kResourceMovieClip;
+    if (element->IsKindOf(ElementType::kSound)) return kResourceSound;
+    return kResourceNone;
+}
+
+// The label of a library element: its name, or a placeholder by its kind.
+QString ElementLabel(const CElement* element) {
+    if (!element->name.empty()) return QString::fromStdString(element->name);
+    switch (ResourceKindOfElement(element)) {
+    case kResourceImage: return StringId(8026, "[Unnamed Image]");
+    case kResourceShape: return StringId(8027, "[Unnamed Shape]");
+    case kResourceButton: return StringId(8028, "[Unnamed Button]");
+    case kResourceSound: return StringId(8029, "[Unnamed Sound]");
+    default: return QStringLiteral(" ");
+    }
 }
 
 }  // namespace
@@ -240,7 +268,27 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     connect(m_searchButton, &QToolButton::clicked, this, &CCommonTabWnd::Search);
     connect(m_selectButton, &QToolButton::clicked, this, &CCommonTabWnd::ShowDropDown);
     connect(m_tree, &CResourceFolderTree::selectionChanged, this, &CCommonTabWnd::OnFolderSelected);
+    m_skinListener = std::make_unique<CScopedSignalListener>("ChangeSkin", [this](std::intptr_t) { OnSkinChanged(); });
+    OnSkinChanged();
     RestoreLastFolder();
+}
+
+void CCommonTabWnd::OnSkinChanged() {
+    const CSkinColors& skin = GetSkinColors();
+    QPalette back = palette();
+    back.setColor(QPalette::Window, SkinColor(skin.SkinPanelBack));
+    setPalette(back);
+    setAutoFillBackground(true);
+    QPalette field = m_search->palette();
+    field.setColor(QPalette::Base, SkinColor(skin.SkinControlBack));
+    field.setColor(QPalette::Text, SkinColor(skin.SkinControlText));
+    m_search->setPalette(field);
+    QPalette label = m_label->palette();
+    label.setColor(QPalette::Window, SkinColor(skin.SkinTabPanelColor));
+    label.setColor(QPalette::WindowText, SkinColor(skin.SkinControlText));
+    m_label->setPalette(label);
+    m_label->setAutoFillBackground(true);
+    update();
 }
 
 CCommonTabWnd::~CCommonTabWnd() {
@@ -316,6 +364,25 @@ void CCommonTabWnd::ShowFolder(const std::string& path) {
     FillList(ListResourceFolder(path, kResourceAll));
 }
 
+void CCommonTabWnd::ShowLibrary() {
+    if (m_playerWidget) m_playerWidget->hide();
+    m_list->show();
+    std::vector<const CElement*> elements;
+    if (const CSymbolLibrary* library = GetDocumentSymbolLibrary())
+        for (const auto& [element, count] : library->GetCounts())
+            if (ResourceKindOfElement(element) & kResourceAll) elements.push_back(element);
+    // The library keeps its elements by address; the list shows them in the
+    // order they were added.
+    std::sort(elements.begin(), elements.end(), [](const CElement* a, const CElement* b) {
+        return a->elementId.serial < b->elementId.serial;
+    });
+    m_list->setUpdatesEnabled(false);
+    m_list->clear();
+    for (const CElement* element : elements) new QListWidgetItem(ElementLabel(element), m_list);
+    m_list->setUpdatesEnabled(true);
+    m_list->update();
+}
+
 void CCommonTabWnd::ShowSearchResults(const std::vector<std::string>& paths) {
     ShowListWindows();
     FillList(FilterResourceFiles(paths, kResourceAll));
@@ -355,6 +422,9 @@ void CCommonTabWnd::OnFolderSelected(QStandardItem* item) {
             m_website->show();
             m_website->setFocus();
         }
+    } else if (!CResourceFolderTree::IsRoot(item) && CResourceFolderTree::ItemPath(item).empty()) {
+        // A tree item that stands for no file-system entry.
+        ShowLibrary();
     } else if (CResourceFolderTree::IsSwfItem(item)) {
         PlaySwf(CResourceFolderTree::ItemPath(item));
     } else {
@@ -389,11 +459,20 @@ void CCommonTabWnd::RestoreLastFolder() {
     if (last.exists && !last.path.empty()) {
         item = m_tree->FindByPath(last.path, last.rootKind);
     } else {
-        // The first folder of the stock resources' second group.
-        QStandardItem* a = m_tree->GetRoot(kRootDefault);
+        // The stock resources' first folder A, its second entry B, and B's
+        // first entry; B is opened too when nothing was ever remembered.
+        QStandardItem* root = m_tree->GetRoot(kRootDefault);
+        QStandardItem* a = root && root->rowCount() > 0 ? root->child(0) : nullptr;
+        if (a) {
+            m_tree->Expand(a);
+            m_tree->GetView()->expand(a->index());
+        }
         QStandardItem* b = a && a->rowCount() > 1 ? a->child(1) : nullptr;
-        if (b) m_tree->Expand(b);
-        item = b && b->rowCount() > 0 && !CResourceFolderTree::ItemPath(b->child(0)).empty() ? b->child(0) : a;
+        if (b) {
+            m_tree->Expand(b);
+            if (!last.exists) m_tree->GetView()->expand(b->index());
+        }
+        item = b && b->rowCount() > 0 && !CResourceFolderTree::ItemPath(b->child(0)).empty() ? b->child(0) : nullptr;
     }
     if (!item) return;
     m_tree->SelectItem(item);

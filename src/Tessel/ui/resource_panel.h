@@ -5,6 +5,7 @@
 // web site link) and the components panel.
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class QTabBar;
 class QToolButton;
 class QTreeView;
 class IFlashPlayer;
+class CScopedSignalListener;
 
 // The folder tree's roots, by kind.
 enum ResourceRootKind : int { kRootDefault = 0, kRootLocal = 1, kRootWebSite = 2 };
@@ -89,6 +91,11 @@ public:
     void OnFolderSelected(QStandardItem* item);
     void RefreshFolders();
     void ShowFolder(const std::string& path);
+    // Lists the document's library elements whose kind is in the mask.
+    void ShowLibrary();
+    // Colours the search box, the folder label and the background from the
+    // current skin; the program's skin changes call it.
+    void OnSkinChanged();
     void ShowSearchResults(const std::vector<std::string>& paths);
     void PlaySwf(const std::string& path);
     void ShowDropDown();
@@ -120,6 +127,7 @@ private:
     IFlashPlayer* m_player = nullptr;
     QWidget* m_playerWidget = nullptr;
     bool m_saved = false;
+    std::unique_ptr<CScopedSignalListener> m_skinListener;
 };
 
 // The components page of the explore panel, single like the resource page.

@@ -464,6 +464,51 @@ TEST_F(TextToolTest, TheBoxFrameFollowsTheView) {
     EXPECT_EQ(stray, 0);
 }
 
+// A turned box shows the stage at its corners. When the stage is rendered
+// again under the box, the next drawing shows the new stage there; the text
+// is drawn once, over the window's picture, and never into the stage's own
+// canvas.
+TEST_F(TextToolTest, AStageRenderedAgainShowsAtATurnedBoxsCornersAndTheTextStaysOutOfTheCanvas) {
+    AddRectangle(0, 0, 8000, 6000, 0xFFFF0000u);
+    editor.RepaintAll();
+    Drag(100, 100, 300, 160);
+    ASSERT_TRUE(tool->IsEditing());
+    Type(u"Hello");
+    // Turned by 45 degrees about the box's centre.
+    CTextEditor& text = tool->GetTextEditor();
+    const std::int32_t cx = (text.box.left + text.box.right) / 2, cy = (text.box.top + text.box.bottom) / 2;
+    CAffineMatrix turn(0.70710678f, 0.70710678f, -0.70710678f, 0.70710678f, 0, 0);
+    std::int32_t mx = cx, my = cy;
+    turn.TransformPoint(mx, my);
+    turn.tx = cx - mx;
+    turn.ty = cy - my;
+    text.matrix = turn;
+    editor.RepaintNow();
+    const CPixelBuffer& image = window.image;
+    auto pixel = [&](int x, int y) { return image.pixels[std::size_t(image.height - 1 - y) * image.width + x] & 0xFFFFFF; };
+    // The top-left corner of the turned box's bounds lies outside the box.
+    const int cornerX = cx / 20 - 85, cornerY = cy / 20 - 85;
+    ASSERT_EQ(pixel(cornerX, cornerY), 0xFF0000u);
+
+    AddRectangle(0, 0, 8000, 6000, 0xFF00FF00u);
+    editor.RepaintAll();
+    editor.RepaintNow();
+    EXPECT_EQ(pixel(cornerX, cornerY), 0x00FF00u);
+    int dark = 0;
+    for (int y = cy / 20 - 60; y < cy / 20 + 60; ++y)
+        for (int x = cx / 20 - 60; x < cx / 20 + 60; ++x)
+            if ((pixel(x, y) & 0xFF) < 0x80 && (pixel(x, y) >> 8 & 0xFF) < 0x80 && (pixel(x, y) >> 16) < 0x80) ++dark;
+    EXPECT_GT(dark, 20);
+    // The stage's canvas (top row first) holds the stage alone: green
+    // wherever the box lies.
+    const CPixelBuffer& canvas = editor.GetCanvas().GetBitmap();
+    int other = 0;
+    for (int y = cy / 20 - 60; y < cy / 20 + 60; ++y)
+        for (int x = cx / 20 - 60; x < cx / 20 + 60; ++x)
+            if ((canvas.pixels[std::size_t(y) * canvas.width + x] & 0xFFFFFF) != 0x00FF00u) ++other;
+    EXPECT_EQ(other, 0);
+}
+
 // Texts placed on the stage for the property operations.
 class TextToolPropertiesTest : public TextToolTest {
 protected:

@@ -20,7 +20,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/font_element.h"
+#include "Tessel/model/elements/image_element.h"
+#include "Tessel/model/elements/shape_element.h"
+#include "Tessel/model/elements/sound_element.h"
 #include "Tessel/publish/compile/output_pane.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/output_pane.h"
@@ -29,6 +35,7 @@
 #include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/ui/sizing_bar.h"
+#include "Tessel/ui/skin.h"
 #include "Tessel/ui/test_import_dlg.h"
 #include "platform/profile.h"
 
@@ -546,6 +553,113 @@ TEST_F(ResourceTab, FoldersPlayAndTheLastFolderComesBack) {
     EXPECT_EQ(LoadLastResourceFolder(GetAppProfile()).path, (stock / "Animals").string());
     CCommonTabWnd again;
     EXPECT_EQ(CResourceFolderTree::ItemPath(again.GetFolderTree()->GetSelectedItem()), (stock / "Animals").string());
+}
+
+// Without a remembered folder, or with an empty one, the tab opens the
+// first entry of the second entry of the stock folder's first folder.
+TEST_F(ResourceTab, TheDefaultFolderComesFromTheStockFoldersFirstFolder) {
+    fs::create_directories(stock / "Animals/Cats/Lions");
+    fs::create_directories(stock / "Animals/Cats/Tigers");
+    struct Case {
+        const char* name;
+        bool write;
+        std::string lastDir;
+        fs::path expected;
+        bool secondOpened;
+    };
+    const Case cases[] = {
+        {"missing", false, {}, stock / "Animals/Cats/Lions", true},
+        {"empty", true, {}, stock / "Animals/Cats/Lions", false},
+        {"a folder", true, (stock / "Shapes").string(), stock / "Shapes", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.write) SaveLastResourceFolder(GetAppProfile(), c.lastDir, kRootDefault);
+        ASSERT_EQ(LoadLastResourceFolder(GetAppProfile()).exists, c.write);
+        CCommonTabWnd tab;
+        CResourceFolderTree* tree = tab.GetFolderTree();
+        EXPECT_EQ(CResourceFolderTree::ItemPath(tree->GetSelectedItem()), c.expected.string());
+        EXPECT_EQ(tab.GetFolderLabel()->text().toStdString(), c.expected.filename().string());
+        if (c.secondOpened) {
+            QStandardItem* cats = tree->FindByPath((stock / "Animals/Cats").string(), kRootDefault);
+            ASSERT_NE(cats, nullptr);
+            EXPECT_TRUE(tree->GetView()->isExpanded(cats->index()));
+        }
+    }
+}
+
+// A tree item that stands for no file lists the document's library: every
+// kind the tab shows, in the order the elements came, unnamed ones by kind.
+TEST_F(ResourceTab, AnItemWithoutAFileListsTheDocumentsLibrary) {
+    CSymbolLibrary library;
+    auto* image = new CImageElement;
+    image->name = "photo.png";
+    auto* font = new CFontElement;
+    auto* shape = new CShapeElement;
+    auto* sound = new CSoundElement;
+    sound->name = "beep";
+    for (CElement* element : std::initializer_list<CElement*>{image, font, shape, sound}) library.AddRef(element);
+    SetDocumentSymbolLibrary(&library);
+    {
+        CCommonTabWnd tab;
+        tab.resize(300, 400);
+        CResourceFolderTree* tree = tab.GetFolderTree();
+        auto* item = new QStandardItem("Library");
+        tree->GetRoot(kRootDefault)->appendRow(item);
+        tree->SelectItem(item);
+        EXPECT_TRUE(tab.GetList()->isVisibleTo(&tab));
+        QStringList shown;
+        for (int row = 0; row < tab.GetList()->count(); ++row) shown << tab.GetList()->item(row)->text();
+        EXPECT_EQ(shown, (QStringList{"photo.png", "[Unnamed Shape]", "beep"}));
+        // A folder again lists its files.
+        tree->SelectItem(tree->FindByPath((stock / "Animals").string(), kRootDefault));
+        EXPECT_EQ(tab.GetListedFiles().size(), 2u);
+        tree->SelectItem(item);
+        EXPECT_EQ(tab.GetList()->count(), 3);
+    }
+    SetDocumentSymbolLibrary(nullptr);
+    // Without a document the list is empty.
+    CCommonTabWnd tab;
+    auto* item = new QStandardItem("Library");
+    tab.GetFolderTree()->GetRoot(kRootDefault)->appendRow(item);
+    tab.GetFolderTree()->SelectItem(item);
+    EXPECT_EQ(tab.GetList()->count(), 0);
+}
+
+class PanelSkinHost : public ISkinHost {
+public:
+    std::uint32_t GetSystemColor(SystemColor) override { return 0; }
+    bool HasMainWindow() override { return true; }
+    void SetWorkAreaColor(std::uint32_t) override {}
+};
+
+// A skin change repaints the search box, the folder label and the
+// background in the new skin's colours.
+TEST_F(ResourceTab, ASkinChangeRepaintsInTheSkinsColours) {
+    PanelSkinHost host;
+    SetSkinHost(&host);
+    ResetSkinType();
+    if (!CSignalRegistry::Instance()->Find("ChangeSkin")) CSignalRegistry::Instance()->Register("ChangeSkin", new CSignal);
+    SetSkinType(0);
+    CCommonTabWnd tab;
+    tab.resize(300, 400);
+    tab.show();
+    Frame::Settle();
+    auto colours = [&] {
+        QImage image = tab.grab().toImage();
+        QPoint field = tab.GetSearchBox()->geometry().topLeft() + QPoint(4, 4);
+        QPoint label = tab.GetFolderLabel()->geometry().topLeft() + QPoint(2, 2);
+        return std::vector<QRgb>{image.pixel(field) & 0xFFFFFF, image.pixel(label) & 0xFFFFFF, image.pixel(3, 3) & 0xFFFFFF};
+    };
+    for (int skin : {1, 0}) {
+        SCOPED_TRACE(skin);
+        SetSkinType(skin);
+        const CSkinColors& table = GetSkinColors();
+        EXPECT_EQ(colours(), (std::vector<QRgb>{table.SkinControlBack, table.SkinTabPanelColor, table.SkinPanelBack}));
+        EXPECT_EQ(tab.GetSearchBox()->palette().color(QPalette::Text).rgb() & 0xFFFFFF, table.SkinControlText);
+    }
+    SetSkinHost(nullptr);
+    ResetSkinType();
 }
 
 TEST_F(ResourceTab, AddToSceneByKind) {
