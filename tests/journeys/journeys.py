@@ -924,6 +924,48 @@ def journey_bad_input(c):
     c.check(code == 0, f"the program exited with status {code}")
 
 
+def journey_resource_skin(c):
+    """View > Theme > Blue repaints the resource tab: its background takes
+    the Blue skin's panel colour and the search box keeps the skin's field
+    colour; the choice is kept in the profile and is back at the next start."""
+    panel = {"Gray": (0xD6, 0xD6, 0xD6), "Blue": (0xDD, 0xEC, 0xFF)}
+    field = (0xFF, 0xFF, 0xFF)
+
+    def colours(s, label):
+        box = s.find(s.frame, "text", "Search resource", what="the resource tab's search box")
+        x, y, w, h = extents(box)
+        shot = s.screenshot(label)
+        with Image.open(shot) as image:
+            rgb = image.convert("RGB")
+            return rgb.getpixel((x + w - 6, y + h // 2)), rgb.getpixel((x - 4, y + h // 2))
+
+    s = c.start()
+    inside, around = colours(s, "resource tab gray")
+    c.check(inside == field, f"the search box shows {inside}, not the field colour {field}")
+    c.check(around == panel["Gray"], f"the resource tab shows {around} around its search box, not Gray's panel colour")
+    s.menu("View", "Theme", "Blue")
+    time.sleep(0.5)
+    inside, around = colours(s, "resource tab blue")
+    c.check(inside == field, f"after Blue the search box shows {inside}, not the field colour {field}")
+    c.check(around == panel["Blue"], f"after Blue the resource tab shows {around}, not Blue's panel colour")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+    stored = []
+    for folder, _, files in os.walk(os.path.join(c.work, "profile")):
+        for name in files:
+            try:
+                with open(os.path.join(folder, name), errors="replace") as f:
+                    stored += [line.strip() for line in f if "SkinType" in line]
+            except OSError:
+                pass
+    c.check(any(line.replace(" ", "").endswith("=1") for line in stored), f"the profile keeps the skin as {stored}")
+    s = c.start(name="again")
+    inside, around = colours(s, "resource tab after restart")
+    c.check(around == panel["Blue"], f"after a restart the resource tab shows {around}, not Blue's panel colour")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
 JOURNEYS = {
     "start": journey_start,
     "draw": journey_draw,
@@ -932,4 +974,5 @@ JOURNEYS = {
     "save-reopen": journey_save_reopen,
     "insert": journey_insert,
     "bad-input": journey_bad_input,
+    "resource-skin": journey_resource_skin,
 }

@@ -216,6 +216,7 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     m_search->setObjectName(QStringLiteral("4100"));
     m_search->setTextMargins(3, 0, 3, 0);
     m_search->setToolTip(StringId(484, "Search resource"));
+    m_search->setAccessibleName(m_search->toolTip());
     m_search->installEventFilter(this);
     m_searchButton = new QToolButton(this);
     m_searchButton->setObjectName(QStringLiteral("4096"));
