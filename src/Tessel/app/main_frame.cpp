@@ -626,7 +626,7 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
         CCommandManager& commands = GetCommandManager();
         action->setEnabled(redo ? commands.CanRedo() : commands.CanUndo());
         std::optional<std::string> tip = UndoRedoTip(commands, redo);
-        action->setToolTip(tip ? QString::fromStdString(*tip) : (redo ? tr("Redo") : tr("Undo")));
+        action->setToolTip(QString::fromStdString(tip ? *tip : LoadToolTipText(static_cast<unsigned>(id))));
         return;
     }
     default: break;
