@@ -16,6 +16,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {112, "A browser named \"%s\" is already in the list. Please enter another name."},
     {124, "None\nSolid\nLinear Gradient\nRadial Gradient\nClipped Bitmap\nTiled Bitmap"},
     {134, "Publish"},
+    {147, "Preview the movie in the default player\nDefault Player"},
     {148, "Last export directory\nDocument save directory\nSystem temporary directory"},
     {151, "Single Line\nMultiline\nMultiline no wrap\nPassword"},
     {154, "OK"},
@@ -76,6 +77,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {252, "Please enter the full path of the HTML file."},
     {253, "Times New Roman"},
     {254, "File '%s' does not exist. Create now?"},
+    {273, "Import a file into the movie\nImport"},
     {274, "Shape"},
     {276, "Effect"},
     {277, "Movie Clip"},
@@ -235,10 +237,29 @@ constexpr StringTableEntry kAppStrings[] = {
     {8067, "mono"},
     {8068, "stereo"},
     {8069, "Please select an element and click \"Add Effect\" to add animated effects."},
+    {32784, "Publish the movie\nPublish"},
+    {32798, "Preview the movie\nPreview"},
+    {32961, "Export the movie to a file\nExport Movie"},
+    {33422, "Select and transform elements\nTransform Tool"},
+    {33423, "Reshape the outline of a shape\nReshape Tool"},
+    {33424, "Draw straight lines\nLine Tool"},
+    {33425, "Draw freehand lines\nPencil Tool"},
+    {33426, "Draw ovals and circles\nOval Tool"},
+    {33427, "Create text\nText Tool"},
+    {33428, "Draw rectangles, rounded rectangles, polygons and stars\nRectangle Tool"},
+    {33429, "Draw curves with the pen\nPen Tool"},
     {40001, "Please enter a name for this browser."},
     {50001, "Directory \"%s\" does not exist. Would you like to create it now?"},
     {50002, "Failed to create directory:\r\n%s"},
     {57345, "For Help, press F1"},
+    {57600, "Create a new document\nNew"},
+    {57601, "Open an existing document\nOpen"},
+    {57603, "Save the active document\nSave"},
+    {57634, "Copy the selection and put it on the Clipboard\nCopy"},
+    {57635, "Cut the selection and put it on the Clipboard\nCut"},
+    {57637, "Insert Clipboard contents\nPaste"},
+    {57643, "Undo the last action\nUndo"},
+    {57644, "Redo the previously undone action\nRedo"},
     {60001, "Undo 1 Action"},
     {60002, "Redo 1 Action"},
     {60003, "Undo %d Actions"},
@@ -266,6 +287,29 @@ const char* LoadStringText(unsigned id) { return kAppTable.Find(id); }
 std::string LoadStringId(unsigned id) {
     const char* text = LoadStringText(id);
     return text ? text : std::string();
+}
+
+std::vector<std::string> LoadStringItems(unsigned id) { return SplitStringItems(LoadStringText(id)); }
+
+std::vector<std::string> SplitStringItems(const char* data) {
+    std::vector<std::string> items;
+    const std::string text = data ? data : "";
+    if (text.empty()) return items;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', start);
+        items.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return items;
+}
+
+std::string LoadToolTipText(unsigned id) {
+    const std::string text = LoadStringId(id);
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string::npos) return {};
+    return text.substr(newline + 1, text.find('\n', newline + 1) - newline - 1);
 }
 
 std::u16string LoadStringWide(unsigned id) { return Utf8ToUtf16(LoadStringId(id)); }

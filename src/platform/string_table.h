@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 // printf-style formatting of a format held at run time; a null format gives
 // an empty text.
@@ -77,6 +78,15 @@ const CStringTable& GetAppStringTable();
 const char* LoadStringText(unsigned id);
 // The text of `id`; empty when the table has no such string.
 std::string LoadStringId(unsigned id);
+// The newline-separated parts of the text of `id`, from the first, empty
+// parts kept ("A\n\nB" gives "A", "", "B"); none when the table has no such
+// string or it is empty.
+std::vector<std::string> LoadStringItems(unsigned id);
+// The same split of a text; none for a null or empty text.
+std::vector<std::string> SplitStringItems(const char* text);
+// The part of the text of `id` a toolbar button shows as its tip: what
+// follows the first newline; empty when there is none.
+std::string LoadToolTipText(unsigned id);
 // The text of `id` as UTF-16; empty when the table has no such string.
 std::u16string LoadStringWide(unsigned id);
 

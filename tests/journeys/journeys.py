@@ -962,6 +962,89 @@ def journey_resource_skin(c):
     s = c.start(name="again")
     inside, around = colours(s, "resource tab after restart")
     c.check(around == panel["Blue"], f"after a restart the resource tab shows {around}, not Blue's panel colour")
+def toolbar_layouts(c):
+    """The toolbar layouts the profile holds: value name to its button ids."""
+    layouts = {}
+    for folder, _, files in os.walk(os.path.join(c.session.profile, "config")):
+        for name in files:
+            with open(os.path.join(folder, name), "rb") as f:
+                text = f.read().decode("utf-8", "replace")
+            for key, value in re.findall(r'"?(Standard(?:-org)?)"?\s*[=:]\s*"?([0-9 ]*)"?', text):
+                layouts[key] = [int(v) for v in value.split()]
+    return layouts
+
+
+def toolbar_buttons(c):
+    s = c.session
+    bar = s.find(s.frame, "tool bar", "Standard", what="the main toolbar")
+    return bar, [strip_accel(node_name(n)) for n in s.find_all(bar) if role_name(n) in ("push button", "toggle button")]
+
+
+def customize_toolbar(c, steps):
+    """Double-clicks the bar's empty end, runs steps on the Customize
+    dialog and closes it."""
+    s = c.session
+    bar, _ = toolbar_buttons(c)
+    x, y, w, h = extents(bar)
+    s.move(x + w - 8, y + h // 2)
+    s.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+    dialog = s.window("^Customize Toolbar$", 10)
+    steps(dialog)
+    s.screenshot("customize")
+    s.press_button(dialog, "Close")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="the Customize dialog to close")
+
+
+def journey_toolbar(c):
+    """The main toolbar customised: a removed button stays removed after a
+    restart over the same profile, Reset brings it back, and a right-click
+    on the bar opens no menu."""
+    s = c.start()
+    _, buttons = toolbar_buttons(c)
+    c.check("Import" in buttons, f"the toolbar starts without Import: {buttons}")
+    layouts = toolbar_layouts(c)
+    start = layouts.get("Standard-org", [])
+    c.check(273 in start and len(start) == 25, f"the profile holds no start layout with Import: {layouts}")
+    s.screenshot("start")
+
+    def remove_import(dialog):
+        s.click(s.find(dialog, "list item", "Import"))
+        s.press_button(dialog, "<- Remove")
+        s.find(dialog, "list item", "Import", what="Import among the available buttons")
+    customize_toolbar(c, remove_import)
+    _, buttons = toolbar_buttons(c)
+    c.check("Import" not in buttons, f"Import is still on the toolbar: {buttons}")
+    layouts = toolbar_layouts(c)
+    c.check(layouts.get("Standard") == [b for b in start if b != 273],
+            f"the saved layout is not the start one without Import: {layouts}")
+    s.screenshot("removed")
+
+    # A right-click on the bar opens no menu.
+    bar, _ = toolbar_buttons(c)
+    x, y, w, h = extents(bar)
+    s.move(x + w - 8, y + h // 2)
+    s.xdotool("click", 3)
+    time.sleep(0.5)
+    s.screenshot("right-click")
+    c.check(not s.popup_texts(), f"a right-click on the toolbar opened a menu: {s.popup_texts()}")
+    s.close_menus()
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+    # The next start over the same profile shows the user's layout.
+    s = c.start()
+    _, buttons = toolbar_buttons(c)
+    c.check("Import" not in buttons and "New" in buttons, f"after the restart the toolbar shows {buttons}")
+    s.screenshot("restarted")
+
+    def reset(dialog):
+        s.press_button(dialog, "Reset")
+    customize_toolbar(c, reset)
+    _, buttons = toolbar_buttons(c)
+    c.check("Import" in buttons, f"Reset did not bring Import back: {buttons}")
+    layouts = toolbar_layouts(c)
+    c.check(layouts.get("Standard") == start, f"after Reset the saved layout is {layouts}")
+    s.screenshot("reset")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
@@ -975,4 +1058,5 @@ JOURNEYS = {
     "insert": journey_insert,
     "bad-input": journey_bad_input,
     "resource-skin": journey_resource_skin,
+    "toolbar": journey_toolbar,
 }

@@ -381,36 +381,34 @@ void CMainFrame::CreateMenus() {
 }
 
 void CMainFrame::CreateToolBar() {
-    m_toolBar = addToolBar(tr("Standard"));
-    m_toolBar->setObjectName(QStringLiteral("CCustomToolBar"));
+    m_toolBar = new CCustomToolBar(tr("Standard"), [this](int id) { return GetAction(id); }, this);
+    addToolBar(m_toolBar);
     m_toolBar->setMovable(false);
     m_toolBar->setIconSize(QSize(24, 24));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const int buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_IMPORT, 0, ID_EDIT_CUT, ID_EDIT_COPY,
-                           ID_EDIT_PASTE, 0, ID_EDIT_UNDO, ID_EDIT_REDO, 0, 33422, 33423, 33424, 33425, 33426,
-                           ID_TOOL_RECTANGLE, 33429, 33427, 0, ID_PREVIEW, ID_PREVIEW_PLAYER, ID_EXPORT_MOVIE,
-                           ID_PUBLISH};
-    std::string layout;
+    const std::vector<int> buttons = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_IMPORT, 0, ID_EDIT_CUT, ID_EDIT_COPY,
+                                      ID_EDIT_PASTE, 0, ID_EDIT_UNDO, ID_EDIT_REDO, 0, 33422, 33423, 33424, 33425,
+                                      33426, ID_TOOL_RECTANGLE, 33429, 33427, 0, ID_PREVIEW, ID_PREVIEW_PLAYER,
+                                      ID_EXPORT_MOVIE, ID_PUBLISH};
+    // The buttons' tips and prompts come from the string table.
     for (int id : buttons) {
-        layout += std::to_string(id) + " ";
-        if (id == 0) {
-            m_toolBar->addSeparator();
-            continue;
+        if (QAction* action = id ? GetAction(id) : nullptr) {
+            std::vector<std::string> parts = LoadStringItems(static_cast<unsigned>(id));
+            if (parts.size() > 1) action->setToolTip(QString::fromStdString(parts[1]));
+            if (!parts.empty() && action->statusTip().isEmpty()) action->setStatusTip(QString::fromStdString(parts[0]));
         }
-        m_toolBar->addAction(GetAction(id));
     }
+    m_toolBar->SetButtons(buttons);
     // Drop-down buttons: the arrow opens the command's menu.
     auto dropDown = [this](int id, std::initializer_list<int> items, QMenu* menu = nullptr) {
-        auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(GetAction(id)));
-        if (!button) return;
         if (!menu) {
-            menu = new QMenu(button);
+            menu = new QMenu(this);
             menu->setStyle(m_menuStyle.get());
             connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateActions);
             for (int item : items) item ? (void)menu->addAction(GetAction(item)) : (void)menu->addSeparator();
         }
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::MenuButtonPopup);
+        m_toolBar->SetDropDownMenu(id, menu);
+        return menu;
     };
     dropDown(ID_FILE_NEW, {ID_FILE_NEW, ID_NEW_FROM_TEMPLATE});
     auto* recent = new QMenu(this);
@@ -418,14 +416,11 @@ void CMainFrame::CreateToolBar() {
     connect(recent, &QMenu::aboutToShow, this, [this, recent] { UpdateRecentFiles(recent); });
     UpdateRecentFiles(recent);
     dropDown(ID_FILE_OPEN, {}, recent);
-    dropDown(ID_PREVIEW_PLAYER, {ID_PREVIEW_PLAYER, 0, ID_BROWSER_LIST});
-    if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(GetAction(ID_PREVIEW_PLAYER))))
-        if (QMenu* menu = button->menu())
-            connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateBrowserItems(menu); });
+    QMenu* players = dropDown(ID_PREVIEW_PLAYER, {ID_PREVIEW_PLAYER, 0, ID_BROWSER_LIST});
+    connect(players, &QMenu::aboutToShow, this, [this, players] { UpdateBrowserItems(players); });
     dropDown(ID_EXPORT_MOVIE, {ID_EXPORT_MOVIE, ID_FAST_EXPORT});
     dropDown(ID_TOOL_RECTANGLE, {33435, 33436, 33432, 33433});
-    // The layout the program starts with, for the toolbar's Reset.
-    GetAppProfile().WriteProfileString("Main ToolBar\\Customize", "Standard-org", layout);
+    m_toolBar->InitCustomization("Main ToolBar\\Customize", "Standard");
 }
 
 bool CMainFrame::CreatePanels() {
@@ -513,7 +508,16 @@ void CMainFrame::OnChangeSkin() {
     auto hex = [](std::uint32_t color) { return QStringLiteral("#%1").arg(color, 6, 16, QLatin1Char('0')); };
     if (m_toolBar)
         m_toolBar->setStyleSheet(QStringLiteral("QToolBar#CCustomToolBar { background: %1; border-top: 1px solid %2; "
-                                                "border-bottom: 1px solid %2; }")
+                                                "border-bottom: 1px solid %2; } "
+                                                "QToolBar#CCustomToolBar QToolButton { border: 2px solid transparent; } "
+                                                "QToolBar#CCustomToolBar QToolButton[popupMode=\"1\"] { padding-right: 12px; } "
+                                                "QToolBar#CCustomToolBar QToolButton::menu-button { border: none; "
+                                                "background: transparent; width: 12px; } "
+                                                "QToolBar#CCustomToolBar QToolButton:hover { "
+                                                "border-image: url(:/bitmaps/639.svg) 2 2 2 2 stretch; } "
+                                                "QToolBar#CCustomToolBar QToolButton:pressed, "
+                                                "QToolBar#CCustomToolBar QToolButton:checked { "
+                                                "border-image: url(:/bitmaps/572.svg) 2 2 2 2 stretch; }")
                                      .arg(hex(skin.SkinToolbarBack), hex(skin.SkinFrameColor1)));
     menuBar()->update();
     if (m_statusBar) m_statusBar->update();
@@ -622,7 +626,7 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
         CCommandManager& commands = GetCommandManager();
         action->setEnabled(redo ? commands.CanRedo() : commands.CanUndo());
         std::optional<std::string> tip = UndoRedoTip(commands, redo);
-        action->setToolTip(tip ? QString::fromStdString(*tip) : (redo ? tr("Redo") : tr("Undo")));
+        action->setToolTip(QString::fromStdString(tip ? *tip : LoadToolTipText(static_cast<unsigned>(id))));
         return;
     }
     default: break;

@@ -18,6 +18,7 @@
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/document/document.h"
+#include "Tessel/ui/custom_toolbar.h"
 #include "Tessel/ui/preview_dlg.h"
 
 class QAction;
@@ -60,7 +61,7 @@ public:
     // The frame's DestroyWindow: the panels' state and the preview window.
     void DestroyFrame();
 
-    QToolBar* GetToolBar() const { return m_toolBar; }
+    CCustomToolBar* GetToolBar() const { return m_toolBar; }
     COutputBar* GetOutputBar() const { return m_outputBar; }
     CTesselView* GetView() const { return m_view; }
     CPreviewServer* GetPreviewServer() const { return m_server.get(); }
@@ -172,7 +173,7 @@ private:
     std::unique_ptr<class IPropertiesContext> m_propertiesContext;
     std::map<int, QAction*> m_actions;
     std::vector<QMenu*> m_recentMenus;
-    QToolBar* m_toolBar = nullptr;
+    CCustomToolBar* m_toolBar = nullptr;
     CProgressStatusBar* m_statusBar = nullptr;
     CTesselView* m_view = nullptr;
     COutputBar* m_outputBar = nullptr;

@@ -24,6 +24,7 @@
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/ui/string_combo.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -136,8 +137,7 @@ void CShapeToolPage::CreateControls() {
     grid->addWidget(widthSlider, 0, 2);
     auto* fillButton = static_cast<QPushButton*>(named(new QPushButton(this), kIdFillColor, "Fill Color"));
     auto* type = static_cast<QComboBox*>(named(new QComboBox(this), kIdFillType, "Fill Style"));
-    type->addItems({tr("None"), tr("Solid"), tr("Linear Gradient"), tr("Radial Gradient"), tr("Clipped Bitmap"),
-                    tr("Tiled Bitmap")});
+    FillComboBoxFromStringId(type, 124);
     grid->addWidget(fillButton, 1, 0);
     grid->addWidget(type, 1, 1, 1, 2);
     auto* gradient = static_cast<QListWidget*>(

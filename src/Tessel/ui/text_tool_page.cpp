@@ -14,6 +14,7 @@
 #include "Tessel/editor/text_tool.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/ui/string_combo.h"
 
 namespace {
 
@@ -102,8 +103,9 @@ void CDlgTextTool::Build() {
     place(kSelectable, toggle(tr("Selectable")), tr("Selectable"));
     place(kEditable, toggle(tr("&Editable")), tr("&Editable"));
     place(kBorder, toggle(tr("Show Border")), tr("Show Border"));
-    place(kLineType, combo({tr("Single Line"), tr("Multiline"), tr("Multiline no wrap"), tr("Password")}),
-          tr("Style"));
+    auto* lineTypes = combo({});
+    FillComboBoxFromStringId(lineTypes, 151);
+    place(kLineType, lineTypes, tr("Style"));
     grid->addWidget(new QLabel(tr("Max characters:")), row, column++);
     place(kMaxLength, spin(0, 65535), tr("Max Characters"));
     grid->addWidget(new QLabel(tr("Var:")), row, column++);

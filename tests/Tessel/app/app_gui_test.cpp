@@ -20,6 +20,8 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QContextMenuEvent>
 #include <QUrl>
 
 #include <filesystem>
@@ -925,4 +927,49 @@ TEST_F(MainFrame, OptionsAndSkinReachTheWindows) {
     EXPECT_TRUE(frame.GetToolBar()->styleSheet().contains("#d0d0d0"));
     SetSkinHost(nullptr);
 }
+
+TEST_F(MainFrame, ToolbarLayoutComesBackFromTheProfileAndResetGivesTheStartOrder) {
+    const std::vector<int> start = {57600, 57601, 57603, 273, 0, 57635, 57634, 57637, 0, 57643, 57644, 0, 33422,
+                                    33423, 33424, 33425, 33426, 33428, 33429, 33427, 0, 32798, 147, 32961, 32784};
+    std::vector<int> reordered;
+    {
+        CMainFrame frame;
+        CCustomToolBar* bar = frame.GetToolBar();
+        EXPECT_EQ(bar->GetButtons(), start);
+        EXPECT_EQ(GetAppProfile().GetProfileString("Main ToolBar\\Customize", "Standard-org"),
+                  FormatToolBarLayout(start));
+        // The buttons' tips are the string table's.
+        EXPECT_EQ(frame.GetAction(33428)->toolTip(), "Rectangle Tool");
+        EXPECT_EQ(frame.GetAction(273)->toolTip(), "Import");
+        reordered = start;
+        std::swap(reordered[0], reordered[2]);
+        reordered.erase(reordered.begin() + 3);
+        bar->SetButtons(reordered);
+        bar->SaveLayout();
+    }
+    {
+        CMainFrame frame;
+        CCustomToolBar* bar = frame.GetToolBar();
+        EXPECT_EQ(bar->GetButtons(), reordered);
+        // The drop-downs follow their buttons into the user's layout.
+        auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(frame.GetAction(57601)));
+        ASSERT_NE(open, nullptr);
+        EXPECT_NE(open->menu(), nullptr);
+        bar->RestoreInitialLayout();
+        EXPECT_EQ(bar->GetButtons(), start);
+
+        // A right-click over the bar or a button opens no menu.
+        frame.resize(1000, 700);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        for (QWidget* target : {static_cast<QWidget*>(bar), bar->widgetForAction(frame.GetAction(57603))}) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(target, &event);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        }
+        frame.close();
+    }
+}
+
 }  // namespace

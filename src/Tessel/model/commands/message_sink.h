@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/string_table.h"
+
 enum class MessageBoxType {
     Error,
     Warning,
@@ -35,3 +37,15 @@ void SetMessageSink(IMessageSink* sink);
 IMessageSink* GetMessageSink();
 // Shows `text` through the installed sink; nothing without one.
 void ShowMessage(const std::string& text, MessageBoxType type);
+
+// A box with a printf-style text filled with the arguments.
+template <class... Args>
+void MessageBoxFormat(MessageBoxType type, const char* format, const Args&... args) {
+    ShowMessage(FormatText(format, args...), type);
+}
+// A box with the string-table text of `id` as the printf-style format; an
+// unknown id gives an empty box.
+template <class... Args>
+void MessageBoxFormatId(MessageBoxType type, unsigned id, const Args&... args) {
+    ShowMessage(FormatStringId(id, args...), type);
+}

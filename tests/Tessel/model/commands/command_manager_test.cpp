@@ -592,4 +592,18 @@ INSTANTIATE_TEST_SUITE_P(Faults, CommandManagerFaultTest,
                              return info.param == FaultKind::InvalidWrite ? "InvalidWrite" : "RaisedSegv";
                          });
 
+
+TEST_F(CommandManagerTest, MessageBoxFormsFillTheirTextsAndAMissingStringGivesAnEmptyBox)
+{
+    MessageBoxFormat(MessageBoxType::Warning, "%s: %d", "frames", 12);
+    MessageBoxFormatId(MessageBoxType::Error, 183, "a.zva");
+    MessageBoxFormatId(MessageBoxType::Information, 1, 5);
+    ASSERT_EQ(sink.messages.size(), 3u);
+    EXPECT_EQ(sink.messages[0].text, "frames: 12");
+    EXPECT_EQ(sink.messages[0].type, MessageBoxType::Warning);
+    EXPECT_EQ(sink.messages[1].text, "File 'a.zva' does not exist.");
+    EXPECT_EQ(sink.messages[1].type, MessageBoxType::Error);
+    EXPECT_EQ(sink.messages[2].text, "");
+}
+
 } // namespace
