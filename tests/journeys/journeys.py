@@ -951,8 +951,8 @@ def journey_timeline_pictures(c):
             time.sleep(0.3)
             s.type_text("Hello")
             c.choose_tool("Transform")
-            s.move(*c.stage_point(0.7, 0.17))
-            s.xdotool("click", 1)
+            # A band around the text selects it.
+            s.drag(c.stage_point(0.5, 0.03), c.stage_point(0.97, 0.3))
             time.sleep(0.3)
         elif what == "image":
             insert_image(c)
@@ -965,6 +965,10 @@ def journey_timeline_pictures(c):
     c.check(not c.messages(timeout=1.0), "inserting a sound gave a message")
     time.sleep(0.5)
     s.screenshot("timeline-names")
+    # The Blue skin: the option bar's slider and label take its bar colour.
+    s.menu("View", "Theme", "Blue")
+    time.sleep(0.5)
+    s.screenshot("blue-skin")
     document = c.save_as("pictures.zva")
     types = document.element_types()
     for code, what in ((readers.SHAPE, "shape"), (readers.TEXT, "text"), (readers.IMAGE, "image"),
