@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -156,7 +157,10 @@ CEffectWnd::CEffectWnd(QWidget* parent) : CTabPanelWnd(parent) {
     m_listeners.push_back(std::make_unique<Listener>(this, "ChangeSceneSound", relayout));
     m_listeners.push_back(std::make_unique<Listener>(this, "RenameSymbol", [this](std::intptr_t) { update(); }));
     m_listeners.push_back(std::make_unique<Listener>(this, "RenameInstance", [this](std::intptr_t) { update(); }));
-    m_listeners.push_back(std::make_unique<Listener>(this, "ChangeSkin", [this](std::intptr_t) { update(); }));
+    m_listeners.push_back(std::make_unique<Listener>(this, "ChangeSkin", [this](std::intptr_t) {
+        ApplySkinPictures();
+        update();
+    }));
 
     m_hbar = new QScrollBar(Qt::Horizontal, this);
     m_vbar = new QScrollBar(Qt::Vertical, this);
@@ -165,7 +169,8 @@ CEffectWnd::CEffectWnd(QWidget* parent) : CTabPanelWnd(parent) {
     connect(m_hbar, &QScrollBar::valueChanged, this, [this](int value) { m_model.SetHpos(value); });
     connect(m_vbar, &QScrollBar::valueChanged, this, [this](int value) { m_model.SetVpos(value); });
     m_menuButton = new QToolButton(this);
-    m_menuButton->setText(QStringLiteral("\u25BE"));
+    m_menuButton->setIconSize(QSize(17, 19));
+    m_menuButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_menuButton->setCheckable(true);
     m_menuButton->setAutoRaise(true);
     connect(m_menuButton, &QToolButton::clicked, this, [this] {
@@ -184,6 +189,7 @@ CEffectWnd::CEffectWnd(QWidget* parent) : CTabPanelWnd(parent) {
         m_bars[i][1] = MakeBar(bars[i].width, bars[i].height, bars[i].color.darker(135));
     }
     LoadPictures();
+    ApplySkinPictures();
     m_rulerFont = font();
     m_rulerFont.setPixelSize(9);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -202,6 +208,11 @@ void CEffectWnd::LoadPictures() {
     m_marks[1] = LoadPicture(509);
     m_missingEffect = LoadPicture(4442);
     m_effectImages = LoadPicture(QStringLiteral("effect"));
+}
+
+void CEffectWnd::ApplySkinPictures() {
+    // The menu button's picture belongs to the skin.
+    m_menuButton->setIcon(QIcon(QPixmap::fromImage(LoadPicture(static_cast<int>(GetSkinColors().SkinTimelineButtonBitmap)))));
 }
 
 const QImage& CEffectWnd::EffectIcon(const CEffectInstance& effect) {

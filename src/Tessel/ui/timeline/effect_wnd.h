@@ -94,6 +94,7 @@ public:
     // The configuration sheet (tests replace it); default ConfigureEffect.
     std::function<bool(CInstance&, CEffectInstance*)> configure;
 
+    QToolButton* MenuButton() const { return m_menuButton; }
     // Drawn state of the drags, for tests.
     bool IsTracking() const { return m_tracker != Tracker::kNone; }
     int GetSplitterPos() const { return m_model.geometry.splitter; }
@@ -141,6 +142,8 @@ private:
     const QStaticText& StaticText(const QString& text, int width, const QFont& font);
     // The names column's pictures, loaded once.
     void LoadPictures();
+    // The menu button's picture of the current skin.
+    void ApplySkinPictures();
     // The 16 x 16 icon of an effect row: its installed entry's image, or
     // the missing-effect picture.
     const QImage& EffectIcon(const CEffectInstance& effect);

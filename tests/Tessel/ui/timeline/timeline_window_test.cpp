@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -18,6 +19,7 @@
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/ui/drawing.h"
+#include "Tessel/ui/skin.h"
 #include "platform/string_table.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/resource_panel.h"
@@ -393,4 +395,30 @@ TEST_F(TimelineWindowTest, EffectRowsShowTheInstalledIconOrTheMissingEffectPictu
     // The object row's expand icon (expanded) at the left edge.
     const QImage expanded = OnCell(StripImage(LoadPicture(4444), 1, 16));
     EXPECT_LT(Difference(image, QPoint(G().NameRow(0).left, G().RowTop(0) + 1), expanded), 2.0);
+}
+
+namespace {
+class MainWindowSkinHost : public ISkinHost {
+public:
+    std::uint32_t GetSystemColor(SystemColor) override { return 0; }
+    bool HasMainWindow() override { return true; }
+    void SetWorkAreaColor(std::uint32_t) override {}
+};
+}  // namespace
+
+TEST_F(TimelineWindowTest, TheMenuButtonShowsTheSkinsPicture) {
+    Open();
+    MainWindowSkinHost host;
+    SetSkinHost(&host);
+    for (int skin : {kSkinBlue, kSkinGray}) {
+        SetSkinType(skin);
+        QToolButton* button = window->MenuButton();
+        EXPECT_TRUE(button->text().isEmpty());
+        const QImage shown = button->icon().pixmap(17, 19).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = OnCell(LoadPicture(skin == kSkinBlue ? 649 : 506));
+        ASSERT_EQ(shown.size(), picture.size());
+        EXPECT_LT(Difference(OnCell(shown), QPoint(0, 0), picture), 2.0) << skin;
+    }
+    SetSkinHost(nullptr);
+    ResetSkinType();
 }
