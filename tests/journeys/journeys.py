@@ -1060,3 +1060,49 @@ JOURNEYS = {
     "resource-skin": journey_resource_skin,
     "toolbar": journey_toolbar,
 }
+
+
+# ---------------------------------------------------------------- timeline pictures
+
+def journey_timeline_pictures(c):
+    """A shape, a text and an image, each with an effect, and a sound: the
+    timeline's names column shows each row with its picture and name (kept
+    as screenshots, with the design option bar); the saved document holds
+    them all."""
+    s = c.start()
+    shape_to_animate(c)
+    for what in ("shape", "text", "image"):
+        if what == "text":
+            c.choose_tool("Text")
+            s.drag(c.stage_point(0.55, 0.1), c.stage_point(0.9, 0.25))
+            time.sleep(0.3)
+            s.type_text("Hello")
+            c.choose_tool("Transform")
+            # A band around the text selects it.
+            s.drag(c.stage_point(0.5, 0.03), c.stage_point(0.97, 0.3))
+            time.sleep(0.3)
+        elif what == "image":
+            insert_image(c)
+        try:
+            add_entrance_effect(c)
+        except (JourneyFailure, IndexError) as error:
+            s.close_menus()
+            c.fail(f"adding an entrance effect to the {what}: {error}")
+    insert_file(c, ("Insert", "Sound..."), c.write_sound(), "Sound|Open|Insert")
+    c.check(not c.messages(timeout=1.0), "inserting a sound gave a message")
+    time.sleep(0.5)
+    s.screenshot("timeline-names")
+    # The Blue skin: the option bar's slider and label take its bar colour.
+    s.menu("View", "Theme", "Blue")
+    time.sleep(0.5)
+    s.screenshot("blue-skin")
+    document = c.save_as("pictures.zva")
+    types = document.element_types()
+    for code, what in ((readers.SHAPE, "shape"), (readers.TEXT, "text"), (readers.IMAGE, "image"),
+                       (readers.SOUND, "sound")):
+        c.check(code in types, f"the saved document holds no {what} (library: {[hex(t) for t in types if t]})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["timeline-pictures"] = journey_timeline_pictures

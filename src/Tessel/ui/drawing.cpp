@@ -101,6 +101,30 @@ QImage DecodePngPremultiplied(const QByteArray& bytes) {
     return result;
 }
 
+// The pictures live in this library's resource file; a static library
+// registers it on first use (outside any namespace, as the macro needs).
+static void InitPictures() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(pictures);
+        return true;
+    }();
+    (void)done;
+}
+
+QImage LoadPicture(const QString& name) {
+    InitPictures();
+    QImage image(QStringLiteral(":/pictures/%1.svg").arg(name));
+    if (image.isNull()) return {};
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage LoadPicture(int id) { return LoadPicture(QString::number(id)); }
+
+QImage StripImage(const QImage& strip, int index, int width) {
+    if (strip.isNull() || index < 0 || width <= 0 || (index + 1) * width > strip.width()) return {};
+    return strip.copy(index * width, 0, width, strip.height());
+}
+
 QImage LoadPngResource(int id) {
     QFile file(QStringLiteral(":/png/%1.png").arg(id));
     if (!file.open(QIODevice::ReadOnly)) return {};

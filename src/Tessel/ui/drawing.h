@@ -38,3 +38,11 @@ void DrawGradientRect(QPainter& painter, const QRect& rect, const QColor& from, 
 QImage DecodePngPremultiplied(const QByteArray& bytes);
 // The program's PNG picture of the id (":/png/<id>.png"), as above.
 QImage LoadPngResource(int id);
+
+// The program's own picture of the id (":/pictures/<id>.svg", or a named
+// one), drawn at its own size with alpha; null when there is none.
+QImage LoadPicture(int id);
+QImage LoadPicture(const QString& name);
+// Image `index` of a strip of equal-width images, each `width` pixels wide;
+// null when the strip is null or too narrow.
+QImage StripImage(const QImage& strip, int index, int width);

@@ -1,6 +1,7 @@
 #include "Tessel/canvas/window/dlg_design_option.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QSlider>
@@ -10,6 +11,7 @@
 #include "Tessel/canvas/window/design_wnd.h"
 #include "Tessel/editor/design_rules.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/ui/drawing.h"
 #include "Tessel/ui/skin.h"
 #include "platform/string_table.h"
 
@@ -18,21 +20,23 @@ QColor SkinColor(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 
 }  // namespace
 
 CDlgDesignOption::CDlgDesignOption(QWidget* parent)
-    : QWidget(parent), m_toolListener("ToolPropSet", [this](std::intptr_t) { OnToolPropSet(); }) {
+    : QWidget(parent),
+      m_toolListener("ToolPropSet", [this](std::intptr_t) { OnToolPropSet(); }),
+      m_skinListener("ChangeSkin", [this](std::intptr_t) { ApplySkin(); }) {
     setObjectName(QStringLiteral("CDlgDesignOption"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
-    m_hand = AddButton(kHandId, tr("Hand"), QStringLiteral("H"));
+    m_hand = AddButton(kHandId, tr("Hand"), 499);
     m_hand->setCheckable(true);
-    m_zoom100 = AddButton(kZoom100Id, tr("Zoom to 100%"), QStringLiteral("1:1"));
-    m_fit = AddButton(kFitWindowId, tr("Fit window"), QStringLiteral("[ ]"));
+    m_zoom100 = AddButton(kZoom100Id, tr("Zoom to 100%"), 500);
+    m_fit = AddButton(kFitWindowId, tr("Fit window"), 501);
     m_label = new QLabel(QStringLiteral("100%"), this);
     m_label->setObjectName(QStringLiteral("Control%1").arg(kLabelId));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setMinimumWidth(m_label->fontMetrics().horizontalAdvance(QStringLiteral("1000%")) + 4);
     row->addWidget(m_label);
-    m_zoomOut = AddButton(kZoomOutId, tr("Zoom out"), QStringLiteral("-"));
+    m_zoomOut = AddButton(kZoomOutId, tr("Zoom out"), 503);
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("Control%1").arg(kSliderId));
     m_slider->setRange(0, kZoomPositions - 1);
@@ -41,10 +45,11 @@ CDlgDesignOption::CDlgDesignOption(QWidget* parent)
     m_slider->setFixedWidth(160);
     m_slider->setToolTip(QString::fromStdString(LoadStringId(492)));
     row->addWidget(m_slider);
-    m_zoomIn = AddButton(kZoomInId, tr("Zoom in"), QStringLiteral("+"));
+    m_zoomIn = AddButton(kZoomInId, tr("Zoom in"), 502);
     connect(m_slider, &QSlider::valueChanged, this, [this] {
         if (!m_settingSlider) OnSliderMoved();
     });
+    ApplySkin();
     ShowZoom(100);
     // The idle update of the Hand button.
     auto* idle = new QTimer(this);
@@ -55,10 +60,23 @@ CDlgDesignOption::CDlgDesignOption(QWidget* parent)
 
 CDlgDesignOption::~CDlgDesignOption() = default;
 
-QToolButton* CDlgDesignOption::AddButton(int id, const QString& caption, const QString& text) {
+QToolButton* CDlgDesignOption::AddButton(int id, const QString& caption, int picture) {
     auto* button = new QToolButton(this);
     button->setObjectName(QStringLiteral("Control%1").arg(id));
-    button->setText(text);
+    // A strip of three 16-pixel images (plain, hot, pressed) or one picture;
+    // the disabled look is derived from the plain image.
+    const QImage image = LoadPicture(picture);
+    QIcon icon;
+    if (image.width() >= 48) {
+        icon.addPixmap(QPixmap::fromImage(StripImage(image, 0, 16)), QIcon::Normal);
+        icon.addPixmap(QPixmap::fromImage(StripImage(image, 1, 16)), QIcon::Active);
+        icon.addPixmap(QPixmap::fromImage(StripImage(image, 2, 16)), QIcon::Selected);
+    } else if (!image.isNull()) {
+        icon.addPixmap(QPixmap::fromImage(image), QIcon::Normal);
+    }
+    button->setIcon(icon);
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setToolTip(caption);
     button->setAccessibleName(caption);
     button->setAutoRaise(true);
@@ -137,6 +155,21 @@ void CDlgDesignOption::OnCommand(int id) {
         return;
     default: return;
     }
+}
+
+void CDlgDesignOption::ApplySkin() {
+    const CSkinColors& colors = GetSkinColors();
+    const QColor back = SkinColor(colors.SkinToolbarBack);
+    const QColor text = SkinColor(colors.SkinControlText);
+    for (QWidget* widget : {static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_slider)}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, back);
+        palette.setColor(QPalette::Button, back);
+        palette.setColor(QPalette::WindowText, text);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    }
+    update();
 }
 
 void CDlgDesignOption::paintEvent(QPaintEvent*) {

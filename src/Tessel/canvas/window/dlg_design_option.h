@@ -46,9 +46,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QToolButton* AddButton(int id, const QString& caption, const QString& icon);
+    // A button showing the picture of the id.
+    QToolButton* AddButton(int id, const QString& caption, int picture);
+    // The label and slider in the skin's bar colours.
+    void ApplySkin();
 
     CScopedSignalListener m_toolListener;
+    CScopedSignalListener m_skinListener;
     QToolButton* m_hand = nullptr;
     QToolButton* m_zoom100 = nullptr;
     QToolButton* m_fit = nullptr;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -28,6 +29,7 @@
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/ui/app_options.h"
+#include "Tessel/ui/drawing.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/timeline/replace_effect_command.h"
 #include "TesselCom/tesselcom.h"
@@ -69,26 +71,31 @@ QPixmap MakeBar(int width, int height, QColor fill) {
     return QPixmap::fromImage(image);
 }
 
-std::string DefaultName(const CInstance& instance) {
+}  // namespace
+
+TimelineElementLook TimelineElementLookOf(const CInstance& instance) {
     const CElement* element = instance.element;
-    if (!element) return "Shape";
-    switch (element->typeCode) {
-    case ElementType::kText:
-        return "Text";
-    case ElementType::kButton:
-        return "Button";
-    case ElementType::kComponent:
-        return "Component";
-    case ElementType::kMovieClip:
-    case ElementType::kMovieClip2: {
-        const auto* clip = dynamic_cast<const CMovieClipElement*>(element);
-        return clip && clip->isGroup ? "Group" : "Movie Clip";
+    if (element) {
+        switch (element->typeCode) {
+        case ElementType::kText:
+            return {4, 272};
+        case ElementType::kButton:
+            return {3, 278};
+        case ElementType::kComponent:
+            return {13, 478};
+        case ElementType::kMovieClip:
+        case ElementType::kMovieClip2: {
+            const auto* clip = dynamic_cast<const CMovieClipElement*>(element);
+            return clip && clip->isGroup ? TimelineElementLook{8, 275} : TimelineElementLook{2, 277};
+        }
+        default:
+            break;
+        }
     }
-    default:
-        return "Shape";
-    }
+    return {1, 274};
 }
 
+namespace {
 std::string SoundName(const CSceneSound& sound) {
     return sound.soundInfo && sound.soundInfo->sound ? sound.soundInfo->sound->name : std::string();
 }
@@ -150,7 +157,10 @@ CEffectWnd::CEffectWnd(QWidget* parent) : CTabPanelWnd(parent) {
     m_listeners.push_back(std::make_unique<Listener>(this, "ChangeSceneSound", relayout));
     m_listeners.push_back(std::make_unique<Listener>(this, "RenameSymbol", [this](std::intptr_t) { update(); }));
     m_listeners.push_back(std::make_unique<Listener>(this, "RenameInstance", [this](std::intptr_t) { update(); }));
-    m_listeners.push_back(std::make_unique<Listener>(this, "ChangeSkin", [this](std::intptr_t) { update(); }));
+    m_listeners.push_back(std::make_unique<Listener>(this, "ChangeSkin", [this](std::intptr_t) {
+        ApplySkinPictures();
+        update();
+    }));
 
     m_hbar = new QScrollBar(Qt::Horizontal, this);
     m_vbar = new QScrollBar(Qt::Vertical, this);
@@ -159,7 +169,8 @@ CEffectWnd::CEffectWnd(QWidget* parent) : CTabPanelWnd(parent) {
     connect(m_hbar, &QScrollBar::valueChanged, this, [this](int value) { m_model.SetHpos(value); });
     connect(m_vbar, &QScrollBar::valueChanged, this, [this](int value) { m_model.SetVpos(value); });
     m_menuButton = new QToolButton(this);
-    m_menuButton->setText(QStringLiteral("\u25BE"));
+    m_menuButton->setIconSize(QSize(17, 19));
+    m_menuButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_menuButton->setCheckable(true);
     m_menuButton->setAutoRaise(true);
     connect(m_menuButton, &QToolButton::clicked, this, [this] {
@@ -177,10 +188,42 @@ CEffectWnd::CEffectWnd(QWidget* parent) : CTabPanelWnd(parent) {
         m_bars[i][0] = MakeBar(bars[i].width, bars[i].height, bars[i].color);
         m_bars[i][1] = MakeBar(bars[i].width, bars[i].height, bars[i].color.darker(135));
     }
+    LoadPictures();
+    ApplySkinPictures();
     m_rulerFont = font();
     m_rulerFont.setPixelSize(9);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CEffectWnd::OnTimer);
+}
+
+void CEffectWnd::LoadPictures() {
+    const QImage expand = LoadPicture(4444), types = LoadPicture(4387), sounds = LoadPicture(4441);
+    for (int i = 0; i < 2; ++i) m_expandIcons[i] = StripImage(expand, i, 16);
+    for (int i = 0; i < 14; ++i) m_typeIcons[i] = StripImage(types, i, 16);
+    for (int i = 0; i < 3; ++i) m_soundIcons[i] = StripImage(sounds, i, 16);
+    m_soundHeader = LoadPicture(435);
+    m_rulerMarks[0] = LoadPicture(507);
+    m_rulerMarks[1] = LoadPicture(508);
+    m_marks[0] = LoadPicture(510);
+    m_marks[1] = LoadPicture(509);
+    m_missingEffect = LoadPicture(4442);
+    m_effectImages = LoadPicture(QStringLiteral("effect"));
+}
+
+void CEffectWnd::ApplySkinPictures() {
+    // The menu button's picture belongs to the skin.
+    m_menuButton->setIcon(QIcon(QPixmap::fromImage(LoadPicture(static_cast<int>(GetSkinColors().SkinTimelineButtonBitmap)))));
+}
+
+const QImage& CEffectWnd::EffectIcon(const CEffectInstance& effect) {
+    const CEffectList::Entry* entry = effect.installed;
+    if (!entry) return m_missingEffect;
+    // The installed effects share the effect list's image list; an entry
+    // names its image by index.
+    auto found = m_effectIcons.find(entry->imageIndex);
+    if (found == m_effectIcons.end())
+        found = m_effectIcons.insert(entry->imageIndex, StripImage(m_effectImages, entry->imageIndex, 16));
+    return found.value();
 }
 
 CEffectWnd::~CEffectWnd() {
@@ -277,9 +320,8 @@ void CEffectWnd::PaintAll(QPainter& p, const QRect& clip) {
         const int y = g.top + g.rulerHeight - 1;
         p.drawLine(0, y, g.splitter - 4, y);
         const int r = g.splitter - 3;
-        p.setPen(Qt::black);
-        DrawGlyph(p, QRect(r - 33, g.top, 16, g.rulerHeight), QStringLiteral("\u25CF"));
-        DrawGlyph(p, QRect(r - 16, g.top, 16, g.rulerHeight), QStringLiteral("\u25A0"));
+        DrawIcon(p, QRect(r - 33, g.top, 16, g.rulerHeight), m_rulerMarks[0]);
+        DrawIcon(p, QRect(r - 16, g.top, 16, g.rulerHeight), m_rulerMarks[1]);
     }
     if (ToQ(g.FrameRuler()).intersects(clip)) PaintFrameRuler(p);
     p.fillRect(ToQ(g.BottomStrip()), names);
@@ -404,6 +446,13 @@ void CEffectWnd::DrawBarLabel(QPainter& p, const QString& text, QColor color, co
     const QPixmap& pixmap = found.value();
     p.drawPixmap(rect.left() + (rect.width() - pixmap.width()) / 2, rect.top() + (rect.height() - pixmap.height()) / 2,
                  pixmap);
+}
+
+void CEffectWnd::DrawIcon(QPainter& p, const QRect& rect, const QImage& picture) {
+    if (picture.isNull()) return;
+    p.drawImage(QPoint(rect.left() + (rect.width() - picture.width()) / 2,
+                       rect.top() + (rect.height() - picture.height()) / 2),
+                picture);
 }
 
 void CEffectWnd::DrawGlyph(QPainter& p, const QRect& rect, const QString& glyph) {
@@ -559,38 +608,61 @@ void CEffectWnd::PaintNames(QPainter& p) {
         QString text;
         int textLeft = cell.left() + 16;
         int textRight = cell.right();
-        QString icon;
+        // The expand icon at the left edge (-1 none), then a second picture
+        // at iconX with a name naming it for the cache.
+        int expand = -1;
+        const QImage* picture = nullptr;
+        int iconX = 16;
+        QString pictureKey;
         switch (row.kind) {
         case TimelineRowKind::kSoundHeader:
             selected = sel.kind == TimelineSelectionKind::kSoundRow;
             background = selected ? kSelectedHeader : kCell;
-            icon = scene->soundsExpanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8");
-            text = QStringLiteral("Sounds");
-            textLeft = cell.left() + 16 + 16 + 2;
+            expand = scene->soundsExpanded ? 1 : 0;
+            picture = &m_soundHeader;
+            pictureKey = QStringLiteral("h");
+            text = QString::fromStdString(LoadStringId(8017));
+            textLeft = cell.left() + 16 + m_soundHeader.width() + 2;
             break;
-        case TimelineRowKind::kSound:
+        case TimelineRowKind::kSound: {
             selected = sel.kind == TimelineSelectionKind::kSoundRow ||
                        (sel.kind == TimelineSelectionKind::kSceneSound && sel.sound == row.sound);
             background = selected ? kSelectedRow : kCell;
+            const auto* element = dynamic_cast<const CSoundElement*>(
+                row.sound->soundInfo ? row.sound->soundInfo->sound : nullptr);
+            const int type = element && element->soundFormat == kSoundMp3 ? 1 : 2;
+            iconX = 16 + m_soundHeader.width();
+            picture = &m_soundIcons[type];
+            pictureKey = QStringLiteral("s%1").arg(type);
             text = QString::fromStdString(SoundName(*row.sound));
-            textLeft = cell.left() + 32 + 16 + 2;
+            textLeft = cell.left() + iconX + 16 + 2;
             break;
-        case TimelineRowKind::kInstance:
+        }
+        case TimelineRowKind::kInstance: {
             selected = sel.kind == TimelineSelectionKind::kInstanceRow && sel.instance == row.instance;
             background = selected ? kSelectedHeader : kCell;
-            if (!row.instance->effects.empty())
-                icon = row.instance->expanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8");
-            text = QString::fromStdString(row.instance->name.empty() ? DefaultName(*row.instance) : row.instance->name);
+            if (!row.instance->effects.empty()) expand = row.instance->expanded ? 1 : 0;
+            const TimelineElementLook look = TimelineElementLookOf(*row.instance);
+            picture = &m_typeIcons[look.icon];
+            pictureKey = QStringLiteral("t%1").arg(look.icon);
+            text = QString::fromStdString(row.instance->name.empty() ? LoadStringId(look.defaultName)
+                                                                      : row.instance->name);
             textLeft = cell.left() + 32;
             textRight = cell.right() + 1 - 34;
             break;
-        case TimelineRowKind::kEffect:
+        }
+        case TimelineRowKind::kEffect: {
             selected = (sel.kind == TimelineSelectionKind::kInstanceRow && sel.instance == row.instance) ||
                        (sel.kind == TimelineSelectionKind::kEffect && sel.effect == row.effect);
             background = selected ? kSelectedRow : kCell;
+            iconX = 32;
+            picture = &EffectIcon(*row.effect);
+            pictureKey = row.effect->installed ? QStringLiteral("e%1").arg(row.effect->installed->imageIndex)
+                                               : QStringLiteral("e-");
             text = QString::fromStdString(row.effect->GetName());
             textLeft = cell.left() + 32 + 16 + 2;
             break;
+        }
         case TimelineRowKind::kNone:
             break;
         }
@@ -599,10 +671,10 @@ void CEffectWnd::PaintNames(QPainter& p) {
         const int flags = row.kind == TimelineRowKind::kInstance
                               ? (row.instance->visible ? 1 : 0) + (row.instance->locked ? 2 : 0)
                               : -1;
-        const QString key = QString::asprintf("%d|%x|%d|%d|%d|%d|%d|", static_cast<int>(row.kind), background.rgb(),
-                                              selected ? 1 : 0, cell.width(), textLeft - cell.left(),
-                                              textRight - cell.left(), flags) +
-                            icon + QLatin1Char('|') + text;
+        const QString key = QString::asprintf("%d|%x|%d|%d|%d|%d|%d|%d|", static_cast<int>(row.kind),
+                                              background.rgb(), selected ? 1 : 0, cell.width(),
+                                              textLeft - cell.left(), textRight - cell.left(), flags, expand) +
+                            pictureKey + QLatin1Char('|') + text;
         auto found = m_cellCache.find(key);
         if (found == m_cellCache.end()) {
             if (m_cellCache.size() > 1024) m_cellCache.clear();
@@ -613,21 +685,22 @@ void CEffectWnd::PaintNames(QPainter& p) {
             const int left = textLeft - cell.left(), right = textRight - cell.left();
             cp.fillRect(local, background);
             cp.setPen(selected ? Qt::white : Qt::black);
-            if (!icon.isEmpty()) DrawGlyph(cp, QRect(0, 0, 16, local.height()), icon);
+            if (expand >= 0) DrawIcon(cp, QRect(0, 0, 16, local.height()), m_expandIcons[expand]);
+            if (picture)
+                DrawIcon(cp, QRect(iconX, 0, std::max(16, picture->width()), local.height()), *picture);
             const QRect textRect(left, 0, std::max(0, right - left), local.height());
             if (textRect.width() > 0) {
                 const QStaticText& label = StaticText(text, textRect.width(), cp.font());
                 cp.drawStaticText(QPointF(textRect.left(), (textRect.height() - label.size().height()) / 2), label);
             }
-            if (row.kind == TimelineRowKind::kInstance) {
+            if (row.kind == TimelineRowKind::kInstance && !m_marks[0].isNull() && !m_marks[1].isNull()) {
+                // Each mark stretched to 16 pixels by the row height.
                 const int r = local.width();
-                DrawGlyph(cp, QRect(r - 33, 0, 16, local.height()),
-                          row.instance->visible ? QStringLiteral("\u25CF") : QStringLiteral("\u25CB"));
-                DrawGlyph(cp, QRect(r - 16, 0, 16, local.height()),
-                          row.instance->locked ? QStringLiteral("\u25A0") : QStringLiteral("\u25A1"));
+                cp.drawImage(QRect(r - 33, 0, 16, local.height()), m_marks[row.instance->visible ? 1 : 0]);
+                cp.drawImage(QRect(r - 16, 0, 16, local.height()), m_marks[row.instance->locked ? 1 : 0]);
             } else if (row.kind == TimelineRowKind::kSound || row.kind == TimelineRowKind::kEffect) {
                 cp.setPen(kRowLine);
-                cp.drawLine(left - 18, local.height() - 1, local.width() - 1, local.height() - 1);
+                cp.drawLine(iconX, local.height() - 1, local.width() - 1, local.height() - 1);
             }
             cp.end();
             found = m_cellCache.insert(key, QPixmap::fromImage(image));

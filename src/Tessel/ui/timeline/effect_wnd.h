@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QLine>
 #include <QList>
 #include <QPixmap>
@@ -42,6 +43,14 @@ public:
     virtual void ShowProperties(CSceneSound& sound) = 0;
     virtual void PlaySound(CSceneSound& sound) = 0;
 };
+
+// How an object row shows its instance: the image of the element type
+// icons and the string id of the name used when the instance has none.
+struct TimelineElementLook {
+    int icon;
+    int defaultName;
+};
+TimelineElementLook TimelineElementLookOf(const CInstance& instance);
 
 class CEffectWnd : public CTabPanelWnd {
     Q_OBJECT
@@ -85,6 +94,7 @@ public:
     // The configuration sheet (tests replace it); default ConfigureEffect.
     std::function<bool(CInstance&, CEffectInstance*)> configure;
 
+    QToolButton* MenuButton() const { return m_menuButton; }
     // Drawn state of the drags, for tests.
     bool IsTracking() const { return m_tracker != Tracker::kNone; }
     int GetSplitterPos() const { return m_model.geometry.splitter; }
@@ -130,6 +140,15 @@ private:
     void UpdateCursor(const QPoint& pos);
     // A prepared text, cut with an ellipsis to the width (-1: whole).
     const QStaticText& StaticText(const QString& text, int width, const QFont& font);
+    // The names column's pictures, loaded once.
+    void LoadPictures();
+    // The menu button's picture of the current skin.
+    void ApplySkinPictures();
+    // The 16 x 16 icon of an effect row: its installed entry's image, or
+    // the missing-effect picture.
+    const QImage& EffectIcon(const CEffectInstance& effect);
+    // A picture centred in the rectangle; nothing when it is missing.
+    void DrawIcon(QPainter& p, const QRect& rect, const QImage& picture);
     // A mark or icon glyph centred in the rectangle.
     void DrawGlyph(QPainter& p, const QRect& rect, const QString& glyph);
     void UpdateTooltip(const QPoint& pos);
@@ -151,6 +170,16 @@ private:
     // The bar bitmaps: summary, strip, effect, collapsed effect, sound,
     // collapsed sound; plain and selected.
     QPixmap m_bars[6][2];
+    QImage m_expandIcons[2];
+    QImage m_typeIcons[14];
+    QImage m_soundIcons[3];
+    QImage m_soundHeader;
+    QImage m_rulerMarks[2];
+    // Marks of an object row: clear, set.
+    QImage m_marks[2];
+    QImage m_missingEffect;
+    QImage m_effectImages;
+    QHash<int, QImage> m_effectIcons;
     ISelectEffectDialog* m_selectDialog = nullptr;
     ISoundDialogs* m_soundDialogs = nullptr;
     const void* m_tipTarget = nullptr;

@@ -26,6 +26,8 @@
 #include "Tessel/editing/commands/edit_support.h"
 #include "Tessel/editing/commands/guide_commands.h"
 #include "Tessel/editing/commands/stage_command_factory.h"
+#include "Tessel/ui/drawing.h"
+#include "Tessel/ui/skin.h"
 #include "canvas_events.h"
 
 namespace {
@@ -535,3 +537,53 @@ TEST(SelectBackgroundPosition, ListsTheModesAndKeepsTheChoice) {
 }
 
 }  // namespace
+
+namespace {
+class MainWindowSkinHost : public ISkinHost {
+public:
+    std::uint32_t GetSystemColor(SystemColor) override { return 0; }
+    bool HasMainWindow() override { return true; }
+    void SetWorkAreaColor(std::uint32_t) override {}
+};
+}  // namespace
+
+TEST_F(DesignWndTest, OptionBarButtonsShowPicturesAndTheBarFollowsTheSkin) {
+    CDlgDesignOption* bar = wnd->GetOptionBar();
+    const struct {
+        int id;
+        int picture;
+    } buttons[] = {{CDlgDesignOption::kHandId, 499},    {CDlgDesignOption::kZoom100Id, 500},
+                   {CDlgDesignOption::kFitWindowId, 501}, {CDlgDesignOption::kZoomInId, 502},
+                   {CDlgDesignOption::kZoomOutId, 503}};
+    for (const auto& b : buttons) {
+        QToolButton* button = bar->GetButton(b.id);
+        EXPECT_TRUE(button->text().isEmpty()) << b.id;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        const QImage shown = button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage picture = LoadPicture(b.picture);
+        if (picture.width() >= 48) picture = StripImage(picture, 0, 16);
+        ASSERT_EQ(shown.size(), picture.size()) << b.id;
+        int differing = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb a = shown.pixel(x, y), c = picture.convertToFormat(QImage::Format_ARGB32).pixel(x, y);
+                if (std::abs(qAlpha(a) - qAlpha(c)) > 8 || std::abs(qGray(a) - qGray(c)) > 8) ++differing;
+            }
+        EXPECT_LE(differing, 4) << b.id;
+    }
+
+    MainWindowSkinHost host;
+    SetSkinHost(&host);
+    for (int skin : {kSkinBlue, kSkinGray}) {
+        SetSkinType(skin);
+        const std::uint32_t back = MakeSkinColors(skin).SkinToolbarBack;
+        const QColor expected((back >> 16) & 0xFF, (back >> 8) & 0xFF, back & 0xFF);
+        for (QWidget* control : {static_cast<QWidget*>(bar->GetSlider()), bar->findChild<QWidget*>("Control1689")}) {
+            ASSERT_NE(control, nullptr);
+            const QImage drawn = control->grab().toImage();
+            EXPECT_EQ(QColor(drawn.pixel(1, 1)), expected) << skin;
+        }
+    }
+    SetSkinHost(nullptr);
+    ResetSkinType();
+}

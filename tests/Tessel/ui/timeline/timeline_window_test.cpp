@@ -9,12 +9,18 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include "Tessel/model/document/effect_instance.h"
+#include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/ui/drawing.h"
+#include "Tessel/ui/skin.h"
+#include "platform/string_table.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/timeline/effect_bar.h"
@@ -296,3 +302,123 @@ TEST(EffectToolBarTest, ArrowsAndGroupTitlesShowTheirCharacters) {
 }
 
 }  // namespace
+
+namespace {
+// The picture as it should appear over a cell's white background.
+QImage OnCell(const QImage& picture) {
+    QImage cell(picture.size(), QImage::Format_ARGB32);
+    cell.fill(Qt::white);
+    QPainter painter(&cell);
+    painter.drawImage(QPoint(0, 0), picture);
+    return cell;
+}
+// Mean difference per channel between the picture and the same-sized
+// region of the image at the point.
+double Difference(const QImage& image, QPoint at, const QImage& picture) {
+    double total = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb a = image.pixel(at.x() + x, at.y() + y), b = picture.pixel(x, y);
+            total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    return total / (3.0 * picture.width() * picture.height());
+}
+}  // namespace
+
+TEST_F(TimelineWindowTest, NamesColumnShowsEachElementKindsIconAndDefaultName) {
+    struct Case {
+        std::uint16_t type;
+        bool group;
+        int icon;
+        const char* name;
+    };
+    const Case cases[] = {
+        {ElementType::kText, false, 4, "Text"},           {ElementType::kButton, false, 3, "Button"},
+        {ElementType::kMovieClip, true, 8, "Group"},      {ElementType::kMovieClip, false, 2, "Movie Clip"},
+        {ElementType::kMovieClip2, false, 2, "Movie Clip"}, {ElementType::kComponent, false, 13, "Component"},
+        {0x101, false, 1, "Shape"},
+    };
+    std::vector<std::unique_ptr<CMovieClipElement>> elements;
+    std::vector<CInstance*> instances;
+    for (const Case& c : cases) {
+        elements.push_back(std::make_unique<CMovieClipElement>());
+        elements.back()->typeCode = c.type;
+        elements.back()->isGroup = c.group;
+        instances.push_back(AddInstance(elements.back().get(), 0));
+        const TimelineElementLook look = TimelineElementLookOf(*instances.back());
+        EXPECT_EQ(look.icon, c.icon) << c.name;
+        EXPECT_EQ(LoadStringId(look.defaultName), c.name);
+    }
+    EXPECT_EQ(LoadStringId(8017), "Sounds");
+    GetAppOptions().showAllElementsInTimeline = true;
+    Open();
+    GetAppOptions().showAllElementsInTimeline = false;
+    const QImage image = Grab();
+    const QImage types = LoadPicture(4387);
+    ASSERT_EQ(types.width(), 14 * 16);
+    // The rows list the top of the stacking order first.
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const int row = static_cast<int>(std::size(cases) - 1 - i);
+        const QPoint at(G().NameRow(row).left + 16, G().RowTop(row) + 1);
+        const double own = Difference(image, at, OnCell(StripImage(types, cases[i].icon, 16)));
+        EXPECT_LT(own, 2.0) << cases[i].name;
+        // Another kind's icon does not match: the comparison tells icons apart.
+        const int other = cases[i].icon == 1 ? 4 : 1;
+        EXPECT_GT(Difference(image, at, OnCell(StripImage(types, other, 16))), 4.0) << cases[i].name;
+    }
+    // The marks of a visible, unlocked object: set, then clear.
+    const int r = G().NameRow(0).right;
+    const QImage set = OnCell(LoadPicture(509).scaled(16, G().rowHeight));
+    const QImage clear = OnCell(LoadPicture(510).scaled(16, G().rowHeight));
+    EXPECT_LT(Difference(image, QPoint(r - 33, G().RowTop(0)), set), 3.0);
+    EXPECT_LT(Difference(image, QPoint(r - 16, G().RowTop(0)), clear), 3.0);
+    EXPECT_GT(Difference(image, QPoint(r - 16, G().RowTop(0)), set), 4.0);
+}
+
+TEST_F(TimelineWindowTest, EffectRowsShowTheInstalledIconOrTheMissingEffectPicture) {
+    auto objects = AddInstances({"a"});
+    AddEffectTo(objects[0], 0, 10);
+    CLSID unknown{};
+    unknown.Data1 = 0x5EED;
+    AddEffectTo(objects[0], 10, 10)->clsid = unknown;
+    objects[0]->effects.back()->installed = nullptr;
+    ASSERT_NE(objects[0]->effects.front()->installed, nullptr);
+    Open();
+    const QImage image = Grab();
+    const QImage installed = OnCell(StripImage(LoadPicture(QStringLiteral("effect")), 0, 16));
+    const QImage missing = OnCell(LoadPicture(4442));
+    ASSERT_FALSE(missing.isNull());
+    const QPoint first(G().NameRow(1).left + 32, G().RowTop(1) + 1), second(G().NameRow(2).left + 32, G().RowTop(2) + 1);
+    EXPECT_LT(Difference(image, first, installed), 2.0);
+    EXPECT_GT(Difference(image, first, missing), 4.0);
+    EXPECT_LT(Difference(image, second, missing), 2.0);
+    // The object row's expand icon (expanded) at the left edge.
+    const QImage expanded = OnCell(StripImage(LoadPicture(4444), 1, 16));
+    EXPECT_LT(Difference(image, QPoint(G().NameRow(0).left, G().RowTop(0) + 1), expanded), 2.0);
+}
+
+namespace {
+class MainWindowSkinHost : public ISkinHost {
+public:
+    std::uint32_t GetSystemColor(SystemColor) override { return 0; }
+    bool HasMainWindow() override { return true; }
+    void SetWorkAreaColor(std::uint32_t) override {}
+};
+}  // namespace
+
+TEST_F(TimelineWindowTest, TheMenuButtonShowsTheSkinsPicture) {
+    Open();
+    MainWindowSkinHost host;
+    SetSkinHost(&host);
+    for (int skin : {kSkinBlue, kSkinGray}) {
+        SetSkinType(skin);
+        QToolButton* button = window->MenuButton();
+        EXPECT_TRUE(button->text().isEmpty());
+        const QImage shown = button->icon().pixmap(17, 19).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = OnCell(LoadPicture(skin == kSkinBlue ? 649 : 506));
+        ASSERT_EQ(shown.size(), picture.size());
+        EXPECT_LT(Difference(OnCell(shown), QPoint(0, 0), picture), 2.0) << skin;
+    }
+    SetSkinHost(nullptr);
+    ResetSkinType();
+}
