@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QTest>
@@ -111,6 +112,26 @@ private:
     fs::path m_folder;
 };
 
+// Which way the arrow painted on the bar's collapse button points: the side
+// of the triangle with the longer run of arrow pixels is its base.
+ArrowDirection PaintedArrow(CSizingControlBar* bar) {
+    QImage image = bar->widget()->grab().toImage();
+    QPoint c = bar->GetCollapseButtonRect().center();
+    auto arrowPixels = [&](int dx, int dy, bool column) {
+        int count = 0;
+        for (int i = -5; i <= 5; ++i) {
+            QPoint at = column ? QPoint(c.x() + dx, c.y() + i) : QPoint(c.x() + i, c.y() + dy);
+            QColor color = image.pixelColor(at);
+            bool black = qGray(color.rgb()) < 80, red = color.red() > 200 && color.green() < 80;
+            count += black || red;
+        }
+        return count;
+    };
+    if (bar->GetState().IsVertDocked())
+        return arrowPixels(-1, 0, true) > arrowPixels(1, 0, true) ? ArrowDirection::Right : ArrowDirection::Left;
+    return arrowPixels(0, -1, false) > arrowPixels(0, 1, false) ? ArrowDirection::Down : ArrowDirection::Up;
+}
+
 struct DragCase {
     int bar;
     bool onStrip;  // the collapse arrow, else the main window's separator
@@ -138,6 +159,7 @@ TEST_F(Docking, DragsFollowTheBarsRules) {
         CSizingControlBar* bar = Bar(c.bar);
         ASSERT_NE(bar, nullptr);
         ASSERT_FALSE(bar->IsCollapsed());
+        const ArrowDirection expanded = PaintedArrow(bar);
         if (c.onStrip) {
             QWidget* surface = bar->widget();
             Drag(surface, bar->GetCollapseButtonRect().center(), Towards(bar, c.wanted));
@@ -146,6 +168,7 @@ TEST_F(Docking, DragsFollowTheBarsRules) {
         }
         EXPECT_EQ(Thickness(bar), c.thickness);
         EXPECT_EQ(bar->GetState().GetThickness(), c.thickness);
+        if (!c.collapsed) EXPECT_EQ(PaintedArrow(bar), expanded);
         EXPECT_EQ(bar->IsCollapsed(), c.collapsed);
         // Collapsed, the content is hidden and the arrow points away from
         // the side the bar collapses to; a click gives the full size back.
@@ -153,8 +176,8 @@ TEST_F(Docking, DragsFollowTheBarsRules) {
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->GetDockPanel()->isVisible(), !c.collapsed);
         if (c.collapsed) {
-            EXPECT_EQ(CollapseArrow(bar->GetState().dockSide, bar->IsCollapsed()),
-                      c.bar == kScenes ? ArrowDirection::Right : ArrowDirection::Down);
+            EXPECT_EQ(expanded, c.bar == kScenes ? ArrowDirection::Left : ArrowDirection::Up);
+            EXPECT_EQ(PaintedArrow(bar), c.bar == kScenes ? ArrowDirection::Right : ArrowDirection::Down);
             QTest::mouseClick(bar->widget(), Qt::LeftButton, {}, bar->GetCollapseButtonRect().center());
             Settle();
             EXPECT_FALSE(bar->IsCollapsed());
