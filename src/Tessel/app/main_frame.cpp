@@ -724,7 +724,11 @@ void CMainFrame::TogglePanel(int id) {
     if (!panel) return;
     panel->setVisible(!panel->isVisible());
     if (!panel->isVisible()) return;
-    // A panel always comes back at its full size.
+    // The Output and Scenes panels come back at the sizes from before their
+    // last collapse; the timeline and the resource panel keep the size they
+    // had unless they were collapsed.
+    bool always = id == kOutputPanel || id == kScenesPanel;
+    if (!always && !panel->IsCollapsed()) return;
     panel->GetState().collapsed = true;
     panel->ToggleCollapse();
 }

@@ -7,7 +7,10 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPolygon>
+#include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -88,13 +91,17 @@ public:
         content->setVisible(!m_bar->m_state.collapsed || m_bar->isFloating());
     }
     QSize minimumSizeHint() const override {
-        if (!m_bar->m_state.collapsed || m_bar->isFloating()) {
-            QWidget* content = m_bar->m_content;
-            QSize hint = content ? content->minimumSizeHint().expandedTo(content->minimumSize()) : QSize(0, 0);
-            return hint.expandedTo(QSize(0, 0));
-        }
-        int edge = m_bar->m_state.edgeWidth;
-        return m_bar->m_state.IsHorzDocked() ? QSize(0, edge) : QSize(edge, 0);
+        QWidget* content = m_bar->m_content;
+        QSize hint = content ? content->minimumSizeHint().expandedTo(content->minimumSize()) : QSize(0, 0);
+        hint = hint.expandedTo(QSize(0, 0));
+        const CSizingBarState& state = m_bar->m_state;
+        if (m_bar->isFloating() || state.IsFloating()) return hint;
+        // A collapsible docked bar may be made as thin as its strip; the
+        // edge tracker keeps the expanded minimum.
+        if (!state.collapsible && !state.collapsed) return hint;
+        int edge = state.edgeWidth;
+        if (state.collapsed) return state.IsHorzDocked() ? QSize(0, edge) : QSize(edge, 0);
+        return state.IsHorzDocked() ? QSize(hint.width(), edge) : QSize(edge, hint.height());
     }
     QSize sizeHint() const override {
         CBarSize size = m_bar->m_state.IsFloating() ? m_bar->m_state.floating : m_bar->m_state.GetDockedSize();
@@ -132,25 +139,44 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override {
         QRect button = m_bar->GetCollapseButtonRect();
         QPoint at = event->position().toPoint();
-        if (m_pressed) {
-            CBarRect r{button.left(), button.top(), button.right() + 1, button.bottom() + 1};
-            m_dragged = CollapseDragLeftButton(r, at.x(), at.y());
+        if (m_bar->IsTracking()) {
+            // A press on the arrow that leaves it (by more than 3 pixels)
+            // is a drag: the bar counts as expanded while it is sized.
+            if (m_pressed) {
+                CBarRect r{button.left(), button.top(), button.right() + 1, button.bottom() + 1};
+                m_dragged = CollapseDragLeftButton(r, at.x(), at.y());
+                if (m_dragged) m_bar->m_state.collapsed = false;
+            }
+            m_bar->TrackTo(event->globalPosition().toPoint());
+            return;
         }
         bool hover = button.contains(at);
         if (hover != m_hover) {
             m_hover = hover;
-            setCursor(hover ? Qt::PointingHandCursor : Qt::ArrowCursor);
             update();
         }
+        bool onStrip = m_bar->GetCollapseStripRect().contains(at);
+        if (hover) setCursor(Qt::PointingHandCursor);
+        else if (onStrip) setCursor(m_bar->m_state.IsHorzDocked() ? Qt::SplitVCursor : Qt::SplitHCursor);
+        else unsetCursor();
     }
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton) return;
-        m_pressed = m_bar->GetCollapseButtonRect().contains(event->position().toPoint());
+        if (event->button() != Qt::LeftButton) {
+            if (m_bar->IsTracking()) m_bar->StopTracking();
+            return;
+        }
+        QPoint at = event->position().toPoint();
+        m_pressed = m_bar->GetCollapseButtonRect().contains(at);
         m_dragged = false;
+        // The strip lies on the sizing edge: a press there starts sizing.
+        if (m_bar->GetCollapseStripRect().contains(at))
+            m_bar->StartTracking(m_bar->GetThicknessEdge(), event->globalPosition().toPoint());
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        bool click = m_pressed && !m_dragged && event->button() == Qt::LeftButton;
+        if (event->button() != Qt::LeftButton) return;
+        bool click = m_pressed && !m_dragged;
         m_pressed = m_dragged = false;
+        if (m_bar->IsTracking()) m_bar->StopTracking();
         if (click) m_bar->OnCollapseClick();
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
@@ -244,6 +270,91 @@ private:
     CSizingControlBar* m_bar;
 };
 
+// The main window's own separators: a press on the gap next to a sizing
+// bar's edge drags that edge under the bar's rules instead of the dock
+// layout's, which knows neither the view's 4 pixels nor the collapse.
+class CDockSeparatorFilter : public QObject {
+public:
+    explicit CDockSeparatorFilter(QMainWindow* window) : QObject(window), m_window(window) {
+        setObjectName(QStringLiteral("CDockSeparatorFilter"));
+        window->installEventFilter(this);
+    }
+    static void InstallOn(QMainWindow* window) {
+        const char* key = "tesselSeparatorFilter";
+        if (!window || window->property(key).toBool()) return;
+        window->setProperty(key, true);
+        new CDockSeparatorFilter(window);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_window) return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) {
+                if (m_bar) Stop();
+                return false;
+            }
+            QPoint at = mouse->position().toPoint();
+            QWidget* child = m_window->childAt(at);
+            if (child && child != m_window) return false;
+            int edge = 0;
+            CSizingControlBar* bar = FindEdge(at, edge);
+            if (!bar) return false;
+            m_bar = bar;
+            bar->StartTracking(edge, mouse->globalPosition().toPoint());
+            return true;
+        }
+        case QEvent::MouseMove:
+            if (!m_bar) return false;
+            m_bar->TrackTo(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (!m_bar || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+            Stop();
+            return true;
+        default: return false;
+        }
+    }
+
+private:
+    void Stop() {
+        QPointer<CSizingControlBar> bar = m_bar;
+        m_bar = nullptr;
+        if (bar) bar->StopTracking();
+    }
+    // The bar whose edge borders the point within the separator's extent.
+    CSizingControlBar* FindEdge(const QPoint& at, int& edge) const {
+        const int gap = m_window->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, m_window) + 2;
+        for (CSizingControlBar* bar : m_window->findChildren<CSizingControlBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (bar->isHidden() || bar->isFloating() || bar->GetState().IsFloating()) continue;
+            QRect g = bar->geometry();
+            bool vertical = bar->GetState().IsVertDocked();
+            bool alongX = at.x() >= g.left() && at.x() <= g.right();
+            bool alongY = at.y() >= g.top() && at.y() <= g.bottom();
+            auto after = [&](int coordinate, int end) { return coordinate > end && coordinate <= end + gap; };
+            auto before = [&](int coordinate, int start) { return coordinate < start && coordinate >= start - gap; };
+            // The edge facing the view first, then an edge within the row.
+            switch (bar->GetState().dockSide) {
+            case kDockLeft: if (alongY && after(at.x(), g.right())) { edge = kEdgeRight; return bar; } break;
+            case kDockRight: if (alongY && before(at.x(), g.left())) { edge = kEdgeLeft; return bar; } break;
+            case kDockTop: if (alongX && after(at.y(), g.bottom())) { edge = kEdgeBottom; return bar; } break;
+            case kDockBottom: if (alongX && before(at.y(), g.top())) { edge = kEdgeTop; return bar; } break;
+            default: break;
+            }
+            auto row = bar->GetRowBars();
+            if (row.size() < 2 || row.back() == bar) continue;
+            if (vertical && alongX && after(at.y(), g.bottom())) { edge = kEdgeBottom; return bar; }
+            if (!vertical && alongY && after(at.x(), g.right())) { edge = kEdgeRight; return bar; }
+        }
+        return nullptr;
+    }
+
+    QMainWindow* m_window;
+    QPointer<CSizingControlBar> m_bar;
+};
+
 // --- CSizingControlBar ---------------------------------------------------
 
 CSizingControlBar::CSizingControlBar(const QString& title, QWidget* parent, int id) : QDockWidget(title, parent) {
@@ -258,6 +369,7 @@ CSizingControlBar::CSizingControlBar(const QString& title, QWidget* parent, int 
     setTitleBarWidget(m_emptyTitle);
     connect(this, &QDockWidget::dockLocationChanged, this, [this] { OnLocationChanged(); });
     connect(this, &QDockWidget::topLevelChanged, this, &CSizingControlBar::OnTopLevelChanged);
+    CDockSeparatorFilter::InstallOn(qobject_cast<QMainWindow*>(parent));
     Registry().push_back(this);
 }
 
@@ -300,26 +412,196 @@ void CSizingControlBar::UpdateTitleBar() {
 
 bool CSizingControlBar::event(QEvent* event) {
     if (event->type() == QEvent::Show && !isFloating() && !m_applying) {
-        // A bar just shown keeps its size in the next negotiation.
+        // A bar just shown keeps its size in the next negotiation, which
+        // runs once the dock layout has placed it.
         m_state.keepSize = true;
+        QTimer::singleShot(0, this, [this] { NegotiateRow(); });
     }
     return QDockWidget::event(event);
 }
 
 void CSizingControlBar::resizeEvent(QResizeEvent* event) {
     QDockWidget::resizeEvent(event);
-    if (m_applying || !isVisible()) return;
-    if (isFloating()) {
-        m_state.floating = {m_frame->width(), m_frame->height()};
+    // A bar just shown keeps the size it remembers until the row is
+    // negotiated.
+    if (!m_applying && isVisible() && !m_state.keepSize) {
+        if (isFloating()) m_state.floating = {m_frame->width(), m_frame->height()};
+        else if (!m_state.IsFloating() && !m_state.collapsed) m_state.SetDockedSize({width(), height()});
+    }
+    UpdateRowFrames();
+}
+
+void CSizingControlBar::moveEvent(QMoveEvent* event) {
+    QDockWidget::moveEvent(event);
+    UpdateRowFrames();
+}
+
+// A shared strip spans the row, so every bar of it repaints when one moves.
+void CSizingControlBar::UpdateRowFrames() {
+    if (isFloating()) return;
+    for (CSizingControlBar* bar : GetRowBars()) {
+        bar->m_frame->LayoutContent();
+        bar->m_frame->update();
+    }
+}
+
+int CSizingControlBar::GetThicknessEdge() const {
+    switch (m_state.dockSide) {
+    case kDockTop: return kEdgeBottom;
+    case kDockBottom: return kEdgeTop;
+    case kDockLeft: return kEdgeRight;
+    case kDockRight: return kEdgeLeft;
+    default: return 0;
+    }
+}
+
+void CSizingControlBar::StartTracking(int edge, const QPoint& screen) {
+    QMainWindow* frame = MainWindow();
+    if (!frame || isFloating() || m_state.IsFloating() || IsTracking()) return;
+    m_trackRow = GetRowBars();
+    std::vector<CSizingBarState*> states;
+    for (CSizingControlBar* bar : m_trackRow) states.push_back(&bar->m_state);
+    // The room the frame leaves for the view.
+    QWidget* view = frame->centralWidget();
+    CBarSize room = view ? CBarSize{view->width(), view->height()} : CBarSize{0, 0};
+    m_tracker.Start(states, &m_state, edge, screen.x(), screen.y(), room);
+}
+
+void CSizingControlBar::TrackTo(const QPoint& screen) {
+    if (!IsTracking()) return;
+    const int before = m_state.GetThickness();
+    if (!m_tracker.Update(screen.x(), screen.y())) return;
+    ApplyRowSizes(m_trackRow);
+    if (!m_tracker.IsThicknessEdge() || ViewKeepsItsRoom()) return;
+    // The dock layout found less room than the view showed (its own
+    // separators and the bars beside the view count too): the thickest
+    // size that still leaves the view its 4 pixels.
+    int good = before, bad = m_state.GetThickness();
+    auto apply = [this](int thickness) {
+        for (CSizingControlBar* bar : m_trackRow) (bar->m_state.IsHorzDocked() ? bar->m_state.horz.cy : bar->m_state.vert.cx) = thickness;
+        ApplyRowSizes(m_trackRow);
+    };
+    while (bad - good > 1) {
+        int middle = good + (bad - good) / 2;
+        apply(middle);
+        (ViewKeepsItsRoom() ? good : bad) = middle;
+    }
+    apply(good);
+}
+
+bool CSizingControlBar::ViewKeepsItsRoom() const {
+    QMainWindow* frame = MainWindow();
+    QWidget* view = frame ? frame->centralWidget() : nullptr;
+    if (!view) return true;
+    if (!frame->rect().contains(view->geometry())) return false;
+    if ((m_state.IsHorzDocked() ? view->height() : view->width()) < 4) return false;
+    // The bars across the view keep their thickness.
+    for (CSizingControlBar* other : frame->findChildren<CSizingControlBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other->isHidden() || other->isFloating() || other->m_state.IsFloating() ||
+            other->m_state.IsHorzDocked() != m_state.IsHorzDocked())
+            continue;
+        int actual = other->m_state.IsHorzDocked() ? other->height() : other->width();
+        if (actual != other->m_state.GetThickness()) return false;
+    }
+    return true;
+}
+
+void CSizingControlBar::StopTracking() {
+    if (!IsTracking()) return;
+    m_tracker.Stop();
+    std::vector<CSizingControlBar*> row;
+    row.swap(m_trackRow);
+    std::map<CSizingControlBar*, bool> was;
+    for (CSizingControlBar* bar : row) {
+        was[bar] = bar->m_state.collapsed;
+        // Down to edge width + minimum thickness the bar counts as collapsed.
+        bar->m_state.UpdateCollapsedFromThickness();
+    }
+    ApplyRowSizes(row);
+    for (CSizingControlBar* bar : row)
+        if (was[bar] != bar->m_state.collapsed) emit bar->collapseChanged(bar->m_state.collapsed);
+}
+
+void CSizingControlBar::ApplyRowSizes(const std::vector<CSizingControlBar*>& row) {
+    QMainWindow* frame = MainWindow();
+    if (!frame || row.empty()) return;
+    bool horizontal = m_state.IsHorzDocked();
+    QList<QDockWidget*> docks;
+    QList<int> thickness, lengths;
+    for (CSizingControlBar* bar : row) {
+        bar->m_applying = true;
+        bar->m_frame->updateGeometry();
+        docks.push_back(bar);
+        thickness.push_back(bar->m_state.GetThickness());
+        CBarSize size = bar->m_state.GetDockedSize();
+        lengths.push_back(horizontal ? size.cx : size.cy);
+    }
+    // The bars across the view keep their thickness: the room comes from
+    // the view alone.
+    QList<QDockWidget*> across = docks;
+    QList<int> acrossThickness = thickness;
+    for (CSizingControlBar* other : frame->findChildren<CSizingControlBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (across.contains(other) || other->isHidden() || other->isFloating() || other->m_state.IsFloating() ||
+            other->m_state.IsHorzDocked() != horizontal)
+            continue;
+        across.push_back(other);
+        acrossThickness.push_back(other->m_state.GetThickness());
+        other->m_applying = true;
+    }
+    frame->resizeDocks(across, acrossThickness, horizontal ? Qt::Vertical : Qt::Horizontal);
+    if (row.size() > 1) frame->resizeDocks(docks, lengths, horizontal ? Qt::Horizontal : Qt::Vertical);
+    if (frame->layout()) frame->layout()->activate();
+    for (QDockWidget* dock : across) static_cast<CSizingControlBar*>(dock)->m_applying = false;
+    for (CSizingControlBar* bar : row) {
+        bar->m_applying = false;
+        bar->m_frame->LayoutContent();
+        bar->m_frame->update();
+    }
+}
+
+void CSizingControlBar::NegotiateRow() {
+    bool shown = m_state.keepSize;
+    QMainWindow* frame = MainWindow();
+    if (!shown || !frame || isHidden() || isFloating() || m_state.IsFloating()) {
+        m_state.keepSize = false;
         return;
     }
-    if (m_state.IsFloating() || m_state.collapsed) return;
-    m_state.SetDockedSize({width(), height()});
+    std::vector<CSizingControlBar*> row = GetRowBars();
+    if (row.size() < 2) {
+        // Alone in its row the bar takes the size the dock layout gave it.
+        m_state.keepSize = false;
+        if (!m_state.collapsed) m_state.SetDockedSize({width(), height()});
+        return;
+    }
+    bool horizontal = m_state.IsHorzDocked();
+    // The dock area's length less the separators between the bars; the
+    // rule counts each length less 2 (horizontal) or 4 (vertical).
+    QRect area;
+    std::vector<CSizingBarState*> states;
+    for (CSizingControlBar* bar : row) {
+        area |= bar->geometry();
+        states.push_back(&bar->m_state);
+    }
+    const int n = static_cast<int>(row.size());
+    const int separator = frame->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, frame);
+    int available = (horizontal ? area.width() : area.height()) - (n - 1) * separator;
+    NegotiateSpace(states, available - n * (horizontal ? 2 : 4), horizontal);
+    ApplyRowSizes(row);
 }
 
 QRect CSizingControlBar::GetCollapseStripRect() const {
     if (!m_state.collapsible || isFloating() || m_state.IsFloating()) return {};
-    return ToQRect(OwnCollapseStrip(m_state.dockSide, m_frame->width(), m_frame->height(), m_state.edgeWidth));
+    std::vector<CSizingControlBar*> row = GetRowBars();
+    if (row.size() < 2)
+        return ToQRect(OwnCollapseStrip(m_state.dockSide, m_frame->width(), m_frame->height(), m_state.edgeWidth));
+    // In a shared row the strip runs along the whole dock area; each bar
+    // shows the part of it that lies on the bar.
+    QRect area;
+    for (CSizingControlBar* bar : row) area |= bar->geometry();
+    CBarRect dock{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+    QRect strip = ToQRect(SharedCollapseStrip(m_state.dockSide, dock, m_state.edgeWidth, m_state.border));
+    QWidget* parent = parentWidget();
+    return QRect(m_frame->mapFrom(parent, strip.topLeft()), strip.size());
 }
 
 QRect CSizingControlBar::GetCollapseButtonRect() const {

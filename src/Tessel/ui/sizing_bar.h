@@ -45,6 +45,15 @@ public:
     void OnCollapseClick();
     // Raises the thickness to the minimum expanded thickness when below it.
     void EnsureExpandedMinimum();
+    // Dragging an edge (the main window's separator or the collapse strip):
+    // the edge tracker's limits apply on every move; the end raises the
+    // bar to its expanded minimum and derives collapsed from the thickness.
+    void StartTracking(int edge, const QPoint& screen);
+    void TrackTo(const QPoint& screen);
+    void StopTracking();
+    bool IsTracking() const { return m_tracker.IsTracking(); }
+    // The edge that faces the view.
+    int GetThicknessEdge() const;
     // Applies the docked size to the main window's dock layout.
     void ApplyDockedSize();
     // The bars docked in the same area (this one included), in row order.
@@ -84,15 +93,24 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     QMainWindow* MainWindow() const;
 
 private:
+    // Sizes of the row after a negotiation or a drag, given to the dock layout.
+    void ApplyRowSizes(const std::vector<CSizingControlBar*>& row);
+    void NegotiateRow();
+    // The view has its 4 pixels and the bars across it their thickness.
+    bool ViewKeepsItsRoom() const;
+    void UpdateRowFrames();
     friend class CSizingBarFrame;
     void OnLocationChanged();
     void OnTopLevelChanged(bool floating);
     void UpdateTitleBar();
 
     CSizingBarState m_state;
+    CEdgeTracker m_tracker;
+    std::vector<CSizingControlBar*> m_trackRow;
     CSizingBarFrame* m_frame = nullptr;
     QWidget* m_content = nullptr;
     CFloatCaption* m_caption = nullptr;
