@@ -951,7 +951,8 @@ def journey_swf_open(c):
         wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
 
     def drawn_on_stage(label):
-        """Pixels of the stage that are not its white background."""
+        """Coloured pixels on the stage (neither its white background nor
+        the grey and black of selection marks)."""
         time.sleep(0.5)
         shot = c.session.screenshot(label)
         box = c.stage_box(shot)
@@ -960,7 +961,7 @@ def journey_swf_open(c):
         x, y, w, h = box
         with Image.open(shot) as image:
             stage = image.convert("RGB").crop((x + 3, y + 3, x + w - 3, y + h - 3))
-            return sum(1 for p in stage.getdata() if p != (255, 255, 255))
+            return sum(1 for p in stage.getdata() if max(p) - min(p) > 60)
 
     def check_imported(document, blank, how):
         types = document.element_types()
