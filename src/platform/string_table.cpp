@@ -161,8 +161,8 @@ constexpr StringTableEntry kAppStrings[] = {
     {448, "Failed to create preview file."},
     {449, "Please select the element to which you want to apply the effect or motion path."},
     {453, "Please select an effect settings."},
-    {454, "Flash Player is not installed on your system. Tavisto can not run properly without Flash Player. "
-          "Would you like to download and install it now?"},
+    {454, "The Flash Player that comes with Tavisto is not installed. Tavisto can not run properly without "
+          "Flash Player: movies can not be tested or previewed until Tavisto is installed again."},
     {457, "Do not show this prompt again"},
     {458, "Failed set data to clipboard."},
     {459, "Failed get data from clipboard."},

@@ -1045,6 +1045,94 @@ def journey_toolbar(c):
     layouts = toolbar_layouts(c)
     c.check(layouts.get("Standard") == start, f"after Reset the saved layout is {layouts}")
     s.screenshot("reset")
+# ---------------------------------------------------------------- SWF open
+
+def journey_swf_open(c):
+    """A movie from the corpus, named on the command line (upper-case
+    extension) and chosen in File > Open: each time the Import SWF question
+    comes, the movie becomes a movie clip with its shape on the stage, and
+    the saved document holds them. A damaged movie opened the same way gives
+    one message naming it and changes nothing."""
+    source = os.path.join(c.corpus or "", "swf-other-writers", "flash-authoring", "DefineShape.swf")
+    if not os.path.isfile(source):
+        raise JourneyFailure(f"no corpus movie {source!r}; set TESSEL_CORPUS_DIR")
+    with open(source, "rb") as f:
+        data = f.read()
+    upper, lower, damaged = c.path("Shape.SWF"), c.path("shape.swf"), c.path("damaged.swf")
+    for path, part in ((upper, data), (lower, data), (damaged, data[:len(data) // 2])):
+        with open(path, "wb") as f:
+            f.write(part)
+
+    def answer_import(label):
+        s = c.session
+        dialog = s.window("^Import SWF$", 30)
+        s.screenshot(f"import-question-{label}")
+        s.click(s.find(dialog, "radio button", "Import the file as a whole movie clip."))
+        s.press_button(dialog, "OK")
+        wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
+
+    def drawn_on_stage(label):
+        """Coloured pixels on the stage (neither its white background nor
+        the grey and black of selection marks)."""
+        time.sleep(0.5)
+        shot = c.session.screenshot(label)
+        box = c.stage_box(shot)
+        if box is None:
+            return 0
+        x, y, w, h = box
+        with Image.open(shot) as image:
+            stage = image.convert("RGB").crop((x + 3, y + 3, x + w - 3, y + h - 3))
+            return sum(1 for p in stage.getdata() if max(p) - min(p) > 60)
+
+    def check_imported(document, blank, how):
+        types = document.element_types()
+        c.check(document.count(readers.MOVIE_CLIP) >= 1,
+                f"{how}: the saved document holds no movie clip (library: {[hex(t) for t in types if t]})")
+        c.check(document.count(readers.SHAPE) >= 1,
+                f"{how}: the saved document holds no shape (library: {[hex(t) for t in types if t]})")
+        c.check(len(document.scene_bytes()) > len(blank.scene_bytes()),
+                f"{how}: the saved scene holds no more than a blank one")
+
+    # From the command line: the window shows, then the question.
+    s = c.start(upper)
+    answer_import("command-line")
+    found = c.messages(timeout=2.0)
+    c.check(not found, f"opening Shape.SWF from the command line gave: {found}")
+    c.check(drawn_on_stage("imported-command-line") > 20, "the movie opened from the command line shows nothing")
+    from_command_line = c.save_as("from-command-line.zva")
+
+    # From File > Open into a new document.
+    s.menu("File", "New")
+    c.messages(timeout=1.0)
+    blank = c.save_as("blank.zva")
+    check_imported(from_command_line, blank, "from the command line")
+    s.menu("File", "Open...")
+    s.file_dialog("Open", lower)
+    answer_import("file-open")
+    found = c.messages(timeout=2.0)
+    c.check(not found, f"opening shape.swf from File > Open gave: {found}")
+    c.check(drawn_on_stage("imported-file-open") > 20, "the movie opened from File > Open shows nothing")
+    from_file_open = c.save_as("from-file-open.zva")
+    check_imported(from_file_open, blank, "from File > Open")
+    c.check(from_file_open.element_types() == from_command_line.element_types(),
+            "the movie came in with other elements from File > Open than from the command line")
+
+    # A damaged movie: the import's message, and the document as it was.
+    title = s.title()
+    s.menu("File", "Open...")
+    s.file_dialog("Open", damaged)
+    try:
+        answer_import("damaged")
+    except JourneyFailure:
+        pass
+    found = c.messages(timeout=3.0)
+    c.check(len(found) == 1, f"opening a damaged movie gave {len(found)} messages: {found}")
+    if found:
+        c.check("damaged.swf" in found[0], f"the message does not name the file: {found[0]}")
+        c.check("Unsupported file type" not in found[0], f"the damaged movie was refused by type: {found[0]}")
+    c.check(s.title() == title, f"after the damaged movie the title is '{s.title()}', was '{title}'")
+    unchanged = c.save_as("after-damaged.zva")
+    c.check(not differing(content(from_file_open), content(unchanged)), "the damaged movie changed the document")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
@@ -1059,6 +1147,7 @@ JOURNEYS = {
     "bad-input": journey_bad_input,
     "resource-skin": journey_resource_skin,
     "toolbar": journey_toolbar,
+    "swf-open": journey_swf_open,
 }
 
 

@@ -98,3 +98,11 @@ std::string CommandLineUsage() {
            "  --version                show the version and exit\n"
            "  --                       treat what follows as a file name\n";
 }
+
+OpenRoute GetOpenRoute(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && Lower(name.substr(dot)) == ".swf") return OpenRoute::SwfImport;
+    return OpenRoute::Document;
+}

@@ -24,3 +24,10 @@ struct CCommandLineInfo {
 CCommandLineInfo ParseCommandLine(const std::vector<std::string>& arguments);
 // The text of --help.
 std::string CommandLineUsage();
+
+// Where a file to open goes, whether named on the command line, chosen in
+// File > Open, picked from the recent files or dropped on the frame: a
+// movie (".swf" in any case) to the SWF import into the open document,
+// everything else to the document's own open.
+enum class OpenRoute { SwfImport, Document };
+OpenRoute GetOpenRoute(const std::string& path);

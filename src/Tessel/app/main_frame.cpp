@@ -36,6 +36,7 @@
 
 #include "Tessel/app/app_host.h"
 #include "Tessel/app/app_windows.h"
+#include "Tessel/app/command_line.h"
 #include "Tessel/app/frame_rules.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/app/recent_files.h"
@@ -45,6 +46,7 @@
 #include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editing/effects/element_file_commands.h"
 #include "Tessel/editing/insert/document_insert.h"
+#include "Tessel/editing/swf_import/swf_document_import.h"
 #include "Tessel/editor/stage/component_preview.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/export/avi_export.h"
@@ -857,12 +859,10 @@ bool CMainFrame::NewDocument() {
 
 bool CMainFrame::OpenDocumentFile(const std::string& path) {
     if (!m_document) return false;
-    std::string extension = LowerExtension(path);
-    if (extension == "swf") {
-        // SWF movies are imported by the SWF import, which comes later.
-        ShowMessage(LoadStringId(511), MessageBoxType::Warning);
-        return false;
-    }
+    // A movie comes into the open document through the SWF import, which
+    // asks how to take it; a file it cannot read gives its own message and
+    // leaves the document as it was.
+    if (GetOpenRoute(path) == OpenRoute::SwfImport) return ImportSwf(path);
     if (!m_document->SaveModified()) return false;
     // A file that cannot be read leaves the document, its stage and its
     // history as they were.

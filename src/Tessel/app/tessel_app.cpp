@@ -13,6 +13,7 @@
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/effects/build.h"
 #include "Tessel/export/album_export.h"
+#include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/clipboard_transport.h"
 #include "Tessel/model/document/effect_list.h"
 #include "Tessel/model/elements/serialize_context.h"
@@ -152,9 +153,19 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     Step("main frame");
     if (!m_host.CreateMainFrame()) return Outcome::Exit;
     m_frameCreated = true;
+    // The movie player ships with the program: without its folder the
+    // program still edits, saves and exports, but tests and previews no
+    // movie, and the user is told so once.
+    if (m_playerMissing) ShowMessage(LoadStringId(454), MessageBoxType::Warning);
     Step("document");
-    bool opened = info.command == CCommandLineInfo::Command::FileOpen ? m_host.OpenDocumentFile(info.fileName)
-                                                                     : m_host.NewDocument();
+    // A movie is imported into a new document once the window shows, so
+    // that the import's question sits over it and the movie lands in the
+    // middle of the view.
+    const bool importMovie =
+        info.command == CCommandLineInfo::Command::FileOpen && GetOpenRoute(info.fileName) == OpenRoute::SwfImport;
+    bool opened = info.command == CCommandLineInfo::Command::FileOpen && !importMovie
+                      ? m_host.OpenDocumentFile(info.fileName)
+                      : m_host.NewDocument();
     if (!opened) return Outcome::Exit;
     Step("show");
     m_host.ShowMainWindow();
@@ -162,6 +173,11 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     m_host.CreateEffectDemoWindow();
     Step("splash");
     m_host.CloseSplash();
+    if (importMovie) {
+        Step("import movie");
+        // A failed import has said why; the new document stays open.
+        m_host.OpenDocumentFile(info.fileName);
+    }
     if (info.command == CCommandLineInfo::Command::FileNew &&
         GetAppProfile().GetProfileInt("Templates", "Show at Startup", 1) != 0) {
         Step("new from template");

@@ -44,6 +44,7 @@
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editing/insert/document_insert.h"
 #include "Tessel/editing/insert/insert_windows.h"
+#include "Tessel/editing/swf_import/swf_document_import.h"
 #include "Tessel/editor/stage/component_preview.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/stage_editor.h"
@@ -68,6 +69,7 @@
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
@@ -972,4 +974,114 @@ TEST_F(MainFrame, ToolbarLayoutComesBackFromTheProfileAndResetGivesTheStartOrder
     }
 }
 
+// The Import SWF question, answered without a window.
+class AnsweringSwfQuestion : public ISwfImportQuestion {
+public:
+    explicit AnsweringSwfQuestion(SwfImportMethod answer) : m_answer(answer) {}
+    SwfImportMethod AskImportMethod(const std::string& path) override {
+        asked.push_back(path);
+        return m_answer;
+    }
+    std::vector<std::string> asked;
+
+private:
+    SwfImportMethod m_answer;
+};
+
+// One white 550 x 400 frame.
+constexpr unsigned char kEmptyMovie[] = {0x46, 0x57, 0x53, 0x06, 0x1E, 0x00, 0x00, 0x00, 0x78, 0x00,
+                                         0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 0x0C, 0x01,
+                                         0x00, 0x43, 0x02, 0xFF, 0xFF, 0xFF, 0x40, 0x00, 0x00, 0x00};
+
+// Every open path of the frame (command line, File > Open, recent files,
+// drops) ends in OpenDocumentFile: a movie, whatever the case of its
+// extension, goes to the SWF import into the open document; anything else
+// opens as a document, and a file that is neither gives the message of the
+// path it took. A damaged movie leaves the document as it was.
+TEST_F(MainFrame, MoviesInAnyCaseReachTheSwfImportAndDocumentsOpen) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    InstallDocumentStageHooks();
+    InstallEditCommandHooks();
+    RecordingMessages messages;
+    SetMessageSink(&messages);
+    ISwfImportQuestion* const previous = GetSwfImportQuestion();
+    auto write = [this](const std::string& name, const std::string& bytes) {
+        const std::string path = (Folder() / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    const std::string movieBytes(reinterpret_cast<const char*>(kEmptyMovie), sizeof(kEmptyMovie));
+    {
+        CMainFrame frame;
+        frame.resize(1000, 700);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(frame.NewDocument());
+        CTesselDoc& document = *frame.GetDocument();
+        const std::string saved = (Folder() / "saved.zva").string();
+        ASSERT_TRUE(document.OnSaveDocument(saved));
+        ASSERT_TRUE(frame.NewDocument());
+
+        enum class Route { SwfImport, Document, Message };
+        struct Case {
+            std::string path;
+            SwfImportMethod answer;
+            Route route;
+            bool opened;
+            size_t addedInstances;
+        };
+        const Case cases[] = {
+            {write("movie.swf", movieBytes), SwfImportMethod::kWholeClip, Route::SwfImport, true, 1},
+            {write("MOVIE.SWF", movieBytes), SwfImportMethod::kWholeClip, Route::SwfImport, true, 1},
+            {write("Movie.Swf", movieBytes), SwfImportMethod::kCancel, Route::SwfImport, false, 0},
+            {write("damaged.swf", movieBytes.substr(0, 14)), SwfImportMethod::kWholeClip, Route::Message, false, 0},
+            {write("noise.SWF", std::string(300, '\x5A')), SwfImportMethod::kWholeClip, Route::Message, false, 0},
+            {(Folder() / "gone.swf").string(), SwfImportMethod::kWholeClip, Route::SwfImport, false, 0},
+            {write("swf.zva", std::string(300, '\x5A')), SwfImportMethod::kWholeClip, Route::Message, false, 0},
+            {saved, SwfImportMethod::kWholeClip, Route::Document, true, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path);
+            messages.shown.clear();
+            AnsweringSwfQuestion question(c.answer);
+            SetSwfImportQuestion(&question);
+            const CMovie* movie = document.GetMovie();
+            ASSERT_NE(movie, nullptr);
+            const size_t instances = movie->currentScene->instances.size();
+            const std::string pathName = document.GetPathName();
+            const bool undo = GetStageEditor().GetCommandManager().CanUndo();
+
+            const bool modified = document.IsModified();
+            ModalAnswerer answers({});
+            const bool opened = frame.OpenDocumentFile(c.path);
+            EXPECT_EQ(opened, c.opened);
+            const bool isMovie = c.path.size() > 4 && AsciiLower(c.path.substr(c.path.size() - 4)) == ".swf";
+            // A movie comes into the open document: nothing to save first.
+            EXPECT_EQ(answers.seen.size(), !isMovie && modified ? 1u : 0u);
+            // Every movie reaches the import's question, unless it does not exist.
+            EXPECT_EQ(question.asked.size(), isMovie && fs::exists(c.path) ? 1u : 0u);
+            for (const std::string& text : messages.shown) EXPECT_NE(text, "Unsupported file type!");
+            if (c.route == Route::Message) {
+                ASSERT_EQ(messages.shown.size(), 1u);
+                EXPECT_NE(messages.shown[0].find(c.path), std::string::npos) << messages.shown[0];
+            } else {
+                EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+            }
+            if (c.route == Route::Document) {
+                EXPECT_EQ(document.GetPathName(), c.path);
+                continue;
+            }
+            // An import adds to the open document; a refusal leaves it alone.
+            EXPECT_EQ(document.GetMovie(), movie);
+            EXPECT_EQ(document.GetPathName(), pathName);
+            EXPECT_EQ(movie->currentScene->instances.size(), instances + c.addedInstances);
+            EXPECT_EQ(GetStageEditor().GetCommandManager().CanUndo(), undo || c.addedInstances > 0);
+        }
+        frame.close();
+    }
+    SetSwfImportQuestion(previous);
+    SetMessageSink(nullptr);
+    SetElementOutlineHooks({});
+    CoUninitialize();
+}
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/string_table.h"
 
 namespace fs = std::filesystem;
 
@@ -223,6 +224,90 @@ TEST_F(StartUp, ShowAtStartupAndFailedOpen) {
         CTesselApp app(host);
         EXPECT_EQ(app.InitInstance(ParseCommandLine(c.arguments)), c.outcome);
         EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "template"), c.posted ? 1 : 0);
+        app.ExitInstance();
+    }
+}
+
+// A movie goes to the SWF import from every open path, whatever the case
+// of its extension; only the last extension of the file name counts.
+TEST(OpenRoutes, ExtensionInAnyCaseAsTable) {
+    const std::pair<std::string, OpenRoute> cases[] = {
+        {"movie.swf", OpenRoute::SwfImport},
+        {"/home/user/MOVIE.SWF", OpenRoute::SwfImport},
+        {"clip.Swf", OpenRoute::SwfImport},
+        {"a.zva.swf", OpenRoute::SwfImport},
+        {"doc.zva", OpenRoute::Document},
+        {"doc.ZVA", OpenRoute::Document},
+        {"movie.swf.zva", OpenRoute::Document},
+        {"/films.swf/doc.zva", OpenRoute::Document},
+        {"/films.swf/swf", OpenRoute::Document},
+        {"movie.swfx", OpenRoute::Document},
+        {"swf", OpenRoute::Document},
+        {"", OpenRoute::Document},
+    };
+    for (const auto& [path, route] : cases) EXPECT_EQ(GetOpenRoute(path), route) << path;
+}
+
+// A movie named on the command line is imported into a new document once
+// the window shows; a failed import has said why and leaves that document
+// open, where a document that cannot be opened ends start-up.
+TEST_F(StartUp, MoviesOnTheCommandLineAreImportedIntoANewDocument) {
+    struct Case {
+        std::string file;
+        bool openSucceeds;
+        std::vector<std::string> log;
+        CTesselApp::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"movie.swf", true, {"frame", "new", "show", "open movie.swf"}, CTesselApp::Outcome::RunWithWindow},
+        {"MOVIE.SWF", false, {"frame", "new", "show", "open MOVIE.SWF"}, CTesselApp::Outcome::RunWithWindow},
+        {"clip.Swf", false, {"frame", "new", "show", "open clip.Swf"}, CTesselApp::Outcome::RunWithWindow},
+        {"doc.zva", true, {"frame", "open doc.zva", "show"}, CTesselApp::Outcome::RunWithWindow},
+        {"doc.zva", false, {"frame", "open doc.zva"}, CTesselApp::Outcome::Exit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + (c.openSucceeds ? " opens" : " fails"));
+        FakeHost host;
+        host.openSucceeds = c.openSucceeds;
+        CTesselApp app(host);
+        EXPECT_EQ(app.InitInstance(ParseCommandLine({c.file})), c.outcome);
+        std::vector<std::string> log;
+        for (const std::string& entry : host.log)
+            if (entry == "frame" || entry == "new" || entry == "show" || entry.rfind("open ", 0) == 0)
+                log.push_back(entry);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "template"), 0);
+        app.ExitInstance();
+    }
+}
+
+// Without the player that ships with the program, start-up goes on and
+// says once what is missing, only when it shows a window.
+TEST_F(StartUp, AMissingPlayerIsToldOnceWhenAWindowShows) {
+    struct Case {
+        bool player;
+        std::vector<std::string> arguments;
+        bool told;
+    };
+    const Case cases[] = {
+        {false, {}, true},
+        {false, {"doc.zva"}, true},
+        {false, {"/Automation"}, false},
+        {false, {"/Regserver"}, false},
+        {true, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? std::string("no arguments") : c.arguments[0]);
+        sink.messages.clear();
+        FakeHost host;
+        host.player = c.player;
+        CTesselApp app(host);
+        const CTesselApp::Outcome outcome = app.InitInstance(ParseCommandLine(c.arguments));
+        if (c.told) EXPECT_EQ(outcome, CTesselApp::Outcome::RunWithWindow);
+        EXPECT_EQ(app.IsPlayerMissing(), !c.player);
+        const auto told = std::count(sink.messages.begin(), sink.messages.end(), LoadStringId(454));
+        EXPECT_EQ(told, c.told ? 1 : 0);
+        if (c.told) EXPECT_NE(LoadStringId(454).find("can not be tested or previewed"), std::string::npos);
         app.ExitInstance();
     }
 }
