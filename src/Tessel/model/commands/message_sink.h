@@ -3,6 +3,7 @@
 // application installs a sink that shows message boxes, and tests install one
 // that records them.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/string_table.h"
@@ -49,3 +50,15 @@ template <class... Args>
 void MessageBoxFormatId(MessageBoxType type, unsigned id, const Args&... args) {
     ShowMessage(FormatStringId(id, args...), type);
 }
+
+// The last system error (errno) as text: the system's message for it, or
+// the number in parentheses when the system has none. FormatLastError
+// writes it into `buffer` (cut to fit, always terminated) and returns
+// `buffer`.
+char* FormatLastError(char* buffer, std::size_t size);
+std::string GetLastErrorString();
+// Error boxes with that text: alone, in a format with one %s, or in a
+// string-table entry used as that format.
+void ShowLastError();
+void ShowLastErrorFormat(const char* format);
+void ShowLastErrorFormatId(unsigned id);

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -603,6 +604,26 @@ TEST_F(CommandManagerTest, MessageBoxFormsFillTheirTextsAndAMissingStringGivesAn
     EXPECT_EQ(sink.messages[0].type, MessageBoxType::Warning);
     EXPECT_EQ(sink.messages[1].text, "File 'a.zva' does not exist.");
     EXPECT_EQ(sink.messages[1].type, MessageBoxType::Error);
+    EXPECT_EQ(sink.messages[2].text, "");
+}
+
+TEST_F(CommandManagerTest, LastErrorFormsShowTheSystemsTextOrTheNumber)
+{
+    errno = ENOENT;
+    EXPECT_EQ(GetLastErrorString(), "No such file or directory");
+    ShowLastErrorFormat("Cannot open: %s");
+    errno = 9999;  // no system text
+    EXPECT_EQ(GetLastErrorString(), "(9999)");
+    ShowLastError();
+    errno = ENOENT;
+    ShowLastErrorFormatId(1);  // no such entry: an empty format
+    char small[6];
+    errno = ENOENT;
+    EXPECT_STREQ(FormatLastError(small, sizeof small), "No su");
+    ASSERT_EQ(sink.messages.size(), 3u);
+    EXPECT_EQ(sink.messages[0].text, "Cannot open: No such file or directory");
+    EXPECT_EQ(sink.messages[0].type, MessageBoxType::Error);
+    EXPECT_EQ(sink.messages[1].text, "(9999)");
     EXPECT_EQ(sink.messages[2].text, "");
 }
 
