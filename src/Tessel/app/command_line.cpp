@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Tessel/app/export_commands.h"
+
 namespace {
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -100,9 +102,5 @@ std::string CommandLineUsage() {
 }
 
 OpenRoute GetOpenRoute(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && Lower(name.substr(dot)) == ".swf") return OpenRoute::SwfImport;
-    return OpenRoute::Document;
+    return LowerExtension(path) == "swf" ? OpenRoute::SwfImport : OpenRoute::Document;
 }
