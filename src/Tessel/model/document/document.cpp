@@ -522,7 +522,6 @@ bool CTesselDoc::LoadDocument(const std::string& path) {
     outcome.library->elements.clear();
     InstallModel(std::move(outcome.movie), std::move(symbols));
     if (outcome.hasTemplate) m_templateInfo = std::move(outcome.templateInfo);
-    SetCurrentFormatVersion();
     if (auto create = GetElementOutlineHooks().createStage) create();
     if (m_prompts) m_prompts->ResetDocumentView();
     FireNamedSignal("ChangeMainMovie2", 0);
