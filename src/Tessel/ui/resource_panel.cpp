@@ -24,6 +24,7 @@
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/flash_player.h"
+#include "Tessel/ui/website_wnd.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
@@ -257,12 +258,8 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
         add->setEnabled(g_inserter && g_inserter->HasCurrentScene());
         if (menu.exec(m_list->viewport()->mapToGlobal(at)) == add) emit addToScene(item->data(kPathRole).toString().toStdString());
     });
-    auto* website = new QLabel(this);
+    auto* website = new CWebsitWnd(this);
     website->setObjectName(QStringLiteral("3"));
-    website->setTextFormat(Qt::RichText);
-    website->setOpenExternalLinks(true);
-    website->setAlignment(Qt::AlignCenter);
-    website->setText(tr("More resources are on the web site."));
     website->hide();
     m_website = website;
 
