@@ -217,7 +217,6 @@ void CStaticFillStyle::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, m_cache);
 }
 
-void CStaticFillStyle::resizeEvent(QResizeEvent*) { m_cache = QImage(); }
 
 void CStaticFillStyle::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) return;

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
@@ -25,7 +26,9 @@
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/ui/gradient_fill_editor.h"
 #include "Tessel/ui/shape_tool_page.h"
+#include "Tessel/ui/static_previews.h"
 
 namespace {
 
@@ -242,6 +245,91 @@ TEST_F(ShapeToolPageTest, AnImageUsedAsAFillIsNotDeleted) {
     EXPECT_EQ(shown[0], "Can not delete this image because it is used by other symbol(s) as fill style.");
     EXPECT_EQ(page->GetImages().size(), 1u);
     EXPECT_EQ(Manager().GetHistory().size(), steps);
+}
+
+// The gradient bar: every change made on it reaches the selected shape as
+// one undoable step; a click that only selects a stop changes nothing.
+TEST_F(ShapeToolPageTest, TheGradientBarChangesTheSelectionsFillOneStepPerChange) {
+    page->SetTool(kToolRectangle);
+    CInstance* box = AddInstances({"box"}).front();
+    Select({box});
+    ChooseFillType(2);
+    auto* bar = Control<CStaticLinearGradientFill>(kIdGradient);
+    ASSERT_TRUE(bar->isVisible());
+    QApplication::processEvents();
+    const int y = bar->height() - 3;
+    auto mouse = [&](QEvent::Type type, int x, int atY, Qt::MouseButtons buttons) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(x, atY), bar->mapToGlobal(QPointF(x, atY)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    auto drag = [&](int from, int to, int toY) {
+        mouse(QEvent::MouseButtonPress, from, y, Qt::LeftButton);
+        if (from != to || toY != y) mouse(QEvent::MouseMove, to, toY, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, toY, Qt::NoButton);
+    };
+    auto fillStops = [&] {
+        std::vector<std::pair<std::uint32_t, int>> out;
+        auto* fill = Editor().GetCurrentFillStyle();
+        if (fill && fill->GetFillType() == kRenderFillLinearGradient)
+            for (const CRenderGradientStop& stop : static_cast<CRenderGradientFill*>(fill)->GetStops())
+                out.emplace_back(stop.color, stop.ratio);
+        return out;
+    };
+    const CGradientStopList& stops = bar->GetStops();
+    ASSERT_EQ(fillStops().size(), 2u);
+
+    // A click between the stops adds one with the blend there.
+    Select({box});
+    std::size_t steps = Manager().GetHistory().size();
+    const int middle = stops.XOfRatio(128);
+    CheckUndoRedoOf([&] { drag(middle, middle, y); });
+    EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+    ASSERT_EQ(fillStops().size(), 3u);
+    // Its colour is the blend of its neighbours, shown in the colour controls.
+    const CColor first = stops.Stops()[0].color, last = stops.Stops()[1].color, added = stops.Stops()[2].color;
+    EXPECT_NEAR(added.g, (first.g + last.g) / 2, 2);
+    EXPECT_NEAR(added.b, (first.b + last.b) / 2, 2);
+    EXPECT_EQ(Control<QSpinBox>(kIdGreen)->value(), added.g);
+    EXPECT_EQ(Control<QSpinBox>(kIdBlue)->value(), added.b);
+    EXPECT_EQ(page->GetTarget(), kShapeTargetFill);
+
+    // Selecting a stop shows its colour and changes nothing.
+    Select({box});
+    steps = Manager().GetHistory().size();
+    drag(stops.XOfRatio(0), stops.XOfRatio(0), y);
+    EXPECT_EQ(Manager().GetHistory().size(), steps);
+    EXPECT_EQ(bar->GetSelectedStop(), 0);
+    EXPECT_EQ(Control<QSpinBox>(kIdGreen)->value(), first.g);
+
+    // The colour controls colour the selected stop.
+    Select({box});
+    CheckUndoRedoOf([&] {
+        Control<QSpinBox>(kIdGreen)->setValue(first.g == 200 ? 100 : 200);
+        QApplication::processEvents();
+    });
+    EXPECT_EQ(int(fillStops().front().first >> 8 & 0xFF), first.g == 200 ? 100 : 200);
+
+    // A drag moves the stop in one step.
+    Select({box});
+    steps = Manager().GetHistory().size();
+    const int third = stops.XOfRatio(stops.Stops()[2].ratio);
+    CheckUndoRedoOf([&] { drag(third, third + 30, y); });
+    EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+    EXPECT_EQ(stops.Stops()[2].ratio, stops.RatioOfX(third + 30));
+
+    // Dragged off the control it goes, in one step.
+    Select({box});
+    steps = Manager().GetHistory().size();
+    const int moved = stops.XOfRatio(stops.Stops()[2].ratio);
+    CheckUndoRedoOf([&] { drag(moved, moved, bar->height() + 40); });
+    EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+    EXPECT_EQ(fillStops().size(), 2u);
+
+    // The preview shows the fill over the checkerboard.
+    auto* preview = Control<CStaticFillStyle>(kIdPreview);
+    ASSERT_NE(preview->GetFillStyle(), nullptr);
+    EXPECT_EQ(preview->GetFillStyle()->GetFillType(), kRenderFillLinearGradient);
 }
 
 }  // namespace
