@@ -8,6 +8,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Tessel/swf/render/render_paint.h"
 #include "Tessel/ui/static_previews.h"
@@ -206,10 +207,22 @@ void CStaticLinearGradientFill::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(backgroundRole()));
     const int w = m_stops.BarWidth(), h = m_stops.BarHeight();
     if (w > 0 && h > 0) {
-        CRenderLinearGradient gradient = MakeGradient(m_stops);
-        m_canvas.SetColor(CColor(255, 255, 255, 255));
-        RenderFillOnCanvas(m_canvas, gradient, w, h, nullptr);
-        painter.drawImage(m_stops.BarLeft(), m_stops.BarTop(), CanvasImage(m_canvas));
+        // The bar is drawn again only when its stops or its size change; a
+        // linear gradient is the same down every column, so one row is
+        // drawn and repeated.
+        std::vector<std::uint64_t> key;
+        for (const CGradientEditorStop& stop : m_stops.Stops())
+            key.push_back(std::uint64_t(stop.color.GetARGB()) << 8 | stop.ratio);
+        if (key != m_barKey || m_bar.size() != QSize(w, h)) {
+            CRenderLinearGradient gradient = MakeGradient(m_stops);
+            m_canvas.SetColor(CColor(255, 255, 255, 255));
+            RenderFillOnCanvas(m_canvas, gradient, w, h, nullptr, 1);
+            const QImage row = CanvasImage(m_canvas);
+            m_bar = QImage(w, h, QImage::Format_RGB32);
+            for (int y = 0; y < h; ++y) std::memcpy(m_bar.scanLine(y), row.constScanLine(0), std::size_t(w) * 4);
+            m_barKey = std::move(key);
+        }
+        painter.drawImage(m_stops.BarLeft(), m_stops.BarTop(), m_bar);
     }
     // The markers, the selected one last, on top.
     const int bottom = height() - 1;

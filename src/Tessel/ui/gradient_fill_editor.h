@@ -8,6 +8,7 @@
 // CGradientStopList holds the stops, the bar's geometry and the drag rules
 // without a window; the widget paints it and feeds it the mouse.
 #include <QBasicTimer>
+#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
@@ -144,6 +145,9 @@ private:
 
     CGradientStopList m_stops;
     CRasterCanvas m_canvas;
+    // The bar as last drawn, and the stops it was drawn for.
+    QImage m_bar;
+    std::vector<std::uint64_t> m_barKey;
     QBasicTimer m_blink;
     bool m_blinkOff = false;
 };

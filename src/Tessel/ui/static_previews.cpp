@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "Tessel/editor/render_object_tree.h"
@@ -48,11 +49,11 @@ QImage MakeCheckerboard(int width, int height) {
 }
 
 void RenderFillOnCanvas(CRasterCanvas& canvas, const CRenderFill& fill, int width, int height,
-                        const QImage* background) {
+                        const QImage* background, int rows) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     canvas.SetScreenLayout(true);
-    canvas.SetSize(width + 1, height + 1);
+    canvas.SetSize(width + 1, rows > 0 ? rows : height + 1);
     canvas.Clear();
     if (background && !background->isNull()) {
         const QImage pixels = background->format() == QImage::Format_RGB32 ||
@@ -101,6 +102,29 @@ QImage CanvasImage(const CRasterCanvas& canvas) {
     if (!bitmap.topDown || bitmap.pixels.empty()) return {};
     return QImage(reinterpret_cast<const uchar*>(bitmap.pixels.data()), bitmap.width, bitmap.height,
                   bitmap.width * 4, QImage::Format_RGB32);
+}
+
+QImage RenderFillPreview(CRasterCanvas& canvas, const CRenderFill& fill, int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (fill.GetFillType() != kRenderFillLinearGradient || height <= 2 * kCheckerCell) {
+        const QImage checker = MakeCheckerboard(width, height);
+        RenderFillOnCanvas(canvas, fill, width, height, &checker);
+        return CanvasImage(canvas).copy(0, 0, width, height);
+    }
+    // Row 0 of each band: one starting grey, one starting white.
+    QImage bands(width, 2, QImage::Format_RGB32);
+    for (int band = 0; band < 2; ++band) {
+        auto* line = reinterpret_cast<QRgb*>(bands.scanLine(band));
+        for (int x = 0; x < width; ++x) line[x] = ((x / kCheckerCell) % 2) == band ? kCheckerGrey : 0xFFFFFFFFu;
+    }
+    RenderFillOnCanvas(canvas, fill, width, height, &bands, 2);
+    const QImage strip = CanvasImage(canvas);
+    QImage image(width, height, QImage::Format_RGB32);
+    const std::size_t bytes = std::size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), strip.constScanLine((y / kCheckerCell) % 2), bytes);
+    return image;
 }
 
 // ---- CStaticBitmap ---------------------------------------------------------
@@ -201,20 +225,18 @@ void CStaticFillStyle::SetFillStyle(CRenderFill* fill) {
 
 void CStaticFillStyle::Build() {
     const int w = std::max(width(), 1), h = std::max(height(), 1);
-    QImage checker = MakeCheckerboard(w, h);
-    if (m_fill) {
-        RenderFillOnCanvas(m_canvas, *m_fill.Get(), w, h, &checker);
-        m_cache = CanvasImage(m_canvas).copy(0, 0, w, h);
-    } else {
-        m_cache = checker;
-    }
+    m_cache = m_fill ? RenderFillPreview(m_canvas, *m_fill.Get(), w, h) : MakeCheckerboard(w, h);
     ++m_builds;
 }
 
-void CStaticFillStyle::paintEvent(QPaintEvent*) {
-    if (m_cache.isNull() || m_cache.size() != size()) Build();
-    QPainter painter(this);
+void CStaticFillStyle::Draw(QPainter& painter) {
+    if (m_cache.isNull() || m_cache.size() != size().expandedTo(QSize(1, 1))) Build();
     painter.drawImage(0, 0, m_cache);
+}
+
+void CStaticFillStyle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Draw(painter);
 }
 
 

@@ -19,6 +19,7 @@
 #include "Tessel/swf/render/render_paint.h"
 
 class CElement;
+class QPainter;
 
 // Side of a checkerboard cell, pixels.
 inline constexpr int kCheckerCell = 6;
@@ -35,11 +36,16 @@ QImage MakeCheckerboard(int width, int height);
 // Draws the fill, fitted to width x height pixels, over the canvas: the
 // canvas is sized (width + 1) x (height + 1) and starts as the background's
 // pixels (its current colour where there is no background). The caller's
-// fill is not changed: a copy is fitted and drawn.
+// fill is not changed: a copy is fitted and drawn. With rows > 0 the canvas
+// holds only the top rows of the picture.
 void RenderFillOnCanvas(CRasterCanvas& canvas, const CRenderFill& fill, int width, int height,
-                        const QImage* background);
+                        const QImage* background, int rows = 0);
 // The canvas's pixels, top row first, as an opaque image sharing them.
 QImage CanvasImage(const CRasterCanvas& canvas);
+// The fill fitted to width x height pixels over the checkerboard, drawn
+// through the canvas. A linear gradient is the same down every column, so
+// only one row per checkerboard band is drawn and the rows are repeated.
+QImage RenderFillPreview(CRasterCanvas& canvas, const CRenderFill& fill, int width, int height);
 
 // A picture centred on the page background, its key colour left out. A
 // picture that does not load leaves the control empty.
@@ -102,6 +108,8 @@ public:
     const QImage& GetCachedImage() const { return m_cache; }
     // How many times the picture was built.
     int GetBuildCount() const { return m_builds; }
+    // What a paint draws: the cached picture, built first when it is stale.
+    void Draw(QPainter& painter);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

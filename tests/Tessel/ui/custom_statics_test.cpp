@@ -229,6 +229,20 @@ TEST(FillPreview, CachesUntilANewFillOrSizeAndKeepsTheFillAlive) {
     const QImage ramp = preview.grab().toImage();
     EXPECT_TRUE(gradient->GetMatrix() == before);
     EXPECT_LT(qRed(ramp.pixel(2, 10)), qRed(ramp.pixel(47, 10)));
+
+    // The repeated rows of a linear gradient are the rows the whole
+    // rectangle gives, alpha over both checkerboard bands included.
+    CRef<CRenderLinearGradient> seeThrough(new CRenderLinearGradient());
+    seeThrough->AddStop(CColor(255, 0, 0, 60), 0);
+    seeThrough->AddStop(CColor(0, 0, 255, 220), 255);
+    CRasterCanvas canvas;
+    const QImage rows = RenderFillPreview(canvas, *seeThrough.Get(), 50, 40);
+    const QImage checker = MakeCheckerboard(50, 40);
+    RenderFillOnCanvas(canvas, *seeThrough.Get(), 50, 40, &checker);
+    const QImage whole = CanvasImage(canvas).copy(0, 0, 50, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x)
+            ASSERT_LE(ChannelDistance(rows.pixel(x, y), whole.pixel(x, y)), 1) << x << "," << y;
 }
 
 TEST(ShapePreview, DrawsAgainAfterAResizeOrAClear) {
