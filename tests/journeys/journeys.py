@@ -1195,3 +1195,63 @@ def journey_timeline_pictures(c):
 
 
 JOURNEYS["timeline-pictures"] = journey_timeline_pictures
+
+
+# ---------------------------------------------------------------- gradient bar
+
+# A saved gradient of three stops: the count, then colour (RGBA) and ratio
+# for each stop in ratio order.
+THREE_STOP_GRADIENT = re.compile(rb"\x03\x00\x00\x00(.{4})\x00(.{4})(.)(.{4})\xff", re.DOTALL)
+
+
+def journey_gradient_bar(c):
+    """A rectangle drawn (it stays selected), a linear gradient chosen on
+    the Tool tab and a stop added by a click in the middle of the gradient
+    bar: the saved document holds the rectangle's gradient with the added
+    stop, coloured as the blend of its neighbours."""
+    s = c.start()
+    c.choose_tool("Rectangle")
+    s.drag(c.stage_point(0.05, 0.1), c.stage_point(0.3, 0.4))
+    time.sleep(0.3)
+    if not c.open_tool_tab("the rectangle tool"):
+        s.quit()
+        return
+    fill_type = c.control("Fill Style", showing=False)
+    if not c.check(fill_type is not None, "the Tool tab has no 'Fill Style' list") or not c.scroll_into_view(fill_type):
+        s.quit()
+        return
+    # The list opens on a click; the third item is "Linear Gradient".
+    s.click(fill_type)
+    time.sleep(0.4)
+    s.keys("Home", "Down", "Down", "Return")
+    time.sleep(0.5)
+    c.check(node_name(fill_type) == "Linear Gradient", f"the fill style list shows '{node_name(fill_type)}'")
+    bar = c.control("Click to add Gradient Pointer. Drag pointer out to remove.", showing=False)
+    if not c.check(bar is not None, "the Tool tab shows no gradient bar for a linear gradient") or \
+            not c.scroll_into_view(bar):
+        s.quit()
+        return
+    s.screenshot("gradient-chosen")
+    x, y, w, h = extents(bar)
+    s.move(x + w // 2, y + h - 4)
+    time.sleep(0.1)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    s.screenshot("stop-added")
+    document = c.save_as("gradient.zva")
+    found = None
+    for data in content(document).values():
+        found = THREE_STOP_GRADIENT.search(data)
+        if found:
+            break
+    if c.check(found is not None, "the saved document holds no gradient of three stops (0, added, 255)"):
+        first, added, ratio, last = found.group(1), found.group(2), found.group(3)[0], found.group(4)
+        c.check(100 <= ratio <= 155, f"the added stop sits at ratio {ratio}, not near the middle of the bar")
+        blend = bytes((a + b) // 2 for a, b in zip(first, last))
+        c.check(all(abs(a - b) <= 3 for a, b in zip(added[:3], blend[:3])),
+                f"the added stop's colour {added.hex()} is not the blend {blend.hex()} of its neighbours")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["gradient-bar"] = journey_gradient_bar
