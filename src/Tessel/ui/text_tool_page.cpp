@@ -108,6 +108,7 @@ void CDlgTextTool::Build() {
     // assistive tools.
     auto toggle = [&](const QString& caption) {
         auto* button = new CTransparentBtn;
+        button->setFixedSize(22, 22);
         button->setText(caption);
         button->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
         return button;

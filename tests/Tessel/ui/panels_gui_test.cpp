@@ -33,6 +33,7 @@
 #include "Tessel/ui/preview_dlg.h"
 #include "Tessel/ui/properties_panel.h"
 #include "Tessel/ui/resource_panel.h"
+#include "Tessel/ui/website_wnd.h"
 #include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/ui/sizing_bar.h"
 #include "Tessel/ui/skin.h"
@@ -548,6 +549,7 @@ TEST_F(ResourceTab, FoldersPlayAndTheLastFolderComesBack) {
         tree->SelectItem(tree->GetRoot(kRootWebSite));
         EXPECT_FALSE(tab.GetList()->isVisibleTo(&tab));
         EXPECT_TRUE(tab.GetWebsite()->isVisibleTo(&tab));
+        EXPECT_NE(qobject_cast<CWebsitWnd*>(tab.GetWebsite()), nullptr);
         tree->SelectItem(animals);
     }
     EXPECT_EQ(LoadLastResourceFolder(GetAppProfile()).path, (stock / "Animals").string());
