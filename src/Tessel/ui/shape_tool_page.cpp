@@ -423,7 +423,15 @@ void CShapeToolPage::Refresh(bool hexText, bool apply) {
         m_fillColor = color;
         Control<QPushButton>(kIdFillColor)->setStyleSheet(ColorStyle(color));
         auto* gradient = Control<CStaticLinearGradientFill>(kIdGradient);
-        if (gradient->GetSelectedStop() >= 0) gradient->SetSelectedStopColor(color);
+        // A stop whose colour the controls only show is not written back:
+        // the alpha percent would round its alpha byte.
+        if (gradient->GetSelectedStop() >= 0) {
+            CColor shown;
+            gradient->GetSelectedStopColor(shown);
+            const bool same = shown.r == color.r && shown.g == color.g && shown.b == color.b &&
+                              AlphaByteToPercent(shown.a) == m_color.alpha;
+            if (!same) gradient->SetSelectedStopColor(color);
+        }
         m_stops = GradientStops();
     } else if (m_target == kShapeTargetLine) {
         m_lineColor = color;

@@ -326,6 +326,19 @@ TEST_F(ShapeToolPageTest, TheGradientBarChangesTheSelectionsFillOneStepPerChange
     EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
     EXPECT_EQ(fillStops().size(), 2u);
 
+    // A half-transparent stop keeps its alpha byte when it is selected.
+    CRef<CRenderLinearGradient> seeThrough(new CRenderLinearGradient());
+    seeThrough->AddStop(CColor(10, 20, 30, 128), 0);
+    seeThrough->AddStop(CColor(40, 50, 60, 255), 255);
+    Select({});
+    Editor().SetFillStyle(seeThrough.Get());
+    page->ReloadPage();
+    page->SetTarget(kShapeTargetFill);
+    drag(stops.XOfRatio(255), stops.XOfRatio(255), y);
+    drag(stops.XOfRatio(0), stops.XOfRatio(0), y);
+    EXPECT_EQ(Control<QSpinBox>(kIdAlpha)->value(), 50);
+    EXPECT_EQ(stops.Stops()[0].color, CColor(10, 20, 30, 128));
+
     // The preview shows the fill over the checkerboard.
     auto* preview = Control<CStaticFillStyle>(kIdPreview);
     ASSERT_NE(preview->GetFillStyle(), nullptr);
