@@ -6,6 +6,7 @@
 // The model's helpers first: they name a variable "signals", a Qt keyword.
 #include "Tessel/editing/commands/edit_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -219,6 +220,15 @@ TEST_F(ShapeToolPageTest, BitmapFillImportsOnAnEmptyListAndFallsBackOnCancel) {
     ASSERT_NE(Editor().GetCurrentFillStyle(), nullptr);
     EXPECT_EQ(Editor().GetCurrentFillStyle()->GetFillType(), kRenderFillTiledBitmap);
     EXPECT_EQ(static_cast<CRenderBitmapFill*>(Editor().GetCurrentFillStyle())->GetBitmap()->GetWidth(), 4);
+    // The picture buttons import another image and delete it again.
+    auto* importButton = Control<QAbstractButton>(kIdImportImage);
+    ASSERT_TRUE(importButton->isVisible());
+    chosen = WriteImage("second.png");
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    ASSERT_EQ(page->GetImages().size(), 2u);
+    Control<QListWidget>(kIdBitmapList)->setCurrentRow(1);
+    QTest::mouseClick(Control<QAbstractButton>(kIdDeleteImage), Qt::LeftButton);
+    ASSERT_EQ(page->GetImages().size(), 1u);
     // Deleting the only image switches the fill type to "None".
     Control<QListWidget>(kIdBitmapList)->setCurrentRow(0);
     page->OnDeleteImage();
