@@ -247,6 +247,8 @@ void CFlexListCtrl::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void CFlexListCtrl::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
 void CFlexListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click is not a click of its own.
     if (event->button() == Qt::LeftButton) {

@@ -24,6 +24,7 @@
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/ui/flex_list_ctrl.h"
 #include "Tessel/ui/string_combo.h"
 #include "platform/string_table.h"
 
@@ -170,7 +171,7 @@ void CShapeToolPage::CreateControls() {
     grid->addWidget(named(new QLabel(QStringLiteral("%"), this), 1493), 6, 5);
     grid->addWidget(named(new QLineEdit(this), kIdHex, "Hex"), 7, 3);
     grid->addWidget(named(new QLabel(this), kIdPreview, "Preview"), 7, 0);
-    auto* list = static_cast<QListWidget*>(named(new QListWidget(this), kIdBitmapList));
+    auto* list = new CBitmapFillList(this, kIdBitmapList);
     grid->addWidget(list, 3, 0, 5, 4);
     grid->addWidget(named(new QPushButton(tr("Import Image"), this), kIdImportImage, "Import Image"), 8, 0);
     grid->addWidget(named(new QPushButton(tr("Delete Image"), this), kIdDeleteImage, "Delete Image"), 8, 1);
@@ -218,8 +219,8 @@ void CShapeToolPage::CreateControls() {
         if (CImageElement* image = ImportImage()) SelectImage(image);
     });
     connect(Control<QPushButton>(kIdDeleteImage), &QPushButton::clicked, this, [this] { OnDeleteImage(); });
-    connect(list, &QListWidget::currentRowChanged, this, [this](int) {
-        if (m_updating) return;
+    connect(list, &CFlexListCtrl::notify, this, [this](int code) {
+        if (m_updating || code != kFlexNotifySelChanged) return;
         UpdatePreview();
         Apply();
     });
@@ -288,10 +289,10 @@ void CShapeToolPage::LoadStyles() {
 
 void CShapeToolPage::RefillBitmapList() {
     m_images.clear();
-    auto* list = Control<QListWidget>(kIdBitmapList);
+    auto* list = Control<CBitmapFillList>(kIdBitmapList);
     const bool was = m_updating;
     m_updating = true;
-    list->clear();
+    list->DeleteAllItems();
     if (CSymbolLibrary* symbols = GetDocumentSymbolLibrary()) {
         for (const auto& [element, count] : symbols->GetCounts())
             if (element && element->typeCode == ElementType::kImage)
@@ -299,7 +300,7 @@ void CShapeToolPage::RefillBitmapList() {
         std::stable_sort(m_images.begin(), m_images.end(),
                          [](const CImageElement* a, const CImageElement* b) { return a->name < b->name; });
     }
-    for (CImageElement* image : m_images) list->addItem(QString::fromStdString(image->name));
+    for (CImageElement* image : m_images) list->AddBitmap(image);
     m_updating = was;
 }
 
@@ -468,8 +469,8 @@ void CShapeToolPage::OnRadiusChanged(int value) {
 }
 
 int CShapeToolPage::SelectedImageRow() const {
-    const auto* list = Control<QListWidget>(kIdBitmapList);
-    const int row = list->currentRow();
+    const auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    const int row = list->GetSingleSelection();
     return row >= 0 && row < static_cast<int>(m_images.size()) ? row : -1;
 }
 
@@ -478,7 +479,10 @@ void CShapeToolPage::SelectImage(CImageElement* image) {
     if (it == m_images.end()) return;
     const bool was = m_updating;
     m_updating = true;
-    Control<QListWidget>(kIdBitmapList)->setCurrentRow(static_cast<int>(it - m_images.begin()));
+    auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    const int row = static_cast<int>(it - m_images.begin());
+    list->SelectItem(row, true);
+    list->EnsureVisible(row);
     m_updating = was;
 }
 
@@ -578,7 +582,7 @@ CImageElement* CShapeToolPage::ImportImage() {
         return nullptr;
     }
     m_images.push_back(raw);
-    Control<QListWidget>(kIdBitmapList)->addItem(QString::fromStdString(raw->name));
+    Control<CBitmapFillList>(kIdBitmapList)->AddBitmap(raw);
     return raw;
 }
 
@@ -594,7 +598,7 @@ void CShapeToolPage::OnDeleteImage() {
                     MessageBoxType::Warning);
         return;
     }
-    auto* list = Control<QListWidget>(kIdBitmapList);
+    auto* list = Control<CBitmapFillList>(kIdBitmapList);
     if (m_images.size() == 1) {
         Control<QComboBox>(kIdFillType)->setCurrentIndex(0);
         OnFillTypeChange();
@@ -604,7 +608,7 @@ void CShapeToolPage::OnDeleteImage() {
     }
     const bool was = m_updating;
     m_updating = true;
-    delete list->takeItem(row);
+    list->DeleteItem(row, true);
     m_updating = was;
     m_images.erase(m_images.begin() + row);
     CStageEditor& editor = GetStageEditor();
