@@ -172,6 +172,7 @@ void CShapeToolPage::CreateControls() {
     grid->addWidget(named(new QLineEdit(this), kIdHex, "Hex"), 7, 3);
     grid->addWidget(named(new QLabel(this), kIdPreview, "Preview"), 7, 0);
     auto* list = new CBitmapFillList(this, kIdBitmapList);
+    list->setAccessibleName(tr("Bitmap Fills"));
     grid->addWidget(list, 3, 0, 5, 4);
     grid->addWidget(named(new QPushButton(tr("Import Image"), this), kIdImportImage, "Import Image"), 8, 0);
     grid->addWidget(named(new QPushButton(tr("Delete Image"), this), kIdDeleteImage, "Delete Image"), 8, 1);

@@ -130,8 +130,16 @@ public:
         for (const auto& [tab, id] : m_children) QAccessible::deleteAccessibleInterface(id);
     }
     CTabCtrlEx* Strip() const { return static_cast<CTabCtrlEx*>(widget()); }
-    int childCount() const override { return Strip()->GetItemCount(); }
+    // The strip of tabs; the pages report their own places.
+    QRect rect() const override {
+        const QRect strip = Strip()->GetStripRect();
+        return QRect(Strip()->mapToGlobal(strip.topLeft()), strip.size());
+    }
+    // The tabs first, then the child windows (a page strip's pages).
+    int TabCount() const { return Strip()->GetItemCount(); }
+    int childCount() const override { return TabCount() + QAccessibleWidget::childCount(); }
     QAccessibleInterface* child(int index) const override {
+        if (index >= TabCount()) return QAccessibleWidget::child(index - TabCount());
         CTabItem* tab = Strip()->GetItem(index);
         if (!tab) return nullptr;
         const auto found = m_children.find(tab);
@@ -146,15 +154,19 @@ public:
         return made;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int i = 0; i < childCount(); ++i)
-            if (this->child(i) == child) return i;
-        return -1;
+        if (child && child->role() == QAccessible::PageTab) {
+            for (int i = 0; i < TabCount(); ++i)
+                if (this->child(i) == child) return i;
+            return -1;
+        }
+        const int index = QAccessibleWidget::indexOfChild(child);
+        return index < 0 ? -1 : index + TabCount();
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint local = Strip()->mapFromGlobal(QPoint(x, y));
-        for (int i = 0; i < Strip()->GetItemCount(); ++i)
+        for (int i = 0; i < TabCount(); ++i)
             if (Strip()->GetItem(i)->GetRect().contains(local)) return child(i);
-        return nullptr;
+        return QAccessibleWidget::childAt(x, y);
     }
 
 private:
