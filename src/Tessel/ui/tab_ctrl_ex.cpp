@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/ui/drawing.h"
 #include "Tessel/ui/skin.h"
 #include "platform/string_table.h"
@@ -287,6 +288,7 @@ CTabCtrlEx::CTabCtrlEx(QWidget* parent, int id, int placement, unsigned tabStyle
     m_normalFont = font();
     m_boldFont = m_normalFont;
     m_boldFont.setBold(true);
+    m_skinListener = std::make_unique<CScopedSignalListener>("ChangeSkin", [this](std::intptr_t) { update(); });
 }
 
 CTabCtrlEx::~CTabCtrlEx() = default;

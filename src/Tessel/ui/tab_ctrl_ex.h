@@ -16,6 +16,8 @@
 
 #include "Tessel/ui/tab_layout.h"
 
+class CScopedSignalListener;
+
 class CTabCtrlEx;
 class QPainter;
 
@@ -131,6 +133,8 @@ private:
     bool m_allFit = true;
     bool m_tipsShown = false;
     QFont m_normalFont, m_boldFont;
+    // Repaints in the new skin's colours.
+    std::unique_ptr<CScopedSignalListener> m_skinListener;
 };
 
 class CPageTabCtrl : public CTabCtrlEx {

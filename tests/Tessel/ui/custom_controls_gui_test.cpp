@@ -2,6 +2,7 @@
 // history list offscreen, driven by events.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -268,6 +269,21 @@ TEST_F(CustomControls, TabStripSqueezesAndPagesFollowTheTabs) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(tabs.GetItem(i)->width, 20) << i;
     EXPECT_EQ(tabs.GetItem(4)->x + tabs.GetItem(4)->width, 100);
     EXPECT_EQ(pages[3]->geometry(), QRect(0, 0, 100, 182));
+
+    // Assistive tools see a page tab list: the tabs, then the pages.
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(&tabs);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->role(), QAccessible::PageTabList);
+    EXPECT_EQ(strip->childCount(), 10);
+    QAccessibleInterface* tool = strip->child(3);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->role(), QAccessible::PageTab);
+    EXPECT_EQ(tool->text(QAccessible::Name), "Tool");
+    EXPECT_FALSE(tool->state().selected);
+    EXPECT_TRUE(strip->child(1)->state().selected);
+    EXPECT_EQ(strip->indexOfChild(tool), 3);
+    EXPECT_EQ(strip->child(5)->object(), pages[0]);
+    EXPECT_EQ(tool->rect().size(), QSize(20, 18));
 
     // Deleting a page's tab hides the page.
     tabs.SetCurSel(3, true);
