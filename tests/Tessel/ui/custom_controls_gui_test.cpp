@@ -440,15 +440,21 @@ protected:
     void SetUp() override {
         CustomControls::SetUp();
         for (int type = 101; type <= 105; ++type) manager.Execute(std::make_unique<CCommand>(type));
-        list = new CUndoListBox(&owner);
-        owner.resize(160, 400);
+        ownerWindow = std::make_unique<RecordingOwner>();
+        list = new CUndoListBox(ownerWindow.get());
+        owner().resize(160, 400);
         list->setGeometry(0, 0, 160, 400);
-        owner.show();
+        owner().show();
         Settle();
     }
+    void TearDown() override {
+        ownerWindow.reset();
+        CustomControls::TearDown();
+    }
+    RecordingOwner& owner() { return *ownerWindow; }
     QPoint Row(int index) const { return list->GetItemRect(index).center(); }
     CCommandManager manager;
-    RecordingOwner owner;
+    std::unique_ptr<RecordingOwner> ownerWindow;
     CUndoListBox* list = nullptr;
 };
 
@@ -457,7 +463,7 @@ TEST_F(UndoList, FillsNewestFirstAndAnswersOneForAReleaseOverTheList) {
     ASSERT_EQ(list->GetCount(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(list->GetText(i), NameOf(105 - i)) << i;
     EXPECT_EQ(list->GetCaretIndex(), 0);
-    EXPECT_EQ(owner.counts, std::vector<int>{0});
+    EXPECT_EQ(owner().counts, std::vector<int>{0});
 
     int result = -1;
     list->BeginDropDown([&result](int answer) { result = answer; });
@@ -466,13 +472,13 @@ TEST_F(UndoList, FillsNewestFirstAndAnswersOneForAReleaseOverTheList) {
     for (int row : {1, 2, 3, 4}) Send(view, QEvent::MouseMove, Row(row), Qt::NoButton, Qt::LeftButton);
     // The caret on the fifth entry: five actions, each move told once.
     EXPECT_EQ(list->GetCaretIndex(), 4);
-    EXPECT_EQ(owner.counts, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(owner().counts, (std::vector<int>{0, 1, 2, 3, 4}));
     // Moving below the last entry keeps the caret on it.
     Send(view, QEvent::MouseMove, Row(4) + QPoint(0, 100), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(list->GetCaretIndex(), 4);
     Send(view, QEvent::MouseButtonRelease, Row(4), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(result, 1);
-    EXPECT_FALSE(owner.isVisible());
+    EXPECT_FALSE(owner().isVisible());
     EXPECT_FALSE(list->IsDroppedDown());
     EXPECT_EQ(manager.UndoSteps(list->GetCaretIndex() + 1), 5);
 
@@ -501,18 +507,18 @@ TEST_F(UndoList, EscapeAltAPressOutsideAndFocusLossAnswerZero) {
          [&other](CUndoListBox&) { QTest::mousePress(&other, Qt::LeftButton, {}, QPoint(10, 10)); }},
     };
     for (const Case& c : cases) {
-        owner.show();
+        owner().show();
         list->Fill(true, manager);
         int result = -1;
         list->BeginDropDown([&result](int answer) { result = answer; });
         Send(list->viewport(), QEvent::MouseMove, Row(2), Qt::NoButton, Qt::NoButton);
         c.dismiss(*list);
         EXPECT_EQ(result, 0) << c.what;
-        EXPECT_FALSE(owner.isVisible()) << c.what;
+        EXPECT_FALSE(owner().isVisible()) << c.what;
         QTest::mouseRelease(&other, Qt::LeftButton, {}, QPoint(10, 10));
     }
     // Other keys pass through; the release over the list still answers 1.
-    owner.show();
+    owner().show();
     list->Fill(true, manager);
     int result = -1;
     list->BeginDropDown([&result](int answer) { result = answer; });
@@ -527,14 +533,14 @@ TEST_F(UndoList, EscapeAltAPressOutsideAndFocusLossAnswerZero) {
 TEST_F(UndoList, HoldingTheButtonBelowScrollsWithTheCaret) {
     list->setGeometry(0, 0, 160, list->GetItemHeight() * 2 + list->frameWidth() * 2);
     list->Fill(true, manager);
-    owner.counts.clear();
+    owner().counts.clear();
     QWidget* view = list->viewport();
     Send(view, QEvent::MouseButtonPress, Row(0), Qt::LeftButton, Qt::LeftButton);
     Send(view, QEvent::MouseMove, QPoint(10, view->height() + 20), Qt::NoButton, Qt::LeftButton);
     QTest::qWaitFor([this] { return list->GetCaretIndex() == 4; }, 2000);
     EXPECT_EQ(list->GetCaretIndex(), 4);
     EXPECT_EQ(list->verticalScrollBar()->value(), 3);
-    EXPECT_EQ(owner.counts, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(owner().counts, (std::vector<int>{1, 2, 3, 4}));
     Send(view, QEvent::MouseButtonRelease, QPoint(10, view->height() + 20), Qt::LeftButton, Qt::NoButton);
 
     // An empty history: nothing listed, the caret at -1.
