@@ -243,7 +243,9 @@ TEST(Avm1RoundTrip, DISABLED_Snippet) {
     if (const char* link = std::getenv("AVM1_LINK")) linked.push_back(link);
     Compiled compiled = Compile(2, source, classes, {}, linked, player, check);
     for (const Error& e : compiled.errors) std::cout << "line " << e.line << ": " << e.message << "\n";
-    std::cout << Hex(compiled.code) << "\n" << Decompiled(compiled.code, 1, player);
+    // AVM1_KIND=4 prints the script as an init-clip block.
+    const int kind = std::getenv("AVM1_KIND") ? std::atoi(std::getenv("AVM1_KIND")) : 1;
+    std::cout << Hex(compiled.code) << "\n" << Decompiled(compiled.code, kind, player);
     for (const auto& [name, code] : compiled.classes) std::cout << Hex(code) << "\n" << Decompiled(code, 4, player);
     // AVM1_PLAY=version also plays it in a movie of that version and prints its
     // traces and the player's warnings.
