@@ -1209,7 +1209,9 @@ void CAvm1Decompiler::OnGetProperty() {
     NodePtr i = PopValue();
     CExprNode* t = TopValue();
     const std::string name = PropertyName(*i);
-    t->Text = t->Text == "\"\"" ? name : "getProperty(" + t->Text + ", " + name + ")";
+    // The bare name reads the property of the current clip; a number alone would be no read.
+    const bool named = name != i->Text;
+    t->Text = t->Text == "\"\"" && named ? name : "getProperty(" + t->Text + ", " + name + ")";
     t->Flags = kFlagSideEffect;
 }
 

@@ -303,13 +303,13 @@ const std::vector<PrintedBlock>& PrintedBlocks() {
         // Property indices that name no property: -1 reads nothing, a fraction the
         // property its whole part names.
         {"property indices without a name", 6,
-         Cat({Pool({"/"}), Push({PConst(0), PInt(-1)}), Op(0x22), Op(0x26),
+         Cat({Pool({"/", ""}), Push({PConst(0), PInt(-1)}), Op(0x22), Op(0x26),
               Push({PConst(0), PDouble(0.5), PInt(5)}), Op(0x23), Push({PConst(0), PDouble(1.5)}), Op(0x22), Op(0x26),
-              Op(0)}),
+              Push({PConst(1), PInt(40)}), Op(0x22), Op(0x26), Op(0)}),
          false,
          "trace (getProperty(\"/\", -1));\nsetProperty(\"/\", 5.000000E-01, 5);\n"
-         "trace (getProperty(\"/\", 1.500000E+00));\n",
-         true, "", {"undefined", "0"}},
+         "trace (getProperty(\"/\", 1.500000E+00));\ntrace (getProperty(\"\", 40));\n",
+         true, "", {"undefined", "0", "undefined"}},
         // function f() { var i = 0; for (++i; i < 3; i++) trace(i); } f();
         {"pre-increment of a register as a loop's start", 8,
          FromHex("88 04 00 01 00 66 00 8E 09 00 66 00 00 00 06 2A 00 40 00 96 05 00 07 00 00 00 00 87 01 00 01 17 96 02 "
