@@ -1365,3 +1365,62 @@ def journey_bitmap_fill(c):
 
 
 JOURNEYS["bitmap-fill"] = journey_bitmap_fill
+
+
+# ---------------------------------------------------------------- imported scripts
+
+def swf_with_frame_actions(path, blocks, version=8):
+    """An uncompressed movie of one frame whose DoAction tags hold the blocks."""
+    def tag(code, body):
+        if len(body) < 63:
+            return struct.pack("<H", code << 6 | len(body)) + body
+        return struct.pack("<HI", code << 6 | 63, len(body)) + body
+    # The frame rectangle 0..11000 by 0..8000 twips in 16-bit fields.
+    bits = format(16, "05b") + "".join(format(v, "016b") for v in (0, 11000, 0, 8000))
+    bits += "0" * (-len(bits) % 8)
+    body = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)) + struct.pack("<HH", 12 << 8, 1)
+    body += tag(9, bytes([255, 255, 255]))
+    for block in blocks:
+        body += tag(12, block)
+    body += tag(1, b"") + tag(0, b"")
+    with open(path, "wb") as f:
+        f.write(b"FWS" + bytes([version]) + struct.pack("<I", 8 + len(body)) + body)
+
+
+def journey_swf_scripts(c):
+    """A movie whose frame actions hold what the decompiler once printed as
+    text the compiler refuses (a property index without a name, members of
+    number literals, a pre-increment starting a loop): imported as a movie
+    clip, the saved document holds their source in the forms that compile."""
+    blocks = [bytes.fromhex(h) for h in (
+        # trace(getProperty("/", -1)); setProperty("/", 0.5, 5);
+        "88 04 00 01 00 2F 00 96 07 00 08 00 07 FF FF FF FF 22 26 96 10 00 08 00 06 00 00 E0 3F 00 00 00 00 07 05"
+        " 00 00 00 23 00",
+        # trace((5).x); trace((-5).valueOf());
+        "88 0C 00 02 00 78 00 76 61 6C 75 65 4F 66 00 96 07 00 07 05 00 00 00 08 00 4E 26 96 0C 00 07 00 00 00 00"
+        " 07 FB FF FF FF 08 01 52 26 00",
+        # function f() { var i = 0; for (++i; i < 3; i++) trace(i); } f();
+        "88 04 00 01 00 66 00 8E 09 00 66 00 00 00 06 2A 00 40 00 96 05 00 07 00 00 00 00 87 01 00 01 17 96 02 00"
+        " 04 01 50 87 01 00 01 17 96 07 00 04 01 07 03 00 00 00 48 12 9D 02 00 17 00 96 02 00 04 01 26 96 02 00 04"
+        " 01 4A 50 87 01 00 01 17 99 02 00 D8 FF 96 07 00 07 00 00 00 00 08 00 3D 17 00")]
+    movie = c.path("scripts.swf")
+    swf_with_frame_actions(movie, blocks)
+    s = c.start(movie)
+    dialog = s.window("^Import SWF$", 30)
+    s.click(s.find(dialog, "radio button", "Import the file as a whole movie clip."))
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
+    found = c.messages(timeout=2.0)
+    c.check(not found, f"importing the movie gave: {found}")
+    s.screenshot("imported")
+    document = c.save_as("scripts.zva")
+    for text in ('getProperty("/", -1)', 'setProperty("/", 5.000000E-01, 5)', "(5).x", "(-5).valueOf()",
+                 "for (++_loc1; _loc1 < 3; ++_loc1)"):
+        c.check(document.holds_text(text), f"the saved document does not hold {text!r}")
+    for text in ("5.x", "-5.valueOf()", "var ++"):
+        c.check(not document.holds_text(text), f"the saved document still holds {text!r}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["swf-scripts"] = journey_swf_scripts
