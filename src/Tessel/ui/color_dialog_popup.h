@@ -3,12 +3,11 @@
 // the desktop's colour dialog, opened beside the colour button without
 // blocking it. OK picks the colour (the alpha stays the button's); the
 // advanced dialog is the same dialog with its alpha channel, modal.
+#include <QColorDialog>
 #include <QPointer>
 #include <QRect>
 
 #include "Tessel/ui/flat_button.h"
-
-class QColorDialog;
 
 class CColorDialogPopup : public IColorPopup {
 public:

@@ -109,7 +109,7 @@ public:
 
     QSize sizeHint() const override;
 
-signals:
+Q_SIGNALS:
     // The colour button's notifications (kColorButtonPicked, kColorButtonDropped).
     void notify(int code);
 

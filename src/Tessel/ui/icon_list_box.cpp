@@ -81,6 +81,13 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// The message names the settings; the system's reason follows on its own
+// line (the message's one placeholder is the name, not the reason).
+void ShowFileError(unsigned id, const std::string& name) {
+    const std::string reason = GetLastErrorString();
+    ShowMessage(FormatStringId(id, name.c_str()) + "\n" + reason, MessageBoxType::Error);
+}
+
 }  // namespace
 
 // --- CIconListBox --------------------------------------------------------
@@ -247,7 +254,7 @@ void CElementTemplateListBox::DeleteSelected() {
     const std::string name = fs::path(path).stem().string();
     if (!AskYesNoQuestion(FormatStringId(325, name.c_str()))) return;
     if (!RemoveFile(path, false)) {
-        ShowLastErrorFormatId(326);
+        ShowFileError(326, name);
         return;
     }
     delete takeItem(index);
@@ -276,7 +283,7 @@ void CElementTemplateListBox::RenameSelected() {
             continue;
         }
         if (std::rename(old.c_str(), target.c_str()) != 0) {
-            ShowLastErrorFormatId(330);
+            ShowFileError(330, old.stem().string());
             continue;
         }
         delete takeItem(index);

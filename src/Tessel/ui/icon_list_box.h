@@ -77,7 +77,7 @@ public:
     // Tests answer the rename prompt themselves.
     void SetInputAsker(InputAsker asker) { m_ask = std::move(asker); }
 
-signals:
+Q_SIGNALS:
     // The selection changed through SelectAndNotify (LBN_SELCHANGE).
     void selChange();
 

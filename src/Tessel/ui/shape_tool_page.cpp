@@ -24,6 +24,7 @@
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/string_combo.h"
 #include "platform/string_table.h"
 
@@ -125,7 +126,7 @@ void CShapeToolPage::CreateControls() {
     auto* fillRow = named(new QFrame(this), kIdFillRow);
     grid->addWidget(lineRow, 0, 0, 1, 4);
     grid->addWidget(fillRow, 1, 0, 1, 4);
-    auto* lineButton = static_cast<QPushButton*>(named(new QPushButton(this), kIdLineColor, "Line Color"));
+    auto* lineButton = static_cast<CColorButton*>(named(new CColorButton(this), kIdLineColor, "Line Color"));
     auto* width = static_cast<QDoubleSpinBox*>(named(new QDoubleSpinBox(this), kIdLineWidth, "Line Width"));
     width->setRange(0.0, 10.0);
     width->setDecimals(2);
@@ -135,7 +136,11 @@ void CShapeToolPage::CreateControls() {
     grid->addWidget(lineButton, 0, 0);
     grid->addWidget(width, 0, 1);
     grid->addWidget(widthSlider, 0, 2);
-    auto* fillButton = static_cast<QPushButton*>(named(new QPushButton(this), kIdFillColor, "Fill Color"));
+    auto* fillButton = static_cast<CColorButton*>(named(new CColorButton(this), kIdFillColor, "Fill Color"));
+    for (CColorButton* button : {lineButton, fillButton}) {
+        button->setAccessibleName(button->toolTip());
+        button->setFixedSize(40, 20);
+    }
     auto* type = static_cast<QComboBox*>(named(new QComboBox(this), kIdFillType, "Fill Style"));
     FillComboBoxFromStringId(type, 124);
     grid->addWidget(fillButton, 1, 0);
@@ -192,8 +197,20 @@ void CShapeToolPage::CreateControls() {
     grid->addWidget(radiusSlider, 10, 2);
 
     // Notifications.
-    connect(lineButton, &QPushButton::clicked, this, [this] { SetTarget(kShapeTargetLine); });
-    connect(fillButton, &QPushButton::clicked, this, [this] { SetTarget(kShapeTargetFill); });
+    // Pressing a colour button makes its colour the target; a colour picked
+    // on it is loaded and applied.
+    for (CColorButton* button : {lineButton, fillButton}) {
+        const int id = button == lineButton ? kIdLineColor : kIdFillColor;
+        connect(button, &CFlatButton::notify, this, [this, button, id](int code) {
+            if (code == kColorButtonDropped) {
+                SetTarget(id == kIdFillColor ? kShapeTargetFill : kShapeTargetLine);
+            } else if (code == kColorButtonPicked) {
+                const std::uint32_t ref = button->GetColor() == kNoColor ? 0 : button->GetColor();
+                ChooseColor(id, CColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF, button->GetAlpha()),
+                            button->GetAlpha());
+            }
+        });
+    }
     connect(widthSlider, &QSlider::valueChanged, this, [this, width](int v) {
         SetTarget(kShapeTargetLine);
         width->setValue(v * 0.25);
@@ -252,7 +269,7 @@ void CShapeToolPage::LoadStyles() {
     Control<QDoubleSpinBox>(kIdLineWidth)->setValue(m_lineWidth);
     CRenderFill* fill = editor.GetFillStyle();
     auto* type = Control<QComboBox>(kIdFillType);
-    auto* fillButton = Control<QPushButton>(kIdFillColor);
+    auto* fillButton = Control<CColorButton>(kIdFillColor);
     m_stops.clear();
     if (fill) {
         const int code = fill->GetFillType();
@@ -281,8 +298,8 @@ void CShapeToolPage::LoadStyles() {
                           QStringLiteral(" %1").arg(stop.ratio));
     if (!m_stops.empty()) gradient->setCurrentRow(0);
     // Both buttons show their colours, not only the target's.
-    Control<QPushButton>(kIdLineColor)->setStyleSheet(ColorStyle(m_lineColor));
-    fillButton->setStyleSheet(fillButton->isEnabled() ? ColorStyle(m_fillColor) : QString());
+    ShowButtonColor(kIdLineColor, m_lineColor);
+    ShowButtonColor(kIdFillColor, m_fillColor);
     m_updating = false;
 }
 
@@ -305,7 +322,7 @@ void CShapeToolPage::RefillBitmapList() {
 
 void CShapeToolPage::SetTool(int tool) {
     const bool fill = ToolHasFill(tool);
-    Control<QPushButton>(kIdFillColor)->setVisible(fill);
+    Control<CColorButton>(kIdFillColor)->setVisible(fill);
     Control<QComboBox>(kIdFillType)->setVisible(fill);
     Control<QWidget>(kIdFillRow)->setVisible(fill);
     if (!fill && m_target == kShapeTargetFill) SetTarget(kShapeTargetLine);
@@ -335,6 +352,12 @@ void CShapeToolPage::SetTool(int tool) {
     m_tool = tool;
 }
 
+void CShapeToolPage::ShowButtonColor(int buttonId, const CColor& color) {
+    Control<CColorButton>(buttonId)->SetColor(std::uint32_t(color.r) | std::uint32_t(color.g) << 8 |
+                                                  std::uint32_t(color.b) << 16,
+                                              color.a);
+}
+
 void CShapeToolPage::SetColor(const CColor& color, int alphaByte) {
     m_color.SetColor(color, alphaByte);
     Refresh(true, false);
@@ -353,7 +376,7 @@ void CShapeToolPage::SetTarget(int target) {
     SetColor(source, source.a);
     if (target == kShapeTargetLine) {
         const int code = FillTypeCodeForIndex(Control<QComboBox>(kIdFillType)->currentIndex());
-        Control<QPushButton>(kIdFillColor)->setEnabled(code != kFillTypeNone);
+        Control<CColorButton>(kIdFillColor)->setEnabled(code != kFillTypeNone);
         for (int id : kColorControls)
             Control<QWidget>(id)->setVisible(true);
         for (int id : {int(kIdGradient), int(kIdImportImage), int(kIdDeleteImage), int(kIdBitmapList)}) Control<QWidget>(id)->setVisible(false);
@@ -370,7 +393,7 @@ void CShapeToolPage::UpdateFillTypeControls() {
         Control<QWidget>(id)->setVisible(colour);
     Control<QWidget>(kIdGradient)->setVisible(gradient);
     for (int id : {int(kIdImportImage), int(kIdDeleteImage), int(kIdBitmapList)}) Control<QWidget>(id)->setVisible(bitmap);
-    Control<QPushButton>(kIdFillColor)->setEnabled(colour);
+    Control<CColorButton>(kIdFillColor)->setEnabled(colour);
 }
 
 void CShapeToolPage::UpdateRowHighlight() {
@@ -395,12 +418,12 @@ void CShapeToolPage::Refresh(bool hexText, bool apply) {
     const CColor color = m_color.GetColor();
     if (m_target == kShapeTargetFill) {
         m_fillColor = color;
-        Control<QPushButton>(kIdFillColor)->setStyleSheet(ColorStyle(color));
+        ShowButtonColor(kIdFillColor, color);
         const int stop = Control<QListWidget>(kIdGradient)->currentRow();
         if (stop >= 0 && stop < static_cast<int>(m_stops.size())) m_stops[static_cast<std::size_t>(stop)].color = color;
     } else if (m_target == kShapeTargetLine) {
         m_lineColor = color;
-        Control<QPushButton>(kIdLineColor)->setStyleSheet(ColorStyle(color));
+        ShowButtonColor(kIdLineColor, color);
     }
     m_updating = false;
     UpdatePreview();

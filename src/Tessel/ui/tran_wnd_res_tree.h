@@ -45,7 +45,7 @@ public:
     QMenu* CreateContextMenu(QStandardItem* item, QWidget* parent);
     void SetUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
 
-signals:
+Q_SIGNALS:
     // "Refresh": the owner rebuilds what it shows.
     void refreshRequested();
 

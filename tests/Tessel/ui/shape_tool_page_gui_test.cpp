@@ -25,6 +25,7 @@
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/shape_tool_page.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
         page->SetTarget(kShapeTargetFill);
         page->SetTool(row.tool);
         EXPECT_EQ(Control<QComboBox>(kIdFillType)->isVisible(), row.fill) << row.tool;
-        EXPECT_EQ(Control<QPushButton>(kIdFillColor)->isVisible(), row.fill) << row.tool;
+        EXPECT_EQ(Control<CColorButton>(kIdFillColor)->isVisible(), row.fill) << row.tool;
         EXPECT_EQ(page->GetTarget(), row.fill ? kShapeTargetFill : kShapeTargetLine) << row.tool;
         EXPECT_EQ(Control<QSpinBox>(kIdPoints)->isVisible(), row.points) << row.tool;
         EXPECT_EQ(Control<QSpinBox>(kIdRadius)->isVisible(), row.radius) << row.tool;
@@ -125,8 +126,9 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
     page->SetTool(kToolRectangle);
     ASSERT_EQ(Editor().GetFillStyle()->GetFillType(), kRenderFillSolid);
     const CColor fill = static_cast<CRenderSolidFill*>(Editor().GetFillStyle())->GetColor();
-    EXPECT_TRUE(Control<QPushButton>(kIdFillColor)->styleSheet().contains(
-        QStringLiteral("rgba(%1, %2, %3,").arg(fill.r).arg(fill.g).arg(fill.b)));
+    EXPECT_EQ(Control<CColorButton>(kIdFillColor)->GetColor(),
+              std::uint32_t(fill.r) | std::uint32_t(fill.g) << 8 | std::uint32_t(fill.b) << 16);
+    EXPECT_EQ(Control<CColorButton>(kIdFillColor)->GetAlpha(), fill.a);
     // The colour rows' labels carry the mnemonics of their number fields.
     const int labels[][2] = {{1177, kIdRed}, {1178, kIdGreen}, {1179, kIdBlue}, {1492, kIdAlpha}};
     for (const auto& [label, field] : labels) {
@@ -184,7 +186,7 @@ TEST_F(ShapeToolPageTest, FillTypesBuildTheirPaintsAndApplyToTheSelectionAsOneSt
     EXPECT_EQ(Editor().GetCurrentFillStyle()->GetFillType(), kRenderFillLinearGradient);
     ChooseFillType(0);
     EXPECT_EQ(Editor().GetCurrentFillStyle(), nullptr);
-    EXPECT_FALSE(Control<QPushButton>(kIdFillColor)->isEnabled());
+    EXPECT_FALSE(Control<CColorButton>(kIdFillColor)->isEnabled());
 }
 
 TEST_F(ShapeToolPageTest, BitmapFillImportsOnAnEmptyListAndFallsBackOnCancel) {
