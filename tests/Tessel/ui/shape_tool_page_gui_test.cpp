@@ -189,6 +189,50 @@ TEST_F(ShapeToolPageTest, FillTypesBuildTheirPaintsAndApplyToTheSelectionAsOneSt
     EXPECT_FALSE(Control<CColorButton>(kIdFillColor)->isEnabled());
 }
 
+// The colour popup as the line colour button sees it: the user picks a
+// colour in it.
+class PickingPopup : public IColorPopup {
+public:
+    void SetColor(std::uint32_t colorRef, int) override { color = colorRef; }
+    std::uint32_t GetColor() const override { return color; }
+    QSize GetSize() const override { return {100, 80}; }
+    void ShowAt(const QRect&) override { ++shown; }
+    void Hide() override {}
+    bool IsVisible() const override { return false; }
+    void SetListener(std::function<void()> p, std::function<void()>) override { picked = std::move(p); }
+    bool RunAdvancedDialog(QWidget*, bool, std::uint32_t&, int&) override { return false; }
+    std::uint32_t color = kNoColor;
+    int shown = 0;
+    std::function<void()> picked;
+};
+
+TEST_F(ShapeToolPageTest, AColourPickedOnTheLineButtonBecomesTheLineColourInOneStep) {
+    PickingPopup popup;
+    SetColorPopup(&popup);
+    page->SetTool(kToolRectangle);
+    CInstance* box = AddInstances({"box"}).front();
+    Select({box});
+    page->SetTarget(kShapeTargetFill);
+    auto* button = Control<CColorButton>(kIdLineColor);
+    // Pressing the button drops the popup and makes the line the target.
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(popup.shown, 1);
+    EXPECT_EQ(page->GetTarget(), kShapeTargetLine);
+    const std::size_t steps = Manager().GetHistory().size();
+    CheckUndoRedoOf([&] {
+        popup.color = 0x4080C0;  // 0x00BBGGRR
+        ASSERT_TRUE(popup.picked);
+        popup.picked();
+    });
+    EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+    EXPECT_EQ(Editor().GetCurrentLineStyle()->GetColor(), CColor(0xC0, 0x80, 0x40, 255));
+    EXPECT_EQ(Control<QSpinBox>(kIdRed)->value(), 0xC0);
+    EXPECT_EQ(Control<QLineEdit>(kIdHex)->text(), "#c08040");
+    EXPECT_EQ(button->GetColor(), 0x4080C0u);
+    SetColorPopup(nullptr);
+}
+
 TEST_F(ShapeToolPageTest, BitmapFillImportsOnAnEmptyListAndFallsBackOnCancel) {
     page->SetTool(kToolRectangle);
     ChooseFillType(1);
