@@ -530,6 +530,9 @@ CExploreResWnd::CExploreResWnd(QWidget* parent) : CTabPanelWnd(parent) {
     m_resource->setParent(this);
     m_components = CCompTabWnd::GetInstance();
     m_components->setParent(this);
+    // The resource page shows first; the components page, a see-through
+    // widget over it, would take its clicks.
+    m_components->hide();
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("291"));
     m_tabs->addTab(StringId(436, "Resource"));

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
@@ -30,6 +31,7 @@ CTranWndResTree::CTranWndResTree(QWidget* owner) : QWidget(owner, Qt::Popup) {
     view->setFrameShape(QFrame::StyledPanel);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
         auto* model = static_cast<QStandardItemModel*>(view->model());
         QStandardItem* item = model->itemFromIndex(view->indexAt(at));
@@ -87,16 +89,23 @@ void CTranWndResTree::NoteClosingButton() {
 }
 
 bool CTranWndResTree::eventFilter(QObject* watched, QEvent* event) {
+    // The right button only marks the item for the context menu: the
+    // selection (and the folder the resource tab shows) stays.
+    if (watched == m_tree->GetView()->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        return true;
     if (watched == m_tree->GetView()) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5) {
             Refresh();
             return true;
         }
-        // The tree losing the focus to another window closes the drop-down
-        // (its own context menu aside).
+        // The tree losing the focus within the drop-down's own window (by
+        // the keyboard) closes it; a click elsewhere closes the pop-up
+        // window by itself.
         if (event->type() == QEvent::FocusOut && !m_inMenu && isVisible()) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::PopupFocusReason) hide();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) hide();
         }
     }
     return QWidget::eventFilter(watched, event);
