@@ -91,7 +91,11 @@ CToolbarBitmapButton* CDlgDesignOption::AddStripButton(int id, const QString& ca
     button->setObjectName(QStringLiteral("Control%1").arg(id));
     // Three frames (plain, hot, pressed); magenta is left out.
     button->SetBitmap(strip, 3, 0xFF00FF);
-    button->setFixedSize(22, 22);
+    // The bar's skin colour shows around the picture.
+    button->ModifyFlatStyle(0, kFlatStyleTransparent);
+    // As wide as a frame and its margins, as high as the bar.
+    button->setFixedWidth(22);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     button->setToolTip(caption);
     button->setAccessibleName(caption);
     layout()->addWidget(button);
