@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Tessel/effects/text_style.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/bmp_menu.h"
 #include "Tessel/ui/ebitmap_btn.h"
@@ -206,6 +207,40 @@ TEST(ColorButton, FaceIsA3PixelCheckerboardUnderTheColour) {
     EXPECT_EQ(qRed(half.pixel(3, 0)), 127);
     // A bad size gives no picture.
     EXPECT_TRUE(ColorButtonFace(0, 5, kNoColor, 255).isNull());
+
+    // On the button: the face inside a 2-pixel margin, framed by a sunken
+    // line, the cells counted from the face's corner; the drop triangle
+    // in black at the lower right.
+    EnsureTestApp();
+    CColorButton button;
+    button.resize(40, 20);
+    const QImage shot = button.grab().toImage();
+    EXPECT_EQ(shot.pixel(4, 4) & 0xFFFFFF, grey & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(6, 4) & 0xFFFFFF, white & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(7, 7) & 0xFFFFFF, grey & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(35, 16) & 0xFFFFFF, 0u);
+    button.SetColor(0x00FF00, 255);
+    EXPECT_EQ(button.grab().toImage().pixel(6, 4) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST(TextStyleButton, ThePreviewIsDrawnOncePerSizeAndStyle) {
+    EnsureTestApp();
+    CTextStyleButton button;
+    button.resize(60, 30);
+    CTextStyle style;
+    style.textBorder = 1;
+    button.SetTextStyle(&style);
+    button.grab();
+    const QImage first = button.GetCachedPreview();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.size(), QSize(54, 24));  // the client less 2 a side, less the face's 1-pixel margin
+    button.grab();
+    EXPECT_EQ(button.GetCachedPreview().cacheKey(), first.cacheKey());
+    button.resize(80, 30);
+    button.grab();
+    EXPECT_EQ(button.GetCachedPreview().size(), QSize(74, 24));
+    button.SetTextStyle(nullptr);
+    EXPECT_TRUE(button.GetCachedPreview().isNull());
 }
 
 // A colour popup that records what the buttons ask of it.
