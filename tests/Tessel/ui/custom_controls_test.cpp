@@ -6,6 +6,7 @@
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStandardItem>
 #include <QStyleOptionMenuItem>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "Tessel/effects/text_style.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/bmp_menu.h"
+#include "Tessel/ui/dib_section.h"
 #include "Tessel/ui/ebitmap_btn.h"
 #include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/icon_list_box.h"
@@ -336,6 +338,56 @@ TEST(BmpMenu, SizesAndIconsByCommand) {
     // Without a strip the items are the program's plain text items.
     CBmpMenu plain(QImage(), nullptr);
     EXPECT_NE(plain.style()->sizeFromContents(QStyle::CT_MenuItem, &item, {}, &plain), QSize(35, 20));
+}
+
+TEST(DibSection, AlphaBlendDrawsPartOfTheImageOverWhatIsThere) {
+    EnsureTestApp();
+    // Two 2 x 1 cells: opaque red, then half-transparent blue.
+    QImage strip(4, 1, QImage::Format_ARGB32);
+    strip.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    strip.setPixel(1, 0, qRgba(255, 0, 0, 255));
+    strip.setPixel(2, 0, qRgba(0, 0, 255, 128));
+    strip.setPixel(3, 0, qRgba(0, 0, 255, 128));
+    CDibSection dib(strip);
+    QImage target(4, 1, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    {
+        QPainter painter(&target);
+        EXPECT_TRUE(dib.AlphaBlend(painter, 0, 0, 2, 1, 2, 0, 2, 1, 255));
+        EXPECT_TRUE(dib.AlphaBlend(painter, 2, 0, 2, 1, 0, 0, 2, 1, 255));
+        EXPECT_FALSE(dib.AlphaBlend(painter, 0, 0, 0, 1, 0, 0, 2, 1, 255));
+    }
+    EXPECT_NEAR(qRed(target.pixel(0, 0)), 127, 2);  // blue over white
+    EXPECT_EQ(qBlue(target.pixel(0, 0)), 255);
+    EXPECT_EQ(target.pixel(3, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_FALSE(CDibSection().AlphaBlend(*std::make_unique<QPainter>(&target), 0, 0, 1, 1, 0, 0, 1, 1, 255));
+}
+
+TEST(IconListBox, RecordsAndTheMagentaKeyedStrip) {
+    EnsureTestApp();
+    CIconListBox list;
+    EXPECT_EQ(list.AddString("first"), 0);
+    EXPECT_EQ(list.InsertString(0, "zero"), 0);
+    EXPECT_EQ(list.GetItemImage(1), -1);
+    EXPECT_FALSE(list.GetItemBold(1));
+    EXPECT_EQ(list.ItemTextColor(1), list.palette().color(QPalette::WindowText));
+    int value = 7;
+    EXPECT_EQ(list.SetItemUserData(1, &value), nullptr);
+    EXPECT_EQ(list.SetItemUserData(1, nullptr), &value);
+    list.SetItemBold(0, true);
+    list.SetItemColor(0, 0x102030, false);
+    EXPECT_TRUE(list.GetItemBold(0));
+    EXPECT_EQ(list.ItemTextColor(0), QColor(0x10, 0x20, 0x30));
+    QImage strip(8, 4, QImage::Format_RGB32);
+    strip.fill(qRgb(255, 0, 255));
+    strip.setPixel(5, 1, qRgb(0, 128, 0));
+    ASSERT_TRUE(list.LoadImageStrip(strip, 4, 0xFF00FF));
+    ASSERT_EQ(list.GetImageCount(), 2);
+    EXPECT_EQ(qAlpha(list.GetImage(1).pixel(0, 0)), 0);
+    EXPECT_EQ(list.GetImage(1).pixel(1, 1), qRgb(0, 128, 0));
+    list.SetItemImage(0, 1);
+    EXPECT_EQ(list.GetItemImage(0), 1);
+    EXPECT_EQ(list.ItemHeight(), QFontMetrics(list.font()).boundingRect("X").height() + 2);
 }
 
 TEST(EBitmapBtn, ImagesByStateInBothModes) {
