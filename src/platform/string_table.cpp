@@ -204,6 +204,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {519, "Exporting GIF..."},
     {520, "Effect Settings"},
     {521, "Visit Resource"},
+    {522, "https://www.vandrel.com/download/resources.zip"},
     {523, "Default"},
     {524, "Local"},
     {525, "Web Site"},

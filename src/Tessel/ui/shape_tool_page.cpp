@@ -25,6 +25,10 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/flex_list_ctrl.h"
+#include "Tessel/ui/gradient_fill_editor.h"
+#include "Tessel/ui/static_previews.h"
+#include "Tessel/ui/transparent_button.h"
 #include "Tessel/ui/string_combo.h"
 #include "platform/string_table.h"
 
@@ -34,6 +38,10 @@ constexpr unsigned kStringInsertImage = 222;
 constexpr unsigned kStringImportFailed = 221;
 constexpr unsigned kStringImageInUse = 307;
 constexpr int kTemplateShapeTool = 581;
+constexpr int kPictureImportImage = 4390;
+constexpr int kPictureDeleteImage = 4416;
+constexpr int kPicturePoints = 4412;
+constexpr int kPictureRadius = 4411;
 
 QString Text(unsigned id, const char* fallback) {
     const std::string text = LoadStringId(id);
@@ -145,9 +153,10 @@ void CShapeToolPage::CreateControls() {
     FillComboBoxFromStringId(type, 124);
     grid->addWidget(fillButton, 1, 0);
     grid->addWidget(type, 1, 1, 1, 2);
-    auto* gradient = static_cast<QListWidget*>(
-        named(new QListWidget(this), kIdGradient, "Click to add Gradient Pointer. Drag pointer out to remove."));
-    grid->addWidget(gradient, 2, 0, 1, 4);
+    auto* gradient = static_cast<CStaticLinearGradientFill*>(named(
+        new CStaticLinearGradientFill(this), kIdGradient, "Click to add Gradient Pointer. Drag pointer out to remove."));
+    gradient->setMinimumHeight(24);
+    grid->addWidget(gradient, 2, 0, 1, 5);
     auto* satVal = new CSatValStandIn(this);
     named(satVal, kIdSatVal, "Saturation");
     auto* hue = static_cast<QSlider*>(named(new QSlider(Qt::Vertical, this), kIdHue, "Hue"));
@@ -174,11 +183,20 @@ void CShapeToolPage::CreateControls() {
     }
     grid->addWidget(named(new QLabel(QStringLiteral("%"), this), 1493), 6, 5);
     grid->addWidget(named(new QLineEdit(this), kIdHex, "Hex"), 7, 3);
-    grid->addWidget(named(new QLabel(this), kIdPreview, "Preview"), 7, 0);
-    auto* list = static_cast<QListWidget*>(named(new QListWidget(this), kIdBitmapList));
+    auto* preview = static_cast<CStaticFillStyle*>(named(new CStaticFillStyle(this), kIdPreview, "Preview"));
+    preview->setMinimumSize(32, 20);
+    grid->addWidget(preview, 7, 0);
+    auto* list = new CBitmapFillList(this, kIdBitmapList);
+    list->setAccessibleName(tr("Bitmap Fills"));
     grid->addWidget(list, 3, 0, 5, 4);
-    grid->addWidget(named(new QPushButton(tr("Import Image"), this), kIdImportImage, "Import Image"), 8, 0);
-    grid->addWidget(named(new QPushButton(tr("Delete Image"), this), kIdDeleteImage, "Delete Image"), 8, 1);
+    auto* importButton = static_cast<CTransparentBtn*>(named(new CTransparentBtn(this), kIdImportImage, "Import Image"));
+    importButton->LoadBitmap(kPictureImportImage);
+    importButton->setAccessibleName(tr("Import Image"));
+    auto* deleteButton = static_cast<CTransparentBtn*>(named(new CTransparentBtn(this), kIdDeleteImage, "Delete Image"));
+    deleteButton->LoadBitmap(kPictureDeleteImage);
+    deleteButton->setAccessibleName(tr("Delete Image"));
+    grid->addWidget(importButton, 8, 0);
+    grid->addWidget(deleteButton, 8, 1);
     auto* points = static_cast<QSpinBox*>(named(new QSpinBox(this), kIdPoints, "Points"));
     points->setRange(3, 50);
     points->setValue(5);
@@ -189,10 +207,14 @@ void CShapeToolPage::CreateControls() {
     radius->setValue(5);
     auto* radiusSlider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), kIdRadiusSlider));
     radiusSlider->setRange(1, 50);
-    grid->addWidget(named(new QLabel(this), kIdPointsIcon), 9, 0);
+    auto* pointsIcon = static_cast<CStaticBitmap*>(named(new CStaticBitmap(this), kIdPointsIcon));
+    pointsIcon->SetBitmap(kPicturePoints);
+    grid->addWidget(pointsIcon, 9, 0);
     grid->addWidget(points, 9, 1);
     grid->addWidget(pointsSlider, 9, 2);
-    grid->addWidget(named(new QLabel(this), kIdRadiusIcon), 10, 0);
+    auto* radiusIcon = static_cast<CStaticBitmap*>(named(new CStaticBitmap(this), kIdRadiusIcon));
+    radiusIcon->SetBitmap(kPictureRadius);
+    grid->addWidget(radiusIcon, 10, 0);
     grid->addWidget(radius, 10, 1);
     grid->addWidget(radiusSlider, 10, 2);
 
@@ -231,12 +253,13 @@ void CShapeToolPage::CreateControls() {
     connect(hue, &QSlider::valueChanged, this, [this](int) {
         if (!m_updating) OnHsvChanged(false);
     });
-    connect(Control<QPushButton>(kIdImportImage), &QPushButton::clicked, this, [this] {
+    connect(importButton, &QAbstractButton::clicked, this, [this] {
         if (CImageElement* image = ImportImage()) SelectImage(image);
     });
-    connect(Control<QPushButton>(kIdDeleteImage), &QPushButton::clicked, this, [this] { OnDeleteImage(); });
-    connect(list, &QListWidget::currentRowChanged, this, [this](int) {
-        if (m_updating) return;
+    connect(deleteButton, &QAbstractButton::clicked, this, [this] { OnDeleteImage(); });
+    connect(gradient, &CStaticLinearGradientFill::notify, this, [this](int code) { OnGradientNotify(code); });
+    connect(list, &CFlexListCtrl::notify, this, [this](int code) {
+        if (m_updating || code != kFlexNotifySelChanged) return;
         UpdatePreview();
         Apply();
     });
@@ -270,7 +293,7 @@ void CShapeToolPage::LoadStyles() {
     CRenderFill* fill = editor.GetFillStyle();
     auto* type = Control<QComboBox>(kIdFillType);
     auto* fillButton = Control<CColorButton>(kIdFillColor);
-    m_stops.clear();
+    auto* gradient = Control<CStaticLinearGradientFill>(kIdGradient);
     if (fill) {
         const int code = fill->GetFillType();
         type->setCurrentIndex(FillTypeIndexForCode(code));
@@ -278,9 +301,19 @@ void CShapeToolPage::LoadStyles() {
         if (code == kRenderFillSolid) {
             m_fillColor = static_cast<CRenderSolidFill*>(fill)->GetColor();
         } else if (code == kRenderFillLinearGradient || code == kRenderFillRadialGradient) {
-            for (const CRenderGradientStop& stop : static_cast<CRenderGradientFill*>(fill)->GetStops())
-                m_stops.push_back({CColor(stop.color), stop.ratio});
-            if (!m_stops.empty()) m_fillColor = m_stops.front().color;
+            // The stop the user works on stays selected when the same
+            // gradient comes back (sorted by ratio).
+            const int was = gradient->GetSelectedStop();
+            const CGradientEditorStop selected =
+                was >= 0 ? gradient->GetStops().Stops()[std::size_t(was)] : CGradientEditorStop{};
+            gradient->SetGradient(*static_cast<CRenderGradientFill*>(fill));
+            const auto& loaded = gradient->GetStops().Stops();
+            for (std::size_t i = 0; was >= 0 && i < loaded.size(); ++i)
+                if (loaded[i].color == selected.color && loaded[i].ratio == selected.ratio) {
+                    gradient->SelectStop(int(i));
+                    break;
+                }
+            if (gradient->GetSelectedStop() >= 0) gradient->GetSelectedStopColor(m_fillColor);
         } else {
             fillButton->setEnabled(false);
             const CRenderBitmap* bitmap = static_cast<CRenderBitmapFill*>(fill)->GetBitmap();
@@ -291,12 +324,7 @@ void CShapeToolPage::LoadStyles() {
         type->setCurrentIndex(0);
         fillButton->setEnabled(false);
     }
-    auto* gradient = Control<QListWidget>(kIdGradient);
-    gradient->clear();
-    for (const CGradientStopValue& stop : m_stops)
-        gradient->addItem(QString::fromStdString(FormatHexColor(stop.color.r, stop.color.g, stop.color.b)) +
-                          QStringLiteral(" %1").arg(stop.ratio));
-    if (!m_stops.empty()) gradient->setCurrentRow(0);
+    m_stops = GradientStops();
     // Both buttons show their colours, not only the target's.
     ShowButtonColor(kIdLineColor, m_lineColor);
     ShowButtonColor(kIdFillColor, m_fillColor);
@@ -305,10 +333,10 @@ void CShapeToolPage::LoadStyles() {
 
 void CShapeToolPage::RefillBitmapList() {
     m_images.clear();
-    auto* list = Control<QListWidget>(kIdBitmapList);
+    auto* list = Control<CBitmapFillList>(kIdBitmapList);
     const bool was = m_updating;
     m_updating = true;
-    list->clear();
+    list->DeleteAllItems();
     if (CSymbolLibrary* symbols = GetDocumentSymbolLibrary()) {
         for (const auto& [element, count] : symbols->GetCounts())
             if (element && element->typeCode == ElementType::kImage)
@@ -316,7 +344,7 @@ void CShapeToolPage::RefillBitmapList() {
         std::stable_sort(m_images.begin(), m_images.end(),
                          [](const CImageElement* a, const CImageElement* b) { return a->name < b->name; });
     }
-    for (CImageElement* image : m_images) list->addItem(QString::fromStdString(image->name));
+    for (CImageElement* image : m_images) list->AddBitmap(image);
     m_updating = was;
 }
 
@@ -419,8 +447,17 @@ void CShapeToolPage::Refresh(bool hexText, bool apply) {
     if (m_target == kShapeTargetFill) {
         m_fillColor = color;
         ShowButtonColor(kIdFillColor, color);
-        const int stop = Control<QListWidget>(kIdGradient)->currentRow();
-        if (stop >= 0 && stop < static_cast<int>(m_stops.size())) m_stops[static_cast<std::size_t>(stop)].color = color;
+        auto* gradient = Control<CStaticLinearGradientFill>(kIdGradient);
+        // A stop whose colour the controls only show is not written back:
+        // the alpha percent would round its alpha byte.
+        if (gradient->GetSelectedStop() >= 0) {
+            CColor shown;
+            gradient->GetSelectedStopColor(shown);
+            const bool same = shown.r == color.r && shown.g == color.g && shown.b == color.b &&
+                              AlphaByteToPercent(shown.a) == m_color.alpha;
+            if (!same) gradient->SetSelectedStopColor(color);
+        }
+        m_stops = GradientStops();
     } else if (m_target == kShapeTargetLine) {
         m_lineColor = color;
         ShowButtonColor(kIdLineColor, color);
@@ -431,17 +468,40 @@ void CShapeToolPage::Refresh(bool hexText, bool apply) {
 }
 
 void CShapeToolPage::UpdatePreview() {
-    auto* preview = Control<QLabel>(kIdPreview);
+    auto* preview = Control<CStaticFillStyle>(kIdPreview);
     if (m_target == kShapeTargetLine) {
-        preview->setStyleSheet(ColorStyle(m_lineColor));
+        CRef<CRenderFill> line(new CRenderSolidFill(m_lineColor));
+        preview->SetFillStyle(line.Get());
         return;
     }
     CRef<CRenderFill> fill = BuildFill();
-    std::uint32_t argb = 0;
-    if (fill && fill->GetOpaqueColor(argb))
-        preview->setStyleSheet(ColorStyle(CColor(argb)));
-    else
-        preview->setStyleSheet(QString());
+    preview->SetFillStyle(fill.Get());
+}
+
+std::vector<CGradientStopValue> CShapeToolPage::GradientStops() const {
+    std::vector<CGradientStopValue> stops;
+    for (const CGradientEditorStop& stop : Control<CStaticLinearGradientFill>(kIdGradient)->GetStops().Stops())
+        stops.push_back({stop.color, stop.ratio});
+    return stops;
+}
+
+void CShapeToolPage::OnGradientNotify(int) {
+    // A stop selected, added, moved or removed: the colour controls take the
+    // selected stop's colour; a changed gradient is applied as one step.
+    auto* gradient = Control<CStaticLinearGradientFill>(kIdGradient);
+    const std::vector<CGradientStopValue> stops = GradientStops();
+    const bool changed = !std::equal(stops.begin(), stops.end(), m_stops.begin(), m_stops.end(),
+                                     [](const CGradientStopValue& a, const CGradientStopValue& b) {
+                                         return a.color == b.color && a.ratio == b.ratio;
+                                     });
+    m_stops = stops;
+    if (gradient->GetSelectedStop() >= 0) {
+        CColor color;
+        gradient->GetSelectedStopColor(color);
+        if (m_target != kShapeTargetFill) SetTarget(kShapeTargetFill);
+        SetColor(color, color.a);
+    }
+    if (changed) Apply();
 }
 
 void CShapeToolPage::OnRgbChanged() {
@@ -491,8 +551,8 @@ void CShapeToolPage::OnRadiusChanged(int value) {
 }
 
 int CShapeToolPage::SelectedImageRow() const {
-    const auto* list = Control<QListWidget>(kIdBitmapList);
-    const int row = list->currentRow();
+    const auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    const int row = list->GetSingleSelection();
     return row >= 0 && row < static_cast<int>(m_images.size()) ? row : -1;
 }
 
@@ -501,7 +561,10 @@ void CShapeToolPage::SelectImage(CImageElement* image) {
     if (it == m_images.end()) return;
     const bool was = m_updating;
     m_updating = true;
-    Control<QListWidget>(kIdBitmapList)->setCurrentRow(static_cast<int>(it - m_images.begin()));
+    auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    const int row = static_cast<int>(it - m_images.begin());
+    list->SelectItem(row, true);
+    list->EnsureVisible(row);
     m_updating = was;
 }
 
@@ -601,7 +664,7 @@ CImageElement* CShapeToolPage::ImportImage() {
         return nullptr;
     }
     m_images.push_back(raw);
-    Control<QListWidget>(kIdBitmapList)->addItem(QString::fromStdString(raw->name));
+    Control<CBitmapFillList>(kIdBitmapList)->AddBitmap(raw);
     return raw;
 }
 
@@ -617,7 +680,7 @@ void CShapeToolPage::OnDeleteImage() {
                     MessageBoxType::Warning);
         return;
     }
-    auto* list = Control<QListWidget>(kIdBitmapList);
+    auto* list = Control<CBitmapFillList>(kIdBitmapList);
     if (m_images.size() == 1) {
         Control<QComboBox>(kIdFillType)->setCurrentIndex(0);
         OnFillTypeChange();
@@ -627,7 +690,7 @@ void CShapeToolPage::OnDeleteImage() {
     }
     const bool was = m_updating;
     m_updating = true;
-    delete list->takeItem(row);
+    list->DeleteItem(row, true);
     m_updating = was;
     m_images.erase(m_images.begin() + row);
     CStageEditor& editor = GetStageEditor();

@@ -5,7 +5,8 @@
 // and the polygon's and star's point count or the round rectangle's corner
 // radius. One set of colour controls serves the line or the fill, whichever
 // is the target. Controls carry their dialog ids as object names; standard
-// widgets stand in for the custom colour controls.
+// widgets stand in for the colour buttons, the colour square and the
+// bitmap list.
 #include <QWidget>
 
 #include <functional>
@@ -90,6 +91,8 @@ public:
     // The handlers of the controls' notifications.
     void OnFillTypeChange();
     void OnDeleteImage();
+    // The gradient bar's notification (stop selected or stops changed).
+    void OnGradientNotify(int code);
     CImageElement* ImportImage();
 
 protected:
@@ -110,6 +113,8 @@ private:
     // The colour (with its alpha) on the line or fill colour button.
     void ShowButtonColor(int buttonId, const CColor& color);
     void UpdatePreview();
+    // The gradient bar's stops, in its order.
+    std::vector<CGradientStopValue> GradientStops() const;
     void UpdateRowHighlight();
     void Apply();
     void ShowFallbackFill();

@@ -14,7 +14,9 @@
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/static_previews.h"
 #include "Tessel/ui/string_combo.h"
+#include "Tessel/ui/transparent_button.h"
 
 namespace {
 
@@ -34,6 +36,16 @@ const std::map<int, std::uint32_t> kEnableBits = {
     {kCenter, 0x02000},     {kRight, 0x02000},    {kSpacing, 0x00040}, {kShift, 0x00020},
     {kIndent, 0x00400},     {kLeftMargin, 0x00800}, {kRightMargin, 0x01000}, {kLeading, 0x00200},
     {kUrl, 0x00080},        {kTarget, 0x00100},
+};
+
+// The pictures of the toggles and of the labels in front of the fields.
+const std::map<int, int> kButtonPictures = {
+    {kSelectable, 4403}, {kEditable, 4404}, {kBorder, 4405}, {kBold, 4363},
+    {kItalic, 235},      {kLeft, 4400},     {kCenter, 4402}, {kRight, 4401},
+};
+enum : int {
+    kSpacingIcon = 1286, kShiftIcon = 1296, kIndentIcon = 1293, kLeftMarginIcon = 1294,
+    kRightMarginIcon = 1297, kLeadingIcon = 1288, kUrlIcon = 1033,
 };
 
 // Set on a number edit while it holds a value the user changed and that was
@@ -92,11 +104,21 @@ void CDlgTextTool::Build() {
         box->setRange(low, high);
         return box;
     };
-    auto toggle = [](const QString& caption) {
-        auto* button = new QToolButton;
+    // The toggles are picture buttons; their captions name them to
+    // assistive tools.
+    auto toggle = [&](const QString& caption) {
+        auto* button = new CTransparentBtn;
+        button->setFixedSize(22, 22);
         button->setText(caption);
-        button->setCheckable(true);
+        button->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
         return button;
+    };
+    auto picture = [&](int id, int pictureId) {
+        auto* icon = new CStaticBitmap;
+        icon->setObjectName(QString::number(id));
+        icon->SetBitmap(pictureId);
+        m_controls[id] = icon;
+        grid->addWidget(icon, row, column++);
     };
     grid->addWidget(new QLabel(tr("Type:")), row, column++);
     place(kType, combo({tr("Static"), tr("Dynamic"), tr("HTML")}), tr("Type"));
@@ -127,17 +149,25 @@ void CDlgTextTool::Build() {
     place(kLeft, toggle(tr("Align Left")), tr("Align Left"));
     place(kCenter, toggle(tr("Align Center")), tr("Align Center"));
     place(kRight, toggle(tr("Align Right")), tr("Align Right"));
+    picture(kSpacingIcon, 4398);
     place(kSpacing, spin(-60, 60), tr("Character Spacing"));
+    picture(kShiftIcon, 4413);
     place(kShift, combo({tr("Normal"), tr("Superscript"), tr("Subscript")}), tr("Character Position"));
 
     row = 2;
     column = 0;
+    picture(kIndentIcon, 4406);
     place(kIndent, spin(-200, 200), tr("Indent"));
+    picture(kLeftMarginIcon, 4407);
     place(kLeftMargin, spin(0, 200), tr("Left Margin"));
+    picture(kRightMarginIcon, 4408);
     place(kRightMargin, spin(0, 200), tr("Right Margin"));
+    picture(kLeadingIcon, 4399);
     place(kLeading, spin(-360, 360), tr("Line Spacing"));
+    picture(kUrlIcon, 4422);
     place(kUrl, new QLineEdit, tr("URL"));
     place(kTarget, combo({"_blank", "_self", "_parent", "_top"}, true), tr("Target"));
+    for (const auto& [id, pictureId] : kButtonPictures) static_cast<CTransparentBtn*>(Control(id))->LoadBitmap(pictureId);
 }
 
 QWidget* CDlgTextTool::Control(int id) const {

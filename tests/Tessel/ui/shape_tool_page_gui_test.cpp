@@ -6,13 +6,14 @@
 // The model's helpers first: they name a variable "signals", a Qt keyword.
 #include "Tessel/editing/commands/edit_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
@@ -26,7 +27,10 @@
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/flex_list_ctrl.h"
+#include "Tessel/ui/gradient_fill_editor.h"
 #include "Tessel/ui/shape_tool_page.h"
+#include "Tessel/ui/static_previews.h"
 
 namespace {
 
@@ -262,8 +266,17 @@ TEST_F(ShapeToolPageTest, BitmapFillImportsOnAnEmptyListAndFallsBackOnCancel) {
     ASSERT_NE(Editor().GetCurrentFillStyle(), nullptr);
     EXPECT_EQ(Editor().GetCurrentFillStyle()->GetFillType(), kRenderFillTiledBitmap);
     EXPECT_EQ(static_cast<CRenderBitmapFill*>(Editor().GetCurrentFillStyle())->GetBitmap()->GetWidth(), 4);
+    // The picture buttons import another image and delete it again.
+    auto* importButton = Control<QAbstractButton>(kIdImportImage);
+    ASSERT_TRUE(importButton->isVisible());
+    chosen = WriteImage("second.png");
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    ASSERT_EQ(page->GetImages().size(), 2u);
+    Control<CBitmapFillList>(kIdBitmapList)->SelectItem(1, true);
+    QTest::mouseClick(Control<QAbstractButton>(kIdDeleteImage), Qt::LeftButton);
+    ASSERT_EQ(page->GetImages().size(), 1u);
     // Deleting the only image switches the fill type to "None".
-    Control<QListWidget>(kIdBitmapList)->setCurrentRow(0);
+    Control<CBitmapFillList>(kIdBitmapList)->SelectItem(0, true);
     page->OnDeleteImage();
     EXPECT_TRUE(page->GetImages().empty());
     EXPECT_EQ(Control<QComboBox>(kIdFillType)->currentIndex(), 0);
@@ -281,13 +294,143 @@ TEST_F(ShapeToolPageTest, AnImageUsedAsAFillIsNotDeleted) {
     ASSERT_EQ(Editor().GetCurrentFillStyle()->GetFillType(), kRenderFillClampedBitmap);
     ASSERT_TRUE(Symbols().FindShapesUsing(page->GetImages().front(), nullptr));
     const std::size_t steps = Manager().GetHistory().size();
-    Control<QListWidget>(kIdBitmapList)->setCurrentRow(0);
+    Control<CBitmapFillList>(kIdBitmapList)->SelectItem(0, true);
     page->OnDeleteImage();
     const auto shown = messages.Take();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "Can not delete this image because it is used by other symbol(s) as fill style.");
     EXPECT_EQ(page->GetImages().size(), 1u);
     EXPECT_EQ(Manager().GetHistory().size(), steps);
+}
+
+// The gradient bar: every change made on it reaches the selected shape as
+// one undoable step; a click that only selects a stop changes nothing.
+TEST_F(ShapeToolPageTest, TheGradientBarChangesTheSelectionsFillOneStepPerChange) {
+    page->SetTool(kToolRectangle);
+    CInstance* box = AddInstances({"box"}).front();
+    Select({box});
+    ChooseFillType(2);
+    auto* bar = Control<CStaticLinearGradientFill>(kIdGradient);
+    ASSERT_TRUE(bar->isVisible());
+    QApplication::processEvents();
+    const int y = bar->height() - 3;
+    auto mouse = [&](QEvent::Type type, int x, int atY, Qt::MouseButtons buttons) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(x, atY), bar->mapToGlobal(QPointF(x, atY)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    auto drag = [&](int from, int to, int toY) {
+        mouse(QEvent::MouseButtonPress, from, y, Qt::LeftButton);
+        if (from != to || toY != y) mouse(QEvent::MouseMove, to, toY, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, toY, Qt::NoButton);
+    };
+    auto fillStops = [&] {
+        std::vector<std::pair<std::uint32_t, int>> out;
+        auto* fill = Editor().GetCurrentFillStyle();
+        if (fill && fill->GetFillType() == kRenderFillLinearGradient)
+            for (const CRenderGradientStop& stop : static_cast<CRenderGradientFill*>(fill)->GetStops())
+                out.emplace_back(stop.color, stop.ratio);
+        return out;
+    };
+    const CGradientStopList& stops = bar->GetStops();
+    ASSERT_EQ(fillStops().size(), 2u);
+
+    // A click between the stops adds one with the blend there.
+    Select({box});
+    std::size_t steps = Manager().GetHistory().size();
+    const int middle = stops.XOfRatio(128);
+    CheckUndoRedoOf([&] { drag(middle, middle, y); });
+    EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+    ASSERT_EQ(fillStops().size(), 3u);
+    // Its colour is the blend of its neighbours, shown in the colour controls.
+    const CColor first = stops.Stops()[0].color, last = stops.Stops()[1].color, added = stops.Stops()[2].color;
+    EXPECT_NEAR(added.g, (first.g + last.g) / 2, 2);
+    EXPECT_NEAR(added.b, (first.b + last.b) / 2, 2);
+    EXPECT_EQ(Control<QSpinBox>(kIdGreen)->value(), added.g);
+    EXPECT_EQ(Control<QSpinBox>(kIdBlue)->value(), added.b);
+    EXPECT_EQ(page->GetTarget(), kShapeTargetFill);
+
+    // Selecting a stop shows its colour and changes nothing.
+    Select({box});
+    steps = Manager().GetHistory().size();
+    drag(stops.XOfRatio(0), stops.XOfRatio(0), y);
+    EXPECT_EQ(Manager().GetHistory().size(), steps);
+    EXPECT_EQ(bar->GetSelectedStop(), 0);
+    EXPECT_EQ(Control<QSpinBox>(kIdGreen)->value(), first.g);
+
+    // The colour controls colour the selected stop.
+    Select({box});
+    CheckUndoRedoOf([&] {
+        Control<QSpinBox>(kIdGreen)->setValue(first.g == 200 ? 100 : 200);
+        QApplication::processEvents();
+    });
+    EXPECT_EQ(int(fillStops().front().first >> 8 & 0xFF), first.g == 200 ? 100 : 200);
+
+    // A drag moves the stop in one step.
+    Select({box});
+    steps = Manager().GetHistory().size();
+    const int third = stops.XOfRatio(stops.Stops()[2].ratio);
+    CheckUndoRedoOf([&] { drag(third, third + 30, y); });
+    EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+    EXPECT_EQ(stops.Stops()[2].ratio, stops.RatioOfX(third + 30));
+
+    // Dragged off the control it goes, in one step.
+    Select({box});
+    steps = Manager().GetHistory().size();
+    const int moved = stops.XOfRatio(stops.Stops()[2].ratio);
+    CheckUndoRedoOf([&] { drag(moved, moved, bar->height() + 40); });
+    EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+    EXPECT_EQ(fillStops().size(), 2u);
+
+    // A half-transparent stop keeps its alpha byte when it is selected.
+    CRef<CRenderLinearGradient> seeThrough(new CRenderLinearGradient());
+    seeThrough->AddStop(CColor(10, 20, 30, 128), 0);
+    seeThrough->AddStop(CColor(40, 50, 60, 255), 255);
+    Select({});
+    Editor().SetFillStyle(seeThrough.Get());
+    page->ReloadPage();
+    page->SetTarget(kShapeTargetFill);
+    drag(stops.XOfRatio(255), stops.XOfRatio(255), y);
+    drag(stops.XOfRatio(0), stops.XOfRatio(0), y);
+    EXPECT_EQ(Control<QSpinBox>(kIdAlpha)->value(), 50);
+    EXPECT_EQ(stops.Stops()[0].color, CColor(10, 20, 30, 128));
+
+    // The preview shows the fill over the checkerboard.
+    auto* preview = Control<CStaticFillStyle>(kIdPreview);
+    ASSERT_NE(preview->GetFillStyle(), nullptr);
+    EXPECT_EQ(preview->GetFillStyle()->GetFillType(), kRenderFillLinearGradient);
+}
+
+// The images show as thumbnails in the grid; a click on one makes it the
+// bitmap of the fill, the previous one drawn with its own pixels.
+TEST_F(ShapeToolPageTest, AClickOnAThumbnailChoosesTheBitmapOfTheFill) {
+    page->SetTool(kToolRectangle);
+    chosen = WriteImage("first.png");
+    ChooseFillType(4);
+    ASSERT_EQ(page->GetImages().size(), 1u);
+    chosen = WriteImage("second.png");
+    CImageElement* second = page->ImportImage();
+    ASSERT_NE(second, nullptr);
+    auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    ASSERT_TRUE(list->isVisible());
+    const QImage shown = list->viewport()->grab().toImage();
+    // A 4 x 3 picture fills its 28-pixel area across, about 21 rows down.
+    const QImage* thumbnail = list->GetThumbnail(0);
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->width(), 28);
+    EXPECT_NEAR(thumbnail->height(), 21, 1);
+    EXPECT_EQ(QColor(thumbnail->pixel(14, 10)), QColor(0, 128, 255));
+    EXPECT_EQ(QColor(shown.pixel(list->GetItemRect(0).center())), QColor(0, 128, 255));
+
+    const QRect cell = list->GetItemRect(list->FindBitmap(second));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(list->GetSingleSelection(), 1);
+    ASSERT_NE(Editor().GetCurrentFillStyle(), nullptr);
+    EXPECT_EQ(Editor().GetCurrentFillStyle()->GetFillType(), kRenderFillClampedBitmap);
+    EXPECT_EQ(static_cast<CRenderBitmapFill*>(Editor().GetCurrentFillStyle())->GetBitmap(),
+              static_cast<CRenderBitmap*>(second->displayObject));
+    EXPECT_TRUE(messages.Take().empty());
 }
 
 }  // namespace

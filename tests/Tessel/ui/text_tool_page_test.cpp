@@ -17,7 +17,9 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text_tool.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/static_previews.h"
 #include "Tessel/ui/text_tool_page.h"
+#include "Tessel/ui/transparent_button.h"
 
 namespace {
 
@@ -201,6 +203,37 @@ TEST_F(TextToolPageTest, ALockedTextDisablesEveryControl) {
     page->SetLockTest([] { return false; });
     page->OnLockChanged();
     EXPECT_TRUE(page->Control(1242)->isEnabled());
+}
+
+// The toggles are picture buttons and the fields' labels pictures; a click
+// on a toggle sets the text tool's property.
+TEST_F(TextToolPageTest, TogglesArePictureButtonsThatSetTheToolsProperties) {
+    for (int id : {1247, 1251, 1249, 1240, 1241, 1285, 1243, 1246}) {
+        auto* button = dynamic_cast<CTransparentBtn*>(page->Control(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_FALSE(button->GetImage().isNull()) << id;
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << id;
+    }
+    for (int id : {1286, 1296, 1293, 1294, 1297, 1288, 1033}) {
+        auto* icon = dynamic_cast<CStaticBitmap*>(page->Control(id));
+        ASSERT_NE(icon, nullptr) << id;
+        EXPECT_FALSE(icon->GetImage().isNull()) << id;
+    }
+    emit Combo(1242)->activated(1);
+    page->ReloadPage();
+    const struct {
+        int id;
+        int CTextFieldSettings::*field;
+    } toggles[] = {{1247, &CTextFieldSettings::canSelect}, {1251, &CTextFieldSettings::canEdit},
+                   {1249, &CTextFieldSettings::border}};
+    for (const auto& toggle : toggles) {
+        const int before = Tool()->GetDefaults().settings.*toggle.field;
+        ASSERT_TRUE(Button(toggle.id)->isEnabled()) << toggle.id;
+        QTest::mouseClick(Button(toggle.id), Qt::LeftButton);
+        EXPECT_EQ(Tool()->GetDefaults().settings.*toggle.field, before ? 0 : 1) << toggle.id;
+        page->ReloadPage();
+        EXPECT_EQ(Button(toggle.id)->isChecked(), before == 0) << toggle.id;
+    }
 }
 
 }  // namespace
