@@ -1373,7 +1373,7 @@ def journey_custom_controls(c):
     """The Rectangle button's picture menu chooses the star; the line colour
     is picked with the Tool tab's colour button (its colour popup); two
     drags draw the star: the saved document holds one shape in that line
-    colour."""
+    colour. The resource tab's folder drop-down opens with its menu."""
     s = c.start()
     bar = s.find(s.frame, "tool bar", "Standard", what="the main toolbar")
     button = next((n for n in s.find_all(bar) if role_name(n) in ("push button", "toggle button")
@@ -1419,6 +1419,29 @@ def journey_custom_controls(c):
     c.check(document.count(readers.SHAPE) == 1, f"the library holds {document.element_types()}, not one shape")
     library = b"".join(data for name, data in document.streams.items() if name.startswith("Lib/"))
     c.check(holds_colour(library, LINE), f"the star does not hold the line colour {LINE} picked on the colour button")
+
+    # The resource tab's folder drop-down opens under the folder label (a
+    # pop-up window, which assistive tools do not list: found on screen),
+    # with its menu of Explore and Refresh.
+    select = c.control("Select resource")
+    if c.check(select is not None, "the resource tab has no 'Select resource' button"):
+        x, y, w, h = extents(select)
+        s.click(select)
+        time.sleep(0.8)
+        shot = s.screenshot("folder-drop-down")
+        with Image.open(shot) as image:
+            below = image.convert("RGB").getpixel((x - 60, y + h + 60))
+        s.move(x - 60, y + h + 60)
+        s.xdotool("click", 3)
+        time.sleep(0.8)
+        texts = s.popup_texts()
+        s.screenshot("folder-menu")
+        c.check(texts[:1] == ["Explore"] and any(t.startswith("Refresh") for t in texts),
+                f"the folder drop-down's menu offers {texts} (the drop-down shows {below} under the label)")
+        s.keys("Escape")
+        time.sleep(0.3)
+        s.keys("Escape")
+        time.sleep(0.3)
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
