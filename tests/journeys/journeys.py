@@ -1424,3 +1424,85 @@ def journey_swf_scripts(c):
 
 
 JOURNEYS["swf-scripts"] = journey_swf_scripts
+
+
+# ---------------------------------------------------------------- custom controls
+
+def journey_custom_controls(c):
+    """The Rectangle button's picture menu chooses the star; the line colour
+    is picked with the Tool tab's colour button (its colour popup); two
+    drags draw the star: the saved document holds one shape in that line
+    colour. The resource tab's folder drop-down opens with its menu."""
+    s = c.start()
+    bar = s.find(s.frame, "tool bar", "Standard", what="the main toolbar")
+    button = next((n for n in s.find_all(bar) if role_name(n) in ("push button", "toggle button")
+                   and strip_accel(node_name(n)) == "Rectangle"), None)
+    if not c.check(button is not None, "the toolbar has no Rectangle button"):
+        return
+    x, y, w, h = extents(button)
+    # The arrow at the button's right end opens the picture menu.
+    s.move(x + w - 5, y + h // 2)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    s.screenshot("shape-menu")
+    c.check(s.popup_texts() == ["Rectangle", "Round Rectangle", "Polygon", "Star"],
+            f"the Rectangle button's menu offers {s.popup_texts()}")
+    s.menu_items(["Star"], "Rectangle")
+    time.sleep(0.3)
+
+    # The line colour: the colour button drops the colour popup down.
+    if c.open_tool_tab("the star tool"):
+        colour = c.control("Line Color", showing=False)
+        if c.check(colour is not None, "the Tool tab has no 'Line Color' button") and c.scroll_into_view(colour):
+            s.click(colour)
+            try:
+                popup = s.window("Select Color", 10)
+                html = s.find(popup, "text", re.compile(r"^HTML"), timeout=5, what="the colour popup's HTML field")
+                s.click(html)
+                s.keys("ctrl+a")
+                s.type_text("#" + LINE.lower())
+                s.keys("Return")
+                wait_until(lambda: popup not in s.windows() or not is_showing(popup), 10,
+                           what="the colour popup to close")
+            except JourneyFailure as error:
+                c.fail(f"picking the line colour in the colour popup: {error}")
+    s.screenshot("line-colour")
+    # The star: a drag for the inner radius, a drag for the points.
+    centre = c.stage_point(0.4, 0.45)
+    s.drag(centre, (centre[0] + 30, centre[1]))
+    time.sleep(0.3)
+    s.drag(centre, (centre[0] + 90, centre[1] + 20))
+    time.sleep(0.3)
+    s.screenshot("star-drawn")
+    document = c.save_as("star.zva")
+    c.check(document.count(readers.SHAPE) == 1, f"the library holds {document.element_types()}, not one shape")
+    library = b"".join(data for name, data in document.streams.items() if name.startswith("Lib/"))
+    c.check(holds_colour(library, LINE), f"the star does not hold the line colour {LINE} picked on the colour button")
+
+    # The resource tab's folder drop-down opens under the folder label (a
+    # pop-up window, which assistive tools do not list: found on screen),
+    # with its menu of Explore and Refresh.
+    select = c.control("Select resource")
+    if c.check(select is not None, "the resource tab has no 'Select resource' button"):
+        x, y, w, h = extents(select)
+        s.click(select)
+        time.sleep(0.8)
+        shot = s.screenshot("folder-drop-down")
+        with Image.open(shot) as image:
+            below = image.convert("RGB").getpixel((x - 60, y + h + 60))
+        s.move(x - 60, y + h + 60)
+        s.xdotool("click", 3)
+        time.sleep(0.8)
+        texts = s.popup_texts()
+        s.screenshot("folder-menu")
+        c.check(texts[:1] == ["Explore"] and any(t.startswith("Refresh") for t in texts),
+                f"the folder drop-down's menu offers {texts} (the drop-down shows {below} under the label)")
+        s.keys("Escape")
+        time.sleep(0.3)
+        s.keys("Escape")
+        time.sleep(0.3)
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["custom-controls"] = journey_custom_controls

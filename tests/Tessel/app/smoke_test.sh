@@ -76,14 +76,37 @@ document=$work/smoke.zva
 movie=$work/smoke.swf
 reopened=$work/fixture.swf
 
-# A new document (the template chooser cancelled): save by Ctrl+S (a first save asks for the name), export
-# by Ctrl+E.
+# A new document (the template chooser cancelled), a star drawn through the
+# Rectangle button's picture menu: save by Ctrl+S (a first save asks for the
+# name), export by Ctrl+E.
 run_session "$work/first.log"
 # A start without a file offers the templates first; Cancel keeps the
 # blank movie.
 focus_dialog "New From Template"
 keys Escape
 wait_for 10 bash -c "! xdotool search --onlyvisible --name 'New From Template'"
+# The Rectangle button's arrow opens its picture menu; the fourth picture
+# is the star, dragged out on the stage. (Points in the frame's client
+# area: the frame starts at 50, 50 of a 1280 x 1024 screen.)
+xdotool windowfocus --sync "$frame" 2>/dev/null || true
+xdotool mousemove --window "$frame" 531 35 click 1
+sleep 1
+import -window root "${screenshot%.png}-shapes.png" || true
+xdotool mousemove --window "$frame" 517 123 click 1
+sleep 0.5
+drag() {  # drag X0 Y0 DX DY: a press, eight moves, a release (client points)
+  xdotool mousemove --window "$frame" "$1" "$2" mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$frame" $(($1 + $3 * step / 8)) $(($2 + $4 * step / 8)); sleep 0.05
+  done
+  xdotool mouseup 1
+  sleep 0.5
+}
+# The star takes two drags: the first sets the inner radius around the
+# centre, the second the outer points.
+drag 500 440 40 0
+drag 500 440 100 30
+import -window root "${screenshot%.png}-star.png" || true
 frame_keys ctrl+s
 focus_dialog "Save"
 enter_path "$document"
