@@ -175,10 +175,10 @@ HRESULT MakeNavigationButton(const NavigationTemplateStyle& style, ITSL_Button**
         FAILED(hr = MakeRectangle(style.width, style.height, style.over, over)) ||
         FAILED(hr = MakeCaption(style, caption)) || FAILED(hr = Create(CLSID_TSL_Button, button)) ||
         FAILED(hr = button->GetTimeline(timeline.Receive())) || FAILED(hr = timeline->GetLayers(layers.Receive())) ||
-        FAILED(hr = layers->Add(1, backName.Get(), back.Receive())) ||
-        FAILED(hr = layers->Add(1, frontName.Get(), front.Receive())))
+        FAILED(hr = layers->Add(1, frontName.Get(), front.Receive())) ||
+        FAILED(hr = layers->Add(1, backName.Get(), back.Receive())))
         return hr;
-    // Up, over, down and hit.
+    // The first layer is the front one. Up, over, down and hit.
     if (FAILED(hr = AddKeyFrame(back.Get(), 1, AsObject(face))) || FAILED(hr = AddKeyFrame(back.Get(), 2, AsObject(over))) ||
         FAILED(hr = AddKeyFrame(back.Get(), 1, AsObject(face))) ||
         FAILED(hr = AddKeyFrame(front.Get(), 3, AsObject(caption))) || FAILED(hr = button->Update()))
