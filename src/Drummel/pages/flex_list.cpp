@@ -243,7 +243,8 @@ void CFlexListCtrl::UpdateBand(const QPoint& at) {
         SyncScrollBar();
     }
     point.setY(std::clamp(point.y(), 0, viewport()->height()));
-    const QRect frame = QRect(m_anchor, point).normalized();
+    const QRect frame(QPoint(std::min(m_anchor.x(), point.x()), std::min(m_anchor.y(), point.y())),
+                      QPoint(std::max(m_anchor.x(), point.x()), std::max(m_anchor.y(), point.y())));
     if (frame == m_band && !scrolled) return;
     m_band = frame;
     std::vector<int> items = m_grid.ItemsIn({frame.left(), frame.top(), frame.width(), frame.height()});
