@@ -14,9 +14,11 @@ namespace drummel {
 
 namespace {
 
+// Never destroyed by itself: the library's end gives the objects back
+// (ClearLibraryObjectCache), whatever the order of the process's exit.
 std::vector<std::pair<ComPtr<ITSL_Object>, std::string>>& Cache() {
-    static std::vector<std::pair<ComPtr<ITSL_Object>, std::string>> cache;
-    return cache;
+    static auto* cache = new std::vector<std::pair<ComPtr<ITSL_Object>, std::string>>;
+    return *cache;
 }
 
 LONG KindOf(ITSL_Object* object) {

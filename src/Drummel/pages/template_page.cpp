@@ -25,7 +25,7 @@ bool CTemplateList::CreateFromPlaceholder(QWidget* placeholder) {
     QWidget* parent = placeholder->parentWidget();
     setParent(parent);
     if (QLayout* layout = parent->layout()) {
-        layout->replaceWidget(placeholder, this);
+        delete layout->replaceWidget(placeholder, this);  // the placeholder's item is ours to free
     } else {
         setGeometry(placeholder->geometry());
     }
