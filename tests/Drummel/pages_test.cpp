@@ -19,6 +19,7 @@
 #include "Drummel/pages/wizard_sheet.h"
 #include "Drummel/settings.h"
 #include "Drummel/strings.h"
+#include "Drummel/wizard_error.h"
 #include "drummel_support.h"
 #include "platform/profile.h"
 
@@ -234,6 +235,32 @@ TEST_F(WizardWindows, WithoutTemplatesNextAsksForOne) {
     sheet->PressNext();
     EXPECT_EQ(messages_, std::vector<std::string>{"请从下列列表中选择一个模板。"});
     EXPECT_EQ(sheet->GetActiveIndex(), CWizardSheet::kTemplatePage);
+}
+
+TEST_F(WizardWindows, AnEmptyButtonGetsNoPreviewAndAFailedCheckKeepsThePage) {
+    fs::create_directories(folder_ / "Empty");
+    WriteFile("Empty/Blank.xml",
+              "<T Type=\"Navigation\" Version=\"1\" Name=\"Blank\"><ValidHost><Tessel/></ValidHost></T>");
+    auto empty = Create<ITSL_Button>(CLSID_TSL_Button);
+    WriteLibrary(empty.Get(), "Empty/Blank.zvb");
+    auto sheet = NewSheet("Empty");
+    CTemplateList& list = ListOf(*sheet);
+    ASSERT_EQ(list.GetItemCount(), 1);
+    list.resize(200, 200);
+    const QImage shown = list.viewport()->grab().toImage();
+    EXPECT_TRUE(app_->calls.empty());  // nothing to scale, nothing drawn
+    ASSERT_FALSE(list.Item(0)->picture.isNull());
+    EXPECT_EQ(list.Item(0)->picture.pixelColor(5, 5), list.palette().color(QPalette::Base));
+    EXPECT_FALSE(shown.isNull());
+
+    try {
+        CheckPageCondition(sheet.get(), false, kStringChooseButton);
+        ADD_FAILURE();
+    } catch (const WizardError& error) {
+        EXPECT_STREQ(error.what(), "进行下一个步骤失败！");
+    }
+    EXPECT_EQ(messages_, std::vector<std::string>{"请选择按钮。"});
+    CheckPageCondition(sheet.get(), true, kStringChooseButton);
 }
 
 TEST_F(WizardWindows, BackReturnsThroughTheLayoutAndButtonPages) {

@@ -14,6 +14,7 @@
 #include "Drummel/pages/template_page.h"
 #include "Drummel/settings.h"
 #include "Drummel/strings.h"
+#include "Drummel/wizard_error.h"
 
 namespace drummel {
 
@@ -77,6 +78,12 @@ QMessageBox::StandardButton WizardMessage(QWidget* parent, const std::string& te
 }
 
 void PumpMessages() { QCoreApplication::processEvents(); }
+
+void CheckPageCondition(QWidget* page, bool condition, unsigned messageId) {
+    if (condition) return;
+    WizardMessage(page, WizardString(messageId), WizardMessageKind::kInformation);
+    WizardError::Throw(WizardString(kStringNextStepFailed));
+}
 
 CWizardPage::CWizardPage(CWizardSheet& sheet, unsigned titleId, unsigned subtitleId)
     : m_sheet(sheet), m_title(Text(titleId)), m_subtitle(Text(subtitleId)) {

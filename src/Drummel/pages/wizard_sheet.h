@@ -33,6 +33,10 @@ void SetWizardMessageHook(WizardMessageHook hook);
 QMessageBox::StandardButton WizardMessage(QWidget* parent, const std::string& text, WizardMessageKind kind);
 // Lets pending events run (the log repaints, Cancel can be pressed).
 void PumpMessages();
+// A page's check before it moves on: when the condition is false, the
+// message of the id is shown and a WizardError ("进行下一个步骤失败！") ends
+// the handler, which keeps the page.
+void CheckPageCondition(QWidget* page, bool condition, unsigned messageId);
 
 // One page of the sheet.
 class CWizardPage : public QWidget {
