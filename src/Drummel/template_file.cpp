@@ -183,7 +183,8 @@ std::vector<TemplateDescription> ScanTemplateFolder(const std::string& folder) {
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::path& file = it->path();
         if (file.extension() != ".xml" || !it->is_regular_file(error)) continue;
-        std::optional<TemplateDescription> description = ReadTemplateDescription(CombinePath(file.filename().string(), folder));
+        std::optional<TemplateDescription> description =
+            ReadTemplateDescription(CombinePath(file.filename().string(), folder));
         if (!description) continue;
         if (!fs::exists(description->libraryPath, error)) continue;
         found.push_back(std::move(*description));

@@ -105,7 +105,8 @@ TEST_F(DrummelModule, UnregisteringKeepsTheSharedParentKeys) {
     ASSERT_EQ(RunTool(true), 0);
     const std::string clsid = GuidToString(kNavigationClsid);
     EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "CLSID\\" + clsid));
-    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_TemplateCategory, kNavigationClsid)));
+    EXPECT_FALSE(
+        RegistryKeyExists(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_TemplateCategory, kNavigationClsid)));
     EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "Tessel.Template.Navigation"));
     EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "AppID\\Drummel.DLL"));
     EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, "CLSID\\" + GuidToString(TSL_TemplateCategory)));

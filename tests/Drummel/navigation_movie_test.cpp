@@ -112,7 +112,8 @@ TEST_F(NavigationMovie, ARowOfLinkedButtonsExportsReadsBackAndPlays) {
             actions.push_back(bytes);
         }
     }
-    EXPECT_EQ(placed, (std::vector<std::pair<std::string, std::string>>{{"600", "300"}, {"1640", "300"}, {"2680", "300"}}));
+    EXPECT_EQ(placed,
+              (std::vector<std::pair<std::string, std::string>>{{"600", "300"}, {"1640", "300"}, {"2680", "300"}}));
     ASSERT_EQ(actions.size(), 3u) << swf.output.substr(0, 2000);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_NE(actions[i].find(Hex(request.buttons[i].link)), std::string::npos) << request.buttons[i].link;

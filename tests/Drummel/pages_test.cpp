@@ -192,8 +192,8 @@ TEST_F(WizardWindows, TheTemplatePageListsDrawsAndRemembers) {
         const double wp = style.width * 0.05, hp = style.height * 0.05;
         const double scale = std::min(86 / wp, pictureHeight / hp);
         const int w = static_cast<int>(wp * scale), h = static_cast<int>(hp * scale);
-        expected.push_back("Draw " + std::to_string((86 - w) / 2) + " " + std::to_string((pictureHeight - h) / 2) + " " +
-                           std::to_string(w) + " " + std::to_string(h) + " 1");
+        expected.push_back("Draw " + std::to_string((86 - w) / 2) + " " + std::to_string((pictureHeight - h) / 2) +
+                           " " + std::to_string(w) + " " + std::to_string(h) + " 1");
     }
     std::vector<std::string> drawn;
     for (const std::string& call : app_->calls)
@@ -229,7 +229,8 @@ TEST_F(WizardWindows, AnUnknownRememberedNameSelectsTheFirstAndDoubleClickGoesOn
 
 TEST_F(WizardWindows, WithoutTemplatesNextAsksForOne) {
     fs::create_directories(folder_ / "Empty");
-    WriteFile("Empty/Broken.xml", "<T Type=\"Navigation\" Version=\"1\" Name=\"Broken\"><ValidHost><Tessel/></ValidHost></T>");
+    WriteFile("Empty/Broken.xml",
+              "<T Type=\"Navigation\" Version=\"1\" Name=\"Broken\"><ValidHost><Tessel/></ValidHost></T>");
     auto sheet = NewSheet("Empty");  // its button library is missing
     EXPECT_EQ(ListOf(*sheet).GetItemCount(), 0);
     sheet->PressNext();

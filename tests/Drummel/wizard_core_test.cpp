@@ -180,6 +180,27 @@ TEST(TemplateParameters, DefaultsAndTheValuesReadBeforeAFault) {
     EXPECT_EQ(commented.frameRate, 24);
 }
 
+class TemplateFolder : public DrummelTest {};
+
+TEST_F(TemplateFolder, ListsValidTemplatesWhoseButtonLibraryExists) {
+    const std::string valid = "<T Type=\"Navigation\" Version=\"1\" Name=\"%s\"><ValidHost><Tessel/></ValidHost></T>";
+    WriteFile("Blue.xml", FormatText(valid.c_str(), "Blue"));
+    WriteLibrary(Button().Get(), "Blue.zvb");
+    WriteFile("Lost.xml", FormatText(valid.c_str(), "Lost"));  // no Lost.zvb
+    WriteFile("Other.xml", "<T Type=\"Other\" Version=\"1\" Name=\"Other\"><ValidHost><Tessel/></ValidHost></T>");
+    WriteLibrary(Button().Get(), "Other.zvb");
+    WriteFile("Blue.txt", FormatText(valid.c_str(), "Text"));
+    fs::create_directories(folder_ / "Sub");
+    WriteFile("Sub/Deep.xml", FormatText(valid.c_str(), "Deep"));
+    WriteLibrary(Button().Get(), "Sub/Deep.zvb");
+    const std::vector<TemplateDescription> found = ScanTemplateFolder(folder_.string());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "Blue");
+    EXPECT_EQ(found[0].templatePath, Path("Blue.xml"));
+    EXPECT_EQ(found[0].libraryPath, Path("Blue.zvb"));
+    EXPECT_TRUE(ScanTemplateFolder(Path("missing")).empty());
+}
+
 class LibraryObjects : public DrummelTest {};
 
 TEST_F(LibraryObjects, TheCacheHandsOutOneObjectPerPathAndFreshLoadsNew) {
@@ -287,7 +308,8 @@ TEST_F(LibraryObjects, BoundsOfOtherKindsAreAnEmptyRectangle) {
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("drummel-settings-" + std::to_string(std::random_device()()));
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("drummel-settings-" + std::to_string(std::random_device()()));
         setenv("TESSEL_CONFIG_HOME", folder_.c_str(), 1);
         GetWizardSettings() = {};
     }

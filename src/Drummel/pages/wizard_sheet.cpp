@@ -247,7 +247,9 @@ bool CWizardSheet::GenerateNavigationBar(int* cancel) {
     return drummel::GenerateNavigationBar(m_application, request, log, cancel);
 }
 
-void CWizardSheet::AppendSummary(std::string& log) const { drummel::AppendSummary(log, static_cast<int>(buttons.size())); }
+void CWizardSheet::AppendSummary(std::string& log) const {
+    drummel::AppendSummary(log, static_cast<int>(buttons.size()));
+}
 
 void CWizardSheet::ReportStep(bool succeeded) {
     if (CWizardPage* page = GetActivePage()) page->OnStep(succeeded);

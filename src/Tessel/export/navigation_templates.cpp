@@ -179,7 +179,8 @@ HRESULT MakeNavigationButton(const NavigationTemplateStyle& style, ITSL_Button**
         FAILED(hr = layers->Add(1, backName.Get(), back.Receive())))
         return hr;
     // The first layer is the front one. Up, over, down and hit.
-    if (FAILED(hr = AddKeyFrame(back.Get(), 1, AsObject(face))) || FAILED(hr = AddKeyFrame(back.Get(), 2, AsObject(over))) ||
+    if (FAILED(hr = AddKeyFrame(back.Get(), 1, AsObject(face))) ||
+        FAILED(hr = AddKeyFrame(back.Get(), 2, AsObject(over))) ||
         FAILED(hr = AddKeyFrame(back.Get(), 1, AsObject(face))) ||
         FAILED(hr = AddKeyFrame(front.Get(), 3, AsObject(caption))) || FAILED(hr = button->Update()))
         return hr;
