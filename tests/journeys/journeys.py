@@ -1506,3 +1506,48 @@ def journey_custom_controls(c):
 
 
 JOURNEYS["custom-controls"] = journey_custom_controls
+
+
+# ---------------------------------------------------------------- navigation wizard
+
+def journey_navigation_wizard(c):
+    """File > New From Template lists the navigation wizard; choosing it
+    opens the wizard at its template page (kept as a screenshot); Cancel
+    asks first and brings the chooser back; cancelling that leaves a blank
+    document that saves with its one scene and exports."""
+    s = c.start(blank=False)
+    chooser = s.window("^New From Template$", 30)
+    s.click(s.find(chooser, "list item", "Navigation Buttons", what="the navigation wizard in the template chooser"))
+    c.check(s.find(chooser, "label", "Create navigation Flash buttons for Web site", timeout=5) is not None,
+            "the chooser does not describe the navigation wizard")
+    s.press_button(chooser, "OK")
+    wizard = s.window("^导航向导$", 30)
+    time.sleep(1.0)
+    s.screenshot("navigation-wizard")
+    c.check(s.find(wizard, "label", "选择模板", timeout=5) is not None, "the wizard does not open at its template page")
+    buttons = {strip_accel(node_name(b)): is_enabled(b) for b in s.find_all(wizard, "push button")}
+    c.check(buttons.get("下一步(N) >") is True and buttons.get("完成") is False and
+            buttons.get("< 上一步(B)") is False,
+            f"the template page offers Next and a disabled Finish, not {buttons}")
+
+    s.press_button(wizard, "取消")
+    box = s.message_box()
+    texts = s.texts(box)
+    c.check(any("您确定要退出吗？" in t for t in texts), f"Cancel asked {texts}")
+    s.press_button(box, "OK")
+    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+    chooser = s.window("^New From Template$", 30)
+    s.screenshot("chooser-again")
+    s.press_button(chooser, "Cancel")
+    wait_until(lambda: chooser not in s.windows() or not is_showing(chooser), 20, what="the chooser to close")
+
+    document = c.save_as("after-wizard.zva")
+    c.check(document is not None and document.scenes() == ["Main/Scenes/S1"],
+            f"the document left after the cancelled wizard holds the scenes {document and document.scenes()}")
+    movie = readers.Swf(export_movie(c, "after-wizard.swf"))
+    c.check(movie.frame_count >= 1, f"the exported movie has {movie.frame_count} frames")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["navigation-wizard"] = journey_navigation_wizard

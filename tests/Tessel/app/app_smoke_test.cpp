@@ -1,5 +1,6 @@
 // The real program under Xvfb (smoke_test.sh drives it by keystrokes and a
-// few clicks), and what it leaves: the saved document read by python3-olefile
+// few clicks: the navigation wizard opened from the template chooser and
+// cancelled), and what it leaves: the saved document read by python3-olefile
 // and by the document reader (the star drawn holds ten straight edges), both movies
 // read by the independent SWF reader, the fixture's movie played with its
 // traces; and the installed desktop entry checked by desktop-file-validate.
@@ -64,6 +65,7 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     if (session.status == 77) TESSEL_MISSING_TOOL(session.output);
     ASSERT_EQ(session.status, 0) << session.output;
     EXPECT_TRUE(fs::exists(screenshot));
+    EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot_wizard.png"));
 
     const fs::path document = folder_ / "smoke.zva";
     auto ole = RunCommand("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
@@ -142,7 +144,8 @@ TEST_F(AppSmoke, InstallsADesktopProgram) {
     EXPECT_EQ(valid.output, "");
     for (const char* file : {"bin/Tavisto", "share/mime/packages/tavisto.xml",
                              "share/icons/hicolor/scalable/apps/tavisto.svg", "lib/tavisto/Velmora1.so", "lib/tavisto/Trevant.so",
-                             "lib/tavisto/TesselComServer.so"})
+                             "lib/tavisto/TesselComServer.so", "lib/tavisto/Drummel.so", "lib/tavisto/Navigation.bmp",
+                             "lib/tavisto/Templates/ClassicBlue.xml", "lib/tavisto/Templates/ClassicBlue.zvb"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     // Found without the build tree: the installed program answers on its own.
     auto version = RunCommand(ShellQuote(prefix / "bin/Tavisto") + " --version 2>&1");

@@ -76,12 +76,27 @@ document=$work/smoke.zva
 movie=$work/smoke.swf
 reopened=$work/fixture.swf
 
-# A new document (the template chooser cancelled), a star drawn through the
-# Rectangle button's picture menu: save by Ctrl+S (a first save asks for the
-# name), export by Ctrl+E.
+# A new document (the navigation wizard and the template chooser cancelled),
+# a star drawn through the Rectangle button's picture menu: save by Ctrl+S (a
+# first save asks for the name), export by Ctrl+E.
 run_session "$work/first.log"
 # A start without a file offers the templates first; Cancel keeps the
 # blank movie.
+focus_dialog "New From Template"
+# The navigation wizard, last in the list, opens at its template page
+# (kept as a second screenshot); Cancel asks first, and its OK brings the
+# chooser back over a blank document.
+keys End Return
+focus_dialog "导航向导"
+wizard=$dialog
+sleep 1
+import -window root "${screenshot%.png}_wizard.png" || true
+keys Escape
+wait_for 10 bash -c "xdotool search --onlyvisible --name '导航向导' | grep -vqx $wizard" || { echo "no confirmation"; exit 1; }
+confirm=$(xdotool search --onlyvisible --name '导航向导' | grep -vx "$wizard" | head -1)
+take_focus "$confirm"
+keys Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '导航向导'" || { echo "the wizard did not end"; exit 1; }
 focus_dialog "New From Template"
 keys Escape
 wait_for 10 bash -c "! xdotool search --onlyvisible --name 'New From Template'"
