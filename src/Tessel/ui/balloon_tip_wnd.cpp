@@ -128,7 +128,6 @@ int CBalloonTipWnd::ShowText(int x, int y, const std::string& text, const std::s
     setGeometry(QRect(QPoint(x - tip.x(), y - tip.y()), m_layout.window.size()));
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
     show();
-    raise();
     update();
     return 1;
 }
