@@ -106,6 +106,8 @@ int CBalloonTipWnd::ShowText(int x, int y, const std::string& text, const std::s
     m_text = QString::fromStdString(text);
     m_linkTarget = QString::fromStdString(linkTarget);
     m_linkHot = false;
+    setAccessibleName(m_title);
+    setAccessibleDescription(m_text);
 
     const QFontMetrics metrics(m_textFont);
     const QSize single = metrics.size(Qt::TextSingleLine, m_text);

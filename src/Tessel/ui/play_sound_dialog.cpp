@@ -101,10 +101,13 @@ CPlaySoundDialog::CPlaySoundDialog(CSoundElement& sound, float frameRate, QWidge
 
     m_player = CreateFlashPlayer(this);
     if (!m_player) return;
+    // Out of sight but not hidden: the web view behind the player stops
+    // running a page it does not show, and the movie would not play.
     QWidget* view = m_player->GetWidget();
     view->setObjectName(QStringLiteral("control%1").arg(int(kPlayerId)));
-    view->setGeometry(0, 0, 0, 0);
-    view->hide();
+    view->setGeometry(0, 0, 1, 1);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->lower();
     m_player->SetLoop(false);
     m_player->SetFsCommandHandler(
         [this](const QString& command, const QString& arguments) { OnFsCommand(command, arguments); });

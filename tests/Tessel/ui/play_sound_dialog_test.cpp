@@ -157,7 +157,7 @@ TEST_F(SoundDialog, TheMovieIsAPrivateFilePlayedHiddenWithTheSliderOverItsFrames
     EXPECT_EQ(dialog.TotalFrames(), 7);
     EXPECT_EQ(dialog.Slider()->maximum(), 6);
     EXPECT_EQ(player->calls, (QStringList{"Loop 0", "Movie " + dialog.MoviePath(), "Play"}));
-    EXPECT_TRUE(player->isHidden());
+    EXPECT_LE(player->width() * player->height(), 1);
     EXPECT_EQ(dialog.StopButton()->text(), QStringLiteral("&Stop"));
 }
 
