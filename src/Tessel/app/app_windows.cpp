@@ -1,10 +1,8 @@
 #include "Tessel/app/app_windows.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
 
 #include "Tessel/app/main_frame.h"
