@@ -12,7 +12,11 @@
 #include "Tessel/app/main_frame.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/canvas/window/design_wnd.h"
+#include "Tessel/editing/commands/document_edit.h"
+#include "Tessel/editing/commands/edit_windows.h"
+#include "Tessel/editing/commands/instance_commands.h"
 #include "Tessel/editing/effects/automation.h"
+#include "Tessel/editing/insert/document_insert.h"
 #include "Tessel/editing/swf_import/swf_document_import.h"
 #include "Tessel/editing/swf_import/vector_file_converter.h"
 #include "Tessel/editor/stage_editor.h"
@@ -25,6 +29,7 @@
 #include "Tessel/ui/export_dialogs.h"
 #include "Tessel/ui/menu_hook.h"
 #include "Tessel/ui/qt_services.h"
+#include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/shape_tool_page.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/splash_wnd.h"
@@ -107,6 +112,29 @@ public:
     }
 };
 CQtSwfImportQuestion g_swfImportQuestion;
+
+// What the resource panels place into the document: "Add to Scene", a
+// press on a file and a component, at the centre of the canvas view.
+class CDocumentResourceInserter : public IResourceInserter {
+public:
+    bool HasCurrentScene() const override { return GetCurrentScene() != nullptr; }
+    void GetViewCenter(int& x, int& y) const override {
+        std::int32_t width = 0, height = 0;
+        GetEditWindows().GetViewSize(width, height);
+        x = width / 2;
+        y = height / 2;
+    }
+    void InsertImage(const std::string& path, int x, int y) override { ::InsertImage(path, x, y, true); }
+    void InsertShapeFile(const std::string& path, int x, int y) override { ::InsertShapeFile(path, x, y); }
+    void InsertVectorFile(const std::string& path, int x, int y) override { ::InsertVectorFile(path, x, y); }
+    void InsertLibraryFile(const std::string& path, int x, int y) override { ::InsertLibraryFile(path, x, y); }
+    void InsertSound(const std::string& path) override { ::InsertSound(path); }
+    void ApplyFile(const std::string& path) override { ReplaceSelectionWithFile(path); }
+    void InsertComponent(const std::string& definitionPath, int x, int y) override {
+        ::InsertComponent(definitionPath, x, y);
+    }
+};
+CDocumentResourceInserter g_resourceInserter;
 }  // namespace
 
 void InstallSkinHost() { SetSkinHost(&g_skinHost); }
@@ -143,6 +171,7 @@ CQtAppHost::~CQtAppHost() {
 void CQtAppHost::InstallServices() {
     InstallSkinHost();
     SetSwfImportQuestion(&g_swfImportQuestion);
+    CExploreResWnd::SetInserter(&g_resourceInserter);
     SetVectorConverter(&GetVectorFileConverter());
     m_sink = std::make_unique<CMessageBoxSink>();
     SetMessageSink(m_sink.get());

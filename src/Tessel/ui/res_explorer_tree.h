@@ -1,11 +1,13 @@
 #pragma once
-// The resource explorer's folder tree: the resource folder tree as it
-// stands; RefreshAll is the one entry the explorer refills it through.
-#include "Tessel/ui/resource_panel.h"
+// The resource explorer's folder tree: the resource folder tree whose
+// refresh shows the plain file-system namespace (the Desktop and "/")
+// instead of the three resource roots.
+#include "Tessel/ui/resource_folder_tree.h"
 
 class CResExplorerTreeCtrl : public CResourceFolderTree {
 public:
-    using CResourceFolderTree::CResourceFolderTree;
-    // Rebuilds the roots, as Refresh does.
+    explicit CResExplorerTreeCtrl(QWidget* parent = nullptr) : CResourceFolderTree(parent, false) { Refresh(); }
+    void Refresh() override { CShellTreeCtrl::Refresh(); }
+    // Rebuilds the tree, as Refresh does.
     void RefreshAll() { Refresh(); }
 };

@@ -6,8 +6,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QDrag>
+#include <QFile>
+#include <QFileIconProvider>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QXmlStreamReader>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeView>
@@ -22,6 +28,7 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/skin.h"
+#include "Tessel/ui/resource_thumb_list.h"
 #include "Tessel/ui/tab_ctrl_ex.h"
 #include "Tessel/ui/flash_player.h"
 #include "Tessel/ui/tran_wnd_res_tree.h"
@@ -34,13 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPathRole = Qt::UserRole + 1;
-constexpr int kRootRole = Qt::UserRole + 2;
-constexpr int kSwfRole = Qt::UserRole + 3;
-constexpr int kListedRole = Qt::UserRole + 4;
-constexpr int kIsRootRole = Qt::UserRole + 5;
 
-std::string g_stockFolder;
 IResourceInserter* g_inserter = nullptr;
 [[maybe_unused]] const bool g_inserterRegistered =
     RegisterInstallable("CExploreResWnd::SetInserter", [] { return g_inserter == nullptr; });
@@ -50,160 +51,24 @@ QString StringId(unsigned id, const char* fallback) {
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
-bool IsSwfName(const fs::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    return extension == ".swf";
-}
-
 QColor SkinColor(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb)); }
-
-// The resource kind of a library element; kinds that are never listed give 0.
-int ResourceKindOfElement(const CElement* element) {
-    if (element->IsKindOf(ElementType::kImage)) return kResourceImage;
-    if (element->IsKindOf(ElementType::kShape)) return kResourceShape;
-    if (element->IsKindOf(ElementType::kButton)) return kResourceButton;
-    if (element->IsKindOf(ElementType::kMovieClip)) return kResourceMovieClip;
-    if (element->IsKindOf(ElementType::kSound)) return kResourceSound;
-    return kResourceNone;
-}
-
-// The label of a library element: its name, or a placeholder by its kind.
-QString ElementLabel(const CElement* element) {
-    if (!element->name.empty()) return QString::fromStdString(element->name);
-    switch (ResourceKindOfElement(element)) {
-    case kResourceImage: return StringId(8026, "[Unnamed Image]");
-    case kResourceShape: return StringId(8027, "[Unnamed Shape]");
-    case kResourceButton: return StringId(8028, "[Unnamed Button]");
-    case kResourceSound: return StringId(8029, "[Unnamed Sound]");
-    default: return QStringLiteral(" ");
-    }
-}
 
 }  // namespace
 
-std::string GetStockResourceFolder() {
-    if (!g_stockFolder.empty()) return g_stockFolder;
-    fs::path beside = fs::path(GetAppDirectory()) / "Resource" / "Default";
-    std::error_code ec;
-    if (fs::is_directory(beside, ec)) return beside.string();
-    return (fs::path(GetAppDirectory()) / ".." / "share" / "tavisto" / "Resource" / "Default").lexically_normal().string();
-}
-
-void SetStockResourceFolder(const std::string& folder) { g_stockFolder = folder; }
-
-// --- Folder tree ---------------------------------------------------------
-
-CResourceFolderTree::CResourceFolderTree(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("CResourceFolderTree"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_model = new QStandardItemModel(this);
-    m_view = new QTreeView(this);
-    m_view->setHeaderHidden(true);
-    m_view->setModel(m_model);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(m_view);
-    connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex& index) { Expand(m_model->itemFromIndex(index)); });
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { emit selectionChanged(m_model->itemFromIndex(current)); });
-    Refresh();
-}
-
-void CResourceFolderTree::Refresh() {
-    m_model->clear();
-    auto root = [this](const QString& text, int kind, const std::string& path) {
-        auto* item = new QStandardItem(text);
-        item->setData(QString::fromStdString(path), kPathRole);
-        item->setData(kind, kRootRole);
-        item->setData(true, kIsRootRole);
-        if (!path.empty()) item->appendRow(new QStandardItem);  // expandable until listed
-        m_model->appendRow(item);
-        return item;
-    };
-    QStandardItem* stock = root(tr("Default"), kRootDefault, GetStockResourceFolder());
-    root(tr("Local"), kRootLocal, "/");
-    root(StringId(525, "Web Site"), kRootWebSite, {});
-    Expand(stock);
-}
-
-QStandardItem* CResourceFolderTree::GetRoot(int kind) const { return m_model->item(kind); }
-
-QStandardItem* CResourceFolderTree::GetSelectedItem() const { return m_model->itemFromIndex(m_view->currentIndex()); }
-
-void CResourceFolderTree::SelectItem(QStandardItem* item) {
-    if (!item) return;
-    m_view->scrollTo(item->index());
-    m_view->setCurrentIndex(item->index());
-}
-
-void CResourceFolderTree::ClearSelection() {
-    QSignalBlocker block(m_view->selectionModel());
-    m_view->selectionModel()->clearCurrentIndex();
-    m_view->selectionModel()->clearSelection();
-}
-
-void CResourceFolderTree::Expand(QStandardItem* item) {
-    if (!item || item->data(kListedRole).toBool()) return;
-    item->setData(true, kListedRole);
-    item->removeRows(0, item->rowCount());
-    std::string path = ItemPath(item);
-    if (path.empty() || IsSwfItem(item)) return;
-    std::vector<fs::path> folders, movies;
-    std::error_code ec;
-    fs::directory_iterator it(path, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->path().filename().string().starts_with('.')) continue;
-        if (it->is_directory(typeError)) folders.push_back(it->path());
-        else if (IsSwfName(it->path())) movies.push_back(it->path());
+// "Add to Scene" and a press on a file go to the document.
+class CCommonTabWnd::CPanelItemHandler : public CResourceItemHandler {
+public:
+    void OnItemAction(int index, CResourceThumbListCtrl* view) override {
+        CThumbItem* item = view->GetItem(index);
+        if (!g_inserter || !item || item->IsElement()) return;
+        int x = 0, y = 0;
+        g_inserter->GetViewCenter(x, y);
+        AddResourceToScene(*g_inserter, item->GetPath(), x, y);
     }
-    std::sort(folders.begin(), folders.end());
-    std::sort(movies.begin(), movies.end());
-    int kind = ItemRootKind(item);
-    for (const auto& list : {folders, movies}) {
-        for (const fs::path& entry : list) {
-            auto* child = new QStandardItem(QString::fromStdString(entry.filename().string()));
-            child->setData(QString::fromStdString(entry.string()), kPathRole);
-            child->setData(kind, kRootRole);
-            bool swf = &list != &folders && IsSwfName(entry);
-            child->setData(swf, kSwfRole);
-            if (!swf) child->appendRow(new QStandardItem);
-            else child->setData(true, kListedRole);
-            item->appendRow(child);
-        }
+    void OnApplyFile(const std::string& path) override {
+        if (g_inserter) g_inserter->ApplyFile(path);
     }
-}
-
-QStandardItem* CResourceFolderTree::FindByPath(const std::string& path, int rootKind) {
-    QStandardItem* item = GetRoot(rootKind);
-    if (!item || path.empty()) return nullptr;
-    fs::path wanted = fs::path(path).lexically_normal();
-    while (item) {
-        if (fs::path(ItemPath(item)).lexically_normal() == wanted) return item;
-        Expand(item);
-        QStandardItem* next = nullptr;
-        for (int row = 0; row < item->rowCount() && !next; ++row) {
-            QStandardItem* child = item->child(row);
-            fs::path childPath = fs::path(ItemPath(child)).lexically_normal();
-            if (childPath.empty()) continue;
-            auto relative = wanted.lexically_relative(childPath);
-            if (!relative.empty() && *relative.begin() != "..") next = child;
-        }
-        item = next;
-    }
-    return nullptr;
-}
-
-std::string CResourceFolderTree::ItemPath(const QStandardItem* item) {
-    return item ? item->data(kPathRole).toString().toStdString() : std::string();
-}
-
-int CResourceFolderTree::ItemRootKind(const QStandardItem* item) { return item ? item->data(kRootRole).toInt() : -1; }
-
-bool CResourceFolderTree::IsSwfItem(const QStandardItem* item) { return item && item->data(kSwfRole).toBool(); }
-
-bool CResourceFolderTree::IsRoot(const QStandardItem* item) { return item && item->data(kIsRootRole).toBool(); }
+};
 
 // --- Resource tab --------------------------------------------------------
 
@@ -242,21 +107,11 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     m_tree = m_dropDown->GetTree();
     connect(m_dropDown, &CTranWndResTree::refreshRequested, this, &CCommonTabWnd::RefreshFolders);
 
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("1"));
-    m_list->setViewMode(QListView::IconMode);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setGridSize(QSize(56, fontMetrics().height() + 60));
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list = new CResourceThumbListCtrl(kResourceAll, this, 1);
+    m_list->SetDragAndApply(true);
+    m_handler = std::make_unique<CPanelItemHandler>();
+    m_list->SetItemHandler(m_handler.get());
     m_list->hide();
-    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QListWidgetItem* item = m_list->itemAt(at);
-        if (!item) return;
-        QMenu menu(this);
-        QAction* add = menu.addAction(tr("Add to Scene"));
-        add->setEnabled(g_inserter && g_inserter->HasCurrentScene());
-        if (menu.exec(m_list->viewport()->mapToGlobal(at)) == add) emit addToScene(item->data(kPathRole).toString().toStdString());
-    });
     auto* website = new CWebsitWnd(this);
     website->setObjectName(QStringLiteral("3"));
     website->hide();
@@ -335,23 +190,9 @@ void CCommonTabWnd::resizeEvent(QResizeEvent*) {
     m_website->setGeometry(content);
 }
 
-std::vector<std::string> CCommonTabWnd::GetListedFiles() const {
-    std::vector<std::string> files;
-    for (int row = 0; row < m_list->count(); ++row) files.push_back(m_list->item(row)->data(kPathRole).toString().toStdString());
-    return files;
-}
+std::vector<std::string> CCommonTabWnd::GetListedFiles() const { return m_list->GetFiles(); }
 
-void CCommonTabWnd::FillList(const std::vector<std::string>& paths) {
-    m_list->setUpdatesEnabled(false);
-    m_list->clear();
-    for (const std::string& path : paths) {
-        auto* item = new QListWidgetItem(QString::fromStdString(fs::path(path).filename().string()), m_list);
-        item->setData(kPathRole, QString::fromStdString(path));
-        item->setToolTip(QString::fromStdString(path));
-    }
-    m_list->setUpdatesEnabled(true);
-    m_list->update();
-}
+void CCommonTabWnd::FillList(const std::vector<std::string>& paths) { m_list->LoadFiles(paths); }
 
 void CCommonTabWnd::ShowListWindows() {
     m_website->hide();
@@ -361,26 +202,13 @@ void CCommonTabWnd::ShowListWindows() {
 
 void CCommonTabWnd::ShowFolder(const std::string& path) {
     ShowListWindows();
-    FillList(ListResourceFolder(path, kResourceAll));
+    m_list->LoadFolder(path);
 }
 
 void CCommonTabWnd::ShowLibrary() {
     if (m_playerWidget) m_playerWidget->hide();
     m_list->show();
-    std::vector<const CElement*> elements;
-    if (const CSymbolLibrary* library = GetDocumentSymbolLibrary())
-        for (const auto& [element, count] : library->GetCounts())
-            if (ResourceKindOfElement(element) & kResourceAll) elements.push_back(element);
-    // The library keeps its elements by address; the list shows them in the
-    // order they were added.
-    std::sort(elements.begin(), elements.end(), [](const CElement* a, const CElement* b) {
-        return a->elementId.serial < b->elementId.serial;
-    });
-    m_list->setUpdatesEnabled(false);
-    m_list->clear();
-    for (const CElement* element : elements) new QListWidgetItem(ElementLabel(element), m_list);
-    m_list->setUpdatesEnabled(true);
-    m_list->update();
+    m_list->LoadLibraryElements();
 }
 
 void CCommonTabWnd::ShowSearchResults(const std::vector<std::string>& paths) {
@@ -512,13 +340,151 @@ CCompTabWnd* CCompTabWnd::GetInstance() {
 
 void CCompTabWnd::DestroyInstance() { delete std::exchange(g_compTab, nullptr); }
 
+namespace {
+
+std::string g_componentFolder;
+
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+std::string GetComponentObjectsFolder() {
+    if (!g_componentFolder.empty()) return g_componentFolder;
+    return (fs::path(GetAppDirectory()) / "Component" / "Objects").string();
+}
+
+void SetComponentObjectsFolder(const std::string& folder) { g_componentFolder = folder; }
+
+std::vector<CComponentListing> ListComponentFolders(const std::string& folder, std::vector<std::string>* warnings) {
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError)) folders.push_back(it->path());
+    }
+    std::sort(folders.begin(), folders.end());
+    std::vector<CComponentListing> listed;
+    for (const fs::path& dir : folders) {
+        const fs::path definition = dir / "cpn.xml";
+        auto warn = [&](const std::string& why) {
+            if (warnings) warnings->push_back(definition.string() + ": " + why);
+        };
+        QFile file(QString::fromStdString(definition.string()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            warn("cannot be read");
+            continue;
+        }
+        QXmlStreamReader xml(&file);
+        bool found = false;
+        CComponentListing entry;
+        std::string why;
+        while (!xml.atEnd() && !xml.hasError()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("component")) continue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            if (!attributes.hasAttribute(QStringLiteral("tooltip"))) why = "no tooltip";
+            for (const char* name : {"implementation", "src"})
+                if (!IsPlainName(attributes.value(QLatin1String(name)).toString().toStdString()))
+                    why = std::string("the attribute \"") + name + "\" is not a plain file name";
+            std::string icon = attributes.value(QStringLiteral("iconFile")).toString().toStdString();
+            if (!icon.empty() && !IsPlainName(icon)) why = "the attribute \"iconFile\" is not a plain file name";
+            entry.tooltip = attributes.value(QStringLiteral("tooltip")).toString().toStdString();
+            if (!icon.empty()) entry.iconPath = (dir / icon).string();
+            found = true;
+            break;
+        }
+        if (xml.hasError()) why = xml.errorString().toStdString();
+        else if (!found) why = "no component element";
+        if (!why.empty()) {
+            warn(why);
+            continue;
+        }
+        entry.definitionPath = definition.string();
+        listed.push_back(std::move(entry));
+    }
+    return listed;
+}
+
+CComponentTreeCtrl::CComponentTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("4660"));
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setAccessibleName(tr("Components"));
+}
+
+void CComponentTreeCtrl::OnDblClk() {
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !item->parent() || !g_inserter || !g_inserter->HasCurrentScene()) return;
+    int x = 0, y = 0;
+    g_inserter->GetViewCenter(x, y);
+    g_inserter->InsertComponent(item->data(0, kPathRole).toString().toStdString(), x, y);
+}
+
+void CComponentTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeWidget::mouseDoubleClickEvent(event);
+    OnDblClk();
+}
+
+QMimeData* CComponentTreeCtrl::MakeDragData(QTreeWidgetItem* item) const {
+    if (!item || !item->parent()) return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(item->data(0, kPathRole).toString())});
+    return data;
+}
+
+void CComponentTreeCtrl::startDrag(Qt::DropActions) {
+    if (!dragEnabled) return;
+    QMimeData* data = MakeDragData(currentItem());
+    if (!data) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+}
+
 CCompTabWnd::CCompTabWnd(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CCompTabWnd"));
     setFocusPolicy(Qt::StrongFocus);
+    m_tree = new CComponentTreeCtrl(this);
+    const CSkinColors& skin = GetSkinColors();
+    QPalette colours = m_tree->palette();
+    colours.setColor(QPalette::Base, SkinColor(skin.SkinPanelBack));
+    colours.setColor(QPalette::Text, SkinColor(skin.SkinControlText));
+    m_tree->setPalette(colours);
+    static QFileIconProvider provider;
+    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"), provider.icon(QFileIconProvider::File));
+    auto* root = new QTreeWidgetItem(m_tree, {StringId(526, "User Interface")});
+    root->setIcon(0, generic);
+    std::vector<std::string> warnings;
+    for (const CComponentListing& component : ListComponentFolders(GetComponentObjectsFolder(), &warnings)) {
+        auto* child = new QTreeWidgetItem(root, {QString::fromStdString(component.tooltip)});
+        child->setData(0, CComponentTreeCtrl::kPathRole, QString::fromStdString(component.definitionPath));
+        // An icon that does not decode gets the generic one; magenta is see-through.
+        QImage icon(QString::fromStdString(component.iconPath));
+        if (icon.isNull()) {
+            child->setIcon(0, generic);
+        } else {
+            QPixmap pixmap = QPixmap::fromImage(icon);
+            pixmap.setMask(pixmap.createMaskFromColor(QColor(255, 0, 255)));
+            child->setIcon(0, QIcon(pixmap));
+        }
+    }
+    for (const std::string& warning : warnings) qWarning("Component skipped: %s", warning.c_str());
+    root->setExpanded(true);
 }
 
 CCompTabWnd::~CCompTabWnd() {
     if (g_compTab == this) g_compTab = nullptr;
+}
+
+void CCompTabWnd::resizeEvent(QResizeEvent*) { m_tree->setGeometry(rect()); }
+
+std::string CCompTabWnd::GetHelpTopic(const QWidget* focus) {
+    return focus && focus->objectName() == QLatin1String("4660") ? "component/type.htm" : std::string();
 }
 
 CExploreResWnd::CExploreResWnd(QWidget* parent) : CTabPanelWnd(parent) {
@@ -530,6 +496,7 @@ CExploreResWnd::CExploreResWnd(QWidget* parent) : CTabPanelWnd(parent) {
     // The resource page shows first; the components page, a see-through
     // widget over it, would take its clicks.
     m_components->hide();
+    CCompTabWnd::GetInstance()->GetTree()->dragEnabled = true;
     m_tabs = new CTabCtrlEx(this, 291, kTabPlacementTop,
                             kTabStyleSqueeze | kTabStyleNoPageFrame | kTabStyleSkinned);
     m_tabs->SetMargins(5, 5);
@@ -580,6 +547,7 @@ void CExploreResWnd::BrowseSwfFile(const std::string& path) {
     if (m_tabs->GetCurSel() == 1) {
         m_tabs->SetCurSel(0, false);
         m_components->hide();
+    CCompTabWnd::GetInstance()->GetTree()->dragEnabled = true;
         m_resource->show();
     }
     CResourceFolderTree* tree = m_resource->GetFolderTree();

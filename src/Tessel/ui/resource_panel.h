@@ -3,19 +3,22 @@
 // explore panel (CExploreResWnd), whose tabs switch between the resource
 // tab (CCommonTabWnd: search, folder drop-down, file list, movie preview,
 // web site link) and the components panel.
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Tessel/ui/resource_folder_tree.h"
 #include "Tessel/ui/resource_search.h"
 #include "Tessel/ui/sizing_bar.h"
 #include "Tessel/ui/tran_wnd_res_tree.h"
 
 class QLabel;
+class QMimeData;
 class QLineEdit;
-class QListWidget;
+class CResourceThumbListCtrl;
 class QStandardItem;
 class QStandardItemModel;
 class CTabCtrlEx;
@@ -23,46 +26,6 @@ class QToolButton;
 class QTreeView;
 class IFlashPlayer;
 class CScopedSignalListener;
-
-// The folder tree's roots, by kind.
-enum ResourceRootKind : int { kRootDefault = 0, kRootLocal = 1, kRootWebSite = 2 };
-
-// The folder tree of the drop-down: roots "Default" (the stock resource
-// folder), "Local" (the file system) and "Web Site"; folders and SWF files
-// below them, listed when expanded.
-class CResourceFolderTree : public QWidget {
-    Q_OBJECT
-public:
-    explicit CResourceFolderTree(QWidget* parent = nullptr);
-    QTreeView* GetView() const { return m_view; }
-    // Rebuilds the roots.
-    void Refresh();
-    QStandardItem* GetRoot(int kind) const;
-    QStandardItem* GetSelectedItem() const;
-    void SelectItem(QStandardItem* item);
-    void ClearSelection();
-    // Expands the item's children (once).
-    void Expand(QStandardItem* item);
-    // The item of a path below a root (expanding on the way); null when
-    // it is not there.
-    QStandardItem* FindByPath(const std::string& path, int rootKind);
-    static std::string ItemPath(const QStandardItem* item);
-    static int ItemRootKind(const QStandardItem* item);
-    static bool IsSwfItem(const QStandardItem* item);
-    static bool IsRoot(const QStandardItem* item);
-
-signals:
-    void selectionChanged(QStandardItem* item);
-
-private:
-    QTreeView* m_view;
-    QStandardItemModel* m_model;
-};
-
-// The stock resource folder ("Resource/Default" beside the program, else
-// in the installed data folder); tests point it elsewhere.
-std::string GetStockResourceFolder();
-void SetStockResourceFolder(const std::string& folder);
 
 class CCommonTabWnd : public QWidget {
     Q_OBJECT
@@ -82,7 +45,7 @@ public:
     QToolButton* GetSearchButton() const { return m_searchButton; }
     QToolButton* GetSelectButton() const { return m_selectButton; }
     QLabel* GetFolderLabel() const { return m_label; }
-    QListWidget* GetList() const { return m_list; }
+    CResourceThumbListCtrl* GetList() const { return m_list; }
     QWidget* GetWebsite() const { return m_website; }
     IFlashPlayer* GetPlayer() const { return m_player; }
     // The files the list shows, in order.
@@ -123,12 +86,48 @@ private:
     QLabel* m_label;
     CTranWndResTree* m_dropDown;
     CResourceFolderTree* m_tree;
-    QListWidget* m_list;
+    CResourceThumbListCtrl* m_list;
+    class CPanelItemHandler;
+    std::unique_ptr<CPanelItemHandler> m_handler;
     QWidget* m_website;
     IFlashPlayer* m_player = nullptr;
     QWidget* m_playerWidget = nullptr;
     bool m_saved = false;
     std::unique_ptr<CScopedSignalListener> m_skinListener;
+};
+
+// One installed component as the components panel lists it.
+struct CComponentListing {
+    std::string definitionPath;  // the folder's cpn.xml
+    std::string tooltip;
+    std::string iconPath;        // empty without an icon file
+};
+// The component folders below folder ("Component/Objects" of the program),
+// sorted by name; a folder whose cpn.xml is missing or malformed, or whose
+// implementation, src or iconFile is no plain file name, is skipped with a
+// warning in warnings.
+std::vector<CComponentListing> ListComponentFolders(const std::string& folder, std::vector<std::string>* warnings);
+// Where components are installed; tests point it elsewhere.
+std::string GetComponentObjectsFolder();
+void SetComponentObjectsFolder(const std::string& folder);
+
+// The components page: a tree "User Interface" of installed components; a
+// double click places one at the centre of the canvas view, a drag carries
+// its definition file's URL to the canvas.
+class CComponentTreeCtrl : public QTreeWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPathRole = 0x0100 + 1;
+    explicit CComponentTreeCtrl(QWidget* parent = nullptr);
+    bool dragEnabled = false;
+    // Inserts the selected component at the view's centre.
+    void OnDblClk();
+    // The drag's data for an item; null for the root.
+    QMimeData* MakeDragData(QTreeWidgetItem* item) const;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions actions) override;
 };
 
 // The components page of the explore panel, single like the resource page.
@@ -139,6 +138,15 @@ public:
     static void DestroyInstance();
     explicit CCompTabWnd(QWidget* parent = nullptr);
     ~CCompTabWnd() override;
+    CComponentTreeCtrl* GetTree() const { return m_tree; }
+    // "component/type.htm" when the tree has the focus.
+    static std::string GetHelpTopic(const QWidget* focus);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CComponentTreeCtrl* m_tree;
 };
 
 class CExploreResWnd : public CTabPanelWnd {

@@ -52,6 +52,10 @@ public:
     virtual void InsertVectorFile(const std::string& path, int x, int y) = 0;
     virtual void InsertLibraryFile(const std::string& path, int x, int y) = 0;
     virtual void InsertSound(const std::string& path) = 0;
+    // Applies the file to the selected stage object (its replacement).
+    virtual void ApplyFile(const std::string& path) = 0;
+    // Places the component of a definition file at (x, y).
+    virtual void InsertComponent(const std::string& definitionPath, int x, int y) = 0;
 };
 // "Add to Scene" of a resource file at (x, y), by its kind; false when the
 // movie has no current scene or the file is of no kind that inserts.

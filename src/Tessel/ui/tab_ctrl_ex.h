@@ -88,7 +88,7 @@ public:
     QSize GetItemSize(int index) const;
     // The last enabled tab holding the point, or -1.
     int HitTest(int x, int y) const;
-    int GetTabHeight() const { return GetTabStripHeight(m_placement); }
+    int GetTabHeight() const { return GetTabStripHeight(m_placement, m_style); }
     QRect GetStripRect() const;
     // The client area less the strip.
     QRect GetPageRect() const;

@@ -24,4 +24,9 @@ CTabStripLayout LayoutTabStrip(const std::vector<int>& measured, int clientWidth
     return out;
 }
 
-int GetTabStripHeight(int placement) { return placement == kTabPlacementBottom ? 18 : 20; }
+int GetTabStripHeight(int placement, unsigned style) {
+    if (style & kTabStyleHeight16) return 16;
+    if (style & kTabStyleHeight18) return 18;
+    if (style & (kTabStyleHeight17a | kTabStyleHeight17b)) return 17;
+    return placement == kTabPlacementBottom ? 18 : 20;
+}

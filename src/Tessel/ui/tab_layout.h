@@ -7,6 +7,12 @@
 enum : unsigned {
     kTabStyleSqueeze = 0x1,
     kTabStyleScroll = 0x2,
+    // Strip heights other than the placement's own (tested in this order):
+    // 16, then 18, then 17 for either of the two bits.
+    kTabStyleHeight17a = 0x8,
+    kTabStyleHeight17b = 0x10,
+    kTabStyleHeight16 = 0x20,
+    kTabStyleHeight18 = 0x40,
     kTabStyleNoPageFrame = 0x80,
     kTabStyleAlwaysTips = 0x100,
     kTabStyleSkinned = 0x200,
@@ -37,8 +43,9 @@ struct CTabStripLayout {
 CTabStripLayout LayoutTabStrip(const std::vector<int>& measured, int clientWidth, int leftInset, int rightInset,
                                int gap, unsigned style);
 
-// The strip's height: 20 along the top, 18 along the bottom.
-int GetTabStripHeight(int placement);
+// The strip's height: 16, 18 or 17 by the height bits of the style,
+// otherwise 20 along the top and 18 along the bottom.
+int GetTabStripHeight(int placement, unsigned style = 0);
 
 // Whether tips show over the tabs.
 inline bool TabTipsShown(const CTabStripLayout& layout, unsigned style) {

@@ -33,6 +33,7 @@
 #include "Tessel/ui/properties_panel.h"
 #include "Tessel/ui/tab_ctrl_ex.h"
 #include "Tessel/ui/resource_panel.h"
+#include "Tessel/ui/resource_thumb_list.h"
 #include "Tessel/ui/website_wnd.h"
 #include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/ui/sizing_bar.h"
@@ -469,6 +470,8 @@ public:
     void InsertVectorFile(const std::string& path, int x, int y) override { calls.push_back("vector " + Name(path, x, y)); }
     void InsertLibraryFile(const std::string& path, int x, int y) override { calls.push_back("library " + Name(path, x, y)); }
     void InsertSound(const std::string& path) override { calls.push_back("sound " + fs::path(path).filename().string()); }
+    void ApplyFile(const std::string& path) override { calls.push_back("apply " + fs::path(path).filename().string()); }
+    void InsertComponent(const std::string& path, int x, int y) override { calls.push_back("component " + Name(path, x, y)); }
     static std::string Name(const std::string& path, int x, int y) {
         return fs::path(path).filename().string() + " " + std::to_string(x) + "," + std::to_string(y);
     }
@@ -634,13 +637,13 @@ TEST_F(ResourceTab, AnItemWithoutAFileListsTheDocumentsLibrary) {
         tree->SelectItem(item);
         EXPECT_TRUE(tab.GetList()->isVisibleTo(&tab));
         QStringList shown;
-        for (int row = 0; row < tab.GetList()->count(); ++row) shown << tab.GetList()->item(row)->text();
+        for (int row = 0; row < tab.GetList()->GetItemCount(); ++row) shown << tab.GetList()->GetItemLabel(row);
         EXPECT_EQ(shown, (QStringList{"photo.png", "[Unnamed Shape]", "beep"}));
         // A folder again lists its files.
         tree->SelectItem(tree->FindByPath((stock / "Animals").string(), kRootDefault));
         EXPECT_EQ(tab.GetListedFiles().size(), 2u);
         tree->SelectItem(item);
-        EXPECT_EQ(tab.GetList()->count(), 3);
+        EXPECT_EQ(tab.GetList()->GetItemCount(), 3);
     }
     SetDocumentSymbolLibrary(nullptr);
     // Without a document the list is empty.
@@ -648,7 +651,7 @@ TEST_F(ResourceTab, AnItemWithoutAFileListsTheDocumentsLibrary) {
     auto* item = new QStandardItem("Library");
     tab.GetFolderTree()->GetRoot(kRootDefault)->appendRow(item);
     tab.GetFolderTree()->SelectItem(item);
-    EXPECT_EQ(tab.GetList()->count(), 0);
+    EXPECT_EQ(tab.GetList()->GetItemCount(), 0);
 }
 
 class PanelSkinHost : public ISkinHost {

@@ -1,0 +1,80 @@
+#pragma once
+// The windows that act on a thumbnail view's item: the "General" property
+// page of a file item and of a library element (each alone in a sheet
+// titled "Properties"), and the rename dialog. A file is renamed on disk
+// (never over an existing file) and every view is told through "MoveFile";
+// an element is renamed as one undoable step.
+#include <QDialog>
+#include <QWidget>
+
+#include <cstdint>
+
+class CThumbItem;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Renames the item after the name edit, when it was modified: refusals
+// (invalid name, changed extension, an existing file) are said and give
+// false, the window staying open; true otherwise.
+bool ApplyResourceRename(CThumbItem& item, QLineEdit* nameEdit);
+
+class CResourceThumbRenameDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CResourceThumbRenameDialog(CThumbItem& item, QWidget* parent = nullptr);
+    QLineEdit* GetNameEdit() const { return m_name; }
+    void accept() override;
+
+private:
+    CThumbItem& m_item;
+    QLineEdit* m_name;
+};
+
+// The "General" page of a file item.
+class CResourceThumbFilePropertiesDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit CResourceThumbFilePropertiesDialog(CThumbItem& item, QWidget* parent = nullptr);
+    bool OnApply();
+    QLineEdit* GetNameEdit() const { return m_name; }
+    // The read-only value of a field by its control id (1530 type, 1532
+    // location, 1245 size, 1534..1536 times, 1538 dimensions, 1539
+    // duration, 1592 bit rate, 1593 channel).
+    QString GetField(int id) const;
+    bool IsFieldShown(int id) const;
+
+private:
+    CThumbItem& m_item;
+    QLineEdit* m_name;
+};
+
+// The "General" page of a library element.
+class CResourceThumbObjPropertiesDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit CResourceThumbObjPropertiesDialog(CThumbItem& item, QWidget* parent = nullptr);
+    bool OnApply();
+    QLineEdit* GetNameEdit() const { return m_name; }
+    QString GetField(int id) const;
+    bool IsFieldShown(int id) const;
+
+private:
+    CThumbItem& m_item;
+    QLineEdit* m_name;
+};
+
+// The sheet "Properties" (OK and Cancel, no Apply) holding the item's page.
+class CResourcePropertySheet : public QDialog {
+    Q_OBJECT
+public:
+    explicit CResourcePropertySheet(CThumbItem& item, QWidget* parent = nullptr);
+    QWidget* GetPage() const { return m_page; }
+    void accept() override;
+
+private:
+    QWidget* m_page;
+};
+
+// Local time as strftime's pattern writes it; empty when it cannot convert.
+QString FormatFileTime(std::int64_t secondsSinceEpoch, const char* pattern);
