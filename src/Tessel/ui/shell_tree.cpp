@@ -138,6 +138,7 @@ QStandardItem* CShellTreeCtrl::InsertTextRoot(const QString& text) {
     auto* item = new QStandardItem(text);
     item->setData(true, kShellIsRootRole);
     item->setData(true, kShellListedRole);
+    item->setData(-1, kShellRootRole);
     m_model->appendRow(item);
     return item;
 }
