@@ -398,31 +398,43 @@ void CResourceThumbListCtrl::ResetThumbnails() {
 
 void CResourceThumbListCtrl::Append(CThumbItem* item) { InsertItem(GetItemCount(), item); }
 
-void CResourceThumbListCtrl::LoadFolder(const std::string& folder) {
+void CResourceThumbListCtrl::BeginLoad() {
     setUpdatesEnabled(false);
+    ++m_loading;
     DeleteAllItems();
+}
+
+void CResourceThumbListCtrl::EndLoad() {
+    --m_loading;
+    UpdateScrollBars();
+    setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+void CResourceThumbListCtrl::UpdateScrollBars() {
+    if (!m_loading) CFlexListCtrl::UpdateScrollBars();
+}
+
+void CResourceThumbListCtrl::LoadFolder(const std::string& folder) {
+    BeginLoad();
     std::error_code ec;
     if (!folder.empty() && fs::is_directory(folder, ec)) {
         // ListResourceFolder sorts by name; a folder's order is the
         // listing's otherwise, which is no order at all here.
         for (const std::string& path : ListResourceFolder(folder, m_kindMask)) Append(new CThumbItem(path));
     }
-    setUpdatesEnabled(true);
-    viewport()->update();
+    EndLoad();
 }
 
 void CResourceThumbListCtrl::LoadFiles(const std::vector<std::string>& paths) {
-    setUpdatesEnabled(false);
-    DeleteAllItems();
+    BeginLoad();
     for (const std::string& path : paths)
         if (ResourceKindOf(fs::path(path).filename().string()) & m_kindMask) Append(new CThumbItem(path));
-    setUpdatesEnabled(true);
-    viewport()->update();
+    EndLoad();
 }
 
 void CResourceThumbListCtrl::LoadLibraryElements() {
-    setUpdatesEnabled(false);
-    DeleteAllItems();
+    BeginLoad();
     std::vector<CElement*> elements;
     if (CSymbolLibrary* library = GetDocumentSymbolLibrary())
         for (const auto& [element, count] : library->GetCounts())
@@ -432,8 +444,7 @@ void CResourceThumbListCtrl::LoadLibraryElements() {
     std::sort(elements.begin(), elements.end(),
               [](const CElement* a, const CElement* b) { return a->elementId.serial < b->elementId.serial; });
     for (CElement* element : elements) Append(new CThumbItem(element));
-    setUpdatesEnabled(true);
-    viewport()->update();
+    EndLoad();
 }
 
 std::vector<std::string> CResourceThumbListCtrl::GetFiles() const {

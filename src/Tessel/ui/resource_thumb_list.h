@@ -164,6 +164,8 @@ public:
     // Whether a press at this point and a release at that one apply the
     // file rather than drag it (within the drag distance).
     static bool IsApplyGesture(QPoint press, QPoint release);
+    // Scroll ranges wait while a loader appends its items.
+    void UpdateScrollBars() override;
 
 signals:
     // A press-release drag began with these files (tests watch it).
@@ -182,6 +184,8 @@ protected:
 
 private:
     void Append(CThumbItem* item);
+    void BeginLoad();
+    void EndLoad();
     int SingleFileItem() const;
     void StartDrag(int index);
 
@@ -190,6 +194,7 @@ private:
     bool m_dragAndApply = false;
     bool m_labelHighlight = false;
     QColor m_normalText, m_selectedText, m_thumbBack, m_selectedBack;
+    int m_loading = 0;
     int m_pressItem = -1;
     QPoint m_pressPoint;
     std::unique_ptr<CScopedSignalListener> m_deleted, m_moved;
