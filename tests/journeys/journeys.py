@@ -1708,3 +1708,60 @@ def journey_tips_sound(c):
 
 
 JOURNEYS["tips-sound"] = journey_tips_sound
+
+
+# ---------------------------------------------------------------- resource tab thumbnails
+
+def journey_resource_thumbnails(c):
+    """The resource tab's folder tree (its drop-down, walked by the keyboard:
+    "Local", the Desktop, a folder of images on it) shows the folder's
+    images as thumbnails; "Add to Scene" from an image's context menu places
+    it; the saved document holds that image."""
+    home = c.path("home")
+    images = os.path.join(home, "Desktop", "images")
+    os.makedirs(images, exist_ok=True)
+    colours = {"blue.png": (30, 60, 200), "green.png": (30, 180, 60)}
+    for name, colour in colours.items():
+        Image.new("RGB", (24, 16), colour).save(os.path.join(images, name))
+    s = c.start(env={"HOME": home})
+    select = s.find(s.frame, None, "Select resource", what="the resource tab's 'Select resource' button")
+    s.click(select)
+    time.sleep(0.8)
+    # The tree has the focus: the first root, "Local", into the Desktop, and
+    # its first folder.
+    s.keys("Home")
+    s.type_text("L")
+    time.sleep(0.3)
+    for _ in range(3):
+        s.keys("Right")
+        time.sleep(0.4)
+    s.screenshot("images-folder-in-tree")
+    s.keys("Escape")
+    time.sleep(0.5)
+    label = s.find(s.frame, "label", "images", timeout=10, showing=False, what="'images' as the resource tab's folder")
+    c.check(label is not None, "the resource tab does not show the images folder")
+    view = s.find(s.frame, None, "Resources", what="the resource tab's thumbnail view")
+    s.screenshot("thumbnails")
+    # The first thumbnail (blue.png, in name order): its context menu.
+    s.click(view, button=3, offset=(33, 40))
+    time.sleep(0.8)
+    texts = s.popup_texts()
+    s.screenshot("thumbnail-menu")
+    c.check(any(t.startswith("Add to Scene") for t in texts) and any(t.startswith("Properties") for t in texts),
+            f"the thumbnail's menu offers {texts}")
+    s.menu_items(["Add to Scene"], "the thumbnail's menu")
+    time.sleep(0.8)
+    for w in s.windows():
+        if node_name(w) == "Import Image":
+            s.press_button(w, "OK")
+    found = c.messages(timeout=1.0)
+    c.check(not found, f"adding the image to the scene gave: {found}")
+    s.screenshot("image-added")
+    document = c.save_as("thumbnails.zva")
+    c.check(document.count(readers.IMAGE) == 1,
+            f"the saved document's library holds {document.element_types()}, not the one image added")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["resource-thumbnails"] = journey_resource_thumbnails

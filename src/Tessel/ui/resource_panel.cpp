@@ -93,6 +93,7 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     m_selectButton->setObjectName(QStringLiteral("4097"));
     m_selectButton->setArrowType(Qt::DownArrow);
     m_selectButton->setToolTip(StringId(495, "Select resource"));
+    m_selectButton->setAccessibleName(m_selectButton->toolTip());
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("4099"));
     m_label->setAlignment(Qt::AlignCenter);
@@ -197,7 +198,7 @@ void CCommonTabWnd::FillList(const std::vector<std::string>& paths) { m_list->Lo
 void CCommonTabWnd::ShowListWindows() {
     m_website->hide();
     if (m_playerWidget) m_playerWidget->hide();
-    if (!m_dropDown->isVisible()) m_list->show();
+    m_list->show();
 }
 
 void CCommonTabWnd::ShowFolder(const std::string& path) {
