@@ -151,12 +151,19 @@ void BM_OpenDocument(benchmark::State& state) {
         Fill(doc, n);
         if (!doc.OnSaveDocument(path)) state.SkipWithError("save failed");
     }
-    CTesselDoc doc;
+    // Each open reads into a new document, so that the peak is that of one
+    // document and its file.
+    std::unique_ptr<CTesselDoc> doc;
     const std::size_t base = g_inUse.load();
     ResetPeak();
     for (auto _ : state) {
-        if (!doc.OnOpenDocument(path)) state.SkipWithError("open failed");
+        state.PauseTiming();
+        doc.reset();
+        doc = std::make_unique<CTesselDoc>();
+        state.ResumeTiming();
+        if (!doc->OnOpenDocument(path)) state.SkipWithError("open failed");
     }
+    doc.reset();
     ReportMemory(state, base);
     state.SetComplexityN(n);
     state.counters["elements"] = 6.0 * n;

@@ -134,9 +134,17 @@ void CLibrary::AddUnowned(CElement* element) { unownedElements.push_back(element
 
 CElement* CLibrary::FindByCharacterId(std::uint16_t id) const {
     if (id == 0) return nullptr;
-    for (const auto& element : elements)
-        if (element->characterId == id) return element.get();
-    return nullptr;
+    auto indexed = [&]() -> CElement* {
+        auto it = m_idIndex.find(id);
+        if (it == m_idIndex.end() || it->second >= elements.size()) return nullptr;
+        CElement* element = elements[it->second].get();
+        return element && element->characterId == id ? element : nullptr;
+    };
+    if (CElement* element = indexed()) return element;
+    m_idIndex.clear();
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (elements[i]) m_idIndex.emplace(elements[i]->characterId, i);
+    return indexed();
 }
 
 void CLibrary::ClearCharacterIds() {

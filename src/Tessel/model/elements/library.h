@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CByteReader;
@@ -90,6 +91,11 @@ public:
 private:
     // Destroys the owned elements from index on, last first.
     void DestroyFrom(std::size_t index);
+
+    // Where each character id was first found in the owned list when the
+    // index was last built. The list and the ids change freely, so a hit is
+    // checked against the list and a miss builds the index again.
+    mutable std::unordered_map<std::uint16_t, std::size_t> m_idIndex;
 };
 
 // The word of default symbol names.
