@@ -522,7 +522,8 @@ private:
         out.clear();
         std::size_t steps = 0;
         for (std::uint32_t at = start; whole ? at != kEndOfChain : out.size() < size; at = m_fat[at]) {
-            if (at >= m_sectors || at >= m_fat.size() || ++steps > m_fat.size()) return false;
+            // A chain longer than the file has sectors goes round in a circle.
+            if (at >= m_sectors || at >= m_fat.size() || ++steps > m_sectors) return false;
             const auto sector = Sector(at);
             const std::size_t take = whole ? sector.size() : std::min(sector.size(), size - out.size());
             if (whole && out.size() + take > size) return false;
@@ -536,7 +537,7 @@ private:
         out.reserve(size);
         std::size_t steps = 0;
         for (std::uint32_t at = start; out.size() < size; at = m_miniFat[at]) {
-            if (at >= m_miniFat.size() || ++steps > m_miniFat.size()) return false;
+            if (at >= m_miniFat.size() || ++steps > m_miniStream.size() / kMiniSectorSize) return false;
             const std::size_t offset = std::size_t(at) * kMiniSectorSize;
             if (offset + kMiniSectorSize > m_miniStream.size()) return false;
             const std::size_t take = std::min(kMiniSectorSize, size - out.size());
