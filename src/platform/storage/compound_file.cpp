@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -362,6 +363,8 @@ HRESULT WriteCompoundFile(const fs::path& path, const Node& root) {
         bytes = BuildCompoundFile(root);
     } catch (const std::length_error&) {
         return STG_E_MEDIUMFULL;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -370,9 +373,15 @@ HRESULT WriteCompoundFile(const fs::path& path, const Node& root) {
         if (path.has_parent_path() && !fs::is_directory(path.parent_path(), ec)) hr = STG_E_PATHNOTFOUND;
         return hr;
     }
+    errno = 0;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fclose(file) == 0 && ok;
-    return ok ? S_OK : STG_E_WRITEFAULT;
+    int error = ok ? 0 : errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) return S_OK;
+    return error == ENOSPC || error == EDQUOT ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
 }
 
 // ---- reading
