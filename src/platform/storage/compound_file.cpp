@@ -401,9 +401,6 @@ std::uint32_t ReadU32At(std::span<const std::uint8_t> bytes, std::size_t at) {
 // inside the file: a truncated file is refused before anything is read.
 bool SectorsFitTheFile(std::span<const std::uint8_t> bytes) {
     constexpr std::uint32_t kLastRegular = 0xFFFFFFFA;  // higher values mark free or special sectors
-    constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-    constexpr std::uint32_t kFree = 0xFFFFFFFF;
-    constexpr std::size_t kHeaderEntries = 109;
     const unsigned shift = unsigned(bytes[30]) | unsigned(bytes[31]) << 8;
     if (shift != 9 && shift != 12) return false;
     const std::size_t sectorSize = std::size_t{1} << shift;
@@ -417,7 +414,7 @@ bool SectorsFitTheFile(std::span<const std::uint8_t> bytes) {
     const std::uint32_t fatCount = ReadU32At(bytes, 44);
     if (fatCount > sectors) return false;
     std::vector<std::uint32_t> fat;
-    for (std::size_t i = 0; i < kHeaderEntries && fat.size() < fatCount; ++i) fat.push_back(ReadU32At(bytes, 76 + 4 * i));
+    for (std::size_t i = 0; i < kHeaderFatEntries && fat.size() < fatCount; ++i) fat.push_back(ReadU32At(bytes, 76 + 4 * i));
     std::uint32_t extension = ReadU32At(bytes, 68);
     std::uint32_t extensionCount = ReadU32At(bytes, 72);
     const std::size_t perSector = sectorSize / 4;
@@ -433,14 +430,14 @@ bool SectorsFitTheFile(std::span<const std::uint8_t> bytes) {
         const auto sector = sectorAt(fat[f]);
         for (std::size_t i = 0; i < perSector; ++i) {
             const std::uint32_t next = ReadU32At(sector, 4 * i);
-            if (next == kFree) continue;
+            if (next == kFreeSector) continue;
             if (f * perSector + i >= sectors) return false;
             if (next <= kLastRegular && !inside(next)) return false;
         }
     }
     const std::uint32_t directory = ReadU32At(bytes, 48);
     const std::uint32_t miniFat = ReadU32At(bytes, 60);
-    return inside(directory) && (miniFat == kEndOfChain || miniFat == kFree || inside(miniFat));
+    return inside(directory) && (miniFat == kEndOfChain || miniFat == kFreeSector || inside(miniFat));
 }
 
 // Reads the directory tree and every stream of a file whose sectors fit it.
