@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -300,9 +299,10 @@ protected:
 };
 
 TEST_F(DocumentRoundTrip, SaveReopenAndSaveAgainWriteTheSameBytesForEveryElementKind) {
-    const char* kinds[] = {"shape",      "morph shape", "movie clip", "button",          "component",
-                           "image",      "sound",       "video",      "font",            "glyph text",
-                           "edit text",  "rich glyph text", "rich edit text", "laid out text", "laid out edit text"};
+    const char* const kinds[] = {
+        "shape", "morph shape", "movie clip", "button", "component", "image", "sound", "video", "font",
+        "glyph text", "edit text", "rich glyph text", "rich edit text", "laid out text", "laid out edit text",
+    };
     for (const char* kind : kinds) {
         for (bool withEffect : {false, true}) {
             SCOPED_TRACE(std::string(kind) + (withEffect ? " under an effect" : ""));
@@ -312,6 +312,8 @@ TEST_F(DocumentRoundTrip, SaveReopenAndSaveAgainWriteTheSameBytesForEveryElement
             arial = nullptr;
             CElement* element = Build(kind);
             ASSERT_NE(element, nullptr);
+            const std::uint16_t type = element->typeCode;
+            const std::string elementName = element->name;
             CInstance* instance = Place(element);
             // The bounds of clips, buttons and videos come from their
             // content; the stage keeps them current as the program edits.
@@ -329,18 +331,21 @@ TEST_F(DocumentRoundTrip, SaveReopenAndSaveAgainWriteTheSameBytesForEveryElement
             ClearSceneStage(false);
             doc = std::make_unique<CTesselDoc>();
             ASSERT_TRUE(doc->OnOpenDocument(first.string()));
+            bool reopened = false;
+            for (const auto& [held, count] : doc->GetSymbolLibrary()->GetCounts())
+                reopened = reopened || (held->name == elementName && held->typeCode == type);
+            EXPECT_TRUE(reopened) << "the reopened library lacks the element";
             ASSERT_TRUE(doc->OnSaveDocument(second.string()));
             const Streams saved = FileStreams(first);
-            EXPECT_GE(saved.size(), 6u);
             EXPECT_EQ(Differences(saved, FileStreams(second)), "");
-            EXPECT_EQ(FileBytes(second), FileBytes(first));
+            EXPECT_TRUE(FileBytes(second) == FileBytes(first)) << "the files differ outside the streams";
             // And once more from the file saved after a reopen.
             ClearSceneStage(false);
             doc = std::make_unique<CTesselDoc>();
             ASSERT_TRUE(doc->OnOpenDocument(second.string()));
             ASSERT_TRUE(doc->OnSaveDocument(third.string()));
             EXPECT_EQ(Differences(FileStreams(second), FileStreams(third)), "");
-            EXPECT_EQ(FileBytes(third), FileBytes(second));
+            EXPECT_TRUE(FileBytes(third) == FileBytes(second)) << "the files differ outside the streams";
         }
     }
 }
