@@ -206,18 +206,60 @@ void PlanChildren(std::vector<EntryPlan>& entries, std::uint32_t parent, const N
         if (entries[index].node->isStorage) PlanChildren(entries, index, *entries[index].node);
 }
 
+// Writes sectors in file order through a buffer, remembering the first
+// failure.
+class SectorSink {
+public:
+    explicit SectorSink(std::FILE* file) : m_file(file) {}
+
+    void Write(const std::uint8_t* data, std::size_t size) {
+        if (m_failed || size == 0) return;
+        if (std::fwrite(data, 1, size, m_file) != size) Fail();
+        m_written += size;
+    }
+    void WriteU32(std::uint32_t value) {
+        std::uint8_t bytes[4];
+        PutU32(bytes, value);
+        Write(bytes, 4);
+    }
+    // Zeros up to the next sector boundary.
+    void Pad() {
+        static const std::uint8_t kZeros[kSectorSize] = {};
+        const std::size_t rest = m_written % kSectorSize;
+        if (rest) Write(kZeros, kSectorSize - rest);
+    }
+    // Free entries up to the next sector boundary of a table.
+    void PadTable() {
+        while (m_written % kSectorSize) WriteU32(kFreeSector);
+    }
+    bool Failed() const { return m_failed; }
+    int Error() const { return m_error; }
+    void Fail() {
+        if (!m_failed) m_error = errno;
+        m_failed = true;
+    }
+
+private:
+    std::FILE* m_file;
+    std::size_t m_written = 0;
+    bool m_failed = false;
+    int m_error = 0;
+};
+
 std::size_t SectorsFor(std::size_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }
 
-// The whole file for the tree under root.
-std::vector<std::uint8_t> BuildCompoundFile(const Node& root) {
+// Writes the file for the tree under root: the header, the big streams,
+// the mini stream, the mini allocation table, the directory, the allocation
+// table and its extension sectors, in that order. Only the directory plan
+// and the allocation table are held; the streams go straight to the file.
+void WriteCompoundTo(SectorSink& sink, const Node& root) {
     std::vector<EntryPlan> entries(1);
     entries[0].node = &root;
     entries[0].type = kTypeRoot;
     PlanChildren(entries, 0, root);
 
     // Small streams go to the mini stream, the others to their own sectors.
-    std::vector<std::uint32_t> miniFat;
-    std::size_t miniBytes = 0;
+    std::size_t miniSectors = 0;
     std::size_t dataSectors = 0;
     for (std::size_t i = 1; i < entries.size(); ++i) {
         EntryPlan& entry = entries[i];
@@ -230,18 +272,16 @@ std::vector<std::uint8_t> BuildCompoundFile(const Node& root) {
         if (size == 0) {
             entry.start = kEndOfChain;
         } else if (size < kMiniStreamCutoff) {
-            const std::size_t count = (size + kMiniSectorSize - 1) / kMiniSectorSize;
-            entry.start = static_cast<std::uint32_t>(miniFat.size());
-            for (std::size_t k = 1; k < count; ++k) miniFat.push_back(static_cast<std::uint32_t>(miniFat.size() + 1));
-            miniFat.push_back(kEndOfChain);
-            miniBytes += count * kMiniSectorSize;
+            entry.start = static_cast<std::uint32_t>(miniSectors);
+            miniSectors += (size + kMiniSectorSize - 1) / kMiniSectorSize;
         } else {
             entry.start = static_cast<std::uint32_t>(dataSectors);
             dataSectors += SectorsFor(size);
         }
     }
+    const std::size_t miniBytes = miniSectors * kMiniSectorSize;
     const std::size_t miniStreamSectors = SectorsFor(miniBytes);
-    const std::size_t miniFatSectors = SectorsFor(miniFat.size() * 4);
+    const std::size_t miniFatSectors = SectorsFor(miniSectors * 4);
     const std::size_t directorySectors = SectorsFor(entries.size() * kEntrySize);
     const std::size_t perSector = kSectorSize / 4;
     std::size_t fatSectors = 0, difatSectors = 0;
@@ -260,77 +300,12 @@ std::vector<std::uint8_t> BuildCompoundFile(const Node& root) {
     const std::size_t directoryStart = miniFatStart + miniFatSectors;
     const std::size_t fatStart = directoryStart + directorySectors;
     const std::size_t difatStart = fatStart + fatSectors;
-    const std::size_t totalSectors = difatStart + difatSectors;
-    if (totalSectors >= kDifatSector) throw std::length_error("compound file too large");
-
-    std::vector<std::uint8_t> file((totalSectors + 1) * kSectorSize, 0);
-    auto sector = [&](std::size_t index) { return file.data() + (index + 1) * kSectorSize; };
-
-    // The allocation table: every run is one chain of consecutive sectors.
-    std::vector<std::uint32_t> fat(fatSectors * perSector, kFreeSector);
-    auto chain = [&](std::size_t first, std::size_t count) {
-        for (std::size_t k = 0; k < count; ++k)
-            fat[first + k] = k + 1 < count ? static_cast<std::uint32_t>(first + k + 1) : kEndOfChain;
-    };
+    if (difatStart + difatSectors >= kDifatSector) throw std::length_error("compound file too large");
     entries[0].start = miniBytes ? static_cast<std::uint32_t>(miniStreamStart) : kEndOfChain;
     entries[0].size = static_cast<std::uint32_t>(miniBytes);
-    std::size_t miniAt = 0;
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-        const EntryPlan& entry = entries[i];
-        if (entry.type != kTypeStream || entry.size == 0) continue;
-        const auto& data = entry.node->data;
-        if (entry.size < kMiniStreamCutoff) {
-            // Mini sectors are allotted in entry order, as planned above.
-            std::uint8_t* base = sector(miniStreamStart);
-            std::memcpy(base + miniAt, data.data(), data.size());
-            miniAt += (data.size() + kMiniSectorSize - 1) / kMiniSectorSize * kMiniSectorSize;
-        } else {
-            std::memcpy(sector(entry.start), data.data(), data.size());
-            chain(entry.start, SectorsFor(data.size()));
-        }
-    }
-    chain(miniStreamStart, miniStreamSectors);
-    chain(miniFatStart, miniFatSectors);
-    chain(directoryStart, directorySectors);
-    for (std::size_t k = 0; k < fatSectors; ++k) fat[fatStart + k] = kFatSector;
-    for (std::size_t k = 0; k < difatSectors; ++k) fat[difatStart + k] = kDifatSector;
-    for (std::size_t k = 0; k < fat.size(); ++k) PutU32(sector(fatStart) + 4 * k, fat[k]);
 
-    if (miniFatSectors) {
-        std::uint8_t* base = sector(miniFatStart);
-        for (std::size_t k = 0; k < miniFatSectors * perSector; ++k)
-            PutU32(base + 4 * k, k < miniFat.size() ? miniFat[k] : kFreeSector);
-    }
-
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const EntryPlan& entry = entries[i];
-        std::uint8_t* at = sector(directoryStart) + i * kEntrySize;
-        const std::u16string name = i == 0 ? std::u16string(u"Root Entry") : entry.node->name;
-        for (std::size_t k = 0; k < name.size(); ++k) PutU16(at + 2 * k, name[k]);
-        PutU16(at + 64, static_cast<std::uint32_t>((name.size() + 1) * 2));
-        at[66] = entry.type;
-        at[67] = entry.colour;
-        PutU32(at + 68, entry.left);
-        PutU32(at + 72, entry.right);
-        PutU32(at + 76, entry.child);
-        if (entry.type != kTypeStream) {
-            const auto clsid = GuidToBytes(entry.node->clsid);
-            std::memcpy(at + 80, clsid.data(), 16);
-        }
-        PutU32(at + 96, entry.node->stateBits);
-        PutU32(at + 116, entry.start);
-        PutU32(at + 120, entry.size);
-    }
-    for (std::size_t i = entries.size(); i < directorySectors * (kSectorSize / kEntrySize); ++i) {
-        std::uint8_t* at = sector(directoryStart) + i * kEntrySize;
-        PutU32(at + 68, kNoEntry);
-        PutU32(at + 72, kNoEntry);
-        PutU32(at + 76, kNoEntry);
-    }
-
-    // The header, with the first 109 allocation-table sectors; the rest are
-    // listed in extension sectors, each ending in the next one's number.
-    std::uint8_t* header = file.data();
+    // The header, with the first 109 allocation-table sectors.
+    std::uint8_t header[kSectorSize] = {};
     std::memcpy(header, kSignature, sizeof kSignature);
     PutU16(header + 24, 0x3E);
     PutU16(header + 26, 3);
@@ -346,26 +321,84 @@ std::vector<std::uint8_t> BuildCompoundFile(const Node& root) {
     PutU32(header + 72, static_cast<std::uint32_t>(difatSectors));
     for (std::size_t k = 0; k < kHeaderFatEntries; ++k)
         PutU32(header + 76 + 4 * k, k < fatSectors ? static_cast<std::uint32_t>(fatStart + k) : kFreeSector);
+    sink.Write(header, kSectorSize);
+
+    // Every run of sectors is one chain of consecutive sectors.
+    std::vector<std::uint32_t> fat(fatSectors * perSector, kFreeSector);
+    auto chain = [&](std::size_t first, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k)
+            fat[first + k] = k + 1 < count ? static_cast<std::uint32_t>(first + k + 1) : kEndOfChain;
+    };
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const EntryPlan& entry = entries[i];
+        if (entry.type != kTypeStream || entry.size < kMiniStreamCutoff) continue;
+        sink.Write(entry.node->data.data(), entry.size);
+        sink.Pad();
+        chain(entry.start, SectorsFor(entry.size));
+    }
+    // Mini sectors are allotted in entry order, as planned above.
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const EntryPlan& entry = entries[i];
+        if (entry.type != kTypeStream || entry.size == 0 || entry.size >= kMiniStreamCutoff) continue;
+        static const std::uint8_t kZeros[kMiniSectorSize] = {};
+        sink.Write(entry.node->data.data(), entry.size);
+        if (const std::size_t rest = entry.size % kMiniSectorSize) sink.Write(kZeros, kMiniSectorSize - rest);
+    }
+    sink.Pad();
+    chain(miniStreamStart, miniStreamSectors);
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const EntryPlan& entry = entries[i];
+        if (entry.type != kTypeStream || entry.size == 0 || entry.size >= kMiniStreamCutoff) continue;
+        const std::size_t count = (entry.size + kMiniSectorSize - 1) / kMiniSectorSize;
+        for (std::size_t k = 1; k <= count; ++k)
+            sink.WriteU32(k < count ? static_cast<std::uint32_t>(entry.start + k) : kEndOfChain);
+    }
+    sink.PadTable();
+    chain(miniFatStart, miniFatSectors);
+
+    for (std::size_t i = 0; i < directorySectors * (kSectorSize / kEntrySize); ++i) {
+        std::uint8_t at[kEntrySize] = {};
+        if (i < entries.size()) {
+            const EntryPlan& entry = entries[i];
+            const std::u16string name = i == 0 ? std::u16string(u"Root Entry") : entry.node->name;
+            for (std::size_t k = 0; k < name.size(); ++k) PutU16(at + 2 * k, name[k]);
+            PutU16(at + 64, static_cast<std::uint32_t>((name.size() + 1) * 2));
+            at[66] = entry.type;
+            at[67] = entry.colour;
+            PutU32(at + 68, entry.left);
+            PutU32(at + 72, entry.right);
+            PutU32(at + 76, entry.child);
+            if (entry.type != kTypeStream) {
+                const auto clsid = GuidToBytes(entry.node->clsid);
+                std::memcpy(at + 80, clsid.data(), 16);
+            }
+            PutU32(at + 96, entry.node->stateBits);
+            PutU32(at + 116, entry.start);
+            PutU32(at + 120, entry.size);
+        } else {
+            PutU32(at + 68, kNoEntry);
+            PutU32(at + 72, kNoEntry);
+            PutU32(at + 76, kNoEntry);
+        }
+        sink.Write(at, kEntrySize);
+    }
+    chain(directoryStart, directorySectors);
+
+    for (std::size_t k = 0; k < fatSectors; ++k) fat[fatStart + k] = kFatSector;
+    for (std::size_t k = 0; k < difatSectors; ++k) fat[difatStart + k] = kDifatSector;
+    for (std::uint32_t value : fat) sink.WriteU32(value);
+
+    // The allocation-table sectors past the header's 109, each extension
+    // sector ending in the next one's number.
     std::size_t listed = std::min(fatSectors, kHeaderFatEntries);
     for (std::size_t d = 0; d < difatSectors; ++d) {
-        std::uint8_t* base = sector(difatStart + d);
         for (std::size_t k = 0; k + 1 < perSector; ++k, ++listed)
-            PutU32(base + 4 * k, listed < fatSectors ? static_cast<std::uint32_t>(fatStart + listed) : kFreeSector);
-        PutU32(base + 4 * (perSector - 1),
-               d + 1 < difatSectors ? static_cast<std::uint32_t>(difatStart + d + 1) : kEndOfChain);
+            sink.WriteU32(listed < fatSectors ? static_cast<std::uint32_t>(fatStart + listed) : kFreeSector);
+        sink.WriteU32(d + 1 < difatSectors ? static_cast<std::uint32_t>(difatStart + d + 1) : kEndOfChain);
     }
-    return file;
 }
 
 HRESULT WriteCompoundFile(const fs::path& path, const Node& root) {
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = BuildCompoundFile(root);
-    } catch (const std::length_error&) {
-        return STG_E_MEDIUMFULL;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         HRESULT hr = STG_E_ACCESSDENIED;
@@ -373,15 +406,20 @@ HRESULT WriteCompoundFile(const fs::path& path, const Node& root) {
         if (path.has_parent_path() && !fs::is_directory(path.parent_path(), ec)) hr = STG_E_PATHNOTFOUND;
         return hr;
     }
+    SectorSink sink(file);
+    HRESULT hr = S_OK;
     errno = 0;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    int error = ok ? 0 : errno;
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        error = errno;
+    try {
+        WriteCompoundTo(sink, root);
+    } catch (const std::length_error&) {
+        hr = STG_E_MEDIUMFULL;
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
     }
-    if (ok) return S_OK;
-    return error == ENOSPC || error == EDQUOT ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+    if (std::fclose(file) != 0) sink.Fail();
+    if (FAILED(hr)) return hr;
+    if (!sink.Failed()) return S_OK;
+    return sink.Error() == ENOSPC || sink.Error() == EDQUOT ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
 }
 
 // ---- reading
