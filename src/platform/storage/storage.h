@@ -1,11 +1,12 @@
 #pragma once
 // Structured storage: streams, storages and compound files.
 //
-// A compound file (Compound File Binary format, written and read through
-// libgsf) holds a root storage; a storage holds named streams and
-// sub-storages and a class id. Opening reads the whole file into memory;
-// changes are written to the file by the root storage's Commit and, for a
-// root opened for writing, when its last reference is released. Commit
+// A compound file (Compound File Binary format, written and read by the
+// storage itself, every count and chain checked against the file) holds a
+// root storage; a storage holds named streams and sub-storages and a class
+// id. Opening reads the whole file into memory; changes are written to the
+// file by the root storage's Commit and, for a root opened for writing, when
+// its last reference is released. Commit
 // reports a failed write; the write at release cannot, so callers that must
 // know call Commit first. Once the root is gone, its streams and storages
 // answer STG_E_REVERTED.
