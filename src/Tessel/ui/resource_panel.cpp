@@ -297,6 +297,8 @@ void CCommonTabWnd::RestoreLastFolder() {
             m_tree->GetView()->expand(a->index());
         }
         QStandardItem* b = a && a->rowCount() > 1 ? a->child(1) : nullptr;
+        // An SWF file is opened only on request: its expansion parses it.
+        if (b && CResourceFolderTree::IsSwfItem(b)) b = nullptr;
         if (b) {
             m_tree->Expand(b);
             if (!last.exists) m_tree->GetView()->expand(b->index());
@@ -544,15 +546,19 @@ void CExploreResWnd::AddToScene(const std::string& path) {
     AddResourceToScene(*g_inserter, path, x, y);
 }
 
-void CExploreResWnd::BrowseSwfFile(const std::string& path) {
+bool CExploreResWnd::BrowseSwfFile(const std::string& path) {
     if (m_tabs->GetCurSel() == 1) {
         m_tabs->SetCurSel(0, false);
         m_components->hide();
-    CCompTabWnd::GetInstance()->GetTree()->dragEnabled = true;
         m_resource->show();
     }
     CResourceFolderTree* tree = m_resource->GetFolderTree();
-    if (QStandardItem* item = tree->FindByPath(path, kRootLocal)) tree->SelectItem(item);
+    QStandardItem* item = tree->FindByPath(path, kRootLocal);
+    if (!item) return false;
+    tree->SelectItem(item);
+    // Expanding parses the file into its categories.
+    tree->GetView()->expand(item->index());
+    return true;
 }
 
 // --- Category bar --------------------------------------------------------

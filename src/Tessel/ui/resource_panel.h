@@ -164,9 +164,10 @@ public:
     static void SetInserter(IResourceInserter* inserter);
     static IResourceInserter* GetInserter();
     void AddToScene(const std::string& path);
-    // Brings "Resource" to the front (without notification) and selects
-    // the file in its folder tree.
-    void BrowseSwfFile(const std::string& path);
+    // Brings "Resource" to the front (without notification), selects the
+    // SWF file in its folder tree and expands it into its categories (the
+    // parse dialog runs); false when the tree has no item for the file.
+    bool BrowseSwfFile(const std::string& path);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

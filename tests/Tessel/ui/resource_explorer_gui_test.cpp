@@ -60,7 +60,7 @@ public:
     std::vector<std::string> messages;
 };
 
-class Fixture : public ::testing::Test {
+class ResourceViews : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
@@ -101,7 +101,7 @@ QStandardItem* ChildNamed(QStandardItem* parent, const QString& text) {
 
 // --- Folder trees ---------------------------------------------------------
 
-TEST_F(Fixture, TheTreeShowsItsRootsFoldersAndSwfFilesWithExpandButtonsWhereTheyLead) {
+TEST_F(ResourceViews, TheTreeShowsItsRootsFoldersAndSwfFilesWithExpandButtonsWhereTheyLead) {
     Write(stock / "Clips" / "intro.swf");
     WritePng(stock / "Pics" / "a.png", 4, 4);
     fs::create_directories(stock / "Nested" / "Inner");
@@ -138,7 +138,7 @@ TEST_F(Fixture, TheTreeShowsItsRootsFoldersAndSwfFilesWithExpandButtonsWhereThey
     EXPECT_EQ(model->item(0)->text(), "Local");
 }
 
-TEST_F(Fixture, FindingAPathInsertsHiddenFoldersAndSelectingALinkGivesItsTarget) {
+TEST_F(ResourceViews, FindingAPathInsertsHiddenFoldersAndSelectingALinkGivesItsTarget) {
     fs::create_directories(stock / ".hidden" / "deep");
     fs::create_directories(Folder() / "target");
     fs::create_directory_symlink(Folder() / "target", stock / "shortcut");
@@ -166,7 +166,7 @@ protected:
     void ReportMissingFolder() override { ++reported; }
 };
 
-TEST_F(Fixture, SpecialFoldersSelectTheirItemsAndTheNetworkHasNone) {
+TEST_F(ResourceViews, SpecialFoldersSelectTheirItemsAndTheNetworkHasNone) {
     MissingFolderTree tree;
     QStandardItem* root = tree.SelectSpecialFolder(SpecialFolder::kComputer);
     ASSERT_NE(root, nullptr);
@@ -179,7 +179,7 @@ TEST_F(Fixture, SpecialFoldersSelectTheirItemsAndTheNetworkHasNone) {
 // An SWF file expands through the opener into its category folders while
 // the busy icon turns on the UI thread; a cancelled parse collapses it, and
 // each new expansion parses again.
-TEST_F(Fixture, AnSwfFileExpandsIntoItsCategoriesAndACancelCollapsesIt) {
+TEST_F(ResourceViews, AnSwfFileExpandsIntoItsCategoriesAndACancelCollapsesIt) {
     Write(stock / "movie.swf");
     const fs::path extracted = Folder() / "cache" / "{00000000-0000-0000-0000-000000000001}";
     fs::create_directories(extracted / "images");
@@ -235,7 +235,7 @@ TEST(BusyIcon, FramesAdvanceAndWrap) {
     EXPECT_EQ(CResourceFolderTree::kBusyPeriodMs, 125);
 }
 
-TEST_F(Fixture, TheExplorersTreeShowsTheFileSystemFromTheDesktop) {
+TEST_F(ResourceViews, TheExplorersTreeShowsTheFileSystemFromTheDesktop) {
     CResExplorerTreeCtrl tree;
     QStandardItemModel* model = tree.GetModel();
     ASSERT_EQ(model->rowCount(), 2);
@@ -249,7 +249,7 @@ TEST_F(Fixture, TheExplorersTreeShowsTheFileSystemFromTheDesktop) {
 
 // --- Thumbnail view -------------------------------------------------------
 
-TEST_F(Fixture, TheViewListsTheKindsOfItsFilter) {
+TEST_F(ResourceViews, TheViewListsTheKindsOfItsFilter) {
     WritePng(Folder() / "f" / "a.PNG", 2, 2);
     Write(Folder() / "f" / "b.zvb");
     Write(Folder() / "f" / "c.txt");
@@ -265,7 +265,7 @@ TEST_F(Fixture, TheViewListsTheKindsOfItsFilter) {
     EXPECT_EQ(all.GetItemCount(), 1);
 }
 
-TEST_F(Fixture, DeletingAndRenamingAFileUpdatesEveryViewThatShowsIt) {
+TEST_F(ResourceViews, DeletingAndRenamingAFileUpdatesEveryViewThatShowsIt) {
     const fs::path f = Folder() / "f";
     Write(f / "x.zvs");
     Write(f / "y.zvs");
@@ -345,7 +345,7 @@ public:
     std::vector<std::string> applied;
 };
 
-TEST_F(Fixture, APressAndReleaseOnAFileAppliesItAndTipsTellItsSize) {
+TEST_F(ResourceViews, APressAndReleaseOnAFileAppliesItAndTipsTellItsSize) {
     WritePng(Folder() / "f" / "a.png", 30, 20);
     CResourceThumbListCtrl view(kResourceAll);
     RecordingHandler handler;
@@ -388,7 +388,7 @@ TEST_F(Fixture, APressAndReleaseOnAFileAppliesItAndTipsTellItsSize) {
 
 // --- Rename and properties ------------------------------------------------
 
-TEST_F(Fixture, RenamingRefusesBadNamesOtherExtensionsAndExistingFiles) {
+TEST_F(ResourceViews, RenamingRefusesBadNamesOtherExtensionsAndExistingFiles) {
     const fs::path f = Folder() / "f";
     Write(f / "photo.png", 10);
     Write(f / "taken.png", 3);
@@ -430,7 +430,7 @@ TEST_F(Fixture, RenamingRefusesBadNamesOtherExtensionsAndExistingFiles) {
     EXPECT_FALSE(fs::exists(f / "photo.png"));
 }
 
-TEST_F(Fixture, TheFilePageShowsSizesAndTheFieldsOfTheKind) {
+TEST_F(ResourceViews, TheFilePageShowsSizesAndTheFieldsOfTheKind) {
     const fs::path f = Folder() / "f";
     Write(f / "small.zvs", 1023);
     Write(f / "exact.zvb", 1024);
@@ -471,7 +471,7 @@ TEST(ExplorerRules, HistoryAndSplitter) {
     EXPECT_EQ(SplitterBarPosition(0, 395, 0.9), 356);
 }
 
-TEST_F(Fixture, TheExplorerNavigatesRemembersAndSplits) {
+TEST_F(ResourceViews, TheExplorerNavigatesRemembersAndSplits) {
     fs::create_directories(Folder() / "home" / "a");
     fs::create_directories(Folder() / "home" / "b");
     WritePng(Folder() / "home" / "a" / "one.png", 3, 3);
@@ -551,7 +551,7 @@ public:
     std::vector<std::string> calls;
 };
 
-TEST_F(Fixture, TheComponentsPanelListsGoodFoldersAndInsertsAtTheViewCentre) {
+TEST_F(ResourceViews, TheComponentsPanelListsGoodFoldersAndInsertsAtTheViewCentre) {
     const fs::path objects = Folder() / "Component" / "Objects";
     auto definition = [&](const char* folder, const std::string& text) {
         fs::create_directories(objects / folder);
