@@ -264,6 +264,7 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     m_selectButton->setObjectName(QStringLiteral("4097"));
     m_selectButton->setArrowType(Qt::DownArrow);
     m_selectButton->setToolTip(StringId(495, "Select resource"));
+    m_selectButton->setAccessibleName(m_selectButton->toolTip());
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("4099"));
     m_label->setAlignment(Qt::AlignCenter);
