@@ -5,6 +5,7 @@
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 #include <memory>
@@ -140,7 +141,28 @@ bool WriteChildren(GsfOutfile* dir, const Node& node) {
     return true;
 }
 
+// Writes the tree into the sink, which it closes and releases.
+HRESULT WriteCompoundTo(GsfOutput* sink, const Node& root, std::vector<std::uint8_t>* bytes) {
+    GsfOutfile* ole = gsf_outfile_msole_new(sink);
+    bool ok = ole && WriteChildren(ole, root);
+    if (ole) {
+        ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
+        g_object_unref(ole);
+    }
+    ok = (gsf_output_is_closed(sink) || gsf_output_close(sink)) && ok;
+    if (ok && bytes) {
+        const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink));
+        const gsf_off_t size = gsf_output_size(sink);
+        if (data && size > 0) bytes->assign(data, data + size);
+        else bytes->clear();
+    }
+    g_object_unref(sink);
+    return ok ? S_OK : STG_E_WRITEFAULT;
+}
+
 HRESULT WriteCompoundFile(const fs::path& path, const Node& root) {
+    // A document held in memory has no file to write.
+    if (path.empty()) return S_OK;
     InitGsf();
     GError* error = nullptr;
     GsfOutput* sink = gsf_output_stdio_new(path.c_str(), &error);
@@ -685,6 +707,27 @@ HRESULT StgCreateDocfile(const fs::path& path, DWORD mode, IStorage** storage) {
         if (FAILED(hr)) return hr;
         return MakeRoot(std::move(doc), mode | STGM_READWRITE, storage);
     });
+}
+
+HRESULT StgCreateDocfileInMemory(IStorage** storage) {
+    if (!storage) return STG_E_INVALIDPOINTER;
+    *storage = nullptr;
+    return ComGuard([&] {
+        auto doc = std::make_shared<Document>();
+        doc->writable = true;
+        doc->root = std::make_shared<Node>();
+        doc->root->isStorage = true;
+        return MakeRoot(std::move(doc), STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, storage);
+    });
+}
+
+HRESULT StgSaveToMemory(IStorage* storage, std::vector<std::uint8_t>& bytes) {
+    auto* root = dynamic_cast<Storage*>(storage);
+    if (!root || !root->isRoot || !root->doc || !root->doc->root) return STG_E_INVALIDPOINTER;
+    InitGsf();
+    GsfOutput* sink = gsf_output_memory_new();
+    if (!sink) return E_OUTOFMEMORY;
+    return ComGuard([&] { return WriteCompoundTo(sink, *root->doc->root, &bytes); });
 }
 
 HRESULT StgOpenStorage(const fs::path& path, DWORD mode, IStorage** storage) {

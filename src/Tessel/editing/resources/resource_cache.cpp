@@ -179,10 +179,15 @@ private:
 
 bool IsCutByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-bool WriteItemBytes(const fs::path& path, const std::uint8_t* data, std::size_t length) {
+// Opens a new item file; -1 with errno EEXIST when the name is taken.
+int CreateItemFile(const fs::path& path) {
     // A fresh name in a fresh folder: an existing file or link is refused.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+// Writes the bytes in one pass and closes the file; a failed write leaves
+// no partial file behind.
+bool WriteItemBytes(int fd, const fs::path& path, const std::uint8_t* data, std::size_t length) {
     std::size_t done = 0;
     bool ok = true;
     while (done < length) {
@@ -225,51 +230,46 @@ const char* ItemExtension(const CElement* element) {
     }
 }
 
-// The compound file of a shape, button or movie clip.
-bool WriteLibraryItem(CElement* element, const fs::path& path) {
-    ComPtr<ITSL_Object> object;
-    {
-        CElementObjectMap forward;
-        CCurrentMapScope<CElementObjectMap> scope(&forward);
-        if (FAILED(ElementToCom(element, object.Receive())) || !object) return false;
-    }
-    CElementFileInfo info;
-    info.flags = 0;
-    if (SUCCEEDED(WriteObjectFile(object.Get(), path, info))) return true;
-    std::error_code error;
-    fs::remove(path, error);
-    return false;
-}
-
-bool WriteItem(CElement* element, const fs::path& path) {
+// The bytes of an item: the encoded data of an image or sound, the
+// compound file of a shape, button or movie clip (made in memory). The
+// conversion map is shared by the items of one import, so that a symbol
+// placed by many clips is converted once.
+bool ItemBytes(CElement* element, std::vector<std::uint8_t>& bytes) {
     switch (element->typeCode) {
     case ElementType::kImage: {
         const auto* image = static_cast<const CImageElement*>(element);
         if (!image->GetData() || image->dataLength <= 0) return false;
-        return WriteItemBytes(path, image->GetData(), std::size_t(image->dataLength));
+        bytes.assign(image->GetData(), image->GetData() + image->dataLength);
+        return true;
     }
     case ElementType::kSound: {
         const auto* sound = static_cast<const CSoundElement*>(element);
         if (!sound->GetSoundData() || sound->GetSoundDataLength() <= 0) return false;
-        return WriteItemBytes(path, sound->GetSoundData(), std::size_t(sound->GetSoundDataLength()));
+        bytes.assign(sound->GetSoundData(), sound->GetSoundData() + sound->GetSoundDataLength());
+        return true;
     }
-    default: return WriteLibraryItem(element, path);
+    default: {
+        ComPtr<ITSL_Object> object;
+        if (FAILED(ElementToCom(element, object.Receive())) || !object) return false;
+        CElementFileInfo info;
+        info.flags = 0;
+        return SUCCEEDED(WriteObjectFileBytes(object.Get(), info, bytes)) && !bytes.empty();
+    }
     }
 }
 
-// A path in the folder for the item that names no existing entry:
-// "name.ext", else "name (2).ext", "name (3).ext" and on.
-fs::path UniqueItemPath(const fs::path& folder, const std::string& name, const char* extension,
-                        std::set<std::string>& used) {
+// Writes the item as "name.ext" in the folder, else "name (2).ext",
+// "name (3).ext" and on, never over an existing entry.
+bool WriteItem(const fs::path& folder, const std::string& name, const char* extension,
+               const std::vector<std::uint8_t>& bytes) {
     for (int n = 1;; ++n) {
         std::string file = n == 1 ? name : name + " (" + std::to_string(n) + ")";
         file += ".";
         file += extension;
-        std::error_code error;
-        if (!used.count(file) && !fs::exists(fs::symlink_status(folder / file, error))) {
-            used.insert(file);
-            return folder / file;
-        }
+        const fs::path path = folder / file;
+        const int fd = CreateItemFile(path);
+        if (fd >= 0) return WriteItemBytes(fd, path, bytes.data(), bytes.size());
+        if (errno != EEXIST) return false;
     }
 }
 
@@ -692,7 +692,10 @@ bool CResourceCache::ImportSwf(const std::string& swfPath, const std::string& ou
         SetError(LoadStringId(kStringComFailed));
         return false;
     }
-    std::map<std::uint16_t, std::pair<fs::path, std::set<std::string>>> made;
+    std::map<std::uint16_t, fs::path> made;
+    CElementObjectMap converted;
+    CCurrentMapScope<CElementObjectMap> convertedScope(&converted);
+    std::vector<std::uint8_t> bytes;
     for (std::size_t k = 0; k < n; ++k) {
         CElement* element = elements[k];
         const auto& categories = GetResourceCategories();
@@ -704,12 +707,11 @@ bool CResourceCache::ImportSwf(const std::string& swfPath, const std::string& ou
                 const fs::path folder = fs::path(outputFolder) / category->folder;
                 std::error_code folderError;
                 fs::create_directory(folder, folderError);
-                found = made.emplace(category->kind, std::make_pair(folder, std::set<std::string>())).first;
+                found = made.emplace(category->kind, folder).first;
             }
-            auto& [folder, used] = found->second;
-            const fs::path item = UniqueItemPath(folder, SafeItemName(element->name), ItemExtension(element), used);
             // A failed item is skipped.
-            (void)WriteItem(element, item);
+            if (ItemBytes(element, bytes))
+                (void)WriteItem(found->second, SafeItemName(element->name), ItemExtension(element), bytes);
         }
         fire(int(100 + 100 * k / n));
         if (canceled()) {
