@@ -99,8 +99,8 @@ fs::path NodeReaders() {
     static const fs::path folder = [] {
         std::string reason;
         return InstallNodeFolder(TESSEL_NODE_READERS_SOURCE, TESSEL_NODE_READERS_WORK,
-                                 {"package.json", "package-lock.json", "parse.mjs", "check.mjs", "summary.mjs"},
-                                 {"swf-parser", "avm1-parser"}, reason);
+                                 {"package.json", "package-lock.json", "parse.mjs", "check.mjs", "summary.mjs", "html.mjs"},
+                                 {"swf-parser", "avm1-parser", "parse5"}, reason);
     }();
     return folder;
 }

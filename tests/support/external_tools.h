@@ -44,7 +44,8 @@ bool HaveCommand(const std::string& name);
 
 // The folder of the independent readers (tests/support/node: parse.mjs over
 // swf-parser and avm1-parser, check.mjs over avm1-parser, summary.mjs that
-// summarises many movies with swf-parser in one run), installed into
+// summarises many movies with swf-parser in one run, html.mjs that reads an
+// HTML fragment with parse5), installed into
 // the build tree on first use, once for all test processes running at once.
 // Empty when node or npm cannot provide them.
 std::filesystem::path NodeReaders();
