@@ -5,6 +5,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QUrl>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -20,17 +24,21 @@
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <functional>
 
 #include "Drummel/pages/history_combo.h"
 #include "Drummel/pages/other_pages.h"
 #include "Drummel/pages/template_page.h"
 #include "Drummel/pages/wizard_sheet.h"
+#include "Drummel/module.h"
 #include "Drummel/settings.h"
 #include "Drummel/strings.h"
 #include "Drummel/wizard_error.h"
 #include "drummel_support.h"
 #include "platform/profile.h"
+#include "support/external_tools.h"
 
 namespace {
 
@@ -670,6 +678,266 @@ TEST_F(HistoryBox, DeletingAHistoryTakesItsSubsectionsAndTypingDoesNotDropTheLis
     EXPECT_EQ(box.lineEdit()->text(), "alpha.html");
     EXPECT_EQ(box.lineEdit()->selectedText(), "alpha.html");
     box.hidePopup();
+}
+
+// ----- The generation page -----
+
+// The recording host whose placements can run a step of the test.
+class PlacingApplication : public RecordingApplication {
+public:
+    std::function<void(int)> onPlaced;  // with the number of instances made so far
+    int placed = 0;
+    HRESULT CreateInstance(ITSL_Object* object, ITSL_Matrix* matrix, ITSL_ColorTransform* cxform,
+                           LONG* position) override {
+        const HRESULT hr = RecordingApplication::CreateInstance(object, matrix, cxform, position);
+        ++placed;
+        if (onPlaced) onPlaced(placed);
+        return hr;
+    }
+};
+
+// The wizard's entry over the recording host: the sheet of the test's own
+// templates, the rows added through the buttons page, the layout taken,
+// and once the generation page has its outcome the test's last steps.
+class GenerationPage : public WizardWindows {
+protected:
+    void SetUp() override {
+        WizardWindows::SetUp();
+        current_ = this;
+        SetWizardRunner(&RunSheet);
+    }
+    void TearDown() override {
+        SetWizardRunner(nullptr);
+        current_ = nullptr;
+        WizardWindows::TearDown();
+    }
+    HRESULT RunWizard() {
+        auto wizard = ComPtr<CNavigationWizard>::Adopt(new CNavigationWizard(nullptr));
+        return wizard->Run(host_.Get());
+    }
+    static bool RunSheet(ITSL_Application* application) {
+        GenerationPage& test = *current_;
+        CWizardSheet sheet(application, SheetOptions{(test.folder_ / "Templates").string()});
+        test.sheet_ = &sheet;
+        CGenerateFlashPage& page = GenerationOf(sheet);
+        QTimer::singleShot(0, &sheet, [&] {
+            sheet.PressNext();
+            AddRows(sheet, test.rows_);
+            sheet.PressNext();
+            sheet.PressNext();
+        });
+        auto* poll = new QTimer(&sheet);
+        QObject::connect(poll, &QTimer::timeout, &sheet, [&, poll] {
+            const QString outcome = page.Outcome()->text();
+            if (page.Running() || (outcome != "导航条生成完成。" && outcome != "导航条生成失败。")) return;
+            poll->stop();
+            if (test.atEnd_) test.atEnd_(sheet, page);
+            if (sheet.isVisible()) {
+                ADD_FAILURE() << "the wizard is still open";
+                sheet.done(QDialog::Rejected);
+            }
+        });
+        poll->start(10);
+        const bool finished = sheet.exec() == QDialog::Accepted;
+        test.log_ = page.Log();
+        test.sheet_ = nullptr;
+        return finished;
+    }
+    // The log the page shows for the rows: the heading, a step per line
+    // and its outcome.
+    static std::string Expected(const std::vector<std::string>& lines, const std::vector<bool>& outcomes) {
+        std::string log = "<font size=\"3\"><b>正在处理-------</b></font><br>";
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            log += "<font size=\"2\">&nbsp;&nbsp;" + lines[i] + "...</font>";
+            if (i < outcomes.size())
+                log += outcomes[i] ? "<font size=\"2\">&nbsp;成功.</font><br>" : "<font size=\"2\">&nbsp;失败.</font><br>";
+        }
+        return log;
+    }
+
+    static inline GenerationPage* current_ = nullptr;
+    ComPtr<PlacingApplication> host_ = ComPtr<PlacingApplication>::Adopt(new PlacingApplication);
+    std::vector<NavigationButton> rows_ = {{"Home", "index.html", "_self"}, {"News", "news.html", "_blank"}};
+    std::function<void(CWizardSheet&, CGenerateFlashPage&)> atEnd_;
+    CWizardSheet* sheet_ = nullptr;
+    std::string log_;
+};
+
+TEST_F(GenerationPage, SuccessLeavesOnlyFinishAndTheWizardSucceeds) {
+    atEnd_ = [&](CWizardSheet& sheet, CGenerateFlashPage& page) {
+        EXPECT_EQ(page.Progress()->maximum(), 30);
+        EXPECT_EQ(page.Progress()->value(), 30);
+        EXPECT_EQ(sheet.WizardButtons(), CWizardSheet::kFinish);
+        EXPECT_TRUE(sheet.FinishButton()->isEnabled());
+        EXPECT_FALSE(sheet.NextButton()->isEnabled());
+        EXPECT_FALSE(sheet.BackButton()->isEnabled());
+        EXPECT_FALSE(sheet.CancelButton()->isEnabled());
+        EXPECT_EQ(page.Result(), 1);
+        // The view shows the log's text, at its last line.
+        const QString shown = page.Browser()->toPlainText();
+        EXPECT_TRUE(shown.startsWith("正在处理-------")) << QString(shown.toUtf8().toHex(' ')).toStdString().substr(0, 80);
+        EXPECT_TRUE(shown.contains("生成按钮: News...")) << shown.toStdString();
+        QScrollBar* bar = page.Browser()->verticalScrollBar();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        sheet.PressFinish();
+    };
+    EXPECT_EQ(RunWizard(), S_OK);
+    EXPECT_TRUE(messages_.empty());
+    const std::string expected = Expected({"准备创建主场景", "生成按钮:&nbsp;Home", "生成按钮:&nbsp;News"}, {true, true, true});
+    ASSERT_EQ(log_.substr(0, expected.size()), expected);
+    EXPECT_EQ(log_.substr(expected.size()),
+              "<br><font size=\"3\"><b>统计-------</b></font><br><font size=\"2\">&nbsp;按钮总数: 2</font><br><br>"
+              "<font size=\"2\">在向导结束后, 按 \"文件->发布\" 菜单来发布这个导航按钮.</font>");
+    EXPECT_EQ(host_->placed, 2);
+    // The template chosen (the first of the list) is remembered.
+    EXPECT_EQ(CProfile(GetWizardProfile().GetPath()).GetProfileString("", "TemplateName"),
+              GetWizardSettings().templateName);
+    EXPECT_FALSE(GetWizardSettings().templateName.empty());
+}
+
+TEST_F(GenerationPage, FailureLeavesOnlyCancelAndTheWizardFails) {
+    host_->createResult = E_FAIL;
+    atEnd_ = [&](CWizardSheet& sheet, CGenerateFlashPage& page) {
+        EXPECT_EQ(page.Result(), 0);
+        EXPECT_EQ(page.Outcome()->text(), "导航条生成失败。");
+        EXPECT_EQ(sheet.WizardButtons(), CWizardSheet::kDisabledFinish);
+        EXPECT_FALSE(sheet.FinishButton()->isEnabled());
+        EXPECT_FALSE(sheet.NextButton()->isEnabled());
+        EXPECT_FALSE(sheet.BackButton()->isEnabled());
+        EXPECT_TRUE(sheet.CancelButton()->isEnabled());
+        EXPECT_EQ(page.Progress()->maximum(), 30);
+        EXPECT_EQ(page.Progress()->value(), 20);
+        sheet.PressCancel();
+    };
+    EXPECT_EQ(RunWizard(), E_FAIL);
+    EXPECT_EQ(log_, Expected({"准备创建主场景", "生成按钮:&nbsp;Home"}, {true, false}));
+    ASSERT_EQ(messages_.size(), 2u);  // the error, then the question of Cancel
+    EXPECT_EQ(messages_[1], "您确定要退出吗？");
+    EXPECT_EQ(CProfile(GetWizardProfile().GetPath()).GetProfileString("", "TemplateName", "none"), "none");
+}
+
+TEST_F(GenerationPage, ACancelDuringTheButtonsStopsAfterTheCurrentOneAndClosesAfterwards) {
+    rows_ = {{"A", "a", ""}, {"B", "b", ""}, {"C", "c", ""}, {"D", "d", ""}};
+    bool visibleAfterCancel = false, runningAfterCancel = false;
+    host_->onPlaced = [&](int placed) {
+        if (placed != 2) return;
+        // Pressed while the generation pumps events after this button.
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(sheet_, nullptr);
+            sheet_->PressCancel();
+            visibleAfterCancel = sheet_->isVisible();
+            runningAfterCancel = GenerationOf(*sheet_).Running();
+        });
+    };
+    EXPECT_EQ(RunWizard(), E_FAIL);
+    EXPECT_TRUE(visibleAfterCancel);
+    EXPECT_TRUE(runningAfterCancel);
+    EXPECT_EQ(messages_, std::vector<std::string>{"您确定要退出吗？"});
+    EXPECT_EQ(host_->placed, 2);
+    EXPECT_EQ(host_->scripts.size(), 2u);
+    EXPECT_EQ(log_, Expected({"准备创建主场景", "生成按钮:&nbsp;A", "生成按钮:&nbsp;B"}, {true, true, true}));
+}
+
+TEST_F(GenerationPage, ACancelDeclinedDuringTheButtonsLetsTheGenerationFinish) {
+    host_->onPlaced = [&](int placed) {
+        if (placed != 1) return;
+        QTimer::singleShot(0, [&] {
+            answer_ = QMessageBox::Cancel;
+            sheet_->PressCancel();
+            answer_ = QMessageBox::Ok;
+        });
+    };
+    atEnd_ = [&](CWizardSheet& sheet, CGenerateFlashPage& page) {
+        EXPECT_EQ(page.Result(), 1);
+        sheet.PressFinish();
+    };
+    EXPECT_EQ(RunWizard(), S_OK);
+    EXPECT_EQ(host_->placed, 2);
+}
+
+std::string JsonString(const std::string& text) {
+    std::string json = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;
+    }
+    return json + "\"";
+}
+
+TEST_F(WizardWindows, TheLogIsHtmlWhoseCaptionsAreText) {
+    const std::vector<std::string> captions = {"<a href=\"app:/bin/sh\">x</a>", "<script>alert(1)</script>", "&amp;",
+                                               "\"double\" 'single'", "関 & <b>"};
+    std::vector<NavigationButton> rows;
+    for (const std::string& caption : captions) rows.push_back({caption, "http://example.com/", "_blank"});
+    auto sheet = NewSheet();
+    sheet->show();
+    sheet->PressNext();
+    AddRows(*sheet, rows);
+    sheet->PressNext();
+    sheet->PressNext();
+    CGenerateFlashPage& page = GenerationOf(*sheet);
+    for (int i = 0; i < 200 && page.Result() == 0; ++i) QTest::qWait(10);
+    ASSERT_EQ(page.Result(), 1);
+    // The view shows the captions as typed.
+    const QString shown = page.Browser()->toPlainText();
+    for (const std::string& caption : captions)
+        EXPECT_TRUE(shown.contains(QString::fromStdString(caption))) << caption;
+
+    const fs::path readers = test_support::NodeReaders();
+    if (readers.empty()) TESSEL_MISSING_TOOL("npm parse5 (tests/support/node)");
+    const std::string file = WriteFile("log.html", page.Log());
+    const auto parsed = test_support::RunCommand("node " + test_support::ShellQuote(readers / "html.mjs") + " " +
+                                                 test_support::ShellQuote(file) + " 2>&1");
+    ASSERT_EQ(parsed.status, 0) << parsed.output;
+    std::vector<std::string> texts;
+    std::set<std::string> elements;
+    std::istringstream lines(parsed.output);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.starts_with("error ")) << line;
+        if (line.starts_with("element ")) elements.insert(line.substr(8));
+        if (line.starts_with("text ")) texts.push_back(line.substr(5));
+    }
+    EXPECT_EQ(elements, (std::set<std::string>{"font", "b", "br"}));
+    for (const std::string& caption : captions) {
+        const std::string line = JsonString("\u00a0\u00a0生成按钮:\u00a0" + caption + "...");
+        EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line << "\n" << parsed.output;
+    }
+}
+
+TEST_F(WizardWindows, TheLogViewOpensOnlyWebLinksAndIgnoresF5AndItsMenu) {
+    std::vector<std::string> opened;
+    SetWizardUrlOpener([&](const QUrl& url) { opened.push_back(url.toString().toStdString()); });
+    struct Case {
+        const char* url;
+        bool opens;
+    };
+    const Case cases[] = {{"app:/bin/sh", false}, {"APP:xterm", false},         {"file:///etc/passwd", false},
+                          {"javascript:alert(1)", false}, {"mailto:a@b.c", false}, {"relative.html", false},
+                          {"http://example.com/", true}, {"HTTPS://example.com/a", true}};
+    for (const Case& c : cases) EXPECT_EQ(OpenLogLink(QUrl(c.url)), c.opens) << c.url;
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/", "https://example.com/a"}));
+
+    // A click on a link in the view is only reported: nothing is followed.
+    auto sheet = NewSheet();
+    CGenerateFlashPage& page = GenerationOf(*sheet);
+    sheet->SetActivePage(CWizardSheet::kGeneratePage);
+    CBrowser& view = *page.Browser();
+    EXPECT_TRUE(view.IsCreated());
+    EXPECT_FALSE(view.CreateFromPlaceholder(new QWidget(&page)));
+    opened.clear();
+    view.SetBodyHtml("<b>log</b><br>line");
+    emit view.anchorClicked(QUrl("app:/bin/sh"));
+    emit view.anchorClicked(QUrl("http://example.com/"));
+    EXPECT_EQ(opened, std::vector<std::string>{"http://example.com/"});
+    EXPECT_TRUE(view.source().isEmpty());
+    EXPECT_FALSE(view.openLinks());
+    QTest::keyClick(&view, Qt::Key_F5);
+    EXPECT_EQ(view.toPlainText(), "log\nline");
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QApplication::sendEvent(view.viewport(), &menu);
+    EXPECT_TRUE(menu.isAccepted());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    SetWizardUrlOpener({});
 }
 
 }  // namespace
