@@ -1818,3 +1818,94 @@ def journey_swf_parts(c):
 
 
 JOURNEYS["swf-parts"] = journey_swf_parts
+
+
+# ---------------------------------------------------------------- the navigation bar, built to the end
+
+NAVIGATION_ROWS = [("Home", "index.html", "_self"), ("Shop", "https://example.com/shop", "_blank"),
+                   ("Contact", "contact.html", "_top")]
+
+
+def journey_navigation_bar(c):
+    """File > New From Template > Navigation Buttons, the first template:
+    three buttons typed in the button dialog (the first two with "继续添加"
+    ticked, one opening its link in "_blank"), a column chosen, the bar
+    generated with its log, Finish. The new document saves with one scene
+    holding the three buttons' captions, and exports to a movie whose three
+    buttons stand in a column, each with its link and target."""
+    s = c.start(blank=False)
+    chooser = s.window("^New From Template$", 30)
+    s.click(s.find(chooser, "list item", "Navigation Buttons", what="the navigation wizard in the template chooser"))
+    s.press_button(chooser, "OK")
+    wizard = s.window("^导航向导$", 30)
+    s.find(wizard, "label", "选择模板", what="the template page")
+    time.sleep(0.5)
+    s.press_button(wizard, "下一步(N) >")
+    s.find(wizard, "label", "添加导航按钮", what="the buttons page")
+    s.press_button(wizard, "添加(A)...")
+    dialog = s.window("^添加按钮$", 20)
+    fields = wait_until(lambda: [n for n in walk(dialog) if role_name(n) == "text"][:3] or None, 10,
+                        what="the button dialog's three boxes")
+    c.check(len(fields) == 3, f"the button dialog has {len(fields)} text boxes")
+    keep = s.find(dialog, "check box", "继续添加", what="the continue box")
+    for number, (text, link, target) in enumerate(NAVIGATION_ROWS):
+        for field, value in zip(fields, (text, link, target)):
+            s.focus_window(dialog)
+            s.click(field)
+            s.keys("ctrl+a")
+            s.type_text(value)
+        last = number == len(NAVIGATION_ROWS) - 1
+        checked = keep.getState().contains(pyatspi.STATE_CHECKED)
+        if checked == last:
+            s.click(keep)
+        if number == 0:
+            s.screenshot("button-dialog")
+        s.press_button(dialog, "确定")
+        time.sleep(0.5)
+        if not last:
+            c.check(is_showing(dialog), "the button dialog closed although 继续添加 was ticked")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 20, what="the button dialog to close")
+    s.screenshot("button-list")
+    rows = [node_name(n) for n in walk(wizard) if role_name(n) in ("table cell", "tree item", "list item")]
+    for text, link, target in NAVIGATION_ROWS:
+        c.check(text in rows and link in rows, f"the button list does not show {text} {link}: {rows}")
+
+    s.press_button(wizard, "下一步(N) >")
+    s.click(s.find(wizard, "radio button", "垂直(V)", what="the vertical layout"))
+    s.press_button(wizard, "下一步(N) >")
+    s.find(wizard, "label", "导航条生成完成。", timeout=60, what="the generation to complete")
+    s.screenshot("generated")
+    log = " ".join(s.texts(wizard))
+    for text, _, _ in NAVIGATION_ROWS:
+        c.check(text in log, f"the generation log does not name {text}")
+    s.press_button(wizard, "完成")
+    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+    time.sleep(1.0)
+    s.screenshot("navigation-document")
+
+    document = c.save_as("navigation.zva")
+    c.check(document is not None and len(document.scenes()) == 1,
+            f"the built document holds the scenes {document and document.scenes()}")
+    for text, link, target in NAVIGATION_ROWS:
+        c.check(document.holds_text(text), f"the saved document does not hold the caption {text}")
+        c.check(document.holds_text(link), f"the saved document does not hold the link {link}")
+    movie = readers.Swf(export_movie(c, "navigation.swf"))
+    placed = sorted((m[2][1], m[2][0]) for m, _ in movie.frames()[0].values() if m is not None) if movie.frames() else []
+    c.check(len(placed) == 3, f"the exported movie places {len(placed)} objects on its first frame")
+    c.check(len({x for _, x in placed}) == 1 and len({y for y, _ in placed}) == 3,
+            f"the buttons do not stand in a column: {placed}")
+    buttons = [data for code, data in movie.tags if code in (7, 34)]
+    c.check(len(buttons) == 3, f"the exported movie defines {len(buttons)} buttons")
+    for text, link, target in NAVIGATION_ROWS:
+        c.check(any(link.encode() in data and target.encode() in data for data in buttons),
+                f"no button of the movie gets {link} in {target}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+    profile = os.path.join(s.profile, "config", "Kalimbrex", "VandrelOrsolet2005", "导航向导.ini")
+    with open(profile, encoding="utf-8", errors="replace") as f:
+        settings = f.read()
+    c.check("https://example.com/shop" in settings and "Contact" in settings,
+            "the wizard's profile does not keep the texts and links typed")
+
+
+JOURNEYS["navigation-bar"] = journey_navigation_bar
