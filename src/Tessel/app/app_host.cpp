@@ -135,6 +135,23 @@ public:
     }
 };
 CDocumentResourceInserter g_resourceInserter;
+
+// "Parse the file and import the parts": the resource panel comes forward
+// and opens the file in its folder tree.
+class CQtSwfPartsBrowser : public ISwfPartsBrowser {
+public:
+    bool ShowSwfParts(const std::string& path) override {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* bar = top->findChild<CCategoryBar*>();
+            if (!bar || !bar->GetExplorePanel()) continue;
+            bar->show();
+            bar->raise();
+            return bar->GetExplorePanel()->BrowseSwfFile(path);
+        }
+        return false;
+    }
+};
+CQtSwfPartsBrowser g_swfPartsBrowser;
 }  // namespace
 
 void InstallSkinHost() { SetSkinHost(&g_skinHost); }
@@ -172,6 +189,7 @@ void CQtAppHost::InstallServices() {
     InstallSkinHost();
     SetSwfImportQuestion(&g_swfImportQuestion);
     CExploreResWnd::SetInserter(&g_resourceInserter);
+    SetSwfPartsBrowser(&g_swfPartsBrowser);
     SetVectorConverter(&GetVectorFileConverter());
     m_sink = std::make_unique<CMessageBoxSink>();
     SetMessageSink(m_sink.get());

@@ -27,14 +27,9 @@ QString StringId(unsigned id, const char* fallback) {
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
-// The parse job of the program; none until the resource cache provides it.
-ISwfParseJob* GetSwfParseJob() { return nullptr; }
-
 // The program's opener: the parse dialog over the resource cache.
 bool OpenSwfWithParseDialog(const std::string& swfPath, QWidget* parent, std::string& folder) {
-    ISwfParseJob* job = GetSwfParseJob();
-    if (!job) return false;
-    CDlgImportingSWF dialog(swfPath, *job, parent);
+    CDlgImportingSWF dialog(swfPath, GetResourceCacheParseJob(), parent);
     if (dialog.exec() != QDialog::Accepted) return false;
     folder = dialog.GetOutputFolder();
     return !folder.empty();

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "platform/com/unknown.h"
 
@@ -167,6 +168,11 @@ HRESULT StgCreateDocfile(const std::filesystem::path& path, DWORD mode, IStorage
 // Opens a compound file. STG_E_FILENOTFOUND when absent, STG_E_INVALIDHEADER
 // when it is not a compound file, STG_E_DOCFILECORRUPT when it is damaged.
 HRESULT StgOpenStorage(const std::filesystem::path& path, DWORD mode, IStorage** storage);
+// A new, empty compound file held in memory: nothing is written anywhere;
+// StgSaveToMemory gives its bytes.
+HRESULT StgCreateDocfileInMemory(IStorage** storage);
+// The compound-file bytes of a root storage as they stand.
+HRESULT StgSaveToMemory(IStorage* storage, std::vector<std::uint8_t>& bytes);
 // Opens a compound file held in memory, read-only.
 HRESULT StgOpenStorageFromMemory(std::span<const std::uint8_t> bytes, IStorage** storage);
 // Whether the file starts with the compound-file signature.

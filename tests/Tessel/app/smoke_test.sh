@@ -4,8 +4,9 @@
 # keystrokes, then the fixture document named on the command line is
 # exported; in a document of two shapes (WORK_FOLDER/shapes.zva) both are
 # selected and an effect added: the grouping tip is asked not to show again,
-# and a second add shows no tip. The program quits cleanly each time and a
-# screenshot of the window is kept.
+# and a second add shows no tip; the navigation wizard builds a bar of three
+# buttons from New From Template to Finish, saved and exported. The program
+# quits cleanly each time and a screenshot of the window is kept.
 #   smoke_test.sh TAVISTO WORK_FOLDER FIXTURE SCREENSHOT
 # Exit status 77 when a tool is missing.
 set -euo pipefail
@@ -197,5 +198,51 @@ if [ -n "$(tip_box)" ]; then
 fi
 import -window root "${screenshot%.png}-effect.png" || true
 quit_answering "$work/fourth.log" Return
+
+# The navigation wizard to its end: the first template, three buttons typed
+# in the button dialog (the second opening its link in "_blank"), a column,
+# the generation, Finish; the bar is saved (WORK_FOLDER/navigation.zva) and
+# exported (WORK_FOLDER/navigation.swf).
+run_session "$work/fifth.log"
+focus_dialog "New From Template"
+keys End Return
+focus_dialog "导航向导"
+wizard=$dialog
+sleep 1
+keys alt+n
+add_button() {  # add_button TEXT LINK TARGET: the Add button's dialog, filled and confirmed
+  take_focus "$wizard"
+  keys alt+a
+  focus_dialog "添加按钮"
+  local box=$dialog
+  keys ctrl+a; type_path "$1"; keys Tab ctrl+a; type_path "$2"; keys Tab ctrl+a; type_path "$3"
+  keys Return
+  wait_for 10 bash -c "! xdotool search --onlyvisible --name . | grep -qx $box" || { echo "the button dialog stayed"; exit 1; }
+}
+sleep 1
+add_button Home index.html _self
+add_button News news.html _blank
+add_button About about.html _top
+import -window root "${screenshot%.png}-buttons.png" || true
+take_focus "$wizard"
+keys alt+n
+sleep 1
+keys alt+v alt+n
+# The generation runs once its page shows; Finish is then the default button.
+sleep 5
+import -window root "${screenshot%.png}-generated.png" || true
+take_focus "$wizard"
+keys Return
+wait_for 30 bash -c "! xdotool search --onlyvisible --name '导航向导'" || { echo "the wizard did not finish"; exit 1; }
+frame_keys ctrl+s
+focus_dialog "Save"
+enter_path "$work/navigation.zva"
+wait_for 60 test -s "$work/navigation.zva" || { echo "navigation bar not saved"; exit 1; }
+frame_keys ctrl+e
+focus_dialog "Export"
+enter_path "$work/navigation.swf"
+wait_for 90 test -s "$work/navigation.swf" || { echo "navigation bar not exported"; exit 1; }
+import -window root "${screenshot%.png}-navigation.png" || true
+quit_session "$work/fifth.log"
 
 echo "session done"
