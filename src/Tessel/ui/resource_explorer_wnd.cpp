@@ -155,7 +155,7 @@ void CResourceExplorerWnd::SetHomeFolder(const std::string& path) {
     if (m_initialised) RestoreLastDir();
 }
 
-CThumbItem* CResourceExplorerWnd::GetSelectedItem() const {
+CResourceItemInfo* CResourceExplorerWnd::GetSelectedItem() const {
     int index = m_view->GetSingleSelection();
     return index >= 0 ? m_view->GetItem(index) : nullptr;
 }

@@ -16,7 +16,7 @@
 
 class CResExplorerTreeCtrl;
 class CResourceThumbListCtrl;
-class CThumbItem;
+class CResourceItemInfo;
 class IFlashPlayer;
 class QMenu;
 class QStandardItem;
@@ -66,7 +66,7 @@ public:
     void SetHomeFolder(const std::string& path);
     const std::string& GetHomeFolder() const { return m_home; }
     // The view's single selected item, or null.
-    CThumbItem* GetSelectedItem() const;
+    CResourceItemInfo* GetSelectedItem() const;
     void EnsureSelectionVisible();
 
     CResExplorerTreeCtrl* GetTree() const { return m_tree; }

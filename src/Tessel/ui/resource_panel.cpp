@@ -28,6 +28,7 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/skin.h"
+#include "Tessel/ui/resource_item.h"
 #include "Tessel/ui/resource_thumb_list.h"
 #include "Tessel/ui/tab_ctrl_ex.h"
 #include "Tessel/ui/flash_player.h"
@@ -59,7 +60,7 @@ QColor SkinColor(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(r
 class CCommonTabWnd::CPanelItemHandler : public CResourceItemHandler {
 public:
     void OnItemAction(int index, CResourceThumbListCtrl* view) override {
-        CThumbItem* item = view->GetItem(index);
+        CResourceItemInfo* item = view->GetItem(index);
         if (!g_inserter || !item || item->IsElement()) return;
         int x = 0, y = 0;
         g_inserter->GetViewCenter(x, y);

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +17,7 @@
 
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/ui/resource_item.h"
 #include "Tessel/ui/resource_search.h"
 #include "Tessel/ui/resource_thumb_list.h"
 #include "platform/string_table.h"
@@ -87,7 +89,7 @@ QFormLayout* BuildPage(QWidget* page, QLineEdit*& name, bool file) {
 }
 
 // Fills dimensions or sound details by kind.
-void FillKindFields(QWidget* page, CThumbItem& item, int kind) {
+void FillKindFields(QWidget* page, CResourceItemInfo& item, int kind) {
     bool picture = kind == kResourceImage || kind == kResourceShape || kind == kResourceButton ||
                    kind == kResourceMovieClip;
     bool sound = kind == kResourceSound;
@@ -95,13 +97,21 @@ void FillKindFields(QWidget* page, CThumbItem& item, int kind) {
     ShowField(page, 1539, sound);
     ShowField(page, 1592, sound);
     ShowField(page, 1593, sound);
-    if (picture) SetField(page, 1538, QStringLiteral("%1 x %2").arg(item.GetWidth()).arg(item.GetHeight()));
-    if (sound) {
-        item.HasDetails();
+    if (picture)
+        SetField(page, 1538, QStringLiteral("%1 x %2").arg(item.GetDimensions().width()).arg(item.GetDimensions().height()));
+    if (sound && item.HasDetails()) {
         SetField(page, 1539, FormatResourceDuration(item.GetDuration()));
         SetField(page, 1593, ChannelText(item.GetChannels()));
         SetField(page, 1592, RateText(item.GetRateCode()));
     }
+}
+
+// The picture tells the natural size and the byte size.
+void DrawPicture(CResourceItemInfo& item) {
+    QImage scratch(48, 48, QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::white);
+    QPainter painter(&scratch);
+    item.DrawThumbnail(painter, scratch.rect(), Qt::white);
 }
 
 }  // namespace
@@ -115,7 +125,7 @@ QString FormatFileTime(std::int64_t secondsSinceEpoch, const char* pattern) {
     return QString::fromLocal8Bit(buffer, static_cast<qsizetype>(length));
 }
 
-bool ApplyResourceRename(CThumbItem& item, QLineEdit* nameEdit) {
+bool ApplyResourceRename(CResourceItemInfo& item, QLineEdit* nameEdit) {
     if (!nameEdit->isModified()) return true;
     std::string name = nameEdit->text().trimmed().toStdString();
     if (item.IsElement()) {
@@ -140,12 +150,12 @@ bool ApplyResourceRename(CThumbItem& item, QLineEdit* nameEdit) {
     return false;
 }
 
-CResourceThumbRenameDialog::CResourceThumbRenameDialog(CThumbItem& item, QWidget* parent)
+CResourceThumbRenameDialog::CResourceThumbRenameDialog(CResourceItemInfo& item, QWidget* parent)
     : QDialog(parent), m_item(item) {
     setObjectName(QStringLiteral("397"));
     setWindowTitle(tr("Rename"));
     auto* layout = new QVBoxLayout(this);
-    m_name = new QLineEdit(QString::fromStdString(item.GetName()), this);
+    m_name = new QLineEdit(QString::fromStdString(ResourceItemName(item)), this);
     m_name->setObjectName(QStringLiteral("1016"));
     m_name->setAccessibleName(tr("Name"));
     layout->addWidget(m_name);
@@ -159,7 +169,7 @@ void CResourceThumbRenameDialog::accept() {
     if (ApplyResourceRename(m_item, m_name)) QDialog::accept();
 }
 
-CResourceThumbFilePropertiesDialog::CResourceThumbFilePropertiesDialog(CThumbItem& item, QWidget* parent)
+CResourceThumbFilePropertiesDialog::CResourceThumbFilePropertiesDialog(CResourceItemInfo& item, QWidget* parent)
     : QWidget(parent), m_item(item) {
     setObjectName(QStringLiteral("396"));
     BuildPage(this, m_name, true);
@@ -175,7 +185,7 @@ CResourceThumbFilePropertiesDialog::CResourceThumbFilePropertiesDialog(CThumbIte
         return;
     }
     // The picture's details come with its thumbnail.
-    item.GetThumbnail(QSize(48, 48), Qt::white, false);
+    DrawPicture(item);
     SetField(this, 1245, FormatResourceSize(static_cast<std::uint64_t>(status.st_size)));
     SetField(this, 1532, info.absolutePath());
     m_name->setToolTip(info.fileName());
@@ -198,13 +208,13 @@ bool CResourceThumbFilePropertiesDialog::IsFieldShown(int id) const {
     return edit && !edit->isHidden();
 }
 
-CResourceThumbObjPropertiesDialog::CResourceThumbObjPropertiesDialog(CThumbItem& item, QWidget* parent)
+CResourceThumbObjPropertiesDialog::CResourceThumbObjPropertiesDialog(CResourceItemInfo& item, QWidget* parent)
     : QWidget(parent), m_item(item) {
     setObjectName(QStringLiteral("4215"));
     BuildPage(this, m_name, false);
-    m_name->setText(QString::fromStdString(item.GetName()));
+    m_name->setText(QString::fromStdString(ResourceItemName(item)));
     m_name->setModified(false);
-    item.GetThumbnail(QSize(48, 48), Qt::white, false);
+    DrawPicture(item);
     int kind = item.GetKind();
     const char* extension = nullptr;
     QString type;
@@ -236,7 +246,7 @@ bool CResourceThumbObjPropertiesDialog::IsFieldShown(int id) const {
     return edit && !edit->isHidden();
 }
 
-CResourcePropertySheet::CResourcePropertySheet(CThumbItem& item, QWidget* parent) : QDialog(parent) {
+CResourcePropertySheet::CResourcePropertySheet(CResourceItemInfo& item, QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Properties"));
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class CThumbItem;
+class CResourceItemInfo;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,17 +17,17 @@ class QPushButton;
 // Renames the item after the name edit, when it was modified: refusals
 // (invalid name, changed extension, an existing file) are said and give
 // false, the window staying open; true otherwise.
-bool ApplyResourceRename(CThumbItem& item, QLineEdit* nameEdit);
+bool ApplyResourceRename(CResourceItemInfo& item, QLineEdit* nameEdit);
 
 class CResourceThumbRenameDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CResourceThumbRenameDialog(CThumbItem& item, QWidget* parent = nullptr);
+    explicit CResourceThumbRenameDialog(CResourceItemInfo& item, QWidget* parent = nullptr);
     QLineEdit* GetNameEdit() const { return m_name; }
     void accept() override;
 
 private:
-    CThumbItem& m_item;
+    CResourceItemInfo& m_item;
     QLineEdit* m_name;
 };
 
@@ -35,7 +35,7 @@ private:
 class CResourceThumbFilePropertiesDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit CResourceThumbFilePropertiesDialog(CThumbItem& item, QWidget* parent = nullptr);
+    explicit CResourceThumbFilePropertiesDialog(CResourceItemInfo& item, QWidget* parent = nullptr);
     bool OnApply();
     QLineEdit* GetNameEdit() const { return m_name; }
     // The read-only value of a field by its control id (1530 type, 1532
@@ -45,7 +45,7 @@ public:
     bool IsFieldShown(int id) const;
 
 private:
-    CThumbItem& m_item;
+    CResourceItemInfo& m_item;
     QLineEdit* m_name;
 };
 
@@ -53,14 +53,14 @@ private:
 class CResourceThumbObjPropertiesDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit CResourceThumbObjPropertiesDialog(CThumbItem& item, QWidget* parent = nullptr);
+    explicit CResourceThumbObjPropertiesDialog(CResourceItemInfo& item, QWidget* parent = nullptr);
     bool OnApply();
     QLineEdit* GetNameEdit() const { return m_name; }
     QString GetField(int id) const;
     bool IsFieldShown(int id) const;
 
 private:
-    CThumbItem& m_item;
+    CResourceItemInfo& m_item;
     QLineEdit* m_name;
 };
 
@@ -68,7 +68,7 @@ private:
 class CResourcePropertySheet : public QDialog {
     Q_OBJECT
 public:
-    explicit CResourcePropertySheet(CThumbItem& item, QWidget* parent = nullptr);
+    explicit CResourcePropertySheet(CResourceItemInfo& item, QWidget* parent = nullptr);
     QWidget* GetPage() const { return m_page; }
     void accept() override;
 

@@ -33,6 +33,7 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/play_sound_dialog.h"
+#include "Tessel/ui/resource_item.h"
 #include "Tessel/ui/resource_props.h"
 #include "Tessel/ui/resource_search.h"
 #include "Tessel/ui/skin.h"
@@ -48,14 +49,6 @@ QString StringId(unsigned id, const char* fallback) {
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
-int KindOfElement(const CElement* element) {
-    if (element->IsKindOf(ElementType::kImage)) return kResourceImage;
-    if (element->IsKindOf(ElementType::kShape)) return kResourceShape;
-    if (element->IsKindOf(ElementType::kButton)) return kResourceButton;
-    if (element->IsKindOf(ElementType::kMovieClip)) return kResourceMovieClip;
-    if (element->IsKindOf(ElementType::kSound)) return kResourceSound;
-    return kResourceNone;
-}
 
 QString UnnamedText(int kind) {
     switch (kind) {
@@ -68,22 +61,13 @@ QString UnnamedText(int kind) {
     }
 }
 
-QString Lower(const std::string& text) { return QString::fromStdString(text).toLower(); }
-
-QIcon FileTypeIcon(const std::string& path) {
-    static QFileIconProvider provider;
-    QIcon icon = provider.icon(QFileInfo(QString::fromStdString(path)));
-    if (icon.isNull()) icon = provider.icon(QFileIconProvider::File);
-    return icon;
-}
-
 QMimeData* FileUrlData(const std::string& path) {
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
     return data;
 }
 
-void PlaySound(CThumbItem& item) {
+void PlaySound(CResourceItemInfo& item) {
     float rate = GetDocumentMovie() ? GetDocumentMovie()->frameRate : 12.0f;
     if (item.IsElement()) {
         CPlaySoundDialog dialog(*static_cast<CSoundElement*>(item.GetElement()), rate);
@@ -246,111 +230,8 @@ void ExploreResourcePath(const std::string& path, bool selectFile) {
 
 // --- Items ---------------------------------------------------------------
 
-CThumbItem::CThumbItem(std::string path) : m_path(std::move(path)) {}
-
-CThumbItem::CThumbItem(CElement* element) : m_element(element) {}
-
-int CThumbItem::GetKind() {
-    if (m_kind == 31) m_kind = m_element ? KindOfElement(m_element) : ResourceKindOf(m_path);
-    return m_kind;
-}
-
-std::string CThumbItem::GetName() const {
-    return m_element ? m_element->name : fs::path(m_path).filename().string();
-}
-
-void CThumbItem::QueryDetails() {
-    if (m_queried) return;
-    m_queried = true;
-    if (GetKind() != kResourceSound) return;
-    if (m_element) {
-        auto* sound = static_cast<CSoundElement*>(m_element);
-        m_size = SerializeElement(*sound).size();
-        m_duration = sound->GetDuration();
-        m_details = true;
-        return;
-    }
-    std::error_code ec;
-    auto size = fs::file_size(m_path, ec);
-    if (ec) return;
-    m_size = size;
-    std::uint32_t samples = 0;
-    bool is16 = false, stereo = false;
-    std::uint8_t rate = 0;
-    std::uint16_t bitRate = 0;
-    int format = CSoundElement::AnalyzeFile(m_path, m_duration, samples, is16, stereo, rate, bitRate);
-    if (format == 1 || format == 2) {
-        m_details = true;
-        m_channels = stereo ? 1 : 0;
-        m_rateCode = rate;
-    }
-}
-
-bool CThumbItem::HasDetails() {
-    QueryDetails();
-    return m_details;
-}
-
-void CThumbItem::DrawPreview(QImage& image, const QColor& background) {
-    ++m_drawCount;
-    const QRect area(0, 0, image.width(), image.height());
-    int kind = GetKind();
-    if (m_element) {
-        if (kind == kResourceSound) {
-            QueryDetails();
-            QPainter painter(&image);
-            QIcon icon = FileTypeIcon("sound.wav");
-            icon.paint(&painter, FitResourcePicture(32, 32, area));
-            return;
-        }
-        if (kind == kResourceNone) return;
-        m_size = SerializeElement(*m_element).size();
-        DrawElementPreview(image, area, m_element, Qt::white);
-        if (kind == kResourceImage) {
-            auto* picture = static_cast<CImageElement*>(m_element);
-            m_width = picture->width;
-            m_height = picture->height;
-        }
-        m_details = true;
-        return;
-    }
-    std::error_code ec;
-    auto size = fs::file_size(m_path, ec);
-    if (ec) return;
-    m_size = size;
-    QPainter painter(&image);
-    if (kind == kResourceImage) {
-        QImageReader reader(QString::fromStdString(m_path));
-        QSize natural = reader.size();
-        if (!natural.isValid()) return;
-        m_width = natural.width();
-        m_height = natural.height();
-        m_details = true;
-        QRect target = FitResourcePicture(m_width, m_height, area);
-        if (target.size() != natural) reader.setScaledSize(target.size());
-        QImage picture = reader.read();
-        if (picture.isNull()) return;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, picture);
-        return;
-    }
-    // Library files and sounds show the desktop's icon of their type.
-    FileTypeIcon(m_path).paint(&painter, FitResourcePicture(32, 32, area));
-    if (kind == kResourceSound) QueryDetails();
-}
-
-const QImage& CThumbItem::GetThumbnail(QSize size, const QColor& background, bool selected) {
-    QImage& cache = selected ? m_selectedThumbnail : m_thumbnail;
-    if (cache.size() == size) return cache;
-    cache = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    cache.fill(background);
-    if (!size.isEmpty()) DrawPreview(cache, background);
-    return cache;
-}
-
-void CThumbItem::FreeThumbnails() {
-    m_thumbnail = QImage();
-    m_selectedThumbnail = QImage();
+std::string ResourceItemName(const CResourceItemInfo& item) {
+    return item.IsElement() ? item.GetElement()->name : fs::path(item.GetPath()).filename().string();
 }
 
 // --- View ----------------------------------------------------------------
@@ -396,7 +277,7 @@ void CResourceThumbListCtrl::ResetThumbnails() {
     viewport()->update();
 }
 
-void CResourceThumbListCtrl::Append(CThumbItem* item) { InsertItem(GetItemCount(), item); }
+void CResourceThumbListCtrl::Append(CResourceItemInfo* item) { InsertItem(GetItemCount(), item); }
 
 void CResourceThumbListCtrl::BeginLoad() {
     setUpdatesEnabled(false);
@@ -421,7 +302,7 @@ void CResourceThumbListCtrl::LoadFolder(const std::string& folder) {
     if (!folder.empty() && fs::is_directory(folder, ec)) {
         // ListResourceFolder sorts by name; a folder's order is the
         // listing's otherwise, which is no order at all here.
-        for (const std::string& path : ListResourceFolder(folder, m_kindMask)) Append(new CThumbItem(path));
+        for (const std::string& path : ListResourceFolder(folder, m_kindMask)) Append(new CResourceItemInfo(path));
     }
     EndLoad();
 }
@@ -429,7 +310,7 @@ void CResourceThumbListCtrl::LoadFolder(const std::string& folder) {
 void CResourceThumbListCtrl::LoadFiles(const std::vector<std::string>& paths) {
     BeginLoad();
     for (const std::string& path : paths)
-        if (ResourceKindOf(fs::path(path).filename().string()) & m_kindMask) Append(new CThumbItem(path));
+        if (ResourceKindOf(fs::path(path).filename().string()) & m_kindMask) Append(new CResourceItemInfo(path));
     EndLoad();
 }
 
@@ -438,12 +319,12 @@ void CResourceThumbListCtrl::LoadLibraryElements() {
     std::vector<CElement*> elements;
     if (CSymbolLibrary* library = GetDocumentSymbolLibrary())
         for (const auto& [element, count] : library->GetCounts())
-            if (KindOfElement(element) & m_kindMask) elements.push_back(element);
+            if (ClassifyResourceElement(element) & m_kindMask) elements.push_back(element);
     // The library keeps its elements by address; they show in the order
     // they were added.
     std::sort(elements.begin(), elements.end(),
               [](const CElement* a, const CElement* b) { return a->elementId.serial < b->elementId.serial; });
-    for (CElement* element : elements) Append(new CThumbItem(element));
+    for (CElement* element : elements) Append(new CResourceItemInfo(element));
     EndLoad();
 }
 
@@ -455,9 +336,9 @@ std::vector<std::string> CResourceThumbListCtrl::GetFiles() const {
 }
 
 QString CResourceThumbListCtrl::GetItemLabel(int index) const {
-    CThumbItem* item = GetItem(index);
+    CResourceItemInfo* item = GetItem(index);
     if (!item) return {};
-    QString label = QString::fromStdString(item->GetName());
+    QString label = QString::fromStdString(ResourceItemName(*item));
     if (item->IsElement() && label.isEmpty()) {
         label = UnnamedText(item->GetKind());
         if (item->GetKind() == kResourceMovieClip || label.isEmpty()) label = QStringLiteral(" ");
@@ -468,7 +349,7 @@ QString CResourceThumbListCtrl::GetItemLabel(int index) const {
 void CResourceThumbListCtrl::OnDeleteItem(int index) { delete GetItem(index); }
 
 void CResourceThumbListCtrl::DrawItem(QPainter& painter, int index, const QRect& cell) {
-    CThumbItem* item = GetItem(index);
+    CResourceItemInfo* item = GetItem(index);
     if (!item) return;
     QString label = GetItemLabel(index);
     painter.fillRect(cell, m_thumbBack);
@@ -490,33 +371,33 @@ void CResourceThumbListCtrl::DrawItem(QPainter& painter, int index, const QRect&
         painter.drawRect(picture.adjusted(0, 0, -1, -1));
         painter.drawRect(picture.adjusted(1, 1, -2, -2));
         QRect inner = picture.adjusted(2, 2, -2, -2);
-        if (inner.isValid()) painter.drawImage(inner.topLeft(), item->GetThumbnail(inner.size(), m_selectedBack, true));
+        if (inner.isValid()) item->DrawSelectedThumbnail(painter, inner, m_selectedBack);
     } else {
         painter.setPen(QColor(67, 67, 76));
         painter.drawRect(picture.adjusted(1, 1, -2, -2));
         QRect inner = picture.adjusted(4, 4, -4, -4);
-        if (inner.isValid()) painter.drawImage(inner.topLeft(), item->GetThumbnail(inner.size(), m_thumbBack, false));
+        if (inner.isValid()) item->DrawThumbnail(painter, inner, m_thumbBack);
     }
 }
 
 bool CResourceThumbListCtrl::GetItemTip(int index, QString& text) {
-    CThumbItem* item = GetItem(index);
+    CResourceItemInfo* item = GetItem(index);
     if (!item) return false;
-    text = BuildResourceTip(item->GetKind(), QString::fromStdString(item->GetName()), item->HasDetails(),
-                            item->GetWidth(), item->GetHeight(), item->GetDataSize(), item->GetDuration(),
-                            item->GetComment());
+    text = BuildResourceTip(item->GetKind(), QString::fromStdString(ResourceItemName(*item)), item->HasDetails(),
+                            item->GetDimensions().width(), item->GetDimensions().height(), item->GetDataSize(),
+                            item->GetDuration(), item->GetComment());
     return !text.isEmpty();
 }
 
 int CResourceThumbListCtrl::SingleFileItem() const {
     int index = GetSingleSelection();
-    CThumbItem* item = index >= 0 ? GetItem(index) : nullptr;
+    CResourceItemInfo* item = index >= 0 ? GetItem(index) : nullptr;
     return item && !item->IsElement() ? index : -1;
 }
 
 QMenu* CResourceThumbListCtrl::CreateContextMenu(QWidget* parent) {
     int index = GetSingleSelection();
-    CThumbItem* item = index >= 0 ? GetItem(index) : nullptr;
+    CResourceItemInfo* item = index >= 0 ? GetItem(index) : nullptr;
     if (!item) return nullptr;
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("382"));
@@ -555,7 +436,7 @@ void CResourceThumbListCtrl::contextMenuEvent(QContextMenuEvent* event) {
 
 void CResourceThumbListCtrl::OnCommand(int command) {
     int index = GetSingleSelection();
-    CThumbItem* item = index >= 0 ? GetItem(index) : nullptr;
+    CResourceItemInfo* item = index >= 0 ? GetItem(index) : nullptr;
     if (!item) return;
     switch (command) {
     case kCmdAddToScene:
@@ -607,7 +488,7 @@ void CResourceThumbListCtrl::OnFileMoved(const std::string& oldPath, const std::
         const bool wasSelected = GetSingleSelection() == i;
         DeleteItem(i, true);
         if (ResourceKindOf(fs::path(newPath).filename().string()) & m_kindMask) {
-            InsertItem(i, new CThumbItem(newPath));
+            InsertItem(i, new CResourceItemInfo(newPath));
             if (wasSelected && !FindInSelection(i)) SelectItem(i, false);
         }
         viewport()->update();
@@ -642,13 +523,18 @@ void CResourceThumbListCtrl::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CResourceThumbListCtrl::StartDrag(int index) {
-    CThumbItem* item = GetItem(index);
+    CResourceItemInfo* item = GetItem(index);
     if (!item) return;
     emit dragStarted({QString::fromStdString(item->GetPath())});
     auto* drag = new QDrag(this);
     drag->setMimeData(FileUrlData(item->GetPath()));
-    QImage picture = item->GetThumbnail(QSize(48, 48), m_thumbBack, false);
-    if (!picture.isNull()) drag->setPixmap(QPixmap::fromImage(picture));
+    QImage picture(48, 48, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(m_thumbBack);
+    {
+        QPainter painter(&picture);
+        item->DrawThumbnail(painter, picture.rect(), m_thumbBack);
+    }
+    drag->setPixmap(QPixmap::fromImage(picture));
     drag->exec(Qt::CopyAction);
 }
 

@@ -9,7 +9,6 @@
 //
 // The rules without windows (tip and size texts, the fit of a picture,
 // the rename checks, the menu's entries) are plain functions below.
-#include <QImage>
 #include <QPoint>
 #include <QString>
 
@@ -22,58 +21,14 @@
 #include "Tessel/ui/flex_list_ctrl.h"
 
 class CElement;
+class CResourceItemInfo;
 class CResourceThumbListCtrl;
 class CScopedSignalListener;
 class QMenu;
 
-// One entry of a thumbnail view: a file or a library element, its kind
-// (classified on first use), its details and its cached thumbnails.
-class CThumbItem {
-public:
-    explicit CThumbItem(std::string path);
-    explicit CThumbItem(CElement* element);
-
-    bool IsElement() const { return m_element != nullptr; }
-    const std::string& GetPath() const { return m_path; }
-    CElement* GetElement() const { return m_element; }
-    int GetKind();
-    // The element's name or the file's name with its extension.
-    std::string GetName() const;
-    // Details known once the picture was drawn (or, for a sound, analysed).
-    bool HasDetails();
-    int GetWidth() const { return m_width; }
-    int GetHeight() const { return m_height; }
-    std::uint64_t GetDataSize() const { return m_size; }
-    double GetDuration() const { return m_duration; }
-    int GetChannels() const { return m_channels; }
-    int GetRateCode() const { return m_rateCode; }
-    const std::string& GetComment() const { return m_comment; }
-    void SetComment(std::string comment) { m_comment = std::move(comment); }
-
-    // The picture drawn into an image of the size on the background; kept
-    // per size (and selection), so scrolling only copies it.
-    const QImage& GetThumbnail(QSize size, const QColor& background, bool selected);
-    void FreeThumbnails();
-    // How often a picture was made (tests check the cache).
-    int GetDrawCount() const { return m_drawCount; }
-
-private:
-    void DrawPreview(QImage& image, const QColor& background);
-    void QueryDetails();
-
-    std::string m_path;
-    CElement* m_element = nullptr;
-    int m_kind = 31;
-    bool m_details = false;
-    bool m_queried = false;
-    int m_width = 0, m_height = 0;
-    std::uint64_t m_size = 0;
-    double m_duration = 0;
-    int m_channels = -1, m_rateCode = -1;
-    std::string m_comment;
-    QImage m_thumbnail, m_selectedThumbnail;
-    int m_drawCount = 0;
-};
+// The label name of an item: the element's name or the file's name with its
+// extension.
+std::string ResourceItemName(const CResourceItemInfo& item);
 
 // What a view does with "Add to Scene" and a press-apply.
 class CResourceItemHandler {
@@ -136,7 +91,7 @@ public:
     void LoadFolder(const std::string& folder);
     void LoadFiles(const std::vector<std::string>& paths);
     void LoadLibraryElements();
-    CThumbItem* GetItem(int index) const { return static_cast<CThumbItem*>(GetItemData(index)); }
+    CResourceItemInfo* GetItem(int index) const { return static_cast<CResourceItemInfo*>(GetItemData(index)); }
     // The label under an item: the name, or an element's kind placeholder.
     QString GetItemLabel(int index) const;
     // The files shown, in order.
@@ -183,7 +138,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void Append(CThumbItem* item);
+    void Append(CResourceItemInfo* item);
     void BeginLoad();
     void EndLoad();
     int SingleFileItem() const;

@@ -26,6 +26,7 @@
 #include "Tessel/ui/resource_explorer_wnd.h"
 #include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/resource_props.h"
+#include "Tessel/ui/resource_item.h"
 #include "Tessel/ui/resource_thumb_list.h"
 #include "Tessel/ui/tab_layout.h"
 #include "platform/profile.h"
@@ -370,13 +371,13 @@ TEST_F(ResourceViews, APressAndReleaseOnAFileAppliesItAndTipsTellItsSize) {
     menu->actions().first()->trigger();
     EXPECT_EQ(handler.actions, (std::vector<int>{0}));
     // Repaints copy the kept pictures, and the details give the tip.
-    CThumbItem* item = view.GetItem(0);
+    CResourceItemInfo* item = view.GetItem(0);
     view.viewport()->repaint();
-    const int drawn = item->GetDrawCount();
+    const int drawn = item->GetPictureCount();
     view.viewport()->repaint();
     view.viewport()->repaint();
-    EXPECT_EQ(item->GetDrawCount(), drawn);
-    EXPECT_EQ(item->GetWidth(), 30);
+    EXPECT_EQ(item->GetPictureCount(), drawn);
+    EXPECT_EQ(item->GetDimensions().width(), 30);
     EXPECT_TRUE(item->HasDetails());
     // Copy puts the file's URL on the clipboard.
     view.OnCommand(kCmdCopy);
@@ -415,7 +416,7 @@ TEST_F(ResourceViews, RenamingRefusesBadNamesOtherExtensionsAndExistingFiles) {
     EXPECT_EQ(fs::file_size(f / "taken.png"), 3u);
     EXPECT_EQ(fs::file_size(f / "photo.png"), 10u);
     // The dialog stays open on a refusal and says why.
-    CThumbItem item((f / "photo.png").string());
+    CResourceItemInfo item((f / "photo.png").string());
     CResourceThumbRenameDialog dialog(item);
     dialog.GetNameEdit()->setText("photo.jpg");
     dialog.GetNameEdit()->setModified(true);
@@ -435,7 +436,7 @@ TEST_F(ResourceViews, TheFilePageShowsSizesAndTheFieldsOfTheKind) {
     Write(f / "small.zvs", 1023);
     Write(f / "exact.zvb", 1024);
     WritePng(f / "p.png", 12, 7);
-    CThumbItem small((f / "small.zvs").string()), exact((f / "exact.zvb").string()), picture((f / "p.png").string());
+    CResourceItemInfo small((f / "small.zvs").string()), exact((f / "exact.zvb").string()), picture((f / "p.png").string());
     CResourceThumbFilePropertiesDialog smallPage(small), exactPage(exact), picturePage(picture);
     EXPECT_EQ(smallPage.GetField(1245), "1023 bytes");
     EXPECT_EQ(exactPage.GetField(1245), "1.0 KB");

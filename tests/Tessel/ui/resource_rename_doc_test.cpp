@@ -10,6 +10,7 @@
 
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/ui/resource_props.h"
+#include "Tessel/ui/resource_item.h"
 #include "Tessel/ui/resource_thumb_list.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST_F(ResourceRenameDoc, AnElementRenamesAsOneUndoableStep) {
     CShapeElement* shape = NewShape(200);
     shape->name = "Star";
     AddInstance(shape, 0, "one");
-    CThumbItem item(shape);
+    CResourceItemInfo item(shape);
     CheckUndoRedoOf([&] {
         CResourceThumbObjPropertiesDialog page(item);
         EXPECT_EQ(page.GetNameEdit()->text(), "Star");
