@@ -3,7 +3,11 @@
 // cancelled, then run to its end), and what it leaves: the saved document read by python3-olefile
 // and by the document reader (the star drawn holds ten straight edges), both movies
 // read by the independent SWF reader, the fixture's movie played with its
-// traces; and the installed desktop entry checked by desktop-file-validate.
+// traces; a corpus movie imported as its parts, one of its images added from
+// the resource tab's thumbnails and exported (the image found in the movie by
+// the SWF reader, the resource cache's index read by python3 naming the
+// movie with its CRC-32); and the installed desktop entry checked by
+// desktop-file-validate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,9 +210,14 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     fs::path fixture = WriteFixture(folder_);
     WriteShapesFixture(folder_ / "shapes.zva");
     fs::path screenshot = fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot.png";
+    // A movie holding one 8 x 8 lossless image.
+    const fs::path corpus = test_support::CorpusDir();
+    const fs::path partsSource =
+        corpus.empty() ? fs::path() : corpus / "swf-other-writers/flash-authoring/DefineBitsLossless.swf";
+    const bool haveParts = !partsSource.empty() && fs::exists(partsSource);
     auto session = RunCommand(ShellQuote(TESSEL_SMOKE_SCRIPT) + " " + ShellQuote(TESSEL_PROGRAM) + " " +
-                              ShellQuote(folder_) + " " + ShellQuote(fixture) + " " + ShellQuote(screenshot) +
-                              " 2>&1");
+                              ShellQuote(folder_) + " " + ShellQuote(fixture) + " " + ShellQuote(screenshot) + " " +
+                              ShellQuote(haveParts ? partsSource.string() : std::string()) + " 2>&1");
     if (session.status == 77) TESSEL_MISSING_TOOL(session.output);
     ASSERT_EQ(session.status, 0) << session.output;
     EXPECT_TRUE(fs::exists(screenshot));
@@ -269,6 +278,45 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
         EXPECT_EQ(parsed.status, 0) << name << "\n" << parsed.output.substr(0, 2000);
         EXPECT_NE(parsed.output.find("header.frameSize"), std::string::npos) << name;
         EXPECT_EQ(parsed.output.find("= bad"), std::string::npos) << name;
+    }
+
+    // The parts import: the image added from the "images" category is in
+    // the exported movie, and the cache's index names the movie with its
+    // CRC-32 (read here by python3 alone).
+    if (!haveParts) TESSEL_MISSING_CORPUS("swf-other-writers/flash-authoring/DefineBitsLossless.swf");
+    {
+        const test_support::ParsedSwf swf = test_support::ParseSwf(folder_ / "parts.swf");
+        ASSERT_TRUE(swf.parsed) << swf.output.substr(0, 2000);
+        std::vector<std::string> bitmaps;  // "width x height" of each image
+        for (int i = 0;; ++i) {
+            const std::string tag = "tags." + std::to_string(i);
+            const auto type = swf.values.find(tag + ".type");
+            if (type == swf.values.end()) break;
+            if (type->second == "DefineBitmap")
+                bitmaps.push_back(swf.values.at(tag + ".width") + " x " + swf.values.at(tag + ".height"));
+        }
+        EXPECT_EQ(bitmaps, std::vector<std::string>{"8 x 8"});
+        const fs::path index = folder_ / "cache" / "tavisto" / "Resource" / "Cache" / "cache.db";
+        const std::string script =
+            "import os,struct,sys,zlib\n"
+            "d=open(sys.argv[1],'rb').read()\n"
+            "print('sum', struct.unpack_from('<I',d,len(d)-4)[0]==zlib.crc32(d[:-4],0xffffffff)^0xffffffff)\n"
+            "def s(p):\n"
+            "    n=struct.unpack_from('<I',d,p)[0]; return d[p+4:p+4+n].decode(), p+4+n\n"
+            "magic,p=s(0); version=struct.unpack_from('<H',d,p)[0]; count=struct.unpack_from('<I',d,p+2)[0]; p+=6\n"
+            "print('magic', magic, 'version', version, 'count', count)\n"
+            "for i in range(count):\n"
+            "    key,p=s(p); folder,p=s(p); crc=struct.unpack_from('<I',d,p)[0]; p+=20\n"
+            "    print('entry', os.path.realpath(key), '%08x' % crc, '%08x' % zlib.crc32(open(key,'rb').read()))\n";
+        auto read = RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(index) + " 2>&1");
+        ASSERT_EQ(read.status, 0) << read.output;
+        EXPECT_NE(read.output.find("sum True"), std::string::npos) << read.output;
+        EXPECT_NE(read.output.find("magic Cache version 2 count 1"), std::string::npos) << read.output;
+        const std::string source = fs::canonical(partsSource).string();
+        const std::size_t entry = read.output.find("entry " + source + " ");
+        ASSERT_NE(entry, std::string::npos) << read.output;
+        const std::string crcs = read.output.substr(entry + 7 + source.size(), 17);
+        EXPECT_EQ(crcs.substr(0, 8), crcs.substr(9, 8)) << read.output;
     }
 
     std::string reason;

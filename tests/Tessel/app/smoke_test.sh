@@ -20,7 +20,7 @@ if [ "${1:-}" != "--inner" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inner "$@"
 fi
 shift
-tavisto=$1 work=$2 fixture=$3 screenshot=$4
+tavisto=$1 work=$2 fixture=$3 screenshot=$4 corpus_swf=${5:-}
 export QT_QPA_PLATFORM=xcb
 
 wait_for() {  # wait_for SECONDS COMMAND...
@@ -244,5 +244,70 @@ enter_path "$work/navigation.swf"
 wait_for 90 test -s "$work/navigation.swf" || { echo "navigation bar not exported"; exit 1; }
 import -window root "${screenshot%.png}-navigation.png" || true
 quit_session "$work/fifth.log"
+
+if [ -n "$corpus_swf" ]; then
+  # A corpus movie imported with "Parse the file and import the parts": the
+  # parse dialog runs on the resource cache and the resource tab opens the
+  # movie's categories; the folder drop-down (walked by the keyboard) picks
+  # "images", whose first thumbnail is added to the scene from its menu; the
+  # document is saved and exported.
+  parts_document=$work/parts.zva
+  parts_movie=$work/parts.swf
+  # The resource tab's movie player is a web engine, which frees with another
+  # size than it allocated and keeps two blocks of its generated code's to
+  # the end: the sanitizer lets both pass in this session (the sessions
+  # above keep the leak check).
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:new_delete_type_mismatch=0:detect_leaks=0" run_session "$work/fifth.log"
+  focus_dialog "New From Template"
+  keys Escape
+  wait_for 10 bash -c "! xdotool search --onlyvisible --name 'New From Template'"
+  frame_keys alt+f
+  sleep 0.5
+  keys i
+  focus_dialog "Import"
+  enter_path "$corpus_swf"
+  focus_dialog "Import SWF"
+  keys Return
+  wait_for 60 bash -c "! xdotool search --onlyvisible --name 'Import SWF'" || { echo "the import question stayed"; exit 1; }
+  wait_for 60 test -s "$work/cache/tavisto/Resource/Cache/cache.db" || { echo "the movie was not parsed into the cache"; exit 1; }
+  sleep 2
+  import -window root "${screenshot%.png}-parts.png" || true
+  # The resource tab's "Select resource" button, right of its folder label.
+  frame=$(window "Vandrel Tavisto - \[")
+  eval "$(xdotool getwindowgeometry --shell "$frame")"
+  select_x=$((X + WIDTH - 17)) select_y=$((Y + 334))
+  xdotool mousemove "$select_x" "$select_y" click 1
+  sleep 1
+  import -window root "${screenshot%.png}-parts-tree.png" || true
+  # The movie's item is current: into its first category, then "images".
+  keys Right
+  sleep 0.3
+  keys i
+  sleep 0.5
+  import -window root "${screenshot%.png}-parts-images.png" || true
+  keys Escape
+  sleep 0.5
+  # The first thumbnail, below the folder label: its menu, "Add to Scene".
+  xdotool mousemove $((select_x - 150)) $((select_y + 50)) click 3
+  sleep 1
+  import -window root "${screenshot%.png}-parts-menu.png" || true
+  keys Down Return
+  sleep 1
+  if [ -n "$(window 'Import Image')" ]; then
+    focus_dialog "Import Image"
+    keys Return
+  fi
+  sleep 1
+  import -window root "${screenshot%.png}-parts-added.png" || true
+  frame_keys ctrl+s
+  focus_dialog "Save"
+  enter_path "$parts_document"
+  wait_for 60 test -s "$parts_document" || { echo "the parts document was not saved"; exit 1; }
+  frame_keys ctrl+e
+  focus_dialog "Export"
+  enter_path "$parts_movie"
+  wait_for 90 test -s "$parts_movie" || { echo "the parts movie was not exported"; exit 1; }
+  quit_session "$work/fifth.log"
+fi
 
 echo "session done"
