@@ -1781,6 +1781,9 @@ def journey_swf_parts(c):
         s.screenshot("categories")
         for category in sorted(expected):
             c.check(shown(category), f"the resource tab's folder tree shows no '{category}'")
+    # The drop-down closes before the menus are used again.
+    s.keys("Escape")
+    time.sleep(0.3)
     c.check(s.title() == title, f"the parts import changed the title to '{s.title()}' (marked modified?)")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")

@@ -4,6 +4,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -274,6 +275,8 @@ void CShellTreeCtrl::SelectItem(QStandardItem* item) {
     for (QStandardItem* up = item->parent(); up; up = up->parent()) m_view->expand(up->index());
     m_view->scrollTo(item->index());
     m_view->setCurrentIndex(item->index());
+    // Deep items keep their names in sight: the tree stays at its left edge.
+    m_view->horizontalScrollBar()->setValue(0);
 }
 
 void CShellTreeCtrl::ClearSelection() {
