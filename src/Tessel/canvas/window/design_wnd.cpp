@@ -22,12 +22,14 @@
 
 #include <algorithm>
 
+#include "Tessel/canvas/effect_path_editor.h"
 #include "Tessel/canvas/window/cursor_library.h"
 #include "Tessel/canvas/window/dlg_design_option.h"
 #include "Tessel/canvas/window/rule_wnd.h"
 #include "Tessel/editing/commands/align_commands.h"
 #include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editing/commands/edit_windows.h"
+#include "Tessel/editing/effects/effect_configure.h"
 #include "Tessel/editing/effects/element_file_commands.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text_tool.h"
@@ -492,6 +494,11 @@ void CDesignWnd::mousePressEvent(QMouseEvent* event) {
             StartTracker(&m_guideMover, point);
             return;
         }
+        if (StageReady())
+            if (CMouseTracker* path = GetEffectPathEditor().DragEffectPathPoint(point.x(), point.y())) {
+                m_tracker = path;
+                return;
+            }
         if (!tool) return;
         CTwipsPoint model;
         tool->ClientToModel(model, point.x(), point.y());
@@ -567,6 +574,14 @@ void CDesignWnd::mouseDoubleClickEvent(QMouseEvent* event) {
     CStageEditor& editor = GetStageEditor();
     const int id = editor.GetCurrentToolId();
     const bool toolFirst = id == kToolPen || id == kToolPathPen || (id == kToolText && IsTextEditing());
+    if (!toolFirst && GetEffectPathEditor().IsOnEffectPath(CTwipsPoint(point.x() * 20, point.y() * 20))) {
+        CInstance* instance = GetFirstSelectedInstance();
+        CEffectInstance* effect = GetSelectedTimelineEffect();
+        if (instance && effect) {
+            ConfigureEffect(*instance, effect);
+            return;
+        }
+    }
     if (!toolFirst) {
         const CStagePos hit = editor.HitTestObject(CTwipsPoint(point.x() * 20, point.y() * 20));
         if (hit.IsValid()) {
@@ -610,6 +625,7 @@ void CDesignWnd::UpdateCursor(const QPoint& point) {
         viewport()->setCursor(Qt::PointingHandCursor);
         return;
     }
+    if (GetEffectPathEditor().SetEffectPathCursor(point.x(), point.y())) return;
     if (CTool* tool = CurrentTool())
         if (tool->DispatchSetCursor(KeyFlags(QApplication::keyboardModifiers(), Qt::NoButton), point.x(), point.y()))
             return;
