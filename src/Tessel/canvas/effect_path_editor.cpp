@@ -472,14 +472,40 @@ CEffectPathEditor::CEffectPathEditor()
 
 CEffectPathEditor::~CEffectPathEditor() = default;
 
-bool CEffectPathEditor::LoadView(CEffectPathView& view) {
+namespace {
+
+// The start and end of a path (and all three points of a path of three)
+// without copying its whole array.
+bool ReadPathEnds(ITSL_Path* path, CEffectPathView& view) {
+    LONG count = 0;
+    if (FAILED(path->GetCount(&count)) || count < 1) return false;
+    view.count = count;
+    view.points.assign(count == 3 ? 3 : 1, DoublePoint{});
+    for (std::size_t i = 0; i < view.points.size(); ++i)
+        if (FAILED(path->GetPoint(LONG(i + 1), &view.points[i].x, &view.points[i].y))) return false;
+    if (FAILED(path->GetPoint(count, &view.end.x, &view.end.y))) return false;
+    for (const DoublePoint& p : view.points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    return std::isfinite(view.end.x) && std::isfinite(view.end.y);
+}
+
+}  // namespace
+
+bool CEffectPathEditor::LoadView(CEffectPathView& view, unsigned what) {
     CStageEditor& editor = GetStageEditor();
     if (!editor.HasState() || !m_source) return false;
     view.target = m_source();
     if (!view.target.effect || !view.target.instance || !view.target.effect->parameters) return false;
     ITSL_Parameters* parameters = view.target.effect->parameters.Get();
     view.path = GetObjectParameter<ITSL_Path>(parameters, "Path");
-    if (!view.path || !ReadPathPoints(view.path.Get(), view.points)) return false;
+    if (!view.path) return false;
+    if (what & kPathPoints) {
+        if (!ReadPathPoints(view.path.Get(), view.points)) return false;
+        view.count = static_cast<std::int32_t>(view.points.size());
+        view.end = view.points.back();
+    } else if (!ReadPathEnds(view.path.Get(), view)) {
+        return false;
+    }
     view.instanceX = view.target.instance->matrix.translateX;
     view.instanceY = view.target.instance->matrix.translateY;
 
@@ -502,12 +528,12 @@ bool CEffectPathEditor::LoadView(CEffectPathView& view) {
     view.display = m.Then(CPathMatrix::FromAffine(viewMatrix));
     if (!view.display.IsFinite()) return false;
 
-    view.straight = IsStraightLinePath(view.points);
+    view.straight = view.count == 3 && IsStraightLinePath(view.points);
     if (view.straight) {
-        const DoublePoint& end = view.points.back();
-        view.handles[9] = Mapped(view.display, end.x, end.y);
+        view.handles[9] = Mapped(view.display, view.end.x, view.end.y);
         return true;
     }
+    if (!(what & kPathHandles)) return true;
     ComPtr<ITSL_Rect> bounds;
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     if (FAILED(view.path->GetBounds(bounds.Receive())) || !bounds ||
@@ -562,7 +588,7 @@ int HandleAt(const CEffectPathView& view, const CTwipsPoint& p) {
 
 int CEffectPathEditor::HitTestEffectPath(int x, int y) {
     CEffectPathView view;
-    if (!LoadView(view)) return kPathHandleNone;
+    if (!LoadView(view, kPathHandles)) return kPathHandleNone;
     return HandleAt(view, ClientToView(x, y));
 }
 
@@ -576,7 +602,7 @@ CMouseTracker* CEffectPathEditor::DragEffectPathPoint(int x, int y) {
 
 bool CEffectPathEditor::SetEffectPathCursor(int x, int y) {
     CEffectPathView view;
-    if (!LoadView(view)) return false;
+    if (!LoadView(view, kPathHandles)) return false;
     const int code = HandleAt(view, ClientToView(x, y));
     int id = 0;
     if (code == kPathHandleEnd) {
@@ -600,7 +626,7 @@ bool CEffectPathEditor::SetEffectPathCursor(int x, int y) {
 
 bool CEffectPathEditor::IsOnEffectPath(const CTwipsPoint& point) {
     CEffectPathView view;
-    if (!LoadView(view)) return false;
+    if (!LoadView(view, kPathPoints)) return false;
     const int zoom = std::max(1, GetStageEditor().GetZoomPercent());
     const double reach = 8000.0 / zoom;
     const CAffineMatrix m = view.display.ToAffine();

@@ -59,13 +59,20 @@ struct CPathTarget {
 struct CEffectPathView {
     CPathTarget target;
     ComPtr<ITSL_Path> path;
-    std::vector<DoublePoint> points;  // path units, all finite
+    // Path units, all finite: every point when read with kPathPoints, else
+    // the start alone (the three points of a path of three).
+    std::vector<DoublePoint> points;
+    std::int32_t count = 0;  // the path's number of points
+    DoublePoint end;         // its last point
     CPathMatrix pathMatrix;           // "Path.Matrix" with its start pinned to the object
     CPathMatrix display;              // path units to view twips
     double instanceX = 0, instanceY = 0;
     bool straight = false;
     CTwipsPoint handles[10];  // 1 to 9 at [0..8]; [9] the end point
 };
+
+// What LoadView reads besides the path's start and end.
+enum : unsigned { kPathPoints = 1, kPathHandles = 2 };
 
 // The first (n − 1) / 2 quadratic segments of the points.
 int PathSegmentCount(std::size_t points);
@@ -174,8 +181,9 @@ public:
     using TargetSource = std::function<CPathTarget()>;
     void SetTargetSource(TargetSource source) { m_source = std::move(source); }
     CEffectPathTracker& GetTracker() { return m_tracker; }
-    // Reads the selected effect's path; false when any precondition fails.
-    bool LoadView(CEffectPathView& view);
+    // Reads the selected effect's path (what of kPathPoints and
+    // kPathHandles); false when any precondition fails.
+    bool LoadView(CEffectPathView& view, unsigned what = kPathPoints | kPathHandles);
 
 private:
     CScopedSignalListener m_listener;
