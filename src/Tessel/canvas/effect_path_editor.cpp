@@ -641,8 +641,15 @@ bool CEffectPathEditor::IsOnEffectPath(const CTwipsPoint& point) {
     for (int k = 0; k < segments; ++k) {
         const IntPoint control = mapped(view.points[std::size_t(2 * k + 1)]);
         const IntPoint end = mapped(view.points[std::size_t(2 * k + 2)]);
+        // The curve lies inside the box of its three points: a segment
+        // whose box is out of reach cannot be nearer.
+        const double left = std::min({start.x, control.x, end.x}) - reach;
+        const double right = std::max({start.x, control.x, end.x}) + reach;
+        const double top = std::min({start.y, control.y, end.y}) - reach;
+        const double bottom = std::max({start.y, control.y, end.y}) + reach;
         double t = 0;
-        if (QuadCurveNearestPoint(p, QuadCurve{start.x, start.y, control.x, control.y, end.x, end.y}, t) < reach)
+        if (p.x >= left && p.x <= right && p.y >= top && p.y <= bottom &&
+            QuadCurveNearestPoint(p, QuadCurve{start.x, start.y, control.x, control.y, end.x, end.y}, t) < reach)
             return true;
         start = end;
     }

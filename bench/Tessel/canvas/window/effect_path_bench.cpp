@@ -1,10 +1,11 @@
 // The selected effect's motion path on the stage, a path of 10,000 curves
 // over a 1920 x 1080 view: a mouse move over it (the cursor, the handles
-// and the curve hit test, the point off the curve so that every segment is
-// tested) against a bare nearest-point loop over the same curves, and one
+// and the curve hit test) against a bare nearest-point loop over the same
+// curves, with the pointer off the curve and with it on the curve, and one
 // drawing of the path against QPainter stroking a path of the same curves.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,8 +18,10 @@
 #include <unistd.h>
 
 #include "Tessel/canvas/effect_path_editor.h"
+#include "Tessel/canvas/window/design_wnd.h"
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/twips_dc.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "TesselCom/tesselcom.h"
@@ -61,6 +64,7 @@ public:
             editor.SetProfile(nullptr);
             editor.SetInitialViewSize(kViewWidth, kViewHeight);
             editor.CreateState();
+            InstallEffectPathEditor();
             return true;
         }();
         (void)ready;
@@ -87,9 +91,15 @@ public:
     CAffineMatrix display;
 };
 
-// Above the wave's highest point: no segment is near.
-constexpr int kPointerX = kViewWidth / 2;
-constexpr int kPointerY = 4;
+// The pointer in client pixels: above the wave's highest point (argument
+// 0: no segment is near), or 5 pixels above the middle of the wave (1: just
+// out of reach of the curve, its neighbours close).
+CPixelPoint Pointer(const PathScene& scene, int where) {
+    if (where == 0) return {kViewWidth / 2, 4};
+    std::int32_t x = TruncToInt32(scene.points[kSegments].x), y = TruncToInt32(scene.points[kSegments].y);
+    scene.display.TransformPoint(x, y);
+    return {x / 20, y / 20 - 5};
+}
 
 void BM_BareNearestPointLoop(benchmark::State& state) {
     PathScene scene;
@@ -104,7 +114,8 @@ void BM_BareNearestPointLoop(benchmark::State& state) {
                        e = mapped(scene.points[2 * k + 2]);
         curves.push_back({a.x, a.y, c.x, c.y, e.x, e.y});
     }
-    const IntPoint pointer{kPointerX * 20, kPointerY * 20};
+    const CPixelPoint at = Pointer(scene, int(state.range(0)));
+    const IntPoint pointer{at.x * 20, at.y * 20};
     for (auto _ : state) {
         int near = 0;
         for (const QuadCurve& q : curves) {
@@ -114,21 +125,22 @@ void BM_BareNearestPointLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(near);
     }
 }
-BENCHMARK(BM_BareNearestPointLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareNearestPointLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_MouseMoveOverPath(benchmark::State& state) {
     PathScene scene;
     CEffectPathEditor& editor = GetEffectPathEditor();
+    const CPixelPoint at = Pointer(scene, int(state.range(0)));
     for (auto _ : state) {
-        bool cursor = editor.SetEffectPathCursor(kPointerX, kPointerY);
-        int handle = editor.HitTestEffectPath(kPointerX, kPointerY);
-        bool on = editor.IsOnEffectPath({kPointerX * 20, kPointerY * 20});
+        bool cursor = editor.SetEffectPathCursor(at.x, at.y);
+        int handle = editor.HitTestEffectPath(at.x, at.y);
+        bool on = editor.IsOnEffectPath({at.x * 20, at.y * 20});
         benchmark::DoNotOptimize(cursor);
         benchmark::DoNotOptimize(handle);
         benchmark::DoNotOptimize(on);
     }
 }
-BENCHMARK(BM_MouseMoveOverPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MouseMoveOverPath)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_QPainterStrokePath(benchmark::State& state) {
     PathScene scene;
@@ -161,5 +173,36 @@ void BM_PathRepaint(benchmark::State& state) {
     for (auto _ : state) GetEffectPathEditor().DrawEffectPath(&painter);
 }
 BENCHMARK(BM_PathRepaint)->Unit(benchmark::kMicrosecond);
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "effect_path_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// The design canvas's whole repaint of a 1920 x 1080 viewport, with the
+// path (argument 1) and without it (0): the difference is the path's share
+// drawn through the window's own painter.
+void BM_CanvasRepaint(benchmark::State& state) {
+    App();
+    PathScene scene;
+    if (state.range(0) == 0) GetEffectPathEditor().SetTargetSource([] { return CPathTarget{}; });
+    auto wnd = std::make_unique<CDesignWnd>();
+    wnd->resize(kViewWidth + 100, kViewHeight + 100);
+    wnd->show();
+    QApplication::processEvents();
+    wnd->resize(kViewWidth + (wnd->width() - wnd->viewport()->width()),
+                kViewHeight + (wnd->height() - wnd->viewport()->height()));
+    QApplication::processEvents();
+    wnd->ResetView();
+    for (auto _ : state) wnd->viewport()->repaint();
+    wnd.reset();
+}
+BENCHMARK(BM_CanvasRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
