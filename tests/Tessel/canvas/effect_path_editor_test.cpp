@@ -76,6 +76,18 @@ public:
     int paints = 0;
 };
 
+// Cursors as the ids they stand for.
+class IdCursors : public ICursorLibrary {
+public:
+    CCursorHandle LoadCursor(int id) override { return &ids_[id - kFirstCursorId]; }
+    int IdOf(CCursorHandle cursor) const {
+        return cursor ? static_cast<int>(static_cast<const char*>(cursor) - ids_) + kFirstCursorId : 0;
+    }
+
+private:
+    char ids_[kCursorCount] = {};
+};
+
 class EffectPathEditorTest : public export_test::ExportTest {
 protected:
     void SetUp() override {
@@ -92,6 +104,8 @@ protected:
         movie_ = doc_->GetMovie();
         ASSERT_TRUE(Editor().HasState());
         Editor().BindWindow(&window_);
+        Editor().SetCursorLibrary(&cursors_);
+        Editor().LoadCursors();
         // A box to move.
         Editor().SetTool(kToolRectangle, true);
         Drag({200, 200}, {600, 600});
@@ -101,6 +115,7 @@ protected:
     }
     void TearDown() override {
         Editor().BindWindow(nullptr);
+        Editor().SetCursorLibrary(nullptr);
         SetEditWindows(nullptr);
         SetEffectWindows(nullptr);
         ExportTest::TearDown();
@@ -159,6 +174,7 @@ protected:
     ConfirmingEffectWindows effectWindows_;
     TimelineWindows timeline_;
     BufferWindow window_;
+    IdCursors cursors_;
     CInstance* box_ = nullptr;
 };
 
@@ -198,8 +214,11 @@ TEST_F(EffectPathEditorTest, EndHandleDragOffsetsTheLineAndUndoRedoGiveTheSavedB
     EXPECT_EQ(GetEffectPathEditor().HitTestEffectPath(end.x / 20, end.y / 20), kPathHandleEnd);
     EXPECT_EQ(GetEffectPathEditor().HitTestEffectPath(end.x / 20 + 10, end.y / 20), kPathHandleNone);
     window_.cursor = nullptr;
-    EXPECT_EQ(GetEffectPathEditor().SetEffectPathCursor(end.x / 20, end.y / 20), Editor().GetCursor(132) != nullptr);
-    EXPECT_EQ(window_.cursor, Editor().GetCursor(132));
+    EXPECT_TRUE(GetEffectPathEditor().SetEffectPathCursor(end.x / 20, end.y / 20));
+    EXPECT_EQ(cursors_.IdOf(window_.cursor), 132);
+    window_.cursor = nullptr;
+    EXPECT_FALSE(GetEffectPathEditor().SetEffectPathCursor(end.x / 20 + 10, end.y / 20));
+    EXPECT_EQ(window_.cursor, nullptr);
     CMouseTracker* tracker = Press(end);
     ASSERT_TRUE(tracker);
     tracker->TrackMouseMove(kMouseLeft, end.x / 20 + 2, end.y / 20 + 1);
@@ -237,6 +256,20 @@ TEST_F(EffectPathEditorTest, BoxHandlesScaleAndRotateThroughThePathMatrixAndEscP
     const std::string savedBefore = SavedBytes("before.tsl");
     const std::vector<DoublePoint> points = PointsOf(effect);
     const std::size_t history = HistorySize();
+
+    // The cursors: horizontal on the sides x = xmin and x = xmax, vertical
+    // on the others, the rotation cursor on its handle.
+    const struct {
+        int handle;
+        int cursor;
+    } cursorCases[] = {{2, 112}, {6, 112}, {4, 111}, {8, 111}, {9, 114}};
+    for (const auto& c : cursorCases) {
+        const CTwipsPoint& h = view.handles[c.handle - 1];
+        EXPECT_EQ(GetEffectPathEditor().HitTestEffectPath(h.x / 20, h.y / 20), c.handle);
+        window_.cursor = nullptr;
+        EXPECT_TRUE(GetEffectPathEditor().SetEffectPathCursor(h.x / 20, h.y / 20));
+        EXPECT_EQ(cursors_.IdOf(window_.cursor), c.cursor) << c.handle;
+    }
 
     // Esc during a drag: no command, the parameters as they were.
     const CTwipsPoint side = view.handles[5];  // the side x = xmax
