@@ -111,7 +111,7 @@ void FillTriangle(IStagePainter* painter, const CPixelPoint (&p)[3], const CStag
 
 // The curve through the drawing matrix: a move to point 1, then each
 // segment's control and end point; points truncated to whole path units.
-void DrawCurve(CTwipsDC& dc, const std::vector<DoublePoint>& points) {
+void DrawPathCurve(CTwipsDC& dc, const std::vector<DoublePoint>& points) {
     if (points.empty()) return;
     dc.TransformedMoveTo(TruncToInt32(points[0].x), TruncToInt32(points[0].y));
     const int segments = PathSegmentCount(points.size());
@@ -146,7 +146,7 @@ void DrawArrow(IStagePainter* painter, const CEffectPathView& view, const CStage
     }
 }
 
-void ComputeHandles(CEffectPathView& view, double xmin, double ymin, double xmax, double ymax) {
+void ComputePathHandles(CEffectPathView& view, double xmin, double ymin, double xmax, double ymax) {
     double corners[4][2] = {{xmin, ymin}, {xmin, ymax}, {xmax, ymax}, {xmax, ymin}};  // A, B, C, D
     for (auto& c : corners) view.display.Map(c[0], c[1]);
     CTwipsPoint* h = view.handles;
@@ -436,7 +436,7 @@ void CEffectPathTracker::DrawPreview(IStagePainter* painter) const {
     const CStagePen* oldPen = dc.SelectObject(editor.GetPen(1));
     const CStageBrush* oldBrush = dc.SelectObject(static_cast<const CStageBrush*>(nullptr));
     const int oldRop = dc.SetROP2(kRopNotXorPen);
-    DrawCurve(dc, m_points);
+    DrawPathCurve(dc, m_points);
     dc.SetROP2(oldRop);
     dc.SelectObject(oldBrush);
     dc.SelectObject(oldPen);
@@ -540,7 +540,7 @@ bool CEffectPathEditor::LoadView(CEffectPathView& view, unsigned what) {
         FAILED(bounds->GetRect(&xmin, &ymin, &xmax, &ymax)))
         return false;
     if (!std::isfinite(xmin) || !std::isfinite(ymin) || !std::isfinite(xmax) || !std::isfinite(ymax)) return false;
-    ComputeHandles(view, xmin, ymin, xmax, ymax);
+    ComputePathHandles(view, xmin, ymin, xmax, ymax);
     return true;
 }
 
@@ -554,7 +554,7 @@ void CEffectPathEditor::DrawEffectPath(IStagePainter* painter) {
         dc.SetMatrix(view.display.ToAffine());
         const CStagePen* oldPen = dc.SelectObject(editor.GetPen(4));
         const CStageBrush* oldBrush = dc.SelectObject(editor.GetBrush(0));
-        DrawCurve(dc, view.points);
+        DrawPathCurve(dc, view.points);
         if (view.straight) {
             dc.SelectObject(&kBlackPen);
             dc.SelectObject(&kWhiteBrush);
