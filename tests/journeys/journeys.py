@@ -1909,3 +1909,86 @@ def journey_navigation_bar(c):
 
 
 JOURNEYS["navigation-bar"] = journey_navigation_bar
+
+
+# ---------------------------------------------------------------- motion path on the stage
+
+def straight_paths(document):
+    """The three-point paths the document's streams hold: a count of 3, then
+    the (x, y) doubles of start, control and end, the control halfway."""
+    found = []
+    for name, data in document.streams.items():
+        at = data.find(b"\x03\x00\x00\x00")
+        while at >= 0:
+            if at + 52 <= len(data):
+                values = struct.unpack_from("<6d", data, at + 4)
+                # Drawn in whole twips: every value a whole or half twip.
+                if all(abs(v) < 1e7 and v * 2 == round(v * 2) for v in values):
+                    (x0, y0, cx, cy, x1, y1) = values
+                    if abs(cx - (x0 + x1) / 2) <= 1 and abs(cy - (y0 + y1) / 2) <= 1 and (x0, y0) != (x1, y1):
+                        found.append((name, values))
+            at = data.find(b"\x03\x00\x00\x00", at + 1)
+    return found
+
+
+def one_straight_path(c, document, when):
+    """The values of the one straight path the document holds (a stream may
+    repeat it), or None."""
+    found = straight_paths(document)
+    values = {v for _, v in found}
+    if not c.check(len(values) == 1, f"{when} the saved document holds the straight paths {found}, not one"):
+        return None
+    return next(iter(values))
+
+
+def journey_motion_path(c):
+    """A rectangle gets the Line motion path; the selected effect shows its
+    path on the stage, and a drag of the path's end handle moves the path's
+    end: the saved effect parameters hold the moved end, control point
+    halfway, and one Undo gives the saved bytes back."""
+    s = c.start()
+    if not shape_to_animate(c):
+        raise JourneyFailure("no rectangle to give a motion path")
+    centre = c.stage_point(0.225, 0.5)
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    s.menu_items(["Motion Path"], "Add Effect")
+    s.menu_items(["Line"], "Add Effect > Motion Path")
+    time.sleep(0.3)
+    # The path tool draws from the rectangle's centre (the object's
+    # position, where the path's start is shown).
+    end = c.stage_point(0.6, 0.3)
+    s.drag(centre, end)
+    time.sleep(0.5)
+    s.screenshot("line-path-drawn")
+    before = c.save_as("path-before.zva")
+    path = one_straight_path(c, before, "with the line drawn")
+    if path is None:
+        raise JourneyFailure("no path to edit")
+    x0, y0, _, _, x1, y1 = path
+
+    # The effect is selected in the timeline: its end handle sits at the end
+    # of the drawn line. Hovering it, then dragging it by (40, 30) pixels.
+    s.move(*end)
+    time.sleep(0.3)
+    s.screenshot("end-handle-hovered")
+    moved_to = (end[0] + 40, end[1] + 30)
+    s.drag(end, moved_to)
+    time.sleep(0.5)
+    s.screenshot("end-handle-dragged")
+    after = c.save_as("path-after.zva")
+    path = one_straight_path(c, after, "after the end drag")
+    if path is not None:
+        a0, b0, _, _, a1, b1 = path
+        c.check((a0, b0) == (x0, y0), f"the path's start moved from {(x0, y0)} to {(a0, b0)}")
+        c.check(abs(a1 - x1 - 800) <= 20 and abs(b1 - y1 - 600) <= 20,
+                f"the path's end moved by {(a1 - x1, b1 - y1)} twips, not the dragged (800, 600)")
+    # One Undo takes the move back.
+    s.menu("Edit", "Undo")
+    undone = c.save_as("path-undone.zva")
+    changed = differing(content(before), content(undone))
+    c.check(not changed, f"Undo of the end drag does not give the saved bytes back (streams differ: {changed})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["motion-path"] = journey_motion_path

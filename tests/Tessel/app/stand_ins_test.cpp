@@ -36,8 +36,6 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"IEffectWindows::ShowPropertySheet", "the effect settings sheet over the plug-ins' pages"},
         {"CStageEditor::SetBackgroundSceneDrawer", "the background scenes drawn under the stage"},
         {"CStageEditor::SetMotionPathSource", "the on-stage motion path editor (snapping to paths)"},
-        {"CStageEditor::SetSelectedPathHitTest", "the on-stage motion path editor (hit test)"},
-        {"CStageEditor::SetMotionPathPainter", "the on-stage motion path editor (drawing)"},
         {"ICanvasWindows::ChooseEffectSettingsFile", "the Apply Effect Settings file dialog"},
         {"ICanvasWindows::ChooseButtonText", "the Change Button Text chooser"},
         {"ICanvasWindows::EditButtonText", "the Change Button Text editor"},
