@@ -1255,3 +1255,113 @@ def journey_gradient_bar(c):
 
 
 JOURNEYS["gradient-bar"] = journey_gradient_bar
+
+
+# ---------------------------------------------------------------- bitmap fill
+
+def library_elements(document, type_code):
+    """(character id, name) of every library element of the type: a stream
+    is the type word, a 32-bit size, then the element's id, a blob (32-bit
+    length first) and its name (32-bit length first)."""
+    found = []
+    index = document.streams.get("Lib/Index", b"")
+    count = struct.unpack_from("<I", index, 2)[0] if len(index) >= 6 else 0
+    for number in range(1, count + 1):
+        data = document.streams.get(f"Lib/S{number}", b"")
+        if len(data) < 12 or struct.unpack_from("<H", data)[0] != type_code:
+            continue
+        character = struct.unpack_from("<h", data, 6)[0]
+        at = 12 + struct.unpack_from("<I", data, 8)[0]
+        name = ""
+        if at + 4 <= len(data):
+            length = struct.unpack_from("<I", data, at)[0]
+            name = data[at + 4:at + 4 + length].decode("utf-8", "replace")
+        found.append((character, name))
+    return found
+
+
+def bitmap_fill_images(document):
+    """The character ids the shapes' bitmap fill styles name: a fill style
+    is its type (4 tiled, 5 clipped), a six-number matrix and the image's
+    id."""
+    found = set()
+    index = document.streams.get("Lib/Index", b"")
+    count = struct.unpack_from("<I", index, 2)[0] if len(index) >= 6 else 0
+    for number in range(1, count + 1):
+        data = document.streams.get(f"Lib/S{number}", b"")
+        if len(data) < 2 or struct.unpack_from("<H", data)[0] != readers.SHAPE:
+            continue
+        for match in re.finditer(rb"[\x04\x05]\x00\x00\x00(?=(.{24})(..))", data, re.S):
+            found.add(struct.unpack("<h", match.group(2))[0])
+    return found
+
+
+def journey_bitmap_fill(c):
+    """The rectangle tool's fill set to Clipped Bitmap on the Tool tab (the
+    empty thumbnail grid imports a first image, Import Image a second), the
+    first thumbnail clicked in the grid, a rectangle drawn: the saved shape's
+    fill is a bitmap fill of the first image."""
+    s = c.start()
+    c.choose_tool("Rectangle")
+    if not c.open_tool_tab("the rectangle tool"):
+        s.quit()
+        return
+    first = c.write_image("first.png")
+    second = c.path("second.png")
+    Image.new("RGB", (40, 40), (200, 40, 40)).save(second)
+
+    # The fill style box shows its current type.
+    types = ("None", "Solid", "Linear Gradient", "Radial Gradient", "Clipped Bitmap", "Tiled Bitmap")
+    style = c.control("Fill Style", showing=False) or next(
+        (n for n in walk(s.frame, False) if role_name(n) == "combo box" and node_name(n) in types), None)
+    if not c.check(style is not None, "the Tool tab has no 'Fill Style' box") or not c.scroll_into_view(style):
+        s.quit()
+        return
+    s.click(style)
+    item = None
+    for window in s.windows():
+        item = s.find(window, "list item", "Clipped Bitmap", timeout=0) or item
+        if item is None:
+            item = s.find(window, "menu item", "Clipped Bitmap", timeout=0)
+        if item is not None:
+            break
+    if item is None:
+        item = s.find(s.frame, "list item", "Clipped Bitmap", timeout=5, showing=False,
+                      what="'Clipped Bitmap' in the Fill Style list")
+    s.click(item)
+    # The grid has no image yet: the page asks for one.
+    s.file_dialog("Insert Image", first, accept=("Open",))
+    c.check(not c.messages(timeout=0.5), "importing the first image gave a message")
+    button = c.control("Import Image", showing=False)
+    if c.check(button is not None, "the Tool tab has no 'Import Image' button") and c.scroll_into_view(button):
+        s.click(button)
+        s.file_dialog("Insert Image", second, accept=("Open",))
+        c.check(not c.messages(timeout=0.5), "importing the second image gave a message")
+    grid = c.control("Bitmap Fills", showing=False)
+    if not c.check(grid is not None, "the Tool tab shows no thumbnail grid of bitmap fills") or \
+            not c.scroll_into_view(grid):
+        s.quit()
+        return
+    s.screenshot("thumbnail-grid")
+    # The first thumbnail: the cell at the grid's top left.
+    s.click(grid, offset=(16, 16))
+    time.sleep(0.3)
+    s.screenshot("first-thumbnail-chosen")
+    s.drag(c.stage_point(0.2, 0.3), c.stage_point(0.6, 0.7))
+    time.sleep(0.3)
+    s.screenshot("bitmap-filled-rectangle")
+    document = c.save_as("bitmap-fill.zva")
+    c.check(document.count(readers.SHAPE) == 1, f"the library holds {document.element_types()}, not one shape")
+    # The images are named in the order they came in; the document keeps
+    # the images its shapes use.
+    images = dict(library_elements(document, readers.IMAGE))
+    fills = bitmap_fill_images(document) & set(images)
+    named = sorted(images[i] for i in fills)
+    c.check(named == ["Symbol 1"],
+            f"the rectangle's bitmap fill shows {named or 'no image'}, not the first image imported "
+            f"(library images {images})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["bitmap-fill"] = journey_bitmap_fill

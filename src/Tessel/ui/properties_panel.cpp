@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QResizeEvent>
-#include <QTabBar>
 
 #include <algorithm>
 #include <iterator>
@@ -11,6 +10,7 @@
 
 #include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/ui/output_pane.h"
+#include "Tessel/ui/tab_ctrl_ex.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -21,6 +21,9 @@ std::map<int, PropertyPageFactory>& Factories() {
 }
 
 QString StringId(unsigned id) { return QString::fromStdString(LoadStringId(id)); }
+
+constexpr unsigned kOuterTabStyle = kTabStyleSqueeze | kTabStyleNoPageFrame | kTabStyleSkinned | kTabStyleSkinVariant;
+constexpr unsigned kInnerTabStyle = kTabStyleSqueeze | kTabStyleNoPageFrame | kTabStyleSkinned;
 
 // Each page of the panel waits for the factory of its template.
 template <int Page>
@@ -68,25 +71,23 @@ CPropertiesPanelWnd::CPropertiesPanelWnd(QWidget* parent)
     : CTabPanelWnd(parent), m_noContext(std::make_unique<CNoContext>()), m_context(m_noContext.get()) {
     setObjectName(QStringLiteral("CPropertiesPanelWnd"));
     m_modes = std::make_unique<CPropertiesModes>(*m_context, *this);
-    m_outer = new QTabWidget(this);
-    m_outer->setObjectName(QStringLiteral("1001"));
-    m_outer->setDocumentMode(true);
-    m_outer->setTabPosition(QTabWidget::South);
+    // The outer tabs along the bottom, each container's pages along its top.
+    m_outer = new CPageTabCtrl(this, 1001, kTabPlacementBottom, kOuterTabStyle);
+    m_outer->SetMargins(5, 5);
     const unsigned titles[] = {532, 533, 534, 535};
     const char* fallback[] = {"Movie", "Scene", "Object", "Tool"};
     for (int i = 0; i < 4; ++i) {
-        auto* inner = new QTabWidget(m_outer);
-        inner->setObjectName(QString::number(1100 + i));
-        inner->setDocumentMode(true);
+        auto* inner = new CPageTabCtrl(m_outer, 1100 + i, kTabPlacementTop, kInnerTabStyle);
+        inner->SetMargins(5, 5);
         m_inner[static_cast<std::size_t>(i)] = inner;
         QString title = StringId(titles[i]);
-        m_outer->addTab(inner, title.isEmpty() ? tr(fallback[i]) : title);
+        m_outer->AddPage(title.isEmpty() ? tr(fallback[i]) : title, inner);
     }
-    m_outer->setTabEnabled(kTabObject, false);
-    m_outer->setTabEnabled(kTabTool, false);
+    m_outer->EnableItem(kTabObject, false);
+    m_outer->EnableItem(kTabTool, false);
     m_output = new COutputView(m_outer);
-    m_outer->addTab(m_output, tr("Output"));
-    connect(m_output, &COutputView::printed, this, [this] { m_outer->setCurrentIndex(kTabOutput); });
+    m_outer->AddPage(tr("Output"), m_output);
+    connect(m_output, &COutputView::printed, this, [this] { m_outer->SetCurSel(kTabOutput, true); });
 
     auto listen = [this](const char* name, std::function<void(int)> handler) {
         m_listeners.push_back(std::make_unique<CScopedSignalListener>(
@@ -156,19 +157,15 @@ IPropertyPanelPage* CPropertiesPanelWnd::Page(int page) const {
 }
 
 void CPropertiesPanelWnd::ClearContainer(int container) {
-    QTabWidget* tabs = GetContainer(container);
+    CPageTabCtrl* tabs = GetContainer(container);
     // Taking a page off only hides it; its window is reused.
-    while (tabs->count() > 0) {
-        QWidget* page = tabs->widget(0);
-        tabs->removeTab(0);
-        page->hide();
-    }
+    while (tabs->GetItemCount() > 0) tabs->DeleteItem(0, false);
 }
 
 void CPropertiesPanelWnd::RebuildContainer(int container, const std::vector<int>& pages, int select,
                                            const std::vector<int>& noReload) {
     ClearContainer(container);
-    QTabWidget* tabs = GetContainer(container);
+    CPageTabCtrl* tabs = GetContainer(container);
     int wanted = -1, index = 0;
     for (int page : pages) {
         QWidget* window = PageWindow(page);
@@ -177,11 +174,11 @@ void CPropertiesPanelWnd::RebuildContainer(int container, const std::vector<int>
             continue;
         }
         if (std::find(noReload.begin(), noReload.end(), page) == noReload.end()) Page(page)->ReloadPage();
-        tabs->addTab(window, StringId(static_cast<unsigned>(GetPropertiesPageInfo(page).titleId)));
-        if (index == select) wanted = tabs->count() - 1;
+        tabs->AddPage(StringId(static_cast<unsigned>(GetPropertiesPageInfo(page).titleId)), window);
+        if (index == select) wanted = tabs->GetItemCount() - 1;
         ++index;
     }
-    if (tabs->count() > 0) tabs->setCurrentIndex(wanted >= 0 ? wanted : 0);
+    if (tabs->GetItemCount() > 0) tabs->SetCurSel(wanted >= 0 ? wanted : 0, true);
 }
 
 void CPropertiesPanelWnd::ReloadPage(int page) {
@@ -196,8 +193,8 @@ void CPropertiesPanelWnd::SetPageTool(int page, int tool) {
     if (IPropertyPanelPage* window = PageWindow(page) ? Page(page) : nullptr) window->SetPageTool(tool);
 }
 
-void CPropertiesPanelWnd::SelectOuterTab(int tab) { m_outer->setCurrentIndex(tab); }
+void CPropertiesPanelWnd::SelectOuterTab(int tab) { m_outer->SetCurSel(tab, true); }
 
-void CPropertiesPanelWnd::EnableOuterTab(int tab, bool enable) { m_outer->setTabEnabled(tab, enable); }
+void CPropertiesPanelWnd::EnableOuterTab(int tab, bool enable) { m_outer->EnableItem(tab, enable); }
 
 void CPropertiesPanelWnd::RepaintOuterTabs() { m_outer->update(); }

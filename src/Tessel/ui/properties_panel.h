@@ -4,7 +4,7 @@
 // of pages; "Output" holds the Output view. Which pages show follows the
 // five notifications through CPropertiesModes; the notifications only
 // queue the switch, which runs when the event loop gets to it.
-#include <QTabWidget>
+#include <QWidget>
 
 #include <array>
 #include <functional>
@@ -16,6 +16,7 @@
 #include "Tessel/ui/sizing_bar.h"
 
 class COutputView;
+class CPageTabCtrl;
 
 // What the panel asks of a page besides being a widget.
 class IPropertyPanelPage {
@@ -45,8 +46,8 @@ public:
     ~CPropertiesPanelWnd() override;
 
     COutputView* GetOutputView() const { return m_output; }
-    QTabWidget* GetOuterTabs() const { return m_outer; }
-    QTabWidget* GetContainer(int tab) const { return m_inner[static_cast<std::size_t>(tab)]; }
+    CPageTabCtrl* GetOuterTabs() const { return m_outer; }
+    CPageTabCtrl* GetContainer(int tab) const { return m_inner[static_cast<std::size_t>(tab)]; }
     CPropertiesModes& GetModes() { return *m_modes; }
     // The document and stage editor as the panel reads them; the program
     // installs its own, tests a fake. Without one nothing is selected.
@@ -85,8 +86,8 @@ private:
     std::unique_ptr<CNoContext> m_noContext;
     IPropertiesContext* m_context;
     std::unique_ptr<CPropertiesModes> m_modes;
-    QTabWidget* m_outer;
-    std::array<QTabWidget*, 4> m_inner{};
+    CPageTabCtrl* m_outer;
+    std::array<CPageTabCtrl*, 4> m_inner{};
     std::array<QWidget*, kPageCount> m_pages{};
     COutputView* m_output;
     std::vector<std::unique_ptr<CScopedSignalListener>> m_listeners;

@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QStandardItemModel>
-#include <QTabBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -23,6 +22,7 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/skin.h"
+#include "Tessel/ui/tab_ctrl_ex.h"
 #include "Tessel/ui/flash_player.h"
 #include "Tessel/ui/website_wnd.h"
 #include "platform/files.h"
@@ -525,12 +525,12 @@ CExploreResWnd::CExploreResWnd(QWidget* parent) : CTabPanelWnd(parent) {
     m_resource->setParent(this);
     m_components = CCompTabWnd::GetInstance();
     m_components->setParent(this);
-    m_tabs = new QTabBar(this);
-    m_tabs->setObjectName(QStringLiteral("291"));
-    m_tabs->addTab(StringId(436, "Resource"));
-    m_tabs->addTab(StringId(486, "Component"));
-    m_tabs->setCurrentIndex(0);
-    connect(m_tabs, &QTabBar::currentChanged, this, &CExploreResWnd::OnTabChanged);
+    m_tabs = new CTabCtrlEx(this, 291, kTabPlacementTop,
+                            kTabStyleSqueeze | kTabStyleNoPageFrame | kTabStyleSkinned);
+    m_tabs->SetMargins(5, 5);
+    m_tabs->AddItem(StringId(436, "Resource"));
+    m_tabs->AddItem(StringId(486, "Component"));
+    connect(m_tabs, &CTabCtrlEx::selChange, this, &CExploreResWnd::OnTabChanged);
     connect(m_resource, &CCommonTabWnd::addToScene, this, &CExploreResWnd::AddToScene);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -543,7 +543,7 @@ CExploreResWnd::~CExploreResWnd() {
 void CExploreResWnd::RecalcLayout() {
     CTabPanelWnd::RecalcLayout();
     QRect area = GetContentRect();
-    int h = m_tabs->sizeHint().height();
+    int h = m_tabs->GetTabHeight();
     m_tabs->setGeometry(area.left(), area.top() + 1, area.width() - 1, h);
     QRect tab(area.left(), area.top() + h + 1, area.width(), area.bottom() + 1 - (area.top() + h + 1));
     m_resource->setGeometry(tab);
@@ -559,7 +559,7 @@ void CExploreResWnd::OnTabChanged(int index) {
 
 void CExploreResWnd::focusInEvent(QFocusEvent* event) {
     CTabPanelWnd::focusInEvent(event);
-    int index = m_tabs->currentIndex();
+    int index = m_tabs->GetCurSel();
     if (index < 0) return;
     (index != 0 ? m_components : static_cast<QWidget*>(m_resource))->setFocus();
 }
@@ -572,9 +572,8 @@ void CExploreResWnd::AddToScene(const std::string& path) {
 }
 
 void CExploreResWnd::BrowseSwfFile(const std::string& path) {
-    if (m_tabs->currentIndex() == 1) {
-        QSignalBlocker block(m_tabs);
-        m_tabs->setCurrentIndex(0);
+    if (m_tabs->GetCurSel() == 1) {
+        m_tabs->SetCurSel(0, false);
         m_components->hide();
         m_resource->show();
     }

@@ -17,7 +17,7 @@ class QLineEdit;
 class QListWidget;
 class QStandardItem;
 class QStandardItemModel;
-class QTabBar;
+class CTabCtrlEx;
 class QToolButton;
 class QTreeView;
 class IFlashPlayer;
@@ -148,7 +148,7 @@ public:
     ~CExploreResWnd() override;
     CCommonTabWnd* GetResourceTab() const { return m_resource; }
     QWidget* GetComponentTab() const { return m_components; }
-    QTabBar* GetTabs() const { return m_tabs; }
+    CTabCtrlEx* GetTabs() const { return m_tabs; }
     void RecalcLayout() override;
     void OnTabChanged(int index);
     // "Add to Scene": the document's insert routines, set by the program.
@@ -163,7 +163,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    QTabBar* m_tabs;
+    CTabCtrlEx* m_tabs;
     CCommonTabWnd* m_resource;
     QWidget* m_components;
 };

@@ -21,6 +21,7 @@
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/edit_rules.h"
+#include "Tessel/ui/flex_list_ctrl.h"
 #include "Tessel/ui/gradient_fill_editor.h"
 #include "Tessel/ui/hex_color_edit.h"
 #include "Tessel/ui/number_edit.h"
@@ -180,7 +181,8 @@ void CShapeToolPage::CreateControls() {
     auto* preview = static_cast<CStaticFillStyle*>(named(new CStaticFillStyle(this), kIdPreview, "Preview"));
     preview->setMinimumSize(32, 20);
     grid->addWidget(preview, 7, 0);
-    auto* list = static_cast<QListWidget*>(named(new QListWidget(this), kIdBitmapList));
+    auto* list = new CBitmapFillList(this, kIdBitmapList);
+    list->setAccessibleName(tr("Bitmap Fills"));
     grid->addWidget(list, 3, 0, 5, 4);
     auto* importButton = static_cast<CTransparentBtn*>(named(new CTransparentBtn(this), kIdImportImage, "Import Image"));
     importButton->LoadBitmap(kPictureImportImage);
@@ -239,8 +241,8 @@ void CShapeToolPage::CreateControls() {
     });
     connect(deleteButton, &QAbstractButton::clicked, this, [this] { OnDeleteImage(); });
     connect(gradient, &CStaticLinearGradientFill::notify, this, [this](int code) { OnGradientNotify(code); });
-    connect(list, &QListWidget::currentRowChanged, this, [this](int) {
-        if (m_updating) return;
+    connect(list, &CFlexListCtrl::notify, this, [this](int code) {
+        if (m_updating || code != kFlexNotifySelChanged) return;
         UpdatePreview();
         Apply();
     });
@@ -312,10 +314,10 @@ void CShapeToolPage::LoadStyles() {
 
 void CShapeToolPage::RefillBitmapList() {
     m_images.clear();
-    auto* list = Control<QListWidget>(kIdBitmapList);
+    auto* list = Control<CBitmapFillList>(kIdBitmapList);
     const bool was = m_updating;
     m_updating = true;
-    list->clear();
+    list->DeleteAllItems();
     if (CSymbolLibrary* symbols = GetDocumentSymbolLibrary()) {
         for (const auto& [element, count] : symbols->GetCounts())
             if (element && element->typeCode == ElementType::kImage)
@@ -323,7 +325,7 @@ void CShapeToolPage::RefillBitmapList() {
         std::stable_sort(m_images.begin(), m_images.end(),
                          [](const CImageElement* a, const CImageElement* b) { return a->name < b->name; });
     }
-    for (CImageElement* image : m_images) list->addItem(QString::fromStdString(image->name));
+    for (CImageElement* image : m_images) list->AddBitmap(image);
     m_updating = was;
 }
 
@@ -523,8 +525,8 @@ void CShapeToolPage::OnRadiusChanged(int value) {
 }
 
 int CShapeToolPage::SelectedImageRow() const {
-    const auto* list = Control<QListWidget>(kIdBitmapList);
-    const int row = list->currentRow();
+    const auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    const int row = list->GetSingleSelection();
     return row >= 0 && row < static_cast<int>(m_images.size()) ? row : -1;
 }
 
@@ -533,7 +535,10 @@ void CShapeToolPage::SelectImage(CImageElement* image) {
     if (it == m_images.end()) return;
     const bool was = m_updating;
     m_updating = true;
-    Control<QListWidget>(kIdBitmapList)->setCurrentRow(static_cast<int>(it - m_images.begin()));
+    auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    const int row = static_cast<int>(it - m_images.begin());
+    list->SelectItem(row, true);
+    list->EnsureVisible(row);
     m_updating = was;
 }
 
@@ -633,7 +638,7 @@ CImageElement* CShapeToolPage::ImportImage() {
         return nullptr;
     }
     m_images.push_back(raw);
-    Control<QListWidget>(kIdBitmapList)->addItem(QString::fromStdString(raw->name));
+    Control<CBitmapFillList>(kIdBitmapList)->AddBitmap(raw);
     return raw;
 }
 
@@ -649,7 +654,7 @@ void CShapeToolPage::OnDeleteImage() {
                     MessageBoxType::Warning);
         return;
     }
-    auto* list = Control<QListWidget>(kIdBitmapList);
+    auto* list = Control<CBitmapFillList>(kIdBitmapList);
     if (m_images.size() == 1) {
         Control<QComboBox>(kIdFillType)->setCurrentIndex(0);
         OnFillTypeChange();
@@ -659,7 +664,7 @@ void CShapeToolPage::OnDeleteImage() {
     }
     const bool was = m_updating;
     m_updating = true;
-    delete list->takeItem(row);
+    list->DeleteItem(row, true);
     m_updating = was;
     m_images.erase(m_images.begin() + row);
     CStageEditor& editor = GetStageEditor();

@@ -66,6 +66,7 @@
 #include "Tessel/ui/qt_services.h"
 #include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/ui/skin.h"
+#include "Tessel/ui/tab_ctrl_ex.h"
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
@@ -129,9 +130,9 @@ TEST_F(OutputPane, CaretFollowsOnlyFromTheLastLine) {
     view.Print("b");
     EXPECT_EQ(Lines(view), (std::vector<QString>{"a", "b"}));
     EXPECT_EQ(view.textCursor().position(), 3);
-    QTabWidget* tabs = bar.GetPanel()->GetOuterTabs();
-    EXPECT_EQ(tabs->currentIndex(), tabs->count() - 1);
-    EXPECT_EQ(tabs->tabText(tabs->count() - 1), "Output");
+    CPageTabCtrl* tabs = bar.GetPanel()->GetOuterTabs();
+    EXPECT_EQ(tabs->GetCurSel(), tabs->GetItemCount() - 1);
+    EXPECT_EQ(tabs->GetItemText(tabs->GetItemCount() - 1), "Output");
 
     // A caret moved off the last line stays where the user put it.
     QTextCursor caret = view.textCursor();
@@ -271,6 +272,9 @@ TEST(MainFrameStart, TheApplicationAndTheFrameStartWithoutAQtWarning) {
         for (QTabWidget* tabs : frame.findChildren<QTabWidget*>())
             for (int i = 0; i < tabs->count(); ++i)
                 EXPECT_FALSE(tabs->tabText(i).isEmpty()) << tabs->objectName().toStdString() << " " << i;
+        for (CTabCtrlEx* tabs : frame.findChildren<CTabCtrlEx*>())
+            for (int i = 0; i < tabs->GetItemCount(); ++i)
+                EXPECT_FALSE(tabs->GetItemText(i).isEmpty()) << tabs->objectName().toStdString() << " " << i;
         frame.GetDocument()->SetModifiedFlag(false);
         frame.close();
         SetRegistryFile({});
@@ -395,13 +399,13 @@ TEST_F(MainFrame, TheBlankMovieIsShownCentredDrawnOnAndPaintedWholeAfterEveryCha
     QCoreApplication::processEvents();
     auto* output = qobject_cast<COutputBar*>(frame.GetPanel(59436));
     ASSERT_NE(output, nullptr);
-    QTabWidget* tabs = output->GetPanel()->GetOuterTabs();
+    CPageTabCtrl* tabs = output->GetPanel()->GetOuterTabs();
     int toolTab = -1;
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == "Tool") toolTab = i;
+    for (int i = 0; i < tabs->GetItemCount(); ++i)
+        if (tabs->GetItemText(i) == "Tool") toolTab = i;
     ASSERT_GE(toolTab, 0);
-    EXPECT_TRUE(tabs->isTabEnabled(toolTab));
-    EXPECT_EQ(tabs->currentIndex(), toolTab);
+    EXPECT_TRUE(tabs->IsItemEnabled(toolTab));
+    EXPECT_EQ(tabs->GetCurSel(), toolTab);
 
     std::int32_t x0 = 100 * 20, y0 = 100 * 20, x1 = 200 * 20, y1 = 180 * 20;
     editor.StageToView(x0, y0);

@@ -11,7 +11,6 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QStandardItem>
-#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -32,6 +31,7 @@
 #include "Tessel/ui/output_pane.h"
 #include "Tessel/ui/preview_dlg.h"
 #include "Tessel/ui/properties_panel.h"
+#include "Tessel/ui/tab_ctrl_ex.h"
 #include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/website_wnd.h"
 #include "Tessel/ui/shockwave_flash.h"
@@ -431,21 +431,21 @@ TEST_F(PropertiesPanel, PagesFollowTheQueuedSwitch) {
         RegisterPropertyPageFactory(id, [id](QWidget* parent) { return new FakePage(parent, id); });
     COutputBar bar;
     CPropertiesPanelWnd& panel = *bar.GetPanel();
-    QTabWidget* outer = panel.GetOuterTabs();
-    ASSERT_EQ(outer->count(), 5);
-    EXPECT_EQ(outer->tabText(4), "Output");
-    EXPECT_FALSE(outer->isTabEnabled(kTabObject));
-    EXPECT_FALSE(outer->isTabEnabled(kTabTool));
+    CPageTabCtrl* outer = panel.GetOuterTabs();
+    ASSERT_EQ(outer->GetItemCount(), 5);
+    EXPECT_EQ(outer->GetItemText(4), "Output");
+    EXPECT_FALSE(outer->IsItemEnabled(kTabObject));
+    EXPECT_FALSE(outer->IsItemEnabled(kTabTool));
     EXPECT_EQ(bar.GetState().minExpandedHorz, 180);
 
     panel.OnMoviePropSet();
     panel.OnScenePropSet();
-    EXPECT_EQ(panel.GetContainer(kTabMovie)->count(), 0);  // not yet
+    EXPECT_EQ(panel.GetContainer(kTabMovie)->GetItemCount(), 0);  // not yet
     QApplication::processEvents();
     // The movie container, then the scene's: pages without a factory are left out.
-    EXPECT_EQ(panel.GetContainer(kTabMovie)->count(), 1);
-    EXPECT_EQ(panel.GetContainer(kTabScene)->count(), 2);
-    EXPECT_EQ(outer->currentIndex(), kTabScene);
+    EXPECT_EQ(panel.GetContainer(kTabMovie)->GetItemCount(), 1);
+    EXPECT_EQ(panel.GetContainer(kTabScene)->GetItemCount(), 2);
+    EXPECT_EQ(outer->GetCurSel(), kTabScene);
     auto* scene = static_cast<FakePage*>(panel.GetPageWindow(kPageSceneProperties));
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->reloads, 1);
@@ -680,10 +680,10 @@ TEST_F(ResourceTab, AddToSceneByKind) {
     panel.resize(300, 500);
     panel.show();
     Frame::Settle();
-    panel.GetTabs()->setCurrentIndex(1);
+    panel.GetTabs()->SetCurSel(1, true);
     EXPECT_FALSE(panel.GetResourceTab()->isVisible());
     EXPECT_TRUE(panel.GetComponentTab()->isVisible());
-    panel.GetTabs()->setCurrentIndex(0);
+    panel.GetTabs()->SetCurSel(0, true);
     EXPECT_TRUE(panel.GetResourceTab()->isVisible());
     EXPECT_FALSE(panel.GetComponentTab()->isVisible());
     CExploreResWnd::SetInserter(nullptr);

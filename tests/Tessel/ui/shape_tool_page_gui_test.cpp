@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QImage>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QPushButton>
@@ -24,6 +23,7 @@
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/ui/flex_list_ctrl.h"
 #include "Tessel/ui/gradient_fill_editor.h"
 #include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/shape_tool_page.h"
@@ -242,7 +242,7 @@ TEST_F(ShapeToolPageTest, BitmapFillImportsOnAnEmptyListAndFallsBackOnCancel) {
     QTest::mouseClick(Control<QAbstractButton>(kIdDeleteImage), Qt::LeftButton);
     ASSERT_EQ(page->GetImages().size(), 1u);
     // Deleting the only image switches the fill type to "None".
-    Control<QListWidget>(kIdBitmapList)->setCurrentRow(0);
+    Control<CBitmapFillList>(kIdBitmapList)->SelectItem(0, true);
     page->OnDeleteImage();
     EXPECT_TRUE(page->GetImages().empty());
     EXPECT_EQ(Control<QComboBox>(kIdFillType)->currentIndex(), 0);
@@ -260,7 +260,7 @@ TEST_F(ShapeToolPageTest, AnImageUsedAsAFillIsNotDeleted) {
     ASSERT_EQ(Editor().GetCurrentFillStyle()->GetFillType(), kRenderFillClampedBitmap);
     ASSERT_TRUE(Symbols().FindShapesUsing(page->GetImages().front(), nullptr));
     const std::size_t steps = Manager().GetHistory().size();
-    Control<QListWidget>(kIdBitmapList)->setCurrentRow(0);
+    Control<CBitmapFillList>(kIdBitmapList)->SelectItem(0, true);
     page->OnDeleteImage();
     const auto shown = messages.Take();
     ASSERT_EQ(shown.size(), 1u);
@@ -365,6 +365,38 @@ TEST_F(ShapeToolPageTest, TheGradientBarChangesTheSelectionsFillOneStepPerChange
     auto* preview = Control<CStaticFillStyle>(kIdPreview);
     ASSERT_NE(preview->GetFillStyle(), nullptr);
     EXPECT_EQ(preview->GetFillStyle()->GetFillType(), kRenderFillLinearGradient);
+}
+
+// The images show as thumbnails in the grid; a click on one makes it the
+// bitmap of the fill, the previous one drawn with its own pixels.
+TEST_F(ShapeToolPageTest, AClickOnAThumbnailChoosesTheBitmapOfTheFill) {
+    page->SetTool(kToolRectangle);
+    chosen = WriteImage("first.png");
+    ChooseFillType(4);
+    ASSERT_EQ(page->GetImages().size(), 1u);
+    chosen = WriteImage("second.png");
+    CImageElement* second = page->ImportImage();
+    ASSERT_NE(second, nullptr);
+    auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    ASSERT_TRUE(list->isVisible());
+    const QImage shown = list->viewport()->grab().toImage();
+    // A 4 x 3 picture fills its 28-pixel area across, about 21 rows down.
+    const QImage* thumbnail = list->GetThumbnail(0);
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->width(), 28);
+    EXPECT_NEAR(thumbnail->height(), 21, 1);
+    EXPECT_EQ(QColor(thumbnail->pixel(14, 10)), QColor(0, 128, 255));
+    EXPECT_EQ(QColor(shown.pixel(list->GetItemRect(0).center())), QColor(0, 128, 255));
+
+    const QRect cell = list->GetItemRect(list->FindBitmap(second));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(list->GetSingleSelection(), 1);
+    ASSERT_NE(Editor().GetCurrentFillStyle(), nullptr);
+    EXPECT_EQ(Editor().GetCurrentFillStyle()->GetFillType(), kRenderFillClampedBitmap);
+    EXPECT_EQ(static_cast<CRenderBitmapFill*>(Editor().GetCurrentFillStyle())->GetBitmap(),
+              static_cast<CRenderBitmap*>(second->displayObject));
+    EXPECT_TRUE(messages.Take().empty());
 }
 
 }  // namespace
