@@ -238,7 +238,7 @@ TEST_F(ShapeToolPageTest, BitmapFillImportsOnAnEmptyListAndFallsBackOnCancel) {
     chosen = WriteImage("second.png");
     QTest::mouseClick(importButton, Qt::LeftButton);
     ASSERT_EQ(page->GetImages().size(), 2u);
-    Control<QListWidget>(kIdBitmapList)->setCurrentRow(1);
+    Control<CBitmapFillList>(kIdBitmapList)->SelectItem(1, true);
     QTest::mouseClick(Control<QAbstractButton>(kIdDeleteImage), Qt::LeftButton);
     ASSERT_EQ(page->GetImages().size(), 1u);
     // Deleting the only image switches the fill type to "None".
