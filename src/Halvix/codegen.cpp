@@ -1584,6 +1584,17 @@ class Generator {
   // Pushes what a store needs below the value: the name, or the object and the key.
   // Returns the kind of store: 0 register (reg set), 1 variable, 2 member, 3 clip property.
   int PushTarget(const Node& target, int& reg, bool twice, int line) {
+    if (target.kind == NodeKind::This) {
+      // The SWF 4 compiler stored to this as to a variable of that name.
+      if (env_.playerVersion > 4)
+        throw CompileError{line, "The left side of an assignment must be a variable or property."};
+      e.PushString("this");
+      if (twice) {
+        e.PushString("this");
+        e.Op(kActionGetVariable);
+      }
+      return 1;
+    }
     if (target.kind == NodeKind::Identifier) {
       Resolved r = Resolve(target);
       switch (r.place) {
@@ -2126,9 +2137,12 @@ class Generator {
       NeedArgs(n, f == "setProperty" ? 3 : 2, f == "setProperty" ? 3 : 2);
       const Node& prop = *n.kids[2];
       int index = prop.kind == NodeKind::Identifier || prop.kind == NodeKind::String ? PropertyIndex(prop.text) : -1;
-      if (index < 0) throw CompileError{prop.line, "Unknown property name in " + f + "."};
+      // A property may also be given by its number, also one that names none.
+      if (index < 0 && prop.kind != NodeKind::Number)
+        throw CompileError{prop.line, "Unknown property name in " + f + "."};
       Arg(n, 0);
-      e.PushInt(index);
+      if (index < 0) e.PushNumber(prop.number);
+      else e.PushInt(index);
       if (f == "setProperty") {
         Arg(n, 2);
         e.Op(kActionSetProperty);

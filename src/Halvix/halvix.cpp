@@ -688,7 +688,7 @@ void Initialize(int options, int languageVersion, int checkLevel, int playerVers
   s.options = options;
   s.languageVersion = languageVersion;
   s.checkLevel = checkLevel;
-  s.playerVersion = playerVersion < 6 ? 6 : playerVersion;
+  s.playerVersion = playerVersion < 4 ? 4 : playerVersion;
   s.sceneByName = sceneByName;
   s.sceneByIndex = sceneByIndex;
   s.resolveClass = resolveClass;

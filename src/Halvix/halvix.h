@@ -83,8 +83,9 @@ typedef int (*HalvixResolveIncludeFile)(const char* path, const char* includingF
 
 /* Opens the compile run. options: bit 0 constant pools, bit 1 registers for locals;
  * languageVersion: kept, both languages are always accepted; checkLevel: 0 turns the type
- * checks off; playerVersion: the SWF version the code targets (6: DefineFunction and no
- * try/throw, 7 and later: DefineFunction2). The program passes 3, 2, 2, 7. */
+ * checks off; playerVersion: the SWF version the code targets (up to 6: DefineFunction and no
+ * try/throw, 7 and later: DefineFunction2; 4 also stores to this as to a variable of that name).
+ * The program passes 3, 2, 2, 7. */
 HALVIX_API void Initialize(int options, int languageVersion, int checkLevel, int playerVersion,
                            HalvixSceneStartFrameByName sceneByName, HalvixSceneStartFrameByIndex sceneByIndex,
                            void* reserved, HalvixResolveClassFile resolveClass,

@@ -206,7 +206,14 @@ void Lexer::Next(Token& t) {
             AppendUtf8(t.text, v);
             break;
           }
-          default: t.text += e; break;
+          case '"':
+          case '\'':
+          case '\\': t.text += e; break;
+          // Any other character after a backslash is no escape: both stay.
+          default:
+            t.text += '\\';
+            t.text += e;
+            break;
         }
       }
       if (!closed) return fail("String literal was not properly terminated.");

@@ -624,7 +624,9 @@ class Parser {
     DepthGuard guard(*this);
     auto left = ParseConditional(noIn);
     if (Peek().kind == TokenKind::Punct && IsAssignOp(Peek().text)) {
-      if (!IsAssignable(*left)) Fail("The left side of an assignment must be a variable or property.");
+      // this as the target is the code generator's to judge: SWF 4 stores to it.
+      if (!IsAssignable(*left) && left->kind != NodeKind::This)
+        Fail("The left side of an assignment must be a variable or property.");
       auto node = Make(NodeKind::Assign, Peek().line);
       node->kids.reserve(2);
       node->text = Next().text;

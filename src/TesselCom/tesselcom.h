@@ -82,6 +82,8 @@
 // - A shape's plain file (ITSL_Shape::LoadFromFile / SaveToFile) is the
 //   shape's persistence record.
 
+#include <initializer_list>
+
 #include "platform/com/enum_variant.h"
 #include "platform/com/safearray.h"
 #include "platform/com/unknown.h"
@@ -129,6 +131,15 @@ inline constexpr CLSID CLSID_TSL_Path = MakeGuid("{1504195F-FAF3-4BE6-A97E-804B2
 // The template parameters class has no identifier of its own elsewhere; this
 // one is the library's.
 inline constexpr CLSID CLSID_TSL_TemplateParameters = MakeGuid("{393F904E-FF0C-4819-BA6E-7D3F8D43B106}");
+
+// The element classes: the only classes a library file (an element file
+// or a wizard's button library) may name for its object.
+inline bool IsTesselElementClass(REFCLSID clsid) {
+    for (const CLSID& known : {CLSID_TSL_Image, CLSID_TSL_Sound, CLSID_TSL_Video, CLSID_TSL_Shape, CLSID_TSL_StaticText,
+                               CLSID_TSL_EditText, CLSID_TSL_Button, CLSID_TSL_MovieClip})
+        if (known == clsid) return true;
+    return false;
+}
 
 // Object types (ITSL_Object::GetType).
 inline constexpr LONG TSL_TYPE_SHAPE = 1;

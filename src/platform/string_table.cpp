@@ -139,6 +139,7 @@ constexpr StringTableEntry kAppStrings[] = {
           "program following the classification."},
     {389, "Download Resource"},
     {392, "Rename Effect Settings"},
+    {393, "Input new settings name:"},
     {394, "Centered\nStretched\nTop Left\nTop Right\nBottom Left\nBottom Right\nOriginal"},
     {397, "Preview Options"},
     {398, "Save Effect Settings"},

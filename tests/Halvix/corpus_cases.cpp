@@ -8,6 +8,9 @@ const std::vector<RunCase>& Cases() {
   static const std::vector<RunCase> cases = {
       {"literals", R"(trace("hi"); trace(42); trace(-1.5); trace(true); trace(null); trace(undefined);)",
        {"hi", "42", "-1.5", "true", "null", "undefined"}},
+      // A backslash before a character that makes no escape stays in the text.
+      {"escapes", R"(trace("a\|b"); trace("\q\0"); trace("\\|"); trace("\"\'" + '\''); trace("\x41\u0042\tc");)",
+       {"a\\|b", "\\q\\0", "\\|", "\"''", "AB\tc"}},
       {"arithmetic",
        "trace(1 + 2 * 3); trace((1 + 2) * 3); trace(7 % 3); trace(10 / 4); trace(\"a\" + 1); trace(-(3 - 5));\n"
        "trace(5 & 3); trace(5 | 3); trace(5 ^ 3); trace(1 << 4); trace(-16 >> 2); trace(-1 >>> 28); trace(~5);",

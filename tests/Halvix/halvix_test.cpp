@@ -443,3 +443,43 @@ TEST(HalvixApi, CodeThatNeedsAFailedClassIsNotMade) {
   EXPECT_EQ(fine.result, 0) << (fine.errors.empty() ? "" : fine.errors[0].message);
   EXPECT_FALSE(fine.code.empty());
 }
+
+namespace {
+
+// The SWF 4 compiler stored to this as to a variable of that name; later
+// versions refuse the store, as the language has it.
+TEST(HalvixApi, StoreToThisIsAVariableOnlyForSwf4) {
+  const char* source = "this = \"a\";\nthis += \"b\";";
+  Compiled swf4 = Compile(2, source, {}, {}, {}, 4);
+  ASSERT_EQ(swf4.result, 0) << (swf4.errors.empty() ? "" : swf4.errors[0].message);
+  // Pool {this, a, b}; Push this, a; SetVariable; Push this, this; GetVariable; Push b; Add2; SetVariable.
+  EXPECT_EQ(Hex(swf4.code),
+            "88 0B 00 03 00 74 68 69 73 00 61 00 62 00 96 04 00 08 00 08 01 1D 96 04 00 08 00 08 00 1C 96 02 00 08 "
+            "02 47 1D 00");
+  for (int version : {5, 6, 7, 8}) {
+    Compiled later = Compile(2, source, {}, {}, {}, version);
+    EXPECT_NE(later.result, 0) << "version " << version;
+    ASSERT_FALSE(later.errors.empty()) << "version " << version;
+    EXPECT_EQ(later.errors[0].line, 1);
+    EXPECT_EQ(later.errors[0].message, "The left side of an assignment must be a variable or property.");
+  }
+  // Other expressions stay no place to store to, whatever the version.
+  Compiled call = Compile(2, "f() = 1;", {}, {}, {}, 4);
+  ASSERT_FALSE(call.errors.empty());
+  EXPECT_EQ(call.errors[0].message, "The left side of an assignment must be a variable or property.");
+}
+
+// Properties given by their numbers, also numbers that name none, as other
+// writers' byte code holds them.
+TEST(HalvixApi, PropertiesByNumber) {
+  Compiled c = Compile(2, "trace(getProperty(\"/\", -1)); setProperty(\"/\", 0.5, 5); trace(getProperty(\"/\", 2));");
+  ASSERT_EQ(c.result, 0) << (c.errors.empty() ? "" : c.errors[0].message);
+  EXPECT_EQ(Hex(c.code),
+            "88 04 00 01 00 2F 00 96 07 00 08 00 07 FF FF FF FF 22 26 96 10 00 08 00 06 00 00 E0 3F 00 00 00 00 07 "
+            "05 00 00 00 23 96 07 00 08 00 07 02 00 00 00 22 26 00");
+  Compiled name = Compile(2, "trace(getProperty(\"/\", _nothing));");
+  ASSERT_FALSE(name.errors.empty());
+  EXPECT_EQ(name.errors[0].message, "Unknown property name in getProperty.");
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include "Halvix/parser.h"
 
+#include "Halvix/lexer.h"
+
 #include <gtest/gtest.h>
 
 using namespace halvix;
@@ -201,6 +203,37 @@ TEST(HalvixParser, IncludesSpliceTheirStatements) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].line, 3);
   EXPECT_EQ(errors[0].message, "Unexpected ';' encountered. (in bad.as)");
+}
+
+}  // namespace
+
+namespace {
+
+// String literals: the escapes the language knows give their characters; a
+// backslash before any other character is kept with it.
+TEST(HalvixLexer, StringLiteralsKeepUnknownEscapes) {
+  const struct {
+    const char* source;
+    const char* text;
+  } cases[] = {
+      {R"("\|")", "\\|"},
+      {R"("a\qb")", "a\\qb"},
+      {R"("\0")", "\\0"},
+      {R"("\/")", "\\/"},
+      {R"("\\")", "\\"},
+      {R"("\"")", "\""},
+      {R"('\'')", "'"},
+      {R"("\'")", "'"},
+      {R"("\n\t\r")", "\n\t\r"},
+      {R"("\x41\u00e9")", "A\xC3\xA9"},
+      {"\"a\\\nb\"", "ab"},  // a backslash before a line break continues the line
+  };
+  for (const auto& c : cases) {
+    const std::vector<Token> tokens = Tokenize(c.source);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens[0].kind, TokenKind::String) << c.source;
+    EXPECT_EQ(tokens[0].text, c.text) << c.source;
+  }
 }
 
 }  // namespace

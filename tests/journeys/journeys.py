@@ -1365,3 +1365,189 @@ def journey_bitmap_fill(c):
 
 
 JOURNEYS["bitmap-fill"] = journey_bitmap_fill
+
+
+# ---------------------------------------------------------------- imported scripts
+
+def swf_with_frame_actions(path, blocks, version=8):
+    """An uncompressed movie of one frame whose DoAction tags hold the blocks."""
+    def tag(code, body):
+        if len(body) < 63:
+            return struct.pack("<H", code << 6 | len(body)) + body
+        return struct.pack("<HI", code << 6 | 63, len(body)) + body
+    # The frame rectangle 0..11000 by 0..8000 twips in 16-bit fields.
+    bits = format(16, "05b") + "".join(format(v, "016b") for v in (0, 11000, 0, 8000))
+    bits += "0" * (-len(bits) % 8)
+    body = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)) + struct.pack("<HH", 12 << 8, 1)
+    body += tag(9, bytes([255, 255, 255]))
+    for block in blocks:
+        body += tag(12, block)
+    body += tag(1, b"") + tag(0, b"")
+    with open(path, "wb") as f:
+        f.write(b"FWS" + bytes([version]) + struct.pack("<I", 8 + len(body)) + body)
+
+
+def journey_swf_scripts(c):
+    """A movie whose frame actions hold what the decompiler once printed as
+    text the compiler refuses (a property index without a name, members of
+    number literals, a pre-increment starting a loop): imported as a movie
+    clip, the saved document holds their source in the forms that compile."""
+    blocks = [bytes.fromhex(h) for h in (
+        # trace(getProperty("/", -1)); setProperty("/", 0.5, 5);
+        "88 04 00 01 00 2F 00 96 07 00 08 00 07 FF FF FF FF 22 26 96 10 00 08 00 06 00 00 E0 3F 00 00 00 00 07 05"
+        " 00 00 00 23 00",
+        # trace((5).x); trace((-5).valueOf());
+        "88 0C 00 02 00 78 00 76 61 6C 75 65 4F 66 00 96 07 00 07 05 00 00 00 08 00 4E 26 96 0C 00 07 00 00 00 00"
+        " 07 FB FF FF FF 08 01 52 26 00",
+        # function f() { var i = 0; for (++i; i < 3; i++) trace(i); } f();
+        "88 04 00 01 00 66 00 8E 09 00 66 00 00 00 06 2A 00 40 00 96 05 00 07 00 00 00 00 87 01 00 01 17 96 02 00"
+        " 04 01 50 87 01 00 01 17 96 07 00 04 01 07 03 00 00 00 48 12 9D 02 00 17 00 96 02 00 04 01 26 96 02 00 04"
+        " 01 4A 50 87 01 00 01 17 99 02 00 D8 FF 96 07 00 07 00 00 00 00 08 00 3D 17 00")]
+    movie = c.path("scripts.swf")
+    swf_with_frame_actions(movie, blocks)
+    s = c.start(movie)
+    dialog = s.window("^Import SWF$", 30)
+    s.click(s.find(dialog, "radio button", "Import the file as a whole movie clip."))
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
+    found = c.messages(timeout=2.0)
+    c.check(not found, f"importing the movie gave: {found}")
+    s.screenshot("imported")
+    document = c.save_as("scripts.zva")
+    for text in ('getProperty("/", -1)', 'setProperty("/", 5.000000E-01, 5)', "(5).x", "(-5).valueOf()",
+                 "for (++_loc1; _loc1 < 3; ++_loc1)"):
+        c.check(document.holds_text(text), f"the saved document does not hold {text!r}")
+    for text in ("5.x", "-5.valueOf()", "var ++"):
+        c.check(not document.holds_text(text), f"the saved document still holds {text!r}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["swf-scripts"] = journey_swf_scripts
+
+
+# ---------------------------------------------------------------- custom controls
+
+def journey_custom_controls(c):
+    """The Rectangle button's picture menu chooses the star; the line colour
+    is picked with the Tool tab's colour button (its colour popup); two
+    drags draw the star: the saved document holds one shape in that line
+    colour. The resource tab's folder drop-down opens with its menu."""
+    s = c.start()
+    bar = s.find(s.frame, "tool bar", "Standard", what="the main toolbar")
+    button = next((n for n in s.find_all(bar) if role_name(n) in ("push button", "toggle button")
+                   and strip_accel(node_name(n)) == "Rectangle"), None)
+    if not c.check(button is not None, "the toolbar has no Rectangle button"):
+        return
+    x, y, w, h = extents(button)
+    # The arrow at the button's right end opens the picture menu.
+    s.move(x + w - 5, y + h // 2)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    s.screenshot("shape-menu")
+    c.check(s.popup_texts() == ["Rectangle", "Round Rectangle", "Polygon", "Star"],
+            f"the Rectangle button's menu offers {s.popup_texts()}")
+    s.menu_items(["Star"], "Rectangle")
+    time.sleep(0.3)
+
+    # The line colour: the colour button drops the colour popup down.
+    if c.open_tool_tab("the star tool"):
+        colour = c.control("Line Color", showing=False)
+        if c.check(colour is not None, "the Tool tab has no 'Line Color' button") and c.scroll_into_view(colour):
+            s.click(colour)
+            try:
+                popup = s.window("Select Color", 10)
+                html = s.find(popup, "text", re.compile(r"^HTML"), timeout=5, what="the colour popup's HTML field")
+                s.click(html)
+                s.keys("ctrl+a")
+                s.type_text("#" + LINE.lower())
+                s.keys("Return")
+                wait_until(lambda: popup not in s.windows() or not is_showing(popup), 10,
+                           what="the colour popup to close")
+            except JourneyFailure as error:
+                c.fail(f"picking the line colour in the colour popup: {error}")
+    s.screenshot("line-colour")
+    # The star: a drag for the inner radius, a drag for the points.
+    centre = c.stage_point(0.4, 0.45)
+    s.drag(centre, (centre[0] + 30, centre[1]))
+    time.sleep(0.3)
+    s.drag(centre, (centre[0] + 90, centre[1] + 20))
+    time.sleep(0.3)
+    s.screenshot("star-drawn")
+    document = c.save_as("star.zva")
+    c.check(document.count(readers.SHAPE) == 1, f"the library holds {document.element_types()}, not one shape")
+    library = b"".join(data for name, data in document.streams.items() if name.startswith("Lib/"))
+    c.check(holds_colour(library, LINE), f"the star does not hold the line colour {LINE} picked on the colour button")
+
+    # The resource tab's folder drop-down opens under the folder label (a
+    # pop-up window, which assistive tools do not list: found on screen),
+    # with its menu of Explore and Refresh.
+    select = c.control("Select resource")
+    if c.check(select is not None, "the resource tab has no 'Select resource' button"):
+        x, y, w, h = extents(select)
+        s.click(select)
+        time.sleep(0.8)
+        shot = s.screenshot("folder-drop-down")
+        with Image.open(shot) as image:
+            below = image.convert("RGB").getpixel((x - 60, y + h + 60))
+        s.move(x - 60, y + h + 60)
+        s.xdotool("click", 3)
+        time.sleep(0.8)
+        texts = s.popup_texts()
+        s.screenshot("folder-menu")
+        c.check(texts[:1] == ["Explore"] and any(t.startswith("Refresh") for t in texts),
+                f"the folder drop-down's menu offers {texts} (the drop-down shows {below} under the label)")
+        s.keys("Escape")
+        time.sleep(0.3)
+        s.keys("Escape")
+        time.sleep(0.3)
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["custom-controls"] = journey_custom_controls
+
+
+# ---------------------------------------------------------------- navigation wizard
+
+def journey_navigation_wizard(c):
+    """File > New From Template lists the navigation wizard; choosing it
+    opens the wizard at its template page (kept as a screenshot); Cancel
+    asks first and brings the chooser back; cancelling that leaves a blank
+    document that saves with its one scene and exports."""
+    s = c.start(blank=False)
+    chooser = s.window("^New From Template$", 30)
+    s.click(s.find(chooser, "list item", "Navigation Buttons", what="the navigation wizard in the template chooser"))
+    c.check(s.find(chooser, "label", "Create navigation Flash buttons for Web site", timeout=5) is not None,
+            "the chooser does not describe the navigation wizard")
+    s.press_button(chooser, "OK")
+    wizard = s.window("^导航向导$", 30)
+    time.sleep(1.0)
+    s.screenshot("navigation-wizard")
+    c.check(s.find(wizard, "label", "选择模板", timeout=5) is not None, "the wizard does not open at its template page")
+    buttons = {strip_accel(node_name(b)): is_enabled(b) for b in s.find_all(wizard, "push button")}
+    c.check(buttons.get("下一步(N) >") is True and buttons.get("完成") is False and
+            buttons.get("< 上一步(B)") is False,
+            f"the template page offers Next and a disabled Finish, not {buttons}")
+
+    s.press_button(wizard, "取消")
+    box = s.message_box()
+    texts = s.texts(box)
+    c.check(any("您确定要退出吗？" in t for t in texts), f"Cancel asked {texts}")
+    s.press_button(box, "OK")
+    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+    chooser = s.window("^New From Template$", 30)
+    s.screenshot("chooser-again")
+    s.press_button(chooser, "Cancel")
+    wait_until(lambda: chooser not in s.windows() or not is_showing(chooser), 20, what="the chooser to close")
+
+    document = c.save_as("after-wizard.zva")
+    c.check(document is not None and document.scenes() == ["Main/Scenes/S1"],
+            f"the document left after the cancelled wizard holds the scenes {document and document.scenes()}")
+    movie = readers.Swf(export_movie(c, "after-wizard.swf"))
+    c.check(movie.frame_count >= 1, f"the exported movie has {movie.frame_count} frames")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["navigation-wizard"] = journey_navigation_wizard

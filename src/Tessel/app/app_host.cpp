@@ -18,6 +18,7 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/export/progress_dialog.h"
 #include "Tessel/ui/avi_setup_dialog.h"
+#include "Tessel/ui/color_dialog_popup.h"
 #include "Tessel/ui/dlg_progress.h"
 #include "Tessel/ui/export_dialogs.h"
 #include "Tessel/ui/menu_hook.h"
@@ -134,6 +135,7 @@ CQtAppHost::CQtAppHost() = default;
 CQtAppHost::~CQtAppHost() {
     DestroyMainFrame();
     if (m_automationWindows) SetAutomationWindows(nullptr);
+    if (m_colorPopup) SetColorPopup(nullptr);
 }
 
 void CQtAppHost::InstallServices() {
@@ -149,6 +151,9 @@ void CQtAppHost::InstallServices() {
     m_bitmapDialogs = std::make_unique<CQtBitmapExportDialogs>();
     SetBitmapExportDialogs(m_bitmapDialogs.get());
     InstallInsertWindows();
+    // The colour buttons' popup: the desktop's colour dialog for now.
+    m_colorPopup = std::make_unique<CColorDialogPopup>();
+    SetColorPopup(m_colorPopup.get());
     RegisterShapeToolPage();
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
         return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));

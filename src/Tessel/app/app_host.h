@@ -6,6 +6,7 @@
 
 #include "Tessel/app/tessel_app.h"
 
+class CColorDialogPopup;
 class CMainFrame;
 class CMessageBoxSink;
 class CQtClipboardTransport;
@@ -56,5 +57,6 @@ private:
     std::unique_ptr<CMessageBoxSink> m_sink;
     std::unique_ptr<CQtClipboardTransport> m_clipboard;
     std::unique_ptr<CQtBitmapExportDialogs> m_bitmapDialogs;
+    std::unique_ptr<CColorDialogPopup> m_colorPopup;
     std::unique_ptr<CMainFrame> m_frame;
 };

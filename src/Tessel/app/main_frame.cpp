@@ -60,6 +60,7 @@
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/smart_edit.h"
 #include "Tessel/ui/app_options.h"
+#include "Tessel/ui/bmp_menu.h"
 #include "Tessel/ui/browser_dialogs.h"
 #include "Tessel/ui/browser_list.h"
 #include "Tessel/ui/component_preview_player.h"
@@ -423,7 +424,11 @@ void CMainFrame::CreateToolBar() {
     QMenu* players = dropDown(ID_PREVIEW_PLAYER, {ID_PREVIEW_PLAYER, 0, ID_BROWSER_LIST});
     connect(players, &QMenu::aboutToShow, this, [this, players] { UpdateBrowserItems(players); });
     dropDown(ID_EXPORT_MOVIE, {ID_EXPORT_MOVIE, ID_FAST_EXPORT});
-    dropDown(ID_TOOL_RECTANGLE, {33435, 33436, 33432, 33433});
+    // The shapes of the Rectangle button: a menu of pictures.
+    auto* shapes = new CBmpMenu(this);
+    connect(shapes, &QMenu::aboutToShow, this, &CMainFrame::UpdateActions);
+    for (int item : kShapeIds) shapes->addAction(GetAction(item));
+    dropDown(ID_TOOL_RECTANGLE, {}, shapes);
     m_toolBar->InitCustomization("Main ToolBar\\Customize", "Standard");
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Tessel/model/commands/message_sink.h"
+#include "platform/com/hresult_text.h"
 
 class CElement;
 class CInstance;
@@ -51,9 +52,6 @@ void ReleaseBuiltTimeline(const CTimeline& timeline, CSymbolLibrary& symbols);
 // The question texts of a build (printf-style, UTF-8).
 extern const char* const kEffectMissingQuestion;
 extern const char* const kEffectFailedQuestion;
-// The text for a failing HRESULT: a known system text or "Unknown error
-// (0x%08x)".
-std::string DescribeHresult(std::int32_t hr);
 
 // The key of the set as an integer; the fallback when the set is null or
 // the value is missing or does not convert.

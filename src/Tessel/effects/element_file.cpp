@@ -23,17 +23,6 @@ constexpr std::uint64_t kMinEffectRecord = 2 + 16 + 3 + 4 + 4 + 4;
 
 constexpr unsigned kShapeName = 274, kMovieClipName = 277, kButtonName = 278;
 
-// The object model's element classes: the only classes an element file may
-// make.
-bool IsElementClass(const CLSID& clsid) {
-    static const CLSID kClasses[] = {CLSID_TSL_Image,      CLSID_TSL_Sound,    CLSID_TSL_Video,
-                                     CLSID_TSL_Shape,      CLSID_TSL_StaticText, CLSID_TSL_EditText,
-                                     CLSID_TSL_Button,     CLSID_TSL_MovieClip};
-    for (const CLSID& known : kClasses)
-        if (known == clsid) return true;
-    return false;
-}
-
 HRESULT ReadPlainShape(const std::filesystem::path& path, ComPtr<ITSL_Object>& object) {
     ComPtr<ITSL_FileStream> file;
     ComPtr<ITSL_Shape> shape;
@@ -170,7 +159,7 @@ HRESULT ReadObjectFile(const std::filesystem::path& path, ITSL_Object** object, 
     if (FAILED(hr)) return hr;
     CLSID clsid{};
     if (FAILED(hr = ReadClassStg(root.Get(), &clsid))) return hr;
-    if (!IsElementClass(clsid)) return REGDB_E_CLASSNOTREG;
+    if (!IsTesselElementClass(clsid)) return REGDB_E_CLASSNOTREG;
     if (FAILED(hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, ITSL_Object::iid, result.ReceiveVoid())))
         return hr;
     ComPtr<IPersistStorage> persist;

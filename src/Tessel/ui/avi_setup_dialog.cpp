@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
-#include <QToolButton>
 
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/ui/ebitmap_btn.h"
 #include "Tessel/ui/export_dialogs.h"
 #include "platform/string_table.h"
 
@@ -38,10 +38,12 @@ CAVISetupDlg::CAVISetupDlg(int width, int height, QWidget* parent) : QDialog(par
     m_width->setObjectName(QStringLiteral("Width"));
     m_height = new QLineEdit(this);
     m_height->setObjectName(QStringLiteral("Height"));
-    m_constrain = new QToolButton(this);
+    m_constrain = new CEBitmapBtn(this);
     m_constrain->setObjectName(QStringLiteral("Constrain"));
     m_constrain->setText(tr("Constrain"));
-    m_constrain->setCheckable(true);
+    m_constrain->setToolTip(tr("Constrain"));
+    m_constrain->setAccessibleName(tr("Constrain"));
+    m_constrain->LoadBitmaps(9006, 104);
     m_link = new QLabel(QStringLiteral("\u2195"), this);
     m_link->setObjectName(QStringLiteral("Link"));
     auto* reset = new QPushButton(tr("Reset"), this);
@@ -102,7 +104,7 @@ CAVISetupDlg::CAVISetupDlg(int width, int height, QWidget* parent) : QDialog(par
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     grid->addWidget(buttons, 8, 0, 1, 4);
 
-    m_constrain->setChecked(m_model.Size().IsConstrained());
+    m_constrain->SetCheck(m_model.Size().IsConstrained());
     m_link->setVisible(m_model.Size().IsConstrained());
     ShowSize();
     m_codec->setCurrentIndex(m_model.GetCodecIndex());
@@ -117,9 +119,10 @@ CAVISetupDlg::CAVISetupDlg(int width, int height, QWidget* parent) : QDialog(par
     m_height->installEventFilter(this);
     connect(m_width, &QLineEdit::textEdited, this, [this] { m_model.Size().EditWidth(FieldValue(m_width)); });
     connect(m_height, &QLineEdit::textEdited, this, [this] { m_model.Size().EditHeight(FieldValue(m_height)); });
-    connect(m_constrain, &QToolButton::clicked, this, [this] {
+    connect(m_constrain, &QAbstractButton::clicked, this, [this] {
         m_model.Size().ToggleConstrain();
-        m_constrain->setChecked(m_model.Size().IsConstrained());
+        m_constrain->SetCheck(m_model.Size().IsConstrained());
+        m_constrain->update();
         m_link->setVisible(m_model.Size().IsConstrained());
         ShowSize();
     });

@@ -11,10 +11,10 @@
 
 class QCheckBox;
 class QComboBox;
+class CEBitmapBtn;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 class CAVISetupDlg : public QDialog {
     Q_OBJECT
@@ -40,7 +40,7 @@ private:
     std::optional<CAviSettings> m_settings;
     QLineEdit* m_width;
     QLineEdit* m_height;
-    QToolButton* m_constrain;
+    CEBitmapBtn* m_constrain;
     QLabel* m_link;
     QComboBox* m_codec;
     QPushButton* m_configure;

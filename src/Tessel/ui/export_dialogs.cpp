@@ -20,6 +20,7 @@
 
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/app_options.h"
+#include "Tessel/ui/ebitmap_btn.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
@@ -99,10 +100,13 @@ CGIFSetupDlg::CGIFSetupDlg(int width, int height, QWidget* parent)
         edit->setValidator(new QIntValidator(0, 99999, edit));
         edit->installEventFilter(this);
     }
-    m_constrain = new QPushButton(tr("Constrain"), this);
+    m_constrain = new CEBitmapBtn(this);
     m_constrain->setObjectName(QStringLiteral("1675"));
-    m_constrain->setCheckable(true);
-    m_constrain->setChecked(m_constrainOn);
+    m_constrain->setText(tr("Constrain"));
+    m_constrain->setToolTip(tr("Constrain"));
+    m_constrain->setAccessibleName(tr("Constrain"));
+    m_constrain->LoadBitmaps(9006, 104);
+    m_constrain->SetCheck(m_constrainOn);
     // The same link mark as the AVI settings: a glyph that common fonts have.
     m_chain = new QLabel(QStringLiteral("\u2195"), this);
     m_chain->setObjectName(QStringLiteral("1711"));
@@ -123,10 +127,7 @@ CGIFSetupDlg::CGIFSetupDlg(int width, int height, QWidget* parent)
     AddOkCancel(this, layout);
     m_chain->setVisible(m_constrainOn);
     // The check state flips in OnConstrainClicked, not by the button itself.
-    connect(m_constrain, &QPushButton::clicked, this, [this] {
-        m_constrain->setChecked(m_constrainOn);
-        OnConstrainClicked();
-    });
+    connect(m_constrain, &QAbstractButton::clicked, this, &CGIFSetupDlg::OnConstrainClicked);
     connect(reset, &QPushButton::clicked, this, &CGIFSetupDlg::OnReset);
     connect(m_widthEdit, &QLineEdit::textEdited, this, [this] { m_widthChanged = true; });
     connect(m_heightEdit, &QLineEdit::textEdited, this, [this] { m_heightChanged = true; });
@@ -150,7 +151,8 @@ bool CGIFSetupDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CGIFSetupDlg::OnConstrainClicked() {
     m_constrainOn = !m_constrainOn;
-    m_constrain->setChecked(m_constrainOn);
+    m_constrain->SetCheck(m_constrainOn);
+    m_constrain->update();
     if (m_constrainOn && m_initialWidth > 0) {
         long long w = m_widthEdit->text().toLongLong();
         m_heightEdit->setText(QString::number(w * m_initialHeight / m_initialWidth));

@@ -12,6 +12,7 @@
 
 #include "Tessel/ui/file_dialog.h"
 
+class CEBitmapBtn;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -55,7 +56,7 @@ public:
     bool GetDither() const { return m_dither; }
     QLineEdit* GetWidthEdit() const { return m_widthEdit; }
     QLineEdit* GetHeightEdit() const { return m_heightEdit; }
-    QPushButton* GetConstrainButton() const { return m_constrain; }
+    CEBitmapBtn* GetConstrainButton() const { return m_constrain; }
     QLabel* GetChain() const { return m_chain; }
     QCheckBox* GetDitherBox() const { return m_ditherBox; }
     void OnConstrainClicked();
@@ -71,7 +72,7 @@ private:
     bool m_widthChanged = false, m_heightChanged = false;
     QLineEdit* m_widthEdit;
     QLineEdit* m_heightEdit;
-    QPushButton* m_constrain;
+    CEBitmapBtn* m_constrain;
     QLabel* m_chain;
     QCheckBox* m_ditherBox;
 };

@@ -1,7 +1,6 @@
 #include "Tessel/ui/grid_dialog.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/number_edit.h"
 
 namespace {
@@ -26,8 +26,11 @@ CPropGrid::CPropGrid(CStageEditor& editor, QWidget* parent) : QDialog(parent), m
     auto* layout = new QVBoxLayout(this);
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(new QLabel(tr("Grid color:"), this));
-    m_color = new QPushButton(this);
+    m_color = new CColorButton(this);
     m_color->setObjectName(QStringLiteral("1339"));
+    m_color->EnableAlpha(false);
+    m_color->setFixedSize(40, 20);
+    m_color->setAccessibleName(tr("Grid color"));
     colorRow->addWidget(m_color);
     colorRow->addStretch();
     layout->addLayout(colorRow);
@@ -81,9 +84,10 @@ CPropGrid::CPropGrid(CStageEditor& editor, QWidget* parent) : QDialog(parent), m
     // A field commits on Enter or when it loses the focus.
     connect(m_width, &CSmartEdit::commitNotify, this, &CPropGrid::ApplySettings);
     connect(m_height, &CSmartEdit::commitNotify, this, &CPropGrid::ApplySettings);
-    connect(m_color, &QPushButton::clicked, this, [this] {
-        QColor picked = QColorDialog::getColor(QColor::fromRgb(m_rgb), this, tr("Grid color"));
-        if (picked.isValid()) SetColor(picked.rgb() & 0xFFFFFF);
+    // A colour picked on the button (0x00BBGGRR) applies at once.
+    connect(m_color, &CFlatButton::notify, this, [this](int code) {
+        if (code != kColorButtonPicked || m_color->GetColor() == kNoColor) return;
+        SetColor(SwapRedBlue(m_color->GetColor() & 0xFFFFFF));
     });
     connect(m_show, &QCheckBox::clicked, this, [this](bool checked) {
         if (m_editor.HasState()) m_editor.ShowGrid(checked);
@@ -95,7 +99,7 @@ CPropGrid::CPropGrid(CStageEditor& editor, QWidget* parent) : QDialog(parent), m
 }
 
 void CPropGrid::ShowColor() {
-    m_color->setStyleSheet(QStringLiteral("background-color: #%1; min-width: 40px;").arg(m_rgb, 6, 16, QLatin1Char('0')));
+    m_color->SetColor(SwapRedBlue(m_rgb), 255);
 }
 
 void CPropGrid::SetColor(std::uint32_t rgb) {

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 class QCheckBox;
-class QPushButton;
+class CColorButton;
 class CNumberEdit;
 class CStageEditor;
 
@@ -16,7 +16,7 @@ public:
     explicit CPropGrid(CStageEditor& editor, QWidget* parent = nullptr);
     CNumberEdit* GetWidthField() const { return m_width; }
     CNumberEdit* GetHeightField() const { return m_height; }
-    QPushButton* GetColorButton() const { return m_color; }
+    CColorButton* GetColorButton() const { return m_color; }
     QCheckBox* GetShowBox() const { return m_show; }
     QCheckBox* GetSnapBox() const { return m_snap; }
     // A colour was picked (0xRRGGBB).
@@ -29,7 +29,7 @@ private:
     void ShowColor();
 
     CStageEditor& m_editor;
-    QPushButton* m_color;
+    CColorButton* m_color;
     CNumberEdit* m_width;
     CNumberEdit* m_height;
     QCheckBox* m_show;

@@ -17,6 +17,7 @@
 
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/movie.h"
+#include "Tessel/ui/flat_button.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -28,6 +29,19 @@ QString Text(const char* text) { return QString::fromUtf8(text); }
 QPushButton* MakeButton(QWidget* parent, int id, const QString& text) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::number(id));
+    return button;
+}
+
+// A flat button showing a one-frame picture (magenta left out), its text
+// as tip and accessible name.
+CFlatBitmapButton* MakeIconButton(QWidget* parent, int id, const QString& text, int picture) {
+    auto* button = new CFlatBitmapButton(parent);
+    button->setObjectName(QString::number(id));
+    button->setText(text);
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+    button->SetBitmap(picture, 1, 0xFF00FF);
+    button->setFixedSize(22, 22);
     return button;
 }
 
@@ -172,25 +186,22 @@ COptionsPageAS::COptionsPageAS(const CAppOptions& options, std::vector<std::stri
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(tr("Class path:"), this));
     buttons->addStretch();
-    m_add = MakeButton(this, 1663, Text("Add path"));
-    m_remove = MakeButton(this, 1661, Text("Remove path"));
-    m_edit = MakeButton(this, 1662, Text("Edit path"));
-    m_up = MakeButton(this, 1664, Text("Move up"));
-    m_down = MakeButton(this, 1665, Text("Move down"));
-    for (QPushButton* button : {m_add, m_remove, m_edit, m_up, m_down}) {
-        button->setToolTip(button->text());
-        buttons->addWidget(button);
-    }
+    m_add = MakeIconButton(this, 1663, Text("Add path"), 451);
+    m_remove = MakeIconButton(this, 1661, Text("Remove path"), 4416);
+    m_edit = MakeIconButton(this, 1662, Text("Edit path"), 1452);
+    m_up = MakeIconButton(this, 1664, Text("Move up"), 4420);
+    m_down = MakeIconButton(this, 1665, Text("Move down"), 4421);
+    for (CFlatBitmapButton* button : {m_add, m_remove, m_edit, m_up, m_down}) buttons->addWidget(button);
     layout->addLayout(buttons);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("1660"));
     for (const std::string& folder : classPath) m_list->addItem(QString::fromStdString(folder));
     if (m_list->count() > 0) m_list->setCurrentRow(0);
     layout->addWidget(m_list);
-    connect(m_add, &QPushButton::clicked, this, &COptionsPageAS::OnAddPath);
-    connect(m_edit, &QPushButton::clicked, this, &COptionsPageAS::OnEditPath);
+    connect(m_add, &QAbstractButton::clicked, this, &COptionsPageAS::OnAddPath);
+    connect(m_edit, &QAbstractButton::clicked, this, &COptionsPageAS::OnEditPath);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &COptionsPageAS::OnEditPath);
-    connect(m_remove, &QPushButton::clicked, this, &COptionsPageAS::OnRemovePath);
+    connect(m_remove, &QAbstractButton::clicked, this, &COptionsPageAS::OnRemovePath);
     connect(m_up, &QPushButton::clicked, this, [this] { OnMove(-1); });
     connect(m_down, &QPushButton::clicked, this, [this] { OnMove(1); });
     connect(m_list, &QListWidget::currentRowChanged, this, &COptionsPageAS::UpdateButtons);

@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QListWidget;
+class CFlatBitmapButton;
 class QPushButton;
 class QTabWidget;
 
@@ -89,11 +90,11 @@ public:
 
 private:
     QListWidget* m_list;
-    QPushButton* m_add;
-    QPushButton* m_remove;
-    QPushButton* m_edit;
-    QPushButton* m_up;
-    QPushButton* m_down;
+    CFlatBitmapButton* m_add;
+    CFlatBitmapButton* m_remove;
+    CFlatBitmapButton* m_edit;
+    CFlatBitmapButton* m_up;
+    CFlatBitmapButton* m_down;
     FolderChooser m_chooseFolder;
 };
 

@@ -24,6 +24,7 @@
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/tab_ctrl_ex.h"
 #include "Tessel/ui/flash_player.h"
+#include "Tessel/ui/tran_wnd_res_tree.h"
 #include "Tessel/ui/website_wnd.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -235,13 +236,11 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     m_label->setFont(bold);
     m_label->installEventFilter(this);
 
-    m_dropDown = new QWidget(this, Qt::Popup);
-    m_dropDown->setObjectName(QStringLiteral("CTranWndResTree"));
-    auto* dropLayout = new QVBoxLayout(m_dropDown);
-    dropLayout->setContentsMargins(1, 1, 1, 1);
-    m_tree = new CResourceFolderTree(m_dropDown);
-    dropLayout->addWidget(m_tree);
-    m_dropDown->hide();
+    m_dropDown = new CTranWndResTree(this);
+    m_dropDown->SetOwnerButtons(m_label, m_selectButton);
+    m_dropDown->SetAnchorWindow(m_label);
+    m_tree = m_dropDown->GetTree();
+    connect(m_dropDown, &CTranWndResTree::refreshRequested, this, &CCommonTabWnd::RefreshFolders);
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("1"));
@@ -311,12 +310,15 @@ bool CCommonTabWnd::eventFilter(QObject* watched, QEvent* event) {
 
 void CCommonTabWnd::ShowDropDown() {
     // A click on the label or button that closed the drop-down only closes it.
+    QWidget* closing = m_dropDown->TakeClosingButton();
     if (m_dropDown->isVisible()) {
         m_dropDown->hide();
+        m_dropDown->TakeClosingButton();
         return;
     }
-    QPoint below = m_label->mapToGlobal(QPoint(0, m_label->height()));
-    m_dropDown->setGeometry(below.x(), below.y(), m_label->width() + 18, std::max(height() / 3, 60));
+    if (closing == m_label || closing == m_selectButton) return;
+    m_dropDown->SetDropRect(QRect(0, 0, m_label->width() + 18, std::max(height() / 3, 60)));
+    m_dropDown->PositionBelowAnchor();
     m_dropDown->show();
     m_tree->GetView()->setFocus();
 }
@@ -525,6 +527,9 @@ CExploreResWnd::CExploreResWnd(QWidget* parent) : CTabPanelWnd(parent) {
     m_resource->setParent(this);
     m_components = CCompTabWnd::GetInstance();
     m_components->setParent(this);
+    // The resource page shows first; the components page, a see-through
+    // widget over it, would take its clicks.
+    m_components->hide();
     m_tabs = new CTabCtrlEx(this, 291, kTabPlacementTop,
                             kTabStyleSqueeze | kTabStyleNoPageFrame | kTabStyleSkinned);
     m_tabs->SetMargins(5, 5);

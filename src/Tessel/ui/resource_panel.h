@@ -11,6 +11,7 @@
 
 #include "Tessel/ui/resource_search.h"
 #include "Tessel/ui/sizing_bar.h"
+#include "Tessel/ui/tran_wnd_res_tree.h"
 
 class QLabel;
 class QLineEdit;
@@ -76,7 +77,7 @@ public:
     ~CCommonTabWnd() override;
 
     CResourceFolderTree* GetFolderTree() const { return m_tree; }
-    QWidget* GetDropDown() const { return m_dropDown; }
+    CTranWndResTree* GetDropDown() const { return m_dropDown; }
     QLineEdit* GetSearchBox() const { return m_search; }
     QToolButton* GetSearchButton() const { return m_searchButton; }
     QToolButton* GetSelectButton() const { return m_selectButton; }
@@ -120,7 +121,7 @@ private:
     QToolButton* m_searchButton;
     QToolButton* m_selectButton;
     QLabel* m_label;
-    QWidget* m_dropDown;
+    CTranWndResTree* m_dropDown;
     CResourceFolderTree* m_tree;
     QListWidget* m_list;
     QWidget* m_website;

@@ -21,6 +21,7 @@
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/edit_rules.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/flex_list_ctrl.h"
 #include "Tessel/ui/gradient_fill_editor.h"
 #include "Tessel/ui/hex_color_edit.h"
@@ -131,7 +132,7 @@ void CShapeToolPage::CreateControls() {
     auto* fillRow = named(new QFrame(this), kIdFillRow);
     grid->addWidget(lineRow, 0, 0, 1, 4);
     grid->addWidget(fillRow, 1, 0, 1, 4);
-    auto* lineButton = static_cast<QPushButton*>(named(new QPushButton(this), kIdLineColor, "Line Color"));
+    auto* lineButton = static_cast<CColorButton*>(named(new CColorButton(this), kIdLineColor, "Line Color"));
     auto* width = static_cast<CLineWidthEdit*>(named(new CLineWidthEdit(this), kIdLineWidth, "Line Width"));
     width->SetRealRange(2, 0.0, 10.0, 1.0, false, true);
     width->SetWindowText(QStringLiteral("1.00"));
@@ -141,7 +142,11 @@ void CShapeToolPage::CreateControls() {
     grid->addWidget(lineButton, 0, 0);
     grid->addWidget(width, 0, 1);
     grid->addWidget(widthSlider, 0, 2);
-    auto* fillButton = static_cast<QPushButton*>(named(new QPushButton(this), kIdFillColor, "Fill Color"));
+    auto* fillButton = static_cast<CColorButton*>(named(new CColorButton(this), kIdFillColor, "Fill Color"));
+    for (CColorButton* button : {lineButton, fillButton}) {
+        button->setAccessibleName(button->toolTip());
+        button->setFixedSize(40, 20);
+    }
     auto* type = static_cast<QComboBox*>(named(new QComboBox(this), kIdFillType, "Fill Style"));
     FillComboBoxFromStringId(type, 124);
     grid->addWidget(fillButton, 1, 0);
@@ -216,8 +221,20 @@ void CShapeToolPage::CreateControls() {
     grid->addWidget(radiusSlider, 10, 2);
 
     // Notifications.
-    connect(lineButton, &QPushButton::clicked, this, [this] { SetTarget(kShapeTargetLine); });
-    connect(fillButton, &QPushButton::clicked, this, [this] { SetTarget(kShapeTargetFill); });
+    // Pressing a colour button makes its colour the target; a colour picked
+    // on it is loaded and applied.
+    for (CColorButton* button : {lineButton, fillButton}) {
+        const int id = button == lineButton ? kIdLineColor : kIdFillColor;
+        connect(button, &CFlatButton::notify, this, [this, button, id](int code) {
+            if (code == kColorButtonDropped) {
+                SetTarget(id == kIdFillColor ? kShapeTargetFill : kShapeTargetLine);
+            } else if (code == kColorButtonPicked) {
+                const std::uint32_t ref = button->GetColor() == kNoColor ? 0 : button->GetColor();
+                ChooseColor(id, CColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF, button->GetAlpha()),
+                            button->GetAlpha());
+            }
+        });
+    }
     // The values apply when their fields commit them (code 1000).
     connect(width, &CSmartEdit::commitNotify, this, [this, width] {
         if (m_updating) return;
@@ -273,7 +290,7 @@ void CShapeToolPage::LoadStyles() {
     Number(kIdLineWidth)->SetWindowText(QString::fromStdString(FormatRealText(m_lineWidth, 2, false)));
     CRenderFill* fill = editor.GetFillStyle();
     auto* type = Control<QComboBox>(kIdFillType);
-    auto* fillButton = Control<QPushButton>(kIdFillColor);
+    auto* fillButton = Control<CColorButton>(kIdFillColor);
     auto* gradient = Control<CStaticLinearGradientFill>(kIdGradient);
     if (fill) {
         const int code = fill->GetFillType();
@@ -307,8 +324,8 @@ void CShapeToolPage::LoadStyles() {
     }
     m_stops = GradientStops();
     // Both buttons show their colours, not only the target's.
-    Control<QPushButton>(kIdLineColor)->setStyleSheet(ColorStyle(m_lineColor));
-    fillButton->setStyleSheet(fillButton->isEnabled() ? ColorStyle(m_fillColor) : QString());
+    ShowButtonColor(kIdLineColor, m_lineColor);
+    ShowButtonColor(kIdFillColor, m_fillColor);
     m_updating = false;
 }
 
@@ -331,7 +348,7 @@ void CShapeToolPage::RefillBitmapList() {
 
 void CShapeToolPage::SetTool(int tool) {
     const bool fill = ToolHasFill(tool);
-    Control<QPushButton>(kIdFillColor)->setVisible(fill);
+    Control<CColorButton>(kIdFillColor)->setVisible(fill);
     Control<QComboBox>(kIdFillType)->setVisible(fill);
     Control<QWidget>(kIdFillRow)->setVisible(fill);
     if (!fill && m_target == kShapeTargetFill) SetTarget(kShapeTargetLine);
@@ -361,6 +378,12 @@ void CShapeToolPage::SetTool(int tool) {
     m_tool = tool;
 }
 
+void CShapeToolPage::ShowButtonColor(int buttonId, const CColor& color) {
+    Control<CColorButton>(buttonId)->SetColor(std::uint32_t(color.r) | std::uint32_t(color.g) << 8 |
+                                                  std::uint32_t(color.b) << 16,
+                                              color.a);
+}
+
 void CShapeToolPage::SetColor(const CColor& color, int alphaByte) {
     m_color.SetColor(color, alphaByte);
     Refresh(true, false);
@@ -379,7 +402,7 @@ void CShapeToolPage::SetTarget(int target) {
     SetColor(source, source.a);
     if (target == kShapeTargetLine) {
         const int code = FillTypeCodeForIndex(Control<QComboBox>(kIdFillType)->currentIndex());
-        Control<QPushButton>(kIdFillColor)->setEnabled(code != kFillTypeNone);
+        Control<CColorButton>(kIdFillColor)->setEnabled(code != kFillTypeNone);
         for (int id : kColorControls)
             Control<QWidget>(id)->setVisible(true);
         for (int id : {int(kIdGradient), int(kIdImportImage), int(kIdDeleteImage), int(kIdBitmapList)}) Control<QWidget>(id)->setVisible(false);
@@ -396,7 +419,7 @@ void CShapeToolPage::UpdateFillTypeControls() {
         Control<QWidget>(id)->setVisible(colour);
     Control<QWidget>(kIdGradient)->setVisible(gradient);
     for (int id : {int(kIdImportImage), int(kIdDeleteImage), int(kIdBitmapList)}) Control<QWidget>(id)->setVisible(bitmap);
-    Control<QPushButton>(kIdFillColor)->setEnabled(colour);
+    Control<CColorButton>(kIdFillColor)->setEnabled(colour);
 }
 
 void CShapeToolPage::UpdateRowHighlight() {
@@ -421,7 +444,7 @@ void CShapeToolPage::Refresh(bool hexText, bool apply) {
     const CColor color = m_color.GetColor();
     if (m_target == kShapeTargetFill) {
         m_fillColor = color;
-        Control<QPushButton>(kIdFillColor)->setStyleSheet(ColorStyle(color));
+        ShowButtonColor(kIdFillColor, color);
         auto* gradient = Control<CStaticLinearGradientFill>(kIdGradient);
         // A stop whose colour the controls only show is not written back:
         // the alpha percent would round its alpha byte.
@@ -435,7 +458,7 @@ void CShapeToolPage::Refresh(bool hexText, bool apply) {
         m_stops = GradientStops();
     } else if (m_target == kShapeTargetLine) {
         m_lineColor = color;
-        Control<QPushButton>(kIdLineColor)->setStyleSheet(ColorStyle(color));
+        ShowButtonColor(kIdLineColor, color);
     }
     m_updating = false;
     UpdatePreview();

@@ -111,6 +111,8 @@ private:
     // the preview, and with apply the stage editor.
     void Refresh(bool hexText, bool apply);
     void UpdateFillTypeControls();
+    // The colour (with its alpha) on the line or fill colour button.
+    void ShowButtonColor(int buttonId, const CColor& color);
     void UpdatePreview();
     // The gradient bar's stops, in its order.
     std::vector<CGradientStopValue> GradientStops() const;

@@ -1,6 +1,5 @@
 #include "Tessel/ui/text_tool_page.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -16,6 +15,7 @@
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/drop_slider.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/font_name_combo.h"
 #include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/smart_edit.h"
@@ -152,8 +152,10 @@ void CDlgTextTool::Build() {
         grid->addWidget(button, row, column++);
     };
     slider(1287);
-    auto* color = new QToolButton;
-    color->setText(tr("Color"));
+    auto* color = new CColorButton;
+    color->EnableAlpha(false);
+    color->setFixedSize(32, 20);
+    color->setAccessibleName(tr("Color"));
     place(kColor, color, tr("Color"));
     place(kBold, toggle(tr("Bold")), tr("Bold"));
     place(kItalic, toggle(tr("Italic")), tr("Italic"));
@@ -284,15 +286,13 @@ void CDlgTextTool::Connect() {
                 const int mask = tool.GetSelectionFormat(f);
                 tool.SetItalic((mask & FormatMask::kItalic) && f.italic ? 0 : 1);
             }));
-    // The colour: picked in the colour dialog, handed on as 0x00BBGGRR.
-    connect(Button(kColor), &QAbstractButton::clicked, this, [this] {
-        const QVariant shown = Control(kColor)->property("color");
-        const std::uint32_t bgr = shown.isValid() ? shown.toUInt() : 0;
-        const QColor picked = QColorDialog::getColor(QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF), this);
-        if (!picked.isValid()) return;
+    // The colour picked on the colour button, handed on as 0x00BBGGRR.
+    connect(static_cast<CColorButton*>(Control(kColor)), &CFlatButton::notify, this, [this](int code) {
+        if (code != kColorButtonPicked) return;
+        const std::uint32_t color = static_cast<CColorButton*>(Control(kColor))->GetColor();
+        if (color == kNoColor) return;
         if (CTextTool* tool = GetTextTool()) {
-            tool->SetColor(std::uint32_t(picked.red()) | std::uint32_t(picked.green()) << 8 |
-                           std::uint32_t(picked.blue()) << 16);
+            tool->SetColor(color & 0xFFFFFF);
             AfterChange();
         }
     });
@@ -339,7 +339,7 @@ void CDlgTextTool::UpdateControls() {
     static_cast<CSmartComboBox*>(Control(kFace))
         ->SetWindowText((m & FormatMask::kFace) ? QString::fromStdString(f.face) : QString());
     number(kSize, m & FormatMask::kSize, f.size);
-    Control(kColor)->setProperty("color", (m & FormatMask::kColor) ? QVariant(uint(f.color)) : QVariant());
+    static_cast<CColorButton*>(Control(kColor))->SetColor((m & FormatMask::kColor) ? (f.color & 0xFFFFFF) : kNoColor, 255);
     Button(kBold)->setChecked((m & FormatMask::kBold) && f.bold);
     Button(kItalic)->setChecked((m & FormatMask::kItalic) && f.italic);
     number(kSpacing, m & FormatMask::kLetterSpacing, f.letterSpacing);

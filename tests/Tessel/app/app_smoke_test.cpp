@@ -1,14 +1,20 @@
-// The real program under Xvfb (smoke_test.sh drives it by keystrokes), and
-// what it leaves: the saved document read by python3-olefile, both movies
+// The real program under Xvfb (smoke_test.sh drives it by keystrokes and a
+// few clicks: the navigation wizard opened from the template chooser and
+// cancelled), and what it leaves: the saved document read by python3-olefile
+// and by the document reader (the star drawn holds ten straight edges), both movies
 // read by the independent SWF reader, the fixture's movie played with its
 // traces; and the installed desktop entry checked by desktop-file-validate.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Tessel/core/signals/signals.h"
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/movie.h"
+#include "Tessel/model/elements/shape_element.h"
 #include "platform/profile.h"
 #include "support/external_tools.h"
 
@@ -59,6 +65,7 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     if (session.status == 77) TESSEL_MISSING_TOOL(session.output);
     ASSERT_EQ(session.status, 0) << session.output;
     EXPECT_TRUE(fs::exists(screenshot));
+    EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot_wizard.png"));
 
     const fs::path document = folder_ / "smoke.zva";
     auto ole = RunCommand("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
@@ -77,6 +84,41 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
                             ShellQuote(TESSEL_JOURNEYS_DIR) + " " + ShellQuote(document) + " 2>&1");
     ASSERT_EQ(sizes.status, 0) << sizes.output;
     EXPECT_EQ(sizes.output, "[40960]\n");
+
+    // The star chosen in the Rectangle button's picture menu: the library
+    // holds one shape, of ten straight edges. (The library's streams are
+    // read one by one: the whole document needs the program's plug-ins.)
+    {
+        const fs::path dump = folder_ / "lib";
+        fs::create_directories(dump);
+        auto streams = RunCommand("/usr/bin/python3 -c \"import olefile,sys,os; o=olefile.OleFileIO(sys.argv[1]); "
+                             "[open(os.path.join(sys.argv[2], e[1]), 'wb').write(o.openstream(e).read()) "
+                             "for e in o.listdir(streams=True) if e[0] == 'Lib' and e[1] != 'Index']\" " +
+                             ShellQuote(document) + " " + ShellQuote(dump) + " 2>&1");
+        ASSERT_EQ(streams.status, 0) << streams.output;
+        int shapes = 0;
+        for (const auto& entry : fs::directory_iterator(dump)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // The element's type word, the record's length (32 bits), the record.
+            ASSERT_GE(bytes.size(), 6u) << entry.path();
+            const int type = static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
+            if (type != ElementType::kShape) continue;
+            ++shapes;
+            CByteReader reader;
+            reader.SetData(bytes.size() - 6, bytes.data() + 6);
+            CShapeElement shape;
+            ASSERT_NO_THROW(shape.Load(reader)) << entry.path();
+            int straight = 0, curved = 0;
+            for (const auto& record : shape.records) {
+                straight += record->kind == CShapeRecord::kStraightEdge;
+                curved += record->kind == CShapeRecord::kCurvedEdge;
+            }
+            EXPECT_EQ(straight, 10) << entry.path();
+            EXPECT_EQ(curved, 0) << entry.path();
+        }
+        EXPECT_EQ(shapes, 1);
+    }
 
     fs::path readers = test_support::NodeReaders();
     if (readers.empty()) TESSEL_MISSING_TOOL("npm swf-parser");
@@ -112,7 +154,8 @@ TEST_F(AppSmoke, InstallsADesktopProgram) {
     EXPECT_EQ(valid.output, "");
     for (const char* file : {"bin/Tavisto", "share/mime/packages/tavisto.xml",
                              "share/icons/hicolor/scalable/apps/tavisto.svg", "lib/tavisto/Velmora1.so", "lib/tavisto/Trevant.so",
-                             "lib/tavisto/TesselComServer.so"})
+                             "lib/tavisto/TesselComServer.so", "lib/tavisto/Drummel.so", "lib/tavisto/Navigation.bmp",
+                             "lib/tavisto/Templates/ClassicBlue.xml", "lib/tavisto/Templates/ClassicBlue.zvb"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     // Found without the build tree: the installed program answers on its own.
     auto version = RunCommand(ShellQuote(prefix / "bin/Tavisto") + " --version 2>&1");

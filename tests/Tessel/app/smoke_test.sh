@@ -76,14 +76,52 @@ document=$work/smoke.zva
 movie=$work/smoke.swf
 reopened=$work/fixture.swf
 
-# A new document (the template chooser cancelled): save by Ctrl+S (a first save asks for the name), export
-# by Ctrl+E.
+# A new document (the navigation wizard and the template chooser cancelled),
+# a star drawn through the Rectangle button's picture menu: save by Ctrl+S (a
+# first save asks for the name), export by Ctrl+E.
 run_session "$work/first.log"
 # A start without a file offers the templates first; Cancel keeps the
 # blank movie.
 focus_dialog "New From Template"
+# The navigation wizard, last in the list, opens at its template page
+# (kept as a second screenshot); Cancel asks first, and its OK brings the
+# chooser back over a blank document.
+keys End Return
+focus_dialog "导航向导"
+wizard=$dialog
+sleep 1
+import -window root "${screenshot%.png}_wizard.png" || true
+keys Escape
+wait_for 10 bash -c "xdotool search --onlyvisible --name '导航向导' | grep -vqx $wizard" || { echo "no confirmation"; exit 1; }
+confirm=$(xdotool search --onlyvisible --name '导航向导' | grep -vx "$wizard" | head -1)
+take_focus "$confirm"
+keys Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '导航向导'" || { echo "the wizard did not end"; exit 1; }
+focus_dialog "New From Template"
 keys Escape
 wait_for 10 bash -c "! xdotool search --onlyvisible --name 'New From Template'"
+# The Rectangle button's arrow opens its picture menu; the fourth picture
+# is the star, dragged out on the stage. (Points in the frame's client
+# area: the frame starts at 50, 50 of a 1280 x 1024 screen.)
+xdotool windowfocus --sync "$frame" 2>/dev/null || true
+xdotool mousemove --window "$frame" 531 35 click 1
+sleep 1
+import -window root "${screenshot%.png}-shapes.png" || true
+xdotool mousemove --window "$frame" 517 123 click 1
+sleep 0.5
+drag() {  # drag X0 Y0 DX DY: a press, eight moves, a release (client points)
+  xdotool mousemove --window "$frame" "$1" "$2" mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$frame" $(($1 + $3 * step / 8)) $(($2 + $4 * step / 8)); sleep 0.05
+  done
+  xdotool mouseup 1
+  sleep 0.5
+}
+# The star takes two drags: the first sets the inner radius around the
+# centre, the second the outer points.
+drag 500 440 40 0
+drag 500 440 100 30
+import -window root "${screenshot%.png}-star.png" || true
 # A letter typed with the text tool and selected: 5000 typed into the font
 # size field and Enter. The field takes the largest size, 2048, and says
 # so once; the text gets that size. (Client points of the 1280 x 1024

@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/ui/ebitmap_btn.h"
 #include "platform/profile.h"
 #include "ui_test_app.h"
 
@@ -64,7 +65,7 @@ TEST(AviSetupDialog, SizingRangesEnabledStatesAndProfile) {
         auto* width = Find<QLineEdit>(dialog, "Width");
         auto* height = Find<QLineEdit>(dialog, "Height");
         EXPECT_EQ(width->text(), "400");
-        EXPECT_TRUE(Find<QToolButton>(dialog, "Constrain")->isChecked());
+        EXPECT_EQ(Find<CEBitmapBtn>(dialog, "Constrain")->GetCheck(), 1);
         Type(width, "200");
         EXPECT_EQ(height->text(), "150");
         Type(height, "100");
@@ -92,7 +93,7 @@ TEST(AviSetupDialog, SizingRangesEnabledStatesAndProfile) {
         Find<QComboBox>(dialog, "BitRate")->setCurrentIndex(5);
 
         // 9 and 4001 keep the dialog open with the range message.
-        Find<QToolButton>(dialog, "Constrain")->click();
+        Find<CEBitmapBtn>(dialog, "Constrain")->click();
         Type(width, "9");
         dialog.accept();
         EXPECT_FALSE(dialog.GetSettings());
@@ -113,7 +114,7 @@ TEST(AviSetupDialog, SizingRangesEnabledStatesAndProfile) {
     EXPECT_EQ(GetAppProfile().GetProfileInt("Export AVI", "Constrain", -1), 0);
     {
         CAVISetupDlg dialog(400, 300);
-        EXPECT_FALSE(Find<QToolButton>(dialog, "Constrain")->isChecked());
+        EXPECT_EQ(Find<CEBitmapBtn>(dialog, "Constrain")->GetCheck(), 0);
         EXPECT_FALSE(Find<QLabel>(dialog, "Link")->isVisibleTo(&dialog));
         EXPECT_EQ(Find<QComboBox>(dialog, "VideoCodec")->currentIndex(), 1);
     }

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "../editor/stage_editor_fixture.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/grid_dialog.h"
 #include "Tessel/ui/number_edit.h"
 
@@ -83,6 +84,41 @@ TEST_F(GridDialog, ShowsTheGridAndAppliesEachChangeAtOnce) {
     EXPECT_TRUE(editor.IsSnapToGrid());
     editor.GetGridSettings(settings);
     EXPECT_EQ(settings.x, 660);
+}
+
+// The colour popup: the user picks the colour given.
+class PickingPopup : public IColorPopup {
+public:
+    void SetColor(std::uint32_t colorRef, int) override { color = colorRef; }
+    std::uint32_t GetColor() const override { return color; }
+    QSize GetSize() const override { return {100, 80}; }
+    void ShowAt(const QRect&) override {
+        color = next;
+        if (picked) picked();
+    }
+    void Hide() override {}
+    bool IsVisible() const override { return false; }
+    void SetListener(std::function<void()> p, std::function<void()>) override { picked = std::move(p); }
+    bool RunAdvancedDialog(QWidget*, bool, std::uint32_t&, int&) override { return false; }
+    std::uint32_t color = kNoColor, next = kNoColor;
+    std::function<void()> picked;
+};
+
+TEST_F(GridDialog, TheColourButtonShowsAndPicksTheGridColour) {
+    editor.SetGridSettings({0x0000FF, 400, 300});
+    PickingPopup popup;
+    SetColorPopup(&popup);
+    CPropGrid dialog(editor);
+    dialog.show();
+    CColorButton* button = dialog.GetColorButton();
+    EXPECT_EQ(button->GetColor(), 0x0000FFu);  // both 0x00BBGGRR
+    popup.next = 0x336699;
+    QTest::mouseClick(button, Qt::LeftButton);
+    CGridSettings settings;
+    editor.GetGridSettings(settings);
+    EXPECT_EQ(settings.color, 0x336699u);
+    EXPECT_EQ(dialog.GetColor(), 0x996633u);
+    SetColorPopup(nullptr);
 }
 
 }  // namespace

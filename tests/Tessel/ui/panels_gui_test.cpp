@@ -524,6 +524,28 @@ TEST_F(ResourceTab, LayoutAndSearch) {
     EXPECT_EQ(tab.GetFolderLabel()->text(), "Total found: 3");
 }
 
+TEST_F(ResourceTab, TheFolderDropDownOpensFromTheExplorePanelUnderItsLabel) {
+    CExploreResWnd panel;
+    panel.resize(300, 500);
+    panel.show();
+    Frame::Settle();
+    CCommonTabWnd* tab = panel.GetResourceTab();
+    QToolButton* select = tab->GetSelectButton();
+    // Nothing lies over the resource page's controls.
+    EXPECT_EQ(panel.childAt(select->mapTo(&panel, select->rect().center())), select);
+    EXPECT_FALSE(panel.GetComponentTab()->isVisible());
+    QTest::mouseClick(select, Qt::LeftButton);
+    CTranWndResTree* drop = tab->GetDropDown();
+    ASSERT_TRUE(drop->isVisible());
+    EXPECT_EQ(drop->GetTree(), tab->GetFolderTree());
+    EXPECT_EQ(drop->geometry().topLeft(), tab->GetFolderLabel()->mapToGlobal(QPoint(0, tab->GetFolderLabel()->height())));
+    EXPECT_EQ(drop->width(), tab->GetFolderLabel()->width() + 18);
+    EXPECT_NEAR(drop->windowOpacity(), 200 / 255.0, 0.01);
+    // The button pressed again closes it.
+    tab->ShowDropDown();
+    EXPECT_FALSE(drop->isVisible());
+}
+
 TEST_F(ResourceTab, FoldersPlayAndTheLastFolderComesBack) {
     {
         CCommonTabWnd tab;

@@ -23,6 +23,7 @@
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/flex_list_ctrl.h"
 #include "Tessel/ui/gradient_fill_editor.h"
 #include "Tessel/ui/number_edit.h"
@@ -122,7 +123,7 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
         page->SetTarget(kShapeTargetFill);
         page->SetTool(row.tool);
         EXPECT_EQ(Control<QComboBox>(kIdFillType)->isVisible(), row.fill) << row.tool;
-        EXPECT_EQ(Control<QPushButton>(kIdFillColor)->isVisible(), row.fill) << row.tool;
+        EXPECT_EQ(Control<CColorButton>(kIdFillColor)->isVisible(), row.fill) << row.tool;
         EXPECT_EQ(page->GetTarget(), row.fill ? kShapeTargetFill : kShapeTargetLine) << row.tool;
         EXPECT_EQ(Control<CNumberEdit>(kIdPoints)->isVisible(), row.points) << row.tool;
         EXPECT_EQ(Control<CNumberEdit>(kIdRadius)->isVisible(), row.radius) << row.tool;
@@ -131,8 +132,9 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
     page->SetTool(kToolRectangle);
     ASSERT_EQ(Editor().GetFillStyle()->GetFillType(), kRenderFillSolid);
     const CColor fill = static_cast<CRenderSolidFill*>(Editor().GetFillStyle())->GetColor();
-    EXPECT_TRUE(Control<QPushButton>(kIdFillColor)->styleSheet().contains(
-        QStringLiteral("rgba(%1, %2, %3,").arg(fill.r).arg(fill.g).arg(fill.b)));
+    EXPECT_EQ(Control<CColorButton>(kIdFillColor)->GetColor(),
+              std::uint32_t(fill.r) | std::uint32_t(fill.g) << 8 | std::uint32_t(fill.b) << 16);
+    EXPECT_EQ(Control<CColorButton>(kIdFillColor)->GetAlpha(), fill.a);
     // The colour rows' labels carry the mnemonics of their number fields.
     const int labels[][2] = {{1177, kIdRed}, {1178, kIdGreen}, {1179, kIdBlue}, {1492, kIdAlpha}};
     for (const auto& [label, field] : labels) {
@@ -200,7 +202,51 @@ TEST_F(ShapeToolPageTest, FillTypesBuildTheirPaintsAndApplyToTheSelectionAsOneSt
     EXPECT_EQ(Editor().GetCurrentFillStyle()->GetFillType(), kRenderFillLinearGradient);
     ChooseFillType(0);
     EXPECT_EQ(Editor().GetCurrentFillStyle(), nullptr);
-    EXPECT_FALSE(Control<QPushButton>(kIdFillColor)->isEnabled());
+    EXPECT_FALSE(Control<CColorButton>(kIdFillColor)->isEnabled());
+}
+
+// The colour popup as the line colour button sees it: the user picks a
+// colour in it.
+class PickingPopup : public IColorPopup {
+public:
+    void SetColor(std::uint32_t colorRef, int) override { color = colorRef; }
+    std::uint32_t GetColor() const override { return color; }
+    QSize GetSize() const override { return {100, 80}; }
+    void ShowAt(const QRect&) override { ++shown; }
+    void Hide() override {}
+    bool IsVisible() const override { return false; }
+    void SetListener(std::function<void()> p, std::function<void()>) override { picked = std::move(p); }
+    bool RunAdvancedDialog(QWidget*, bool, std::uint32_t&, int&) override { return false; }
+    std::uint32_t color = kNoColor;
+    int shown = 0;
+    std::function<void()> picked;
+};
+
+TEST_F(ShapeToolPageTest, AColourPickedOnTheLineButtonBecomesTheLineColourInOneStep) {
+    PickingPopup popup;
+    SetColorPopup(&popup);
+    page->SetTool(kToolRectangle);
+    CInstance* box = AddInstances({"box"}).front();
+    Select({box});
+    page->SetTarget(kShapeTargetFill);
+    auto* button = Control<CColorButton>(kIdLineColor);
+    // Pressing the button drops the popup and makes the line the target.
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(popup.shown, 1);
+    EXPECT_EQ(page->GetTarget(), kShapeTargetLine);
+    const std::size_t steps = Manager().GetHistory().size();
+    CheckUndoRedoOf([&] {
+        popup.color = 0x4080C0;  // 0x00BBGGRR
+        ASSERT_TRUE(popup.picked);
+        popup.picked();
+    });
+    EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+    EXPECT_EQ(Editor().GetCurrentLineStyle()->GetColor(), CColor(0xC0, 0x80, 0x40, 255));
+    EXPECT_EQ(Control<QSpinBox>(kIdRed)->value(), 0xC0);
+    EXPECT_EQ(Control<QLineEdit>(kIdHex)->text(), "#c08040");
+    EXPECT_EQ(button->GetColor(), 0x4080C0u);
+    SetColorPopup(nullptr);
 }
 
 TEST_F(ShapeToolPageTest, BitmapFillImportsOnAnEmptyListAndFallsBackOnCancel) {

@@ -17,6 +17,7 @@
 #include "Tessel/editor/text_tool.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/drop_slider.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/font_name_combo.h"
 #include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/static_previews.h"
@@ -104,6 +105,43 @@ TEST_F(TextToolPageTest, EditingSetsTheSelectionAndFollowsTheNotifications) {
     EXPECT_EQ(editor.undo.size(), steps);
     Button(1243)->click();
     EXPECT_EQ(editor.lines[0]->alignment, 1);
+}
+
+// The colour popup: the user picks the colour given.
+class PickingPopup : public IColorPopup {
+public:
+    void SetColor(std::uint32_t colorRef, int) override { color = colorRef; }
+    std::uint32_t GetColor() const override { return color; }
+    QSize GetSize() const override { return {100, 80}; }
+    void ShowAt(const QRect&) override {
+        color = next;
+        if (picked) picked();
+    }
+    void Hide() override {}
+    bool IsVisible() const override { return false; }
+    void SetListener(std::function<void()> p, std::function<void()>) override { picked = std::move(p); }
+    bool RunAdvancedDialog(QWidget*, bool, std::uint32_t&, int&) override { return false; }
+    std::uint32_t color = kNoColor, next = kNoColor;
+    std::function<void()> picked;
+};
+
+TEST_F(TextToolPageTest, TheColourButtonColoursTheSelection) {
+    PickingPopup popup;
+    SetColorPopup(&popup);
+    CTextEditor& editor = Tool()->GetTextEditor();
+    editor.box = CElementRect{0, 0, 4000, 600};
+    Tool()->BeginEdit(1);
+    for (char16_t c : std::u16string(u"blue")) Tool()->OnChar(c, 1, 0);
+    editor.SelectAll();
+    page->ReloadPage();
+    auto* button = static_cast<CColorButton*>(page->Control(1199));
+    popup.next = 0xC08040;  // 0x00BBGGRR
+    button->click();
+    ASSERT_FALSE(editor.lines.empty());
+    EXPECT_EQ(editor.lines[0]->runs[0]->color, 0xC08040u);
+    page->ReloadPage();
+    EXPECT_EQ(button->GetColor(), 0xC08040u);
+    SetColorPopup(nullptr);
 }
 
 // A number edit hands on what the user typed, on Enter or when it loses

@@ -32,6 +32,7 @@
 
 #include "Tessel/ui/drawing.h"
 #include "Tessel/ui/file_dialog.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/menu_style.h"
 #include "Tessel/ui/browser_dialogs.h"
 #include "Tessel/ui/browser_list.h"
@@ -478,13 +479,13 @@ TEST_F(Profiled, OptionsSheetStoresOnOkOnly) {
         EXPECT_EQ(list->currentRow(), 0);
         as->OnRemovePath();
         EXPECT_EQ(list->count(), 0);
-        EXPECT_FALSE(as->findChild<QPushButton*>("1661")->isEnabled());
+        EXPECT_FALSE(as->findChild<CFlatBitmapButton*>("1661")->isEnabled());
         sheet.SetFolderChooser([](QWidget*, const std::string&) { return std::optional<std::string>("/new"); });
         as->OnAddPath();
         as->OnAddPath();
         EXPECT_EQ(list->currentRow(), 1);
-        EXPECT_TRUE(as->findChild<QPushButton*>("1664")->isEnabled());
-        EXPECT_FALSE(as->findChild<QPushButton*>("1665")->isEnabled());
+        EXPECT_TRUE(as->findChild<CFlatBitmapButton*>("1664")->isEnabled());
+        EXPECT_FALSE(as->findChild<CFlatBitmapButton*>("1665")->isEnabled());
 
         sheet.SetActivePage(COptionsSheet::kPreview);
         auto* preview = static_cast<COptionsPagePreview*>(sheet.GetPage(COptionsSheet::kPreview));

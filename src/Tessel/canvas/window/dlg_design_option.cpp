@@ -12,6 +12,7 @@
 #include "Tessel/editor/design_rules.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/ui/drawing.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/skin.h"
 #include "platform/string_table.h"
 
@@ -29,14 +30,14 @@ CDlgDesignOption::CDlgDesignOption(QWidget* parent)
     row->setSpacing(1);
     m_hand = AddButton(kHandId, tr("Hand"), 499);
     m_hand->setCheckable(true);
-    m_zoom100 = AddButton(kZoom100Id, tr("Zoom to 100%"), 500);
-    m_fit = AddButton(kFitWindowId, tr("Fit window"), 501);
+    m_zoom100 = AddStripButton(kZoom100Id, tr("Zoom to 100%"), 500);
+    m_fit = AddStripButton(kFitWindowId, tr("Fit window"), 501);
     m_label = new QLabel(QStringLiteral("100%"), this);
     m_label->setObjectName(QStringLiteral("Control%1").arg(kLabelId));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setMinimumWidth(m_label->fontMetrics().horizontalAdvance(QStringLiteral("1000%")) + 4);
     row->addWidget(m_label);
-    m_zoomOut = AddButton(kZoomOutId, tr("Zoom out"), 503);
+    m_zoomOut = AddStripButton(kZoomOutId, tr("Zoom out"), 503);
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("Control%1").arg(kSliderId));
     m_slider->setRange(0, kZoomPositions - 1);
@@ -45,7 +46,7 @@ CDlgDesignOption::CDlgDesignOption(QWidget* parent)
     m_slider->setFixedWidth(160);
     m_slider->setToolTip(QString::fromStdString(LoadStringId(492)));
     row->addWidget(m_slider);
-    m_zoomIn = AddButton(kZoomInId, tr("Zoom in"), 502);
+    m_zoomIn = AddStripButton(kZoomInId, tr("Zoom in"), 502);
     connect(m_slider, &QSlider::valueChanged, this, [this] {
         if (!m_settingSlider) OnSliderMoved();
     });
@@ -85,7 +86,24 @@ QToolButton* CDlgDesignOption::AddButton(int id, const QString& caption, int pic
     return button;
 }
 
-QToolButton* CDlgDesignOption::GetButton(int id) const {
+CToolbarBitmapButton* CDlgDesignOption::AddStripButton(int id, const QString& caption, int strip) {
+    auto* button = new CToolbarBitmapButton(this);
+    button->setObjectName(QStringLiteral("Control%1").arg(id));
+    // Three frames (plain, hot, pressed); magenta is left out.
+    button->SetBitmap(strip, 3, 0xFF00FF);
+    // The bar's skin colour shows around the picture.
+    button->ModifyFlatStyle(0, kFlatStyleTransparent);
+    // As wide as a frame and its margins, as high as the bar.
+    button->setFixedWidth(22);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    button->setToolTip(caption);
+    button->setAccessibleName(caption);
+    layout()->addWidget(button);
+    connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+    return button;
+}
+
+QAbstractButton* CDlgDesignOption::GetButton(int id) const {
     switch (id) {
     case kHandId: return m_hand;
     case kZoom100Id: return m_zoom100;

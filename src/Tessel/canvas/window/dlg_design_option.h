@@ -7,6 +7,8 @@
 
 #include "Tessel/core/signals/signals.h"
 
+class CToolbarBitmapButton;
+class QAbstractButton;
 class QLabel;
 class QSlider;
 class QToolButton;
@@ -38,7 +40,7 @@ public:
     // The slider moved: zoom to its table entry about the view centre.
     void OnSliderMoved();
 
-    QToolButton* GetButton(int id) const;
+    QAbstractButton* GetButton(int id) const;
     QSlider* GetSlider() const { return m_slider; }
     QString GetLabelText() const;
 
@@ -48,17 +50,19 @@ protected:
 private:
     // A button showing the picture of the id.
     QToolButton* AddButton(int id, const QString& caption, int picture);
+    // A flat button showing the frames of the strip by its state.
+    CToolbarBitmapButton* AddStripButton(int id, const QString& caption, int strip);
     // The label and slider in the skin's bar colours.
     void ApplySkin();
 
     CScopedSignalListener m_toolListener;
     CScopedSignalListener m_skinListener;
     QToolButton* m_hand = nullptr;
-    QToolButton* m_zoom100 = nullptr;
-    QToolButton* m_fit = nullptr;
+    CToolbarBitmapButton* m_zoom100 = nullptr;
+    CToolbarBitmapButton* m_fit = nullptr;
     QLabel* m_label = nullptr;
-    QToolButton* m_zoomOut = nullptr;
-    QToolButton* m_zoomIn = nullptr;
+    CToolbarBitmapButton* m_zoomOut = nullptr;
+    CToolbarBitmapButton* m_zoomIn = nullptr;
     QSlider* m_slider = nullptr;
     bool m_settingSlider = false;
 };

@@ -954,7 +954,7 @@ void CAvm1Decompiler::OnNewObject() {
 void CAvm1Decompiler::OnCallMethod() {
     NodePtr m = PopValue();
     NodePtr o = PopValue();
-    const std::string object = (o->Flags & kFlagOperator) ? "(" + o->GetUnquotedText() + ")" : o->Text;
+    const std::string object = (o->Flags & kFlagOperator) ? "(" + o->GetUnquotedText() + ")" : ObjectText(*o, false);
     std::string method;
     if (m->Flags == 0 && (m->ValueType == kValueNull || m->ValueType == kValueUndefined))
         method = o->Text;
@@ -973,7 +973,7 @@ void CAvm1Decompiler::OnCallMethod() {
 void CAvm1Decompiler::OnNewMethod() {
     NodePtr m = PopValue();
     NodePtr o = PopValue();
-    std::string text = "new " + o->GetUnquotedText();
+    std::string text = "new " + ObjectText(*o, true);
     if (m->IsIdentifierLiteral()) text += "." + m->GetUnquotedText();
     else text += "[" + m->GetUnquotedText() + "]";
     NoteClassMember(*o, *m);
@@ -990,8 +990,9 @@ void CAvm1Decompiler::OnDelete(bool withObject) {
     NodePtr m = PopValue();
     NodePtr o = PopValue();
     NoteClassMember(*o, *m);
-    const std::string text = m->IsIdentifierLiteral() ? "delete " + o->Text + "." + m->GetUnquotedText()
-                                                      : "delete " + o->Text + "[" + m->Text + "]";
+    const std::string object = ObjectText(*o, false);
+    const std::string text = m->IsIdentifierLiteral() ? "delete " + object + "." + m->GetUnquotedText()
+                                                      : "delete " + object + "[" + m->Text + "]";
     PushValue(std::make_unique<CExprNode>(kValueNull, kFlagSideEffect, text));
 }
 
@@ -1197,7 +1198,10 @@ void CAvm1Decompiler::OnStoreRegister() {
 
 std::string CAvm1Decompiler::PropertyName(const CExprNode& index) const {
     const int i = index.GetIntValue();
-    if (index.Flags == 0 && i >= 0 && i < 22) return kMovieClipPropertyNames[i];
+    // A fraction has no name: it prints as the number it is.
+    const bool whole = (index.ValueType != kValueDouble || index.DoubleValue() == i) &&
+                       (index.ValueType != kValueFloat || index.FloatValue() == static_cast<float>(i));
+    if (index.Flags == 0 && whole && i >= 0 && i < 22) return kMovieClipPropertyNames[i];
     return index.Text;
 }
 
@@ -1205,7 +1209,9 @@ void CAvm1Decompiler::OnGetProperty() {
     NodePtr i = PopValue();
     CExprNode* t = TopValue();
     const std::string name = PropertyName(*i);
-    t->Text = t->Text == "\"\"" ? name : "getProperty(" + t->Text + ", " + name + ")";
+    // The bare name reads the property of the current clip; a number alone would be no read.
+    const bool named = name != i->Text;
+    t->Text = t->Text == "\"\"" && named ? name : "getProperty(" + t->Text + ", " + name + ")";
     t->Flags = kFlagSideEffect;
 }
 
@@ -1260,9 +1266,15 @@ void CAvm1Decompiler::NoteClassMember(const CExprNode& object, const CExprNode& 
     else if (object.Text == m_className) AddUnique(m_staticMembers, name);
 }
 
+std::string CAvm1Decompiler::ObjectText(const CExprNode& o, bool unquote) {
+    const std::string text = unquote ? o.GetUnquotedText() : o.Text;
+    const bool number = o.Flags == 0 && o.ValueType != kValueString && !text.empty() &&
+                        (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '.');
+    return (o.Flags & kFlagOperator) || number ? "(" + text + ")" : text;
+}
+
 std::string CAvm1Decompiler::MemberText(const CExprNode& o, const CExprNode& m, bool unquoteObject) const {
-    std::string object = unquoteObject ? o.GetUnquotedText() : o.Text;
-    if (o.Flags & kFlagOperator) object = "(" + object + ")";
+    const std::string object = ObjectText(o, unquoteObject);
     if (m.IsIdentifierLiteral() && m.GetUnquotedText() != "default") return object + "." + m.GetUnquotedText();
     return object + "[" + m.Text + "]";
 }
@@ -1271,7 +1283,7 @@ void CAvm1Decompiler::OnGetMember() {
     NodePtr m = PopValue();
     CExprNode* o = TopValue();
     const std::uint32_t next = m_pos;
-    if (m_actionCount == 4 || m_classFlag) {
+    if ((m_actionCount == 4 || m_classFlag) && detectClasses) {
         const std::string global = m_classFlag ? "_global." + m_className : "_global";
         const bool notNotIf = At(next) == 0x12 && At(next + 1) == 0x12 && At(next + 2) == 0x9D;
         if (o->Text == global && (notNotIf || At(next) == 0x9D) && m->Flags == 0) {
@@ -2142,7 +2154,8 @@ void CAvm1Decompiler::RebuildFor() {
         for (auto& op : D->Operands) W->Operands.push_back(op->Clone());
         for (auto& op : l->Operands) W->Operands.push_back(op->Clone());
         std::string init = D->Text.substr(0, D->Text.size() - 1);
-        if (D->Opcode == 0x87 && init.find("var") == std::string::npos) init = "var " + init;
+        // A register's first store declares it; an increment stays an expression.
+        if (D->Opcode == 0x87 && StartsWith(init, D->Operands[0]->Text + " = ")) init = "var " + init;
         const std::string condition = W->Text.size() > 8 ? W->Text.substr(7, W->Text.size() - 8) : std::string();
         const std::string update = l->Text.empty() ? std::string() : l->Text.substr(0, l->Text.size() - 1);
         D->Kind = kLineHidden;
@@ -2427,11 +2440,12 @@ void CAvm1Decompiler::BuildClass() {
         for (std::size_t k = 0; k < names.size(); ++k) text += (k ? ", " : "") + names[k];
         return text;
     };
-    // An empty constructor that has no use for "this" is an interface's; without
-    // that mark, a class with nothing in it but an empty constructor is taken for one.
-    if (m_interfaceCandidate && !m_extends && !m_implements &&
-        (m_interfaceCertain || (m_methods.empty() && m_staticVariables.empty() && m_instanceVariables.empty() &&
-                                m_staticMembers.empty() && m_instanceMembers.empty())))
+    // An empty constructor that has no use for "this" is an interface's, also one
+    // that implements others (an interface extending them); without that mark, a
+    // class with nothing in it but an empty constructor is taken for one.
+    if (m_interfaceCandidate && !m_extends &&
+        (m_interfaceCertain || (!m_implements && m_methods.empty() && m_staticVariables.empty() &&
+                                m_instanceVariables.empty() && m_staticMembers.empty() && m_instanceMembers.empty())))
         m_interfaceFlag = true;
     if (m_interfaceFlag && m_constructorLine) {
         // An interface has no constructor to print.
@@ -2449,7 +2463,8 @@ void CAvm1Decompiler::BuildClass() {
     }
     std::string header = (m_interfaceFlag ? "interface " : "class ") + m_className;
     if (m_extends && !m_superclasses.empty()) header += " extends " + joined(m_superclasses);
-    if (m_implements && !m_interfaces.empty()) header += " implements " + joined(m_interfaces);
+    if (m_implements && !m_interfaces.empty())
+        header += (m_interfaceFlag ? " extends " : " implements ") + joined(m_interfaces);
     H->Kind = kLineClass;
     H->Opcode = 0x9D;
     H->Text = header;

@@ -46,6 +46,10 @@ public:
     std::uint32_t GetLength() const { return static_cast<std::uint32_t>(m_bytes.size()); }
     std::string GetClassName() const { return m_classFlag ? m_className : std::string(); }
     bool DefinesClass() const { return m_classFlag; }
+    // The record tests for a class path but never stores a constructor (or an
+    // interface) there: it is no class, and prints as plain script when
+    // decompiled again with detectClasses clear.
+    bool GuardsWithoutClass() const { return m_classFlag && !m_interfaceFlag && !m_constructorLine; }
 
     CodeLineList& Lines() { return m_lines; }
     const CodeLineList& Lines() const { return m_lines; }
@@ -58,6 +62,8 @@ public:
     // When set, rebuilt lines keep their old text as a comment and the
     // printer annotates offsets.
     bool annotate = false;
+    // When clear, a test for a path under _global does not start a class.
+    bool detectClasses = true;
 
     // Limits that keep hostile records cheap: operand trees deeper than this
     // lose their inner nodes (texts stay), functions nested deeper share
@@ -153,6 +159,9 @@ private:
     void CleanUpFunctionBody(std::uint32_t bodyStart, std::uint32_t bodyEnd);
 
     std::string MemberText(const CExprNode& object, const CExprNode& member, bool unquoteObject) const;
+    // The text of an object whose member is read or called: an operator or a
+    // number literal (whose point would read as its own) in parentheses.
+    static std::string ObjectText(const CExprNode& object, bool unquote);
     void NoteClassMember(const CExprNode& object, const CExprNode& member);
     bool SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o);
     std::string PropertyName(const CExprNode& index) const;

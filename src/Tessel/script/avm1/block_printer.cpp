@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "Tessel/script/avm1/avm1_decompiler.h"
@@ -243,9 +244,15 @@ int FindPlaceholderIndex(const std::string& text, int n) {
 Avm1PrintResult PrintAvm1Block(const Avm1Block& block, const Avm1PrintOptions& options) {
     Avm1PrintResult result;
     if (!block.data) return result;
-    CAvm1Decompiler decompiler(block.data, block.length, static_cast<std::uint32_t>(block.swfVersion));
-    decompiler.annotate = false;
-    decompiler.Decompile();
+    auto first = std::make_unique<CAvm1Decompiler>(block.data, block.length, static_cast<std::uint32_t>(block.swfVersion));
+    first->Decompile();
+    if (first->GuardsWithoutClass()) {
+        // A guard like a class's around plain script: the script as it stands.
+        first = std::make_unique<CAvm1Decompiler>(block.data, block.length, static_cast<std::uint32_t>(block.swfVersion));
+        first->detectClasses = false;
+        first->Decompile();
+    }
+    CAvm1Decompiler& decompiler = *first;
     result.definesClass = decompiler.DefinesClass();
     result.className = decompiler.GetClassName();
     std::string& out = result.text;

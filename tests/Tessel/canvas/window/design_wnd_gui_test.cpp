@@ -27,6 +27,7 @@
 #include "Tessel/editing/commands/guide_commands.h"
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/ui/drawing.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/skin.h"
 #include "canvas_events.h"
 
@@ -421,7 +422,7 @@ TEST_F(DesignWndTest, OptionBarZoomsByTableAndFollowsTheHand) {
     EXPECT_EQ(Editor().GetZoomPercent(), 100);
     EXPECT_EQ(slider->value(), 9);
 
-    QToolButton* hand = bar->GetButton(CDlgDesignOption::kHandId);
+    QAbstractButton* hand = bar->GetButton(CDlgDesignOption::kHandId);
     QTest::mouseClick(hand, Qt::LeftButton);
     EXPECT_EQ(Editor().GetCurrentToolId(), kToolHand);
     EXPECT_TRUE(hand->isChecked());
@@ -556,7 +557,18 @@ TEST_F(DesignWndTest, OptionBarButtonsShowPicturesAndTheBarFollowsTheSkin) {
                    {CDlgDesignOption::kFitWindowId, 501}, {CDlgDesignOption::kZoomInId, 502},
                    {CDlgDesignOption::kZoomOutId, 503}};
     for (const auto& b : buttons) {
-        QToolButton* button = bar->GetButton(b.id);
+        // The zoom buttons are flat strip buttons: three frames of the strip,
+        // the first while nothing happens to them.
+        if (auto* strip = qobject_cast<CToolbarBitmapButton*>(bar->GetButton(b.id))) {
+            EXPECT_EQ(strip->GetBitmapId(), b.picture) << b.id;
+            EXPECT_EQ(strip->GetFrameCount(), 3) << b.id;
+            EXPECT_EQ(strip->GetShownFrame(), 0) << b.id;
+            EXPECT_EQ(strip->GetFlatStyle() & (kFlatStyleOwnHot | kFlatStyleOwnPressed),
+                      kFlatStyleOwnHot | kFlatStyleOwnPressed);
+            continue;
+        }
+        auto* button = qobject_cast<QToolButton*>(bar->GetButton(b.id));
+        ASSERT_NE(button, nullptr) << b.id;
         EXPECT_TRUE(button->text().isEmpty()) << b.id;
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
         const QImage shown = button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);

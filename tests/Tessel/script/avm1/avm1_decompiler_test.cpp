@@ -66,7 +66,7 @@ const Case kStatements[] = {
                        Action(0x9A, {0})}),
      "fscommand(\"quit\");\nloadMovieNum(\"a.swf\", 2);\ngetURL(\"http://x\", \"_blank\");\nunloadMovieNum(3);\n"},
     {"property out of range prints its number", Cat({Push({PStr(""), PInt(40)}), Op(0x22), Op(0x26)}),
-     "trace (40);\n"},
+     "trace (getProperty(\"\", 40));\n"},
     {"properties", Cat({Push({PStr("clip"), PInt(0), PInt(10)}), Op(0x23), Push({PStr(""), PInt(13)}), Op(0x22), Op(0x26)}),
      "setProperty(\"clip\", _x, 10);\ntrace (_name);\n"},
     {"numbers read back exactly", Cat({Push({PDouble(1.5)}), Op(0x26), Push({PDouble(0.123456789)}), Op(0x26),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <set>
 
 #include "Tessel/script/avm1/block_printer.h"
+#include "avm1_test_bytes.h"
 #include "corpus_cases.h"
 #include "halvix_test_util.h"
 #include "support/external_tools.h"
@@ -243,7 +245,9 @@ TEST(Avm1RoundTrip, DISABLED_Snippet) {
     if (const char* link = std::getenv("AVM1_LINK")) linked.push_back(link);
     Compiled compiled = Compile(2, source, classes, {}, linked, player, check);
     for (const Error& e : compiled.errors) std::cout << "line " << e.line << ": " << e.message << "\n";
-    std::cout << Hex(compiled.code) << "\n" << Decompiled(compiled.code, 1, player);
+    // AVM1_KIND=4 prints the script as an init-clip block.
+    const int kind = std::getenv("AVM1_KIND") ? std::atoi(std::getenv("AVM1_KIND")) : 1;
+    std::cout << Hex(compiled.code) << "\n" << Decompiled(compiled.code, kind, player);
     for (const auto& [name, code] : compiled.classes) std::cout << Hex(code) << "\n" << Decompiled(code, 4, player);
     // AVM1_PLAY=version also plays it in a movie of that version and prints its
     // traces and the player's warnings.
@@ -256,6 +260,159 @@ TEST(Avm1RoundTrip, DISABLED_Snippet) {
             for (const std::string& t : p.problems) std::cout << "warns: " << t << "\n";
         }
         if (!reason.empty()) std::cout << reason << "\n";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using avm1_test::Bytes;
+
+Bytes FromHex(const std::string& hex) {
+    Bytes out;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 3)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+    return out;
+}
+
+std::string WithoutReturns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// Byte code whose printed text the compiler once refused, with the text it
+// prints. The text compiles back to the same bytes where the compiler writes
+// the statements as the block does (in a loop's update it writes no number
+// conversion before an increment), and plays as the original block does.
+struct PrintedBlock {
+    const char* name;
+    int version;  // of the movie: the block prints and compiles for it
+    Bytes code;
+    bool initClip;     // printed as an init-clip block, compiled as its class file when it defines one
+    const char* text;  // without the #initclip lines
+    bool sameBytes;
+    const char* use;  // frame code played after the block
+    std::vector<std::string> traces;
+    std::map<std::string, std::string> classFiles = {};  // classes the block and use need
+};
+
+const std::vector<PrintedBlock>& PrintedBlocks() {
+    using namespace avm1_test;
+    static const std::vector<PrintedBlock> blocks = {
+        // Property indices that name no property: -1 reads nothing, a fraction the
+        // property its whole part names.
+        {"property indices without a name", 6,
+         Cat({Pool({"/", ""}), Push({PConst(0), PInt(-1)}), Op(0x22), Op(0x26),
+              Push({PConst(0), PDouble(0.5), PInt(5)}), Op(0x23), Push({PConst(0), PDouble(1.5)}), Op(0x22), Op(0x26),
+              Push({PConst(1), PInt(40)}), Op(0x22), Op(0x26), Op(0)}),
+         false,
+         "trace (getProperty(\"/\", -1));\nsetProperty(\"/\", 5.000000E-01, 5);\n"
+         "trace (getProperty(\"/\", 1.500000E+00));\ntrace (getProperty(\"\", 40));\n",
+         true, "", {"undefined", "0", "undefined"}},
+        // function f() { var i = 0; for (++i; i < 3; i++) trace(i); } f();
+        {"pre-increment of a register as a loop's start", 8,
+         FromHex("88 04 00 01 00 66 00 8E 09 00 66 00 00 00 06 2A 00 40 00 96 05 00 07 00 00 00 00 87 01 00 01 17 96 02 "
+                 "00 04 01 50 87 01 00 01 17 96 07 00 04 01 07 03 00 00 00 48 12 9D 02 00 17 00 96 02 00 04 01 26 96 02 "
+                 "00 04 01 4A 50 87 01 00 01 17 99 02 00 D8 FF 96 07 00 07 00 00 00 00 08 00 3D 17 00"),
+         false,
+         "function f()\n{\n    var _loc1 = 0;\n    for (++_loc1; _loc1 < 3; ++_loc1)\n    {\n        trace (_loc1);\n"
+         "    } // end of for\n} // End of the function\nf();\n",
+         false, "", {"1", "2"}},
+        // Members of number literals: 5.x would read as a malformed number.
+        {"members of number literals", 8,
+         Cat({Pool({"x", "valueOf", "toString"}), Push({PInt(5), PConst(0)}), Op(0x4E), Op(0x26),
+              Push({PInt(0), PInt(-5), PConst(1)}), Op(0x52), Op(0x26), Push({PInt(0), PDouble(1.5), PConst(2)}),
+              Op(0x52), Op(0x26), Push({PInt(5), PConst(0)}), Op(0x3A), Op(0x17), Op(0)}),
+         false,
+         "trace ((5).x);\ntrace ((-5).valueOf());\ntrace ((1.500000E+00).toString());\ndelete (5).x;\n", true, "",
+         {"undefined", "-5", "1.5"}},
+        // interface J extends I {}, as the compiler writes it: J implements I.
+        {"interface extending an interface", 8,
+         FromHex("88 27 00 05 00 5F 67 6C 6F 62 61 6C 00 4A 00 70 72 6F 74 6F 74 79 70 65 00 49 00 41 53 53 65 74 50 "
+                 "72 6F 70 46 6C 61 67 73 00 96 02 00 08 00 1C 96 02 00 08 01 4E 9D 02 00 53 00 96 02 00 08 00 1C 96 "
+                 "02 00 08 01 8E 08 00 00 00 00 01 2A 00 00 00 87 01 00 01 4F 96 04 00 04 01 08 02 4E 87 01 00 02 17 "
+                 "96 02 00 08 00 1C 96 02 00 08 03 4E 96 07 00 07 01 00 00 00 04 01 2C 96 0F 00 07 01 00 00 00 02 04 "
+                 "02 07 03 00 00 00 08 04 3D 17 00"),
+         true, "interface J extends I\n{\n} // End of Class\n", true,
+         "var c = new C(); trace(c instanceof J); trace(c instanceof I);", {"true", "true"},
+         {{"I", "interface I { function f(); }"}, {"C", "class C implements J { function f() {} }"}}},
+        // if (!_global.Main) { Main = function () {}; } in an init clip: the
+        // guard of a class, but the constructor goes to the clip's timeline.
+        {"constructor assigned in an init clip", 8,
+         FromHex("88 0F 00 02 00 4D 61 69 6E 00 5F 67 6C 6F 62 61 6C 00 96 02 00 08 01 1C 96 02 00 08 00 4E 9D 02 00 "
+                 "11 00 96 02 00 08 00 8E 08 00 00 00 00 05 2A 00 00 00 1D 00"),
+         true, "if (!_global.Main)\n{\n    Main = function ()\n    {\n    };\n} // end if\n", true,
+         "trace(typeof Main); trace(typeof _global.Main);", {"function", "undefined"}},
+        // The first player's scripts store to this and the level paths as to
+        // variables of those names.
+        {"stores to this and the levels in SWF 4", 4,
+         Cat({Push({PStr("this"), PStr("a")}), Op(0x1D), Push({PStr("this")}), Op(0x1C), Op(0x26),
+              Push({PStr("_root"), PStr("b")}), Op(0x1D), Push({PStr("_root")}), Op(0x1C), Op(0x26),
+              Push({PStr("_level0"), PStr("c")}), Op(0x1D), Push({PStr("_level0")}), Op(0x1C), Op(0x26), Op(0)}),
+         false,
+         "this = \"a\";\ntrace (this);\n_root = \"b\";\ntrace (_root);\n_level0 = \"c\";\ntrace (_level0);\n", false,
+         "", {"a", "b", "c"}},
+    };
+    return blocks;
+}
+
+TEST(Avm1RoundTrip, PrintedBlocksCompileBackAndPlayTheSame) {
+    std::vector<std::vector<uint8_t>> movies;
+    std::vector<const PrintedBlock*> playing;
+    for (const PrintedBlock& b : PrintedBlocks()) {
+        SCOPED_TRACE(b.name);
+        Avm1Block block;
+        block.data = b.code.data();
+        block.length = static_cast<std::int32_t>(b.code.size());
+        block.swfVersion = b.version;
+        block.kind = b.initClip ? 4 : 1;
+        const Avm1PrintResult printed = PrintAvm1Block(block, {});
+        const std::string text = WithoutReturns(b.initClip ? ClassSource(printed.text) : printed.text);
+        EXPECT_EQ(text, b.text);
+        // The class files the use needs, with the printed class among them.
+        std::map<std::string, std::string> classFiles = b.classFiles;
+        if (printed.definesClass) classFiles[printed.className] = text;
+        Compiled again = printed.definesClass
+                             ? Compile(2, "", classFiles, {}, {printed.className}, b.version)
+                             : Compile(2, text, classFiles, {}, {}, b.version);
+        EXPECT_EQ(again.result, 0) << (again.errors.empty() ? "" : again.errors[0].message) << "\n" << text;
+        Bytes recompiled = again.code;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> classesBefore, classesAfter;
+        Compiled use = Compile(2, b.use, classFiles, {}, {}, b.version);
+        EXPECT_EQ(use.result, 0) << (use.errors.empty() ? "" : use.errors[0].message);
+        if (again.result != 0 || use.result != 0) continue;
+        for (const auto& [name, code] : use.classes) {
+            classesAfter.push_back({name, code});
+            classesBefore.push_back({name, name == printed.className ? b.code : code});
+        }
+        if (printed.definesClass) {
+            recompiled.clear();
+            for (const auto& [name, code] : again.classes)
+                if (name == printed.className) recompiled = code;
+        }
+        if (b.sameBytes) EXPECT_EQ(Hex(recompiled), Hex(b.code));
+        const std::vector<uint8_t> end = Compile(2, "trace(\"#end\");", {}, {}, {}, b.version).code;
+        const auto frame = [&](const Bytes& code) {
+            return printed.definesClass ? std::vector<std::vector<uint8_t>>{use.code, end}
+                                        : std::vector<std::vector<uint8_t>>{code, use.code, end};
+        };
+        movies.push_back(MakeMovie(frame(b.code), {}, classesBefore, b.version));
+        movies.push_back(MakeMovie(frame(recompiled), {}, classesAfter, b.version));
+        playing.push_back(&b);
+    }
+    std::string reason;
+    std::vector<Played> played = PlayMovies(movies, reason, 10000, "#end");
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), movies.size());
+    for (std::size_t k = 0; k < playing.size(); ++k) {
+        const PrintedBlock& b = *playing[k];
+        std::vector<std::string> expected = b.traces;
+        expected.push_back("#end");
+        EXPECT_EQ(played[2 * k].traces, expected) << b.name << ", the original";
+        EXPECT_EQ(played[2 * k + 1].traces, expected) << b.name << ", compiled from the printed text";
+        // The player warns of what the original does too (an index without a property).
+        EXPECT_EQ(played[2 * k + 1].problems, played[2 * k].problems) << b.name;
     }
 }
 
