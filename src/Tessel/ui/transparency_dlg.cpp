@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kColorPicked = 0x1000;
+constexpr int kColorPicked = kColorButtonPicked;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -15,6 +16,8 @@
 #include "Tessel/model/document/progress.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/array_edit.h"
+#include "Tessel/ui/color_combo.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/font_name_combo.h"
 #include "Tessel/ui/hex_color_edit.h"
@@ -482,6 +485,67 @@ TEST(FontNameCombo, ListsEachInstalledFamilyOnceAndGreysAnUnknownName) {
     EXPECT_FALSE(edit->IsShownGrey());
     box->SetWindowText("No Such Font Anywhere");
     EXPECT_TRUE(edit->IsShownGrey());
+}
+
+// A colour popup that picks a colour as soon as it shows.
+class PickingPopup : public IColorPopup {
+public:
+    void SetColor(std::uint32_t colorRef, int) override { color = colorRef; }
+    std::uint32_t GetColor() const override { return color; }
+    QSize GetSize() const override { return QSize(150, 120); }
+    void ShowAt(const QRect& rect) override {
+        shownAt = rect;
+        visible = true;
+        ++shows;
+        QTimer::singleShot(0, [this] {
+            color = picked;
+            visible = false;
+            if (onPicked) onPicked();
+        });
+    }
+    void Hide() override { visible = false; }
+    bool IsVisible() const override { return visible; }
+    void SetListener(std::function<void()> picked, std::function<void()> more) override {
+        onPicked = std::move(picked);
+        (void)more;
+    }
+    bool RunAdvancedDialog(QWidget*, bool, std::uint32_t&, int&) override { return false; }
+
+    std::uint32_t color = 0;
+    std::uint32_t picked = 0x00123456;
+    QRect shownAt;
+    bool visible = false;
+    int shows = 0;
+    std::function<void()> onPicked;
+};
+
+TEST(ColorComboBox, OnlyTheLastItemAsksThePopupAndEveryChoiceNotifies) {
+    App();
+    PickingPopup popup;
+    SetColorPopup(&popup);
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    auto* box = new CColorComboBox(&window);
+    box->setGeometry(10, 10, 120, 22);
+    box->AddColor("Black", 0x000000);
+    box->AddColor("Red", 0x0000FF);
+    box->AddColor("Custom", 0xFFFFFF);
+    window.show();
+    QSignalSpy changes(box, &CColorComboBox::valueChanged);
+    box->setCurrentIndex(1);
+    box->OnSelChange(1);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(popup.shows, 0);
+    EXPECT_EQ(box->GetSelectedColor(), 0x0000FFu);
+    box->setCurrentIndex(2);
+    box->OnSelChange(2);
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(popup.shows, 1);
+    EXPECT_EQ(box->GetItemColor(2), 0x00123456u);
+    // Below the box, its left edge one pixel left of the box's.
+    const QPoint corner = box->mapToGlobal(QPoint(0, box->height()));
+    EXPECT_EQ(popup.shownAt.topLeft(), QPoint(corner.x() - 1, corner.y()));
+    SetColorPopup(nullptr);
 }
 
 // A page of 300 pixels of content in a window of 100.

@@ -50,6 +50,9 @@ protected:
         page = std::make_unique<CShapeToolPage>();
         page->resize(300, 400);
         page->show();
+        // The window's activation gives its first field the focus now, not
+        // in the middle of a step.
+        QApplication::processEvents();
         page->SetImageChooser([this] { return chosen; });
     }
     void TearDown() override {
@@ -243,7 +246,7 @@ TEST_F(ShapeToolPageTest, AColourPickedOnTheLineButtonBecomesTheLineColourInOneS
     });
     EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
     EXPECT_EQ(Editor().GetCurrentLineStyle()->GetColor(), CColor(0xC0, 0x80, 0x40, 255));
-    EXPECT_EQ(Control<QSpinBox>(kIdRed)->value(), 0xC0);
+    EXPECT_EQ(Control<CNumberEdit>(kIdRed)->GetIntValue(), 0xC0);
     EXPECT_EQ(Control<QLineEdit>(kIdHex)->text(), "#c08040");
     EXPECT_EQ(button->GetColor(), 0x4080C0u);
     SetColorPopup(nullptr);
