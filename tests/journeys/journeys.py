@@ -1568,9 +1568,12 @@ def journey_font_size_field(c):
     s.type_text("H")
     c.choose_tool("Transform")
     time.sleep(0.3)
-    # The text, selected with the arrow.
-    s.move(*c.stage_point(0.32, 0.45))
+    # The text selected: a click on an empty part of the stage gives the
+    # canvas the keyboard, and Ctrl+A selects everything on it.
+    s.move(*c.stage_point(0.9, 0.9))
     s.xdotool("click", 1)
+    time.sleep(0.3)
+    s.keys("ctrl+a")
     time.sleep(0.5)
     s.screenshot("text-selected")
     size = None
