@@ -79,6 +79,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {248, "The required code has not been inserted yet. To insert the code, move the caret to a proper "
           "position and click 'Insert'. Continue anyway?"},
     {249, "HTML File"},
+    {250, "Tell me more..."},
     {252, "Please enter the full path of the HTML file."},
     {253, "Times New Roman"},
     {254, "File '%s' does not exist. Create now?"},
@@ -262,6 +263,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {40001, "Please enter a name for this browser."},
     {50001, "Directory \"%s\" does not exist. Would you like to create it now?"},
     {50002, "Failed to create directory:\r\n%s"},
+    {57344, "Vandrel Tavisto"},
     {57345, "For Help, press F1"},
     {57600, "Create a new document\nNew"},
     {57601, "Open an existing document\nOpen"},

@@ -1553,6 +1553,162 @@ def journey_navigation_wizard(c):
 JOURNEYS["navigation-wizard"] = journey_navigation_wizard
 
 
+# ---------------------------------------------------------------- tips and the sound preview
+
+def tip_box(c, timeout):
+    """The program's check message box (titled with the program's name), or
+    None when none shows within timeout."""
+    s = c.session
+    try:
+        return s.window("^Vandrel Tavisto$", timeout)
+    except JourneyFailure:
+        return None
+
+
+def private_temp_files(c, prefix):
+    found = []
+    for root, _, files in os.walk(os.path.join(c.session.profile, "tmp")):
+        found += [os.path.join(root, f) for f in files if f.startswith(prefix)]
+    return found
+
+
+def journey_tips_sound(c):
+    """Two rectangles get an effect: the tip before grouping asks in the
+    program's message box, whose "Do not show this tip again" box is ticked;
+    the next effect on two shapes asks nothing and the profile remembers.
+    The pen's first click shows its balloon tip once. A sound of the
+    timeline plays in the sound dialog, which closes by itself at the end
+    and leaves no movie behind; the saved document holds both groups with
+    their effects and the sound."""
+    s = c.start()
+    draw_rectangle(c, 0.05, 0.1, 0.2, 0.2)
+    draw_rectangle(c, 0.35, 0.1, 0.2, 0.2)
+    c.choose_tool("Transform")
+    s.drag(c.stage_point(0.01, 0.02), c.stage_point(0.7, 0.45))
+    time.sleep(0.5)
+    s.screenshot("two-selected")
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    s.menu_items(["Entrance"], "Add Effect")
+    entrance = submenu_texts(s, "Entrance")[0]
+    s.menu_items([entrance], "Add Effect > Entrance")
+    box = tip_box(c, 10)
+    if box is None:
+        raise JourneyFailure("no tip before grouping two shapes for an effect")
+    texts = " | ".join(s.texts(box))
+    c.check("grouped before apply the effect" in texts, f"the tip says: {texts}")
+    check = s.find(box, "check box", "Do not show this tip again")
+    s.click(check)
+    time.sleep(0.2)
+    s.screenshot("group-tip-ticked")
+    s.press_button(box, "OK")
+    wait_until(lambda: box not in s.windows() or not is_showing(box), 10, what="the tip to close")
+    for w in s.windows():
+        if role_name(w) == "dialog" and w != s.frame:
+            s.press_button(w, "OK")
+    time.sleep(0.5)
+    s.screenshot("first-effect")
+
+    # Two more rectangles and an effect on both: no tip now.
+    draw_rectangle(c, 0.05, 0.6, 0.2, 0.2)
+    draw_rectangle(c, 0.35, 0.6, 0.2, 0.2)
+    c.choose_tool("Transform")
+    s.drag(c.stage_point(0.01, 0.55), c.stage_point(0.7, 0.95))
+    time.sleep(0.5)
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    s.menu_items(["Entrance", entrance], "Add Effect")
+    c.check(tip_box(c, 3) is None, "the tip before grouping showed again after its box was ticked")
+    for w in s.windows():
+        if role_name(w) == "dialog" and w != s.frame:
+            s.press_button(w, "OK")
+    s.screenshot("second-effect")
+
+    # The pen's first click: a balloon names the tool, and the next click
+    # (the right one ending the path) hides it.
+    c.choose_tool("Pen")
+    s.move(*c.stage_point(0.8, 0.2))
+    s.xdotool("click", 1)
+    try:
+        balloon = s.window("^Pen Tool$", 5)
+        s.screenshot("pen-balloon")
+        c.check("click the right button" in " ".join([balloon.description or ""] + s.texts(balloon)),
+                "the pen's balloon does not say how to end the path")
+    except JourneyFailure:
+        balloon = None
+        s.screenshot("pen-no-balloon")
+        c.fail("the pen's first click showed no balloon tip")
+    s.move(*c.stage_point(0.9, 0.3))
+    s.xdotool("click", 1)
+    s.xdotool("click", 3)
+    time.sleep(0.5)
+    if balloon is not None:
+        c.check(not is_showing(balloon) or balloon not in s.windows(), "the balloon stayed after the next clicks")
+    c.choose_tool("Transform")
+
+    # A four-second sound on the timeline, played from its menu.
+    sound = c.path("long.wav")
+    with wave.open(sound, "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(22050)
+        out.writeframes(b"".join(struct.pack("<h", int(6000 * (((i // 40) % 2) * 2 - 1))) for i in range(22050 * 4)))
+    insert_file(c, ("Insert", "Sound..."), sound, "Sound|Open|Insert")
+    c.check(not c.messages(timeout=1.0), "inserting a sound gave a message")
+    time.sleep(0.5)
+    timeline = s.find(s.frame, "frame", "TimeLine")
+    x, y, w, h = extents(timeline)
+    # The sound rows come first: the header, then the sound, under the
+    # frame ruler.
+    s.screenshot("sound-inserted")
+    played = False
+    for row in (1, 0):
+        s.move(x + 40, y + 20 + 18 * row + 9 + getattr(c, "timeline_offset", 0))
+        s.xdotool("click", 3)
+        time.sleep(0.5)
+        item = s._popup_item("Play Sound")
+        if item is None:
+            s.close_menus()
+            continue
+        s.click(item)
+        played = True
+        break
+    if not c.check(played, "no Play Sound in the timeline's sound menu"):
+        raise JourneyFailure("the sound could not be played")
+    try:
+        dialog = s.window("^long", 10)
+        c.check(private_temp_files(c, "~sound"), "the sound dialog wrote no movie in the private folder")
+        slider = s.find(dialog, "slider", None)
+        value = slider.queryValue()
+        wait_until(lambda: value.currentValue > 0, 20, what="the slider to follow the sound")
+        s.screenshot("sound-playing")
+        # Dropped at three quarters, the sound plays on from there.
+        x, y, w, h = extents(slider)
+        s.drag((x + 8 + int(value.currentValue * (w - 16) / max(1, value.maximumValue)), y + h // 2),
+               (x + 8 + (w - 16) * 3 // 4, y + h // 2))
+        dropped = value.currentValue
+        c.check(dropped >= value.maximumValue * 0.6, f"the thumb dropped at {dropped} of {value.maximumValue}")
+        # (A restart from the first frame would close the dialog instead.)
+        wait_until(lambda: value.currentValue > dropped, 10, what="the sound to play on from the dropped thumb")
+        s.screenshot("sound-seeked")
+        wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 30,
+                   what="the sound dialog to close by itself")
+    except JourneyFailure as error:
+        c.fail(f"Play Sound: {error}")
+    c.check(not private_temp_files(c, "~sound"), f"the sound dialog left {private_temp_files(c, '~sound')}")
+
+    document = c.save_as("tips.zva")
+    c.check(document.count(readers.MOVIE_CLIP) >= 2, "the saved document holds fewer than two groups")
+    c.check(document.count(readers.SOUND) == 1, "the saved document holds no sound")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+    profile = os.path.join(s.profile, "config", "Kalimbrex", "Vandrel Tavisto.ini")
+    with open(profile, encoding="utf-8", errors="replace") as f:
+        settings = f.read()
+    c.check('"Group Before Add Effect"=0' in settings, "the profile does not remember the ticked tip")
+    c.check('"Pen"=0' in settings, "the profile does not remember the pen's tip")
+
+
+JOURNEYS["tips-sound"] = journey_tips_sound
+
 # ---------------------------------------------------------------- font size field
 
 def journey_font_size_field(c):

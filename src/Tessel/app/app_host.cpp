@@ -17,7 +17,9 @@
 #include "Tessel/editing/swf_import/vector_file_converter.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/export/progress_dialog.h"
+#include "Tessel/ui/app_event_filter.h"
 #include "Tessel/ui/avi_setup_dialog.h"
+#include "Tessel/ui/balloon_tip_wnd.h"
 #include "Tessel/ui/color_dialog_popup.h"
 #include "Tessel/ui/dlg_progress.h"
 #include "Tessel/ui/export_dialogs.h"
@@ -158,6 +160,8 @@ void CQtAppHost::InstallServices() {
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
         return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
     });
+    CBalloonTipWnd::SetHelpTopicOpener([](const std::string& topic) { CMainFrame::ShowHelpTopic(topic); });
+    InstallAppEventFilter();
 }
 
 bool CQtAppHost::IsPlayerAvailable() { return !FindRuffleFolder().empty(); }

@@ -1,10 +1,8 @@
 #include "Tessel/app/app_windows.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
 
 #include "Tessel/app/main_frame.h"
@@ -17,10 +15,17 @@
 #include "Tessel/editing/effects/effect_configure.h"
 #include "Tessel/editor/stage/element_refs.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/model/document/document.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/elements/sound_element.h"
+#include "Tessel/model/elements/sound_info.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/export_dialogs.h"
+#include "Tessel/ui/dlg_check_message_box.h"
 #include "Tessel/ui/file_dialog.h"
 #include "Tessel/ui/input_box.h"
+#include "Tessel/ui/one_time_tips.h"
+#include "Tessel/ui/play_sound_dialog.h"
 #include "Tessel/ui/timeline/effect_bar.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 
@@ -40,6 +45,11 @@ bool AppAddEffectHost() {
     return bar && dynamic_cast<CAppAddEffectHost*>(bar->GetHost());
 }
 
+bool AppSoundDialogs() {
+    CEffectBar* bar = CEffectBar::Find();
+    return bar && dynamic_cast<CAppSoundDialogs*>(bar->GetTimeline()->GetSoundDialogs());
+}
+
 bool RegisterPartlyInstalled() {
     bool done = true;
     for (const char* name : {"IEditWindows::InsertScene", "IEditWindows::DeleteItem",
@@ -57,6 +67,7 @@ bool RegisterPartlyInstalled() {
                              "ICanvasWindows::CanSelectEffect"})
         done = RegisterInstallable(name, &AppCanvasWindows) && done;
     done = RegisterInstallable("IAddEffectHost::RunSelectEffectDialog", &AppAddEffectHost) && done;
+    done = RegisterInstallable("ISoundDialogs::ShowProperties", &AppSoundDialogs) && done;
     return done;
 }
 [[maybe_unused]] const bool g_partlyInstalledRegistered = RegisterPartlyInstalled();
@@ -143,14 +154,7 @@ bool CAppAddEffectHost::IsTextEditing() { return GetEditWindows().IsTextEditing(
 
 void CAppAddEffectHost::DeactivateTool() { GetEditWindows().DeactivateTool(); }
 
-bool CAppAddEffectHost::ShowGroupTip(const std::string& text, const std::string& checkText) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Vandrel Tavisto"), QString::fromStdString(text),
-                    QMessageBox::Ok, &m_frame);
-    auto* check = new QCheckBox(QString::fromStdString(checkText), &box);
-    box.setCheckBox(check);
-    box.exec();
-    return check->isChecked();
-}
+void CAppAddEffectHost::ShowGroupBeforeEffectTip() { ::ShowGroupBeforeEffectTip(); }
 
 void CAppAddEffectHost::GroupSelection() {
     CStageEditor& editor = GetStageEditor();
@@ -171,7 +175,6 @@ void CAppAddEffectHost::ShowTimeline() {
     if (CEffectBar* bar = CEffectBar::Find()) bar->ShowBar();
 }
 
-bool CAppAddEffectHost::TipsEnabled() { return GetAppOptions().showContextTips; }
 
 bool CAppAddEffectHost::Execute(std::unique_ptr<CCommand> command) {
     CStageEditor& editor = GetStageEditor();
@@ -252,13 +255,9 @@ std::optional<std::string> CAppCanvasWindows::AskText(const std::string& caption
 }
 
 bool CAppCanvasWindows::AskYesNoWithCheck(const std::string& text, const std::string& checkText, bool& checked) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Vandrel Tavisto"), QString::fromStdString(text),
-                    QMessageBox::Yes | QMessageBox::No, &m_frame);
-    auto* check = new QCheckBox(QString::fromStdString(checkText), &box);
-    check->setChecked(checked);
-    box.setCheckBox(check);
-    const bool yes = box.exec() == QMessageBox::Yes;
-    checked = check->isChecked();
+    int state = checked ? 1 : 0;
+    const bool yes = MessageBoxWithCheck(text, checkText, state, kMbIconQuestion | 4, {}, &m_frame) == kIdYes;
+    checked = state != 0;
     return yes;
 }
 
@@ -267,4 +266,13 @@ bool CAppCanvasWindows::ChooseBackgroundPosition(int initialMode, int& mode) {
     if (dialog.exec() != QDialog::Accepted) return false;
     mode = dialog.GetMode();
     return true;
+}
+
+void CAppSoundDialogs::PlaySound(CSceneSound& sound) {
+    auto* element = dynamic_cast<CSoundElement*>(sound.soundInfo ? sound.soundInfo->sound : nullptr);
+    if (!element) return;
+    const CTesselDoc* document = m_frame.GetDocument();
+    const float frameRate = document && document->GetMovie() ? document->GetMovie()->frameRate : 12.0f;
+    CPlaySoundDialog dialog(*element, frameRate, &m_frame);
+    if (dialog.IsReady()) dialog.exec();
 }

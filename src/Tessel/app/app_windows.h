@@ -13,6 +13,7 @@
 #include "Tessel/editing/commands/edit_windows.h"
 #include "Tessel/editing/effects/effect_windows.h"
 #include "Tessel/ui/timeline/add_effect.h"
+#include "Tessel/ui/timeline/effect_wnd.h"
 
 class CMainFrame;
 
@@ -53,16 +54,27 @@ public:
     int GetLockState() override;
     bool IsTextEditing() override;
     void DeactivateTool() override;
-    bool ShowGroupTip(const std::string& text, const std::string& checkText) override;
+    void ShowGroupBeforeEffectTip() override;
     void GroupSelection() override;
     void StartMotionPath(const CLSID& effectClass) override;
     std::unique_ptr<CCommand> ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) override;
     void ShowTimeline() override;
     // The Select Effect dialog has not come yet: cancelled.
     bool RunSelectEffectDialog(const CEffectList::Entry*&, ComPtr<ITSL_Parameters>&) override { return false; }
-    bool TipsEnabled() override;
     bool Execute(std::unique_ptr<CCommand> command) override;
     bool GetLoopDefault() override;
+
+private:
+    CMainFrame& m_frame;
+};
+
+// The timeline's Play Sound dialog; the sound's Properties sheet has not
+// come yet.
+class CAppSoundDialogs : public ISoundDialogs {
+public:
+    explicit CAppSoundDialogs(CMainFrame& frame) : m_frame(frame) {}
+    void ShowProperties(CSceneSound&) override {}
+    void PlaySound(CSceneSound& sound) override;
 
 private:
     CMainFrame& m_frame;

@@ -461,6 +461,8 @@ bool CMainFrame::CreatePanels() {
     m_addEffectHost = std::make_unique<CAppAddEffectHost>(*this);
     effectTools->SetHost(m_addEffectHost.get());
     effectTools->SetTimeline(CEffectBar::GetInstance()->GetTimeline());
+    m_soundDialogs = std::make_unique<CAppSoundDialogs>(*this);
+    CEffectBar::GetInstance()->GetTimeline()->SetSoundDialogs(m_soundDialogs.get());
     effectTools->BuildMenu(CEffectList::GetInstance().GetEntries());
     auto* category = new CCategoryBar(this);
     addBar(category, Qt::RightDockWidgetArea, 200);

@@ -34,6 +34,7 @@ class CProgressStatusBar;
 class CTesselView;
 class CAppCanvasWindows;
 class CAppAddEffectHost;
+class CAppSoundDialogs;
 class CAppEditWindows;
 class CAppEffectWindows;
 
@@ -164,6 +165,7 @@ private:
     std::unique_ptr<CAppEffectWindows> m_effectWindows;
     std::unique_ptr<CAppCanvasWindows> m_canvasWindows;
     std::unique_ptr<CAppAddEffectHost> m_addEffectHost;
+    std::unique_ptr<CAppSoundDialogs> m_soundDialogs;
     std::unique_ptr<CTesselDoc> m_document;
     CCommandManager m_commands;
     std::unique_ptr<CPreviewServer> m_server;

@@ -30,6 +30,12 @@ public:
     // 0 shows the whole movie again.
     virtual void Zoom(int percent) = 0;
     virtual void TGotoLabel(const QString& target, const QString& label) = 0;
+    // Plays on from the one-based frame of the movie loaded. The bundled
+    // player cannot jump by itself: it loads the movie again with the frame
+    // in the variable "tesselSeek", which only movies built to read it
+    // (the sound preview) follow; any other movie starts from its first
+    // frame.
+    virtual void GotoFrame(int frame) = 0;
     // The movie's FSCommand (command, arguments) and trace lines.
     using FsCommandHandler = std::function<void(const QString& command, const QString& arguments)>;
     using TraceHandler = std::function<void(const QString& line)>;

@@ -72,7 +72,7 @@ tessel.unload = function () {
   document.getElementById("stage").innerHTML = "";
   tessel.player = null;
 };
-tessel.load = function (url) {
+tessel.load = function (url, parameters) {
   tessel.unload();
   if (!url) return;
   var player = window.RufflePlayer.newest().createPlayer();
@@ -89,6 +89,7 @@ tessel.load = function (url) {
   else player.onFSCommand = onCommand;
   var config = { url: url };
   for (var key in tessel.options) config[key] = tessel.options[key];
+  if (parameters) config.parameters = parameters;
   api.load(config).then(function () { if (tessel.bridge) tessel.bridge.loaded(true); },
                         function () { if (tessel.bridge) tessel.bridge.loaded(false); });
 };
@@ -235,6 +236,7 @@ void CShockwaveFlash::SetFsCommandHandler(FsCommandHandler handler) {
 void CShockwaveFlash::SetMovie(const QString& path) {
     if (m_server && !m_movieName.empty()) m_server->Unregister(m_movieName);
     m_movieName.clear();
+    m_movieUrl.clear();
     m_movie = path;
     if (path.isEmpty() || path == QLatin1String("1") || !m_server) {
         Call(QStringLiteral("tessel.load(null)"));
@@ -243,6 +245,7 @@ void CShockwaveFlash::SetMovie(const QString& path) {
     static int serial = 0;
     m_movieName = "movie" + std::to_string(++serial) + ".swf";
     QString url = m_server->Register(m_movieName, path.toStdString());
+    m_movieUrl = url;
     Call(QStringLiteral("tessel.load(%1)").arg(JsString(url)));
 }
 
@@ -273,6 +276,11 @@ void CShockwaveFlash::Zoom(int) {}
 
 // The bundled player offers no call to go to a label from outside.
 void CShockwaveFlash::TGotoLabel(const QString&, const QString&) {}
+
+void CShockwaveFlash::GotoFrame(int frame) {
+    if (m_movieUrl.isEmpty() || frame < 1) return;
+    Call(QStringLiteral("tessel.load(%1, { tesselSeek: \"%2\" })").arg(JsString(m_movieUrl)).arg(frame));
+}
 
 void CShockwaveFlash::OnConsoleLine(const QString& text) {
     static const QString marker = QStringLiteral("\u0001trace\u0001");

@@ -71,6 +71,7 @@ public:
     void SetMenu(bool menu) override;
     void Zoom(int percent) override;
     void TGotoLabel(const QString& target, const QString& label) override;
+    void GotoFrame(int frame) override;
     void SetFsCommandHandler(FsCommandHandler handler) override;
     void SetTraceHandler(TraceHandler handler) override { m_onTrace = std::move(handler); }
     CPlayerPage* GetPlayerPage() const { return m_page; }
@@ -94,6 +95,7 @@ private:
     CPlayerBridge* m_bridge;
     QString m_movie;
     std::string m_movieName;
+    QString m_movieUrl;
     bool m_ready = false;
     QStringList m_pendingCalls;
     FsCommandHandler m_onFsCommand;

@@ -13,9 +13,15 @@
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/document/document.h"
+#include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/shape_element.h"
+#include "Tessel/model/elements/shape_record.h"
+#include "TesselCom/tesselcom.h"
 #include "platform/profile.h"
+#include "platform/com/runtime.h"
+#include "platform/registry/registry.h"
 #include "support/external_tools.h"
 
 namespace fs = std::filesystem;
@@ -56,8 +62,65 @@ fs::path WriteFixture(const fs::path& folder) {
     return path;
 }
 
+// A document of two filled rectangles side by side. Instances carry the
+// effects' common parameter set, a class of the program's object server.
+void WriteShapesFixture(const fs::path& path) {
+    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+    struct Undo {
+        ~Undo() {
+            RevokeTesselComClasses();
+            CoUninitialize();
+            SetRegistryFile({});
+        }
+    } undo;
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CScene& scene = *document.GetMovie()->scenes.at(0);
+    for (std::int32_t x : {600, 3000}) {
+        auto* shape = new CShapeElement;
+        shape->fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kSolid));
+        auto move = std::make_unique<CStyleChangeRecord>();
+        move->hasMoveTo = move->hasFillStyle1 = 1;
+        move->fillStyle1 = 1;
+        shape->AddRecord(std::move(move));
+        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(1600, 0));
+        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, 1200));
+        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(-1600, 0));
+        shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, -1200));
+        shape->bounds = CElementRect{0, 0, 1600, 1200};
+        document.GetSymbolLibrary()->AddRef(shape);
+        CMatrix m;
+        m.translateX = x;
+        m.translateY = 1000;
+        scene.instances.push_back(std::make_unique<CInstance>(shape, m, CCxform()));
+    }
+    EXPECT_TRUE(document.OnSaveDocument(path.string()));
+}
+
+void ExpectOneGroupWithAnEffect(const fs::path& path) {
+    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+    struct Undo {
+        ~Undo() {
+            RevokeTesselComClasses();
+            CoUninitialize();
+            SetRegistryFile({});
+        }
+    } undo;
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(path.string()));
+    const CScene& scene = *document.GetMovie()->scenes.at(0);
+    ASSERT_EQ(scene.instances.size(), 1u);
+    EXPECT_TRUE(IsGroupElement(scene.instances[0]->element));
+    EXPECT_EQ(scene.instances[0]->effects.size(), 1u);
+}
+
 TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     fs::path fixture = WriteFixture(folder_);
+    WriteShapesFixture(folder_ / "shapes.zva");
     fs::path screenshot = fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot.png";
     auto session = RunCommand(ShellQuote(TESSEL_SMOKE_SCRIPT) + " " + ShellQuote(TESSEL_PROGRAM) + " " +
                               ShellQuote(folder_) + " " + ShellQuote(fixture) + " " + ShellQuote(screenshot) +
@@ -66,6 +129,11 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     ASSERT_EQ(session.status, 0) << session.output;
     EXPECT_TRUE(fs::exists(screenshot));
     EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot_wizard.png"));
+    // The grouping tip's box was ticked: the program's profile remembers.
+    CProfile profile(folder_ / "config" / "Kalimbrex" / kProfileFileName);
+    EXPECT_EQ(profile.GetProfileInt("Tips", "Group Before Add Effect", -1), 0);
+    // The second session grouped both shapes under one effect, with no tip.
+    ExpectOneGroupWithAnEffect(folder_ / "shapes.zva");
 
     const fs::path document = folder_ / "smoke.zva";
     auto ole = RunCommand("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "

@@ -2,8 +2,10 @@
 # Drives the real program under Xvfb with a fresh profile (app_smoke_test.cpp
 # checks what it leaves): a new document is saved and exported by
 # keystrokes, then the fixture document named on the command line is
-# exported; the program quits cleanly each time and a screenshot of the
-# window is kept.
+# exported; in a document of two shapes (WORK_FOLDER/shapes.zva) both are
+# selected and an effect added: the grouping tip is asked not to show again,
+# and a second add shows no tip. The program quits cleanly each time and a
+# screenshot of the window is kept.
 #   smoke_test.sh TAVISTO WORK_FOLDER FIXTURE SCREENSHOT
 # Exit status 77 when a tool is missing.
 set -euo pipefail
@@ -179,5 +181,58 @@ focus_dialog "Export"
 enter_path "$reopened"
 wait_for 90 test -s "$reopened" || { echo "second movie not exported"; exit 1; }
 quit_session "$work/second.log"
+
+# Two shapes selected on the canvas (Ctrl+Tab gives it the keyboard), then
+# Add Effect > Entrance > the first effect: the tip before grouping shows in
+# the program's check message box; its box is ticked and OK pressed. The
+# document is left unsaved.
+tip_box() { xdotool search --onlyvisible --name '^Vandrel Tavisto$' | head -1; }
+add_effect() {  # the tool bar's Add Effect button, then the first entrance effect
+  # The button is enabled by the frame's idle update, a moment after the
+  # selection changed.
+  sleep 1.5
+  eval "$(xdotool getwindowgeometry --shell "$frame")"
+  xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  xdotool mousemove $((X + 57)) $((Y + 71))
+  sleep 0.3
+  xdotool click 1
+  sleep 1
+  keys Down Right
+  sleep 0.5
+  keys Return
+}
+quit_answering() {  # quit_answering LOG KEY: Ctrl+Q, the save question answered by KEY
+  frame_keys ctrl+q
+  wait_for 10 bash -c "[ -n \"\$(xdotool search --onlyvisible --name '^Vandrel Tavisto\$')\" ]" ||
+    { echo "no question before quitting a changed document"; exit 1; }
+  take_focus "$(tip_box)"
+  keys "$2"
+  wait_for 60 bash -c "! kill -0 $pid" || { echo "program did not quit"; kill "$pid"; exit 1; }
+  wait "$pid" || { echo "program exited with $?"; cat "$1"; exit 1; }
+}
+run_session "$work/third.log" "$work/shapes.zva"
+sleep 2
+frame_keys ctrl+Tab
+frame_keys ctrl+a
+add_effect
+focus_dialog '^Vandrel Tavisto$' || { echo "no tip before grouping"; exit 1; }
+keys shift+Tab space Return
+wait_for 20 bash -c "! xdotool search --onlyvisible --name '^Vandrel Tavisto\$'" || { echo "the tip did not close"; exit 1; }
+quit_answering "$work/third.log" n
+
+# The same two shapes in a new session: the effect is added without the
+# tip, and the document saved (the question's default answer).
+run_session "$work/fourth.log" "$work/shapes.zva"
+sleep 2
+frame_keys ctrl+Tab
+frame_keys ctrl+a
+add_effect
+sleep 3
+if [ -n "$(tip_box)" ]; then
+  echo "the tip showed again"
+  exit 1
+fi
+import -window root "${screenshot%.png}-effect.png" || true
+quit_answering "$work/fourth.log" Return
 
 echo "session done"

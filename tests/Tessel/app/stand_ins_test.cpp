@@ -32,7 +32,7 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"SetSwfPartsBrowser", "the Import SWF parts browser window"},
         {"CExploreResWnd::SetInserter", "the Resources panel's insertion into the scene"},
         {"CEffectWnd::SetSelectEffectDialog", "the Select Effect dialog (the timeline's Replace...)"},
-        {"CEffectWnd::SetSoundDialogs", "the scene sound's Properties sheet and Play Sound dialog"},
+        {"ISoundDialogs::ShowProperties", "the scene sound's Properties sheet"},
         {"IAddEffectHost::RunSelectEffectDialog", "the Select Effect dialog (Insert > Effect...)"},
         {"IEffectWindows::ShowPropertySheet", "the effect settings sheet over the plug-ins' pages"},
         {"CStageEditor::SetBackgroundSceneDrawer", "the background scenes drawn under the stage"},

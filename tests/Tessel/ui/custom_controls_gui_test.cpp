@@ -305,6 +305,7 @@ public:
     void SetMovie(const QString& path) override { movie = path; }
     QString GetMovie() const override { return movie; }
     void Play() override {}
+    void GotoFrame(int) override {}
     void StopPlay() override {}
     void SetLoop(bool) override {}
     void SetBackgroundColor(std::uint32_t) override {}

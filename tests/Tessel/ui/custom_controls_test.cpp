@@ -463,10 +463,14 @@ public:
     bool answer = true;
 };
 
-class TemplateListTest : public ::testing::Test {
+// The application exists before the fixture's list is made.
+struct WithTestApp {
+    WithTestApp() { EnsureTestApp(); }
+};
+
+class TemplateListTest : public ::testing::Test, protected WithTestApp {
 protected:
     void SetUp() override {
-        EnsureTestApp();
         folder = fs::temp_directory_path() / ("tessel-templates-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "Sub.zvd");

@@ -40,6 +40,7 @@ public:
     void TGotoLabel(const QString& target, const QString& label) override {
         log_.push_back("goto " + target.toStdString() + " " + label.toStdString());
     }
+    void GotoFrame(int) override {}
     void SetFsCommandHandler(FsCommandHandler) override {}
     void SetTraceHandler(TraceHandler) override {}
 

@@ -71,6 +71,7 @@ public:
     void SetMenu(bool menu) override { calls.push_back(QStringLiteral("Menu %1").arg(menu)); }
     void Zoom(int percent) override { calls.push_back(QStringLiteral("Zoom %1").arg(percent)); }
     void TGotoLabel(const QString&, const QString& label) override { calls.push_back("TGotoLabel " + label); }
+    void GotoFrame(int frame) override { calls.push_back(QStringLiteral("GotoFrame %1").arg(frame)); }
     void SetFsCommandHandler(FsCommandHandler handler) override { fsCommand = std::move(handler); }
     void SetTraceHandler(TraceHandler handler) override { trace = std::move(handler); }
     QString movie;

@@ -34,6 +34,7 @@
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/ui/one_time_tips.h"
 #include "platform/profile.h"
 
 namespace {
@@ -497,6 +498,12 @@ void CDesignWnd::mousePressEvent(QMouseEvent* event) {
         m_tracker = tool;
         tool->OnLButtonDown(flags, model);
         if (!tool->IsTracking()) m_tracker = nullptr;
+        // The pen and the path pen end on a right click: the first press
+        // says so once.
+        if (StageReady()) {
+            const int id = GetStageEditor().GetCurrentToolId();
+            if (id == kToolPen || id == kToolPathPen) ShowDrawToolTip(viewport(), point, id == kToolPen);
+        }
         return;
     }
     if (event->button() != Qt::RightButton || !StageReady()) return;

@@ -960,8 +960,17 @@ bool BuildSoundPreviewMovie(const std::filesystem::path& path, CSoundElement& so
     auto frameChanged = [] {
         return std::make_unique<CSwfGenericTag>(kDoAction, std::int32_t(sizeof kFrameChanged), kFrameChanged, false, 0);
     };
+    // The player cannot jump to a frame: a seek loads the movie again with
+    // the frame in the variable "tesselSeek", which the first frame reads,
+    // clears (the movie comes back to it once the sound is over) and goes
+    // to when it is not 0.
+    static const std::uint8_t kSeek[50] = {
+        0x96, 0x0C, 0x00, 0x00, 't',  'e',  's',  's',  'e',  'l',  'S',  'e',  'e',  'k',  0x00, 0x1C, 0x18,
+        0x96, 0x11, 0x00, 0x00, 't',  'e',  's',  's',  'e',  'l',  'S',  'e',  'e',  'k',  0x00, 0x07, 0x00,
+        0x00, 0x00, 0x00, 0x1D, 0x4C, 0x12, 0x9D, 0x02, 0x00, 0x04, 0x00, 0x9F, 0x01, 0x00, 0x01, 0x00};
     CSwfMovie movie;
     movie.AddTag(std::make_unique<CSwfSetBackgroundColorTag>(std::make_unique<CSwfColor>(0, 0, 0)));
+    movie.AddTag(std::make_unique<CSwfGenericTag>(kDoAction, std::int32_t(sizeof kSeek), kSeek, false, 0));
     const double frames = std::ceil(sound.GetDuration() * double(frameRate));
     const int n = frames > 0 && frames < 1e7 ? int(frames) : 0;
     if (n < 3) movie.AddTag(std::make_unique<CSwfShowFrameTag>());

@@ -40,11 +40,7 @@ bool PrepareSelection(IAddEffectHost& host) {
         return false;
     }
     if (selected.size() > 1) {
-        CProfile& profile = GetAppProfile();
-        if (host.TipsEnabled() && profile.GetProfileInt("Tips", "Group Before Add Effect", 1) != 0) {
-            const bool dontShow = host.ShowGroupTip(LoadStringId(332), LoadStringId(333));
-            profile.WriteProfileInt("Tips", "Group Before Add Effect", dontShow ? 0 : 1);
-        }
+        host.ShowGroupBeforeEffectTip();
         host.GroupSelection();
     }
     return true;

@@ -54,9 +54,9 @@ public:
     virtual int GetLockState() = 0;
     virtual bool IsTextEditing() = 0;
     virtual void DeactivateTool() = 0;
-    // The tip shown before several objects are grouped; returns the state of
-    // its "Do not show this tip again" box.
-    virtual bool ShowGroupTip(const std::string& text, const std::string& checkText) = 0;
+    // The one-time tip before several objects are grouped; it asks the
+    // option and the profile itself whether it is wanted.
+    virtual void ShowGroupBeforeEffectTip() = 0;
     // Groups the stage selection into one group (one undoable command).
     virtual void GroupSelection() = 0;
     virtual void StartMotionPath(const CLSID& effectClass) = 0;
@@ -68,7 +68,6 @@ public:
     // The Select Effect dialog: false when cancelled; else the chosen entry
     // (may be null) and its parameter set (may be null).
     virtual bool RunSelectEffectDialog(const CEffectList::Entry*& chosen, ComPtr<ITSL_Parameters>& parameters) = 0;
-    virtual bool TipsEnabled() = 0;
     // Executes through the stage editor's command manager.
     virtual bool Execute(std::unique_ptr<CCommand> command) = 0;
     // "General" / "Loop Effect".

@@ -91,6 +91,7 @@ public:
 
     void SetSelectEffectDialog(ISelectEffectDialog* dialog) { m_selectDialog = dialog; }
     void SetSoundDialogs(ISoundDialogs* dialogs) { m_soundDialogs = dialogs; }
+    ISoundDialogs* GetSoundDialogs() const { return m_soundDialogs; }
     // The configuration sheet (tests replace it); default ConfigureEffect.
     std::function<bool(CInstance&, CEffectInstance*)> configure;
 

@@ -19,6 +19,8 @@
 #include "Tessel/editing/effects/effect_windows.h"
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/model/document/effect_instance.h"
+#include "Tessel/ui/app_options.h"
+#include "Tessel/ui/balloon_tip_wnd.h"
 #include "canvas_events.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
@@ -670,6 +672,48 @@ TEST_F(DrawToolsTest, StartPathEffectChoosesTheToolByKind) {
     ASSERT_EQ(Editor().StartPathEffect(ready), S_OK);
     ASSERT_EQ(ball->effects.size(), 2u);
     EXPECT_EQ(ball->effects[1]->start, ball->effects[0]->length);
+}
+
+// The first press of the pen or the path pen shows how to end the path,
+// once for both; other tools show nothing.
+TEST_F(DrawToolsTest, ThePensFirstPressOffersItsTipOnce) {
+    GetAppOptions().showContextTips = true;
+    // The balloon is one for the process: an earlier pen test may have left it up.
+    if (CBalloonTipWnd* balloon = CBalloonTipWnd::Find()) balloon->hide();
+    auto shown = [] {
+        CBalloonTipWnd* balloon = CBalloonTipWnd::Find();
+        return balloon && balloon->isVisible() ? balloon->GetTitle() : QString();
+    };
+    const QPoint p1 = ToView(100, 100), p2 = ToView(200, 100);
+    Editor().SetTool(kToolLine, true);
+    Drag(p1, p2);
+    EXPECT_EQ(shown(), QString());
+    EXPECT_EQ(GetAppProfile().GetProfileInt("Tips", "Pen", -1), -1);
+
+    Editor().SetTool(kToolPen, true);
+    Click(p1);
+    EXPECT_EQ(shown(), QStringLiteral("Pen Tool"));
+    CBalloonTipWnd* balloon = CBalloonTipWnd::Find();
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(balloon->geometry().topLeft() + balloon->Layout().tail.point(1),
+              View()->mapToGlobal(p1) + QPoint(5, -5));
+    EXPECT_EQ(GetAppProfile().GetProfileInt("Tips", "Pen", -1), 0);
+    balloon->hide();
+    Click(p2);
+    RightClick(p2);
+    EXPECT_EQ(shown(), QString());
+
+    // The path pen names the Curve tool.
+    const GUID curve = AddPathEffect(2, 2);
+    LoadEffects();
+    PlaceSelected(50, 50);
+    GetAppProfile().WriteProfileInt("Tips", "Pen", 1);
+    ASSERT_EQ(Editor().StartPathEffect(curve), S_OK);
+    ASSERT_EQ(Editor().GetCurrentToolId(), kToolPathPen);
+    Press(ToView(150, 150));
+    EXPECT_EQ(shown(), QStringLiteral("Curve Tool"));
+    Release(ToView(150, 150));
+    balloon->hide();
 }
 
 TEST_F(DrawToolsTest, DrawnPathsBecomeTheEffectsPath) {

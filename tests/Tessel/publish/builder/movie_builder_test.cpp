@@ -713,10 +713,17 @@ TEST_F(MovieBuilderTest, SoundPreviewOfATenthOfASecondStreamsTwoFrames) {
     EXPECT_EQ(movie.signature, 'C');
     EXPECT_EQ(movie.version, 6);
     const auto codes = Codes(movie.tags);
-    ASSERT_GE(codes.size(), 4u);
+    ASSERT_GE(codes.size(), 5u);
     EXPECT_EQ(codes[0], kSetBackground);
-    EXPECT_EQ(codes[1], kShowFrame);
-    EXPECT_EQ(codes[2], kStreamHead2);
+    // The first frame seeks to the frame its host asks for, then the
+    // stream follows.
+    EXPECT_EQ(codes[1], kDoAction);
+    EXPECT_EQ(codes[2], kShowFrame);
+    EXPECT_EQ(codes[3], kStreamHead2);
+    const Bytes& seek = movie.tags[1].body;
+    ASSERT_EQ(seek.size(), 50u);
+    EXPECT_EQ(std::string(seek.begin() + 4, seek.begin() + 14), "tesselSeek");
+    EXPECT_EQ(Bytes(seek.end() - 5, seek.end()), (Bytes{0x9F, 0x01, 0x00, 0x01, 0x00}));
     EXPECT_EQ(movie.frameCount, 4);
     EXPECT_EQ(codes[codes.size() - 2], kDoAction);
     EXPECT_EQ(codes.back(), kShowFrame);

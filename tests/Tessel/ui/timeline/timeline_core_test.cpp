@@ -354,10 +354,7 @@ public:
     int GetLockState() override { return lockState; }
     bool IsTextEditing() override { return textEditing; }
     void DeactivateTool() override { calls.push_back("DeactivateTool"); }
-    bool ShowGroupTip(const std::string&, const std::string&) override {
-        calls.push_back("GroupTip");
-        return true;
-    }
+    void ShowGroupBeforeEffectTip() override { calls.push_back("GroupTip"); }
     void GroupSelection() override {
         calls.push_back("Group");
         selected.resize(1);
@@ -386,7 +383,6 @@ public:
         parameters = dialogParameters;
         return dialogChoice != nullptr;
     }
-    bool TipsEnabled() override { return true; }
     bool Execute(std::unique_ptr<CCommand> command) override {
         return GetStageEditor().GetCommandManager().Execute(std::move(command));
     }
@@ -535,7 +531,6 @@ TEST_F(AddEffectTest, SeveralObjectsAreGroupedFirstAndTheDialogRoadLoopsToo) {
     EXPECT_EQ(host.calls[0], "DeactivateTool");
     EXPECT_EQ(host.calls[1], "GroupTip");
     EXPECT_EQ(host.calls[2], "Group");
-    EXPECT_EQ(GetAppProfile().GetProfileInt("Tips", "Group Before Add Effect", 1), 0);
     ASSERT_EQ(objects[0]->effects.size(), 1u);
     EXPECT_EQ(LoopOf(objects[0]), 0);
     ASSERT_TRUE(Manager().Undo());

@@ -25,13 +25,12 @@ public:
     int GetLockState() override { return 4; }
     bool IsTextEditing() override { return false; }
     void DeactivateTool() override {}
-    bool ShowGroupTip(const std::string&, const std::string&) override { return false; }
+    void ShowGroupBeforeEffectTip() override {}
     void GroupSelection() override {}
     void StartMotionPath(const CLSID&) override {}
     std::unique_ptr<CCommand> ConfigureNewEffect(CInstance&, CEffectInstance&) override { return nullptr; }
     void ShowTimeline() override {}
     bool RunSelectEffectDialog(const CEffectList::Entry*&, ComPtr<ITSL_Parameters>&) override { return false; }
-    bool TipsEnabled() override { return false; }
     bool Execute(std::unique_ptr<CCommand> command) override {
         return GetStageEditor().GetCommandManager().Execute(std::move(command));
     }

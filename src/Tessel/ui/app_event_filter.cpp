@@ -1,0 +1,29 @@
+#include "Tessel/ui/app_event_filter.h"
+
+#include <QApplication>
+#include <QObject>
+
+#include "Tessel/ui/balloon_tip_wnd.h"
+
+namespace {
+
+class CAppEventFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (CBalloonTipWnd* balloon = CBalloonTipWnd::Find()) balloon->FilterMessage(watched, event);
+        return false;
+    }
+};
+
+}  // namespace
+
+void InstallAppEventFilter() {
+    static QObject* installed = nullptr;
+    if (!qApp || installed) return;
+    installed = new CAppEventFilter(qApp);
+    QObject::connect(installed, &QObject::destroyed, [] { installed = nullptr; });
+    qApp->installEventFilter(installed);
+}

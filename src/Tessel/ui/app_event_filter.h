@@ -1,0 +1,8 @@
+#pragma once
+// The application's first look at every event, before its receiver: the
+// balloon tip hides itself on clicks, keys and deactivation. Windows that
+// need the same look join here rather than filter the application
+// themselves.
+
+// Installs the filter on the application once; later calls do nothing.
+void InstallAppEventFilter();
