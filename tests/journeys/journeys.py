@@ -1709,6 +1709,7 @@ def journey_tips_sound(c):
 
 JOURNEYS["tips-sound"] = journey_tips_sound
 
+
 # ---------------------------------------------------------------- font size field
 
 def journey_font_size_field(c):
