@@ -123,6 +123,8 @@ void CShapeToolPage::CreateControls() {
     // The controls keep their sizes: a page lower than its content scrolls.
     QWidget* content = GetContent();
     auto* grid = new QGridLayout(content);
+    // The columns keep their natural widths; what is left stays empty.
+    grid->setColumnStretch(6, 1);
     auto named = [](QWidget* w, int id, const char* tip = nullptr) {
         w->setObjectName(QString::number(id));
         if (tip) w->setToolTip(QObject::tr(tip));
@@ -135,6 +137,7 @@ void CShapeToolPage::CreateControls() {
     auto* lineButton = static_cast<CColorButton*>(named(new CColorButton(this), kIdLineColor, "Line Color"));
     auto* width = static_cast<CLineWidthEdit*>(named(new CLineWidthEdit(this), kIdLineWidth, "Line Width"));
     width->SetRealRange(2, 0.0, 10.0, 1.0, false, true);
+    width->setMaximumWidth(64);
     width->SetWindowText(QStringLiteral("1.00"));
     auto* widthSlider = static_cast<CDropSliderButton*>(named(new CDropSliderButton(this), kIdLineWidthSlider));
     widthSlider->SetRange(0, 40);
