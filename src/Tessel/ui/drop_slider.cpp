@@ -106,10 +106,7 @@ void CPopupSlider::PopupAt(QPoint global) {
     QRect r(global - thumb, size());
     if (orientation() == Qt::Horizontal) {
         // Above the arrow button, one pixel clear of it.
-        if (QWidget* button = property("tesselOwner").value<QWidget*>()) {
-            const int top = button->mapToGlobal(QPoint(0, 0)).y();
-            r.moveBottom(top - 2);
-        }
+        if (m_owner) r.moveBottom(m_owner->mapToGlobal(QPoint(0, 0)).y() - 2);
     }
     QScreen* screen = QGuiApplication::screenAt(global);
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -187,7 +184,7 @@ void CDropSliderButton::MakeSlider() {
     m_slider = new CPopupSlider(m_horizontal, m_kind);
     m_slider->setRange(low, high);
     m_slider->SetBuddy(buddy);
-    m_slider->setProperty("tesselOwner", QVariant::fromValue<QWidget*>(this));
+    m_slider->SetOwner(this);
 }
 
 void CDropSliderButton::SetStyle(bool horizontal, int kind) {

@@ -39,6 +39,8 @@ public:
     CPopupFrameWnd* GetFrame() const { return m_frame; }
     void SetBuddy(QWidget* buddy) { m_buddy = buddy; }
     QWidget* GetBuddy() const { return m_buddy; }
+    // The arrow button: a horizontal slider pops up just above it.
+    void SetOwner(QWidget* owner) { m_owner = owner; }
     int GetKind() const { return m_kind; }
     // The value, clamped and mirrored for the kinds 2 and 3.
     void SetPosition(int value);
@@ -63,6 +65,7 @@ private:
     CPopupFrameWnd* m_frame;
     int m_kind;
     QPointer<QWidget> m_buddy;
+    QPointer<QWidget> m_owner;
     bool m_skipNextMove = true;
     bool m_tracking = false;
 };
