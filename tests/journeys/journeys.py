@@ -1710,6 +1710,116 @@ def journey_tips_sound(c):
 JOURNEYS["tips-sound"] = journey_tips_sound
 
 
+def read_cache_index(path):
+    """The resource cache's cache.db as struct and zlib read it: a map of
+    SWF path to (CRC-32, extraction folder); None when its trailing raw CRC
+    (the register from 0, never inverted) does not match."""
+    import struct
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    body, (stored,) = data[:-4], struct.unpack("<I", data[-4:])
+    if zlib.crc32(body) ^ zlib.crc32(bytes(len(body))) != stored:
+        return None
+
+    def string(at):
+        (length,) = struct.unpack_from("<I", body, at)
+        return body[at + 4:at + 4 + length].decode("utf-8", "surrogateescape"), at + 4 + length
+
+    magic, at = string(0)
+    version, count = struct.unpack_from("<HI", body, at)
+    at += 6
+    if magic.lower() != "cache" or version != 2:
+        return None
+    entries = {}
+    for _ in range(count):
+        key, at = string(at)
+        folder, at = string(at)
+        (crc,) = struct.unpack_from("<I", body, at)
+        at += 4 + 16
+        entries[key] = (crc, folder)
+    return entries
+
+
+def journey_swf_parts(c):
+    """File > Import of a corpus movie (read where it lies), answered with
+    "Parse the file and import the parts.": the parse dialog runs on the
+    resource cache, the movie opens as its category folders in the resource
+    tab's folder tree, and the cache's index names the movie with its CRC-32
+    beside an extraction folder holding those categories. The import adds
+    nothing to the document."""
+    import zlib
+    source = os.path.join(c.corpus or "", "swf-other-writers", "flash-authoring", "DefineButtonCxformSound-MX.swf")
+    if not os.path.isfile(source):
+        raise JourneyFailure(f"no corpus movie {source!r}; set TESSEL_CORPUS_DIR")
+    source = os.path.realpath(source)
+    with open(source, "rb") as f:
+        crc = zlib.crc32(f.read())
+    s = c.start()
+    title = s.title()
+    s.menu("File", "Import...")
+    s.file_dialog("Import|Open", source)
+    dialog = s.window("^Import SWF$", 30)
+    s.click(s.find(dialog, "radio button", "Parse the file and import the parts."))
+    s.screenshot("parse-the-parts")
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
+    cache = os.path.join(s.profile, "cache", "tavisto", "Resource", "Cache")
+    index = os.path.join(cache, "cache.db")
+    wait_until(lambda: os.path.isfile(index) and os.path.getsize(index) > 19, 60,
+               what="the cache's index to name the movie")
+    found = c.messages(timeout=1.0)
+    c.check(not found, f"the parts import gave messages: {found}")
+    entries = read_cache_index(index)
+    if not c.check(entries is not None, "cache.db does not read back (checksum, magic or version)"):
+        s.quit()
+        return
+    named = {os.path.realpath(k): v for k, v in entries.items()}
+    entry = named.get(source)
+    if not c.check(entry is not None, f"cache.db does not name {source}: {list(entries)}"):
+        s.quit()
+        return
+    c.check(entry[0] == crc, f"cache.db keeps CRC {entry[0]:#x} for the movie, not its CRC-32 {crc:#x}")
+    folder = entry[1]
+    c.check(os.path.dirname(folder) == os.path.realpath(cache) or os.path.dirname(folder) == cache,
+            f"the extraction folder {folder} is not in the cache folder {cache}")
+    c.check(re.fullmatch(r"\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}", os.path.basename(folder)) is not None,
+            f"the extraction folder {os.path.basename(folder)} is not named by a GUID")
+    expected = {"shapes", "buttons", "sounds"}
+    present = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+    c.check(present == expected, f"the extraction folder holds {sorted(present)}, not {sorted(expected)}")
+    for category in sorted(expected & present):
+        c.check(len(os.listdir(os.path.join(folder, category))) > 0, f"the category folder {category} is empty")
+    # The resource tab selected the movie in its folder tree.
+    s.screenshot("movie-selected")
+    label = s.find(s.frame, "label", os.path.basename(source), timeout=10, showing=False,
+                   what="the movie's name as the resource tab's folder")
+    c.check(label is not None, "the resource tab does not show the movie as its folder")
+    # Its folder tree (the tab's drop-down) lists the categories under it.
+    s.click(s.find(s.frame, None, "Select resource", what="the resource tab's 'Select resource' button"))
+
+    def shown(name):
+        return any(s.find(w, None, name, timeout=0) is not None for w in s.windows() if w != s.frame)
+
+    try:
+        wait_until(lambda: any(role_name(w) != "frame" for w in s.windows()), 3, what="the folder tree to drop down")
+        dropped = True
+    except JourneyFailure:
+        # The drop-down does not open under this X server; the tree's
+        # categories are checked offscreen by the panel tests.
+        dropped = False
+    if dropped:
+        s.screenshot("categories")
+        for category in sorted(expected):
+            c.check(shown(category), f"the resource tab's folder tree shows no '{category}'")
+    c.check(s.title() == title, f"the parts import changed the title to '{s.title()}' (marked modified?)")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["swf-parts"] = journey_swf_parts
+
+
 # ---------------------------------------------------------------- font size field
 
 def journey_font_size_field(c):

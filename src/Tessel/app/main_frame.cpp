@@ -215,6 +215,9 @@ CMainFrame::~CMainFrame() {
     CEffectToolBar::ReleaseInstance();
     for (const std::string& path : m_temporaryFiles) RemoveFile(path, false);
     m_temporaryFiles.clear();
+    // The resource tab's player unregisters its movie from the preview
+    // server when it goes: the panel goes before the server does.
+    delete findChild<CCategoryBar*>();
     if (g_frame == this) g_frame = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editing/effects/automation.h"
+#include "Tessel/editing/resources/resource_cache.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/effects/build.h"
 #include "Tessel/export/album_export.h"
@@ -74,9 +75,10 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     m_playerMissing = !m_host.IsPlayerAvailable();
     Step("resource cache");
     try {
-        GetUserCacheDirectory();
+        // The cache is an optimisation: a folder that cannot be made is
+        // reported and start-up goes on without it.
+        GetResourceCache().CreateFolder(GetResourceCacheFolder());
     } catch (const std::exception&) {
-        // The cache is an optimisation; start-up goes on without it.
     }
     Step("class factories");
     m_host.RegisterPlugins();

@@ -31,8 +31,9 @@
 
 namespace {
 
-CElementObjectMap* g_currentForward = nullptr;
-CObjectElementMap* g_currentBack = nullptr;
+// Per thread: a conversion on a worker keeps its maps to itself.
+thread_local CElementObjectMap* g_currentForward = nullptr;
+thread_local CObjectElementMap* g_currentBack = nullptr;
 
 // Runs a conversion step so that no exception leaves it.
 template <class F>

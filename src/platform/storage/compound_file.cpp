@@ -211,10 +211,12 @@ void PlanChildren(std::vector<EntryPlan>& entries, std::uint32_t parent, const N
 class SectorSink {
 public:
     explicit SectorSink(std::FILE* file) : m_file(file) {}
+    explicit SectorSink(std::vector<std::uint8_t>* bytes) : m_bytes(bytes) {}
 
     void Write(const std::uint8_t* data, std::size_t size) {
         if (m_failed || size == 0) return;
-        if (std::fwrite(data, 1, size, m_file) != size) Fail();
+        if (m_bytes) m_bytes->insert(m_bytes->end(), data, data + size);
+        else if (std::fwrite(data, 1, size, m_file) != size) Fail();
         m_written += size;
     }
     void WriteU32(std::uint32_t value) {
@@ -240,7 +242,8 @@ public:
     }
 
 private:
-    std::FILE* m_file;
+    std::FILE* m_file = nullptr;
+    std::vector<std::uint8_t>* m_bytes = nullptr;
     std::size_t m_written = 0;
     bool m_failed = false;
     int m_error = 0;
@@ -398,7 +401,24 @@ void WriteCompoundTo(SectorSink& sink, const Node& root) {
     }
 }
 
+HRESULT WriteCompoundToMemory(const Node& root, std::vector<std::uint8_t>* bytes) {
+    bytes->clear();
+    SectorSink sink(bytes);
+    try {
+        WriteCompoundTo(sink, root);
+    } catch (const std::length_error&) {
+        bytes->clear();
+        return STG_E_MEDIUMFULL;
+    } catch (const std::bad_alloc&) {
+        bytes->clear();
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
 HRESULT WriteCompoundFile(const fs::path& path, const Node& root) {
+    // A document held in memory has no file to write.
+    if (path.empty()) return S_OK;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         HRESULT hr = STG_E_ACCESSDENIED;
@@ -1060,6 +1080,24 @@ HRESULT StgCreateDocfile(const fs::path& path, DWORD mode, IStorage** storage) {
         if (FAILED(hr)) return hr;
         return MakeRoot(std::move(doc), mode | STGM_READWRITE, storage);
     });
+}
+
+HRESULT StgCreateDocfileInMemory(IStorage** storage) {
+    if (!storage) return STG_E_INVALIDPOINTER;
+    *storage = nullptr;
+    return ComGuard([&] {
+        auto doc = std::make_shared<Document>();
+        doc->writable = true;
+        doc->root = std::make_shared<Node>();
+        doc->root->isStorage = true;
+        return MakeRoot(std::move(doc), STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, storage);
+    });
+}
+
+HRESULT StgSaveToMemory(IStorage* storage, std::vector<std::uint8_t>& bytes) {
+    auto* root = dynamic_cast<Storage*>(storage);
+    if (!root || !root->isRoot || !root->doc || !root->doc->root) return STG_E_INVALIDPOINTER;
+    return ComGuard([&] { return WriteCompoundToMemory(*root->doc->root, &bytes); });
 }
 
 HRESULT StgOpenStorage(const fs::path& path, DWORD mode, IStorage** storage) {

@@ -29,7 +29,6 @@ namespace {
 // part of the program) each waits for. It shrinks as those land.
 const std::map<std::string, std::string>& KnownStandIns() {
     static const std::map<std::string, std::string> known = {
-        {"SetSwfPartsBrowser", "the Import SWF parts browser window"},
         {"CExploreResWnd::SetInserter", "the Resources panel's insertion into the scene"},
         {"CEffectWnd::SetSelectEffectDialog", "the Select Effect dialog (the timeline's Replace...)"},
         {"ISoundDialogs::ShowProperties", "the scene sound's Properties sheet"},

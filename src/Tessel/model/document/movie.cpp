@@ -86,16 +86,13 @@ void AppendOnce(CElement* element, std::vector<CElement*>& list) {
 
 CContextLibraryScope::CContextLibraryScope(CLibrary* library) {
     if (!library) return;
-    CSerializeContext* context = CSerializeContext::Instance();
-    if (!context) return;
-    m_previous = context->currentLibrary;
-    context->currentLibrary = library;
+    // The calling thread's own library: other threads keep theirs.
+    m_previous = CSerializeContext::SetThreadLibrary(library);
     m_installed = true;
 }
 
 CContextLibraryScope::~CContextLibraryScope() {
-    if (!m_installed) return;
-    if (CSerializeContext* context = CSerializeContext::Instance()) context->currentLibrary = m_previous;
+    if (m_installed) CSerializeContext::SetThreadLibrary(m_previous);
 }
 
 void AddElementWithDependencies(CElement* element, std::vector<CElement*>& list) {

@@ -19,8 +19,10 @@ class CMovie;
 class CSceneBackground;
 class CSoundInfo;
 
-// Installs a library as the serialization context's library for its scope
-// and puts the previous one back; a null library changes nothing.
+// Makes a library the calling thread's library of the serialization context
+// for its scope (element creation and loading on this thread use it; other
+// threads do not see it) and puts the previous one back; a null library
+// changes nothing.
 class CContextLibraryScope {
 public:
     explicit CContextLibraryScope(CLibrary* library);
