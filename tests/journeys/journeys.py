@@ -1992,3 +1992,61 @@ def journey_motion_path(c):
 
 
 JOURNEYS["motion-path"] = journey_motion_path
+
+
+# ---------------------------------------------------------------- font size field
+
+def journey_font_size_field(c):
+    """A text selected on the stage, a font size typed into its size field
+    and Enter: a size beyond the largest is corrected to 2048 with one
+    message, the field shows it, and the saved document holds the text at
+    2048 points (in twips)."""
+    s = c.start()
+    c.choose_tool("Text")
+    s.drag(c.stage_point(0.3, 0.4), c.stage_point(0.6, 0.55))
+    time.sleep(0.3)
+    # One letter: at 2048 points each letter would wrap onto its own line.
+    s.type_text("H")
+    c.choose_tool("Transform")
+    time.sleep(0.3)
+    # The text selected: a click on an empty part of the stage gives the
+    # canvas the keyboard, and Ctrl+A selects everything on it.
+    s.move(*c.stage_point(0.9, 0.9))
+    s.xdotool("click", 1)
+    time.sleep(0.3)
+    s.keys("ctrl+a")
+    time.sleep(0.5)
+    s.screenshot("text-selected")
+    size = None
+    for tab in ("Object", "Tool"):
+        node = s.find(s.frame, "page tab", tab, timeout=5)
+        if node is not None and is_enabled(node):
+            s.click(node)
+            time.sleep(0.5)
+            size = c.control("Font Size")
+            if size is not None:
+                break
+    if not c.check(size is not None, "no 'Font Size' field shows for the selected text"):
+        s.quit()
+        return
+    s.click(size)
+    s.keys("ctrl+a")
+    s.type_text("5000")
+    s.keys("Return")
+    found = c.messages(timeout=4.0)
+    s.screenshot("font-size-corrected")
+    c.check(len(found) == 1 and "2048" in found[0],
+            f"the size 5000 gave the messages {found}, not one naming the range up to 2048")
+    try:
+        shown = size.queryText().getText(0, -1)
+    except Exception:
+        shown = None
+    c.check(shown == "2048", f"the size field shows {shown!r} after the correction, not '2048'")
+    document = c.save_as("font-size.zva")
+    sizes = document.text_run_sizes("H")
+    c.check(sizes == [2048 * 20], f"the text is saved in runs of {sizes} twips, not one of 2048 points")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["font-size-field"] = journey_font_size_field
