@@ -1883,6 +1883,147 @@ def journey_navigation_bar(c):
 JOURNEYS["navigation-bar"] = journey_navigation_bar
 
 
+# ---------------------------------------------------------------- motion path on the stage
+
+def straight_paths(document):
+    """The three-point paths the document's streams hold: a count of 3, then
+    the (x, y) doubles of start, control and end, the control halfway."""
+    found = []
+    for name, data in document.streams.items():
+        at = data.find(b"\x03\x00\x00\x00")
+        while at >= 0:
+            if at + 52 <= len(data):
+                values = struct.unpack_from("<6d", data, at + 4)
+                # Drawn in whole twips: every value a whole or half twip.
+                if all(abs(v) < 1e7 and v * 2 == round(v * 2) for v in values):
+                    (x0, y0, cx, cy, x1, y1) = values
+                    if abs(cx - (x0 + x1) / 2) <= 1 and abs(cy - (y0 + y1) / 2) <= 1 and (x0, y0) != (x1, y1):
+                        found.append((name, values))
+            at = data.find(b"\x03\x00\x00\x00", at + 1)
+    return found
+
+
+def one_straight_path(c, document, when):
+    """The values of the one straight path the document holds (a stream may
+    repeat it), or None."""
+    found = straight_paths(document)
+    values = {v for _, v in found}
+    if not c.check(len(values) == 1, f"{when} the saved document holds the straight paths {found}, not one"):
+        return None
+    return next(iter(values))
+
+
+def journey_motion_path(c):
+    """A rectangle gets the Line motion path; the selected effect shows its
+    path on the stage, and a drag of the path's end handle moves the path's
+    end: the saved effect parameters hold the moved end, control point
+    halfway, and one Undo gives the saved bytes back."""
+    s = c.start()
+    if not shape_to_animate(c):
+        raise JourneyFailure("no rectangle to give a motion path")
+    centre = c.stage_point(0.225, 0.5)
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    s.menu_items(["Motion Path"], "Add Effect")
+    s.menu_items(["Line"], "Add Effect > Motion Path")
+    time.sleep(0.3)
+    # The path tool draws from the rectangle's centre (the object's
+    # position, where the path's start is shown).
+    end = c.stage_point(0.6, 0.3)
+    s.drag(centre, end)
+    time.sleep(0.5)
+    s.screenshot("line-path-drawn")
+    before = c.save_as("path-before.zva")
+    path = one_straight_path(c, before, "with the line drawn")
+    if path is None:
+        raise JourneyFailure("no path to edit")
+    x0, y0, _, _, x1, y1 = path
+
+    # The effect is selected in the timeline: its end handle sits at the end
+    # of the drawn line. Hovering it, then dragging it by (40, 30) pixels.
+    s.move(*end)
+    time.sleep(0.3)
+    s.screenshot("end-handle-hovered")
+    moved_to = (end[0] + 40, end[1] + 30)
+    s.drag(end, moved_to)
+    time.sleep(0.5)
+    s.screenshot("end-handle-dragged")
+    after = c.save_as("path-after.zva")
+    path = one_straight_path(c, after, "after the end drag")
+    if path is not None:
+        a0, b0, _, _, a1, b1 = path
+        c.check((a0, b0) == (x0, y0), f"the path's start moved from {(x0, y0)} to {(a0, b0)}")
+        c.check(abs(a1 - x1 - 800) <= 20 and abs(b1 - y1 - 600) <= 20,
+                f"the path's end moved by {(a1 - x1, b1 - y1)} twips, not the dragged (800, 600)")
+    # One Undo takes the move back.
+    s.menu("Edit", "Undo")
+    undone = c.save_as("path-undone.zva")
+    changed = differing(content(before), content(undone))
+    c.check(not changed, f"Undo of the end drag does not give the saved bytes back (streams differ: {changed})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["motion-path"] = journey_motion_path
+
+
+# ---------------------------------------------------------------- font size field
+
+def journey_font_size_field(c):
+    """A text selected on the stage, a font size typed into its size field
+    and Enter: a size beyond the largest is corrected to 2048 with one
+    message, the field shows it, and the saved document holds the text at
+    2048 points (in twips)."""
+    s = c.start()
+    c.choose_tool("Text")
+    s.drag(c.stage_point(0.3, 0.4), c.stage_point(0.6, 0.55))
+    time.sleep(0.3)
+    # One letter: at 2048 points each letter would wrap onto its own line.
+    s.type_text("H")
+    c.choose_tool("Transform")
+    time.sleep(0.3)
+    # The text selected: a click on an empty part of the stage gives the
+    # canvas the keyboard, and Ctrl+A selects everything on it.
+    s.move(*c.stage_point(0.9, 0.9))
+    s.xdotool("click", 1)
+    time.sleep(0.3)
+    s.keys("ctrl+a")
+    time.sleep(0.5)
+    s.screenshot("text-selected")
+    size = None
+    for tab in ("Object", "Tool"):
+        node = s.find(s.frame, "page tab", tab, timeout=5)
+        if node is not None and is_enabled(node):
+            s.click(node)
+            time.sleep(0.5)
+            size = c.control("Font Size")
+            if size is not None:
+                break
+    if not c.check(size is not None, "no 'Font Size' field shows for the selected text"):
+        s.quit()
+        return
+    s.click(size)
+    s.keys("ctrl+a")
+    s.type_text("5000")
+    s.keys("Return")
+    found = c.messages(timeout=4.0)
+    s.screenshot("font-size-corrected")
+    c.check(len(found) == 1 and "2048" in found[0],
+            f"the size 5000 gave the messages {found}, not one naming the range up to 2048")
+    try:
+        shown = size.queryText().getText(0, -1)
+    except Exception:
+        shown = None
+    c.check(shown == "2048", f"the size field shows {shown!r} after the correction, not '2048'")
+    document = c.save_as("font-size.zva")
+    sizes = document.text_run_sizes("H")
+    c.check(sizes == [2048 * 20], f"the text is saved in runs of {sizes} twips, not one of 2048 points")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["font-size-field"] = journey_font_size_field
+
+
 # ---------------------------------------------------------------- resource tab thumbnails
 
 def journey_resource_thumbnails(c):

@@ -161,10 +161,12 @@ void CAppAddEffectHost::GroupSelection() {
     if (editor.HasState()) Execute(std::make_unique<CGroupCommand>(editor.GetSelection()));
 }
 
-void CAppAddEffectHost::StartMotionPath(const CLSID&) {
-    // Drawing the path starts with the path pencil on the canvas.
+void CAppAddEffectHost::StartMotionPath(const CLSID& effectClass) {
+    // The effect's own path is added at once; a path to draw starts with the
+    // path tool its kind asks for, on the canvas, and becomes the effect's
+    // when drawn.
     if (CDesignWnd* canvas = m_frame.GetView() ? m_frame.GetView()->GetCanvas() : nullptr) canvas->setFocus();
-    GetEditWindows().SetTool(10, true);
+    GetStageEditor().StartPathEffect(effectClass);
 }
 
 std::unique_ptr<CCommand> CAppAddEffectHost::ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) {

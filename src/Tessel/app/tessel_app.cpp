@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Tessel/app/recent_files.h"
+#include "Tessel/canvas/effect_path_editor.h"
 #include "Tessel/canvas/path_effect_commands.h"
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/editing/commands/stage_command_factory.h"
@@ -107,6 +108,9 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     InstallDocumentStageHooks();
     InstallEditCommandHooks();
     InstallPathEffectHost();
+    // The selected effect's motion path on the stage, after the
+    // notifications it listens to are registered.
+    InstallEffectPathEditor();
     // Imported movies' scripts are read back as source text, and the Test
     // Import window lists them.
     InstallActionDecompiler();

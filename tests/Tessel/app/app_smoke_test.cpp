@@ -236,6 +236,16 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     ASSERT_EQ(ole.status, 0) << ole.output;
     for (const char* storage : {"'Doc'", "'Lib'", "'Main'"}) EXPECT_NE(ole.output.find(storage), std::string::npos) << ole.output;
 
+    // The font size typed as 5000 was corrected to 2048 with one message, and
+    // the text keeps that size (in twips).
+    EXPECT_NE(session.output.find("font size messages: 1\n"), std::string::npos) << session.output;
+    EXPECT_NE(session.output.find("font size messages after OK: 0\n"), std::string::npos) << session.output;
+    auto sizes = RunCommand("/usr/bin/python3 -c \"import sys; sys.path.insert(0, sys.argv[1]); import readers; "
+                            "print(readers.Document(sys.argv[2]).text_run_sizes('H'))\" " +
+                            ShellQuote(TESSEL_JOURNEYS_DIR) + " " + ShellQuote(document) + " 2>&1");
+    ASSERT_EQ(sizes.status, 0) << sizes.output;
+    EXPECT_EQ(sizes.output, "[40960]\n");
+
     // The star chosen in the Rectangle button's picture menu: the library
     // holds one shape, of ten straight edges. (The library's streams are
     // read one by one: the whole document needs the program's plug-ins.)

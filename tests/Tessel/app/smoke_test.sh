@@ -125,6 +125,43 @@ drag() {  # drag X0 Y0 DX DY: a press, eight moves, a release (client points)
 drag 500 440 40 0
 drag 500 440 100 30
 import -window root "${screenshot%.png}-star.png" || true
+# A letter typed with the text tool and selected: 5000 typed into the font
+# size field and Enter. The field takes the largest size, 2048, and says
+# so once; the text gets that size. (Client points of the 1280 x 1024
+# screen: the frame starts at 50, 50.)
+xdotool windowfocus --sync "$frame" 2>/dev/null || true
+xdotool mousemove --window "$frame" 585 36 click 1
+sleep 0.5
+xdotool mousemove --window "$frame" 430 380 mousedown 1
+for step in 1 2 3 4 5 6; do xdotool mousemove --window "$frame" $((430 + step * 30)) $((380 + step * 8)); sleep 0.05; done
+xdotool mouseup 1
+sleep 0.5
+# One letter: at 2048 points every letter would wrap onto a line of its own.
+xdotool type --delay 50 "H"
+keys ctrl+a
+xdotool mousemove --window "$frame" 208 846 click 1
+sleep 1
+xdotool mousemove --window "$frame" 274 770 click 1
+sleep 0.3
+keys ctrl+a
+xdotool type --delay 50 "5000"
+keys Return
+message_boxes() { xdotool search --onlyvisible --name '^Vandrel Tavisto$' 2>/dev/null | wc -l; }
+export -f message_boxes
+wait_for 20 bash -c '[ "$(message_boxes)" -ge 1 ]' || {
+  import -window root "${screenshot%.png}-no-message.png" || true
+  echo "no message for the font size"; exit 1; }
+import -window root "${screenshot%.png}-font-size.png" || true
+sleep 1
+echo "font size messages: $(message_boxes)"
+take_focus "$(xdotool search --onlyvisible --name '^Vandrel Tavisto$' | head -1)"
+keys Return
+wait_for 10 bash -c '[ "$(message_boxes)" -eq 0 ]' || { echo "the message did not close"; exit 1; }
+sleep 1
+echo "font size messages after OK: $(message_boxes)"
+# The text edit ends with the arrow tool.
+xdotool mousemove --window "$frame" 349 36 click 1
+sleep 0.5
 frame_keys ctrl+s
 focus_dialog "Save"
 enter_path "$document"

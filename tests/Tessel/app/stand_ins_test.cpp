@@ -35,8 +35,6 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"IEffectWindows::ShowPropertySheet", "the effect settings sheet over the plug-ins' pages"},
         {"CStageEditor::SetBackgroundSceneDrawer", "the background scenes drawn under the stage"},
         {"CStageEditor::SetMotionPathSource", "the on-stage motion path editor (snapping to paths)"},
-        {"CStageEditor::SetSelectedPathHitTest", "the on-stage motion path editor (hit test)"},
-        {"CStageEditor::SetMotionPathPainter", "the on-stage motion path editor (drawing)"},
         {"ICanvasWindows::ChooseEffectSettingsFile", "the Apply Effect Settings file dialog"},
         {"ICanvasWindows::ChooseButtonText", "the Change Button Text chooser"},
         {"ICanvasWindows::EditButtonText", "the Change Button Text editor"},
@@ -71,6 +69,8 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"RegisterPropertyPageFactory(4193, fill)", "the properties panel's Fill page"},
         {"RegisterPropertyPageFactory(530, component parameters)", "the properties panel's Parameters page"},
         {"RegisterPropertyPageFactory(4195, colour transform)", "the properties panel's Colour page"},
+        {"SetFontPreviewPopup", "the font preview popup beside the font box's list"},
+        {"SetParamValuesDialog", "the Values dialog of a component's list parameter"},
     };
     return known;
 }
