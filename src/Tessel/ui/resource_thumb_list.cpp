@@ -189,6 +189,11 @@ RenameCheck RenameResourceFile(const std::string& oldPath, const std::string& ne
     if (ec == std::errc::file_exists) return RenameCheck::kTargetExists;
     if (!ec) {
         fs::remove(oldPath, ec);
+        // The old name could not go: the new one goes again, nothing moved.
+        if (ec) {
+            std::error_code ignored;
+            fs::remove(newPath, ignored);
+        }
     } else {
         // File systems without hard links: checked above, renamed now.
         ec.clear();
