@@ -1,5 +1,7 @@
 #include "Tessel/app/app_host.h"
 
+#include "Tessel/ui/effect_pages.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QTimer>
@@ -157,6 +159,9 @@ void CQtAppHost::InstallServices() {
     m_colorPopup = std::make_unique<CColorDialogPopup>();
     SetColorPopup(m_colorPopup.get());
     RegisterShapeToolPage();
+    // The program's own effect settings pages, made by class id as the
+    // plug-ins' pages are.
+    RegisterEffectPageFactories();
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
         return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
     });
