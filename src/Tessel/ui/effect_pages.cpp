@@ -193,6 +193,7 @@ bool CPageCommon::OnInitDialog() {
     layout->addWidget(text);
 
     auto* presets = new QHBoxLayout;
+    m_presets.clear();
     for (int i = 0; i < kTextStyleSlots; ++i) {
         auto* button = new CTextStyleButton(page);
         button->setObjectName(QStringLiteral("preset%1").arg(1171 + i));

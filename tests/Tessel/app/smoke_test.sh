@@ -4,8 +4,10 @@
 # keystrokes, then the fixture document named on the command line is
 # exported; in a document of two shapes (WORK_FOLDER/shapes.zva) both are
 # selected and an effect added: the grouping tip is asked not to show again,
-# and a second add shows no tip. The program quits cleanly each time and a
-# screenshot of the window is kept.
+# and a second add shows no tip; in a document of one text
+# (WORK_FOLDER/text.zva) Insert > Effect... adds the first entrance effect
+# of Select Effect and the document is saved. The program quits cleanly each
+# time and a screenshot of the window is kept.
 #   smoke_test.sh TAVISTO WORK_FOLDER FIXTURE SCREENSHOT
 # Exit status 77 when a tool is missing.
 set -euo pipefail
@@ -197,5 +199,25 @@ if [ -n "$(tip_box)" ]; then
 fi
 import -window root "${screenshot%.png}-effect.png" || true
 quit_answering "$work/fourth.log" Return
+
+# One text selected, Insert > Effect... (F3): Select Effect opens (kept as a
+# screenshot); the first entrance effect is picked from the tree and OK
+# pressed; the document is saved by Ctrl+S.
+run_session "$work/fifth.log" "$work/text.zva"
+sleep 2
+frame_keys ctrl+Tab
+frame_keys ctrl+a
+sleep 1.5
+frame_keys F3
+focus_dialog '^Select Effect$' || { echo "no Select Effect dialog"; cat "$work/fifth.log"; exit 1; }
+keys Home Down
+sleep 2
+import -window root "${screenshot%.png}-select-effect.png" || true
+keys Return
+wait_for 20 bash -c "! xdotool search --onlyvisible --name '^Select Effect\$'" || { echo "Select Effect did not close"; exit 1; }
+sleep 1
+frame_keys ctrl+s
+sleep 2
+quit_session "$work/fifth.log"
 
 echo "session done"
