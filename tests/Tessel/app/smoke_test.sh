@@ -23,6 +23,9 @@ fi
 shift
 tavisto=$1 work=$2 fixture=$3 screenshot=$4
 export QT_QPA_PLATFORM=xcb
+# The movie player's web engine frees some of its own objects through a
+# type of another size; the sanitizer is told to let that library be.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}new_delete_type_mismatch=0"
 
 wait_for() {  # wait_for SECONDS COMMAND...
   local limit=$1; shift

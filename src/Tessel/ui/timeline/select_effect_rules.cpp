@@ -50,7 +50,7 @@ std::vector<std::uint8_t> SaveParameterBlob(ITSL_Parameters* parameters) {
     LARGE_INTEGER zero{};
     ULARGE_INTEGER end{};
     if (FAILED(stream->Seek(zero, STREAM_SEEK_END, &end))) return bytes;
-    if (end.QuadPart > (1u << 26)) return bytes;
+    if (end.QuadPart > kMaxParameterBlob) return bytes;
     stream->Seek(zero, STREAM_SEEK_SET, nullptr);
     bytes.resize(static_cast<size_t>(end.QuadPart));
     ULONG read = 0;
@@ -61,7 +61,8 @@ std::vector<std::uint8_t> SaveParameterBlob(ITSL_Parameters* parameters) {
 
 ComPtr<ITSL_Parameters> LoadParameterBlob(std::span<const std::uint8_t> bytes) {
     ComPtr<ITSL_Parameters> parameters = CreateParameterSet();
-    if (!parameters || bytes.empty()) return parameters;
+    // A value larger than any set the dialog saves is no saved set.
+    if (!parameters || bytes.empty() || bytes.size() > kMaxParameterBlob) return parameters;
     ComPtr<IStream> stream;
     if (FAILED(CreateMemoryStream(stream.Receive())) || !stream) return parameters;
     ULONG written = 0;

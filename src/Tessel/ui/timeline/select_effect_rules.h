@@ -28,6 +28,8 @@ int SelectEffectTreeGroup(const CEffectList::Entry& entry);
 // empty or blank.
 std::u16string GetPreviewSampleText(ITSL_Parameters* parameters);
 
+// The largest value kept in the profile.
+inline constexpr std::size_t kMaxParameterBlob = std::size_t(1) << 24;
 // The set saved through its persistence; empty when it cannot be saved.
 std::vector<std::uint8_t> SaveParameterBlob(ITSL_Parameters* parameters);
 // A set loaded from the bytes; a fresh empty set when they are damaged,
