@@ -192,10 +192,13 @@ void CAppAddEffectHost::GroupSelection() {
     if (editor.HasState()) Execute(std::make_unique<CGroupCommand>(editor.GetSelection()));
 }
 
-void CAppAddEffectHost::StartMotionPath(const CLSID&) {
-    // Drawing the path starts with the path pencil on the canvas.
+void CAppAddEffectHost::StartMotionPath(const CLSID& effectClass) {
+    // The stage editor adds a ready path at once (and its settings sheet
+    // when the effect asks for one), or starts the path tool the effect
+    // draws with.
     if (CDesignWnd* canvas = m_frame.GetView() ? m_frame.GetView()->GetCanvas() : nullptr) canvas->setFocus();
-    GetEditWindows().SetTool(10, true);
+    CStageEditor& editor = GetStageEditor();
+    if (editor.HasState()) editor.StartPathEffect(effectClass);
 }
 
 std::unique_ptr<CCommand> CAppAddEffectHost::ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) {
