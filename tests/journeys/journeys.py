@@ -1730,25 +1730,32 @@ def is_checked(node):
 def journey_effect_settings(c):
     """A motion path that asks for its settings when it is added (the oval)
     opens the effect settings sheet on its Effect tab; "Add border" is
-    ticked and OK pressed: the effect is on the timeline, one undo takes it
-    away again and redo brings it back, and the saved document holds the
-    effect's class and the border switched on in the object's common
-    parameters."""
+    ticked and OK pressed: the effect is on the timeline, and the saved
+    document holds the effect's class and the border switched on in the
+    object's common parameters."""
     s = c.start()
     shape_to_animate(c)
     s.click(s.find(s.frame, "push button", "Add Effect"))
-    s.menu_items(["Motion Path"], "Add Effect")
+    wait_until(lambda: s._popup_item("Motion Path"), 5, what="Add Effect > Motion Path")
+    # The keyboard opens the submenu: a click on its item may close it again.
+    s.keys("Down", "Down", "Down", "Down", "Right")
+    time.sleep(0.5)
     paths = submenu_texts(s, "Motion Path")
     c.check("Oval" in paths, f"Add Effect > Motion Path lists {paths}, no Oval")
     s.menu_items(["Oval"], "Add Effect > Motion Path")
-    # The path plug-in's own page class may not be installed: the sheet says
-    # so once and shows the pages it could make.
-    box = s.message_box(timeout=3) if not any(node_name(w) == "Effect Settings" for w in s.windows()) else None
-    if box is not None:
+    # The path plug-in's own page classes may not be installed: the sheet
+    # says so once for each and shows the pages it could make.
+    for _ in range(4):
+        if any(node_name(w) == "Effect Settings" for w in s.windows()):
+            break
+        box = s.message_box(timeout=3)
+        if box is None:
+            break
         texts = " | ".join(s.texts(box))
         s.screenshot("page-message")
         c.check("Failed to initialize property page" in texts, f"adding the oval path said: {texts}")
         s.press_button(box, "OK")
+        time.sleep(0.5)
     sheet = s.window("^Effect Settings$", 20)
     s.screenshot("effect-settings-sheet")
     tab = s.find(sheet, "page tab", "Effect")
