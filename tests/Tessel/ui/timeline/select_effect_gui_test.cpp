@@ -304,3 +304,63 @@ TEST_F(SelectEffectTest, SettingsFilesAreListedPreviewedAndDeleted) {
 }
 
 }  // namespace
+
+// --- the effect tool bar's buttons ------------------------------------------------------
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Tessel/ui/timeline/effect_btn.h"
+
+namespace {
+
+TEST(EffectBtn, ArrowRowsNarrowTowardsTheMiddle) {
+    CEffectBtn::ArrowRow rows[3];
+    CEffectBtn::GetArrowRows(98, 21, rows);
+    EXPECT_EQ(rows[0].x0, 87);
+    EXPECT_EQ(rows[0].x1 - rows[0].x0, 6);
+    EXPECT_EQ(rows[1].x1 - rows[1].x0, 4);
+    EXPECT_EQ(rows[2].x1 - rows[2].x0, 2);
+    EXPECT_EQ(rows[1].x0, rows[0].x0 + 1);
+    EXPECT_EQ(rows[2].x0, rows[0].x0 + 2);
+    EXPECT_EQ(rows[0].y, 9);
+    EXPECT_EQ(rows[2].y, 11);
+}
+
+TEST(EffectBtn, AFastSecondClickIsAClickAndADropDownStaysPressed) {
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "select_effect_tests";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    CEffectBtn button(QStringLiteral("Add Effect"));
+    button.resize(98, 21);
+    button.show();
+    QSignalSpy clicks(&button, &QPushButton::clicked);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_EQ(clicks.count(), 1);
+    // The second press of a double click comes as a double click event.
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(10, 10), button.mapToGlobal(QPointF(10, 10)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &second);
+    QTest::mouseRelease(&button, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(clicks.count(), 2);
+    // A drop-down button stays drawn pressed after a release inside until
+    // its owner clears it; a plain one does not.
+    EXPECT_FALSE(button.IsMenuPressed());
+    button.SetDropDown(true);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(button.IsMenuPressed());
+    button.SetMenuPressed(false, true);
+    EXPECT_FALSE(button.IsMenuPressed());
+    button.ModifyEffectStyle(0, CEffectBtn::kDropDownArrow | 1);
+    button.ModifyEffectStyle(1, 0);
+    EXPECT_EQ(button.GetEffectStyle(), CEffectBtn::kDropDownArrow);
+    // Disabled, it still paints (arrow in the grey text colour).
+    button.setEnabled(false);
+    const QImage picture = button.grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+}
+
+}  // namespace
