@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "Tessel/core/signals/stand_ins.h"
+#include "Tessel/ui/menu_style.h"
 #include "Tessel/ui/timeline/effect_btn.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 
@@ -128,8 +129,9 @@ void CEffectToolBar::BuildMenu(const std::vector<CEffectList::Entry*>& entries) 
         QMenu* sub = m_menu->addMenu(QString::fromUtf8(AddEffectGroupTitle(group)));
         for (const AddEffectMenuItem& item : model.groups[group]) {
             if (item.separatorBefore) sub->addSeparator();
-            QAction* action = sub->addAction(QString::fromStdString(item.name));
-            action->setData(item.command);
+            // Entrance, emphasis and exit items show their demonstration.
+            QAction* action = CMenuEx::AppendBitmapItem(sub, item.command, QString::fromStdString(item.name),
+                                                        QImage(), item.demo);
             const int command = item.command;
             connect(action, &QAction::triggered, this, [this, command] { OnSelectEffectRange(command); });
         }
