@@ -12,6 +12,7 @@
 
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/core/values/byte_stream.h"
+#include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/effects/sample_text.h"
 #include "Tessel/model/document/document.h"
@@ -139,6 +140,8 @@ void WriteTextFixture(const fs::path& path) {
     const CTextFormat format("Arial", 600, 0x000000, 0, 0, 0, 0, "", "");
     std::unique_ptr<CRichTextElement> text = MakeSampleText(u"Smoke", format);
     ASSERT_TRUE(text);
+    // The document keeps the text, not its outline.
+    FreeElementOutline(text.get());
     CElement* element = text.release();
     document.GetSymbolLibrary()->AddRef(element);
     CMatrix m;

@@ -76,7 +76,7 @@ run_session() {  # run_session LOG [FILE]: start, wait for the frame
 quit_session() {
   frame_keys ctrl+q
   wait_for 60 bash -c "! kill -0 $pid" || { echo "program did not quit"; kill "$pid"; exit 1; }
-  wait "$pid" || { echo "program exited with $?"; cat "$1"; exit 1; }
+  wait "$pid" || { echo "program exited with $? ($1)"; cat "$1"; exit 1; }
 }
 
 document=$work/smoke.zva
@@ -176,7 +176,7 @@ quit_answering() {  # quit_answering LOG KEY: Ctrl+Q, the save question answered
   take_focus "$(tip_box)"
   keys "$2"
   wait_for 60 bash -c "! kill -0 $pid" || { echo "program did not quit"; kill "$pid"; exit 1; }
-  wait "$pid" || { echo "program exited with $?"; cat "$1"; exit 1; }
+  wait "$pid" || { echo "program exited with $? ($1)"; cat "$1"; exit 1; }
 }
 run_session "$work/third.log" "$work/shapes.zva"
 sleep 2

@@ -158,10 +158,10 @@ TEST_F(SelectEffectTest, ASampleTextOfBlanksFallsBackToTheDefault) {
 TEST_F(SelectEffectTest, PreviewsLiveInOneTemporaryFileAndOkKeepsTheChoice) {
     const CEffectList::Entry* first = nullptr;
     const CEffectList::Entry* second = nullptr;
+    // The first entrance effect and the first exit effect.
     for (const CEffectList::Entry* entry : CEffectList::GetInstance().GetEntries()) {
-        if (SelectEffectTreeGroup(*entry) != 2) continue;
-        (first ? second : first) = entry;
-        if (second) break;
+        if (!first && SelectEffectTreeGroup(*entry) == 0) first = entry;
+        if (!second && SelectEffectTreeGroup(*entry) == 2) second = entry;
     }
     ASSERT_TRUE(first && second);
     // The initial parameters: one own value of the effect and one common.
@@ -361,6 +361,39 @@ TEST(EffectBtn, AFastSecondClickIsAClickAndADropDownStaysPressed) {
     button.setEnabled(false);
     const QImage picture = button.grab().toImage();
     EXPECT_FALSE(picture.isNull());
+}
+
+}  // namespace
+
+#include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/text/rich_text.h"
+#include "Tessel/effects/sample_text.h"
+#include "Tessel/model/document/instance.h"
+
+namespace {
+
+// With a text selected on the stage, the preview shows that text with the
+// effect, and OK is enabled on an effect.
+TEST_F(SelectEffectTest, TheSelectedTextIsTheSample) {
+    const CTextFormat format("Arial", 600, 0x000000, 0, 0, 0, 0, "", "");
+    std::unique_ptr<CRichTextElement> text = MakeSampleText(u"Hi", format);
+    ASSERT_TRUE(text);
+    {
+        CInstance instance(text.get(), CMatrix(), CCxform());
+        CSelectEffectDlg::Context context;
+        context.selected = &instance;
+        CSelectEffectDlg dialog(nullptr, nullptr, context);
+        EXPECT_TRUE(dialog.GetSampleText().empty());
+        QTreeWidgetItem* first = FirstOf(dialog.GetTree(), 0);
+        ASSERT_TRUE(first);
+        dialog.GetTree()->setCurrentItem(first);
+        EXPECT_TRUE(dialog.GetOkButton()->isEnabled());
+        dialog.OnPreviewTimer();
+        EXPECT_FALSE(dialog.GetPreviewFile().empty());
+        dialog.accept();
+        EXPECT_TRUE(dialog.GetChosenEffect());
+    }
+    FreeElementOutline(text.get());
 }
 
 }  // namespace
