@@ -16,7 +16,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-liberation2
   # the effect pack's names are Chinese
   fonts-wqy-microhei
-  libpugixml-dev libgsf-1-dev libzip-dev libswresample-dev
+  libpugixml-dev libzip-dev libswresample-dev
   libdeflate-dev liblzma-dev
   bison ghostscript pstoedit
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev libqt6svg6

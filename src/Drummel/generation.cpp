@@ -34,6 +34,28 @@ std::string EscapeScriptString(const std::string& text) {
     return escaped;
 }
 
+std::string EscapeHtml(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&#39;"; break;
+        default:
+            if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F)
+                escaped += "\xEF\xBF\xBD";
+            else
+                escaped += c;
+            break;
+        }
+    }
+    return escaped;
+}
+
 std::string ButtonEventText(const std::string& link, const std::string& target) {
     return "//{{TESSEL_EVENT\r\non(release)\r\n{\r\n_root.getURL(\"" + EscapeScriptString(link) + "\", \"" +
            EscapeScriptString(target) + "\");\r\n}\r\n//}}TESSEL_EVENT";
@@ -108,7 +130,8 @@ bool GenerateNavigationBar(ITSL_Application* application, const GenerationReques
 
         for (int i = 0; i < count; ++i) {
             const NavigationButton& row = request.buttons[static_cast<std::size_t>(i)];
-            log.LogLine(WizardString(kStringGeneratingButton) + row.text);
+            // The caption is the user's text, never markup of the log.
+            log.LogLine(WizardString(kStringGeneratingButton) + EscapeHtml(row.text));
             const ComPtr<ITSL_Object> object = LoadLibraryObject(libraryPath, false);
             SetObjectText(object.Get(), row.text);
             RefreshObject(object.Get());

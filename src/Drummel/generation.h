@@ -45,6 +45,9 @@ bool GenerateNavigationBar(ITSL_Application* application, const GenerationReques
 // quotes: backslash, double quote, carriage return and line feed escaped,
 // so that the string holds exactly the text.
 std::string EscapeScriptString(const std::string& text);
+// A text as HTML character data: the markup characters and quotes as
+// entities, control characters (other than tab and line ends) as U+FFFD.
+std::string EscapeHtml(const std::string& text);
 // The event script of one button: on release, get the link in the target.
 std::string ButtonEventText(const std::string& link, const std::string& target);
 // Appends the statistics of a bar of `count` buttons to the HTML log.

@@ -156,6 +156,28 @@ TEST(ButtonEventText, KeepsTheTypedLinkInsideItsQuotes) {
     for (const Case& c : cases) EXPECT_EQ(EscapeScriptString(c.typed), c.quoted) << c.typed;
 }
 
+TEST(EscapeHtml, MakesEveryCaptionTextOfTheLog) {
+    struct Case {
+        std::string typed;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"<a href=\"app:/bin/sh\">x</a>", "&lt;a href=&quot;app:/bin/sh&quot;&gt;x&lt;/a&gt;"},
+        {"&amp; 'it'", "&amp;amp; &#39;it&#39;"},
+        {"中文\ttab", "中文\ttab"},
+        {std::string("a\0b\x1b\x7f", 5), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EscapeHtml(c.typed), c.escaped) << c.typed;
+}
+
+TEST_F(Generation, TheLogNamesEachButtonByItsEscapedCaption) {
+    request_.buttons = {{"<b>Home</b>", "index.html", "_self"}};
+    ASSERT_TRUE(Generate());
+    EXPECT_EQ(log_.lines.at(3), "line 生成按钮:&nbsp;&lt;b&gt;Home&lt;/b&gt;");
+    // The button itself shows the caption as typed.
+    EXPECT_NE(app_->calls.at(4).find("[<b>Home</b>]"), std::string::npos) << app_->calls.at(4);
+}
+
 TEST(Summary, CountsTheButtonsAndPointsToPublish) {
     std::string log = "x";
     AppendSummary(log, 3);

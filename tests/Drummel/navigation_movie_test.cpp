@@ -2,7 +2,8 @@
 // document with its stage, then exported: the independent readers find the
 // scene, the three buttons at the worked example's places and, in each
 // button's release action, the link and target the user typed (one link
-// holding a double quote); the movie plays without warnings.
+// holding a double quote); the movie plays without warnings, and a click on
+// a button asks the player for its link in its target.
 
 #include <gtest/gtest.h>
 
@@ -121,12 +122,21 @@ TEST_F(NavigationMovie, ARowOfLinkedButtonsExportsReadsBackAndPlays) {
         EXPECT_NE(actions[i].find(Hex("getURL")), std::string::npos);
     }
 
+    // A click on the second button asks for its link in its target, and
+    // for nothing else.
     std::string reason;
-    const auto played = test_support::PlayMovies({file}, {}, reason);
+    test_support::PlayOptions options;
+    options.click = test_support::PlayOptions::Point{82, 15};
+    const auto played = test_support::PlayMovies({file}, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), 1u);
     EXPECT_TRUE(played[0].loaded) << played[0].error;
     EXPECT_EQ(played[0].problems, std::vector<std::string>());
+    ASSERT_EQ(played[0].opened.size(), 1u);
+    EXPECT_EQ(played[0].opened[0].target, "_blank");
+    EXPECT_TRUE(played[0].opened[0].url.ends_with("/say%22hi%22.html") ||
+                played[0].opened[0].url.ends_with("/say\"hi\".html"))
+        << played[0].opened[0].url;
 }
 
 }  // namespace

@@ -3,25 +3,42 @@
 // test's own with a host that records its drawing; the sheet's buttons,
 // its way back over the pages and its generation.
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QUrl>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <set>
+#include <sstream>
+#include <functional>
 
+#include "Drummel/pages/history_combo.h"
 #include "Drummel/pages/other_pages.h"
 #include "Drummel/pages/template_page.h"
 #include "Drummel/pages/wizard_sheet.h"
+#include "Drummel/module.h"
 #include "Drummel/settings.h"
 #include "Drummel/strings.h"
 #include "Drummel/wizard_error.h"
 #include "drummel_support.h"
 #include "platform/profile.h"
+#include "support/external_tools.h"
 
 namespace {
 
@@ -157,6 +174,15 @@ protected:
     std::unique_ptr<CWizardSheet> NewSheet(const std::string& folder = "Templates") {
         return std::make_unique<CWizardSheet>(app_.Get(), SheetOptions{(folder_ / folder).string()});
     }
+    static CButtonEditPage& ButtonsOf(CWizardSheet& sheet) {
+        return *static_cast<CButtonEditPage*>(sheet.GetPage(CWizardSheet::kButtonsPage));
+    }
+    static CGenerateFlashPage& GenerationOf(CWizardSheet& sheet) {
+        return *static_cast<CGenerateFlashPage*>(sheet.GetPage(CWizardSheet::kGeneratePage));
+    }
+    static void AddRows(CWizardSheet& sheet, const std::vector<NavigationButton>& rows) {
+        for (const NavigationButton& row : rows) ButtonsOf(sheet).AddButton(row);
+    }
     static CTemplateList& ListOf(CWizardSheet& sheet) {
         return static_cast<CTemplateSelectPage*>(sheet.GetPage(CWizardSheet::kTemplatePage))->List();
     }
@@ -272,7 +298,7 @@ TEST_F(WizardWindows, BackReturnsThroughTheLayoutAndButtonPages) {
     sheet->PressNext();  // no buttons yet
     EXPECT_EQ(messages_.back(), "点击“添加”即可添加一个或者多个按钮。");
     EXPECT_EQ(sheet->GetActiveIndex(), CWizardSheet::kButtonsPage);
-    sheet->buttons = {{"Home", "index.html", "_self"}};
+    AddRows(*sheet, {{"Home", "index.html", "_self"}});
     sheet->PressNext();
     ASSERT_EQ(sheet->GetActiveIndex(), CWizardSheet::kLayoutPage);
     auto* layout = static_cast<CDetailSetPage*>(sheet->GetPage(CWizardSheet::kLayoutPage));
@@ -296,7 +322,7 @@ TEST_F(WizardWindows, AnAlignOfNeitherKindChecksNeitherButton) {
     GetWizardSettings().templateName = "Classic Blue";
     auto sheet = NewSheet();
     sheet->PressNext();
-    sheet->buttons = {{"Home", "index.html", "_self"}};
+    AddRows(*sheet, {{"Home", "index.html", "_self"}});
     sheet->PressNext();
     auto* layout = static_cast<CDetailSetPage*>(sheet->GetPage(CWizardSheet::kLayoutPage));
     EXPECT_FALSE(layout->Horizontal()->isChecked());
@@ -321,7 +347,7 @@ TEST_F(WizardWindows, TheLastPageGeneratesAndOffersOnlyFinish) {
     auto sheet = NewSheet();
     sheet->show();
     sheet->PressNext();
-    sheet->buttons = {{"Home", "index.html", "_self"}, {"News", "news.html", "_blank"}};
+    AddRows(*sheet, {{"Home", "index.html", "_self"}, {"News", "news.html", "_blank"}});
     sheet->PressNext();
     sheet->PressNext();
     ASSERT_EQ(sheet->GetActiveIndex(), CWizardSheet::kGeneratePage);
@@ -335,6 +361,583 @@ TEST_F(WizardWindows, TheLastPageGeneratesAndOffersOnlyFinish) {
     EXPECT_NE(page->Log().find("生成按钮:&nbsp;News"), std::string::npos);
     sheet->PressFinish();
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
+}
+
+// ----- The buttons page and its dialog -----
+
+TEST(ButtonStates, FollowTheSelectedRowAndTheRowCount) {
+    struct Case {
+        int selected, rows;
+        ButtonStates states;  // edit, delete, delete all, up, down
+    };
+    const Case cases[] = {
+        {-1, 0, {false, false, false, false, false}},
+        {-1, 3, {false, false, true, false, false}},
+        {0, 1, {true, true, true, false, false}},
+        {0, 3, {true, true, true, false, true}},
+        {1, 3, {true, true, true, true, true}},
+        {2, 3, {true, true, true, true, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeButtonStates(c.selected, c.rows), c.states) << c.selected << " of " << c.rows;
+}
+
+// Runs the steps on the button dialog the next call opens (the call
+// blocks while the dialog is open); a dialog still open after them is
+// cancelled, so that a failing test does not hang.
+void OnButtonDialog(std::function<void(CAddButtonDlg&)> steps) {
+    QTimer::singleShot(0, [steps] {
+        auto* dialog = qobject_cast<CAddButtonDlg*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no button dialog";
+            return;
+        }
+        steps(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the button dialog is still open";
+            dialog->done(QDialog::Rejected);
+        }
+    });
+}
+
+QStringList Items(const QComboBox& box) {
+    QStringList items;
+    for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
+    return items;
+}
+
+std::vector<std::string> Columns(const QTreeWidget& list) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list.topLevelItem(i);
+        rows.push_back((item->text(0) + "|" + item->text(1) + "|" + item->text(2)).toStdString());
+    }
+    return rows;
+}
+
+void Type(CHistoryComboBox* box, const QString& text) {
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), text);
+}
+
+TEST_F(WizardWindows, TheButtonListHasThreeColumnsOfSixteenPixelRows) {
+    auto sheet = NewSheet();
+    CButtonEditPage& page = ButtonsOf(*sheet);
+    QTreeWidget& list = *page.List();
+    EXPECT_EQ(list.columnCount(), 3);
+    EXPECT_EQ(list.headerItem()->text(0), "文本");
+    EXPECT_EQ(list.headerItem()->text(1), "链接");
+    EXPECT_EQ(list.headerItem()->text(2), "目标");
+    EXPECT_EQ(list.columnWidth(0), 100);
+    EXPECT_EQ(list.columnWidth(1), 200);
+    EXPECT_EQ(list.columnWidth(2), 60);
+    EXPECT_EQ(list.selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
+    AddRows(*sheet, {{"Home", "index.html", "_self"}});
+    EXPECT_EQ(list.visualItemRect(list.topLevelItem(0)).height(), 16);
+    EXPECT_EQ(page.Title(), "添加导航按钮");
+}
+
+TEST_F(WizardWindows, AddingWithContinueKeepsTheDialogAndRemembersTheHistories) {
+    auto sheet = NewSheet();
+    sheet->show();
+    sheet->PressNext();
+    CButtonEditPage& page = ButtonsOf(*sheet);
+    EXPECT_FALSE(page.EditPushButton()->isEnabled());
+    EXPECT_FALSE(page.DeleteAllPushButton()->isEnabled());
+    OnButtonDialog([&](CAddButtonDlg& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "添加按钮");
+        EXPECT_TRUE(dialog.ContinueBox()->isVisible());
+        EXPECT_EQ(dialog.TextBox()->objectName(), "218");
+        EXPECT_EQ(dialog.LinkBox()->objectName(), "216");
+        EXPECT_EQ(dialog.TargetBox()->objectName(), "217");
+        EXPECT_EQ(dialog.ContinueBox()->objectName(), "219");
+        EXPECT_EQ(Items(*dialog.TargetBox()), (QStringList{"_self", "_blank", "_parent", "_top"}));
+        // An empty text is refused and the dialog stays.
+        QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
+        EXPECT_EQ(messages_, std::vector<std::string>{"请给按钮输入文字。"});
+        EXPECT_TRUE(dialog.isVisible());
+        Type(dialog.TextBox(), "Home");
+        Type(dialog.LinkBox(), "index.html");
+        Type(dialog.TargetBox(), "_self");
+        dialog.ContinueBox()->setChecked(true);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
+        // Still open with its values; the new row is selected behind it.
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.TextBox()->currentText(), "Home");
+        EXPECT_EQ(dialog.LinkBox()->currentText(), "index.html");
+        EXPECT_EQ(dialog.TargetBox()->currentText(), "_self");
+        EXPECT_EQ(page.SelectedRow(), 0);
+        // Enter in a box is OK, not a letter of the text nor a list entry.
+        Type(dialog.TextBox(), "News");
+        Type(dialog.LinkBox(), "NEWS.html");
+        Type(dialog.TargetBox(), "_blank");
+        dialog.ContinueBox()->setChecked(false);
+        QTest::keyClick(dialog.TargetBox()->lineEdit(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(Items(*dialog.TargetBox()).contains("_blank\n"));
+    });
+    QTest::mouseClick(page.AddPushButton(), Qt::LeftButton);
+    EXPECT_EQ(Columns(*page.List()), (std::vector<std::string>{"Home|index.html|_self", "News|NEWS.html|_blank"}));
+    EXPECT_EQ(page.SelectedRow(), 1);
+    EXPECT_TRUE(page.EditPushButton()->isEnabled());
+    EXPECT_TRUE(page.MoveUpPushButton()->isEnabled());
+    EXPECT_FALSE(page.MoveDownPushButton()->isEnabled());
+
+    // The histories, most recent first, in the wizard's profile; targets
+    // are offered but not recorded.
+    CProfile profile(GetWizardProfile().GetPath());
+    EXPECT_EQ(profile.GetProfileInt("Drummel\\LinkTo", "Count", -1), 2);
+    EXPECT_EQ(profile.GetProfileString("Drummel\\LinkTo", "#0"), "NEWS.html");
+    EXPECT_EQ(profile.GetProfileString("Drummel\\LinkTo", "#1"), "index.html");
+    EXPECT_EQ(profile.GetProfileInt("Drummel\\ButtonText", "Count", -1), 2);
+    EXPECT_EQ(profile.GetProfileString("Drummel\\ButtonText", "#0"), "News");
+    EXPECT_EQ(profile.GetProfileInt("Drummel\\Target", "Count", -1), -1);
+
+    // The next dialog offers them, and opens with the last values; a link
+    // typed in another case replaces its entry at the top.
+    OnButtonDialog([&](CAddButtonDlg& dialog) {
+        EXPECT_EQ(Items(*dialog.TextBox()), (QStringList{"News", "Home"}));
+        EXPECT_EQ(Items(*dialog.LinkBox()), (QStringList{"NEWS.html", "index.html"}));
+        EXPECT_EQ(dialog.TextBox()->currentText(), "News");
+        EXPECT_EQ(dialog.TargetBox()->currentText(), "_blank");
+        Type(dialog.TextBox(), "Home again");
+        Type(dialog.LinkBox(), "INDEX.HTML");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(page.AddPushButton(), Qt::LeftButton);
+    EXPECT_EQ(profile.GetProfileString("Drummel\\LinkTo", "#0"), "INDEX.HTML");
+    EXPECT_EQ(profile.GetProfileString("Drummel\\LinkTo", "#1"), "NEWS.html");
+    EXPECT_EQ(profile.GetProfileInt("Drummel\\LinkTo", "Count", -1), 2);
+}
+
+TEST_F(WizardWindows, EditNeedsOneSelectedRowAndChangesIt) {
+    auto sheet = NewSheet();
+    sheet->show();
+    sheet->PressNext();
+    CButtonEditPage& page = ButtonsOf(*sheet);
+    AddRows(*sheet, {{"Home", "index.html", "_self"}, {"News", "news.html", "_blank"}});
+    page.List()->clearSelection();
+    page.OnEdit();
+    EXPECT_EQ(messages_, std::vector<std::string>{"请选择按钮。"});
+    page.List()->topLevelItem(0)->setSelected(true);
+    OnButtonDialog([&](CAddButtonDlg& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "编辑按钮");
+        EXPECT_FALSE(dialog.ContinueBox()->isVisible());
+        EXPECT_EQ(dialog.TextBox()->currentText(), "Home");
+        EXPECT_EQ(dialog.LinkBox()->currentText(), "index.html");
+        Type(dialog.TextBox(), "Start");
+        Type(dialog.TargetBox(), "_top");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(page.EditPushButton(), Qt::LeftButton);
+    EXPECT_EQ(Columns(*page.List()), (std::vector<std::string>{"Start|index.html|_top", "News|news.html|_blank"}));
+    EXPECT_EQ(page.LastValues().text, "Start");
+}
+
+TEST_F(WizardWindows, MovesKeepTheColumnsAndDeleteAllAsksFirst) {
+    auto sheet = NewSheet();
+    sheet->PressNext();
+    CButtonEditPage& page = ButtonsOf(*sheet);
+    AddRows(*sheet, {{"A", "a.html", "_self"}, {"B", "b.html", "_blank"}, {"C", "", ""}});
+    EXPECT_FALSE(page.MoveDownPushButton()->isEnabled());
+    QTest::mouseClick(page.MoveUpPushButton(), Qt::LeftButton);
+    QTest::mouseClick(page.MoveUpPushButton(), Qt::LeftButton);
+    EXPECT_EQ(Columns(*page.List()), (std::vector<std::string>{"C||", "A|a.html|_self", "B|b.html|_blank"}));
+    EXPECT_EQ(page.SelectedRow(), 0);
+    EXPECT_FALSE(page.MoveUpPushButton()->isEnabled());
+    page.List()->clearSelection();
+    page.List()->topLevelItem(1)->setSelected(true);
+    QTest::mouseClick(page.MoveDownPushButton(), Qt::LeftButton);
+    EXPECT_EQ(Columns(*page.List()), (std::vector<std::string>{"C||", "B|b.html|_blank", "A|a.html|_self"}));
+    EXPECT_EQ(page.SelectedRow(), 2);
+    QTest::mouseClick(page.DeletePushButton(), Qt::LeftButton);
+    EXPECT_EQ(Columns(*page.List()), (std::vector<std::string>{"C||", "B|b.html|_blank"}));
+    EXPECT_FALSE(page.EditPushButton()->isEnabled());
+
+    answer_ = QMessageBox::Cancel;
+    QTest::mouseClick(page.DeleteAllPushButton(), Qt::LeftButton);
+    EXPECT_EQ(messages_, std::vector<std::string>{"您确定要删除所有的按钮吗？"});
+    EXPECT_EQ(page.List()->topLevelItemCount(), 2);
+    answer_ = QMessageBox::Ok;
+    QTest::mouseClick(page.DeleteAllPushButton(), Qt::LeftButton);
+    EXPECT_EQ(page.List()->topLevelItemCount(), 0);
+    EXPECT_FALSE(page.DeleteAllPushButton()->isEnabled());
+    sheet->PressNext();
+    EXPECT_EQ(messages_.back(), "点击“添加”即可添加一个或者多个按钮。");
+    EXPECT_EQ(sheet->GetActiveIndex(), CWizardSheet::kButtonsPage);
+}
+
+// ----- The history combo box -----
+
+class HistoryBox : public WizardWindows {
+protected:
+    // The section as the file holds it: "Count", then "#i" in order.
+    std::vector<std::string> Stored(const std::string& section) {
+        std::vector<std::string> stored;
+        CProfile profile(GetWizardProfile().GetPath());
+        const CProfileData data = profile.Snapshot();
+        for (const auto& s : data.Sections()) {
+            if (s.name != section) continue;
+            for (const auto& entry : s.entries) {
+                if (const auto* number = std::get_if<std::int32_t>(&entry.value))
+                    stored.push_back(entry.name + "=" + std::to_string(*number));
+                else if (const auto* text = std::get_if<std::string>(&entry.value))
+                    stored.push_back(entry.name + "=" + *text);
+            }
+        }
+        return stored;
+    }
+    void Write(const std::string& section, int count, const std::vector<std::string>& entries) {
+        CProfile profile(GetWizardProfile().GetPath());
+        profile.WriteProfileInt(section, "Count", count);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            profile.WriteProfileString(section, "#" + std::to_string(i), entries[i]);
+    }
+};
+
+TEST_F(HistoryBox, LoadsSavesAndMovesEntriesAsTheProfileSays) {
+    struct Case {
+        const char* name;
+        int count;                                    // stored "Count"
+        std::vector<std::string> stored;              // stored "#i"
+        int maximum;
+        std::vector<std::string> removeTo;            // entries kept before saving (empty: all)
+        std::string added;                            // typed and added (case-insensitive), when set
+        QStringList loaded;                           // the list after loading
+        std::vector<std::string> saved;               // the section after saving
+    };
+    std::vector<std::string> ten;
+    for (int i = 0; i < 10; ++i) ten.push_back("e" + std::to_string(i));
+    std::vector<std::string> forty;
+    for (int i = 0; i < 40; ++i) forty.push_back("f" + std::to_string(i));
+    QStringList firstSixteen;
+    for (int i = 0; i < 16; ++i) firstSixteen << QString("f%1").arg(i);
+    const Case cases[] = {
+        {"three of ten saved", 10, ten, 16, {"e0", "e1", "e2"}, "", QStringList{"e0", "e1", "e2", "e3", "e4", "e5", "e6",
+         "e7", "e8", "e9"}, {"#0=e0", "#1=e1", "#2=e2", "Count=3"}},
+        {"a count above the maximum", 40, forty, 16, {}, "", firstSixteen, {}},
+        {"empty entries skipped", 4, {"a", "", "b", ""}, 16, {}, "", QStringList{"a", "b"},
+         {"#0=a", "#1=b", "Count=2"}},
+        {"another case moves to the top", 3, {"one.html", "two.html", "Three.html"}, 16, {}, "THREE.HTML",
+         QStringList{"one.html", "two.html", "Three.html"}, {"#0=THREE.HTML", "#1=one.html", "#2=two.html", "Count=3"}},
+        {"adding beyond the maximum drops the oldest", 2, {"x", "y"}, 2, {}, "z", QStringList{"x", "y"},
+         {"#0=z", "#1=x", "Count=2"}},
+        {"no count reads nothing", 0, {"ghost"}, 16, {}, "", QStringList{}, {"Count=0"}},
+        {"a negative count reads nothing", -5, {"ghost"}, 16, {}, "", QStringList{}, {"Count=0"}},
+        {"any bytes load as text", 1, {std::string("\xff\xfe<b>", 5)}, 16, {}, "", QStringList{QString::fromUtf8("\xff\xfe<b>", 5)},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string section = std::string("Drummel\\") + c.name;
+        Write(section, c.count, c.stored);
+        CHistoryComboBox box;
+        box.SetHistorySection(section, c.maximum);
+        EXPECT_EQ(box.LoadHistory(), c.loaded.size());
+        EXPECT_EQ(Items(box), c.loaded);
+        if (c.saved.empty()) continue;
+        if (!c.removeTo.empty())
+            while (box.count() > static_cast<int>(c.removeTo.size())) box.removeItem(box.count() - 1);
+        if (!c.added.empty()) {
+            box.setEditText(QString::fromStdString(c.added));
+            box.AddToHistory(false);
+            EXPECT_EQ(box.currentText(), QString::fromStdString(c.added));
+        }
+        EXPECT_EQ(box.SaveHistory(), box.count());
+        EXPECT_EQ(Stored(section), c.saved);
+    }
+}
+
+TEST_F(HistoryBox, DeletingAHistoryTakesItsSubsectionsAndTypingDoesNotDropTheList) {
+    Write("Drummel\\LinkTo", 1, {"a"});
+    Write("Drummel\\LinkTo\\Old", 1, {"b"});
+    Write("Drummel\\ButtonText", 1, {"c"});
+    CHistoryComboBox box;
+    box.SetHistorySection("Drummel\\LinkTo", 16);
+    EXPECT_TRUE(box.DeleteHistoryKey());
+    EXPECT_TRUE(Stored("Drummel\\LinkTo").empty());
+    EXPECT_TRUE(Stored("Drummel\\LinkTo\\Old").empty());
+    EXPECT_EQ(Stored("Drummel\\ButtonText"), (std::vector<std::string>{"Count=1", "#0=c"}));
+
+    // Completion is off: typing the start of an entry neither drops the
+    // list down nor completes the text.
+    box.addItem("alpha.html");
+    box.setEditText("");
+    box.show();
+    QTest::keyClicks(box.lineEdit(), "al");
+    EXPECT_FALSE(box.IsDroppedDown());
+    EXPECT_FALSE(box.view()->isVisible());
+    EXPECT_EQ(box.currentText(), "al");
+    EXPECT_EQ(box.completer(), nullptr);
+    // A list of one selected entry: Down takes it into the edit.
+    box.showPopup();
+    box.view()->setCurrentIndex(box.model()->index(0, 0));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(box.lineEdit(), &down);
+    EXPECT_EQ(box.lineEdit()->text(), "alpha.html");
+    EXPECT_EQ(box.lineEdit()->selectedText(), "alpha.html");
+    box.hidePopup();
+}
+
+// ----- The generation page -----
+
+// The recording host whose placements can run a step of the test.
+class PlacingApplication : public RecordingApplication {
+public:
+    std::function<void(int)> onPlaced;  // with the number of instances made so far
+    int placed = 0;
+    HRESULT CreateInstance(ITSL_Object* object, ITSL_Matrix* matrix, ITSL_ColorTransform* cxform,
+                           LONG* position) override {
+        const HRESULT hr = RecordingApplication::CreateInstance(object, matrix, cxform, position);
+        ++placed;
+        if (onPlaced) onPlaced(placed);
+        return hr;
+    }
+};
+
+// The wizard's entry over the recording host: the sheet of the test's own
+// templates, the rows added through the buttons page, the layout taken,
+// and once the generation page has its outcome the test's last steps.
+class GenerationPage : public WizardWindows {
+protected:
+    void SetUp() override {
+        WizardWindows::SetUp();
+        current_ = this;
+        SetWizardRunner(&RunSheet);
+    }
+    void TearDown() override {
+        SetWizardRunner(nullptr);
+        current_ = nullptr;
+        WizardWindows::TearDown();
+    }
+    HRESULT RunWizard() {
+        auto wizard = ComPtr<CNavigationWizard>::Adopt(new CNavigationWizard(nullptr));
+        return wizard->Run(host_.Get());
+    }
+    static bool RunSheet(ITSL_Application* application) {
+        GenerationPage& test = *current_;
+        CWizardSheet sheet(application, SheetOptions{(test.folder_ / "Templates").string()});
+        test.sheet_ = &sheet;
+        CGenerateFlashPage& page = GenerationOf(sheet);
+        QTimer::singleShot(0, &sheet, [&] {
+            sheet.PressNext();
+            AddRows(sheet, test.rows_);
+            sheet.PressNext();
+            sheet.PressNext();
+        });
+        auto* poll = new QTimer(&sheet);
+        QObject::connect(poll, &QTimer::timeout, &sheet, [&, poll] {
+            const QString outcome = page.Outcome()->text();
+            if (page.Running() || (outcome != "导航条生成完成。" && outcome != "导航条生成失败。")) return;
+            poll->stop();
+            if (test.atEnd_) test.atEnd_(sheet, page);
+            if (sheet.isVisible()) {
+                ADD_FAILURE() << "the wizard is still open";
+                sheet.done(QDialog::Rejected);
+            }
+        });
+        poll->start(10);
+        const bool finished = sheet.exec() == QDialog::Accepted;
+        test.log_ = page.Log();
+        test.sheet_ = nullptr;
+        return finished;
+    }
+    // The log the page shows for the rows: the heading, a step per line
+    // and its outcome.
+    static std::string Expected(const std::vector<std::string>& lines, const std::vector<bool>& outcomes) {
+        std::string log = "<font size=\"3\"><b>正在处理-------</b></font><br>";
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            log += "<font size=\"2\">&nbsp;&nbsp;" + lines[i] + "...</font>";
+            if (i < outcomes.size())
+                log += outcomes[i] ? "<font size=\"2\">&nbsp;成功.</font><br>" : "<font size=\"2\">&nbsp;失败.</font><br>";
+        }
+        return log;
+    }
+
+    static inline GenerationPage* current_ = nullptr;
+    ComPtr<PlacingApplication> host_ = ComPtr<PlacingApplication>::Adopt(new PlacingApplication);
+    std::vector<NavigationButton> rows_ = {{"Home", "index.html", "_self"}, {"News", "news.html", "_blank"}};
+    std::function<void(CWizardSheet&, CGenerateFlashPage&)> atEnd_;
+    CWizardSheet* sheet_ = nullptr;
+    std::string log_;
+};
+
+TEST_F(GenerationPage, SuccessLeavesOnlyFinishAndTheWizardSucceeds) {
+    atEnd_ = [&](CWizardSheet& sheet, CGenerateFlashPage& page) {
+        EXPECT_EQ(page.Progress()->maximum(), 30);
+        EXPECT_EQ(page.Progress()->value(), 30);
+        EXPECT_EQ(sheet.WizardButtons(), CWizardSheet::kFinish);
+        EXPECT_TRUE(sheet.FinishButton()->isEnabled());
+        EXPECT_FALSE(sheet.NextButton()->isEnabled());
+        EXPECT_FALSE(sheet.BackButton()->isEnabled());
+        EXPECT_FALSE(sheet.CancelButton()->isEnabled());
+        EXPECT_EQ(page.Result(), 1);
+        // The view shows the log's text, at its last line.
+        const QString shown = page.Browser()->toPlainText();
+        EXPECT_TRUE(shown.startsWith("正在处理-------")) << QString(shown.toUtf8().toHex(' ')).toStdString().substr(0, 80);
+        EXPECT_TRUE(shown.contains("生成按钮: News...")) << shown.toStdString();
+        QScrollBar* bar = page.Browser()->verticalScrollBar();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        sheet.PressFinish();
+    };
+    EXPECT_EQ(RunWizard(), S_OK);
+    EXPECT_TRUE(messages_.empty());
+    const std::string expected = Expected({"准备创建主场景", "生成按钮:&nbsp;Home", "生成按钮:&nbsp;News"}, {true, true, true});
+    ASSERT_EQ(log_.substr(0, expected.size()), expected);
+    EXPECT_EQ(log_.substr(expected.size()),
+              "<br><font size=\"3\"><b>统计-------</b></font><br><font size=\"2\">&nbsp;按钮总数: 2</font><br><br>"
+              "<font size=\"2\">在向导结束后, 按 \"文件->发布\" 菜单来发布这个导航按钮.</font>");
+    EXPECT_EQ(host_->placed, 2);
+    // The template chosen (the first of the list) is remembered.
+    EXPECT_EQ(CProfile(GetWizardProfile().GetPath()).GetProfileString("", "TemplateName"),
+              GetWizardSettings().templateName);
+    EXPECT_FALSE(GetWizardSettings().templateName.empty());
+}
+
+TEST_F(GenerationPage, FailureLeavesOnlyCancelAndTheWizardFails) {
+    host_->createResult = E_FAIL;
+    atEnd_ = [&](CWizardSheet& sheet, CGenerateFlashPage& page) {
+        EXPECT_EQ(page.Result(), 0);
+        EXPECT_EQ(page.Outcome()->text(), "导航条生成失败。");
+        EXPECT_EQ(sheet.WizardButtons(), CWizardSheet::kDisabledFinish);
+        EXPECT_FALSE(sheet.FinishButton()->isEnabled());
+        EXPECT_FALSE(sheet.NextButton()->isEnabled());
+        EXPECT_FALSE(sheet.BackButton()->isEnabled());
+        EXPECT_TRUE(sheet.CancelButton()->isEnabled());
+        EXPECT_EQ(page.Progress()->maximum(), 30);
+        EXPECT_EQ(page.Progress()->value(), 20);
+        sheet.PressCancel();
+    };
+    EXPECT_EQ(RunWizard(), E_FAIL);
+    EXPECT_EQ(log_, Expected({"准备创建主场景", "生成按钮:&nbsp;Home"}, {true, false}));
+    ASSERT_EQ(messages_.size(), 2u);  // the error, then the question of Cancel
+    EXPECT_EQ(messages_[1], "您确定要退出吗？");
+    EXPECT_EQ(CProfile(GetWizardProfile().GetPath()).GetProfileString("", "TemplateName", "none"), "none");
+}
+
+TEST_F(GenerationPage, ACancelDuringTheButtonsStopsAfterTheCurrentOneAndClosesAfterwards) {
+    rows_ = {{"A", "a", ""}, {"B", "b", ""}, {"C", "c", ""}, {"D", "d", ""}};
+    bool visibleAfterCancel = false, runningAfterCancel = false;
+    host_->onPlaced = [&](int placed) {
+        if (placed != 2) return;
+        // Pressed while the generation pumps events after this button.
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(sheet_, nullptr);
+            sheet_->PressCancel();
+            visibleAfterCancel = sheet_->isVisible();
+            runningAfterCancel = GenerationOf(*sheet_).Running();
+        });
+    };
+    EXPECT_EQ(RunWizard(), E_FAIL);
+    EXPECT_TRUE(visibleAfterCancel);
+    EXPECT_TRUE(runningAfterCancel);
+    EXPECT_EQ(messages_, std::vector<std::string>{"您确定要退出吗？"});
+    EXPECT_EQ(host_->placed, 2);
+    EXPECT_EQ(host_->scripts.size(), 2u);
+    EXPECT_EQ(log_, Expected({"准备创建主场景", "生成按钮:&nbsp;A", "生成按钮:&nbsp;B"}, {true, true, true}));
+}
+
+TEST_F(GenerationPage, ACancelDeclinedDuringTheButtonsLetsTheGenerationFinish) {
+    host_->onPlaced = [&](int placed) {
+        if (placed != 1) return;
+        QTimer::singleShot(0, [&] {
+            answer_ = QMessageBox::Cancel;
+            sheet_->PressCancel();
+            answer_ = QMessageBox::Ok;
+        });
+    };
+    atEnd_ = [&](CWizardSheet& sheet, CGenerateFlashPage& page) {
+        EXPECT_EQ(page.Result(), 1);
+        sheet.PressFinish();
+    };
+    EXPECT_EQ(RunWizard(), S_OK);
+    EXPECT_EQ(host_->placed, 2);
+}
+
+std::string JsonString(const std::string& text) {
+    std::string json = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;
+    }
+    return json + "\"";
+}
+
+TEST_F(WizardWindows, TheLogIsHtmlWhoseCaptionsAreText) {
+    const std::vector<std::string> captions = {"<a href=\"app:/bin/sh\">x</a>", "<script>alert(1)</script>", "&amp;",
+                                               "\"double\" 'single'", "関 & <b>"};
+    std::vector<NavigationButton> rows;
+    for (const std::string& caption : captions) rows.push_back({caption, "http://example.com/", "_blank"});
+    auto sheet = NewSheet();
+    sheet->show();
+    sheet->PressNext();
+    AddRows(*sheet, rows);
+    sheet->PressNext();
+    sheet->PressNext();
+    CGenerateFlashPage& page = GenerationOf(*sheet);
+    for (int i = 0; i < 200 && page.Result() == 0; ++i) QTest::qWait(10);
+    ASSERT_EQ(page.Result(), 1);
+    // The view shows the captions as typed.
+    const QString shown = page.Browser()->toPlainText();
+    for (const std::string& caption : captions)
+        EXPECT_TRUE(shown.contains(QString::fromStdString(caption))) << caption;
+
+    const fs::path readers = test_support::NodeReaders();
+    if (readers.empty()) TESSEL_MISSING_TOOL("npm parse5 (tests/support/node)");
+    const std::string file = WriteFile("log.html", page.Log());
+    const auto parsed = test_support::RunCommand("node " + test_support::ShellQuote(readers / "html.mjs") + " " +
+                                                 test_support::ShellQuote(file) + " 2>&1");
+    ASSERT_EQ(parsed.status, 0) << parsed.output;
+    std::vector<std::string> texts;
+    std::set<std::string> elements;
+    std::istringstream lines(parsed.output);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.starts_with("error ")) << line;
+        if (line.starts_with("element ")) elements.insert(line.substr(8));
+        if (line.starts_with("text ")) texts.push_back(line.substr(5));
+    }
+    EXPECT_EQ(elements, (std::set<std::string>{"font", "b", "br"}));
+    for (const std::string& caption : captions) {
+        const std::string line = JsonString("\u00a0\u00a0生成按钮:\u00a0" + caption + "...");
+        EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line << "\n" << parsed.output;
+    }
+}
+
+TEST_F(WizardWindows, TheLogViewOpensOnlyWebLinksAndIgnoresF5AndItsMenu) {
+    std::vector<std::string> opened;
+    SetWizardUrlOpener([&](const QUrl& url) { opened.push_back(url.toString().toStdString()); });
+    struct Case {
+        const char* url;
+        bool opens;
+    };
+    const Case cases[] = {{"app:/bin/sh", false}, {"APP:xterm", false},         {"file:///etc/passwd", false},
+                          {"javascript:alert(1)", false}, {"mailto:a@b.c", false}, {"relative.html", false},
+                          {"http://example.com/", true}, {"HTTPS://example.com/a", true}};
+    for (const Case& c : cases) EXPECT_EQ(OpenLogLink(QUrl(c.url)), c.opens) << c.url;
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/", "https://example.com/a"}));
+
+    // A click on a link in the view is only reported: nothing is followed.
+    auto sheet = NewSheet();
+    CGenerateFlashPage& page = GenerationOf(*sheet);
+    sheet->SetActivePage(CWizardSheet::kGeneratePage);
+    CBrowser& view = *page.Browser();
+    EXPECT_TRUE(view.IsCreated());
+    EXPECT_FALSE(view.CreateFromPlaceholder(new QWidget(&page)));
+    opened.clear();
+    view.SetBodyHtml("<b>log</b><br>line");
+    emit view.anchorClicked(QUrl("app:/bin/sh"));
+    emit view.anchorClicked(QUrl("http://example.com/"));
+    EXPECT_EQ(opened, std::vector<std::string>{"http://example.com/"});
+    EXPECT_TRUE(view.source().isEmpty());
+    EXPECT_FALSE(view.openLinks());
+    QTest::keyClick(&view, Qt::Key_F5);
+    EXPECT_EQ(view.toPlainText(), "log\nline");
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QApplication::sendEvent(view.viewport(), &menu);
+    EXPECT_TRUE(menu.isAccepted());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    SetWizardUrlOpener({});
 }
 
 }  // namespace

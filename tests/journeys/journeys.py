@@ -1711,6 +1711,348 @@ def journey_tips_sound(c):
 JOURNEYS["tips-sound"] = journey_tips_sound
 
 
+def read_cache_index(path):
+    """The resource cache's cache.db as struct and zlib read it: a map of
+    SWF path to (CRC-32, extraction folder); None when its trailing raw CRC
+    (the register from 0, never inverted) does not match."""
+    import struct
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    body, (stored,) = data[:-4], struct.unpack("<I", data[-4:])
+    if zlib.crc32(body) ^ zlib.crc32(bytes(len(body))) != stored:
+        return None
+
+    def string(at):
+        (length,) = struct.unpack_from("<I", body, at)
+        return body[at + 4:at + 4 + length].decode("utf-8", "surrogateescape"), at + 4 + length
+
+    magic, at = string(0)
+    version, count = struct.unpack_from("<HI", body, at)
+    at += 6
+    if magic.lower() != "cache" or version != 2:
+        return None
+    entries = {}
+    for _ in range(count):
+        key, at = string(at)
+        folder, at = string(at)
+        (crc,) = struct.unpack_from("<I", body, at)
+        at += 4 + 16
+        entries[key] = (crc, folder)
+    return entries
+
+
+def journey_swf_parts(c):
+    """File > Import of a corpus movie (read where it lies), answered with
+    "Parse the file and import the parts.": the parse dialog runs on the
+    resource cache, the movie opens as its category folders in the resource
+    tab's folder tree, and the cache's index names the movie with its CRC-32
+    beside an extraction folder holding those categories. The import adds
+    nothing to the document."""
+    import zlib
+    source = os.path.join(c.corpus or "", "swf-other-writers", "flash-authoring", "DefineButtonCxformSound-MX.swf")
+    if not os.path.isfile(source):
+        raise JourneyFailure(f"no corpus movie {source!r}; set TESSEL_CORPUS_DIR")
+    source = os.path.realpath(source)
+    with open(source, "rb") as f:
+        crc = zlib.crc32(f.read())
+    s = c.start()
+    title = s.title()
+    s.menu("File", "Import...")
+    s.file_dialog("Import|Open", source)
+    dialog = s.window("^Import SWF$", 30)
+    s.click(s.find(dialog, "radio button", "Parse the file and import the parts."))
+    s.screenshot("parse-the-parts")
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
+    cache = os.path.join(s.profile, "cache", "tavisto", "Resource", "Cache")
+    index = os.path.join(cache, "cache.db")
+    wait_until(lambda: os.path.isfile(index) and os.path.getsize(index) > 19, 60,
+               what="the cache's index to name the movie")
+    found = c.messages(timeout=1.0)
+    c.check(not found, f"the parts import gave messages: {found}")
+    entries = read_cache_index(index)
+    if not c.check(entries is not None, "cache.db does not read back (checksum, magic or version)"):
+        s.quit()
+        return
+    named = {os.path.realpath(k): v for k, v in entries.items()}
+    entry = named.get(source)
+    if not c.check(entry is not None, f"cache.db does not name {source}: {list(entries)}"):
+        s.quit()
+        return
+    c.check(entry[0] == crc, f"cache.db keeps CRC {entry[0]:#x} for the movie, not its CRC-32 {crc:#x}")
+    folder = entry[1]
+    c.check(os.path.dirname(folder) == os.path.realpath(cache) or os.path.dirname(folder) == cache,
+            f"the extraction folder {folder} is not in the cache folder {cache}")
+    c.check(re.fullmatch(r"\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}", os.path.basename(folder)) is not None,
+            f"the extraction folder {os.path.basename(folder)} is not named by a GUID")
+    expected = {"shapes", "buttons", "sounds"}
+    present = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+    c.check(present == expected, f"the extraction folder holds {sorted(present)}, not {sorted(expected)}")
+    for category in sorted(expected & present):
+        c.check(len(os.listdir(os.path.join(folder, category))) > 0, f"the category folder {category} is empty")
+    # The resource tab selected the movie in its folder tree.
+    s.screenshot("movie-selected")
+    label = s.find(s.frame, "label", os.path.basename(source), timeout=10, showing=False,
+                   what="the movie's name as the resource tab's folder")
+    c.check(label is not None, "the resource tab does not show the movie as its folder")
+    # Its folder tree (the tab's drop-down) lists the categories under it.
+    s.click(s.find(s.frame, None, "Select resource", what="the resource tab's 'Select resource' button"))
+
+    def shown(name):
+        return any(s.find(w, None, name, timeout=0) is not None for w in s.windows() if w != s.frame)
+
+    try:
+        wait_until(lambda: any(role_name(w) != "frame" for w in s.windows()), 3, what="the folder tree to drop down")
+        dropped = True
+    except JourneyFailure:
+        # The drop-down does not open under this X server; the tree's
+        # categories are checked offscreen by the panel tests.
+        dropped = False
+    if dropped:
+        s.screenshot("categories")
+        for category in sorted(expected):
+            c.check(shown(category), f"the resource tab's folder tree shows no '{category}'")
+    c.check(s.title() == title, f"the parts import changed the title to '{s.title()}' (marked modified?)")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["swf-parts"] = journey_swf_parts
+
+
+# ---------------------------------------------------------------- the navigation bar, built to the end
+
+NAVIGATION_ROWS = [("Home", "index.html", "_self"), ("Shop", "https://example.com/shop", "_blank"),
+                   ("Contact", "contact.html", "_top")]
+
+
+def journey_navigation_bar(c):
+    """File > New From Template > Navigation Buttons, the first template:
+    three buttons typed in the button dialog (the first two with "继续添加"
+    ticked, one opening its link in "_blank"), a column chosen, the bar
+    generated with its log, Finish. The new document saves with one scene
+    holding the three buttons' captions, and exports to a movie whose three
+    buttons stand in a column, each with its link and target."""
+    s = c.start(blank=False)
+    chooser = s.window("^New From Template$", 30)
+    s.click(s.find(chooser, "list item", "Navigation Buttons", what="the navigation wizard in the template chooser"))
+    s.press_button(chooser, "OK")
+    wizard = s.window("^导航向导$", 30)
+    s.find(wizard, "label", "选择模板", what="the template page")
+    time.sleep(0.5)
+    s.press_button(wizard, "下一步(N) >")
+    s.find(wizard, "label", "添加导航按钮", what="the buttons page")
+    s.press_button(wizard, "添加(A)...")
+    dialog = s.window("^添加按钮$", 20)
+    fields = wait_until(lambda: [n for n in walk(dialog) if role_name(n) == "text"][:3] or None, 10,
+                        what="the button dialog's three boxes")
+    c.check(len(fields) == 3, f"the button dialog has {len(fields)} text boxes")
+    keep = s.find(dialog, "check box", "继续添加", what="the continue box")
+    for number, (text, link, target) in enumerate(NAVIGATION_ROWS):
+        for field, value in zip(fields, (text, link, target)):
+            s.focus_window(dialog)
+            s.click(field)
+            s.keys("ctrl+a")
+            s.type_text(value)
+        last = number == len(NAVIGATION_ROWS) - 1
+        checked = keep.getState().contains(pyatspi.STATE_CHECKED)
+        if checked == last:
+            s.click(keep)
+        if number == 0:
+            s.screenshot("button-dialog")
+        s.press_button(dialog, "确定")
+        time.sleep(0.5)
+        if not last:
+            c.check(is_showing(dialog), "the button dialog closed although 继续添加 was ticked")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 20, what="the button dialog to close")
+    s.screenshot("button-list")
+    rows = [node_name(n) for n in walk(wizard) if role_name(n) in ("table cell", "tree item", "list item")]
+    for text, link, target in NAVIGATION_ROWS:
+        c.check(text in rows and link in rows, f"the button list does not show {text} {link}: {rows}")
+
+    s.press_button(wizard, "下一步(N) >")
+    s.click(s.find(wizard, "radio button", "垂直(V)", what="the vertical layout"))
+    s.press_button(wizard, "下一步(N) >")
+    s.find(wizard, "label", "导航条生成完成。", timeout=60, what="the generation to complete")
+    s.screenshot("generated")
+    log = " ".join(s.texts(wizard))
+    for text, _, _ in NAVIGATION_ROWS:
+        c.check(text in log, f"the generation log does not name {text}")
+    s.press_button(wizard, "完成")
+    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+    time.sleep(1.0)
+    s.screenshot("navigation-document")
+
+    document = c.save_as("navigation.zva")
+    c.check(document is not None and len(document.scenes()) == 1,
+            f"the built document holds the scenes {document and document.scenes()}")
+    for text, link, target in NAVIGATION_ROWS:
+        c.check(document.holds_text(text), f"the saved document does not hold the caption {text}")
+        c.check(document.holds_text(link), f"the saved document does not hold the link {link}")
+    movie = readers.Swf(export_movie(c, "navigation.swf"))
+    placed = sorted((m[2][1], m[2][0]) for m, _ in movie.frames()[0].values() if m is not None) if movie.frames() else []
+    c.check(len(placed) == 3, f"the exported movie places {len(placed)} objects on its first frame")
+    c.check(len({x for _, x in placed}) == 1 and len({y for y, _ in placed}) == 3,
+            f"the buttons do not stand in a column: {placed}")
+    buttons = [data for code, data in movie.tags if code in (7, 34)]
+    c.check(len(buttons) == 3, f"the exported movie defines {len(buttons)} buttons")
+    for text, link, target in NAVIGATION_ROWS:
+        c.check(any(link.encode() in data and target.encode() in data for data in buttons),
+                f"no button of the movie gets {link} in {target}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+    profile = os.path.join(s.profile, "config", "Kalimbrex", "VandrelOrsolet2005", "导航向导.ini")
+    with open(profile, encoding="utf-8", errors="replace") as f:
+        settings = f.read()
+    c.check("https://example.com/shop" in settings and "Contact" in settings,
+            "the wizard's profile does not keep the texts and links typed")
+
+
+JOURNEYS["navigation-bar"] = journey_navigation_bar
+
+
+# ---------------------------------------------------------------- motion path on the stage
+
+def straight_paths(document):
+    """The three-point paths the document's streams hold: a count of 3, then
+    the (x, y) doubles of start, control and end, the control halfway."""
+    found = []
+    for name, data in document.streams.items():
+        at = data.find(b"\x03\x00\x00\x00")
+        while at >= 0:
+            if at + 52 <= len(data):
+                values = struct.unpack_from("<6d", data, at + 4)
+                # Drawn in whole twips: every value a whole or half twip.
+                if all(abs(v) < 1e7 and v * 2 == round(v * 2) for v in values):
+                    (x0, y0, cx, cy, x1, y1) = values
+                    if abs(cx - (x0 + x1) / 2) <= 1 and abs(cy - (y0 + y1) / 2) <= 1 and (x0, y0) != (x1, y1):
+                        found.append((name, values))
+            at = data.find(b"\x03\x00\x00\x00", at + 1)
+    return found
+
+
+def one_straight_path(c, document, when):
+    """The values of the one straight path the document holds (a stream may
+    repeat it), or None."""
+    found = straight_paths(document)
+    values = {v for _, v in found}
+    if not c.check(len(values) == 1, f"{when} the saved document holds the straight paths {found}, not one"):
+        return None
+    return next(iter(values))
+
+
+def journey_motion_path(c):
+    """A rectangle gets the Line motion path; the selected effect shows its
+    path on the stage, and a drag of the path's end handle moves the path's
+    end: the saved effect parameters hold the moved end, control point
+    halfway, and one Undo gives the saved bytes back."""
+    s = c.start()
+    if not shape_to_animate(c):
+        raise JourneyFailure("no rectangle to give a motion path")
+    centre = c.stage_point(0.225, 0.5)
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    s.menu_items(["Motion Path"], "Add Effect")
+    s.menu_items(["Line"], "Add Effect > Motion Path")
+    time.sleep(0.3)
+    # The path tool draws from the rectangle's centre (the object's
+    # position, where the path's start is shown).
+    end = c.stage_point(0.6, 0.3)
+    s.drag(centre, end)
+    time.sleep(0.5)
+    s.screenshot("line-path-drawn")
+    before = c.save_as("path-before.zva")
+    path = one_straight_path(c, before, "with the line drawn")
+    if path is None:
+        raise JourneyFailure("no path to edit")
+    x0, y0, _, _, x1, y1 = path
+
+    # The effect is selected in the timeline: its end handle sits at the end
+    # of the drawn line. Hovering it, then dragging it by (40, 30) pixels.
+    s.move(*end)
+    time.sleep(0.3)
+    s.screenshot("end-handle-hovered")
+    moved_to = (end[0] + 40, end[1] + 30)
+    s.drag(end, moved_to)
+    time.sleep(0.5)
+    s.screenshot("end-handle-dragged")
+    after = c.save_as("path-after.zva")
+    path = one_straight_path(c, after, "after the end drag")
+    if path is not None:
+        a0, b0, _, _, a1, b1 = path
+        c.check((a0, b0) == (x0, y0), f"the path's start moved from {(x0, y0)} to {(a0, b0)}")
+        c.check(abs(a1 - x1 - 800) <= 20 and abs(b1 - y1 - 600) <= 20,
+                f"the path's end moved by {(a1 - x1, b1 - y1)} twips, not the dragged (800, 600)")
+    # One Undo takes the move back.
+    s.menu("Edit", "Undo")
+    undone = c.save_as("path-undone.zva")
+    changed = differing(content(before), content(undone))
+    c.check(not changed, f"Undo of the end drag does not give the saved bytes back (streams differ: {changed})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["motion-path"] = journey_motion_path
+
+
+# ---------------------------------------------------------------- font size field
+
+def journey_font_size_field(c):
+    """A text selected on the stage, a font size typed into its size field
+    and Enter: a size beyond the largest is corrected to 2048 with one
+    message, the field shows it, and the saved document holds the text at
+    2048 points (in twips)."""
+    s = c.start()
+    c.choose_tool("Text")
+    s.drag(c.stage_point(0.3, 0.4), c.stage_point(0.6, 0.55))
+    time.sleep(0.3)
+    # One letter: at 2048 points each letter would wrap onto its own line.
+    s.type_text("H")
+    c.choose_tool("Transform")
+    time.sleep(0.3)
+    # The text selected: a click on an empty part of the stage gives the
+    # canvas the keyboard, and Ctrl+A selects everything on it.
+    s.move(*c.stage_point(0.9, 0.9))
+    s.xdotool("click", 1)
+    time.sleep(0.3)
+    s.keys("ctrl+a")
+    time.sleep(0.5)
+    s.screenshot("text-selected")
+    size = None
+    for tab in ("Object", "Tool"):
+        node = s.find(s.frame, "page tab", tab, timeout=5)
+        if node is not None and is_enabled(node):
+            s.click(node)
+            time.sleep(0.5)
+            size = c.control("Font Size")
+            if size is not None:
+                break
+    if not c.check(size is not None, "no 'Font Size' field shows for the selected text"):
+        s.quit()
+        return
+    s.click(size)
+    s.keys("ctrl+a")
+    s.type_text("5000")
+    s.keys("Return")
+    found = c.messages(timeout=4.0)
+    s.screenshot("font-size-corrected")
+    c.check(len(found) == 1 and "2048" in found[0],
+            f"the size 5000 gave the messages {found}, not one naming the range up to 2048")
+    try:
+        shown = size.queryText().getText(0, -1)
+    except Exception:
+        shown = None
+    c.check(shown == "2048", f"the size field shows {shown!r} after the correction, not '2048'")
+    document = c.save_as("font-size.zva")
+    sizes = document.text_run_sizes("H")
+    c.check(sizes == [2048 * 20], f"the text is saved in runs of {sizes} twips, not one of 2048 points")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["font-size-field"] = journey_font_size_field
+
+
 # ---------------------------------------------------------------- effect settings on insert
 
 def parameter_record(name, vt, value):

@@ -57,14 +57,14 @@ TEST(StringTable, EveryTextIsUtf8AndEveryFormatIsWellFormed) {
     for (const auto& e : GetAppStringTable().Entries()) {
         ASSERT_NE(e.text, nullptr) << e.id;
         EXPECT_TRUE(IsValidUtf8(e.text)) << e.id;
-        // Only the conversions the program fills: %s %d %x %u %c %f with flags,
+        // Only the conversions the program fills: %s %d %x %u %c %f %g with flags,
         // width and precision, and %%.
         std::string_view t = e.text;
         for (std::size_t i = t.find('%'); i != std::string_view::npos; i = t.find('%', i + 1)) {
             std::size_t j = i + 1;
             while (j < t.size() && std::string_view("-+ #0123456789.l").find(t[j]) != std::string_view::npos) ++j;
             ASSERT_LT(j, t.size()) << e.id << ": " << t;
-            EXPECT_NE(std::string_view("sdxXucf%").find(t[j]), std::string_view::npos) << e.id << ": " << t;
+            EXPECT_NE(std::string_view("sdxXucfg%").find(t[j]), std::string_view::npos) << e.id << ": " << t;
             i = j;
         }
     }

@@ -99,8 +99,8 @@ fs::path NodeReaders() {
     static const fs::path folder = [] {
         std::string reason;
         return InstallNodeFolder(TESSEL_NODE_READERS_SOURCE, TESSEL_NODE_READERS_WORK,
-                                 {"package.json", "package-lock.json", "parse.mjs", "check.mjs", "summary.mjs"},
-                                 {"swf-parser", "avm1-parser"}, reason);
+                                 {"package.json", "package-lock.json", "parse.mjs", "check.mjs", "summary.mjs", "html.mjs"},
+                                 {"swf-parser", "avm1-parser", "parse5"}, reason);
     }();
     return folder;
 }
@@ -379,6 +379,15 @@ bool ParsePlayerLine(const std::string& line, PlayedMovie& played) {
     played.error = text("error");
     played.traces = list("traces");
     played.problems = list("problems");
+    if (auto opened = m.find("opened"); opened != m.end()) {
+        for (const auto& item : opened->second.items) {
+            const auto field = [&](const char* key) {
+                auto it = item.members.find(key);
+                return it != item.members.end() ? it->second.text : std::string();
+            };
+            played.opened.push_back({field("url"), field("target")});
+        }
+    }
     played.png = text("png");
     return true;
 }
@@ -459,6 +468,7 @@ std::string PlayerRequest(const std::vector<fs::path>& movies, const PlayOptions
     if (!options.until.empty()) request << ",\"until\":" << JsonQuote(options.until);
     if (!options.each.empty()) request << ",\"each\":" << EachJson(movies.size(), options);
     if (!options.pngFolder.empty()) request << ",\"pngDir\":" << JsonQuote(fs::absolute(options.pngFolder).string());
+    if (options.click) request << ",\"click\":{\"x\":" << options.click->x << ",\"y\":" << options.click->y << '}';
     request << "}}\n";
     return request.str();
 }
@@ -488,6 +498,7 @@ std::vector<PlayedMovie> PlayMovies(const std::vector<fs::path>& movies, const P
         }
         if (!options.pngFolder.empty()) command << " --png " << ShellQuote(options.pngFolder);
         if (options.frame > 0) command << " --frame " << options.frame;
+        if (options.click) command << " --click " << options.click->x << ',' << options.click->y;
         for (const fs::path& movie : movies) command << ' ' << ShellQuote(movie);
         const fs::path log = fs::temp_directory_path() / ("tessel-player-" + std::to_string(::getpid()) + ".log");
         command << " 2>" << ShellQuote(log);

@@ -44,7 +44,8 @@ bool HaveCommand(const std::string& name);
 
 // The folder of the independent readers (tests/support/node: parse.mjs over
 // swf-parser and avm1-parser, check.mjs over avm1-parser, summary.mjs that
-// summarises many movies with swf-parser in one run), installed into
+// summarises many movies with swf-parser in one run, html.mjs that reads an
+// HTML fragment with parse5), installed into
 // the build tree on first use, once for all test processes running at once.
 // Empty when node or npm cannot provide them.
 std::filesystem::path NodeReaders();
@@ -80,6 +81,13 @@ struct PlayedMovie {
     std::string error;                  // why it did not load
     std::vector<std::string> traces;    // what it traced, in order
     std::vector<std::string> problems;  // the player's own warnings and errors
+    // The URLs and windows the movie asked to open, in order (the player opens none).
+    struct Opened {
+        std::string url;
+        std::string target;
+        bool operator==(const Opened&) const = default;
+    };
+    std::vector<Opened> opened;
     std::filesystem::path png;          // the stage picture, when asked for
 };
 
@@ -101,6 +109,12 @@ struct PlayOptions {
     int height = 400;
     std::filesystem::path pngFolder;  // when set, a PNG of each movie's stage goes here
     int frame = 0;           // with pngFolder: the picture shows this frame (paused there)
+    // When set, the mouse is pressed and released at this point of the stage (the movie's own
+    // pixels) once its first frames are drawn; the movie plays on for waitMs after that.
+    struct Point {
+        double x = 0, y = 0;
+    };
+    std::optional<Point> click;
 };
 
 // Plays the movies in one start of the project's headless player

@@ -35,6 +35,21 @@ TEST(PlayerLines, ReadBackEveryField) {
     EXPECT_FALSE(played.loaded);
     EXPECT_EQ(played.error, "no such file");
     EXPECT_TRUE(played.traces.empty());
+    EXPECT_TRUE(played.opened.empty());
+
+    // The URLs and windows a movie asked to open, in order.
+    ASSERT_TRUE(test_support::ParsePlayerLine(
+        R"({"movie":"m.swf","loaded":true,"error":null,"traces":[],"problems":[],)"
+        R"("opened":[{"url":"http://h/a%22b.html","target":"_blank"},{"url":"x.html","target":""}],"png":null})",
+        played));
+    EXPECT_EQ(played.opened, (std::vector<PlayedMovie::Opened>{{"http://h/a%22b.html", "_blank"}, {"x.html", ""}}));
+}
+
+TEST(PlayerLines, ARequestCarriesTheClick) {
+    test_support::PlayOptions options;
+    EXPECT_EQ(test_support::PlayerRequest({"/m.swf"}, options).find("click"), std::string::npos);
+    options.click = test_support::PlayOptions::Point{82, 15.5};
+    EXPECT_NE(test_support::PlayerRequest({"/m.swf"}, options).find(R"("click":{"x":82,"y":15.5})"), std::string::npos);
 }
 
 TEST(PlayerLines, RefuseWhatIsNotAResult) {

@@ -1,34 +1,13 @@
 #include "Drummel/pages/other_pages.h"
 
 #include <QGroupBox>
-#include <QLabel>
-#include <QProgressBar>
 #include <QRadioButton>
-#include <QScrollBar>
-#include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Drummel/settings.h"
 #include "Drummel/strings.h"
 
 namespace drummel {
-
-CButtonEditPage::CButtonEditPage(CWizardSheet& sheet)
-    : CWizardPage(sheet, kStringButtonsTitle, kStringButtonsSubtitle) {}
-
-void CButtonEditPage::OnSetActive() {
-    Sheet().SetWizardButtons(CWizardSheet::kBack | CWizardSheet::kNext);
-    Sheet().PushPage();
-}
-
-int CButtonEditPage::OnWizardNext() {
-    if (Sheet().buttons.empty()) {
-        WizardMessage(this, WizardString(kStringAddSomeButtons), WizardMessageKind::kInformation);
-        return -1;
-    }
-    return CWizardSheet::kLayoutPage;
-}
 
 CDetailSetPage::CDetailSetPage(CWizardSheet& sheet) : CWizardPage(sheet, kStringLayoutTitle, kStringLayoutSubtitle) {
     auto* layout = new QVBoxLayout(this);
@@ -66,67 +45,6 @@ int CDetailSetPage::OnWizardNext() {
     if (m_horizontal->isChecked()) GetWizardSettings().align = 0;
     else if (m_vertical->isChecked()) GetWizardSettings().align = 1;
     return CWizardSheet::kGeneratePage;
-}
-
-CGenerateFlashPage::CGenerateFlashPage(CWizardSheet& sheet)
-    : CWizardPage(sheet, kStringGenerateTitle, kStringGenerateSubtitle) {
-    auto* layout = new QVBoxLayout(this);
-    m_outcome = new QLabel(QString::fromUtf8("按下“取消”按钮即可停止操作。"), this);
-    m_view = new QTextEdit(this);
-    m_view->setReadOnly(true);
-    m_progress = new QProgressBar(this);
-    m_progress->setTextVisible(false);
-    layout->addWidget(m_outcome);
-    layout->addWidget(m_view, 1);
-    layout->addWidget(m_progress);
-}
-
-void CGenerateFlashPage::OnSetActive() {
-    // The generation starts once the page is shown.
-    QTimer::singleShot(0, this, [this] { Run(); });
-}
-
-void CGenerateFlashPage::Run() {
-    Sheet().SetWizardButtons(CWizardSheet::kDisabledFinish);
-    m_log = WizardString(kStringLogHeading);
-    ShowLog();
-    m_result = Sheet().GenerateNavigationBar(&m_cancel) ? 1 : 0;
-    if (!m_result) {
-        m_outcome->setText(QString::fromStdString(WizardString(kStringBarFailed)));
-        return;
-    }
-    Sheet().AppendSummary(m_log);
-    ShowLog();
-    m_outcome->setText(QString::fromStdString(WizardString(kStringBarDone)));
-    Sheet().SetWizardButtons(CWizardSheet::kFinish);
-    Sheet().SetCancelEnabled(false);
-}
-
-bool CGenerateFlashPage::OnQueryCancel() {
-    const bool quit = CWizardPage::OnQueryCancel();
-    m_cancel = quit ? 1 : 0;
-    return quit;
-}
-
-void CGenerateFlashPage::ShowLog() {
-    m_view->setHtml(QString::fromStdString(m_log));
-    m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
-}
-
-void CGenerateFlashPage::OnLogLine(const std::string& text) {
-    m_log += FormatWizardString(kStringLogStep, text);
-    ShowLog();
-}
-
-void CGenerateFlashPage::OnStep(bool succeeded) {
-    m_log += WizardString(succeeded ? kStringStepSucceeded : kStringStepFailed);
-    ShowLog();
-    m_progress->setValue(std::min(m_progress->value() + 10, m_progress->maximum()));
-}
-
-void CGenerateFlashPage::OnSetRange(int steps) {
-    m_progress->setRange(0, static_cast<std::uint16_t>(steps * 10));
-    m_progress->setValue(0);
 }
 
 }  // namespace drummel

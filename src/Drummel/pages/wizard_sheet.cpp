@@ -73,6 +73,8 @@ QMessageBox::StandardButton WizardMessage(QWidget* parent, const std::string& te
     case WizardMessageKind::kWarning: return QMessageBox::warning(parent, title, message);
     case WizardMessageKind::kQuestion:
         return QMessageBox::question(parent, title, message, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    case WizardMessageKind::kConfirm:
+        return QMessageBox::information(parent, title, message, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     }
     return QMessageBox::NoButton;
 }
@@ -228,7 +230,20 @@ void CWizardSheet::reject() {
     if (!m_cancel->isEnabled()) return;
     CWizardPage* page = GetActivePage();
     if (page && !page->OnQueryCancel()) return;
+    // Pressed while the generation runs (its pumping of events brings the
+    // press here): the generation stops at its next check and the wizard
+    // ends once it has returned, never under it.
+    if (m_generating) {
+        m_closeAfterGeneration = true;
+        return;
+    }
     QDialog::reject();
+}
+
+void CWizardSheet::GenerationReturned(bool cancelled) {
+    const bool close = m_closeAfterGeneration && cancelled;
+    m_closeAfterGeneration = false;
+    if (close) QDialog::reject();
 }
 
 void CWizardSheet::PushPage() { m_history.PushPage(GetActiveIndex()); }
@@ -244,7 +259,10 @@ bool CWizardSheet::GenerateNavigationBar(int* cancel) {
     request.buttons = buttons;
     request.align = GetWizardSettings().align;
     SheetLog log(*this);
-    return drummel::GenerateNavigationBar(m_application, request, log, cancel);
+    m_generating = true;
+    const bool built = drummel::GenerateNavigationBar(m_application, request, log, cancel);
+    m_generating = false;
+    return built;
 }
 
 void CWizardSheet::AppendSummary(std::string& log) const {

@@ -25,7 +25,8 @@ namespace drummel {
 class CWizardSheet;
 
 // The message boxes of the wizard's pages (tests answer them).
-enum class WizardMessageKind { kInformation, kWarning, kQuestion };
+// kConfirm: the information icon with OK and Cancel.
+enum class WizardMessageKind { kInformation, kWarning, kQuestion, kConfirm };
 using WizardMessageHook = std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text,
                                                                     WizardMessageKind kind)>;
 void SetWizardMessageHook(WizardMessageHook hook);
@@ -120,6 +121,9 @@ public:
     bool GenerateNavigationBar(int* cancel);
     void AppendSummary(std::string& log) const;
     void ReportStep(bool succeeded);
+    // The generation page's run is over; a Cancel confirmed during it ends
+    // the wizard now.
+    void GenerationReturned(bool cancelled);
 
 protected:
     void reject() override;
@@ -130,6 +134,8 @@ private:
     PageHistory m_history;
     std::vector<CWizardPage*> m_pages;
     unsigned m_buttons = 0;
+    bool m_generating = false;
+    bool m_closeAfterGeneration = false;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;

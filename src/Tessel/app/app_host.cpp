@@ -27,6 +27,7 @@
 #include "Tessel/ui/export_dialogs.h"
 #include "Tessel/ui/menu_hook.h"
 #include "Tessel/ui/qt_services.h"
+#include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/shape_tool_page.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/splash_wnd.h"
@@ -109,6 +110,23 @@ public:
     }
 };
 CQtSwfImportQuestion g_swfImportQuestion;
+
+// "Parse the file and import the parts": the resource panel comes forward
+// and opens the file in its folder tree.
+class CQtSwfPartsBrowser : public ISwfPartsBrowser {
+public:
+    bool ShowSwfParts(const std::string& path) override {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* bar = top->findChild<CCategoryBar*>();
+            if (!bar || !bar->GetExplorePanel()) continue;
+            bar->show();
+            bar->raise();
+            return bar->GetExplorePanel()->BrowseSwfFile(path);
+        }
+        return false;
+    }
+};
+CQtSwfPartsBrowser g_swfPartsBrowser;
 }  // namespace
 
 void InstallSkinHost() { SetSkinHost(&g_skinHost); }
@@ -145,6 +163,7 @@ CQtAppHost::~CQtAppHost() {
 void CQtAppHost::InstallServices() {
     InstallSkinHost();
     SetSwfImportQuestion(&g_swfImportQuestion);
+    SetSwfPartsBrowser(&g_swfPartsBrowser);
     SetVectorConverter(&GetVectorFileConverter());
     m_sink = std::make_unique<CMessageBoxSink>();
     SetMessageSink(m_sink.get());

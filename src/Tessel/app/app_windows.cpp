@@ -193,12 +193,11 @@ void CAppAddEffectHost::GroupSelection() {
 }
 
 void CAppAddEffectHost::StartMotionPath(const CLSID& effectClass) {
-    // The stage editor adds a ready path at once (and its settings sheet
-    // when the effect asks for one), or starts the path tool the effect
-    // draws with.
+    // The effect's own path is added at once; a path to draw starts with the
+    // path tool its kind asks for, on the canvas, and becomes the effect's
+    // when drawn.
     if (CDesignWnd* canvas = m_frame.GetView() ? m_frame.GetView()->GetCanvas() : nullptr) canvas->setFocus();
-    CStageEditor& editor = GetStageEditor();
-    if (editor.HasState()) editor.StartPathEffect(effectClass);
+    GetStageEditor().StartPathEffect(effectClass);
 }
 
 std::unique_ptr<CCommand> CAppAddEffectHost::ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) {

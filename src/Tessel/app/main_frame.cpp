@@ -1,5 +1,6 @@
 #include "Tessel/app/main_frame.h"
 
+#include <QComboBox>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -57,6 +58,7 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/template_info.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/ui/smart_edit.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/bmp_menu.h"
 #include "Tessel/ui/browser_dialogs.h"
@@ -213,6 +215,9 @@ CMainFrame::~CMainFrame() {
     CEffectToolBar::ReleaseInstance();
     for (const std::string& path : m_temporaryFiles) RemoveFile(path, false);
     m_temporaryFiles.clear();
+    // The resource tab's player unregisters its movie from the preview
+    // server when it goes: the panel goes before the server does.
+    delete findChild<CCategoryBar*>();
     if (g_frame == this) g_frame = nullptr;
 }
 
@@ -921,11 +926,20 @@ std::optional<std::string> CMainFrame::ChooseSavePath(const std::string& current
 }
 
 void CMainFrame::CommitPendingEdits() {
-    // A field commits what is typed in it as it loses the keyboard; the
-    // keyboard then goes back to it, so that keys go on reaching the window
-    // the user was in (the canvas keeps its arrows after Undo).
     QPointer<QWidget> focus = QApplication::focusWidget();
     if (!focus) return;
+    // The program's own edits and combo boxes commit in place and keep the
+    // keyboard.
+    CSmartEdit* smart = qobject_cast<CSmartEdit*>(focus.data());
+    if (auto* box = qobject_cast<QComboBox*>(focus.data()); box && !smart)
+        smart = qobject_cast<CSmartEdit*>(box->lineEdit());
+    if (smart) {
+        smart->Commit();
+        return;
+    }
+    // Any other field commits what is typed in it as it loses the keyboard;
+    // the keyboard then goes back to it, so that keys go on reaching the
+    // window the user was in (the canvas keeps its arrows after Undo).
     focus->clearFocus();
     if (focus && focus->isVisible() && focus->isEnabled() && !QApplication::focusWidget())
         focus->setFocus(Qt::OtherFocusReason);

@@ -77,7 +77,7 @@ std::vector<std::string> CMruFileList::GetMenuTexts() const {
     return texts;
 }
 
-CMruFileManager::~CMruFileManager() {
+void CMruFileManager::WriteLists() const {
     for (const auto& list : m_lists) list->WriteList();
 }
 
@@ -137,4 +137,7 @@ CMruFileManager& GetMruFileManager() {
     return *g_manager;
 }
 
-void FreeMruFileManager() { g_manager.reset(); }
+void FreeMruFileManager() {
+    if (g_manager) g_manager->WriteLists();
+    g_manager.reset();
+}

@@ -49,11 +49,11 @@ public:
     // Opens a file for a recent-file command; true when a document opened.
     using Opener = std::function<bool(const std::string& path)>;
     CMruFileManager() = default;
-    // Writes every list to the profile.
-    ~CMruFileManager();
     CMruFileManager(const CMruFileManager&) = delete;
     CMruFileManager& operator=(const CMruFileManager&) = delete;
 
+    // Writes every list to the profile.
+    void WriteLists() const;
     bool AddList(int firstId, const std::string& section, const std::string& entryFormat,
                  CMruFileList::Filter filter, int size, bool skipReading);
     // Adds the absolute path to the first list that takes it; false when none.
@@ -72,7 +72,8 @@ private:
 };
 
 // The one manager, created on first use; FreeMruFileManager writes and
-// deletes it.
+// deletes it. A process that ends without it (the display gone, say) leaves
+// the profile as it was: the profile may be gone before the manager.
 CMruFileManager& GetMruFileManager();
 void FreeMruFileManager();
 

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include "Tessel/app/recent_files.h"
+#include "Tessel/canvas/effect_path_editor.h"
 #include "Tessel/canvas/path_effect_commands.h"
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editing/effects/automation.h"
+#include "Tessel/editing/resources/resource_cache.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/effects/build.h"
 #include "Tessel/export/album_export.h"
@@ -74,9 +76,10 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     m_playerMissing = !m_host.IsPlayerAvailable();
     Step("resource cache");
     try {
-        GetUserCacheDirectory();
+        // The cache is an optimisation: a folder that cannot be made is
+        // reported and start-up goes on without it.
+        GetResourceCache().CreateFolder(GetResourceCacheFolder());
     } catch (const std::exception&) {
-        // The cache is an optimisation; start-up goes on without it.
     }
     Step("class factories");
     m_host.RegisterPlugins();
@@ -105,6 +108,9 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     InstallDocumentStageHooks();
     InstallEditCommandHooks();
     InstallPathEffectHost();
+    // The selected effect's motion path on the stage, after the
+    // notifications it listens to are registered.
+    InstallEffectPathEditor();
     // Imported movies' scripts are read back as source text, and the Test
     // Import window lists them.
     InstallActionDecompiler();

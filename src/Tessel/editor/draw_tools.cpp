@@ -6,6 +6,7 @@
 #include <exception>
 #include <numbers>
 
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/twips_dc.h"
 

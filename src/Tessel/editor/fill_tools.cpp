@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Tessel/core/geometry/curves.h"
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/stage_editor.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Tessel/core/geometry/curves.h"
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/editor/stage_object_list.h"
 #include "Tessel/editor/stage_spatial_index.h"
 

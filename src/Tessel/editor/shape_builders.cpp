@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/editor/outline_geometry.h"
 
 namespace {

@@ -175,7 +175,7 @@ uint32_t CShapeRecordWalker::ReadColor() {
 
 CRenderFill* CShapeRecordWalker::MakeBitmapFill(uint16_t characterId, bool tiled, const CAffineMatrix& m) {
     CSerializeContext* context = CSerializeContext::Instance();
-    const CLibrary* library = context ? context->currentLibrary : nullptr;
+    const CLibrary* library = context ? context->GetCurrentLibrary() : nullptr;
     const CElement* element = library ? library->FindByCharacterId(characterId) : nullptr;
     if (!element || !element->IsKindOf(0x101)) return nullptr;
     // An image whose content is cached shares its bitmap, so that the

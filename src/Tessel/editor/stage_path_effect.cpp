@@ -6,6 +6,7 @@
 
 #include "Quorvel/Quorvel.h"
 #include "Tessel/core/geometry/point_list.h"
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/editor/path_effect_host.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/commands/message_sink.h"

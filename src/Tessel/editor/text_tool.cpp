@@ -836,7 +836,7 @@ void CTextTool::RenderLines(std::size_t first, int top, int bottom) {
     const CElementRect& b = editor.box;
     const CAffineMatrix toView = TextToView();
     CTextElement glyphs;
-    CLibrary* library = CSerializeContext::Instance() ? CSerializeContext::Instance()->currentLibrary : nullptr;
+    CLibrary* library = CSerializeContext::Instance() ? CSerializeContext::Instance()->GetCurrentLibrary() : nullptr;
     for (std::size_t index = first; index < editor.lines.size(); ++index) {
         const CTextParagraph& line = *editor.lines[index];
         const long long lineTop = (long long)b.top + line.top;

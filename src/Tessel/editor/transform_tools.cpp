@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Tessel/core/geometry/point_list.h"
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/editor/editor_commands.h"
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/stage_editor.h"

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/editor/text/text_editor.h"
 #include "Tessel/model/elements/action_element.h"
@@ -30,8 +31,9 @@
 
 namespace {
 
-CElementObjectMap* g_currentForward = nullptr;
-CObjectElementMap* g_currentBack = nullptr;
+// Per thread: a conversion on a worker keeps its maps to itself.
+thread_local CElementObjectMap* g_currentForward = nullptr;
+thread_local CObjectElementMap* g_currentBack = nullptr;
 
 // Runs a conversion step so that no exception leaves it.
 template <class F>
@@ -73,15 +75,6 @@ HRESULT ForEachItem(IUnknown* enumerator, F&& visit) {
 }
 
 VARIANT_BOOL ToVariantBool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
-
-// Doubles from the object model become integers truncated toward zero;
-// values outside the 32-bit range or not finite are clamped to it.
-std::int32_t TruncateToInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
 
 HRESULT PutName(ITSL_Object* object, const std::string& name) {
     CComBSTR text(name);
@@ -227,8 +220,8 @@ HRESULT PathToCom(const CPointList& points, ITSL_Path** path) {
 
 void AppendPoint(CPointList& list, double x, double y, std::int32_t kind) {
     auto* node = new CPointList::Node;
-    node->x = TruncateToInt(x);
-    node->y = TruncateToInt(y);
+    node->x = TruncToInt32(x);
+    node->y = TruncToInt32(y);
     node->kind = kind;
     list.InsertAfter(node, list.Last());
 }
@@ -508,7 +501,7 @@ HRESULT ShapeFromCom(ITSL_Shape* source, CShapeElement& shape) {
     if (FAILED(hr = source->UpdateBounds())) return hr;
     double l = 0, t = 0, r = 0, b = 0;
     if (FAILED(hr = rect->GetRect(&l, &t, &r, &b))) return hr;
-    shape.bounds = CElementRect{TruncateToInt(l), TruncateToInt(t), TruncateToInt(r), TruncateToInt(b)};
+    shape.bounds = CElementRect{TruncToInt32(l), TruncToInt32(t), TruncToInt32(r), TruncToInt32(b)};
     return S_OK;
 }
 
@@ -1005,7 +998,7 @@ HRESULT StaticTextFromCom(ITSL_StaticText* source, CRichTextElement& text) {
     double l = 0, t = 0, r = 0, b = 0;
     HRESULT hr;
     if (FAILED(hr = source->GetRect(rect.Receive())) || FAILED(hr = rect->GetRect(&l, &t, &r, &b))) return hr;
-    text.bounds = CElementRect{TruncateToInt(l), TruncateToInt(t), TruncateToInt(r), TruncateToInt(b)};
+    text.bounds = CElementRect{TruncToInt32(l), TruncToInt32(t), TruncToInt32(r), TruncToInt32(b)};
     text.box = text.bounds;
     ComPtr<ITSL_ParagraphList> paragraphs;
     ComPtr<IUnknown> enumerator;
@@ -1147,7 +1140,7 @@ HRESULT EditTextFromCom(ITSL_EditText* source, CTextElement& text) {
     ComPtr<ITSL_Rect> rect;
     double l = 0, t = 0, r = 0, b = 0;
     if (FAILED(hr = source->GetRect(rect.Receive())) || FAILED(hr = rect->GetRect(&l, &t, &r, &b))) return hr;
-    text.bounds = CElementRect{TruncateToInt(l), TruncateToInt(t), TruncateToInt(r), TruncateToInt(b)};
+    text.bounds = CElementRect{TruncToInt32(l), TruncToInt32(t), TruncToInt32(r), TruncToInt32(b)};
     return NameAndLinkageFromCom(source, text);
 }
 
@@ -1217,7 +1210,7 @@ HRESULT TimelineOwnerFromCom(IUnknown* source, Element& element) {
     if (FAILED(hr = typed->UpdateBounds()) || FAILED(hr = typed->GetRect(rect.Receive()))) return hr;
     double l = 0, t = 0, r = 0, b = 0;
     if (FAILED(hr = rect->GetRect(&l, &t, &r, &b))) return hr;
-    element.bounds = CElementRect{TruncateToInt(l), TruncateToInt(t), TruncateToInt(r), TruncateToInt(b)};
+    element.bounds = CElementRect{TruncToInt32(l), TruncToInt32(t), TruncToInt32(r), TruncToInt32(b)};
     return S_OK;
 }
 
@@ -1735,7 +1728,7 @@ HRESULT MatrixFromCom(ITSL_Matrix* matrix, CMatrix* out) {
     HRESULT hr = matrix->GetElements(&a, &b, &c, &d, &tx, &ty);
     if (FAILED(hr)) return hr;
     *out = CMatrix(static_cast<float>(a), static_cast<float>(d), static_cast<float>(b), static_cast<float>(c),
-                   TruncateToInt(tx), TruncateToInt(ty));
+                   TruncToInt32(tx), TruncToInt32(ty));
     return S_OK;
 }
 
@@ -1745,13 +1738,13 @@ HRESULT CxformFromCom(ITSL_ColorTransform* cxform, CCxform* out) {
     HRESULT hr = cxform->GetElements(&rm, &ro, &gm, &go, &bm, &bo, &am, &ao);
     if (FAILED(hr)) return hr;
     out->redMul = static_cast<float>(rm);
-    out->redAdd = TruncateToInt(ro);
+    out->redAdd = TruncToInt32(ro);
     out->greenMul = static_cast<float>(gm);
-    out->greenAdd = TruncateToInt(go);
+    out->greenAdd = TruncToInt32(go);
     out->blueMul = static_cast<float>(bm);
-    out->blueAdd = TruncateToInt(bo);
+    out->blueAdd = TruncToInt32(bo);
     out->alphaMul = static_cast<float>(am);
-    out->alphaAdd = TruncateToInt(ao);
+    out->alphaAdd = TruncToInt32(ao);
     return S_FALSE;
 }
 

@@ -109,10 +109,11 @@ class CLentLibrary {
 public:
     CLentLibrary() {
         CSerializeContext* context = CSerializeContext::Instance();
-        m_previous = context ? context->currentLibrary : nullptr;
+        m_previous = context ? context->GetCurrentLibrary() : nullptr;
+        m_previousOwn = CSerializeContext::GetThreadLibrary();
     }
     ~CLentLibrary() {
-        if (CSerializeContext* context = CSerializeContext::Instance()) context->currentLibrary = m_previous;
+        CSerializeContext::SetThreadLibrary(m_previousOwn);
         for (auto& element : m_library.elements) (void)element.release();
         m_library.elements.clear();
     }
@@ -124,12 +125,13 @@ public:
     }
     void MakeCurrent() {
         if (m_previous) m_previous->ClearCharacterIds();
-        if (CSerializeContext* context = CSerializeContext::Instance()) context->currentLibrary = &m_library;
+        CSerializeContext::SetThreadLibrary(&m_library);
     }
 
 private:
     CLibrary m_library;
     CLibrary* m_previous = nullptr;
+    CLibrary* m_previousOwn = nullptr;
     std::vector<CElement*> m_added;
 };
 

@@ -145,6 +145,20 @@ HRESULT WriteObjectFile(IUnknown* object, const std::filesystem::path& path, con
     return root->Commit(STGC_DEFAULT);
 }
 
+HRESULT WriteObjectFileBytes(IUnknown* object, const CElementFileInfo& info, std::vector<std::uint8_t>& bytes) {
+    if (!object) return E_POINTER;
+    ComPtr<IPersistStorage> persist;
+    if (FAILED(object->QueryInterface(IPersistStorage::iid, persist.ReceiveVoid())) || !persist)
+        return E_NOINTERFACE;
+    ComPtr<IStorage> root;
+    HRESULT hr = StgCreateDocfileInMemory(root.Receive());
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = OleSave(persist.Get(), root.Get(), TRUE))) return hr;
+    persist->SaveCompleted(nullptr);
+    if (FAILED(hr = info.Save(root.Get()))) return hr;
+    return StgSaveToMemory(root.Get(), bytes);
+}
+
 HRESULT ReadObjectFile(const std::filesystem::path& path, ITSL_Object** object, CElementFileInfo& info) {
     if (!object) return E_POINTER;
     *object = nullptr;

@@ -30,6 +30,8 @@ inline constexpr std::uint16_t kElementDataVersion = 1;
 // persistence, then the parts the info names. E_POINTER for a null object,
 // E_NOINTERFACE when it has no storage persistence.
 HRESULT WriteObjectFile(IUnknown* object, const std::filesystem::path& path, const CElementFileInfo& info);
+// The same compound file as bytes, made in memory.
+HRESULT WriteObjectFileBytes(IUnknown* object, const CElementFileInfo& info, std::vector<std::uint8_t>& bytes);
 // Reads the object of an element file (or of a plain shape file, which
 // gives flags 0) and the parts the info's flags name. E_POINTER for a null
 // output; REGDB_E_CLASSNOTREG for a class id that names no element class of

@@ -88,8 +88,8 @@ bool ExportSwfMovieWith(void* parent, const char* path, int compress, int previe
         return false;
     }
     if (IOutputPane* pane = GetOutputPane()) pane->ClearAll();
-    if (CSerializeContext* context = CSerializeContext::Instance(); context && context->currentLibrary)
-        context->currentLibrary->ClearCharacterIds();
+    if (CSerializeContext* context = CSerializeContext::Instance(); context && context->GetCurrentLibrary())
+        context->GetCurrentLibrary()->ClearCharacterIds();
 
     const CTemplateInfo* templateInfo = document->GetTemplateInfo();
     if (templateInfo && templateInfo->GetKind() == CTemplateInfo::kAlbum) {

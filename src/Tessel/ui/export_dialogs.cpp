@@ -18,6 +18,7 @@
 
 #include <cstring>
 
+#include "Tessel/editing/resources/resource_cache.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/ebitmap_btn.h"
@@ -280,6 +281,27 @@ void CImportSwfDlg::accept() {
     m_method = m_whole->isChecked() ? 1 : 0;
     GetAppProfile().WriteProfileInt(kImportSection, "Method", m_method);
     QDialog::accept();
+}
+
+namespace {
+
+// The resource cache as the parse dialog drives it.
+class CResourceCacheParseJob : public ISwfParseJob {
+public:
+    void SetCachingEnabled(bool enabled) override { GetResourceCache().SetCachingEnabled(enabled); }
+    void SetProgressCallback(std::function<bool(int value)> callback) override {
+        GetResourceCache().SetProgressCallback(std::move(callback));
+    }
+    void StartImport(const std::string& path) override { GetResourceCache().StartImport(path); }
+    bool FinishImport(std::string& folder) override { return GetResourceCache().FinishImport(folder); }
+    std::string GetErrorText() override { return GetResourceCache().GetErrorText(); }
+};
+
+}  // namespace
+
+ISwfParseJob& GetResourceCacheParseJob() {
+    static CResourceCacheParseJob job;
+    return job;
 }
 
 CDlgImportingSWF::CDlgImportingSWF(const std::string& path, ISwfParseJob& job, QWidget* parent)

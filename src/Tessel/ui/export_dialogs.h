@@ -140,6 +140,9 @@ public:
     virtual std::string GetErrorText() = 0;
 };
 
+// The parse job of the program: the resource cache's import.
+ISwfParseJob& GetResourceCacheParseJob();
+
 // Parse: the SWF file's path, a bar from 0 to 200 and Cancel. The parse starts
 // when the dialog is shown; exec() gives Accepted with the extraction folder
 // in GetOutputFolder(), or kFailed when it failed or was cancelled. Cancel

@@ -5,11 +5,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/number_edit.h"
 
 namespace {
 
@@ -38,11 +38,10 @@ CPropGrid::CPropGrid(CStageEditor& editor, QWidget* parent) : QDialog(parent), m
     auto* spacing = new QGroupBox(tr("Grid spacing"), this);
     auto* grid = new QGridLayout(spacing);
     auto field = [this](const char* name) {
-        auto* box = new QSpinBox(this);
+        auto* box = new CNumberEdit(this);
         box->setObjectName(QLatin1String(name));
-        box->setRange(4, 40);
-        box->setValue(20);
-        box->setKeyboardTracking(false);
+        box->SetIntRange(4, 40, 20, false, true);
+        box->SetIntValue(20);
         return box;
     };
     m_width = field("1340");
@@ -74,8 +73,8 @@ CPropGrid::CPropGrid(CStageEditor& editor, QWidget* parent) : QDialog(parent), m
     if (m_editor.HasState()) {
         CGridSettings settings;
         m_editor.GetGridSettings(settings);
-        m_width->setValue(settings.x / 20);
-        m_height->setValue(settings.y / 20);
+        m_width->SetIntValue(settings.x / 20);
+        m_height->SetIntValue(settings.y / 20);
         m_rgb = SwapRedBlue(settings.color & 0xFFFFFF);
         m_show->setChecked(m_editor.IsGridShown());
         m_snap->setChecked(m_editor.IsSnapToGrid());
@@ -83,8 +82,8 @@ CPropGrid::CPropGrid(CStageEditor& editor, QWidget* parent) : QDialog(parent), m
     ShowColor();
 
     // A field commits on Enter or when it loses the focus.
-    connect(m_width, &QSpinBox::editingFinished, this, &CPropGrid::ApplySettings);
-    connect(m_height, &QSpinBox::editingFinished, this, &CPropGrid::ApplySettings);
+    connect(m_width, &CSmartEdit::commitNotify, this, &CPropGrid::ApplySettings);
+    connect(m_height, &CSmartEdit::commitNotify, this, &CPropGrid::ApplySettings);
     // A colour picked on the button (0x00BBGGRR) applies at once.
     connect(m_color, &CFlatButton::notify, this, [this](int code) {
         if (code != kColorButtonPicked || m_color->GetColor() == kNoColor) return;
@@ -113,7 +112,7 @@ void CPropGrid::ApplySettings() {
     if (!m_editor.HasState()) return;
     CGridSettings settings;
     settings.color = SwapRedBlue(m_rgb);
-    settings.x = m_width->value() * 20;
-    settings.y = m_height->value() * 20;
+    settings.x = m_width->GetIntValue() * 20;
+    settings.y = m_height->GetIntValue() * 20;
     m_editor.SetGridSettings(settings);
 }

@@ -7,15 +7,15 @@
 
 class QCheckBox;
 class CColorButton;
-class QSpinBox;
+class CNumberEdit;
 class CStageEditor;
 
 class CPropGrid : public QDialog {
     Q_OBJECT
 public:
     explicit CPropGrid(CStageEditor& editor, QWidget* parent = nullptr);
-    QSpinBox* GetWidthField() const { return m_width; }
-    QSpinBox* GetHeightField() const { return m_height; }
+    CNumberEdit* GetWidthField() const { return m_width; }
+    CNumberEdit* GetHeightField() const { return m_height; }
     CColorButton* GetColorButton() const { return m_color; }
     QCheckBox* GetShowBox() const { return m_show; }
     QCheckBox* GetSnapBox() const { return m_snap; }
@@ -30,8 +30,8 @@ private:
 
     CStageEditor& m_editor;
     CColorButton* m_color;
-    QSpinBox* m_width;
-    QSpinBox* m_height;
+    CNumberEdit* m_width;
+    CNumberEdit* m_height;
     QCheckBox* m_show;
     QCheckBox* m_snap;
     std::uint32_t m_rgb = 0xC0C0C0;

@@ -1,38 +1,6 @@
 #include "Tessel/ui/open_url.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-
-#include "platform/profile.h"
-
-CUrlHistory::CUrlHistory(std::string section, int maxEntries)
-    : m_section(std::move(section)), m_maxEntries(std::max(maxEntries, 1)) {}
-
-void CUrlHistory::Load() {
-    m_entries.clear();
-    CProfile& profile = GetAppProfile();
-    int count = std::clamp(profile.GetProfileInt(m_section, "Count", 0), 0, m_maxEntries);
-    for (int i = 0; i < count; ++i) {
-        std::string entry = profile.GetProfileString(m_section, "#" + std::to_string(i));
-        if (!entry.empty()) m_entries.push_back(std::move(entry));
-    }
-}
-
-bool CUrlHistory::Save() const {
-    CProfile& profile = GetAppProfile();
-    if (!profile.DeleteProfileSection(m_section)) return false;
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (!profile.WriteProfileString(m_section, "#" + std::to_string(i), m_entries[i])) return false;
-    return profile.WriteProfileInt(m_section, "Count", static_cast<int>(m_entries.size()));
-}
-
-void CUrlHistory::Add(const std::string& text) {
-    if (text.empty()) return;
-    std::erase(m_entries, text);
-    m_entries.insert(m_entries.begin(), text);
-    if (static_cast<int>(m_entries.size()) > m_maxEntries) m_entries.resize(static_cast<std::size_t>(m_maxEntries));
-}
 
 std::string EscapeActionScriptString(std::string_view text) {
     std::string escaped;

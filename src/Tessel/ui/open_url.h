@@ -1,32 +1,12 @@
 #pragma once
-// What the Open URL dialog keeps and writes: the history of URLs entered
-// (profile section "getURL", most recent first, at most 16) and the getURL
-// line it inserts into a script. No Qt here.
+// What the Open URL dialog writes: the getURL line it inserts into a
+// script. (The URLs entered before are an entry history, profile section
+// "getURL", 16 entries, kept by the dialog's history combo box.) No Qt here.
 #include <string>
 #include <string_view>
-#include <vector>
 
-class CUrlHistory {
-public:
-    static constexpr int kMaxEntries = 16;
-    explicit CUrlHistory(std::string section = "getURL", int maxEntries = kMaxEntries);
-
-    // Reads "Count" and "#0".."#<Count-1>" (at most the maximum; empty
-    // values skipped).
-    void Load();
-    // Replaces the section's content with the entries.
-    bool Save() const;
-    // Puts the text first: an equal entry (exact, case-sensitive) moves up
-    // instead of repeating; the list is cut to the maximum. Empty text is
-    // ignored.
-    void Add(const std::string& text);
-    const std::vector<std::string>& GetEntries() const { return m_entries; }
-
-private:
-    std::string m_section;
-    int m_maxEntries;
-    std::vector<std::string> m_entries;
-};
+inline constexpr const char* kUrlHistorySection = "getURL";
+inline constexpr int kUrlHistoryEntries = 16;
 
 // The target window choices of getURL, in menu order.
 inline constexpr const char* kGetUrlTargets[] = {"_blank", "_self", "_parent", "_top"};

@@ -17,13 +17,10 @@ COpenUrlDlg::COpenUrlDlg(QWidget* parent) : QDialog(parent) {
         this);
     help->setWordWrap(true);
     grid->addWidget(help, 0, 0, 1, 2);
-    m_urlCombo = new QComboBox(this);
+    m_urlCombo = new CHistoryComboBox(this);
     m_urlCombo->setObjectName(QStringLiteral("1454"));
-    m_urlCombo->setEditable(true);
-    m_urlCombo->setInsertPolicy(QComboBox::NoInsert);
-    m_history.Load();
-    for (const std::string& entry : m_history.GetEntries()) m_urlCombo->addItem(QString::fromStdString(entry));
-    if (m_urlCombo->count() == 0) m_urlCombo->addItem(QString());
+    m_urlCombo->SetHistorySection(kUrlHistorySection, kUrlHistoryEntries);
+    m_urlCombo->LoadHistory();
     m_urlCombo->setCurrentIndex(-1);
     m_urlCombo->setEditText(QString());
     m_targetCombo = new QComboBox(this);
@@ -53,8 +50,9 @@ void COpenUrlDlg::accept() {
     m_url = TrimWhiteSpace(m_urlCombo->currentText().toStdString());
     m_target = m_targetCombo->currentText().toStdString();
     if (!m_url.empty()) {
-        m_history.Add(m_url);
-        m_history.Save();
+        m_urlCombo->setEditText(QString::fromStdString(m_url));
+        m_urlCombo->AddToHistory(true);
+        m_urlCombo->SaveHistory();
     }
     QDialog::accept();
 }

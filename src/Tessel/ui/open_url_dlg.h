@@ -1,11 +1,12 @@
 #pragma once
-// Open URL: asks for a URL (with the history of URLs entered before) and a
+// Open URL: asks for a URL (with the history of URLs entered before, 16 under "getURL") and a
 // target window, for a getURL line in a script. OK adds the URL to the
 // history and saves it; Cancel leaves the history alone.
 #include <QDialog>
 
 #include <string>
 
+#include "Tessel/ui/history_combo.h"
 #include "Tessel/ui/open_url.h"
 
 class QComboBox;
@@ -19,13 +20,12 @@ public:
     const std::string& GetTarget() const { return m_target; }
     // The line to insert: _root.getURL("<url>", "<target>"); escaped.
     std::string GetGetUrlLine() const { return MakeGetUrlLine(m_url, m_target); }
-    QComboBox* GetUrlCombo() const { return m_urlCombo; }
+    CHistoryComboBox* GetUrlCombo() const { return m_urlCombo; }
     QComboBox* GetTargetCombo() const { return m_targetCombo; }
     void accept() override;
 
 private:
-    CUrlHistory m_history;
-    QComboBox* m_urlCombo;
+    CHistoryComboBox* m_urlCombo;
     QComboBox* m_targetCombo;
     std::string m_url;
     std::string m_target;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeView>
@@ -19,10 +20,12 @@
 
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/core/signals/stand_ins.h"
+#include "Tessel/editing/resources/resource_cache.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/tab_ctrl_ex.h"
+#include "Tessel/ui/export_dialogs.h"
 #include "Tessel/ui/flash_player.h"
 #include "Tessel/ui/tran_wnd_res_tree.h"
 #include "Tessel/ui/website_wnd.h"
@@ -148,7 +151,11 @@ void CResourceFolderTree::Expand(QStandardItem* item) {
     item->setData(true, kListedRole);
     item->removeRows(0, item->rowCount());
     std::string path = ItemPath(item);
-    if (path.empty() || IsSwfItem(item)) return;
+    if (IsSwfItem(item)) {
+        ExpandSwf(item);
+        return;
+    }
+    if (path.empty()) return;
     std::vector<fs::path> folders, movies;
     std::error_code ec;
     fs::directory_iterator it(path, ec), end;
@@ -168,10 +175,40 @@ void CResourceFolderTree::Expand(QStandardItem* item) {
             child->setData(kind, kRootRole);
             bool swf = &list != &folders && IsSwfName(entry);
             child->setData(swf, kSwfRole);
-            if (!swf) child->appendRow(new QStandardItem);
-            else child->setData(true, kListedRole);
+            // Folders list their entries, SWF files their categories, when
+            // first expanded.
+            child->appendRow(new QStandardItem);
             item->appendRow(child);
         }
+    }
+}
+
+void CResourceFolderTree::ExpandSwf(QStandardItem* item) {
+    // The file is parsed into the resource cache (at once when it is there
+    // already) and opens as its category folders.
+    CDlgImportingSWF dialog(ItemPath(item), GetResourceCacheParseJob(), this);
+    const bool parsed = dialog.exec() == QDialog::Accepted;
+    const fs::path folder = dialog.GetOutputFolder();
+    std::vector<const ResourceCategory*> present;
+    std::error_code ec;
+    if (parsed)
+        for (const ResourceCategory& category : GetResourceCategories())
+            if (fs::is_directory(folder / category.folder, ec)) present.push_back(&category);
+    if (!parsed) {
+        // Failed or cancelled: the file stays closed and can be opened again.
+        item->setData(false, kListedRole);
+        item->appendRow(new QStandardItem);
+        QSignalBlocker block(m_view);
+        m_view->collapse(item->index());
+        return;
+    }
+    const int kind = ItemRootKind(item);
+    for (const ResourceCategory* category : present) {
+        auto* child = new QStandardItem(QString::fromLatin1(category->folder));
+        child->setData(QString::fromStdString((folder / category->folder).string()), kPathRole);
+        child->setData(kind, kRootRole);
+        child->setData(true, kListedRole);
+        item->appendRow(child);
     }
 }
 
@@ -228,6 +265,7 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     m_selectButton->setObjectName(QStringLiteral("4097"));
     m_selectButton->setArrowType(Qt::DownArrow);
     m_selectButton->setToolTip(StringId(495, "Select resource"));
+    m_selectButton->setAccessibleName(m_selectButton->toolTip());
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("4099"));
     m_label->setAlignment(Qt::AlignCenter);
@@ -468,6 +506,8 @@ void CCommonTabWnd::RestoreLastFolder() {
             m_tree->GetView()->expand(a->index());
         }
         QStandardItem* b = a && a->rowCount() > 1 ? a->child(1) : nullptr;
+        // An SWF file is opened only on request: its expansion parses it.
+        if (b && CResourceFolderTree::IsSwfItem(b)) b = nullptr;
         if (b) {
             m_tree->Expand(b);
             if (!last.exists) m_tree->GetView()->expand(b->index());
@@ -576,14 +616,19 @@ void CExploreResWnd::AddToScene(const std::string& path) {
     AddResourceToScene(*g_inserter, path, x, y);
 }
 
-void CExploreResWnd::BrowseSwfFile(const std::string& path) {
+bool CExploreResWnd::BrowseSwfFile(const std::string& path) {
     if (m_tabs->GetCurSel() == 1) {
         m_tabs->SetCurSel(0, false);
         m_components->hide();
         m_resource->show();
     }
     CResourceFolderTree* tree = m_resource->GetFolderTree();
-    if (QStandardItem* item = tree->FindByPath(path, kRootLocal)) tree->SelectItem(item);
+    QStandardItem* item = tree->FindByPath(path, kRootLocal);
+    if (!item) return false;
+    tree->SelectItem(item);
+    // Expanding parses the file into its categories.
+    tree->GetView()->expand(item->index());
+    return true;
 }
 
 // --- Category bar --------------------------------------------------------

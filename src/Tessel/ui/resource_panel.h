@@ -43,6 +43,10 @@ public:
     void ClearSelection();
     // Expands the item's children (once).
     void Expand(QStandardItem* item);
+    // An SWF file's expansion: the parse dialog over the resource cache,
+    // then one child per category folder; a failed or cancelled parse
+    // leaves the item collapsed.
+    void ExpandSwf(QStandardItem* item);
     // The item of a path below a root (expanding on the way); null when
     // it is not there.
     QStandardItem* FindByPath(const std::string& path, int rootKind);
@@ -156,9 +160,10 @@ public:
     static void SetInserter(IResourceInserter* inserter);
     static IResourceInserter* GetInserter();
     void AddToScene(const std::string& path);
-    // Brings "Resource" to the front (without notification) and selects
-    // the file in its folder tree.
-    void BrowseSwfFile(const std::string& path);
+    // Brings "Resource" to the front (without notification), selects the
+    // SWF file in its folder tree and expands it into its categories (the
+    // parse dialog runs); false when the tree has no item for the file.
+    bool BrowseSwfFile(const std::string& path);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

@@ -1,19 +1,14 @@
 #include "Tessel/ui/shape_tool_page.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
-#include <QScrollArea>
-#include <QVBoxLayout>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
-#include <QSpinBox>
 
 #include <algorithm>
 
@@ -24,9 +19,13 @@
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/ui/drop_slider.h"
+#include "Tessel/ui/edit_rules.h"
 #include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/flex_list_ctrl.h"
 #include "Tessel/ui/gradient_fill_editor.h"
+#include "Tessel/ui/hex_color_edit.h"
+#include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/static_previews.h"
 #include "Tessel/ui/transparent_button.h"
 #include "Tessel/ui/string_combo.h"
@@ -100,7 +99,7 @@ QString ColorStyle(const CColor& c) {
 }  // namespace
 
 CShapeToolPage::CShapeToolPage(QWidget* parent)
-    : QWidget(parent), m_fallback(new CRenderSolidFill(0xFFFF0000u)) {
+    : CSkinPropertyPage(parent), m_fallback(new CRenderSolidFill(0xFFFF0000u)) {
     setObjectName(QStringLiteral("581"));
     CreateControls();
     ReloadPage();
@@ -113,18 +112,19 @@ T* CShapeToolPage::Control(int id) const {
     return findChild<T*>(QString::number(id));
 }
 
+CNumberEdit* CShapeToolPage::Number(int id) const { return Control<CNumberEdit>(id); }
+
+int CShapeToolPage::GetPageHeight() const {
+    const QLayout* layout = GetContent()->layout();
+    return std::max(GetContentHeight(), layout ? layout->minimumSize().height() : 0);
+}
+
 void CShapeToolPage::CreateControls() {
     // The controls keep their sizes: a page lower than its content scrolls.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    QWidget* content = GetContent();
     auto* grid = new QGridLayout(content);
+    // The columns keep their natural widths; what is left stays empty.
+    grid->setColumnStretch(6, 1);
     auto named = [](QWidget* w, int id, const char* tip = nullptr) {
         w->setObjectName(QString::number(id));
         if (tip) w->setToolTip(QObject::tr(tip));
@@ -135,12 +135,13 @@ void CShapeToolPage::CreateControls() {
     grid->addWidget(lineRow, 0, 0, 1, 4);
     grid->addWidget(fillRow, 1, 0, 1, 4);
     auto* lineButton = static_cast<CColorButton*>(named(new CColorButton(this), kIdLineColor, "Line Color"));
-    auto* width = static_cast<QDoubleSpinBox*>(named(new QDoubleSpinBox(this), kIdLineWidth, "Line Width"));
-    width->setRange(0.0, 10.0);
-    width->setDecimals(2);
-    width->setValue(1.0);
-    auto* widthSlider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), kIdLineWidthSlider));
-    widthSlider->setRange(0, 40);
+    auto* width = static_cast<CLineWidthEdit*>(named(new CLineWidthEdit(this), kIdLineWidth, "Line Width"));
+    width->SetRealRange(2, 0.0, 10.0, 1.0, false, true);
+    width->setMaximumWidth(64);
+    width->SetWindowText(QStringLiteral("1.00"));
+    auto* widthSlider = static_cast<CDropSliderButton*>(named(new CDropSliderButton(this), kIdLineWidthSlider));
+    widthSlider->SetRange(0, 40);
+    widthSlider->SetBuddy(width);
     grid->addWidget(lineButton, 0, 0);
     grid->addWidget(width, 0, 1);
     grid->addWidget(widthSlider, 0, 2);
@@ -170,11 +171,13 @@ void CShapeToolPage::CreateControls() {
     const int sliders[] = {1019, 1020, 1021, 1024};
     for (int i = 0; i < 4; ++i) {
         auto* label = static_cast<QLabel*>(named(new QLabel(tr(labels[i]), this), labelIds[i]));
-        auto* spin = static_cast<QSpinBox*>(named(new QSpinBox(this), numbers[i], tips[i]));
-        spin->setRange(0, i == 3 ? 100 : 255);
-        auto* slider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), sliders[i]));
-        slider->setRange(0, i == 3 ? 100 : 255);
-        connect(slider, &QSlider::valueChanged, spin, &QSpinBox::setValue);
+        auto* spin = static_cast<CNumberEdit*>(named(new CNumberEdit(this), numbers[i], tips[i]));
+        spin->SetIntRange(0, i == 3 ? 100 : 255, 0, false, true);
+        spin->SetIntValue(0);
+        spin->setMaximumWidth(48);
+        auto* slider = static_cast<CDropSliderButton*>(named(new CDropSliderButton(this), sliders[i]));
+        slider->SetRange(0, i == 3 ? 100 : 255);
+        slider->SetBuddy(spin);
         // The label's "&" is the mnemonic of its number field.
         label->setBuddy(spin);
         grid->addWidget(label, 3 + i, 2);
@@ -182,7 +185,7 @@ void CShapeToolPage::CreateControls() {
         grid->addWidget(slider, 3 + i, 4);
     }
     grid->addWidget(named(new QLabel(QStringLiteral("%"), this), 1493), 6, 5);
-    grid->addWidget(named(new QLineEdit(this), kIdHex, "Hex"), 7, 3);
+    grid->addWidget(named(new CHexColorEdit(this), kIdHex, "Hex"), 7, 3);
     auto* preview = static_cast<CStaticFillStyle*>(named(new CStaticFillStyle(this), kIdPreview, "Preview"));
     preview->setMinimumSize(32, 20);
     grid->addWidget(preview, 7, 0);
@@ -197,16 +200,18 @@ void CShapeToolPage::CreateControls() {
     deleteButton->setAccessibleName(tr("Delete Image"));
     grid->addWidget(importButton, 8, 0);
     grid->addWidget(deleteButton, 8, 1);
-    auto* points = static_cast<QSpinBox*>(named(new QSpinBox(this), kIdPoints, "Points"));
-    points->setRange(3, 50);
-    points->setValue(5);
-    auto* pointsSlider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), kIdPointsSlider));
-    pointsSlider->setRange(3, 50);
-    auto* radius = static_cast<QSpinBox*>(named(new QSpinBox(this), kIdRadius, "Radius"));
-    radius->setRange(1, 200);
-    radius->setValue(5);
-    auto* radiusSlider = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), kIdRadiusSlider));
-    radiusSlider->setRange(1, 50);
+    auto* points = static_cast<CNumberEdit*>(named(new CNumberEdit(this), kIdPoints, "Points"));
+    points->SetIntRange(3, 50, 5, false, true);
+    points->SetIntValue(5);
+    auto* pointsSlider = static_cast<CDropSliderButton*>(named(new CDropSliderButton(this), kIdPointsSlider));
+    pointsSlider->SetRange(3, 50);
+    pointsSlider->SetBuddy(points);
+    auto* radius = static_cast<CNumberEdit*>(named(new CNumberEdit(this), kIdRadius, "Radius"));
+    radius->SetIntRange(1, 200, 5, false, true);
+    radius->SetIntValue(5);
+    auto* radiusSlider = static_cast<CDropSliderButton*>(named(new CDropSliderButton(this), kIdRadiusSlider));
+    radiusSlider->SetRange(1, 50);
+    radiusSlider->SetBuddy(radius);
     auto* pointsIcon = static_cast<CStaticBitmap*>(named(new CStaticBitmap(this), kIdPointsIcon));
     pointsIcon->SetBitmap(kPicturePoints);
     grid->addWidget(pointsIcon, 9, 0);
@@ -233,22 +238,20 @@ void CShapeToolPage::CreateControls() {
             }
         });
     }
-    connect(widthSlider, &QSlider::valueChanged, this, [this, width](int v) {
-        SetTarget(kShapeTargetLine);
-        width->setValue(v * 0.25);
-    });
-    connect(width, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+    // The values apply when their fields commit them (code 1000).
+    connect(width, &CSmartEdit::commitNotify, this, [this, width] {
         if (m_updating) return;
-        m_lineWidth = v;
+        m_lineWidth = width->GetStoredReal();
         Apply();
     });
     width->installEventFilter(this);
+    widthSlider->installEventFilter(this);
     type->installEventFilter(this);
     connect(type, &QComboBox::activated, this, [this](int) { OnFillTypeChange(); });
     for (int id : {int(kIdRed), int(kIdGreen), int(kIdBlue)})
-        connect(Control<QSpinBox>(id), &QSpinBox::valueChanged, this, [this](int) { OnRgbChanged(); });
-    connect(Control<QSpinBox>(kIdAlpha), &QSpinBox::valueChanged, this, [this](int) { OnAlphaChanged(); });
-    connect(Control<QLineEdit>(kIdHex), &QLineEdit::textEdited, this, [this](const QString&) { OnHexChanged(); });
+        connect(Number(id), &CSmartEdit::commitNotify, this, [this] { OnRgbChanged(); });
+    connect(Number(kIdAlpha), &CSmartEdit::commitNotify, this, [this] { OnAlphaChanged(); });
+    connect(Control<CHexColorEdit>(kIdHex), &QLineEdit::textEdited, this, [this](const QString&) { OnHexChanged(); });
     satVal->changed = [this](int, int, bool dragging) { OnHsvChanged(dragging); };
     connect(hue, &QSlider::valueChanged, this, [this](int) {
         if (!m_updating) OnHsvChanged(false);
@@ -263,10 +266,8 @@ void CShapeToolPage::CreateControls() {
         UpdatePreview();
         Apply();
     });
-    connect(points, &QSpinBox::valueChanged, this, [this](int v) { OnPointsChanged(v); });
-    connect(pointsSlider, &QSlider::valueChanged, points, &QSpinBox::setValue);
-    connect(radius, &QSpinBox::valueChanged, this, [this](int v) { OnRadiusChanged(v); });
-    connect(radiusSlider, &QSlider::valueChanged, radius, &QSpinBox::setValue);
+    connect(points, &CSmartEdit::commitNotify, this, [this, points] { OnPointsChanged(points->GetStoredInt()); });
+    connect(radius, &CSmartEdit::commitNotify, this, [this, radius] { OnRadiusChanged(radius->GetStoredInt()); });
 }
 
 void CShapeToolPage::ReloadPage() {
@@ -289,7 +290,7 @@ void CShapeToolPage::LoadStyles() {
         m_lineColor = line ? line->GetColor() : CColor(0, 0, 0, 255);
         m_lineColor.a = 255;
     }
-    Control<QDoubleSpinBox>(kIdLineWidth)->setValue(m_lineWidth);
+    Number(kIdLineWidth)->SetWindowText(QString::fromStdString(FormatRealText(m_lineWidth, 2, false)));
     CRenderFill* fill = editor.GetFillStyle();
     auto* type = Control<QComboBox>(kIdFillType);
     auto* fillButton = Control<CColorButton>(kIdFillColor);
@@ -362,11 +363,11 @@ void CShapeToolPage::SetTool(int tool) {
     if (editor.HasState()) {
         CTool* current = editor.GetToolArray().GetAt(tool);
         if (tool == kToolPolygon && current)
-            Control<QSpinBox>(kIdPoints)->setValue(static_cast<CPolygonTool*>(current)->GetVertexCount());
+            Number(kIdPoints)->SetIntValue(static_cast<CPolygonTool*>(current)->GetVertexCount());
         if (tool == kToolStar && current)
-            Control<QSpinBox>(kIdPoints)->setValue(static_cast<CStarTool*>(current)->GetPointCount());
+            Number(kIdPoints)->SetIntValue(static_cast<CStarTool*>(current)->GetPointCount());
         if (tool == kToolRoundRect && current)
-            Control<QSpinBox>(kIdRadius)->setValue(static_cast<CRoundRectTool*>(current)->GetRadius() / 20);
+            Number(kIdRadius)->SetIntValue(static_cast<CRoundRectTool*>(current)->GetRadius() / 20);
     }
     m_updating = false;
     UpdateRowHighlight();
@@ -436,11 +437,11 @@ void CShapeToolPage::UpdateRowHighlight() {
 
 void CShapeToolPage::Refresh(bool hexText, bool apply) {
     m_updating = true;
-    if (hexText) Control<QLineEdit>(kIdHex)->setText(QString::fromStdString(m_color.hex));
-    Control<QSpinBox>(kIdRed)->setValue(m_color.red);
-    Control<QSpinBox>(kIdGreen)->setValue(m_color.green);
-    Control<QSpinBox>(kIdBlue)->setValue(m_color.blue);
-    Control<QSpinBox>(kIdAlpha)->setValue(m_color.alpha);
+    if (hexText) Control<CHexColorEdit>(kIdHex)->setText(QString::fromStdString(m_color.hex));
+    Number(kIdRed)->SetIntValue(m_color.red);
+    Number(kIdGreen)->SetIntValue(m_color.green);
+    Number(kIdBlue)->SetIntValue(m_color.blue);
+    Number(kIdAlpha)->SetIntValue(m_color.alpha);
     Control<QSlider>(kIdHue)->setValue(m_color.hue);
     static_cast<CSatValStandIn*>(Control<QWidget>(kIdSatVal))->SetValues(m_color.saturation, m_color.value);
     const CColor color = m_color.GetColor();
@@ -506,20 +507,19 @@ void CShapeToolPage::OnGradientNotify(int) {
 
 void CShapeToolPage::OnRgbChanged() {
     if (m_updating) return;
-    m_color.SetRgb(Control<QSpinBox>(kIdRed)->value(), Control<QSpinBox>(kIdGreen)->value(),
-                   Control<QSpinBox>(kIdBlue)->value());
+    m_color.SetRgb(Number(kIdRed)->GetStoredInt(), Number(kIdGreen)->GetStoredInt(), Number(kIdBlue)->GetStoredInt());
     Refresh(true, true);
 }
 
 void CShapeToolPage::OnAlphaChanged() {
     if (m_updating) return;
-    m_color.SetAlphaPercent(Control<QSpinBox>(kIdAlpha)->value());
+    m_color.SetAlphaPercent(Number(kIdAlpha)->GetStoredInt());
     Refresh(false, true);
 }
 
 void CShapeToolPage::OnHexChanged() {
     if (m_updating) return;
-    if (!m_color.SetHex(Control<QLineEdit>(kIdHex)->text().toStdString())) return;
+    if (!m_color.SetHex(Control<CHexColorEdit>(kIdHex)->text().toStdString())) return;
     Refresh(false, true);
 }
 
@@ -699,17 +699,19 @@ void CShapeToolPage::OnDeleteImage() {
 }
 
 bool CShapeToolPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched == Control<QWidget>(kIdLineWidthSlider))
+        SetTarget(kShapeTargetLine);
     if (event->type() == QEvent::FocusIn) {
-        if (watched == Control<QDoubleSpinBox>(kIdLineWidth)) SetTarget(kShapeTargetLine);
+        if (watched == Number(kIdLineWidth)) SetTarget(kShapeTargetLine);
         if (watched == Control<QComboBox>(kIdFillType)) SetTarget(kShapeTargetFill);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void CShapeToolPage::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = GetContent()->mapFrom(this, event->position().toPoint());
     if (Control<QWidget>(kIdLineRow)->geometry().contains(p))
-        Control<QDoubleSpinBox>(kIdLineWidth)->setFocus();
+        Number(kIdLineWidth)->setFocus();
     else if (ToolHasFill(m_tool) && Control<QWidget>(kIdFillRow)->geometry().contains(p))
         Control<QComboBox>(kIdFillType)->setFocus();
     QWidget::mousePressEvent(event);

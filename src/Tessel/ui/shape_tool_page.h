@@ -6,8 +6,7 @@
 // radius. One set of colour controls serves the line or the fill, whichever
 // is the target. Controls carry their dialog ids as object names; standard
 // widgets stand in for the colour buttons, the colour square and the
-// bitmap list.
-#include <QWidget>
+// bitmap list. The number fields apply their values when they commit them.
 
 #include <functional>
 #include <string>
@@ -15,15 +14,14 @@
 
 #include "Tessel/editor/shape_tool_model.h"
 #include "Tessel/ui/properties_panel.h"
+#include "Tessel/ui/skin_property_page.h"
 
 class CImageElement;
+class CNumberEdit;
 class QComboBox;
-class QDoubleSpinBox;
-class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSlider;
-class QSpinBox;
 
 // Control ids of the page.
 enum : int {
@@ -57,7 +55,7 @@ enum : int {
 // Targets of the colour controls.
 enum : int { kShapeTargetNone = 0, kShapeTargetLine = 1, kShapeTargetFill = 2 };
 
-class CShapeToolPage : public QWidget, public IPropertyPanelPage {
+class CShapeToolPage : public CSkinPropertyPage, public IPropertyPanelPage {
     Q_OBJECT
 public:
     explicit CShapeToolPage(QWidget* parent = nullptr);
@@ -75,6 +73,9 @@ public:
     // applied.
     void ChooseColor(int buttonId, const CColor& color, int alphaByte);
     int GetContentHeight() const { return 200; }
+    // The content's height: at least 200 pixels, more when the laid-out
+    // controls need it; a lower page scrolls.
+    int GetPageHeight() const override;
 
     int GetTarget() const { return m_target; }
     int GetTool() const { return m_tool; }
@@ -126,6 +127,7 @@ private:
     void OnHsvChanged(bool dragging);
     void OnPointsChanged(int value);
     void OnRadiusChanged(int value);
+    CNumberEdit* Number(int id) const;
 
     CShapeToolColorModel m_color;
     int m_target = kShapeTargetNone;

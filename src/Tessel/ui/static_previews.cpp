@@ -14,6 +14,7 @@
 #include "Tessel/editor/shape_builders.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/model/elements/image_element.h"
 #include "Tessel/ui/drawing.h"
 
 namespace {
@@ -259,19 +260,41 @@ void CStaticShapePreview::ClearPreview() {
 }
 
 void DrawElementPreview(QImage& image, const QRect& rect, CElement* element, const QColor& background) {
-    QPainter(&image).fillRect(rect, background);
-    if (!element || rect.width() <= 0 || rect.height() <= 0) return;
+    if (!element || rect.width() <= 0 || rect.height() <= 0 || image.isNull()) return;
+    const int cx = rect.width(), cy = rect.height();
+    if (element->typeCode == ElementType::kImage) {
+        // The picture scaled, up as well as down, to fit and centred.
+        const auto* picture = static_cast<const CImageElement*>(element);
+        if (!picture->GetData() || picture->dataLength <= 0 || !picture->width || !picture->height) return;
+        const QImage decoded = QImage::fromData(picture->GetData(), picture->dataLength);
+        if (decoded.isNull()) return;
+        const double sx = cx * 20.0 / (picture->width * 20.0), sy = cy * 20.0 / (picture->height * 20.0);
+        const double scale = sx < sy ? sx : sy;
+        const double w = picture->width * scale, h = picture->height * scale;
+        QPainter painter(&image);
+        painter.fillRect(rect, background);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect.left() + (cx - w) / 2.0, rect.top() + (cy - h) / 2.0, w, h), decoded);
+        return;
+    }
+    if (!element->IsKindOf(ElementType::kShape) && !element->IsKindOf(ElementType::kText) &&
+        !element->IsKindOf(ElementType::kButton) && !element->IsKindOf(ElementType::kMovieClip))
+        return;
     EnsureElementOutline(element);
     const CStagePos outline = GetElementOutline(element);
+    // Without an outline the rectangle stays as it was.
     if (!outline.IsValid()) return;
     CTwipsRect bounds;
     outline.GetBounds(bounds);
     const double width = double(bounds.xmax) - bounds.xmin, height = double(bounds.ymax) - bounds.ymin;
     if (width <= 0 || height <= 0) return;
-    const int cx = rect.width(), cy = rect.height();
-    const double scale = std::min(cx * 20.0 / width, cy * 20.0 / height);
-    const auto tx = static_cast<std::int32_t>(std::trunc(cx * 10.0 - (double(bounds.xmin) + bounds.xmax) * scale * 0.5));
-    const auto ty = static_cast<std::int32_t>(std::trunc(cy * 10.0 - (double(bounds.ymin) + bounds.ymax) * scale * 0.5));
+    const double sx = cx * 20.0 / width, sy = cy * 20.0 / height;
+    const double scale = sx < sy ? sx : sy;
+    // The element's centre (integer halves, as its bounds are) lands in the
+    // middle of the rectangle.
+    const std::int32_t centreX = (bounds.xmin + bounds.xmax) / 2, centreY = (bounds.ymin + bounds.ymax) / 2;
+    const auto tx = static_cast<std::int32_t>(std::trunc(cx * 10.0 - centreX * scale));
+    const auto ty = static_cast<std::int32_t>(std::trunc(cy * 10.0 - centreY * scale));
     CRasterCanvas canvas;
     canvas.SetColor(CColor(std::uint8_t(background.red()), std::uint8_t(background.green()),
                            std::uint8_t(background.blue()), 255));

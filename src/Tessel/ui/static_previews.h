@@ -152,8 +152,10 @@ private:
     int m_builds = 0;
 };
 
-// Draws the element scaled to fit the rectangle of the image, on the
-// colour; nothing when the element has no outline.
+// Draws a shape, text, button, movie clip or image element scaled (up or
+// down) to fit the rectangle of the image and centred in it, on the colour;
+// the rectangle is left untouched for other kinds, an element without an
+// outline and an image that does not decode.
 void DrawElementPreview(QImage& image, const QRect& rect, CElement* element, const QColor& background);
 
 // A static used as a small push button: pressed while the left button is

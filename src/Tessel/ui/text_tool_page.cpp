@@ -3,17 +3,22 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QRegularExpressionValidator>
 #include <QLabel>
-#include <QLineEdit>
-#include <QSpinBox>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text_tool.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/font_name_combo.h"
+#include "Tessel/ui/number_edit.h"
+#include "Tessel/ui/smart_edit.h"
 #include "Tessel/ui/static_previews.h"
 #include "Tessel/ui/string_combo.h"
 #include "Tessel/ui/transparent_button.h"
@@ -36,6 +41,8 @@ const std::map<int, std::uint32_t> kEnableBits = {
     {kCenter, 0x02000},     {kRight, 0x02000},    {kSpacing, 0x00040}, {kShift, 0x00020},
     {kIndent, 0x00400},     {kLeftMargin, 0x00800}, {kRightMargin, 0x01000}, {kLeading, 0x00200},
     {kUrl, 0x00080},        {kTarget, 0x00100},
+    // The sliders follow their edits.
+    {1287, 0x00002}, {1099, 0x00040}, {1101, 0x00400}, {1102, 0x00800}, {1103, 0x01000}, {1100, 0x00200},
 };
 
 // The pictures of the toggles and of the labels in front of the fields.
@@ -48,22 +55,16 @@ enum : int {
     kRightMarginIcon = 1297, kLeadingIcon = 1288, kUrlIcon = 1033,
 };
 
-// Set on a number edit while it holds a value the user changed and that was
-// not handed on yet.
-constexpr const char* kModified = "tesselModified";
-
-// A number edit that knows what the user changed: typing and stepping mark
-// it, values the page writes do not. (The box's own change signals also
-// fire when Enter re-reads an unchanged text.)
-class CNumberSpinBox : public QSpinBox {
-public:
-    CNumberSpinBox() {
-        connect(lineEdit(), &QLineEdit::textEdited, this, [this] { setProperty(kModified, true); });
-    }
-    void stepBy(int steps) override {
-        setProperty(kModified, true);
-        QSpinBox::stepBy(steps);
-    }
+// The drop-down sliders: each drives its number edit over its own range.
+struct SliderSpec {
+    int id;
+    int buddy;
+    int minimum;
+    int maximum;
+};
+constexpr SliderSpec kSliders[] = {
+    {1287, kSize, 8, 96},         {1099, kSpacing, -60, 60},   {1101, kIndent, -200, 200},
+    {1102, kLeftMargin, 0, 200},  {1103, kRightMargin, 0, 200}, {1100, kLeading, -360, 360},
 };
 
 bool FirstSelectedTextLocked() {
@@ -74,7 +75,7 @@ bool FirstSelectedTextLocked() {
 }  // namespace
 
 CDlgTextTool::CDlgTextTool(QWidget* parent)
-    : QWidget(parent), m_isLocked(FirstSelectedTextLocked), m_lockListener("LockObject", [this](std::intptr_t) {
+    : CSkinPropertyPage(parent), m_isLocked(FirstSelectedTextLocked), m_lockListener("LockObject", [this](std::intptr_t) {
           OnLockChanged();
       }) {
     setObjectName(QStringLiteral("CDlgTextTool"));
@@ -85,7 +86,7 @@ CDlgTextTool::CDlgTextTool(QWidget* parent)
 CDlgTextTool::~CDlgTextTool() = default;
 
 void CDlgTextTool::Build() {
-    auto* grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(GetContent());
     int column = 0, row = 0;
     auto place = [&](int id, QWidget* widget, const QString& tip) {
         widget->setObjectName(QString::number(id));
@@ -93,15 +94,16 @@ void CDlgTextTool::Build() {
         m_controls[id] = widget;
         grid->addWidget(widget, row, column++);
     };
-    auto combo = [](const QStringList& items, bool editable = false) {
+    auto combo = [](const QStringList& items) {
         auto* box = new QComboBox;
         box->addItems(items);
-        box->setEditable(editable);
         return box;
     };
-    auto spin = [](int low, int high) {
-        auto* box = new CNumberSpinBox;
-        box->setRange(low, high);
+    // Integer edits without an empty value that report their corrections.
+    auto spin = [](int low, int high, int value = 0) {
+        auto* box = new CNumberEdit;
+        box->SetIntRange(low, high, value, false, true);
+        box->setMaximumWidth(56);
         return box;
     };
     // The toggles are picture buttons; their captions name them to
@@ -129,16 +131,27 @@ void CDlgTextTool::Build() {
     FillComboBoxFromStringId(lineTypes, 151);
     place(kLineType, lineTypes, tr("Style"));
     grid->addWidget(new QLabel(tr("Max characters:")), row, column++);
-    place(kMaxLength, spin(0, 65535), tr("Max Characters"));
+    auto* maxLength = spin(0, 65535);
+    maxLength->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), maxLength));
+    place(kMaxLength, maxLength, tr("Max Characters"));
     grid->addWidget(new QLabel(tr("Var:")), row, column++);
-    place(kVariable, new QLineEdit, tr("Bind to Variable"));
+    place(kVariable, new CSmartEdit, tr("Bind to Variable"));
 
     row = 1;
     column = 0;
     grid->addWidget(new QLabel(tr("Font:")), row, column++);
-    auto* faces = combo(QFontDatabase::families(), true);
+    auto* faces = new CFontNameComboBox;
+    faces->FillFontList();
+    faces->model()->sort(0);
     place(kFace, faces, tr("Font"));
-    place(kSize, spin(1, 2048), tr("Font Size"));
+    place(kSize, spin(1, 2048, 9), tr("Font Size"));
+    auto slider = [&](int id) {
+        auto* button = new CDropSliderButton;
+        button->setObjectName(QString::number(id));
+        m_controls[id] = button;
+        grid->addWidget(button, row, column++);
+    };
+    slider(1287);
     auto* color = new CColorButton;
     color->EnableAlpha(false);
     color->setFixedSize(32, 20);
@@ -151,6 +164,7 @@ void CDlgTextTool::Build() {
     place(kRight, toggle(tr("Align Right")), tr("Align Right"));
     picture(kSpacingIcon, 4398);
     place(kSpacing, spin(-60, 60), tr("Character Spacing"));
+    slider(1099);
     picture(kShiftIcon, 4413);
     place(kShift, combo({tr("Normal"), tr("Superscript"), tr("Subscript")}), tr("Character Position"));
 
@@ -158,15 +172,27 @@ void CDlgTextTool::Build() {
     column = 0;
     picture(kIndentIcon, 4406);
     place(kIndent, spin(-200, 200), tr("Indent"));
+    slider(1101);
     picture(kLeftMarginIcon, 4407);
     place(kLeftMargin, spin(0, 200), tr("Left Margin"));
+    slider(1102);
     picture(kRightMarginIcon, 4408);
     place(kRightMargin, spin(0, 200), tr("Right Margin"));
+    slider(1103);
     picture(kLeadingIcon, 4399);
     place(kLeading, spin(-360, 360), tr("Line Spacing"));
+    slider(1100);
     picture(kUrlIcon, 4422);
-    place(kUrl, new QLineEdit, tr("URL"));
-    place(kTarget, combo({"_blank", "_self", "_parent", "_top"}, true), tr("Target"));
+    place(kUrl, new CSmartEdit, tr("URL"));
+    auto* target = new CSmartComboBox;
+    target->addItems({"_blank", "_parent", "_self", "_top"});
+    target->setCurrentIndex(-1);
+    place(kTarget, target, tr("Target"));
+    for (const SliderSpec& spec : kSliders) {
+        auto* button = static_cast<CDropSliderButton*>(Control(spec.id));
+        button->SetRange(spec.minimum, spec.maximum);
+        button->SetBuddy(Control(spec.buddy));
+    }
     for (const auto& [id, pictureId] : kButtonPictures) static_cast<CTransparentBtn*>(Control(id))->LoadBitmap(pictureId);
 }
 
@@ -175,8 +201,8 @@ QWidget* CDlgTextTool::Control(int id) const {
     return it == m_controls.end() ? nullptr : it->second;
 }
 QComboBox* CDlgTextTool::Combo(int id) const { return static_cast<QComboBox*>(Control(id)); }
-QSpinBox* CDlgTextTool::Spin(int id) const { return static_cast<QSpinBox*>(Control(id)); }
-QLineEdit* CDlgTextTool::Edit(int id) const { return static_cast<QLineEdit*>(Control(id)); }
+CNumberEdit* CDlgTextTool::Number(int id) const { return static_cast<CNumberEdit*>(Control(id)); }
+CSmartEdit* CDlgTextTool::Edit(int id) const { return static_cast<CSmartEdit*>(Control(id)); }
 QAbstractButton* CDlgTextTool::Button(int id) const { return static_cast<QAbstractButton*>(Control(id)); }
 
 void CDlgTextTool::Connect() {
@@ -202,16 +228,13 @@ void CDlgTextTool::Connect() {
     list(kType, &CTextTool::SetTextType);
     list(kLineType, &CTextTool::SetLineType);
     list(kShift, &CTextTool::SetBaselineShift);
-    // An edit commits on Enter and when it loses the focus, but only what
-    // the user changed since the last commit or since the page wrote it: a
-    // page that loses the focus as it is cleared (another tool chosen)
-    // hands on nothing it did not hand on already.
+    // The edits hand on a value when they commit it (Enter, leaving the
+    // field, the slider closing), once per change: text the page writes is
+    // never handed back.
     auto number = [this, then](int id, void (CTextTool::*setter)(int), int scale) {
-        QSpinBox* box = Spin(id);
-        connect(box, &QSpinBox::editingFinished, this, [box, setter, scale, then] {
-            if (!box->property(kModified).toBool()) return;
-            box->setProperty(kModified, false);
-            then([box, setter, scale](CTextTool& tool) { (tool.*setter)(box->value() * scale); })();
+        CNumberEdit* box = Number(id);
+        connect(box, &CSmartEdit::commitNotify, this, [box, setter, scale, then] {
+            then([box, setter, scale](CTextTool& tool) { (tool.*setter)(box->GetStoredInt() * scale); })();
         });
     };
     number(kMaxLength, &CTextTool::SetMaxLength, 1);
@@ -222,27 +245,18 @@ void CDlgTextTool::Connect() {
     number(kRightMargin, &CTextTool::SetRightMargin, 20);
     number(kLeading, &CTextTool::SetLeading, 20);
     auto text = [this, then](int id, void (CTextTool::*setter)(const std::string&)) {
-        QLineEdit* edit = Edit(id);
-        connect(edit, &QLineEdit::editingFinished, this, [edit, setter, then] {
-            if (!edit->isModified()) return;
-            edit->setModified(false);
+        CSmartEdit* edit = Edit(id);
+        connect(edit, &CSmartEdit::commitNotify, this, [edit, setter, then] {
             then([edit, setter](CTextTool& tool) { (tool.*setter)(edit->text().toStdString()); })();
         });
     };
     text(kVariable, &CTextTool::SetVariableName);
     text(kUrl, &CTextTool::SetUrl);
     auto committed = [this, then](int id, void (CTextTool::*setter)(const std::string&)) {
-        QComboBox* box = Combo(id);
-        auto commit = then([box, setter](CTextTool& tool) { (tool.*setter)(box->currentText().toStdString()); });
-        connect(box->lineEdit(), &QLineEdit::editingFinished, this, [box, commit] {
-            if (!box->lineEdit()->isModified()) return;
-            box->lineEdit()->setModified(false);
-            commit();
-        });
-        connect(box, &QComboBox::activated, this, [box, commit] {
-            box->lineEdit()->setModified(false);
-            commit();
-        });
+        auto* box = static_cast<CSmartComboBox*>(Control(id));
+        connect(box, &CSmartComboBox::commitNotify, this, then([box, setter](CTextTool& tool) {
+                    (tool.*setter)(box->GetCommittedText().toStdString());
+                }));
     };
     committed(kFace, &CTextTool::SetFace);
     committed(kTarget, &CTextTool::SetTarget);
@@ -306,7 +320,7 @@ void CDlgTextTool::UpdateControls() {
     Button(kBorder)->setChecked((settingsMask & 0x02) && s.border == 1);
     Button(kSelectable)->setChecked((settingsMask & 0x04) && s.canSelect == 1);
     Button(kEditable)->setChecked((settingsMask & 0x10) && s.canEdit == 1);
-    Edit(kVariable)->setText((settingsMask & 0x08) ? QString::fromStdString(s.variableName) : QString());
+    Edit(kVariable)->SetWindowText((settingsMask & 0x08) ? QString::fromStdString(s.variableName) : QString());
 
     std::uint32_t enabled = 0, perSelection = 0;
     tool->GetEnabledProperties(enabled, perSelection);
@@ -315,24 +329,24 @@ void CDlgTextTool::UpdateControls() {
     CTextFormat f;
     const int m = tool->GetSelectionFormat(f);
     auto show = [this](int id, bool shown, int value) {
-        QSpinBox* box = Spin(id);
-        const QSignalBlocker block(box);
+        CNumberEdit* box = Number(id);
         if (shown)
-            box->setValue(value);
+            box->SetIntValue(value);
         else
-            box->clear();
-        box->setProperty(kModified, false);
+            box->SetWindowText(QString());
     };
     auto number = [show](int id, bool common, int twips) { show(id, common, twips / 20); };
-    Combo(kFace)->setCurrentText((m & FormatMask::kFace) ? QString::fromStdString(f.face) : QString());
+    static_cast<CSmartComboBox*>(Control(kFace))
+        ->SetWindowText((m & FormatMask::kFace) ? QString::fromStdString(f.face) : QString());
     number(kSize, m & FormatMask::kSize, f.size);
     static_cast<CColorButton*>(Control(kColor))->SetColor((m & FormatMask::kColor) ? (f.color & 0xFFFFFF) : kNoColor, 255);
     Button(kBold)->setChecked((m & FormatMask::kBold) && f.bold);
     Button(kItalic)->setChecked((m & FormatMask::kItalic) && f.italic);
     number(kSpacing, m & FormatMask::kLetterSpacing, f.letterSpacing);
     Combo(kShift)->setCurrentIndex((m & FormatMask::kBaselineShift) ? f.baselineShift : -1);
-    Edit(kUrl)->setText((m & FormatMask::kUrl) ? QString::fromStdString(f.url) : QString());
-    Combo(kTarget)->setCurrentText((m & FormatMask::kTarget) ? QString::fromStdString(f.target) : QString());
+    Edit(kUrl)->SetWindowText((m & FormatMask::kUrl) ? QString::fromStdString(f.url) : QString());
+    static_cast<CSmartComboBox*>(Control(kTarget))
+        ->SetWindowText((m & FormatMask::kTarget) ? QString::fromStdString(f.target) : QString());
 
     ParagraphFormat p;
     const int pm = tool->GetSelectionParagraphFormat(p);
@@ -364,6 +378,10 @@ CTextToolPanelPage::CTextToolPanelPage(QWidget* parent)
       m_editListener("TextInplaceEdit", [this](std::intptr_t) { OnTextInplaceEdit(); }),
       m_selectionListener("TextSelChange", [this](std::intptr_t) { OnTextSelChange(); }) {
     ReloadPage();
+}
+
+int CTextToolPanelPage::GetPageHeight() const {
+    return std::max(130, GetContent()->layout() ? GetContent()->layout()->minimumSize().height() : 0);
 }
 
 CTextTool* CTextToolPanelPage::GetTextTool() const {

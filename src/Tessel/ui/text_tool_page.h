@@ -4,23 +4,23 @@
 // Controls carry the ids of the page's template (4201) as object names;
 // every change goes to the text tool's property operations, and the page
 // shows the common values and enables what the texts allow.
-#include <QWidget>
-
 #include <map>
 #include <memory>
 
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/ui/properties_panel.h"
+#include "Tessel/ui/skin_property_page.h"
 
 class CTextTool;
+class CNumberEdit;
+class CSmartComboBox;
+class CSmartEdit;
 class QAbstractButton;
 class QComboBox;
-class QLineEdit;
-class QSpinBox;
 
 inline constexpr int kTextToolPageTemplate = 4201;
 
-class CDlgTextTool : public QWidget, public IPropertyPanelPage {
+class CDlgTextTool : public CSkinPropertyPage, public IPropertyPanelPage {
 public:
     explicit CDlgTextTool(QWidget* parent = nullptr);
     ~CDlgTextTool() override;
@@ -45,8 +45,8 @@ public:
 
 private:
     QComboBox* Combo(int id) const;
-    QSpinBox* Spin(int id) const;
-    QLineEdit* Edit(int id) const;
+    CNumberEdit* Number(int id) const;
+    CSmartEdit* Edit(int id) const;
     QAbstractButton* Button(int id) const;
     void Build();
     void Connect();
@@ -63,6 +63,8 @@ class CTextToolPanelPage : public CDlgTextTool {
 public:
     explicit CTextToolPanelPage(QWidget* parent = nullptr);
     CTextTool* GetTextTool() const override;
+    // The page's content height (at least 130 pixels); lower pages scroll.
+    int GetPageHeight() const override;
     void OnTextInplaceEdit() { ReloadPage(); }
     void OnTextSelChange() { ReloadPage(); }
 

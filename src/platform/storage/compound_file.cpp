@@ -1,32 +1,18 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
-#include <gsf/gsf-utils.h>
 #include <memory>
-#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com/object.h"
 #include "platform/com/runtime.h"
 #include "platform/storage/storage.h"
 #include "platform/text.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define TESSEL_LEAK_CHECKER 1
-#endif
-#elif defined(__SANITIZE_ADDRESS__)
-#define TESSEL_LEAK_CHECKER 1
-#endif
-#ifdef TESSEL_LEAK_CHECKER
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -47,6 +33,8 @@ struct Node {
     DWORD stateBits = 0;
     std::vector<std::uint8_t> data;
     std::vector<std::shared_ptr<Node>> children;
+    // The children by name in upper case, as names compare.
+    std::unordered_map<std::u16string, std::shared_ptr<Node>> byName;
 };
 
 // One open compound file (or none, for a memory stream).
@@ -58,19 +46,7 @@ struct Document {
     std::shared_ptr<Node> root;
 };
 
-void InitGsf() {
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
-}
-
 char16_t FoldCase(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
-}
 
 // Element names: 1 to 31 units, without the characters the format reserves.
 HRESULT CheckName(LPCOLESTR name, std::u16string* out) {
@@ -86,10 +62,26 @@ HRESULT CheckName(LPCOLESTR name, std::u16string* out) {
     return S_OK;
 }
 
+std::u16string Folded(std::u16string_view name) {
+    std::u16string out(name);
+    for (char16_t& c : out) c = FoldCase(c);
+    return out;
+}
+
 std::shared_ptr<Node> FindChild(const Node& parent, std::u16string_view name) {
-    for (const auto& c : parent.children)
-        if (SameName(c->name, name)) return c;
-    return nullptr;
+    auto it = parent.byName.find(Folded(name));
+    return it == parent.byName.end() ? nullptr : it->second;
+}
+
+void AddChild(Node& parent, std::shared_ptr<Node> child) {
+    parent.byName[Folded(child->name)] = child;
+    parent.children.push_back(std::move(child));
+}
+
+void RemoveChild(Node& parent, const std::shared_ptr<Node>& child) {
+    parent.byName.erase(Folded(child->name));
+    auto& c = parent.children;
+    c.erase(std::find(c.begin(), c.end(), child));
 }
 
 bool Writes(DWORD mode) { return (mode & (STGM_WRITE | STGM_READWRITE)) != 0; }
@@ -117,52 +109,340 @@ HRESULT FillStat(const Node& node, DWORD mode, DWORD flags, STATSTG* stat) {
     return S_OK;
 }
 
-// ---- writing through libgsf
+// ---- the file format
+//
+// A header sector, then sectors of 512 bytes chained by the allocation
+// table (FAT). Streams below the cut-off live in 64-byte mini sectors inside
+// the root entry's stream, chained by the mini allocation table. The
+// directory is an array of 128-byte entries; each storage's children form a
+// binary tree ordered by name length, then by name in upper case.
 
-bool WriteChildren(GsfOutfile* dir, const Node& node) {
-    if (node.clsid != GUID_NULL) {
-        auto bytes = GuidToBytes(node.clsid);
-        if (!gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(dir), bytes.data())) return false;
+constexpr std::size_t kSectorShift = 9;
+constexpr std::size_t kSectorSize = std::size_t{1} << kSectorShift;
+constexpr std::size_t kMiniSectorShift = 6;
+constexpr std::size_t kMiniSectorSize = std::size_t{1} << kMiniSectorShift;
+constexpr std::size_t kMiniStreamCutoff = 4096;
+constexpr std::size_t kEntrySize = 128;
+constexpr std::size_t kHeaderFatEntries = 109;
+constexpr std::uint32_t kDifatSector = 0xFFFFFFFC;
+constexpr std::uint32_t kFatSector = 0xFFFFFFFD;
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
+constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
+constexpr std::uint8_t kTypeStorage = 1;
+constexpr std::uint8_t kTypeStream = 2;
+constexpr std::uint8_t kTypeRoot = 5;
+
+void PutU16(std::uint8_t* at, std::uint32_t value) {
+    at[0] = std::uint8_t(value);
+    at[1] = std::uint8_t(value >> 8);
+}
+
+void PutU32(std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(value >> (8 * i));
+}
+
+// The order of siblings in the directory tree.
+bool NameBefore(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return a.size() < b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i])) return FoldCase(a[i]) < FoldCase(b[i]);
+    return false;
+}
+
+// ---- writing
+
+struct EntryPlan {
+    const Node* node = nullptr;
+    std::uint8_t type = kTypeStream;
+    std::uint32_t left = kNoEntry, right = kNoEntry, child = kNoEntry;
+    std::uint8_t colour = 1;  // black
+    std::uint32_t start = kEndOfChain;
+    std::uint32_t size = 0;
+};
+
+// Makes the sorted run [first, last) of entries a balanced tree and returns
+// its root. Nodes on the deepest level are red, the rest black: every path
+// from the root then passes the same number of black nodes.
+std::uint32_t BalancedTree(std::vector<EntryPlan>& entries, const std::vector<std::uint32_t>& sorted,
+                           std::size_t first, std::size_t last, int depth, int deepest) {
+    if (first >= last) return kNoEntry;
+    const std::size_t middle = first + (last - first) / 2;
+    EntryPlan& entry = entries[sorted[middle]];
+    entry.colour = depth == deepest && deepest > 0 ? 0 : 1;
+    entry.left = BalancedTree(entries, sorted, first, middle, depth + 1, deepest);
+    entry.right = BalancedTree(entries, sorted, middle + 1, last, depth + 1, deepest);
+    return sorted[middle];
+}
+
+int TreeDepth(std::size_t count) {
+    int depth = -1;
+    while (count > 0) {
+        count /= 2;
+        ++depth;
     }
+    return depth;
+}
+
+// Appends the entries of node's children (and of theirs) and links them
+// under parent.
+void PlanChildren(std::vector<EntryPlan>& entries, std::uint32_t parent, const Node& node) {
+    std::vector<std::uint32_t> indices;
+    indices.reserve(node.children.size());
     for (const auto& child : node.children) {
-        std::string name = Utf16ToUtf8(child->name);
-        GsfOutput* out = gsf_outfile_new_child(dir, name.c_str(), child->isStorage);
-        if (!out) return false;
-        bool ok = true;
-        if (child->isStorage)
-            ok = WriteChildren(GSF_OUTFILE(out), *child);
-        else if (!child->data.empty())
-            ok = gsf_output_write(out, child->data.size(), child->data.data());
-        ok = gsf_output_close(out) && ok;
-        g_object_unref(out);
-        if (!ok) return false;
+        EntryPlan entry;
+        entry.node = child.get();
+        entry.type = child->isStorage ? kTypeStorage : kTypeStream;
+        indices.push_back(static_cast<std::uint32_t>(entries.size()));
+        entries.push_back(entry);
     }
-    return true;
+    std::sort(indices.begin(), indices.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return NameBefore(entries[a].node->name, entries[b].node->name);
+    });
+    const std::uint32_t root =
+        BalancedTree(entries, indices, 0, indices.size(), 0, TreeDepth(indices.size()));
+    entries[parent].child = root;
+    for (std::uint32_t index : indices)
+        if (entries[index].node->isStorage) PlanChildren(entries, index, *entries[index].node);
+}
+
+// Writes sectors in file order through a buffer, remembering the first
+// failure.
+class SectorSink {
+public:
+    explicit SectorSink(std::FILE* file) : m_file(file) {}
+    explicit SectorSink(std::vector<std::uint8_t>* bytes) : m_bytes(bytes) {}
+
+    void Write(const std::uint8_t* data, std::size_t size) {
+        if (m_failed || size == 0) return;
+        if (m_bytes) m_bytes->insert(m_bytes->end(), data, data + size);
+        else if (std::fwrite(data, 1, size, m_file) != size) Fail();
+        m_written += size;
+    }
+    void WriteU32(std::uint32_t value) {
+        std::uint8_t bytes[4];
+        PutU32(bytes, value);
+        Write(bytes, 4);
+    }
+    // Zeros up to the next sector boundary.
+    void Pad() {
+        static const std::uint8_t kZeros[kSectorSize] = {};
+        const std::size_t rest = m_written % kSectorSize;
+        if (rest) Write(kZeros, kSectorSize - rest);
+    }
+    // Free entries up to the next sector boundary of a table.
+    void PadTable() {
+        while (m_written % kSectorSize) WriteU32(kFreeSector);
+    }
+    bool Failed() const { return m_failed; }
+    int Error() const { return m_error; }
+    void Fail() {
+        if (!m_failed) m_error = errno;
+        m_failed = true;
+    }
+
+private:
+    std::FILE* m_file = nullptr;
+    std::vector<std::uint8_t>* m_bytes = nullptr;
+    std::size_t m_written = 0;
+    bool m_failed = false;
+    int m_error = 0;
+};
+
+std::size_t SectorsFor(std::size_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }
+
+// Writes the file for the tree under root: the header, the big streams,
+// the mini stream, the mini allocation table, the directory, the allocation
+// table and its extension sectors, in that order. Only the directory plan
+// and the allocation table are held; the streams go straight to the file.
+void WriteCompoundTo(SectorSink& sink, const Node& root) {
+    std::vector<EntryPlan> entries(1);
+    entries[0].node = &root;
+    entries[0].type = kTypeRoot;
+    PlanChildren(entries, 0, root);
+
+    // Small streams go to the mini stream, the others to their own sectors.
+    std::size_t miniSectors = 0;
+    std::size_t dataSectors = 0;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        EntryPlan& entry = entries[i];
+        if (entry.type != kTypeStream) {
+            entry.start = 0;
+            continue;
+        }
+        const std::size_t size = entry.node->data.size();
+        entry.size = static_cast<std::uint32_t>(size);
+        if (size == 0) {
+            entry.start = kEndOfChain;
+        } else if (size < kMiniStreamCutoff) {
+            entry.start = static_cast<std::uint32_t>(miniSectors);
+            miniSectors += (size + kMiniSectorSize - 1) / kMiniSectorSize;
+        } else {
+            entry.start = static_cast<std::uint32_t>(dataSectors);
+            dataSectors += SectorsFor(size);
+        }
+    }
+    const std::size_t miniBytes = miniSectors * kMiniSectorSize;
+    const std::size_t miniStreamSectors = SectorsFor(miniBytes);
+    const std::size_t miniFatSectors = SectorsFor(miniSectors * 4);
+    const std::size_t directorySectors = SectorsFor(entries.size() * kEntrySize);
+    const std::size_t perSector = kSectorSize / 4;
+    std::size_t fatSectors = 0, difatSectors = 0;
+    for (;;) {
+        const std::size_t total = dataSectors + miniStreamSectors + miniFatSectors + directorySectors + fatSectors +
+                                  difatSectors;
+        const std::size_t needFat = (total + perSector - 1) / perSector;
+        const std::size_t needDifat =
+            needFat > kHeaderFatEntries ? (needFat - kHeaderFatEntries + perSector - 2) / (perSector - 1) : 0;
+        if (needFat == fatSectors && needDifat == difatSectors) break;
+        fatSectors = needFat;
+        difatSectors = needDifat;
+    }
+    const std::size_t miniStreamStart = dataSectors;
+    const std::size_t miniFatStart = miniStreamStart + miniStreamSectors;
+    const std::size_t directoryStart = miniFatStart + miniFatSectors;
+    const std::size_t fatStart = directoryStart + directorySectors;
+    const std::size_t difatStart = fatStart + fatSectors;
+    if (difatStart + difatSectors >= kDifatSector) throw std::length_error("compound file too large");
+    entries[0].start = miniBytes ? static_cast<std::uint32_t>(miniStreamStart) : kEndOfChain;
+    entries[0].size = static_cast<std::uint32_t>(miniBytes);
+
+    // The header, with the first 109 allocation-table sectors.
+    std::uint8_t header[kSectorSize] = {};
+    std::memcpy(header, kSignature, sizeof kSignature);
+    PutU16(header + 24, 0x3E);
+    PutU16(header + 26, 3);
+    PutU16(header + 28, 0xFFFE);
+    PutU16(header + 30, kSectorShift);
+    PutU16(header + 32, kMiniSectorShift);
+    PutU32(header + 44, static_cast<std::uint32_t>(fatSectors));
+    PutU32(header + 48, static_cast<std::uint32_t>(directoryStart));
+    PutU32(header + 56, kMiniStreamCutoff);
+    PutU32(header + 60, miniFatSectors ? static_cast<std::uint32_t>(miniFatStart) : kEndOfChain);
+    PutU32(header + 64, static_cast<std::uint32_t>(miniFatSectors));
+    PutU32(header + 68, difatSectors ? static_cast<std::uint32_t>(difatStart) : kEndOfChain);
+    PutU32(header + 72, static_cast<std::uint32_t>(difatSectors));
+    for (std::size_t k = 0; k < kHeaderFatEntries; ++k)
+        PutU32(header + 76 + 4 * k, k < fatSectors ? static_cast<std::uint32_t>(fatStart + k) : kFreeSector);
+    sink.Write(header, kSectorSize);
+
+    // Every run of sectors is one chain of consecutive sectors.
+    std::vector<std::uint32_t> fat(fatSectors * perSector, kFreeSector);
+    auto chain = [&](std::size_t first, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k)
+            fat[first + k] = k + 1 < count ? static_cast<std::uint32_t>(first + k + 1) : kEndOfChain;
+    };
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const EntryPlan& entry = entries[i];
+        if (entry.type != kTypeStream || entry.size < kMiniStreamCutoff) continue;
+        sink.Write(entry.node->data.data(), entry.size);
+        sink.Pad();
+        chain(entry.start, SectorsFor(entry.size));
+    }
+    // Mini sectors are allotted in entry order, as planned above.
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const EntryPlan& entry = entries[i];
+        if (entry.type != kTypeStream || entry.size == 0 || entry.size >= kMiniStreamCutoff) continue;
+        static const std::uint8_t kZeros[kMiniSectorSize] = {};
+        sink.Write(entry.node->data.data(), entry.size);
+        if (const std::size_t rest = entry.size % kMiniSectorSize) sink.Write(kZeros, kMiniSectorSize - rest);
+    }
+    sink.Pad();
+    chain(miniStreamStart, miniStreamSectors);
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const EntryPlan& entry = entries[i];
+        if (entry.type != kTypeStream || entry.size == 0 || entry.size >= kMiniStreamCutoff) continue;
+        const std::size_t count = (entry.size + kMiniSectorSize - 1) / kMiniSectorSize;
+        for (std::size_t k = 1; k <= count; ++k)
+            sink.WriteU32(k < count ? static_cast<std::uint32_t>(entry.start + k) : kEndOfChain);
+    }
+    sink.PadTable();
+    chain(miniFatStart, miniFatSectors);
+
+    for (std::size_t i = 0; i < directorySectors * (kSectorSize / kEntrySize); ++i) {
+        std::uint8_t at[kEntrySize] = {};
+        if (i < entries.size()) {
+            const EntryPlan& entry = entries[i];
+            const std::u16string name = i == 0 ? std::u16string(u"Root Entry") : entry.node->name;
+            for (std::size_t k = 0; k < name.size(); ++k) PutU16(at + 2 * k, name[k]);
+            PutU16(at + 64, static_cast<std::uint32_t>((name.size() + 1) * 2));
+            at[66] = entry.type;
+            at[67] = entry.colour;
+            PutU32(at + 68, entry.left);
+            PutU32(at + 72, entry.right);
+            PutU32(at + 76, entry.child);
+            if (entry.type != kTypeStream) {
+                const auto clsid = GuidToBytes(entry.node->clsid);
+                std::memcpy(at + 80, clsid.data(), 16);
+            }
+            PutU32(at + 96, entry.node->stateBits);
+            PutU32(at + 116, entry.start);
+            PutU32(at + 120, entry.size);
+        } else {
+            PutU32(at + 68, kNoEntry);
+            PutU32(at + 72, kNoEntry);
+            PutU32(at + 76, kNoEntry);
+        }
+        sink.Write(at, kEntrySize);
+    }
+    chain(directoryStart, directorySectors);
+
+    for (std::size_t k = 0; k < fatSectors; ++k) fat[fatStart + k] = kFatSector;
+    for (std::size_t k = 0; k < difatSectors; ++k) fat[difatStart + k] = kDifatSector;
+    for (std::uint32_t value : fat) sink.WriteU32(value);
+
+    // The allocation-table sectors past the header's 109, each extension
+    // sector ending in the next one's number.
+    std::size_t listed = std::min(fatSectors, kHeaderFatEntries);
+    for (std::size_t d = 0; d < difatSectors; ++d) {
+        for (std::size_t k = 0; k + 1 < perSector; ++k, ++listed)
+            sink.WriteU32(listed < fatSectors ? static_cast<std::uint32_t>(fatStart + listed) : kFreeSector);
+        sink.WriteU32(d + 1 < difatSectors ? static_cast<std::uint32_t>(difatStart + d + 1) : kEndOfChain);
+    }
+}
+
+HRESULT WriteCompoundToMemory(const Node& root, std::vector<std::uint8_t>* bytes) {
+    bytes->clear();
+    SectorSink sink(bytes);
+    try {
+        WriteCompoundTo(sink, root);
+    } catch (const std::length_error&) {
+        bytes->clear();
+        return STG_E_MEDIUMFULL;
+    } catch (const std::bad_alloc&) {
+        bytes->clear();
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
 }
 
 HRESULT WriteCompoundFile(const fs::path& path, const Node& root) {
-    InitGsf();
-    GError* error = nullptr;
-    GsfOutput* sink = gsf_output_stdio_new(path.c_str(), &error);
-    if (!sink) {
+    // A document held in memory has no file to write.
+    if (path.empty()) return S_OK;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
         HRESULT hr = STG_E_ACCESSDENIED;
         std::error_code ec;
         if (path.has_parent_path() && !fs::is_directory(path.parent_path(), ec)) hr = STG_E_PATHNOTFOUND;
-        if (error) g_error_free(error);
         return hr;
     }
-    GsfOutfile* ole = gsf_outfile_msole_new(sink);
-    bool ok = ole && WriteChildren(ole, root);
-    if (ole) {
-        ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-        g_object_unref(ole);
+    SectorSink sink(file);
+    HRESULT hr = S_OK;
+    errno = 0;
+    try {
+        WriteCompoundTo(sink, root);
+    } catch (const std::length_error&) {
+        hr = STG_E_MEDIUMFULL;
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
     }
-    ok = (gsf_output_is_closed(sink) || gsf_output_close(sink)) && ok;
-    g_object_unref(sink);
-    return ok ? S_OK : STG_E_WRITEFAULT;
+    if (std::fclose(file) != 0) sink.Fail();
+    if (FAILED(hr)) return hr;
+    if (!sink.Failed()) return S_OK;
+    return sink.Error() == ENOSPC || sink.Error() == EDQUOT ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
 }
 
-// ---- reading through libgsf
+// ---- reading
 
 struct ReadBudget {
     std::size_t fileBytes = 0;
@@ -170,59 +450,15 @@ struct ReadBudget {
     std::size_t elements = 0;
 };
 
-HRESULT ReadChildren(GsfInfile* dir, Node& node, int depth, ReadBudget& budget) {
-    if (depth > kMaxDepth) return STG_E_DOCFILECORRUPT;
-    guint8 clsid[16];
-    if (GSF_IS_INFILE_MSOLE(dir) && gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(dir), clsid))
-        node.clsid = *GuidFromBytes(clsid);
-    int count = gsf_infile_num_children(dir);
-    for (int i = 0; i < count; ++i) {
-        if (++budget.elements > kMaxElements) return STG_E_DOCFILECORRUPT;
-        GsfInput* input = gsf_infile_child_by_index(dir, i);
-        if (!input) return STG_E_DOCFILECORRUPT;
-        auto child = std::make_shared<Node>();
-        const char* name = gsf_input_name(input);
-        child->name = Utf8ToUtf16(name ? name : "");
-        HRESULT hr = S_OK;
-        if (GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0) {
-            child->isStorage = true;
-            hr = ReadChildren(GSF_INFILE(input), *child, depth + 1, budget);
-        } else {
-            gsf_off_t size = gsf_input_size(input);
-            if (size < 0 || static_cast<std::size_t>(size) > budget.fileBytes ||
-                static_cast<std::size_t>(size) > kMaxTotalStreamBytes - budget.streamBytes) {
-                hr = STG_E_DOCFILECORRUPT;
-            } else {
-                budget.streamBytes += static_cast<std::size_t>(size);
-                child->data.resize(static_cast<std::size_t>(size));
-                if (size > 0 && !gsf_input_read(input, static_cast<std::size_t>(size), child->data.data()))
-                    hr = STG_E_DOCFILECORRUPT;
-            }
-        }
-        g_object_unref(input);
-        if (FAILED(hr)) return hr;
-        // A damaged directory can name two elements alike; opening by name
-        // could then reach only the first, so the file is refused.
-        for (const auto& sibling : node.children)
-            if (SameName(sibling->name, child->name)) return STG_E_DOCFILECORRUPT;
-        node.children.push_back(std::move(child));
-    }
-    return S_OK;
-}
-
 std::uint32_t ReadU32At(std::span<const std::uint8_t> bytes, std::size_t at) {
     return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
            std::uint32_t(bytes[at + 3]) << 24;
 }
 
 // True when every sector that the header and the allocation table use lies
-// inside the file. libgsf asserts (and prints) on a sector past the end of a
-// truncated file before it fails, so such a file is refused here first.
+// inside the file: a truncated file is refused before anything is read.
 bool SectorsFitTheFile(std::span<const std::uint8_t> bytes) {
     constexpr std::uint32_t kLastRegular = 0xFFFFFFFA;  // higher values mark free or special sectors
-    constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-    constexpr std::uint32_t kFree = 0xFFFFFFFF;
-    constexpr std::size_t kHeaderEntries = 109;
     const unsigned shift = unsigned(bytes[30]) | unsigned(bytes[31]) << 8;
     if (shift != 9 && shift != 12) return false;
     const std::size_t sectorSize = std::size_t{1} << shift;
@@ -236,7 +472,7 @@ bool SectorsFitTheFile(std::span<const std::uint8_t> bytes) {
     const std::uint32_t fatCount = ReadU32At(bytes, 44);
     if (fatCount > sectors) return false;
     std::vector<std::uint32_t> fat;
-    for (std::size_t i = 0; i < kHeaderEntries && fat.size() < fatCount; ++i) fat.push_back(ReadU32At(bytes, 76 + 4 * i));
+    for (std::size_t i = 0; i < kHeaderFatEntries && fat.size() < fatCount; ++i) fat.push_back(ReadU32At(bytes, 76 + 4 * i));
     std::uint32_t extension = ReadU32At(bytes, 68);
     std::uint32_t extensionCount = ReadU32At(bytes, 72);
     const std::size_t perSector = sectorSize / 4;
@@ -252,44 +488,207 @@ bool SectorsFitTheFile(std::span<const std::uint8_t> bytes) {
         const auto sector = sectorAt(fat[f]);
         for (std::size_t i = 0; i < perSector; ++i) {
             const std::uint32_t next = ReadU32At(sector, 4 * i);
-            if (next == kFree) continue;
+            if (next == kFreeSector) continue;
             if (f * perSector + i >= sectors) return false;
             if (next <= kLastRegular && !inside(next)) return false;
         }
     }
     const std::uint32_t directory = ReadU32At(bytes, 48);
     const std::uint32_t miniFat = ReadU32At(bytes, 60);
-    return inside(directory) && (miniFat == kEndOfChain || miniFat == kFree || inside(miniFat));
+    return inside(directory) && (miniFat == kEndOfChain || miniFat == kFreeSector || inside(miniFat));
 }
+
+// Reads the directory tree and every stream of a file whose sectors fit it.
+// Every count, index and chain comes from outside: each is checked against
+// what the file holds before it is used.
+class CompoundReader {
+public:
+    explicit CompoundReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+    HRESULT Read(Node& root) {
+        const unsigned shift = unsigned(m_bytes[30]) | unsigned(m_bytes[31]) << 8;
+        const unsigned miniShift = unsigned(m_bytes[32]) | unsigned(m_bytes[33]) << 8;
+        if ((shift != 9 && shift != 12) || miniShift != kMiniSectorShift) return STG_E_DOCFILECORRUPT;
+        m_sectorSize = std::size_t{1} << shift;
+        m_sectors = (m_bytes.size() - m_sectorSize) / m_sectorSize;
+        m_cutoff = ReadU32At(m_bytes, 56);
+        m_budget.fileBytes = m_bytes.size();
+        if (!ReadFat()) return STG_E_DOCFILECORRUPT;
+
+        std::vector<std::uint8_t> directory;
+        if (!ReadRegular(ReadU32At(m_bytes, 48), kMaxFileBytes, true, directory)) return STG_E_DOCFILECORRUPT;
+        m_directory = directory;
+        m_entryCount = directory.size() / kEntrySize;
+        if (m_entryCount == 0 || Entry(0)[66] != kTypeRoot) return STG_E_DOCFILECORRUPT;
+        m_reached.assign(m_entryCount, false);
+        m_reached[0] = true;
+
+        // The mini stream and its allocation table.
+        std::vector<std::uint8_t> table;
+        const std::uint32_t miniFatStart = ReadU32At(m_bytes, 60);
+        if (miniFatStart != kEndOfChain && miniFatStart != kFreeSector &&
+            !ReadRegular(miniFatStart, kMaxFileBytes, true, table))
+            return STG_E_DOCFILECORRUPT;
+        m_miniFat.resize(table.size() / 4);
+        for (std::size_t i = 0; i < m_miniFat.size(); ++i) m_miniFat[i] = ReadU32At(table, 4 * i);
+        const std::uint64_t miniSize = EntrySize(Entry(0));
+        if (miniSize > m_bytes.size()) return STG_E_DOCFILECORRUPT;
+        if (miniSize > 0 && !ReadRegular(ReadU32At(Entry(0), 116), std::size_t(miniSize), false, m_miniStream))
+            return STG_E_DOCFILECORRUPT;
+
+        root.clsid = *GuidFromBytes(Entry(0).subspan(80, 16));
+        return ReadStorage(ReadU32At(Entry(0), 76), root, 0);
+    }
+
+private:
+    std::span<const std::uint8_t> Sector(std::uint32_t index) const {
+        return m_bytes.subspan((std::size_t(index) + 1) * m_sectorSize, m_sectorSize);
+    }
+    std::span<const std::uint8_t> Entry(std::uint32_t index) const {
+        return std::span<const std::uint8_t>(m_directory).subspan(std::size_t(index) * kEntrySize, kEntrySize);
+    }
+    // A stream's size; files of 512-byte sectors keep only the low half.
+    std::uint64_t EntrySize(std::span<const std::uint8_t> entry) const {
+        const std::uint64_t low = ReadU32At(entry, 120);
+        return m_sectorSize == 512 ? low : low | std::uint64_t(ReadU32At(entry, 124)) << 32;
+    }
+
+    // The allocation table, from the sectors the header and its extension
+    // sectors list.
+    bool ReadFat() {
+        const std::uint32_t fatCount = ReadU32At(m_bytes, 44);
+        if (fatCount > m_sectors) return false;
+        std::vector<std::uint32_t> fatSectors;
+        for (std::size_t i = 0; i < kHeaderFatEntries && fatSectors.size() < fatCount; ++i)
+            fatSectors.push_back(ReadU32At(m_bytes, 76 + 4 * i));
+        std::uint32_t extension = ReadU32At(m_bytes, 68);
+        std::uint32_t extensionCount = ReadU32At(m_bytes, 72);
+        const std::size_t perSector = m_sectorSize / 4;
+        while (fatSectors.size() < fatCount) {
+            if (extensionCount-- == 0 || extension >= m_sectors) return false;
+            const auto sector = Sector(extension);
+            for (std::size_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
+                fatSectors.push_back(ReadU32At(sector, 4 * i));
+            extension = ReadU32At(sector, 4 * (perSector - 1));
+        }
+        m_fat.reserve(fatSectors.size() * perSector);
+        for (std::uint32_t index : fatSectors) {
+            if (index >= m_sectors) return false;
+            const auto sector = Sector(index);
+            for (std::size_t i = 0; i < perSector; ++i) m_fat.push_back(ReadU32At(sector, 4 * i));
+        }
+        return true;
+    }
+
+    // The bytes of the chain of regular sectors from start: size of them, or
+    // the whole chain when whole is set (up to size bytes).
+    bool ReadRegular(std::uint32_t start, std::size_t size, bool whole, std::vector<std::uint8_t>& out) const {
+        out.clear();
+        std::size_t steps = 0;
+        for (std::uint32_t at = start; whole ? at != kEndOfChain : out.size() < size; at = m_fat[at]) {
+            // A chain longer than the file has sectors goes round in a circle.
+            if (at >= m_sectors || at >= m_fat.size() || ++steps > m_sectors) return false;
+            const auto sector = Sector(at);
+            const std::size_t take = whole ? sector.size() : std::min(sector.size(), size - out.size());
+            if (whole && out.size() + take > size) return false;
+            out.insert(out.end(), sector.begin(), sector.begin() + std::ptrdiff_t(take));
+        }
+        return true;
+    }
+
+    bool ReadMini(std::uint32_t start, std::size_t size, std::vector<std::uint8_t>& out) const {
+        out.clear();
+        out.reserve(size);
+        std::size_t steps = 0;
+        for (std::uint32_t at = start; out.size() < size; at = m_miniFat[at]) {
+            if (at >= m_miniFat.size() || ++steps > m_miniStream.size() / kMiniSectorSize) return false;
+            const std::size_t offset = std::size_t(at) * kMiniSectorSize;
+            if (offset + kMiniSectorSize > m_miniStream.size()) return false;
+            const std::size_t take = std::min(kMiniSectorSize, size - out.size());
+            out.insert(out.end(), m_miniStream.begin() + std::ptrdiff_t(offset),
+                       m_miniStream.begin() + std::ptrdiff_t(offset + take));
+        }
+        return true;
+    }
+
+    // The children of a storage: the tree under first, walked in order
+    // without recursion (a writer may chain siblings into one long branch).
+    HRESULT ReadStorage(std::uint32_t first, Node& node, int depth) {
+        if (depth > kMaxDepth) return STG_E_DOCFILECORRUPT;
+        std::vector<std::uint32_t> pending;
+        std::uint32_t at = first;
+        while (at != kNoEntry || !pending.empty()) {
+            while (at != kNoEntry) {
+                if (at >= m_entryCount || m_reached[at]) return STG_E_DOCFILECORRUPT;
+                m_reached[at] = true;
+                pending.push_back(at);
+                at = ReadU32At(Entry(at), 68);
+            }
+            const std::uint32_t index = pending.back();
+            pending.pop_back();
+            if (HRESULT hr = ReadElement(index, node, depth); FAILED(hr)) return hr;
+            at = ReadU32At(Entry(index), 72);
+        }
+        return S_OK;
+    }
+
+    HRESULT ReadElement(std::uint32_t index, Node& parent, int depth) {
+        if (++m_budget.elements > kMaxElements) return STG_E_DOCFILECORRUPT;
+        const auto entry = Entry(index);
+        const std::uint8_t type = entry[66];
+        if (type != kTypeStorage && type != kTypeStream) return STG_E_DOCFILECORRUPT;
+        auto child = std::make_shared<Node>();
+        const std::size_t nameBytes = std::size_t(entry[64]) | std::size_t(entry[65]) << 8;
+        if (nameBytes > 64 || nameBytes % 2 != 0) return STG_E_DOCFILECORRUPT;
+        for (std::size_t k = 0; k + 1 < nameBytes / 2; ++k) {
+            const char16_t unit = char16_t(entry[2 * k] | entry[2 * k + 1] << 8);
+            if (unit == 0) break;
+            child->name += unit;
+        }
+        child->stateBits = ReadU32At(entry, 96);
+        if (type == kTypeStorage) {
+            child->isStorage = true;
+            child->clsid = *GuidFromBytes(entry.subspan(80, 16));
+            if (HRESULT hr = ReadStorage(ReadU32At(entry, 76), *child, depth + 1); FAILED(hr)) return hr;
+        } else {
+            const std::uint64_t size = EntrySize(entry);
+            if (size > m_budget.fileBytes || size > kMaxTotalStreamBytes - m_budget.streamBytes)
+                return STG_E_DOCFILECORRUPT;
+            m_budget.streamBytes += std::size_t(size);
+            const std::uint32_t start = ReadU32At(entry, 116);
+            const bool ok = size == 0 || (size < m_cutoff ? ReadMini(start, std::size_t(size), child->data)
+                                                           : ReadRegular(start, std::size_t(size), false, child->data));
+            if (!ok) return STG_E_DOCFILECORRUPT;
+        }
+        // A damaged directory can name two elements alike; opening by name
+        // could then reach only the first, so the file is refused.
+        if (FindChild(parent, child->name)) return STG_E_DOCFILECORRUPT;
+        AddChild(parent, std::move(child));
+        return S_OK;
+    }
+
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_sectorSize = kSectorSize;
+    std::size_t m_sectors = 0;
+    std::size_t m_cutoff = kMiniStreamCutoff;
+    std::vector<std::uint32_t> m_fat;
+    std::vector<std::uint32_t> m_miniFat;
+    std::vector<std::uint8_t> m_directory;
+    std::vector<std::uint8_t> m_miniStream;
+    std::size_t m_entryCount = 0;
+    std::vector<bool> m_reached;
+    ReadBudget m_budget;
+};
 
 HRESULT ReadCompoundBytes(std::span<const std::uint8_t> bytes, std::shared_ptr<Node>* root) {
     if (bytes.size() < 512 || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0)
         return STG_E_INVALIDHEADER;
     if (bytes.size() > kMaxFileBytes) return STG_E_DOCFILECORRUPT;
     if (!SectorsFitTheFile(bytes)) return STG_E_DOCFILECORRUPT;
-    InitGsf();
-    GsfInput* input = gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE);
-    if (!input) return E_OUTOFMEMORY;
-    GError* error = nullptr;
-    GsfInfile* ole = nullptr;
-    {
-#ifdef TESSEL_LEAK_CHECKER
-        // libgsf's OLE reader loses the directory entries it drops from the
-        // tree of some damaged files; they are not this reader's to free, so
-        // the leak checker is told to leave what the reader allocates alone.
-        __lsan::ScopedDisabler libraryAllocations;
-#endif
-        ole = gsf_infile_msole_new(input, &error);
-    }
-    g_object_unref(input);
-    if (error) g_error_free(error);
-    if (!ole) return STG_E_DOCFILECORRUPT;
     auto node = std::make_shared<Node>();
     node->isStorage = true;
-    ReadBudget budget;
-    budget.fileBytes = bytes.size();
-    HRESULT hr = ComGuard([&] { return ReadChildren(ole, *node, 0, budget); });
-    g_object_unref(ole);
+    CompoundReader reader(bytes);
+    HRESULT hr = ComGuard([&] { return reader.Read(*node); });
     if (FAILED(hr)) return hr;
     *root = std::move(node);
     return S_OK;
@@ -525,14 +924,11 @@ public:
         std::u16string n;
         if (HRESULT hr = CheckName(name, &n); FAILED(hr)) return hr;
         if (!writable) return STG_E_ACCESSDENIED;
-        auto& c = node->children;
-        for (auto it = c.begin(); it != c.end(); ++it)
-            if (SameName((*it)->name, n)) {
-                c.erase(it);
-                doc->dirty = true;
-                return S_OK;
-            }
-        return STG_E_FILENOTFOUND;
+        auto element = FindChild(*node, n);
+        if (!element) return STG_E_FILENOTFOUND;
+        RemoveChild(*node, element);
+        doc->dirty = true;
+        return S_OK;
     }
 
     HRESULT RenameElement(LPCOLESTR oldName, LPCOLESTR newName) override {
@@ -545,7 +941,9 @@ public:
         if (!element) return STG_E_FILENOTFOUND;
         if (auto existing = FindChild(*node, to); existing && existing != element) return STG_E_FILEALREADYEXISTS;
         return ComGuard([&] {
+            node->byName.erase(Folded(element->name));
             element->name = to;
+            node->byName[Folded(to)] = element;
             doc->dirty = true;
             return S_OK;
         });
@@ -585,17 +983,14 @@ private:
         if (HRESULT hr = CheckName(name, &n); FAILED(hr)) return hr;
         if (!writable) return STG_E_ACCESSDENIED;
         return ComGuard([&]() -> HRESULT {
-            auto& c = node->children;
-            for (auto it = c.begin(); it != c.end(); ++it)
-                if (SameName((*it)->name, n)) {
-                    if (!(childMode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
-                    c.erase(it);
-                    break;
-                }
+            if (auto existing = FindChild(*node, n)) {
+                if (!(childMode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+                RemoveChild(*node, existing);
+            }
             auto element = std::make_shared<Node>();
             element->name = n;
             element->isStorage = isStorage;
-            c.push_back(element);
+            AddChild(*node, element);
             doc->dirty = true;
             *out = Wrap(element, childMode | STGM_READWRITE);
             return S_OK;
@@ -685,6 +1080,24 @@ HRESULT StgCreateDocfile(const fs::path& path, DWORD mode, IStorage** storage) {
         if (FAILED(hr)) return hr;
         return MakeRoot(std::move(doc), mode | STGM_READWRITE, storage);
     });
+}
+
+HRESULT StgCreateDocfileInMemory(IStorage** storage) {
+    if (!storage) return STG_E_INVALIDPOINTER;
+    *storage = nullptr;
+    return ComGuard([&] {
+        auto doc = std::make_shared<Document>();
+        doc->writable = true;
+        doc->root = std::make_shared<Node>();
+        doc->root->isStorage = true;
+        return MakeRoot(std::move(doc), STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, storage);
+    });
+}
+
+HRESULT StgSaveToMemory(IStorage* storage, std::vector<std::uint8_t>& bytes) {
+    auto* root = dynamic_cast<Storage*>(storage);
+    if (!root || !root->isRoot || !root->doc || !root->doc->root) return STG_E_INVALIDPOINTER;
+    return ComGuard([&] { return WriteCompoundToMemory(*root->doc->root, &bytes); });
 }
 
 HRESULT StgOpenStorage(const fs::path& path, DWORD mode, IStorage** storage) {

@@ -1,11 +1,12 @@
 #pragma once
 // Structured storage: streams, storages and compound files.
 //
-// A compound file (Compound File Binary format, written and read through
-// libgsf) holds a root storage; a storage holds named streams and
-// sub-storages and a class id. Opening reads the whole file into memory;
-// changes are written to the file by the root storage's Commit and, for a
-// root opened for writing, when its last reference is released. Commit
+// A compound file (Compound File Binary format, written and read by the
+// storage itself, every count and chain checked against the file) holds a
+// root storage; a storage holds named streams and sub-storages and a class
+// id. Opening reads the whole file into memory; changes are written to the
+// file by the root storage's Commit and, for a root opened for writing, when
+// its last reference is released. Commit
 // reports a failed write; the write at release cannot, so callers that must
 // know call Commit first. Once the root is gone, its streams and storages
 // answer STG_E_REVERTED.
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "platform/com/unknown.h"
 
@@ -166,6 +168,11 @@ HRESULT StgCreateDocfile(const std::filesystem::path& path, DWORD mode, IStorage
 // Opens a compound file. STG_E_FILENOTFOUND when absent, STG_E_INVALIDHEADER
 // when it is not a compound file, STG_E_DOCFILECORRUPT when it is damaged.
 HRESULT StgOpenStorage(const std::filesystem::path& path, DWORD mode, IStorage** storage);
+// A new, empty compound file held in memory: nothing is written anywhere;
+// StgSaveToMemory gives its bytes.
+HRESULT StgCreateDocfileInMemory(IStorage** storage);
+// The compound-file bytes of a root storage as they stand.
+HRESULT StgSaveToMemory(IStorage* storage, std::vector<std::uint8_t>& bytes);
 // Opens a compound file held in memory, read-only.
 HRESULT StgOpenStorageFromMemory(std::span<const std::uint8_t> bytes, IStorage** storage);
 // Whether the file starts with the compound-file signature.

@@ -1,14 +1,17 @@
 #include "platform/storage/storage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/object.h"
 #include "platform/com/runtime.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
@@ -158,6 +161,63 @@ TEST(CompoundFile, IndependentReaderSeesTheSameElements) {
                            "stream Inner/Deeper/Desc " + Hex(s.deep) + "\n"
                            "stream info " + Hex(s.info) + "\n";
     EXPECT_EQ(output, expected);
+}
+
+std::string ListWithIndependentReader(const fs::path& path) {
+    std::string command = std::string(TESSEL_PYTHON) + " " + TESSEL_LIST_COMPOUND_FILE + " '" + path.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (!pipe) return {};
+    std::string output;
+    char buffer[65536];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    return output;
+}
+
+// Thousands of siblings (a deep directory tree, mini streams over many
+// allocation sectors) and a stream big enough that the allocation table
+// outgrows the header's list of its sectors: both readers see every element.
+TEST(CompoundFile, LargeDirectoriesAndTablesReadBack) {
+    TempFolder temp;
+    const fs::path path = temp / "large.zvd";
+    const std::vector<std::uint8_t> big = Pattern(8u << 20, 5);
+    std::vector<std::string> expected = {"root -", "storage Lib -", "stream Huge " + Hex(big)};
+    {
+        ComPtr<IStorage> root, lib;
+        ASSERT_EQ(StgCreateDocfile(path, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.Receive()), S_OK);
+        ASSERT_EQ(root->CreateStorage(u"Lib", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, lib.Receive()),
+                  S_OK);
+        for (int i = 1; i <= 3000; ++i) {
+            const std::string name = "S" + std::to_string(i);
+            const std::vector<std::uint8_t> bytes = Pattern(std::size_t(i % 97 + (i % 500 == 0 ? 5000 : 0)), i);
+            WriteStream(lib.Get(), Utf8ToUtf16(name).c_str(), bytes);
+            expected.push_back("stream Lib/" + name + " " + Hex(bytes));
+        }
+        WriteStream(root.Get(), u"Huge", big);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::string listing;
+    for (const std::string& line : expected) listing += line + "\n";
+    EXPECT_TRUE(ListWithIndependentReader(path) == listing);
+
+    ComPtr<IStorage> root, lib;
+    ASSERT_EQ(StgOpenStorage(path, STGM_READ | STGM_SHARE_EXCLUSIVE, root.Receive()), S_OK);
+    EXPECT_EQ(ReadStream(root.Get(), u"Huge"), big);
+    ASSERT_EQ(root->OpenStorage(u"Lib", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, lib.Receive()), S_OK);
+    for (int i : {1, 2, 500, 1999, 3000})
+        EXPECT_EQ(ReadStream(lib.Get(), Utf8ToUtf16("s" + std::to_string(i)).c_str()),
+                  Pattern(std::size_t(i % 97 + (i % 500 == 0 ? 5000 : 0)), i));
+    ComPtr<IEnumSTATSTG> elements;
+    ASSERT_EQ(lib->EnumElements(0, nullptr, 0, elements.Receive()), S_OK);
+    std::set<std::u16string> names;
+    STATSTG stat;
+    while (elements->Next(1, &stat, nullptr) == S_OK) {
+        names.insert(stat.pwcsName);
+        CoTaskMemFree(stat.pwcsName);
+    }
+    EXPECT_EQ(names.size(), 3000u);
 }
 
 TEST(CompoundFile, ChangesOfAnOpenedFileAreWrittenOnRelease) {

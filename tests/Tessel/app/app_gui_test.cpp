@@ -67,6 +67,7 @@
 #include "Tessel/ui/shockwave_flash.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/tab_ctrl_ex.h"
+#include "Tessel/ui/smart_edit.h"
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
@@ -515,6 +516,17 @@ TEST_F(MainFrame, CtrlZKeepsTheCanvasFocusedForTheArrows) {
     frame.CommitPendingEdits();
     EXPECT_EQ(committed, 1);
     EXPECT_EQ(QApplication::focusWidget(), field);
+    // The program's own edit commits in place, once, and keeps the focus.
+    auto* smart = new CSmartEdit;
+    frame.GetPanel(59433)->setWidget(smart);
+    int smartCommits = 0;
+    QObject::connect(smart, &CSmartEdit::commitNotify, [&smartCommits] { ++smartCommits; });
+    smart->setFocus();
+    QTest::keyClicks(smart, "34");
+    frame.CommitPendingEdits();
+    frame.CommitPendingEdits();
+    EXPECT_EQ(smartCommits, 1);
+    EXPECT_EQ(QApplication::focusWidget(), smart);
     frame.GetDocument()->SetModifiedFlag(false);
     frame.close();
 }

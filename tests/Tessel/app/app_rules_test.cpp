@@ -379,6 +379,18 @@ TEST_F(RecentFiles, AddsOpensAndDropsMissingFiles) {
     EXPECT_EQ(GetAppProfile().GetProfileString("Recent Files", "File3", "none"), "none");
 }
 
+// Only the program's orderly exit writes the lists: a manager outliving the
+// profile (the process ending without that exit) must not reach it.
+TEST_F(RecentFiles, OnlyTheOrderlyExitWritesTheLists) {
+    const std::string a = Touch("a.zva");
+    {
+        CMruFileManager manager;
+        manager.AddList(kRecentFileFirstId, "Recent Files", "File%d", [](const std::string&) { return true; }, 10, false);
+        manager.Add(a);
+    }
+    EXPECT_EQ(GetAppProfile().GetProfileString("Recent Files", "File1", "none"), "none");
+}
+
 TEST(RecentFileNames, AbbreviatesToThirtyCharacters) {
     EXPECT_EQ(CMruFileList::AbbreviatePath("/home/a.zva", 30), "/home/a.zva");
     EXPECT_EQ(CMruFileList::AbbreviatePath("/home/ann/projects/movies/intro.zva", 30), "/home/.../intro.zva");

@@ -1,11 +1,12 @@
 // The real program under Xvfb (smoke_test.sh drives it by keystrokes and a
 // few clicks: the navigation wizard opened from the template chooser and
-// cancelled), and what it leaves: the saved document read by python3-olefile
+// cancelled, then run to its end), and what it leaves: the saved document read by python3-olefile
 // and by the document reader (the star drawn holds ten straight edges), both movies
 // read by the independent SWF reader, the fixture's movie played with its
 // traces; and the installed desktop entry checked by desktop-file-validate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -174,6 +175,89 @@ void ExpectTextWithFirstEntranceEffect(const fs::path& path) {
     EXPECT_FALSE(effect.clsid == CLSID{});
 }
 
+std::string Hex(const std::string& text) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : text) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// The bar the navigation wizard built in the fifth session: the saved
+// document holds one scene; the exported movie, read by swf-parser, one
+// scene of three buttons in a column, each releasing into _root.getURL of
+// its link and target (avm1-parser reads every action block); played, it
+// shows no warning, and a click on the second button asks for its link in
+// its target.
+void ExpectNavigationBar(const fs::path& folder) {
+    struct Row {
+        const char* text;
+        const char* link;
+        const char* target;
+    };
+    const Row rows[] = {{"Home", "index.html", "_self"}, {"News", "news.html", "_blank"}, {"About", "about.html", "_top"}};
+    auto ole = RunCommand("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                          "print(sorted('/'.join(e) for e in o.listdir(streams=True) if e[0] == 'Main' and e[1] == 'Scenes'))\" " +
+                          ShellQuote(folder / "navigation.zva") + " 2>&1");
+    ASSERT_EQ(ole.status, 0) << ole.output;
+    EXPECT_EQ(ole.output, "['Main/Scenes/S1']\n");
+
+    const test_support::ParsedSwf swf = test_support::ParseSwf(folder / "navigation.swf");
+    ASSERT_TRUE(swf.parsed) << swf.output.substr(0, 2000);
+    EXPECT_TRUE(swf.rawTags.empty());
+    std::vector<std::string> labels;
+    std::vector<std::pair<int, int>> placed;  // (y, x) in twips
+    std::vector<std::string> buttons;          // each button's actions as hex
+    for (int i = 0;; ++i) {
+        const std::string tag = "tags." + std::to_string(i);
+        const auto type = swf.values.find(tag + ".type");
+        if (type == swf.values.end()) break;
+        if (type->second == "FrameLabel") labels.push_back(swf.values.at(tag + ".name"));
+        if (type->second == "PlaceObject" && swf.values.count(tag + ".matrix.translateX"))
+            placed.emplace_back(std::stoi(swf.values.at(tag + ".matrix.translateY")),
+                                std::stoi(swf.values.at(tag + ".matrix.translateX")));
+        if (type->second == "DefineButton") {
+            std::string bytes;
+            for (const auto& [key, value] : swf.values)
+                if (key.starts_with(tag + ".actions.") && key.ends_with(".actions")) {
+                    bytes += value;
+                    const auto check = swf.actions.find(key);
+                    ASSERT_NE(check, swf.actions.end()) << key;
+                    // A constant pool, the pushes, _root's getURL called.
+                    EXPECT_EQ(check->second, "ok 88 96 1c 96 52 17 0") << key;
+                }
+            buttons.push_back(bytes);
+        }
+    }
+    EXPECT_EQ(labels, std::vector<std::string>{"主场景"});
+    ASSERT_EQ(placed.size(), 3u);
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(placed[0].second, placed[1].second);
+    EXPECT_EQ(placed[1].second, placed[2].second);
+    EXPECT_LT(placed[0].first, placed[1].first);
+    EXPECT_LT(placed[1].first, placed[2].first);
+    ASSERT_EQ(buttons.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(buttons[i].find(Hex(std::string(rows[i].link) + '\0')), std::string::npos) << rows[i].link;
+        EXPECT_NE(buttons[i].find(Hex(std::string(rows[i].target) + '\0')), std::string::npos) << rows[i].target;
+        EXPECT_NE(buttons[i].find(Hex("getURL")), std::string::npos);
+    }
+
+    std::string reason;
+    test_support::PlayOptions options;
+    options.click = test_support::PlayOptions::Point{placed[1].second / 20.0, placed[1].first / 20.0};
+    auto played = test_support::PlayMovies({folder / "navigation.swf"}, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_TRUE(played[0].loaded) << played[0].error;
+    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+    ASSERT_EQ(played[0].opened.size(), 1u);
+    EXPECT_TRUE(played[0].opened[0].url.ends_with("/news.html")) << played[0].opened[0].url;
+    EXPECT_EQ(played[0].opened[0].target, "_blank");
+}
+
 TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     fs::path fixture = WriteFixture(folder_);
     WriteShapesFixture(folder_ / "shapes.zva");
@@ -203,6 +287,16 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     if (ole.output.find("No module named") != std::string::npos) TESSEL_MISSING_TOOL("python3-olefile");
     ASSERT_EQ(ole.status, 0) << ole.output;
     for (const char* storage : {"'Doc'", "'Lib'", "'Main'"}) EXPECT_NE(ole.output.find(storage), std::string::npos) << ole.output;
+
+    // The font size typed as 5000 was corrected to 2048 with one message, and
+    // the text keeps that size (in twips).
+    EXPECT_NE(session.output.find("font size messages: 1\n"), std::string::npos) << session.output;
+    EXPECT_NE(session.output.find("font size messages after OK: 0\n"), std::string::npos) << session.output;
+    auto sizes = RunCommand("/usr/bin/python3 -c \"import sys; sys.path.insert(0, sys.argv[1]); import readers; "
+                            "print(readers.Document(sys.argv[2]).text_run_sizes('H'))\" " +
+                            ShellQuote(TESSEL_JOURNEYS_DIR) + " " + ShellQuote(document) + " 2>&1");
+    ASSERT_EQ(sizes.status, 0) << sizes.output;
+    EXPECT_EQ(sizes.output, "[40960]\n");
 
     // The star chosen in the Rectangle button's picture menu: the library
     // holds one shape, of ten straight edges. (The library's streams are
@@ -258,6 +352,8 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     EXPECT_TRUE(played[0].loaded) << played[0].error;
     EXPECT_EQ(played[0].traces, (std::vector<std::string>{"fixture 1", "fixture done"}));
     EXPECT_EQ(played[0].problems, std::vector<std::string>());
+
+    ExpectNavigationBar(folder_);
 }
 
 TEST_F(AppSmoke, InstallsADesktopProgram) {

@@ -4,10 +4,11 @@
 # keystrokes, then the fixture document named on the command line is
 # exported; in a document of two shapes (WORK_FOLDER/shapes.zva) both are
 # selected and an effect added: the grouping tip is asked not to show again,
-# and a second add shows no tip; in a document of one text
-# (WORK_FOLDER/text.zva) Insert > Effect... adds the first entrance effect
-# of Select Effect and the document is saved. The program quits cleanly each
-# time and a screenshot of the window is kept.
+# and a second add shows no tip; the navigation wizard builds a bar of three
+# buttons from New From Template to Finish, saved and exported; in a document
+# of one text (WORK_FOLDER/text.zva) Insert > Effect... adds the first
+# entrance effect of Select Effect and the document is saved. The program
+# quits cleanly each time and a screenshot of the window is kept.
 #   smoke_test.sh TAVISTO WORK_FOLDER FIXTURE SCREENSHOT
 # Exit status 77 when a tool is missing.
 set -euo pipefail
@@ -129,6 +130,43 @@ drag() {  # drag X0 Y0 DX DY: a press, eight moves, a release (client points)
 drag 500 440 40 0
 drag 500 440 100 30
 import -window root "${screenshot%.png}-star.png" || true
+# A letter typed with the text tool and selected: 5000 typed into the font
+# size field and Enter. The field takes the largest size, 2048, and says
+# so once; the text gets that size. (Client points of the 1280 x 1024
+# screen: the frame starts at 50, 50.)
+xdotool windowfocus --sync "$frame" 2>/dev/null || true
+xdotool mousemove --window "$frame" 585 36 click 1
+sleep 0.5
+xdotool mousemove --window "$frame" 430 380 mousedown 1
+for step in 1 2 3 4 5 6; do xdotool mousemove --window "$frame" $((430 + step * 30)) $((380 + step * 8)); sleep 0.05; done
+xdotool mouseup 1
+sleep 0.5
+# One letter: at 2048 points every letter would wrap onto a line of its own.
+xdotool type --delay 50 "H"
+keys ctrl+a
+xdotool mousemove --window "$frame" 208 846 click 1
+sleep 1
+xdotool mousemove --window "$frame" 274 770 click 1
+sleep 0.3
+keys ctrl+a
+xdotool type --delay 50 "5000"
+keys Return
+message_boxes() { xdotool search --onlyvisible --name '^Vandrel Tavisto$' 2>/dev/null | wc -l; }
+export -f message_boxes
+wait_for 20 bash -c '[ "$(message_boxes)" -ge 1 ]' || {
+  import -window root "${screenshot%.png}-no-message.png" || true
+  echo "no message for the font size"; exit 1; }
+import -window root "${screenshot%.png}-font-size.png" || true
+sleep 1
+echo "font size messages: $(message_boxes)"
+take_focus "$(xdotool search --onlyvisible --name '^Vandrel Tavisto$' | head -1)"
+keys Return
+wait_for 10 bash -c '[ "$(message_boxes)" -eq 0 ]' || { echo "the message did not close"; exit 1; }
+sleep 1
+echo "font size messages after OK: $(message_boxes)"
+# The text edit ends with the arrow tool.
+xdotool mousemove --window "$frame" 349 36 click 1
+sleep 0.5
 frame_keys ctrl+s
 focus_dialog "Save"
 enter_path "$document"
@@ -203,6 +241,52 @@ fi
 import -window root "${screenshot%.png}-effect.png" || true
 quit_answering "$work/fourth.log" Return
 
+# The navigation wizard to its end: the first template, three buttons typed
+# in the button dialog (the second opening its link in "_blank"), a column,
+# the generation, Finish; the bar is saved (WORK_FOLDER/navigation.zva) and
+# exported (WORK_FOLDER/navigation.swf).
+run_session "$work/fifth.log"
+focus_dialog "New From Template"
+keys End Return
+focus_dialog "导航向导"
+wizard=$dialog
+sleep 1
+keys alt+n
+add_button() {  # add_button TEXT LINK TARGET: the Add button's dialog, filled and confirmed
+  take_focus "$wizard"
+  keys alt+a
+  focus_dialog "添加按钮"
+  local box=$dialog
+  keys ctrl+a; type_path "$1"; keys Tab ctrl+a; type_path "$2"; keys Tab ctrl+a; type_path "$3"
+  keys Return
+  wait_for 10 bash -c "! xdotool search --onlyvisible --name . | grep -qx $box" || { echo "the button dialog stayed"; exit 1; }
+}
+sleep 1
+add_button Home index.html _self
+add_button News news.html _blank
+add_button About about.html _top
+import -window root "${screenshot%.png}-buttons.png" || true
+take_focus "$wizard"
+keys alt+n
+sleep 1
+keys alt+v alt+n
+# The generation runs once its page shows; Finish is then the default button.
+sleep 5
+import -window root "${screenshot%.png}-generated.png" || true
+take_focus "$wizard"
+keys Return
+wait_for 30 bash -c "! xdotool search --onlyvisible --name '导航向导'" || { echo "the wizard did not finish"; exit 1; }
+frame_keys ctrl+s
+focus_dialog "Save"
+enter_path "$work/navigation.zva"
+wait_for 60 test -s "$work/navigation.zva" || { echo "navigation bar not saved"; exit 1; }
+frame_keys ctrl+e
+focus_dialog "Export"
+enter_path "$work/navigation.swf"
+wait_for 90 test -s "$work/navigation.swf" || { echo "navigation bar not exported"; exit 1; }
+import -window root "${screenshot%.png}-navigation.png" || true
+quit_session "$work/fifth.log"
+
 # One text selected, Insert > Effect... (F3): Select Effect opens (kept as a
 # screenshot); the first entrance effect is picked from the tree and OK
 # pressed; the document is saved by Ctrl+S.
@@ -212,14 +296,14 @@ quit_answering "$work/fourth.log" Return
 # without it.
 saved_asan=$ASAN_OPTIONS
 export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
-run_session "$work/fifth.log" "$work/text.zva"
+run_session "$work/sixth.log" "$work/text.zva"
 export ASAN_OPTIONS=$saved_asan
 sleep 2
 frame_keys ctrl+Tab
 frame_keys ctrl+a
 sleep 1.5
 frame_keys F3
-focus_dialog '^Select Effect$' || { echo "no Select Effect dialog"; cat "$work/fifth.log"; exit 1; }
+focus_dialog '^Select Effect$' || { echo "no Select Effect dialog"; cat "$work/sixth.log"; exit 1; }
 shot=0
 for _ in 1 2 3; do
   # The tree has the keyboard: its first group's first effect, then OK.
@@ -234,6 +318,6 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Select Effect\$'" |
 sleep 1
 frame_keys ctrl+s
 sleep 2
-quit_session "$work/fifth.log"
+quit_session "$work/sixth.log"
 
 echo "session done"

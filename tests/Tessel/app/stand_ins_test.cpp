@@ -29,13 +29,10 @@ namespace {
 // part of the program) each waits for. It shrinks as those land.
 const std::map<std::string, std::string>& KnownStandIns() {
     static const std::map<std::string, std::string> known = {
-        {"SetSwfPartsBrowser", "the Import SWF parts browser window"},
         {"CExploreResWnd::SetInserter", "the Resources panel's insertion into the scene"},
         {"ISoundDialogs::ShowProperties", "the scene sound's Properties sheet"},
         {"CStageEditor::SetBackgroundSceneDrawer", "the background scenes drawn under the stage"},
         {"CStageEditor::SetMotionPathSource", "the on-stage motion path editor (snapping to paths)"},
-        {"CStageEditor::SetSelectedPathHitTest", "the on-stage motion path editor (hit test)"},
-        {"CStageEditor::SetMotionPathPainter", "the on-stage motion path editor (drawing)"},
         {"ICanvasWindows::ChooseButtonText", "the Change Button Text chooser"},
         {"ICanvasWindows::EditButtonText", "the Change Button Text editor"},
         {"IEditWindows::InsertScene", "the Scenes panel's scene list"},
@@ -67,6 +64,8 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"RegisterPropertyPageFactory(4193, fill)", "the properties panel's Fill page"},
         {"RegisterPropertyPageFactory(530, component parameters)", "the properties panel's Parameters page"},
         {"RegisterPropertyPageFactory(4195, colour transform)", "the properties panel's Colour page"},
+        {"SetFontPreviewPopup", "the font preview popup beside the font box's list"},
+        {"SetParamValuesDialog", "the Values dialog of a component's list parameter"},
     };
     return known;
 }

@@ -2,12 +2,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTest>
 
 #include "../editor/stage_editor_fixture.h"
 #include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/grid_dialog.h"
+#include "Tessel/ui/number_edit.h"
 
 namespace {
 
@@ -32,25 +32,30 @@ protected:
 TEST_F(GridDialog, ShowsTheGridAndAppliesEachChangeAtOnce) {
     editor.SetGridSettings({0x0000FF, 400, 300});
     CPropGrid dialog(editor);
-    EXPECT_EQ(dialog.GetWidthField()->value(), 20);
-    EXPECT_EQ(dialog.GetHeightField()->value(), 15);
+    EXPECT_EQ(dialog.GetWidthField()->GetIntValue(), 20);
+    EXPECT_EQ(dialog.GetHeightField()->GetIntValue(), 15);
     EXPECT_EQ(dialog.GetColor(), 0xFF0000u);  // the record keeps red low
-    EXPECT_EQ(dialog.GetWidthField()->minimum(), 4);
-    EXPECT_EQ(dialog.GetWidthField()->maximum(), 40);
 
-    // A width typed and committed with Enter.
+    // A width typed and committed as the field is left.
     dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     dialog.GetWidthField()->setFocus();
     dialog.GetWidthField()->selectAll();
     QTest::keyClicks(dialog.GetWidthField(), "33");
-    QTest::keyClick(dialog.GetWidthField(), Qt::Key_Return);
+    QTest::keyClick(dialog.GetWidthField(), Qt::Key_Tab);
     CGridSettings settings;
     editor.GetGridSettings(settings);
     EXPECT_EQ(settings.x, 660);
     EXPECT_EQ(settings.y, 300);
-    // Out of range: the field keeps it within 4 to 40.
-    dialog.GetHeightField()->setValue(99);
-    dialog.ApplySettings();
+    // Out of range: Enter corrects it to 40 and, the value having been
+    // refused, leaves the dialog open.
+    dialog.GetHeightField()->setFocus();
+    dialog.GetHeightField()->selectAll();
+    QTest::keyClicks(dialog.GetHeightField(), "99");
+    QTest::keyClick(dialog.GetHeightField(), Qt::Key_Return);
+    EXPECT_EQ(dialog.GetHeightField()->text(), "40");
+    EXPECT_TRUE(dialog.isVisible());
     editor.GetGridSettings(settings);
     EXPECT_EQ(settings.y, 800);
 
@@ -66,12 +71,16 @@ TEST_F(GridDialog, ShowsTheGridAndAppliesEachChangeAtOnce) {
     dialog.SetColor(0x00FF00);
     EXPECT_EQ(editor.GetRenderCount(), after);
 
-    QTest::mouseClick(dialog.GetShowBox(), Qt::LeftButton);
+    // (Clicked on the box itself: a wide row leaves its middle empty.)
+    QTest::mouseClick(dialog.GetShowBox(), Qt::LeftButton, {}, QPoint(6, dialog.GetShowBox()->height() / 2));
     EXPECT_EQ(editor.IsGridShown(), dialog.GetShowBox()->isChecked());
-    QTest::mouseClick(dialog.GetSnapBox(), Qt::LeftButton);
+    QTest::mouseClick(dialog.GetSnapBox(), Qt::LeftButton, {}, QPoint(6, dialog.GetSnapBox()->height() / 2));
     EXPECT_TRUE(editor.IsSnapToGrid());
-    // Closing keeps it all.
-    dialog.accept();
+    // Enter on an accepted value commits it and closes the dialog (its
+    // default button); closing keeps it all.
+    dialog.GetWidthField()->setFocus();
+    QTest::keyClick(dialog.GetWidthField(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(editor.IsSnapToGrid());
     editor.GetGridSettings(settings);
     EXPECT_EQ(settings.x, 660);

@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "Tessel/core/signals/signals.h"
+#include "Tessel/editing/resources/resource_cache.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/font_element.h"
@@ -39,6 +40,7 @@
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/test_import_dlg.h"
 #include "platform/profile.h"
+#include "support/external_tools.h"
 
 namespace fs = std::filesystem;
 
@@ -710,6 +712,78 @@ TEST_F(ResourceTab, AddToSceneByKind) {
     EXPECT_TRUE(panel.GetResourceTab()->isVisible());
     EXPECT_FALSE(panel.GetComponentTab()->isVisible());
     CExploreResWnd::SetInserter(nullptr);
+}
+
+// An SWF file expands through the parse dialog over the real resource cache
+// into its category folders, found again at once the next time; a file
+// that does not parse leaves the item closed, with the reason shown.
+TEST_F(ResourceTab, AnSwfExpandsIntoItsCategoriesThroughTheParseDialog) {
+    const fs::path dir = test_support::CorpusDir();
+    const fs::path source = dir.empty() ? fs::path() : dir / "swf-other-writers/flash-authoring/DefineButtonCxformSound-MX.swf";
+    if (source.empty() || !fs::exists(source)) TESSEL_MISSING_CORPUS("DefineButtonCxformSound-MX.swf");
+    const fs::path movie = Folder() / "movies" / "sounds and buttons.swf";
+    fs::create_directories(movie.parent_path());
+    fs::copy_file(source, movie);
+    const fs::path broken = Folder() / "movies" / "broken.swf";
+    std::ofstream(broken) << "not a movie";
+    CResourceCache& cache = GetResourceCache();
+    const std::string previousFolder = cache.GetFolderPath();
+    ASSERT_TRUE(cache.CreateFolder((Folder() / "cache").string()));
+    struct Sink : IMessageSink {
+        void ShowMessage(const std::string& text, MessageBoxType) override { shown.push_back(text); }
+        std::vector<std::string> shown;
+    } sink;
+    SetMessageSink(&sink);
+
+    CExploreResWnd panel;
+    panel.resize(300, 500);
+    panel.show();
+    Frame::Settle();
+    CResourceFolderTree* tree = panel.GetResourceTab()->GetFolderTree();
+    auto children = [](QStandardItem* item) {
+        QStringList names;
+        for (int row = 0; item && row < item->rowCount(); ++row) names << item->child(row)->text();
+        return names;
+    };
+    ASSERT_TRUE(panel.BrowseSwfFile(movie.string()));
+    QStandardItem* item = tree->FindByPath(movie.string(), kRootLocal);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(tree->GetSelectedItem(), item);
+    EXPECT_TRUE(tree->GetView()->isExpanded(item->index()));
+    EXPECT_EQ(children(item), (QStringList{"shapes", "buttons", "sounds"}));
+    const fs::path extraction = CResourceFolderTree::ItemPath(item->child(0));
+    EXPECT_EQ(extraction.parent_path().parent_path(), Folder() / "cache");
+    EXPECT_TRUE(IsBracedGuidName(extraction.parent_path().filename().string()));
+    std::string cached;
+    EXPECT_TRUE(cache.Lookup(movie.string(), cached));
+    EXPECT_EQ(fs::path(cached), extraction.parent_path());
+
+    // A category shows its items.
+    tree->SelectItem(item->child(2));
+    EXPECT_EQ(panel.GetResourceTab()->GetListedFiles().size(), 1u);
+
+    // Collapsed and opened again: the cached folder, no new extraction.
+    tree->GetView()->collapse(item->index());
+    tree->Refresh();
+    ASSERT_TRUE(panel.BrowseSwfFile(movie.string()));
+    item = tree->FindByPath(movie.string(), kRootLocal);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(children(item), (QStringList{"shapes", "buttons", "sounds"}));
+    EXPECT_EQ(fs::path(CResourceFolderTree::ItemPath(item->child(0))).parent_path(), extraction.parent_path());
+    int extractions = 0;
+    for (const auto& entry : fs::directory_iterator(Folder() / "cache"))
+        extractions += IsBracedGuidName(entry.path().filename().string());
+    EXPECT_EQ(extractions, 1);
+
+    ASSERT_TRUE(panel.BrowseSwfFile(broken.string()));
+    QStandardItem* failed = tree->FindByPath(broken.string(), kRootLocal);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(tree->GetView()->isExpanded(failed->index()));
+    EXPECT_EQ(sink.shown, (std::vector<std::string>{"Failed to import " + broken.string() + "."}));
+    EXPECT_FALSE(panel.BrowseSwfFile((Folder() / "movies" / "missing.swf").string()));
+
+    SetMessageSink(nullptr);
+    cache.SetFolderPath(previousFolder);
 }
 
 TEST_F(ResourceTab, CategoryBarKeepsAFloatingMarginAndItsPanelState) {

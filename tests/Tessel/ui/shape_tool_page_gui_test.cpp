@@ -10,14 +10,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTest>
 
 #include <fstream>
@@ -29,6 +26,7 @@
 #include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/flex_list_ctrl.h"
 #include "Tessel/ui/gradient_fill_editor.h"
+#include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/shape_tool_page.h"
 #include "Tessel/ui/static_previews.h"
 
@@ -52,6 +50,9 @@ protected:
         page = std::make_unique<CShapeToolPage>();
         page->resize(300, 400);
         page->show();
+        // The window's activation gives its first field the focus now, not
+        // in the middle of a step.
+        QApplication::processEvents();
         page->SetImageChooser([this] { return chosen; });
     }
     void TearDown() override {
@@ -64,10 +65,14 @@ protected:
         return page->findChild<T*>(QString::number(id));
     }
     CStageEditor& Editor() { return GetStageEditor(); }
-    void TypeInto(QSpinBox* box, int value) {
-        box->setValue(value);
+    // Types the text over the field's text and presses Enter.
+    void TypeText(CNumberEdit* box, const QString& text) {
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
         QApplication::processEvents();
     }
+    void TypeInto(CNumberEdit* box, int value) { TypeText(box, QString::number(value)); }
     void ChooseFillType(int index) {
         Control<QComboBox>(kIdFillType)->setCurrentIndex(index);
         page->OnFillTypeChange();
@@ -90,23 +95,23 @@ TEST_F(ShapeToolPageTest, LineWidthAlphaAndHexEditTheCurrentLine) {
     page->SetTool(kToolRectangle);
     EXPECT_EQ(page->GetTarget(), kShapeTargetLine);
     // Alpha 50 % gives the byte 127.
-    TypeInto(Control<QSpinBox>(kIdAlpha), 50);
+    TypeInto(Control<CNumberEdit>(kIdAlpha), 50);
     EXPECT_EQ(Editor().GetCurrentLineStyle()->GetColor().a, 127);
     // "ff" typed in the hex edit is blue.
     QLineEdit* hex = Control<QLineEdit>(kIdHex);
     hex->clear();
     QTest::keyClicks(hex, "ff");
-    EXPECT_EQ(Control<QSpinBox>(kIdRed)->value(), 0);
-    EXPECT_EQ(Control<QSpinBox>(kIdBlue)->value(), 255);
+    EXPECT_EQ(Control<CNumberEdit>(kIdRed)->GetIntValue(), 0);
+    EXPECT_EQ(Control<CNumberEdit>(kIdBlue)->GetIntValue(), 255);
     EXPECT_EQ(Editor().GetCurrentLineStyle()->GetColor(), CColor(0, 0, 255, 127));
     // Width 0 applies no line; the page shows it again as 0.00.
-    Control<QDoubleSpinBox>(kIdLineWidth)->setValue(0.0);
+    TypeText(Control<CNumberEdit>(kIdLineWidth), "0.0");
     EXPECT_TRUE(IsNoLine(Editor().GetCurrentLineStyle()));
-    Control<QDoubleSpinBox>(kIdLineWidth)->setValue(2.5);
+    TypeText(Control<CNumberEdit>(kIdLineWidth), "2.5");
     EXPECT_EQ(Editor().GetCurrentLineStyle()->GetWidth(), 50);
-    Control<QDoubleSpinBox>(kIdLineWidth)->setValue(0.0);
+    TypeText(Control<CNumberEdit>(kIdLineWidth), "0.0");
     CShapeToolPage reopened;
-    EXPECT_EQ(reopened.findChild<QDoubleSpinBox*>(QString::number(kIdLineWidth))->value(), 0.0);
+    EXPECT_EQ(reopened.findChild<CNumberEdit*>(QString::number(kIdLineWidth))->text(), "0.00");
     EXPECT_TRUE(messages.Take().empty());
 }
 
@@ -123,8 +128,8 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
         EXPECT_EQ(Control<QComboBox>(kIdFillType)->isVisible(), row.fill) << row.tool;
         EXPECT_EQ(Control<CColorButton>(kIdFillColor)->isVisible(), row.fill) << row.tool;
         EXPECT_EQ(page->GetTarget(), row.fill ? kShapeTargetFill : kShapeTargetLine) << row.tool;
-        EXPECT_EQ(Control<QSpinBox>(kIdPoints)->isVisible(), row.points) << row.tool;
-        EXPECT_EQ(Control<QSpinBox>(kIdRadius)->isVisible(), row.radius) << row.tool;
+        EXPECT_EQ(Control<CNumberEdit>(kIdPoints)->isVisible(), row.points) << row.tool;
+        EXPECT_EQ(Control<CNumberEdit>(kIdRadius)->isVisible(), row.radius) << row.tool;
     }
     // Shown for a tool, both colour buttons show their colours.
     page->SetTool(kToolRectangle);
@@ -136,17 +141,17 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
     // The colour rows' labels carry the mnemonics of their number fields.
     const int labels[][2] = {{1177, kIdRed}, {1178, kIdGreen}, {1179, kIdBlue}, {1492, kIdAlpha}};
     for (const auto& [label, field] : labels) {
-        EXPECT_EQ(Control<QLabel>(label)->buddy(), Control<QSpinBox>(field)) << label;
+        EXPECT_EQ(Control<QLabel>(label)->buddy(), Control<CNumberEdit>(field)) << label;
         EXPECT_EQ(Control<QLabel>(label)->text().at(0), QChar('&')) << label;
     }
     // The settings act on the current tool directly.
     Editor().SetTool(kToolStar, false);
     page->SetTool(kToolStar);
-    TypeInto(Control<QSpinBox>(kIdPoints), 7);
+    TypeInto(Control<CNumberEdit>(kIdPoints), 7);
     EXPECT_EQ(static_cast<CStarTool*>(Editor().GetToolArray().GetAt(kToolStar))->GetPointCount(), 7);
     Editor().SetTool(kToolRoundRect, false);
     page->SetTool(kToolRoundRect);
-    TypeInto(Control<QSpinBox>(kIdRadius), 12);
+    TypeInto(Control<CNumberEdit>(kIdRadius), 12);
     EXPECT_EQ(static_cast<CRoundRectTool*>(Editor().GetToolArray().GetAt(kToolRoundRect))->GetRadius(), 240);
 }
 
@@ -155,15 +160,25 @@ TEST_F(ShapeToolPageTest, RowsFollowTheTool) {
 TEST_F(ShapeToolPageTest, ALowPageScrollsInsteadOfSqueezingItsControls) {
     page->SetTool(kToolRectangle);
     page->resize(600, 80);
+    page->show();
     QApplication::processEvents();
     for (int id : {int(kIdFillType), int(kIdRed), int(kIdGreen), int(kIdBlue), int(kIdHex)}) {
         QWidget* control = Control<QWidget>(id);
         EXPECT_GE(control->height(), control->minimumSizeHint().height()) << id;
     }
-    auto* scroll = page->findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-    EXPECT_GE(scroll->widget()->height(), page->GetContentHeight());
+    EXPECT_TRUE(page->GetScrollBar()->isVisible());
+    EXPECT_GT(page->GetScrollBar()->maximum(), 0);
+    EXPECT_GE(page->GetContent()->height(), page->GetContentHeight());
+    // A line down moves the controls up by 10 pixels; growing the page so
+    // that everything fits scrolls them back.
+    const int top = page->GetContent()->y();
+    page->OnVScroll(PageScrollCode::LineDown);
+    EXPECT_EQ(page->GetContent()->y(), top - 10);
+    page->resize(600, page->GetPageHeight() + 10);
+    QApplication::processEvents();
+    EXPECT_EQ(page->GetScrollPosition(), 0);
+    EXPECT_EQ(page->GetContent()->y(), 0);
+    EXPECT_FALSE(page->GetScrollBar()->isVisible());
 }
 
 TEST_F(ShapeToolPageTest, FillTypesBuildTheirPaintsAndApplyToTheSelectionAsOneStep) {
@@ -177,13 +192,13 @@ TEST_F(ShapeToolPageTest, FillTypesBuildTheirPaintsAndApplyToTheSelectionAsOneSt
     // (The edit rebuilt the stage: the shape is selected again.)
     Select({box});
     CheckUndoRedoOf([&] {
-        Control<QSpinBox>(kIdGreen)->setValue(Control<QSpinBox>(kIdGreen)->value() == 200 ? 100 : 200);
+        TypeInto(Control<CNumberEdit>(kIdGreen), Control<CNumberEdit>(kIdGreen)->GetIntValue() == 200 ? 100 : 200);
         QApplication::processEvents();
     });
     ASSERT_NE(Editor().GetCurrentFillStyle(), nullptr);
     EXPECT_EQ(Editor().GetCurrentFillStyle()->GetFillType(), kRenderFillSolid);
     EXPECT_EQ(static_cast<CRenderSolidFill*>(Editor().GetCurrentFillStyle())->GetColor().g,
-              Control<QSpinBox>(kIdGreen)->value());
+              Control<CNumberEdit>(kIdGreen)->GetIntValue());
     // Gradients come with their stops; "None" applies no fill.
     Select({});
     ChooseFillType(2);
@@ -231,7 +246,7 @@ TEST_F(ShapeToolPageTest, AColourPickedOnTheLineButtonBecomesTheLineColourInOneS
     });
     EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
     EXPECT_EQ(Editor().GetCurrentLineStyle()->GetColor(), CColor(0xC0, 0x80, 0x40, 255));
-    EXPECT_EQ(Control<QSpinBox>(kIdRed)->value(), 0xC0);
+    EXPECT_EQ(Control<CNumberEdit>(kIdRed)->GetIntValue(), 0xC0);
     EXPECT_EQ(Control<QLineEdit>(kIdHex)->text(), "#c08040");
     EXPECT_EQ(button->GetColor(), 0x4080C0u);
     SetColorPopup(nullptr);
@@ -245,8 +260,8 @@ TEST_F(ShapeToolPageTest, BitmapFillImportsOnAnEmptyListAndFallsBackOnCancel) {
     chosen.clear();
     ChooseFillType(5);
     EXPECT_EQ(Control<QComboBox>(kIdFillType)->currentIndex(), 1);
-    EXPECT_EQ(Control<QSpinBox>(kIdRed)->value(), 255);
-    EXPECT_EQ(Control<QSpinBox>(kIdGreen)->value(), 0);
+    EXPECT_EQ(Control<CNumberEdit>(kIdRed)->GetIntValue(), 255);
+    EXPECT_EQ(Control<CNumberEdit>(kIdGreen)->GetIntValue(), 0);
     EXPECT_EQ(Editor().GetCurrentFillStyle(), before);
     // A file that is no image: the warning names it, nothing changes.
     chosen = (Folder() / "not-an-image.png").string();
@@ -346,8 +361,8 @@ TEST_F(ShapeToolPageTest, TheGradientBarChangesTheSelectionsFillOneStepPerChange
     const CColor first = stops.Stops()[0].color, last = stops.Stops()[1].color, added = stops.Stops()[2].color;
     EXPECT_NEAR(added.g, (first.g + last.g) / 2, 2);
     EXPECT_NEAR(added.b, (first.b + last.b) / 2, 2);
-    EXPECT_EQ(Control<QSpinBox>(kIdGreen)->value(), added.g);
-    EXPECT_EQ(Control<QSpinBox>(kIdBlue)->value(), added.b);
+    EXPECT_EQ(Control<CNumberEdit>(kIdGreen)->GetIntValue(), added.g);
+    EXPECT_EQ(Control<CNumberEdit>(kIdBlue)->GetIntValue(), added.b);
     EXPECT_EQ(page->GetTarget(), kShapeTargetFill);
 
     // Selecting a stop shows its colour and changes nothing.
@@ -356,12 +371,12 @@ TEST_F(ShapeToolPageTest, TheGradientBarChangesTheSelectionsFillOneStepPerChange
     drag(stops.XOfRatio(0), stops.XOfRatio(0), y);
     EXPECT_EQ(Manager().GetHistory().size(), steps);
     EXPECT_EQ(bar->GetSelectedStop(), 0);
-    EXPECT_EQ(Control<QSpinBox>(kIdGreen)->value(), first.g);
+    EXPECT_EQ(Control<CNumberEdit>(kIdGreen)->GetIntValue(), first.g);
 
     // The colour controls colour the selected stop.
     Select({box});
     CheckUndoRedoOf([&] {
-        Control<QSpinBox>(kIdGreen)->setValue(first.g == 200 ? 100 : 200);
+        TypeInto(Control<CNumberEdit>(kIdGreen), first.g == 200 ? 100 : 200);
         QApplication::processEvents();
     });
     EXPECT_EQ(int(fillStops().front().first >> 8 & 0xFF), first.g == 200 ? 100 : 200);
@@ -392,7 +407,7 @@ TEST_F(ShapeToolPageTest, TheGradientBarChangesTheSelectionsFillOneStepPerChange
     page->SetTarget(kShapeTargetFill);
     drag(stops.XOfRatio(255), stops.XOfRatio(255), y);
     drag(stops.XOfRatio(0), stops.XOfRatio(0), y);
-    EXPECT_EQ(Control<QSpinBox>(kIdAlpha)->value(), 50);
+    EXPECT_EQ(Control<CNumberEdit>(kIdAlpha)->GetIntValue(), 50);
     EXPECT_EQ(stops.Stops()[0].color, CColor(10, 20, 30, 128));
 
     // The preview shows the fill over the checkerboard.

@@ -10,13 +10,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QSpinBox>
 #include <QTest>
 
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text_tool.h"
+#include "Tessel/model/commands/message_sink.h"
+#include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/font_name_combo.h"
+#include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/static_previews.h"
 #include "Tessel/ui/text_tool_page.h"
 #include "Tessel/ui/transparent_button.h"
@@ -46,7 +49,7 @@ protected:
     }
     CTextTool* Tool() const { return page->GetTextTool(); }
     QComboBox* Combo(int id) const { return static_cast<QComboBox*>(page->Control(id)); }
-    QSpinBox* Spin(int id) const { return static_cast<QSpinBox*>(page->Control(id)); }
+    CNumberEdit* Spin(int id) const { return dynamic_cast<CNumberEdit*>(page->Control(id)); }
     QAbstractButton* Button(int id) const { return static_cast<QAbstractButton*>(page->Control(id)); }
 
     std::unique_ptr<CTextToolPanelPage> page;
@@ -55,7 +58,7 @@ protected:
 TEST_F(TextToolPageTest, IdleShowsAndSetsTheDefaults) {
     ASSERT_NE(Tool(), nullptr);
     EXPECT_EQ(Combo(1242)->currentIndex(), 0);
-    EXPECT_EQ(Spin(1245)->value(), 24);
+    EXPECT_EQ(Spin(1245)->GetIntValue(), 24);
     EXPECT_EQ(Combo(1244)->currentText(), "Times New Roman");
     EXPECT_FALSE(page->Control(1298)->isEnabled());  // no link for a new text
     EXPECT_TRUE(page->Control(1290)->isEnabled());   // letter spacing, static
@@ -150,7 +153,7 @@ TEST_F(TextToolPageTest, TheSizeTypedIsHandedOnOnce) {
     Tool()->BeginEdit(1);
     for (char16_t c : std::u16string(u"Hello")) Tool()->OnChar(c, 1, 0);
     editor.SelectAll();
-    QSpinBox* size = Spin(1245);
+    CNumberEdit* size = Spin(1245);
     auto type = [size](const char* text) {
         QTest::keyClick(size, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(size, text);
@@ -237,3 +240,68 @@ TEST_F(TextToolPageTest, TogglesArePictureButtonsThatSetTheToolsProperties) {
 }
 
 }  // namespace
+
+namespace {
+
+class RecordingSink : public IMessageSink {
+public:
+    void ShowMessage(const std::string& text, MessageBoxType) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+}  // namespace
+
+// A size beyond the range is corrected to the bound with one message, and
+// the corrected size is what the text gets.
+TEST_F(TextToolPageTest, ASizeOutOfRangeIsCorrectedWithOneMessage) {
+    RecordingSink sink;
+    SetMessageSink(&sink);
+    CTextEditor& editor = Tool()->GetTextEditor();
+    editor.box = CElementRect{0, 0, 4000, 600};
+    Tool()->BeginEdit(1);
+    for (char16_t c : std::u16string(u"Hi")) Tool()->OnChar(c, 1, 0);
+    editor.SelectAll();
+    CNumberEdit* size = Spin(1245);
+    size->setFocus();
+    QTest::keyClick(size, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(size, "5000");
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_EQ(size->text(), "2048");
+    ASSERT_FALSE(editor.lines.empty());
+    EXPECT_EQ(editor.lines[0]->runs[0]->size, 2048 * 20);
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(size, &out);
+    QApplication::processEvents();
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0], "A number between 1 and 2048 is required. Closest value inserted.");
+    // Not a number: the stored value comes back, with its own message.
+    QTest::keyClick(size, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(size, "abc");
+    QTest::keyClick(size, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(size->text(), "2048");
+    ASSERT_EQ(sink.messages.size(), 2u);
+    EXPECT_EQ(sink.messages[1], "'abc' is not a valid number.");
+    SetMessageSink(nullptr);
+}
+
+// The page's controls are the program's own: number edits with their
+// drop-down sliders, the font-name box and committing edits.
+TEST_F(TextToolPageTest, FieldsAreNumberEditsWithSliders) {
+    for (int id : {1422, 1245, 1290, 1291, 1292, 1295, 1289}) EXPECT_NE(Spin(id), nullptr) << id;
+    const struct {
+        int slider, buddy, minimum, maximum;
+    } sliders[] = {{1287, 1245, 8, 96},  {1099, 1290, -60, 60}, {1101, 1291, -200, 200},
+                   {1102, 1292, 0, 200}, {1103, 1295, 0, 200},  {1100, 1289, -360, 360}};
+    for (const auto& row : sliders) {
+        auto* button = dynamic_cast<CDropSliderButton*>(page->Control(row.slider));
+        ASSERT_NE(button, nullptr) << row.slider;
+        EXPECT_EQ(button->GetSlider()->GetBuddy(), page->Control(row.buddy)) << row.slider;
+        EXPECT_EQ(button->GetSlider()->minimum(), row.minimum) << row.slider;
+        EXPECT_EQ(button->GetSlider()->maximum(), row.maximum) << row.slider;
+    }
+    EXPECT_NE(dynamic_cast<CFontNameComboBox*>(page->Control(1244)), nullptr);
+    EXPECT_NE(dynamic_cast<CSmartComboBox*>(page->Control(1250)), nullptr);
+    EXPECT_NE(dynamic_cast<CSmartEdit*>(page->Control(1398)), nullptr);
+    EXPECT_NE(dynamic_cast<CSmartEdit*>(page->Control(1298)), nullptr);
+}

@@ -15,6 +15,7 @@
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/browser_list.h"
+#include "Tessel/ui/edit_rules.h"
 #include "Tessel/ui/open_url.h"
 #include "Tessel/ui/skin.h"
 #include "platform/folders.h"
@@ -379,30 +380,36 @@ TEST_F(Browsers, DetectionReadsDesktopEntriesAndPath) {
 
 using OpenUrl = ShellFixture;
 
-TEST_F(OpenUrl, HistoryKeepsOrderCaseAndSize) {
-    CUrlHistory history;
-    history.Load();
-    EXPECT_TRUE(history.GetEntries().empty());
-    history.Add("http://a");
-    history.Add("http://b");
-    history.Add("http://a");
-    history.Add("HTTP://A");
-    history.Add("");
-    EXPECT_EQ(history.GetEntries(), (std::vector<std::string>{"HTTP://A", "http://a", "http://b"}));
-    for (int i = 0; i < 20; ++i) history.Add("http://u" + std::to_string(i));
-    ASSERT_EQ(history.GetEntries().size(), 16u);
-    EXPECT_EQ(history.GetEntries().front(), "http://u19");
-    EXPECT_EQ(history.GetEntries().back(), "http://u4");
-    ASSERT_TRUE(history.Save());
+TEST_F(OpenUrl, HistoryReadsAndWritesTheSection) {
+    EXPECT_TRUE(ReadHistory(Profile(), kUrlHistorySection, kUrlHistoryEntries).empty());
+    std::vector<std::string> entries;
+    for (int i = 0; i < 16; ++i) entries.push_back("http://u" + std::to_string(i));
+    EXPECT_EQ(WriteHistory(Profile(), kUrlHistorySection, entries), 16);
     EXPECT_EQ(Profile().GetProfileInt("getURL", "Count", 0), 16);
-    EXPECT_EQ(Profile().GetProfileString("getURL", "#0"), "http://u19");
-    CUrlHistory again;
-    again.Load();
-    EXPECT_EQ(again.GetEntries(), history.GetEntries());
-    // A damaged count reads no more than the maximum.
-    Profile().WriteProfileInt("getURL", "Count", 100000);
-    again.Load();
-    EXPECT_EQ(again.GetEntries().size(), 16u);
+    EXPECT_EQ(Profile().GetProfileString("getURL", "#0"), "http://u0");
+    EXPECT_EQ(ReadHistory(Profile(), kUrlHistorySection, kUrlHistoryEntries), entries);
+    // A damaged count reads no more than the maximum; holes and empty
+    // values are skipped.
+    Profile().WriteProfileInt("getURL", "Count", 20);
+    Profile().WriteProfileString("getURL", "#3", "");
+    Profile().DeleteProfileEntry("getURL", "#5");
+    const std::vector<std::string> read = ReadHistory(Profile(), kUrlHistorySection, kUrlHistoryEntries);
+    ASSERT_EQ(read.size(), 14u);
+    EXPECT_EQ(read[3], "http://u4");
+    EXPECT_EQ(read.back(), "http://u15");
+    // Writing again replaces the section.
+    EXPECT_EQ(WriteHistory(Profile(), kUrlHistorySection, {"a"}), 1);
+    EXPECT_EQ(Profile().GetProfileString("getURL", "#1"), "");
+}
+
+TEST_F(OpenUrl, HistoryWithoutSectionTouchesNothing) {
+    // Saving a history that was never given a section must not delete the
+    // whole profile.
+    Profile().WriteProfileString("Settings", "Keep", "me");
+    EXPECT_EQ(WriteHistory(Profile(), "", {"a", "b"}), 0);
+    EXPECT_FALSE(DeleteHistorySection(Profile(), ""));
+    EXPECT_EQ(Profile().GetProfileString("Settings", "Keep"), "me");
+    EXPECT_TRUE(ReadHistory(Profile(), "", 16).empty());
 }
 
 TEST_F(OpenUrl, GetUrlLineIsEscaped) {

@@ -537,7 +537,7 @@ TEST_F(Profiled, BrowserDialogsAddAndDelete) {
 TEST_F(Profiled, OpenUrlRemembersOnOk) {
     {
         COpenUrlDlg dialog;
-        ASSERT_EQ(dialog.GetUrlCombo()->count(), 1);  // one empty entry at first
+        ASSERT_EQ(dialog.GetUrlCombo()->count(), 0);
         EXPECT_EQ(dialog.GetTargetCombo()->count(), 4);
         dialog.GetUrlCombo()->setEditText("  javascript:go(\"x\")  ");
         dialog.GetTargetCombo()->setEditText("myFrame");

@@ -1,7 +1,9 @@
 // The tests' movie player: plays SWF movies in Ruffle inside one headless Chromium and prints one
 // JSON line per movie, in the order given:
-//   {"movie", "loaded", "error", "traces": [...], "problems": [...], "png", "ms"}
-// traces are what the movie traced, problems the player's warnings and errors, ms how long it took.
+//   {"movie", "loaded", "error", "traces": [...], "problems": [...], "opened": [...], "png", "ms"}
+// traces are what the movie traced, problems the player's warnings and errors, opened the URLs and
+// windows the movie asked to open ({"url", "target"} in order; none is opened, the page blocks and
+// records them), ms how long it took.
 //
 // Movies play in a few tabs side by side, one movie per tab at a time. A movie plays until the
 // first of: its wait is over; it traced what --until or --each ask for; it is a still (one frame,
@@ -10,7 +12,7 @@
 // late the host looks.
 //
 // usage: node play.mjs [--wait MS] [--until TEXT] [--each FILE] [--size WxH] [--png DIR] [--frame N]
-//                      [--tabs N] movie.swf...
+//                      [--click X,Y] [--tabs N] movie.swf...
 //   --wait MS     how long each movie plays at most (default 1500)
 //   --until TEXT  ends a movie once it traced TEXT (with --png: once that frame is drawn)
 //   --each FILE   a JSON array with one object per movie, {"until": TEXT, "waitMs": MS}: ends that
@@ -20,13 +22,15 @@
 //   --png DIR     writes DIR/<movie name>.png of the stage
 //   --frame N     with --png: pauses the movie once frame N has shown and takes the picture then
 //                 (frame N is reached by the movie's own frame rate, so the wait is at least that long)
+//   --click X,Y   presses and releases the mouse at the point X,Y of the movie's stage (in its own
+//                 pixels, wherever the player shows the stage) once its first frames are drawn
 //   --tabs N      how many movies play side by side (default 2)
 // Exit status: 0 when every movie loaded, 1 when one did not, 2 when the player could not start.
 //
 // usage: node play.mjs --serve SOCKET [--idle SECONDS] [--tabs N]
 //   Starts the browser once and plays for every client of the local socket; the movies of requests
 //   that are open together share the tabs. A request is one JSON line {"movies": [...], "options":
-//   {waitMs, until, each, width, height, pngDir, frame}}; the answer is the movies' JSON lines, then
+//   {waitMs, until, each, width, height, pngDir, frame, click: {x, y}}}; the answer is the movies' JSON lines, then
 //   the connection closes. {"quit": true} stops the server, as does a time of SECONDS (default 300)
 //   without a request.
 import { chromium } from "playwright-core";
@@ -42,12 +46,12 @@ const ruffleDir = join(here, "node_modules", "@ruffle-rs", "ruffle");
 
 function usage(message) {
   console.error(`play.mjs: ${message}`);
-  console.error("usage: play.mjs [--wait MS] [--until TEXT] [--each FILE] [--size WxH] [--png DIR] [--frame N] [--tabs N] movie.swf...");
+  console.error("usage: play.mjs [--wait MS] [--until TEXT] [--each FILE] [--size WxH] [--png DIR] [--frame N] [--click X,Y] [--tabs N] movie.swf...");
   console.error("       play.mjs --serve SOCKET [--idle SECONDS] [--tabs N]");
   process.exit(2);
 }
 
-const defaults = { waitMs: 1500, until: null, each: null, width: 550, height: 400, pngDir: null, frame: 0 };
+const defaults = { waitMs: 1500, until: null, each: null, width: 550, height: 400, pngDir: null, frame: 0, click: null };
 
 // Checks and completes one set of options; null when a value is unusable.
 function checkedOptions(given) {
@@ -59,6 +63,11 @@ function checkedOptions(given) {
   if (!(o.waitMs >= 0) || !(o.width > 0) || !(o.height > 0) || !(o.frame >= 0)) return null;
   if (o.until !== null && typeof o.until !== "string") return null;
   if (o.each !== null && !Array.isArray(o.each)) return null;
+  if (o.click !== null) {
+    if (typeof o.click !== "object") return null;
+    o.click = { x: Number(o.click.x), y: Number(o.click.y) };
+    if (!Number.isFinite(o.click.x) || !Number.isFinite(o.click.y)) return null;
+  }
   return o;
 }
 
@@ -70,9 +79,15 @@ window.RufflePlayer = window.RufflePlayer || {};
 window.RufflePlayer.config = { autoplay: "on", unmuteOverlay: "hidden", splashScreen: false,
   letterbox: "off", logLevel: "warn", contextMenu: "off", warnOnUnsupportedContent: false };
 window.player = null;
+// The player opens URLs and windows through window.open: each request is recorded in the run of
+// the movie that made it, and nothing is opened.
+window.open = (url, target) => {
+  window.run.opened.push({ url: String(url), target: target === undefined ? "" : String(target) });
+  return null;
+};
 // The movie being played: what it traced, where its end text came (-1: not yet) and the pause
 // that follows; and how many animation frames the page has drawn since its header was read.
-window.run = { traces: [], stopAt: -1, pausing: null };
+window.run = { traces: [], stopAt: -1, pausing: null, opened: [] };
 window.ticks = 0;
 // stopOn: what ends the movie, or null: { text, joined, picture }. The movie ends on a trace equal
 // to text, or with joined, once its traces joined by line breaks contain text. It ends in the page,
@@ -88,7 +103,7 @@ window.loadMovie = (url, width, height, stopOn) => new Promise((done) => {
   stage.appendChild(player);
   window.player = player;
   // Each movie traces into its own run: what a movie traces after it is gone reaches no other.
-  const run = { traces: [], stopAt: -1, pausing: null };
+  const run = { traces: [], stopAt: -1, pausing: null, opened: [] };
   window.run = run;
   window.ticks = 0;
   const tick = () => {
@@ -230,13 +245,23 @@ async function stopBrowser() {
 // rectangle, 0 when unknown) and whether it is a still: one frame, no script, no sound, no
 // clip of more than one frame, so that once its first frame is drawn nothing on it changes.
 function movieInfo(bytes) {
-  const info = { rate: 0, still: false };
+  const info = { rate: 0, still: false, width: 0, height: 0 };
   try {
     let body = bytes;
     if (bytes[0] === 0x43) body = Buffer.concat([bytes.subarray(0, 8), inflateSync(bytes.subarray(8))]);
     else if (bytes[0] !== 0x46) return info;
     const bits = body[8] >> 3;
     const at = 8 + Math.ceil((5 + 4 * bits) / 8);
+    // The frame rectangle: xMin, xMax, yMin, yMax of `bits` signed bits each, in twips.
+    let bit = 8 * 8 + 5;
+    const field = () => {
+      let v = 0;
+      for (let k = 0; k < bits; k++, bit++) v = v * 2 + ((body[bit >> 3] >> (7 - (bit & 7))) & 1);
+      return bits && v >= 2 ** (bits - 1) ? v - 2 ** bits : v;
+    };
+    const [xMin, xMax, yMin, yMax] = [field(), field(), field(), field()];
+    info.width = (xMax - xMin) / 20;
+    info.height = (yMax - yMin) / 20;
     info.rate = body[at + 1] + body[at] / 256;
     const frames = body[at + 2] | (body[at + 3] << 8);
     info.still = frames === 1 && stillTags(body, at + 4, body.length, 0);
@@ -371,6 +396,7 @@ async function playMovie(stage, movie, each, options) {
       [`/movie/${stage.served++}.swf`, options.width, options.height, stopOn]);
   }
   let traces = [];
+  let opened = [];
   let png = null;
   const pngPath = options.pngDir ? join(options.pngDir, basename(movie).replace(/\.swf$/i, "") + ".png") : null;
   const clip = { x: 0, y: 0, width: options.width, height: options.height };
@@ -387,12 +413,37 @@ async function playMovie(stage, movie, each, options) {
     const loadedAt = Date.now();
     let start = 0;
     let paused = false;
+    let clicked = !options.click;
     for (;;) {
       const state = await tab.evaluate((from) => ({ added: window.run.traces.slice(from), ticks: window.ticks,
         stopped: window.run.stopAt >= 0 }), traces.length);
       traces.push(...state.added);
       if (!start && state.ticks >= 1) start = Date.now();
       const elapsed = start ? Date.now() - start : 0;
+      if (!clicked && state.ticks >= 3) {
+        // The stage is shown whole and centred in the player (its default scale): the point of
+        // the stage is found in the page from the movie's frame size.
+        const scale = info.width > 0 && info.height > 0
+          ? Math.min(options.width / info.width, options.height / info.height) : 1;
+        const x = (options.width - info.width * scale) / 2 + options.click.x * scale;
+        const y = (options.height - info.height * scale) / 2 + options.click.y * scale;
+        // The player takes the pointer's moves, presses and releases frame by frame: each comes a
+        // few of its frames after the one before.
+        const gap = Math.max(250, info.rate > 0 ? 3000 / info.rate : 250);
+        // The player takes no button press before its first one, which only wakes it: that one
+        // goes to the player's top left corner (beside the stage unless the stage fills it).
+        await tab.mouse.move(0, 0);
+        await tab.mouse.down();
+        await tab.mouse.up();
+        await tab.waitForTimeout(gap);
+        // The pointer comes in a few steps, as a hand moves it.
+        await tab.mouse.move(x, y, { steps: 8 });
+        await tab.waitForTimeout(gap);
+        await tab.mouse.down();
+        await tab.waitForTimeout(gap);
+        await tab.mouse.up();
+        clicked = true;
+      }
       if (pauseAt && !paused && start && elapsed >= pauseAt) {
         await tab.evaluate(() => window.pauseMovie());
         paused = true;
@@ -403,7 +454,8 @@ async function playMovie(stage, movie, each, options) {
         await tab.evaluate(() => window.run.pausing);
         break;
       }
-      if (elapsed >= wait || (!start && Date.now() - loadedAt >= wait + 10000)) break;
+      // A movie to be clicked plays on until the click has come and been answered.
+      if ((elapsed >= wait && clicked) || (!start && Date.now() - loadedAt >= wait + 10000)) break;
       if (still && state.ticks >= 1) {
         // The first frame is drawn once two pictures in a row agree and show more than one
         // colour: before it is drawn, the stage is of one colour.
@@ -418,6 +470,7 @@ async function playMovie(stage, movie, each, options) {
     }
     const rest = await tab.evaluate((from) => window.run.traces.slice(from), traces.length);
     traces.push(...rest);
+    opened = await tab.evaluate(() => window.run.opened);
   }
   if (pngPath && !error) {
     png = pngPath;
@@ -439,7 +492,7 @@ async function playMovie(stage, movie, each, options) {
   await settleConsole(stage);
   stage.besideServed = false;
   stage.current = null;
-  return { movie, loaded: !error, error, traces, problems: stage.problems.slice(), png, ms: Date.now() - began };
+  return { movie, loaded: !error, error, traces, problems: stage.problems.slice(), opened, png, ms: Date.now() - began };
 }
 
 // The movies of all open requests, handed to the tabs as they come free: each tab takes the next
@@ -465,7 +518,7 @@ function schedule() {
           await stage.tab.goto(`http://127.0.0.1:${stage.http.address().port}/`);
         } catch {}
         return { movie: best.movies[n], loaded: false, error: `the player failed: ${e.message}`, traces: [],
-          problems: [], png: null };
+          problems: [], opened: [], png: null };
       })
       .then((result) => {
         stage.busy = false;
@@ -608,6 +661,11 @@ if (args[0] === "--serve") {
       case "--size": [given.width, given.height] = value().split("x"); break;
       case "--png": given.pngDir = value(); break;
       case "--frame": given.frame = value(); break;
+      case "--click": {
+        const [x, y] = value().split(",");
+        given.click = { x, y };
+        break;
+      }
       case "--tabs": tabs = Number(value()); break;
       default: movies.push(args[i]);
     }

@@ -1,11 +1,19 @@
-// Saving and opening documents of n symbols and 5 n instances, up to 1,000
-// symbols and 5,000 instances: both should grow linearly with n.
+// Saving and opening documents of n symbols and 5 n instances, from 500
+// symbols (3,000 elements) to 20,000 symbols (100,000 instances): both grow
+// linearly with n, each doubling of the document within 1.3 times the time.
+// The counters give the peak of the heap in use while the document is saved
+// or opened and the process's peak resident size.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
@@ -21,10 +29,56 @@
 #include "platform/registry/registry.h"
 
 namespace {
+// Heap bytes in use and their peak since the last reset.
+std::atomic<std::size_t> g_inUse{0};
+std::atomic<std::size_t> g_peak{0};
+
+void* Counted(void* p) {
+    if (!p) throw std::bad_alloc();
+    const std::size_t now = g_inUse += malloc_usable_size(p);
+    std::size_t peak = g_peak.load(std::memory_order_relaxed);
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+    return p;
+}
+
+void Uncounted(void* p) {
+    if (!p) return;
+    g_inUse -= malloc_usable_size(p);
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Counted(std::malloc(size ? size : 1)); }
+void* operator new[](std::size_t size) { return Counted(std::malloc(size ? size : 1)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    void* p = std::malloc(size ? size : 1);
+    return p ? Counted(p) : nullptr;
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    void* p = std::malloc(size ? size : 1);
+    return p ? Counted(p) : nullptr;
+}
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete[](void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
+
+namespace {
+
+// The run's folder, removed when the program ends.
+std::filesystem::path g_folder;
+struct FolderRemoval {
+    ~FolderRemoval() {
+        std::error_code ignored;
+        if (!g_folder.empty()) std::filesystem::remove_all(g_folder, ignored);
+    }
+} g_folderRemoval;
 
 std::filesystem::path Folder() {
     static const std::filesystem::path folder = [] {
         auto path = std::filesystem::temp_directory_path() / ("bench-document-" + std::to_string(::getpid()));
+        g_folder = path;
         std::filesystem::create_directories(path);
         SetRegistryFile(path / "registry.reg");
         GetAppProfile().SetPath(path / "profile.ini");
@@ -63,15 +117,30 @@ void Fill(CTesselDoc& doc, int n) {
     }
 }
 
+// Starts the heap peak at the heap in use now.
+void ResetPeak() { g_peak = g_inUse.load(); }
+
+void ReportMemory(benchmark::State& state, std::size_t base) {
+    state.counters["peak_heap_MiB"] = double(g_peak.load() - base) / (1024.0 * 1024.0);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["max_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
 void BM_SaveDocument(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::string path = (Folder() / "save.zva").string();
     CTesselDoc doc;
     Fill(doc, n);
+    const std::size_t base = g_inUse.load();
+    ResetPeak();
     for (auto _ : state) {
         if (!doc.OnSaveDocument(path)) state.SkipWithError("save failed");
     }
+    ReportMemory(state, base);
     state.SetComplexityN(n);
+    state.counters["elements"] = 6.0 * n;
+    std::filesystem::remove(path);
 }
 
 void BM_OpenDocument(benchmark::State& state) {
@@ -82,14 +151,32 @@ void BM_OpenDocument(benchmark::State& state) {
         Fill(doc, n);
         if (!doc.OnSaveDocument(path)) state.SkipWithError("save failed");
     }
-    CTesselDoc doc;
+    // Each open reads into a new document, so that the peak is that of one
+    // document and its file.
+    std::unique_ptr<CTesselDoc> doc;
+    const std::size_t base = g_inUse.load();
+    ResetPeak();
     for (auto _ : state) {
-        if (!doc.OnOpenDocument(path)) state.SkipWithError("open failed");
+        state.PauseTiming();
+        doc.reset();
+        doc = std::make_unique<CTesselDoc>();
+        state.ResumeTiming();
+        if (!doc->OnOpenDocument(path)) state.SkipWithError("open failed");
     }
+    doc.reset();
+    ReportMemory(state, base);
     state.SetComplexityN(n);
+    state.counters["elements"] = 6.0 * n;
+    std::filesystem::remove(path);
 }
 
-BENCHMARK(BM_SaveDocument)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_OpenDocument)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// 500 symbols to 16,000 by doublings, then 20,000 symbols: 100,000 instances.
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int n = 500; n <= 16000; n *= 2) b->Arg(n);
+    b->Arg(20000);
+}
+
+BENCHMARK(BM_SaveDocument)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_OpenDocument)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

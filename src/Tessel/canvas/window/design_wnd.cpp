@@ -22,12 +22,14 @@
 
 #include <algorithm>
 
+#include "Tessel/canvas/effect_path_editor.h"
 #include "Tessel/canvas/window/cursor_library.h"
 #include "Tessel/canvas/window/dlg_design_option.h"
 #include "Tessel/canvas/window/rule_wnd.h"
 #include "Tessel/editing/commands/align_commands.h"
 #include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editing/commands/edit_windows.h"
+#include "Tessel/editing/effects/effect_configure.h"
 #include "Tessel/editing/effects/element_file_commands.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/text_tool.h"
@@ -150,7 +152,9 @@ public:
     // clip: the area the paint event asks for.
     QtPainter(QPainter& painter, const QRect& clip, QImage& canvasImage)
         : m_p(painter), m_clip(clip), m_canvasImage(canvasImage) {}
+    ~QtPainter() override { FlushCurves(); }
     void DrawCanvas(const CPixelBuffer& canvas) override {
+        FlushCurves();
         const std::uint32_t* bits = canvas.pixels.data();
         if (!canvas.topDown || !bits || canvas.width <= 0 || canvas.height <= 0) {
             DrawPixels(bits, canvas.width, canvas.height, 0, 0);
@@ -170,6 +174,7 @@ public:
         m_p.restore();
     }
     void DrawPixels(const std::uint32_t* bits, int width, int lines, int x, int y) override {
+        FlushCurves();
         if (!bits || width <= 0 || lines <= 0) return;
         const QRect area = QRect(x, y, width, lines).intersected(m_clip);
         if (area.isEmpty()) return;
@@ -187,43 +192,63 @@ public:
         m_p.restore();
     }
     const CStagePen* SelectPen(const CStagePen* pen) override {
+        FlushCurves();
         const CStagePen* old = m_pen;
         m_pen = pen;
         return old;
     }
     const CStageBrush* SelectBrush(const CStageBrush* brush) override {
+        FlushCurves();
         const CStageBrush* old = m_brush;
         m_brush = brush;
         return old;
     }
     int SetRop(int mode) override {
+        FlushCurves();
         const int old = m_rop;
         m_rop = mode;
         return old;
     }
-    void MoveTo(int x, int y) override { m_pos = {x, y}; }
+    void MoveTo(int x, int y) override {
+        FlushCurves();
+        m_pos = {x, y};
+    }
     void LineTo(int x, int y) override {
+        FlushCurves();
         if (Prepare(false)) m_p.drawLine(m_pos, QPoint(x, y));
         m_pos = {x, y};
     }
+    // Curves that follow one another are stroked as one path when anything
+    // else is drawn or changed: a long motion path is one stroke, and the
+    // joins of an inverted chain are not inverted twice.
     void PolyBezierTo(const CPixelPoint points[3]) override {
-        QPainterPath path(m_pos);
-        path.cubicTo(points[0].x, points[0].y, points[1].x, points[1].y, points[2].x, points[2].y);
-        if (Prepare(false)) m_p.drawPath(path);
+        if (!m_curvesPending) {
+            m_curves = QPainterPath(m_pos);
+            m_curvesPending = true;
+        }
+        m_curves.cubicTo(points[0].x, points[0].y, points[1].x, points[1].y, points[2].x, points[2].y);
         m_pos = {points[2].x, points[2].y};
     }
     void Ellipse(int left, int top, int right, int bottom) override {
+        FlushCurves();
         if (!m_pen && !m_brush) return;
         Prepare(true);
         m_p.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
     }
     void FillRect(int left, int top, int right, int bottom, const CStageBrush* brush) override {
+        FlushCurves();
         if (!brush || right <= left || bottom <= top) return;
         m_p.setCompositionMode(Mode());
         m_p.fillRect(QRect(left, top, right - left, bottom - top), ArgbColor(brush->color));
     }
 
 private:
+    void FlushCurves() {
+        if (!m_curvesPending) return;
+        m_curvesPending = false;
+        if (Prepare(false)) m_p.drawPath(m_curves);
+        m_curves.clear();
+    }
     QPainter::CompositionMode Mode() const {
         return m_rop == kRopNotXorPen ? QPainter::RasterOp_NotSourceXorDestination : QPainter::CompositionMode_SourceOver;
     }
@@ -247,6 +272,8 @@ private:
     const CStageBrush* m_brush = nullptr;
     int m_rop = kRopCopyPen;
     QPoint m_pos;
+    QPainterPath m_curves;
+    bool m_curvesPending = false;
 };
 
 CDesignWnd* CDesignWnd::GetInstance() { return g_instance; }
@@ -492,6 +519,11 @@ void CDesignWnd::mousePressEvent(QMouseEvent* event) {
             StartTracker(&m_guideMover, point);
             return;
         }
+        if (StageReady())
+            if (CMouseTracker* path = GetEffectPathEditor().DragEffectPathPoint(point.x(), point.y())) {
+                m_tracker = path;
+                return;
+            }
         if (!tool) return;
         CTwipsPoint model;
         tool->ClientToModel(model, point.x(), point.y());
@@ -567,6 +599,14 @@ void CDesignWnd::mouseDoubleClickEvent(QMouseEvent* event) {
     CStageEditor& editor = GetStageEditor();
     const int id = editor.GetCurrentToolId();
     const bool toolFirst = id == kToolPen || id == kToolPathPen || (id == kToolText && IsTextEditing());
+    if (!toolFirst && GetEffectPathEditor().IsOnEffectPath(CTwipsPoint(point.x() * 20, point.y() * 20))) {
+        CInstance* instance = GetFirstSelectedInstance();
+        CEffectInstance* effect = GetSelectedTimelineEffect();
+        if (instance && effect) {
+            ConfigureEffect(*instance, effect);
+            return;
+        }
+    }
     if (!toolFirst) {
         const CStagePos hit = editor.HitTestObject(CTwipsPoint(point.x() * 20, point.y() * 20));
         if (hit.IsValid()) {
@@ -610,6 +650,7 @@ void CDesignWnd::UpdateCursor(const QPoint& point) {
         viewport()->setCursor(Qt::PointingHandCursor);
         return;
     }
+    if (GetEffectPathEditor().SetEffectPathCursor(point.x(), point.y())) return;
     if (CTool* tool = CurrentTool())
         if (tool->DispatchSetCursor(KeyFlags(QApplication::keyboardModifiers(), Qt::NoButton), point.x(), point.y()))
             return;

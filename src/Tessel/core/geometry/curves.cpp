@@ -1,5 +1,7 @@
 #include "Tessel/core/geometry/curves.h"
 
+#include "Tessel/core/values/truncate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -92,13 +94,6 @@ void FlattenPiece(double x0, double y0, double cx, double cy, double x1, double 
 double EvalCubicThunk(double x, const void* data) { return EvalCubic(x, *static_cast<const Cubic*>(data)); }
 
 }  // namespace
-
-int32_t TruncToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-    if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-    return static_cast<int32_t>(value);
-}
 
 double PointLineDistance(const IntPoint& p, const IntPoint& a, const IntPoint& b) {
     const double dx = static_cast<double>(b.x) - a.x;

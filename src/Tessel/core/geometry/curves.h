@@ -63,10 +63,6 @@ struct OvalPath {
     std::array<DoublePoint, 17> points{};
 };
 
-// Truncates toward zero into int32; out-of-range values clamp to the range
-// ends and a NaN gives 0.
-int32_t TruncToInt32(double value);
-
 // Signed distance of p from the line through a and b. A line whose two
 // points coincide has no direction; the distance is 0 then.
 double PointLineDistance(const IntPoint& p, const IntPoint& a, const IntPoint& b);

@@ -1,5 +1,7 @@
 #include "Tessel/core/geometry/point_list.h"
 
+#include "Tessel/core/values/truncate.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>

@@ -1,22 +1,10 @@
 #include "Tessel/core/values/matrix.h"
 
 #include "Tessel/core/values/byte_stream.h"
+#include "Tessel/core/values/truncate.h"
 
 #include <cmath>
 #include <limits>
-
-namespace {
-
-// Truncation toward zero into int32; values beyond the range saturate and a
-// NaN gives 0, so that extreme matrices never convert out of range.
-std::int32_t TruncToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
-}  // namespace
 
 CByteWriter& CMatrix::Save(CByteWriter& writer) const {
     return writer.WriteInt(scaleX).WriteInt(rotateSkew0).WriteInt(rotateSkew1).WriteInt(scaleY)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Tessel/core/geometry/curves.h"
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/editing/commands/stage_refresh.h"
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/shape_builders.h"

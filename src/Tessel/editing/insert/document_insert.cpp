@@ -140,7 +140,7 @@ float FrameRate() {
 // "Symbol <n>" from the library that new elements belong to.
 void MakeUniqueName(std::string& out) {
     CSerializeContext* context = CSerializeContext::Instance();
-    if (context && context->currentLibrary) context->currentLibrary->MakeUniqueName(out, true);
+    if (context && context->GetCurrentLibrary()) context->GetCurrentLibrary()->MakeUniqueName(out, true);
 }
 
 std::string WithoutExtension(const std::string& name) {

@@ -20,6 +20,7 @@
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/commands/update_lock.h"
+#include "Tessel/model/document/movie.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/serialize_context.h"
@@ -48,25 +49,6 @@ IVectorConverter* g_vectorConverter = nullptr;
 [[maybe_unused]] const bool g_vectorConverterRegistered =
     RegisterInstallable("SetVectorConverter", [] { return g_vectorConverter == nullptr; });
 
-// Makes the library the serialization context's while it lives.
-class CContextLibraryScope {
-public:
-    explicit CContextLibraryScope(CLibrary* library) : m_context(CSerializeContext::Instance()) {
-        if (!m_context) return;
-        m_previous = m_context->currentLibrary;
-        m_context->currentLibrary = library;
-    }
-    ~CContextLibraryScope() {
-        if (m_context) m_context->currentLibrary = m_previous;
-    }
-    CContextLibraryScope(const CContextLibraryScope&) = delete;
-    CContextLibraryScope& operator=(const CContextLibraryScope&) = delete;
-
-private:
-    CSerializeContext* m_context;
-    CLibrary* m_previous = nullptr;
-};
-
 // Every insertion first ends what the user was doing on the stage.
 void EndPendingEdits() {
     IEditWindows& windows = GetEditWindows();
@@ -82,17 +64,6 @@ bool Run(std::unique_ptr<CCommand> command) {
 void ViewCentreToStage(std::int32_t& x, std::int32_t& y) {
     GetViewCentre(x, y);
     ViewPointToStage(x, y);
-}
-
-// Lays an imported text out again through the text editor core, so that it
-// is held as the document's own rich text, and updates its bounds.
-void LayOutImportedText(CElement* element) {
-    auto* text = dynamic_cast<CRichTextElement*>(element);
-    if (!text) return;
-    text->EnsureParagraphs();
-    CMeasuringTextHost host;
-    LayOutAndBuildGlyphRuns(*text, host, text->textKind == 2 && text->editText.IsWordWrap());
-    UpdateElementBounds(text);
 }
 
 // Moves every state of every placement of the timeline by (dx, dy).
@@ -159,6 +130,15 @@ void SetSwfImportQuestion(ISwfImportQuestion* question) { g_question = question;
 ISwfImportQuestion* GetSwfImportQuestion() { return g_question; }
 void SetSwfPartsBrowser(ISwfPartsBrowser* browser) { g_partsBrowser = browser; }
 void SetVectorConverter(IVectorConverter* converter) { g_vectorConverter = converter; }
+
+void LayOutImportedText(CElement* element) {
+    auto* text = dynamic_cast<CRichTextElement*>(element);
+    if (!text) return;
+    text->EnsureParagraphs();
+    CMeasuringTextHost host;
+    LayOutAndBuildGlyphRuns(*text, host, text->textKind == 2 && text->editText.IsWordWrap());
+    UpdateElementBounds(text);
+}
 
 bool ImportParsedSwf(CSwfReader& reader, CImportedSwf& out) {
     auto library = std::make_unique<CLibrary>();

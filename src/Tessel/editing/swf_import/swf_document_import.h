@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class CElement;
 class CLibrary;
 class CMovieClipElement;
 class CSwfReader;
@@ -77,3 +78,7 @@ struct CImportedSwf {
 // Imports the parsed movie; false, with nothing left behind, when the
 // reader's cancel flag stops it.
 bool ImportParsedSwf(CSwfReader& reader, CImportedSwf& out);
+// Lays an imported text out again through the text editor core, so that it
+// is held as the document's own rich text, and updates its bounds; other
+// elements are left alone.
+void LayOutImportedText(CElement* element);

@@ -465,6 +465,11 @@ CRichTextElement::~CRichTextElement() { lines.clear(); }
 
 CByteWriter& CRichTextElement::Save(CByteWriter& writer) const {
     CTextElement::Save(writer);
+    // A text with no lines whose box is its bounds is what the text
+    // element's record alone loads as: it is written in that form, so that
+    // a text read from it (as every text the object model or the SWF import
+    // made, which have no lines) saves to the record it was read from.
+    if (lines.empty() && box == bounds) return writer;
     writer.WriteInt(box.left);
     writer.WriteInt(box.right);
     writer.WriteInt(box.top);

@@ -211,8 +211,9 @@ using LineVector = std::vector<std::unique_ptr<CTextParagraph>>;
 //
 // Record: the text element's record, then the box as int32 left, right,
 // top, bottom, the int32 line count and the lines. A record that ends after
-// the text element's part (texts saved before lines were kept) loads with
-// no lines and the bounds as its box.
+// the text element's part (texts saved before lines were kept, and texts
+// with no lines whose box is their bounds) loads with no lines and the
+// bounds as its box.
 class CRichTextElement : public CTextElement {
 public:
     // An empty static text with auto size on.

@@ -120,7 +120,7 @@ namespace {
 
 CLibrary* ContextLibrary() {
     CSerializeContext* context = CSerializeContext::Instance();
-    return context ? context->currentLibrary : nullptr;
+    return context ? context->GetCurrentLibrary() : nullptr;
 }
 
 CFontElement* FindFont(const CTextFormat& format) {

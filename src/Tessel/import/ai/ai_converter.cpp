@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Tessel/core/geometry/curves.h"
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/swf/writer/swf_media.h"
 #include "Tessel/swf/writer/swf_shape.h"

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Tessel/core/geometry/curves.h"
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/import/ai/ai_converter.h"
 #include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/swf/writer/swf_shape.h"

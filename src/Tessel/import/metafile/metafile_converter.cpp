@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/import/metafile/metafile_bitmap.h"
 #include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/swf/writer/swf_media.h"

@@ -1,5 +1,7 @@
 #include "Tessel/import/metafile/metafile_mapping.h"
 
+#include "Tessel/core/values/truncate.h"
+
 #include <cmath>
 
 void CMetafileMapping::SetMapMode(int32_t mode) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/import/metafile/metafile_bitmap.h"
 #include "Tessel/import/vector/vector_frame.h"
 #include "platform/text.h"

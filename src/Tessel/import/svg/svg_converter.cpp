@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/import/svg/svg_exception.h"
 #include "Tessel/import/vector/cubic_split.h"
 #include "Tessel/import/vector/vector_frame.h"
@@ -26,7 +27,7 @@ int32_t ClampCoordinate(int64_t v)
 
 int32_t Twips(double v)
 {
-    return ClampCoordinate(TruncToInt(20.0 * v));
+    return ClampCoordinate(TruncToInt32(20.0 * v));
 }
 
 PathPoint Offset(PathPoint base, int64_t dx, int64_t dy)
@@ -42,8 +43,8 @@ std::unique_ptr<CSwfColor> RgbOf(SvgColorRef color)
 std::unique_ptr<CSwfMatrix> SwfMatrixOf(const CDoubleMatrix& m)
 {
     auto matrix = std::make_unique<CSwfMatrix>();
-    matrix->Set(true, TruncToInt(65536.0 * m.a), TruncToInt(65536.0 * m.d), true, TruncToInt(65536.0 * m.b),
-                TruncToInt(65536.0 * m.c), TruncToInt(m.e), TruncToInt(m.f));
+    matrix->Set(true, TruncToInt32(65536.0 * m.a), TruncToInt32(65536.0 * m.d), true, TruncToInt32(65536.0 * m.b),
+                TruncToInt32(65536.0 * m.c), TruncToInt32(m.e), TruncToInt32(m.f));
     return matrix;
 }
 
@@ -130,8 +131,8 @@ PathPoint Reflect(PathPoint control, PathPoint pen)
 {
     CDoubleMatrix m;
     m.RotateAbout(kReflectAngle, pen.x, pen.y);
-    return {ClampCoordinate(TruncToInt(m.MapX(control.x, control.y))),
-            ClampCoordinate(TruncToInt(m.MapY(control.x, control.y)))};
+    return {ClampCoordinate(TruncToInt32(m.MapX(control.x, control.y))),
+            ClampCoordinate(TruncToInt32(m.MapY(control.x, control.y)))};
 }
 
 bool HasStops(const CSvgGradient& gradient)
@@ -154,7 +155,7 @@ std::unique_ptr<CSwfGradient> GradientRecords(const CSvgGradient& gradient)
             continue;
         const auto& stop = static_cast<const CSvgStop&>(*child);
         const CSvgStopColor* color = stop.GetStyle().FindAs<CSvgStopColor>(SvgProperty::StopColor);
-        const int ratio = std::clamp(TruncToInt(255.0 * stop.GetOffset().ToUserUnits()), 0, 255);
+        const int ratio = std::clamp(TruncToInt32(255.0 * stop.GetOffset().ToUserUnits()), 0, 255);
         records->Add(std::make_unique<CSwfGradientRecord>(static_cast<uint8_t>(ratio), RgbOf(color ? color->GetColor() : 0)));
         ++count;
     }
@@ -211,8 +212,8 @@ void CSvgConverter::Convert()
     m_root = m_document.GetRoot();
     const double x = m_root->x.ToUserUnits(0.0);
     const double y = m_root->y.ToUserUnits(0.0);
-    m_frame.Set(TruncToInt(20.0 * x), TruncToInt(20.0 * y), TruncToInt(20.0 * x + 20.0 * RootWidth()),
-                TruncToInt(20.0 * y + 20.0 * RootHeight()));
+    m_frame.Set(TruncToInt32(20.0 * x), TruncToInt32(20.0 * y), TruncToInt32(20.0 * x + 20.0 * RootWidth()),
+                TruncToInt32(20.0 * y + 20.0 * RootHeight()));
     ConvertChildren(*m_root);
     WriteOneFrameSwf(m_frame, m_tags, m_target.Str());
 }
@@ -376,8 +377,8 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
                 const PathPoint base = records.pen;
                 // Relative quadratic points are summed in doubles before truncating.
                 auto quadPoint = [&](double x, double y) {
-                    return relative ? PathPoint{ClampCoordinate(TruncToInt(20.0 * x + base.x)),
-                                                ClampCoordinate(TruncToInt(20.0 * y + base.y))}
+                    return relative ? PathPoint{ClampCoordinate(TruncToInt32(20.0 * x + base.x)),
+                                                ClampCoordinate(TruncToInt32(20.0 * y + base.y))}
                                     : PathPoint{Twips(x), Twips(y)};
                 };
                 PathPoint control;
@@ -412,7 +413,7 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     std::unique_ptr<CSwfColor> solidFill;
     const bool closed = records.pen == start;
     auto tag = std::make_unique<CTwipsRect>();
-    tag->Set(TruncToInt(box.minX), TruncToInt(box.minY), TruncToInt(box.maxX), TruncToInt(box.maxY));
+    tag->Set(TruncToInt32(box.minX), TruncToInt32(box.minY), TruncToInt32(box.maxX), TruncToInt32(box.maxY));
     shape = std::make_unique<CSwfDefineShapeTag>(std::move(tag));
     const CSvgKeywordProperty* rule = style.FindAs<CSvgKeywordProperty>(SvgProperty::FillRule);
     const bool nonZero = !rule || rule->GetValue() == SvgFillNonZero;
@@ -442,7 +443,7 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     const CSvgPaint* stroke = style.FindAs<CSvgPaint>(SvgProperty::Stroke);
     if ((paintFlags & SvgPaintFlags::Stroke) && stroke && stroke->GetKind() == SvgPaintColor) {
         const CSvgLengthProperty* width = style.FindAs<CSvgLengthProperty>(SvgProperty::StrokeWidth);
-        const int32_t twips = width ? TruncToInt(20.0 * width->GetLength().GetValue()) : 20;
+        const int32_t twips = width ? TruncToInt32(20.0 * width->GetLength().GetValue()) : 20;
         line = shape->AddLineStyle(static_cast<uint16_t>(std::clamp(twips, 0, 65535)), RgbOf(stroke->GetColor()));
     }
     if (records.EdgeCount() == 0 || (fill0 == 0 && fill1 == 0 && line == 0))
@@ -514,10 +515,10 @@ std::unique_ptr<CSwfGradientFill> CSvgConverter::BuildLinearGradientFill(const C
     const double angle = std::atan2(p2y - p1y, p2x - p1x);
     const double scale = length / 32768.0;
     auto matrix = std::make_unique<CSwfMatrix>();
-    const int32_t s = TruncToInt(65536.0 * scale * std::cos(angle));
-    matrix->Set(true, s, s, true, TruncToInt(65536.0 * scale * std::sin(angle)),
-                TruncToInt(65536.0 * (-scale * std::sin(angle))), TruncToInt((p1x + p2x) / 2.0),
-                TruncToInt((p1y + p2y) / 2.0));
+    const int32_t s = TruncToInt32(65536.0 * scale * std::cos(angle));
+    matrix->Set(true, s, s, true, TruncToInt32(65536.0 * scale * std::sin(angle)),
+                TruncToInt32(65536.0 * (-scale * std::sin(angle))), TruncToInt32((p1x + p2x) / 2.0),
+                TruncToInt32((p1y + p2y) / 2.0));
     return std::make_unique<CSwfGradientFill>(true, std::move(matrix), GradientRecords(gradient));
 }
 
@@ -530,15 +531,15 @@ std::unique_ptr<CSwfGradientFill> CSvgConverter::BuildRadialGradientFill(const C
         const double w = maxX - minX, h = maxY - minY;
         const double cx = gradient.Get("cx").ToUserUnits(), cy = gradient.Get("cy").ToUserUnits();
         const double r = gradient.Get("r").ToUserUnits();
-        matrix->Set(true, TruncToInt(65536.0 * r * w / 16384.0), TruncToInt(65536.0 * r * h / 16384.0), true, 0, 0,
-                    TruncToInt(minX + g.MapX(cx, cy) * w), TruncToInt(minY + g.MapY(cx, cy) * h));
+        matrix->Set(true, TruncToInt32(65536.0 * r * w / 16384.0), TruncToInt32(65536.0 * r * h / 16384.0), true, 0, 0,
+                    TruncToInt32(minX + g.MapX(cx, cy) * w), TruncToInt32(minY + g.MapY(cx, cy) * h));
     } else {
         // User-space centres and radii are lengths in user units, like a linear gradient's ends.
         const double cx = 20.0 * gradient.Get("cx").ToUserUnits(RootWidth());
         const double cy = 20.0 * gradient.Get("cy").ToUserUnits(RootHeight());
         const double r = 20.0 * gradient.Get("r").ToUserUnits(RootWidth());
-        const int32_t s = TruncToInt(65536.0 * r / 16384.0);
-        matrix->Set(true, s, s, true, 0, 0, TruncToInt(g.MapX(cx, cy)), TruncToInt(g.MapY(cx, cy)));
+        const int32_t s = TruncToInt32(65536.0 * r / 16384.0);
+        matrix->Set(true, s, s, true, 0, 0, TruncToInt32(g.MapX(cx, cy)), TruncToInt32(g.MapY(cx, cy)));
     }
     return std::make_unique<CSwfGradientFill>(false, std::move(matrix), GradientRecords(gradient));
 }
@@ -552,7 +553,7 @@ double Resolve(const CSvgElement& element, const char* name, double reference)
 
 int32_t Unit(double v)
 {
-    return ClampCoordinate(TruncToInt(v));
+    return ClampCoordinate(TruncToInt32(v));
 }
 
 void DrawEllipseBox(CDrawingContext& dc, double left, double top, double right, double bottom)

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/import/svg/svg_converter.h"
 #include "Tessel/import/svg/svg_exception.h"
 #include "Tessel/import/vector/cubic_split.h"
@@ -101,7 +102,7 @@ LogFont CSvgConverter::MakeLogFont(const CSvgStyle& style) const
         height = size->GetSize().GetValue();
         break;
     }
-    font.height = TruncToInt(factor * height);
+    font.height = TruncToInt32(factor * height);
     const CSvgFontWeight* weight = style.FindAs<CSvgFontWeight>(SvgProperty::FontWeight);
     font.weight = weight ? weight->GetWeight() : 400;
     const CSvgKeywordProperty* italic = style.FindAs<CSvgKeywordProperty>(SvgProperty::FontStyle);
@@ -192,7 +193,7 @@ int CSvgConverter::ConvertGlyphs(const std::string& character, double penX, doub
     font->Write(m_tags);
 
     const double size = description.height;
-    const int advance = TruncToInt(20.0 * advanceEm * size / kGlyphEm);
+    const int advance = TruncToInt32(20.0 * advanceEm * size / kGlyphEm);
     CSwfDefineFontInfoTag info(description.FaceName().c_str(), fontId, SwfFontEncoding::Ansi, false, false);
     info.AddCode(units.front());
     info.Write(m_tags);
@@ -204,7 +205,7 @@ int CSvgConverter::ConvertGlyphs(const std::string& character, double penX, doub
     auto bounds = std::make_unique<CTwipsRect>(m_frame);
     CSwfDefineTextTag text(std::move(bounds), std::make_unique<CSwfMatrix>());
     text.AddRecord(std::make_unique<CSwfTextStyleRecord>(
-        true, true, false, false, fontId, static_cast<uint16_t>(std::clamp(TruncToInt(20.0 * size), 0, 65535)),
+        true, true, false, false, fontId, static_cast<uint16_t>(std::clamp(TruncToInt32(20.0 * size), 0, 65535)),
         std::make_unique<CSwfColor>(SvgRed(color), SvgGreen(color), SvgBlue(color)), 0, 0));
     text.AddRecord(std::move(glyphs));
     const uint16_t textId = text.GetCharacterId();

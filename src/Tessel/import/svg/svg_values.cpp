@@ -1,5 +1,7 @@
 #include "Tessel/import/svg/svg_values.h"
 
+#include "Tessel/core/values/truncate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -76,17 +78,6 @@ CParseString UrlArgument(const CParseString& text)
 }
 
 }  // namespace
-
-int32_t TruncToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
 
 bool IsSvgInteger(CParseString text)
 {
@@ -280,7 +271,7 @@ void CSvgColor::Parse(CParseString text)
             CParseString item;
             GetListItem(list, i, item);
             const CSvgLength component(item);
-            rgb[i] = TruncToInt(component.GetUnit() == SvgUnitPercent ? component.ToUserUnits() * 255.0
+            rgb[i] = TruncToInt32(component.GetUnit() == SvgUnitPercent ? component.ToUserUnits() * 255.0
                                                                         : component.GetValue());
         }
     } else {

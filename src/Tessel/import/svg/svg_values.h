@@ -27,10 +27,6 @@ bool IsSvgAngle(CParseString text);
 bool IsSvgUrlReference(CParseString text);
 bool IsSvgColor(CParseString text);
 
-// A double to an int by truncation toward zero, saturating at the int range
-// (NaN gives 0), so that values from a file never overflow a conversion.
-int32_t TruncToInt(double value);
-
 class CSvgNumber {
 public:
     CSvgNumber() = default;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "Tessel/core/values/byte_stream.h"
 #include "Tessel/model/document/movie.h"
@@ -17,12 +18,10 @@ std::size_t PositionOf(const std::vector<CElement*>& list, const CElement* eleme
     return static_cast<std::size_t>(std::find(list.begin(), list.end(), element) - list.begin());
 }
 
-}  // namespace
-
-void OrderElementsByDependency(std::vector<CElement*>& list) {
+// The ordering below, on the list itself: for a list that holds an element
+// more than once, where an element's position is its first one.
+void OrderListWithRepeats(std::vector<CElement*>& list) {
     const std::size_t n = list.size();
-    // A well-formed list settles in far fewer moves; the bound only ends
-    // lists whose elements use each other in a circle.
     std::size_t movesLeft = (n + 1) * (n + 1);
     std::size_t next = 0;
     while (next < list.size() && movesLeft > 0) {
@@ -40,6 +39,57 @@ void OrderElementsByDependency(std::vector<CElement*>& list) {
         next = PositionOf(list, visited) + 1;
     }
     std::reverse(list.begin(), list.end());
+}
+
+}  // namespace
+
+void OrderElementsByDependency(std::vector<CElement*>& list) {
+    const std::size_t n = list.size();
+    std::unordered_map<const CElement*, std::size_t> slotOf;
+    slotOf.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) slotOf.emplace(list[i], i);
+    if (slotOf.size() != n) {
+        OrderListWithRepeats(list);
+        return;
+    }
+    // The walk visits the list from the front; a dependency found before the
+    // element that uses it moves to the end. The list is linked through its
+    // slots, and each slot's rank gives the order: a moved slot takes a rank
+    // above all others.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct Slot {
+        std::size_t previous, next, rank;
+    };
+    std::vector<Slot> slots(n);
+    for (std::size_t i = 0; i < n; ++i) slots[i] = {i == 0 ? kNone : i - 1, i + 1 < n ? i + 1 : kNone, i};
+    std::size_t head = n ? 0 : kNone, tail = n ? n - 1 : kNone, topRank = n;
+    // A well-formed list settles in far fewer moves; the bound only ends
+    // lists whose elements use each other in a circle.
+    std::size_t movesLeft = (n + 1) * (n + 1);
+    std::vector<CElement*> used;
+    for (std::size_t visited = head; visited != kNone && movesLeft > 0; visited = slots[visited].next) {
+        used.clear();
+        list[visited]->CollectUsedElements(used);
+        for (CElement* dependency : used) {
+            auto found = slotOf.find(dependency);
+            if (found == slotOf.end() || movesLeft == 0) continue;
+            const std::size_t at = found->second;
+            if (slots[at].rank >= slots[visited].rank) continue;
+            Slot& moved = slots[at];
+            (moved.previous == kNone ? head : slots[moved.previous].next) = moved.next;
+            slots[moved.next].previous = moved.previous;
+            moved.previous = tail;
+            moved.next = kNone;
+            moved.rank = topRank++;
+            slots[tail].next = at;
+            tail = at;
+            --movesLeft;
+        }
+    }
+    std::vector<CElement*> ordered;
+    ordered.reserve(n);
+    for (std::size_t at = tail; at != kNone; at = slots[at].previous) ordered.push_back(list[at]);
+    list = std::move(ordered);
 }
 
 void WriteElementsForClipboard(std::vector<CElement*>& list, CByteWriter& writer) {

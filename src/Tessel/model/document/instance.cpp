@@ -6,6 +6,7 @@
 
 #include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/core/values/byte_stream.h"
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/stage_hooks.h"
 #include "Tessel/model/elements/element.h"
@@ -295,19 +296,10 @@ PointD Map(const CMatrix& m, double x, double y) {
     return {x * m.scaleX + y * m.rotateSkew1 + m.translateX, x * m.rotateSkew0 + y * m.scaleY + m.translateY};
 }
 
-// Truncated toward zero to whole twips; a damaged file's floats can make
-// anything, so not-a-number gives 0 and the rest is held to the int32 range.
-std::int32_t TruncateTwips(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return static_cast<std::int32_t>(value);
-}
-
 // The translation that sends (px, py) through the linear part of m to (qx, qy).
 void SendPointTo(CMatrix& m, double px, double py, double qx, double qy) {
-    m.translateX = TruncateTwips(qx - px * m.scaleX - py * m.rotateSkew1);
-    m.translateY = TruncateTwips(qy - px * m.rotateSkew0 - py * m.scaleY);
+    m.translateX = TruncToInt32(qx - px * m.scaleX - py * m.rotateSkew1);
+    m.translateY = TruncToInt32(qy - px * m.rotateSkew0 - py * m.scaleY);
 }
 
 }  // namespace

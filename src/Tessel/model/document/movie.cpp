@@ -86,23 +86,32 @@ void AppendOnce(CElement* element, std::vector<CElement*>& list) {
 
 CContextLibraryScope::CContextLibraryScope(CLibrary* library) {
     if (!library) return;
-    CSerializeContext* context = CSerializeContext::Instance();
-    if (!context) return;
-    m_previous = context->currentLibrary;
-    context->currentLibrary = library;
+    // The calling thread's own library: other threads keep theirs.
+    m_previous = CSerializeContext::SetThreadLibrary(library);
     m_installed = true;
 }
 
 CContextLibraryScope::~CContextLibraryScope() {
-    if (!m_installed) return;
-    if (CSerializeContext* context = CSerializeContext::Instance()) context->currentLibrary = m_previous;
+    if (m_installed) CSerializeContext::SetThreadLibrary(m_previous);
 }
 
 void AddElementWithDependencies(CElement* element, std::vector<CElement*>& list) {
-    if (!element || std::find(list.begin(), list.end(), element) != list.end()) return;
+    std::unordered_set<const CElement*> listed(list.begin(), list.end());
+    AddElementWithDependencies(element, list, listed);
+}
+
+void AddElementWithDependencies(CElement* element, std::vector<CElement*>& list,
+                                std::unordered_set<const CElement*>& listed) {
+    if (!element || !listed.insert(element).second) return;
     std::size_t first = list.size();
     list.push_back(element);
-    for (std::size_t i = first; i < list.size(); ++i) list[i]->CollectUsedElements(list);
+    std::vector<CElement*> used;
+    for (std::size_t i = first; i < list.size(); ++i) {
+        used.clear();
+        list[i]->CollectUsedElements(used);
+        for (CElement* next : used)
+            if (next && listed.insert(next).second) list.push_back(next);
+    }
 }
 
 void SetDocumentMovie(CMovie* movie) { g_documentMovie = movie; }
@@ -467,16 +476,17 @@ std::int32_t CMovie::CountInstancesWithEffects() const {
 }
 
 void CMovie::CollectSymbols(std::vector<CElement*>& list) const {
-    if (movieSound && movieSound->soundInfo) AddElementWithDependencies(movieSound->soundInfo->sound, list);
-    auto addScene = [&list](const CSceneBase& scene) {
+    std::unordered_set<const CElement*> listed(list.begin(), list.end());
+    if (movieSound && movieSound->soundInfo) AddElementWithDependencies(movieSound->soundInfo->sound, list, listed);
+    auto addScene = [&list, &listed](const CSceneBase& scene) {
         for (const auto& sound : scene.sounds)
-            AddElementWithDependencies(sound->soundInfo ? sound->soundInfo->sound : nullptr, list);
-        for (const auto& instance : scene.instances) AddElementWithDependencies(instance->element, list);
+            AddElementWithDependencies(sound->soundInfo ? sound->soundInfo->sound : nullptr, list, listed);
+        for (const auto& instance : scene.instances) AddElementWithDependencies(instance->element, list, listed);
     };
     for (const auto& scene : scenes) {
         addScene(*scene);
         if (scene->background && scene->background->GetContent())
-            AddElementWithDependencies(scene->background->GetContent()->element, list);
+            AddElementWithDependencies(scene->background->GetContent()->element, list, listed);
     }
     for (const auto& scene : bkScenes) addScene(*scene);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Tessel/model/commands/command.h"
@@ -18,8 +19,10 @@ class CMovie;
 class CSceneBackground;
 class CSoundInfo;
 
-// Installs a library as the serialization context's library for its scope
-// and puts the previous one back; a null library changes nothing.
+// Makes a library the calling thread's library of the serialization context
+// for its scope (element creation and loading on this thread use it; other
+// threads do not see it) and puts the previous one back; a null library
+// changes nothing.
 class CContextLibraryScope {
 public:
     explicit CContextLibraryScope(CLibrary* library);
@@ -36,6 +39,10 @@ private:
 // new one on add the elements it uses, so that the list ends closed under
 // use with every element once.
 void AddElementWithDependencies(CElement* element, std::vector<CElement*>& list);
+// The same, for a caller that adds many elements: listed holds every
+// element of the list and grows with it.
+void AddElementWithDependencies(CElement* element, std::vector<CElement*>& list,
+                                std::unordered_set<const CElement*>& listed);
 
 // A sound on a scene's timeline. Record: u16 version 1, string name, int32
 // start frame, int32 frame count, counted byte image of the sound settings.

@@ -129,7 +129,7 @@ void CButtonElement::ReadButtonRecord(std::uint8_t flags, bool withCxform) {
     if (flags & 0x10) ReadFilterList(filters);
     const std::uint8_t blend = (flags & 0x20) ? ReadU8() : 0;
     CSerializeContext* context = CSerializeContext::Instance();
-    CElement* element = context && context->currentLibrary ? context->currentLibrary->FindByCharacterId(id) : nullptr;
+    CElement* element = context && context->GetCurrentLibrary() ? context->GetCurrentLibrary()->FindByCharacterId(id) : nullptr;
     if (!element || !layer) return;
     for (int frame : {kHitFrame, kDownFrame, kOverFrame, kUpFrame}) {
         if (!(flags & (1 << frame))) continue;

@@ -148,7 +148,7 @@ bool CElement::IsKindOf(std::uint16_t code) const {
 void CElement::Register() {
     CSerializeContext* context = CSerializeContext::Instance();
     CSerializeContext::StampElement(this);
-    context->currentLibrary->AssignSerial(this);
+    context->GetCurrentLibrary()->AssignSerial(this);
 }
 
 void CElement::AddUser(CPlacement* placement) {

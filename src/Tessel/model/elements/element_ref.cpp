@@ -16,8 +16,8 @@ CElement* ReadElementRef(CByteReader& reader) {
     std::int16_t id = 0;
     reader.ReadInt16(id);
     CSerializeContext* context = CSerializeContext::Instance();
-    if (!context || !context->currentLibrary) return nullptr;
-    return context->currentLibrary->FindByCharacterId(static_cast<std::uint16_t>(id));
+    if (!context || !context->GetCurrentLibrary()) return nullptr;
+    return context->GetCurrentLibrary()->FindByCharacterId(static_cast<std::uint16_t>(id));
 }
 
 void WriteFontRef(CByteWriter& writer, const CFontElement* font) {
@@ -35,8 +35,8 @@ CFontElement* ReadFontRef(CByteReader& reader) {
     reader.ReadBool(isItalic);
     reader.ReadBool(wide);
     CSerializeContext* context = CSerializeContext::Instance();
-    if (!context || !context->currentLibrary) return nullptr;
-    return context->currentLibrary->FindOrCreateFont(name, isBold, isItalic);
+    if (!context || !context->GetCurrentLibrary()) return nullptr;
+    return context->GetCurrentLibrary()->FindOrCreateFont(name, isBold, isItalic);
 }
 
 void SwfMatrixToMatrix(const SwfMatrixRecord& in, CMatrix& out) {

@@ -134,9 +134,17 @@ void CLibrary::AddUnowned(CElement* element) { unownedElements.push_back(element
 
 CElement* CLibrary::FindByCharacterId(std::uint16_t id) const {
     if (id == 0) return nullptr;
-    for (const auto& element : elements)
-        if (element->characterId == id) return element.get();
-    return nullptr;
+    auto indexed = [&]() -> CElement* {
+        auto it = m_idIndex.find(id);
+        if (it == m_idIndex.end() || it->second >= elements.size()) return nullptr;
+        CElement* element = elements[it->second].get();
+        return element && element->characterId == id ? element : nullptr;
+    };
+    if (CElement* element = indexed()) return element;
+    m_idIndex.clear();
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (elements[i]) m_idIndex.emplace(elements[i]->characterId, i);
+    return indexed();
 }
 
 void CLibrary::ClearCharacterIds() {
@@ -151,18 +159,39 @@ void CLibrary::MakeUniqueName(std::string& out, bool advance) {
     if (advance) nameCounter = next;
 }
 
+namespace {
+
+std::string FontKey(const std::string& faceName, bool bold, bool italic) {
+    return faceName + '\0' + (bold ? '1' : '0') + (italic ? '1' : '0');
+}
+
+CFontElement* AsFont(CElement* element) {
+    return element && element->IsKindOf(ElementType::kFont) ? dynamic_cast<CFontElement*>(element) : nullptr;
+}
+
+}  // namespace
+
 CFontElement* CLibrary::FindFont(const std::string& faceName, bool bold, bool italic) const {
-    for (const auto& element : elements) {
-        if (!element || !element->IsKindOf(ElementType::kFont)) continue;
-        auto* font = dynamic_cast<CFontElement*>(element.get());
-        if (font && font->Matches(faceName, bold, italic)) return font;
-    }
-    return nullptr;
+    const std::string key = FontKey(faceName, bold, italic);
+    auto indexed = [&]() -> CFontElement* {
+        auto it = m_fontIndex.find(key);
+        if (it == m_fontIndex.end() || it->second >= elements.size()) return nullptr;
+        CFontElement* font = AsFont(elements[it->second].get());
+        return font && font->Matches(faceName, bold, italic) ? font : nullptr;
+    };
+    if (CFontElement* font = indexed()) return font;
+    m_fontIndex.clear();
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (CFontElement* font = AsFont(elements[i].get()))
+            m_fontIndex.emplace(FontKey(font->faceName, font->bold, font->italic), i);
+    return indexed();
 }
 
 CFontElement* CLibrary::FindOrCreateFont(const std::string& faceName, bool bold, bool italic) {
     if (CFontElement* font = FindFont(faceName, bold, italic)) return font;
-    return static_cast<CFontElement*>(Add(std::make_unique<CFontElement>(faceName, bold, italic), true));
+    auto* font = static_cast<CFontElement*>(Add(std::make_unique<CFontElement>(faceName, bold, italic), true));
+    m_fontIndex[FontKey(faceName, bold, italic)] = elements.size() - 1;
+    return font;
 }
 
 void CLibrary::CollectFontCharacters() {

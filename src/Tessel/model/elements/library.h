@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CByteReader;
@@ -90,6 +91,14 @@ public:
 private:
     // Destroys the owned elements from index on, last first.
     void DestroyFrom(std::size_t index);
+
+    // Where each character id was first found in the owned list when the
+    // index was last built. The list and the ids change freely, so a hit is
+    // checked against the list and a miss builds the index again.
+    mutable std::unordered_map<std::uint16_t, std::size_t> m_idIndex;
+    // Where each face and style was first found among the owned fonts, kept
+    // as the character ids are.
+    mutable std::unordered_map<std::string, std::size_t> m_fontIndex;
 };
 
 // The word of default symbol names.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Tessel/core/geometry/curves.h"
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/timeline.h"
 

@@ -4,6 +4,7 @@
 
 #include "Tessel/core/geometry/curves.h"
 #include "Tessel/core/values/byte_stream.h"
+#include "Tessel/core/values/truncate.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/model/elements/element_ref.h"

@@ -10,6 +10,7 @@ std::int32_t g_documentStamp = 0;
 
 namespace {
 CSerializeContext* g_context = nullptr;
+thread_local CLibrary* t_threadLibrary = nullptr;
 }  // namespace
 
 CSerializeContext::CSerializeContext() : currentLibrary(new CLibrary) {}
@@ -40,4 +41,14 @@ int CSerializeContext::CompareVersion(std::uint8_t major, std::uint8_t minor) co
 
 void CSerializeContext::StampElement(CElement* element) {
     element->elementId = CElementId(g_processId, g_documentStamp, 0);
+}
+
+CLibrary* CSerializeContext::GetCurrentLibrary() const { return t_threadLibrary ? t_threadLibrary : currentLibrary; }
+
+CLibrary* CSerializeContext::GetThreadLibrary() { return t_threadLibrary; }
+
+CLibrary* CSerializeContext::SetThreadLibrary(CLibrary* library) {
+    CLibrary* previous = t_threadLibrary;
+    t_threadLibrary = library;
+    return previous;
 }

@@ -25,8 +25,8 @@ void CollectImages(const std::vector<std::unique_ptr<CFillStyle>>& fills, std::v
 // The image element of the context library with the id, or null.
 CElement* FindImage(std::uint16_t id) {
     CSerializeContext* context = CSerializeContext::Instance();
-    if (!context || !context->currentLibrary) return nullptr;
-    CElement* e = context->currentLibrary->FindByCharacterId(id);
+    if (!context || !context->GetCurrentLibrary()) return nullptr;
+    CElement* e = context->GetCurrentLibrary()->FindByCharacterId(id);
     return e && e->typeCode == ElementType::kImage ? e : nullptr;
 }
 

@@ -68,12 +68,12 @@ const std::vector<CodeRange>& EmbedRow(int row) {
 }
 
 CFontElement* DefaultFont() {
-    CLibrary* library = CSerializeContext::Instance()->currentLibrary;
+    CLibrary* library = CSerializeContext::Instance()->GetCurrentLibrary();
     return library ? library->FindOrCreateFont(kDefaultFace, false, false) : nullptr;
 }
 
 CFontElement* FontById(std::uint16_t id) {
-    CLibrary* library = CSerializeContext::Instance()->currentLibrary;
+    CLibrary* library = CSerializeContext::Instance()->GetCurrentLibrary();
     CElement* element = library ? library->FindByCharacterId(id) : nullptr;
     if (element && element->IsKindOf(ElementType::kFont))
         if (auto* font = dynamic_cast<CFontElement*>(element)) return font;

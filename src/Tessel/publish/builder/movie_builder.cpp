@@ -293,7 +293,7 @@ bool CMovieBuilder::CreateMovie(const std::filesystem::path& path, CTimeline& ti
     m_spriteStreams = true;
     m_glyphIndex.clear();
     CSerializeContext* context = CSerializeContext::Instance();
-    CLibrary* library = context ? context->currentLibrary : nullptr;
+    CLibrary* library = context ? context->GetCurrentLibrary() : nullptr;
     if (library) {
         library->ClearCharacterIds();
         library->CollectFontCharacters();

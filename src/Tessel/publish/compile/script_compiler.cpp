@@ -455,7 +455,7 @@ bool CompileMovieScripts(CTimeline* mainTimeline) {
     g_run.mainTimeline = mainTimeline;
     bool ok = CompileTimelineScripts(mainTimeline);
     CSerializeContext* context = CSerializeContext::Instance();
-    CLibrary* library = context ? context->currentLibrary : nullptr;
+    CLibrary* library = context ? context->GetCurrentLibrary() : nullptr;
     if (library) {
         for (const auto& element : library->elements) {
             if (!element || element->linkageKind == 0) continue;
@@ -477,7 +477,7 @@ bool CompileMovieScripts(CTimeline* mainTimeline) {
 
 void PackageCompiledClasses(std::vector<std::unique_ptr<CElement>>& temporaries) {
     CSerializeContext* context = CSerializeContext::Instance();
-    CLibrary* library = context ? context->currentLibrary : nullptr;
+    CLibrary* library = context ? context->GetCurrentLibrary() : nullptr;
     HalvixClassNode* node = GetFirstClassTableNode();
     GetClassTableSize();
     for (; node; node = node->next) {
@@ -526,7 +526,7 @@ void ResetCompiledScripts(CMovie* movie) {
         }
     }
     CSerializeContext* context = CSerializeContext::Instance();
-    CLibrary* library = context ? context->currentLibrary : nullptr;
+    CLibrary* library = context ? context->GetCurrentLibrary() : nullptr;
     if (!library) return;
     for (const auto& element : library->elements) reset(element.get());
     for (CElement* element : library->unownedElements) reset(element);

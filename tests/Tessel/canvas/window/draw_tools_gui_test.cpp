@@ -11,6 +11,7 @@
 
 #include "Quorvel/Quorvel.h"
 #include "Tessel/canvas/canvas_support.h"
+#include "Tessel/canvas/effect_path_editor.h"
 #include "Tessel/canvas/path_effect_commands.h"
 #include "Tessel/canvas/window/design_wnd.h"
 #include "Tessel/core/geometry/point_list.h"
@@ -714,6 +715,53 @@ TEST_F(DrawToolsTest, ThePensFirstPressOffersItsTipOnce) {
     EXPECT_EQ(shown(), QStringLiteral("Curve Tool"));
     Release(ToView(150, 150));
     balloon->hide();
+}
+
+// The path of the effect selected in the timeline takes the canvas's press,
+// cursor and double click before the current tool.
+TEST_F(DrawToolsTest, TheSelectedEffectsPathTakesPressCursorAndDoubleClickFirst) {
+    InstallEffectPathEditor();
+    const GUID ready = AddPathEffect(1, 0);
+    LoadEffects();
+    CInstance* ball = PlaceSelected(50, 50);
+    Editor().SetTool(kToolTransform, true);
+    ASSERT_EQ(Editor().StartPathEffect(ready), S_OK);
+    ASSERT_EQ(ball->effects.size(), 1u);
+    CEffectInstance* effect = ball->effects[0].get();
+    windows.timelineKind = TimelineSelectionKind::kEffect;
+    windows.timelineInstance = ball;
+    windows.timelineEffect = effect;
+    CCommandManager& commands = Editor().GetCommandManager();
+
+    // The straight path (0, 0)-(1000, 0) starts on the ball: its end handle
+    // lies 50 pixels to the right of it, with its own cursor.
+    const QPoint end = ToView(100, 50);
+    EXPECT_EQ(GetEffectPathEditor().HitTestEffectPath(end.x(), end.y()), kPathHandleEnd);
+    EXPECT_EQ(GetEffectPathEditor().HitTestEffectPath(end.x() + 5, end.y()), kPathHandleNone);
+
+    // Esc during the drag pushes nothing; a released drag moves the end.
+    const std::size_t before = commands.GetHistory().size();
+    Press(end);
+    Move(end + QPoint(5, 2));
+    Key(wnd.get(), Qt::Key_Escape);
+    Release(end + QPoint(5, 2));
+    EXPECT_EQ(commands.GetHistory().size(), before);
+    EXPECT_EQ(PathPoints(effect), (std::vector<double>{0, 0, 500, 0, 1000, 0}));
+    CheckUndoRedoOf([&] { Drag(end, end + QPoint(10, 5)); });
+    ASSERT_EQ(commands.GetHistory().size(), before + 1);
+    EXPECT_EQ(commands.GetHistory().back()->GetType(), COffsetPathCommand::kType);
+    EXPECT_EQ(PathPoints(effect), (std::vector<double>{0, 0, 600, 50, 1200, 100}));
+    EXPECT_EQ(Scene().instances.back()->matrix.translateX, 1000);  // the ball stayed
+
+    // A double click on the curve opens the effect's settings.
+    const int sheets = effectWindows.shown;
+    SendMouse(View(), QEvent::MouseButtonDblClick, ToView(80, 52), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(effectWindows.shown, sheets + 1);
+    // Off the curve, it does not.
+    Release(ToView(80, 52));
+    SendMouse(View(), QEvent::MouseButtonDblClick, ToView(80, 90), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(effectWindows.shown, sheets + 1);
+    Release(ToView(80, 90));
 }
 
 TEST_F(DrawToolsTest, DrawnPathsBecomeTheEffectsPath) {

@@ -157,12 +157,4 @@ TEST(MetafileMapping, BoundsStartEmptyAndOnlyGrow) {
     EXPECT_EQ(m.GetMaxY(), 7);
 }
 
-TEST(MetafileMapping, TruncationSaturates) {
-    EXPECT_EQ(TruncToInt32(2.9), 2);
-    EXPECT_EQ(TruncToInt32(-2.9), -2);
-    EXPECT_EQ(TruncToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
-    EXPECT_EQ(TruncToInt32(1e12), INT32_MAX);
-    EXPECT_EQ(TruncToInt32(-std::numeric_limits<double>::infinity()), INT32_MIN);
-}
-
 }  // namespace

@@ -98,14 +98,6 @@ TEST(SvgValuesTest, Colors)
     }
 }
 
-TEST(SvgValuesTest, TruncationSaturates)
-{
-    EXPECT_EQ(TruncToInt(-2.9), -2);
-    EXPECT_EQ(TruncToInt(1e300), 2147483647);
-    EXPECT_EQ(TruncToInt(-1e300), -2147483647 - 1);
-    EXPECT_EQ(TruncToInt(std::numeric_limits<double>::quiet_NaN()), 0);
-}
-
 TEST(SvgTransformTest, ItemSyntax)
 {
     for (const char* bad : {"rotate (90)", "rotate(30,1)", "matrix(1,2,3,4,5)", "translate()", "scale(a)",

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // Each test starts from a fresh context and leaves none behind.
@@ -103,6 +106,42 @@ TEST_F(SerializeContextTest, RegisterTakesSerialsFromARedirectedLibrary) {
     EXPECT_EQ(temporary.serialCounter, 41);
     EXPECT_EQ(own->serialCounter, 0);
     context->currentLibrary = own;  // restored before the context can go
+}
+
+// A thread's own library answers on that thread alone: elements registered
+// on another thread meanwhile take their serials from the shared library.
+TEST_F(SerializeContextTest, ThreadLibraryIsSeenOnlyByItsThread) {
+    CSerializeContext* context = CSerializeContext::Instance();
+    CLibrary shared, own;
+    CLibrary* contextOwn = context->currentLibrary;
+    context->currentLibrary = &shared;
+    std::atomic<int> stage{0};
+    CElement* ownElement = nullptr;
+    std::thread worker([&] {
+        CLibrary* previous = CSerializeContext::SetThreadLibrary(&own);
+        EXPECT_EQ(context->GetCurrentLibrary(), &own);
+        stage = 1;
+        while (stage.load() != 2) std::this_thread::yield();
+        ownElement = new CElement;
+        ownElement->Register();
+        CSerializeContext::SetThreadLibrary(previous);
+        EXPECT_EQ(context->GetCurrentLibrary(), &shared);
+    });
+    while (stage.load() != 1) std::this_thread::yield();
+    EXPECT_EQ(context->GetCurrentLibrary(), &shared);
+    EXPECT_EQ(CSerializeContext::GetThreadLibrary(), nullptr);
+    std::vector<std::unique_ptr<CElement>> mine;
+    for (int i = 0; i < 3; ++i) {
+        mine.push_back(std::make_unique<CElement>());
+        mine.back()->Register();
+    }
+    stage = 2;
+    worker.join();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(mine[i]->elementId.serial, i + 1);
+    ASSERT_NE(ownElement, nullptr);
+    EXPECT_EQ(ownElement->elementId.serial, 1);
+    delete ownElement;
+    context->currentLibrary = contextOwn;
 }
 
 }  // namespace

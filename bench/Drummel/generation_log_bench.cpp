@@ -1,0 +1,126 @@
+// A navigation bar of 500 buttons generated against a recording host: once
+// with the generation page showing its log (the real view, scrolled to the
+// last line after every change), once with a view that only appends the
+// same lines as plain text. The first must stay within twice the second:
+// showing the log never grows with the square of its length.
+// Run with QT_QPA_PLATFORM=offscreen.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "Drummel/pages/other_pages.h"
+#include "Drummel/pages/wizard_sheet.h"
+#include "drummel_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace drummel;
+
+constexpr int kButtons = 500;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "generation_log_bench";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// The object model in this process and the shipped templates in a folder
+// of the benchmark's own, for the life of the process.
+struct Setting {
+    fs::path folder;
+    std::string templatePath;
+    std::vector<NavigationButton> rows;
+    Setting() {
+        App();
+        CoInitialize(nullptr);
+        RegisterTesselComClasses();
+        std::random_device random;
+        folder = fs::temp_directory_path() / ("drummel-bench-" + std::to_string(random()));
+        WriteNavigationTemplates(folder, {});
+        templatePath = (folder / "ClassicBlue.xml").string();
+        for (int i = 0; i < kButtons; ++i)
+            rows.push_back({"Page " + std::to_string(i), "page" + std::to_string(i) + ".html", "_self"});
+    }
+    ~Setting() {
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+};
+
+Setting& Shared() {
+    static Setting setting;
+    return setting;
+}
+
+void GenerationPageLog(benchmark::State& state) {
+    Setting& setting = Shared();
+    auto host = ComPtr<drummel_test::RecordingApplication>::Adopt(new drummel_test::RecordingApplication);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sheet = std::make_unique<CWizardSheet>(host.Get(), SheetOptions{setting.folder.string()});
+        sheet->templatePath = setting.templatePath;
+        sheet->buttons = setting.rows;
+        auto* page = static_cast<CGenerateFlashPage*>(sheet->GetPage(CWizardSheet::kGeneratePage));
+        state.ResumeTiming();
+        sheet->SetActivePage(CWizardSheet::kGeneratePage);
+        while (page->Result() == 0) QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(page->Log().size());
+        state.PauseTiming();
+        host->calls.clear();
+        host->scripts.clear();
+        sheet.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(GenerationPageLog)->Unit(benchmark::kMillisecond);
+
+// The same reports, appended to a plain text view as they come.
+class AppendingLog : public IGenerationLog {
+public:
+    explicit AppendingLog(QPlainTextEdit& view) : m_view(view) {}
+    void LogLine(const std::string& text) override {
+        m_view.appendPlainText(QString::fromStdString(text) + "...");
+        PumpMessages();
+    }
+    void Step(bool succeeded) override {
+        m_view.insertPlainText(succeeded ? " ok" : " failed");
+        PumpMessages();
+    }
+    void SetRange(int) override { PumpMessages(); }
+    void ShowError(const std::string&) override {}
+
+private:
+    QPlainTextEdit& m_view;
+};
+
+void AppendOnlyLog(benchmark::State& state) {
+    Setting& setting = Shared();
+    auto host = ComPtr<drummel_test::RecordingApplication>::Adopt(new drummel_test::RecordingApplication);
+    GenerationRequest request;
+    request.templatePath = setting.templatePath;
+    request.buttons = setting.rows;
+    for (auto _ : state) {
+        QPlainTextEdit view;
+        view.setReadOnly(true);
+        AppendingLog log(view);
+        int cancel = 0;
+        const bool built = GenerateNavigationBar(host.Get(), request, log, &cancel);
+        benchmark::DoNotOptimize(built);
+        state.PauseTiming();
+        host->calls.clear();
+        host->scripts.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(AppendOnlyLog)->Unit(benchmark::kMillisecond);
+
+}  // namespace
