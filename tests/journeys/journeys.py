@@ -2050,3 +2050,65 @@ def journey_font_size_field(c):
 
 
 JOURNEYS["font-size-field"] = journey_font_size_field
+
+
+# ---------------------------------------------------------------- colour popup
+
+# A palette cell (row, column) and the colour it holds as RGB: the web-safe
+# block's 0x33, 0x66, 0x99.
+PALETTE_CELL, PALETTE_COLOUR = (3, 9), "336699"
+
+
+def journey_colour_popup(c):
+    """A rectangle is drawn and selected; its fill colour button on the Tool
+    tab drops the palette popup down, a click on a palette cell picks that
+    colour, the popup closes and the rectangle's fill takes it in one undo
+    step; the saved document holds the colour."""
+    s = c.start()
+    draw_rectangle(c)
+    c.choose_tool("Rectangle")
+    before = c.save_as("drawn.zva")
+    if not c.check(before.count(readers.SHAPE) == 1, "the rectangle was not drawn"):
+        s.quit()
+        return
+    if not c.open_tool_tab("the rectangle tool"):
+        s.quit()
+        return
+    button = c.control("Fill Color", showing=False)
+    if button is None or not c.scroll_into_view(button):
+        c.fail("the Tool tab has no 'Fill Color' button")
+        s.quit()
+        return
+    s.click(button)
+    c.messages(timeout=0.3, answer=("OK",))
+    # The tip offered on the first use of a colour button closes the popup's
+    # gesture; the button is clicked again once it is gone.
+    grid = s.find(s.app, None, "Palette", timeout=3, what="the palette popup's grid") if s.app else None
+    if grid is None:
+        s.click(button)
+        grid = s.find(s.app, None, "Palette", timeout=5, what="the palette popup's grid")
+    s.screenshot("palette-popup")
+    x, y, w, h = extents(grid)
+    cw, ch = (w - 1) // 19, (h - 1) // 15
+    row, column = PALETTE_CELL
+    s.move(x + column * cw + cw // 2, y + row * ch + ch // 2)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    s.screenshot("palette-picked")
+    c.check(s.find(s.app, None, "Palette", timeout=0) is None, "the palette popup stays open after a pick")
+    hexfield = c.control("Hex", showing=False)
+    shown = s.texts(hexfield) if hexfield is not None else []
+    c.check(any(PALETTE_COLOUR.lower() in t.lower() for t in shown),
+            f"the Tool tab's Hex field shows {shown}, not the picked #{PALETTE_COLOUR.lower()}")
+    after = c.save_as("picked.zva")
+    new = b"".join(after.streams[n] for n in differing(content(before), content(after)))
+    c.check(holds_colour(new, PALETTE_COLOUR),
+            f"the saved rectangle does not hold the fill colour {PALETTE_COLOUR} picked in the palette")
+    s.menu("Edit", "Undo")
+    undone = c.save_as("undone.zva")
+    changed = differing(content(before), content(undone))
+    c.check(not changed, f"one Undo does not take the picked colour back (streams differ: {changed})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+JOURNEYS["colour-popup"] = journey_colour_popup

@@ -20,9 +20,11 @@
 #include "Tessel/ui/app_event_filter.h"
 #include "Tessel/ui/avi_setup_dialog.h"
 #include "Tessel/ui/balloon_tip_wnd.h"
-#include "Tessel/ui/color_dialog_popup.h"
+#include "Tessel/ui/color_controls.h"
+#include "Tessel/ui/color_palette_popup.h"
 #include "Tessel/ui/dlg_progress.h"
 #include "Tessel/ui/export_dialogs.h"
+#include "Tessel/ui/font_preview.h"
 #include "Tessel/ui/menu_hook.h"
 #include "Tessel/ui/qt_services.h"
 #include "Tessel/ui/resource_panel.h"
@@ -156,6 +158,7 @@ CQtAppHost::~CQtAppHost() {
     DestroyMainFrame();
     if (m_automationWindows) SetAutomationWindows(nullptr);
     if (m_colorPopup) SetColorPopup(nullptr);
+    if (m_fontPreview) SetFontPreviewPopup(nullptr);
 }
 
 void CQtAppHost::InstallServices() {
@@ -172,9 +175,13 @@ void CQtAppHost::InstallServices() {
     m_bitmapDialogs = std::make_unique<CQtBitmapExportDialogs>();
     SetBitmapExportDialogs(m_bitmapDialogs.get());
     InstallInsertWindows();
-    // The colour buttons' popup: the desktop's colour dialog for now.
-    m_colorPopup = std::make_unique<CColorDialogPopup>();
+    // The one colour popup of every colour button, with the custom colours
+    // of the profile; the font box's preview beside its list.
+    m_colorPopup = std::make_unique<CColorPalettePopup>();
     SetColorPopup(m_colorPopup.get());
+    LoadCustomColors();
+    m_fontPreview = std::make_unique<CDlgFontPreview>();
+    SetFontPreviewPopup(m_fontPreview.get());
     RegisterShapeToolPage();
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
         return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
