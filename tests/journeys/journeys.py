@@ -2060,13 +2060,14 @@ PALETTE_CELL, PALETTE_COLOUR = (3, 9), "336699"
 
 
 def journey_colour_popup(c):
-    """A rectangle is drawn and selected; its fill colour button on the Tool
-    tab drops the palette popup down, a click on a palette cell picks that
-    colour, the popup closes and the rectangle's fill takes it in one undo
-    step; the saved document holds the colour."""
+    """A rectangle is drawn (and stays selected); the fill colour button on
+    the Tool tab drops the palette popup down, a click on a palette cell
+    picks that colour, the popup closes and the rectangle's fill takes it in
+    one undo step; the saved document holds the colour."""
     s = c.start()
-    draw_rectangle(c)
     c.choose_tool("Rectangle")
+    s.drag(c.stage_point(0.1, 0.35), c.stage_point(0.35, 0.65))
+    time.sleep(0.3)
     before = c.save_as("drawn.zva")
     if not c.check(before.count(readers.SHAPE) == 1, "the rectangle was not drawn"):
         s.quit()
