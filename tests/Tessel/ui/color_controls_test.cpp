@@ -378,6 +378,36 @@ TEST_F(PopupTest, AKeyClosesItWithoutAPickEvenAfterAGridPick) {
     EXPECT_EQ(button->GetColor(), 0x000000u);
 }
 
+TEST_F(PopupTest, MoreColorsOpensTheAdvancedDialogWhoseOkColoursTheButton) {
+    button->EnableAlpha(true);
+    button->SetColor(0x000000, 128);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(popup->isVisible());
+    auto* more = popup->findChild<QWidget*>(QStringLiteral("1034"));
+    ASSERT_NE(more, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CDlgColorAdvanced*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        seen = true;
+        auto* alpha = dialog->findChild<QLineEdit*>(QStringLiteral("1022"));
+        EXPECT_EQ(alpha->text(), "50");
+        auto* html = dialog->findChild<QLineEdit*>(QStringLiteral("1106"));
+        html->selectAll();
+        QTest::keyClicks(html, "#c08040");
+        alpha->setText(QStringLiteral("20"));
+        dialog->accept();
+    });
+    QTest::mousePress(more, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseRelease(more, Qt::LeftButton, {}, QPoint(3, 3));
+    QApplication::processEvents();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(button->GetColor(), 0x4080C0u);
+    EXPECT_EQ(button->GetAlpha(), 51);  // 20 % x 255 / 100
+    EXPECT_EQ(picks, 1);
+}
+
 TEST_F(PopupTest, NoColourEmptiesTheReadouts) {
     popup->SetColor(kNoColor, 128);
     for (int id : {1031, 1032, 1033, 1035}) EXPECT_EQ(popup->GetReadout(id), "") << id;
