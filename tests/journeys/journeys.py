@@ -1430,7 +1430,8 @@ JOURNEYS["swf-scripts"] = journey_swf_scripts
 
 def journey_custom_controls(c):
     """The Rectangle button's picture menu chooses the star; the line colour
-    is picked with the Tool tab's colour button (its colour popup); two
+    is picked with the Tool tab's colour button (its colour popup's More
+    Colors, the Advanced dialog's HTML field); two
     drags draw the star: the saved document holds one shape in that line
     colour. The resource tab's folder drop-down opens with its menu."""
     s = c.start()
@@ -1456,14 +1457,22 @@ def journey_custom_controls(c):
         if c.check(colour is not None, "the Tool tab has no 'Line Color' button") and c.scroll_into_view(colour):
             s.click(colour)
             try:
-                popup = s.window("Select Color", 10)
-                html = s.find(popup, "text", re.compile(r"^HTML"), timeout=5, what="the colour popup's HTML field")
+                time.sleep(0.5)
+                more = s.find(s.app, None, "More Colors", timeout=0)
+                if more is None:
+                    # The tip of a first colour button took the click.
+                    c.messages(timeout=0.3, answer=("OK",))
+                    s.click(colour)
+                    more = s.find(s.app, None, "More Colors", timeout=5, what="the colour popup's More Colors")
+                s.click(more)
+                popup = s.window("^Advanced$", 10)
+                html = s.find(popup, "text", re.compile(r"^HTML"), timeout=5, what="the Advanced dialog's HTML field")
                 s.click(html)
                 s.keys("ctrl+a")
                 s.type_text("#" + LINE.lower())
                 s.keys("Return")
                 wait_until(lambda: popup not in s.windows() or not is_showing(popup), 10,
-                           what="the colour popup to close")
+                           what="the Advanced dialog to close")
             except JourneyFailure as error:
                 c.fail(f"picking the line colour in the colour popup: {error}")
     s.screenshot("line-colour")
@@ -2084,7 +2093,8 @@ def journey_colour_popup(c):
     c.messages(timeout=0.3, answer=("OK",))
     # The tip offered on the first use of a colour button closes the popup's
     # gesture; the button is clicked again once it is gone.
-    grid = s.find(s.app, None, "Palette", timeout=3, what="the palette popup's grid") if s.app else None
+    time.sleep(0.5)
+    grid = s.find(s.app, None, "Palette", timeout=0)
     if grid is None:
         s.click(button)
         grid = s.find(s.app, None, "Palette", timeout=5, what="the palette popup's grid")
