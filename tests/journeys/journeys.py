@@ -2072,7 +2072,8 @@ def journey_colour_popup(c):
     """A rectangle is drawn (and stays selected); the fill colour button on
     the Tool tab drops the palette popup down, a click on a palette cell
     picks that colour, the popup closes and the rectangle's fill takes it in
-    one undo step; the saved document holds the colour."""
+    one undo step; the saved document holds the colour. A drag from the line
+    colour button onto the stage picks the pixel under the pointer."""
     s = c.start()
     c.choose_tool("Rectangle")
     s.drag(c.stage_point(0.1, 0.35), c.stage_point(0.35, 0.65))
@@ -2119,6 +2120,22 @@ def journey_colour_popup(c):
     undone = c.save_as("undone.zva")
     changed = differing(content(before), content(undone))
     c.check(not changed, f"one Undo does not take the picked colour back (streams differ: {changed})")
+
+    # One gesture from the line colour button onto a point of the stage
+    # picks the screen's pixel there.
+    line = c.control("Line Color", showing=False)
+    if line is not None and c.scroll_into_view(line):
+        target = c.stage_point(0.2, 0.5)
+        shot = s.screenshot("before-screen-pick")
+        with Image.open(shot) as image:
+            pixel = "%02x%02x%02x" % image.convert("RGB").getpixel(target)
+        x, y, w, h = extents(line)
+        s.drag((x + w // 2, y + h // 2), target, steps=12)
+        time.sleep(0.5)
+        s.screenshot("screen-picked")
+        shown = s.texts(hexfield) if hexfield is not None else []
+        c.check(any(pixel in t.lower() for t in shown),
+                f"a drag from the line colour button onto the stage shows {shown}, not the pixel's #{pixel}")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
