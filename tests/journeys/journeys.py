@@ -1431,7 +1431,8 @@ JOURNEYS["swf-scripts"] = journey_swf_scripts
 
 def journey_custom_controls(c):
     """The Rectangle button's picture menu chooses the star; the line colour
-    is picked with the Tool tab's colour button (its colour popup); two
+    is picked with the Tool tab's colour button (its colour popup's More
+    Colors, the Advanced dialog's HTML field); two
     drags draw the star: the saved document holds one shape in that line
     colour. The resource tab's folder drop-down opens with its menu."""
     s = c.start()
@@ -1457,14 +1458,22 @@ def journey_custom_controls(c):
         if c.check(colour is not None, "the Tool tab has no 'Line Color' button") and c.scroll_into_view(colour):
             s.click(colour)
             try:
-                popup = s.window("Select Color", 10)
-                html = s.find(popup, "text", re.compile(r"^HTML"), timeout=5, what="the colour popup's HTML field")
+                time.sleep(0.5)
+                more = s.find(s.app, None, "More Colors", timeout=0)
+                if more is None:
+                    # The tip of a first colour button took the click.
+                    c.messages(timeout=0.3, answer=("OK",))
+                    s.click(colour)
+                    more = s.find(s.app, None, "More Colors", timeout=5, what="the colour popup's More Colors")
+                s.click(more)
+                popup = s.window("^Advanced$", 10)
+                html = s.find(popup, "text", re.compile(r"^HTML"), timeout=5, what="the Advanced dialog's HTML field")
                 s.click(html)
                 s.keys("ctrl+a")
                 s.type_text("#" + LINE.lower())
                 s.keys("Return")
                 wait_until(lambda: popup not in s.windows() or not is_showing(popup), 10,
-                           what="the colour popup to close")
+                           what="the Advanced dialog to close")
             except JourneyFailure as error:
                 c.fail(f"picking the line colour in the colour popup: {error}")
     s.screenshot("line-colour")
@@ -2185,3 +2194,84 @@ def journey_effect_settings(c):
 
 
 JOURNEYS["effect-settings"] = journey_effect_settings
+
+
+# ---------------------------------------------------------------- colour popup
+
+# A palette cell (row, column) and the colour it holds as RGB: the web-safe
+# block's 0x33, 0x66, 0x99.
+PALETTE_CELL, PALETTE_COLOUR = (3, 9), "336699"
+
+
+def journey_colour_popup(c):
+    """A rectangle is drawn (and stays selected); the fill colour button on
+    the Tool tab drops the palette popup down, a click on a palette cell
+    picks that colour, the popup closes and the rectangle's fill takes it in
+    one undo step; the saved document holds the colour. A drag from the line
+    colour button onto the stage picks the pixel under the pointer."""
+    s = c.start()
+    c.choose_tool("Rectangle")
+    s.drag(c.stage_point(0.1, 0.35), c.stage_point(0.35, 0.65))
+    time.sleep(0.3)
+    before = c.save_as("drawn.zva")
+    if not c.check(before.count(readers.SHAPE) == 1, "the rectangle was not drawn"):
+        s.quit()
+        return
+    if not c.open_tool_tab("the rectangle tool"):
+        s.quit()
+        return
+    button = c.control("Fill Color", showing=False)
+    if button is None or not c.scroll_into_view(button):
+        c.fail("the Tool tab has no 'Fill Color' button")
+        s.quit()
+        return
+    s.click(button)
+    c.messages(timeout=0.3, answer=("OK",))
+    # The tip offered on the first use of a colour button closes the popup's
+    # gesture; the button is clicked again once it is gone.
+    time.sleep(0.5)
+    grid = s.find(s.app, None, "Palette", timeout=0)
+    if grid is None:
+        s.click(button)
+        grid = s.find(s.app, None, "Palette", timeout=5, what="the palette popup's grid")
+    s.screenshot("palette-popup")
+    x, y, w, h = extents(grid)
+    cw, ch = (w - 1) // 19, (h - 1) // 15
+    row, column = PALETTE_CELL
+    s.move(x + column * cw + cw // 2, y + row * ch + ch // 2)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    s.screenshot("palette-picked")
+    c.check(s.find(s.app, None, "Palette", timeout=0) is None, "the palette popup stays open after a pick")
+    hexfield = c.control("Hex", showing=False)
+    shown = s.texts(hexfield) if hexfield is not None else []
+    c.check(any(PALETTE_COLOUR.lower() in t.lower() for t in shown),
+            f"the Tool tab's Hex field shows {shown}, not the picked #{PALETTE_COLOUR.lower()}")
+    after = c.save_as("picked.zva")
+    new = b"".join(after.streams[n] for n in differing(content(before), content(after)))
+    c.check(holds_colour(new, PALETTE_COLOUR),
+            f"the saved rectangle does not hold the fill colour {PALETTE_COLOUR} picked in the palette")
+    s.menu("Edit", "Undo")
+    undone = c.save_as("undone.zva")
+    changed = differing(content(before), content(undone))
+    c.check(not changed, f"one Undo does not take the picked colour back (streams differ: {changed})")
+
+    # One gesture from the line colour button onto a point of the stage
+    # picks the screen's pixel there.
+    line = c.control("Line Color", showing=False)
+    if line is not None and c.scroll_into_view(line):
+        target = c.stage_point(0.2, 0.5)
+        shot = s.screenshot("before-screen-pick")
+        with Image.open(shot) as image:
+            pixel = "%02x%02x%02x" % image.convert("RGB").getpixel(target)
+        x, y, w, h = extents(line)
+        s.drag((x + w // 2, y + h // 2), target, steps=12)
+        time.sleep(0.5)
+        s.screenshot("screen-picked")
+        shown = s.texts(hexfield) if hexfield is not None else []
+        c.check(any(pixel in t.lower() for t in shown),
+                f"a drag from the line colour button onto the stage shows {shown}, not the pixel's #{pixel}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+JOURNEYS["colour-popup"] = journey_colour_popup
