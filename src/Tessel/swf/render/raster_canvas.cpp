@@ -256,13 +256,55 @@ void CRasterCanvas::CurveTo(int controlX, int controlY, int anchorX, int anchorY
     std::int32_t cx, cy, ax, ay;
     TransformToQuarter(controlX, controlY, cx, cy);
     TransformToQuarter(anchorX, anchorY, ax, ay);
-    FlattenQuad(m_curX, m_curY, cx, cy, ax, ay);
+    FlattenQuad(m_curX, m_curY, cx, cy, ax, ay, CurrentStrokeRadius());
     if (ax != m_curX || ay != m_curY) AddPoint(ax, ay);
 }
 
+std::int64_t CRasterCanvas::CurrentStrokeRadius() const {
+    if (m_lineStyle <= 0) return 0;
+    if (m_lines == nullptr) return -1;
+    CRenderLineStyle* style = m_lines->GetAt(m_lineStyle);
+    if (style == nullptr || style->GetFill() == nullptr) return 0;
+    return (LineWidth(*style) >> 1) / 5;
+}
+
+bool CRasterCanvas::ShapeUnseen(std::int64_t x0, std::int64_t y0, std::int64_t cx, std::int64_t cy, std::int64_t x1,
+                                std::int64_t y1, std::int64_t reach) const {
+    if (reach < 0) return false;
+    // The curve and its chord both lie in the triangle; a closed path of the
+    // two winds around no point outside it, so fills see no difference
+    // there. Strokes reach a radius further, plus a margin for rounding.
+    const std::int64_t right = 4 * std::int64_t{m_bitmap.width} - 1, bottom = 4 * std::int64_t{m_bitmap.height} - 1;
+    const std::int64_t xmin = std::min({x0, cx, x1}), xmax = std::max({x0, cx, x1});
+    const std::int64_t ymin = std::min({y0, cy, y1}), ymax = std::max({y0, cy, y1});
+    if (xmax < 0 || ymax < 0 || xmin > right || ymin > bottom) {
+        const std::int64_t margin = reach > 0 ? reach + 8 : 0;
+        if (xmax < -margin || ymax < -margin || xmin > right + margin || ymin > bottom + margin) return true;
+        // Outside the canvas but within a stroke's reach: when every point of
+        // the triangle is that close to all of the canvas, the stroke of any
+        // line in it covers the whole canvas, the chord's as well.
+        const double r = double(reach) - 8;
+        if (r <= 0) return false;
+        for (const auto& [px, py] : {std::pair{x0, y0}, std::pair{cx, cy}, std::pair{x1, y1}})
+            for (const auto& [qx, qy] : {std::pair<std::int64_t, std::int64_t>{0, 0}, std::pair{right, std::int64_t{0}},
+                                         std::pair{std::int64_t{0}, bottom}, std::pair{right, bottom}}) {
+                const double dx = double(px - qx), dy = double(py - qy);
+                if (dx * dx + dy * dy > r * r) return false;
+            }
+        return true;
+    }
+    return false;
+}
+
 void CRasterCanvas::FlattenQuad(std::int64_t x0, std::int64_t y0, std::int64_t cx, std::int64_t cy, std::int64_t x1,
-                                std::int64_t y1) {
+                                std::int64_t y1, std::int64_t reach) {
     for (;;) {
+        // A curve across the int32 range splits into tens of thousands of
+        // lines; only those the canvas can show need the precision.
+        if (ShapeUnseen(x0, y0, cx, cy, x1, y1, reach)) {
+            AddPoint(static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1));
+            return;
+        }
         // The control point within sqrt(8) quarter pixels of the chord.
         const __int128 g = static_cast<__int128>(y1 - y0) * (cx - x0) + static_cast<__int128>(x0 - x1) * (cy - y0);
         const __int128 chord = static_cast<__int128>(x0 - x1) * (x0 - x1) + static_cast<__int128>(y1 - y0) * (y1 - y0);
@@ -273,7 +315,7 @@ void CRasterCanvas::FlattenQuad(std::int64_t x0, std::int64_t y0, std::int64_t c
         const std::int64_t mx = (x0 + 2 * cx + x1) >> 2, my = (y0 + 2 * cy + y1) >> 2;
         const std::int64_t lx = (x0 + cx) >> 1, ly = (y0 + cy) >> 1;
         const std::int64_t rx = (cx + x1) >> 1, ry = (cy + y1) >> 1;
-        FlattenQuad(x0, y0, lx, ly, mx, my);
+        FlattenQuad(x0, y0, lx, ly, mx, my, reach);
         x0 = mx;
         y0 = my;
         cx = rx;

@@ -169,8 +169,18 @@ private:
 
     void NewPath(std::int32_t x, std::int32_t y);
     void AddPoint(std::int32_t x, std::int32_t y);
+    // Flattens the curve into points; reach is the radius of the stroke
+    // the path gets, or -1 when it is not known yet.
     void FlattenQuad(std::int64_t x0, std::int64_t y0, std::int64_t cx, std::int64_t cy, std::int64_t x1,
-                     std::int64_t y1);
+                     std::int64_t y1, std::int64_t reach);
+    // Whether a curve within the triangle of its control points paints the
+    // canvas alike whatever its shape inside the triangle, so that its chord
+    // may stand for it.
+    bool ShapeUnseen(std::int64_t x0, std::int64_t y0, std::int64_t cx, std::int64_t cy, std::int64_t x1,
+                     std::int64_t y1, std::int64_t reach) const;
+    // The stroke radius the current path gets, in quarter pixels; -1 when
+    // the line styles are not set yet.
+    std::int64_t CurrentStrokeRadius() const;
     void TransformToQuarter(int x, int y, std::int32_t& qx, std::int32_t& qy) const;
 
     void FillPaths();

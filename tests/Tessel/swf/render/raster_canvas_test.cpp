@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -250,6 +251,71 @@ TEST_F(Canvas, GeometryFarBeyondTheFixedPointRangeIsClipped) {
     EXPECT_EQ(Px(7, 7), 0x0000FF00u);
     EXPECT_EQ(Px(0, 4), 0x000000FFu);
     EXPECT_EQ(Px(7, 4), 0x000000FFu);
+}
+
+// A curve far off the canvas is flattened coarsely where its shape cannot
+// show; the canvas looks as it does when every curve is flattened whole
+// (which it must when it learns the stroke only at the end).
+TEST(CanvasFarCurves, PaintAsIfFlattenedWhole) {
+    std::uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    // Points about a stroke radius (10,000,000 twips wide: 5,000,000) from
+    // the canvas, where the stroke's edge crosses it.
+    double angle = 0;
+    auto ring = [&](bool y) {
+        if (!y) angle = (next() % 6283) / 1000.0;
+        const double radius = 5000000.0 + double(next() % 4000) - 2000.0;
+        return int(radius * (y ? std::sin(angle) : std::cos(angle)));
+    };
+    int ringAxis = 0;
+    auto coordinate = [&]() -> int {
+        if (ringAxis > 0) return ring(ringAxis-- == 1);
+        switch (next() % 5) {
+        case 4: ringAxis = 1; return ring(false);
+        case 0: return int(next());                         // anywhere in the int32 range
+        case 1: return int(next() % 400000) - 200000;       // near
+        case 2: return int(next() % 2000) - 500;            // on the canvas
+        default: return int(next() % 200000000) - 100000000;
+        }
+    };
+    for (const int width : {20, 400, 6000, 10000000, 2000000000}) {
+        for (int scene = 0; scene < 16; ++scene) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << " scene " << scene);
+            std::vector<std::tuple<int, int, int, int, int, int>> curves;
+            for (int i = 0; i < 6; ++i)
+                curves.emplace_back(coordinate(), coordinate(), coordinate(), coordinate(), coordinate(), coordinate());
+            auto paint = [&](bool stylesFirst) {
+                CRasterCanvas canvas(24, 20);
+                canvas.SetColor(CColor(kWhite));
+                canvas.Clear();
+                CRenderFillArray fills;
+                fills.Add(new CRenderSolidFill(0xFF00FF00));
+                fills.Add(new CRenderSolidFill(0x80FF0000));
+                CRenderLineArray lines;
+                lines.Add(new CRenderLineStyle(width, CColor(0x800000FF)));
+                canvas.SetFillStyles(&fills);
+                if (stylesFirst) canvas.SetLineStyles(&lines);
+                for (std::size_t i = 0; i < curves.size(); ++i) {
+                    const auto& [x0, y0, cx, cy, x1, y1] = curves[i];
+                    // Closed filled shapes, and open strokes alone.
+                    const bool stroke = i % 3 != 0, fill = i % 3 != 1;
+                    canvas.SetLineStyle(stroke ? 1 : 0);
+                    canvas.SetFill0(fill ? 1 : 0);
+                    canvas.SetFill1(fill && i % 2 ? 2 : 0);
+                    canvas.MoveTo(x0, y0);
+                    canvas.CurveTo(cx, cy, x1, y1);
+                    if (fill) canvas.LineTo(x0, y0);
+                }
+                canvas.SetLineStyles(&lines);
+                canvas.Render();
+                return canvas.GetBitmap().pixels;
+            };
+            EXPECT_EQ(paint(true), paint(false));
+        }
+    }
 }
 
 TEST_F(Canvas, CurvesAreFlattenedWithinTheTolerance) {
