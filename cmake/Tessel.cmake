@@ -95,7 +95,7 @@ function(tessel_add_fuzzer target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   target_compile_options(${target} PRIVATE -Werror=delete-incomplete)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/fuzz)
   set_property(GLOBAL APPEND PROPERTY TESSEL_FUZZ_TARGETS ${target})
 endfunction()
 
