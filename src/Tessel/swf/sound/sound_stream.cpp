@@ -130,7 +130,10 @@ int CSoundStream::ReadSamples(int16_t* buffer, int position, int count) {
 }
 
 void CSoundStream::FillBlock(int64_t first) {
-    const int frames = int(m_block.size()) >> m_channelShift;
+    // A block ends where the sound does: a short sound (a preview asks for
+    // blocks of over a hundred thousand frames) is not looped round and
+    // resampled to the block's end only to be cut there.
+    const int frames = int(std::clamp<int64_t>(m_total - first, 1, int64_t(m_block.size()) >> m_channelShift));
     // The filter reaches half its order before the block's first input
     // sample; those samples are read too, so that a block joins the one
     // before it without a click (only the sound's very start sees silence).
