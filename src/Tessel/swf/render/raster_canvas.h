@@ -231,6 +231,12 @@ private:
     void StrokePaths();
     int LineWidth(const CRenderLineStyle& style) const;
     void StrokePath(const Path& path, int style);
+    // Whether the stroke of radius r along the line covers every sample of
+    // the clip rectangle's rows in this band.
+    bool StrokeCoversClip(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r) const;
+    // Whether the stroke of radius r along the line stays off the rectangle.
+    static bool BeyondReach(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
+                            std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
     void BuildCircleTable(std::int64_t r);
     std::int64_t Circle(std::int64_t k) const;
     void StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r, int style);

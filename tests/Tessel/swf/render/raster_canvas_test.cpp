@@ -318,6 +318,47 @@ TEST(CanvasFarCurves, PaintAsIfFlattenedWhole) {
     }
 }
 
+// Lines that start or end millions of twips away reach the canvas where
+// their geometry puts them: a steep line from far above crosses its rows at
+// the column it passes there, and a flat line beside the canvas leaves it
+// alone (its slope, rounded, once carried it elsewhere).
+TEST(CanvasFarLines, StrokesLandWhereTheLinePasses) {
+    struct Case {
+        int x0, y0, x1, y1, width;
+        int paintedX, paintedY;  // -1: nothing painted
+    };
+    const Case cases[] = {
+        {0, -100000000, 100, 400, 20, 5, 10},             // steep, from far above: column 5 at every row
+        {100, 400, 0, -100000000, 20, 5, 3},               // the same drawn upwards
+        {-460, -115, 1085662650, 385, 20, -1, -1},         // flat, passes above the canvas
+        {-50, -89164370, 1220, 63475, 400, -1, -1},        // steep, passes right of the canvas
+        {-2000000000, 300, 2000000000, 301, 20, 12, 15},   // flat across the whole range, through row 15
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1);
+        CRasterCanvas canvas(24, 20);
+        canvas.SetColor(CColor(kWhite));
+        canvas.Clear();
+        CRenderFillArray fills;
+        CRenderLineArray lines;
+        lines.Add(new CRenderLineStyle(c.width, CColor(0xFF000000)));
+        canvas.SetFillStyles(&fills);
+        canvas.SetLineStyles(&lines);
+        canvas.SetLineStyle(1);
+        canvas.MoveTo(c.x0, c.y0);
+        canvas.LineTo(c.x1, c.y1);
+        canvas.Render();
+        int painted = 0;
+        for (std::uint32_t pixel : canvas.GetBitmap().pixels) painted += pixel != kWhite;
+        if (c.paintedX < 0) {
+            EXPECT_EQ(painted, 0);
+        } else {
+            EXPECT_NE(canvas.GetPixel(c.paintedX, c.paintedY), kWhite);
+            EXPECT_LE(painted, 2 * 24);
+        }
+    }
+}
+
 TEST_F(Canvas, CurvesAreFlattenedWithinTheTolerance) {
     CRasterCanvas big(100, 100);
     big.SetColor(CColor(kWhite));
