@@ -2275,3 +2275,64 @@ def journey_colour_popup(c):
     c.check(code == 0, f"the program exited with status {code}")
 
 JOURNEYS["colour-popup"] = journey_colour_popup
+
+
+# ---------------------------------------------------------------- MP3 sounds
+
+def write_mp3(c, name, hostile=False):
+    """A one-second MP3 tone (with the encoder's information frame first); hostile:
+    the same frames, each header kept and its body replaced by random bytes."""
+    path = c.path(name)
+    made = subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:duration=1",
+                           "-ar", "22050", "-ac", "1", "-c:a", "libmp3lame", "-b:a", "32k", "-id3v2_version", "0",
+                           "-f", "mp3", path], capture_output=True, text=True)
+    if made.returncode != 0:
+        raise JourneyFailure(f"ffmpeg could not make {name}: {made.stderr}")
+    if hostile:
+        data = bytearray(open(path, "rb").read())
+        noise = random.Random(57)
+        # Frames of 32 kbit/s at 22050 Hz: 104 or 105 bytes from each sync.
+        at = 0
+        while at + 4 <= len(data):
+            if data[at] == 0xFF and (data[at + 1] & 0xE0) == 0xE0:
+                end = min(len(data), at + 104)
+                data[at + 4:end] = noise.randbytes(end - at - 4)
+                at = end
+            else:
+                at += 1
+        with open(path, "wb") as f:
+            f.write(bytes(data))
+    return path
+
+
+def journey_mp3_sound(c):
+    """An MP3 sound inserts, saves and exports as MP3; an MP3 whose frames
+    carry random bytes inserts without harm (the program neither crashes nor
+    reports a sanitizer error) and leaves the document usable."""
+    good = write_mp3(c, "tone.mp3")
+    hostile = write_mp3(c, "hostile.mp3", hostile=True)
+    s = c.start()
+    insert_file(c, ("Insert", "Sound..."), good, "Sound|Open|Insert")
+    c.check(not c.messages(timeout=1.5), "inserting an MP3 sound gave a message")
+    time.sleep(0.5)
+    s.screenshot("mp3-inserted")
+    insert_file(c, ("Insert", "Sound..."), hostile, "Sound|Open|Insert")
+    found = c.messages(timeout=2.0)
+    s.screenshot("hostile-mp3")
+    c.check(len(found) <= 1, f"inserting a hostile MP3 gave {len(found)} messages: {found}")
+    document = c.save_as("sounds.zva")
+    sounds = document.count(readers.SOUND)
+    c.check(sounds >= 1, f"the saved document holds {sounds} sounds")
+    movie = readers.Swf(export_movie(c, "sounds.swf"))
+    formats = []
+    for code, data in movie.tags:
+        if code == 14 and len(data) >= 3:  # DefineSound: id, then the format in the top four bits
+            formats.append(data[2] >> 4)
+        elif code in (18, 45) and len(data) >= 2:  # SoundStreamHead(2)
+            formats.append(data[1] >> 4)
+    c.check(2 in formats, f"the exported movie holds no MP3 sound (sound formats {formats})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["mp3-sound"] = journey_mp3_sound
