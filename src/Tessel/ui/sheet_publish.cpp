@@ -403,10 +403,13 @@ bool CPagePublishInsertCode::SaveHtml() {
     file.text = FromEditorText(m_edit, select->GetLineEnding());
     const std::string bytes = EncodeHtmlFile(file);
     // The old file stays whole until the new one is complete.
+    // Unbuffered, so that a short write is seen here and the new file is
+    // never put in place.
     QSaveFile out(QString::fromStdString(path));
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                                                 static_cast<qint64>(bytes.size()) ||
-        !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !out.flush() || !out.commit()) {
+        out.cancelWriting();
         ShowMessage(FormatStringId(210, path) + "\r\n" + out.errorString().toStdString(), MessageBoxType::Error);
         return false;
     }
@@ -533,7 +536,7 @@ void CSheetPublish::SetWizardButtons(bool back, bool next, bool finish) {
 
 void CSheetPublish::Next() {
     CPropertyPageFixed* page = GetActivePage();
-    if (!m_next->isEnabled() || !m_next->isVisible()) return;
+    if (!m_next->isEnabled() || m_next->isHidden()) return;
     int target = page->OnWizardNext();
     if (target == 0) return;
     if (target < 0) {

@@ -95,7 +95,7 @@ CDlgCheckForUpdatesSettings::CDlgCheckForUpdatesSettings(bool autoCheck, int int
     connect(m_spin, &QSpinBox::valueChanged, this, [this](int value) {
         if (m_edit->text().toInt() != value) m_edit->setText(QString::number(value));
     });
-    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         bool ok = false;
         int value = text.toInt(&ok);
         if (ok && value >= 1 && value <= 365) {
