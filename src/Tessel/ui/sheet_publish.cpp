@@ -119,6 +119,7 @@ CPagePublishExport::CPagePublishExport(CSheetPublish& sheet) : CPropertyPageFixe
 
 void CPagePublishExport::OnSetActive() {
     m_sheet.SetWizardButtons(true, true, false);
+    m_path->setFocus();
     if (m_filled) return;
     m_filled = true;
     m_path->setText(QString::fromStdString(m_sheet.GetHost().GetExportPath()));
@@ -280,7 +281,10 @@ CPagePublishSelectHTML::CPagePublishSelectHTML(CSheetPublish& sheet) : CProperty
     if (m_combo->count() > 0) m_combo->setCurrentIndex(0);
 }
 
-void CPagePublishSelectHTML::OnSetActive() { m_sheet.SetWizardButtons(true, true, false); }
+void CPagePublishSelectHTML::OnSetActive() {
+    m_sheet.SetWizardButtons(true, true, false);
+    m_combo->setFocus();
+}
 
 void CPagePublishSelectHTML::OnBrowse() {
     CFileDialogEx dialog(LoadStringId(249), true, ".htm", LoadStringId(251), Trimmed(m_combo->currentText()), this);
