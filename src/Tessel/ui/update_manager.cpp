@@ -175,10 +175,7 @@ CUpdateManager::CUpdateManager() {
     };
 }
 
-CUpdateManager::~CUpdateManager() {
-    Abort();
-    delete m_progress.data();
-}
+CUpdateManager::~CUpdateManager() { Abort(); }
 
 bool CUpdateManager::IsCheckDue() { return ::IsCheckDue(GetAppProfile(), m_clock()); }
 
@@ -189,11 +186,10 @@ void CUpdateManager::Abort() {
         reply->abort();
         reply->deleteLater();
     }
-    if (m_progress) {
-        m_progress->hide();
-        m_progress->deleteLater();
-        m_progress = nullptr;
-    }
+    // Called outside the window's own handlers: it can go at once, also
+    // when no event loop runs any more.
+    delete m_progress.data();
+    m_progress = nullptr;
 }
 
 void CUpdateManager::CheckForUpdates(bool automatic) {

@@ -31,6 +31,7 @@
 
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/history_combo.h"
+#include "Tessel/ui/ie_fix_dlg.h"
 #include "Tessel/ui/sheet_publish.h"
 #include "Tessel/ui/update_manager.h"
 #include "platform/profile.h"
@@ -635,4 +636,19 @@ TEST_F(UpdateCheck, TheSettingsDialogValidatesTheIntervalEvenWhenOff) {
     // The arrows step the number.
     dialog.GetSpin()->stepUp();
     EXPECT_EQ(dialog.GetEdit()->text(), QStringLiteral("31"));
+}
+
+TEST_F(PublishWizard, TheIeFixDialogShowsTheScriptAndItsTag) {
+    CIeFixDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Fix IE"));
+    EXPECT_EQ(dialog.GetScriptEdit()->toPlainText(),
+              QStringLiteral("theObjects = document.getElementsByTagName(\"object\");\nfor (var i = 0; i < "
+                             "theObjects.length; i++) {\n    theObjects[i].outerHTML = theObjects[i].outerHTML;\n}"));
+    EXPECT_TRUE(dialog.GetScriptEdit()->isReadOnly());
+    EXPECT_EQ(dialog.GetTagEdit()->text(),
+              QStringLiteral("<script type=\"text/javascript\" src=\"iefix.js\"></script>"));
+    EXPECT_TRUE(dialog.GetTagEdit()->isReadOnly());
+    // Both code pages offer it.
+    for (int id : {CPagePublishViewCode::IDD, CPagePublishInsertCode::IDD})
+        EXPECT_NE(sheet_->FindPage(id)->findChild<QPushButton*>(QStringLiteral("1376")), nullptr) << id;
 }
