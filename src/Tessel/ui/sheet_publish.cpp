@@ -71,6 +71,8 @@ CPropertyPageFixed::CPropertyPageFixed(CSheetPublish& sheet, int dialogId, unsig
     setObjectName(QString::number(dialogId));
 }
 
+void CPropertyPageFixed::OnSetActive() { m_sheet.SetWizardButtons(true, true, false); }
+
 // --- Select ---------------------------------------------------------------
 
 CPagePublishSelect::CPagePublishSelect(CSheetPublish& sheet) : CPropertyPageFixed(sheet, IDD, 135) {
@@ -521,10 +523,9 @@ void CSheetPublish::SetActivePage(int dialogId) {
     m_stack->setCurrentWidget(page);
     m_subtitle->setText(Text(page->GetSubtitleId()));
     if (dialogId == CPagePublishFinished::IDD) {
-        SetWizardButtons(false, false, true);
         m_cancel->setText(tr("Close"));
-        m_cancel->setEnabled(false);
-        m_cancel->hide();
+        SetWizardButtons(false, false, true);
+        return;
     }
     page->OnSetActive();
 }

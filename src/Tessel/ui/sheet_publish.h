@@ -48,8 +48,9 @@ public:
     CPropertyPageFixed(CSheetPublish& sheet, int dialogId, unsigned subtitleId);
     int GetDialogId() const { return m_dialogId; }
     unsigned GetSubtitleId() const { return m_subtitleId; }
-    // On activation; the buttons the page shows are set by the sheet first.
-    virtual void OnSetActive() {}
+    // On activation; a page that sets no buttons of its own shows Back and
+    // Next.
+    virtual void OnSetActive();
     // The dialog id to go to, 0 to stay, -1 for the page next in order.
     virtual int OnWizardNext() { return -1; }
     virtual int OnWizardBack() { return -1; }

@@ -174,6 +174,8 @@ TEST_F(PublishWizard, ExportPageChecksThePathAndExports) {
     EXPECT_EQ(ReadBytes(target), "FWS");
     EXPECT_FALSE(sheet_->GetFinishButton()->isHidden());
     EXPECT_TRUE(sheet_->GetNextButton()->isHidden());
+    EXPECT_FALSE(sheet_->GetBackButton()->isEnabled());
+    EXPECT_EQ(sheet_->GetCancelButton()->text(), QStringLiteral("Close"));
 }
 
 TEST_F(PublishWizard, AnExistingFileIsOverwrittenOnlyAfterYesAndAFailedExportStays) {
@@ -202,6 +204,7 @@ TEST_F(PublishWizard, AnExistingFileIsOverwrittenOnlyAfterYesAndAFailedExportSta
 TEST_F(PublishWizard, ViewCodeShowsTheCodeAndCopiesItWithTheChosenEndings) {
     Choose(kPublishView);
     ASSERT_EQ(sheet_->GetActiveId(), CPagePublishHTMLOptions::IDD);
+    EXPECT_TRUE(sheet_->GetBackButton()->isEnabled());
     auto* options = sheet_->Page<CPagePublishHTMLOptions>();
     options->GetLoop()->setChecked(false);
     sheet_->Next();
