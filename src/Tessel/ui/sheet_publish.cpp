@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -471,7 +473,8 @@ CSheetPublish::CSheetPublish(unsigned captionId, IPublishHost& host, QWidget* pa
     palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::WindowText, Qt::black);
     header->setPalette(palette);
-    auto* headerLayout = new QVBoxLayout(header);
+    auto* headerRow = new QHBoxLayout(header);
+    auto* headerLayout = new QVBoxLayout;
     m_title = new QLabel(Text(captionId), header);
     QFont bold = m_title->font();
     bold.setBold(true);
@@ -479,6 +482,10 @@ CSheetPublish::CSheetPublish(unsigned captionId, IPublishHost& host, QWidget* pa
     m_subtitle = new QLabel(header);
     headerLayout->addWidget(m_title);
     headerLayout->addWidget(m_subtitle);
+    headerRow->addLayout(headerLayout, 1);
+    auto* picture = new QLabel(header);
+    picture->setPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/pictures/371.svg"))));
+    headerRow->addWidget(picture);
     layout->addWidget(header);
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
