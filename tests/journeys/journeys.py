@@ -2336,3 +2336,103 @@ def journey_mp3_sound(c):
 
 
 JOURNEYS["mp3-sound"] = journey_mp3_sound
+
+
+# ---------------------------------------------------------------- publish wizard
+
+def publish_wizard(s):
+    s.menu("File", "Publish...")
+    return s.window("^Publish$", 20)
+
+
+def set_field(s, node, text):
+    """Replaces the text of an edit (or an editable combo box's edit)."""
+    try:
+        node.queryEditableText().setTextContents(text)
+        return
+    except Exception:
+        pass
+    s.click(node)
+    s.keys("ctrl+a")
+    s.type_text(text)
+
+
+def journey_publish(c):
+    """File > Publish...: Export writes the movie to the chosen file and the
+    wizard finishes; a second run inserts the generated code into a small
+    Windows-1252 HTML file with LF line endings and saves it, exporting the
+    movie beside it. Both movies parse; the HTML file holds the code with
+    the movie's name and keeps every one of its own bytes."""
+    s = c.start()
+    c.choose_tool("Rectangle")
+    s.drag(c.stage_point(0.3, 0.3), c.stage_point(0.6, 0.6))
+    time.sleep(0.3)
+    movie_path = c.path("published.swf")
+
+    wizard = publish_wizard(s)
+    s.screenshot("publish-select")
+    s.click(s.find(wizard, "radio button", "Export Flash movie (*.swf)", what="the export choice"))
+    s.press_button(wizard, "Next >")
+    path_field = s.find(wizard, "text", "Movie path", what="the movie path field")
+    set_field(s, path_field, movie_path)
+    s.screenshot("publish-export")
+    s.press_button(wizard, "Next >")
+    wait_until(lambda: s.find(wizard, "label", "Wizard Finished", timeout=0), 120,
+               what="the wizard's last page after the export")
+    s.screenshot("publish-finished")
+    s.press_button(wizard, "Finish")
+    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+    movie = readers.Swf(movie_path)
+    c.check(movie.frame_count >= 1, f"the exported movie has {movie.frame_count} frames")
+    c.check(any(code in (2, 22, 32, 83) for code, _ in movie.tags), "the exported movie holds no shape")
+
+    # The HTML file: LF line endings and Windows-1252 bytes around the caret.
+    site = c.path("site")
+    os.makedirs(site, exist_ok=True)
+    page = os.path.join(site, "page.html")
+    head = b"<html>\n<body>\n<p>caf\xe9 \x80 bient\xf4t</p>\n"
+    tail = b"</body>\n</html>\n"
+    with open(page, "wb") as f:
+        f.write(head + tail)
+
+    wizard = publish_wizard(s)
+    s.click(s.find(wizard, "radio button", "Insert Flash movie (*.swf) to HTML file", what="the insert choice"))
+    s.press_button(wizard, "Next >")
+    s.find(wizard, "label", "HTML Options", what="the HTML options page")
+    s.screenshot("publish-options")
+    s.press_button(wizard, "Next >")
+    combo = s.find(wizard, "combo box", "HTML file", what="the HTML file box")
+    edits = [n for n in walk(combo) if role_name(n) == "text"]
+    set_field(s, edits[0] if edits else combo, page)
+    s.screenshot("publish-select-html")
+    s.press_button(wizard, "Next >")
+    editor = s.find(wizard, "text", "HTML file text", what="the HTML editor")
+    time.sleep(0.5)
+    s.click(editor)
+    s.keys("ctrl+Home", "Down", "Down", "Down")
+    s.press_button(wizard, "Insert")
+    time.sleep(0.5)
+    s.screenshot("publish-inserted")
+    s.press_button(wizard, "Save")
+    beside = os.path.join(site, "published.swf")
+    wait_until(lambda: os.path.exists(beside) and os.path.getsize(beside) > 0 and
+               open(page, "rb").read() != head + tail, 120, what="the HTML file to be saved")
+    s.press_button(wizard, "Next >")
+    wait_until(lambda: s.find(wizard, "label", "Wizard Finished", timeout=0), 20, what="the wizard's last page")
+    s.press_button(wizard, "Finish")
+    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+
+    saved = open(page, "rb").read()
+    c.check(saved.startswith(head) and saved.endswith(tail),
+            f"the HTML file's own bytes changed: {saved[:80]!r} ... {saved[-40:]!r}")
+    code = saved[len(head):len(saved) - len(tail)] if len(saved) > len(head) + len(tail) else b""
+    c.check(b"\r" not in code, "the inserted code did not take the file's LF line endings")
+    for part in (b'<param name="movie" value="published.swf">', b'<embed src="published.swf"',
+                 b'id="published.swf"', b"</object>\n"):
+        c.check(part in code, f"the inserted code lacks {part!r}: {code[:300]!r}")
+    readers.Swf(beside)
+    code_status = s.quit()
+    c.check(code_status == 0, f"the program exited with status {code_status}")
+
+
+JOURNEYS["publish"] = journey_publish

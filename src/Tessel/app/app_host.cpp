@@ -37,6 +37,7 @@
 #include "Tessel/ui/shape_tool_page.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/splash_wnd.h"
+#include "Tessel/ui/update_manager.h"
 #include "platform/com/inproc_server.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -260,6 +261,16 @@ void CQtAppHost::DestroyMainFrame() {
     if (m_sink) m_sink->SetParentWindow(nullptr);
     m_frame.reset();
 }
+
+void CQtAppHost::StartUpdateCheck() {
+    CUpdateManager& updates = CUpdateManager::GetInstance();
+    if (CMainFrame* frame = m_frame.get())
+        updates.SetUrlOpener([frame](const std::string& url) { return frame->OpenUrl(QString::fromStdString(url)); });
+    updates.CheckForUpdates(true);
+}
+
+// A running request is aborted; no thread is left to end.
+void CQtAppHost::EndUpdateCheck() { CUpdateManager::DeleteInstance(); }
 
 void CQtAppHost::InstallMenuHook() { ::InstallMenuHook(); }
 

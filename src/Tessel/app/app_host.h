@@ -50,6 +50,8 @@ public:
     void InstallMenuHook() override;
     void RemoveMenuHook() override;
     void CreateEffectDemoWindow() override;
+    void StartUpdateCheck() override;
+    void EndUpdateCheck() override;
     CMainFrame* GetFrame() const { return m_frame.get(); }
 
 private:

@@ -58,6 +58,8 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/template_info.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/ui/sheet_publish.h"
+#include "Tessel/ui/update_manager.h"
 #include "Tessel/ui/smart_edit.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/bmp_menu.h"
@@ -668,7 +670,8 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
     case ID_EXPORT_MOVIE:
     case ID_FAST_EXPORT:
     case ID_PREVIEW:
-    case ID_PREVIEW_PLAYER: action->setEnabled(haveDocument); break;
+    case ID_PREVIEW_PLAYER:
+    case ID_PUBLISH: action->setEnabled(haveDocument); break;
     case ID_VIEW_RULERS: action->setChecked(m_view && m_view->AreRulersShown()); break;
     case ID_EDIT_GRID: action->setEnabled(GetStageEditor().HasState()); break;
     case ID_VIEW_TIMELINE: action->setChecked(GetPanel(kTimelinePanel)->isVisible()); break;
@@ -686,6 +689,8 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
     case ID_TUTORIAL:
     case ID_NEXT_PANE:
     case ID_TEST_IMPORT:
+    case ID_CHECK_UPDATES:
+    case ID_UPDATE_SETTINGS:
     case ID_OPTIONS:
     case ID_BROWSER_LIST: action->setEnabled(true); break;
     default:
@@ -816,6 +821,7 @@ bool CMainFrame::OnDocumentCommand(int id) {
     case ID_EXPORT_MOVIE: exports.OnExportMovie(*m_document); return true;
     case ID_FAST_EXPORT: exports.OnFastExport(*m_document); return true;
     case ID_PREVIEW: exports.OnPreview(*m_document); return true;
+    case ID_PUBLISH: OnPublish(); return true;
     case ID_EDIT_UNDO:
     case ID_EDIT_REDO:
         if (&GetCommandManager() == &m_commands) {
@@ -849,8 +855,58 @@ bool CMainFrame::OnAppCommand(int id) {
                            tr("Vandrel Tavisto %1\nAn authoring tool for SWF animations.").arg(QApplication::applicationVersion()));
         return true;
     case ID_TEST_IMPORT: OnTestImport(); return true;
+    case ID_CHECK_UPDATES: {
+        CUpdateManager& updates = CUpdateManager::GetInstance();
+        updates.SetUrlOpener([this](const std::string& url) { return OpenUrl(QString::fromStdString(url)); });
+        updates.CheckForUpdates(false);
+        return true;
+    }
+    case ID_UPDATE_SETTINGS: CUpdateManager::GetInstance().ShowSettings(this); return true;
     default: return false;
     }
+}
+
+namespace {
+// The publish wizard's view of the document and the program.
+class CFramePublishHost : public IPublishHost {
+public:
+    CFramePublishHost(CMainFrame& frame, CTesselDoc& document) : m_frame(frame), m_document(document) {}
+    std::string GetDefaultSwfName() override {
+        return ::GetDefaultSwfName(m_document.exportPath, m_document.GetTitle());
+    }
+    std::string GetExportPath() override { return m_document.exportPath; }
+    void SetExportPath(const std::string& path) override { m_document.exportPath = path; }
+    bool ExportSwf(QWidget* parent, const std::string& path, bool compress) override {
+        return ExportSwfMovie(parent, path.c_str(), compress ? 1 : 0, 0);
+    }
+    CPublishMovie GetMovie() override {
+        CPublishMovie movie;
+        if (CMovie* model = m_document.GetMovie()) {
+            movie.width = static_cast<std::uint32_t>(std::max(model->width, 0));
+            movie.height = static_cast<std::uint32_t>(std::max(model->height, 0));
+            movie.color = model->backgroundColor < 0 ? 0xFFFFFFu : static_cast<std::uint32_t>(model->backgroundColor);
+        }
+        if (const auto* album = dynamic_cast<const CAlbumFlipInfo*>(m_document.GetTemplateInfo())) {
+            movie.album = true;
+            movie.pageWidth = static_cast<std::uint32_t>(album->GetPageWidth());
+            movie.pageHeight = static_cast<std::uint32_t>(album->GetPageHeight());
+        }
+        return movie;
+    }
+    bool OpenUrl(const std::string& url) override { return m_frame.OpenUrl(QString::fromStdString(url)); }
+
+private:
+    CMainFrame& m_frame;
+    CTesselDoc& m_document;
+};
+}  // namespace
+
+void CMainFrame::OnPublish() {
+    if (!m_document) return;
+    CommitPendingEdits();
+    CFramePublishHost host(*this, *m_document);
+    CSheetPublish sheet(134, host, this);
+    sheet.exec();
 }
 
 void CMainFrame::OnTestImport() {

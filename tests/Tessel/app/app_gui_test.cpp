@@ -192,10 +192,13 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
     frame.GetDocument()->SetModifiedFlag(false);
 
     // Later commands stay in the menus, disabled, and do nothing.
-    for (int id : {32784, 57635, 168}) {
+    ASSERT_NE(frame.GetAction(57635), nullptr);
+    EXPECT_FALSE(frame.GetAction(57635)->isEnabled());
+    EXPECT_FALSE(frame.OnCmdMsg(57635));
+    // Publish with a document, Check for Updates and its settings always.
+    for (int id : {32784, 168, 33462}) {
         ASSERT_NE(frame.GetAction(id), nullptr) << id;
-        EXPECT_FALSE(frame.GetAction(id)->isEnabled()) << id;
-        EXPECT_FALSE(frame.OnCmdMsg(id)) << id;
+        EXPECT_TRUE(frame.GetAction(id)->isEnabled()) << id;
     }
     // Star from the drop-down, then the Rectangle button: tool 16 again.
     // The tool commands choose the stage editor's tool and announce it.

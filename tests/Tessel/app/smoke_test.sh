@@ -7,7 +7,9 @@
 # and a second add shows no tip; the navigation wizard builds a bar of three
 # buttons from New From Template to Finish, saved and exported; in a document
 # of one text (WORK_FOLDER/text.zva) Insert > Effect... adds the first
-# entrance effect of Select Effect and the document is saved. The program
+# entrance effect of Select Effect and the document is saved; the publish
+# wizard exports the movie and Help > Check for Updates... asks a loopback
+# update server, which offers a newer version (answered No). The program
 # quits cleanly each time and a screenshot of the window is kept.
 #   smoke_test.sh TAVISTO WORK_FOLDER FIXTURE SCREENSHOT
 # Exit status 77 when a tool is missing.
@@ -384,5 +386,60 @@ sleep 1
 frame_keys ctrl+s
 sleep 2
 quit_session "$work/sixth.log"
+
+# File > Publish...: the export choice (preset), a path, Next, Finish; the
+# movie is written to WORK_FOLDER/published.swf. Then, with the profile's
+# update server set to a loopback server that offers a newer version, Help >
+# Check for Updates... asks whether to upgrade (kept as a screenshot) and is
+# answered No. The server's log of request paths is WORK_FOLDER/updates.log.
+cat >"$work/update_server.py" <<'PY'
+import http.server, sys
+answer = b"\xef\xbb\xbf<update><error>0</error><id>tavisto</id><version>99.0</version><build>1</build>" \
+         b"<url>https://updates.example/tavisto</url></update>"
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(sys.argv[2], "a") as log:
+            log.write(self.path + "\n")
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(answer)))
+        self.end_headers()
+        self.wfile.write(answer)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+open(sys.argv[1], "w").write(str(server.server_port))
+server.serve_forever()
+PY
+/usr/bin/python3 "$work/update_server.py" "$work/update_port" "$work/updates.log" &
+update_server=$!
+trap 'kill $update_server 2>/dev/null || true' EXIT
+wait_for 30 test -s "$work/update_port" || { echo "the update server did not start"; exit 1; }
+printf '\n[Check for Updates]\n"Server"="http://127.0.0.1:%s"\n' "$(cat "$work/update_port")" \
+  >>"$work/config/Kalimbrex/Vandrel Tavisto.ini"
+run_session "$work/seventh.log" "$document"
+sleep 2
+frame_keys alt+f p
+focus_dialog "^Publish$"
+wizard=$dialog
+keys Return
+sleep 1
+keys ctrl+a
+type_path "$work/published.swf"
+keys Return
+wait_for 120 test -s "$work/published.swf" || { echo "the wizard did not export"; exit 1; }
+sleep 2
+import -window root "${screenshot%.png}-published.png" || true
+take_focus "$wizard"
+keys Return
+wait_for 30 bash -c "! xdotool search --onlyvisible --name '^Publish$'" || { echo "the wizard did not finish"; exit 1; }
+frame_keys alt+h c
+wait_for 30 bash -c "[ \$(xdotool search --onlyvisible --name '^Vandrel Tavisto$' 2>/dev/null | wc -l) -gt 0 ]" ||
+  { echo "no answer to the update check"; exit 1; }
+sleep 1
+import -window root "${screenshot%.png}-update.png" || true
+focus_dialog '^Vandrel Tavisto$'
+keys alt+n
+wait_for 30 bash -c "! xdotool search --onlyvisible --name '^Vandrel Tavisto$'" || { echo "the question stayed"; exit 1; }
+quit_session "$work/seventh.log"
 
 echo "session done"
