@@ -1,0 +1,26 @@
+#include "platform/com/com_error_info.h"
+
+#include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
+#include "platform/com/hresult_text.h"
+
+CComErrorInfo::CComErrorInfo(ISupportErrorInfo* support, REFIID iid, HRESULT hr) : m_hr(hr) {
+    if (support && SUCCEEDED(support->InterfaceSupportsErrorInfo(iid))) {
+        if (GetErrorInfo(0, m_info.Receive()) != S_OK) m_info.Reset();
+    }
+}
+
+bool CComErrorInfo::GetDescription(std::string& text) const {
+    if (m_info) {
+        CComBSTR description;
+        if (SUCCEEDED(m_info->GetDescription(description.Receive()))) {
+            text = description.ToAnsi();
+            return true;
+        }
+    }
+    if (FAILED(m_hr)) {
+        text = DescribeHresult(m_hr);
+        return true;
+    }
+    return false;
+}
