@@ -5,7 +5,9 @@
 #include "platform/com/hresult_text.h"
 
 CComErrorInfo::CComErrorInfo(ISupportErrorInfo* support, REFIID iid, HRESULT hr) : m_hr(hr) {
-    if (support && SUCCEEDED(support->InterfaceSupportsErrorInfo(iid))) {
+    // S_FALSE is the object's "no" for the interface: information left by
+    // another call would be stale.
+    if (support && support->InterfaceSupportsErrorInfo(iid) == S_OK) {
         if (GetErrorInfo(0, m_info.Receive()) != S_OK) m_info.Reset();
     }
 }
