@@ -285,7 +285,7 @@ void CAppEditWindows::InsertScene(std::int32_t kind, int index, CSceneBase* scen
 }
 
 void CAppEditWindows::DeleteItem(std::int32_t kind, int index) {
-    if (CSceneListWnd* list = GetSceneListOfKind(kind)) list->CFlexListCtrl::DeleteItem(index, true);
+    if (CSceneListWnd* list = GetSceneListOfKind(kind)) list->RemoveScene(index);
 }
 
 int CAppEditWindows::GetSceneListIndex(const CSceneBase* scene) {

@@ -203,6 +203,13 @@ CSceneListWnd::~CSceneListWnd() {
 void CSceneListWnd::InsertScene(int index, CSceneBase* scene) {
     InsertItem(std::clamp(index, 0, GetItemCount()), new Record{scene, {}});
     PlaceButtons();
+    emit commandDone();
+}
+
+void CSceneListWnd::RemoveScene(int index) {
+    DeleteItem(index, true);
+    PlaceButtons();
+    emit commandDone();
 }
 
 int CSceneListWnd::FindScene(const CSceneBase* scene) const {
@@ -957,11 +964,17 @@ CScenePanelWnd::CScenePanelWnd(QWidget* parent) : CTabPanelWnd(parent) {
         connect(list, &CFlexListCtrl::notify, this, [this, list](int code) { OnListNotify(list, code); });
         connect(list, &CSceneListWnd::commandDone, this, &CScenePanelWnd::UpdateCommands);
     }
+    // The toolbar follows the document, the current scene and clipboard
+    // edits made elsewhere.
+    int n = 0;
+    for (const char* name : {"ChangeMainMovie2", "ChangeCurrentScene2", "ChangeMovieProperties"})
+        m_listeners[n++] = std::make_unique<CScopedSignalListener>(name, [this](std::intptr_t) { UpdateCommands(); });
     g_panel = this;
     UpdateCommands();
 }
 
 CScenePanelWnd::~CScenePanelWnd() {
+    for (auto& listener : m_listeners) listener.reset();
     GetAppProfile().WriteProfileInt("Scene Set", "Mask Display", m_maskDisplay->isChecked() ? 1 : 0);
     if (g_panel == this) g_panel = nullptr;
     delete m_lists[0];

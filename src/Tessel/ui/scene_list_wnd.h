@@ -66,6 +66,8 @@ public:
 
     bool IsBackgroundList() const { return m_background; }
     void InsertScene(int index, CSceneBase* scene);
+    // Takes the item out (the remove and undone insert commands).
+    void RemoveScene(int index);
     int FindScene(const CSceneBase* scene) const;
     CSceneBase* GetScene(int index) const;
     CSceneBase* GetSelectedScene() const;
@@ -106,7 +108,7 @@ public:
     bool FindDropPosition(int y, int& item, bool& before) const;
 
 signals:
-    // The list changed the current scene or an item is being selected.
+    // A command ran or the items changed: enabled states may differ.
     void commandDone();
 
 protected:
@@ -204,6 +206,7 @@ private:
     CTabCtrlEx* m_tabs = nullptr;
     QToolButton* m_maskDisplay = nullptr;
     QToolBar* m_toolBar = nullptr;
+    std::unique_ptr<CScopedSignalListener> m_listeners[3];
 };
 
 CScenePanelWnd* GetScenePanelWnd();

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,7 +39,7 @@ public:
         if (CSceneListWnd* list = GetSceneListOfKind(kind)) list->InsertScene(index, scene);
     }
     void DeleteItem(std::int32_t kind, int index) override {
-        if (CSceneListWnd* list = GetSceneListOfKind(kind)) list->CFlexListCtrl::DeleteItem(index, true);
+        if (CSceneListWnd* list = GetSceneListOfKind(kind)) list->RemoveScene(index);
     }
     int GetSceneListIndex(const CSceneBase* scene) override {
         CSceneListWnd* list = scene ? GetSceneListOfKind(scene->kind) : nullptr;
@@ -135,6 +136,18 @@ TEST_F(SceneListTest, ANewDocumentShowsItsSceneSelected) {
     EXPECT_FALSE(List().IsCommandEnabled(CSceneListWnd::kDelete));
     EXPECT_FALSE(List().IsCommandEnabled(CSceneListWnd::kCut));
     EXPECT_TRUE(List().IsCommandEnabled(CSceneListWnd::kDuplicate));
+    // The panel's toolbar: Add, Insert, Delete, Move Up, Move Down.
+    auto enabled = [&] {
+        std::string out;
+        for (QAction* action : panel->GetToolBar()->actions()) out += action->isEnabled() ? '1' : '0';
+        return out;
+    };
+    EXPECT_EQ(enabled(), "11000");
+    ASSERT_TRUE(List().OnInsertNewScene());
+    EXPECT_EQ(enabled(), "11110");
+    // Undo elsewhere (the frame's Undo) reaches the toolbar too.
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(enabled(), "11000");
 }
 
 struct SceneEdit {
