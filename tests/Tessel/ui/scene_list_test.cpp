@@ -327,6 +327,48 @@ TEST_F(SceneListTest, NotificationsDropThumbnails) {
     EXPECT_EQ(GetAppProfile().GetProfileInt("Scene Set", "Mask Display", -1), was ? 0 : 1);
 }
 
+TEST_F(SceneListTest, MouseDragMovesCtrlDragCopiesAndAClickOnTheLabelRenames) {
+    ThreeScenes();
+    panel->resize(200, 1200);
+    QApplication::processEvents();
+    CSceneListWnd& list = List();
+    QWidget* view = list.viewport();
+    const QRect first = list.GetItemRect(0), last = list.GetItemRect(2);
+    ASSERT_GT(last.bottom(), first.bottom());
+    ASSERT_LT(last.bottom(), view->height()) << "all three items in view";
+    auto drag = [&](QPoint from, QPoint to, Qt::KeyboardModifiers keys) {
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = from + (to - from) * step / 4;
+            QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, keys);
+            QApplication::sendEvent(view, &move);
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, keys, to);
+    };
+    // Scene 1 dropped below the lower half of the last item.
+    drag(first.center(), QPoint(last.center().x(), last.bottom() - 2), Qt::NoModifier);
+    EXPECT_EQ(MovieScenes(), "Scene 2,Scene 3,Scene 1*");
+    EXPECT_EQ(ListScenes(list), "Scene 2,Scene 3,Scene 1*");
+    // With Ctrl the same gesture copies Scene 2 in front of the first item.
+    drag(list.GetItemRect(0).center(), QPoint(first.center().x(), first.top() + 2), Qt::ControlModifier);
+    EXPECT_EQ(MovieScenes(), "Copy of Scene 2*,Scene 2,Scene 3,Scene 1");
+    // The press made Scene 2 current, the drop copied it: undo the copy.
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(MovieScenes(), "Scene 2*,Scene 3,Scene 1");
+
+    // A click on the label of the selected item of the focused list opens
+    // the rename box after the delay.
+    list.setFocus();
+    const QPoint label = list.GetLabelRect(0).center();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, label);
+    EXPECT_FALSE(list.IsRenaming());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.IsRenaming(); }, 2000));
+    EXPECT_EQ(list.GetRenameBox()->text(), "Scene 2");
+    // A change of the current scene cancels it.
+    Manager().Execute(std::make_unique<CSetCurrentSceneCommand>(Movie().scenes[1].get(), false, false));
+    EXPECT_FALSE(list.IsRenaming());
+}
+
 TEST(SceneListRules, GeometryNamesAndTips) {
     EXPECT_EQ(SceneFilmMargin(200), 8);
     EXPECT_EQ(ScenePerforationSize(200), 7);
