@@ -2093,6 +2093,10 @@ def journey_scenes(c):
         second = document.streams.get("Main/Scenes/S2", b"")
         c.check(b"Intro" in second, "the second saved scene is not called 'Intro'")
         c.check(b"Intro" not in document.streams.get("Main/Scenes/S1", b""), "the first scene was renamed")
+    # Both scenes play: one frame each in the exported movie.
+    movie = readers.Swf(export_movie(c, "scenes.swf"))
+    c.check(movie.show_frames() == 2 and movie.frame_count == 2,
+            f"the exported movie shows {movie.show_frames()} frames (header {movie.frame_count}), not one per scene")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
