@@ -20,15 +20,18 @@
 #include "Tessel/core/geometry/fixed_cxform.h"
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/editing/commands/document_edit.h"
+#include "Tessel/editing/commands/edit_windows.h"
 #include "Tessel/editing/commands/scene_commands.h"
 #include "Tessel/editor/render_object_tree.h"
 #include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/stage/scene_stage.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/clipboard_blocks.h"
 #include "Tessel/model/document/conversions.h"
+#include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/progress.h"
@@ -404,33 +407,42 @@ QImage CSceneListWnd::RenderThumbnail(const CSceneBase& scene, const QSize& area
     const int h = area.height();
     const int w = std::max(1, static_cast<int>(static_cast<std::int64_t>(h) * movie->width / movie->height / 2)) * 2;
     CRasterCanvas canvas;
-    const std::uint32_t bgr = movie->backgroundColor < 0 ? 0xFFFFFFu : static_cast<std::uint32_t>(movie->backgroundColor);
+    // A document made from a template shows white, as its stage does.
+    const CTesselDoc* document = GetDocument();
+    const bool fromTemplate = document && document->GetTemplateInfo();
+    const std::uint32_t bgr = fromTemplate || movie->backgroundColor < 0
+                                  ? 0xFFFFFFu
+                                  : static_cast<std::uint32_t>(movie->backgroundColor);
     canvas.SetColor(CColor(std::uint8_t(bgr & 0xFF), std::uint8_t((bgr >> 8) & 0xFF), std::uint8_t((bgr >> 16) & 0xFF), 255));
     canvas.SetScreenLayout(true);
     canvas.SetSize(w, h);
     canvas.Clear();
     const float sx = static_cast<float>(w) / movie->width, sy = static_cast<float>(h) / movie->height;
+    auto drawInstance = [&](const CInstance& instance, float alphaScale) {
+        if (!instance.element) return;
+        EnsureElementOutline(instance.element);
+        CStagePos outline = GetElementOutline(instance.element);
+        if (!outline.Get()) return;
+        CAffineMatrix m;
+        MatrixToAffineMatrix(instance.matrix, m);
+        canvas.SetMatrix(CAffineMatrix(m.a * sx, m.b * sy, m.c * sx, m.d * sy,
+                                       static_cast<std::int32_t>(std::lround(m.tx * sx)),
+                                       static_cast<std::int32_t>(std::lround(m.ty * sy))));
+        CCxform cxform = instance.cxform;
+        cxform.alphaMul *= alphaScale;
+        CFixedCxform fixed;
+        CxformToFixedCxform(cxform, fixed);
+        canvas.SetColorTransform(fixed);
+        RenderObjectTree(outline, canvas);
+    };
     auto draw = [&](const CSceneBase& from, float alphaScale) {
-        for (const auto& instance : from.instances) {
-            if (!instance || !instance->element) continue;
-            EnsureElementOutline(instance->element);
-            CStagePos outline = GetElementOutline(instance->element);
-            if (!outline.Get()) continue;
-            CAffineMatrix m;
-            MatrixToAffineMatrix(instance->matrix, m);
-            canvas.SetMatrix(CAffineMatrix(m.a * sx, m.b * sy, m.c * sx, m.d * sy,
-                                           static_cast<std::int32_t>(std::lround(m.tx * sx)),
-                                           static_cast<std::int32_t>(std::lround(m.ty * sy))));
-            CCxform cxform = instance->cxform;
-            cxform.alphaMul *= alphaScale;
-            CFixedCxform fixed;
-            CxformToFixedCxform(cxform, fixed);
-            canvas.SetColorTransform(fixed);
-            RenderObjectTree(outline, canvas);
-        }
+        for (const auto& instance : from.instances)
+            if (instance) drawInstance(*instance, alphaScale);
     };
     if (scene.IsMainScene()) {
         const auto& main = static_cast<const CScene&>(scene);
+        if (main.background && main.background->GetContent()) drawInstance(*main.background->GetContent(), 1.0f);
+        // A null entry stands for the scene's own instances.
         bool ownDrawn = false;
         for (CBkScene* used : main.usedBkScenes) {
             if (!used) {
@@ -1013,6 +1025,8 @@ void CScenePanelWnd::OnTabChanged(int index) {
 }
 
 void CScenePanelWnd::OnListNotify(CSceneListWnd* list, int code) {
+    // Before the selection moves, text being typed on the stage is ended.
+    if (code == 0 && GetEditWindows().IsTextEditing()) RefreshCurrentScene(true);
     if (code != 1) return;
     CSceneBase* scene = list->GetSelectedScene();
     CMovie* movie = GetDocumentMovie();

@@ -369,6 +369,38 @@ TEST_F(SceneListTest, MouseDragMovesCtrlDragCopiesAndAClickOnTheLabelRenames) {
     EXPECT_FALSE(list.IsRenaming());
 }
 
+TEST_F(SceneListTest, ThumbnailsShowTheSceneWithItsBackgroundScenesUnderMaskDisplay) {
+    // A black rectangle over the whole 400 x 300 stage, on a green movie.
+    CShapeElement* black = NewShape(8000, 6000);
+    Movie().backgroundColor = 0x00FF00;  // 0x00BBGGRR
+    auto centre = [&] {
+        FireNamedSignal("ChangeMainMovie2", 0);
+        List().grab();
+        const QImage* thumbnail = List().GetThumbnail(0);
+        return thumbnail ? thumbnail->pixelColor(thumbnail->width() / 2, thumbnail->height() / 2) : QColor();
+    };
+    if (!GetStageEditor().GetMaskDisplay()) panel->OnToggleMaskDisplay();
+    EXPECT_GT(centre().green(), 220) << "an empty scene shows the movie's colour";
+    AddInstance(black, 0);
+    EXPECT_LT(centre().green(), 30) << "the scene's own instance";
+    Scene().instances.clear();
+
+    // The rectangle in a background scene that Scene 1 shows under its own
+    // instances: at 0.3 alpha while Mask Display is on, not at all when off.
+    auto back = std::make_unique<CBkScene>();
+    back->name = "Back";
+    back->instances.push_back(std::make_unique<CInstance>(black, CMatrix(), CCxform()));
+    auto& scene = static_cast<CScene&>(Scene());
+    scene.usedBkScenes = {back.get(), nullptr};
+    Movie().bkScenes.push_back(std::move(back));
+    const int masked = centre().green();
+    EXPECT_GT(masked, 160);
+    EXPECT_LT(masked, 200);
+    panel->OnToggleMaskDisplay();
+    EXPECT_GT(centre().green(), 220);
+    scene.usedBkScenes.clear();
+}
+
 TEST(SceneListRules, GeometryNamesAndTips) {
     EXPECT_EQ(SceneFilmMargin(200), 8);
     EXPECT_EQ(ScenePerforationSize(200), 7);
