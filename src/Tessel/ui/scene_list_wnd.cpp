@@ -239,7 +239,7 @@ void CSceneListWnd::DropThumbnails() {
 }
 
 void CSceneListWnd::OnDeleteItem(int index) {
-    if (m_renameItem == index || m_renameItem >= GetItemCount() - 1) EndRename(false);
+    EndRename(false);
     m_renameTimer.stop();
     m_renameWaiting = -1;
     delete static_cast<Record*>(GetItemData(index));
@@ -730,8 +730,7 @@ void CSceneListWnd::EndRename(bool commit) {
         case SceneRenameCheck::kRename:
             m_renameItem = -1;
             m_renameBox->hide();
-            Execute(std::make_unique<CRenameSceneCommand>(movie->currentScene == scene ? movie->currentScene : scene,
-                                                          text));
+            Execute(std::make_unique<CRenameSceneCommand>(scene, text));
             break;
         case SceneRenameCheck::kNothing: break;
         }
