@@ -221,7 +221,10 @@ int CSceneListWnd::FindScene(const CSceneBase* scene) const {
     return -1;
 }
 
+bool CSceneListWnd::HoldsDocumentScenes() const { return m_movie && m_movie == GetDocumentMovie(); }
+
 CSceneBase* CSceneListWnd::GetScene(int index) const {
+    if (!HoldsDocumentScenes()) return nullptr;
     auto* record = static_cast<Record*>(GetItemData(index));
     return record ? record->scene : nullptr;
 }
@@ -251,6 +254,7 @@ void CSceneListWnd::OnMainMovieChanged() {
     EndRename(false);
     DeleteAllItems();
     CMovie* movie = GetDocumentMovie();
+    m_movie = movie;
     if (!movie) return;
     if (m_background)
         for (std::size_t i = 0; i < movie->bkScenes.size(); ++i)
@@ -498,7 +502,7 @@ void CSceneListWnd::paintEvent(QPaintEvent* event) {
 
 void CSceneListWnd::DrawItem(QPainter& painter, int index, const QRect& cell) {
     auto* record = static_cast<Record*>(GetItemData(index));
-    if (!record) return;
+    if (!record || !HoldsDocumentScenes()) return;
     const bool selected = FindInSelection(index);
     const bool focused = hasFocus();
     const CSkinColors& skin = GetSkinColors();
@@ -639,6 +643,7 @@ bool CSceneListWnd::DropScene(int from, int item, bool before, bool copy) {
 }
 
 bool CSceneListWnd::IsCommandEnabled(int id) const {
+    if (!HoldsDocumentScenes()) return false;
     const int count = GetItemCount();
     const int selected = GetSingleSelection();
     CMovie* movie = GetDocumentMovie();

@@ -137,7 +137,12 @@ private:
     QImage RenderThumbnail(const CSceneBase& scene, const QSize& area) const;
     void PlaceButtons();
 
+    // The items' scenes belong to this movie; once the document's movie is
+    // another (or gone) they are not touched until the list is refilled.
+    bool HoldsDocumentScenes() const;
+
     bool m_background;
+    const CMovie* m_movie = nullptr;
     int m_filmMargin = 10;
     QToolButton* m_addButton = nullptr;
     QToolButton* m_upButton = nullptr;
