@@ -2436,3 +2436,55 @@ def journey_publish(c):
 
 
 JOURNEYS["publish"] = journey_publish
+
+
+# ---------------------------------------------------------------- scenes
+
+def journey_scenes(c):
+    """The Scenes panel docked at the left shows the "Main" film strip (and
+    keeps the "Auxiliary" one behind its tab); its add button adds a scene,
+    F2 renames it in place, and the saved document holds both scenes, the
+    new one under its new name."""
+    s = c.start()
+    main = s.find(s.frame, None, "Main", what="the Main film strip")
+    aux = c.control("Auxiliary", showing=False)
+    c.check(main is not None, "the Scenes panel shows no 'Main' film strip")
+    c.check(aux is not None, "the Scenes panel has no 'Auxiliary' film strip")
+    if main is not None:
+        x, y, w, h = extents(main)
+        frame = extents(s.frame)
+        c.check(x < frame[0] + frame[2] // 3, f"the Main film strip sits at x={x}, not at the left of the window")
+    s.screenshot("scenes-panel")
+    adds = [n for n in s.find_all(s.frame, "push button") if node_name(n) == "Add Scene"]
+    if not c.check(adds, "the Scenes panel has no 'Add Scene' button"):
+        s.quit()
+        return
+    s.click(adds[-1])
+    time.sleep(0.5)
+    s.screenshot("scene-added")
+    s.keys("F2")
+    box = wait_until(lambda: c.control("Scene name"), 5, what="the rename box")
+    if c.check(box is not None, "F2 on the new scene opens no rename box"):
+        s.keys("ctrl+a")
+        s.type_text("Intro")
+        s.keys("Return")
+        time.sleep(0.5)
+    s.screenshot("scene-renamed")
+    found = c.messages(timeout=1.0)
+    c.check(not found, f"renaming the new scene showed {found}")
+    document = c.save_as("scenes.zva")
+    if c.check(document is not None, "the document with two scenes was not saved"):
+        c.check(document.scenes() == ["Main/Scenes/S1", "Main/Scenes/S2"],
+                f"the saved document holds the scenes {document.scenes()}, not two")
+        second = document.streams.get("Main/Scenes/S2", b"")
+        c.check(b"Intro" in second, "the second saved scene is not called 'Intro'")
+        c.check(b"Intro" not in document.streams.get("Main/Scenes/S1", b""), "the first scene was renamed")
+    # Both scenes play: one frame each in the exported movie.
+    movie = readers.Swf(export_movie(c, "scenes.swf"))
+    c.check(movie.show_frames() == 2 and movie.frame_count == 2,
+            f"the exported movie shows {movie.show_frames()} frames (header {movie.frame_count}), not one per scene")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["scenes"] = journey_scenes

@@ -58,6 +58,7 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/template_info.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/ui/scene_list_wnd.h"
 #include "Tessel/ui/sheet_publish.h"
 #include "Tessel/ui/update_manager.h"
 #include "Tessel/ui/smart_edit.h"
@@ -447,15 +448,11 @@ bool CMainFrame::CreatePanels() {
         m_panels[bar->GetId()] = bar;
         return bar;
     };
-    auto placeholder = [](CPanelCtrlBar* bar, const char* name, int width, int height) {
-        auto* panel = new CTabPanelWnd;
-        panel->setObjectName(QLatin1String(name));
-        panel->setMinimumSize(std::min(width, 200), std::min(height, 60));
-        bar->AddSinglePanel(panel);
-        return bar;
-    };
-    addBar(placeholder(new CPanelCtrlBar(tr("Scenes"), this, kScenesPanel), "CSceneListWnd", 110, 200),
-           Qt::LeftDockWidgetArea, 140)->setObjectName(QStringLiteral("CSceneListBar"));
+    auto* scenes = new CPanelCtrlBar(tr("Scenes"), this, kScenesPanel);
+    auto* scenePanel = new CScenePanelWnd;
+    scenePanel->setMinimumSize(110, 200);
+    scenes->AddSinglePanel(scenePanel);
+    addBar(scenes, Qt::LeftDockWidgetArea, 140)->setObjectName(QStringLiteral("CSceneListBar"));
     auto* effects = new QToolBar(tr("Effect"), this);
     effects->setObjectName(QStringLiteral("Panel%1").arg(kEffectToolBar));
     CEffectToolBar* effectTools = CEffectToolBar::GetToolBarPanel(effects);
@@ -678,6 +675,7 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
     case ID_VIEW_PROPERTIES: action->setChecked(GetPanel(kOutputPanel)->isVisible()); break;
     case ID_VIEW_RESOURCES: action->setChecked(GetPanel(kCategoryPanel)->isVisible()); break;
     case ID_VIEW_SCENES: action->setChecked(GetPanel(kScenesPanel)->isVisible()); break;
+    case ID_NEW_SCENE: action->setEnabled(haveDocument && GetSceneListWnd()); break;
     case ID_SKIN_GRAY: action->setChecked(GetSkinType() == kSkinGray); break;
     case ID_SKIN_BLUE: action->setChecked(GetSkinType() == kSkinBlue); break;
     case ID_FILE_NEW:
@@ -794,6 +792,9 @@ bool CMainFrame::OnFrameCommand(int id) {
     case ID_VIEW_PROPERTIES: TogglePanel(kOutputPanel); return true;
     case ID_VIEW_RESOURCES: TogglePanel(kCategoryPanel); return true;
     case ID_VIEW_SCENES: TogglePanel(kScenesPanel); return true;
+    case ID_NEW_SCENE:
+        if (CSceneListWnd* list = GetSceneListWnd()) list->OnInsertNewScene();
+        return true;
     case ID_SKIN_GRAY:
     case ID_SKIN_BLUE: SetSkinType(id - ID_SKIN_GRAY); return true;
     case ID_VIEW_RULERS:
@@ -1153,7 +1154,10 @@ QString CMainFrame::FocusedHelpTopic() const {
         QString name = widget->objectName();
         if (name == QLatin1String("CDesignWnd")) { kind = FocusKind::DesignCanvas; break; }
         if (name == QLatin1String("COutputView")) { kind = FocusKind::OutputView; break; }
-        if (name == QLatin1String("CSceneListWnd")) { kind = FocusKind::SceneList; break; }
+        if (name == QLatin1String("CSceneListWnd") || name == QLatin1String("CBkSceneListWnd")) {
+            kind = FocusKind::SceneList;
+            break;
+        }
         if (name == QLatin1String("CEffectWnd")) { kind = FocusKind::Timeline; break; }
         if (qobject_cast<QDialog*>(widget)) {
             kind = FocusKind::Dialog;
