@@ -158,6 +158,7 @@ bool CDlgChooseDirectory::SelectInTree(const std::string& path) {
     if (path.empty() || !IsFolder(path)) return false;
     const QModelIndex index = m_model->index(QString::fromStdString(path));
     if (!index.isValid()) return false;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) m_tree->expand(up);
     m_tree->setCurrentIndex(index);
     m_tree->scrollTo(index);
     return true;
@@ -170,8 +171,21 @@ bool CDlgChooseDirectory::SetPath(const std::string& path) {
     return SelectInTree(path);
 }
 
+void CDlgChooseDirectory::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_shown) return;
+    m_shown = true;
+    // Without a path the tree's selection, else the home folder, is the
+    // starting point.
+    if (m_path.empty()) m_path = SelectedTreePath();
+    if (m_path.empty()) m_path = QDir::homePath().toStdString();
+    if (SelectInTree(m_path)) {
+        m_edit->setText(QString::fromStdString(m_path));
+        OnTreeSelection();
+    }
+}
+
 void CDlgChooseDirectory::OnTreeSelection() {
-    if (m_refreshing) return;
     const std::string path = SelectedTreePath();
     const bool usable = !path.empty();
     if (usable) {

@@ -60,6 +60,9 @@ public:
     // the folder named there; false when nothing was made.
     bool OnNewFolder();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool SelectInTree(const std::string& path);
     void OnTreeSelection();
@@ -72,5 +75,5 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_newFolder = nullptr;
     std::string m_path;
-    bool m_refreshing = false;
+    bool m_shown = false;
 };
