@@ -3,6 +3,7 @@
 // and New Folder dialogs and the encoder's About box, offscreen.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,6 +192,19 @@ TEST_F(TemplateDialogs, OkRemembersTheChoiceAndEveryCloseKeepsTheStartupBox) {
         EXPECT_EQ(list->GetEntry(2)->picture.size(), QSize(40, 30));
         EXPECT_TRUE(list->GetEntry(3)->picture.isNull());
         EXPECT_EQ(WizardItemTip(*list->GetEntry(1)), QString("Banner\r\nCreate animated Flash banner"));
+        // Assistive tools see the templates as list items with their
+        // descriptions; pressing one selects it.
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(list);
+        ASSERT_NE(access, nullptr);
+        EXPECT_EQ(access->role(), QAccessible::List);
+        ASSERT_EQ(access->childCount(), 4);
+        QAccessibleInterface* banner = access->child(1);
+        EXPECT_EQ(banner->role(), QAccessible::ListItem);
+        EXPECT_EQ(banner->text(QAccessible::Name), "Banner");
+        EXPECT_EQ(banner->text(QAccessible::Description), "Create animated Flash banner");
+        banner->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(list->GetSingleSelection(), 1);
+        EXPECT_TRUE(banner->state().selected);
         list->ClearSelection();
         list->SelectItem(1, true);
         dialog.findChild<QCheckBox*>("1565")->setChecked(false);
