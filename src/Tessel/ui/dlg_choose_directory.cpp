@@ -81,6 +81,7 @@ CDlgNewFolder::CDlgNewFolder(QWidget* parent) : QDialog(parent) {
     connect(m_nameEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_ok->setEnabled(!text.trimmed().isEmpty()); });
     layout->addWidget(buttons);
+    m_nameEdit->setFocus();
 }
 
 void CDlgNewFolder::SetCurrentFolder(const std::string& folder) { m_current->setText(QString::fromStdString(folder)); }
