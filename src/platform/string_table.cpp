@@ -58,7 +58,9 @@ constexpr StringTableEntry kAppStrings[] = {
     {191, "The ActionScript contains errors. The errors are listed in the Output panel. Continue exporting movie?"},
     {193, "Export"},
     {194, "Exporting movie..."},
+    {200, "https://tavisto.example.org/"},
     {202, "Failed to init RICHED20.DLL. Please check if the file exists."},
+    {203, "mailto:support@tavisto.example.org"},
     {208, "Effect"},
     {210, "Failed to save %s. Please check if you have write permission to the file."},
     {211, "Flash Movie (*.swf)|*.swf||"},
@@ -149,6 +151,8 @@ constexpr StringTableEntry kAppStrings[] = {
     {375, "Text: %s"},
     {376, "Courier New"},
     {377, "9"},
+    {384, "Blank Document"},
+    {385, "Create a blank document"},
     {386, "Failed to initialize COM."},
     {388, "In Vandrel website there are much more resources for your free use. Click the button below and "
           "download the resource zip file and install it, the resources will automatically be added into the "
@@ -230,6 +234,10 @@ constexpr StringTableEntry kAppStrings[] = {
     {524, "Local"},
     {525, "Web Site"},
     {526, "User Interface"},
+    {527, "Banner"},
+    {528, "Create animated Flash banner"},
+    {529, "All Colors"},
+    {530, "All Sizes"},
     {531, "Total:  %d"},
     {567, "Exporting AVI..."},
     {5017, "There is a new version of %s available.\r\n\r\nYour version: %s (Build %s)\r\nLatest version: %s "

@@ -76,7 +76,7 @@ class Context:
 
     def start(self, *arguments, blank=True, name=None, env=None):
         """Starts the program; a start without a file offers the templates
-        first, and blank picks Blank Movie there."""
+        first, and blank picks Blank Document there."""
         session = Session(self.program, self.shots, self.work, name or f"run{len(self.sessions) + 1}", env)
         session.step = self.session.step if self.session else 0
         self.sessions.append(session)
@@ -85,7 +85,7 @@ class Context:
         if blank and not arguments:
             dialog = session.window("^New From Template$", 30)
             session.screenshot("templates")
-            session.click(session.find(dialog, "list item", "Blank Movie"))
+            session.click(session.find(dialog, "list item", "Blank Document"))
             session.press_button(dialog, "OK")
             wait_until(lambda: dialog not in session.windows(), 20, what="the template chooser to close")
         return session
@@ -1527,9 +1527,10 @@ def journey_navigation_wizard(c):
     document that saves with its one scene and exports."""
     s = c.start(blank=False)
     chooser = s.window("^New From Template$", 30)
-    s.click(s.find(chooser, "list item", "Navigation Buttons", what="the navigation wizard in the template chooser"))
-    c.check(s.find(chooser, "label", "Create navigation Flash buttons for Web site", timeout=5) is not None,
-            "the chooser does not describe the navigation wizard")
+    item = s.find(chooser, "list item", "Navigation Buttons", what="the navigation wizard in the template chooser")
+    c.check(item.description == "Create navigation Flash buttons for Web site",
+            f"the chooser describes the navigation wizard as {item.description!r}")
+    s.click(item)
     s.press_button(chooser, "OK")
     wizard = s.window("^导航向导$", 30)
     time.sleep(1.0)
@@ -2488,3 +2489,73 @@ def journey_scenes(c):
 
 
 JOURNEYS["scenes"] = journey_scenes
+
+
+# ---------------------------------------------------------------- banner templates
+
+def shipped_banner_template(c):
+    """The banner template that ships with the program (beside the built
+    program, or in the installed program's data folder)."""
+    folder = os.path.dirname(os.path.abspath(c.program))
+    for root in (os.path.join(folder, "Templates", "Banner"),
+                 os.path.join(os.path.dirname(folder), "share", "tavisto", "Templates", "Banner")):
+        path = os.path.join(root, "Basic", "400x300_Red", "RedBar.btf")
+        if os.path.exists(path):
+            return path
+    return None
+
+
+def journey_banner_template(c):
+    """File > New From Template lists Blank Document, Banner and the
+    navigation wizard with pictures; Banner opens the banner template dialog
+    with the shipped template playing as a preview; OK makes a new document
+    of it, which saves with the banner's scene. Closing the dialog leaves no
+    preview movie in the temporary folder."""
+    import io
+    import zipfile
+    import olefile
+    s = c.start(blank=False)
+    chooser = s.window("^New From Template$", 30)
+    s.press_button(chooser, "Cancel")
+    wait_until(lambda: chooser not in s.windows() or not is_showing(chooser), 20, what="the start-up chooser to close")
+
+    s.menu("File", "New From Template...")
+    chooser = s.window("^New From Template$", 30)
+    items = [node_name(n) for n in walk(chooser) if role_name(n) == "list item"]
+    c.check(items[:2] == ["Blank Document", "Banner"] and "Navigation Buttons" in items,
+            f"the template list holds {items}")
+    banner = s.find(chooser, "list item", "Banner", what="Banner in the template list")
+    c.check(banner.description == "Create animated Flash banner", f"Banner is described as {banner.description!r}")
+    s.click(banner)
+    s.screenshot("banner-chosen")
+    s.press_button(chooser, "OK")
+
+    dialog = s.window("^Banner template$", 30)
+    time.sleep(1.5)
+    s.screenshot("banner-dialog")
+    c.check(s.find(dialog, "label", "Total:  1", timeout=10) is not None, "the banner dialog does not count one template")
+    c.check(any(f.endswith(".swf") for f in private_temp_files(c, "abc")),
+            "no preview movie came out of the template while the dialog showed")
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 20, what="the banner dialog to close")
+    time.sleep(1.0)
+    left = private_temp_files(c, "abc") + private_temp_files(c, "movie")
+    c.check(not left, f"the banner dialog left {left} in the temporary folder")
+
+    document = c.save_as("from-banner.zva")
+    template = shipped_banner_template(c)
+    if c.check(template is not None, "the program ships no banner template") and document is not None:
+        with zipfile.ZipFile(template) as archive:
+            member = next(n for n in archive.namelist() if n.lower().endswith(".zva"))
+            shipped = olefile.OleFileIO(io.BytesIO(archive.read(member)))
+        saved = olefile.OleFileIO(c.path("from-banner.zva"))
+        scene = ["Main", "Scenes", "S1"]
+        c.check(saved.exists("/".join(scene)) and
+                saved.openstream(scene).read() == shipped.openstream(scene).read(),
+                "the saved document does not hold the banner's scene")
+        c.check(document.scenes() == ["Main/Scenes/S1"], f"the document holds the scenes {document.scenes()}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["banner-template"] = journey_banner_template

@@ -58,6 +58,7 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/template_info.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/ui/dlg_about.h"
 #include "Tessel/ui/scene_list_wnd.h"
 #include "Tessel/ui/sheet_publish.h"
 #include "Tessel/ui/update_manager.h"
@@ -682,6 +683,7 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
     case ID_FILE_OPEN:
     case ID_APP_EXIT:
     case ID_APP_ABOUT:
+    case ID_ABOUT_LAME:
     case ID_HELP:
     case ID_HELP_TOPICS:
     case ID_TUTORIAL:
@@ -851,10 +853,16 @@ bool CMainFrame::OnAppCommand(int id) {
         return true;
     }
     case ID_APP_EXIT: close(); return true;
-    case ID_APP_ABOUT:
-        QMessageBox::about(this, tr("About Vandrel Tavisto"),
-                           tr("Vandrel Tavisto %1\nAn authoring tool for SWF animations.").arg(QApplication::applicationVersion()));
+    case ID_APP_ABOUT: {
+        CDlgAbout dialog(this);
+        dialog.exec();
         return true;
+    }
+    case ID_ABOUT_LAME: {
+        CDlgAboutLame dialog(this);
+        dialog.exec();
+        return true;
+    }
     case ID_TEST_IMPORT: OnTestImport(); return true;
     case ID_CHECK_UPDATES: {
         CUpdateManager& updates = CUpdateManager::GetInstance();

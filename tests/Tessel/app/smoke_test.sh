@@ -93,10 +93,11 @@ run_session "$work/first.log"
 # A start without a file offers the templates first; Cancel keeps the
 # blank movie.
 focus_dialog "New From Template"
-# The navigation wizard, last in the list, opens at its template page
+# The navigation wizard, last in the list (two steps right of Blank
+# Document and Banner), opens at its template page
 # (kept as a second screenshot); Cancel asks first, and its OK brings the
 # chooser back over a blank document.
-keys End Return
+keys Right Right Return
 focus_dialog "导航向导"
 wizard=$dialog
 sleep 1
@@ -249,7 +250,7 @@ quit_answering "$work/fourth.log" Return
 # exported (WORK_FOLDER/navigation.swf).
 run_session "$work/fifth.log"
 focus_dialog "New From Template"
-keys End Return
+keys Right Right Return
 focus_dialog "导航向导"
 wizard=$dialog
 sleep 1
