@@ -1,4 +1,5 @@
 #include "Tessel/app/main_frame.h"
+#include "Tessel/ui/as_view.h"
 
 #include <QComboBox>
 #include <QAction>
@@ -508,6 +509,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         if (rich->isReadOnly()) return false;
         canUndo = rich->document()->isUndoAvailable();
         canRedo = rich->document()->isRedoAvailable();
+    } else if (auto* script = qobject_cast<CASView*>(watched)) {
+        if (script->isReadOnly()) return false;
+        canUndo = script->CanUndoText();
+        canRedo = script->CanRedoText();
     } else {
         return false;
     }
@@ -933,6 +938,11 @@ void CMainFrame::CommitPendingEdits() {
         smart = qobject_cast<CSmartEdit*>(box->lineEdit());
     if (smart) {
         smart->Commit();
+        return;
+    }
+    // The script editor commits its text and keeps the keyboard.
+    if (auto* script = qobject_cast<CASView*>(focus.data())) {
+        script->CommitText();
         return;
     }
     // Any other field commits what is typed in it as it loses the keyboard;
