@@ -161,7 +161,9 @@ TEST_F(ScriptEditor, ParameterHintBoldsAfterCommaAndHidesOnClicksNotWheel) {
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view.viewport(), &wheel);
     EXPECT_TRUE(hint->isVisible());
-    QTest::mouseMove(view.viewport(), QPoint(30, 30));
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 30), view.viewport()->mapToGlobal(QPointF(30, 30)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
     EXPECT_TRUE(hint->isVisible());
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
     EXPECT_FALSE(hint->isVisible());
