@@ -19,6 +19,9 @@ constexpr std::uint32_t kDepthLimit = 10'000;
 struct CRegex::Impl {
     pcre2_code* code = nullptr;
     pcre2_match_context* context = nullptr;
+    pcre2_match_data* data = nullptr;
+    pcre2_jit_stack* stack = nullptr;
+    std::uint32_t groups = 0;
 };
 
 CRegex::CRegex(std::string_view pattern, unsigned options) : m_impl(std::make_unique<Impl>()) {
@@ -30,12 +33,24 @@ CRegex::CRegex(std::string_view pattern, unsigned options) : m_impl(std::make_un
     m_impl->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error, &offset,
                                  nullptr);
     if (!m_impl->code) throw std::runtime_error("bad pattern: " + std::string(pattern));
+    // Compiled to machine code where the platform allows; the interpreter
+    // runs otherwise. Both keep the match limit.
+    const bool jit = pcre2_jit_compile(m_impl->code, PCRE2_JIT_COMPLETE) == 0;
     m_impl->context = pcre2_match_context_create(nullptr);
     pcre2_set_match_limit(m_impl->context, kMatchLimit);
     pcre2_set_depth_limit(m_impl->context, kDepthLimit);
+    if (jit) {
+        m_impl->stack = pcre2_jit_stack_create(32 * 1024, 512 * 1024, nullptr);
+        if (m_impl->stack) pcre2_jit_stack_assign(m_impl->context, nullptr, m_impl->stack);
+    }
+    m_impl->data = pcre2_match_data_create_from_pattern(m_impl->code, nullptr);
+    pcre2_pattern_info(m_impl->code, PCRE2_INFO_CAPTURECOUNT, &m_impl->groups);
+    if (!m_impl->context || !m_impl->data) throw std::runtime_error("out of memory for a pattern");
 }
 
 CRegex::~CRegex() {
+    pcre2_match_data_free(m_impl->data);
+    pcre2_jit_stack_free(m_impl->stack);
     pcre2_match_context_free(m_impl->context);
     pcre2_code_free(m_impl->code);
 }
@@ -44,15 +59,15 @@ bool CRegex::Search(std::string_view subject, std::size_t start, std::vector<std
                     std::size_t& end) const {
     groups.clear();
     if (start > subject.size()) return false;
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(m_impl->code, nullptr);
-    if (!data) return false;
+    // The match data is reused: patterns are matched on the user-interface
+    // thread only.
+    pcre2_match_data* data = m_impl->data;
     const int result = pcre2_match(m_impl->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, 0,
                                    data, m_impl->context);
     bool matched = false;
     if (result > 0) {
         const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data);
-        std::uint32_t count = 0;
-        pcre2_pattern_info(m_impl->code, PCRE2_INFO_CAPTURECOUNT, &count);
+        const std::uint32_t count = m_impl->groups;
         for (std::uint32_t i = 0; i <= count; ++i) {
             if (static_cast<int>(i) < result && vector[2 * i] != PCRE2_UNSET) {
                 groups.emplace_back(subject.substr(vector[2 * i], vector[2 * i + 1] - vector[2 * i]));
@@ -65,7 +80,6 @@ bool CRegex::Search(std::string_view subject, std::size_t start, std::vector<std
         if (end == vector[0]) ++end;
         matched = true;
     }
-    pcre2_match_data_free(data);
     return matched;
 }
 
