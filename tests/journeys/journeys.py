@@ -2100,6 +2100,23 @@ def journey_script_editor(c):
     time.sleep(0.8)
     s.screenshot("member-list")
     s.keys("Escape")
+    # A script with an error on its third line: Check Syntax lists it in
+    # the Output pane.
+    s.keys("ctrl+a")
+    for line in ("a = 1;", "b = 2;", "c = = ;"):
+        s.type_text(line)
+        s.keys("Return")
+    s.click(s.find(s.frame, "push button", "Check Syntax", what="the Check Syntax button"))
+    try:
+        wait_until(lambda: any("line3:" in t for t in s.texts(s.frame)) or None, 20,
+                   what="the error of line 3 in the Output pane")
+        c.check(True, "")
+    except JourneyFailure:
+        c.fail("the Output pane does not list an error of line 3")
+    s.screenshot("syntax-error")
+    s.click(s.find(s.frame, "page tab", "Scene", what="the Scene tab again"))
+    time.sleep(0.5)
+    s.click(s.find(s.frame, None, "ActionScript", what="the script editor again"))
     s.keys("ctrl+a")
     s.type_text(f'trace("{SCRIPT_TRACE}");')
     time.sleep(0.5)

@@ -490,6 +490,14 @@ QDockWidget* CMainFrame::GetPanel(int id) const {
     return found == m_panels.end() ? nullptr : found->second;
 }
 
+namespace {
+// The script editor that the object is, or whose viewport it is.
+CASView* FindScriptView(QObject* object) {
+    if (auto* view = qobject_cast<CASView*>(object)) return view;
+    return object ? qobject_cast<CASView*>(object->parent()) : nullptr;
+}
+}  // namespace
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::ShortcutOverride) return false;
     auto* key = static_cast<QKeyEvent*>(event);
@@ -509,7 +517,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         if (rich->isReadOnly()) return false;
         canUndo = rich->document()->isUndoAvailable();
         canRedo = rich->document()->isRedoAvailable();
-    } else if (auto* script = qobject_cast<CASView*>(watched)) {
+    } else if (auto* script = FindScriptView(watched)) {
         if (script->isReadOnly()) return false;
         canUndo = script->CanUndoText();
         canRedo = script->CanRedoText();
@@ -941,7 +949,7 @@ void CMainFrame::CommitPendingEdits() {
         return;
     }
     // The script editor commits its text and keeps the keyboard.
-    if (auto* script = qobject_cast<CASView*>(focus.data())) {
+    if (auto* script = FindScriptView(focus.data())) {
         script->CommitText();
         return;
     }
