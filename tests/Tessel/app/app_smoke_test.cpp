@@ -119,6 +119,24 @@ void ExpectOneGroupWithAnEffect(const fs::path& path) {
     EXPECT_EQ(scene.instances[0]->effects.size(), 1u);
 }
 
+// The sixth session's copy of the fixture: the first scene's enter script is
+// the text typed on the Action tab once it was fixed.
+void ExpectTypedSceneScript(const fs::path& path) {
+    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+    struct Undo {
+        ~Undo() {
+            RevokeTesselComClasses();
+            CoUninitialize();
+            SetRegistryFile({});
+        }
+    } undo;
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(path.string()));
+    EXPECT_EQ(document.GetMovie()->scenes.at(0)->enterScript, "stop();\n");
+}
+
 std::string Hex(const std::string& text) {
     static const char* digits = "0123456789abcdef";
     std::string hex;
@@ -293,6 +311,7 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     EXPECT_EQ(played[0].problems, std::vector<std::string>());
 
     ExpectNavigationBar(folder_);
+    ExpectTypedSceneScript(folder_ / "script.zva");
 }
 
 TEST_F(AppSmoke, InstallsADesktopProgram) {
@@ -309,7 +328,8 @@ TEST_F(AppSmoke, InstallsADesktopProgram) {
     for (const char* file : {"bin/Tavisto", "share/mime/packages/tavisto.xml",
                              "share/icons/hicolor/scalable/apps/tavisto.svg", "lib/tavisto/Velmora1.so", "lib/tavisto/Trevant.so",
                              "lib/tavisto/TesselComServer.so", "lib/tavisto/Drummel.so", "lib/tavisto/Navigation.bmp",
-                             "lib/tavisto/Templates/ClassicBlue.xml", "lib/tavisto/Templates/ClassicBlue.zvb"})
+                             "lib/tavisto/Templates/ClassicBlue.xml", "lib/tavisto/Templates/ClassicBlue.zvb",
+                             "share/tavisto/CodeHints/Global.as", "share/tavisto/CodeHints/MovieClip.as"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     // Found without the build tree: the installed program answers on its own.
     auto version = RunCommand(ShellQuote(prefix / "bin/Tavisto") + " --version 2>&1");

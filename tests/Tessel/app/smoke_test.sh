@@ -282,4 +282,35 @@ wait_for 90 test -s "$work/navigation.swf" || { echo "navigation bar not exporte
 import -window root "${screenshot%.png}-navigation.png" || true
 quit_session "$work/fifth.log"
 
+# The scene's Action tab in a copy of the fixture (WORK_FOLDER/script.zva):
+# a script with an error on its third line typed into the editor and
+# checked (the Output pane lists it), then replaced by a fixed one; "this."
+# opens the member list (kept as a screenshot), Escape closes it and the dot
+# goes again; a click on the stage leaves the editor, which commits the text;
+# saved in place. (Client points of the 1280 x 1024 screen.)
+cp "$fixture" "$work/script.zva"
+run_session "$work/sixth.log" "$work/script.zva"
+sleep 2
+click_at() { xdotool mousemove --window "$frame" "$1" "$2" click 1; sleep 0.8; }
+click_at 90 846    # the Scene tab
+click_at 577 780   # the editor
+xdotool type --clearmodifiers --delay 40 "a = 1;"; keys Return
+xdotool type --clearmodifiers --delay 40 "b = 2;"; keys Return
+xdotool type --clearmodifiers --delay 40 "c = = ;"
+click_at 650 722   # Check Syntax
+sleep 2
+import -window root "${screenshot%.png}-syntax.png" || true
+click_at 90 846
+click_at 577 780
+keys ctrl+a
+xdotool type --clearmodifiers --delay 40 "stop();"; keys Return
+xdotool type --clearmodifiers --delay 40 "this."
+sleep 1
+import -window root "${screenshot%.png}-member-list.png" || true
+keys Escape BackSpace BackSpace BackSpace BackSpace BackSpace
+click_at 590 500   # the stage
+frame_keys ctrl+s
+sleep 3
+quit_session "$work/sixth.log"
+
 echo "session done"
