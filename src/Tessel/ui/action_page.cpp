@@ -21,7 +21,23 @@
 
 namespace {
 
-CActionPage* g_page = nullptr;
+// The pages alive (the Scene and the Object tab each have one); undo and
+// redo show the restored text on the page that shows the object.
+std::vector<CActionPage*> g_pages;
+
+void ShowSceneOnPages(CScene* scene, int event) {
+    for (CActionPage* page : g_pages) {
+        if (!page->IsSceneMode()) continue;
+        page->LoadScene(scene);
+        page->SelectEvent(event);
+    }
+}
+
+void ShowInstanceOnPages(CInstance* instance) {
+    for (CActionPage* page : g_pages) {
+        if (!page->IsSceneMode() && page->GetInstance() == instance) page->LoadInstance(instance);
+    }
+}
 
 bool IsComponent(const CInstance* instance) {
     return instance && instance->element && (instance->element->typeCode >> 8) == 0x7;
@@ -37,13 +53,13 @@ public:
     bool Execute() override {
         m_scene->enterScript = m_enter;
         m_scene->exitScript = m_exit;
-        if (!IsFirstExecution() && g_page) g_page->LoadScene(m_scene);
+        if (!IsFirstExecution()) ShowSceneOnPages(m_scene, m_event);
         return CCommand::Execute();
     }
     bool Unexecute() override {
         m_scene->enterScript = m_oldEnter;
         m_scene->exitScript = m_oldExit;
-        if (g_page) g_page->LoadScene(m_scene);
+        ShowSceneOnPages(m_scene, m_event);
         return CCommand::Unexecute();
     }
 
@@ -60,12 +76,12 @@ public:
         : CCommand(kType), m_instance(instance), m_old(instance->actionScript), m_new(std::move(script)) {}
     bool Execute() override {
         m_instance->actionScript = m_new;
-        if (!IsFirstExecution() && g_page) g_page->LoadInstance(m_instance);
+        if (!IsFirstExecution()) ShowInstanceOnPages(m_instance);
         return CCommand::Execute();
     }
     bool Unexecute() override {
         m_instance->actionScript = m_old;
-        if (g_page) g_page->LoadInstance(m_instance);
+        ShowInstanceOnPages(m_instance);
         return CCommand::Unexecute();
     }
 
@@ -157,12 +173,12 @@ CActionPage::CActionPage(QWidget* parent) : CSkinPropertyPage(parent) {
         m_editor->OnCompleteWord();
     });
     connect(m_buttons[3], &QToolButton::clicked, this, &CActionPage::OnCheckSyntax);
-    g_page = this;
+    g_pages.push_back(this);
     Layout();
 }
 
 CActionPage::~CActionPage() {
-    if (g_page == this) g_page = nullptr;
+    g_pages.erase(std::remove(g_pages.begin(), g_pages.end(), this), g_pages.end());
     delete m_editor;
     delete m_document;
 }

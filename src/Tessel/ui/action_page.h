@@ -37,10 +37,14 @@ public:
     void SetPageObject(const void* instance) override;
 
     CASView* GetEditor() const { return m_editor; }
+    bool IsSceneMode() const { return m_sceneMode; }
+    CInstance* GetInstance() const { return m_instance; }
     QListWidget* GetEventList() const { return m_events; }
     // Shows the scene's or the instance's events.
     void LoadScene(CScene* scene);
     void LoadInstance(CInstance* instance);
+    // Shows the event's body (after undo or redo).
+    void SelectEvent(int index) { ShowEvent(index); }
     void OnTextCommitted();
     void OnCheckSyntax();
     void OnClearAll();

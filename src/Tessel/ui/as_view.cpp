@@ -223,9 +223,9 @@ CASView::CASView(CASDoc* document, QWidget* parent) : CASViewBase(parent), m_doc
         SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>(key));
     }
     for (QsciCommand* command : standardCommands()->commands()) {
-        for (const int key : {int(Qt::ALT | Qt::Key_Right), int(Qt::CTRL | Qt::Key_M), int(Qt::CTRL | Qt::ALT | Qt::Key_T),
-                              int(Qt::CTRL | Qt::Key_J), int(Qt::CTRL | Qt::Key_I),
-                              int(Qt::CTRL | Qt::SHIFT | Qt::Key_Space)}) {
+        for (const int key : {(Qt::ALT | Qt::Key_Right).toCombined(), (Qt::CTRL | Qt::Key_M).toCombined(),
+                              (Qt::CTRL | Qt::ALT | Qt::Key_T).toCombined(), (Qt::CTRL | Qt::Key_J).toCombined(),
+                              (Qt::CTRL | Qt::Key_I).toCombined(), (Qt::CTRL | Qt::SHIFT | Qt::Key_Space).toCombined()}) {
             if (command->key() == key) command->setKey(0);
             if (command->alternateKey() == key) command->setAlternateKey(0);
         }

@@ -124,4 +124,22 @@ TEST(CodeHintFileTest, PatternsAgreeWithPcre2grep) {
     EXPECT_EQ(variables.output, "x\ny\n");
 }
 
+// Every hint file the program installs loads as the class its name says.
+TEST(CodeHintFileTest, ProgramHintFilesLoad) {
+    const std::filesystem::path folder = std::filesystem::path(TESSEL_SOURCE_DIR) / "src/Tessel/app/resources/CodeHints";
+    CCodeHintTable& table = GetProgramCodeHints();
+    table.Clear();
+    EXPECT_GE(LoadCodeHintFolder(folder.string()), 14);
+    for (const char* name : {"Global", "MovieClip", "Button", "String", "Array", "Math", "Sound", "Color", "TextField",
+                             "Date", "Key", "Mouse", "XML", "LoadVars"}) {
+        EXPECT_TRUE(table.FindClass(name)) << name;
+    }
+    ASSERT_TRUE(table.FindClass("MovieClip"));
+    const CCodeHintFunction* go = table.FindClass("MovieClip")->FindFunction("gotoAndPlay");
+    ASSERT_TRUE(go);
+    EXPECT_EQ(go->params.size(), 1u);
+    EXPECT_EQ(HintTypeClassName(table.FindClass("Global")->FindVar("_root")->type), "MovieClip");
+    table.Clear();
+}
+
 }  // namespace
