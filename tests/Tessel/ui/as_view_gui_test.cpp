@@ -128,6 +128,47 @@ TEST_F(ScriptEditor, DotOpensTheListAndKeysDriveIt) {
     EXPECT_FALSE(view.IsMemberListShown());
 }
 
+// The edited timeline's instances and template documents, as the program
+// reports them.
+class FakeContext : public IScriptEditContext {
+public:
+    int FindInstanceKind(const std::string& name) const override {
+        if (name == "btn1") return 2;
+        return name == "Clip1" ? 1 : 0;
+    }
+    bool IsTemplateDocument() const override { return fromTemplate; }
+    bool fromTemplate = false;
+};
+
+TEST_F(ScriptEditor, MemberListSourcesInstancesAndTemplates) {
+    auto button = std::make_unique<CCodeHintFile>();
+    ASSERT_TRUE(button->Parse("class Button { var enabled:Boolean; function getDepth()\n }"));
+    GetProgramCodeHints().Add(std::move(button));
+    FakeContext context;
+    SetScriptEditContext(&context);
+    struct Reset {
+        ~Reset() { SetScriptEditContext(nullptr); }
+    } reset;
+    QTest::keyClicks(&view, "btn1.");
+    ASSERT_TRUE(view.IsMemberListShown());
+    EXPECT_EQ(List()->Texts(), (std::vector<std::string>{"enabled", "getDepth"}));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    view.SetAllText("");
+    QTest::keyClicks(&view, "Clip1.");
+    ASSERT_TRUE(view.IsMemberListShown());
+    EXPECT_EQ(List()->Texts().size(), 5u);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    view.SetAllText("");
+    context.fromTemplate = true;
+    QTest::keyClicks(&view, "this.");
+    const std::vector<std::string> texts = List()->Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "NextPage"), texts.end());
+    QTest::keyClick(&view, Qt::Key_Escape);
+    view.SetAllText("");
+    QTest::keyClicks(&view, "nobody.");
+    EXPECT_FALSE(view.IsMemberListShown());
+}
+
 TEST_F(ScriptEditor, TypedVariablesAndCompletion) {
     // A variable typed ": String" lists the String class.
     QTest::keyClicks(&view, "var s : String;");
