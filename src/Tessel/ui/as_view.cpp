@@ -524,6 +524,16 @@ void CASView::AutoIndentCloseBrace() {
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(lineStart + static_cast<long>(indent->size()) + 1));
 }
 
+bool CASView::event(QEvent* event) {
+    // A shortcut of the view, its page or the main window closes the list
+    // before it acts.
+    if (event->type() == QEvent::ShortcutOverride && m_listShown) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) CancelList();
+    }
+    return CASViewBase::event(event);
+}
+
 void CASView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (m_listShown) {
