@@ -2559,3 +2559,89 @@ def journey_banner_template(c):
 
 
 JOURNEYS["banner-template"] = journey_banner_template
+
+
+# ---------------------------------------------------------------- the ActionScript editor
+
+SCRIPT_TRACE = "h68-journey"
+
+
+def play_traces(c, movie, until):
+    """What the movie traces in the tests' player (tests/support/player in
+    the build tree, installed there with npm on first use); None when the
+    player cannot run."""
+    build = os.path.abspath(os.path.join(os.path.dirname(c.program), "..", "..", ".."))
+    folder = os.path.join(build, "tests", "support", "player")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "player")
+    if not os.path.isdir(os.path.join(folder, "node_modules")):
+        os.makedirs(folder, exist_ok=True)
+        for name in ("package.json", "package-lock.json", "play.mjs"):
+            with open(os.path.join(source, name), "rb") as src, open(os.path.join(folder, name), "wb") as dst:
+                dst.write(src.read())
+        subprocess.run(["npm", "ci", "--no-audit", "--no-fund"], cwd=folder, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    if not os.path.exists(os.path.join(folder, "play.mjs")):
+        return None
+    result = subprocess.run(["node", os.path.join(folder, "play.mjs"), "--wait", "5000", "--until", until, movie],
+                            capture_output=True, text=True, timeout=300)
+    import json
+    for line in result.stdout.splitlines():
+        try:
+            return json.loads(line).get("traces", [])
+        except ValueError:
+            continue
+    return None
+
+
+def journey_script_editor(c):
+    """The Scene tab's Action tab: a script typed into the editor (the
+    member list shows after a dot and is left with Escape), Save As commits
+    it; the saved document holds the script as the scene's enter script,
+    and the exported movie traces it."""
+    s = c.start()
+    tab = s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab")
+    s.click(tab)
+    time.sleep(0.8)
+    editor = s.find(s.frame, None, "ActionScript", what="the script editor on the Action tab")
+    s.click(editor)
+    time.sleep(0.3)
+    s.type_text("_root.")
+    time.sleep(0.8)
+    s.screenshot("member-list")
+    s.keys("Escape")
+    # A script with an error on its third line: Check Syntax lists it in
+    # the Output pane.
+    s.keys("ctrl+a")
+    for line in ("a = 1;", "b = 2;", "c = = ;"):
+        s.type_text(line)
+        s.keys("Return")
+    s.click(s.find(s.frame, "push button", "Check Syntax", what="the Check Syntax button"))
+    try:
+        wait_until(lambda: any("line3:" in t for t in s.texts(s.frame)) or None, 20,
+                   what="the error of line 3 in the Output pane")
+        c.check(True, "")
+    except JourneyFailure:
+        c.fail("the Output pane does not list an error of line 3")
+    s.screenshot("syntax-error")
+    s.click(s.find(s.frame, "page tab", "Scene", what="the Scene tab again"))
+    time.sleep(0.5)
+    s.click(s.find(s.frame, None, "ActionScript", what="the script editor again"))
+    s.keys("ctrl+a")
+    s.type_text(f'trace("{SCRIPT_TRACE}");')
+    time.sleep(0.5)
+    s.screenshot("script-typed")
+    document = c.save_as("script.zva")
+    script = f'trace("{SCRIPT_TRACE}");'
+    c.check(document is not None and document.holds_text(script),
+            "the saved document does not hold the typed script")
+    movie = export_movie(c, "script.swf")
+    traces = play_traces(c, movie, SCRIPT_TRACE)
+    if traces is None:
+        c.fail("the movie player could not run the exported movie")
+    else:
+        c.check(SCRIPT_TRACE in traces, f"the exported movie traced {traces}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["script-editor"] = journey_script_editor

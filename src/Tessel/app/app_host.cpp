@@ -21,8 +21,16 @@
 #include "Tessel/editing/swf_import/vector_file_converter.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/export/progress_dialog.h"
+#include "Tessel/editing/commands/instance_commands.h"
+#include "Tessel/model/document/document.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/elements/element.h"
+#include "Tessel/script/as_edit/code_hints.h"
+#include "Tessel/ui/action_page.h"
 #include "Tessel/effects/effect_preview.h"
 #include "Tessel/ui/app_event_filter.h"
+#include "Tessel/ui/as_view.h"
 #include "Tessel/ui/avi_setup_dialog.h"
 #include "Tessel/ui/balloon_tip_wnd.h"
 #include "Tessel/ui/color_controls.h"
@@ -141,6 +149,43 @@ public:
 };
 CDocumentResourceInserter g_resourceInserter;
 
+// The editor's view of the movie: the instances of the current scene and
+// whether the document came from a template.
+class CScriptEditContext : public IScriptEditContext {
+public:
+    int FindInstanceKind(const std::string& name) const override {
+        const CSceneBase* scene = GetCurrentScene();
+        if (!scene) return 0;
+        for (const auto& instance : scene->instances) {
+            if (!instance || instance->name.size() != name.size()) continue;
+            bool same = true;
+            for (std::size_t i = 0; i < name.size() && same; ++i) {
+                same = std::tolower(static_cast<unsigned char>(name[i])) ==
+                       std::tolower(static_cast<unsigned char>(instance->name[i]));
+            }
+            if (!same) continue;
+            return instance->element && instance->element->typeCode == 0x203 ? 2 : 1;
+        }
+        return 0;
+    }
+    bool IsTemplateDocument() const override {
+        const CTesselDoc* document = GetDocument();
+        return document && document->GetTemplateInfo() != nullptr;
+    }
+};
+CScriptEditContext g_scriptEditContext;
+
+// The hint files beside the program (the build tree), else the installed
+// ones.
+void LoadCodeHintFiles() {
+    namespace fs = std::filesystem;
+    const fs::path app(GetAppDirectory());
+    for (const fs::path& folder : {app / "CodeHints", app / ".." / "share" / "tavisto" / "CodeHints"}) {
+        std::error_code ec;
+        if (fs::is_directory(folder, ec) && LoadCodeHintFolder(folder.string()) > 0) return;
+    }
+}
+
 // "Parse the file and import the parts": the resource panel comes forward
 // and opens the file in its folder tree.
 class CQtSwfPartsBrowser : public ISwfPartsBrowser {
@@ -222,6 +267,13 @@ void CQtAppHost::InstallServices() {
     });
     CBalloonTipWnd::SetHelpTopicOpener([](const std::string& topic) { CMainFrame::ShowHelpTopic(topic); });
     InstallAppEventFilter();
+    LoadCodeHintFiles();
+    RegisterActionPage();
+    SetScriptEditContext(&g_scriptEditContext);
+    // The topic opens; its anchor names the keyword.
+    SetScriptHelpHandler([](const std::string& topic, const std::string& keyword) {
+        CMainFrame::ShowHelpTopic(keyword.empty() ? topic : topic + "#" + keyword);
+    });
 }
 
 bool CQtAppHost::IsPlayerAvailable() { return !FindRuffleFolder().empty(); }

@@ -1,4 +1,5 @@
 #include "Tessel/app/main_frame.h"
+#include "Tessel/ui/as_view.h"
 
 #include <QComboBox>
 #include <QAction>
@@ -491,6 +492,14 @@ QDockWidget* CMainFrame::GetPanel(int id) const {
     return found == m_panels.end() ? nullptr : found->second;
 }
 
+namespace {
+// The script editor that the object is, or whose viewport it is.
+CASView* FindScriptView(QObject* object) {
+    if (auto* view = qobject_cast<CASView*>(object)) return view;
+    return object ? qobject_cast<CASView*>(object->parent()) : nullptr;
+}
+}  // namespace
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::ShortcutOverride) return false;
     auto* key = static_cast<QKeyEvent*>(event);
@@ -510,6 +519,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         if (rich->isReadOnly()) return false;
         canUndo = rich->document()->isUndoAvailable();
         canRedo = rich->document()->isRedoAvailable();
+    } else if (auto* script = FindScriptView(watched)) {
+        if (script->isReadOnly()) return false;
+        canUndo = script->CanUndoText();
+        canRedo = script->CanRedoText();
     } else {
         return false;
     }
@@ -1000,6 +1013,11 @@ void CMainFrame::CommitPendingEdits() {
         smart = qobject_cast<CSmartEdit*>(box->lineEdit());
     if (smart) {
         smart->Commit();
+        return;
+    }
+    // The script editor commits its text and keeps the keyboard.
+    if (auto* script = FindScriptView(focus.data())) {
+        script->CommitText();
         return;
     }
     // Any other field commits what is typed in it as it loses the keyboard;

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "Tessel/ui/balloon_tip_wnd.h"
+#include "Tessel/ui/member_list_box.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (CBalloonTipWnd* balloon = CBalloonTipWnd::Find()) balloon->FilterMessage(watched, event);
+        if (CCodeHintWnd* hint = CCodeHintWnd::Find()) hint->FilterMessage(watched, event);
+        if (CMemberListBox* list = CMemberListBox::Find()) list->FilterAppMessage(watched, event);
         return false;
     }
 };

@@ -179,6 +179,24 @@ void ExpectTextWithFirstEntranceEffect(const fs::path& path) {
     EXPECT_FALSE(effect.clsid == CLSID{});
 }
 
+// The sixth session's copy of the fixture: the first scene's enter script is
+// the text typed on the Action tab once it was fixed.
+void ExpectTypedSceneScript(const fs::path& path) {
+    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+    struct Undo {
+        ~Undo() {
+            RevokeTesselComClasses();
+            CoUninitialize();
+            SetRegistryFile({});
+        }
+    } undo;
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(path.string()));
+    EXPECT_EQ(document.GetMovie()->scenes.at(0)->enterScript, "stop();\n");
+}
+
 std::string Hex(const std::string& text) {
     static const char* digits = "0123456789abcdef";
     std::string hex;
@@ -424,6 +442,7 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     CProfile after(folder_ / "config" / "Kalimbrex" / kProfileFileName);
     EXPECT_EQ(after.GetProfileInt("Check for Updates", "Check count", -1), 1);
     EXPECT_NE(after.GetProfileString("Check for Updates", "Last check", "0"), "0");
+    ExpectTypedSceneScript(folder_ / "script.zva");
 }
 
 TEST_F(AppSmoke, InstallsADesktopProgram) {
@@ -440,7 +459,8 @@ TEST_F(AppSmoke, InstallsADesktopProgram) {
     for (const char* file : {"bin/Tavisto", "share/mime/packages/tavisto.xml",
                              "share/icons/hicolor/scalable/apps/tavisto.svg", "lib/tavisto/Velmora1.so", "lib/tavisto/Trevant.so",
                              "lib/tavisto/TesselComServer.so", "lib/tavisto/Drummel.so", "lib/tavisto/Navigation.bmp",
-                             "lib/tavisto/Templates/ClassicBlue.xml", "lib/tavisto/Templates/ClassicBlue.zvb"})
+                             "lib/tavisto/Templates/ClassicBlue.xml", "lib/tavisto/Templates/ClassicBlue.zvb",
+                             "share/tavisto/CodeHints/Global.as", "share/tavisto/CodeHints/MovieClip.as"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     // Found without the build tree: the installed program answers on its own.
     auto version = RunCommand(ShellQuote(prefix / "bin/Tavisto") + " --version 2>&1");

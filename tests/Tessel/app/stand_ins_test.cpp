@@ -45,8 +45,6 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"RegisterPropertyPageFactory(450, flip album)", "the properties panel's Flip Album page"},
         {"RegisterPropertyPageFactory(4212, scene properties)", "the properties panel's Scene page"},
         {"RegisterPropertyPageFactory(4220, scene auxiliary scenes)", "the properties panel's auxiliary scenes page"},
-        {"RegisterPropertyPageFactory(4221, scene actions)", "the properties panel's Actions page"},
-        {"RegisterPropertyPageFactory(4221, object actions)", "the properties panel's Actions page"},
         {"RegisterPropertyPageFactory(451, auxiliary scene properties)",
          "the properties panel's auxiliary scene page"},
         {"RegisterPropertyPageFactory(4209, object general)", "the properties panel's Object page"},

@@ -374,15 +374,22 @@ bool CompileScriptFile(int actionKind, const std::string& path, const char* name
     return result <= 0;
 }
 
+std::vector<CompilerError> ReadCompilerErrors() {
+    std::vector<CompilerError> errors;
+    const unsigned count = GetErrorTableSize();
+    const HalvixErrorNode* node = count ? GetFirstErrorTableNode() : nullptr;
+    // The count bounds the walk, so a broken list cannot run away.
+    for (unsigned i = 0; node && i < count; ++i, node = node->next) {
+        errors.push_back({static_cast<int>(node->line), node->message ? node->message : ""});
+    }
+    return errors;
+}
+
 void ListCompilerErrors() {
     IOutputPane* pane = GetOutputPane();
     if (pane) pane->ShowBar(1);
-    const unsigned count = GetErrorTableSize();
-    if (count == 0) return;
-    const HalvixErrorNode* node = GetFirstErrorTableNode();
-    // The count bounds the walk, so a broken list cannot run away.
-    for (unsigned i = 0; node && i < count; ++i, node = node->next) {
-        if (pane) pane->Print(FormatText("line%d: %s", node->line, node->message ? node->message : "") + "\n");
+    for (const CompilerError& error : ReadCompilerErrors()) {
+        if (pane) pane->Print(FormatText("line%d: %s", error.line, error.message.c_str()) + "\n");
     }
 }
 
@@ -549,7 +556,7 @@ void ReleaseEffectTimelines(CMovie* movie) {
 
 // ---------------------------------------------------------------- syntax check
 
-bool CheckScriptSyntax(const std::string& text, std::uint8_t actionKind) {
+bool CheckScriptSyntax(const std::string& text, std::uint8_t actionKind, std::vector<CompilerError>* errors) {
     InitScriptCompiler(3);
     CActionElement element;
     element.actionKind = actionKind;
@@ -557,13 +564,15 @@ bool CheckScriptSyntax(const std::string& text, std::uint8_t actionKind) {
     auto origin = std::make_unique<CScriptOrigin>();
     origin->kind = actionKind;
     const bool ok = CompileElementScript(element, std::move(origin));
+    if (errors) *errors = ReadCompilerErrors();
     UninitScriptCompiler();
     return ok;
 }
 
-void OnCheckSyntax(const std::string& text, std::uint8_t actionKind) {
+void OnCheckSyntax(const std::string& text, std::uint8_t actionKind, std::vector<CompilerError>* errors) {
+    if (errors) errors->clear();
     if (text.empty()) return;
-    if (CheckScriptSyntax(text, actionKind)) ShowMessage(kNoErrorFoundText, MessageBoxType::Information);
+    if (CheckScriptSyntax(text, actionKind, errors)) ShowMessage(kNoErrorFoundText, MessageBoxType::Information);
 }
 
 bool AskContinueAfterScriptErrors() {

@@ -70,6 +70,13 @@ bool IsScriptCompilerRunning();
 // byte-code passes, or at its end.
 bool CompileScriptFile(int actionKind, const std::string& path, const char* name, const char* className,
                        std::unique_ptr<CScriptOrigin> origin);
+// One entry of the library's error table.
+struct CompilerError {
+    int line = 0;
+    std::string message;
+};
+// The library's error table of the open compile run, in its order.
+std::vector<CompilerError> ReadCompilerErrors();
 // Shows the Output bar and prints every error of the library's error table
 // as "line%d: %s", one per line.
 void ListCompilerErrors();
@@ -112,10 +119,12 @@ void ReleaseEffectTimelines(CMovie* movie);
 // error; errors are listed in the Output pane. The default is the compiler's
 // kind 1: an instance's script is a series of on() and onClipEvent()
 // handlers, which only the clip-event kind accepts together.
-bool CheckScriptSyntax(const std::string& text, std::uint8_t actionKind = 3);
+// `errors` (may be null) receives the error table before the run ends.
+bool CheckScriptSyntax(const std::string& text, std::uint8_t actionKind = 3,
+                       std::vector<CompilerError>* errors = nullptr);
 // Check Syntax on an editor's text: nothing for an empty text; otherwise the
 // check, and on success kNoErrorFoundText as an information message.
-void OnCheckSyntax(const std::string& text, std::uint8_t actionKind = 3);
+void OnCheckSyntax(const std::string& text, std::uint8_t actionKind = 3, std::vector<CompilerError>* errors = nullptr);
 
 // The export's question after a failed compile: string 191, Yes/No with the
 // warning icon; true to go on. Without a sink that can ask, the question is

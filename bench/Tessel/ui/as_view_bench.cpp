@@ -1,0 +1,130 @@
+// A 20,000-line decompiled-looking script loaded and coloured in the script
+// editor, against the same Scintilla view with its own C++ lexer; then one
+// character typed at the end (restyling and the hint re-parse) under both.
+// Run with QT_QPA_PLATFORM=offscreen.
+#include <benchmark/benchmark.h>
+
+#include <Qsci/qscilexercpp.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <string>
+
+#include "Tessel/script/as_edit/code_hints.h"
+#include "Tessel/ui/as_view.h"
+
+namespace {
+constexpr int kLines = 20000;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "as_view_bench";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+const std::string& Script() {
+    static const std::string text = [] {
+        std::string s;
+        for (int i = 0; i < kLines; ++i) {
+            switch (i % 5) {
+            case 0: s += "function f" + std::to_string(i) + "(a, b:Number) {\n"; break;
+            case 1: s += "\tvar v" + std::to_string(i) + ":String = \"text \\\" " + std::to_string(i) + "\";\n"; break;
+            case 2: s += "\t/* block */ _root.gotoAndPlay(0x1F + 1.5e-3); // note\n"; break;
+            case 3: s += "\tif (this._x > 10) { trace(v1); }\n"; break;
+            default: s += "}\n"; break;
+            }
+        }
+        return s;
+    }();
+    return text;
+}
+
+void Colour(QsciScintilla& view) {
+    view.SendScintilla(QsciScintilla::SCI_COLOURISE, 0ul, -1l);
+}
+
+// What the view does after a keystroke: styles from where styling stopped.
+void Restyle(QsciScintilla& view) {
+    view.SendScintilla(QsciScintilla::SCI_COLOURISE, static_cast<unsigned long>(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED)), -1l);
+}
+
+void LoadScriptEditor(benchmark::State& state) {
+    App();
+    for (auto _ : state) {
+        CASDoc document;
+        CASView view(&document);
+        view.SetAllText(Script());
+        Colour(view);
+        benchmark::DoNotOptimize(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED));
+    }
+}
+BENCHMARK(LoadScriptEditor)->Unit(benchmark::kMillisecond);
+
+void LoadCppLexer(benchmark::State& state) {
+    App();
+    for (auto _ : state) {
+        QsciScintilla view;
+        QsciLexerCPP lexer;
+        view.setLexer(&lexer);
+        view.SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(Script().size()), Script().data());
+        Colour(view);
+        benchmark::DoNotOptimize(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED));
+        view.setLexer(nullptr);
+    }
+}
+BENCHMARK(LoadCppLexer)->Unit(benchmark::kMillisecond);
+
+void TypeAtEndScriptEditor(benchmark::State& state) {
+    App();
+    CASDoc document;
+    CASView view(&document);
+    view.SetAllText(Script());
+    Colour(view);
+    for (auto _ : state) {
+        view.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        view.SendScintilla(QsciScintilla::SCI_ADDTEXT, 1ul, "x");
+        Restyle(view);
+        // The hint lookup re-parses the changed text.
+        document.GetHints().ParseScript(view.GetAllText());
+        document.SetChanged(false);
+    }
+}
+BENCHMARK(TypeAtEndScriptEditor)->Unit(benchmark::kMicrosecond);
+
+// The keystroke alone: the hint table is re-parsed only when a lookup
+// ("." or "(" typed, or a command) needs it.
+void TypeAtEndScriptEditorRestyleOnly(benchmark::State& state) {
+    App();
+    CASDoc document;
+    CASView view(&document);
+    view.SetAllText(Script());
+    Colour(view);
+    for (auto _ : state) {
+        view.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        view.SendScintilla(QsciScintilla::SCI_ADDTEXT, 1ul, "x");
+        Restyle(view);
+    }
+}
+BENCHMARK(TypeAtEndScriptEditorRestyleOnly)->Unit(benchmark::kMicrosecond);
+
+void TypeAtEndCppLexer(benchmark::State& state) {
+    App();
+    QsciScintilla view;
+    QsciLexerCPP lexer;
+    view.setLexer(&lexer);
+    view.SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(Script().size()), Script().data());
+    Colour(view);
+    for (auto _ : state) {
+        view.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        view.SendScintilla(QsciScintilla::SCI_ADDTEXT, 1ul, "x");
+        Restyle(view);
+    }
+    view.setLexer(nullptr);
+}
+BENCHMARK(TypeAtEndCppLexer)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

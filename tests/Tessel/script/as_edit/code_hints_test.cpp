@@ -1,0 +1,145 @@
+#include "Tessel/script/as_edit/code_hints.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/external_tools.h"
+
+namespace {
+
+const char* const kHintFixture =
+    "// fixture\n"
+    "CLASS Foo\n"
+    "{\n"
+    "\tvar x: Number;\n"
+    "\tvar y;\n"
+    "\tfunction play() // starts playing  \r\n"
+    "\tfunction stop()\n"
+    "\t// not its comment\n"
+    "\tfunction f(a, b:Number,c)\n"
+    "}\n"
+    "Function outside(p) //kept\n";
+
+TEST(CodeHintFileTest, ParsesClassFunctionsAndVariables) {
+    CCodeHintFile file;
+    ASSERT_TRUE(file.Parse(kHintFixture));
+    EXPECT_EQ(file.name, "Foo");
+    const CCodeHintFunction* play = file.FindFunction("play");
+    ASSERT_TRUE(play);
+    EXPECT_TRUE(play->params.empty());
+    EXPECT_EQ(play->comment, "starts playing");
+    ASSERT_TRUE(file.FindFunction("stop"));
+    EXPECT_EQ(file.FindFunction("stop")->comment, "");
+    const CCodeHintFunction* f = file.FindFunction("f");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->params.size(), 3u);
+    EXPECT_EQ(f->params[0]->name, "a");
+    EXPECT_EQ(f->params[1]->name, "b:Number");
+    EXPECT_EQ(f->params[2]->name, "c");
+    ASSERT_TRUE(file.FindFunction("outside"));
+    EXPECT_EQ(file.FindFunction("outside")->comment, "kept");
+    ASSERT_TRUE(file.FindVar("x"));
+    EXPECT_EQ(file.FindVar("x")->type, ": Number");
+    EXPECT_EQ(HintTypeClassName(file.FindVar("x")->type), "Number");
+    EXPECT_EQ(file.FindVar("y")->type, "");
+    EXPECT_FALSE(file.FindFunction("Play"));
+}
+
+TEST(CodeHintFileTest, RejectsTextWithoutClassAndLaterFileReplaces) {
+    CCodeHintFile none;
+    EXPECT_FALSE(none.Parse("function f() {}"));
+    CCodeHintTable table;
+    auto first = std::make_unique<CCodeHintFile>();
+    ASSERT_TRUE(first->Parse("class A { function one() }"));
+    auto second = std::make_unique<CCodeHintFile>();
+    ASSERT_TRUE(second->Parse("class A { function two() }"));
+    table.Add(std::move(first));
+    table.Add(std::move(second));
+    ASSERT_TRUE(table.FindClass("A"));
+    EXPECT_TRUE(table.FindClass("A")->FindFunction("two"));
+    EXPECT_FALSE(table.FindClass("A")->FindFunction("one"));
+}
+
+TEST(CodeHintTableTest, ScriptReparseKeepsRemovedVariables) {
+    CCodeHintTable table;
+    table.ParseScript("var a:String; function go(x) {}");
+    ASSERT_TRUE(table.FindVar("a"));
+    ASSERT_TRUE(table.FindFunction("go"));
+    table.ParseScript("var b;");
+    EXPECT_TRUE(table.FindVar("a"));
+    EXPECT_TRUE(table.FindVar("b"));
+    EXPECT_FALSE(table.FindFunction("go"));
+}
+
+TEST(CodeHintFileTest, LimitsKeepHostileTextsQuick) {
+    // An unclosed parameter list over a long text: the lazy group runs into
+    // the match limit instead of hanging, and no function is read.
+    std::string text = "class Z {";
+    for (int i = 0; i < 20000; ++i) text += "function f(a,";
+    text += "}";
+    CCodeHintFile file;
+    EXPECT_TRUE(file.Parse(text));
+    // Files over the size limit are skipped.
+    const auto path = std::filesystem::temp_directory_path() / "h68_big_hint.as";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "class Big {}";
+        out << std::string(CCodeHintFile::kMaxFileSize, ' ');
+    }
+    CCodeHintFile big;
+    EXPECT_FALSE(big.Load(path.string()));
+    std::filesystem::remove(path);
+    EXPECT_FALSE(big.Load("/nonexistent/hint.as"));
+}
+
+// pcre2grep runs the class and function patterns with the same options over
+// the fixture and must capture the same names.
+TEST(CodeHintFileTest, PatternsAgreeWithPcre2grep) {
+    if (!test_support::HaveCommand("pcre2grep")) TESSEL_MISSING_TOOL("pcre2grep (pcre2-utils)");
+    const auto path = std::filesystem::temp_directory_path() / "h68_hint_fixture.as";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << kHintFixture;
+    }
+    const std::string file = test_support::ShellQuote(path);
+    const auto classes = test_support::RunCommand(
+        "pcre2grep -M -i -o1 '(?s)class[ \\t\\r\\n]+([a-zA-Z_][a-zA-Z0-9_]*)[ \\t\\r\\n]*{.*}' " + file);
+    EXPECT_EQ(classes.output, "Foo\n");
+    const auto functions = test_support::RunCommand(
+        "pcre2grep -M -i -o1 '(?s)function[ \\t\\r\\n]+([a-zA-Z_][a-zA-Z0-9_]*)[ \\t\\r\\n]*\\((.*?)\\)[ \\t]*' " + file);
+    const auto variables = test_support::RunCommand(
+        "pcre2grep -M -i -o1 '(?s)var[ \\t\\r\\n]+([a-zA-Z_][a-zA-Z0-9_]*)[ \\t\\r\\n]*(\\:[ \\t\\r\\n]*[a-zA-Z_][a-zA-Z0-9_]*|)' " + file);
+    std::filesystem::remove(path);
+    CCodeHintFile parsed;
+    ASSERT_TRUE(parsed.Parse(kHintFixture));
+    std::string ours;
+    // pcre2grep lists them in text order.
+    for (const char* name : {"play", "stop", "f", "outside"}) {
+        ASSERT_TRUE(parsed.FindFunction(name));
+        ours += std::string(name) + "\n";
+    }
+    EXPECT_EQ(functions.output, ours);
+    EXPECT_EQ(variables.output, "x\ny\n");
+}
+
+// Every hint file the program installs loads as the class its name says.
+TEST(CodeHintFileTest, ProgramHintFilesLoad) {
+    const std::filesystem::path folder = std::filesystem::path(TESSEL_SOURCE_DIR) / "src/Tessel/app/resources/CodeHints";
+    CCodeHintTable& table = GetProgramCodeHints();
+    table.Clear();
+    EXPECT_GE(LoadCodeHintFolder(folder.string()), 14);
+    for (const char* name : {"Global", "MovieClip", "Button", "String", "Array", "Math", "Sound", "Color", "TextField",
+                             "Date", "Key", "Mouse", "XML", "LoadVars"}) {
+        EXPECT_TRUE(table.FindClass(name)) << name;
+    }
+    ASSERT_TRUE(table.FindClass("MovieClip"));
+    const CCodeHintFunction* go = table.FindClass("MovieClip")->FindFunction("gotoAndPlay");
+    ASSERT_TRUE(go);
+    EXPECT_EQ(go->params.size(), 1u);
+    EXPECT_EQ(HintTypeClassName(table.FindClass("Global")->FindVar("_root")->type), "MovieClip");
+    table.Clear();
+}
+
+}  // namespace
