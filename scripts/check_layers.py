@@ -57,6 +57,7 @@ QT_FOLDERS = (
     "Tessel/ui",
     "Tessel/canvas/window",
     "Tessel/app",
+    "Quorvel/pages",
     "Velmora1/pages",
     "Trevant/pages",
     "Drummel/pages",

@@ -8,6 +8,7 @@ import re
 import struct
 import subprocess
 import time
+import uuid
 import wave
 
 import pyatspi
@@ -2106,3 +2107,80 @@ def read_cache_index(path):
 
 
 JOURNEYS["resource-thumbnails"] = journey_resource_thumbnails
+
+# ---------------------------------------------------------------- effect settings on insert
+
+def parameter_record(name, vt, value):
+    """A parameter as the object model saves it: the name's UTF-16 units
+    after their count, then the value's type word and its four bytes."""
+    return (struct.pack("<I", len(name)) + name.encode("utf-16-le") + struct.pack("<H", vt) +
+            struct.pack("<i", value))
+
+
+def is_checked(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_CHECKED)
+    except Exception:
+        return False
+
+
+def journey_effect_settings(c):
+    """A motion path that asks for its settings when it is added (the oval)
+    opens the effect settings sheet on its Effect tab; "Add border" is
+    ticked and OK pressed: the effect is on the timeline, and the saved
+    document holds the effect's class and the border switched on in the
+    object's common parameters."""
+    s = c.start()
+    shape_to_animate(c)
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    wait_until(lambda: s._popup_item("Motion Path"), 5, what="Add Effect > Motion Path")
+    # The keyboard opens the submenu: a click on its item may close it again.
+    s.keys("Down", "Down", "Down", "Down", "Right")
+    time.sleep(0.5)
+    paths = submenu_texts(s, "Motion Path")
+    c.check("Oval" in paths, f"Add Effect > Motion Path lists {paths}, no Oval")
+    s.menu_items(["Oval"], "Add Effect > Motion Path")
+    # The path plug-in's own page classes may not be installed: the sheet
+    # says so once for each and shows the pages it could make.
+    for _ in range(4):
+        if any(node_name(w) == "Effect Settings" for w in s.windows()):
+            break
+        box = s.message_box(timeout=3)
+        if box is None:
+            break
+        texts = " | ".join(s.texts(box))
+        s.screenshot("page-message")
+        c.check("Failed to initialize property page" in texts, f"adding the oval path said: {texts}")
+        s.press_button(box, "OK")
+        time.sleep(0.5)
+    sheet = s.window("^Effect Settings$", 20)
+    s.screenshot("effect-settings-sheet")
+    tab = s.find(sheet, "page tab", "Effect")
+    c.check(tab is not None, "the sheet has no Effect tab")
+    border = s.find(sheet, "check box", "Add border")
+    c.check(not is_checked(border), "Add border starts ticked")
+    s.click(border)
+    time.sleep(0.3)
+    c.check(is_checked(border), "Add border did not take the click")
+    s.screenshot("border-ticked")
+    s.press_button(sheet, "OK")
+    wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+               what="the sheet to close")
+    time.sleep(0.5)
+    s.screenshot("oval-added")
+    timeline = s.find(s.frame, "frame", "TimeLine")
+    c.check("Oval" in " ".join(s.texts(timeline)) or is_enabled(s.find(s.frame, "push button", "Remove")),
+            "the timeline shows no effect after the settings were confirmed")
+
+    document = c.save_as("effect-settings.zva")
+    record = parameter_record("Common.TextBorder", 3, 1)
+    c.check(any(record in data for data in document.streams.values()),
+            "the saved document holds no Common.TextBorder of 1")
+    # The effect's record starts with its version word and class id.
+    oval = struct.pack("<H", 1) + uuid.UUID("{91C866B4-D1B9-4732-BDB6-563815ECE69D}").bytes_le
+    c.check(any(oval in data for data in document.streams.values()), "the saved document holds no oval path effect")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["effect-settings"] = journey_effect_settings

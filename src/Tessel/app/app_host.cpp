@@ -21,11 +21,13 @@
 #include "Tessel/editing/swf_import/vector_file_converter.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/export/progress_dialog.h"
+#include "Tessel/effects/effect_preview.h"
 #include "Tessel/ui/app_event_filter.h"
 #include "Tessel/ui/avi_setup_dialog.h"
 #include "Tessel/ui/balloon_tip_wnd.h"
 #include "Tessel/ui/color_dialog_popup.h"
 #include "Tessel/ui/dlg_progress.h"
+#include "Tessel/ui/effect_pages.h"
 #include "Tessel/ui/export_dialogs.h"
 #include "Tessel/ui/menu_hook.h"
 #include "Tessel/ui/qt_services.h"
@@ -204,6 +206,9 @@ void CQtAppHost::InstallServices() {
     m_colorPopup = std::make_unique<CColorDialogPopup>();
     SetColorPopup(m_colorPopup.get());
     RegisterShapeToolPage();
+    // The program's own effect settings pages, made by class id as the
+    // plug-ins' pages are.
+    RegisterEffectPageFactories();
     SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
         return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
     });
@@ -254,5 +259,9 @@ void CQtAppHost::InstallMenuHook() { ::InstallMenuHook(); }
 void CQtAppHost::RemoveMenuHook() { ::RemoveMenuHook(); }
 
 void CQtAppHost::CreateEffectDemoWindow() {
-    if (m_frame) CreateEffectDemoWnd(m_frame.get());
+    if (!m_frame) return;
+    // The demonstration movie is made on the first demonstration: writing
+    // every effect once takes a while that start-up need not wait for.
+    if (CEffectDemoWnd* demo = CreateEffectDemoWnd(m_frame.get()))
+        demo->SetMovieSource([] { return QString::fromStdString(WriteEffectDemonstrationMovie().string()); });
 }

@@ -28,6 +28,9 @@
 #include "Tessel/ui/play_sound_dialog.h"
 #include "Tessel/ui/timeline/effect_bar.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
+#include "Tessel/ui/effect_pages.h"
+#include "Tessel/ui/timeline/select_effect_dlg.h"
+#include "Tessel/model/commands/message_sink.h"
 
 namespace {
 
@@ -61,16 +64,44 @@ bool RegisterPartlyInstalled() {
                              "IEditWindows::TextEditorCopy", "IEditWindows::TextEditorCut",
                              "IEditWindows::TextEditorPaste", "IEditWindows::TextEditorDelete"})
         done = RegisterInstallable(name, &AppEditWindows) && done;
-    done = RegisterInstallable("IEffectWindows::ShowPropertySheet", &AppEffectWindows) && done;
-    for (const char* name : {"ICanvasWindows::ChooseEffectSettingsFile", "ICanvasWindows::ChooseButtonText",
-                             "ICanvasWindows::EditButtonText", "ICanvasWindows::SelectEffect",
-                             "ICanvasWindows::CanSelectEffect"})
+    for (const char* name : {"ICanvasWindows::ChooseButtonText", "ICanvasWindows::EditButtonText"})
         done = RegisterInstallable(name, &AppCanvasWindows) && done;
-    done = RegisterInstallable("IAddEffectHost::RunSelectEffectDialog", &AppAddEffectHost) && done;
     done = RegisterInstallable("ISoundDialogs::ShowProperties", &AppSoundDialogs) && done;
     return done;
 }
 [[maybe_unused]] const bool g_partlyInstalledRegistered = RegisterPartlyInstalled();
+
+// What Select Effect sees of the document and the stage.
+CSelectEffectDlg::Context SelectEffectContext() {
+    CSelectEffectDlg::Context context;
+    CStageEditor& editor = GetStageEditor();
+    if (editor.HasState()) {
+        for (CStagePos pos : editor.GetSelection()) {
+            CInstance* instance = nullptr;
+            if (pos.IsValid()) GetSelItemInstance(instance, pos);
+            if (instance) {
+                context.selected = instance;
+                break;
+            }
+        }
+        context.workAreaColor = editor.GetWorkAreaColor() & 0xFFFFFFu;
+    }
+    if (const CMovie* movie = GetDocumentMovie()) {
+        context.movieWidth = movie->width;
+        context.movieHeight = movie->height;
+        if (movie->backgroundColor != -1) context.movieBackground = std::uint32_t(movie->backgroundColor) & 0xFFFFFFu;
+    }
+    return context;
+}
+
+bool RunSelectEffect(QWidget* parent, const CEffectList::Entry* preselected, ITSL_Parameters* preset,
+                     const CEffectList::Entry*& chosen, ComPtr<ITSL_Parameters>& parameters) {
+    CSelectEffectDlg dialog(preselected, preset, SelectEffectContext(), parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    chosen = dialog.GetChosenEffect();
+    parameters = dialog.GetParameters();
+    return true;
+}
 
 }  // namespace
 
@@ -178,6 +209,15 @@ void CAppAddEffectHost::ShowTimeline() {
 }
 
 
+bool CAppAddEffectHost::RunSelectEffectDialog(const CEffectList::Entry*& chosen, ComPtr<ITSL_Parameters>& parameters) {
+    return RunSelectEffect(&m_frame, nullptr, nullptr, chosen, parameters);
+}
+
+bool CAppSelectEffectDialog::Run(const CEffectList::Entry* preselected, ITSL_Parameters* preset,
+                                 const CEffectList::Entry*& chosen, ComPtr<ITSL_Parameters>& parameters) {
+    return RunSelectEffect(&m_frame, preselected, preset, chosen, parameters);
+}
+
 bool CAppAddEffectHost::Execute(std::unique_ptr<CCommand> command) {
     CStageEditor& editor = GetStageEditor();
     if (!editor.HasState()) return false;
@@ -209,6 +249,13 @@ bool CAppEditWindows::AskImportImage(bool& background, bool& tiled) {
 }
 
 void* CAppEffectWindows::GetMainWindow() { return &m_frame; }
+
+bool CAppEffectWindows::ShowPropertySheet(void* parent, int x, int y, const std::string& title, ITSL_Parameters* edited,
+                                          const std::vector<CLSID>& pages, int startPage) {
+    auto* owner = static_cast<QWidget*>(parent);
+    return ShowEffectPropertySheet(owner ? owner : &m_frame, x, y, title, edited, pages, startPage,
+                                   [](const std::string& text) { ShowMessage(text, MessageBoxType::Warning); });
+}
 
 bool CAppEffectWindows::AskSaveFileName(const std::string& title, const std::string& filter,
                                         const std::string& defaultExtension, const std::string& initialName,
@@ -261,6 +308,22 @@ bool CAppCanvasWindows::AskYesNoWithCheck(const std::string& text, const std::st
     const bool yes = MessageBoxWithCheck(text, checkText, state, kMbIconQuestion | 4, {}, &m_frame) == kIdYes;
     checked = state != 0;
     return yes;
+}
+
+bool CAppCanvasWindows::ChooseEffectSettingsFile(std::string& path) {
+    CApplyEffectSettingsDlg dialog(false, &m_frame);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    path = dialog.GetSelectedPath();
+    return !path.empty();
+}
+
+void CAppCanvasWindows::SelectEffect() {
+    if (CEffectToolBar* bar = CEffectToolBar::Find()) bar->OnSelectEffect();
+}
+
+bool CAppCanvasWindows::CanSelectEffect() {
+    CEffectToolBar* bar = CEffectToolBar::Find();
+    return bar && bar->GetHost() && CanAddEffect(*bar->GetHost());
 }
 
 bool CAppCanvasWindows::ChooseBackgroundPosition(int initialMode, int& mode) {

@@ -59,8 +59,8 @@ public:
     void StartMotionPath(const CLSID& effectClass) override;
     std::unique_ptr<CCommand> ConfigureNewEffect(CInstance& instance, CEffectInstance& effect) override;
     void ShowTimeline() override;
-    // The Select Effect dialog has not come yet: cancelled.
-    bool RunSelectEffectDialog(const CEffectList::Entry*&, ComPtr<ITSL_Parameters>&) override { return false; }
+    // The Select Effect dialog with no effect preselected.
+    bool RunSelectEffectDialog(const CEffectList::Entry*& chosen, ComPtr<ITSL_Parameters>& parameters) override;
     bool Execute(std::unique_ptr<CCommand> command) override;
     bool GetLoopDefault() override;
 
@@ -80,10 +80,24 @@ private:
     CMainFrame& m_frame;
 };
 
+// The Select Effect dialog as the timeline's Replace... runs it.
+class CAppSelectEffectDialog : public ISelectEffectDialog {
+public:
+    explicit CAppSelectEffectDialog(CMainFrame& frame) : m_frame(frame) {}
+    bool Run(const CEffectList::Entry* preselected, ITSL_Parameters* preset, const CEffectList::Entry*& chosen,
+             ComPtr<ITSL_Parameters>& parameters) override;
+
+private:
+    CMainFrame& m_frame;
+};
+
 class CAppEffectWindows : public CNoEffectWindows {
 public:
     explicit CAppEffectWindows(CMainFrame& frame) : m_frame(frame) {}
     void* GetMainWindow() override;
+    // The tabbed settings sheet; its pages edit a copy of the set.
+    bool ShowPropertySheet(void* parent, int x, int y, const std::string& title, ITSL_Parameters* edited,
+                           const std::vector<CLSID>& pages, int startPage) override;
     bool AskSaveFileName(const std::string& title, const std::string& filter, const std::string& defaultExtension,
                          const std::string& initialName, std::string& path) override;
     void BeginWaitCursor() override;
@@ -108,13 +122,13 @@ public:
                                        const std::function<bool(const std::string&)>& validate) override;
     bool AskYesNoWithCheck(const std::string& text, const std::string& checkText, bool& checked) override;
     bool ChooseBackgroundPosition(int initialMode, int& mode) override;
-    bool ChooseEffectSettingsFile(std::string&) override { return false; }
+    bool ChooseEffectSettingsFile(std::string& path) override;
     bool ChooseButtonText(const std::vector<std::string>&, std::string&) override { return false; }
     bool EditButtonText(const std::string&, std::string&, int&) override { return false; }
     void ShowCopyEffectsPressed(bool pressed) override { m_copyEffectsPressed = pressed; }
     bool IsCopyEffectsPressed() const { return m_copyEffectsPressed; }
-    void SelectEffect() override {}
-    bool CanSelectEffect() override { return false; }
+    void SelectEffect() override;
+    bool CanSelectEffect() override;
 
 private:
     CMainFrame& m_frame;

@@ -466,6 +466,8 @@ bool CMainFrame::CreatePanels() {
     effectTools->SetTimeline(CEffectBar::GetInstance()->GetTimeline());
     m_soundDialogs = std::make_unique<CAppSoundDialogs>(*this);
     CEffectBar::GetInstance()->GetTimeline()->SetSoundDialogs(m_soundDialogs.get());
+    m_selectEffectDialog = std::make_unique<CAppSelectEffectDialog>(*this);
+    CEffectBar::GetInstance()->GetTimeline()->SetSelectEffectDialog(m_selectEffectDialog.get());
     effectTools->BuildMenu(CEffectList::GetInstance().GetEntries());
     auto* category = new CCategoryBar(this);
     addBar(category, Qt::RightDockWidgetArea, 200);

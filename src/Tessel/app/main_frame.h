@@ -35,6 +35,7 @@ class CTesselView;
 class CAppCanvasWindows;
 class CAppAddEffectHost;
 class CAppSoundDialogs;
+class CAppSelectEffectDialog;
 class CAppEditWindows;
 class CAppEffectWindows;
 
@@ -166,6 +167,7 @@ private:
     std::unique_ptr<CAppCanvasWindows> m_canvasWindows;
     std::unique_ptr<CAppAddEffectHost> m_addEffectHost;
     std::unique_ptr<CAppSoundDialogs> m_soundDialogs;
+    std::unique_ptr<CAppSelectEffectDialog> m_selectEffectDialog;
     std::unique_ptr<CTesselDoc> m_document;
     CCommandManager m_commands;
     std::unique_ptr<CPreviewServer> m_server;

@@ -30,6 +30,10 @@
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
+#include "platform/com/category_instance.h"
+#include "platform/files.h"
+#include "Tessel/model/document/effect_instance.h"
+#include "Tessel/model/document/effect_list.h"
 
 namespace {
 
@@ -468,4 +472,129 @@ bool CEffectPreviewBuilder::WriteMovie(const std::filesystem::path& path, std::u
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+bool CEffectPreviewBuilder::WriteStretches(const std::filesystem::path& path, const std::vector<Stretch>& stretches,
+                                           std::uint32_t background) {
+    if (stretches.empty() || !stretches.front().builder) return false;
+    constexpr int kMaxFrames = 16000;
+    try {
+        std::int32_t width = 0, height = 0;
+        float frameRate = 12.0f;
+        stretches.front().builder->MovieMetrics(width, height, frameRate);
+
+        auto appendKey = [](CLayer& layer, int start, int length) {
+            auto frame = std::make_unique<CKeyFrame>(static_cast<std::uint16_t>(start),
+                                                     static_cast<std::uint16_t>(length));
+            frame->owner = &layer;
+            layer.keyFrames.push_back(std::move(frame));
+            return layer.keyFrames.back().get();
+        };
+        CMovieClipElement stage;
+        auto clips = std::make_unique<CLayer>("Clips");
+        auto actions = std::make_unique<CLayer>("Action");
+        std::vector<std::unique_ptr<CBorrowedTimelineClip>> borrowed;
+        CLentLibrary library;
+        CCompiledStateKeeper keeper;
+        int start = 0;
+        for (const Stretch& stretch : stretches) {
+            CEffectPreviewBuilder* builder = stretch.builder;
+            CTimeline* shown = builder ? (builder->m_built ? builder->m_built.get() : builder->m_content) : nullptr;
+            if (!shown) continue;
+            const int frames = std::max<int>(shown->GetFrameCount(), 1);
+            if (start + frames > kMaxFrames) break;
+            borrowed.push_back(std::make_unique<CBorrowedTimelineClip>(shown));
+            CMovieClipElement* clip = borrowed.back()->Get();
+            EnsureElementOutline(clip);
+            CKeyFrame* key = appendKey(*clips, start, frames);
+            key->label = stretch.label;
+            key->AddPlacement(clip, builder->m_matrix, builder->m_cxform, 0, nullptr);
+            if (frames > 1) appendKey(*actions, start, frames - 1);
+            CKeyFrame* last = appendKey(*actions, start + frames - 1, 1);
+            last->frameActions = std::make_unique<CActionElement>();
+            last->frameActions->actionKind = CActionElement::kFrame;
+            last->frameActions->sourceText = "stop();";
+            last->frameActions->compiled = false;
+            for (const auto& entry : builder->m_elements) library.Add(entry.first);
+            keeper.Keep(shown, false);
+            start += frames;
+        }
+        if (borrowed.empty()) return false;
+        stage.timeline->AddLayer(std::move(actions));
+        stage.timeline->AddLayer(std::move(clips));
+        struct StageGuard {
+            CMovieClipElement& stage;
+            ~StageGuard() { FreeElementOutline(&stage); }
+        } stageGuard{stage};
+
+        std::vector<CElement*> used = CollectTimelineElements(*stage.timeline);
+        for (CElement* element : used) library.Add(element);
+        for (CElement* element : used) {
+            if (auto* movieClip = dynamic_cast<CMovieClipElement*>(element)) keeper.Keep(movieClip->GetTimeline(), false);
+            if (auto* button = dynamic_cast<CButtonElement*>(element)) keeper.Keep(button->timeline.get(), true);
+        }
+        keeper.Keep(stage.timeline.get(), false);
+        library.MakeCurrent();
+        InitScriptCompiler(3);
+        struct CompilerGuard {
+            ~CompilerGuard() { UninitScriptCompiler(); }
+        } compilerGuard;
+        CompileMovieScripts(stage.timeline.get());
+        for (const auto& clip : borrowed) CompileMovieScripts(clip->Get()->GetTimeline());
+        EnsureElementOutline(&stage);
+
+        // The stretches are the movie's own timeline: the labels are the
+        // root's, where the demonstration window looks for them.
+        CMovieBuilder builder;
+        return builder.CreateMovie(path, *stage.timeline, frameRate, 0xFF000000u | (background & 0xFFFFFF), width / 20,
+                                   height / 20, nullptr, false, 8, true);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+std::filesystem::path WriteEffectDemonstrationMovie() {
+    constexpr std::int32_t kWidth = 400, kHeight = 300;
+    ComPtr<ITSL_Parameters> parameters = CreateParameterSet();
+    ComPtr<ITSL_Parameters> clip = CreateParameterSet();
+    if (!parameters || !clip) return {};
+    {
+        CComVariant width, height;
+        width.vt = height.vt = VT_UI4;
+        width.ulVal = kWidth;
+        height.ulVal = kHeight;
+        CComBSTR w("MovieClip.Width"), h("MovieClip.Height");
+        clip->SetValue(w.Get(), width);
+        clip->SetValue(h.Get(), height);
+    }
+    const CTextFormat format("Times New Roman", 800, 0x000000, 0, 0, 0, 0, "", "");
+    std::vector<std::unique_ptr<CEffectPreviewBuilder>> builders;
+    std::vector<CEffectPreviewBuilder::Stretch> stretches;
+    for (const CEffectList::Entry* entry : CEffectList::GetInstance().GetEntries()) {
+        if (entry->name.empty() || entry->kind == TSL_EffectKindPath || entry->kind == TSL_EffectKindDrawnPath)
+            continue;
+        ComPtr<ITSL_EffectGenerator> generator;
+        if (FAILED(CreateInstanceInCategory(TSL_EffectCategory, entry->clsid, ITSL_EffectGenerator::iid,
+                                            generator.ReceiveVoid())) ||
+            !generator)
+            continue;
+        auto builder = std::make_unique<CEffectPreviewBuilder>();
+        builder->SetMovieMetrics(kWidth, kHeight, 12.0f);
+        ComPtr<ITSL_Parameters> own = CreateParameterSet();
+        if (!own || !builder->PrepareFromText(u"Vandrel Tavisto", format, own.Get())) continue;
+        ComPtr<ITSL_Parameters> clipCopy = CreateParameterSet();
+        if (!clipCopy || FAILED(clipCopy->CopyFrom(clip.Get()))) continue;
+        if (!builder->BuildWithDefaultLength(generator.Get(), own.Get(), clipCopy.Get())) continue;
+        stretches.push_back({entry->name, builder.get()});
+        builders.push_back(std::move(builder));
+    }
+    if (stretches.empty()) return {};
+    const std::filesystem::path file = GetUniqueFileName(nullptr, "abc", "swf");
+    if (file.empty()) return {};
+    if (!CEffectPreviewBuilder::WriteStretches(file, stretches, 0xFFFFFF)) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return {};
+    }
+    return file;
 }

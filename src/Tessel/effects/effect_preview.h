@@ -74,6 +74,18 @@ public:
     // movie's colour is background and the clip is centred on the stage.
     bool WriteMovie(const std::filesystem::path& path, std::uint32_t background, bool withBackground);
 
+    // One movie of several built previews, one after another: each shows
+    // its builder's built timeline (else its content) in a stretch of its
+    // own whose first frame carries the label and whose last frame stops.
+    // The stage is the first builder's; background is 0x00BBGGRR. Stretches
+    // that would take the movie past 16,000 frames are left out.
+    struct Stretch {
+        std::string label;
+        CEffectPreviewBuilder* builder = nullptr;
+    };
+    static bool WriteStretches(const std::filesystem::path& path, const std::vector<Stretch>& stretches,
+                               std::uint32_t background);
+
     // The movie the preview is made for; by default the document's movie
     // (400 x 300 pixels at 12 frames per second without one).
     void SetMovieMetrics(std::int32_t widthPixels, std::int32_t heightPixels, float frameRate);
@@ -108,3 +120,11 @@ void MakeRectShape(CShapeElement& shape, const CElementRect& rect, std::uint32_t
 
 // Deletes an element the caller owns, freeing its stage content first.
 void DeleteOwnedElement(CElement* element);
+
+// The demonstration movie of the Add Effect menu: every installed entrance,
+// emphasis and exit effect played once on the sample text, each in a
+// stretch labelled with the effect's name, written once into a new file of
+// the private temporary folder. Empty when no effect could be shown or the
+// movie could not be written (no file is left then).
+std::filesystem::path WriteEffectDemonstrationMovie();
+

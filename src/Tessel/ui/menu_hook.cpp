@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
@@ -28,7 +29,9 @@ CEffectDemoWnd::CEffectDemoWnd(QWidget* owner) : QWidget(owner, Qt::ToolTip | Qt
     setFocusPolicy(Qt::NoFocus);
 }
 
-CEffectDemoWnd::~CEffectDemoWnd() = default;
+CEffectDemoWnd::~CEffectDemoWnd() {
+    if (!m_ownMovie.isEmpty()) QFile::remove(m_ownMovie);
+}
 
 void CEffectDemoWnd::Reset() {
     if (m_player) {
@@ -39,6 +42,13 @@ void CEffectDemoWnd::Reset() {
 }
 
 void CEffectDemoWnd::ShowDemo(const QRect& area, const QString& label) {
+    if (m_moviePath.isEmpty() && m_source) {
+        // Made once: a source that makes nothing is not asked again.
+        const std::function<QString()> source = std::move(m_source);
+        m_source = nullptr;
+        m_ownMovie = source();
+        m_moviePath = m_ownMovie;
+    }
     if (m_moviePath.isEmpty()) return;
     if (!m_player) {
         m_player = CreateFlashPlayer(this);

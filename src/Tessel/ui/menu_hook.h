@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QTimer;
@@ -31,6 +33,9 @@ public:
     // The demonstration movie; empty while the program has none.
     const QString& GetMoviePath() const { return m_moviePath; }
     void SetMoviePath(const QString& path) { m_moviePath = path; }
+    // Makes the demonstration movie once, on the first demonstration (an
+    // empty path: none); the window deletes that file when it goes.
+    void SetMovieSource(std::function<QString()> source) { m_source = std::move(source); }
     // Stops the player, unloads the movie ("1") and hides the window.
     void Reset();
     // Shows the window at the rectangle (screen) playing the movie from the
@@ -44,6 +49,9 @@ protected:
 private:
     IFlashPlayer* m_player = nullptr;
     QString m_moviePath;
+    std::function<QString()> m_source;
+    // The movie made by the source, deleted with the window.
+    QString m_ownMovie;
 };
 
 // The program's demo window: made by start-up with the main window as its

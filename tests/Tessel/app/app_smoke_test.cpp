@@ -17,7 +17,11 @@
 
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/core/values/byte_stream.h"
+#include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/text/rich_text.h"
+#include "Tessel/effects/sample_text.h"
 #include "Tessel/model/document/document.h"
+#include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/symbol_library.h"
@@ -123,6 +127,58 @@ void ExpectOneGroupWithAnEffect(const fs::path& path) {
     EXPECT_EQ(scene.instances[0]->effects.size(), 1u);
 }
 
+// A document of one text.
+void WriteTextFixture(const fs::path& path) {
+    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+    struct Undo {
+        ~Undo() {
+            RevokeTesselComClasses();
+            CoUninitialize();
+            SetRegistryFile({});
+        }
+    } undo;
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CScene& scene = *document.GetMovie()->scenes.at(0);
+    const CTextFormat format("Arial", 600, 0x000000, 0, 0, 0, 0, "", "");
+    std::unique_ptr<CRichTextElement> text = MakeSampleText(u"Smoke", format);
+    ASSERT_TRUE(text);
+    // The document keeps the text, not its outline.
+    FreeElementOutline(text.get());
+    CElement* element = text.release();
+    document.GetSymbolLibrary()->AddRef(element);
+    CMatrix m;
+    m.translateX = 1000;
+    m.translateY = 1000;
+    scene.instances.push_back(std::make_unique<CInstance>(element, m, CCxform()));
+    EXPECT_TRUE(document.OnSaveDocument(path.string()));
+}
+
+// The text of the text fixture carries one effect: the first entrance
+// effect of the installed list.
+void ExpectTextWithFirstEntranceEffect(const fs::path& path) {
+    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+    struct Undo {
+        ~Undo() {
+            RevokeTesselComClasses();
+            CoUninitialize();
+            SetRegistryFile({});
+        }
+    } undo;
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(path.string()));
+    const CScene& scene = *document.GetMovie()->scenes.at(0);
+    ASSERT_EQ(scene.instances.size(), 1u);
+    ASSERT_EQ(scene.instances[0]->effects.size(), 1u);
+    const CEffectInstance& effect = *scene.instances[0]->effects[0];
+    EXPECT_GT(effect.length, 0);
+    EXPECT_FALSE(effect.clsid == CLSID{});
+}
+
 std::string Hex(const std::string& text) {
     static const char* digits = "0123456789abcdef";
     std::string hex;
@@ -209,6 +265,7 @@ void ExpectNavigationBar(const fs::path& folder) {
 TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     fs::path fixture = WriteFixture(folder_);
     WriteShapesFixture(folder_ / "shapes.zva");
+    WriteTextFixture(folder_ / "text.zva");
     fs::path screenshot = fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot.png";
     // A movie holding one 8 x 8 lossless image.
     const fs::path corpus = test_support::CorpusDir();
@@ -227,6 +284,10 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     EXPECT_EQ(profile.GetProfileInt("Tips", "Group Before Add Effect", -1), 0);
     // The second session grouped both shapes under one effect, with no tip.
     ExpectOneGroupWithAnEffect(folder_ / "shapes.zva");
+    // Insert > Effect... (F3) on the selected text: Select Effect's first
+    // entrance effect was added and the document saved.
+    EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-select-effect.png"));
+    ExpectTextWithFirstEntranceEffect(folder_ / "text.zva");
 
     const fs::path document = folder_ / "smoke.zva";
     auto ole = RunCommand("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "

@@ -29,17 +29,11 @@ namespace {
 // part of the program) each waits for. It shrinks as those land.
 const std::map<std::string, std::string>& KnownStandIns() {
     static const std::map<std::string, std::string> known = {
-        {"CEffectWnd::SetSelectEffectDialog", "the Select Effect dialog (the timeline's Replace...)"},
         {"ISoundDialogs::ShowProperties", "the scene sound's Properties sheet"},
-        {"IAddEffectHost::RunSelectEffectDialog", "the Select Effect dialog (Insert > Effect...)"},
-        {"IEffectWindows::ShowPropertySheet", "the effect settings sheet over the plug-ins' pages"},
         {"CStageEditor::SetBackgroundSceneDrawer", "the background scenes drawn under the stage"},
         {"CStageEditor::SetMotionPathSource", "the on-stage motion path editor (snapping to paths)"},
-        {"ICanvasWindows::ChooseEffectSettingsFile", "the Apply Effect Settings file dialog"},
         {"ICanvasWindows::ChooseButtonText", "the Change Button Text chooser"},
         {"ICanvasWindows::EditButtonText", "the Change Button Text editor"},
-        {"ICanvasWindows::SelectEffect", "the timeline's effect selection from the canvas"},
-        {"ICanvasWindows::CanSelectEffect", "the timeline's effect selection from the canvas"},
         {"IEditWindows::InsertScene", "the Scenes panel's scene list"},
         {"IEditWindows::DeleteItem", "the Scenes panel's scene list"},
         {"IEditWindows::GetSceneListIndex", "the Scenes panel's scene list"},

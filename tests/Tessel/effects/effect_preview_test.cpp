@@ -8,6 +8,7 @@
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/effects/sample_text.h"
+#include "Tessel/model/document/effect_list.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/key_frame.h"
@@ -22,6 +23,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
+#include "platform/folders.h"
 #include "platform/registry/registry.h"
 #include "support/external_tools.h"
 
@@ -303,6 +305,39 @@ TEST_F(EffectPreviewTest, WrittenPreviewReadsBackWithItsFramesAndStop) {
     EXPECT_NE(stagePlacement(parsed, "translateX"), "none");
     EXPECT_EQ(stagePlacement(parsed, "translateX"), stagePlacement(second, "translateX"));
     EXPECT_EQ(stagePlacement(parsed, "translateY"), stagePlacement(second, "translateY"));
+}
+
+}  // namespace
+
+namespace {
+
+// The Add Effect menu's demonstration movie: a stretch per installed
+// entrance, emphasis and exit effect, labelled with its name, in the
+// private temporary folder.
+TEST_F(EffectPreviewTest, TheDemonstrationMovieLabelsAStretchPerEffect) {
+    CEffectList::Reload();
+    const std::filesystem::path movie = WriteEffectDemonstrationMovie();
+    ASSERT_FALSE(movie.empty());
+    EXPECT_EQ(movie.parent_path(), GetPrivateTempDirectory());
+    EXPECT_EQ(movie.extension(), ".swf");
+    const test_support::ParsedSwf parsed = test_support::ParseSwf(movie);
+    std::filesystem::remove(movie);
+    if (!parsed.parsed && test_support::NodeReaders().empty()) TESSEL_MISSING_TOOL("npm swf-parser");
+    ASSERT_TRUE(parsed.parsed) << parsed.output;
+    std::vector<std::string> labels;
+    for (int i = 0; parsed.values.count("tags." + std::to_string(i) + ".type"); ++i) {
+        const std::string tag = "tags." + std::to_string(i);
+        if (parsed.values.at(tag + ".type") == "FrameLabel") labels.push_back(parsed.values.at(tag + ".name"));
+    }
+    std::size_t expected = 0;
+    for (const CEffectList::Entry* entry : CEffectList::GetInstance().GetEntries()) {
+        if (entry->name.empty() || entry->kind == TSL_EffectKindPath || entry->kind == TSL_EffectKindDrawnPath)
+            continue;
+        ++expected;
+        EXPECT_NE(std::find(labels.begin(), labels.end(), entry->name), labels.end()) << entry->name;
+    }
+    EXPECT_EQ(labels.size(), expected);
+    EXPECT_GT(std::stoi(parsed.values.at("header.frameCount")), static_cast<int>(expected));
 }
 
 }  // namespace

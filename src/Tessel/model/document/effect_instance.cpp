@@ -8,6 +8,7 @@
 #include "platform/com/category_instance.h"
 #include "platform/com/enum_variant.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant.h"
 #include "platform/string_table.h"
 
 ComPtr<ITSL_Parameters> CreateParameterSet() {
@@ -175,5 +176,69 @@ HRESULT CEffectInstance::Load(IStream* stream, CLibrary* library) {
     hr = io.ReadString(name);
     if (FAILED(hr)) return hr;
     installed = CEffectList::GetInstance().FindByClsid(clsid);
+    return S_OK;
+}
+
+namespace {
+
+// The value under the key converted in place to the type.
+HRESULT ReadParameter(ITSL_Parameters* parameters, const char* key, VARTYPE type, VARIANT& value) {
+    if (!parameters || !key) return E_POINTER;
+    CComBSTR name(key);
+    HRESULT hr = parameters->GetValue(name.Get(), &value);
+    if (FAILED(hr)) return hr;
+    return VariantChangeType(&value, &value, 0, type);
+}
+
+}  // namespace
+
+HRESULT GetParameterInt(ITSL_Parameters* parameters, const char* key, std::int32_t* value) {
+    if (!value) return E_POINTER;
+    CComVariant read;
+    const HRESULT hr = ReadParameter(parameters, key, VT_INT, read);
+    if (FAILED(hr)) return hr;
+    *value = read.intVal;
+    return S_OK;
+}
+
+HRESULT GetParameterUInt(ITSL_Parameters* parameters, const char* key, std::uint32_t* value) {
+    if (!value) return E_POINTER;
+    CComVariant read;
+    const HRESULT hr = ReadParameter(parameters, key, VT_UI4, read);
+    if (FAILED(hr)) return hr;
+    *value = read.ulVal;
+    return S_OK;
+}
+
+HRESULT GetParameterFloat(ITSL_Parameters* parameters, const char* key, float* value) {
+    if (!value) return E_POINTER;
+    CComVariant read;
+    const HRESULT hr = ReadParameter(parameters, key, VT_R4, read);
+    if (FAILED(hr)) return hr;
+    *value = read.fltVal;
+    return S_OK;
+}
+
+HRESULT GetParameterString(ITSL_Parameters* parameters, const char* key, BSTR* value) {
+    if (!value) return E_POINTER;
+    CComVariant read;
+    const HRESULT hr = ReadParameter(parameters, key, VT_BSTR, read);
+    if (FAILED(hr)) return hr;
+    BSTR copy = SysAllocStringLen(read.bstrVal, SysStringLen(read.bstrVal));
+    if (!copy) return E_OUTOFMEMORY;
+    *value = copy;
+    return S_OK;
+}
+
+HRESULT GetParameterObject(ITSL_Parameters* parameters, const char* key, ITSL_FillStyle** value) {
+    if (!value) return E_POINTER;
+    CComVariant read;
+    HRESULT hr = ReadParameter(parameters, key, VT_UNKNOWN, read);
+    if (FAILED(hr)) return hr;
+    if (!read.punkVal) return E_NOINTERFACE;
+    ITSL_FillStyle* fill = nullptr;
+    hr = read.punkVal->QueryInterface(ITSL_FillStyle::iid, reinterpret_cast<void**>(&fill));
+    if (FAILED(hr)) return hr;
+    *value = fill;
     return S_OK;
 }

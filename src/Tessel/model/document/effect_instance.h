@@ -89,3 +89,17 @@ HRESULT SaveParameterSet(ITSL_Parameters* parameters, IStream* stream, std::int3
 void CopyParameters(ITSL_Parameters* source, ITSL_Parameters* destination);
 // Loads the parameter set from the stream's position.
 HRESULT LoadParameterSet(ITSL_Parameters* parameters, IStream* stream, CLibrary* library);
+
+// Typed reads of one value of a parameter set: the value converted to the
+// type asked. S_OK with the value stored; otherwise the failure of the read
+// or of the conversion, and the out value untouched (callers set their
+// defaults first). E_POINTER without a set, key or out value.
+struct ITSL_FillStyle;
+HRESULT GetParameterInt(ITSL_Parameters* parameters, const char* key, std::int32_t* value);
+HRESULT GetParameterUInt(ITSL_Parameters* parameters, const char* key, std::uint32_t* value);
+HRESULT GetParameterFloat(ITSL_Parameters* parameters, const char* key, float* value);
+// A new BSTR, freed by the caller.
+HRESULT GetParameterString(ITSL_Parameters* parameters, const char* key, BSTR* value);
+// The object queried for the fill interface; that query's failure is
+// returned as well, the out value untouched.
+HRESULT GetParameterObject(ITSL_Parameters* parameters, const char* key, ITSL_FillStyle** value);

@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include "Tessel/core/signals/stand_ins.h"
+#include "Tessel/ui/menu_style.h"
+#include "Tessel/ui/timeline/effect_btn.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 
 namespace {
@@ -70,8 +72,9 @@ CEffectToolBar::CEffectToolBar(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 3, 8, 3);
     layout->setSpacing(2);
-    auto button = [&](int id, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto button = [&](int id, const char* text) -> QPushButton* {
+        QPushButton* b = id == 1440 || id == 1441 ? new QPushButton(QString::fromUtf8(text), this)
+                                                  : new CEffectBtn(QString::fromUtf8(text), this);
         b->setObjectName(QStringLiteral("button%1").arg(id));
         b->setProperty("controlId", id);
         b->setFocusPolicy(Qt::NoFocus);
@@ -87,12 +90,14 @@ CEffectToolBar::CEffectToolBar(QWidget* parent) : QWidget(parent) {
     m_up->setToolTip(QStringLiteral("Move up"));
     m_down = button(1441, "\u25BC");
     m_down->setToolTip(QStringLiteral("Move down"));
-    m_copy->setCheckable(true);
-    connect(m_add, &QPushButton::clicked, this, [this] {
+    auto* add = static_cast<CEffectBtn*>(m_add);
+    add->SetDropDown(true);
+    add->ModifyEffectStyle(0, CEffectBtn::kDropDownArrow);
+    connect(m_add, &QPushButton::clicked, this, [this, add] {
         if (!m_menu) return;
-        m_add->setDown(true);
+        add->SetMenuPressed(true, true);
         m_menu->exec(m_add->mapToGlobal(QPoint(0, m_add->height())));
-        m_add->setDown(false);
+        add->SetMenuPressed(false, true);
     });
     connect(m_remove, &QPushButton::clicked, this, [this] {
         if (m_timeline) m_timeline->OnTimeLineRemove();
@@ -124,8 +129,9 @@ void CEffectToolBar::BuildMenu(const std::vector<CEffectList::Entry*>& entries) 
         QMenu* sub = m_menu->addMenu(QString::fromUtf8(AddEffectGroupTitle(group)));
         for (const AddEffectMenuItem& item : model.groups[group]) {
             if (item.separatorBefore) sub->addSeparator();
-            QAction* action = sub->addAction(QString::fromStdString(item.name));
-            action->setData(item.command);
+            // Entrance, emphasis and exit items show their demonstration.
+            QAction* action = CMenuEx::AppendBitmapItem(sub, item.command, QString::fromStdString(item.name),
+                                                        QImage(), item.demo);
             const int command = item.command;
             connect(action, &QAction::triggered, this, [this, command] { OnSelectEffectRange(command); });
         }
@@ -150,7 +156,9 @@ void CEffectToolBar::OnConfig() {
 
 void CEffectToolBar::UpdateButtons() {
     m_add->setEnabled(m_host && CanAddEffect(*m_host));
-    m_copy->setChecked(copyEffectsPressed && copyEffectsPressed());
+    auto* copy = static_cast<CEffectBtn*>(m_copy);
+    const bool copyPressed = copyEffectsPressed && copyEffectsPressed();
+    if (copy->IsMenuPressed() != copyPressed) copy->SetMenuPressed(copyPressed, true);
     if (!m_timeline) {
         for (QPushButton* b : {m_remove, m_config, m_up, m_down}) b->setEnabled(false);
         return;

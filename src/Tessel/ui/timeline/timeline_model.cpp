@@ -14,6 +14,10 @@
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
+#include "platform/com/bstr.h"
+#include "platform/com/enum_variant.h"
+#include "platform/com/variant.h"
+#include "platform/text.h"
 
 namespace {
 constexpr FrameSpan kNoSpan{-1, -1};
@@ -912,4 +916,50 @@ void CopyParametersOfClass(ITSL_Parameters* source, int parameterClass, ITSL_Par
     CopyParameters(source, own.Get());
     RemoveCommonParameters(own.Get());
     CopyParameters(own.Get(), destination);
+}
+
+namespace {
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+}  // namespace
+
+int GetParameterClass(const std::string& name, const std::vector<std::string>& extra) {
+    for (const std::string& key : extra)
+        if (EqualsIgnoringCase(name, key)) return 1;
+    for (const std::string& key : GetCommonParameterKeys())
+        if (EqualsIgnoringCase(name, key)) return 2;
+    return 0;
+}
+
+void RemoveParametersOfClass(ITSL_Parameters* parameters, int parameterClass, const std::vector<std::string>& extra) {
+    if (!parameters) return;
+    ComPtr<IUnknown> enumerator;
+    if (FAILED(parameters->GetEnumerator(enumerator.Receive())) || !enumerator) return;
+    ComPtr<IEnumVARIANT> items;
+    if (FAILED(enumerator->QueryInterface(IEnumVARIANT::iid, items.ReceiveVoid()))) return;
+    // Names first: removing while enumerating would move the enumeration.
+    std::vector<std::u16string> names;
+    VARIANT item;
+    VariantInit(&item);
+    while (items->Next(1, &item, nullptr) == S_OK) {
+        ComPtr<ITSL_Parameter> parameter;
+        if ((item.vt == VT_DISPATCH || item.vt == VT_UNKNOWN) && item.punkVal &&
+            SUCCEEDED(item.punkVal->QueryInterface(ITSL_Parameter::iid, parameter.ReceiveVoid()))) {
+            CComBSTR key;
+            if (SUCCEEDED(parameter->GetName(key.Receive())) && key.Get()) {
+                const std::u16string wide(key.Get(), key.Length());
+                if (GetParameterClass(Utf16ToUtf8(wide), extra) == parameterClass) names.push_back(wide);
+            }
+        }
+        VariantClear(&item);
+    }
+    for (const std::u16string& name : names) {
+        CComBSTR key(name);
+        parameters->Remove(key.Get());
+    }
 }

@@ -219,3 +219,10 @@ private:
 // common keys, class 0 the effect's own (all others).
 struct ITSL_Parameters;
 void CopyParametersOfClass(ITSL_Parameters* source, int parameterClass, ITSL_Parameters* destination);
+// The class of a name: 1 when it equals one of the extra names, 2 for one
+// of the thirteen common keys, else 0 (both ignoring case).
+int GetParameterClass(const std::string& name, const std::vector<std::string>& extra);
+// Removes every value of the class from the set; unreadable items are
+// skipped.
+void RemoveParametersOfClass(ITSL_Parameters* parameters, int parameterClass,
+                             const std::vector<std::string>& extra = {});
