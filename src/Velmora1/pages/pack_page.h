@@ -1,0 +1,58 @@
+#pragma once
+// The pack's settings pages with windows: one page class built from the
+// field table, one class factory per page of the table.
+
+#include <QPointer>
+
+#include <vector>
+
+#include "Quorvel/pages/tsl_property_page.h"
+#include "Velmora1/pages.h"
+#include "Velmora1/pages/page_controls.h"
+
+class QCheckBox;
+class QComboBox;
+class QRadioButton;
+class QSlider;
+
+class CPackPage : public CTSL_PropertyPage {
+public:
+    CPackPage(ModuleCount* module, const PageInfo& info);
+
+    // Writes every field under its key as VT_I4; false without a parameter
+    // set.
+    bool OnPageApply() override;
+    // Checks the number fields in the page's order; the first wrong one
+    // keeps the user on the page.
+    bool OnPageDeactivate() override;
+    void GetPageClsid(CLSID& clsid) const override { clsid = m_info.clsid; }
+
+    const PageInfo& Info() const { return m_info; }
+    // The value each field last read or wrote.
+    const std::vector<int>& Values() const { return m_values; }
+
+protected:
+    // Builds the controls and reads the parameters into them once.
+    bool OnInitDialog() override;
+
+private:
+    struct Controls {
+        QPointer<QSlider> slider;
+        QPointer<QComboBox> list;
+        QPointer<velmora1::CNumberEdit> edit;
+        QPointer<QCheckBox> check;
+        QPointer<QRadioButton> first;
+        QPointer<QRadioButton> second;
+    };
+    void Build();
+    void Fill(std::size_t field, int value);
+    int Read(std::size_t field) const;
+
+    const PageInfo& m_info;
+    std::vector<int> m_values;
+    std::vector<Controls> m_controls;
+};
+
+// A class factory of a page of the table; CLASS_E_CLASSNOTAVAILABLE for any
+// other CLSID.
+HRESULT GetPageClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object);
