@@ -20,14 +20,14 @@
 #include "TesselCom/tesselcom.h"
 #include "Velmora1/pages.h"
 #include "Velmora1/pages/pack_page.h"
-#include "Velmora1/pages/page_controls.h"
+#include "Quorvel/pages/page_controls.h"
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
 
 namespace {
 
-using velmora1::CNumberEdit;
+using pagectl::CNumberEdit;
 
 void EnsureApp() {
     if (QApplication::instance()) return;
@@ -60,10 +60,10 @@ protected:
                                    parameters_.ReceiveVoid()),
                   S_OK);
         messages_.clear();
-        velmora1::SetErrorSink([this](QWidget*, const QString& text) { messages_.push_back(text); });
+        pagectl::SetErrorSink([this](QWidget*, const QString& text) { messages_.push_back(text); });
     }
     void TearDown() override {
-        velmora1::SetErrorSink({});
+        pagectl::SetErrorSink({});
         sheet_.reset();
         parameters_.Reset();
         for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
@@ -250,7 +250,7 @@ TEST_F(PackPages, NoParameterSetLeavesEmptyControlsAndOkFails) {
 TEST(NumberEdit, RepairsWrongTextWithTheRightMessageAfterTheCall) {
     EnsureApp();
     std::vector<QString> messages;
-    velmora1::SetErrorSink([&](QWidget*, const QString& text) { messages.push_back(text); });
+    pagectl::SetErrorSink([&](QWidget*, const QString& text) { messages.push_back(text); });
     struct Row {
         const char* typed;
         const char* repaired;
@@ -289,18 +289,18 @@ TEST(NumberEdit, RepairsWrongTextWithTheRightMessageAfterTheCall) {
     EXPECT_EQ(edit.GetIntValue(), 42);
     edit.setText("99999999999");
     EXPECT_EQ(edit.GetIntValue(), 100);
-    velmora1::SetErrorSink({});
+    pagectl::SetErrorSink({});
 }
 
 TEST(NumberEdit, RealTextsDropTrailingZeros) {
-    EXPECT_EQ(velmora1::FormatReal(1.5, 2, true), "1.5");
-    EXPECT_EQ(velmora1::FormatReal(2, 2, true), "2");
-    EXPECT_EQ(velmora1::FormatReal(2, 2, false), "2.00");
-    EXPECT_EQ(velmora1::StripTrailingZeros("12.500"), "12.5");
-    EXPECT_EQ(velmora1::StripTrailingZeros("12.000"), "12");
-    EXPECT_EQ(velmora1::StripTrailingZeros("0.0"), "0");
-    EXPECT_EQ(velmora1::StripTrailingZeros(".00"), ".00");
-    EXPECT_EQ(velmora1::StripTrailingZeros("100"), "100");
+    EXPECT_EQ(pagectl::FormatReal(1.5, 2, true), "1.5");
+    EXPECT_EQ(pagectl::FormatReal(2, 2, true), "2");
+    EXPECT_EQ(pagectl::FormatReal(2, 2, false), "2.00");
+    EXPECT_EQ(pagectl::StripTrailingZeros("12.500"), "12.5");
+    EXPECT_EQ(pagectl::StripTrailingZeros("12.000"), "12");
+    EXPECT_EQ(pagectl::StripTrailingZeros("0.0"), "0");
+    EXPECT_EQ(pagectl::StripTrailingZeros(".00"), ".00");
+    EXPECT_EQ(pagectl::StripTrailingZeros("100"), "100");
 }
 
 TEST(SmartEdit, EnterCommitsAChangedTextOnce) {
@@ -309,7 +309,7 @@ TEST(SmartEdit, EnterCommitsAChangedTextOnce) {
     edit.SetIntRange(0, 100, 5, false, true);
     edit.setText("5");
     std::vector<int> codes;
-    QObject::connect(&edit, &velmora1::CSmartEdit::Notify, [&](int code) { codes.push_back(code); });
+    QObject::connect(&edit, &pagectl::CSmartEdit::Notify, [&](int code) { codes.push_back(code); });
     edit.show();
     edit.setFocus();
     QTest::keyClick(&edit, Qt::Key_Return);  // nothing changed
@@ -331,7 +331,7 @@ TEST(SpinButtons, StepsAccelerateAfterOneAndThreeSeconds) {
     auto* edit = new CNumberEdit(&page);
     edit->SetIntRange(1, 2880, 100, false, true);
     edit->setText("100");
-    velmora1::CSpinButtons spin(&page, edit);
+    pagectl::CSpinButtons spin(&page, edit);
     spin.SetRange(1, 2880);
     spin.SetAccel(10, 20);
     std::int64_t now = 0;
@@ -358,11 +358,11 @@ TEST(DropSlider, MovesACNumberEditBuddyAndCommitsOnClose) {
     auto* edit = new CNumberEdit(&page);
     edit->SetIntRange(0, 360, 45, false, true);
     edit->setText("45");
-    auto* drop = new velmora1::CDropSliderButton(&page);
+    auto* drop = new pagectl::CDropSliderButton(&page);
     drop->SetRange(0, 360);
     drop->SetBuddy(edit);
     std::vector<int> codes;
-    QObject::connect(edit, &velmora1::CSmartEdit::Notify, [&](int code) { codes.push_back(code); });
+    QObject::connect(edit, &pagectl::CSmartEdit::Notify, [&](int code) { codes.push_back(code); });
     page.show();
     QTest::mousePress(drop, Qt::LeftButton);
     ASSERT_TRUE(drop->Popup() && drop->Popup()->isVisible());
@@ -386,7 +386,7 @@ TEST(DropSlider, APlainLineEditBuddyGetsTextFocusAndSelection) {
     QWidget page;
     auto* edit = new QLineEdit(&page);
     edit->setText("7");
-    auto* drop = new velmora1::CDropSliderButton(&page);
+    auto* drop = new pagectl::CDropSliderButton(&page);
     drop->SetRange(1, 100);
     drop->SetBuddy(edit);
     page.show();
@@ -404,7 +404,7 @@ TEST(DropSlider, ThePopupStaysOnTheScreenUnderTheClick) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_TRUE(screen);
     const QRect area = screen->availableGeometry();
-    const QRect moved = velmora1::MoveRectOntoScreen(QRect(area.right() - 10, area.bottom() - 10, 100, 40),
+    const QRect moved = pagectl::MoveRectOntoScreen(QRect(area.right() - 10, area.bottom() - 10, 100, 40),
                                                      area.center());
     EXPECT_TRUE(area.contains(moved));
 }

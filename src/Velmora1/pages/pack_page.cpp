@@ -105,20 +105,20 @@ void CPackPage::Build() {
             const NumberSpec& spec = field.number;
             auto* label = new QLabel(Text(spec.label), page);
             if (spec.labelId) label->setObjectName(Id(spec.labelId));
-            auto* edit = new velmora1::CNumberEdit(page);
+            auto* edit = new pagectl::CNumberEdit(page);
             edit->setObjectName(Id(spec.editId));
             edit->SetDigitsOnly(spec.digits);
             label->setBuddy(edit);
             grid->addWidget(label, row, 0);
             grid->addWidget(edit, row, 1);
             if (spec.helper == NumberHelper::kSpin) {
-                auto* spin = new velmora1::CSpinButtons(page, edit);
+                auto* spin = new pagectl::CSpinButtons(page, edit);
                 spin->setObjectName(Id(spec.helperId));
                 spin->SetRange(spec.helperMin, spec.helperMax);
                 spin->SetAccel(spec.accel1, spec.accel3);
                 grid->addWidget(spin, row, 2);
             } else if (spec.helper == NumberHelper::kDrop) {
-                auto* drop = new velmora1::CDropSliderButton(page);
+                auto* drop = new pagectl::CDropSliderButton(page);
                 drop->setObjectName(Id(spec.helperId));
                 drop->SetRange(spec.helperMin, spec.helperMax);
                 drop->SetBuddy(edit);

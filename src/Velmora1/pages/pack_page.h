@@ -8,7 +8,7 @@
 
 #include "Quorvel/pages/tsl_property_page.h"
 #include "Velmora1/pages.h"
-#include "Velmora1/pages/page_controls.h"
+#include "Quorvel/pages/page_controls.h"
 
 class QCheckBox;
 class QComboBox;
@@ -39,7 +39,7 @@ private:
     struct Controls {
         QPointer<QSlider> slider;
         QPointer<QComboBox> list;
-        QPointer<velmora1::CNumberEdit> edit;
+        QPointer<pagectl::CNumberEdit> edit;
         QPointer<QCheckBox> check;
         QPointer<QRadioButton> first;
         QPointer<QRadioButton> second;

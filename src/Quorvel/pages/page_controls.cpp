@@ -1,4 +1,4 @@
-#include "Velmora1/pages/page_controls.h"
+#include "Quorvel/pages/page_controls.h"
 
 #include <QElapsedTimer>
 #include <QFrame>
@@ -17,7 +17,7 @@
 
 #include "Quorvel/pages/page_messages.h"
 
-namespace velmora1 {
+namespace pagectl {
 
 namespace {
 
@@ -332,4 +332,4 @@ QRect MoveRectOntoScreen(const QRect& rect, const QPoint& at) {
     return moved;
 }
 
-}  // namespace velmora1
+}  // namespace pagectl

@@ -11,7 +11,7 @@
 
 class QSlider;
 
-namespace velmora1 {
+namespace pagectl {
 
 // Shows a number edit's error text; a message box with OK only and no icon
 // unless a test installs its own.
@@ -140,4 +140,4 @@ private:
 // point (the primary screen when none does).
 QRect MoveRectOntoScreen(const QRect& rect, const QPoint& at);
 
-}  // namespace velmora1
+}  // namespace pagectl
