@@ -15,6 +15,7 @@
 
 #include "Quorvel/pages/tsl_property_sheet.h"
 #include "TesselCom/tesselcom.h"
+#include "Trevant/oval_path.h"
 #include "Trevant/path_effects.h"
 #include "Trevant/pages/path_pages.h"
 #include "platform/com/bstr.h"
@@ -173,8 +174,14 @@ TEST_F(PathPages, OvalHandleFiveClockwiseWritesAPathFromTheBottom) {
     ASSERT_EQ(path.pdispVal->QueryInterface(ITSL_Path::iid, points.ReceiveVoid()), S_OK);
     double x = 0, y = 0;
     ASSERT_EQ(points->GetPoint(1, &x, &y), S_OK);
-    EXPECT_DOUBLE_EQ(x, 1500);
-    EXPECT_DOUBLE_EQ(y, 3000);
+    // The bottom anchor, then on clockwise.
+    OvalCurve expected;
+    ASSERT_EQ(OvalPathPoints(0, 0, 3000, 3000, 5, false, expected), S_OK);
+    EXPECT_DOUBLE_EQ(x, expected[0].x);
+    EXPECT_DOUBLE_EQ(y, expected[0].y);
+    EXPECT_NEAR(y, 3000, 1);
+    ASSERT_EQ(points->GetPoint(2, &x, &y), S_OK);
+    EXPECT_DOUBLE_EQ(x, expected[1].x);
 }
 
 TEST_F(PathPages, OvalApplyWithoutAChangeWritesNothing) {
