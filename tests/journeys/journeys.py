@@ -2157,6 +2157,9 @@ def journey_effect_settings(c):
     s.screenshot("effect-settings-sheet")
     tab = s.find(sheet, "page tab", "Effect")
     c.check(tab is not None, "the sheet has no Effect tab")
+    # The sheet opens on the path's own page: the border is on the Effect tab.
+    s.click(tab)
+    time.sleep(0.5)
     border = s.find(sheet, "check box", "Add border")
     c.check(not is_checked(border), "Add border starts ticked")
     s.click(border)
