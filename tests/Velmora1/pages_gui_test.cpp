@@ -144,6 +144,22 @@ TEST_F(PackPages, EveryPageShowsItsDefaultsAndWritesOnlyItsKeys) {
     }
 }
 
+TEST(PackPageClasses, EachClassIsItsRowOfTheTable) {
+    ModuleCount module;
+    CPageClock clock(&module);
+    EXPECT_EQ(clock.Info().name, "PageClock");
+    CPageWind wind(&module);
+    CLSID clsid{};
+    wind.GetPageClsid(clsid);
+    EXPECT_EQ(clsid, MakeGuid("{7999A5CF-7EE4-4884-BCA6-D8C47A17D2E1}"));
+    EXPECT_EQ(CPageTensility(&module).Info().fields.size(), 1u);
+    void* factory = nullptr;
+    EXPECT_EQ(GetPageClassObject(&module, MakeGuid("{16651253-C128-4BC3-9825-CC714ED64F81}"), IID_IClassFactory,
+                                 &factory),
+              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(factory, nullptr);
+}
+
 TEST_F(PackPages, ClockReadsEveryKindAndWritesTheChangedValues) {
     Set("Interval", 9);
     Set("Order", 3);

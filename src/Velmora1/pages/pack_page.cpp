@@ -8,6 +8,9 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include <array>
+#include <utility>
+
 #include "Velmora1/frame.h"
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
@@ -249,20 +252,16 @@ bool CPackPage::OnPageApply() {
 
 namespace {
 
-// The class factory of one page of the table.
+// The class factory of one page class.
+template <class Page>
 class CPageFactory : public ComObject<IClassFactory> {
 public:
-    CPageFactory(ModuleCount* module, const PageInfo& info) : ComObject<IClassFactory>(module), m_info(info) {}
+    explicit CPageFactory(ModuleCount* module) : ComObject<IClassFactory>(module) {}
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
-        return ComGuard([&] {
-            auto* page = new CPackPage(Module(), m_info);
-            const HRESULT hr = page->QueryInterface(riid, object);
-            page->Release();
-            return hr;
-        });
+        return CreateComObject<Page>(Module(), riid, object);
     }
     HRESULT LockServer(BOOL lock) override {
         if (Module()) {
@@ -271,22 +270,30 @@ public:
         }
         return S_OK;
     }
-
-private:
-    const PageInfo& m_info;
 };
+
+template <std::size_t Row>
+HRESULT MakeFactory(ModuleCount* module, REFIID riid, void** object) {
+    return CreateComObject<CPageFactory<CPackPageOf<Row>>>(module, riid, object);
+}
+
+using FactoryMaker = HRESULT (*)(ModuleCount*, REFIID, void**);
+
+template <std::size_t... Rows>
+constexpr std::array<FactoryMaker, sizeof...(Rows)> MakeFactories(std::index_sequence<Rows...>) {
+    return {&MakeFactory<Rows>...};
+}
+
+// The factories, in the order of the page table.
+constexpr auto kFactories = MakeFactories(std::make_index_sequence<22>());
 
 }  // namespace
 
 HRESULT GetPageClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
-    const PageInfo* info = FindPage(clsid);
-    if (!info) return CLASS_E_CLASSNOTAVAILABLE;
-    return ComGuard([&] {
-        auto* factory = new CPageFactory(module, *info);
-        const HRESULT hr = factory->QueryInterface(riid, object);
-        factory->Release();
-        return hr;
-    });
+    const auto& table = GetPageTable();
+    for (std::size_t row = 0; row < table.size() && row < kFactories.size(); ++row)
+        if (table[row].clsid == clsid) return kFactories[row](module, riid, object);
+    return CLASS_E_CLASSNOTAVAILABLE;
 }

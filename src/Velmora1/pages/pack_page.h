@@ -53,6 +53,36 @@ private:
     std::vector<Controls> m_controls;
 };
 
+// The pack's page classes, one per row of the page table and in its order:
+// each is the table-driven page over its own row.
+template <std::size_t Row>
+class CPackPageOf : public CPackPage {
+public:
+    explicit CPackPageOf(ModuleCount* module) : CPackPage(module, GetPageTable()[Row]) {}
+};
+using CPageBasicCommon = CPackPageOf<0>;
+using CPageBasicHeight = CPackPageOf<1>;
+using CPageBreath = CPackPageOf<2>;
+using CPageBubbleUp = CPackPageOf<3>;
+using CPageClock = CPackPageOf<4>;
+using CPageCommonMoveSpeed = CPackPageOf<5>;
+using CPageCyprinoid = CPackPageOf<6>;
+using CPageElongate = CPackPageOf<7>;
+using CPageFixed = CPackPageOf<8>;
+using CPageGentlemanQueue = CPackPageOf<9>;
+using CPageHoneyBee = CPackPageOf<10>;
+using CPageMixRound = CPackPageOf<11>;
+using CPagePyramidCaption = CPackPageOf<12>;
+using CPageRabbit = CPackPageOf<13>;
+using CPageRefraction = CPackPageOf<14>;
+using CPageSeaMew = CPackPageOf<15>;
+using CPageSimpleMatrix = CPackPageOf<16>;
+using CPageSlideFastener = CPackPageOf<17>;
+using CPageSolidRotation = CPackPageOf<18>;
+using CPageSpaceContort = CPackPageOf<19>;
+using CPageTensility = CPackPageOf<20>;
+using CPageWind = CPackPageOf<21>;
+
 // A class factory of a page of the table; CLASS_E_CLASSNOTAVAILABLE for any
 // other CLSID.
 HRESULT GetPageClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object);
