@@ -256,8 +256,9 @@ void CDropSliderButton::Drop() {
         m_popup->setObjectName(QStringLiteral("popupSlider"));
         auto* layout = new QVBoxLayout(m_popup);
         layout->setContentsMargins(2, 2, 2, 2);
-        m_slider = new QSlider(Qt::Horizontal, m_popup);
-        m_slider->setFixedWidth(130);
+        // Upright, the maximum at the top.
+        m_slider = new QSlider(Qt::Vertical, m_popup);
+        m_slider->setFixedSize(22, 120);
         layout->addWidget(m_slider);
         connect(m_slider, &QSlider::valueChanged, this, [this](int position) { Moved(position); });
         m_popup->installEventFilter(this);
@@ -280,11 +281,13 @@ void CDropSliderButton::Drop() {
     const QSignalBlocker block(m_slider);
     m_slider->setRange(m_min, m_max);
     m_slider->setValue(std::clamp(start, m_min, m_max));
-    // Right-to-left layouts drop the slider mirrored.
-    m_slider->setInvertedAppearance(layoutDirection() == Qt::RightToLeft);
     m_popup->adjustSize();
-    const QPoint below = mapToGlobal(QPoint(0, height()));
-    m_popup->setGeometry(MoveRectOntoScreen(QRect(below, m_popup->size()), mapToGlobal(rect().center())));
+    // The thumb opens under the click, on the screen that holds it.
+    const QPoint click = mapToGlobal(rect().center());
+    const int span = m_slider->height() - 12;
+    const int thumbY = 6 + (m_max == m_min ? 0 : (m_max - m_slider->value()) * span / (m_max - m_min));
+    const QPoint origin(click.x() - m_popup->width() / 2, click.y() - thumbY - m_slider->y());
+    m_popup->setGeometry(MoveRectOntoScreen(QRect(origin, m_popup->size()), click));
     m_tracking = true;
     m_popup->show();
     m_slider->setFocus();
