@@ -339,6 +339,19 @@ TEST(SmartEdit, EnterCommitsAChangedTextOnce) {
     EXPECT_EQ(codes.size(), 1u);
 }
 
+TEST_F(PackPages, EnterInAChangedFieldCommitsAndPressesOk) {
+    QWidget* page = Open(*FindPage(MakeGuid("{52392A31-EBD6-472C-9B6E-1DBFBA0AF942}")));
+    auto* radius = Control<CNumberEdit>(page, 270);
+    ASSERT_TRUE(radius);
+    QApplication::setActiveWindow(sheet_.get());
+    radius->setFocus();
+    radius->selectAll();
+    QTest::keyClicks(radius, "321");
+    QTest::keyClick(radius, Qt::Key_Return);
+    EXPECT_EQ(sheet_->result(), QDialog::Accepted);
+    EXPECT_EQ(Get("Radius"), 321);
+}
+
 // --------------------------------------------------------------- spin and slider
 
 TEST(SpinButtons, StepsAccelerateAfterOneAndThreeSeconds) {

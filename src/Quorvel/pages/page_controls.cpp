@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
@@ -62,12 +63,19 @@ bool CSmartEdit::Commit() {
 }
 
 void CSmartEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_modified) {
-            Commit();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_modified) {
+        // A changed text is committed first; a good one then presses the
+        // dialog's default button as Enter would have.
+        if (!Commit()) {
             selectAll();
             return;
         }
+        for (QPushButton* button : window()->findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+                button->click();
+                return;
+            }
+        return;
     }
     QLineEdit::keyPressEvent(event);
 }
