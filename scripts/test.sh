@@ -7,6 +7,8 @@
 #      sanitizers' large objects); every unit, GUI, player and integration
 #      test runs;
 #   2. every libFuzzer target from its seed corpus for a share of a fixed time.
+# Both steps run with a temporary folder of their own, which must be empty
+# after each: a test or target that leaves files behind fails the run.
 # Outside tools the tests need are required: a test that cannot find one
 # fails instead of being skipped.
 # Set TESSEL_QUICK=1 to skip step 2. TESSEL_FUZZ_BUDGET is the wall-clock
@@ -62,6 +64,24 @@ CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize
   -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 cmake --build build-ci -j "$jobs"
 stamp "build"
+# The run gets a temporary folder of its own: every test program works in a
+# folder of its own inside it and removes it, so it must be as empty at the
+# end as it is now.
+run_tmp=$(mktemp -d)
+# Tests that check what a user without rights may do run a child under
+# another user id, which must pass through to their files.
+chmod 711 "$run_tmp"
+export TMPDIR=$run_tmp
+# check_tmp <step>: fails the run when the step left anything in the run's
+# temporary folder, and names what it left.
+check_tmp() {
+  if [ -n "$(ls -A "$TMPDIR")" ]; then
+    echo "== $1 left these in the temporary folder:"
+    ls -lA "$TMPDIR"
+    echo "$passed passed, $((failed + 1)) failed"
+    exit 1
+  fi
+}
 export ASAN_OPTIONS=detect_leaks=1:symbolize=0 UBSAN_OPTIONS=print_stacktrace=1:symbolize=0
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
 # Three player tests at a time: two playing (the player plays two movies at
@@ -74,8 +94,10 @@ EOF
 run_ctest build-ci --timeout 1800 --resource-spec-file "$root/build-ci/ctest-resources.json"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 stamp "tests"
+check_tmp "the tests"
 
 if [ "${TESSEL_QUICK:-0}" = 1 ]; then
+  rmdir "$TMPDIR"
   echo "$passed passed, $failed failed"
   exit 0
 fi
@@ -125,6 +147,8 @@ if [ "$fuzz_failed" -ne 0 ]; then
   echo "$passed passed, $((failed + 1)) failed"
   exit 1
 fi
+check_tmp "the fuzz targets"
+rmdir "$TMPDIR"
 echo "fuzzing: all ${#targets[@]} targets ran without a finding"
 echo
 echo "$passed passed, $failed failed"

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "Halvix/halvix.h"
+#include "support/fuzz_folder.h"
 
 namespace {
 
 std::string ScriptPath() {
-  static std::string path = "/tmp/fuzz_halvix_" + std::to_string(getpid()) + ".as";
+  static std::string path = (fuzz_support::WorkFolder("fuzz_halvix") / "script.as").string();
   return path;
 }
 

@@ -1,6 +1,7 @@
 #include "halvix_test_util.h"
 
 #include "support/external_tools.h"
+#include "support/temp_folder.h"
 
 #include <unistd.h>
 
@@ -22,12 +23,9 @@ std::map<std::string, std::string> g_classPaths;
 std::map<std::string, std::string> g_includePaths;
 
 fs::path TempDir() {
-  static fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("halvix_test_" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  // Removed with what the tests wrote in it when the program ends.
+  static const test_support::TempFolder dir("halvix_test");
+  return dir.Path();
 }
 
 void WriteFile(const fs::path& path, const std::string& text) {

@@ -76,7 +76,7 @@ class Context:
 
     def start(self, *arguments, blank=True, name=None, env=None):
         """Starts the program; a start without a file offers the templates
-        first, and blank picks Blank Movie there."""
+        first, and blank picks Blank Document there."""
         session = Session(self.program, self.shots, self.work, name or f"run{len(self.sessions) + 1}", env)
         session.step = self.session.step if self.session else 0
         self.sessions.append(session)
@@ -85,7 +85,7 @@ class Context:
         if blank and not arguments:
             dialog = session.window("^New From Template$", 30)
             session.screenshot("templates")
-            session.click(session.find(dialog, "list item", "Blank Movie"))
+            session.click(session.find(dialog, "list item", "Blank Document"))
             session.press_button(dialog, "OK")
             wait_until(lambda: dialog not in session.windows(), 20, what="the template chooser to close")
         return session
@@ -1431,7 +1431,8 @@ JOURNEYS["swf-scripts"] = journey_swf_scripts
 
 def journey_custom_controls(c):
     """The Rectangle button's picture menu chooses the star; the line colour
-    is picked with the Tool tab's colour button (its colour popup); two
+    is picked with the Tool tab's colour button (its colour popup's More
+    Colors, the Advanced dialog's HTML field); two
     drags draw the star: the saved document holds one shape in that line
     colour. The resource tab's folder drop-down opens with its menu."""
     s = c.start()
@@ -1457,14 +1458,22 @@ def journey_custom_controls(c):
         if c.check(colour is not None, "the Tool tab has no 'Line Color' button") and c.scroll_into_view(colour):
             s.click(colour)
             try:
-                popup = s.window("Select Color", 10)
-                html = s.find(popup, "text", re.compile(r"^HTML"), timeout=5, what="the colour popup's HTML field")
+                time.sleep(0.5)
+                more = s.find(s.app, None, "More Colors", timeout=0)
+                if more is None:
+                    # The tip of a first colour button took the click.
+                    c.messages(timeout=0.3, answer=("OK",))
+                    s.click(colour)
+                    more = s.find(s.app, None, "More Colors", timeout=5, what="the colour popup's More Colors")
+                s.click(more)
+                popup = s.window("^Advanced$", 10)
+                html = s.find(popup, "text", re.compile(r"^HTML"), timeout=5, what="the Advanced dialog's HTML field")
                 s.click(html)
                 s.keys("ctrl+a")
                 s.type_text("#" + LINE.lower())
                 s.keys("Return")
                 wait_until(lambda: popup not in s.windows() or not is_showing(popup), 10,
-                           what="the colour popup to close")
+                           what="the Advanced dialog to close")
             except JourneyFailure as error:
                 c.fail(f"picking the line colour in the colour popup: {error}")
     s.screenshot("line-colour")
@@ -1518,9 +1527,10 @@ def journey_navigation_wizard(c):
     document that saves with its one scene and exports."""
     s = c.start(blank=False)
     chooser = s.window("^New From Template$", 30)
-    s.click(s.find(chooser, "list item", "Navigation Buttons", what="the navigation wizard in the template chooser"))
-    c.check(s.find(chooser, "label", "Create navigation Flash buttons for Web site", timeout=5) is not None,
-            "the chooser does not describe the navigation wizard")
+    item = s.find(chooser, "list item", "Navigation Buttons", what="the navigation wizard in the template chooser")
+    c.check(item.description == "Create navigation Flash buttons for Web site",
+            f"the chooser describes the navigation wizard as {item.description!r}")
+    s.click(item)
     s.press_button(chooser, "OK")
     wizard = s.window("^导航向导$", 30)
     time.sleep(1.0)
@@ -2108,6 +2118,7 @@ def read_cache_index(path):
 
 JOURNEYS["resource-thumbnails"] = journey_resource_thumbnails
 
+
 # ---------------------------------------------------------------- effect settings on insert
 
 def parameter_record(name, vt, value):
@@ -2187,6 +2198,370 @@ def journey_effect_settings(c):
 
 
 JOURNEYS["effect-settings"] = journey_effect_settings
+
+
+# ---------------------------------------------------------------- colour popup
+
+# A palette cell (row, column) and the colour it holds as RGB: the web-safe
+# block's 0x33, 0x66, 0x99.
+PALETTE_CELL, PALETTE_COLOUR = (3, 9), "336699"
+
+
+def journey_colour_popup(c):
+    """A rectangle is drawn (and stays selected); the fill colour button on
+    the Tool tab drops the palette popup down, a click on a palette cell
+    picks that colour, the popup closes and the rectangle's fill takes it in
+    one undo step; the saved document holds the colour. A drag from the line
+    colour button onto the stage picks the pixel under the pointer."""
+    s = c.start()
+    c.choose_tool("Rectangle")
+    s.drag(c.stage_point(0.1, 0.35), c.stage_point(0.35, 0.65))
+    time.sleep(0.3)
+    before = c.save_as("drawn.zva")
+    if not c.check(before.count(readers.SHAPE) == 1, "the rectangle was not drawn"):
+        s.quit()
+        return
+    if not c.open_tool_tab("the rectangle tool"):
+        s.quit()
+        return
+    button = c.control("Fill Color", showing=False)
+    if button is None or not c.scroll_into_view(button):
+        c.fail("the Tool tab has no 'Fill Color' button")
+        s.quit()
+        return
+    s.click(button)
+    c.messages(timeout=0.3, answer=("OK",))
+    # The tip offered on the first use of a colour button closes the popup's
+    # gesture; the button is clicked again once it is gone.
+    time.sleep(0.5)
+    grid = s.find(s.app, None, "Palette", timeout=0)
+    if grid is None:
+        s.click(button)
+        grid = s.find(s.app, None, "Palette", timeout=5, what="the palette popup's grid")
+    s.screenshot("palette-popup")
+    x, y, w, h = extents(grid)
+    cw, ch = (w - 1) // 19, (h - 1) // 15
+    row, column = PALETTE_CELL
+    s.move(x + column * cw + cw // 2, y + row * ch + ch // 2)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    s.screenshot("palette-picked")
+    c.check(s.find(s.app, None, "Palette", timeout=0) is None, "the palette popup stays open after a pick")
+    hexfield = c.control("Hex", showing=False)
+    shown = s.texts(hexfield) if hexfield is not None else []
+    c.check(any(PALETTE_COLOUR.lower() in t.lower() for t in shown),
+            f"the Tool tab's Hex field shows {shown}, not the picked #{PALETTE_COLOUR.lower()}")
+    after = c.save_as("picked.zva")
+    new = b"".join(after.streams[n] for n in differing(content(before), content(after)))
+    c.check(holds_colour(new, PALETTE_COLOUR),
+            f"the saved rectangle does not hold the fill colour {PALETTE_COLOUR} picked in the palette")
+    s.menu("Edit", "Undo")
+    undone = c.save_as("undone.zva")
+    changed = differing(content(before), content(undone))
+    c.check(not changed, f"one Undo does not take the picked colour back (streams differ: {changed})")
+
+    # One gesture from the line colour button onto a point of the stage
+    # picks the screen's pixel there.
+    line = c.control("Line Color", showing=False)
+    if line is not None and c.scroll_into_view(line):
+        target = c.stage_point(0.2, 0.5)
+        shot = s.screenshot("before-screen-pick")
+        with Image.open(shot) as image:
+            pixel = "%02x%02x%02x" % image.convert("RGB").getpixel(target)
+        x, y, w, h = extents(line)
+        s.drag((x + w // 2, y + h // 2), target, steps=12)
+        time.sleep(0.5)
+        s.screenshot("screen-picked")
+        shown = s.texts(hexfield) if hexfield is not None else []
+        c.check(any(pixel in t.lower() for t in shown),
+                f"a drag from the line colour button onto the stage shows {shown}, not the pixel's #{pixel}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+JOURNEYS["colour-popup"] = journey_colour_popup
+
+
+# ---------------------------------------------------------------- MP3 sounds
+
+def write_mp3(c, name, hostile=False):
+    """A one-second MP3 tone (with the encoder's information frame first); hostile:
+    the same frames, each header kept and its body replaced by random bytes."""
+    path = c.path(name)
+    made = subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:duration=1",
+                           "-ar", "22050", "-ac", "1", "-c:a", "libmp3lame", "-b:a", "32k", "-id3v2_version", "0",
+                           "-f", "mp3", path], capture_output=True, text=True)
+    if made.returncode != 0:
+        raise JourneyFailure(f"ffmpeg could not make {name}: {made.stderr}")
+    if hostile:
+        data = bytearray(open(path, "rb").read())
+        noise = random.Random(57)
+        # Frames of 32 kbit/s at 22050 Hz: 104 or 105 bytes from each sync.
+        at = 0
+        while at + 4 <= len(data):
+            if data[at] == 0xFF and (data[at + 1] & 0xE0) == 0xE0:
+                end = min(len(data), at + 104)
+                data[at + 4:end] = noise.randbytes(end - at - 4)
+                at = end
+            else:
+                at += 1
+        with open(path, "wb") as f:
+            f.write(bytes(data))
+    return path
+
+
+def journey_mp3_sound(c):
+    """An MP3 sound inserts, saves and exports as MP3; an MP3 whose frames
+    carry random bytes inserts without harm (the program neither crashes nor
+    reports a sanitizer error) and leaves the document usable."""
+    good = write_mp3(c, "tone.mp3")
+    hostile = write_mp3(c, "hostile.mp3", hostile=True)
+    s = c.start()
+    insert_file(c, ("Insert", "Sound..."), good, "Sound|Open|Insert")
+    c.check(not c.messages(timeout=1.5), "inserting an MP3 sound gave a message")
+    time.sleep(0.5)
+    s.screenshot("mp3-inserted")
+    insert_file(c, ("Insert", "Sound..."), hostile, "Sound|Open|Insert")
+    found = c.messages(timeout=2.0)
+    s.screenshot("hostile-mp3")
+    c.check(len(found) <= 1, f"inserting a hostile MP3 gave {len(found)} messages: {found}")
+    document = c.save_as("sounds.zva")
+    sounds = document.count(readers.SOUND)
+    c.check(sounds >= 1, f"the saved document holds {sounds} sounds")
+    movie = readers.Swf(export_movie(c, "sounds.swf"))
+    formats = []
+    for code, data in movie.tags:
+        if code == 14 and len(data) >= 3:  # DefineSound: id, then the format in the top four bits
+            formats.append(data[2] >> 4)
+        elif code in (18, 45) and len(data) >= 2:  # SoundStreamHead(2)
+            formats.append(data[1] >> 4)
+    c.check(2 in formats, f"the exported movie holds no MP3 sound (sound formats {formats})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["mp3-sound"] = journey_mp3_sound
+
+
+# ---------------------------------------------------------------- publish wizard
+
+def publish_wizard(s):
+    s.menu("File", "Publish...")
+    return s.window("^Publish$", 20)
+
+
+def set_field(s, node, text):
+    """Replaces the text of an edit (or an editable combo box's edit)."""
+    try:
+        node.queryEditableText().setTextContents(text)
+        return
+    except Exception:
+        pass
+    s.click(node)
+    s.keys("ctrl+a")
+    s.type_text(text)
+
+
+def journey_publish(c):
+    """File > Publish...: Export writes the movie to the chosen file and the
+    wizard finishes; a second run inserts the generated code into a small
+    Windows-1252 HTML file with LF line endings and saves it, exporting the
+    movie beside it. Both movies parse; the HTML file holds the code with
+    the movie's name and keeps every one of its own bytes."""
+    s = c.start()
+    c.choose_tool("Rectangle")
+    s.drag(c.stage_point(0.3, 0.3), c.stage_point(0.6, 0.6))
+    time.sleep(0.3)
+    movie_path = c.path("published.swf")
+
+    wizard = publish_wizard(s)
+    s.screenshot("publish-select")
+    s.click(s.find(wizard, "radio button", "Export Flash movie (*.swf)", what="the export choice"))
+    s.press_button(wizard, "Next >")
+    path_field = s.find(wizard, "text", "Movie path", what="the movie path field")
+    set_field(s, path_field, movie_path)
+    s.screenshot("publish-export")
+    s.press_button(wizard, "Next >")
+    wait_until(lambda: s.find(wizard, "label", "Wizard Finished", timeout=0), 120,
+               what="the wizard's last page after the export")
+    s.screenshot("publish-finished")
+    s.press_button(wizard, "Finish")
+    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+    movie = readers.Swf(movie_path)
+    c.check(movie.frame_count >= 1, f"the exported movie has {movie.frame_count} frames")
+    c.check(any(code in (2, 22, 32, 83) for code, _ in movie.tags), "the exported movie holds no shape")
+
+    # The HTML file: LF line endings and Windows-1252 bytes around the caret.
+    site = c.path("site")
+    os.makedirs(site, exist_ok=True)
+    page = os.path.join(site, "page.html")
+    head = b"<html>\n<body>\n<p>caf\xe9 \x80 bient\xf4t</p>\n"
+    tail = b"</body>\n</html>\n"
+    with open(page, "wb") as f:
+        f.write(head + tail)
+
+    wizard = publish_wizard(s)
+    s.click(s.find(wizard, "radio button", "Insert Flash movie (*.swf) to HTML file", what="the insert choice"))
+    s.press_button(wizard, "Next >")
+    s.find(wizard, "label", "HTML Options", what="the HTML options page")
+    s.screenshot("publish-options")
+    s.press_button(wizard, "Next >")
+    combo = s.find(wizard, "combo box", "HTML file", what="the HTML file box")
+    edits = [n for n in walk(combo) if role_name(n) == "text"]
+    set_field(s, edits[0] if edits else combo, page)
+    s.screenshot("publish-select-html")
+    s.press_button(wizard, "Next >")
+    editor = s.find(wizard, "text", "HTML file text", what="the HTML editor")
+    time.sleep(0.5)
+    s.click(editor)
+    s.keys("ctrl+Home", "Down", "Down", "Down")
+    s.press_button(wizard, "Insert")
+    time.sleep(0.5)
+    s.screenshot("publish-inserted")
+    s.press_button(wizard, "Save")
+    beside = os.path.join(site, "published.swf")
+    wait_until(lambda: os.path.exists(beside) and os.path.getsize(beside) > 0 and
+               open(page, "rb").read() != head + tail, 120, what="the HTML file to be saved")
+    s.press_button(wizard, "Next >")
+    wait_until(lambda: s.find(wizard, "label", "Wizard Finished", timeout=0), 20, what="the wizard's last page")
+    s.press_button(wizard, "Finish")
+    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+
+    saved = open(page, "rb").read()
+    c.check(saved.startswith(head) and saved.endswith(tail),
+            f"the HTML file's own bytes changed: {saved[:80]!r} ... {saved[-40:]!r}")
+    code = saved[len(head):len(saved) - len(tail)] if len(saved) > len(head) + len(tail) else b""
+    c.check(b"\r" not in code, "the inserted code did not take the file's LF line endings")
+    for part in (b'<param name="movie" value="published.swf">', b'<embed src="published.swf"',
+                 b'id="published.swf"', b"</object>\n"):
+        c.check(part in code, f"the inserted code lacks {part!r}: {code[:300]!r}")
+    readers.Swf(beside)
+    code_status = s.quit()
+    c.check(code_status == 0, f"the program exited with status {code_status}")
+
+
+JOURNEYS["publish"] = journey_publish
+
+
+# ---------------------------------------------------------------- scenes
+
+def journey_scenes(c):
+    """The Scenes panel docked at the left shows the "Main" film strip (and
+    keeps the "Auxiliary" one behind its tab); its add button adds a scene,
+    F2 renames it in place, and the saved document holds both scenes, the
+    new one under its new name."""
+    s = c.start()
+    main = s.find(s.frame, None, "Main", what="the Main film strip")
+    aux = c.control("Auxiliary", showing=False)
+    c.check(main is not None, "the Scenes panel shows no 'Main' film strip")
+    c.check(aux is not None, "the Scenes panel has no 'Auxiliary' film strip")
+    if main is not None:
+        x, y, w, h = extents(main)
+        frame = extents(s.frame)
+        c.check(x < frame[0] + frame[2] // 3, f"the Main film strip sits at x={x}, not at the left of the window")
+    s.screenshot("scenes-panel")
+    adds = [n for n in s.find_all(s.frame, "push button") if node_name(n) == "Add Scene"]
+    if not c.check(adds, "the Scenes panel has no 'Add Scene' button"):
+        s.quit()
+        return
+    s.click(adds[-1])
+    time.sleep(0.5)
+    s.screenshot("scene-added")
+    s.keys("F2")
+    box = wait_until(lambda: c.control("Scene name"), 5, what="the rename box")
+    if c.check(box is not None, "F2 on the new scene opens no rename box"):
+        s.keys("ctrl+a")
+        s.type_text("Intro")
+        s.keys("Return")
+        time.sleep(0.5)
+    s.screenshot("scene-renamed")
+    found = c.messages(timeout=1.0)
+    c.check(not found, f"renaming the new scene showed {found}")
+    document = c.save_as("scenes.zva")
+    if c.check(document is not None, "the document with two scenes was not saved"):
+        c.check(document.scenes() == ["Main/Scenes/S1", "Main/Scenes/S2"],
+                f"the saved document holds the scenes {document.scenes()}, not two")
+        second = document.streams.get("Main/Scenes/S2", b"")
+        c.check(b"Intro" in second, "the second saved scene is not called 'Intro'")
+        c.check(b"Intro" not in document.streams.get("Main/Scenes/S1", b""), "the first scene was renamed")
+    # Both scenes play: one frame each in the exported movie.
+    movie = readers.Swf(export_movie(c, "scenes.swf"))
+    c.check(movie.show_frames() == 2 and movie.frame_count == 2,
+            f"the exported movie shows {movie.show_frames()} frames (header {movie.frame_count}), not one per scene")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["scenes"] = journey_scenes
+
+
+# ---------------------------------------------------------------- banner templates
+
+def shipped_banner_template(c):
+    """The banner template that ships with the program (beside the built
+    program, or in the installed program's data folder)."""
+    folder = os.path.dirname(os.path.abspath(c.program))
+    for root in (os.path.join(folder, "Templates", "Banner"),
+                 os.path.join(os.path.dirname(folder), "share", "tavisto", "Templates", "Banner")):
+        path = os.path.join(root, "Basic", "400x300_Red", "RedBar.btf")
+        if os.path.exists(path):
+            return path
+    return None
+
+
+def journey_banner_template(c):
+    """File > New From Template lists Blank Document, Banner and the
+    navigation wizard with pictures; Banner opens the banner template dialog
+    with the shipped template playing as a preview; OK makes a new document
+    of it, which saves with the banner's scene. Closing the dialog leaves no
+    preview movie in the temporary folder."""
+    import io
+    import zipfile
+    import olefile
+    s = c.start(blank=False)
+    chooser = s.window("^New From Template$", 30)
+    s.press_button(chooser, "Cancel")
+    wait_until(lambda: chooser not in s.windows() or not is_showing(chooser), 20, what="the start-up chooser to close")
+
+    s.menu("File", "New From Template...")
+    chooser = s.window("^New From Template$", 30)
+    items = [node_name(n) for n in walk(chooser) if role_name(n) == "list item"]
+    c.check(items[:2] == ["Blank Document", "Banner"] and "Navigation Buttons" in items,
+            f"the template list holds {items}")
+    banner = s.find(chooser, "list item", "Banner", what="Banner in the template list")
+    c.check(banner.description == "Create animated Flash banner", f"Banner is described as {banner.description!r}")
+    s.click(banner)
+    s.screenshot("banner-chosen")
+    s.press_button(chooser, "OK")
+
+    dialog = s.window("^Banner template$", 30)
+    time.sleep(1.5)
+    s.screenshot("banner-dialog")
+    c.check(s.find(dialog, "label", "Total:  1", timeout=10) is not None, "the banner dialog does not count one template")
+    c.check(any(f.endswith(".swf") for f in private_temp_files(c, "abc")),
+            "no preview movie came out of the template while the dialog showed")
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 20, what="the banner dialog to close")
+    time.sleep(1.0)
+    left = private_temp_files(c, "abc") + private_temp_files(c, "movie")
+    c.check(not left, f"the banner dialog left {left} in the temporary folder")
+
+    document = c.save_as("from-banner.zva")
+    template = shipped_banner_template(c)
+    if c.check(template is not None, "the program ships no banner template") and document is not None:
+        with zipfile.ZipFile(template) as archive:
+            member = next(n for n in archive.namelist() if n.lower().endswith(".zva"))
+            shipped = olefile.OleFileIO(io.BytesIO(archive.read(member)))
+        saved = olefile.OleFileIO(c.path("from-banner.zva"))
+        scene = ["Main", "Scenes", "S1"]
+        c.check(saved.exists("/".join(scene)) and
+                saved.openstream(scene).read() == shipped.openstream(scene).read(),
+                "the saved document does not hold the banner's scene")
+        c.check(document.scenes() == ["Main/Scenes/S1"], f"the document holds the scenes {document.scenes()}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["banner-template"] = journey_banner_template
 
 
 # ---------------------------------------------------------------- the effect pack's settings page

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -471,6 +472,19 @@ std::string PlayerRequest(const std::vector<fs::path>& movies, const PlayOptions
     if (options.click) request << ",\"click\":{\"x\":" << options.click->x << ",\"y\":" << options.click->y << '}';
     request << "}}\n";
     return request.str();
+}
+
+std::string WithoutPlayerAddress(const std::string& text) {
+    if (text.find("127.0.0.1:") == std::string::npos) return text;
+    static const std::regex port(R"(127\.0\.0\.1:[0-9]+)"), movie(R"(127\.0\.0\.1:PORT/movie/[0-9]+\.swf)");
+    return std::regex_replace(std::regex_replace(text, port, "127.0.0.1:PORT"), movie, "127.0.0.1:PORT/movie/N.swf");
+}
+
+std::vector<std::string> WithoutPlayerAddress(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines) out.push_back(WithoutPlayerAddress(line));
+    return out;
 }
 
 std::vector<PlayedMovie> PlayMovies(const std::vector<fs::path>& movies, const PlayOptions& options, std::string& reason) {

@@ -125,6 +125,14 @@ struct PlayOptions {
 std::vector<PlayedMovie> PlayMovies(const std::vector<std::filesystem::path>& movies, const PlayOptions& options,
                                     std::string& reason);
 
+// A trace or warning of the player with its local web server's address in a
+// form that stays the same from play to play: every tab's server listens on
+// a port of its own and numbers the movies it serves, so a movie that traces
+// its _url ("http://127.0.0.1:PORT/movie/N.swf") traces another one each
+// time. Tests that compare two plays compare these.
+std::string WithoutPlayerAddress(const std::string& text);
+std::vector<std::string> WithoutPlayerAddress(const std::vector<std::string>& lines);
+
 // The local socket of the player server that ctest starts once for all
 // player tests (tests/support/player_server.cpp); PlayMovies uses it when
 // it answers.

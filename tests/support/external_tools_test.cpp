@@ -59,16 +59,19 @@ TEST(PlayerLines, RefuseWhatIsNotAResult) {
         EXPECT_FALSE(test_support::ParsePlayerLine(line, played)) << line;
 }
 
-// A movie of one frame per text, each frame tracing its text; with more than one frame it
-// plays them over and over.
-fs::path WriteTracingMovie(const std::vector<std::string>& frames, const std::string& name) {
+// Push (a string: type 0, the text, a NUL).
+std::vector<std::uint8_t> PushString(const std::string& text) {
+    std::vector<std::uint8_t> actions = {0x96, std::uint8_t(text.size() + 2), 0x00, 0x00};
+    actions.insert(actions.end(), text.begin(), text.end());
+    actions.push_back(0x00);
+    return actions;
+}
+
+// A movie of one frame per block of actions (each ended here); with more than one frame
+// it plays them over and over.
+fs::path WriteActionMovie(const std::vector<std::vector<std::uint8_t>>& frames, const std::string& name) {
     std::vector<std::uint8_t> body = {0x00, 0x00, 0x0C, std::uint8_t(frames.size()), 0x00};  // empty frame rectangle, 12 fps
-    for (const std::string& text : frames) {
-        // Push (a string: type 0, the text, a NUL), Trace, End.
-        std::vector<std::uint8_t> actions = {0x96, std::uint8_t(text.size() + 2), 0x00, 0x00};
-        actions.insert(actions.end(), text.begin(), text.end());
-        actions.push_back(0x00);
-        actions.push_back(0x26);
+    for (std::vector<std::uint8_t> actions : frames) {
         actions.push_back(0x00);
         body.push_back(std::uint8_t((12 << 6) | 0x3F));
         body.push_back(std::uint8_t(12 >> 2));
@@ -87,7 +90,57 @@ fs::path WriteTracingMovie(const std::vector<std::string>& frames, const std::st
     return file;
 }
 
+// A movie of one frame per text, each frame tracing its text; with more than one frame it
+// plays them over and over.
+fs::path WriteTracingMovie(const std::vector<std::string>& texts, const std::string& name) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const std::string& text : texts) {
+        frames.push_back(PushString(text));
+        frames.back().push_back(0x26);  // Trace
+    }
+    return WriteActionMovie(frames, name);
+}
+
 fs::path WriteTracingMovie() { return WriteTracingMovie({"hello player"}, "hello"); }
+
+TEST(PlayerAddress, PortAndMovieNumberGoFromTracesAndWarnings) {
+    using test_support::WithoutPlayerAddress;
+    const std::pair<const char*, const char*> cases[] = {
+        {"_url=http://127.0.0.1:41237/movie/3.swf", "_url=http://127.0.0.1:PORT/movie/N.swf"},
+        {"http://127.0.0.1:5/movie/12.swf and http://127.0.0.1:65535/x.png",
+         "http://127.0.0.1:PORT/movie/N.swf and http://127.0.0.1:PORT/x.png"},
+        {"WARN could not load http://127.0.0.1:8080/beside.jpg", "WARN could not load http://127.0.0.1:PORT/beside.jpg"},
+        {"no address here: 127.0.0.1 alone, 10.0.0.1:80", "no address here: 127.0.0.1 alone, 10.0.0.1:80"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(WithoutPlayerAddress(text), expected);
+    EXPECT_EQ(WithoutPlayerAddress(std::vector<std::string>{"a", "127.0.0.1:1/movie/0.swf"}),
+              (std::vector<std::string>{"a", "127.0.0.1:PORT/movie/N.swf"}));
+}
+
+// A movie that traces its own address traces another one in every tab and every play;
+// without the address's changing parts, the plays trace the same.
+TEST(PlayerAddress, TwoPlaysOfAMovieTracingItsUrlTraceTheSame) {
+    std::vector<std::uint8_t> actions = PushString("_url");
+    actions.push_back(0x1C);  // GetVariable
+    actions.push_back(0x26);  // Trace
+    const std::vector<std::uint8_t> done = PushString("done");
+    actions.insert(actions.end(), done.begin(), done.end());
+    actions.push_back(0x26);
+    const std::vector<fs::path> movies = {WriteActionMovie({actions}, "url1"), WriteActionMovie({actions}, "url2"),
+                                          WriteActionMovie({actions}, "url3")};
+    test_support::PlayOptions options;
+    options.until = "done";
+    std::string reason;
+    const auto played = test_support::PlayMovies(movies, options, reason);
+    for (const fs::path& movie : movies) fs::remove(movie);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 3u);
+    ASSERT_EQ(played[0].traces.size(), 2u);
+    EXPECT_EQ(played[0].traces[0].rfind("http://127.0.0.1:", 0), 0u) << played[0].traces[0];
+    for (const auto& movie : played)
+        EXPECT_EQ(test_support::WithoutPlayerAddress(movie.traces),
+                  (std::vector<std::string>{"http://127.0.0.1:PORT/movie/N.swf", "done"}));
+}
 
 TEST(Player, PlaysAMovieAndReportsItsTraces) {
     const fs::path movie = WriteTracingMovie();

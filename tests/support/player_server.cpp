@@ -2,9 +2,13 @@
 // test run starts the browser once instead of once per test.
 //   tessel_player_server start   installs the player if needed, starts the
 //                                server and waits until it takes requests
-//   tessel_player_server stop    tells the server to end
+//   tessel_player_server stop    tells the server to end and waits until it
+//                                has closed the browser
 // A player that cannot be had is not this program's failure: the tests that
 // need it then say what is missing.
+
+#include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,9 @@ namespace fs = std::filesystem;
 using namespace test_support;
 
 namespace {
+
+// The server's process id, beside its socket.
+fs::path PidFile() { return PlayerServerSocket().parent_path() / "server.pid"; }
 
 int Start() {
     std::string reason;
@@ -41,6 +48,7 @@ int Start() {
         std::string first;
         if (std::getline(in, first) && first == "ready") {
             std::cout << "player server " << started.output << "listens on " << socket << "\n";
+            std::ofstream(PidFile()) << started.output;
             return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -51,7 +59,17 @@ int Start() {
 }
 
 int Stop() {
-    AskPlayerServer("{\"quit\":true}\n");
+    long pid = 0;
+    std::ifstream(PidFile()) >> pid;
+    std::error_code error;
+    fs::remove(PidFile(), error);
+    if (!AskPlayerServer("{\"quit\":true}\n")) return 0;
+    // The server closes the browser before it ends, and the browser removes
+    // its profile and other temporary files as it closes: the run is over
+    // once they are gone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pid > 0 && ::kill(pid_t(pid), 0) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 0;
 }
 

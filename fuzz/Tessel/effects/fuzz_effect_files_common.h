@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TesselCom/tesselcom.h"
+#include "support/fuzz_folder.h"
 #include "platform/com/runtime.h"
 
 namespace effect_files_fuzz {
@@ -25,11 +26,7 @@ inline void Initialise() {
 
 // The bytes as a file the readers open by path; the same path each run.
 inline std::filesystem::path WriteInput(const std::uint8_t* data, std::size_t size, const char* name) {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("tessel-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
+    static const std::filesystem::path folder = fuzz_support::WorkFolder("tessel-fuzz");
     const std::filesystem::path file = folder / name;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));

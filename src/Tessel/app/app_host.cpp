@@ -25,16 +25,19 @@
 #include "Tessel/ui/app_event_filter.h"
 #include "Tessel/ui/avi_setup_dialog.h"
 #include "Tessel/ui/balloon_tip_wnd.h"
-#include "Tessel/ui/color_dialog_popup.h"
+#include "Tessel/ui/color_controls.h"
+#include "Tessel/ui/color_palette_popup.h"
 #include "Tessel/ui/dlg_progress.h"
 #include "Tessel/ui/effect_pages.h"
 #include "Tessel/ui/export_dialogs.h"
+#include "Tessel/ui/font_preview.h"
 #include "Tessel/ui/menu_hook.h"
 #include "Tessel/ui/qt_services.h"
 #include "Tessel/ui/resource_panel.h"
 #include "Tessel/ui/shape_tool_page.h"
 #include "Tessel/ui/skin.h"
 #include "Tessel/ui/splash_wnd.h"
+#include "Tessel/ui/update_manager.h"
 #include "platform/com/inproc_server.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -185,6 +188,7 @@ CQtAppHost::~CQtAppHost() {
     DestroyMainFrame();
     if (m_automationWindows) SetAutomationWindows(nullptr);
     if (m_colorPopup) SetColorPopup(nullptr);
+    if (m_fontPreview) SetFontPreviewPopup(nullptr);
 }
 
 void CQtAppHost::InstallServices() {
@@ -202,9 +206,13 @@ void CQtAppHost::InstallServices() {
     m_bitmapDialogs = std::make_unique<CQtBitmapExportDialogs>();
     SetBitmapExportDialogs(m_bitmapDialogs.get());
     InstallInsertWindows();
-    // The colour buttons' popup: the desktop's colour dialog for now.
-    m_colorPopup = std::make_unique<CColorDialogPopup>();
+    // The one colour popup of every colour button, with the custom colours
+    // of the profile; the font box's preview beside its list.
+    m_colorPopup = std::make_unique<CColorPalettePopup>();
     SetColorPopup(m_colorPopup.get());
+    LoadCustomColors();
+    m_fontPreview = std::make_unique<CDlgFontPreview>();
+    SetFontPreviewPopup(m_fontPreview.get());
     RegisterShapeToolPage();
     // The program's own effect settings pages, made by class id as the
     // plug-ins' pages are.
@@ -253,6 +261,16 @@ void CQtAppHost::DestroyMainFrame() {
     if (m_sink) m_sink->SetParentWindow(nullptr);
     m_frame.reset();
 }
+
+void CQtAppHost::StartUpdateCheck() {
+    CUpdateManager& updates = CUpdateManager::GetInstance();
+    if (CMainFrame* frame = m_frame.get())
+        updates.SetUrlOpener([frame](const std::string& url) { return frame->OpenUrl(QString::fromStdString(url)); });
+    updates.CheckForUpdates(true);
+}
+
+// A running request is aborted; no thread is left to end.
+void CQtAppHost::EndUpdateCheck() { CUpdateManager::DeleteInstance(); }
 
 void CQtAppHost::InstallMenuHook() { ::InstallMenuHook(); }
 

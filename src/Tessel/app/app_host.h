@@ -6,7 +6,8 @@
 
 #include "Tessel/app/tessel_app.h"
 
-class CColorDialogPopup;
+class CColorPalettePopup;
+class CDlgFontPreview;
 class CMainFrame;
 class CMessageBoxSink;
 class CQtClipboardTransport;
@@ -49,6 +50,8 @@ public:
     void InstallMenuHook() override;
     void RemoveMenuHook() override;
     void CreateEffectDemoWindow() override;
+    void StartUpdateCheck() override;
+    void EndUpdateCheck() override;
     CMainFrame* GetFrame() const { return m_frame.get(); }
 
 private:
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<CMessageBoxSink> m_sink;
     std::unique_ptr<CQtClipboardTransport> m_clipboard;
     std::unique_ptr<CQtBitmapExportDialogs> m_bitmapDialogs;
-    std::unique_ptr<CColorDialogPopup> m_colorPopup;
+    std::unique_ptr<CColorPalettePopup> m_colorPopup;
+    std::unique_ptr<CDlgFontPreview> m_fontPreview;
     std::unique_ptr<CMainFrame> m_frame;
 };

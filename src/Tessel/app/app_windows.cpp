@@ -19,6 +19,7 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/sound_info.h"
+#include "Tessel/ui/scene_list_wnd.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/export_dialogs.h"
 #include "Tessel/ui/dlg_check_message_box.h"
@@ -55,11 +56,7 @@ bool AppSoundDialogs() {
 
 bool RegisterPartlyInstalled() {
     bool done = true;
-    for (const char* name : {"IEditWindows::InsertScene", "IEditWindows::DeleteItem",
-                             "IEditWindows::GetSceneListIndex", "IEditWindows::GetSceneListCount",
-                             "IEditWindows::GetSceneListSelection", "IEditWindows::SetSceneListRedraw",
-                             "IEditWindows::InvalidateSceneList", "IEditWindows::RefreshSceneList",
-                             "IEditWindows::SelectTab", "IEditWindows::IsTextEditing",
+    for (const char* name : {"IEditWindows::IsTextEditing",
                              "IEditWindows::TextEditorHasSelection", "IEditWindows::TextEditorCanPaste",
                              "IEditWindows::TextEditorCopy", "IEditWindows::TextEditorCut",
                              "IEditWindows::TextEditorPaste", "IEditWindows::TextEditorDelete"})
@@ -116,6 +113,8 @@ void CAppEditWindows::GetViewSize(std::int32_t& width, std::int32_t& height) {
 
 FocusedWindow CAppEditWindows::GetFocusedWindow() {
     for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (qobject_cast<CBkSceneListWnd*>(widget)) return FocusedWindow::kBkSceneList;
+        if (qobject_cast<CSceneListWnd*>(widget)) return FocusedWindow::kSceneList;
         if (qobject_cast<CDesignWnd*>(widget)) return FocusedWindow::kCanvas;
         if (qobject_cast<CEffectWnd*>(widget)) return FocusedWindow::kTimeline;
     }
@@ -340,4 +339,45 @@ void CAppSoundDialogs::PlaySound(CSceneSound& sound) {
     const float frameRate = document && document->GetMovie() ? document->GetMovie()->frameRate : 12.0f;
     CPlaySoundDialog dialog(*element, frameRate, &m_frame);
     if (dialog.IsReady()) dialog.exec();
+}
+
+// ------------------------------------------------------------ scene lists
+
+void CAppEditWindows::InsertScene(std::int32_t kind, int index, CSceneBase* scene) {
+    if (CSceneListWnd* list = GetSceneListOfKind(kind)) list->InsertScene(index, scene);
+}
+
+void CAppEditWindows::DeleteItem(std::int32_t kind, int index) {
+    if (CSceneListWnd* list = GetSceneListOfKind(kind)) list->RemoveScene(index);
+}
+
+int CAppEditWindows::GetSceneListIndex(const CSceneBase* scene) {
+    CSceneListWnd* list = scene ? GetSceneListOfKind(scene->kind) : nullptr;
+    return list ? list->FindScene(scene) : CNoEditWindows::GetSceneListIndex(scene);
+}
+
+int CAppEditWindows::GetSceneListCount(std::int32_t kind) {
+    CSceneListWnd* list = GetSceneListOfKind(kind);
+    return list ? list->GetItemCount() : CNoEditWindows::GetSceneListCount(kind);
+}
+
+int CAppEditWindows::GetSceneListSelection(std::int32_t kind) {
+    CSceneListWnd* list = GetSceneListOfKind(kind);
+    return list ? list->GetSingleSelection() : CNoEditWindows::GetSceneListSelection(kind);
+}
+
+void CAppEditWindows::SetSceneListRedraw(std::int32_t kind, bool redraw) {
+    if (CSceneListWnd* list = GetSceneListOfKind(kind)) list->viewport()->setUpdatesEnabled(redraw);
+}
+
+void CAppEditWindows::InvalidateSceneList(std::int32_t kind) {
+    if (CSceneListWnd* list = GetSceneListOfKind(kind)) list->viewport()->update();
+}
+
+void CAppEditWindows::RefreshSceneList(std::int32_t kind) {
+    if (CSceneListWnd* list = GetSceneListOfKind(kind)) list->OnMainMovieChanged();
+}
+
+void CAppEditWindows::SelectTab(int tab) {
+    if (CScenePanelWnd* panel = GetScenePanelWnd()) panel->SelectTab(tab);
 }

@@ -29,6 +29,17 @@ public:
     // The Import Image dialog, unless the user turned it off.
     bool AskImportImage(bool& background, bool& tiled) override;
 
+    // The Scenes panel's lists and tabs.
+    void InsertScene(std::int32_t kind, int index, CSceneBase* scene) override;
+    void DeleteItem(std::int32_t kind, int index) override;
+    int GetSceneListIndex(const CSceneBase* scene) override;
+    int GetSceneListCount(std::int32_t kind) override;
+    int GetSceneListSelection(std::int32_t kind) override;
+    void SetSceneListRedraw(std::int32_t kind, bool redraw) override;
+    void InvalidateSceneList(std::int32_t kind) override;
+    void RefreshSceneList(std::int32_t kind) override;
+    void SelectTab(int tab) override;
+
     // The effect timeline.
     void SelectObject(CInstance* instance) override;
     void SelectEffect(CInstance* instance, CEffectInstance* effect) override;

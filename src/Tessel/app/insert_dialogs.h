@@ -1,11 +1,8 @@
 #pragma once
 // The dialogs of the import and insert routines over the main window: the
 // program's file dialog, the sound picker, the New From Template chooser
-// with the registered template wizards, and the banner picker.
-#include <QStringList>
-
+// and the banner template dialog.
 #include <string>
-#include <vector>
 
 #include "Tessel/editing/insert/insert_windows.h"
 
@@ -22,16 +19,6 @@ public:
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
 };
-
-// One row of the New From Template chooser.
-struct TemplateChoice {
-    std::string name;
-    std::string description;
-    CLSID clsid{};
-};
-// A blank movie, the banner templates, then the registered wizards by
-// priority.
-std::vector<TemplateChoice> ListTemplateChoices();
 
 // Installs the windows for the model's insert routines.
 void InstallInsertWindows();

@@ -58,6 +58,10 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/template_info.h"
 #include "Tessel/model/elements/element.h"
+#include "Tessel/ui/dlg_about.h"
+#include "Tessel/ui/scene_list_wnd.h"
+#include "Tessel/ui/sheet_publish.h"
+#include "Tessel/ui/update_manager.h"
 #include "Tessel/ui/smart_edit.h"
 #include "Tessel/ui/app_options.h"
 #include "Tessel/ui/bmp_menu.h"
@@ -445,15 +449,11 @@ bool CMainFrame::CreatePanels() {
         m_panels[bar->GetId()] = bar;
         return bar;
     };
-    auto placeholder = [](CPanelCtrlBar* bar, const char* name, int width, int height) {
-        auto* panel = new CTabPanelWnd;
-        panel->setObjectName(QLatin1String(name));
-        panel->setMinimumSize(std::min(width, 200), std::min(height, 60));
-        bar->AddSinglePanel(panel);
-        return bar;
-    };
-    addBar(placeholder(new CPanelCtrlBar(tr("Scenes"), this, kScenesPanel), "CSceneListWnd", 110, 200),
-           Qt::LeftDockWidgetArea, 140)->setObjectName(QStringLiteral("CSceneListBar"));
+    auto* scenes = new CPanelCtrlBar(tr("Scenes"), this, kScenesPanel);
+    auto* scenePanel = new CScenePanelWnd;
+    scenePanel->setMinimumSize(110, 200);
+    scenes->AddSinglePanel(scenePanel);
+    addBar(scenes, Qt::LeftDockWidgetArea, 140)->setObjectName(QStringLiteral("CSceneListBar"));
     auto* effects = new QToolBar(tr("Effect"), this);
     effects->setObjectName(QStringLiteral("Panel%1").arg(kEffectToolBar));
     CEffectToolBar* effectTools = CEffectToolBar::GetToolBarPanel(effects);
@@ -668,24 +668,29 @@ void CMainFrame::UpdateAction(int id, QAction* action) {
     case ID_EXPORT_MOVIE:
     case ID_FAST_EXPORT:
     case ID_PREVIEW:
-    case ID_PREVIEW_PLAYER: action->setEnabled(haveDocument); break;
+    case ID_PREVIEW_PLAYER:
+    case ID_PUBLISH: action->setEnabled(haveDocument); break;
     case ID_VIEW_RULERS: action->setChecked(m_view && m_view->AreRulersShown()); break;
     case ID_EDIT_GRID: action->setEnabled(GetStageEditor().HasState()); break;
     case ID_VIEW_TIMELINE: action->setChecked(GetPanel(kTimelinePanel)->isVisible()); break;
     case ID_VIEW_PROPERTIES: action->setChecked(GetPanel(kOutputPanel)->isVisible()); break;
     case ID_VIEW_RESOURCES: action->setChecked(GetPanel(kCategoryPanel)->isVisible()); break;
     case ID_VIEW_SCENES: action->setChecked(GetPanel(kScenesPanel)->isVisible()); break;
+    case ID_NEW_SCENE: action->setEnabled(haveDocument && GetSceneListWnd()); break;
     case ID_SKIN_GRAY: action->setChecked(GetSkinType() == kSkinGray); break;
     case ID_SKIN_BLUE: action->setChecked(GetSkinType() == kSkinBlue); break;
     case ID_FILE_NEW:
     case ID_FILE_OPEN:
     case ID_APP_EXIT:
     case ID_APP_ABOUT:
+    case ID_ABOUT_LAME:
     case ID_HELP:
     case ID_HELP_TOPICS:
     case ID_TUTORIAL:
     case ID_NEXT_PANE:
     case ID_TEST_IMPORT:
+    case ID_CHECK_UPDATES:
+    case ID_UPDATE_SETTINGS:
     case ID_OPTIONS:
     case ID_BROWSER_LIST: action->setEnabled(true); break;
     default:
@@ -789,6 +794,9 @@ bool CMainFrame::OnFrameCommand(int id) {
     case ID_VIEW_PROPERTIES: TogglePanel(kOutputPanel); return true;
     case ID_VIEW_RESOURCES: TogglePanel(kCategoryPanel); return true;
     case ID_VIEW_SCENES: TogglePanel(kScenesPanel); return true;
+    case ID_NEW_SCENE:
+        if (CSceneListWnd* list = GetSceneListWnd()) list->OnInsertNewScene();
+        return true;
     case ID_SKIN_GRAY:
     case ID_SKIN_BLUE: SetSkinType(id - ID_SKIN_GRAY); return true;
     case ID_VIEW_RULERS:
@@ -816,6 +824,7 @@ bool CMainFrame::OnDocumentCommand(int id) {
     case ID_EXPORT_MOVIE: exports.OnExportMovie(*m_document); return true;
     case ID_FAST_EXPORT: exports.OnFastExport(*m_document); return true;
     case ID_PREVIEW: exports.OnPreview(*m_document); return true;
+    case ID_PUBLISH: OnPublish(); return true;
     case ID_EDIT_UNDO:
     case ID_EDIT_REDO:
         if (&GetCommandManager() == &m_commands) {
@@ -844,13 +853,69 @@ bool CMainFrame::OnAppCommand(int id) {
         return true;
     }
     case ID_APP_EXIT: close(); return true;
-    case ID_APP_ABOUT:
-        QMessageBox::about(this, tr("About Vandrel Tavisto"),
-                           tr("Vandrel Tavisto %1\nAn authoring tool for SWF animations.").arg(QApplication::applicationVersion()));
+    case ID_APP_ABOUT: {
+        CDlgAbout dialog(this);
+        dialog.exec();
         return true;
+    }
+    case ID_ABOUT_LAME: {
+        CDlgAboutLame dialog(this);
+        dialog.exec();
+        return true;
+    }
     case ID_TEST_IMPORT: OnTestImport(); return true;
+    case ID_CHECK_UPDATES: {
+        CUpdateManager& updates = CUpdateManager::GetInstance();
+        updates.SetUrlOpener([this](const std::string& url) { return OpenUrl(QString::fromStdString(url)); });
+        updates.CheckForUpdates(false);
+        return true;
+    }
+    case ID_UPDATE_SETTINGS: CUpdateManager::GetInstance().ShowSettings(this); return true;
     default: return false;
     }
+}
+
+namespace {
+// The publish wizard's view of the document and the program.
+class CFramePublishHost : public IPublishHost {
+public:
+    CFramePublishHost(CMainFrame& frame, CTesselDoc& document) : m_frame(frame), m_document(document) {}
+    std::string GetDefaultSwfName() override {
+        return ::GetDefaultSwfName(m_document.exportPath, m_document.GetTitle());
+    }
+    std::string GetExportPath() override { return m_document.exportPath; }
+    void SetExportPath(const std::string& path) override { m_document.exportPath = path; }
+    bool ExportSwf(QWidget* parent, const std::string& path, bool compress) override {
+        return ExportSwfMovie(parent, path.c_str(), compress ? 1 : 0, 0);
+    }
+    CPublishMovie GetMovie() override {
+        CPublishMovie movie;
+        if (CMovie* model = m_document.GetMovie()) {
+            movie.width = static_cast<std::uint32_t>(std::max(model->width, 0));
+            movie.height = static_cast<std::uint32_t>(std::max(model->height, 0));
+            movie.color = model->backgroundColor < 0 ? 0xFFFFFFu : static_cast<std::uint32_t>(model->backgroundColor);
+        }
+        if (const auto* album = dynamic_cast<const CAlbumFlipInfo*>(m_document.GetTemplateInfo())) {
+            movie.album = true;
+            movie.pageWidth = static_cast<std::uint32_t>(album->GetPageWidth());
+            movie.pageHeight = static_cast<std::uint32_t>(album->GetPageHeight());
+        }
+        return movie;
+    }
+    bool OpenUrl(const std::string& url) override { return m_frame.OpenUrl(QString::fromStdString(url)); }
+
+private:
+    CMainFrame& m_frame;
+    CTesselDoc& m_document;
+};
+}  // namespace
+
+void CMainFrame::OnPublish() {
+    if (!m_document) return;
+    CommitPendingEdits();
+    CFramePublishHost host(*this, *m_document);
+    CSheetPublish sheet(134, host, this);
+    sheet.exec();
 }
 
 void CMainFrame::OnTestImport() {
@@ -1097,7 +1162,10 @@ QString CMainFrame::FocusedHelpTopic() const {
         QString name = widget->objectName();
         if (name == QLatin1String("CDesignWnd")) { kind = FocusKind::DesignCanvas; break; }
         if (name == QLatin1String("COutputView")) { kind = FocusKind::OutputView; break; }
-        if (name == QLatin1String("CSceneListWnd")) { kind = FocusKind::SceneList; break; }
+        if (name == QLatin1String("CSceneListWnd") || name == QLatin1String("CBkSceneListWnd")) {
+            kind = FocusKind::SceneList;
+            break;
+        }
         if (name == QLatin1String("CEffectWnd")) { kind = FocusKind::Timeline; break; }
         if (qobject_cast<QDialog*>(widget)) {
             kind = FocusKind::Dialog;

@@ -45,6 +45,8 @@ class CComponentPreviewPlayer;
 class CMainFrame : public QMainWindow, public IDocumentPrompts, public IExportHost {
     Q_OBJECT
 public:
+    // Opens an address or file with the desktop's default program.
+    bool OpenUrl(const QString& url);
     CMainFrame();
     ~CMainFrame() override;
 
@@ -157,7 +159,7 @@ private:
     bool OnDocumentCommand(int id);
     bool OnAppCommand(int id);
     void OnTestImport();
-    bool OpenUrl(const QString& url);
+    void OnPublish();
     // Exports the preview movie and its page; the page's address, or empty
     // after reporting why not.
     QString PreparePreviewPage();

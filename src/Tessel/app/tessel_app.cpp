@@ -179,6 +179,8 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
     m_host.CreateEffectDemoWindow();
     Step("splash");
     m_host.CloseSplash();
+    Step("update check");
+    m_host.StartUpdateCheck();
     if (importMovie) {
         Step("import movie");
         // A failed import has said why; the new document stays open.
@@ -195,6 +197,8 @@ CTesselApp::Outcome CTesselApp::InitInstance(const CCommandLineInfo& commandLine
 int CTesselApp::ExitInstance() {
     if (m_exited) return 0;
     m_exited = true;
+    Step("exit: update check");
+    m_host.EndUpdateCheck();
     if (m_frameCreated) {
         Step("exit: main frame");
         m_host.DestroyMainFrame();

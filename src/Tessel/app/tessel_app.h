@@ -41,6 +41,10 @@ public:
     virtual void RemoveMenuHook() = 0;
     // The effect demo window of the menus, owned by the main window.
     virtual void CreateEffectDemoWindow() = 0;
+    // The automatic update check after the main window is shown (it runs
+    // only when due and never holds up start-up), and its end at exit.
+    virtual void StartUpdateCheck() {}
+    virtual void EndUpdateCheck() {}
 };
 
 // The clipboard of a start without windows: formats register, nothing is

@@ -392,7 +392,8 @@ void CStageEditor::SetWorkAreaColor(std::uint32_t color) {
 
 void CStageEditor::SetMaskDisplay(int flag) {
     m_maskDisplay = flag;
-    RefreshAndRepaint();
+    // Before a document there is no stage to draw again.
+    if (HasState()) RefreshAndRepaint();
 }
 
 void CStageEditor::SetCurrentLayer(CStagePos layer) {

@@ -18,6 +18,7 @@
 #include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
 #include "platform/com/bstr.h"
+#include "platform/com/com_error_info.h"
 #include "platform/com/error_info.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
@@ -50,15 +51,10 @@ bool AskToContinue(const std::string& text) {
 
 std::string ErrorText(ITSL_EffectGenerator* generator, HRESULT hr) {
     ComPtr<ISupportErrorInfo> support;
-    if (SUCCEEDED(generator->QueryInterface(ISupportErrorInfo::iid, support.ReceiveVoid())) &&
-        support->InterfaceSupportsErrorInfo(ITSL_EffectGenerator::iid) == S_OK) {
-        ComPtr<IErrorInfo> info;
-        if (GetErrorInfo(0, info.Receive()) == S_OK && info) {
-            CComBSTR description;
-            if (SUCCEEDED(info->GetDescription(description.Receive()))) return description.ToAnsi();
-        }
-    }
-    return DescribeHresult(hr);
+    if (FAILED(generator->QueryInterface(ISupportErrorInfo::iid, support.ReceiveVoid()))) support.Reset();
+    std::string text;
+    CComErrorInfo(support.Get(), ITSL_EffectGenerator::iid, hr).GetDescription(text);
+    return text;
 }
 
 CKeyFrame* AppendKeyFrame(CLayer& layer, int start, int length) {

@@ -47,7 +47,8 @@ constexpr unsigned kExportingText = 194;
 constexpr unsigned kPreloaderFailedMessage = 461;
 constexpr unsigned kTooManyFramesMessage = 496;
 constexpr const char* kCreateMovieSignal = "CreateMovie";
-constexpr const char* kBuildFailedFormat = "Failed to create preview file: %s";
+constexpr const char* kBuildFailedFormat = "Failed to create movie file: %s";
+constexpr const char* kPreviewFailedFormat = "Failed to create preview file: %s";
 constexpr const char* kEventBegin = "//{{TESSEL_EVENT\r\n";
 constexpr const char* kEventEnd = "//}}TESSEL_EVENT\r\n";
 constexpr std::uint8_t kExportVersion = 8;
@@ -603,7 +604,7 @@ bool CSwfExportRun::BuildFile(const std::string& path, bool compress, std::int32
         // The flag dies with the builder.
         m_dialog->SetCancelFlag(nullptr);
         if (!built && !cancelled)
-            ShowMessage(FormatText(kBuildFailedFormat, std::strerror(error ? error : EIO)), MessageBoxType::Error);
+            ShowMessage(FormatText(m_preview ? kPreviewFailedFormat : kBuildFailedFormat, std::strerror(error ? error : EIO)), MessageBoxType::Error);
     }
     if (registry->Find(kCreateMovieSignal) == &signal) registry->Remove(kCreateMovieSignal);
     m_dialog->SetPercent(100);
@@ -706,6 +707,7 @@ bool CSwfExportRun::CompileOrAsk() {
 int SwfExportThreadProc(CExportThreadParams* params) {
     return RunExportThread(params, [params](CTesselDoc& document, CMovie& movie, CDlgProgress* dialog) {
         CSwfExportRun run(movie, document.GetSymbolLibrary(), dialog);
+        run.SetPreview(params->preview != 0);
         run.PrepareLibrary();
         run.AddMovieSound();
         run.AddPreloader();

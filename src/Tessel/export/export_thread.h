@@ -141,6 +141,8 @@ public:
     void PackageClasses();
     // Writes the file; false after a failure was reported or on cancel.
     bool BuildFile(const std::string& path, bool compress);
+    // A preview's failure names the preview file, any other the movie file.
+    void SetPreview(bool preview) { m_preview = preview; }
     // BuildFile with a stage of the given size in pixels.
     bool BuildFile(const std::string& path, bool compress, std::int32_t width, std::int32_t height);
     void CleanUp();
@@ -181,6 +183,7 @@ protected:
     CMovie& m_movie;
     CSymbolLibrary* m_symbols;
     CDlgProgress* m_dialog;
+    bool m_preview = false;
     std::unique_ptr<CTimeline> m_mainTimeline;
     std::unique_ptr<CLibrary> m_library;
     CLibrary* m_previousLibrary = nullptr;

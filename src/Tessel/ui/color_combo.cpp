@@ -90,6 +90,7 @@ void CColorComboBox::PickCustomColor(int index) {
                            }
                            loop.quit();
                        });
+    popup->SetOwner(this);
     popup->SetColor(GetItemColor(index), 255);
     // Below the box, or above it when the screen ends first.
     const QSize size = popup->GetSize();

@@ -2,15 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,10 +15,13 @@
 #include "Tessel/editor/shape_styles.h"
 #include "Tessel/effects/conversion.h"
 #include "Tessel/effects/text_style.h"
+#include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
+#include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/static_previews.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
@@ -140,27 +140,41 @@ bool CPageCommon::OnInitDialog() {
     auto* grid = new QGridLayout(text);
     m_border = new QCheckBox(QObject::tr("Add b&order"), text);
     m_border->setObjectName(QStringLiteral("check3009"));
-    m_borderWidth = new QDoubleSpinBox(text);
+    m_borderWidth = new CLineWidthEdit(text);
     m_borderWidth->setObjectName(QStringLiteral("edit3010"));
-    m_borderWidth->setRange(0.0, 10.0);
-    m_borderWidth->setDecimals(2);
+    m_borderWidth->SetRealRange(2, 0.0, 10.0, 1.0, false, true);
+    auto* borderSlider = new CDropSliderButton(text);
+    borderSlider->setObjectName(QStringLiteral("slider3012"));
+    borderSlider->SetRange(0, 40);
+    borderSlider->SetBuddy(m_borderWidth);
     m_borderColor = new CColorButton(text);
     m_borderColor->setObjectName(QStringLiteral("color1168"));
     m_borderColor->setFixedSize(24, 20);
     grid->addWidget(m_border, 0, 0);
-    grid->addWidget(m_borderWidth, 0, 1);
+    auto* borderBox = new QHBoxLayout;
+    borderBox->setSpacing(0);
+    borderBox->addWidget(m_borderWidth);
+    borderBox->addWidget(borderSlider);
+    grid->addLayout(borderBox, 0, 1);
     grid->addWidget(m_borderColor, 0, 2);
     m_shadow = new QCheckBox(QObject::tr("Add shado&w"), text);
     m_shadow->setObjectName(QStringLiteral("check3016"));
-    m_shadowSize = new QDoubleSpinBox(text);
+    m_shadowSize = new CLineWidthEdit(text);
     m_shadowSize->setObjectName(QStringLiteral("edit3011"));
-    m_shadowSize->setRange(0.0, 10.0);
-    m_shadowSize->setDecimals(2);
+    m_shadowSize->SetRealRange(2, 0.0, 10.0, 1.0, false, true);
+    auto* shadowSlider = new CDropSliderButton(text);
+    shadowSlider->setObjectName(QStringLiteral("slider1289"));
+    shadowSlider->SetRange(0, 40);
+    shadowSlider->SetBuddy(m_shadowSize);
     m_shadowColor = new CColorButton(text);
     m_shadowColor->setObjectName(QStringLiteral("color1170"));
     m_shadowColor->setFixedSize(24, 20);
     grid->addWidget(m_shadow, 1, 0);
-    grid->addWidget(m_shadowSize, 1, 1);
+    auto* shadowBox = new QHBoxLayout;
+    shadowBox->setSpacing(0);
+    shadowBox->addWidget(m_shadowSize);
+    shadowBox->addWidget(shadowSlider);
+    grid->addLayout(shadowBox, 1, 1);
     grid->addWidget(m_shadowColor, 1, 2);
     m_customFill = new QCheckBox(QObject::tr("Custom &fill"), text);
     m_customFill->setObjectName(QStringLiteral("check3013"));
@@ -178,13 +192,21 @@ bool CPageCommon::OnInitDialog() {
     m_individually->setObjectName(QStringLiteral("check3015"));
     m_angleLabel = new QLabel(QObject::tr("&Angle:"), text);
     m_angleLabel->setObjectName(QStringLiteral("label1513"));
-    m_angle = new QSpinBox(text);
+    m_angle = new CNumberEdit(text);
     m_angle->setObjectName(QStringLiteral("edit3014"));
-    m_angle->setRange(0, 359);
+    m_angle->SetIntRange(0, 359, 90, false, false);
+    m_angleSlider = new CDropSliderButton(text);
+    m_angleSlider->setObjectName(QStringLiteral("slider1287"));
+    m_angleSlider->SetRange(0, 359);
+    m_angleSlider->SetBuddy(m_angle);
     m_angleLabel->setBuddy(m_angle);
     grid->addWidget(m_individually, 3, 0);
     grid->addWidget(m_angleLabel, 3, 1, Qt::AlignRight);
-    grid->addWidget(m_angle, 3, 2);
+    auto* angleBox = new QHBoxLayout;
+    angleBox->setSpacing(0);
+    angleBox->addWidget(m_angle);
+    angleBox->addWidget(m_angleSlider);
+    grid->addLayout(angleBox, 3, 2);
     m_previewControl = new CStaticShapePreview(text);
     m_previewControl->setObjectName(QStringLiteral("preview1512"));
     m_previewControl->setMinimumSize(80, 60);
@@ -273,16 +295,16 @@ bool CPageCommon::OnInitDialog() {
     });
     QObject::connect(m_autoPlay, &QAbstractButton::clicked, page, [this] { m_values.autoPlay = m_autoPlay->isChecked(); });
     QObject::connect(m_loop, &QAbstractButton::clicked, page, [this] { m_values.loop = m_loop->isChecked(); });
-    QObject::connect(m_borderWidth, &QDoubleSpinBox::valueChanged, page, [this](double v) {
-        m_values.borderWidth = float(v);
+    QObject::connect(m_borderWidth, &CSmartEdit::commitNotify, page, [this] {
+        m_values.borderWidth = float(m_borderWidth->GetRealValue());
         RebuildPreview();
     });
-    QObject::connect(m_shadowSize, &QDoubleSpinBox::valueChanged, page, [this](double v) {
-        m_values.shadowSize = float(v);
+    QObject::connect(m_shadowSize, &CSmartEdit::commitNotify, page, [this] {
+        m_values.shadowSize = float(m_shadowSize->GetRealValue());
         RebuildPreview();
     });
-    QObject::connect(m_angle, &QSpinBox::valueChanged, page, [this](int v) {
-        m_values.fillAngle = v;
+    QObject::connect(m_angle, &CSmartEdit::commitNotify, page, [this] {
+        m_values.fillAngle = m_angle->GetIntValue();
         RebuildFill();
     });
     QObject::connect(m_borderColor, &CFlatButton::notify, page, [this](int code) {
@@ -335,20 +357,28 @@ bool CPageCommon::DoDataExchange(bool save) {
         m_values.fillIndividually = m_individually->isChecked();
         m_values.autoPlay = m_autoPlay->isChecked();
         m_values.loop = m_loop->isChecked();
-        m_values.borderWidth = float(m_borderWidth->value());
-        m_values.shadowSize = float(m_shadowSize->value());
-        // The spin boxes keep values in range; text typed but not yet taken
-        // is checked here as the page's range rule.
         bool ok = false;
-        const int angle = m_angle->cleanText().toInt(&ok);
+        const double border = m_borderWidth->text().trimmed().toDouble(&ok);
+        if (!ok) {
+            ShowMessage("Please enter a number.", MessageBoxType::Warning);
+            return false;
+        }
+        const double shadow = m_shadowSize->text().trimmed().toDouble(&ok);
+        if (!ok) {
+            ShowMessage("Please enter a number.", MessageBoxType::Warning);
+            return false;
+        }
+        m_values.borderWidth = float(border);
+        m_values.shadowSize = float(shadow);
+        const int angle = m_angle->text().trimmed().toInt(&ok);
         if (!ok || angle < 0 || angle > 359) {
-            QMessageBox::warning(GetWindow(), QString(), QObject::tr("Please enter an integer between 0 and 359."));
+            ShowMessage("Please enter an integer between 0 and 359.", MessageBoxType::Warning);
             return false;
         }
         m_values.fillAngle = angle;
         return true;
     }
-    const QSignalBlocker b1(m_borderWidth), b2(m_shadowSize), b3(m_angle);
+
     m_breakApart->setChecked(m_values.breakApart != 0);
     m_border->setChecked(m_values.textBorder != 0);
     m_shadow->setChecked(m_values.addShadow != 0);
@@ -356,9 +386,9 @@ bool CPageCommon::DoDataExchange(bool save) {
     m_individually->setChecked(m_values.fillIndividually != 0);
     m_autoPlay->setChecked(m_values.autoPlay != 0);
     m_loop->setChecked(m_values.loop != 0);
-    m_borderWidth->setValue(m_values.borderWidth);
-    m_shadowSize->setValue(m_values.shadowSize);
-    m_angle->setValue(m_values.fillAngle);
+    m_borderWidth->SetWindowText(QString::number(double(m_values.borderWidth), 'f', 2));
+    m_shadowSize->SetWindowText(QString::number(double(m_values.shadowSize), 'f', 2));
+    m_angle->SetWindowText(QString::number(m_values.fillAngle));
     m_fillCombo->setCurrentIndex(m_fillIndex);
     return true;
 }
@@ -369,11 +399,14 @@ void CPageCommon::RunEnablingRules() {
     m_shadow->setEnabled(e.border);
     m_customFill->setEnabled(e.border);
     m_borderWidth->setEnabled(e.borderValues);
+    if (QWidget* slider = GetWindow()->findChild<QWidget*>(QStringLiteral("slider3012"))) slider->setEnabled(e.borderValues);
     m_borderColor->setEnabled(e.borderValues);
     m_shadowSize->setEnabled(e.shadowValues);
+    if (QWidget* slider = GetWindow()->findChild<QWidget*>(QStringLiteral("slider1289"))) slider->setEnabled(e.shadowValues);
     m_shadowColor->setEnabled(e.shadowValues);
     for (QWidget* w : {static_cast<QWidget*>(m_fillCombo), static_cast<QWidget*>(m_fillColorButton),
-                       static_cast<QWidget*>(m_individually), static_cast<QWidget*>(m_angle)})
+                       static_cast<QWidget*>(m_individually), static_cast<QWidget*>(m_angle),
+                       static_cast<QWidget*>(m_angleSlider)})
         w->setEnabled(e.fillSection);
 }
 
@@ -383,6 +416,7 @@ void CPageCommon::ShowFillControls() {
     m_individually->setVisible(v.gradient);
     m_angleLabel->setVisible(v.angle);
     m_angle->setVisible(v.angle);
+    m_angleSlider->setVisible(v.angle);
 }
 
 void CPageCommon::SetFillSection(const CFillStyle* fill) {

@@ -17,6 +17,9 @@
 #include "platform/com/guid.h"
 
 class CColorButton;
+class CDropSliderButton;
+class CLineWidthEdit;
+class CNumberEdit;
 class CElement;
 class CFillStyle;
 class CShapeElement;
@@ -25,10 +28,8 @@ class CTextStyle;
 class CTextStyleButton;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
-class QSpinBox;
 struct ITSL_Parameters;
 
 inline constexpr CLSID CLSID_PageCommon = MakeGuid("{4427A761-1E28-47E5-A841-FEEB556AAF7F}");
@@ -97,8 +98,8 @@ public:
     QCheckBox* BorderBox() const { return m_border; }
     QCheckBox* ShadowBox() const { return m_shadow; }
     QCheckBox* CustomFillBox() const { return m_customFill; }
-    QSpinBox* AngleEdit() const { return m_angle; }
-    QDoubleSpinBox* BorderWidthEdit() const { return m_borderWidth; }
+    CNumberEdit* AngleEdit() const { return m_angle; }
+    CLineWidthEdit* BorderWidthEdit() const { return m_borderWidth; }
     QComboBox* FillCombo() const { return m_fillCombo; }
     CTextStyleButton* PresetButton(int index) const;
     QWidget* FillColorButton() const;
@@ -130,17 +131,18 @@ private:
 
     QCheckBox* m_breakApart = nullptr;
     QCheckBox* m_border = nullptr;
-    QDoubleSpinBox* m_borderWidth = nullptr;
+    CLineWidthEdit* m_borderWidth = nullptr;
     CColorButton* m_borderColor = nullptr;
     QCheckBox* m_shadow = nullptr;
-    QDoubleSpinBox* m_shadowSize = nullptr;
+    CLineWidthEdit* m_shadowSize = nullptr;
     CColorButton* m_shadowColor = nullptr;
     QCheckBox* m_customFill = nullptr;
     QComboBox* m_fillCombo = nullptr;
     CColorButton* m_fillColorButton = nullptr;
     QCheckBox* m_individually = nullptr;
     QLabel* m_angleLabel = nullptr;
-    QSpinBox* m_angle = nullptr;
+    CNumberEdit* m_angle = nullptr;
+    CDropSliderButton* m_angleSlider = nullptr;
     QCheckBox* m_autoPlay = nullptr;
     QCheckBox* m_loop = nullptr;
     CStaticShapePreview* m_previewControl = nullptr;

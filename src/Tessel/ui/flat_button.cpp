@@ -493,6 +493,7 @@ void CColorButton::DropDown() {
     QPointer<CColorButton> self(this);
     if (g_colorPopup) {
         g_popupOwner = this;
+        g_colorPopup->SetOwner(this);
         g_colorPopup->SetListener(
             [self] {
                 if (self) self->OnColorPicked();

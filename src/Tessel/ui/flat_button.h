@@ -200,6 +200,8 @@ public:
     virtual bool IsVisible() const = 0;
     // Who hears of picks and of "more colours" (one listener at a time).
     virtual void SetListener(std::function<void()> picked, std::function<void()> moreColors) = 0;
+    // The control that opened it: a release over it keeps the popup open.
+    virtual void SetOwner(QWidget* owner) { (void)owner; }
     // The advanced colour dialog, modal; false when cancelled.
     virtual bool RunAdvancedDialog(QWidget* parent, bool alphaEnabled, std::uint32_t& colorRef, int& alpha) = 0;
 };

@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSlider>
 
 #include <algorithm>
 
@@ -19,6 +18,7 @@
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/ui/color_controls.h"
 #include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/edit_rules.h"
 #include "Tessel/ui/flat_button.h"
@@ -54,38 +54,6 @@ std::string FormatPath(unsigned id, const char* fallback, const std::string& pat
     if (at != std::string::npos) text.replace(at, 2, path);
     return text;
 }
-
-// The saturation and value square: x gives the saturation, y the value
-// (full at the top); every press and move reports, with whether the button
-// is still down.
-class CSatValStandIn : public QWidget {
-public:
-    explicit CSatValStandIn(QWidget* parent) : QWidget(parent) { setMinimumSize(64, 64); }
-    std::function<void(int saturation, int value, bool dragging)> changed;
-    void SetValues(int saturation, int value) {
-        m_saturation = saturation;
-        m_value = value;
-    }
-    int Saturation() const { return m_saturation; }
-    int Value() const { return m_value; }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { Report(event->position().toPoint(), true); }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (event->buttons() & Qt::LeftButton) Report(event->position().toPoint(), true);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override { Report(event->position().toPoint(), false); }
-
-private:
-    void Report(QPoint p, bool dragging) {
-        const int w = std::max(1, width() - 1), h = std::max(1, height() - 1);
-        m_saturation = std::clamp(p.x() * 255 / w, 0, 255);
-        m_value = std::clamp(255 - p.y() * 255 / h, 0, 255);
-        if (changed) changed(m_saturation, m_value, dragging);
-    }
-    int m_saturation = 0;
-    int m_value = 0;
-};
 
 // The colour controls with their sliders and labels.
 constexpr int kColorControls[] = {kIdHue,   kIdSatVal, kIdPreview, kIdRed, kIdGreen, kIdBlue,
@@ -158,10 +126,14 @@ void CShapeToolPage::CreateControls() {
         new CStaticLinearGradientFill(this), kIdGradient, "Click to add Gradient Pointer. Drag pointer out to remove."));
     gradient->setMinimumHeight(24);
     grid->addWidget(gradient, 2, 0, 1, 5);
-    auto* satVal = new CSatValStandIn(this);
+    auto* satVal = new CSatValPicker(this);
     named(satVal, kIdSatVal, "Saturation");
-    auto* hue = static_cast<QSlider*>(named(new QSlider(Qt::Vertical, this), kIdHue, "Hue"));
-    hue->setRange(0, 360);
+    satVal->setAccessibleName(tr("Saturation"));
+    satVal->setFixedSize(96, 96);
+    auto* hue = static_cast<CHueSlider*>(named(new CHueSlider(this), kIdHue, "Hue"));
+    hue->setAccessibleName(tr("Hue"));
+    hue->SetHorizontal(false);
+    hue->setFixedSize(14, 96);
     grid->addWidget(satVal, 3, 0, 3, 1);
     grid->addWidget(hue, 3, 1, 3, 1);
     const int numbers[] = {kIdRed, kIdGreen, kIdBlue, kIdAlpha};
@@ -252,9 +224,14 @@ void CShapeToolPage::CreateControls() {
         connect(Number(id), &CSmartEdit::commitNotify, this, [this] { OnRgbChanged(); });
     connect(Number(kIdAlpha), &CSmartEdit::commitNotify, this, [this] { OnAlphaChanged(); });
     connect(Control<CHexColorEdit>(kIdHex), &QLineEdit::textEdited, this, [this](const QString&) { OnHexChanged(); });
-    satVal->changed = [this](int, int, bool dragging) { OnHsvChanged(dragging); };
-    connect(hue, &QSlider::valueChanged, this, [this](int) {
-        if (!m_updating) OnHsvChanged(false);
+    // A drag of the square or the bar applies once, when it ends.
+    connect(satVal, &CSatValPicker::notify, this, [this, satVal, hue](int) {
+        OnHsvChanged(satVal->IsDragging() || hue->IsDragging());
+    });
+    connect(hue, &CHueSlider::notify, this, [this, satVal, hue](int) {
+        if (m_updating) return;
+        satVal->SetHue(hue->GetHue());
+        OnHsvChanged(satVal->IsDragging() || hue->IsDragging());
     });
     connect(importButton, &QAbstractButton::clicked, this, [this] {
         if (CImageElement* image = ImportImage()) SelectImage(image);
@@ -442,8 +419,12 @@ void CShapeToolPage::Refresh(bool hexText, bool apply) {
     Number(kIdGreen)->SetIntValue(m_color.green);
     Number(kIdBlue)->SetIntValue(m_color.blue);
     Number(kIdAlpha)->SetIntValue(m_color.alpha);
-    Control<QSlider>(kIdHue)->setValue(m_color.hue);
-    static_cast<CSatValStandIn*>(Control<QWidget>(kIdSatVal))->SetValues(m_color.saturation, m_color.value);
+    auto* hueBar = Control<CHueSlider>(kIdHue);
+    auto* square = Control<CSatValPicker>(kIdSatVal);
+    if (hueBar->GetHue() != m_color.hue) hueBar->SetHue(m_color.hue);
+    if (square->GetHue() != m_color.hue) square->SetHue(m_color.hue);
+    if (square->GetSaturation() != m_color.saturation) square->SetSaturation(m_color.saturation);
+    if (square->GetValue() != m_color.value) square->SetValue(m_color.value);
     const CColor color = m_color.GetColor();
     if (m_target == kShapeTargetFill) {
         m_fillColor = color;
@@ -525,9 +506,9 @@ void CShapeToolPage::OnHexChanged() {
 
 void CShapeToolPage::OnHsvChanged(bool dragging) {
     if (m_updating) return;
-    auto* square = static_cast<CSatValStandIn*>(Control<QWidget>(kIdSatVal));
+    auto* square = Control<CSatValPicker>(kIdSatVal);
     m_satValDragging = dragging;
-    m_color.SetHsv(Control<QSlider>(kIdHue)->value(), square->Saturation(), square->Value());
+    m_color.SetHsv(square->GetHue(), square->GetSaturation(), square->GetValue());
     Refresh(true, !dragging);
 }
 

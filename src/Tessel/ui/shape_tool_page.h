@@ -4,9 +4,8 @@
 // width) and fill (type, colour, gradient stops, the image of a bitmap fill)
 // and the polygon's and star's point count or the round rectangle's corner
 // radius. One set of colour controls serves the line or the fill, whichever
-// is the target. Controls carry their dialog ids as object names; standard
-// widgets stand in for the colour buttons, the colour square and the
-// bitmap list. The number fields apply their values when they commit them.
+// is the target. Controls carry their dialog ids as object names. The
+// number fields apply their values when they commit them.
 
 #include <functional>
 #include <string>
@@ -21,7 +20,6 @@ class CNumberEdit;
 class QComboBox;
 class QListWidget;
 class QPushButton;
-class QSlider;
 
 // Control ids of the page.
 enum : int {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QIntValidator>
@@ -15,6 +14,7 @@
 #include <memory>
 
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/ui/dlg_choose_directory.h"
 #include "Tessel/ui/resource_search.h"
 #include "platform/profile.h"
 
@@ -85,9 +85,10 @@ CTestImportDlg::CTestImportDlg(QWidget* parent) : QDialog(parent) {
 
     connect(reload, &QPushButton::clicked, this, &CTestImportDlg::Reload);
     connect(browse, &QPushButton::clicked, this, [this] {
-        QString folder = QFileDialog::getExistingDirectory(this, tr("Browse"), m_path->text());
-        if (folder.isEmpty()) return;
-        m_path->setText(folder);
+        CDlgChooseDirectory chooser(this);
+        chooser.SetPath(m_path->text().trimmed().toStdString());
+        if (chooser.exec() != QDialog::Accepted || chooser.GetPath().empty()) return;
+        m_path->setText(QString::fromStdString(chooser.GetPath()));
         Reload();
     });
     connect(all, &QPushButton::clicked, this, [this] { SelectAll(true); });

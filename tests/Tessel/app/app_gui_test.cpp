@@ -34,6 +34,9 @@
 #include "Tessel/app/app_windows.h"
 #include "Tessel/app/insert_dialogs.h"
 #include "Tessel/app/main_frame.h"
+#include "Tessel/ui/scene_list_wnd.h"
+#include "Tessel/ui/tab_ctrl_ex.h"
+#include "Tessel/editing/commands/edit_windows.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/app/view.h"
 #include "Tessel/canvas/window/design_wnd.h"
@@ -192,10 +195,13 @@ TEST_F(MainFrame, CommandsTitlePanelsAndTools) {
     frame.GetDocument()->SetModifiedFlag(false);
 
     // Later commands stay in the menus, disabled, and do nothing.
-    for (int id : {32784, 57635, 168}) {
+    ASSERT_NE(frame.GetAction(57635), nullptr);
+    EXPECT_FALSE(frame.GetAction(57635)->isEnabled());
+    EXPECT_FALSE(frame.OnCmdMsg(57635));
+    // Publish with a document, Check for Updates and its settings always.
+    for (int id : {32784, 168, 33462}) {
         ASSERT_NE(frame.GetAction(id), nullptr) << id;
-        EXPECT_FALSE(frame.GetAction(id)->isEnabled()) << id;
-        EXPECT_FALSE(frame.OnCmdMsg(id)) << id;
+        EXPECT_TRUE(frame.GetAction(id)->isEnabled()) << id;
     }
     // Star from the drop-down, then the Rectangle button: tool 16 again.
     // The tool commands choose the stage editor's tool and announce it.
@@ -626,6 +632,44 @@ public:
 // cannot be read leaves the document, its stage objects, its history, its
 // modified mark and the title as they were. Save As names the document
 // after the chosen file, and the next Save goes there without asking.
+TEST_F(MainFrame, TheScenesPanelDocksAtTheLeftAndInsertNewSceneAddsOneStep) {
+    DocumentStageHooks hooks;
+    InstallEditCommandHooks();
+    CMainFrame frame;
+    frame.resize(1200, 900);
+    ASSERT_TRUE(frame.NewDocument());
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    auto* bar = frame.findChild<QDockWidget*>(QStringLiteral("CSceneListBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(frame.dockWidgetArea(bar), Qt::LeftDockWidgetArea);
+    CScenePanelWnd* panel = GetScenePanelWnd();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->GetTabCtrl()->GetItemText(0), "Main");
+    EXPECT_EQ(panel->GetTabCtrl()->GetItemText(1), "Auxiliary");
+    CSceneListWnd* list = GetSceneListWnd();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetItemCount(), 1);
+
+    // Insert > New Scene: a second scene, current and selected, one step.
+    frame.UpdateActions();
+    ASSERT_TRUE(frame.GetAction(33209)->isEnabled());
+    EXPECT_TRUE(frame.OnCmdMsg(33209));
+    CMovie* movie = frame.GetDocument()->GetMovie();
+    ASSERT_EQ(movie->scenes.size(), 2u);
+    EXPECT_EQ(movie->scenes[1]->name, "Scene 2");
+    EXPECT_EQ(movie->currentScene, movie->scenes[1].get());
+    EXPECT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetSingleSelection(), 1);
+    // The focused list is what Delete works on.
+    EXPECT_EQ(GetEditWindows().GetFocusedWindow() == FocusedWindow::kSceneList, list->hasFocus());
+    EXPECT_TRUE(frame.OnCmdMsg(57643));
+    EXPECT_EQ(movie->scenes.size(), 1u);
+    EXPECT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetSingleSelection(), 0);
+}
+
 TEST_F(MainFrame, OpenAsksOnceFailsWithoutChangesAndSaveAsNamesTheDocument) {
     // As the program's start-up does: objects are made through the runtime.
     ASSERT_EQ(CoInitialize(nullptr), S_OK);

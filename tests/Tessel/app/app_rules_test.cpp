@@ -126,6 +126,8 @@ public:
     void InstallMenuHook() override { log.push_back("hook"); }
     void RemoveMenuHook() override { log.push_back("unhook"); }
     void CreateEffectDemoWindow() override { log.push_back("demo"); }
+    void StartUpdateCheck() override { log.push_back("updates"); }
+    void EndUpdateCheck() override { log.push_back("end updates"); }
     CNoClipboardTransport clipboard;
     std::vector<std::string> log;
     bool player = true;
@@ -155,11 +157,13 @@ TEST_F(StartUp, RunsInOrderAndExitsInOrder) {
         "services", "COM", "profile", "player", "resource cache", "class factories", "clipboard formats", "strings",
         "random seed", "effect list", "process id", "notifications", "skin", "document template", "menu hook",
         "recent files", "automation class object", "main frame", "document", "show", "effect demo window", "splash",
-        "new from template", "exit: main frame", "exit: recent files", "exit: options", "exit: workers",
+        "update check", "new from template", "exit: update check", "exit: main frame", "exit: recent files", "exit: options", "exit: workers",
         "exit: automation class object", "exit: strings", "exit: menu hook", "exit: COM"};
     EXPECT_EQ(app.GetSteps(), expected);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"services", "hook", "frame", "new", "show", "demo", "splash", "template",
-                                                  "destroy", "unhook"}));
+    // The automatic update check starts once the window shows, and ends
+    // before the windows go.
+    EXPECT_EQ(host.log, (std::vector<std::string>{"services", "hook", "frame", "new", "show", "demo", "splash", "updates",
+                                                  "template", "end updates", "destroy", "unhook"}));
     EXPECT_EQ(app.GetWorkers().Count(), 0u);
     EXPECT_TRUE(app.GetLayerNames().empty());
     EXPECT_FALSE(IsComInitialized());

@@ -429,6 +429,28 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     EXPECT_EQ(played[0].problems, std::vector<std::string>());
 
     ExpectNavigationBar(folder_);
+
+    // The publish wizard's export parses.
+    {
+        auto parsed = RunCommand("node " + ShellQuote(readers / "parse.mjs") + " " +
+                                 ShellQuote(folder_ / "published.swf") + " 2>&1");
+        EXPECT_EQ(parsed.status, 0) << parsed.output.substr(0, 2000);
+        EXPECT_NE(parsed.output.find("header.frameSize"), std::string::npos);
+        EXPECT_EQ(parsed.output.find("= bad"), std::string::npos);
+    }
+    // The automatic checks of the sessions without a server sent nothing;
+    // the one manual check asked the loopback server once, with count=1, and
+    // its question was shown (the script waited for it and answered No).
+    EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-update.png"));
+    std::ifstream log(folder_ / "updates.log");
+    std::vector<std::string> requests;
+    for (std::string line; std::getline(log, line);) requests.push_back(line);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("/update.php?p=1&id=tavisto&ver=", 0), 0u) << requests[0];
+    EXPECT_TRUE(requests[0].ends_with("&fp=&count=1")) << requests[0];
+    CProfile after(folder_ / "config" / "Kalimbrex" / kProfileFileName);
+    EXPECT_EQ(after.GetProfileInt("Check for Updates", "Check count", -1), 1);
+    EXPECT_NE(after.GetProfileString("Check for Updates", "Last check", "0"), "0");
 }
 
 TEST_F(AppSmoke, InstallsADesktopProgram) {

@@ -9,7 +9,9 @@
 # of one text (WORK_FOLDER/text.zva) Insert > Effect... adds the first
 # entrance effect of Select Effect and the document is saved; in a copy of it
 # (WORK_FOLDER/clock.zva) the preselected Clock's page, reached by Option...,
-# takes a radius of 555 before the effect is added. The program
+# takes a radius of 555 before the effect is added; the publish
+# wizard exports the movie and Help > Check for Updates... asks a loopback
+# update server, which offers a newer version (answered No). The program
 # quits cleanly each time and a screenshot of the window is kept.
 #   smoke_test.sh TAVISTO WORK_FOLDER FIXTURE SCREENSHOT
 # Exit status 77 when a tool is missing.
@@ -93,10 +95,11 @@ run_session "$work/first.log"
 # A start without a file offers the templates first; Cancel keeps the
 # blank movie.
 focus_dialog "New From Template"
-# The navigation wizard, last in the list, opens at its template page
+# The navigation wizard, last in the list (two steps right of Blank
+# Document and Banner), opens at its template page
 # (kept as a second screenshot); Cancel asks first, and its OK brings the
 # chooser back over a blank document.
-keys End Return
+keys Right Right Return
 focus_dialog "导航向导"
 wizard=$dialog
 sleep 1
@@ -249,7 +252,7 @@ quit_answering "$work/fourth.log" Return
 # exported (WORK_FOLDER/navigation.swf).
 run_session "$work/fifth.log"
 focus_dialog "New From Template"
-keys End Return
+keys Right Right Return
 focus_dialog "导航向导"
 wizard=$dialog
 sleep 1
@@ -394,14 +397,14 @@ quit_session "$work/sixth.log"
 profile="$work/config/Kalimbrex/Vandrel Tavisto.ini"
 printf '[Dialogs\\Select Effect]\n"Effect Preview Selected"="{16651253-C128-4BC3-9825-CC714ED64F81}"\n' >> "$profile"
 export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
-run_session "$work/seventh.log" "$work/clock.zva"
+run_session "$work/clock.log" "$work/clock.zva"
 export ASAN_OPTIONS=$saved_asan
 sleep 2
 frame_keys ctrl+Tab
 frame_keys ctrl+a
 sleep 1.5
 frame_keys F3
-focus_dialog '^Select Effect$' || { echo "no Select Effect dialog"; cat "$work/seventh.log"; exit 1; }
+focus_dialog '^Select Effect$' || { echo "no Select Effect dialog"; cat "$work/clock.log"; exit 1; }
 select_dialog=$dialog
 sleep 2
 keys alt+o
@@ -420,6 +423,61 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Select Effect\$'" |
 sleep 1
 frame_keys ctrl+s
 sleep 2
+quit_session "$work/clock.log"
+
+# File > Publish...: the export choice (preset), a path, Next, Finish; the
+# movie is written to WORK_FOLDER/published.swf. Then, with the profile's
+# update server set to a loopback server that offers a newer version, Help >
+# Check for Updates... asks whether to upgrade (kept as a screenshot) and is
+# answered No. The server's log of request paths is WORK_FOLDER/updates.log.
+cat >"$work/update_server.py" <<'PY'
+import http.server, sys
+answer = b"\xef\xbb\xbf<update><error>0</error><id>tavisto</id><version>99.0</version><build>1</build>" \
+         b"<url>https://updates.example/tavisto</url></update>"
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(sys.argv[2], "a") as log:
+            log.write(self.path + "\n")
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(answer)))
+        self.end_headers()
+        self.wfile.write(answer)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+open(sys.argv[1], "w").write(str(server.server_port))
+server.serve_forever()
+PY
+/usr/bin/python3 "$work/update_server.py" "$work/update_port" "$work/updates.log" &
+update_server=$!
+trap 'kill $update_server 2>/dev/null || true' EXIT
+wait_for 30 test -s "$work/update_port" || { echo "the update server did not start"; exit 1; }
+printf '\n[Check for Updates]\n"Server"="http://127.0.0.1:%s"\n' "$(cat "$work/update_port")" \
+  >>"$work/config/Kalimbrex/Vandrel Tavisto.ini"
+run_session "$work/seventh.log" "$document"
+sleep 2
+frame_keys alt+f p
+focus_dialog "^Publish$"
+wizard=$dialog
+keys Return
+sleep 1
+keys ctrl+a
+type_path "$work/published.swf"
+keys Return
+wait_for 120 test -s "$work/published.swf" || { echo "the wizard did not export"; exit 1; }
+sleep 2
+import -window root "${screenshot%.png}-published.png" || true
+take_focus "$wizard"
+keys Return
+wait_for 30 bash -c "! xdotool search --onlyvisible --name '^Publish$'" || { echo "the wizard did not finish"; exit 1; }
+frame_keys alt+h c
+wait_for 30 bash -c "[ \$(xdotool search --onlyvisible --name '^Vandrel Tavisto$' 2>/dev/null | wc -l) -gt 0 ]" ||
+  { echo "no answer to the update check"; exit 1; }
+sleep 1
+import -window root "${screenshot%.png}-update.png" || true
+focus_dialog '^Vandrel Tavisto$'
+keys alt+n
+wait_for 30 bash -c "! xdotool search --onlyvisible --name '^Vandrel Tavisto$'" || { echo "the question stayed"; exit 1; }
 quit_session "$work/seventh.log"
 
 echo "session done"

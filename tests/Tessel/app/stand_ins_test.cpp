@@ -34,15 +34,6 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"CStageEditor::SetMotionPathSource", "the on-stage motion path editor (snapping to paths)"},
         {"ICanvasWindows::ChooseButtonText", "the Change Button Text chooser"},
         {"ICanvasWindows::EditButtonText", "the Change Button Text editor"},
-        {"IEditWindows::InsertScene", "the Scenes panel's scene list"},
-        {"IEditWindows::DeleteItem", "the Scenes panel's scene list"},
-        {"IEditWindows::GetSceneListIndex", "the Scenes panel's scene list"},
-        {"IEditWindows::GetSceneListCount", "the Scenes panel's scene list"},
-        {"IEditWindows::GetSceneListSelection", "the Scenes panel's scene list"},
-        {"IEditWindows::SetSceneListRedraw", "the Scenes panel's scene list"},
-        {"IEditWindows::InvalidateSceneList", "the Scenes panel's scene list"},
-        {"IEditWindows::RefreshSceneList", "the Scenes panel's scene list"},
-        {"IEditWindows::SelectTab", "the Scenes panel's tabs"},
         {"IEditWindows::IsTextEditing", "the in-place text editor's edit commands"},
         {"IEditWindows::TextEditorHasSelection", "the in-place text editor's edit commands"},
         {"IEditWindows::TextEditorCanPaste", "the in-place text editor's edit commands"},
@@ -63,7 +54,6 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"RegisterPropertyPageFactory(4193, fill)", "the properties panel's Fill page"},
         {"RegisterPropertyPageFactory(530, component parameters)", "the properties panel's Parameters page"},
         {"RegisterPropertyPageFactory(4195, colour transform)", "the properties panel's Colour page"},
-        {"SetFontPreviewPopup", "the font preview popup beside the font box's list"},
         {"SetParamValuesDialog", "the Values dialog of a component's list parameter"},
     };
     return known;

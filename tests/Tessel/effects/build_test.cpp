@@ -17,6 +17,10 @@
 #include "Tessel/model/elements/timeline.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
+#include "Quorvel/Quorvel.h"
+#include "platform/com/com_error_info.h"
+#include "platform/com/error_info.h"
+#include "platform/com/object.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
 #include "platform/registry/registry.h"
@@ -377,6 +381,40 @@ TEST_F(BuildEffectsTest, ReleasingASplitTextFreesTheLetters) {
 TEST(DescribeHresult, KnownAndUnknownCodes) {
     EXPECT_EQ(DescribeHresult(static_cast<std::int32_t>(0x80004005u)), "Unspecified error");
     EXPECT_EQ(DescribeHresult(static_cast<std::int32_t>(0x80041234u)), "Unknown error (0x80041234)");
+}
+
+// A generator that reports its failures through the thread's error
+// information for one interface only.
+class ErrorReporter : public ComObject<ISupportErrorInfo> {
+public:
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+        return riid == ITSL_EffectGenerator::iid ? S_OK : S_FALSE;
+    }
+};
+
+TEST(ComErrorInfo, TheObjectsTextThenTheSystemsThenNothing) {
+    ErrorReporter reporter;
+    std::string text = "untouched";
+    // The object's own description for the interface it reports on.
+    ReportError(ITSL_EffectGenerator::iid, "Test", "The generator ran out of letters", E_FAIL);
+    EXPECT_TRUE(CComErrorInfo(&reporter, ITSL_EffectGenerator::iid, E_FAIL).GetDescription(text));
+    EXPECT_EQ(text, "The generator ran out of letters");
+    // No error information set: the system text of E_FAIL.
+    EXPECT_TRUE(CComErrorInfo(&reporter, ITSL_EffectGenerator::iid, E_FAIL).GetDescription(text));
+    EXPECT_EQ(text, "Unspecified error");
+    // Information left for another interface is not taken.
+    ReportError(ITSL_EffectGenerator::iid, "Test", "stale", E_FAIL);
+    EXPECT_TRUE(CComErrorInfo(&reporter, ITSL_EffectInfo::iid, static_cast<HRESULT>(0x80041234u))
+                    .GetDescription(text));
+    EXPECT_EQ(text, "Unknown error (0x80041234)");
+    SetErrorInfo(0, nullptr);
+    // Without an object: the system text; a success says nothing.
+    EXPECT_TRUE(CComErrorInfo(nullptr, ITSL_EffectGenerator::iid, E_FAIL).GetDescription(text));
+    EXPECT_EQ(text, "Unspecified error");
+    text = "untouched";
+    EXPECT_FALSE(CComErrorInfo(&reporter, ITSL_EffectGenerator::iid, S_OK).GetDescription(text));
+    EXPECT_FALSE(CComErrorInfo(nullptr, ITSL_EffectGenerator::iid, S_FALSE).GetDescription(text));
+    EXPECT_EQ(text, "untouched");
 }
 
 }  // namespace

@@ -289,11 +289,16 @@ TEST_F(ConversionTest, AFileThatCannotBeWrittenFailsTheBuildWithTheSystemsReason
     Convert();
     EXPECT_FALSE(run_->BuildFile(PathOf("missing/movie.swf"), true));
     ASSERT_EQ(sink_.messages.size(), 1u);
-    EXPECT_EQ(sink_.messages[0].rfind("Failed to create preview file: ", 0), 0u) << sink_.messages[0];
-    EXPECT_GT(sink_.messages[0].size(), std::string("Failed to create preview file: ").size());
-    // The builder's flag was lent and taken back before the builder went.
+    // Only a preview's failure speaks of a preview file.
+    EXPECT_EQ(sink_.messages[0].rfind("Failed to create movie file: ", 0), 0u) << sink_.messages[0];
+    EXPECT_GT(sink_.messages[0].size(), std::string("Failed to create movie file: ").size());
+    run_->SetPreview(true);
+    EXPECT_FALSE(run_->BuildFile(PathOf("missing/preview.swf"), true));
+    ASSERT_EQ(sink_.messages.size(), 2u);
+    EXPECT_EQ(sink_.messages[1].rfind("Failed to create preview file: ", 0), 0u) << sink_.messages[1];
+    // The builder's flag was lent and taken back before each builder went.
     const auto events = dialog_.Events();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "cancel on"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "cancel on"), 2);
     EXPECT_EQ(events.back(), "100");
     EXPECT_FALSE(dialog_.IsCancelEnabled());
     EXPECT_FALSE(CSignalRegistry::Instance()->Find("CreateMovie"));

@@ -7,10 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabBar>
 #include <QTimer>
 
@@ -26,6 +24,7 @@
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/effect_pages.h"
+#include "Tessel/ui/number_edit.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
@@ -356,8 +355,8 @@ TEST_F(EffectPagesTest, AnEmptySetShowsTheDefaultsAndApplyWritesThirteenTypedKey
     EXPECT_FALSE(page->BorderBox()->isChecked());
     EXPECT_FALSE(page->ShadowBox()->isChecked());
     EXPECT_FALSE(page->CustomFillBox()->isChecked());
-    EXPECT_DOUBLE_EQ(page->BorderWidthEdit()->value(), 1.0);
-    EXPECT_EQ(page->AngleEdit()->value(), 90);
+    EXPECT_EQ(page->BorderWidthEdit()->text(), QStringLiteral("1.00"));
+    EXPECT_EQ(page->AngleEdit()->text(), QStringLiteral("90"));
     EXPECT_EQ(page->FillCombo()->currentIndex(), 0);
     EXPECT_EQ(page->GetValues().shadowColor, 0xFF7F7F7Fu);
     ASSERT_EQ(page_->Apply(), S_OK);
@@ -387,7 +386,7 @@ TEST_F(EffectPagesTest, ValuesOfTheSetAreShownAndAConvertibleTypeIsRead) {
     CPageCommon* page = MakePage<CPageCommon>(CLSID_PageCommon);
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->BreakApartBox()->isChecked());
-    EXPECT_EQ(page->AngleEdit()->value(), 45);
+    EXPECT_EQ(page->AngleEdit()->text(), QStringLiteral("45"));
     EXPECT_EQ(page->GetValues().loop, 0);
     // Break apart off disables every text effect control.
     EXPECT_FALSE(page->BorderBox()->isEnabled());
@@ -452,14 +451,24 @@ TEST_F(EffectPagesTest, PresetsComeFromTheStyleFileAndSaveBack) {
     ASSERT_TRUE(page->PresetButton(2)->GetTextStyle());
     page->ApplyPreset(2);
     EXPECT_TRUE(page->BorderBox()->isChecked());
-    EXPECT_DOUBLE_EQ(page->BorderWidthEdit()->value(), 3.5);
-    EXPECT_EQ(page->AngleEdit()->value(), 30);
-    page->AngleEdit()->setValue(200);
+    EXPECT_EQ(page->BorderWidthEdit()->text(), QStringLiteral("3.50"));
+    EXPECT_EQ(page->AngleEdit()->text(), QStringLiteral("30"));
+    page->AngleEdit()->SetWindowText(QStringLiteral("200"));
+    ASSERT_EQ(page_->Activate(FALSE), S_OK);
     ASSERT_TRUE(page->SavePreset(4));
     CTextStyle saved;
     ASSERT_EQ(LoadTextStyle(saved, 4, file), S_OK);
     EXPECT_EQ(saved.fillAngle, 200);
     EXPECT_EQ(saved.textBorder, 1);
+    // An angle out of range keeps the user on the page with the range
+    // message, and OK fails the same way.
+    page_->Activate(TRUE);
+    page->AngleEdit()->SetWindowText(QStringLiteral("400"));
+    sink_.messages.clear();
+    EXPECT_EQ(page_->Activate(FALSE), E_FAIL);
+    EXPECT_EQ(page_->Apply(), E_FAIL);
+    ASSERT_EQ(sink_.messages.size(), 2u);
+    EXPECT_EQ(sink_.messages[0], "Please enter an integer between 0 and 359.");
     fs::remove(file);
 }
 

@@ -23,6 +23,8 @@
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/model/elements/image_element.h"
+#include "Tessel/ui/color_controls.h"
+#include "Tessel/ui/color_palette_popup.h"
 #include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/flex_list_ctrl.h"
 #include "Tessel/ui/gradient_fill_editor.h"
@@ -250,6 +252,69 @@ TEST_F(ShapeToolPageTest, AColourPickedOnTheLineButtonBecomesTheLineColourInOneS
     EXPECT_EQ(Control<QLineEdit>(kIdHex)->text(), "#c08040");
     EXPECT_EQ(button->GetColor(), 0x4080C0u);
     SetColorPopup(nullptr);
+}
+
+// The program's own popup: a press on the fill button, a press on a palette
+// cell and its release give the selected shape that fill in one step.
+TEST_F(ShapeToolPageTest, APaletteCellPickedInThePopupFillsTheSelectionInOneStep) {
+    CColorPalettePopup popup;
+    SetColorPopup(&popup);
+    page->SetTool(kToolRectangle);
+    CInstance* box = AddInstances({"box"}).front();
+    Select({box});
+    ChooseFillType(1);
+    Select({box});
+    auto* button = Control<CColorButton>(kIdFillColor);
+    const std::size_t steps = Manager().GetHistory().size();
+    CheckUndoRedoOf([&] {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(popup.isVisible());
+        CColorPaletteGrid* grid = popup.GetGrid();
+        const int cw = grid->width() / 19, ch = grid->height() / 15;
+        const QPoint cell(9 * cw + cw / 2, 3 * ch + ch / 2);  // 0x33, 0x66, 0x99
+        QTest::mousePress(grid, Qt::LeftButton, {}, cell);
+        QTest::mouseRelease(grid, Qt::LeftButton, {}, cell);
+        QApplication::processEvents();
+        EXPECT_FALSE(popup.isVisible());
+    });
+    EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+    ASSERT_NE(Editor().GetCurrentFillStyle(), nullptr);
+    EXPECT_EQ(static_cast<CRenderSolidFill*>(Editor().GetCurrentFillStyle())->GetColor(),
+              CColor(0x33, 0x66, 0x99, 255));
+    EXPECT_EQ(Control<QLineEdit>(kIdHex)->text(), "#336699");
+    SetColorPopup(nullptr);
+}
+
+// The square and the bar: a drag applies once, when it ends.
+TEST_F(ShapeToolPageTest, ADragOnTheColourSquareAppliesOnceWhenItEnds) {
+    page->SetTool(kToolRectangle);
+    CInstance* box = AddInstances({"box"}).front();
+    Select({box});
+    ChooseFillType(1);
+    Select({box});
+    auto* square = Control<CSatValPicker>(kIdSatVal);
+    auto* hue = Control<CHueSlider>(kIdHue);
+    ASSERT_NE(square, nullptr);
+    ASSERT_NE(hue, nullptr);
+    EXPECT_FALSE(hue->IsHorizontal());
+    const std::size_t steps = Manager().GetHistory().size();
+    CheckUndoRedoOf([&] {
+        QTest::mousePress(square, Qt::LeftButton, {}, QPoint(1, 1));
+        for (int x = 5; x < 40; x += 5) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, x), square->mapToGlobal(QPointF(x, x)), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(square, &move);
+        }
+        EXPECT_EQ(Manager().GetHistory().size(), steps);
+        QTest::mouseRelease(square, Qt::LeftButton, {}, QPoint(35, 35));
+    });
+    EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+    // Full saturation at the left: a point left of the middle is saturated.
+    EXPECT_GT(page->GetColorModel().saturation, 128);
+    // The hue bar moves the square's hue.
+    QTest::mouseClick(hue, Qt::LeftButton, {}, QPoint(5, hue->height() / 3));
+    EXPECT_EQ(square->GetHue(), hue->GetHue());
+    EXPECT_EQ(page->GetColorModel().hue, hue->GetHue());
 }
 
 TEST_F(ShapeToolPageTest, BitmapFillImportsOnAnEmptyListAndFallsBackOnCancel) {

@@ -149,4 +149,38 @@ void BM_RasterVsCairo(benchmark::State& state) {
 }
 BENCHMARK(BM_RasterVsCairo)->Unit(benchmark::kMillisecond);
 
+// Filled and stroked curves whose control points lie anywhere in the int32
+// range, as imported shapes may bring them, on a 40 x 40 canvas: only the
+// parts the canvas can show are flattened finely.
+void BM_RasterCurvesAcrossTheInt32Range(benchmark::State& state) {
+    std::uint32_t seed = 5;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return int(seed);
+    };
+    std::vector<int> points(6 * 64);
+    for (int& p : points) p = next();
+    for (auto _ : state) {
+        CRasterCanvas canvas(40, 40);
+        canvas.SetColor(CColor(0xFFFFFFFF));
+        canvas.Clear();
+        CRenderFillArray fills;
+        fills.Add(new CRenderSolidFill(0xFF2060A0));
+        CRenderLineArray lines;
+        lines.Add(new CRenderLineStyle(int(state.range(0)), CColor(0x80FF0000)));
+        canvas.SetFillStyles(&fills);
+        canvas.SetLineStyles(&lines);
+        canvas.SetLineStyle(1);
+        canvas.SetFill0(1);
+        for (std::size_t i = 0; i < points.size(); i += 6) {
+            canvas.MoveTo(points[i], points[i + 1]);
+            canvas.CurveTo(points[i + 2], points[i + 3], points[i + 4], points[i + 5]);
+            canvas.LineTo(points[i], points[i + 1]);
+        }
+        canvas.Render();
+        benchmark::DoNotOptimize(canvas.GetPixel(20, 20));
+    }
+}
+BENCHMARK(BM_RasterCurvesAcrossTheInt32Range)->Arg(20)->Arg(2000)->Arg(2000000000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -1,8 +1,10 @@
 // One minute of stereo sound at 44.1 kHz into per-frame MP3 stream blocks,
 // against LAME encoding the same samples directly. Reading, resampling,
 // mixing and block building should add at most 20% to the encoding time.
+// A short sound read in a preview's block takes time by its own length.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -118,5 +120,27 @@ void BM_StreamBlocks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StreamBlocks)->Unit(benchmark::kMillisecond);
+
+// A sound of state.range(0) sample frames read whole in one preview-sized
+// block (115,200 frames at 5,512 Hz), as a sound's preview is built: the
+// time should follow the sound's length, not the block's.
+void BM_ShortSoundInAPreviewBlock(benchmark::State& state) {
+    const auto& wav = Wav();
+    SoundStreamSource source;
+    source.soundFormat = 2;
+    source.soundData = wav.data();
+    source.soundDataLength = wav.size();
+    source.sampleCount = uint32_t(state.range(0));
+    source.is16Bit = true;
+    source.isStereo = true;
+    source.rateCode = 3;
+    std::vector<int16_t> out(2 * 115200);
+    for (auto _ : state) {
+        CSoundStream stream(0, source, 0, 5512, 1, 2 * 115200, 1);
+        const int frames = int(std::min<int64_t>(stream.TotalLength(), 115200));
+        benchmark::DoNotOptimize(stream.ReadSamples(out.data(), 0, frames));
+    }
+}
+BENCHMARK(BM_ShortSoundInAPreviewBlock)->Arg(100)->Arg(10000)->Arg(900000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

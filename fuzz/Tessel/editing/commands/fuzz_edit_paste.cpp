@@ -29,6 +29,7 @@
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "support/fuzz_folder.h"
 
 namespace {
 
@@ -80,8 +81,7 @@ std::size_t CountContent() {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto folder = std::filesystem::temp_directory_path() / ("fuzz-paste-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const auto& folder = fuzz_support::WorkFolder("fuzz-paste");
     SetRegistryFile(folder / "registry.reg");
     GetAppProfile().SetPath(folder / "profile.ini");
     CoInitialize(nullptr);

@@ -1,7 +1,8 @@
 // The SWF import over any movie bytes: the movie is parsed and imported
 // into a library with the document's hooks and a movie clip, as File >
 // Import does. An FWS movie whose version byte has bit 0x80 set is
-// compressed into a CWS movie first (with the bit cleared).
+// compressed into a CWS movie first (with the bit cleared). Movies that
+// unpack to more than 256 KB are refused by the reader.
 
 #include <zlib.h>
 
@@ -39,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     CSwfReader reader;
-    reader.maxDataBytes = std::uint64_t{16} << 20;
+    // A few kilobytes of compressed movie can inflate to megabytes of sound,
+    // which the import decodes and resamples whole for its preview: a
+    // second an input. A quarter of a megabyte still takes in every tag and
+    // sound kind.
+    reader.maxDataBytes = std::uint64_t{256} << 10;
     if (!reader.ParseData(movie.data(), movie.size())) return 0;
     CImportedSwf imported;
     ImportParsedSwf(reader, imported);

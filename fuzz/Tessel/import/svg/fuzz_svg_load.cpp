@@ -11,6 +11,7 @@
 #include "Tessel/import/svg/svg_converter.h"
 #include "Tessel/import/svg/svg_exception.h"
 #include "fuzz_svg_setup.h"
+#include "support/fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const CXMFException&) {
     }
     static const std::string source = [] {
-        return (std::filesystem::temp_directory_path() / ("svgfuzz" + std::to_string(getpid()) + ".svg")).string();
+        return (fuzz_support::WorkFolder("svgfuzz") / "input.svg").string();
     }();
     if (std::FILE* file = std::fopen(source.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), file);

@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <string>
 
+#include "support/fuzz_folder.h"
+
 void SetUpSvgFuzzing()
 {
     static const bool done = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "svgfuzz.XXXXXX").string();
-        if (mkdtemp(folder.data())) {
-            setenv("TESSEL_CONFIG_HOME", folder.c_str(), 1);
-            setenv("TESSEL_APP_DIR", folder.c_str(), 1);
-        }
+        const std::string folder = fuzz_support::WorkFolder("svgfuzz").string();
+        setenv("TESSEL_CONFIG_HOME", folder.c_str(), 1);
+        setenv("TESSEL_APP_DIR", folder.c_str(), 1);
         return true;
     }();
     (void)done;

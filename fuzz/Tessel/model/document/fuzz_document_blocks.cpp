@@ -23,6 +23,7 @@
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "support/fuzz_folder.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ void Check(bool condition) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto folder = std::filesystem::temp_directory_path() / ("fuzz-blocks-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const auto& folder = fuzz_support::WorkFolder("fuzz-blocks");
     SetRegistryFile(folder / "registry.reg");
     GetAppProfile().SetPath(folder / "profile.ini");
     CoInitialize(nullptr);

@@ -43,6 +43,7 @@
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/text.h"
+#include "support/fuzz_folder.h"
 
 namespace {
 
@@ -166,8 +167,10 @@ void BuildTemplate() {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_folder = std::filesystem::temp_directory_path() / ("fuzz-document-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(g_folder);
+    // Every run writes a compound file, opens it and saves it again (the
+    // save renames its new file over the old one): on a disk each run would
+    // wait for the writes to land.
+    g_folder = fuzz_support::WorkFolder("fuzz-document", true);
     SetRegistryFile(g_folder / "registry.reg");
     GetAppProfile().SetPath(g_folder / "profile.ini");
     CoInitialize(nullptr);

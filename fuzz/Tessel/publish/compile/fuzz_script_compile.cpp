@@ -27,6 +27,7 @@
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/publish/compile/script_compiler.h"
+#include "support/fuzz_folder.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string root = "/tmp/fuzz_script_compile_" + std::to_string(::getpid());
+    const std::string root = fuzz_support::WorkFolder("fuzz_script_compile").string();
     std::filesystem::create_directories(root + "/config");
     std::filesystem::create_directories(root + "/app/Classes");
     ::setenv("TESSEL_CONFIG_HOME", (root + "/config").c_str(), 1);

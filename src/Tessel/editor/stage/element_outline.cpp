@@ -1,5 +1,7 @@
 #include "Tessel/editor/stage/element_outline.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -231,16 +233,24 @@ void UpdateText(CTextElement* text) {
     CStagePos group = EnsureGroupContent(text);
     ClearContent(group, true);
     const CTwipsRect box = ElementBox(text);
+    // The frame lies a pixel inside the box. A box read from a file may
+    // reach the ends of the int32 range; its frame is held to a range (a
+    // quarter of it, far beyond any stage) in which the outline's geometry
+    // can centre it without overflow.
+    const auto inset = [](std::int32_t value, std::int32_t by) {
+        constexpr std::int64_t kLimit = std::int64_t{1} << 29;
+        return std::int32_t(std::clamp<std::int64_t>(std::int64_t{value} + by, -kLimit, kLimit));
+    };
+    const std::int32_t left = inset(box.xmin, 20), top = inset(box.ymin, 20);
+    const std::int32_t right = inset(box.xmax, -20), bottom = inset(box.ymax, -20);
 
     CStagePos frame;
     if (text->textKind == 2 && text->editText.HasBorder()) {
         CRef<CRenderLineStyle> line(new CRenderLineStyle(20, CColor(0, 0, 0, 255)));
         CRef<CRenderFill> fill(new CRenderSolidFill(CColor(255, 255, 255, 255)));
-        BuildRectangleShape(frame, box.xmin + 20, box.ymin + 20, box.xmax - 20, box.ymax - 20, line.Get(),
-                            fill.Get(), true);
+        BuildRectangleShape(frame, left, top, right, bottom, line.Get(), fill.Get(), true);
     } else {
-        BuildRectangleShape(frame, box.xmin + 20, box.ymin + 20, box.xmax - 20, box.ymax - 20, nullptr, nullptr,
-                            true);
+        BuildRectangleShape(frame, left, top, right, bottom, nullptr, nullptr, true);
     }
     group.AddToGroup(frame);
 

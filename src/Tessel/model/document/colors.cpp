@@ -37,19 +37,23 @@ COLORREF BrightenColor(COLORREF color) { return ScaleColor(color, 1.25); }
 COLORREF DarkenColor(COLORREF color) { return ScaleColor(color, 0.8); }
 
 RgbColor HsvToRgb(int hue, int saturation, int value) {
+    // Each sector ramps one channel with the hue as a fraction of 60
+    // degrees: (2 - H / 60), not (120 - H) / 60, which rounds differently
+    // and so truncates one lower for some inputs.
     const double c = value * static_cast<double>(saturation) / 255.0;
     const double m = value - c;
+    const double h = hue / 60.0;
     double r, g, b;
     if (hue <= 60) {
         r = value; g = m + c * hue / 60.0; b = m;
     } else if (hue < 120) {
-        r = m + c * (120 - hue) / 60.0; g = value; b = m;
+        r = m + c * (2.0 - h); g = value; b = m;
     } else if (hue < 180) {
-        r = m; g = value; b = m + c * (hue - 120) / 60.0;
+        r = m; g = value; b = m + c * (h - 2.0);
     } else if (hue < 240) {
-        r = m; g = m + c * (240 - hue) / 60.0; b = value;
+        r = m; g = m + c * (4.0 - h); b = value;
     } else if (hue <= 300) {
-        r = m + c * (hue - 240) / 60.0; g = m; b = value;
+        r = m + c * (h - 4.0); g = m; b = value;
     } else {
         r = value; g = m; b = m + c * (360 - hue) / 60.0;
     }

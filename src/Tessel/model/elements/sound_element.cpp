@@ -12,13 +12,13 @@
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/swf/sound/lame_api.h"
 #include "Tessel/swf/sound/mp3_data.h"
+#include "Tessel/swf/sound/mp3_decoder.h"
 #include "Tessel/swf/sound/wav_data.h"
 
 namespace {
 
 constexpr int kEncodeOutputSize = 8640;
 constexpr int kBlockFrames = 1152;
-constexpr int kMaxDecodePasses = 10;
 constexpr int kPreviewRate = 5512;
 
 constexpr int kMpeg1Bitrates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
@@ -60,36 +60,29 @@ std::vector<std::uint8_t> ThinPreview(const std::vector<std::int16_t>& values, i
 // take returns false to stop. The header of the first frame goes to header.
 // Returns the samples handed over, or -1 when take stopped.
 template <class Take>
-long long DecodeMp3(const std::uint8_t* data, std::size_t size, LameMp3Header& header, Take take) {
+long long DecodeMp3(const std::uint8_t* data, std::size_t size, Mp3DecodedHeader& header, Take take) {
     std::size_t first = 0;
     if (!FindFirstMp3Frame(data, size, first)) return 0;
-    LameDecodeHandle decoder = New_LameDecodeInit();
-    if (!decoder) return 0;
-    std::int16_t left[kLameMaxFrameSamples] = {}, right[kLameMaxFrameSamples] = {};
+    CMp3Decoder decoder;
+    if (!decoder.IsOpen()) return 0;
+    std::int16_t left[kMp3MaxFrameSamples] = {}, right[kMp3MaxFrameSamples] = {};
     long long produced = 0;
     long long skip = kMp3DecoderDelay;
-    bool stopped = false;
-    auto hand = [&](int n) {
+    // Every whole frame is in the decoder after the first call; each further
+    // call gives the next frame until none is left.
+    for (int n = decoder.Decode(data + first, size - first, left, right, &header); n > 0;
+         n = decoder.Decode(nullptr, 0, left, right, &header)) {
         int from = 0;
         if (skip > 0) {
             from = int(std::min<long long>(skip, n));
             skip -= from;
         }
         if (n > from) {
-            if (!take(left + from, right + from, n - from, header)) stopped = true;
             produced += n - from;
+            if (!take(left + from, right + from, n - from, header)) return -1;
         }
-    };
-    int n = New_LameDecode1Headers(decoder, data + first, size - first, left, right, &header);
-    for (int i = 0; i < 4 && !header.headerParsed; ++i)
-        n = New_LameDecode1Headers(decoder, nullptr, 0, left, right, &header);
-    if (n > 0) hand(n);
-    for (int pass = 0; pass < kMaxDecodePasses && !stopped; ++pass) {
-        while (!stopped && (n = New_LameDecode1(decoder, nullptr, 0, left, right)) > 0) hand(n);
-        if (produced > 0) break;
     }
-    New_LameDecodeExit(decoder);
-    return stopped ? -1 : produced;
+    return produced;
 }
 
 LameHandle OpenEncoder(int inRate, int outRate, bool stereo, int bitRate) {
@@ -318,10 +311,10 @@ bool CSoundElement::BuildWavePreview() {
     const std::size_t size = data ? std::size_t(soundDataLength) : 0;
     if (soundFormat == kSoundMp3) {
         std::vector<std::int16_t> values;
-        LameMp3Header header;
+        Mp3DecodedHeader header;
         long long done = 0;
         long long result = DecodeMp3(data, size, header, [&](const std::int16_t* l, const std::int16_t* r, int n,
-                                                             const LameMp3Header& h) {
+                                                             const Mp3DecodedHeader& h) {
             for (int i = 0; i < n; ++i) {
                 values.push_back(l[i]);
                 if (h.channels == 2) values.push_back(r[i]);
@@ -403,9 +396,9 @@ std::vector<std::uint8_t> CSoundElement::EncodeMp3(int rateHz, int rate, bool st
             started = true;
             out.insert(out.end(), buffer.begin(), buffer.begin() + bytes);
         };
-        LameMp3Header header;
+        Mp3DecodedHeader header;
         long long decoded = DecodeMp3(data, size, header, [&](const std::int16_t* l, const std::int16_t* r, int n,
-                                                              const LameMp3Header& h) {
+                                                              const Mp3DecodedHeader& h) {
             const std::int16_t* right = h.channels == 2 ? r : l;
             append(LameEncodeBuffer(lame, l, right, n, buffer.data(), int(buffer.size())), false);
             return true;

@@ -256,13 +256,55 @@ void CRasterCanvas::CurveTo(int controlX, int controlY, int anchorX, int anchorY
     std::int32_t cx, cy, ax, ay;
     TransformToQuarter(controlX, controlY, cx, cy);
     TransformToQuarter(anchorX, anchorY, ax, ay);
-    FlattenQuad(m_curX, m_curY, cx, cy, ax, ay);
+    FlattenQuad(m_curX, m_curY, cx, cy, ax, ay, CurrentStrokeRadius());
     if (ax != m_curX || ay != m_curY) AddPoint(ax, ay);
 }
 
+std::int64_t CRasterCanvas::CurrentStrokeRadius() const {
+    if (m_lineStyle <= 0) return 0;
+    if (m_lines == nullptr) return -1;
+    CRenderLineStyle* style = m_lines->GetAt(m_lineStyle);
+    if (style == nullptr || style->GetFill() == nullptr) return 0;
+    return (LineWidth(*style) >> 1) / 5;
+}
+
+bool CRasterCanvas::ShapeUnseen(std::int64_t x0, std::int64_t y0, std::int64_t cx, std::int64_t cy, std::int64_t x1,
+                                std::int64_t y1, std::int64_t reach) const {
+    if (reach < 0) return false;
+    // The curve and its chord both lie in the triangle; a closed path of the
+    // two winds around no point outside it, so fills see no difference
+    // there. Strokes reach a radius further, plus a margin for rounding.
+    const std::int64_t right = 4 * std::int64_t{m_bitmap.width} - 1, bottom = 4 * std::int64_t{m_bitmap.height} - 1;
+    const std::int64_t xmin = std::min({x0, cx, x1}), xmax = std::max({x0, cx, x1});
+    const std::int64_t ymin = std::min({y0, cy, y1}), ymax = std::max({y0, cy, y1});
+    if (xmax < 0 || ymax < 0 || xmin > right || ymin > bottom) {
+        const std::int64_t margin = reach > 0 ? reach + 8 : 0;
+        if (xmax < -margin || ymax < -margin || xmin > right + margin || ymin > bottom + margin) return true;
+        // Outside the canvas but within a stroke's reach: when every point of
+        // the triangle is that close to all of the canvas, the stroke of any
+        // line in it covers the whole canvas, the chord's as well.
+        const double r = double(reach) - 8;
+        if (r <= 0) return false;
+        for (const auto& [px, py] : {std::pair{x0, y0}, std::pair{cx, cy}, std::pair{x1, y1}})
+            for (const auto& [qx, qy] : {std::pair<std::int64_t, std::int64_t>{0, 0}, std::pair{right, std::int64_t{0}},
+                                         std::pair{std::int64_t{0}, bottom}, std::pair{right, bottom}}) {
+                const double dx = double(px - qx), dy = double(py - qy);
+                if (dx * dx + dy * dy > r * r) return false;
+            }
+        return true;
+    }
+    return false;
+}
+
 void CRasterCanvas::FlattenQuad(std::int64_t x0, std::int64_t y0, std::int64_t cx, std::int64_t cy, std::int64_t x1,
-                                std::int64_t y1) {
+                                std::int64_t y1, std::int64_t reach) {
     for (;;) {
+        // A curve across the int32 range splits into tens of thousands of
+        // lines; only those the canvas can show need the precision.
+        if (ShapeUnseen(x0, y0, cx, cy, x1, y1, reach)) {
+            AddPoint(static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1));
+            return;
+        }
         // The control point within sqrt(8) quarter pixels of the chord.
         const __int128 g = static_cast<__int128>(y1 - y0) * (cx - x0) + static_cast<__int128>(x0 - x1) * (cy - y0);
         const __int128 chord = static_cast<__int128>(x0 - x1) * (x0 - x1) + static_cast<__int128>(y1 - y0) * (y1 - y0);
@@ -273,7 +315,7 @@ void CRasterCanvas::FlattenQuad(std::int64_t x0, std::int64_t y0, std::int64_t c
         const std::int64_t mx = (x0 + 2 * cx + x1) >> 2, my = (y0 + 2 * cy + y1) >> 2;
         const std::int64_t lx = (x0 + cx) >> 1, ly = (y0 + cy) >> 1;
         const std::int64_t rx = (cx + x1) >> 1, ry = (cy + y1) >> 1;
-        FlattenQuad(x0, y0, lx, ly, mx, my);
+        FlattenQuad(x0, y0, lx, ly, mx, my, reach);
         x0 = mx;
         y0 = my;
         cx = rx;
@@ -1031,6 +1073,18 @@ void CRasterCanvas::StrokePath(const Path& path, int style) {
     std::int64_t ymin = py, ymax = py;
     for (std::size_t i = path.firstPoint; i < path.endPoint; ++i) {
         const Point& p = m_points[i];
+        // Once one line's stroke covers all the rows in reach, the stroke
+        // of the whole path is those rows whole: a stroke wider than the
+        // canvas need not paint them again for each of its lines.
+        if (StrokeCoversClip(px, py, p.x, p.y, r)) {
+            const std::int64_t first = std::max(m_clipYMin, m_bandYMin), last = std::min(m_clipYMax, m_bandYMax);
+            if (first > last) return;
+            NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
+            for (std::int64_t row = first; row <= last; ++row)
+                AddSpan(static_cast<std::int32_t>(row), m_clipXMin, m_clipXMax, style);
+            PaintSpans(first, last);
+            return;
+        }
         StrokeSegment(px, py, p.x, p.y, r, style);
         px = p.x;
         py = p.y;
@@ -1038,6 +1092,64 @@ void CRasterCanvas::StrokePath(const Path& path, int style) {
         ymax = std::max(ymax, py);
     }
     PaintSpans(std::max<std::int64_t>(ymin - r, m_clipYMin), std::min<std::int64_t>(ymax + r, m_clipYMax));
+}
+
+bool CRasterCanvas::BeyondReach(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
+                                std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+    // The distance between a line and a rectangle it does not cross is the
+    // least of its ends' distances to the rectangle and the corners'
+    // distances to the line; a margin covers the rounding of the rows' ends.
+    const double reach = double(r) + 8;
+    const double ax = double(x0), ay = double(y0), dx = double(x1 - x0), dy = double(y1 - y0);
+    const double length2 = dx * dx + dy * dy;
+    auto toLine = [&](double cx, double cy) {
+        const double t = length2 > 0 ? std::clamp(((cx - ax) * dx + (cy - ay) * dy) / length2, 0.0, 1.0) : 0.0;
+        const double ex = ax + t * dx - cx, ey = ay + t * dy - cy;
+        return ex * ex + ey * ey;
+    };
+    auto toBox = [&](double px, double py) {
+        const double ex = std::max({double(left) - px, 0.0, px - double(right)});
+        const double ey = std::max({double(top) - py, 0.0, py - double(bottom)});
+        return ex * ex + ey * ey;
+    };
+    // A line that crosses the rectangle crosses one of its diagonals; an end
+    // inside it is at distance 0 already.
+    auto side = [](double ox, double oy, double px, double py, double qx, double qy) {
+        const double v = (px - ox) * (qy - oy) - (py - oy) * (qx - ox);
+        return (v > 0) - (v < 0);
+    };
+    auto crosses = [&](double px, double py, double qx, double qy) {
+        return side(ax, ay, ax + dx, ay + dy, px, py) * side(ax, ay, ax + dx, ay + dy, qx, qy) <= 0 &&
+               side(px, py, qx, qy, ax, ay) * side(px, py, qx, qy, ax + dx, ay + dy) <= 0;
+    };
+    if (crosses(double(left), double(top), double(right), double(bottom)) ||
+        crosses(double(left), double(bottom), double(right), double(top)))
+        return false;
+    double nearest = std::min(toBox(ax, ay), toBox(ax + dx, ay + dy));
+    for (const double cx : {double(left), double(right)})
+        for (const double cy : {double(top), double(bottom)}) nearest = std::min(nearest, toLine(cx, cy));
+    return nearest > reach * reach;
+}
+
+bool CRasterCanvas::StrokeCoversClip(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                                     std::int64_t r) const {
+    // The stroke of a line is convex: it covers the rectangle when it covers
+    // the four corners, each well inside (a margin for the rounding of the
+    // rows' ends).
+    const double reach = double(r) - 8;
+    if (reach <= 0) return false;
+    const std::int64_t top = std::max(m_clipYMin, m_bandYMin), bottom = std::min(m_clipYMax, m_bandYMax);
+    if (top > bottom) return false;
+    const double dx = double(x1 - x0), dy = double(y1 - y0);
+    const double length2 = dx * dx + dy * dy;
+    for (const double cx : {double(m_clipXMin), double(m_clipXMax)})
+        for (const double cy : {double(top), double(bottom)}) {
+            double t = length2 > 0 ? ((cx - double(x0)) * dx + (cy - double(y0)) * dy) / length2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double ex = double(x0) + t * dx - cx, ey = double(y0) + t * dy - cy;
+            if (ex * ex + ey * ey > reach * reach) return false;
+        }
+    return true;
 }
 
 void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
@@ -1072,27 +1184,46 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     }
     if (y0 - r > cymax || y1 + r < cymin) return;
     if (std::max(x0, x1) + r < cxmin || std::min(x0, x1) - r > cxmax) return;
+    // A slanted line beside the canvas whose box reaches it although the
+    // line stays out of reach: its rows would all come out empty.
+    if (BeyondReach(x0, y0, x1, y1, r, cxmin, cymin, cxmax, cymax)) return;
     const std::int64_t dx = x1 - x0, dy = y1 - y0;
     const std::int64_t len = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::sqrt(double(dx) * dx + double(dy) * dy)));
     const std::int64_t slope = dx * 65536 / dy;
     const std::int64_t k = ((dx * 65536) / len * r) >> 16;
     const std::int64_t m = dy * 65536 / len;
-    // Half-width of the band along x in 16.16, about r * len / dy.
-    const double wide = m > 0 ? std::trunc(double(r) * 65536.0 / double(m) * 65536.0) : 0x1p46;
+    // Half-width of the band along x in 16.16, about r * len / dy. A line
+    // flatter than 1 in 65536 has no m; its width comes from len / dy, or
+    // the band of a long flat line far beside the canvas would take in the
+    // canvas's whole rows.
+    const double wide = m > 0 ? std::trunc(double(r) * 65536.0 / double(m) * 65536.0)
+                              : std::trunc(double(r) * 65536.0 * (double(len) / double(dy)));
     const std::int64_t w = static_cast<std::int64_t>(std::min(wide, 0x1p46));
     const std::int64_t first = std::max(y0 - r, cymin), last = std::min(y1 + r - 1, cymax);
     NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
     // The band's centre at the first row, then a slope a row further down.
-    // Wide: a nearly horizontal segment far beyond the canvas has a huge
-    // slope; only the clamped band edges matter then, and each row is
-    // computed alone in 128 bits. Otherwise no row leaves the clamp range.
+    // The slope is rounded to 16.16: the centre starts from its exact value
+    // at the clip's top row (the same row for the whole canvas and for each
+    // of its bands, which must agree), so that a line starting millions of
+    // rows away does not carry the rounding down to the canvas, hundreds of
+    // samples wide. Wide: a nearly horizontal segment far beyond the canvas
+    // has a huge slope; only the clamped band edges matter then, and each
+    // row is computed alone in 128 bits. Otherwise no row leaves the clamp
+    // range.
     constexpr std::int64_t kCentreRange = std::int64_t{1} << 60;
-    const std::int64_t rows = std::max(y0 - first, last - y0) + 1;
-    const bool stepped = (x0 < 0 ? -x0 : x0) < (std::int64_t{1} << 40) && (slope < 0 ? -slope : slope) < (kCentreRange >> 2) / rows;
-    std::int64_t centre = stepped ? x0 * 65536 + (first - y0) * slope : 0;
+    const auto exactCentre = [&](std::int64_t y) {
+        return static_cast<__int128>(x0) * 65536 + static_cast<__int128>(y - y0) * dx * 65536 / dy;
+    };
+    const std::int64_t anchor = m_clipYMin;
+    const __int128 anchorCentre = exactCentre(anchor);
+    const std::int64_t rows = std::max<std::int64_t>(last - anchor, 0) + 1;
+    const bool stepped = anchorCentre > -(static_cast<__int128>(kCentreRange) >> 1) &&
+                         anchorCentre < (static_cast<__int128>(kCentreRange) >> 1) &&
+                         (slope < 0 ? -slope : slope) < (kCentreRange >> 2) / rows;
+    std::int64_t centre = stepped ? static_cast<std::int64_t>(anchorCentre) + (first - anchor) * slope : 0;
     for (std::int64_t y = first; y <= last; ++y, centre += slope) {
         if (!stepped) {
-            const __int128 exact = static_cast<__int128>(x0) * 65536 + static_cast<__int128>(y - y0) * slope;
+            const __int128 exact = exactCentre(y);
             centre = static_cast<std::int64_t>(
                 std::clamp<__int128>(exact, -(static_cast<__int128>(kCentreRange)), static_cast<__int128>(kCentreRange)));
         }

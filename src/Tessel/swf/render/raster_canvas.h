@@ -169,8 +169,18 @@ private:
 
     void NewPath(std::int32_t x, std::int32_t y);
     void AddPoint(std::int32_t x, std::int32_t y);
+    // Flattens the curve into points; reach is the radius of the stroke
+    // the path gets, or -1 when it is not known yet.
     void FlattenQuad(std::int64_t x0, std::int64_t y0, std::int64_t cx, std::int64_t cy, std::int64_t x1,
-                     std::int64_t y1);
+                     std::int64_t y1, std::int64_t reach);
+    // Whether a curve within the triangle of its control points paints the
+    // canvas alike whatever its shape inside the triangle, so that its chord
+    // may stand for it.
+    bool ShapeUnseen(std::int64_t x0, std::int64_t y0, std::int64_t cx, std::int64_t cy, std::int64_t x1,
+                     std::int64_t y1, std::int64_t reach) const;
+    // The stroke radius the current path gets, in quarter pixels; -1 when
+    // the line styles are not set yet.
+    std::int64_t CurrentStrokeRadius() const;
     void TransformToQuarter(int x, int y, std::int32_t& qx, std::int32_t& qy) const;
 
     void FillPaths();
@@ -221,6 +231,12 @@ private:
     void StrokePaths();
     int LineWidth(const CRenderLineStyle& style) const;
     void StrokePath(const Path& path, int style);
+    // Whether the stroke of radius r along the line covers every sample of
+    // the clip rectangle's rows in this band.
+    bool StrokeCoversClip(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r) const;
+    // Whether the stroke of radius r along the line stays off the rectangle.
+    static bool BeyondReach(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
+                            std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
     void BuildCircleTable(std::int64_t r);
     std::int64_t Circle(std::int64_t k) const;
     void StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r, int style);

@@ -5,7 +5,6 @@
 namespace {
 
 lame_t Encoder(LameHandle handle) { return static_cast<lame_t>(handle); }
-hip_t Decoder(LameDecodeHandle handle) { return static_cast<hip_t>(handle); }
 
 // LAME's own messages go to stderr by default; a library must stay quiet.
 void Quiet(const char*, va_list) {}
@@ -60,45 +59,4 @@ int LameEncodeFlush(LameHandle handle, uint8_t* out, int outSize) {
 
 void LameClose(LameHandle handle) {
     if (handle) lame_close(Encoder(handle));
-}
-
-LameDecodeHandle New_LameDecodeInit() {
-    hip_t hip = hip_decode_init();
-    if (hip) {
-        hip_set_errorf(hip, Quiet);
-        hip_set_debugf(hip, Quiet);
-        hip_set_msgf(hip, Quiet);
-    }
-    return hip;
-}
-
-int New_LameDecode1Headers(LameDecodeHandle handle, const uint8_t* data, size_t count, int16_t* left, int16_t* right,
-                           LameMp3Header* header) {
-    if (!handle || !left || !right) return -1;
-    static unsigned char empty = 0;
-    unsigned char* bytes = count > 0 && data ? const_cast<unsigned char*>(data) : &empty;
-    if (!data) count = 0;
-    mp3data_struct info{};
-    int produced = hip_decode1_headers(Decoder(handle), bytes, count, left, right, &info);
-    if (header && info.header_parsed) {
-        header->headerParsed = true;
-        header->channels = info.stereo;
-        header->sampleRate = info.samplerate;
-        header->bitRate = info.bitrate;
-        header->mode = info.mode;
-        header->samplesPerFrame = info.framesize;
-    }
-    return produced;
-}
-
-int New_LameDecode1(LameDecodeHandle handle, const uint8_t* data, size_t count, int16_t* left, int16_t* right) {
-    if (!handle || !left || !right) return -1;
-    static unsigned char empty = 0;
-    unsigned char* bytes = count > 0 && data ? const_cast<unsigned char*>(data) : &empty;
-    if (!data) count = 0;
-    return hip_decode1(Decoder(handle), bytes, count, left, right);
-}
-
-void New_LameDecodeExit(LameDecodeHandle handle) {
-    if (handle) hip_decode_exit(Decoder(handle));
 }

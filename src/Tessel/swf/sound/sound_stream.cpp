@@ -62,9 +62,10 @@ CSoundStream::CSoundStream(int id, const SoundStreamSource& source, int start, i
         }
         if (readable) {
             m_readPosition = first;
-            m_decoder = New_LameDecodeInit();
-            m_cacheLeft.resize(kLameMaxFrameSamples);
-            m_cacheRight.resize(kLameMaxFrameSamples);
+            m_decoder = std::make_unique<CMp3Decoder>();
+            if (!m_decoder->IsOpen()) m_decoder.reset();
+            m_cacheLeft.resize(kMp3MaxFrameSamples);
+            m_cacheRight.resize(kMp3MaxFrameSamples);
         }
     } else if (readable) {
         WavInfo info;
@@ -100,7 +101,7 @@ CSoundStream::CSoundStream(int id, const SoundStreamSource& source, int start, i
     }
 }
 
-CSoundStream::~CSoundStream() { New_LameDecodeExit(m_decoder); }
+CSoundStream::~CSoundStream() = default;
 
 int CSoundStream::ReadSamples(int16_t* buffer, int position, int count) {
     if (count <= 0) return 0;
@@ -129,7 +130,10 @@ int CSoundStream::ReadSamples(int16_t* buffer, int position, int count) {
 }
 
 void CSoundStream::FillBlock(int64_t first) {
-    const int frames = int(m_block.size()) >> m_channelShift;
+    // A block ends where the sound does: a short sound (a preview asks for
+    // blocks of over a hundred thousand frames) is not looped round and
+    // resampled to the block's end only to be cut there.
+    const int frames = int(std::clamp<int64_t>(m_total - first, 1, int64_t(m_block.size()) >> m_channelShift));
     // The filter reaches half its order before the block's first input
     // sample; those samples are read too, so that a block joins the one
     // before it without a click (only the sound's very start sees silence).
@@ -160,7 +164,7 @@ void CSoundStream::FillBlock(int64_t first) {
     };
 
     if (m_source.soundFormat == 1) {
-        int16_t decodedLeft[kLameMaxFrameSamples] = {}, decodedRight[kLameMaxFrameSamples] = {};
+        int16_t decodedLeft[kMp3MaxFrameSamples] = {}, decodedRight[kMp3MaxFrameSamples] = {};
         int empty = 0;
         while (left.size() < wanted && empty < kMaxEmptyDecodes) {
             int decoded = DecodeMp3At(s + int64_t(left.size()), decodedLeft, decodedRight);
@@ -247,8 +251,7 @@ void CSoundStream::Resample(const std::vector<float>& input, int channel, int fr
 }
 
 void CSoundStream::RestartDecoder() {
-    New_LameDecodeExit(m_decoder);
-    m_decoder = New_LameDecodeInit();
+    if (m_decoder) m_decoder->Reset();
     m_cacheCount = 0;
 }
 
@@ -271,12 +274,12 @@ int CSoundStream::DecodeMp3At(int64_t position, int16_t* left, int16_t* right) {
     if (c == 0) skip = kMp3DecoderDelay;
 
     // A mono stream fills only the left buffer.
-    int16_t decodedLeft[kLameMaxFrameSamples] = {}, decodedRight[kLameMaxFrameSamples] = {};
+    int16_t decodedLeft[kMp3MaxFrameSamples] = {}, decodedRight[kMp3MaxFrameSamples] = {};
     // Bytes fed without output before the data is taken as undecodable.
     const size_t feedLimit = 2 * m_mp3Size + 8 * kMp3FeedBytes + size_t(skip) * 4;
     size_t fed = 0;
     for (;;) {
-        int n = New_LameDecode1(m_decoder, nullptr, 0, decodedLeft, decodedRight);
+        int n = m_decoder->Decode(nullptr, 0, decodedLeft, decodedRight);
         if (n <= 0) {
             if (fed > feedLimit) {
                 m_cacheCount = 0;
@@ -284,7 +287,7 @@ int CSoundStream::DecodeMp3At(int64_t position, int16_t* left, int16_t* right) {
             }
             if (m_readPosition >= end) m_readPosition = m_mp3Start;
             size_t length = std::min<size_t>(kMp3FeedBytes, end - m_readPosition);
-            n = New_LameDecode1(m_decoder, data + m_readPosition, length, decodedLeft, decodedRight);
+            n = m_decoder->Decode(data + m_readPosition, length, decodedLeft, decodedRight);
             m_readPosition += length;
             fed += length;
         }
@@ -327,16 +330,16 @@ int CSoundStream::SeekMp3(int64_t c, int16_t* left, int16_t* right) {
     // given everything up to the end of the frame just fed, so the last
     // frameSamples values belong to that frame.
     std::vector<int16_t> tailLeft, tailRight;
-    int16_t decodedLeft[kLameMaxFrameSamples] = {}, decodedRight[kLameMaxFrameSamples] = {};
+    int16_t decodedLeft[kMp3MaxFrameSamples] = {}, decodedRight[kMp3MaxFrameSamples] = {};
     for (; index <= targetIndex && offset + 4 <= end; ++index) {
         if (!ParseMp3FrameHeader(data + offset, header)) return 0;
         size_t length = std::min<size_t>(size_t(header.dataLength) + 4, end - offset);
-        int n = New_LameDecode1(m_decoder, data + offset, length, decodedLeft, decodedRight);
+        int n = m_decoder->Decode(data + offset, length, decodedLeft, decodedRight);
         offset += length;
         while (n > 0) {
             tailLeft.insert(tailLeft.end(), decodedLeft, decodedLeft + n);
             tailRight.insert(tailRight.end(), decodedRight, decodedRight + n);
-            n = New_LameDecode1(m_decoder, nullptr, 0, decodedLeft, decodedRight);
+            n = m_decoder->Decode(nullptr, 0, decodedLeft, decodedRight);
         }
     }
     m_readPosition = offset;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Tessel/swf/sound/lame_api.h"
+#include "Tessel/swf/sound/mp3_decoder.h"
 #include "Tessel/swf/sound/sound_envelope.h"
 #include "Tessel/swf/writer/swf_media.h"
 
@@ -71,7 +72,7 @@ private:
     // MP3 decoding.
     size_t m_mp3Start = 0;
     size_t m_mp3Size = 0;
-    LameDecodeHandle m_decoder = nullptr;
+    std::unique_ptr<CMp3Decoder> m_decoder;
     size_t m_readPosition = 0;
     int64_t m_cacheFirst = 0;
     int m_cacheCount = 0;

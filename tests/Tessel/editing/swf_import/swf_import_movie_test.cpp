@@ -286,7 +286,7 @@ TEST_P(SwfImportRoundTripTest, TheMainTimelineComesBackAsTheImportedClip) {
         EXPECT_EQ(NewProblems(movie.problems), std::vector<std::string>()) << movie.movie;
     }
     EXPECT_FALSE(played[0].traces.empty());
-    EXPECT_EQ(played[1].traces, played[0].traces);
+    EXPECT_EQ(test_support::WithoutPlayerAddress(played[1].traces), test_support::WithoutPlayerAddress(played[0].traces));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compression, SwfImportRoundTripTest, ::testing::Values(false, true),
@@ -413,7 +413,8 @@ TEST_F(SwfImportMovieTest, CorpusMoviesImportExportAndPlayAsTheOriginals) {
             failures.push_back(name + ": does not load again: " + again.error);
         else if (NewProblems(again.problems).size() > NewProblems(original.problems).size())
             failures.push_back(name + ": warnings " + ::testing::PrintToString(again.problems));
-        if (again.loaded && again.traces != original.traces)
+        if (again.loaded &&
+            test_support::WithoutPlayerAddress(again.traces) != test_support::WithoutPlayerAddress(original.traces))
             differences.push_back(name + ": " + ::testing::PrintToString(original.traces) + " vs " +
                                   ::testing::PrintToString(again.traces));
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include <memory>
 #include <vector>
 
@@ -294,6 +297,32 @@ TEST(ElementOutline, TextShowsItsBoxInsetByTwentyTwips) {
     EXPECT_EQ(styles->lineStyles.GetAt(1)->GetWidth(), 20);
     ASSERT_EQ(styles->fillStyles.GetCount(), 1);
     EXPECT_EQ(text.bounds, (CElementRect{0, 0, 2000, 400}));
+}
+
+// A text's box read from a file may reach the ends of the int32 range (the
+// element-content fuzzer found one): the frame inside it is built without
+// overflowing and the box is kept.
+TEST(ElementOutline, TextBoxesAtTheEndsOfTheRangeGetAFrame) {
+    constexpr std::int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    const CElementRect boxes[] = {
+        {kMin, kMin, kMax, kMax},
+        {kMin + 1, 0, kMin + 1, 10},
+        {kMax, kMax, kMin + 1, kMin + 1},
+        {-10, kMax - 5, 10, kMax},
+    };
+    for (const CElementRect& box : boxes)
+        for (const bool border : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << box.left << " " << box.top << " " << box.right << " " << box.bottom
+                                              << (border ? " with border" : ""));
+            CTextElement text;
+            text.bounds = box;
+            text.textKind = 2;
+            text.editText.SetBorder(border);
+            EnsureElementOutline(&text);
+            Held held{&text};
+            EXPECT_EQ(CountChildren(GetElementOutline(&text)), 1);
+            EXPECT_EQ(text.bounds, box);
+        }
 }
 
 TEST(ElementOutline, ImageHoldsItsBitmapLinkedBothWays) {

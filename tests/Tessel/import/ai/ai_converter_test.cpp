@@ -9,6 +9,7 @@
 
 #include "Tessel/import/vector/vector_frame.h"
 #include "ai_test_util.h"
+#include "support/temp_folder.h"
 #include "Tessel/import/metafile/metafile_test_util.h"
 #include "support/external_tools.h"
 
@@ -22,9 +23,9 @@ using metafile_test::Parsed;
 using metafile_test::TagsOfType;
 
 fs::path Scratch() {
-    const fs::path folder = fs::path(::testing::TempDir()) / ("ai_tests_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder;
+    // Removed with the files when the program ends.
+    static const test_support::TempFolder folder("ai_tests");
+    return folder.Path();
 }
 
 // Writes the text as an Illustrator file and converts it; swf is the target.

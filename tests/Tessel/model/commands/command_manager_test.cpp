@@ -68,10 +68,10 @@ class CommandManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tessel-commands-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "tessel-commands-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dataHome = pattern;
-        setenv("TESSEL_DATA_HOME", pattern, 1);
+        setenv("TESSEL_DATA_HOME", pattern.c_str(), 1);
         SetMessageSink(&sink);
     }
     void TearDown() override

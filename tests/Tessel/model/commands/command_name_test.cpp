@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 TEST(LoadCommandNameTest, NamesComeFromTheLibraryWithTheGeneralNameAsFallback)
@@ -31,9 +33,8 @@ TEST(LoadCommandNameTest, NamesComeFromTheLibraryWithTheGeneralNameAsFallback)
 
 TEST(CommandNameLibraryTest, MissingLibraryFailsAndIsLookedForAgainEachTime)
 {
-    char pattern[] = "/tmp/tessel-ferrule-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path folder = pattern;
+    const test_support::TempFolder scratch("tessel-ferrule");
+    const std::filesystem::path folder = scratch.Path();
     const std::filesystem::path file = folder / "libFerrule.so";
 
     CCommandNameLibrary library(file.string());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 TEST(ColorScaling, LightenBrightenDarken) {
@@ -31,6 +33,27 @@ TEST(ColorHsv, SectorsAndRoundTrip) {
     EXPECT_EQ(RgbToHsv(255, 0, 1).hue, 359);
     EXPECT_EQ(RgbToHsv(90, 90, 90), (HsvColor{0, 0, 90}));
     EXPECT_EQ(RgbToHsv(0, 0, 0), (HsvColor{0, 0, 0}));
+}
+
+// The checksum of every input as hsv_reference.py computes it with its own
+// copy of the formulas (ctest runs the script against this value).
+constexpr std::uint64_t kHsvTableChecksum = 0xEEC25ECB8EC3D894;
+
+TEST(ColorHsv, EveryInputMatchesTheReferenceScript) {
+    std::uint64_t checksum = 0;
+    for (int h = 0; h <= 360; ++h)
+        for (int s = 0; s < 256; ++s)
+            for (int v = 0; v < 256; ++v) {
+                const RgbColor c = HsvToRgb(h, s, v);
+                checksum = checksum * 1000003u + std::uint64_t(c.red | c.green << 8 | c.blue << 16);
+            }
+    EXPECT_EQ(checksum, kHsvTableChecksum);
+    // Where the hue's fraction is taken matters: 2 - H / 60 and
+    // (120 - H) / 60 differ in their last bits, and so truncate apart.
+    EXPECT_EQ(HsvToRgb(62, 150, 255).red, 249);  // (120 - 62) / 60 would give 250
+    EXPECT_EQ(HsvToRgb(60, 255, 255), (RgbColor{255, 255, 0}));
+    EXPECT_EQ(HsvToRgb(300, 255, 255), (RgbColor{255, 0, 255}));
+    EXPECT_EQ(HsvToRgb(360, 255, 255), (RgbColor{255, 0, 0}));
 }
 
 TEST(ColorText, ToAndFromHtml) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "support/external_tools.h"
+#include "support/temp_folder.h"
 
 #include <array>
 #include <cstdio>
@@ -610,9 +611,8 @@ TEST_F(DocumentTest, FailedSaveKeepsThePreviousFile) {
 // under root the save runs in a child process under another user id.
 TEST_F(DocumentTest, SaveKeepsATargetTheUserMayNotWrite) {
     BuildRichDocument();
-    char folderName[] = "/tmp/tessel-readonly-XXXXXX";
-    ASSERT_NE(::mkdtemp(folderName), nullptr);
-    const std::string folder = folderName;
+    const test_support::TempFolder scratch("tessel-readonly");
+    const std::string folder = scratch.Path().string();
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     const std::string path = folder + "/locked.zva";
     std::ofstream(path) << "OLD";
@@ -651,7 +651,6 @@ TEST_F(DocumentTest, SaveKeepsATargetTheUserMayNotWrite) {
     EXPECT_EQ(outcome, 0) << "0 kept, 1 saved, 2 wrong message, 3 changed, 9 no other user";
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename(), "locked.zva") << entry.path();
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DocumentTest, ModifiedFlagSaveModifiedAndReadOnlyFiles) {

@@ -21,6 +21,7 @@
 #include "Tessel/script/avm1/block_printer.h"
 #include "halvix_test_util.h"
 #include "support/external_tools.h"
+#include "support/temp_folder.h"
 #include "swf_action_blocks.h"
 
 namespace fs = std::filesystem;
@@ -220,8 +221,17 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
     const fs::path corpus = test_support::CorpusDir();
     if (corpus.empty() || !fs::exists(corpus / "swf-avm1")) TESSEL_MISSING_CORPUS("swf-avm1");
     const auto started = std::chrono::steady_clock::now();
-    const fs::path out = fs::temp_directory_path() / ("avm1_splice_" + std::to_string(getpid()));
-    fs::create_directories(out);
+    // The spliced movies go with the test, or with AVM1_SPLICE_KEEP stay in
+    // the working folder (under ctest the test's build folder).
+    std::optional<test_support::TempFolder> scratch;
+    fs::path out;
+    if (std::getenv("AVM1_SPLICE_KEEP")) {
+        out = fs::current_path() / ("avm1_splice_" + std::to_string(getpid()));
+        fs::create_directories(out);
+    } else {
+        scratch.emplace("avm1_splice");
+        out = scratch->Path();
+    }
 
     struct Case {
         std::string name;
@@ -368,11 +378,11 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             (jobs[k].spliced ? splicedRun : originalRun)[jobs[k].index] = std::move(played[k]);
         return true;
     };
-    // The player's own texts name its local web server's port and the addresses
-    // of objects, which change between runs.
-    const auto withoutPort = [](std::string text) {
-        static const std::regex port("127\\.0\\.0\\.1:[0-9]+"), address("ptr: 0x[0-9a-f]+");
-        return std::regex_replace(std::regex_replace(text, port, "127.0.0.1"), address, "ptr");
+    // The player's own texts name its local web server's address and the
+    // addresses of objects, which change between runs.
+    const auto withoutPort = [](const std::string& text) {
+        static const std::regex address("ptr: 0x[0-9a-f]+");
+        return std::regex_replace(test_support::WithoutPlayerAddress(text), address, "ptr");
     };
     // What the spliced movie of a case does that its original does not: the first
     // trace difference or new warning; empty when it plays the same.
@@ -387,9 +397,13 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             for (std::string line; std::getline(lines, line);) reference.push_back(line);
         }
         // A spliced movie stops once it traced what the original did; what it
-        // traced in the same frame may follow.
-        const std::string a = JoinedTraces(reference), b = JoinedTraces(s.traces);
-        if (a != b && (a.empty() || b.rfind(a + "\n", 0) != 0)) return FirstDifference(reference, s.traces);
+        // traced in the same frame may follow. A movie that traces its own
+        // address traces the player's server address, which differs from
+        // play to play.
+        reference = test_support::WithoutPlayerAddress(reference);
+        const std::vector<std::string> traced = test_support::WithoutPlayerAddress(s.traces);
+        const std::string a = JoinedTraces(reference), b = JoinedTraces(traced);
+        if (a != b && (a.empty() || b.rfind(a + "\n", 0) != 0)) return FirstDifference(reference, traced);
         // A movie that asks the player to quit is told that it cannot; whether
         // the run lasted until then is timing.
         for (const std::string& p : s.problems) {
@@ -419,10 +433,7 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         if (!cases[i].expected.empty()) first.push_back({i, true, cases[i].expected, cases[i].waitMs});
         else first.push_back({i, false, "", cases[i].waitMs});
     }
-    if (!play(first)) {
-        fs::remove_all(out);
-        TESSEL_MISSING_TOOL(reason);
-    }
+    if (!play(first)) TESSEL_MISSING_TOOL(reason);
     std::vector<Job> second;
     for (const Job& job : first) {
         const Case& c = cases[job.index];
@@ -446,9 +457,7 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         }
         ASSERT_TRUE(play(again)) << reason;
     }
-    std::error_code error;
-    if (!std::getenv("AVM1_SPLICE_KEEP")) fs::remove_all(out, error);
-    else {
+    if (std::getenv("AVM1_SPLICE_KEEP")) {
         // Beside each kept movie, what both runs traced and warned.
         for (std::size_t i = 0; i < cases.size(); ++i) {
             if (cases[i].spliced.empty()) continue;

@@ -240,7 +240,8 @@ TEST(Avm2Recompile, PrintedSampleClassesCompileAgainAndPlayTheSame) {
         const Sample* known = FindSample(movies[k].filename().string());
         EXPECT_TRUE(played[k].loaded && played[k + 1].loaded) << played[k + 1].error;
         EXPECT_EQ(played[k].traces, known->traces);
-        EXPECT_EQ(played[k + 1].traces, played[k].traces);
+        EXPECT_EQ(test_support::WithoutPlayerAddress(played[k + 1].traces),
+                  test_support::WithoutPlayerAddress(played[k].traces));
         EXPECT_TRUE(played[k + 1].problems.empty()) << played[k + 1].problems[0];
     }
 }

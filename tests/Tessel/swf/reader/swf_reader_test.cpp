@@ -4,6 +4,7 @@
 // extraction.
 
 #include "Tessel/swf/reader/swf_reader.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -53,8 +54,8 @@ Parsed ParseBytes(const Bytes& bytes) {
 }
 
 fs::path TempFile(const std::string& name, const Bytes& bytes) {
-    const fs::path dir = fs::temp_directory_path() / ("swf_reader_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    // Removed with the files when the program ends.
+    static const test_support::TempFolder dir("swf_reader_test");
     const fs::path path = dir / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));

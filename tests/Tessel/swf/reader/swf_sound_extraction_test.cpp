@@ -97,6 +97,23 @@ Bytes DefineSoundMovie(int format, int rate, bool stereo, std::uint32_t frames, 
     return m.ShowFrame().End().Build();
 }
 
+// A movie with one DefineSound of the MP3 data, its rate and channels
+// those of the first frame.
+Bytes Mp3SoundMovie(const Bytes& mp3) {
+    int rate = 3;
+    bool stereo = true;
+    for (std::size_t at = 0; at + 4 <= mp3.size(); ++at)
+        if (mp3[at] == 0xFF && (mp3[at + 1] & 0xE0) == 0xE0) {
+            const int version = (mp3[at + 1] >> 3) & 3;
+            rate = version == 3 ? 3 : version == 2 ? 2 : 1;
+            stereo = (mp3[at + 3] >> 6) != 3;
+            break;
+        }
+    Bytes body{0, 0};  // SeekSamples
+    body.insert(body.end(), mp3.begin(), mp3.end());
+    return DefineSoundMovie(2, rate, stereo, 0, body);
+}
+
 // A movie with a stream head of the format and one block per frame.
 Bytes StreamMovie(int format, int rate, bool stereo, const std::vector<Bytes>& blocks, std::vector<int> frames = {}) {
     Movie m;
@@ -324,6 +341,35 @@ TEST(SoundExtraction, Mp3StreamEqualsFfmpegCopyAndWavesReadInFfprobe) {
     }
 }
 
+// A DefineSound whose first frame is the encoder's information frame (with
+// the gapless header): the extracted data is the sound's data, and decodes
+// as the movie's sound does.
+TEST(SoundExtraction, Mp3WithInformationFrameDecodesLikeTheMovie) {
+    REQUIRE_FFMPEG();
+    TempFolder dir;
+    const auto made = test_support::RunCommand(
+        "ffmpeg -v error -y -f lavfi -i sine=duration=1:sample_rate=22050 -c:a libmp3lame -f mp3 -id3v2_version 0 " +
+        ShellQuote(dir / "info.mp3") + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    const Bytes mp3 = ReadFile(dir / "info.mp3");
+    ASSERT_GT(mp3.size(), 200u);
+    ASSERT_NE(std::string(mp3.begin(), mp3.begin() + 200).find("Info"), std::string::npos) << "no information frame";
+    Bytes body{0, 0};
+    body.insert(body.end(), mp3.begin(), mp3.end());
+    const Bytes movie = DefineSoundMovie(2, 2, false, 22050, body);
+    const Extracted ours = Extract(movie);
+    ASSERT_TRUE(ours.ok);
+    ASSERT_TRUE(ours.data == mp3);
+    std::string error;
+    const auto theirs = FfmpegSamples(dir, movie, error);
+    ASSERT_TRUE(error.empty()) << error;
+    const auto again = FfmpegSamples(dir, Mp3SoundMovie(ours.data), error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_GT(theirs.size(), 22050u);
+    EXPECT_EQ(again.size(), theirs.size());
+    ExpectSameSamples(again, theirs, theirs.size());
+}
+
 TEST(SoundExtraction, StreamSlotsAndGaps) {
     // MP3 blocks of frames 1, 2, 4, 5, 6: frame 3 repeats frame 2's block.
     std::vector<Bytes> blocks;
@@ -440,9 +486,12 @@ TEST(SoundExtraction, CorpusSoundsDecodeLikeFfmpeg) {
             }
             std::vector<std::int16_t> ourSamples;
             if (mp3) {
-                WriteFile(dir / "ours.mp3", ours);
-                const auto decoded = test_support::RunCommand("ffmpeg -v error -y -f mp3 -i " + ShellQuote(dir / "ours.mp3") +
-                                                              " -f s16le " + ShellQuote(dir / "ours.raw") + " 2>&1");
+                // Our MP3 goes through the same reader and decoder as the
+                // movie's: a plain .mp3 file would be cut by the gapless
+                // header of a leading encoder information frame.
+                WriteFile(dir / "ours.swf", Mp3SoundMovie(ours));
+                const auto decoded = test_support::RunCommand("ffmpeg -v error -y -f swf -i " + ShellQuote(dir / "ours.swf") +
+                                                              " -map 0:a:0 -f s16le " + ShellQuote(dir / "ours.raw") + " 2>&1");
                 if (decoded.status != 0) {
                     differences.push_back(it->path().string() + ": ffmpeg cannot decode our MP3: " + decoded.output);
                     continue;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -250,6 +251,112 @@ TEST_F(Canvas, GeometryFarBeyondTheFixedPointRangeIsClipped) {
     EXPECT_EQ(Px(7, 7), 0x0000FF00u);
     EXPECT_EQ(Px(0, 4), 0x000000FFu);
     EXPECT_EQ(Px(7, 4), 0x000000FFu);
+}
+
+// A curve far off the canvas is flattened coarsely where its shape cannot
+// show; the canvas looks as it does when every curve is flattened whole
+// (which it must when it learns the stroke only at the end).
+TEST(CanvasFarCurves, PaintAsIfFlattenedWhole) {
+    std::uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    // Points about a stroke radius (10,000,000 twips wide: 5,000,000) from
+    // the canvas, where the stroke's edge crosses it.
+    double angle = 0;
+    auto ring = [&](bool y) {
+        if (!y) angle = (next() % 6283) / 1000.0;
+        const double radius = 5000000.0 + double(next() % 4000) - 2000.0;
+        return int(radius * (y ? std::sin(angle) : std::cos(angle)));
+    };
+    int ringAxis = 0;
+    auto coordinate = [&]() -> int {
+        if (ringAxis > 0) return ring(ringAxis-- == 1);
+        switch (next() % 5) {
+        case 4: ringAxis = 1; return ring(false);
+        case 0: return int(next());                         // anywhere in the int32 range
+        case 1: return int(next() % 400000) - 200000;       // near
+        case 2: return int(next() % 2000) - 500;            // on the canvas
+        default: return int(next() % 200000000) - 100000000;
+        }
+    };
+    for (const int width : {20, 400, 6000, 10000000, 2000000000}) {
+        for (int scene = 0; scene < 16; ++scene) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << " scene " << scene);
+            std::vector<std::tuple<int, int, int, int, int, int>> curves;
+            for (int i = 0; i < 6; ++i)
+                curves.emplace_back(coordinate(), coordinate(), coordinate(), coordinate(), coordinate(), coordinate());
+            auto paint = [&](bool stylesFirst) {
+                CRasterCanvas canvas(24, 20);
+                canvas.SetColor(CColor(kWhite));
+                canvas.Clear();
+                CRenderFillArray fills;
+                fills.Add(new CRenderSolidFill(0xFF00FF00));
+                fills.Add(new CRenderSolidFill(0x80FF0000));
+                CRenderLineArray lines;
+                lines.Add(new CRenderLineStyle(width, CColor(0x800000FF)));
+                canvas.SetFillStyles(&fills);
+                if (stylesFirst) canvas.SetLineStyles(&lines);
+                for (std::size_t i = 0; i < curves.size(); ++i) {
+                    const auto& [x0, y0, cx, cy, x1, y1] = curves[i];
+                    // Closed filled shapes, and open strokes alone.
+                    const bool stroke = i % 3 != 0, fill = i % 3 != 1;
+                    canvas.SetLineStyle(stroke ? 1 : 0);
+                    canvas.SetFill0(fill ? 1 : 0);
+                    canvas.SetFill1(fill && i % 2 ? 2 : 0);
+                    canvas.MoveTo(x0, y0);
+                    canvas.CurveTo(cx, cy, x1, y1);
+                    if (fill) canvas.LineTo(x0, y0);
+                }
+                canvas.SetLineStyles(&lines);
+                canvas.Render();
+                return canvas.GetBitmap().pixels;
+            };
+            EXPECT_EQ(paint(true), paint(false));
+        }
+    }
+}
+
+// Lines that start or end millions of twips away reach the canvas where
+// their geometry puts them: a steep line from far above crosses its rows at
+// the column it passes there, and a flat line beside the canvas leaves it
+// alone (its slope, rounded, once carried it elsewhere).
+TEST(CanvasFarLines, StrokesLandWhereTheLinePasses) {
+    struct Case {
+        int x0, y0, x1, y1, width;
+        int paintedX, paintedY;  // -1: nothing painted
+    };
+    const Case cases[] = {
+        {0, -100000000, 100, 400, 20, 5, 10},             // steep, from far above: column 5 at every row
+        {100, 400, 0, -100000000, 20, 5, 3},               // the same drawn upwards
+        {-460, -115, 1085662650, 385, 20, -1, -1},         // flat, passes above the canvas
+        {-50, -89164370, 1220, 63475, 400, -1, -1},        // steep, passes right of the canvas
+        {-2000000000, 300, 2000000000, 301, 20, 12, 15},   // flat across the whole range, through row 15
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1);
+        CRasterCanvas canvas(24, 20);
+        canvas.SetColor(CColor(kWhite));
+        canvas.Clear();
+        CRenderFillArray fills;
+        CRenderLineArray lines;
+        lines.Add(new CRenderLineStyle(c.width, CColor(0xFF000000)));
+        canvas.SetFillStyles(&fills);
+        canvas.SetLineStyles(&lines);
+        canvas.SetLineStyle(1);
+        canvas.MoveTo(c.x0, c.y0);
+        canvas.LineTo(c.x1, c.y1);
+        canvas.Render();
+        int painted = 0;
+        for (std::uint32_t pixel : canvas.GetBitmap().pixels) painted += pixel != kWhite;
+        if (c.paintedX < 0) {
+            EXPECT_EQ(painted, 0);
+        } else {
+            EXPECT_NE(canvas.GetPixel(c.paintedX, c.paintedY), kWhite);
+            EXPECT_LE(painted, 2 * 24);
+        }
+    }
 }
 
 TEST_F(Canvas, CurvesAreFlattenedWithinTheTolerance) {

@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "Tessel/swf/sound/mp3_data.h"
+#include "Tessel/swf/sound/mp3_decoder.h"
 #include "sound_test_util.h"
 
 using namespace sound_test;
@@ -64,19 +65,18 @@ double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
 // All samples of an MP3 stream (first channel), decoder delay included.
 std::vector<int16_t> DecodeAll(const std::vector<uint8_t>& mp3) {
     std::vector<int16_t> out;
-    LameDecodeHandle decoder = New_LameDecodeInit();
-    int16_t left[kLameMaxFrameSamples], right[kLameMaxFrameSamples];
+    CMp3Decoder decoder;
+    int16_t left[kMp3MaxFrameSamples], right[kMp3MaxFrameSamples];
     for (size_t at = 0; at <= mp3.size();) {
         size_t n = std::min<size_t>(1024, mp3.size() - at);
-        int got = New_LameDecode1(decoder, mp3.data() + at, n, left, right);
+        int got = decoder.Decode(mp3.data() + at, n, left, right);
         at += n;
         while (got > 0) {
             out.insert(out.end(), left, left + got);
-            got = New_LameDecode1(decoder, nullptr, 0, left, right);
+            got = decoder.Decode(nullptr, 0, left, right);
         }
         if (n == 0) break;
     }
-    New_LameDecodeExit(decoder);
     return out;
 }
 

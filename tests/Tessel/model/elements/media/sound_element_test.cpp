@@ -10,6 +10,7 @@
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/swf/sound/lame_api.h"
 #include "Tessel/swf/sound/mp3_data.h"
+#include "Tessel/swf/sound/mp3_decoder.h"
 #include "Tessel/swf/sound/sound_test_util.h"
 #include "media_test_util.h"
 
@@ -260,13 +261,12 @@ TEST_F(SoundElementTest, MonoExportMixesBothChannels) {
     Mp3Info info;
     ASSERT_TRUE(GetMp3Info(mp3.data(), mp3.size(), info));
     EXPECT_FALSE(info.stereo);
-    LameDecodeHandle decoder = New_LameDecodeInit();
-    std::int16_t left[kLameMaxFrameSamples], right[kLameMaxFrameSamples];
+    CMp3Decoder decoder;
+    std::int16_t left[kMp3MaxFrameSamples], right[kMp3MaxFrameSamples];
     int peak = 0;
-    int n = New_LameDecode1(decoder, mp3.data(), mp3.size(), left, right);
-    for (int frames = 0; frames < 20; ++frames, n = New_LameDecode1(decoder, nullptr, 0, left, right))
+    int n = decoder.Decode(mp3.data(), mp3.size(), left, right);
+    for (int frames = 0; frames < 20; ++frames, n = decoder.Decode(nullptr, 0, left, right))
         for (int i = 0; i < n; ++i) peak = std::max(peak, std::abs(int(left[i])));
-    New_LameDecodeExit(decoder);
     EXPECT_GT(peak, 6000);
 }
 
