@@ -3,10 +3,14 @@
 // registry.
 
 #include "Trevant/module.h"
+#include "Trevant/pages/path_pages.h"
 #include "platform/com/inproc_server.h"
 #include "platform/com/runtime.h"
 
 namespace {
+
+// The self-registration failure of the page classes.
+constexpr HRESULT kSelfRegClassError = static_cast<HRESULT>(0x80040201);
 
 // Every live effect object and every lock on a class factory holds one count.
 ModuleCount g_module;
@@ -21,17 +25,24 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { re
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
                                                                              void** object) {
-    return GetPathEffectClassObject(&g_module, clsid, riid, object);
+    // The settings pages answer what the effect classes do not.
+    const HRESULT hr = GetPathEffectClassObject(&g_module, clsid, riid, object);
+    if (hr == S_OK) return hr;
+    return GetPathPageClassObject(&g_module, clsid, riid, object);
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
     const std::string path = ModulePath();
     if (path.empty()) return E_UNEXPECTED;
-    return RegisterPathEffects(path, true);
+    const HRESULT hr = RegisterPathEffects(path, true);
+    if (FAILED(hr)) return hr;
+    return FAILED(RegisterPathPages(path, true)) ? kSelfRegClassError : S_OK;
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
     const std::string path = ModulePath();
     if (path.empty()) return E_UNEXPECTED;
-    return RegisterPathEffects(path, false);
+    const HRESULT hr = RegisterPathEffects(path, false);
+    if (FAILED(hr)) return hr;
+    return FAILED(RegisterPathPages(path, false)) ? kSelfRegClassError : S_OK;
 }

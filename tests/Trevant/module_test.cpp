@@ -83,6 +83,19 @@ TEST_F(TrevantModule, RegistersItsFourEffectsWithTheirKinds) {
     EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, ClassKey(kMoveClass)));
     EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_EffectCategory, kMoveClass)));
 
+    // Both settings pages, with their captions and ProgIDs.
+    for (const auto& [clsid, progId, caption] :
+         {std::tuple{kPagePathEffect, "Trevant.PagePathEffect", "Path"},
+          std::tuple{kPageOvalPath, "Trevant.PageOvalPath", "Oval"}}) {
+        EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, ClassKey(clsid), ""), caption);
+        EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, ClassKey(clsid) + "\\ProgID", ""), progId);
+        EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, ClassKey(clsid) + "\\InprocServer32", ""),
+                  TREVANT_MODULE);
+        CLSID found{};
+        ASSERT_EQ(CLSIDFromProgID(progId, &found), S_OK);
+        EXPECT_EQ(found, clsid);
+    }
+
     // Registering again leaves the same keys.
     const std::string before = RegistryText();
     ASSERT_EQ(RunTool(false), 0);
@@ -96,6 +109,9 @@ TEST_F(TrevantModule, RegistersItsFourEffectsWithTheirKinds) {
             RegistryKeyExists(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_EffectCategory, info.clsid)));
         EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "Trevant." + std::string(info.name)));
     }
+    for (const CLSID& page : {kPagePathEffect, kPageOvalPath})
+        EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, ClassKey(page)));
+    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "Trevant.PagePathEffect"));
     EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, CategoryKeyPath(TSL_EffectCategory)));
     EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, "AppID"));
 }
@@ -137,7 +153,10 @@ TEST_F(TrevantModule, EntryPointsServeTheEffectsAndFollowTheLiveObjects) {
     EXPECT_EQ(canUnloadNow(), S_OK);
     void* object = nullptr;
     EXPECT_EQ(getClassObject(kMoveClass, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
-    EXPECT_EQ(getClassObject(kPagePathEffect, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+    // The settings pages come after the effects.
+    ASSERT_EQ(getClassObject(kPagePathEffect, IID_IClassFactory, &object), S_OK);
+    static_cast<IUnknown*>(object)->Release();
+    object = nullptr;
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(getClassObject(kPathEffects[0].clsid, IID_IClassFactory, factory.ReceiveVoid()), S_OK);
     EXPECT_EQ(canUnloadNow(), S_FALSE);

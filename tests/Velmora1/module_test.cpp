@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Velmora1/pages.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -146,8 +148,26 @@ TEST_F(PackModule, TheEffectsSettingsPageIsRegisteredAndCreatable) {
 
     settings.Reset();
     effect.Reset();
+    // Every page of the pack is registered with its ProgID, and an unknown
+    // class is refused.
+    for (const auto& info : GetPageTable()) {
+        const std::string pageKey = "CLSID\\" + GuidToString(info.clsid);
+        EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, pageKey + "\\ProgID", ""), PageProgId(info));
+        CLSID fromProgId{};
+        EXPECT_EQ(CLSIDFromProgID(PageProgId(info), &fromProgId), S_OK) << info.name;
+        EXPECT_EQ(fromProgId, info.clsid) << info.name;
+        ComPtr<ITSL_PropertyPage> created;
+        EXPECT_EQ(CoCreateInstance(info.clsid, nullptr, CLSCTX_ALL, ITSL_PropertyPage::iid, created.ReceiveVoid()),
+                  S_OK)
+            << info.name;
+    }
+    CoFreeUnusedLibraries();
     ASSERT_EQ(RunTool(true), 0);
     EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, key));
+    for (const auto& info : GetPageTable()) {
+        EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "CLSID\\" + GuidToString(info.clsid))) << info.name;
+        EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, PageProgId(info))) << info.name;
+    }
 }
 
 TEST(PackClassTable, HoldsEveryClassInOrder) {

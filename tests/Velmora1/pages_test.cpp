@@ -2,123 +2,115 @@
 
 #include <gtest/gtest.h>
 
-#include "TesselCom/tesselcom.h"
-#include "platform/com/bstr.h"
+#include <set>
+
 #include "platform/com/runtime.h"
-#include "platform/com/variant.h"
 
 namespace {
 
-const CLSID kBasicCommon = MakeGuid("{61A52055-60DB-417F-B24F-F2CD9CAC365F}");
+const PageField& FieldOf(const char* page, std::string_view key) {
+    for (const auto& info : GetPageTable())
+        if (info.name == page)
+            for (const auto& field : info.fields)
+                if (field.key == key) return field;
+    ADD_FAILURE() << page << " has no " << key;
+    static const PageField none{};
+    return none;
+}
 
-class SettingsPage : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        ASSERT_EQ(RegisterTesselComClasses(), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid,
-                                   parameters_.ReceiveVoid()),
-                  S_OK);
-        const PageInfo* info = FindPage(kBasicCommon);
-        ASSERT_TRUE(info);
-        auto* created = new CTSL_PropertyPage(&module_, *info);  // one reference, the creator's
-        ASSERT_EQ(created->QueryInterface(ITSL_PropertyPage::iid, page_.ReceiveVoid()), S_OK);
-        created->Release();
-    }
-    void TearDown() override {
-        page_.Reset();
-        parameters_.Reset();
-        RevokeTesselComClasses();
-        CoUninitialize();
-    }
-    void Set(const char* key, int value) {
-        CComVariant v;
-        v.vt = VT_I4;
-        v.lVal = value;
-        CComBSTR name(key);
-        ASSERT_EQ(parameters_->SetValue(name.Get(), v), S_OK);
-    }
-    int Get(const char* key) {
-        CComVariant v;
-        CComBSTR name(key);
-        EXPECT_EQ(parameters_->GetValue(name.Get(), v.Receive()), S_OK);
-        return v.vt == VT_I4 ? v.lVal : -999;
-    }
-    CTSL_PropertyPage& Page() { return *static_cast<CTSL_PropertyPage*>(page_.Get()); }
-
-    ModuleCount module_;
-    ComPtr<ITSL_Parameters> parameters_;
-    ComPtr<ITSL_PropertyPage> page_;
-};
-
-TEST(PageFields, OrderListPositionsAndValues) {
+TEST(PageFields, ListMappingsBetweenValuesAndPositions) {
     struct Row {
+        PageFieldKind kind;
         int value, position, writtenBack;
     };
-    // Read values are clamped to 0 .. 6 first.
-    for (const Row& row : {Row{-3, 0, 0}, Row{0, 0, 0}, Row{1, 1, 1}, Row{2, 4, 2}, Row{3, 3, 6}, Row{4, 4, 2},
-                           Row{5, 2, 5}, Row{6, 3, 6}, Row{9, 3, 6}}) {
-        const int position = FieldControlFromValue(PageFieldKind::kOrder, row.value);
-        EXPECT_EQ(position, row.position) << row.value;
-        EXPECT_EQ(FieldValueFromControl(PageFieldKind::kOrder, position), row.writtenBack) << row.value;
+    const Row rows[] = {
+        // Order: read values are clamped to 0 .. 6 first; 3 and 4 keep
+        // their positions and are written back as 6 and 2.
+        {PageFieldKind::kOrder, -3, 0, 0}, {PageFieldKind::kOrder, 1, 1, 1}, {PageFieldKind::kOrder, 2, 4, 2},
+        {PageFieldKind::kOrder, 3, 3, 6}, {PageFieldKind::kOrder, 4, 4, 2}, {PageFieldKind::kOrder, 5, 2, 5},
+        {PageFieldKind::kOrder, 6, 3, 6}, {PageFieldKind::kOrder, 9, 3, 6},
+        // The narrow order list clamps to 0 .. 2: 5 shows "random".
+        {PageFieldKind::kOrderNarrow, 5, 4, 2}, {PageFieldKind::kOrderNarrow, 1, 1, 1},
+        {PageFieldKind::kInterval, 7, 4, 4}, {PageFieldKind::kInterval, -1, 0, 0},
+        {PageFieldKind::kRotation, 5, 1, 1}, {PageFieldKind::kRotation, -5, 0, 0},
+        // Move direction: 1, 2 and 3 show "to the right" and become 4.
+        {PageFieldKind::kMoveDirection, 0, 0, 0}, {PageFieldKind::kMoveDirection, 2, 1, 4},
+        {PageFieldKind::kMoveDirection, -7, 0, 0}, {PageFieldKind::kMoveDirection, 99, 1, 4},
+        // Fixed point: 0 shows "left" and becomes 3.
+        {PageFieldKind::kFixedPoint, 0, 0, 3}, {PageFieldKind::kFixedPoint, 4, 1, 4},
+        {PageFieldKind::kFixedPoint, 70, 1, 4},
+        {PageFieldKind::kRadioPair, 0, 0, 0}, {PageFieldKind::kRadioPair, 7, 1, 1},
+    };
+    for (const Row& row : rows) {
+        const int position = FieldControlFromValue(row.kind, row.value);
+        EXPECT_EQ(position, row.position) << static_cast<int>(row.kind) << " " << row.value;
+        EXPECT_EQ(FieldValueFromControl(row.kind, position), row.writtenBack)
+            << static_cast<int>(row.kind) << " " << row.value;
     }
-    EXPECT_EQ(FieldControlFromValue(PageFieldKind::kInterval, 7), 4);
-    EXPECT_EQ(FieldControlFromValue(PageFieldKind::kInterval, -1), 0);
+    // A check box writes 1 only for the checked state.
+    EXPECT_EQ(FieldValueFromControl(PageFieldKind::kCheck, 1), 1);
+    EXPECT_EQ(FieldValueFromControl(PageFieldKind::kCheck, 2), 0);
+    EXPECT_EQ(FieldControlFromValue(PageFieldKind::kCheck, 5), 5);  // read as it stands
 }
 
-TEST_F(SettingsPage, TitleAndSizeAnswerBeforeCreation) {
-    LPOLESTR title = nullptr;
-    ASSERT_EQ(page_->GetTitle(&title), S_OK);
-    EXPECT_EQ(std::u16string(title), u"设定");
-    CoTaskMemFree(title);
-    SIZE size;
-    ASSERT_EQ(page_->GetSize(&size), S_OK);
-    EXPECT_EQ(size.cx, 375);
-    EXPECT_EQ(size.cy, 330);
-    EXPECT_EQ(page_->GetTitle(nullptr), E_POINTER);
+TEST(PageFields, NumberFieldsClampOnReadingOnlyWhereTheTableSays) {
+    struct Row {
+        const char* page;
+        const char* key;
+        int value, shown, fieldMin, fieldMax;
+    };
+    const Row rows[] = {
+        {"PagePyramidCaption", "Height", -100, -100, 1, 2880},
+        {"PagePyramidCaption", "Height", -5000, -2880, 1, 2880},
+        {"PageClock", "Radius", 9999, 9999, 0, 2880},  // not clamped
+        {"PageClock", "Times", 0, 1, 1, 10000},
+        {"PageClock", "StartAngle", 400, 360, 0, 360},
+        {"PageBubbleUp", "MoveSpeed", 0, 0, 1, 100},
+        {"PageTensility", "Radius", -4, 1, 1, 2880},
+        {"PageRefraction", "RefractionCounts", 2000, 2000, 1, 2880},
+        {"PageBreath", "Height", -3, -3, 1, 2880},
+        {"PageWind", "MaxXAngleSpeed", 361, 360, 1, 360},
+    };
+    for (const Row& row : rows) {
+        const PageField& field = FieldOf(row.page, row.key);
+        EXPECT_EQ(FieldControlFromValue(field, row.value), row.shown) << row.page << " " << row.key;
+        EXPECT_EQ(field.number.fieldMin, row.fieldMin) << row.page << " " << row.key;
+        EXPECT_EQ(field.number.fieldMax, row.fieldMax) << row.page << " " << row.key;
+    }
+    // The refraction count's slider stops at 100 while the field takes 2880.
+    EXPECT_EQ(FieldOf("PageRefraction", "RefractionCounts").number.helperMax, 100);
 }
 
-TEST_F(SettingsPage, ReadsOnceAtCreationAndWritesEveryFieldOnApply) {
-    Set("Interval", 9);
-    Set("Order", 3);
-    ASSERT_EQ(page_->SetParameters(parameters_.Get()), S_OK);
-    ASSERT_EQ(page_->Create(nullptr, nullptr), S_OK);
-    EXPECT_EQ(Page().GetControl(0), 4);
-    EXPECT_EQ(Page().GetControl(1), 3);
-    // A later change of the set does not reach the controls.
-    Set("Interval", 1);
-    ASSERT_EQ(page_->Activate(1), S_OK);
-    EXPECT_EQ(Page().GetControl(0), 4);
-    ASSERT_EQ(page_->Apply(), S_OK);
-    EXPECT_EQ(Get("Interval"), 4);
-    EXPECT_EQ(Get("Order"), 6);
-    Page().SetControl(1, 4);  // "random"
-    ASSERT_EQ(page_->Apply(), S_OK);
-    EXPECT_EQ(Get("Order"), 2);
+TEST(PageTable, TwentyTwoPagesWithTheirIdentities) {
+    const auto& table = GetPageTable();
+    ASSERT_EQ(table.size(), 22u);
+    std::set<std::string> ids;
+    for (const auto& page : table) {
+        ids.insert(GuidToString(page.clsid));
+        EXPECT_EQ(page.widthDlu, 250);
+        for (std::string_view key : page.checked) {
+            bool found = false;
+            for (const auto& field : page.fields) found |= field.key == key && field.kind == PageFieldKind::kNumber;
+            EXPECT_TRUE(found) << page.name << " checks " << key;
+        }
+    }
+    EXPECT_EQ(ids.size(), 22u);
+    EXPECT_EQ(table.front().name, "PageBasicCommon");
+    EXPECT_EQ(table.back().name, "PageWind");
+    EXPECT_EQ(PageProgId(table[4]), "Velmora1.PageClock");
+    const SIZE clock = DialogUnitsToPixels(table[4].widthDlu, table[4].heightDlu);
+    EXPECT_EQ(clock.cx, 375);
+    EXPECT_EQ(clock.cy, 409);
+    EXPECT_EQ(FindPage(MakeGuid("{00000000-0000-0000-0000-000000000001}")), nullptr);
 }
 
-TEST_F(SettingsPage, MissingValuesShowTheDefaultsAndNoSetFailsApply) {
-    ASSERT_EQ(page_->SetParameters(parameters_.Get()), S_OK);
-    ASSERT_EQ(page_->Create(nullptr, nullptr), S_OK);
-    ASSERT_EQ(page_->Apply(), S_OK);
-    EXPECT_EQ(Get("Interval"), 2);
-    EXPECT_EQ(Get("Order"), 0);
-
-    ASSERT_EQ(page_->SetParameters(nullptr), S_OK);
-    EXPECT_EQ(page_->Create(nullptr, nullptr), E_FAIL);
-    EXPECT_EQ(page_->Apply(), E_FAIL);
-}
-
-TEST(PageClasses, OnlyThePagesOfTheEffectsHereAreServed) {
-    ModuleCount module;
-    void* factory = nullptr;
-    EXPECT_EQ(GetPageClassObject(&module, MakeGuid("{89499B56-6010-48CB-BEE9-BE8C7222FB01}"), IID_IClassFactory,
-                                 &factory),
-              CLASS_E_CLASSNOTAVAILABLE);
-    ASSERT_EQ(GetPageClassObject(&module, kBasicCommon, IID_IClassFactory, &factory), S_OK);
-    static_cast<IUnknown*>(factory)->Release();
-    const std::string script = PageRegistrationScript(*FindPage(kBasicCommon));
+TEST(PageTable, RegistrationScriptNamesCaptionServerAndProgId) {
+    const PageInfo* info = FindPage(MakeGuid("{61A52055-60DB-417F-B24F-F2CD9CAC365F}"));
+    ASSERT_TRUE(info);
+    const std::string script = PageRegistrationScript(*info);
     EXPECT_NE(script.find("{61A52055-60DB-417F-B24F-F2CD9CAC365F} = s '设定'"), std::string::npos);
+    EXPECT_NE(script.find("ProgID = s 'Velmora1.PageBasicCommon'"), std::string::npos);
+    EXPECT_NE(script.find("InprocServer32 = s '%MODULE%'"), std::string::npos);
     EXPECT_EQ(script.find("ThreadingModel"), std::string::npos);
 }
 

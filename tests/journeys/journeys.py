@@ -2168,6 +2168,9 @@ def journey_effect_settings(c):
     s.screenshot("effect-settings-sheet")
     tab = s.find(sheet, "page tab", "Effect")
     c.check(tab is not None, "the sheet has no Effect tab")
+    # The sheet opens on the path's own page: the border is on the Effect tab.
+    s.click(tab)
+    time.sleep(0.5)
     border = s.find(sheet, "check box", "Add border")
     c.check(not is_checked(border), "Add border starts ticked")
     s.click(border)
@@ -2645,3 +2648,58 @@ def journey_script_editor(c):
 
 
 JOURNEYS["script-editor"] = journey_script_editor
+
+
+# ---------------------------------------------------------------- the effect pack's settings page
+
+def journey_pack_page(c):
+    """The effect pack's Clock ("钟") added to a shape; its settings sheet
+    (opened as the effect is added, else by the timeline's Config...) shows
+    the pack's page "设定" beside the Effect tab; the radius is changed to
+    321 and OK pressed; the saved document holds the Clock effect's Radius
+    of 321."""
+    s = c.start()
+    shape_to_animate(c)
+    groups = add_effect_menus(c)
+    group = next((g for g, items in groups.items() if "钟" in items), None)
+    if group is None:
+        raise JourneyFailure(f"no Add Effect submenu lists the Clock effect: {groups}")
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    s.menu_items([group], "Add Effect")
+    submenu_texts(s, group)
+    s.menu_items(["钟"], f"Add Effect > {group}")
+    time.sleep(1)
+    if not any(node_name(w) == "Effect Settings" for w in s.windows()):
+        config = s.find(s.frame, "push button", "Config...")
+        wait_until(lambda: is_enabled(config), 10, what="Config... to be enabled with the effect selected")
+        s.click(config)
+    sheet = s.window("^Effect Settings$", 20)
+    tab = s.find(sheet, "page tab", "设定")
+    if tab is None:
+        raise JourneyFailure("the Clock effect's sheet has no 设定 tab")
+    s.click(tab)
+    time.sleep(0.5)
+    s.screenshot("pack-page")
+    # The radius field is the third number field of the page (start angle,
+    # radius, times), the one that shows the default radius of 100.
+    fields = [n for n in s.find_all(sheet, "text") if n.queryText().getText(0, -1) == "100"]
+    if not fields:
+        raise JourneyFailure("the page has no radius field showing 100")
+    radius = fields[0]
+    s.click(radius)
+    s.keys("ctrl+a")
+    s.type_text("321")
+    time.sleep(0.3)
+    s.screenshot("pack-page-radius")
+    s.press_button(sheet, "OK")
+    wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+               what="the sheet to close")
+    document = c.save_as("pack-page.zva")
+    record = parameter_record("Radius", 3, 321)
+    c.check(any(record in data for data in document.streams.values()),
+            "the saved document holds no Radius of 321")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["pack-page"] = journey_pack_page

@@ -111,7 +111,7 @@ void CPopupSlider::PopupAt(QPoint global) {
     QScreen* screen = QGuiApplication::screenAt(global);
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) {
-        const QRect area = screen->geometry();
+        const QRect area = screen->availableGeometry();
         CRectI rect{r.left() - area.left(), r.top() - area.top(), r.right() + 1 - area.left(),
                     r.bottom() + 1 - area.top()};
         rect = MoveRectOntoScreen(rect, area.width(), area.height());

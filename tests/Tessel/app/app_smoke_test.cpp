@@ -197,6 +197,30 @@ void ExpectTypedSceneScript(const fs::path& path) {
     EXPECT_EQ(document.GetMovie()->scenes.at(0)->enterScript, "stop();\n");
 }
 
+// The text's one effect is the pack's Clock with the radius typed on its page.
+void ExpectTextWithClockRadius(const fs::path& path, std::int32_t radius) {
+    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+    struct Undo {
+        ~Undo() {
+            RevokeTesselComClasses();
+            CoUninitialize();
+            SetRegistryFile({});
+        }
+    } undo;
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(path.string()));
+    const CScene& scene = *document.GetMovie()->scenes.at(0);
+    ASSERT_EQ(scene.instances.size(), 1u);
+    ASSERT_EQ(scene.instances[0]->effects.size(), 1u);
+    const CEffectInstance& effect = *scene.instances[0]->effects[0];
+    EXPECT_EQ(GuidToString(effect.clsid), "{16651253-C128-4BC3-9825-CC714ED64F81}");
+    std::int32_t value = 0;
+    ASSERT_EQ(GetParameterInt(effect.parameters.Get(), "Radius", &value), S_OK);
+    EXPECT_EQ(value, radius);
+}
+
 std::string Hex(const std::string& text) {
     static const char* digits = "0123456789abcdef";
     std::string hex;
@@ -306,6 +330,9 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     // entrance effect was added and the document saved.
     EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-select-effect.png"));
     ExpectTextWithFirstEntranceEffect(folder_ / "text.zva");
+    // Clock preselected, its page reached by Option..., the radius typed.
+    EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-pack-page.png"));
+    ExpectTextWithClockRadius(folder_ / "clock.zva", 555);
 
     const fs::path document = folder_ / "smoke.zva";
     auto ole = RunCommand("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "

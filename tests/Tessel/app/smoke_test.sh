@@ -7,7 +7,9 @@
 # and a second add shows no tip; the navigation wizard builds a bar of three
 # buttons from New From Template to Finish, saved and exported; in a document
 # of one text (WORK_FOLDER/text.zva) Insert > Effect... adds the first
-# entrance effect of Select Effect and the document is saved; the publish
+# entrance effect of Select Effect and the document is saved; in a copy of it
+# (WORK_FOLDER/clock.zva) the preselected Clock's page, reached by Option...,
+# takes a radius of 555 before the effect is added; the publish
 # wizard exports the movie and Help > Check for Updates... asks a loopback
 # update server, which offers a newer version (answered No). The program
 # quits cleanly each time and a screenshot of the window is kept.
@@ -362,6 +364,7 @@ fi
 # process unloads before it ends: the leak checker cannot name the driver's
 # allocations and would count them against the program. This session runs
 # without it.
+cp "$work/text.zva" "$work/clock.zva"
 saved_asan=$ASAN_OPTIONS
 export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 run_session "$work/sixth.log" "$work/text.zva"
@@ -387,6 +390,40 @@ sleep 1
 frame_keys ctrl+s
 sleep 2
 quit_session "$work/sixth.log"
+
+# The Clock effect preselected in Select Effect: Option... shows the effect
+# pack's page, the radius (Alt+A) typed as 555 and Enter (which commits the
+# field and presses OK), OK in Select Effect; the document is saved.
+profile="$work/config/Kalimbrex/Vandrel Tavisto.ini"
+printf '[Dialogs\\Select Effect]\n"Effect Preview Selected"="{16651253-C128-4BC3-9825-CC714ED64F81}"\n' >> "$profile"
+export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+run_session "$work/clock.log" "$work/clock.zva"
+export ASAN_OPTIONS=$saved_asan
+sleep 2
+frame_keys ctrl+Tab
+frame_keys ctrl+a
+sleep 1.5
+frame_keys F3
+focus_dialog '^Select Effect$' || { echo "no Select Effect dialog"; cat "$work/clock.log"; exit 1; }
+select_dialog=$dialog
+sleep 2
+keys alt+o
+focus_dialog '^Preview Options$' || { echo "Option... opened no sheet"; exit 1; }
+sleep 1
+keys alt+a
+keys ctrl+a
+xdotool type --delay 50 "555"
+sleep 0.5
+import -window root "${screenshot%.png}-pack-page.png" || true
+keys Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Preview Options\$'" || { echo "the options sheet stayed"; exit 1; }
+take_focus "$select_dialog"
+keys Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Select Effect\$'" || { echo "Select Effect did not close"; exit 1; }
+sleep 1
+frame_keys ctrl+s
+sleep 2
+quit_session "$work/clock.log"
 
 # File > Publish...: the export choice (preset), a path, Next, Finish; the
 # movie is written to WORK_FOLDER/published.swf. Then, with the profile's

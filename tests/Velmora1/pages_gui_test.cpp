@@ -1,0 +1,441 @@
+// The pack's settings pages offscreen, created through their class factories
+// inside the host's sheet.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Quorvel/pages/page_messages.h"
+#include "Quorvel/pages/tsl_property_sheet.h"
+#include "TesselCom/tesselcom.h"
+#include "Velmora1/pages.h"
+#include "Velmora1/pages/pack_page.h"
+#include "Quorvel/pages/page_controls.h"
+#include "platform/com/bstr.h"
+#include "platform/com/runtime.h"
+#include "platform/com/variant.h"
+
+namespace {
+
+using pagectl::CNumberEdit;
+
+void EnsureApp() {
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "velmora1_pages";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// Every key any page of the pack writes.
+const char* const kAllKeys[] = {"Interval", "Order", "Height", "Radius", "MoveSpeed", "FixedPoint",
+                                "OutspreadAnage", "ChangeScale", "StartAngle", "Times", "RotationDirection",
+                                "Volution", "Scale", "MoveDirection", "LookAwry", "Width", "RefractionCounts",
+                                "Orient", "Move", "MaxXAngleSpeed", "MaxYAngleSpeed", "MaxXScaleSpeed"};
+
+class PackPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApp();
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        ASSERT_EQ(RegisterTesselComClasses(), S_OK);
+        for (const auto& info : GetPageTable()) {
+            ComPtr<IUnknown> factory;
+            ASSERT_EQ(GetPageClassObject(&module_, info.clsid, IID_IUnknown, factory.ReceiveVoid()), S_OK);
+            DWORD cookie = 0;
+            ASSERT_EQ(CoRegisterClassObject(info.clsid, factory.Get(), CLSCTX_INPROC_SERVER, 0, &cookie), S_OK);
+            cookies_.push_back(cookie);
+        }
+        ASSERT_EQ(CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid,
+                                   parameters_.ReceiveVoid()),
+                  S_OK);
+        messages_.clear();
+        pagectl::SetErrorSink([this](QWidget*, const QString& text) { messages_.push_back(text); });
+    }
+    void TearDown() override {
+        pagectl::SetErrorSink({});
+        sheet_.reset();
+        parameters_.Reset();
+        for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
+        RevokeTesselComClasses();
+        CoUninitialize();
+    }
+    void Set(const char* key, int value) {
+        CComVariant v;
+        v.vt = VT_I4;
+        v.lVal = value;
+        CComBSTR name(key);
+        ASSERT_EQ(parameters_->SetValue(name.Get(), v), S_OK);
+    }
+    // The stored integer, or nothing when the key is not in the set.
+    std::optional<int> Get(const char* key) {
+        CComVariant v;
+        CComBSTR name(key);
+        if (parameters_->GetValue(name.Get(), v.Receive()) != S_OK || v.vt == VT_EMPTY) return std::nullopt;
+        EXPECT_EQ(v.vt, VT_I4) << key;
+        return v.lVal;
+    }
+    // The sheet over one page, shown, its page created.
+    QWidget* Open(const PageInfo& info) {
+        sheet_ = std::make_unique<CTSL_PropertySheet>(nullptr, 0, 0, "Effect Settings", parameters_.Get(),
+                                                      std::vector<CLSID>{info.clsid});
+        sheet_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet_.get()));
+        EXPECT_EQ(sheet_->GetEntries().size(), 1u);
+        return sheet_->findChild<QWidget*>(QStringLiteral("设定"));
+    }
+    template <class T>
+    T* Control(QWidget* page, int id) {
+        return page ? page->findChild<T*>(QString::number(id)) : nullptr;
+    }
+    bool Ok() {
+        sheet_->accept();
+        return sheet_->result() == QDialog::Accepted;
+    }
+
+    ModuleCount module_;
+    std::vector<DWORD> cookies_;
+    ComPtr<ITSL_Parameters> parameters_;
+    std::unique_ptr<CTSL_PropertySheet> sheet_;
+    std::vector<QString> messages_;
+};
+
+// The value a page writes for a field left alone on an empty set.
+int DefaultWritten(const PageField& field) {
+    return FieldValueFromControl(field, FieldControlFromValue(field, field.defaultValue));
+}
+
+TEST_F(PackPages, EveryPageShowsItsDefaultsAndWritesOnlyItsKeys) {
+    for (const auto& info : GetPageTable()) {
+        SCOPED_TRACE(std::string(info.name));
+        parameters_.Reset();
+        ASSERT_EQ(CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid,
+                                   parameters_.ReceiveVoid()),
+                  S_OK);
+        QWidget* page = Open(info);
+        ASSERT_TRUE(page);
+        for (const auto& field : info.fields)
+            if (field.kind == PageFieldKind::kNumber) {
+                auto* edit = Control<QLineEdit>(page, field.number.editId);
+                ASSERT_TRUE(edit) << field.key;
+                EXPECT_EQ(edit->text(), QString::number(FieldControlFromValue(field, field.defaultValue))) << field.key;
+            }
+        ASSERT_TRUE(Ok());
+        std::map<std::string, int> expected;
+        for (const auto& field : info.fields) expected[std::string(field.key)] = DefaultWritten(field);
+        for (const char* key : kAllKeys) {
+            const auto found = expected.find(key);
+            if (found == expected.end())
+                EXPECT_FALSE(Get(key).has_value()) << key << " written";
+            else
+                EXPECT_EQ(Get(key), std::optional<int>(found->second)) << key;
+        }
+        sheet_.reset();
+    }
+}
+
+TEST(PackPageClasses, EachClassIsItsRowOfTheTable) {
+    ModuleCount module;
+    CPageClock clock(&module);
+    EXPECT_EQ(clock.Info().name, "PageClock");
+    CPageWind wind(&module);
+    CLSID clsid{};
+    wind.GetPageClsid(clsid);
+    EXPECT_EQ(clsid, MakeGuid("{7999A5CF-7EE4-4884-BCA6-D8C47A17D2E1}"));
+    EXPECT_EQ(CPageTensility(&module).Info().fields.size(), 1u);
+    void* factory = nullptr;
+    EXPECT_EQ(GetPageClassObject(&module, MakeGuid("{16651253-C128-4BC3-9825-CC714ED64F81}"), IID_IClassFactory,
+                                 &factory),
+              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(factory, nullptr);
+}
+
+TEST_F(PackPages, ClockReadsEveryKindAndWritesTheChangedValues) {
+    Set("Interval", 9);
+    Set("Order", 3);
+    Set("StartAngle", 45);
+    Set("Radius", 300);
+    Set("Times", 0);
+    Set("RotationDirection", 1);
+    Set("Volution", 0);
+    QWidget* page = Open(*FindPage(MakeGuid("{89499B56-6010-48CB-BEE9-BE8C7222FB01}")));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Control<QSlider>(page, 257)->value(), 4);
+    EXPECT_EQ(Control<QComboBox>(page, 258)->currentIndex(), 3);
+    EXPECT_EQ(Control<QComboBox>(page, 258)->currentText(), QStringLiteral("从中间边到两"));
+    EXPECT_EQ(Control<QLineEdit>(page, 4000)->text(), "45");
+    EXPECT_EQ(Control<QLineEdit>(page, 270)->text(), "300");
+    EXPECT_EQ(Control<QLineEdit>(page, 212)->text(), "1");
+    EXPECT_EQ(Control<QComboBox>(page, 260)->currentIndex(), 1);
+    EXPECT_FALSE(Control<QCheckBox>(page, 4015)->isChecked());
+    // A later change of the set does not reach the shown page.
+    Set("Radius", 5);
+    auto* radius = Control<QLineEdit>(page, 270);
+    radius->setText("777");
+    Control<QCheckBox>(page, 4015)->setChecked(true);
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(Get("Radius"), 777);
+    EXPECT_EQ(Get("Order"), 6);  // 3 read is written as 6
+    EXPECT_EQ(Get("Interval"), 4);
+    EXPECT_EQ(Get("Times"), 1);
+    EXPECT_EQ(Get("Volution"), 1);
+    EXPECT_EQ(Get("StartAngle"), 45);
+}
+
+TEST_F(PackPages, AWrongNumberKeepsTheUserOnThePageWithThePacksMessage) {
+    Set("Radius", 9999);  // stored out of range: shown unchanged
+    QWidget* page = Open(*FindPage(MakeGuid("{89499B56-6010-48CB-BEE9-BE8C7222FB01}")));
+    auto* radius = Control<CNumberEdit>(page, 270);
+    ASSERT_TRUE(radius);
+    EXPECT_EQ(radius->text(), "9999");
+    // Leaving the page checks StartAngle, Radius, Times in turn.
+    EXPECT_EQ(sheet_->GetEntries()[0].page->Activate(FALSE), E_FAIL);
+    EXPECT_TRUE(messages_.empty());  // reported after the call returned
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], QStringLiteral("请填入0到2880之间的一个数字。最近的值被填入。"));
+    EXPECT_EQ(radius->text(), "2880");
+    EXPECT_EQ(sheet_->GetEntries()[0].page->Activate(FALSE), S_OK);
+    EXPECT_EQ(sheet_->GetEntries()[0].page->Activate(TRUE), S_OK);
+    EXPECT_TRUE(Ok());
+    EXPECT_EQ(Get("Radius"), 2880);
+}
+
+TEST_F(PackPages, OkWritesAnOutOfRangeTextClampedIntoItsField) {
+    QWidget* page = Open(*FindPage(MakeGuid("{52392A31-EBD6-472C-9B6E-1DBFBA0AF942}")));
+    Control<QLineEdit>(page, 270)->setText("5000");
+    EXPECT_TRUE(Ok());
+    EXPECT_EQ(Get("Radius"), 2880);
+    EXPECT_FALSE(Get("Interval").has_value());
+}
+
+TEST_F(PackPages, PyramidCaptionShowsANegativeHeightAndValidatesItToOne) {
+    Set("Height", -100);
+    QWidget* page = Open(*FindPage(MakeGuid("{E28FEC36-6FA4-40A7-9204-553B2BB4A378}")));
+    auto* height = Control<CNumberEdit>(page, 4003);
+    ASSERT_TRUE(height);
+    EXPECT_EQ(height->text(), "-100");
+    EXPECT_FALSE(height->Validate());
+    EXPECT_EQ(height->text(), "1");
+    // Digits only: a minus cannot be typed.
+    height->clear();
+    height->setFocus();
+    QTest::keyClicks(height, "-12");
+    EXPECT_EQ(height->text(), "12");
+}
+
+TEST_F(PackPages, MixRoundRadioPairAndMoveDirectionList) {
+    Set("LookAwry", 0);
+    QWidget* page = Open(*FindPage(MakeGuid("{D52B4A3E-EC9D-4465-9757-9F86C20F0D77}")));
+    EXPECT_TRUE(Control<QRadioButton>(page, 4019)->isChecked());
+    Control<QRadioButton>(page, 4020)->setChecked(true);
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(Get("LookAwry"), 1);
+    sheet_.reset();
+
+    Set("MoveDirection", 2);
+    page = Open(*FindPage(MakeGuid("{553FED02-8BA4-4003-ADAD-4853FDF8E56E}")));
+    EXPECT_EQ(Control<QComboBox>(page, 259)->currentText(), QStringLiteral("到右"));
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(Get("MoveDirection"), 4);
+}
+
+TEST_F(PackPages, NoParameterSetLeavesEmptyControlsAndOkFails) {
+    sheet_ = std::make_unique<CTSL_PropertySheet>(nullptr, 0, 0, "Effect Settings", nullptr,
+                                                  std::vector<CLSID>{GetPageTable()[0].clsid});
+    sheet_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet_.get()));
+    QWidget* page = sheet_->findChild<QWidget*>(QStringLiteral("设定"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Control<QComboBox>(page, 258)->currentIndex(), -1);
+    EXPECT_FALSE(Ok());
+}
+
+// --------------------------------------------------------------- number edit
+
+TEST(NumberEdit, RepairsWrongTextWithTheRightMessageAfterTheCall) {
+    EnsureApp();
+    std::vector<QString> messages;
+    pagectl::SetErrorSink([&](QWidget*, const QString& text) { messages.push_back(text); });
+    struct Row {
+        const char* typed;
+        const char* repaired;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"3000", "2880", "请填入-2880到2880之间的一个数字。最近的值被填入。"},
+        {"-3000", "-2880", "请填入-2880到2880之间的一个数字。最近的值被填入。"},
+        {"abc", "150", "'abc' 不是有效的数字。"},
+        {"", "150", "请填入-2880到2880之间的一个数字。"},
+        {" 42 ", " 42 ", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        CNumberEdit edit;
+        edit.SetIntRange(-2880, 2880, 150, false, true);
+        EXPECT_EQ(edit.maxLength(), 5);
+        edit.setText(row.typed);
+        messages.clear();
+        EXPECT_EQ(edit.Validate(), row.message == nullptr);
+        EXPECT_EQ(edit.text(), row.repaired);
+        EXPECT_TRUE(messages.empty());
+        QCoreApplication::processEvents();
+        if (row.message) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], QString::fromUtf8(row.message));
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+    }
+    CNumberEdit edit;
+    edit.SetIntRange(0, 100, 500, false, true);
+    edit.setText("");
+    EXPECT_EQ(edit.GetIntValue(), 500);  // the stored value, not clamped
+    edit.setText(" 42 ");
+    EXPECT_EQ(edit.GetIntValue(), 42);
+    edit.setText("99999999999");
+    EXPECT_EQ(edit.GetIntValue(), 100);
+    pagectl::SetErrorSink({});
+}
+
+TEST(NumberEdit, RealTextsDropTrailingZeros) {
+    EXPECT_EQ(pagectl::FormatReal(1.5, 2, true), "1.5");
+    EXPECT_EQ(pagectl::FormatReal(2, 2, true), "2");
+    EXPECT_EQ(pagectl::FormatReal(2, 2, false), "2.00");
+    EXPECT_EQ(pagectl::StripTrailingZeros("12.500"), "12.5");
+    EXPECT_EQ(pagectl::StripTrailingZeros("12.000"), "12");
+    EXPECT_EQ(pagectl::StripTrailingZeros("0.0"), "0");
+    EXPECT_EQ(pagectl::StripTrailingZeros(".00"), ".00");
+    EXPECT_EQ(pagectl::StripTrailingZeros("100"), "100");
+}
+
+TEST(SmartEdit, EnterCommitsAChangedTextOnce) {
+    EnsureApp();
+    CNumberEdit edit;
+    edit.SetIntRange(0, 100, 5, false, true);
+    edit.setText("5");
+    std::vector<int> codes;
+    QObject::connect(&edit, &pagectl::CSmartEdit::Notify, [&](int code) { codes.push_back(code); });
+    edit.show();
+    edit.setFocus();
+    QTest::keyClick(&edit, Qt::Key_Return);  // nothing changed
+    EXPECT_TRUE(codes.empty());
+    edit.selectAll();
+    QTest::keyClicks(&edit, "42");
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(codes, std::vector<int>{1000});
+    EXPECT_EQ(edit.StoredValue(), 42);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(codes.size(), 1u);
+}
+
+TEST_F(PackPages, EnterInAChangedFieldCommitsAndPressesOk) {
+    QWidget* page = Open(*FindPage(MakeGuid("{52392A31-EBD6-472C-9B6E-1DBFBA0AF942}")));
+    auto* radius = Control<CNumberEdit>(page, 270);
+    ASSERT_TRUE(radius);
+    QApplication::setActiveWindow(sheet_.get());
+    radius->setFocus();
+    radius->selectAll();
+    QTest::keyClicks(radius, "321");
+    QTest::keyClick(radius, Qt::Key_Return);
+    EXPECT_EQ(sheet_->result(), QDialog::Accepted);
+    EXPECT_EQ(Get("Radius"), 321);
+}
+
+// --------------------------------------------------------------- spin and slider
+
+TEST(SpinButtons, StepsAccelerateAfterOneAndThreeSeconds) {
+    EnsureApp();
+    QWidget page;
+    auto* edit = new CNumberEdit(&page);
+    edit->SetIntRange(1, 2880, 100, false, true);
+    edit->setText("100");
+    pagectl::CSpinButtons spin(&page, edit);
+    spin.SetRange(1, 2880);
+    spin.SetAccel(10, 20);
+    std::int64_t now = 0;
+    spin.SetClock([&] { return now; });
+    EXPECT_EQ(spin.StepFor(0), 1);
+    EXPECT_EQ(spin.StepFor(1000), 10);
+    EXPECT_EQ(spin.StepFor(3500), 20);
+    QTest::mouseClick(spin.Up(), Qt::LeftButton);
+    EXPECT_EQ(edit->text(), "101");
+    QTest::mousePress(spin.Down(), Qt::LeftButton);
+    now = 3200;
+    spin.Step(-1);
+    QTest::mouseRelease(spin.Down(), Qt::LeftButton);
+    EXPECT_EQ(edit->text().toInt() <= 81, true);
+    edit->setText("2");
+    spin.Step(-1);
+    spin.Step(-1);
+    EXPECT_EQ(edit->text(), "1");  // held at the range
+}
+
+TEST(DropSlider, MovesACNumberEditBuddyAndCommitsOnClose) {
+    EnsureApp();
+    QWidget page;
+    auto* edit = new CNumberEdit(&page);
+    edit->SetIntRange(0, 360, 45, false, true);
+    edit->setText("45");
+    auto* drop = new pagectl::CDropSliderButton(&page);
+    drop->SetRange(0, 360);
+    drop->SetBuddy(edit);
+    std::vector<int> codes;
+    QObject::connect(edit, &pagectl::CSmartEdit::Notify, [&](int code) { codes.push_back(code); });
+    page.show();
+    QTest::mousePress(drop, Qt::LeftButton);
+    ASSERT_TRUE(drop->Popup() && drop->Popup()->isVisible());
+    EXPECT_EQ(drop->Slider()->value(), 45);  // started at the buddy's value
+    drop->Slider()->setValue(90);
+    EXPECT_EQ(edit->text(), "90");
+    EXPECT_TRUE(edit->IsModified());
+    drop->Popup()->hide();
+    EXPECT_EQ(codes, std::vector<int>{1000});
+    EXPECT_EQ(edit->StoredValue(), 90);
+
+    // A drop that ends without a change commits nothing.
+    codes.clear();
+    drop->Drop();
+    drop->Popup()->hide();
+    EXPECT_TRUE(codes.empty());
+}
+
+TEST(DropSlider, APlainLineEditBuddyGetsTextFocusAndSelection) {
+    EnsureApp();
+    QWidget page;
+    auto* edit = new QLineEdit(&page);
+    edit->setText("7");
+    auto* drop = new pagectl::CDropSliderButton(&page);
+    drop->SetRange(1, 100);
+    drop->SetBuddy(edit);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    drop->Drop();
+    EXPECT_EQ(drop->Slider()->value(), 7);
+    drop->Slider()->setValue(33);
+    EXPECT_EQ(edit->text(), "33");
+    drop->Popup()->hide();
+    EXPECT_EQ(edit->selectedText(), "33");
+}
+
+TEST(DropSlider, ThePopupStaysOnTheScreenUnderTheClick) {
+    EnsureApp();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    const QRect moved = pagectl::MoveRectOntoScreen(QRect(area.right() - 10, area.bottom() - 10, 100, 40),
+                                                     area.center());
+    EXPECT_TRUE(area.contains(moved));
+}
+
+}  // namespace
