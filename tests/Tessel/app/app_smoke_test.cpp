@@ -71,19 +71,30 @@ fs::path WriteFixture(const fs::path& folder) {
     return path;
 }
 
+// The object model the fixtures are written and read with, over a registry
+// file beside them; gone again at the end of the scope.
+struct FixtureObjectModel {
+    explicit FixtureObjectModel(const fs::path& folder) {
+        SetRegistryFile(folder / "fixture-registry.reg");
+        initialized = CoInitialize(nullptr) == S_OK;
+        registered = initialized && RegisterTesselComClasses() == S_OK;
+        ready = registered;
+    }
+    ~FixtureObjectModel() {
+        if (registered) RevokeTesselComClasses();
+        if (initialized) CoUninitialize();
+        SetRegistryFile({});
+    }
+    FixtureObjectModel(const FixtureObjectModel&) = delete;
+    FixtureObjectModel& operator=(const FixtureObjectModel&) = delete;
+    bool initialized = false, registered = false, ready = false;
+};
+
 // A document of two filled rectangles side by side. Instances carry the
 // effects' common parameter set, a class of the program's object server.
 void WriteShapesFixture(const fs::path& path) {
-    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
-    struct Undo {
-        ~Undo() {
-            RevokeTesselComClasses();
-            CoUninitialize();
-            SetRegistryFile({});
-        }
-    } undo;
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
     CTesselDoc document;
     ASSERT_TRUE(document.OnNewDocument());
     CScene& scene = *document.GetMovie()->scenes.at(0);
@@ -109,16 +120,8 @@ void WriteShapesFixture(const fs::path& path) {
 }
 
 void ExpectOneGroupWithAnEffect(const fs::path& path) {
-    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
-    struct Undo {
-        ~Undo() {
-            RevokeTesselComClasses();
-            CoUninitialize();
-            SetRegistryFile({});
-        }
-    } undo;
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
     CTesselDoc document;
     ASSERT_TRUE(document.OnOpenDocument(path.string()));
     const CScene& scene = *document.GetMovie()->scenes.at(0);
@@ -129,16 +132,8 @@ void ExpectOneGroupWithAnEffect(const fs::path& path) {
 
 // A document of one text.
 void WriteTextFixture(const fs::path& path) {
-    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
-    struct Undo {
-        ~Undo() {
-            RevokeTesselComClasses();
-            CoUninitialize();
-            SetRegistryFile({});
-        }
-    } undo;
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
     CTesselDoc document;
     ASSERT_TRUE(document.OnNewDocument());
     CScene& scene = *document.GetMovie()->scenes.at(0);
@@ -159,16 +154,8 @@ void WriteTextFixture(const fs::path& path) {
 // The text of the text fixture carries one effect: the first entrance
 // effect of the installed list.
 void ExpectTextWithFirstEntranceEffect(const fs::path& path) {
-    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
-    struct Undo {
-        ~Undo() {
-            RevokeTesselComClasses();
-            CoUninitialize();
-            SetRegistryFile({});
-        }
-    } undo;
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
     CTesselDoc document;
     ASSERT_TRUE(document.OnOpenDocument(path.string()));
     const CScene& scene = *document.GetMovie()->scenes.at(0);
@@ -182,16 +169,8 @@ void ExpectTextWithFirstEntranceEffect(const fs::path& path) {
 // The sixth session's copy of the fixture: the first scene's enter script is
 // the text typed on the Action tab once it was fixed.
 void ExpectTypedSceneScript(const fs::path& path) {
-    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
-    struct Undo {
-        ~Undo() {
-            RevokeTesselComClasses();
-            CoUninitialize();
-            SetRegistryFile({});
-        }
-    } undo;
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
     CTesselDoc document;
     ASSERT_TRUE(document.OnOpenDocument(path.string()));
     EXPECT_EQ(document.GetMovie()->scenes.at(0)->enterScript, "stop();\n");
@@ -199,16 +178,8 @@ void ExpectTypedSceneScript(const fs::path& path) {
 
 // The text's one effect is the pack's Clock with the radius typed on its page.
 void ExpectTextWithClockRadius(const fs::path& path, std::int32_t radius) {
-    SetRegistryFile(path.parent_path() / "fixture-registry.reg");
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    ASSERT_EQ(RegisterTesselComClasses(), S_OK);
-    struct Undo {
-        ~Undo() {
-            RevokeTesselComClasses();
-            CoUninitialize();
-            SetRegistryFile({});
-        }
-    } undo;
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
     CTesselDoc document;
     ASSERT_TRUE(document.OnOpenDocument(path.string()));
     const CScene& scene = *document.GetMovie()->scenes.at(0);
