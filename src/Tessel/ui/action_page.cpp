@@ -184,8 +184,19 @@ CActionPage::~CActionPage() {
 }
 
 void CActionPage::ReloadPage() {
-    if (m_sceneMode) LoadScene(dynamic_cast<CScene*>(GetCurrentScene()));
-    else LoadInstance(m_instance);
+    if (m_sceneMode) {
+        LoadScene(dynamic_cast<CScene*>(GetCurrentScene()));
+        return;
+    }
+    // The instance may have gone with its document or timeline since the
+    // page last showed it: only one still on the edited timeline is read.
+    CInstance* instance = nullptr;
+    if (const CSceneBase* scene = GetCurrentScene()) {
+        for (const auto& placed : scene->instances) {
+            if (placed.get() == m_instance) instance = m_instance;
+        }
+    }
+    LoadInstance(instance);
 }
 
 void CActionPage::SetPageObject(const void* instance) {

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/publish/compile/output_pane.h"
 #include "Tessel/script/as_edit/code_hints.h"
@@ -273,6 +274,22 @@ TEST(ActionPageTest, CheckSyntaxMarksTheErrorLineAndCommitReachesTheScene) {
         EXPECT_EQ(scene.enterScript, "a = 1;\nb = 2;\nxc = = ;\n");
     }
     SetOutputPane(nullptr);
+}
+
+// An instance that went with its document (a new document, say) is not read
+// again when the page reloads: the page lets it go.
+TEST(ActionPageTest, AReloadLetsGoOfAnInstanceNoLongerOnTheTimeline) {
+    EnsureTestApp();
+    CActionPage page;
+    auto instance = std::make_unique<CInstance>(nullptr, CMatrix(), CCxform());
+    instance->actionScript = "on (release) {\n\tstop();\n}\n";
+    page.LoadInstance(instance.get());
+    EXPECT_EQ(page.GetInstance(), instance.get());
+    instance.reset();
+    page.ReloadPage();
+    EXPECT_FALSE(page.IsSceneMode());
+    EXPECT_EQ(page.GetInstance(), nullptr);
+    EXPECT_EQ(page.GetEditor()->GetAllText(), "");
 }
 
 TEST(EventBlocksTest, GenerateAndExtractRoundTrip) {
