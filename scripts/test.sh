@@ -96,6 +96,21 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 stamp "tests"
 check_tmp "the tests"
 
+# Every fuzz target needs seeds, quick run or not.
+mapfile -t targets < <(find build-ci/fuzz -type f -perm -u+x -name 'fuzz_*' | sort)
+unseeded=0
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  if [ ! -d "fuzz/corpus/$name" ] || [ -z "$(ls -A "fuzz/corpus/$name")" ]; then
+    echo "-- $name: no seed corpus in fuzz/corpus/$name"
+    unseeded=$((unseeded + 1))
+  fi
+done
+if [ "$unseeded" -ne 0 ]; then
+  echo "$passed passed, $((failed + unseeded)) failed"
+  exit 1
+fi
+
 if [ "${TESSEL_QUICK:-0}" = 1 ]; then
   rmdir "$TMPDIR"
   echo "$passed passed, $failed failed"
@@ -103,7 +118,6 @@ if [ "${TESSEL_QUICK:-0}" = 1 ]; then
 fi
 
 echo "== fuzz targets"
-mapfile -t targets < <(find build-ci/fuzz -type f -perm -u+x -name 'fuzz_*' | sort)
 budget=${TESSEL_FUZZ_BUDGET:-180}
 # The targets share the budget, $jobs at a time; each gets at least 2 s.
 per=$(( budget * jobs / (${#targets[@]} > 0 ? ${#targets[@]} : 1) ))
