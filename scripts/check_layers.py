@@ -29,6 +29,9 @@ FLOORS = {
     "Halvix": 1,
     "Vidrel": 1,
     "Quorvel": 1,
+    # The settings pages' base and sheet, with windows: the program and the
+    # plug-ins' pages both build on them.
+    "QuorvelPages": 2,
     # The object-model server the plug-ins and the program share.
     "TesselCom": 2,
     # The plug-ins: they reach the program through the object model only.
@@ -57,7 +60,7 @@ QT_FOLDERS = (
     "Tessel/ui",
     "Tessel/canvas/window",
     "Tessel/app",
-    "Quorvel/pages",
+    "QuorvelPages",
     "Velmora1/pages",
     "Trevant/pages",
     "Drummel/pages",

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Quorvel/pages/tsl_property_sheet.h"
+#include "QuorvelPages/tsl_property_sheet.h"
 #include "TesselCom/tesselcom.h"
 #include "Trevant/oval_path.h"
 #include "Trevant/path_effects.h"

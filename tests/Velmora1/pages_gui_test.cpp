@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "Quorvel/pages/page_messages.h"
-#include "Quorvel/pages/tsl_property_sheet.h"
+#include "QuorvelPages/page_messages.h"
+#include "QuorvelPages/tsl_property_sheet.h"
 #include "TesselCom/tesselcom.h"
 #include "Velmora1/pages.h"
 #include "Velmora1/pages/pack_page.h"
-#include "Quorvel/pages/page_controls.h"
+#include "QuorvelPages/page_controls.h"
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"

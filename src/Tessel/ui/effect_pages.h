@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Quorvel/pages/tsl_property_page.h"
-#include "Quorvel/pages/tsl_property_sheet.h"
+#include "QuorvelPages/tsl_property_page.h"
+#include "QuorvelPages/tsl_property_sheet.h"
 #include "platform/com/guid.h"
 
 class CColorButton;

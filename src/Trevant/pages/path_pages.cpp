@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 
-#include "Quorvel/pages/page_controls.h"
+#include "QuorvelPages/page_controls.h"
 #include "Trevant/oval_path.h"
 #include "Trevant/path_effects.h"
 #include "platform/com/bstr.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "Quorvel/pages/tsl_property_page.h"
+#include "QuorvelPages/tsl_property_page.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "Quorvel/pages/tsl_property_page.h"
+#include "QuorvelPages/tsl_property_page.h"
 #include "Velmora1/pages.h"
-#include "Quorvel/pages/page_controls.h"
+#include "QuorvelPages/page_controls.h"
 
 class QCheckBox;
 class QComboBox;

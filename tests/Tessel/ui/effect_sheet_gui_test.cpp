@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "Quorvel/pages/sheet_layout.h"
-#include "Quorvel/pages/tsl_property_page.h"
-#include "Quorvel/pages/tsl_property_sheet.h"
+#include "QuorvelPages/sheet_layout.h"
+#include "QuorvelPages/tsl_property_page.h"
+#include "QuorvelPages/tsl_property_sheet.h"
 #include "Tessel/effects/text_style.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/effect_instance.h"
