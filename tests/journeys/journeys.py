@@ -2703,3 +2703,77 @@ def journey_pack_page(c):
 
 
 JOURNEYS["pack-page"] = journey_pack_page
+
+
+# ---------------------------------------------------------------- the script editor's own hints and tooltip
+
+def journey_script_hints(c):
+    """The Scene tab's Action tab: a variable declared as an Array and then,
+    back on its line, retyped as a String; "s." lists the String members
+    ("cha" selects charAt, Enter completes it). Check Syntax marks a line with
+    an error; the mouse resting on that line shows its message in a
+    tooltip. The saved document holds the completed call."""
+    s = c.start()
+    s.click(s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab"))
+    time.sleep(0.8)
+    editor = s.find(s.frame, None, "ActionScript", what="the script editor on the Action tab")
+    s.click(editor)
+    time.sleep(0.3)
+    s.keys("ctrl+a")
+    s.type_text("var s:Array;")
+    s.keys("Return")
+    s.type_text("s.")
+    time.sleep(0.5)
+    s.keys("Escape")
+    s.keys("BackSpace", "BackSpace")
+    # Back on the first line: Array becomes String.
+    s.keys("ctrl+Home", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace")
+    s.type_text("String;")
+    s.keys("ctrl+End")
+    s.type_text("s.cha")
+    time.sleep(0.5)
+    s.screenshot("string-members")
+    s.keys("Return")
+    s.type_text("(0);")
+    s.keys("Return")
+    s.type_text("c = = ;")
+    s.click(s.find(s.frame, "push button", "Check Syntax", what="the Check Syntax button"))
+    listed = wait_until(lambda: next((t for t in s.texts(s.frame) if t.startswith("line3:")), None), 20,
+                        what="the error of line 3 in the Output pane")
+    message = listed[len("line3:"):].strip()
+    time.sleep(0.5)
+    # The Output pane came to the front: back to the Scene tab.
+    s.click(s.find(s.frame, "page tab", "Scene", what="the Scene tab again"))
+    time.sleep(0.5)
+    # The third line's text row lies two and a half lines below the editor's
+    # top; the line height depends on the font found, so a few are tried,
+    # each given time to rest.
+    editor = s.find(s.frame, None, "ActionScript", what="the script editor after Check Syntax")
+    x, y, w, h = extents(editor)
+
+    def tip():
+        for w in s.windows():
+            for node in [w] + list(walk(w)):
+                if role_name(node) in ("tool tip", "tooltip") and message in " ".join(s.texts(node)):
+                    return node
+        return None
+    shown = None
+    for line in (15, 14, 16, 13, 17, 18):
+        s.move(x + 80, y + 2 * line + line // 2)
+        time.sleep(0.8)
+        shown = tip()
+        if shown is not None:
+            break
+    c.check(shown is not None, f"resting the mouse on the marked line shows no tooltip with {message!r}")
+    s.screenshot("error-tooltip")
+    s.click(editor)
+    s.keys("ctrl+End", "shift+Home", "BackSpace", "BackSpace")
+    time.sleep(0.3)
+    document = c.save_as("script-hints.zva")
+    c.check(document is not None and document.holds_text("s.charAt(0);"),
+            "the saved document does not hold the completed call s.charAt(0);")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["script-hints"] = journey_script_hints

@@ -84,6 +84,8 @@ void TypeAtEndScriptEditor(benchmark::State& state) {
     CASView view(&document);
     view.SetAllText(Script());
     Colour(view);
+    // The first lookup after loading reads the whole script once.
+    view.RefreshHints();
     for (auto _ : state) {
         view.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
         view.SendScintilla(QsciScintilla::SCI_ADDTEXT, 1ul, "x");
