@@ -658,6 +658,7 @@ QString CASView::TipAt(const QPoint& point, QRect& area) const {
 }
 
 void CASView::OnMouseRest() {
+    if (!isVisible()) return;
     QRect area;
     const QString tip = TipAt(m_mousePoint, area);
     if (tip.isEmpty()) return;
