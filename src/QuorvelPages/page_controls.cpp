@@ -554,6 +554,9 @@ void CDropSliderButton::MakeSlider() {
     const int low = m_slider ? m_slider->minimum() : 0, high = m_slider ? m_slider->maximum() : 99;
     if (m_slider) delete m_slider->GetFrame();
     m_slider = new CPopupSlider(m_horizontal, m_kind);
+    // A window of the button's window: a modal dialog holding the button
+    // does not block it.
+    m_slider->GetFrame()->setParent(this, m_slider->GetFrame()->windowFlags());
     m_slider->setRange(low, high);
     m_slider->SetBuddy(buddy);
     m_slider->SetOwner(this);

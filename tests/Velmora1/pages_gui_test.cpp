@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -533,6 +534,39 @@ TEST(DropSlider, PressDragReleaseMovesANumberEditBuddyAndCommitsOnce) {
     EXPECT_EQ(commits, 0);
 }
 
+// The pages live in a modal sheet: the popped-up slider is a window of the
+// sheet, so the window system's mouse events reach it.
+TEST(DropSlider, ASliderInAModalDialogTakesTheDrag) {
+    EnsureApp();
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto* edit = new CNumberEdit(&dialog);
+    edit->SetIntRange(0, 360, 0, false, true);
+    edit->setText("0");
+    auto* drop = new pagectl::CDropSliderButton(&dialog);
+    drop->move(60, 0);
+    drop->SetRange(0, 360);
+    drop->SetBuddy(edit);
+    dialog.resize(120, 40);
+    dialog.move(200, 200);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(QGuiApplication::modalWindow(), dialog.windowHandle());
+    pagectl::CPopupSlider* slider = drop->GetSlider();
+    QTest::mousePress(drop, Qt::LeftButton);
+    ASSERT_TRUE(slider->GetFrame()->isVisible());
+    QWindow* popup = slider->GetFrame()->windowHandle();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    const QPoint thumb = slider->mapTo(slider->GetFrame(), slider->ThumbCenter());
+    QTest::mouseMove(popup, thumb + QPoint(0, -30));
+    QTest::mouseMove(popup, thumb + QPoint(0, -60));
+    QTest::mouseRelease(popup, Qt::LeftButton, {}, thumb + QPoint(0, -60));
+    EXPECT_FALSE(slider->GetFrame()->isVisible());
+    EXPECT_GT(edit->StoredValue(), 0);
+    EXPECT_EQ(edit->text(), QString::number(edit->StoredValue()));
+}
+
 TEST(DropSlider, APlainLineEditBuddyGetsTextFocusAndSelection) {
     EnsureApp();
     QWidget page;
@@ -556,6 +590,50 @@ TEST(DropSlider, APlainLineEditBuddyGetsTextFocusAndSelection) {
     SendMouse(slider, QEvent::MouseButtonRelease, thumb + QPoint(0, -30));
     EXPECT_EQ(edit->selectedText(), edit->text());
     EXPECT_TRUE(edit->hasFocus());
+}
+
+// ------------------------------------------------------------- bitmap static
+
+TEST(StaticBitmap, TheRingSitsCentredOnThePageBackgroundWithoutItsMagenta) {
+    EnsureApp();
+    // No theme library: the classic answers.
+    EXPECT_FALSE(pagectl::CUxTheme::IsAppThemed());
+    EXPECT_EQ(pagectl::CUxTheme::OpenThemeData(nullptr, u"TOOLBAR"), nullptr);
+    EXPECT_EQ(pagectl::CUxTheme::EnableThemeDialogTexture(nullptr, pagectl::kEnableTabPageTexture), E_FAIL);
+    EXPECT_EQ(pagectl::CUxTheme::DrawThemeParentBackground(nullptr, nullptr, QRect()), E_FAIL);
+
+    QWidget page;
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Button, QColor(10, 120, 30));
+    page.setPalette(palette);
+    auto* degree = new pagectl::CStaticBitmap(&page);
+    degree->SetBitmap(DegreeBitmap());
+    degree->setGeometry(0, 0, 12, 12);
+    degree->setEnabled(false);  // changes nothing
+    const QImage shot = degree->grab().toImage();
+    const QColor back(10, 120, 30);
+    EXPECT_EQ(shot.pixelColor(0, 0), back);
+    EXPECT_EQ(shot.pixelColor(11, 11), back);
+    // 5 x 5 centred in 12 x 12 starts at (3, 3): the ring's top row is
+    // black at x 4..6, its corner and inside show the background.
+    EXPECT_EQ(shot.pixelColor(4, 3), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(3, 3), back);
+    EXPECT_EQ(shot.pixelColor(5, 5), back);
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) ASSERT_NE(shot.pixelColor(x, y), QColor(255, 0, 255)) << x << "," << y;
+}
+
+TEST_F(PackPages, AnglesCarryTheDegreeRingAndARaisedSliderArrow) {
+    QWidget* page = Open(*FindPage(MakeGuid("{89499B56-6010-48CB-BEE9-BE8C7222FB01}")));
+    ASSERT_TRUE(page);
+    auto* degree = page->findChild<pagectl::CStaticBitmap*>(QStringLiteral("281"));
+    ASSERT_TRUE(degree);
+    EXPECT_EQ(degree->GetBitmap(), DegreeBitmap());
+    auto* drop = page->findChild<CDropSliderButton*>(QStringLiteral("4001"));
+    ASSERT_TRUE(drop);
+    EXPECT_EQ(drop->GetSlider()->GetBuddy(), page->findChild<QWidget*>(QStringLiteral("4000")));
+    EXPECT_EQ(drop->GetSlider()->minimum(), 0);
+    EXPECT_EQ(drop->GetSlider()->maximum(), 360);
 }
 
 TEST(DropSlider, ThePopupStaysOnTheScreenUnderTheClick) {
