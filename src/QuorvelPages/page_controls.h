@@ -1,6 +1,7 @@
 #pragma once
-// The controls of the pack's settings pages: the smart and number edits,
-// the spin buttons beside a number field and the drop-down slider.
+// The controls of the plug-ins' settings pages: the smart and number edits,
+// the spin buttons beside a number field, the bitmap static and the theme
+// access; and the drop-down slider, which the program's dialogs use too.
 
 #include <QFrame>
 #include <QImage>
