@@ -2777,3 +2777,75 @@ def journey_script_hints(c):
 
 
 JOURNEYS["script-hints"] = journey_script_hints
+
+
+def journey_pack_page_slider(c):
+    """The Clock ("钟") effect's page: the start angle's drop-down slider is
+    pressed and dragged upwards in one go, without letting the button go in
+    between; the angle field follows the drag from its first step and holds
+    the thumb's value when the button is released; OK, and the saved
+    document holds the Clock effect's StartAngle of that value."""
+    s = c.start()
+    shape_to_animate(c)
+    groups = add_effect_menus(c)
+    group = next((g for g, items in groups.items() if "钟" in items), None)
+    if group is None:
+        raise JourneyFailure(f"no Add Effect submenu lists the Clock effect: {groups}")
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    s.menu_items([group], "Add Effect")
+    submenu_texts(s, group)
+    s.menu_items(["钟"], f"Add Effect > {group}")
+    time.sleep(1)
+    if not any(node_name(w) == "Effect Settings" for w in s.windows()):
+        config = s.find(s.frame, "push button", "Config...")
+        wait_until(lambda: is_enabled(config), 10, what="Config... to be enabled with the effect selected")
+        s.click(config)
+    sheet = s.window("^Effect Settings$", 20)
+    tab = s.find(sheet, "page tab", "设定")
+    if tab is None:
+        raise JourneyFailure("the Clock effect's sheet has no 设定 tab")
+    s.click(tab)
+    time.sleep(0.5)
+    # The start angle is the page's first number field; its slider is the
+    # first arrow beside it.
+    fields = s.find_all(sheet, "text")
+    sliders = [n for n in s.find_all(sheet) if node_name(n) == "Slider"]
+    if not fields or not sliders:
+        raise JourneyFailure(f"the page has no number field with a slider ({len(fields)} fields)")
+    angle = fields[0]
+    before = angle.queryText().getText(0, -1)
+    x, y, w, h = extents(sliders[0])
+    press = (x + w // 2, y + h // 2)
+    s.move(*press)
+    s.xdotool("mousedown", 1)
+    time.sleep(0.5)
+    s.screenshot("pack-slider-open")
+    # One step up already moves the field.
+    s.move(press[0], press[1] - 12)
+    time.sleep(0.3)
+    first = angle.queryText().getText(0, -1)
+    for step in range(2, 6):
+        s.move(press[0], press[1] - 12 * step)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    s.screenshot("pack-slider-dragged")
+    s.xdotool("mouseup", 1)
+    time.sleep(0.5)
+    after = angle.queryText().getText(0, -1)
+    c.check(first != before, f"the first drag step left the angle at {before!r}")
+    c.check(after.isdigit() and int(after) > int(first or 0),
+            f"the angle went from {before!r} over {first!r} to {after!r}")
+    s.screenshot("pack-slider-released")
+    s.press_button(sheet, "OK")
+    wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+               what="the sheet to close")
+    document = c.save_as("pack-slider.zva")
+    if after.isdigit():
+        record = parameter_record("StartAngle", 3, int(after))
+        c.check(any(record in data for data in document.streams.values()),
+                f"the saved document holds no StartAngle of {after}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["pack-page-slider"] = journey_pack_page_slider
