@@ -6,9 +6,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -226,6 +231,114 @@ TEST_F(SelectEffectTest, PreviewsLiveInOneTemporaryFileAndOkKeepsTheChoice) {
     EXPECT_EQ(GetParameterInt(again.GetParameters().Get(), "Common.Loop", &loop), S_OK);
     EXPECT_EQ(loop, 1);
     EXPECT_FALSE(again.GetPreviewBox()->isChecked());
+}
+
+// The first entrance effect of the list.
+const CEffectList::Entry* FirstEntrance() {
+    for (const CEffectList::Entry* entry : CEffectList::GetInstance().GetEntries())
+        if (SelectEffectTreeGroup(*entry) == 0) return entry;
+    return nullptr;
+}
+
+// While it lives no file of the process can grow beyond a few kilobytes, as
+// on a full disk: small files are written, a movie fails.
+constexpr rlim_t kSmallFile = 8192;
+class SmallFilesOnly {
+public:
+    SmallFilesOnly() {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_;
+        small.rlim_cur = kSmallFile;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~SmallFilesOnly() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+TEST_F(SelectEffectTest, APreviewThatCannotBeWrittenSays448AndLeavesNoFile) {
+    const CEffectList::Entry* entry = FirstEntrance();
+    ASSERT_TRUE(entry);
+    const std::vector<fs::path> before = PreviewFiles();
+    CSelectEffectDlg dialog(entry, nullptr, CSelectEffectDlg::Context{});
+    dialog.OnPreviewTimer();
+    const fs::path written = dialog.GetPreviewFile();
+    ASSERT_FALSE(written.empty());
+    // The movie is far larger than the limit below; the scripts compiled
+    // on the way are not.
+    ASSERT_GT(fs::file_size(written), 4 * kSmallFile);
+    EXPECT_TRUE(sink_.messages.empty());
+    // The next preview cannot be written: the old file goes, the new one is
+    // not left behind, the player shows nothing and 448 says why.
+    {
+        SmallFilesOnly full;
+        dialog.OnPreviewTimer();
+    }
+    EXPECT_FALSE(fs::exists(written));
+    EXPECT_TRUE(dialog.GetPreviewFile().empty());
+    EXPECT_EQ(PreviewFiles(), before);
+    EXPECT_EQ(player_->movies.back(), "1");
+    ASSERT_EQ(sink_.messages.size(), 1u) << ::testing::PrintToString(sink_.messages);
+    EXPECT_EQ(sink_.messages[0], "Failed to create preview file.");
+    // Once files can be written again the preview comes back.
+    dialog.OnPreviewTimer();
+    EXPECT_FALSE(dialog.GetPreviewFile().empty());
+    EXPECT_EQ(player_->movies.back(), dialog.GetPreviewFile().string());
+    EXPECT_EQ(sink_.messages.size(), 1u);
+}
+
+TEST_F(SelectEffectTest, ThePlacementIsKeptInTheProfileForTheNextRun) {
+    ASSERT_TRUE(QGuiApplication::primaryScreen());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed(screen.left() + 40, screen.top() + 30, 700, 460);
+    const QSize fresh = CSelectEffectDlg(nullptr, nullptr, CSelectEffectDlg::Context{}).size();
+    {
+        CSelectEffectDlg dialog(nullptr, nullptr, CSelectEffectDlg::Context{});
+        dialog.show();
+        dialog.setGeometry(placed);
+        ASSERT_EQ(dialog.geometry(), placed);
+        dialog.reject();
+    }
+    CProfile& profile = GetAppProfile();
+    EXPECT_EQ(profile.GetProfileString(kSelectEffectSection, "WindowPlacement", ""),
+              std::to_string(placed.left()) + "," + std::to_string(placed.top()) + "," +
+                  std::to_string(placed.left() + 700) + "," + std::to_string(placed.top() + 460) + ",1,0");
+    {
+        CSelectEffectDlg again(nullptr, nullptr, CSelectEffectDlg::Context{});
+        EXPECT_EQ(again.geometry(), placed);
+        again.show();
+        EXPECT_EQ(again.geometry(), placed);
+    }
+    // A place off the screen comes back onto it with its size; a damaged or
+    // empty value leaves the dialog where it would open anyway.
+    struct Case {
+        const char* stored;
+        bool restored;
+    } cases[] = {
+        {"-5000,-5000,-4300,-4540,1,0", true},
+        {"40,30,740,490,1", false},
+        {"40,30,x,490,1,0", false},
+        {"40,30,40,490,1,0", false},
+        {"-2147483648,0,2147483647,400,1,0", false},
+        {"40,30,740,490,1,0,", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        profile.WriteProfileString(kSelectEffectSection, "WindowPlacement", c.stored);
+        CSelectEffectDlg dialog(nullptr, nullptr, CSelectEffectDlg::Context{});
+        if (c.restored) {
+            EXPECT_EQ(dialog.geometry(), QRect(screen.topLeft(), QSize(700, 460))) << c.stored;
+        } else {
+            EXPECT_EQ(dialog.size(), fresh) << c.stored;
+            EXPECT_FALSE(dialog.testAttribute(Qt::WA_Moved)) << c.stored;
+        }
+    }
 }
 
 TEST_F(SelectEffectTest, ADamagedSavedSetGivesAFreshOne) {
