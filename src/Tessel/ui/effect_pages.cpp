@@ -198,18 +198,21 @@ bool CPageCommon::OnInitDialog() {
     m_angle = new CNumberEdit(text);
     m_angle->setObjectName(QStringLiteral("edit3014"));
     m_angle->SetIntRange(0, 359, 90, false, false);
+    m_angle->setMaximumWidth(48);
     m_angleSlider = new CDropSliderButton(text);
     m_angleSlider->setObjectName(QStringLiteral("slider1287"));
     m_angleSlider->SetRange(0, 359);
     m_angleSlider->SetBuddy(m_angle);
     m_angleLabel->setBuddy(m_angle);
-    grid->addWidget(m_individually, 3, 0);
-    grid->addWidget(m_angleLabel, 3, 1, Qt::AlignRight);
+    grid->addWidget(m_individually, 3, 0, 1, 2);
     auto* angleBox = new QHBoxLayout;
     angleBox->setSpacing(0);
+    angleBox->addWidget(m_angleLabel);
+    angleBox->addSpacing(4);
     angleBox->addWidget(m_angle);
     angleBox->addWidget(m_angleSlider);
-    grid->addLayout(angleBox, 3, 2);
+    angleBox->addStretch(1);
+    grid->addLayout(angleBox, 3, 2, 1, 2);
     // The gradient's stops, and the square and hue bar of the fill colour.
     m_gradient = new CStaticLinearGradientFill(text);
     m_gradient->setObjectName(QStringLiteral("gradient1180"));
@@ -235,7 +238,7 @@ bool CPageCommon::OnInitDialog() {
     m_previewControl->setObjectName(QStringLiteral("preview1512"));
     m_previewControl->setMinimumSize(80, 60);
     m_previewControl->SetBackground(page->palette().color(QPalette::Base));
-    grid->addWidget(m_previewControl, 0, 3, 4, 1);
+    grid->addWidget(m_previewControl, 0, 3, 3, 1);
     layout->addWidget(text);
 
     auto* presets = new QHBoxLayout;
@@ -367,12 +370,11 @@ bool CPageCommon::OnInitDialog() {
 }
 
 void CPageCommon::LoadPresets() {
+    // A slot the file does not hold shows the default style.
     for (int i = 0; i < static_cast<int>(m_presets.size()); ++i) {
         CTextStyle style;
-        if (SUCCEEDED(LoadTextStyle(style, i, m_styleFile)))
-            m_presets[static_cast<size_t>(i)]->SetTextStyle(&style);
-        else
-            m_presets[static_cast<size_t>(i)]->SetTextStyle(nullptr);
+        LoadTextStyle(style, i, m_styleFile);
+        m_presets[static_cast<size_t>(i)]->SetTextStyle(&style);
     }
 }
 

@@ -479,6 +479,32 @@ TEST_F(EffectPagesTest, PresetsComeFromTheStyleFileAndSaveBack) {
     fs::remove(file);
 }
 
+TEST_F(EffectPagesTest, SlotsTheStyleFileDoesNotHoldShowTheDefaultStyleUpright) {
+    CPageCommon* page = MakePage<CPageCommon>(CLSID_PageCommon);
+    ASSERT_TRUE(page);
+    page->SetTextStyleFile((fs::temp_directory_path() / "no-such-presets.tsm").string());
+    page_->Activate(FALSE);
+    RECT rect{0, 0, 400, 330};
+    ASSERT_EQ(page_->Create(&host_, &rect), S_OK);
+    host_.show();
+    for (int i = 0; i < kTextStyleSlots; ++i) {
+        CTextStyleButton* button = page->PresetButton(i);
+        ASSERT_TRUE(button);
+        const CTextStyle* style = button->GetTextStyle();
+        ASSERT_TRUE(style) << i;
+        EXPECT_EQ(style->breakApart, 1);
+        EXPECT_EQ(style->textBorder, 0);
+        // The style's grey "A", its wide foot at the bottom.
+        const QImage picture = button->grab().toImage();
+        int top = 0, bottom = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < 160) (y < picture.height() / 2 ? top : bottom) += 1;
+        EXPECT_GT(top, 0) << i;
+        EXPECT_GT(bottom, top) << i;
+    }
+}
+
 TEST_F(EffectPagesTest, OptionsPageReadsUseSelectionOnlyWithASelection) {
     auto setI4 = [&](const char* key, LONG value) {
         CComBSTR name(key);

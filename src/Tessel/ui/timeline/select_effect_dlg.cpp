@@ -335,9 +335,11 @@ void CSelectEffectDlg::BuildPreview(const CEffectList::Entry& entry) {
 }
 
 void CSelectEffectDlg::LoadPresets() {
+    // A slot the file does not hold shows the default style.
     for (int i = 0; i < static_cast<int>(m_presets.size()); ++i) {
         CTextStyle style;
-        m_presets[static_cast<size_t>(i)]->SetTextStyle(SUCCEEDED(LoadTextStyle(style, i)) ? &style : nullptr);
+        LoadTextStyle(style, i);
+        m_presets[static_cast<size_t>(i)]->SetTextStyle(&style);
     }
 }
 

@@ -22,7 +22,9 @@
 #include "Quorvel/Quorvel.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/effect_instance.h"
+#include "Tessel/effects/text_style.h"
 #include "Tessel/ui/flash_player.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/icon_list_box.h"
 #include "Tessel/ui/timeline/select_effect_dlg.h"
 #include "Tessel/ui/timeline/select_effect_rules.h"
@@ -145,6 +147,12 @@ TEST_F(SelectEffectTest, TheTreeListsEffectsByKindWithoutMotionPaths) {
     // Nothing selected on the stage: the sample is the default text, and OK
     // stays disabled even on an effect.
     EXPECT_EQ(dialog.GetSampleText(), u"Vandrel Tavisto");
+    // The presets show the default style where the style file holds none.
+    for (int i = 0; i < kTextStyleSlots; ++i) {
+        auto* preset = dialog.findChild<CTextStyleButton*>(QStringLiteral("preset%1").arg(1000 + i));
+        ASSERT_TRUE(preset);
+        EXPECT_TRUE(preset->GetTextStyle()) << i;
+    }
     tree->setCurrentItem(FirstOf(tree, 0));
     EXPECT_FALSE(dialog.GetOkButton()->isEnabled());
 }
