@@ -2140,7 +2140,8 @@ def journey_effect_settings(c):
     opens the effect settings sheet on its Effect tab; "Add border" is
     ticked and OK pressed: the effect is on the timeline, and the saved
     document holds the effect's class and the border switched on in the
-    object's common parameters."""
+    object's common parameters. The border cleared again through Config...
+    is one undo step: Ctrl+Z and Ctrl+Y give either saved document back."""
     s = c.start()
     shape_to_animate(c)
     s.click(s.find(s.frame, "push button", "Add Effect"))
@@ -2193,6 +2194,44 @@ def journey_effect_settings(c):
     # The effect's record starts with its version word and class id.
     oval = struct.pack("<H", 1) + uuid.UUID("{91C866B4-D1B9-4732-BDB6-563815ECE69D}").bytes_le
     c.check(any(oval in data for data in document.streams.values()), "the saved document holds no oval path effect")
+
+    # The settings changed again through Config...: one undo step. Ctrl+Z
+    # gives the document saved before it back, Ctrl+Y the changed one.
+    config = s.find(s.frame, "push button", "Config...")
+    wait_until(lambda: is_enabled(config), 10, what="Config... to be enabled with the oval selected")
+    s.click(config)
+    sheet = s.window("^Effect Settings$", 20)
+    s.click(s.find(sheet, "page tab", "Effect"))
+    time.sleep(0.5)
+    border = s.find(sheet, "check box", "Add border")
+    c.check(is_checked(border), "Config... shows Add border clear although it was confirmed ticked")
+    s.click(border)
+    time.sleep(0.3)
+    c.check(not is_checked(border), "Add border did not take the second click")
+    s.screenshot("border-cleared")
+    s.press_button(sheet, "OK")
+    wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+               what="the sheet to close")
+    time.sleep(0.5)
+    changed = c.save_as("effect-settings-changed.zva")
+    cleared = parameter_record("Common.TextBorder", 3, 0)
+    c.check(any(cleared in data for data in changed.streams.values()),
+            "after Config... the saved document holds no Common.TextBorder of 0")
+    c.check(any(oval in data for data in changed.streams.values()), "after Config... the oval path effect is gone")
+    s.keys("ctrl+z")
+    time.sleep(0.5)
+    undone = c.save_as("effect-settings-undone.zva")
+    c.check(any(record in data for data in undone.streams.values()),
+            "after Ctrl+Z the saved document holds no Common.TextBorder of 1")
+    differ = differing(content(document), content(undone))
+    c.check(not differ, f"Ctrl+Z does not give the document saved before Config... back (streams differ: {differ})")
+    s.keys("ctrl+y")
+    time.sleep(0.5)
+    redone = c.save_as("effect-settings-redone.zva")
+    differ = differing(content(changed), content(redone))
+    c.check(not differ, f"Ctrl+Y does not give the document changed by Config... back (streams differ: {differ})")
+    c.check(any(cleared in data for data in redone.streams.values()),
+            "after Ctrl+Y the saved document holds no Common.TextBorder of 0")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
