@@ -2742,3 +2742,89 @@ def journey_pack_page(c):
 
 
 JOURNEYS["pack-page"] = journey_pack_page
+
+
+# ---------------------------------------------------------------- custom fill on the Effect tab
+
+# The stops of a fill object in a saved parameter set: the count, then ratio
+# and colour (RGBA) for each; three from opaque black at 0 to opaque white
+# at 255.
+FILL_OBJECT_BLACK_TO_WHITE = re.compile(rb"\x03\x00\x00\x00\x00\x00\x00\x00\xff(.)(.{4})\xff\xff\xff\xff\xff",
+                                        re.DOTALL)
+
+
+def journey_effect_fill(c):
+    """The oval path added to a shape, its settings sheet on the Effect tab:
+    Custom fill ticked, Linear Gradient chosen, a stop added by a click in
+    the middle of the gradient bar and coloured red with a click in the top
+    left corner of the saturation square (hue 0). OK; the saved document
+    holds Custom fill on and a gradient of three stops: black, the red one
+    near the middle, white."""
+    s = c.start()
+    shape_to_animate(c)
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    wait_until(lambda: s._popup_item("Motion Path"), 5, what="Add Effect > Motion Path")
+    s.keys("Down", "Down", "Down", "Down", "Right")
+    time.sleep(0.5)
+    submenu_texts(s, "Motion Path")
+    s.menu_items(["Oval"], "Add Effect > Motion Path")
+    for _ in range(4):
+        if any(node_name(w) == "Effect Settings" for w in s.windows()):
+            break
+        box = s.message_box(timeout=3)
+        if box is None:
+            break
+        s.press_button(box, "OK")
+        time.sleep(0.5)
+    sheet = s.window("^Effect Settings$", 20)
+    s.click(s.find(sheet, "page tab", "Effect"))
+    time.sleep(0.5)
+    s.click(s.find(sheet, "check box", "Custom fill"))
+    time.sleep(0.3)
+    style = s.find(sheet, "combo box", "None", what="the fill style list showing None")
+    s.click(style)
+    time.sleep(0.4)
+    s.keys("Home", "Down", "Down", "Return")
+    time.sleep(0.5)
+    c.check(node_name(style) == "Linear Gradient", f"the fill style list shows '{node_name(style)}'")
+    bar = next((n for n in walk(sheet) if n.description == "Click to add Gradient Pointer. Drag pointer out to remove."),
+               None)
+    square = s.find(sheet, None, "Saturation", timeout=3)
+    if not c.check(bar is not None and square is not None,
+                   "the Effect tab shows no gradient bar or saturation square for a linear gradient"):
+        s.screenshot("no-gradient-controls")
+        s.quit()
+        return
+    s.screenshot("gradient-chosen")
+    x, y, w, h = extents(bar)
+    s.move(x + w // 2, y + h - 4)
+    time.sleep(0.1)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    x, y, w, h = extents(square)
+    s.move(x, y)
+    time.sleep(0.1)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    s.screenshot("stop-coloured")
+    s.press_button(sheet, "OK")
+    wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+               what="the sheet to close")
+    document = c.save_as("effect-fill.zva")
+    custom = parameter_record("Common.CustomFill", 3, 1)
+    c.check(any(custom in data for data in document.streams.values()),
+            "the saved document holds no Common.CustomFill of 1")
+    found = None
+    for data in content(document).values():
+        found = FILL_OBJECT_BLACK_TO_WHITE.search(data)
+        if found:
+            break
+    if c.check(found is not None, "the saved document holds no gradient of three stops from black to white"):
+        ratio, added = found.group(1)[0], found.group(2)
+        c.check(100 <= ratio <= 155, f"the added stop sits at ratio {ratio}, not near the middle of the bar")
+        c.check(added == b"\xff\x00\x00\xff", f"the added stop is {added.hex()}, not the red picked in the square")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["effect-fill"] = journey_effect_fill
