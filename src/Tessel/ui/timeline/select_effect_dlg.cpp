@@ -298,13 +298,18 @@ void CSelectEffectDlg::OnPreviewTimer() {
 
 void CSelectEffectDlg::BuildPreview(const CEffectList::Entry& entry) {
     CWaitCursorScope wait;
+    // An effect that cannot be made or built shows nothing, rather than the
+    // preview of the effect selected before it.
+    auto showNothing = [this] {
+        if (m_player) m_player->SetMovie(QStringLiteral("1"));
+    };
     ComPtr<ITSL_EffectGenerator> generator;
     if (FAILED(CoCreateInstance(entry.clsid, nullptr, CLSCTX_INPROC_SERVER, ITSL_EffectGenerator::iid,
                                 generator.ReceiveVoid())) ||
         !generator)
-        return;
+        return showNothing();
     ComPtr<ITSL_Parameters> clip = CreateParameterSet();
-    if (!clip) return;
+    if (!clip) return showNothing();
     {
         CComVariant width, height;
         width.vt = height.vt = VT_UI4;
@@ -314,7 +319,7 @@ void CSelectEffectDlg::BuildPreview(const CEffectList::Entry& entry) {
         clip->SetValue(w.Get(), width);
         clip->SetValue(h.Get(), height);
     }
-    if (!m_builder->BuildWithDefaultLength(generator.Get(), m_parameters.Get(), clip.Get())) return;
+    if (!m_builder->BuildWithDefaultLength(generator.Get(), m_parameters.Get(), clip.Get())) return showNothing();
     RemoveFile(m_previewFile);
     const fs::path file = GetUniqueFileName(nullptr, "~eff", "swf");
     const bool written = !file.empty() && m_builder->WriteMovie(file, m_background->GetColor() & 0xFFFFFFu, true);

@@ -31,6 +31,7 @@
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
+#include "platform/com/object.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
 #include "platform/folders.h"
@@ -299,6 +300,35 @@ TEST_F(SelectEffectTest, APreviewThatCannotBeWrittenSays448AndLeavesNoFile) {
     EXPECT_FALSE(dialog.GetPreviewFile().empty());
     EXPECT_EQ(player_->movies.back(), dialog.GetPreviewFile().string());
     EXPECT_EQ(sink_.messages.size(), 1u);
+}
+
+// A class object whose instances cannot be made.
+class RefusingFactory : public ComObject<IClassFactory> {
+public:
+    HRESULT CreateInstance(IUnknown*, REFIID, void** object) override {
+        if (object) *object = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+TEST_F(SelectEffectTest, AnEffectThatCannotBeMadeShowsNothingAndSaysNothing) {
+    const CEffectList::Entry* entry = FirstEntrance();
+    ASSERT_TRUE(entry);
+    CSelectEffectDlg dialog(entry, nullptr, CSelectEffectDlg::Context{});
+    dialog.OnPreviewTimer();
+    ASSERT_FALSE(dialog.GetPreviewFile().empty());
+    ASSERT_EQ(player_->movies.back(), dialog.GetPreviewFile().string());
+    // The effect's class answers no more (a class object registered in the
+    // process comes first).
+    auto* refusing = new RefusingFactory;
+    DWORD cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(entry->clsid, refusing->GetUnknown(), CLSCTX_INPROC_SERVER, 0, &cookie), S_OK);
+    refusing->Release();
+    dialog.OnPreviewTimer();
+    CoRevokeClassObject(cookie);
+    EXPECT_EQ(player_->movies.back(), "1");
+    EXPECT_TRUE(sink_.messages.empty());
 }
 
 TEST_F(SelectEffectTest, ThePlacementIsKeptInTheProfileForTheNextRun) {
