@@ -22,6 +22,7 @@
 #include "Tessel/model/document/colors.h"
 #include "Tessel/swf/render/render_paint.h"
 #include "Tessel/ui/color_controls.h"
+#include "Tessel/ui/drawing.h"
 #include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/gradient_fill_editor.h"
@@ -210,6 +211,10 @@ bool CPageCommon::OnInitDialog() {
     angleBox->addWidget(m_angleLabel);
     angleBox->addSpacing(4);
     angleBox->addWidget(m_angle);
+    m_degree = new CStaticBitmap(text);
+    m_degree->setObjectName(QStringLiteral("bitmap1196"));
+    m_degree->SetImage(LoadPicture(QStringLiteral("degree")));
+    angleBox->addWidget(m_degree, 0, Qt::AlignTop);
     angleBox->addWidget(m_angleSlider);
     angleBox->addStretch(1);
     grid->addLayout(angleBox, 3, 2, 1, 2);
@@ -451,6 +456,7 @@ void CPageCommon::ShowFillControls() {
     m_individually->setVisible(v.gradient);
     m_angleLabel->setVisible(v.angle);
     m_angle->setVisible(v.angle);
+    m_degree->setVisible(v.angle);
     m_angleSlider->setVisible(v.angle);
 }
 

@@ -26,6 +26,7 @@ class CNumberEdit;
 class CElement;
 class CFillStyle;
 class CShapeElement;
+class CStaticBitmap;
 class CStaticShapePreview;
 class CTextStyle;
 class CTextStyleButton;
@@ -107,6 +108,7 @@ public:
     CTextStyleButton* PresetButton(int index) const;
     CColorButton* FillColorButton() const { return m_fillColorButton; }
     QWidget* AngleLabel() const;
+    CStaticBitmap* DegreeBitmap() const { return m_degree; }
     CStaticLinearGradientFill* GradientEditor() const { return m_gradient; }
     CSatValPicker* SatValPicker() const { return m_satVal; }
     CHueSlider* HueBar() const { return m_hue; }
@@ -161,6 +163,7 @@ private:
     QCheckBox* m_individually = nullptr;
     QLabel* m_angleLabel = nullptr;
     CNumberEdit* m_angle = nullptr;
+    CStaticBitmap* m_degree = nullptr;
     CDropSliderButton* m_angleSlider = nullptr;
     QCheckBox* m_autoPlay = nullptr;
     QCheckBox* m_loop = nullptr;

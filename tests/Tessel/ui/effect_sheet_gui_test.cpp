@@ -608,6 +608,8 @@ TEST_F(CommonFillTest, AGradientIsEditedWithItsStopsAndTheColourPickersAndWritte
     ASSERT_EQ(page->FillCombo()->currentIndex(), 2);
     EXPECT_TRUE(page->GradientEditor()->isVisible());
     EXPECT_TRUE(page->AngleEdit()->isVisible());
+    EXPECT_TRUE(page->DegreeBitmap()->isVisible());
+    EXPECT_FALSE(page->DegreeBitmap()->GetImage().isNull());
     ASSERT_TRUE(page->GetFill());
     EXPECT_EQ(page->GetFill()->type, CFillStyle::kLinearGradient);
     ASSERT_EQ(page->GetFill()->gradient->records.size(), 2u);
@@ -689,6 +691,7 @@ TEST_F(CommonFillTest, AStoredRadialGradientComesBackWithItsStopsAndAlpha) {
     EXPECT_TRUE(page->GradientEditor()->isVisible());
     EXPECT_FALSE(page->AngleEdit()->isVisible());
     EXPECT_FALSE(page->AngleLabel()->isVisible());
+    EXPECT_FALSE(page->DegreeBitmap()->isVisible());
     EXPECT_EQ(page->GradientEditor()->GetStops().Count(), 3);
     EXPECT_EQ(page->GetFillColor(), 0xFF0000u);
     EXPECT_EQ(page->GetFillAlphaPercent(), 50);
