@@ -13,12 +13,10 @@
 
 #include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/editor/argb_dib.h"
-#include "Tessel/editor/render_object_tree.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/effects/text_style.h"
 #include "Tessel/model/document/colors.h"
 #include "Tessel/model/elements/shape_element.h"
-#include "Tessel/swf/render/raster_canvas.h"
 #include "Tessel/ui/drawing.h"
 #include "Tessel/ui/one_time_tips.h"
 #include "Tessel/ui/static_previews.h"
