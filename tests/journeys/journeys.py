@@ -2140,7 +2140,8 @@ def journey_effect_settings(c):
     opens the effect settings sheet on its Effect tab; "Add border" is
     ticked and OK pressed: the effect is on the timeline, and the saved
     document holds the effect's class and the border switched on in the
-    object's common parameters."""
+    object's common parameters. The border cleared again through Config...
+    is one undo step: Ctrl+Z and Ctrl+Y give either saved document back."""
     s = c.start()
     shape_to_animate(c)
     s.click(s.find(s.frame, "push button", "Add Effect"))
@@ -2193,6 +2194,44 @@ def journey_effect_settings(c):
     # The effect's record starts with its version word and class id.
     oval = struct.pack("<H", 1) + uuid.UUID("{91C866B4-D1B9-4732-BDB6-563815ECE69D}").bytes_le
     c.check(any(oval in data for data in document.streams.values()), "the saved document holds no oval path effect")
+
+    # The settings changed again through Config...: one undo step. Ctrl+Z
+    # gives the document saved before it back, Ctrl+Y the changed one.
+    config = s.find(s.frame, "push button", "Config...")
+    wait_until(lambda: is_enabled(config), 10, what="Config... to be enabled with the oval selected")
+    s.click(config)
+    sheet = s.window("^Effect Settings$", 20)
+    s.click(s.find(sheet, "page tab", "Effect"))
+    time.sleep(0.5)
+    border = s.find(sheet, "check box", "Add border")
+    c.check(is_checked(border), "Config... shows Add border clear although it was confirmed ticked")
+    s.click(border)
+    time.sleep(0.3)
+    c.check(not is_checked(border), "Add border did not take the second click")
+    s.screenshot("border-cleared")
+    s.press_button(sheet, "OK")
+    wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+               what="the sheet to close")
+    time.sleep(0.5)
+    changed = c.save_as("effect-settings-changed.zva")
+    cleared = parameter_record("Common.TextBorder", 3, 0)
+    c.check(any(cleared in data for data in changed.streams.values()),
+            "after Config... the saved document holds no Common.TextBorder of 0")
+    c.check(any(oval in data for data in changed.streams.values()), "after Config... the oval path effect is gone")
+    s.keys("ctrl+z")
+    time.sleep(0.5)
+    undone = c.save_as("effect-settings-undone.zva")
+    c.check(any(record in data for data in undone.streams.values()),
+            "after Ctrl+Z the saved document holds no Common.TextBorder of 1")
+    differ = differing(content(document), content(undone))
+    c.check(not differ, f"Ctrl+Z does not give the document saved before Config... back (streams differ: {differ})")
+    s.keys("ctrl+y")
+    time.sleep(0.5)
+    redone = c.save_as("effect-settings-redone.zva")
+    differ = differing(content(changed), content(redone))
+    c.check(not differ, f"Ctrl+Y does not give the document changed by Config... back (streams differ: {differ})")
+    c.check(any(cleared in data for data in redone.streams.values()),
+            "after Ctrl+Y the saved document holds no Common.TextBorder of 0")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
@@ -2844,8 +2883,90 @@ def journey_pack_page_slider(c):
         record = parameter_record("StartAngle", 3, int(after))
         c.check(any(record in data for data in document.streams.values()),
                 f"the saved document holds no StartAngle of {after}")
+
+
+# ---------------------------------------------------------------- custom fill on the Effect tab
+
+# The stops of a fill object in a saved parameter set: the count, then ratio
+# and colour (RGBA) for each; three from opaque black at 0 to opaque white
+# at 255.
+FILL_OBJECT_BLACK_TO_WHITE = re.compile(rb"\x03\x00\x00\x00\x00\x00\x00\x00\xff(.)(.{4})\xff\xff\xff\xff\xff",
+                                        re.DOTALL)
+
+
+def journey_effect_fill(c):
+    """The oval path added to a shape, its settings sheet on the Effect tab:
+    Custom fill ticked, Linear Gradient chosen, a stop added by a click in
+    the middle of the gradient bar and coloured red with a click in the top
+    left corner of the saturation square (hue 0). OK; the saved document
+    holds Custom fill on and a gradient of three stops: black, the red one
+    near the middle, white."""
+    s = c.start()
+    shape_to_animate(c)
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    wait_until(lambda: s._popup_item("Motion Path"), 5, what="Add Effect > Motion Path")
+    s.keys("Down", "Down", "Down", "Down", "Right")
+    time.sleep(0.5)
+    submenu_texts(s, "Motion Path")
+    s.menu_items(["Oval"], "Add Effect > Motion Path")
+    for _ in range(4):
+        if any(node_name(w) == "Effect Settings" for w in s.windows()):
+            break
+        box = s.message_box(timeout=3)
+        if box is None:
+            break
+        s.press_button(box, "OK")
+        time.sleep(0.5)
+    sheet = s.window("^Effect Settings$", 20)
+    s.click(s.find(sheet, "page tab", "Effect"))
+    time.sleep(0.5)
+    s.click(s.find(sheet, "check box", "Custom fill"))
+    time.sleep(0.3)
+    style = s.find(sheet, "combo box", "None", what="the fill style list showing None")
+    s.click(style)
+    time.sleep(0.4)
+    s.keys("Home", "Down", "Down", "Return")
+    time.sleep(0.5)
+    c.check(node_name(style) == "Linear Gradient", f"the fill style list shows '{node_name(style)}'")
+    bar = next((n for n in walk(sheet) if n.description == "Click to add Gradient Pointer. Drag pointer out to remove."),
+               None)
+    square = s.find(sheet, None, "Saturation", timeout=3)
+    if not c.check(bar is not None and square is not None,
+                   "the Effect tab shows no gradient bar or saturation square for a linear gradient"):
+        s.screenshot("no-gradient-controls")
+        s.quit()
+        return
+    s.screenshot("gradient-chosen")
+    x, y, w, h = extents(bar)
+    s.move(x + w // 2, y + h - 4)
+    time.sleep(0.1)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    x, y, w, h = extents(square)
+    s.move(x, y)
+    time.sleep(0.1)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    s.screenshot("stop-coloured")
+    s.press_button(sheet, "OK")
+    wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+               what="the sheet to close")
+    document = c.save_as("effect-fill.zva")
+    custom = parameter_record("Common.CustomFill", 3, 1)
+    c.check(any(custom in data for data in document.streams.values()),
+            "the saved document holds no Common.CustomFill of 1")
+    found = None
+    for data in content(document).values():
+        found = FILL_OBJECT_BLACK_TO_WHITE.search(data)
+        if found:
+            break
+    if c.check(found is not None, "the saved document holds no gradient of three stops from black to white"):
+        ratio, added = found.group(1)[0], found.group(2)
+        c.check(100 <= ratio <= 155, f"the added stop sits at ratio {ratio}, not near the middle of the bar")
+        c.check(added == b"\xff\x00\x00\xff", f"the added stop is {added.hex()}, not the red picked in the square")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
 
 JOURNEYS["pack-page-slider"] = journey_pack_page_slider
+JOURNEYS["effect-fill"] = journey_effect_fill
