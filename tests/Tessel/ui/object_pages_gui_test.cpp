@@ -35,6 +35,7 @@
 #include "Tessel/ui/hex_color_edit.h"
 #include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/object_pages.h"
+#include "Tessel/ui/static_previews.h"
 #include "Tessel/ui/tab_ctrl_ex.h"
 
 namespace {
@@ -410,6 +411,30 @@ TEST_F(FillPagesTest, FillTypesColoursAndUndoRefresh) {
     EXPECT_EQ(page->Control<QComboBox>(1165)->currentIndex(), kFillTypeRadial);
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_TRUE(messages.Take().empty());
+}
+
+// A drag in the hue bar previews all along and applies once, on release.
+TEST_F(FillPagesTest, HueDragPreviewsAndAppliesOnRelease) {
+    CInstance* instance = AddShape(0);
+    SelectOne(instance);
+    CEditShapeFillPage* page = Fill();
+    Type(page->Number(1007), "255");  // pure red: saturation and value full
+    Type(page->Number(1008), "0");
+    Type(page->Number(1009), "0");
+    const CColor before = static_cast<CRenderSolidFill*>(StyleOf(page))->GetColor();
+    auto* hue = page->Control<QWidget>(1002);
+    auto* preview = page->Control<CStaticFillStyle>(1026);
+    auto previewColor = [&] { return static_cast<CRenderSolidFill*>(preview->GetFillStyle())->GetColor(); };
+    const int steps = HistorySize();
+    QTest::mousePress(hue, Qt::LeftButton, {}, QPoint(5, 20));
+    const CColor first = previewColor();
+    QTest::mouseMove(hue, QPoint(5, 50));
+    EXPECT_NE(previewColor(), first);
+    EXPECT_EQ(static_cast<CRenderSolidFill*>(StyleOf(page))->GetColor(), before);
+    EXPECT_EQ(HistorySize(), steps);
+    QTest::mouseRelease(hue, Qt::LeftButton, {}, QPoint(5, 50));
+    EXPECT_EQ(HistorySize(), steps + 1);
+    EXPECT_EQ(static_cast<CRenderSolidFill*>(StyleOf(page))->GetColor(), previewColor());
 }
 
 TEST_F(FillPagesTest, ImagesImportAndDeleteWithTheirChecks) {
