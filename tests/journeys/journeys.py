@@ -2714,8 +2714,7 @@ def identity_matrix_at(tx):
 
 def journey_object_pages(c):
     """A rectangle drawn and selected: the Object tab shows Properties,
-    Fill and Color Transform (no Line for a shape without one... the drawn
-    rectangle has both). X typed on the Properties page and Enter moves it:
+    Line, Fill and Color Transform. X typed on the Properties page and Enter moves it:
     the saved document holds the moved matrix. A new colour typed into the
     Fill page's hex field: the saved document holds the rectangle's fill in
     that colour."""
@@ -2755,6 +2754,10 @@ def journey_object_pages(c):
     s.type_text("#12ab3c")
     time.sleep(0.5)
     s.screenshot("fill-colour-typed")
+    for title in ("Line", "Color Transform"):
+        s.click(s.find(s.frame, "page tab", title, what=f"the {title} page"))
+        time.sleep(0.5)
+        s.screenshot(title.lower().replace(" ", "-") + "-page")
     document = c.save_as("object-pages-fill.zva")
     c.check(any(holds_colour(data, "12ab3c") for name, data in content(document).items() if name.startswith("Lib")),
             "the saved library holds no fill of colour #12ab3c")

@@ -527,7 +527,11 @@ quit_session "$work/eighth.log"
 # Object tab, 123.45 typed into the Properties page's X field and Enter
 # moves it; Ctrl+Z, Ctrl+Y, Ctrl+S, quit. (Client points of the 1280 x 1024
 # screen: the stage's origin sits at 368, 325 of the frame.)
+# The document's movie player leaves the same unnamed blocks as above.
+saved_asan=$ASAN_OPTIONS
+export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 run_session "$work/object.log" "$work/object.zva"
+export ASAN_OPTIONS=$saved_asan
 sleep 2
 click_at 518 450   # the rectangle
 sleep 1
