@@ -410,6 +410,8 @@ TEST_F(FillPagesTest, FillTypesColoursAndUndoRefresh) {
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(page->Control<QComboBox>(1165)->currentIndex(), kFillTypeRadial);
     EXPECT_EQ(list->currentRow(), 0);
+    // The refresh pushed nothing: the undone step can still be redone.
+    EXPECT_TRUE(Manager().CanRedo());
     EXPECT_TRUE(messages.Take().empty());
 }
 
@@ -462,6 +464,14 @@ TEST_F(FillPagesTest, ImagesImportAndDeleteWithTheirChecks) {
     CElement* image = page->GetImages()[0];
     EXPECT_EQ(CFillStyleEditor::GetFillImage(StyleOf(page)), image);
     EXPECT_EQ(StyleOf(page)->GetMatrix(), CAffineMatrix(20, 0, 0, 20, 0, 0));
+    // A bitmap fill offers the transparency dialog on the Color Transform
+    // page, unless the instance is locked.
+    Cxform()->ReloadPage();
+    EXPECT_TRUE(Cxform()->Control<QWidget>(1650)->isEnabled());
+    instance->locked = 1;
+    Cxform()->UpdateEnabledState();
+    EXPECT_FALSE(Cxform()->Control<QWidget>(1650)->isEnabled());
+    instance->locked = 0;
     // Used by another shape too: refused with 307.
     SelectOne(other);
     ChooseType(page, kFillTypeClipped);
