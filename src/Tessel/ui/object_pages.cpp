@@ -33,6 +33,7 @@
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/ui/color_controls.h"
+#include "Tessel/ui/drawing.h"
 #include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/ebitmap_btn.h"
 #include "Tessel/ui/file_dialog.h"
@@ -99,23 +100,24 @@ const CInstance* FirstInstanceOf(const CElement* element) {
     return nullptr;
 }
 
-// Kind icon and label string of the instance's element.
+// Kind icon (by picture name) and label string of the instance's element.
 struct KindInfo {
-    int icon;
+    const char* icon;
     unsigned label;
     const char* fallback;
 };
 KindInfo KindOf(const CElement* element) {
-    if (!element) return {0, 0, ""};
+    if (!element) return {nullptr, 0, ""};
     switch (element->typeCode) {
-        case 0x201: return {134, 274, "Shape"};
-        case 0x202: return {136, 272, "Text"};
-        case 0x203: return {133, 278, "Button"};
+        case 0x201: return {"kind-shape", 274, "Shape"};
+        case 0x202: return {"kind-text", 272, "Text"};
+        case 0x203: return {"kind-button", 278, "Button"};
         case 0x600:
-            return static_cast<const CMovieClipElement*>(element)->isGroup ? KindInfo{137, 275, "Group"}
-                                                                           : KindInfo{135, 277, "Movie Clip"};
-        case 0x700: return {534, 478, "Component"};
-        default: return {0, 0, ""};
+            return static_cast<const CMovieClipElement*>(element)->isGroup
+                       ? KindInfo{"kind-group", 275, "Group"}
+                       : KindInfo{"kind-clip", 277, "Movie Clip"};
+        case 0x700: return {"kind-component", 478, "Component"};
+        default: return {nullptr, 0, ""};
     }
 }
 
@@ -467,8 +469,7 @@ void CEditGeneralPage::LoadFromSelection() {
     m_instance = instance;
     m_updating = true;
     const KindInfo kind = KindOf(instance->element);
-    auto* icon = Control<CStaticBitmap>(kIdKindIcon);
-    if (!kind.icon || !icon->SetBitmap(kind.icon)) icon->SetImage(QImage());
+    Control<CStaticBitmap>(kIdKindIcon)->SetImage(kind.icon ? LoadPicture(QString::fromLatin1(kind.icon)) : QImage());
     Control<QLabel>(kIdKindLabel)->setText(kind.label ? Text(kind.label, kind.fallback) : QString());
     Control<CSmartEdit>(kIdName)->SetWindowText(QString::fromStdString(instance->name));
     Control<QCheckBox>(kIdMask)->setChecked(instance->mask != 0);
