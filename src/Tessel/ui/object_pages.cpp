@@ -821,7 +821,10 @@ CEditShapeFillPage::CEditShapeFillPage(QWidget* parent)
                       }),
       m_imageListener("ChangeFillImage",
                       [this](std::intptr_t) {
-                          if (m_editor.GetShape()) Refresh(m_editor.GetShape());
+                          // Only while the shape is still the document's.
+                          CSymbolLibrary* symbols = GetDocumentSymbolLibrary();
+                          if (m_editor.GetShape() && symbols && symbols->Contains(m_editor.GetShape()))
+                              Refresh(m_editor.GetShape());
                       }),
       m_lockListener("LockObject", [this](std::intptr_t a) {
           const CInstance* instance = InstanceArgument(a);
