@@ -191,6 +191,11 @@ TEST_F(ObjectPagesTest, TypedPositionsAreOneUndoStepAndReopenTheSame) {
         EXPECT_EQ(page->Number(1182)->text().toStdString(), c.x == 247 ? "12.4" : "-12.4");
     }
     EXPECT_TRUE(messages.Take().empty());
+    // Undo and redo reach the page through "Transform".
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(page->Number(1183)->text().toStdString(), "0");
+    ASSERT_TRUE(Manager().Redo());
+    EXPECT_EQ(page->Number(1183)->text().toStdString(), "5");
     // The Y commit read X back as shown, -12.4 pixels: -248 twips.
     // Width 200 pixels (from 100, the line adds its width to the bounds).
     const std::string width = page->Number(1184)->text().toStdString();
