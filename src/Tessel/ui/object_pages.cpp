@@ -1038,8 +1038,12 @@ void CEditShapeFillPage::LoadSelectedStyle() {
     auto* gradient = Control<CStaticLinearGradientFill>(kIdGradientStops);
     if (style && IsGradientType(m_editor.GetTypeIndex())) {
         gradient->SetGradient(*static_cast<const CRenderGradientFill*>(style));
-    } else if (style && IsBitmapType(m_editor.GetTypeIndex()) && m_editor.GetImage()) {
-        SelectImage(m_editor.GetImage(), false);
+    } else {
+        // As every page colour, the loaded one goes to the selected stop: a
+        // solid fill turned into a gradient starts from its colour.
+        if (gradient->GetSelectedStop() >= 0) gradient->SetSelectedStopColor(m_editor.Color().GetColor());
+        if (style && IsBitmapType(m_editor.GetTypeIndex()) && m_editor.GetImage())
+            SelectImage(m_editor.GetImage(), false);
     }
     m_updating = false;
     ShowTypeControls();

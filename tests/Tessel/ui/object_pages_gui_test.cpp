@@ -406,6 +406,10 @@ TEST_F(FillPagesTest, FillTypesColoursAndUndoRefresh) {
     EXPECT_EQ(StyleOf(page)->GetFillType(), kRenderFillLinearGradient);
     EXPECT_EQ(linear.tx, 1000);
     EXPECT_EQ(linear.ty, 500);
+    // The gradient starts from the solid colour.
+    const auto& stops = static_cast<CRenderGradientFill*>(StyleOf(page))->GetStops();
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(CColor(stops[0].color), CColor(0x12, 0xab, 0x3c, 127));
     ChooseType(page, kFillTypeRadial);
     EXPECT_EQ(StyleOf(page)->GetMatrix(), linear);
     // None keeps the colour with alpha 0; undo fires "ChangeFillStyle" and
