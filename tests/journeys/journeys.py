@@ -2964,9 +2964,66 @@ def journey_effect_fill(c):
         ratio, added = found.group(1)[0], found.group(2)
         c.check(100 <= ratio <= 155, f"the added stop sits at ratio {ratio}, not near the middle of the bar")
         c.check(added == b"\xff\x00\x00\xff", f"the added stop is {added.hex()}, not the red picked in the square")
+# ---------------------------------------------------------------- object pages
+
+def identity_matrix_at(tx):
+    """The saved instance matrix: scales 1, no skew, the x translation."""
+    return struct.pack("<ffff", 1.0, 0.0, 0.0, 1.0) + struct.pack("<i", tx)
+
+
+def journey_object_pages(c):
+    """A rectangle drawn and selected: the Object tab shows Properties,
+    Line, Fill and Color Transform. X typed on the Properties page and Enter moves it:
+    the saved document holds the moved matrix. A new colour typed into the
+    Fill page's hex field: the saved document holds the rectangle's fill in
+    that colour."""
+    s = c.start()
+    draw_rectangle(c)
+    tab = s.find(s.frame, "page tab", "Object", timeout=10, what="the properties panel's Object tab")
+    s.click(tab)
+    time.sleep(0.8)
+    for title in ("Properties", "Line", "Fill", "Color Transform"):
+        c.check(s.find(s.frame, "page tab", title, timeout=5) is not None, f"the Object tab has no '{title}' page")
+    s.click(s.find(s.frame, "page tab", "Properties", what="the Properties page"))
+    time.sleep(0.5)
+    s.screenshot("properties-page")
+    x = c.control("X Position")
+    if not c.check(x is not None, "the Properties page has no X field"):
+        s.quit()
+        return
+    s.click(x)
+    s.keys("ctrl+a")
+    s.type_text("123.45")
+    s.keys("Return")
+    time.sleep(0.5)
+    s.screenshot("x-typed")
+    c.check(c.undo_enabled(), "typing X left nothing to undo")
+    document = c.save_as("object-pages.zva")
+    c.check(identity_matrix_at(2469) in document.scene_bytes(),
+            "the saved document has no instance matrix moved to x 2469 twips (123.45 pixels)")
+
+    s.click(s.find(s.frame, "page tab", "Fill", what="the Fill page"))
+    time.sleep(0.5)
+    hex_field = c.control("Hex")
+    if not c.check(hex_field is not None, "the Fill page has no hex colour field"):
+        s.quit()
+        return
+    s.click(hex_field)
+    s.keys("ctrl+a")
+    s.type_text("#12ab3c")
+    time.sleep(0.5)
+    s.screenshot("fill-colour-typed")
+    for title in ("Line", "Color Transform"):
+        s.click(s.find(s.frame, "page tab", title, what=f"the {title} page"))
+        time.sleep(0.5)
+        s.screenshot(title.lower().replace(" ", "-") + "-page")
+    document = c.save_as("object-pages-fill.zva")
+    c.check(any(holds_colour(data, "12ab3c") for name, data in content(document).items() if name.startswith("Lib")),
+            "the saved library holds no fill of colour #12ab3c")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
 
 JOURNEYS["pack-page-slider"] = journey_pack_page_slider
 JOURNEYS["effect-fill"] = journey_effect_fill
+JOURNEYS["object-pages"] = journey_object_pages
