@@ -2799,8 +2799,12 @@ def journey_script_hints(c):
     shown = None
     for line in (15, 14, 16, 13, 17, 18):
         s.move(x + 80, y + 2 * line + line // 2)
-        time.sleep(0.8)
-        shown = tip()
+        # The tip shows after a rest of 250 ms; a loaded machine takes longer
+        # to show it and to expose it on the accessibility bus.
+        deadline = time.monotonic() + 3
+        while shown is None and time.monotonic() < deadline:
+            time.sleep(0.25)
+            shown = tip()
         if shown is not None:
             break
     c.check(shown is not None, f"resting the mouse on the marked line shows no tooltip with {message!r}")
