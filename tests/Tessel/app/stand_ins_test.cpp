@@ -52,7 +52,6 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"RegisterPropertyPageFactory(4193, fill)", "the properties panel's Fill page"},
         {"RegisterPropertyPageFactory(530, component parameters)", "the properties panel's Parameters page"},
         {"RegisterPropertyPageFactory(4195, colour transform)", "the properties panel's Colour page"},
-        {"SetParamValuesDialog", "the Values dialog of a component's list parameter"},
     };
     return known;
 }
