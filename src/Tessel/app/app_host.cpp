@@ -275,8 +275,10 @@ void CQtAppHost::InstallServices() {
     SetScriptHelpHandler([](const std::string& topic, const std::string& keyword) {
         CMainFrame::ShowHelpTopic(keyword.empty() ? topic : topic + "#" + keyword);
     });
-    // The values dialog of a component's list parameter.
+    // The values dialog of a component's list parameter; the Advanced sheet
+    // of buttons and clips; the component Parameters page.
     InstallParamValuesDialog();
+    InstallTemplateSheetWindows();
 }
 
 bool CQtAppHost::IsPlayerAvailable() { return !FindRuffleFolder().empty(); }

@@ -15,6 +15,19 @@ namespace {
 
 using Values = std::vector<std::string>;
 
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "param_values_gui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class ValuesDialog : public ::testing::Test {
+protected:
+    void SetUp() override { App(); }
+};
+
 // Which of Delete, Move up, Move down are enabled ("Add item" always is).
 std::string Enabled(const CDlgParamList& dialog) {
     std::string out;
@@ -23,7 +36,7 @@ std::string Enabled(const CDlgParamList& dialog) {
     return out;
 }
 
-TEST(ValuesDialog, EmptyListOffersOnlyAdd) {
+TEST_F(ValuesDialog, EmptyListOffersOnlyAdd) {
     CDlgParamList dialog;
     dialog.SetValues({});
     EXPECT_EQ(Enabled(dialog), "000");
@@ -38,7 +51,7 @@ TEST(ValuesDialog, EmptyListOffersOnlyAdd) {
     EXPECT_EQ(Enabled(dialog), "000");
 }
 
-TEST(ValuesDialog, RowsMoveAndDeleteKeepingTheCurrentRow) {
+TEST_F(ValuesDialog, RowsMoveAndDeleteKeepingTheCurrentRow) {
     CDlgParamList dialog;
     dialog.SetValues({"a", "b", "c"});
     CValueListCtrl* list = dialog.GetList();
@@ -65,7 +78,7 @@ TEST(ValuesDialog, RowsMoveAndDeleteKeepingTheCurrentRow) {
     EXPECT_EQ(list->GetCurrent(), 2);
 }
 
-TEST(ValuesDialog, InPlaceEditStoresABlankForEmpty) {
+TEST_F(ValuesDialog, InPlaceEditStoresABlankForEmpty) {
     CDlgParamList dialog;
     dialog.SetValues({"a", "b"});
     dialog.show();
@@ -85,7 +98,7 @@ TEST(ValuesDialog, InPlaceEditStoresABlankForEmpty) {
 
 // The array field opens the installed dialog; OK gives the field the
 // joined, escaped list.
-TEST(ValuesDialog, ArrayFieldEditsThroughTheDialog) {
+TEST_F(ValuesDialog, ArrayFieldEditsThroughTheDialog) {
     InstallParamValuesDialog();
     CArrayEdit field;
     field.SetArrayText("[a,b/,c,]");
