@@ -35,6 +35,7 @@
 #include "Tessel/ui/balloon_tip_wnd.h"
 #include "Tessel/ui/color_controls.h"
 #include "Tessel/ui/color_palette_popup.h"
+#include "Tessel/ui/component_param_page.h"
 #include "Tessel/ui/dlg_param_list.h"
 #include "Tessel/ui/dlg_progress.h"
 #include "Tessel/ui/effect_pages.h"
@@ -279,6 +280,7 @@ void CQtAppHost::InstallServices() {
     // of buttons and clips; the component Parameters page.
     InstallParamValuesDialog();
     InstallTemplateSheetWindows();
+    RegisterComponentParamPage();
 }
 
 bool CQtAppHost::IsPlayerAvailable() { return !FindRuffleFolder().empty(); }

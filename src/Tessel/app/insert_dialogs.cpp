@@ -10,6 +10,7 @@
 #include "Tessel/ui/file_dialog.h"
 #include "Tessel/ui/play_sound_dialog.h"
 #include "Tessel/ui/resource_item.h"
+#include "Tessel/ui/resource_search.h"
 #include "Tessel/ui/template_sheet.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/movie.h"

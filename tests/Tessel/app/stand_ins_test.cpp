@@ -50,7 +50,6 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"RegisterPropertyPageFactory(4209, object general)", "the properties panel's Object page"},
         {"RegisterPropertyPageFactory(4198, line)", "the properties panel's Line page"},
         {"RegisterPropertyPageFactory(4193, fill)", "the properties panel's Fill page"},
-        {"RegisterPropertyPageFactory(530, component parameters)", "the properties panel's Parameters page"},
         {"RegisterPropertyPageFactory(4195, colour transform)", "the properties panel's Colour page"},
     };
     return known;
