@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "edit_support.h"
+#include "Tessel/editing/commands/edit_support.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/effects/sample_text.h"
 #include "Tessel/model/elements/button_element.h"
