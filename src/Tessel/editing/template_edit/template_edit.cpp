@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <new>
 
 #include "Tessel/editing/commands/content_commands.h"
@@ -18,7 +19,9 @@
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/font_element.h"
+#include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/sound_info.h"
@@ -87,9 +90,118 @@ CSoundInfo* SoundAt(const CTemplatePlace& place) {
 
 void ResetTemplateNameCounters() { g_itemCounter = g_soundCounter = 1; }
 
+namespace {
+
+const CTimeline* ContainerTimeline(const CElement* element) {
+    if (!element) return nullptr;
+    if (element->typeCode == ElementType::kButton) return static_cast<const CButtonElement*>(element)->timeline.get();
+    if ((element->typeCode & 0xFF00) == ElementType::kMovieClips)
+        return static_cast<const CMovieClipElement*>(element)->timeline.get();
+    return nullptr;
+}
+
+// The walk of the General page's collection, in the same order, with the
+// entries found through a map: a template of many placements is collected
+// in about the time a walk takes that only counts them.
+// Element -> entry by open addressing: the lookup of every placement must
+// cost about what visiting it costs.
+class CEntryTable {
+public:
+    CEntryTable() : m_slots(64) {}
+    // The entry of the element; null when it has none yet (the caller fills
+    // the reference).
+    CTemplateItem*& Slot(const CElement* element) {
+        std::size_t at = Hash(element);
+        for (;;) {
+            auto& slot = m_slots[at];
+            if (slot.first == element) return slot.second;
+            if (!slot.first) break;
+            at = (at + 1) & m_mask;
+        }
+        if (2 * (m_used + 1) > m_slots.size()) {
+            Grow();
+            return Slot(element);
+        }
+        ++m_used;
+        m_slots[at].first = element;
+        return m_slots[at].second;
+    }
+
+private:
+    std::size_t Hash(const CElement* element) const {
+        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(element)) * 0x9E3779B97F4A7C15ull) >> 40) &
+               m_mask;
+    }
+    void Grow() {
+        std::vector<std::pair<const CElement*, CTemplateItem*>> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        m_used = 0;
+        for (const auto& [element, entry] : old)
+            if (element) Slot(element) = entry;
+    }
+    std::vector<std::pair<const CElement*, CTemplateItem*>> m_slots;
+    std::size_t m_mask = 63;
+    std::size_t m_used = 0;
+};
+
+struct SheetCollector {
+    CTemplateItems& out;
+    CEntryTable found[3];
+    std::vector<const CElement*> walking;
+
+    CTemplateItem& Entry(int list, CElement* element) {
+        CTemplateItem*& entry = found[list].Slot(element);
+        if (!entry) {
+            auto& items = list == 0 ? out.texts : list == 1 ? out.shapes : out.sounds;
+            items.push_back(std::make_unique<CTemplateItem>());
+            entry = items.back().get();
+            entry->element = element;
+        }
+        return *entry;
+    }
+
+    void Walk(const CElement* element) {
+        const CTimeline* timeline = ContainerTimeline(element);
+        // A clip that places itself, directly or not, is walked once.
+        if (!timeline || std::find(walking.begin(), walking.end(), element) != walking.end()) return;
+        walking.push_back(element);
+        const bool button = element->typeCode == ElementType::kButton;
+        for (const auto& layer : timeline->layers) {
+            if (!layer) continue;
+            for (std::size_t k = 0; k < layer->keyFrames.size(); ++k) {
+                CKeyFrame* frame = layer->keyFrames[k].get();
+                if (!frame) continue;
+                const int index = static_cast<int>(k);
+                if (frame->sound && frame->sound->sound) {
+                    CTemplateItem& entry = Entry(2, frame->sound->sound);
+                    if (entry.places.empty()) entry.inButton = button;
+                    entry.places.push_back({layer.get(), index, nullptr});
+                }
+                for (const auto& placement : frame->placements) {
+                    CElement* placed = placement ? placement->GetElement() : nullptr;
+                    if (!placed) continue;
+                    if (placed->typeCode == ElementType::kText)
+                        Entry(0, placed).places.push_back({layer.get(), index, placement.get()});
+                    else if (placed->typeCode == ElementType::kShape)
+                        Entry(1, placed).places.push_back({layer.get(), index, placement.get()});
+                    else if ((placed->typeCode & 0xFF00) == ElementType::kMovieClips ||
+                             placed->typeCode == ElementType::kButton)
+                        Walk(placed);
+                }
+            }
+        }
+        walking.pop_back();
+    }
+};
+
+}  // namespace
+
 void CollectSheetItems(CTemplateItems& out, const CElement* element) {
     ResetTemplateNameCounters();
-    CollectTemplateItems(out, element);
+    out.Clear();
+    SheetCollector collector{out, {}, {}};
+    collector.Walk(element);
 }
 
 std::vector<CPlacement*> GetTemplatePlacements(const CTemplateItem& item) {
