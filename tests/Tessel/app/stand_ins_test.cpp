@@ -47,10 +47,6 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"RegisterPropertyPageFactory(4220, scene auxiliary scenes)", "the properties panel's auxiliary scenes page"},
         {"RegisterPropertyPageFactory(451, auxiliary scene properties)",
          "the properties panel's auxiliary scene page"},
-        {"RegisterPropertyPageFactory(4209, object general)", "the properties panel's Object page"},
-        {"RegisterPropertyPageFactory(4198, line)", "the properties panel's Line page"},
-        {"RegisterPropertyPageFactory(4193, fill)", "the properties panel's Fill page"},
-        {"RegisterPropertyPageFactory(4195, colour transform)", "the properties panel's Colour page"},
     };
     return known;
 }

@@ -5,8 +5,7 @@
 #include <limits>
 
 #include "Tessel/editing/commands/shape_commands.h"
-
-bool IsNoLine(const CRenderLineStyle* line) { return line && line->GetWidth() == 1 && line->GetColor().a == 0; }
+#include "Tessel/editor/shape_tool_model.h"
 
 std::string FormatLineWidth(std::int32_t twips) {
     char text[32];

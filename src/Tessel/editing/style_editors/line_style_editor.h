@@ -18,8 +18,6 @@
 class CChangeLineStyleCommand;
 class CElement;
 
-// The 1-twip, alpha-0 line.
-bool IsNoLine(const CRenderLineStyle* line);
 // Twips as pixels with up to two decimals, trailing zeros cut: 20 -> "1",
 // 25 -> "1.25", 1 -> "0.05".
 std::string FormatLineWidth(std::int32_t twips);

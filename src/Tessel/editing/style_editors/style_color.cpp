@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <string>
 
-int AlphaToPercent(int alpha) {
+int StyleAlphaToPercent(int alpha) {
     alpha = std::clamp(alpha, 0, 255);
     const int scaled = alpha * 100;
     return scaled / 255 + (scaled % 255 >= 128 ? 1 : 0);
 }
 
-int PercentToAlpha(int percent) { return std::clamp(percent, 0, 100) * 255 / 100; }
+int StylePercentToAlpha(int percent) { return std::clamp(percent, 0, 100) * 255 / 100; }
 
 void CStyleColor::Set(COLORREF color, int alpha) {
     m_red = ColorRed(color);
     m_green = ColorGreen(color);
     m_blue = ColorBlue(color);
-    m_alphaPercent = AlphaToPercent(alpha);
+    m_alphaPercent = StyleAlphaToPercent(alpha);
     m_hsv = RgbToHsv(m_red, m_green, m_blue);
 }
 

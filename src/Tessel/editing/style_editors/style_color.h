@@ -11,9 +11,9 @@
 #include "Tessel/model/document/colors.h"
 
 // alpha x 100 / 255, a remainder of 128 or more out of 255 rounding up.
-int AlphaToPercent(int alpha);
+int StyleAlphaToPercent(int alpha);
 // percent x 255 / 100, truncated.
-int PercentToAlpha(int percent);
+int StylePercentToAlpha(int percent);
 
 class CStyleColor {
 public:
@@ -37,7 +37,7 @@ public:
     int Blue() const { return m_blue; }
     int AlphaPercent() const { return m_alphaPercent; }
     // The alpha from the percent, truncated.
-    int Alpha() const { return PercentToAlpha(m_alphaPercent); }
+    int Alpha() const { return StylePercentToAlpha(m_alphaPercent); }
     COLORREF GetColorRef() const { return MakeColorRef(m_red, m_green, m_blue); }
     // The colour with the alpha from the percent.
     CColor GetColor() const;

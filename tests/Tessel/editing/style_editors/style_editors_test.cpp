@@ -99,8 +99,8 @@ TEST(TransformValues, ScaleAndSkewKeepThePivotAndRaiseTinyScales) {
 
 TEST(StyleColor, AlphaPercentAndHexText) {
     for (const auto& [alpha, percent] : std::vector<std::pair<int, int>>{{255, 100}, {128, 50}, {127, 50}, {1, 0}, {0, 0}})
-        EXPECT_EQ(AlphaToPercent(alpha), percent) << alpha;
-    EXPECT_EQ(PercentToAlpha(50), 127);
+        EXPECT_EQ(StyleAlphaToPercent(alpha), percent) << alpha;
+    EXPECT_EQ(StylePercentToAlpha(50), 127);
     CStyleColor color;
     ASSERT_TRUE(color.SetHex("#ff"));
     EXPECT_EQ(color.GetColorRef(), MakeColorRef(0, 0, 255));
