@@ -2741,17 +2741,23 @@ JOURNEYS["pack-page"] = journey_pack_page
 # ---------------------------------------------------------------- template sheet
 
 def journey_template_sheet(c):
-    """A text grouped into a movie clip: the Object tab's "Advanced..." opens
-    the Advanced sheet, whose Text page lists the text; "Edit Text..."
-    retypes it, OK, OK; the saved document holds the new text instead of the
-    old one. Cancel on a second round changes nothing; Undo and a second
-    save give back the old text."""
+    """A text and a rectangle grouped into a movie clip: the Object tab's
+    "Advanced..." opens the Advanced sheet, whose Text page lists the text;
+    "Edit Text..." retypes it, OK, OK; the saved document holds the new text
+    instead of the old one. Cancel on a second round changes nothing; Undo
+    and a second save give back the old text."""
     s = c.start()
+    c.choose_tool("Rectangle")
+    s.drag(c.stage_point(0.1, 0.1), c.stage_point(0.25, 0.25))
+    time.sleep(0.3)
     c.choose_tool("Text")
     s.drag(c.stage_point(0.3, 0.35), c.stage_point(0.7, 0.5))
     time.sleep(0.3)
     s.type_text("Before")
     c.choose_tool("Transform")
+    time.sleep(0.3)
+    s.move(*c.stage_point(0.9, 0.9))
+    s.xdotool("click", 1)
     time.sleep(0.3)
     s.keys("ctrl+a")
     s.menu("Modify", "Group")
@@ -2769,8 +2775,9 @@ def journey_template_sheet(c):
     sheet = s.window("^Advanced$", 20)
     s.screenshot("advanced-sheet")
     texts = s.find(sheet, None, "Texts", what="the Text page's list")
-    c.check(any("Unnamed Text 1" in node_name(n) for n in walk(texts)),
-            f"the Text page lists {[node_name(n) for n in walk(texts)]}")
+    # The text tool named the text; it shows in the first key frame.
+    listed = [node_name(n) for n in walk(texts) if n is not texts]
+    c.check(len(listed) == 1 and listed[0].endswith(" (Frames 1)"), f"the Text page lists {listed}")
     s.press_button(sheet, "Edit Text...")
     dialog = s.window("^Edit Text$", 20)
     field = s.find(dialog, "text", "Text", what="the Edit Text dialog's text field")
