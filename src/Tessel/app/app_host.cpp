@@ -35,7 +35,6 @@
 #include "Tessel/ui/balloon_tip_wnd.h"
 #include "Tessel/ui/color_controls.h"
 #include "Tessel/ui/color_palette_popup.h"
-#include "Tessel/ui/component_param_page.h"
 #include "Tessel/ui/dlg_param_list.h"
 #include "Tessel/ui/dlg_progress.h"
 #include "Tessel/ui/effect_pages.h"
@@ -277,10 +276,9 @@ void CQtAppHost::InstallServices() {
         CMainFrame::ShowHelpTopic(keyword.empty() ? topic : topic + "#" + keyword);
     });
     // The values dialog of a component's list parameter; the Advanced sheet
-    // of buttons and clips; the component Parameters page.
+    // of buttons and clips.
     InstallParamValuesDialog();
     InstallTemplateSheetWindows();
-    RegisterComponentParamPage();
 }
 
 bool CQtAppHost::IsPlayerAvailable() { return !FindRuffleFolder().empty(); }

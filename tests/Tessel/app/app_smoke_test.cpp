@@ -25,8 +25,13 @@
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
+#include "Tessel/model/elements/text_element.h"
+#include "Tessel/model/elements/timeline.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/profile.h"
 #include "platform/com/runtime.h"
@@ -149,6 +154,52 @@ void WriteTextFixture(const fs::path& path) {
     m.translateY = 1000;
     scene.instances.push_back(std::make_unique<CInstance>(element, m, CCxform()));
     EXPECT_TRUE(document.OnSaveDocument(path.string()));
+}
+
+// A document of one button whose Up state shows a text.
+void WriteButtonTextFixture(const fs::path& path) {
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CScene& scene = *document.GetMovie()->scenes.at(0);
+    const CTextFormat format("Arial", 600, 0x000000, 0, 0, 0, 0, "", "");
+    std::unique_ptr<CRichTextElement> text = MakeSampleText(u"Smoke", format);
+    ASSERT_TRUE(text);
+    FreeElementOutline(text.get());
+    auto* button = new CButtonElement;
+    CSymbolLibrary& symbols = *document.GetSymbolLibrary();
+    symbols.AssignElementId(text.get());
+    symbols.AssignElementId(button);
+    button->timeline->layers.at(0)->keyFrames.at(0)->AddPlacement(text.get(), CMatrix(), CCxform(), 0, nullptr);
+    symbols.AddRef(text.release());
+    symbols.AddRef(button);
+    CMatrix m;
+    m.translateX = 1000;
+    m.translateY = 1000;
+    scene.instances.push_back(std::make_unique<CInstance>(button, m, CCxform()));
+    EXPECT_TRUE(document.OnSaveDocument(path.string()));
+}
+
+// The characters the saved button shows in its Up state.
+std::string ButtonUpText(const fs::path& path) {
+    FixtureObjectModel model(path.parent_path());
+    if (!model.ready) return "(no object model)";
+    CTesselDoc document;
+    if (!document.OnOpenDocument(path.string())) return "(does not open)";
+    const CScene& scene = *document.GetMovie()->scenes.at(0);
+    if (scene.instances.size() != 1 || !scene.instances[0]->element ||
+        scene.instances[0]->element->typeCode != ElementType::kButton)
+        return "(no button)";
+    const auto* button = static_cast<const CButtonElement*>(scene.instances[0]->element);
+    const CKeyFrame& up = *button->timeline->layers.at(0)->keyFrames.at(0);
+    if (up.placements.size() != 1) return "(Up shows " + std::to_string(up.placements.size()) + " placements)";
+    // Read without the editor: the text's glyph records.
+    const auto* text = dynamic_cast<const CTextElement*>(up.placements[0]->GetElement());
+    if (!text) return "(no text)";
+    std::string out;
+    for (const auto& glyph : text->chars) out += char(glyph->code);
+    return out;
 }
 
 // The text of the text fixture carries one effect: the first entrance
@@ -279,6 +330,7 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     fs::path fixture = WriteFixture(folder_);
     WriteShapesFixture(folder_ / "shapes.zva");
     WriteTextFixture(folder_ / "text.zva");
+    WriteButtonTextFixture(folder_ / "button.zva");
     fs::path screenshot = fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot.png";
     // A movie holding one 8 x 8 lossless image.
     const fs::path corpus = test_support::CorpusDir();
@@ -304,6 +356,11 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     // Clock preselected, its page reached by Option..., the radius typed.
     EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-pack-page.png"));
     ExpectTextWithClockRadius(folder_ / "clock.zva", 555);
+    // The button's text retyped through Advanced... > Edit Text..., saved;
+    // then undone in one step and saved again.
+    EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-advanced.png"));
+    EXPECT_EQ(ButtonUpText(folder_ / "button-edited.zva"), "Changed");
+    EXPECT_EQ(ButtonUpText(folder_ / "button.zva"), "Smoke");
 
     const fs::path document = folder_ / "smoke.zva";
     auto ole = RunCommand("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
