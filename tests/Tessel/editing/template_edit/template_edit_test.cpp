@@ -324,9 +324,18 @@ TEST_F(TemplateTest, ShapeReplacementAndBadFiles) {
 
     const std::filesystem::path text = Folder() / "shape.txt";
     const std::filesystem::path damaged = Folder() / "broken.ZVS";
+    const std::filesystem::path foreign = Folder() / "foreign.zvs";
     std::ofstream(text) << "not a shape";
     std::ofstream(damaged) << "\xD0\xCF\x11\xE0 damaged";
-    for (const auto& path : {text, damaged, Folder() / "missing.zvs"}) {
+    {
+        // A compound file whose class is none of the object model's.
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(foreign, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.Receive()), S_OK);
+        const CLSID stranger = {0x12345678, 0x9abc, 0xdef0, {1, 2, 3, 4, 5, 6, 7, 8}};
+        ASSERT_EQ(root->SetClass(stranger), S_OK);
+        ASSERT_EQ(root->Commit(0), S_OK);
+    }
+    for (const auto& path : {text, damaged, foreign, Folder() / "missing.zvs"}) {
         std::vector<std::unique_ptr<CElement>> created;
         EXPECT_EQ(LoadTemplateShapeFile(path, created), nullptr) << path;
         EXPECT_TRUE(created.empty());
