@@ -413,6 +413,10 @@ TEST_F(ParamsTest, CustomColourIsWrittenBackInLowerCase) {
     edit->setModified(true);
     edit->Commit();
     EXPECT_EQ(Values(instance), (std::vector<std::string>{"b", "0x123456"}));
+    // The chooser's message and the combo's selection change both apply:
+    // the second edit of the same values merges into the first step.
+    page.Apply();
+    EXPECT_EQ(HistorySize(), 1);
     // Save as default issues no command.
     const int steps = HistorySize();
     auto* save = page.findChild<QPushButton*>("8738");
