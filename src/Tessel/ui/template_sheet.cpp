@@ -301,16 +301,31 @@ CEditShapeFillPage2::CEditShapeFillPage2(CElement* shape, QWidget* parent) : QWi
     m_color = new CColorButton(this);
     m_color->setObjectName(QStringLiteral("1169"));
     m_color->setAccessibleName(QStringLiteral("Fill color"));
+    // A bitmap fill takes an image file.
+    m_import = new QPushButton(QStringLiteral("&Import..."), this);
+    m_import->setObjectName(QStringLiteral("1326"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     auto* row = new QFormLayout;
     row->addRow(QStringLiteral("Type:"), m_type);
     row->addRow(QStringLiteral("Color:"), m_color);
+    row->addRow(QString(), m_import);
     layout->addLayout(row);
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { LoadSelected(); });
     connect(m_type, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_loading) return;
         m_editor.ChangeType(index);
+        m_import->setEnabled(IsBitmapType(index));
+        ApplyStyle();
+    });
+    connect(m_import, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import"), QString(),
+                                                          QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp)"));
+        if (path.isEmpty()) return;
+        if (!ImportImage(path.toStdString())) {
+            MessageBoxFormatId(MessageBoxType::Error, 219);
+            return;
+        }
         ApplyStyle();
     });
     connect(m_color, &CFlatButton::notify, this, [this](int code) {
@@ -329,6 +344,7 @@ void CEditShapeFillPage2::LoadSelected() {
     m_editor.LoadStyle(m_list->currentRow());
     m_type->setCurrentIndex(m_editor.GetTypeIndex());
     m_color->SetColor(m_editor.Color().GetColorRef(), m_editor.Color().Alpha());
+    m_import->setEnabled(IsBitmapType(m_editor.GetTypeIndex()));
     m_loading = false;
 }
 

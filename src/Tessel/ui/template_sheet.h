@@ -143,6 +143,7 @@ private:
     QListWidget* m_list;
     QComboBox* m_type;
     CColorButton* m_color;
+    QPushButton* m_import;
     std::map<int, std::unique_ptr<CCommand>> m_live;
     std::unique_ptr<CCompositeCommand> m_imports;
     std::unique_ptr<CCompositeCommand> m_removals;

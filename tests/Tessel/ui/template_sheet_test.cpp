@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -268,6 +269,31 @@ TEST_F(SheetTest, EditShapeSheetKeepsOneLiveCommandPerEntry) {
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(Snapshot(), edited);
     ASSERT_TRUE(result->Unexecute());
+    EXPECT_EQ(Snapshot(), saved);
+}
+
+// Two images imported for bitmap fills are one composite of two additions;
+// Cancel takes both back.
+TEST_F(SheetTest, EditShapeImportsAreOneComposite) {
+    CShapeElement* shape = NewShape(100);
+    AddInstance(shape, 0);
+    RefreshCurrentScene(false);
+    const edit_test::Streams saved = Snapshot();
+    std::vector<std::string> files;
+    for (const char* name : {"a.png", "b.png"}) {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        files.push_back((Folder() / name).string());
+        ASSERT_TRUE(image.save(QString::fromStdString(files.back())));
+    }
+    CEditMCShapeSheet sheet(shape);
+    CEditShapeFillPage2* fill = sheet.GetFillPage();
+    for (const std::string& file : files) EXPECT_TRUE(fill->ImportImage(file));
+    EXPECT_FALSE(fill->ImportImage((Folder() / "missing.png").string()));
+    ASSERT_NE(fill->Imports(), nullptr);
+    EXPECT_EQ(fill->Imports()->GetChildren().size(), 2u);
+    EXPECT_EQ(HistorySize(), 0);
+    sheet.done(QDialog::Rejected);
     EXPECT_EQ(Snapshot(), saved);
 }
 
