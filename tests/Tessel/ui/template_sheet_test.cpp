@@ -195,18 +195,25 @@ TEST_F(SheetTest, SoundPageRemovalSelectsTheNextEntry) {
     CEditMCSheet sheet(instance);
     CEditMCSoundPage* page = sheet.GetSoundPage();
     ASSERT_EQ(page->GetList()->count(), 3);
+    // A file that does not import says so and changes nothing; a document
+    // element that is not a sound changes nothing.
+    page->ReplaceWith(nullptr, (Folder() / "missing.wav").string());
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"Failed to import this file."});
+    page->ReplaceWith(NewShape(10), {});
+    EXPECT_EQ(sheet.Session().Get(CTemplateSession::kSound), nullptr);
     page->GetList()->setCurrentRow(1);
     page->OnRemoveSound();
     ASSERT_EQ(page->GetList()->count(), 2);
     EXPECT_EQ(page->GetList()->currentRow(), 1);
     EXPECT_EQ(page->GetList()->item(1)->text(), "S2 (Frames 3)");
     EXPECT_EQ(Key(layer, 1).sound->sound, nullptr);
+    // The removal is one composite of type-119 commands in the page's step.
+    EXPECT_EQ(sheet.Session().Get(CTemplateSession::kSound)->GetChildren().size(), 1u);
     page->OnRemoveSound();
     EXPECT_EQ(page->GetList()->currentRow(), 0);
     page->OnRemoveSound();
     EXPECT_EQ(page->GetList()->count(), 0);
     for (int id : {1511, 1448, 1449}) EXPECT_FALSE(page->GetButton(id)->isEnabled()) << id;
-    // A document element that is not a sound changes nothing.
     sheet.done(QDialog::Rejected);
     EXPECT_EQ(Key(layer, 2).sound->sound->name, "S2");
 }
