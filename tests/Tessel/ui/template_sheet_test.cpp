@@ -356,8 +356,17 @@ TEST_F(SheetTest, ReplaceDialogPerKind) {
     EXPECT_EQ(dialog.GetResult(), nullptr);
     EXPECT_EQ(sink.messages, std::vector<std::string>{"You must select a resource."});
     dialog.reject();
-    // The placement is kept for the kind.
+    // The placement is kept for the kind and comes back with it.
     EXPECT_NE(GetAppProfile().GetProfileInt("Windows\\Resource\\ReplaceSound", "Right", -1), -1);
+    {
+        CDlgReplaceResource moved(8);
+        moved.setGeometry(40, 50, 500, 300);
+        moved.reject();
+    }
+    CDlgReplaceResource again(8);
+    EXPECT_EQ(again.geometry().size(), QSize(500, 300));
+    CDlgReplaceResource shapes(2);
+    EXPECT_NE(shapes.geometry().size(), QSize(500, 300));
 }
 
 // --- key-notifying edit ----------------------------------------------------------
