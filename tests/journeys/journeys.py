@@ -2810,6 +2810,17 @@ def journey_template_sheet(c):
     time.sleep(0.5)
     s.press_button(dialog, "OK")
     wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 20, what="Edit Text to close")
+    # The Shape page lists the rectangle; its Edit Shape sheet opens on the
+    # rectangle's styles.
+    s.click(s.find(sheet, "page tab", "Shape", what="the Advanced sheet's Shape tab"))
+    time.sleep(0.5)
+    s.press_button(sheet, "Edit Shape...")
+    shape_sheet = s.window("^Edit Shape$", 20)
+    s.screenshot("edit-shape-sheet")
+    c.check(s.find(shape_sheet, "page tab", "Fill", timeout=5) is not None, "the Edit Shape sheet has no Fill page")
+    s.press_button(shape_sheet, "Cancel")
+    wait_until(lambda: shape_sheet not in s.windows() or not is_showing(shape_sheet), 20,
+               what="the Edit Shape sheet to close")
     s.press_button(sheet, "Cancel")
     wait_until(lambda: sheet not in s.windows() or not is_showing(sheet), 20, what="the Advanced sheet to close")
     document = c.save_as("template-cancelled.zva")
