@@ -6,6 +6,8 @@
 
 #include "Tessel/editing/commands/edit_support.h"
 #include "Tessel/editor/text/rich_text.h"
+#include "Tessel/effects/element_file.h"
+#include "Tessel/model/document/instance.h"
 #include "Tessel/effects/sample_text.h"
 #include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/key_frame.h"
@@ -341,6 +343,32 @@ TEST_F(TemplateTest, ShapeReplacementAndBadFiles) {
         EXPECT_TRUE(created.empty());
     }
     EXPECT_EQ(Snapshot(), saved);
+}
+
+// A shape library file gives a new shape named by the file name, with the
+// elements the reading made; a library file of a button gives nothing.
+TEST_F(TemplateTest, ShapeLibraryFilesReadIntoNewShapes) {
+    CInstance shape;
+    shape.element = NewShape(400, 200);
+    const std::filesystem::path star = Folder() / "Star.ZVS";
+    ASSERT_EQ(SaveInstanceToFile(shape, star), S_OK);
+    std::vector<std::unique_ptr<CElement>> created;
+    CElement* loaded = LoadTemplateShapeFile(star, created);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->typeCode, ElementType::kShape);
+    EXPECT_EQ(loaded->name, "Star.ZVS");
+    EXPECT_NE(loaded, shape.element);
+    EXPECT_TRUE(std::any_of(created.begin(), created.end(), [&](const auto& e) { return e.get() == loaded; }));
+
+    CInstance button;
+    button.element = Button();
+    const std::filesystem::path notShape = Folder() / "button.zvs";
+    ASSERT_EQ(SaveInstanceToFile(button, notShape), S_OK);
+    std::vector<std::unique_ptr<CElement>> none;
+    EXPECT_EQ(LoadTemplateShapeFile(notShape, none), nullptr);
+    EXPECT_TRUE(none.empty());
+    shape.element = nullptr;
+    button.element = nullptr;
 }
 
 }  // namespace
