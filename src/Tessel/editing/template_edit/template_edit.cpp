@@ -110,7 +110,7 @@ public:
     CEntryTable() : m_slots(64) {}
     // The entry of the element; null when it has none yet (the caller fills
     // the reference).
-    CTemplateItem*& Slot(const CElement* element) {
+    [[gnu::always_inline]] CTemplateItem*& Slot(const CElement* element) {
         std::size_t at = Hash(element);
         for (;;) {
             auto& slot = m_slots[at];
@@ -150,7 +150,7 @@ struct SheetCollector {
     CEntryTable found[3];
     std::vector<const CElement*> walking;
 
-    CTemplateItem& Entry(int list, CElement* element) {
+    [[gnu::always_inline]] CTemplateItem& Entry(int list, CElement* element) {
         CTemplateItem*& entry = found[list].Slot(element);
         if (!entry) {
             auto& items = list == 0 ? out.texts : list == 1 ? out.shapes : out.sounds;
@@ -159,6 +159,14 @@ struct SheetCollector {
             entry->element = element;
         }
         return *entry;
+    }
+
+    // Appended in place: no temporary record is copied.
+    [[gnu::always_inline]] static void Record(CTemplateItem& entry, CLayer* layer, int index, CPlacement* placement) {
+        CTemplatePlace& place = entry.places.emplace_back();
+        place.layer = layer;
+        place.keyFrame = index;
+        place.placement = placement;
     }
 
     void Walk(const CElement* element) {
@@ -176,15 +184,15 @@ struct SheetCollector {
                 if (frame->sound && frame->sound->sound) {
                     CTemplateItem& entry = Entry(2, frame->sound->sound);
                     if (entry.places.empty()) entry.inButton = button;
-                    entry.places.push_back({layer.get(), index, nullptr});
+                    Record(entry, layer.get(), index, nullptr);
                 }
                 for (const auto& placement : frame->placements) {
                     CElement* placed = placement ? placement->GetElement() : nullptr;
                     if (!placed) continue;
                     if (placed->typeCode == ElementType::kText)
-                        Entry(0, placed).places.push_back({layer.get(), index, placement.get()});
+                        Record(Entry(0, placed), layer.get(), index, placement.get());
                     else if (placed->typeCode == ElementType::kShape)
-                        Entry(1, placed).places.push_back({layer.get(), index, placement.get()});
+                        Record(Entry(1, placed), layer.get(), index, placement.get());
                     else if ((placed->typeCode & 0xFF00) == ElementType::kMovieClips ||
                              placed->typeCode == ElementType::kButton)
                         Walk(placed);
