@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editing/commands/fill_image_commands.h"
@@ -32,6 +33,7 @@
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/ui/color_controls.h"
+#include "Tessel/ui/drawing.h"
 #include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/ebitmap_btn.h"
 #include "Tessel/ui/file_dialog.h"
@@ -64,7 +66,11 @@ std::string FormatPath(unsigned id, const char* fallback, const std::string& pat
 }
 
 // One decimal, trailing zeros cut.
-void ShowReal(QWidget* page, int id, double value) { SetDlgItemReal(page, id, value, 1, true); }
+void ShowReal(QWidget* page, int id, double value) {
+    // A value that rounds to 0 shows as 0, never as "-0".
+    if (std::fabs(value) < 0.05) value = 0.0;
+    SetDlgItemReal(page, id, value, 1, true);
+}
 
 CInstance* SelectedInstance() {
     CStageEditor& editor = GetStageEditor();
@@ -94,23 +100,24 @@ const CInstance* FirstInstanceOf(const CElement* element) {
     return nullptr;
 }
 
-// Kind icon and label string of the instance's element.
+// Kind icon (by picture name) and label string of the instance's element.
 struct KindInfo {
-    int icon;
+    const char* icon;
     unsigned label;
     const char* fallback;
 };
 KindInfo KindOf(const CElement* element) {
-    if (!element) return {0, 0, ""};
+    if (!element) return {nullptr, 0, ""};
     switch (element->typeCode) {
-        case 0x201: return {134, 274, "Shape"};
-        case 0x202: return {136, 272, "Text"};
-        case 0x203: return {133, 278, "Button"};
+        case 0x201: return {"kind-shape", 274, "Shape"};
+        case 0x202: return {"kind-text", 272, "Text"};
+        case 0x203: return {"kind-button", 278, "Button"};
         case 0x600:
-            return static_cast<const CMovieClipElement*>(element)->isGroup ? KindInfo{137, 275, "Group"}
-                                                                           : KindInfo{135, 277, "Movie Clip"};
-        case 0x700: return {534, 478, "Component"};
-        default: return {0, 0, ""};
+            return static_cast<const CMovieClipElement*>(element)->isGroup
+                       ? KindInfo{"kind-group", 275, "Group"}
+                       : KindInfo{"kind-clip", 277, "Movie Clip"};
+        case 0x700: return {"kind-component", 478, "Component"};
+        default: return {nullptr, 0, ""};
     }
 }
 
@@ -381,10 +388,12 @@ void CEditGeneralPage::CreateControls() {
         edit->setMaximumWidth(64);
         return edit;
     };
-    auto picture = [&](int id, int pictureId) {
-        auto* label = Named(new CStaticBitmap(content), id);
-        label->SetBitmap(pictureId);
-        return label;
+    // A picture the program lacks shows its short text instead.
+    auto picture = [&](int id, int pictureId, const char* fallback = "") -> QWidget* {
+        auto* bitmap = new CStaticBitmap(content);
+        if (bitmap->SetBitmap(pictureId)) return Named(bitmap, id);
+        delete bitmap;
+        return Named(new QLabel(QString::fromUtf8(fallback), content), id);
     };
     auto* xLabel = new QLabel(tr("&X:"), content);
     auto* yLabel = new QLabel(tr("&Y:"), content);
@@ -396,22 +405,22 @@ void CEditGeneralPage::CreateControls() {
     grid->addWidget(x, 1, 3);
     grid->addWidget(yLabel, 2, 2);
     grid->addWidget(y, 2, 3);
-    grid->addWidget(picture(1695, 539), 1, 4);
+    grid->addWidget(picture(1695, 539, "W:"), 1, 4);
     grid->addWidget(number(kIdWidth, 544, 0.05, 32767, 0), 1, 5);
-    grid->addWidget(picture(1696, 538), 2, 4);
+    grid->addWidget(picture(1696, 538, "H:"), 2, 4);
     grid->addWidget(number(kIdHeight, 545, 0.05, 32767, 0), 2, 5);
-    grid->addWidget(picture(1697, 535), 1, 6);
+    grid->addWidget(picture(1697, 535, "W:"), 1, 6);
     grid->addWidget(number(kIdWidthPercent, 547, 0.01, 32767, 100), 1, 7);
     grid->addWidget(new QLabel(QStringLiteral("%"), content), 1, 8);
-    grid->addWidget(picture(1698, 536), 2, 6);
+    grid->addWidget(picture(1698, 536, "H:"), 2, 6);
     grid->addWidget(number(kIdHeightPercent, 546, 0.01, 32767, 100), 2, 7);
     grid->addWidget(new QLabel(QStringLiteral("%"), content), 2, 8);
-    grid->addWidget(picture(1699, 540), 3, 4);
+    grid->addWidget(picture(1699, 540, "Skew H:"), 3, 4);
     grid->addWidget(number(kIdSkewH, 548, -360, 360, 0), 3, 5);
-    grid->addWidget(picture(1195, 4389), 3, 6);
-    grid->addWidget(picture(1700, 541), 3, 7);
+    grid->addWidget(picture(1195, 4389, "\u00b0"), 3, 6);
+    grid->addWidget(picture(1700, 541, "Skew V:"), 3, 7);
     grid->addWidget(number(kIdSkewV, 549, -360, 360, 0), 3, 8);
-    grid->addWidget(picture(1196, 4389), 3, 9);
+    grid->addWidget(picture(1196, 4389, "\u00b0"), 3, 9);
 
     CProfile& profile = GetAppProfile();
     auto toggle = [&](int id, unsigned tip, const char* key, int chainId, int row) {
@@ -420,7 +429,7 @@ void CEditGeneralPage::CreateControls() {
         button->setCheckable(true);
         button->setChecked(profile.GetProfileInt(kInstanceMatrixSection, key, 1) != 0);
         button->setFixedSize(20, 20);
-        auto* chain = picture(chainId, 537);
+        auto* chain = picture(chainId, 537, "\u221e");
         chain->setVisible(button->isChecked());
         grid->addWidget(button, row, 10);
         grid->addWidget(chain, row, 11);
@@ -460,8 +469,7 @@ void CEditGeneralPage::LoadFromSelection() {
     m_instance = instance;
     m_updating = true;
     const KindInfo kind = KindOf(instance->element);
-    auto* icon = Control<CStaticBitmap>(kIdKindIcon);
-    if (!kind.icon || !icon->SetBitmap(kind.icon)) icon->SetImage(QImage());
+    Control<CStaticBitmap>(kIdKindIcon)->SetImage(kind.icon ? LoadPicture(QString::fromLatin1(kind.icon)) : QImage());
     Control<QLabel>(kIdKindLabel)->setText(kind.label ? Text(kind.label, kind.fallback) : QString());
     Control<CSmartEdit>(kIdName)->SetWindowText(QString::fromStdString(instance->name));
     Control<QCheckBox>(kIdMask)->setChecked(instance->mask != 0);
@@ -813,7 +821,10 @@ CEditShapeFillPage::CEditShapeFillPage(QWidget* parent)
                       }),
       m_imageListener("ChangeFillImage",
                       [this](std::intptr_t) {
-                          if (m_editor.GetShape()) Refresh(m_editor.GetShape());
+                          // Only while the shape is still the document's.
+                          CSymbolLibrary* symbols = GetDocumentSymbolLibrary();
+                          if (m_editor.GetShape() && symbols && symbols->Contains(m_editor.GetShape()))
+                              Refresh(m_editor.GetShape());
                       }),
       m_lockListener("LockObject", [this](std::intptr_t a) {
           const CInstance* instance = InstanceArgument(a);
@@ -842,7 +853,7 @@ void CEditShapeFillPage::CreateControls() {
     list->setFixedWidth(80);
     grid->addWidget(list, 0, 0, 8, 1);
     auto* colors = new QGridLayout;
-    grid->addLayout(colors, 1, 1, 6, 1);
+    grid->addLayout(colors, 1, 1, 7, 1);
     auto* type = Named(new QComboBox(content), kIdFillType);
     type->setAccessibleName(tr("Fill Type"));
     FillComboBoxFromStringId(type, 124);
@@ -927,8 +938,8 @@ void CEditShapeFillPage::CreateControls() {
         auto* box = Named(new QCheckBox(tr(text), group), id);
         box->setVisible(false);
     }
-    grid->addWidget(group, 7, 1);
-    grid->setColumnStretch(2, 1);
+    grid->addWidget(group, 0, 2, 7, 1, Qt::AlignTop);
+    grid->setColumnStretch(3, 1);
     grid->setRowStretch(8, 1);
 
     connect(list, &QListWidget::currentRowChanged, this, [this](int) {
@@ -1027,8 +1038,12 @@ void CEditShapeFillPage::LoadSelectedStyle() {
     auto* gradient = Control<CStaticLinearGradientFill>(kIdGradientStops);
     if (style && IsGradientType(m_editor.GetTypeIndex())) {
         gradient->SetGradient(*static_cast<const CRenderGradientFill*>(style));
-    } else if (style && IsBitmapType(m_editor.GetTypeIndex()) && m_editor.GetImage()) {
-        SelectImage(m_editor.GetImage(), false);
+    } else {
+        // As every page colour, the loaded one goes to the selected stop: a
+        // solid fill turned into a gradient starts from its colour.
+        if (gradient->GetSelectedStop() >= 0) gradient->SetSelectedStopColor(m_editor.Color().GetColor());
+        if (style && IsBitmapType(m_editor.GetTypeIndex()) && m_editor.GetImage())
+            SelectImage(m_editor.GetImage(), false);
     }
     m_updating = false;
     ShowTypeControls();

@@ -84,7 +84,8 @@ void CFillStyleEditor::RebuildItems() {
 CRenderFill* CFillStyleEditor::GetStyle(int item) const {
     if (item < 0 || item >= static_cast<int>(m_items.size())) return nullptr;
     const CStyleListItem& entry = m_items[static_cast<std::size_t>(item)];
-    if (!entry.group.IsValid()) return nullptr;
+    // The outline may have been rebuilt since the list was made.
+    if (!IsOutlineGroup(GetOutline(), entry.group)) return nullptr;
     return entry.group.Group()->fillStyles.GetAt(entry.index);
 }
 
@@ -276,7 +277,8 @@ CRenderFill* CFillStyleEditor::BuildPreview() const {
 std::unique_ptr<CChangeFillStyleCommand> CFillStyleEditor::MakeCommand(int item, CRenderFill* paint) const {
     if (!m_shape || item < 0 || item >= static_cast<int>(m_items.size())) return nullptr;
     const CStyleListItem& entry = m_items[static_cast<std::size_t>(item)];
-    if (!entry.group.IsValid()) return nullptr;
+    // The outline may have been rebuilt since the list was made.
+    if (!IsOutlineGroup(GetOutline(), entry.group)) return nullptr;
     return std::make_unique<CChangeFillStyleCommand>(m_shape, entry.group, entry.index, paint);
 }
 

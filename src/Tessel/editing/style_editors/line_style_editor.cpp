@@ -47,7 +47,8 @@ void CLineStyleEditor::RebuildItems() {
 CRenderLineStyle* CLineStyleEditor::GetStyle(int item) const {
     if (item < 0 || item >= static_cast<int>(m_items.size())) return nullptr;
     const CStyleListItem& entry = m_items[static_cast<std::size_t>(item)];
-    if (!entry.group.IsValid()) return nullptr;
+    // The outline may have been rebuilt since the list was made.
+    if (!IsOutlineGroup(GetOutline(), entry.group)) return nullptr;
     return entry.group.Group()->lineStyles.GetAt(entry.index);
 }
 
@@ -81,6 +82,7 @@ CRenderLineStyle* CLineStyleEditor::BuildStyle() const {
 std::unique_ptr<CChangeLineStyleCommand> CLineStyleEditor::MakeCommand(int item, CRenderLineStyle* style) const {
     if (!m_shape || item < 0 || item >= static_cast<int>(m_items.size())) return nullptr;
     const CStyleListItem& entry = m_items[static_cast<std::size_t>(item)];
-    if (!entry.group.IsValid()) return nullptr;
+    // The outline may have been rebuilt since the list was made.
+    if (!IsOutlineGroup(GetOutline(), entry.group)) return nullptr;
     return std::make_unique<CChangeLineStyleCommand>(m_shape, entry.group, entry.index, style);
 }

@@ -34,6 +34,13 @@ std::vector<CStyleListItem> ListLineStyles(CStagePos outline) {
     return ListStyles(outline, [](COutlineGroup* group) { return group->lineStyles.GetCount(); });
 }
 
+bool IsOutlineGroup(CStagePos outline, CStagePos group) {
+    if (!outline.IsValid() || !group.IsSet()) return false;
+    for (CStagePos pos = outline.GetGroupsBegin(); pos != outline.GetGroupsEnd(); ++pos)
+        if (pos == group) return pos.IsValid();
+    return false;
+}
+
 bool HasFillStyles(const CElement* shape) { return !ListFillStyles(GetShapeOutline(shape)).empty(); }
 
 bool HasLineStyles(const CElement* shape) { return !ListLineStyles(GetShapeOutline(shape)).empty(); }

@@ -20,6 +20,9 @@ struct CStyleListItem {
 CStagePos GetShapeOutline(const CElement* shape);
 std::vector<CStyleListItem> ListFillStyles(CStagePos outline);
 std::vector<CStyleListItem> ListLineStyles(CStagePos outline);
+// The group is one of the outline's (a list made before the outline was
+// rebuilt names groups that are gone).
+bool IsOutlineGroup(CStagePos outline, CStagePos group);
 // Some outline group of the shape has a fill (line) style.
 bool HasFillStyles(const CElement* shape);
 bool HasLineStyles(const CElement* shape);

@@ -48,9 +48,14 @@ CAffineMatrix ApplyPositionAndSize(const CAffineMatrix& matrix, const CTwipsRect
     std::int32_t px = about.x;
     std::int32_t py = about.y;
     matrix.TransformPoint(px, py);
-    // A hairline has no extent to scale from: that axis keeps its scale.
-    const float sx = mapped.Width() != 0 ? static_cast<float>(width) / static_cast<float>(mapped.Width()) : 1.0f;
-    const float sy = mapped.Height() != 0 ? static_cast<float>(height) / static_cast<float>(mapped.Height()) : 1.0f;
+    // A hairline has no extent to scale from, and a size of 0 would flatten
+    // the object for good: that axis keeps its scale.
+    const float sx = mapped.Width() != 0 && width > 0
+                         ? static_cast<float>(width) / static_cast<float>(mapped.Width())
+                         : 1.0f;
+    const float sy = mapped.Height() != 0 && height > 0
+                         ? static_cast<float>(height) / static_cast<float>(mapped.Height())
+                         : 1.0f;
     CAffineMatrix scale;
     scale.SetScaleAbout(sx, sy, px, py);
     CAffineMatrix move;

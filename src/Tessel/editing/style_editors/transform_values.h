@@ -42,7 +42,8 @@ void ComputeTransformValues(CTransformValues& out, CStagePos object, const CAffi
 // The matrix followed by a scaling about the point `about` (in the object's
 // space, mapped through the matrix) that brings the mapped bounds to width x
 // height, then a translation that puts the mapped point at (x, y). An axis
-// whose mapped extent is 0 keeps its scale.
+// whose mapped extent is 0, or whose new size is not above 0, keeps its
+// scale.
 CAffineMatrix ApplyPositionAndSize(const CAffineMatrix& matrix, const CTwipsRect& bounds, CTwipsPoint about,
                                    std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 

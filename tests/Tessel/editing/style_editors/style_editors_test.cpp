@@ -83,6 +83,14 @@ TEST(TransformValues, ZeroExtentKeepsThatAxisScaleAndMoves) {
     }
 }
 
+TEST(TransformValues, SizeZeroKeepsTheScale) {
+    CTwipsRect bounds;
+    bounds.Set(0, 0, 400, 200);
+    const CAffineMatrix m = ApplyPositionAndSize(CAffineMatrix(), bounds, CTwipsPoint(0, 0), 0, 0, 0, 400);
+    EXPECT_FLOAT_EQ(m.a, 1.0f);
+    EXPECT_FLOAT_EQ(m.d, 2.0f);
+}
+
 TEST(TransformValues, ScaleAndSkewKeepThePivotAndRaiseTinyScales) {
     const CAffineMatrix start(1.0f, 0.0f, 0.0f, 1.0f, 1000, 0);
     const CAffineMatrix m = ApplyScaleAndSkew(start, CTwipsPoint(100, 100), 0.005f, 2.0f, 0.0f, 0.0f);
