@@ -198,7 +198,8 @@ TEST_F(SheetTest, SoundPageRemovalSelectsTheNextEntry) {
     // A file that does not import says so and changes nothing; a document
     // element that is not a sound changes nothing.
     page->ReplaceWith(nullptr, (Folder() / "missing.wav").string());
-    EXPECT_EQ(sink.messages, std::vector<std::string>{"Failed to import this file."});
+    page->ReplaceWith(nullptr, Folder().string());
+    EXPECT_EQ(sink.messages, (std::vector<std::string>{"Failed to import this file.", "Failed to import this file."}));
     page->ReplaceWith(NewShape(10), {});
     EXPECT_EQ(sheet.Session().Get(CTemplateSession::kSound), nullptr);
     page->GetList()->setCurrentRow(1);
