@@ -26,6 +26,7 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/component_element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/shape_element.h"
@@ -225,6 +226,53 @@ void WriteButtonTextFixture(const fs::path& path) {
     EXPECT_TRUE(document.OnSaveDocument(path.string()));
 }
 
+// A document of one component with a text parameter "Label" (typed in a
+// field) and a colour parameter.
+void WriteComponentFixture(const fs::path& path) {
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CScene& scene = *document.GetMovie()->scenes.at(0);
+    auto* component = new CComponentElement;
+    component->id = "SmokeButton";
+    CComponentParam label;
+    label.name = "Label";
+    label.value = "Press";
+    label.type = "string";
+    label.input = "edit";
+    CComponentParam colour;
+    colour.name = "Color";
+    colour.value = "0xff0000";
+    colour.type = "string";
+    colour.input = "color";
+    component->params = {label, colour};
+    component->bounds = CElementRect{0, 0, 2000, 600};
+    CSymbolLibrary& symbols = *document.GetSymbolLibrary();
+    symbols.AssignElementId(component);
+    symbols.AddRef(component);
+    CMatrix m;
+    m.translateX = 1000;
+    m.translateY = 1000;
+    scene.instances.push_back(std::make_unique<CInstance>(component, m, CCxform()));
+    EXPECT_TRUE(document.OnSaveDocument(path.string()));
+}
+
+// The parameter values of the saved document's component.
+std::vector<std::string> ComponentValues(const fs::path& path) {
+    FixtureObjectModel model(path.parent_path());
+    if (!model.ready) return {"(no object model)"};
+    CTesselDoc document;
+    if (!document.OnOpenDocument(path.string())) return {"(does not open)"};
+    const CScene& scene = *document.GetMovie()->scenes.at(0);
+    if (scene.instances.size() != 1) return {"(not one instance)"};
+    const auto* component = dynamic_cast<const CComponentElement*>(scene.instances[0]->element);
+    if (!component) return {"(no component)"};
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < component->GetParamCount(); ++i) values.push_back(component->GetParam(i).value);
+    return values;
+}
+
 // The characters the saved button shows in its Up state.
 std::string ButtonUpText(const fs::path& path) {
     FixtureObjectModel model(path.parent_path());
@@ -376,6 +424,7 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     WriteObjectFixture(folder_ / "object.zva");
     WriteTextFixture(folder_ / "text.zva");
     WriteButtonTextFixture(folder_ / "button.zva");
+    WriteComponentFixture(folder_ / "component.zva");
     fs::path screenshot = fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot.png";
     // A movie holding one 8 x 8 lossless image.
     const fs::path corpus = test_support::CorpusDir();
@@ -409,6 +458,10 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-advanced.png"));
     EXPECT_EQ(ButtonUpText(folder_ / "button-edited.zva"), "Changed");
     EXPECT_EQ(ButtonUpText(folder_ / "button.zva"), "Smoke");
+    // The component's Label parameter typed on its Parameters page; the
+    // colour parameter passed through.
+    EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-parameters.png"));
+    EXPECT_EQ(ComponentValues(folder_ / "component.zva"), (std::vector<std::string>{"Go", "0xff0000"}));
 
     const fs::path document = folder_ / "smoke.zva";
     auto ole = RunCommand("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "

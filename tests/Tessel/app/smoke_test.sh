@@ -598,4 +598,25 @@ frame_keys ctrl+s
 sleep 3
 quit_session "$work/template.log"
 
+# The component of WORK_FOLDER/component.zva selected: its Parameters page
+# shows the "Label" field; "Go" typed there and Enter replace the value in
+# one step; the document is saved by Ctrl+S.
+export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+run_session "$work/component.log" "$work/component.zva"
+export ASAN_OPTIONS=$saved_asan
+sleep 2
+frame_keys ctrl+Tab
+frame_keys ctrl+a
+sleep 2
+click_in "$frame" 139 697   # the Parameters tab
+click_in "$frame" 214 737   # the Label field
+keys ctrl+a
+xdotool type --clearmodifiers --delay 40 "Go"
+keys Return
+sleep 1
+import -window root "${screenshot%.png}-parameters.png" || true
+frame_keys ctrl+s
+sleep 3
+quit_session "$work/component.log"
+
 echo "session done"
