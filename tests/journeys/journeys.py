@@ -716,8 +716,41 @@ def journey_effects(c):
 
 def insert_file(c, menu_path, path, dialog_title):
     s = c.session
+    if tuple(menu_path) == ("Insert", "Sound..."):
+        # Sounds are picked in the Replace dialog.
+        pick_resource(c, menu_path, path, "Select Sound", "Resource\\ReplaceSound")
+        return
     s.menu(*menu_path)
     s.file_dialog(dialog_title, path)
+
+
+def pick_resource(c, menu_path, path, title, section):
+    """Picks the file in the Replace dialog that menu_path opens: the file
+    is copied alone into a folder of its own, which the profile names as the
+    dialog's last folder (as a pick from there would have left it); its
+    thumbnail is chosen and OK pressed."""
+    s = c.session
+    folder = path + ".pick"
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    copy = os.path.join(folder, os.path.basename(path))
+    with open(path, "rb") as source, open(copy, "wb") as target:
+        target.write(source.read())
+    profile = os.path.join(s.profile, "config", "Kalimbrex", "Vandrel Tavisto.ini")
+    os.makedirs(os.path.dirname(profile), exist_ok=True)
+    quoted = folder.replace("\\", "\\\\").replace('"', '\\"')
+    with open(profile, "a", encoding="utf-8") as f:
+        f.write(f'\n[{section}]\n"LastDirIsStockResource"=0\n"LastDir"="{quoted}"\n')
+    s.menu(*menu_path)
+    dialog = s.window(f"^{title}$", 20)
+    view = s.find(dialog, None, "Resources", timeout=10, what=f"the thumbnails of '{title}'")
+    time.sleep(1.0)
+    s.click(view, offset=(33, 40))
+    time.sleep(0.4)
+    s.screenshot("resource-picked")
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 20, what=f"'{title}' to close")
 
 
 def journey_save_reopen(c):
@@ -3031,3 +3064,105 @@ def journey_object_pages(c):
 JOURNEYS["pack-page-slider"] = journey_pack_page_slider
 JOURNEYS["effect-fill"] = journey_effect_fill
 JOURNEYS["object-pages"] = journey_object_pages
+
+
+# ---------------------------------------------------------------- template sheet
+
+def journey_template_sheet(c):
+    """A text and a rectangle grouped into a movie clip: the Object tab's
+    "Advanced..." opens the Advanced sheet, whose Text page lists the text;
+    "Edit Text..." retypes it, OK, OK; the saved document holds the new text
+    instead of the old one. Cancel on a second round changes nothing; Undo
+    and a second save give back the old text."""
+    s = c.start()
+    c.choose_tool("Rectangle")
+    s.drag(c.stage_point(0.1, 0.1), c.stage_point(0.25, 0.25))
+    time.sleep(0.3)
+    c.choose_tool("Text")
+    s.drag(c.stage_point(0.3, 0.35), c.stage_point(0.7, 0.5))
+    time.sleep(0.3)
+    s.type_text("Before")
+    c.choose_tool("Transform")
+    time.sleep(0.3)
+    s.move(*c.stage_point(0.9, 0.9))
+    s.xdotool("click", 1)
+    time.sleep(0.3)
+    s.keys("ctrl+a")
+    s.menu("Modify", "Group")
+    time.sleep(0.5)
+    s.screenshot("grouped")
+    tab = s.find(s.frame, "page tab", "Object", what="the properties panel's Object tab")
+    s.click(tab)
+    time.sleep(0.5)
+    advanced = c.control("Advanced...", showing=False)
+    if advanced is None:
+        raise JourneyFailure("the Object tab has no 'Advanced...' button with the group selected")
+    c.check(is_enabled(advanced), "'Advanced...' is disabled for a group holding a text")
+    c.scroll_into_view(advanced)
+    s.click(advanced)
+    sheet = s.window("^Advanced$", 20)
+    s.screenshot("advanced-sheet")
+    texts = s.find(sheet, None, "Texts", what="the Text page's list")
+    # The text tool named the text; it shows in the first key frame.
+    listed = [node_name(n) for n in walk(texts) if n is not texts]
+    c.check(len(listed) == 1 and listed[0].endswith(" (Frames 1)"), f"the Text page lists {listed}")
+    s.press_button(sheet, "Edit Text...")
+    dialog = s.window("^Edit Text$", 20)
+    field = s.find(dialog, "text", "Text", what="the Edit Text dialog's text field")
+    s.click(field)
+    s.keys("ctrl+a")
+    s.type_text("After")
+    # Leaving the field commits it: the stage shows the new text at once.
+    s.keys("Tab")
+    time.sleep(0.8)
+    s.screenshot("text-retyped")
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 20, what="Edit Text to close")
+    s.press_button(sheet, "OK")
+    wait_until(lambda: sheet not in s.windows() or not is_showing(sheet), 20, what="the Advanced sheet to close")
+    s.screenshot("sheet-closed")
+    document = c.save_as("template.zva")
+    c.check(document.holds_text("After"), "the saved document does not hold the retyped text")
+    c.check(not document.holds_text("Before"), "the saved document still holds the old text")
+
+    # A second round cancelled leaves the document as saved.
+    s.click(advanced)
+    sheet = s.window("^Advanced$", 20)
+    s.press_button(sheet, "Edit Text...")
+    dialog = s.window("^Edit Text$", 20)
+    field = s.find(dialog, "text", "Text", what="the Edit Text dialog's text field")
+    s.click(field)
+    s.keys("ctrl+a")
+    s.type_text("Never")
+    s.keys("Tab")
+    time.sleep(0.5)
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 20, what="Edit Text to close")
+    # The Shape page lists the rectangle; its Edit Shape sheet opens on the
+    # rectangle's styles.
+    s.click(s.find(sheet, "page tab", "Shape", what="the Advanced sheet's Shape tab"))
+    time.sleep(0.5)
+    s.press_button(sheet, "Edit Shape...")
+    shape_sheet = s.window("^Edit Shape$", 20)
+    s.screenshot("edit-shape-sheet")
+    c.check(s.find(shape_sheet, "page tab", "Fill", timeout=5) is not None, "the Edit Shape sheet has no Fill page")
+    s.press_button(shape_sheet, "Cancel")
+    wait_until(lambda: shape_sheet not in s.windows() or not is_showing(shape_sheet), 20,
+               what="the Edit Shape sheet to close")
+    s.press_button(sheet, "Cancel")
+    wait_until(lambda: sheet not in s.windows() or not is_showing(sheet), 20, what="the Advanced sheet to close")
+    document = c.save_as("template-cancelled.zva")
+    c.check(document.holds_text("After") and not document.holds_text("Never"),
+            "Cancel on the Advanced sheet changed the document")
+
+    # The sheet's OK was one step: one Undo gives the old text back.
+    s.menu("Edit", "Undo")
+    time.sleep(0.5)
+    document = c.save_as("template-undone.zva")
+    c.check(document.holds_text("Before") and not document.holds_text("After"),
+            "Undo after the Advanced sheet does not give back the old text")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["template-sheet"] = journey_template_sheet

@@ -35,6 +35,7 @@
 #include "Tessel/ui/balloon_tip_wnd.h"
 #include "Tessel/ui/color_controls.h"
 #include "Tessel/ui/color_palette_popup.h"
+#include "Tessel/ui/dlg_param_list.h"
 #include "Tessel/ui/dlg_progress.h"
 #include "Tessel/ui/effect_pages.h"
 #include "Tessel/ui/export_dialogs.h"
@@ -274,6 +275,10 @@ void CQtAppHost::InstallServices() {
     SetScriptHelpHandler([](const std::string& topic, const std::string& keyword) {
         CMainFrame::ShowHelpTopic(keyword.empty() ? topic : topic + "#" + keyword);
     });
+    // The values dialog of a component's list parameter; the Advanced sheet
+    // of buttons and clips.
+    InstallParamValuesDialog();
+    InstallTemplateSheetWindows();
 }
 
 bool CQtAppHost::IsPlayerAvailable() { return !FindRuffleFolder().empty(); }

@@ -5,8 +5,16 @@
 
 #include "Tessel/app/main_frame.h"
 #include "Tessel/ui/dlg_new_from_template.h"
+#include "Tessel/ui/dlg_replace_resource.h"
 #include "Tessel/ui/dlg_template_banner.h"
 #include "Tessel/ui/file_dialog.h"
+#include "Tessel/ui/play_sound_dialog.h"
+#include "Tessel/ui/resource_item.h"
+#include "Tessel/ui/resource_search.h"
+#include "Tessel/ui/template_sheet.h"
+#include "Tessel/model/document/document.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/elements/sound_element.h"
 
 namespace {
 
@@ -27,9 +35,10 @@ bool CQtInsertWindows::AskOpenFileName(const std::string& dialogName, const std:
 
 SoundPick CQtInsertWindows::PickSound() {
     SoundPick pick;
-    if (AskFile("Insert Sound", "Insert Sound", "Audio Files (*.wav;*.mp3)|*.wav;*.mp3|All Files (*.*)|*.*||",
-                pick.path))
-        pick.kind = SoundPick::Kind::kFile;
+    CElement* element = nullptr;
+    if (!PickResource(GetMainFrame(), kResourceSound, element, pick.path)) return pick;
+    pick.element = element;
+    pick.kind = element ? SoundPick::Kind::kElement : SoundPick::Kind::kFile;
     return pick;
 }
 
@@ -55,6 +64,29 @@ void* CQtInsertWindows::GetDialogParent() {
 void CQtInsertWindows::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 void CQtInsertWindows::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+
+// The Advanced sheet's Replace buttons pick through the Replace dialog; Play
+// Sound plays at the movie's frame rate.
+class CQtTemplateResourcePicker : public ITemplateResourcePicker {
+public:
+    bool Pick(QWidget* parent, int kind, CElement*& element, std::string& path) override {
+        return PickResource(parent, kind, element, path);
+    }
+    void PlaySound(QWidget* parent, CElement* sound) override {
+        auto* element = dynamic_cast<CSoundElement*>(sound);
+        if (!element) return;
+        const CTesselDoc* document = GetMainFrame() ? GetMainFrame()->GetDocument() : nullptr;
+        const float frameRate = document && document->GetMovie() ? document->GetMovie()->frameRate : 12.0f;
+        CPlaySoundDialog dialog(*element, frameRate, parent);
+        if (dialog.IsReady()) dialog.exec();
+    }
+};
+
+void InstallTemplateSheetWindows() {
+    static CQtTemplateResourcePicker picker;
+    SetTemplateResourcePicker(&picker);
+    InstallTemplateSheet();
+}
 
 void InstallInsertWindows() {
     static CQtInsertWindows windows;

@@ -22,3 +22,6 @@ public:
 
 // Installs the windows for the model's insert routines.
 void InstallInsertWindows();
+// Installs the Advanced sheet behind the General page's "Advanced..." and
+// its resource picker and sound player.
+void InstallTemplateSheetWindows();

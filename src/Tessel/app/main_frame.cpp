@@ -76,6 +76,7 @@
 #include "Tessel/ui/input_box.h"
 #include "Tessel/ui/menu_style.h"
 #include "Tessel/ui/options_sheet.h"
+#include "Tessel/ui/component_param_page.h"
 #include "Tessel/ui/object_pages.h"
 #include "Tessel/ui/output_pane.h"
 #include "Tessel/ui/preview_dlg.h"
@@ -479,6 +480,8 @@ bool CMainFrame::CreatePanels() {
     RegisterTextToolPage();
     // The object pages: placement, colour transform, line and fill.
     RegisterObjectPages();
+    // A selected component's Parameters page.
+    RegisterComponentParamPage();
     m_outputBar->GetPanel()->SetContext(m_propertiesContext.get());
     m_outputSink = new COutputPaneSink(m_outputBar);
     SetOutputPane(m_outputSink);

@@ -28,6 +28,7 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/skin.h"
+#include "Tessel/ui/key_notify_edit.h"
 #include "Tessel/ui/resource_item.h"
 #include "Tessel/ui/resource_thumb_list.h"
 #include "Tessel/ui/tab_ctrl_ex.h"
@@ -80,12 +81,14 @@ CCompTabWnd* g_compTab = nullptr;
 
 CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CCommonTabWnd"));
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("4100"));
+    m_search = new CKeyNotifyEdit(this, 4100);
     m_search->setTextMargins(3, 0, 3, 0);
     m_search->setToolTip(StringId(484, "Search resource"));
     m_search->setAccessibleName(m_search->toolTip());
-    m_search->installEventFilter(this);
+    // Enter searches; Escape is reported too and does nothing here.
+    connect(m_search, &CKeyNotifyEdit::notify, this, [this](int, int code) {
+        if (code == CKeyNotifyEdit::kNotifyEnter) Search();
+    });
     m_searchButton = new QToolButton(this);
     m_searchButton->setObjectName(QStringLiteral("4096"));
     m_searchButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
@@ -151,13 +154,6 @@ CCommonTabWnd::~CCommonTabWnd() {
 }
 
 bool CCommonTabWnd::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_search && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            Search();
-            return true;
-        }
-    }
     if (watched == m_label && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick)) {
         ShowDropDown();
         return true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/ui/key_notify_edit.h"
 #include "Tessel/ui/resource_folder_tree.h"
 #include "Tessel/ui/resource_search.h"
 #include "Tessel/ui/sizing_bar.h"
@@ -41,7 +42,7 @@ public:
 
     CResourceFolderTree* GetFolderTree() const { return m_tree; }
     CTranWndResTree* GetDropDown() const { return m_dropDown; }
-    QLineEdit* GetSearchBox() const { return m_search; }
+    CKeyNotifyEdit* GetSearchBox() const { return m_search; }
     QToolButton* GetSearchButton() const { return m_searchButton; }
     QToolButton* GetSelectButton() const { return m_selectButton; }
     QLabel* GetFolderLabel() const { return m_label; }
@@ -80,7 +81,7 @@ private:
     void FillList(const std::vector<std::string>& paths);
     void ShowListWindows();
 
-    QLineEdit* m_search;
+    CKeyNotifyEdit* m_search;
     QToolButton* m_searchButton;
     QToolButton* m_selectButton;
     QLabel* m_label;

@@ -25,8 +25,14 @@
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/component_element.h"
+#include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
+#include "Tessel/model/elements/text_element.h"
+#include "Tessel/model/elements/timeline.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/profile.h"
 #include "platform/com/runtime.h"
@@ -195,6 +201,99 @@ void WriteTextFixture(const fs::path& path) {
     EXPECT_TRUE(document.OnSaveDocument(path.string()));
 }
 
+// A document of one button whose Up state shows a text.
+void WriteButtonTextFixture(const fs::path& path) {
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CScene& scene = *document.GetMovie()->scenes.at(0);
+    const CTextFormat format("Arial", 600, 0x000000, 0, 0, 0, 0, "", "");
+    std::unique_ptr<CRichTextElement> text = MakeSampleText(u"Smoke", format);
+    ASSERT_TRUE(text);
+    FreeElementOutline(text.get());
+    auto* button = new CButtonElement;
+    CSymbolLibrary& symbols = *document.GetSymbolLibrary();
+    symbols.AssignElementId(text.get());
+    symbols.AssignElementId(button);
+    button->timeline->layers.at(0)->keyFrames.at(0)->AddPlacement(text.get(), CMatrix(), CCxform(), 0, nullptr);
+    symbols.AddRef(text.release());
+    symbols.AddRef(button);
+    CMatrix m;
+    m.translateX = 1000;
+    m.translateY = 1000;
+    scene.instances.push_back(std::make_unique<CInstance>(button, m, CCxform()));
+    EXPECT_TRUE(document.OnSaveDocument(path.string()));
+}
+
+// A document of one component with a text parameter "Label" (typed in a
+// field) and a colour parameter.
+void WriteComponentFixture(const fs::path& path) {
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CScene& scene = *document.GetMovie()->scenes.at(0);
+    auto* component = new CComponentElement;
+    component->id = "SmokeButton";
+    CComponentParam label;
+    label.name = "Label";
+    label.value = "Press";
+    label.type = "string";
+    label.input = "edit";
+    CComponentParam colour;
+    colour.name = "Color";
+    colour.value = "0xff0000";
+    colour.type = "string";
+    colour.input = "color";
+    component->params = {label, colour};
+    component->bounds = CElementRect{0, 0, 2000, 600};
+    CSymbolLibrary& symbols = *document.GetSymbolLibrary();
+    symbols.AssignElementId(component);
+    symbols.AddRef(component);
+    CMatrix m;
+    m.translateX = 1000;
+    m.translateY = 1000;
+    scene.instances.push_back(std::make_unique<CInstance>(component, m, CCxform()));
+    EXPECT_TRUE(document.OnSaveDocument(path.string()));
+}
+
+// The parameter values of the saved document's component.
+std::vector<std::string> ComponentValues(const fs::path& path) {
+    FixtureObjectModel model(path.parent_path());
+    if (!model.ready) return {"(no object model)"};
+    CTesselDoc document;
+    if (!document.OnOpenDocument(path.string())) return {"(does not open)"};
+    const CScene& scene = *document.GetMovie()->scenes.at(0);
+    if (scene.instances.size() != 1) return {"(not one instance)"};
+    const auto* component = dynamic_cast<const CComponentElement*>(scene.instances[0]->element);
+    if (!component) return {"(no component)"};
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < component->GetParamCount(); ++i) values.push_back(component->GetParam(i).value);
+    return values;
+}
+
+// The characters the saved button shows in its Up state.
+std::string ButtonUpText(const fs::path& path) {
+    FixtureObjectModel model(path.parent_path());
+    if (!model.ready) return "(no object model)";
+    CTesselDoc document;
+    if (!document.OnOpenDocument(path.string())) return "(does not open)";
+    const CScene& scene = *document.GetMovie()->scenes.at(0);
+    if (scene.instances.size() != 1 || !scene.instances[0]->element ||
+        scene.instances[0]->element->typeCode != ElementType::kButton)
+        return "(no button)";
+    const auto* button = static_cast<const CButtonElement*>(scene.instances[0]->element);
+    const CKeyFrame& up = *button->timeline->layers.at(0)->keyFrames.at(0);
+    if (up.placements.size() != 1) return "(Up shows " + std::to_string(up.placements.size()) + " placements)";
+    // Read without the editor: the text's glyph records.
+    const auto* text = dynamic_cast<const CTextElement*>(up.placements[0]->GetElement());
+    if (!text) return "(no text)";
+    std::string out;
+    for (const auto& glyph : text->chars) out += char(glyph->code);
+    return out;
+}
+
 // The text of the text fixture carries one effect: the first entrance
 // effect of the installed list.
 void ExpectTextWithFirstEntranceEffect(const fs::path& path) {
@@ -324,6 +423,8 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     WriteShapesFixture(folder_ / "shapes.zva");
     WriteObjectFixture(folder_ / "object.zva");
     WriteTextFixture(folder_ / "text.zva");
+    WriteButtonTextFixture(folder_ / "button.zva");
+    WriteComponentFixture(folder_ / "component.zva");
     fs::path screenshot = fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot.png";
     // A movie holding one 8 x 8 lossless image.
     const fs::path corpus = test_support::CorpusDir();
@@ -352,6 +453,15 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     // Clock preselected, its page reached by Option..., the radius typed.
     EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-pack-page.png"));
     ExpectTextWithClockRadius(folder_ / "clock.zva", 555);
+    // The button's text retyped through Advanced... > Edit Text..., saved;
+    // then undone in one step and saved again.
+    EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-advanced.png"));
+    EXPECT_EQ(ButtonUpText(folder_ / "button-edited.zva"), "Changed");
+    EXPECT_EQ(ButtonUpText(folder_ / "button.zva"), "Smoke");
+    // The component's Label parameter typed on its Parameters page; the
+    // colour parameter passed through.
+    EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-parameters.png"));
+    EXPECT_EQ(ComponentValues(folder_ / "component.zva"), (std::vector<std::string>{"Go", "0xff0000"}));
 
     const fs::path document = folder_ / "smoke.zva";
     auto ole = RunCommand("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "

@@ -550,4 +550,73 @@ frame_keys ctrl+s
 sleep 2
 quit_session "$work/object.log"
 
+# The button of WORK_FOLDER/button.zva selected; the Object tab's
+# "Advanced..." opens the Advanced sheet, "Edit Text..." its text dialog;
+# the text retyped as "Changed", OK, OK, saved by Ctrl+S (kept as
+# button-edited.zva); then Ctrl+Z and a second save give back the
+# fixture's text.
+click_in() {  # click_in WINDOW X Y: a click at X, Y of the window; negative
+  # values count from its right or bottom edge
+  local x=$2 y=$3 WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+  [ "$x" -lt 0 ] && x=$((WIDTH + x))
+  [ "$y" -lt 0 ] && y=$((HEIGHT + y))
+  xdotool mousemove --window "$1" "$x" "$y" click 1
+  sleep 0.8
+}
+# The profile the sessions above left starts the movie player's web engine,
+# whose GL driver allocations the leak checker cannot name: no leak check
+# here either.
+export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+run_session "$work/template.log" "$work/button.zva"
+export ASAN_OPTIONS=$saved_asan
+sleep 2
+frame_keys ctrl+Tab
+frame_keys ctrl+a
+sleep 1.5
+click_in "$frame" 152 846   # the Object tab
+click_in "$frame" 437 722   # Advanced...
+focus_dialog '^Advanced$' || { echo "no Advanced sheet"; cat "$work/template.log"; exit 1; }
+sheet=$dialog
+import -window root "${screenshot%.png}-advanced.png" || true
+click_in "$sheet" -63 -63   # Edit Text...
+focus_dialog '^Edit Text$' || { echo "no Edit Text dialog"; cat "$work/template.log"; exit 1; }
+keys ctrl+a
+xdotool type --clearmodifiers --delay 40 "Changed"
+keys Tab
+sleep 1
+click_in "$dialog" -138 -14   # OK
+take_focus "$sheet"
+click_in "$sheet" -138 -24    # OK
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Advanced\$'" || { echo "the Advanced sheet did not close"; exit 1; }
+frame_keys ctrl+s
+sleep 3
+cp "$work/button.zva" "$work/button-edited.zva"
+frame_keys ctrl+z
+sleep 1
+frame_keys ctrl+s
+sleep 3
+quit_session "$work/template.log"
+
+# The component of WORK_FOLDER/component.zva selected: its Parameters page
+# shows the "Label" field; "Go" typed there and Enter replace the value in
+# one step; the document is saved by Ctrl+S.
+export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+run_session "$work/component.log" "$work/component.zva"
+export ASAN_OPTIONS=$saved_asan
+sleep 2
+frame_keys ctrl+Tab
+frame_keys ctrl+a
+sleep 2
+click_in "$frame" 139 697   # the Parameters tab
+click_in "$frame" 214 737   # the Label field
+keys ctrl+a
+xdotool type --clearmodifiers --delay 40 "Go"
+keys Return
+sleep 1
+import -window root "${screenshot%.png}-parameters.png" || true
+frame_keys ctrl+s
+sleep 3
+quit_session "$work/component.log"
+
 echo "session done"

@@ -47,8 +47,6 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"RegisterPropertyPageFactory(4220, scene auxiliary scenes)", "the properties panel's auxiliary scenes page"},
         {"RegisterPropertyPageFactory(451, auxiliary scene properties)",
          "the properties panel's auxiliary scene page"},
-        {"RegisterPropertyPageFactory(530, component parameters)", "the properties panel's Parameters page"},
-        {"SetParamValuesDialog", "the Values dialog of a component's list parameter"},
     };
     return known;
 }

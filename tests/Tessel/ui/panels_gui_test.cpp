@@ -513,7 +513,13 @@ TEST_F(ResourceTab, LayoutAndSearch) {
 
     std::string before = fs::current_path().string();
     tab.GetSearchBox()->setText("  bird ");
+    // Escape is reported to the tab and starts nothing; Enter searches and
+    // types nothing into the box.
+    QTest::keyClick(tab.GetSearchBox(), Qt::Key_Escape);
+    EXPECT_NE(tab.GetFolderLabel()->text(), "Total found: 1");
     QTest::keyClick(tab.GetSearchBox(), Qt::Key_Return);
+    EXPECT_EQ(tab.GetSearchBox()->GetId(), 4100);
+    EXPECT_EQ(tab.GetSearchBox()->text(), "  bird ");
     EXPECT_EQ(tab.GetFolderLabel()->text(), "Total found: 1");
     EXPECT_EQ(tab.GetListedFiles(), (std::vector<std::string>{(stock / "Animals/Birds/owl.wav").string()}));
     EXPECT_EQ(fs::current_path().string(), before);

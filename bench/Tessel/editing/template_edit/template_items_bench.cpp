@@ -1,0 +1,111 @@
+// Collecting the texts, shapes and sounds of a template: a clip placing 200
+// nested clips of 50 shape placements each (ten shapes in turn). The
+// collection must cost at most twice a plain recursive walk that only
+// counts the same placements, measured in the same run
+// (BM_CollectVersusCount fails otherwise).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tessel/editing/template_edit/template_edit.h"
+#include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/movie_clip_element.h"
+#include "Tessel/model/elements/placement.h"
+#include "Tessel/model/elements/shape_element.h"
+#include "Tessel/model/elements/timeline.h"
+
+namespace {
+
+constexpr int kClips = 200;
+constexpr int kPlacements = 50;
+constexpr int kShapes = 10;
+
+struct Template {
+    Template() {
+        for (int i = 0; i < kShapes; ++i) shapes.push_back(std::make_unique<CShapeElement>());
+        root = std::make_unique<CMovieClipElement>();
+        CLayer* rootLayer = root->GetTimeline()->AddLayer(std::make_unique<CLayer>("Layer", 1));
+        for (int c = 0; c < kClips; ++c) {
+            auto clip = std::make_unique<CMovieClipElement>();
+            CLayer* layer = clip->GetTimeline()->AddLayer(std::make_unique<CLayer>("Layer", 1));
+            for (int p = 0; p < kPlacements; ++p)
+                layer->keyFrames[0]->AddPlacement(shapes[std::size_t(p % kShapes)].get(), CMatrix(), CCxform(), 0, nullptr);
+            rootLayer->keyFrames[0]->AddPlacement(clip.get(), CMatrix(), CCxform(), 0, nullptr);
+            clips.push_back(std::move(clip));
+        }
+    }
+    ~Template() {
+        // The placements leave their elements before the elements go.
+        root.reset();
+        clips.clear();
+    }
+    std::vector<std::unique_ptr<CShapeElement>> shapes;
+    std::vector<std::unique_ptr<CMovieClipElement>> clips;
+    std::unique_ptr<CMovieClipElement> root;
+};
+
+Template& Fixture() {
+    static Template fixture;
+    return fixture;
+}
+
+// The placements below the element, counted.
+std::size_t CountPlacements(const CElement* element) {
+    const auto* clip = dynamic_cast<const CMovieClipElement*>(element);
+    if (!clip || !clip->GetTimeline()) return 0;
+    std::size_t count = 0;
+    for (const auto& layer : clip->GetTimeline()->layers)
+        for (const auto& key : layer->keyFrames)
+            for (const auto& placement : key->placements) {
+                ++count;
+                count += CountPlacements(placement->GetElement());
+            }
+    return count;
+}
+
+void BM_Collect(benchmark::State& state) {
+    Template& fixture = Fixture();
+    for (auto _ : state) {
+        CTemplateItems items;
+        CollectSheetItems(items, fixture.root.get());
+        benchmark::DoNotOptimize(items.shapes.size());
+    }
+}
+
+void BM_Count(benchmark::State& state) {
+    Template& fixture = Fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(CountPlacements(fixture.root.get()));
+}
+
+// Both by their fastest iteration: on a shared machine the iterations that
+// lose the processor do not decide.
+void BM_CollectVersusCount(benchmark::State& state) {
+    Template& fixture = Fixture();
+    std::vector<double> collects, counts;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        CTemplateItems items;
+        CollectSheetItems(items, fixture.root.get());
+        benchmark::DoNotOptimize(items.shapes.size());
+        const auto collected = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(CountPlacements(fixture.root.get()));
+        const auto counted = std::chrono::steady_clock::now();
+        collects.push_back(std::chrono::duration<double, std::micro>(collected - start).count());
+        counts.push_back(std::chrono::duration<double, std::micro>(counted - collected).count());
+    }
+    const double collect = *std::min_element(collects.begin(), collects.end());
+    const double count = *std::min_element(counts.begin(), counts.end());
+    state.counters["ratio"] = collect / count;
+    if (collect > 2.0 * count)
+        state.SkipWithError(("collecting costs " + std::to_string(collect / count) + " times the counting walk").c_str());
+}
+
+}  // namespace
+
+BENCHMARK(BM_Collect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Count)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectVersusCount)->Unit(benchmark::kMicrosecond);
