@@ -17,6 +17,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "Tessel/core/values/byte_stream.h"
@@ -246,8 +247,12 @@ bool ItemBytes(CElement* element, std::vector<std::uint8_t>& bytes) {
 // without following a link, in a folder held open from its creation).
 class CItemWriter {
 public:
+    // Without a helper thread (none could start) the caller writes.
     explicit CItemWriter(unsigned threads) {
-        for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Run(); });
+        try {
+            for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
     }
     // Drops what is still queued (a cancelled import) and waits for the
     // files being written.
@@ -278,6 +283,12 @@ public:
 
     // Queues the item; waits while too many bytes are queued already.
     void Write(int folder, const std::string& name, const char* extension, std::vector<std::uint8_t> bytes) {
+        if (m_threads.empty()) {
+            Job job{folder, m_folders[std::size_t(folder)].fd, name, extension, 1, {}, std::move(bytes)};
+            Reserve(job);
+            WriteJob(job);
+            return;
+        }
         std::vector<std::vector<std::uint8_t>> spent;
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [this] { return m_queuedBytes < kMaxQueuedBytes || m_queue.empty(); });
