@@ -508,10 +508,10 @@ TEST_F(TemplateDialogs, ChooseDirectoryBrowsesTheShellFolderTree) {
     EXPECT_FALSE(dialog.GetOkButton()->isEnabled());
     EXPECT_FALSE(dialog.GetNewFolderButton()->isEnabled());
 
-    // OK takes the edit's folder.
+    // Enter in the tree is OK, which takes the edit's folder.
     tree->SelectPath((m_folder / "plain" / "deeper").string());
     EXPECT_TRUE(dialog.GetOkButton()->isEnabled());
-    dialog.accept();
+    QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetPath(), (m_folder / "plain" / "deeper").string());
 }
