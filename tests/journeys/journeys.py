@@ -3166,3 +3166,55 @@ def journey_template_sheet(c):
 
 
 JOURNEYS["template-sheet"] = journey_template_sheet
+def journey_choose_directory(c):
+    """Debug > Test Import's Browse... opens Choose Directory on the shell
+    folder tree: the Desktop root, opened by the keyboard to its folder of
+    movies, and OK put that folder into the batch import window, whose list
+    names the movie in it; the profile keeps the folder when the program
+    quits."""
+    import shutil
+    source = os.path.join(c.corpus or "", "swf-other-writers", "flash-authoring", "DefineButtonCxformSound-MX.swf")
+    if not os.path.isfile(source):
+        raise JourneyFailure(f"no corpus movie {source!r}; set TESSEL_CORPUS_DIR")
+    home = c.path("home")
+    movies = os.path.join(home, "Desktop", "movies")
+    os.makedirs(movies, exist_ok=True)
+    movie = os.path.join(movies, "buttons.swf")
+    shutil.copyfile(source, movie)
+    s = c.start(env={"HOME": home})
+    s.menu("Debug", "Test Import...")
+    box = s.window("^Password$", 10)
+    field = s.find(box, "text", None, what="the password field")
+    s.click(field)
+    s.type_text("quelmar")
+    s.press_button(box, "OK")
+    batch = s.window("Test Import", 10)
+    s.press_button(batch, "Browse...")
+    chooser = s.window("^Choose Directory$", 10)
+    tree = s.find(chooser, None, "Folders", what="Choose Directory's folder tree")
+    s.screenshot("choose-directory")
+    # The Desktop root, open at the start, holds the movies' folder first.
+    s.click(tree, offset=(40, 8))
+    time.sleep(0.3)
+    s.keys("Home", "Down")
+    time.sleep(0.5)
+    path_field = s.find(chooser, "text", "Directory", what="Choose Directory's folder field")
+    shown = path_field.queryText().getText(0, -1)
+    s.screenshot("movies-folder")
+    c.check(os.path.realpath(shown) == os.path.realpath(movies), f"Choose Directory shows {shown!r}, not {movies!r}")
+    s.press_button(chooser, "OK")
+    wait_until(lambda: chooser not in s.windows() or not is_showing(chooser), 10, what="Choose Directory to close")
+    listed = wait_until(lambda: s.find(batch, None, re.compile(re.escape("buttons.swf") + "$"), timeout=0), 10,
+                        what="the batch import list to name the movie")
+    c.check(listed is not None, "the batch import list does not name the movie")
+    s.screenshot("batch-import-list")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+    profile = os.path.join(s.profile, "config", "Kalimbrex", "Vandrel Tavisto.ini")
+    with open(profile, encoding="utf-8", errors="replace") as f:
+        settings = f.read()
+    c.check(f'"SWF Path"="{os.path.realpath(movies)}"' in settings or f'"SWF Path"="{movies}"' in settings,
+            "the profile does not keep the chosen folder as the batch import's path")
+
+
+JOURNEYS["choose-directory"] = journey_choose_directory

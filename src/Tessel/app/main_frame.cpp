@@ -596,6 +596,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     if (!isMinimized()) SavePlacement();
     if (m_document) m_document->OnCloseDocument();
+    // The batch import window is a window of its own: left open it would
+    // keep the program running without its frame.
+    FreeTestImportWnd();
     event->accept();
 }
 

@@ -2,14 +2,13 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItem>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -20,6 +19,7 @@
 
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/file_helpers.h"
+#include "Tessel/ui/shell_tree.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -114,16 +114,10 @@ CDlgChooseDirectory::CDlgChooseDirectory(QWidget* parent) : QDialog(parent) {
     row->addWidget(m_edit, 1);
     row->addWidget(go);
     layout->addLayout(row);
-    // The folder tree: the file system's folders from its root.
-    m_model = new QFileSystemModel(this);
-    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    m_model->setRootPath(QStringLiteral("/"));
-    m_tree = new QTreeView(this);
+    // The shell folder tree, built from the Desktop down.
+    m_tree = new CShellTreeCtrl(this);
     m_tree->setObjectName("1004");
-    m_tree->setModel(m_model);
-    m_tree->setHeaderHidden(true);
-    for (int column = 1; column < m_model->columnCount(); ++column) m_tree->hideColumn(column);
-    m_tree->setAccessibleName(tr("Folders"));
+    m_tree->GetView()->setAccessibleName(tr("Folders"));
     layout->addWidget(m_tree, 1);
     auto* buttons = new QHBoxLayout;
     m_newFolder = new QPushButton(tr("&New Folder"), this);
@@ -143,26 +137,24 @@ CDlgChooseDirectory::CDlgChooseDirectory(QWidget* parent) : QDialog(parent) {
     connect(cancel, &QPushButton::clicked, this, &CDlgChooseDirectory::reject);
     connect(m_newFolder, &QPushButton::clicked, this, [this] { OnNewFolder(); });
     connect(go, &QPushButton::clicked, this, [this] { SelectInTree(Trimmed(m_edit->text())); });
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { OnTreeSelection(); });
+    connect(m_tree, &CShellTreeCtrl::selectionChanged, this, [this] {
+        if (!m_refreshing) OnTreeSelection();
+    });
     connect(m_edit, &QLineEdit::textEdited, this, &CDlgChooseDirectory::OnEditChanged);
     m_ok->setEnabled(false);
     m_newFolder->setEnabled(false);
+    m_refreshing = true;
+    m_tree->Refresh();
+    m_refreshing = false;
 }
 
 std::string CDlgChooseDirectory::SelectedTreePath() const {
-    const QModelIndex current = m_tree->currentIndex();
-    return current.isValid() ? m_model->filePath(current).toStdString() : std::string();
+    std::string path;
+    return m_tree->GetSelectedPath(path) ? path : std::string();
 }
 
 bool CDlgChooseDirectory::SelectInTree(const std::string& path) {
-    if (path.empty() || !IsFolder(path)) return false;
-    const QModelIndex index = m_model->index(QString::fromStdString(path));
-    if (!index.isValid()) return false;
-    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) m_tree->expand(up);
-    m_tree->setCurrentIndex(index);
-    m_tree->scrollTo(index);
-    return true;
+    return !path.empty() && m_tree->SelectPath(path) != nullptr;
 }
 
 bool CDlgChooseDirectory::SetPath(const std::string& path) {
@@ -176,8 +168,8 @@ void CDlgChooseDirectory::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_shown) return;
     m_shown = true;
-    // Without a path the tree's selection, else the home folder, is the
-    // starting point.
+    // Without a path the tree's selection (its first root after the
+    // rebuild), else the home folder, is the starting point.
     if (m_path.empty()) m_path = SelectedTreePath();
     if (m_path.empty()) m_path = QDir::homePath().toStdString();
     if (SelectInTree(m_path)) {

@@ -1,15 +1,14 @@
 #pragma once
-// CDlgChooseDirectory: picks a folder from a folder tree or as typed text,
-// creating it on request; CDlgNewFolder names a new sub-folder of the
+// CDlgChooseDirectory: picks a folder from the shell folder tree or as typed
+// text, creating it on request; CDlgNewFolder names a new sub-folder of the
 // folder selected in the tree.
 #include <QDialog>
 
 #include <string>
 
-class QFileSystemModel;
+class CShellTreeCtrl;
 class QLineEdit;
 class QPushButton;
-class QTreeView;
 
 // A new folder name with surrounding blanks removed; false when it holds a
 // character a folder name may not hold ("*?/:><| and the double quote).
@@ -43,13 +42,13 @@ class CDlgChooseDirectory : public QDialog {
 public:
     explicit CDlgChooseDirectory(QWidget* parent = nullptr);
 
-    // Keeps the path and selects it in the tree; whether the tree has it.
+    // Keeps the path and selects it in the tree; whether the tree found it.
     bool SetPath(const std::string& path);
     // The chosen folder; empty after Cancel.
     const std::string& GetPath() const { return m_path; }
 
     QLineEdit* GetPathEdit() const { return m_edit; }
-    QTreeView* GetTree() const { return m_tree; }
+    CShellTreeCtrl* GetTree() const { return m_tree; }
     QPushButton* GetOkButton() const { return m_ok; }
     QPushButton* GetNewFolderButton() const { return m_newFolder; }
 
@@ -70,10 +69,11 @@ private:
     std::string SelectedTreePath() const;
 
     QLineEdit* m_edit = nullptr;
-    QTreeView* m_tree = nullptr;
-    QFileSystemModel* m_model = nullptr;
+    CShellTreeCtrl* m_tree = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_newFolder = nullptr;
     std::string m_path;
+    // Set while the tree rebuilds: its selection changes are not the user's.
+    bool m_refreshing = false;
     bool m_shown = false;
 };

@@ -71,7 +71,7 @@ public:
     virtual void UpdateScrollBars();
     void KillClickTimer() { m_clickTimer.stop(); }
 
-signals:
+Q_SIGNALS:
     // 0 before a selection change, 1 after it, 3 on a double click.
     void notify(int code);
 

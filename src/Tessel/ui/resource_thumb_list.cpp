@@ -527,12 +527,17 @@ void CResourceThumbListCtrl::mouseMoveEvent(QMouseEvent* event) {
     StartDrag(index);
 }
 
+QMimeData* CResourceThumbListCtrl::MakeDragData(int index) const {
+    const CResourceItemInfo* item = GetItem(index);
+    return item ? FileUrlData(item->GetPath()) : nullptr;
+}
+
 void CResourceThumbListCtrl::StartDrag(int index) {
     CResourceItemInfo* item = GetItem(index);
     if (!item) return;
     emit dragStarted({QString::fromStdString(item->GetPath())});
     auto* drag = new QDrag(this);
-    drag->setMimeData(FileUrlData(item->GetPath()));
+    drag->setMimeData(MakeDragData(index));
     QImage picture(48, 48, QImage::Format_ARGB32_Premultiplied);
     picture.fill(m_thumbBack);
     {

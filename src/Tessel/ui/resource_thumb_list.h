@@ -25,6 +25,7 @@ class CResourceItemInfo;
 class CResourceThumbListCtrl;
 class CScopedSignalListener;
 class QMenu;
+class QMimeData;
 
 // The label name of an item: the element's name or the file's name with its
 // extension.
@@ -116,13 +117,16 @@ public:
     void OnFileDeleted(const std::string& path);
     void OnFileMoved(const std::string& oldPath, const std::string& newPath);
 
+    // What a drag of the item carries: its file's URL (null without the
+    // item). The caller owns it.
+    QMimeData* MakeDragData(int index) const;
     // Whether a press at this point and a release at that one apply the
     // file rather than drag it (within the drag distance).
     static bool IsApplyGesture(QPoint press, QPoint release);
     // Scroll ranges wait while a loader appends its items.
     void UpdateScrollBars() override;
 
-signals:
+Q_SIGNALS:
     // A press-release drag began with these files (tests watch it).
     void dragStarted(const QStringList& paths);
 

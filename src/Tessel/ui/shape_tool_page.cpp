@@ -67,7 +67,9 @@ QString ColorStyle(const CColor& c) {
 }  // namespace
 
 CShapeToolPage::CShapeToolPage(QWidget* parent)
-    : CSkinPropertyPage(parent), m_fallback(new CRenderSolidFill(0xFFFF0000u)) {
+    : CSkinPropertyPage(parent),
+      m_fallback(new CRenderSolidFill(0xFFFF0000u)),
+      m_modifiedListener("ModifyDocument", [this](std::intptr_t) { OnDocumentModified(); }) {
     setObjectName(QStringLiteral("581"));
     CreateControls();
     ReloadPage();
@@ -253,6 +255,18 @@ void CShapeToolPage::ReloadPage() {
     SetTarget(kShapeTargetLine);
 }
 
+void CShapeToolPage::OnDocumentModified() {
+    if (m_applying > 0 || m_updating) return;
+    // The reload below changes controls only; should anything in it try to
+    // apply, the guard keeps it from becoming a command.
+    ++m_applying;
+    LoadStyles();
+    const int target = m_target == kShapeTargetNone ? kShapeTargetLine : m_target;
+    m_target = kShapeTargetNone;
+    SetTarget(target);
+    --m_applying;
+}
+
 void CShapeToolPage::LoadStyles() {
     CStageEditor& editor = GetStageEditor();
     if (!editor.HasState()) return;
@@ -280,17 +294,25 @@ void CShapeToolPage::LoadStyles() {
             m_fillColor = static_cast<CRenderSolidFill*>(fill)->GetColor();
         } else if (code == kRenderFillLinearGradient || code == kRenderFillRadialGradient) {
             // The stop the user works on stays selected when the same
-            // gradient comes back (sorted by ratio).
-            const int was = gradient->GetSelectedStop();
-            const CGradientEditorStop selected =
-                was >= 0 ? gradient->GetStops().Stops()[std::size_t(was)] : CGradientEditorStop{};
+            // gradient comes back (sorted by ratio). A stop an undo took
+            // away is looked for again when a redo brings it back.
+            if (!m_keptStopPending) {
+                const int was = gradient->GetSelectedStop();
+                m_hasKeptStop = was >= 0;
+                if (was >= 0) {
+                    m_keptStopColor = gradient->GetStops().Stops()[std::size_t(was)].color;
+                    m_keptStopRatio = gradient->GetStops().Stops()[std::size_t(was)].ratio;
+                }
+            }
             gradient->SetGradient(*static_cast<CRenderGradientFill*>(fill));
             const auto& loaded = gradient->GetStops().Stops();
-            for (std::size_t i = 0; was >= 0 && i < loaded.size(); ++i)
-                if (loaded[i].color == selected.color && loaded[i].ratio == selected.ratio) {
+            bool found = false;
+            for (std::size_t i = 0; m_hasKeptStop && i < loaded.size() && !found; ++i)
+                if (loaded[i].color == m_keptStopColor && loaded[i].ratio == m_keptStopRatio) {
                     gradient->SelectStop(int(i));
-                    break;
+                    found = true;
                 }
+            m_keptStopPending = m_hasKeptStop && !found;
             if (gradient->GetSelectedStop() >= 0) gradient->GetSelectedStopColor(m_fillColor);
         } else {
             fillButton->setEnabled(false);
@@ -471,6 +493,7 @@ void CShapeToolPage::OnGradientNotify(int) {
     // A stop selected, added, moved or removed: the colour controls take the
     // selected stop's colour; a changed gradient is applied as one step.
     auto* gradient = Control<CStaticLinearGradientFill>(kIdGradient);
+    m_keptStopPending = false;
     const std::vector<CGradientStopValue> stops = GradientStops();
     const bool changed = !std::equal(stops.begin(), stops.end(), m_stops.begin(), m_stops.end(),
                                      [](const CGradientStopValue& a, const CGradientStopValue& b) {
@@ -574,7 +597,8 @@ CRef<CRenderFill> CShapeToolPage::BuildFill() {
 
 void CShapeToolPage::Apply() {
     CStageEditor& editor = GetStageEditor();
-    if (!editor.HasState()) return;
+    if (!editor.HasState() || m_applying > 0) return;
+    ++m_applying;
     if (m_target == kShapeTargetLine) {
         CRef<CRenderLineStyle> line(
             BuildLineStyle(m_lineWidth, m_color.red, m_color.green, m_color.blue, m_color.alpha));
@@ -583,6 +607,7 @@ void CShapeToolPage::Apply() {
         CRef<CRenderFill> fill = BuildFill();
         editor.SetFillStyle(fill.Get());
     }
+    --m_applying;
 }
 
 void CShapeToolPage::OnFillTypeChange() {
@@ -639,11 +664,13 @@ CImageElement* CShapeToolPage::ImportImage() {
         symbols->AssignElementId(image.get());
         symbols->NewSymbolName(image->name);
     }
-    CImageElement* raw = image.release();
     CStageEditor& editor = GetStageEditor();
-    if (!editor.HasState() || !editor.GetCommandManager().Execute(std::make_unique<CAddSymbolCommand>(raw))) {
-        return nullptr;
-    }
+    if (!editor.HasState()) return nullptr;
+    CImageElement* raw = image.release();
+    ++m_applying;
+    const bool added = editor.GetCommandManager().Execute(std::make_unique<CAddSymbolCommand>(raw));
+    --m_applying;
+    if (!added) return nullptr;
     m_images.push_back(raw);
     Control<CBitmapFillList>(kIdBitmapList)->AddBitmap(raw);
     return raw;
@@ -675,7 +702,11 @@ void CShapeToolPage::OnDeleteImage() {
     m_updating = was;
     m_images.erase(m_images.begin() + row);
     CStageEditor& editor = GetStageEditor();
-    if (editor.HasState()) editor.GetCommandManager().Execute(std::make_unique<CRemoveSymbolCommand>(image));
+    if (editor.HasState()) {
+        ++m_applying;
+        editor.GetCommandManager().Execute(std::make_unique<CRemoveSymbolCommand>(image));
+        --m_applying;
+    }
     Control<QComboBox>(kIdFillType)->setFocus();
 }
 

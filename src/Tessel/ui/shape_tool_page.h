@@ -5,12 +5,14 @@
 // and the polygon's and star's point count or the round rectangle's corner
 // radius. One set of colour controls serves the line or the fill, whichever
 // is the target. Controls carry their dialog ids as object names. The
-// number fields apply their values when they commit them.
+// number fields apply their values when they commit them. An undo, a redo
+// or another edit of the document reloads the page from the stage editor.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/editor/shape_tool_model.h"
 #include "Tessel/ui/properties_panel.h"
 #include "Tessel/ui/skin_property_page.h"
@@ -116,6 +118,9 @@ private:
     std::vector<CGradientStopValue> GradientStops() const;
     void UpdateRowHighlight();
     void Apply();
+    // The document changed under the page (undo, redo, another window's
+    // edit): the styles are read again, the target kept; nothing applies.
+    void OnDocumentModified();
     void ShowFallbackFill();
     void SelectImage(CImageElement* image);
     int SelectedImageRow() const;
@@ -139,6 +144,16 @@ private:
     std::function<std::string()> m_chooseImage;
     bool m_updating = false;
     bool m_satValDragging = false;
+    // Above zero while the page runs a command of its own: the change it
+    // announces is the page's, which already shows it.
+    int m_applying = 0;
+    // The gradient stop the user selected, looked for when the gradient is
+    // reloaded; pending while the reloaded gradient lacks it.
+    CColor m_keptStopColor;
+    int m_keptStopRatio = 0;
+    bool m_hasKeptStop = false;
+    bool m_keptStopPending = false;
+    CScopedSignalListener m_modifiedListener;
 };
 
 // Registers the page with the properties panel (template 581).

@@ -71,7 +71,11 @@ enter_path() {  # enter_path PATH: types PATH into the file dialog $dialog and c
 }
 
 run_session() {  # run_session LOG [FILE]: start, wait for the frame
-  "$tavisto" "${@:2}" >"$1" 2>&1 &
+  if [ -n "${session_preload:-}" ]; then
+    LD_PRELOAD="$session_preload${LD_PRELOAD:+:$LD_PRELOAD}" "$tavisto" "${@:2}" >"$1" 2>&1 &
+  else
+    "$tavisto" "${@:2}" >"$1" 2>&1 &
+  fi
   pid=$!
   wait_for 90 window "Vandrel Tavisto - \[" || { echo "no main window"; cat "$1"; exit 1; }
   frame=$(window "Vandrel Tavisto - \[")
@@ -301,10 +305,18 @@ if [ -n "$corpus_swf" ]; then
   parts_document=$work/parts.zva
   parts_movie=$work/parts.swf
   # The resource tab's movie player is a web engine, which frees with another
-  # size than it allocated and keeps two blocks of its generated code's to
-  # the end: the sanitizer lets both pass in this session (the sessions
-  # above keep the leak check).
-  ASAN_OPTIONS="${ASAN_OPTIONS:-}:new_delete_type_mismatch=0:detect_leaks=0" run_session "$work/fifth.log"
+  # size than it allocated: the sanitizer lets that pass in this session. Its
+  # GL context loads the desktop's software GL driver and unloads it before
+  # the process ends, leaving two blocks the driver's own data held with no
+  # module to name them; loaded from the start the driver stays, and the
+  # leak check runs over everything else. Without that driver here the
+  # session runs without the leak check.
+  gl_driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1 || true)
+  if [ -n "$gl_driver" ]; then
+    session_preload=$gl_driver ASAN_OPTIONS="${ASAN_OPTIONS:-}:new_delete_type_mismatch=0" run_session "$work/fifth.log"
+  else
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:new_delete_type_mismatch=0:detect_leaks=0" run_session "$work/fifth.log"
+  fi
   focus_dialog "New From Template"
   keys Escape
   wait_for 10 bash -c "! xdotool search --onlyvisible --name 'New From Template'"

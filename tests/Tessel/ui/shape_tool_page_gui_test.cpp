@@ -414,6 +414,13 @@ TEST_F(ShapeToolPageTest, TheGradientBarChangesTheSelectionsFillOneStepPerChange
     };
     const CGradientStopList& stops = bar->GetStops();
     ASSERT_EQ(fillStops().size(), 2u);
+    // An undo or redo reloads the bar in ratio order: the added stop is the
+    // one between the ends.
+    auto inner = [&] {
+        for (int i = 0; i < stops.Count(); ++i)
+            if (stops.Stops()[std::size_t(i)].ratio != 0 && stops.Stops()[std::size_t(i)].ratio != 255) return i;
+        return -1;
+    };
 
     // A click between the stops adds one with the blend there.
     Select({box});
@@ -422,8 +429,12 @@ TEST_F(ShapeToolPageTest, TheGradientBarChangesTheSelectionsFillOneStepPerChange
     CheckUndoRedoOf([&] { drag(middle, middle, y); });
     EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
     ASSERT_EQ(fillStops().size(), 3u);
-    // Its colour is the blend of its neighbours, shown in the colour controls.
-    const CColor first = stops.Stops()[0].color, last = stops.Stops()[1].color, added = stops.Stops()[2].color;
+    // Its colour is the blend of its neighbours, shown in the colour controls;
+    // it is still the selected stop after the undo and redo.
+    ASSERT_GE(inner(), 0);
+    EXPECT_EQ(bar->GetSelectedStop(), inner());
+    const CColor first = stops.Stops().front().color, last = stops.Stops().back().color,
+                 added = stops.Stops()[std::size_t(inner())].color;
     EXPECT_NEAR(added.g, (first.g + last.g) / 2, 2);
     EXPECT_NEAR(added.b, (first.b + last.b) / 2, 2);
     EXPECT_EQ(Control<CNumberEdit>(kIdGreen)->GetIntValue(), added.g);
@@ -449,15 +460,15 @@ TEST_F(ShapeToolPageTest, TheGradientBarChangesTheSelectionsFillOneStepPerChange
     // A drag moves the stop in one step.
     Select({box});
     steps = Manager().GetHistory().size();
-    const int third = stops.XOfRatio(stops.Stops()[2].ratio);
+    const int third = stops.XOfRatio(stops.Stops()[std::size_t(inner())].ratio);
     CheckUndoRedoOf([&] { drag(third, third + 30, y); });
     EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
-    EXPECT_EQ(stops.Stops()[2].ratio, stops.RatioOfX(third + 30));
+    EXPECT_EQ(stops.Stops()[std::size_t(inner())].ratio, stops.RatioOfX(third + 30));
 
     // Dragged off the control it goes, in one step.
     Select({box});
     steps = Manager().GetHistory().size();
-    const int moved = stops.XOfRatio(stops.Stops()[2].ratio);
+    const int moved = stops.XOfRatio(stops.Stops()[std::size_t(inner())].ratio);
     CheckUndoRedoOf([&] { drag(moved, moved, bar->height() + 40); });
     EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
     EXPECT_EQ(fillStops().size(), 2u);
@@ -514,3 +525,42 @@ TEST_F(ShapeToolPageTest, AClickOnAThumbnailChoosesTheBitmapOfTheFill) {
 }
 
 }  // namespace
+
+// A colour picked for the selected shape is one step; undoing it shows the
+// shape's earlier colour again on the button and in the colour fields, and
+// redoing shows the picked one. The reload itself adds no step.
+TEST_F(ShapeToolPageTest, UndoAndRedoShowTheSelectedShapesColoursAgain) {
+    struct Case {
+        const char* what;
+        int button;
+        int target;
+    };
+    const auto color = [](std::uint32_t ref) { return CColor(ref & 0xFF, (ref >> 8) & 0xFF, ref >> 16, 255); };
+    for (const Case& c : {Case{"fill", kIdFillColor, kShapeTargetFill}, Case{"line", kIdLineColor, kShapeTargetLine}}) {
+        SCOPED_TRACE(c.what);
+        page->SetTool(kToolRectangle);
+        CInstance* box = AddInstances({std::string("box ") + c.what}).front();
+        Select({box});
+        page->ReloadPage();
+        auto* button = Control<CColorButton>(c.button);
+        // The shape's own colour first (0x00BBGGRR), then the one undone.
+        page->ChooseColor(c.button, color(0x336699), 255);
+        const std::size_t steps = Manager().GetHistory().size();
+        page->ChooseColor(c.button, color(0x112233), 255);
+        ASSERT_EQ(Manager().GetHistory().size(), steps + 1);
+        EXPECT_EQ(button->GetColor(), 0x112233u);
+
+        ASSERT_TRUE(Manager().Undo());
+        EXPECT_EQ(button->GetColor(), 0x336699u);
+        EXPECT_EQ(Control<QLineEdit>(kIdHex)->text(), "#996633");
+        EXPECT_EQ(page->GetTarget(), c.target);
+        EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+        EXPECT_TRUE(Manager().CanRedo());
+
+        ASSERT_TRUE(Manager().Redo());
+        EXPECT_EQ(button->GetColor(), 0x112233u);
+        EXPECT_EQ(Control<QLineEdit>(kIdHex)->text(), "#332211");
+        EXPECT_EQ(Manager().GetHistory().size(), steps + 1);
+        EXPECT_FALSE(Manager().CanRedo());
+    }
+}

@@ -12,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QStandardItemModel>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -27,6 +29,7 @@
 #include "Tessel/ui/dlg_new_from_template.h"
 #include "Tessel/ui/dlg_template_banner.h"
 #include "Tessel/ui/flash_player.h"
+#include "Tessel/ui/shell_tree.h"
 #include "Tessel/ui/swf_list_ctrl.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
@@ -449,6 +452,79 @@ TEST_F(TemplateDialogs, NewFolderReportsTheSystemsReason) {
     QTimer::singleShot(0, answer);
     EXPECT_TRUE(dialog.OnNewFolder());
     EXPECT_TRUE(fs::is_directory(m_folder / "fresh"));
+    // The tree listed the folder before; the new one is found and selected.
+    EXPECT_EQ(CShellTreeCtrl::ItemPath(dialog.GetTree()->GetSelectedItem()), (m_folder / "fresh").string());
+    EXPECT_EQ(dialog.GetPathEdit()->text().toStdString(), (m_folder / "fresh").string());
+}
+
+// The dialog's tree is the shell folder tree: a path typed or set selects
+// its item (hidden folders included), a click in the tree puts the selected
+// folder (a link's target) into the edit, and an item without a folder
+// disables OK and New Folder.
+TEST_F(TemplateDialogs, ChooseDirectoryBrowsesTheShellFolderTree) {
+    const fs::path inner = m_folder / ".hidden" / "inner";
+    fs::create_directories(inner);
+    fs::create_directories(m_folder / "plain" / "deeper");
+    fs::create_directory_symlink(m_folder / "plain", m_folder / "shortcut");
+    CDlgChooseDirectory dialog;
+    CShellTreeCtrl* tree = dialog.GetTree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->objectName(), "1004");
+    QStandardItemModel* model = tree->GetModel();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(CShellTreeCtrl::ItemPath(model->item(0)), GetDesktopFolder());
+    EXPECT_EQ(CShellTreeCtrl::ItemPath(model->item(1)), "/");
+
+    EXPECT_TRUE(dialog.SetPath(inner.string()));
+    EXPECT_EQ(CShellTreeCtrl::ItemPath(tree->GetSelectedItem()), inner.string());
+    EXPECT_FALSE(dialog.SetPath((m_folder / "missing").string()));
+    dialog.resize(400, 500);
+    dialog.show();
+    QApplication::processEvents();
+    // Shown with a path the tree lacks: the text stays, the tree keeps the
+    // last folder it found.
+    EXPECT_EQ(dialog.GetPathEdit()->text().toStdString(), (m_folder / "missing").string());
+
+    // ">" selects the typed folder.
+    dialog.GetPathEdit()->setText(QString::fromStdString((m_folder / "plain").string()));
+    QTest::mouseClick(dialog.findChild<QPushButton*>("1010"), Qt::LeftButton);
+    EXPECT_EQ(CShellTreeCtrl::ItemPath(tree->GetSelectedItem()), (m_folder / "plain").string());
+
+    // A click on the link's item: the edit shows the folder it points to.
+    QStandardItem* link = tree->FindItemByPath((m_folder / "shortcut").string());
+    ASSERT_NE(link, nullptr);
+    QTreeView* view = tree->GetView();
+    view->scrollTo(link->index());
+    const QRect rect = view->visualRect(link->index());
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(tree->GetSelectedItem(), link);
+    EXPECT_EQ(dialog.GetPathEdit()->text().toStdString(), (m_folder / "plain").string());
+    EXPECT_TRUE(dialog.GetOkButton()->isEnabled());
+    EXPECT_TRUE(dialog.GetNewFolderButton()->isEnabled());
+
+    // An item that stands for no folder.
+    tree->SelectItem(tree->InsertTextRoot("Network"));
+    EXPECT_FALSE(dialog.GetOkButton()->isEnabled());
+    EXPECT_FALSE(dialog.GetNewFolderButton()->isEnabled());
+
+    // Enter in the tree is OK, which takes the edit's folder.
+    tree->SelectPath((m_folder / "plain" / "deeper").string());
+    EXPECT_TRUE(dialog.GetOkButton()->isEnabled());
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetPath(), (m_folder / "plain" / "deeper").string());
+}
+
+// Without a path the dialog starts at the tree's first root, the Desktop.
+TEST_F(TemplateDialogs, ChooseDirectoryStartsAtTheDesktop) {
+    CDlgChooseDirectory dialog;
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.GetPathEdit()->text().toStdString(), GetDesktopFolder());
+    EXPECT_EQ(dialog.GetTree()->GetSelectedItem(), dialog.GetTree()->GetModel()->item(0));
+    dialog.reject();
+    EXPECT_TRUE(dialog.GetPath().empty());
 }
 
 // ------------------------------------------------------------ about

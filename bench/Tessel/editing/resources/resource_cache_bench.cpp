@@ -3,6 +3,12 @@
 // importing the same movie alone (ImportParsedSwf). The "ratio" counter of
 // the category run is its time over the import's, measured in the same
 // run; it should stay within 3.
+//
+// Both run in a process that has started a thread, as the program always
+// has: the C library's allocator takes shortcuts while a process has only
+// ever had one thread, which would make the import alone look faster than
+// it ever runs in the program (the category run writes its files on helper
+// threads).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -11,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Tessel/editing/resources/resource_cache.h"
@@ -65,6 +72,7 @@ const fs::path& Movie() {
 double g_importMs = 0;
 
 void BM_ImportParsedSwf(benchmark::State& state) {
+    std::thread([] {}).join();
     InstallActionDecompiler();
     const fs::path& movie = Movie();
     double seconds = 0;

@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editing/components/crc32.h"
@@ -179,31 +184,6 @@ private:
 
 bool IsCutByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Opens a new item file; -1 with errno EEXIST when the name is taken.
-int CreateItemFile(const fs::path& path) {
-    // A fresh name in a fresh folder: an existing file or link is refused.
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-}
-
-// Writes the bytes in one pass and closes the file; a failed write leaves
-// no partial file behind.
-bool WriteItemBytes(int fd, const fs::path& path, const std::uint8_t* data, std::size_t length) {
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < length) {
-        const ssize_t put = ::write(fd, data + done, length - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            ok = false;
-            break;
-        }
-        done += std::size_t(put);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (!ok) ::unlink(path.c_str());
-    return ok;
-}
-
 const char* ItemExtension(const CElement* element) {
     switch (element->typeCode) {
     case ElementType::kShape: return "zvs";
@@ -258,19 +238,179 @@ bool ItemBytes(CElement* element, std::vector<std::uint8_t>& bytes) {
     }
 }
 
-// Writes the item as "name.ext" in the folder, else "name (2).ext",
-// "name (3).ext" and on, never over an existing entry.
-bool WriteItem(const fs::path& folder, const std::string& name, const char* extension,
-               const std::vector<std::uint8_t>& bytes) {
-    for (int n = 1;; ++n) {
-        std::string file = n == 1 ? name : name + " (" + std::to_string(n) + ")";
-        file += ".";
-        file += extension;
-        const fs::path path = folder / file;
-        const int fd = CreateItemFile(path);
-        if (fd >= 0) return WriteItemBytes(fd, path, bytes.data(), bytes.size());
-        if (errno != EEXIST) return false;
+// Writes the item files of one import. Creating a file costs the file
+// system more than making the bytes of a small item, so the files are
+// written on helper threads while the caller makes the next items' bytes.
+// Names are chosen by the caller's thread in item order: an item is
+// "name.ext", else "name (2).ext", "name (3).ext" and on, the same on every
+// run, and never over an existing entry (each file is created exclusively,
+// without following a link, in a folder held open from its creation).
+class CItemWriter {
+public:
+    // Without a helper thread (none could start) the caller writes.
+    explicit CItemWriter(unsigned threads) {
+        try {
+            for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
     }
+    // Drops what is still queued (a cancelled import) and waits for the
+    // files being written.
+    ~CItemWriter() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_queue.clear();
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+        for (const Folder& folder : m_folders)
+            if (folder.fd >= 0) ::close(folder.fd);
+    }
+    CItemWriter(const CItemWriter&) = delete;
+    CItemWriter& operator=(const CItemWriter&) = delete;
+
+    // Makes the folder (one level) and holds it open; -1 when it cannot be
+    // made or is no folder of its own.
+    int AddFolder(const fs::path& path) {
+        if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return -1;
+        std::lock_guard lock(m_mutex);
+        m_folders.push_back({fd, {}});
+        return static_cast<int>(m_folders.size()) - 1;
+    }
+
+    // Queues the item; waits while too many bytes are queued already.
+    void Write(int folder, const std::string& name, const char* extension, std::vector<std::uint8_t> bytes) {
+        if (m_threads.empty()) {
+            Job job{folder, m_folders[std::size_t(folder)].fd, name, extension, 1, {}, std::move(bytes)};
+            Reserve(job);
+            WriteJob(job);
+            return;
+        }
+        std::vector<std::vector<std::uint8_t>> spent;
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_queuedBytes < kMaxQueuedBytes || m_queue.empty(); });
+        Job job{folder, m_folders[std::size_t(folder)].fd, name, extension, 1, {}, std::move(bytes)};
+        Reserve(job);
+        m_queuedBytes += job.bytes.size();
+        m_queue.push_back(std::move(job));
+        spent.swap(m_spent);
+        const bool sleeping = m_sleeping > 0;
+        lock.unlock();
+        if (sleeping) m_wake.notify_one();
+        // The written buffers are freed here, by the thread that made them.
+    }
+
+    // Waits until every queued item is written.
+    void Finish() {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_queue.empty() && m_busy == 0; });
+    }
+
+private:
+    static constexpr std::size_t kMaxQueuedBytes = std::size_t(32) << 20;
+    struct Folder {
+        int fd;
+        std::set<std::string> names;
+    };
+    struct Job {
+        int folder;
+        int dir;
+        std::string name;
+        const char* extension;
+        int number;
+        std::string file;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    // Takes the job's first free name in its folder (under the lock).
+    void Reserve(Job& job) {
+        std::set<std::string>& names = m_folders[std::size_t(job.folder)].names;
+        for (;; ++job.number) {
+            job.file = job.number == 1 ? job.name : job.name + " (" + std::to_string(job.number) + ")";
+            job.file += ".";
+            job.file += job.extension;
+            if (names.insert(job.file).second) return;
+        }
+    }
+
+    void Run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_sleeping;
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            --m_sleeping;
+            if (m_queue.empty()) return;
+            Job job = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_queuedBytes -= job.bytes.size();
+            ++m_busy;
+            lock.unlock();
+            m_room.notify_one();
+            WriteJob(job);
+            lock.lock();
+            m_spent.push_back(std::move(job.bytes));
+            --m_busy;
+            if (m_queue.empty() && m_busy == 0) m_idle.notify_all();
+        }
+    }
+
+    // A failed item is skipped; a failed write leaves no partial file.
+    void WriteJob(Job& job) {
+        const int dir = job.dir;
+        for (;;) {
+            const int fd = ::openat(dir, job.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd >= 0) {
+                WriteAll(fd, dir, job.file, job.bytes);
+                return;
+            }
+            // Only an entry that was there before the import: the next
+            // free name.
+            if (errno != EEXIST) return;
+            std::lock_guard lock(m_mutex);
+            ++job.number;
+            Reserve(job);
+        }
+    }
+
+    static void WriteAll(int fd, int dir, const std::string& file, const std::vector<std::uint8_t>& bytes) {
+        std::size_t done = 0;
+        bool ok = true;
+        while (done < bytes.size()) {
+            const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                ok = false;
+                break;
+            }
+            done += std::size_t(put);
+        }
+        if (::close(fd) != 0) ok = false;
+        if (!ok) ::unlinkat(dir, file.c_str(), 0);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_room, m_idle;
+    std::deque<Job> m_queue;
+    // Written items' bytes, left for the caller's thread to free.
+    std::vector<std::vector<std::uint8_t>> m_spent;
+    std::size_t m_queuedBytes = 0;
+    int m_busy = 0;
+    int m_sleeping = 0;
+    bool m_stop = false;
+    // Held open until the writer goes; only the caller's thread adds.
+    std::deque<Folder> m_folders;
+    std::vector<std::thread> m_threads;
+};
+
+// Helper threads for the item files: enough to overlap the file system's
+// work with the making of the bytes, few enough to leave the machine to
+// the user.
+unsigned ItemWriterThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores / 2, 1u, 3u);
 }
 
 }  // namespace
@@ -692,10 +832,13 @@ bool CResourceCache::ImportSwf(const std::string& swfPath, const std::string& ou
         SetError(LoadStringId(kStringComFailed));
         return false;
     }
-    std::map<std::uint16_t, fs::path> made;
+    // The category folders made so far, by element kind.
+    std::map<std::uint16_t, int> made;
     CElementObjectMap converted;
     CCurrentMapScope<CElementObjectMap> convertedScope(&converted);
-    std::vector<std::uint8_t> bytes;
+    // On a cancel the writer drops the queued items and waits for the files
+    // being written, before the caller deletes the folder.
+    CItemWriter writer(ItemWriterThreads());
     for (std::size_t k = 0; k < n; ++k) {
         CElement* element = elements[k];
         const auto& categories = GetResourceCategories();
@@ -703,15 +846,12 @@ bool CResourceCache::ImportSwf(const std::string& swfPath, const std::string& ou
                                      [element](const ResourceCategory& c) { return c.kind == element->typeCode; });
         if (category != categories.end()) {
             auto found = made.find(category->kind);
-            if (found == made.end()) {
-                const fs::path folder = fs::path(outputFolder) / category->folder;
-                std::error_code folderError;
-                fs::create_directory(folder, folderError);
-                found = made.emplace(category->kind, folder).first;
-            }
+            if (found == made.end())
+                found = made.emplace(category->kind, writer.AddFolder(fs::path(outputFolder) / category->folder)).first;
             // A failed item is skipped.
-            if (ItemBytes(element, bytes))
-                (void)WriteItem(found->second, SafeItemName(element->name), ItemExtension(element), bytes);
+            std::vector<std::uint8_t> bytes;
+            if (found->second >= 0 && ItemBytes(element, bytes))
+                writer.Write(found->second, SafeItemName(element->name), ItemExtension(element), std::move(bytes));
         }
         fire(int(100 + 100 * k / n));
         if (canceled()) {
@@ -719,6 +859,7 @@ bool CResourceCache::ImportSwf(const std::string& swfPath, const std::string& ou
             return false;
         }
     }
+    writer.Finish();
     if (m_cachingEnabled) Add(swfPath, outputFolder);
     m_success = true;
     return true;

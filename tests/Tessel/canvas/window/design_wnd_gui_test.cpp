@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -26,8 +27,12 @@
 #include "Tessel/editing/commands/edit_support.h"
 #include "Tessel/editing/commands/guide_commands.h"
 #include "Tessel/editing/commands/stage_command_factory.h"
+#include "Tessel/editor/stage/element_refs.h"
+#include "Tessel/model/elements/image_element.h"
 #include "Tessel/ui/drawing.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/resource_search.h"
+#include "Tessel/ui/resource_thumb_list.h"
 #include "Tessel/ui/skin.h"
 #include "canvas_events.h"
 
@@ -394,6 +399,67 @@ TEST_F(DesignWndTest, DroppedFilesAreInsertedAsOneStepAndDocumentsStartTheProgra
     });
     EXPECT_EQ(Scene().instances.size(), before + 1);
     EXPECT_EQ(canvas.Take(), std::vector<std::string>{"start [/tmp/other document.zva]"});
+}
+
+// A thumbnail of the resource view dragged onto the canvas: a press and a
+// move past the drag distance start the view's drag of the file, and its
+// payload dropped on the canvas places the picture as one step, the image
+// in the library.
+TEST_F(DesignWndTest, AThumbnailDraggedFromTheResourceViewBecomesAnInstance) {
+    const auto folder = Folder() / "pictures";
+    std::filesystem::create_directories(folder);
+    const QString picture = QString::fromStdString((folder / "blue.png").string());
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+
+    CResourceThumbListCtrl list(kResourceAll);
+    list.SetDragAndApply(true);
+    list.LoadFolder(folder.string());
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_EQ(list.GetItemCount(), 1);
+    QStringList started;
+    QObject::connect(&list, &CResourceThumbListCtrl::dragStarted, &list,
+                     [&](const QStringList& paths) { started = paths; });
+    const QPoint from = list.GetItemRect(0).center();
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(list.viewport(), from + QPoint(QApplication::startDragDistance() * 3, 0));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, from + QPoint(QApplication::startDragDistance() * 3, 0));
+    ASSERT_EQ(started, QStringList{picture});
+    std::unique_ptr<QMimeData> data(list.MakeDragData(0));
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(picture)});
+
+    const auto images = [&] {
+        std::vector<const CImageElement*> out;
+        for (const auto& [element, count] : Symbols().GetCounts())
+            if (element && element->typeCode == ElementType::kImage) out.push_back(static_cast<CImageElement*>(element));
+        return out;
+    };
+    const std::size_t instances = Scene().instances.size();
+    ASSERT_TRUE(images().empty());
+    const QPoint at = ToView(120, 90);
+    CheckUndoRedoOf([&] {
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(View(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(View(), &move);
+        ASSERT_TRUE(move.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(View(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+    });
+    // The picture is placed as a shape filled with the image, which the
+    // library now holds.
+    ASSERT_EQ(Scene().instances.size(), instances + 1);
+    const CElement* element = GetInstanceElement(Scene().instances.back().get());
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->typeCode, ElementType::kShape);
+    ASSERT_EQ(images().size(), 1u);
+    EXPECT_EQ(images().front()->format, CImageElement::kFormatPng);
 }
 
 TEST_F(DesignWndTest, OptionBarZoomsByTableAndFollowsTheHand) {

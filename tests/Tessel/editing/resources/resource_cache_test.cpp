@@ -556,6 +556,69 @@ TEST_F(ResourceCacheImportTest, CorpusMoviesOpenAsCategoryFolders) {
         EXPECT_TRUE(seen.count(category)) << category;
 }
 
+// Items are written into the category folders they were given: an entry
+// already there (a file, a link) is never written over or through, the
+// item takes the next free name, and a category folder that is a link gets
+// nothing.
+TEST_F(ResourceCacheImportTest, ItemsNeverReplaceOrFollowWhatIsThere) {
+    // The first movie with a category of two items and another category.
+    std::string crowded, linked;
+    std::vector<std::string> names;
+    fs::path movie;
+    for (const char* relative : {"swf-other-writers/ming/BitmapDataDraw/test.swf",
+                                 "swf-other-writers/flash-authoring/DefineButtonCxformSound-MX.swf",
+                                 "swf-avm1/sound/test.swf", "swf-other-writers/flash-authoring/DefineBitsJpeg2-MX.swf"}) {
+        const fs::path candidate = Corpus(relative);
+        if (candidate.empty()) TESSEL_MISSING_CORPUS(relative);
+        CSwfReader reader;
+        ASSERT_TRUE(reader.ParseFile(candidate.c_str()));
+        CImportedSwf imported;
+        ASSERT_TRUE(ImportParsedSwf(reader, imported));
+        crowded.clear();
+        linked.clear();
+        names.clear();
+        // The object-model items, whose extension the category tells.
+        const std::map<std::string, std::string> extensions = {
+            {"shapes", ".zvs"}, {"buttons", ".zvb"}, {"movieclips", ".zvm"}};
+        for (const auto& [category, items] : ExpectedItems(imported)) {
+            if (crowded.empty() && items.size() >= 2 && extensions.count(category)) {
+                crowded = category;
+                for (const auto& [name, element] : items) names.push_back(name + extensions.at(category));
+            } else if (linked.empty()) {
+                linked = category;
+            }
+        }
+        if (!crowded.empty() && !linked.empty()) {
+            movie = candidate;
+            break;
+        }
+    }
+    ASSERT_FALSE(movie.empty()) << "no corpus movie with two categories, one of two items";
+
+    const fs::path output = m_root / "output";
+    const fs::path folder = output / crowded;
+    fs::create_directories(folder);
+    std::ofstream(folder / names[0]) << "foreign";
+    fs::create_symlink(m_root / "link-target", folder / names[1]);
+    fs::create_directories(m_root / "elsewhere");
+    fs::create_directory_symlink(m_root / "elsewhere", output / linked);
+
+    m_cache.SetCachingEnabled(false);
+    CSwfReader reader;
+    ASSERT_TRUE(m_cache.ImportSwf(movie.string(), output.string(), reader, nullptr)) << m_cache.GetErrorText();
+    std::ifstream foreign(folder / names[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(foreign), {}), "foreign");
+    EXPECT_TRUE(fs::is_symlink(folder / names[1]));
+    EXPECT_FALSE(fs::exists(m_root / "link-target"));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const fs::path renamed = folder / (fs::path(names[i]).stem().string() + " (2)" + fs::path(names[i]).extension().string());
+        EXPECT_TRUE(fs::is_regular_file(renamed)) << renamed;
+        EXPECT_GT(fs::file_size(renamed), 0u) << renamed;
+    }
+    for (std::size_t i = 2; i < names.size(); ++i) EXPECT_TRUE(fs::is_regular_file(folder / names[i])) << names[i];
+    EXPECT_TRUE(fs::is_empty(m_root / "elsewhere"));
+}
+
 // Cancel in any pass (reading, converting, first and second pass) leaves
 // no folder and no index entry; the error says why.
 TEST_F(ResourceCacheImportTest, CancelInEachPassLeavesNothing) {
