@@ -3166,6 +3166,8 @@ def journey_template_sheet(c):
 
 
 JOURNEYS["template-sheet"] = journey_template_sheet
+
+
 def journey_choose_directory(c):
     """Debug > Test Import's Browse... opens Choose Directory on the shell
     folder tree: the Desktop root, opened by the keyboard to its folder of
