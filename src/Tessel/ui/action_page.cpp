@@ -177,6 +177,7 @@ void CActionPage::ShowEventCode(const std::string& text) {
     // Loading an event is not an edit the editor can undo.
     m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     m_document->SetModifiedFlag(false);
+    m_editor->setModified(false);
     OnUpdateEventList();
 }
 
