@@ -2620,7 +2620,7 @@ def journey_script_editor(c):
     for line in ("a = 1;", "b = 2;", "c = = ;"):
         s.type_text(line)
         s.keys("Return")
-    s.click(s.find(s.frame, "push button", "Check Syntax", what="the Check Syntax button"))
+    s.click(s.find(s.frame, None, "Check Syntax", what="the Check Syntax button"))
     try:
         wait_until(lambda: any("line3:" in t for t in s.texts(s.frame)) or None, 20,
                    what="the error of line 3 in the Output pane")
