@@ -542,6 +542,7 @@ keys ctrl+a
 xdotool type --clearmodifiers --delay 40 "30"; keys Return
 sleep 1
 import -window root "${screenshot%.png}-movie-page.png" || true
+click_at 590 500   # the stage again: a line edit keeps Ctrl+E for itself
 frame_keys ctrl+s
 sleep 3
 frame_keys ctrl+e
