@@ -1189,19 +1189,28 @@ TEST_F(MainFrame, ChangeButtonTextAsksWhichTextAndTheNewOneAndRunsOneStep) {
     GetStageEditor().SetSelection(selection, false);
     std::vector<std::string> asked;
     bool startedOnKeep = false;
-    QTimer::singleShot(0, [&] {
-        auto* select = qobject_cast<CDlgSelectTextChanging*>(QApplication::activeModalWidget());
-        ASSERT_NE(select, nullptr);
+    // Each dialog is answered once it shows.
+    auto answer = [](auto* type, auto handle) {
+        using Dialog = std::remove_pointer_t<decltype(type)>;
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, handle] {
+            if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                handle(dialog);
+            }
+        });
+        timer->start(20);
+    };
+    answer(static_cast<CDlgSelectTextChanging*>(nullptr), [&](CDlgSelectTextChanging* select) {
         for (int i = 0; i < select->GetList()->count(); ++i) asked.push_back(select->GetList()->item(i)->text().toStdString());
         select->GetList()->setCurrentRow(1);
-        QTimer::singleShot(0, [&] {
-            auto* change = qobject_cast<CDlgChangeButtonText*>(QApplication::activeModalWidget());
-            ASSERT_NE(change, nullptr);
-            startedOnKeep = change->GetKeepButton()->isChecked() && change->GetTextEdit()->text() == "Stay";
-            change->GetTextEdit()->setText("Stay longer");
-            change->accept();
-        });
         select->accept();
+    });
+    answer(static_cast<CDlgChangeButtonText*>(nullptr), [&](CDlgChangeButtonText* change) {
+        startedOnKeep = change->GetKeepButton()->isChecked() && change->GetTextEdit()->text() == "Stay";
+        change->GetTextEdit()->setText("Stay longer");
+        change->accept();
     });
     ChangeButtonText();
     EXPECT_EQ(asked, (std::vector<std::string>{"Go", "Stay"}));
@@ -1210,6 +1219,7 @@ TEST_F(MainFrame, ChangeButtonTextAsksWhichTextAndTheNewOneAndRunsOneStep) {
     ASSERT_NE(manager.GetCurrent(), manager.GetEnd());
     EXPECT_EQ(manager.GetCommandType(manager.GetCurrent()), 113);
     EXPECT_EQ(manager.GetHistory().size(), 1u);
+    doc->SetModifiedFlag(false);
     frame.close();
 }
 }  // namespace

@@ -69,11 +69,15 @@ public:
 // Accepts (or with a callback, first fills) the next modal dialog.
 template <class Dialog>
 void OnNextDialog(std::function<void(Dialog*)> fill) {
-    QTimer::singleShot(0, [fill] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        fill(dialog);
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, fill] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            fill(dialog);
+        }
     });
+    timer->start(20);
 }
 
 class MoviePagesTest : public edit_test::EditTest {
