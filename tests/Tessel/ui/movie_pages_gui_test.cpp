@@ -41,6 +41,8 @@
 #include "Tessel/ui/open_url_dlg.h"
 #include "Tessel/ui/history_combo.h"
 #include "Tessel/ui/properties_panel.h"
+#include "Tessel/ui/resource_item.h"
+#include "Tessel/ui/resource_props.h"
 #include "Tessel/ui/scene_pages.h"
 #include "Tessel/ui/small_dialogs.h"
 #include "Tessel/ui/tab_ctrl_ex.h"
@@ -744,6 +746,36 @@ TEST_F(MoviePagesTest, FixIeShowsTheScriptFileAndTheTag) {
     EXPECT_EQ(dialog.GetTagEdit()->text(), "<script type=\"text/javascript\" src=\"iefix.js\"></script>");
     EXPECT_TRUE(dialog.GetScriptEdit()->isReadOnly());
     EXPECT_TRUE(dialog.GetTagEdit()->isReadOnly());
+}
+
+// The resource explorer's file page offers "&Comment..." for buttons and
+// movie clips; a file that takes no comment says so and keeps the old one.
+TEST_F(MoviePagesTest, TheFilePageCommentGoesThroughTheCommentDialog) {
+    const auto button = Folder() / "b.zvb";
+    const auto picture = Folder() / "p.zvs";
+    std::ofstream(button) << "not an element file";
+    std::ofstream(picture) << "x";
+    CResourceItemInfo buttonItem(button.string()), shapeItem(picture.string());
+    buttonItem.SetComment("old");
+    CResourceThumbFilePropertiesDialog buttonPage(buttonItem), shapePage(shapeItem);
+    auto* comment = buttonPage.findChild<QPushButton*>(QStringLiteral("1603"));
+    ASSERT_NE(comment, nullptr);
+    EXPECT_FALSE(comment->isHidden());
+    EXPECT_TRUE(shapePage.findChild<QPushButton*>(QStringLiteral("1603"))->isHidden());
+    std::string shown;
+    OnNextDialog<CDlgComment>([&](CDlgComment* dialog) {
+        shown = dialog->GetEdit()->toPlainText().toStdString();
+        dialog->reject();
+    });
+    EXPECT_FALSE(buttonPage.OnComment());
+    EXPECT_EQ(shown, "old");
+    OnNextDialog<CDlgComment>([](CDlgComment* dialog) {
+        dialog->GetEdit()->setPlainText("new");
+        dialog->accept();
+    });
+    EXPECT_FALSE(buttonPage.OnComment());
+    EXPECT_EQ(messages.Take().size(), 1u);
+    EXPECT_EQ(buttonItem.GetComment(), "old");
 }
 
 }  // namespace
