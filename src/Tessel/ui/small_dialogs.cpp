@@ -72,6 +72,7 @@ void CGotoSceneDlg::accept() {
 CDlgAddClassPath::CDlgAddClassPath(const std::string& path, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CDlgAddClassPath"));
     setWindowTitle(tr("Class Path"));
+    setMinimumWidth(420);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     m_edit = Named(new QLineEdit(QString::fromStdString(path), this), 1667);
@@ -80,8 +81,8 @@ CDlgAddClassPath::CDlgAddClassPath(const std::string& path, QWidget* parent) : Q
     row->addWidget(m_edit, 1);
     row->addWidget(browse);
     layout->addLayout(row);
-    auto* note = new QLabel(tr("You can enter both absolute paths(for example,\"c:\\\\classes\") and relative paths "
-                               "(for example,\"..\\\\classes\" or \".\")"),
+    auto* note = new QLabel(tr("You can enter both absolute paths(for example,\"c:\\classes\") and relative paths "
+                               "(for example,\"..\\classes\" or \".\")"),
                             this);
     note->setWordWrap(true);
     layout->addWidget(note);
