@@ -373,12 +373,11 @@ void CMoviePropertiesPage::OnPreloaderChanged() {
 
 void CMoviePropertiesPage::OnSetAsDefault() {
     CProfile& profile = GetAppProfile();
-    const double rate = std::strtod(m_rate->text().toStdString().c_str(), nullptr);
+    // The edits' texts in the C locale, whatever the user's decimal mark.
     profile.WriteProfileInt("Movie", "Set Default", 1);
-    profile.WriteProfileString("Movie", "Frame Rate", FormatDefaultFrameRate(rate));
-    profile.WriteProfileInt("Movie", "Width", static_cast<int>(std::strtol(m_width->text().toStdString().c_str(), nullptr, 10)));
-    profile.WriteProfileInt("Movie", "Height",
-                            static_cast<int>(std::strtol(m_height->text().toStdString().c_str(), nullptr, 10)));
+    profile.WriteProfileString("Movie", "Frame Rate", FormatDefaultFrameRate(m_rate->GetRealValue()));
+    profile.WriteProfileInt("Movie", "Width", m_width->GetIntValue());
+    profile.WriteProfileInt("Movie", "Height", m_height->GetIntValue());
     profile.WriteProfileInt("Movie", "Background", static_cast<int>(m_color->GetColor() & 0xFFFFFF));
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -49,9 +49,10 @@ std::string QuotePattern(const std::string& text) {
 }  // namespace
 
 std::string FormatDefaultFrameRate(double rate) {
+    // The C library's "%.32g" without the user's decimal comma.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.32g", rate);
-    std::string text = buffer;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, rate, std::chars_format::general, 32);
+    std::string text(buffer, written.ec == std::errc() ? written.ptr : buffer);
     if (text.find_first_of(".eEni") == std::string::npos) text += '.';
     return text;
 }
