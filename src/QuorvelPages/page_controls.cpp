@@ -6,14 +6,20 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <memory>
 
 #include "QuorvelPages/page_messages.h"
@@ -46,7 +52,34 @@ int DecimalDigits(long long value) {
     return digits;
 }
 
+QLineEdit* DialogEdit(const QWidget* dialog, int id) {
+    return dialog ? dialog->findChild<QLineEdit*>(QString::number(id)) : nullptr;
+}
+
 }  // namespace
+
+double ParseReal(const QString& text, bool* ok) {
+    // Read in the C locale: "0.5" under any user locale.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    const QByteArray bytes = text.toLatin1();
+    char* end = nullptr;
+    const double value = c ? strtod_l(bytes.constData(), &end, c) : std::strtod(bytes.constData(), &end);
+    if (ok) *ok = end == bytes.constData() + bytes.size() && !text.contains(QChar(0));
+    return value;
+}
+
+void SetDlgItemReal(QWidget* dialog, int id, double value, int precision, bool strip) {
+    if (QLineEdit* edit = DialogEdit(dialog, id)) edit->setText(FormatReal(value, precision, strip));
+}
+
+double GetDlgItemReal(const QWidget* dialog, int id, bool* ok) {
+    QLineEdit* edit = DialogEdit(dialog, id);
+    if (!edit) {
+        if (ok) *ok = false;
+        return 0.0;
+    }
+    return ParseReal(edit->text(), ok);
+}
 
 void SetErrorSink(ErrorSink sink) { Sink() = std::move(sink); }
 
@@ -58,7 +91,7 @@ bool CSmartEdit::Commit() {
     if (!m_modified) return true;
     const bool valid = Validate();
     StoreValue();
-    emit Notify(1000);
+    emit commitNotify();
     return valid;
 }
 
@@ -88,6 +121,7 @@ void CSmartEdit::focusOutEvent(QFocusEvent* event) {
 CNumberEdit::CNumberEdit(QWidget* parent) : CSmartEdit(parent) {}
 
 void CNumberEdit::SetIntRange(int minimum, int maximum, int value, bool emptyAllowed, bool strict) {
+    m_integer = true;
     m_min = minimum;
     m_max = maximum;
     m_stored = value;
@@ -115,7 +149,7 @@ int CNumberEdit::GetIntValue() const {
 }
 
 void CNumberEdit::Restore() {
-    setText(QString::number(m_stored));
+    setText(m_integer ? QString::number(m_stored) : FormatReal(m_storedReal, m_precision, true));
     SetModified(false);
 }
 
@@ -124,7 +158,25 @@ bool CNumberEdit::Validate() {
     if (text.isEmpty()) {
         if (m_emptyAllowed) return true;
         Restore();
-        if (m_strict) Report(QStringLiteral("请填入%1到%2之间的一个数字。").arg(m_min).arg(m_max));
+        if (m_strict)
+            Report(m_integer ? QStringLiteral("请填入%1到%2之间的一个数字。").arg(m_min).arg(m_max)
+                             : QString::asprintf("请填入%.10g到%.10g之间的一个数字。", m_realMin, m_realMax));
+        return false;
+    }
+    if (!m_integer) {
+        bool ok = false;
+        const double value = ParseReal(this->text(), &ok);
+        if (!ok) {
+            Restore();
+            if (m_strict) Report(QStringLiteral("'%1' 不是有效的数字。").arg(text));
+            return false;
+        }
+        if (value >= m_realMin && value <= m_realMax) return true;
+        // The nearer bound; a value that is no number at all (nan) takes
+        // the maximum.
+        m_storedReal = value < m_realMin ? m_realMin : m_realMax;
+        Restore();
+        if (m_strict) Report(QString::asprintf("请填入%.10g到%.10g之间的一个数字。最近的值被填入。", m_realMin, m_realMax));
         return false;
     }
     int value = 0;
@@ -142,6 +194,10 @@ bool CNumberEdit::Validate() {
 
 void CNumberEdit::StoreValue() {
     CSmartEdit::StoreValue();
+    if (!m_integer) {
+        m_storedReal = ParseReal(text());
+        return;
+    }
     int value = 0;
     m_stored = ParseInt(text().trimmed(), &value) ? value : 0;
 }
@@ -242,92 +298,50 @@ void CSpinButtons::Step(int direction) {
     m_buddy->StoreValue();
 }
 
-CDropSliderButton::CDropSliderButton(QWidget* parent) : QToolButton(parent) {
-    setArrowType(Qt::DownArrow);
-    setFocusPolicy(Qt::NoFocus);
+CUxTheme::Theme CUxTheme::OpenThemeData(QWidget*, const char16_t*) { return nullptr; }
+HRESULT CUxTheme::CloseThemeData(Theme) { return E_FAIL; }
+HRESULT CUxTheme::DrawThemeBackground(Theme, QPainter*, int, int, const QRect&, const QRect*) { return E_FAIL; }
+bool CUxTheme::IsAppThemed() { return false; }
+HRESULT CUxTheme::EnableThemeDialogTexture(QWidget*, unsigned) { return E_FAIL; }
+HRESULT CUxTheme::DrawThemeParentBackground(QWidget*, QPainter*, const QRect&) { return E_FAIL; }
+
+CStaticBitmap::CStaticBitmap(QWidget* parent) : QWidget(parent) {
+    // The whole control is painted: no background is erased first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CDropSliderButton::SetRange(int minimum, int maximum) {
-    m_min = minimum;
-    m_max = maximum;
+void CStaticBitmap::SetBitmap(const QImage& bitmap) {
+    m_bitmap = bitmap;
+    updateGeometry();
+    update();
 }
 
-void CDropSliderButton::mousePressEvent(QMouseEvent* event) {
-    QToolButton::mousePressEvent(event);
-    Drop();
-}
+QSize CStaticBitmap::sizeHint() const { return m_bitmap.isNull() ? QSize(16, 16) : m_bitmap.size(); }
 
-void CDropSliderButton::Drop() {
-    if (!m_popup) {
-        m_popup = new QFrame(this, Qt::Popup);
-        static_cast<QFrame*>(m_popup)->setFrameStyle(QFrame::Box | QFrame::Plain);
-        m_popup->setObjectName(QStringLiteral("popupSlider"));
-        auto* layout = new QVBoxLayout(m_popup);
-        layout->setContentsMargins(2, 2, 2, 2);
-        // Upright, the maximum at the top.
-        m_slider = new QSlider(Qt::Vertical, m_popup);
-        m_slider->setFixedSize(22, 120);
-        layout->addWidget(m_slider);
-        connect(m_slider, &QSlider::valueChanged, this, [this](int position) { Moved(position); });
-        m_popup->installEventFilter(this);
-        connect(m_slider, &QSlider::sliderReleased, m_popup, &QWidget::hide);
-    }
-    // The buddy's own start, else its text.
-    int start = 0;
-    bool known = false;
-    if (m_buddy) {
-        int answer = 0;
-        if (QMetaObject::invokeMethod(m_buddy, kSliderPosInit, Qt::DirectConnection, Q_RETURN_ARG(int, answer)) &&
-            answer != 0) {
-            start = answer;
-            known = true;
+void CStaticBitmap::paintEvent(QPaintEvent*) {
+    QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter off(&picture);
+    const QRect r = rect();
+    if (!CUxTheme::IsAppThemed() || FAILED(CUxTheme::DrawThemeParentBackground(this, &off, r)))
+        off.fillRect(r, palette().color(QPalette::Button));
+    if (!m_bitmap.isNull()) {
+        // Magenta is left out.
+        QImage keyed = m_bitmap.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < keyed.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+            for (int x = 0; x < keyed.width(); ++x)
+                if ((line[x] & 0xFFFFFF) == 0xFF00FF) line[x] = 0;
         }
-        if (!known)
-            if (auto* edit = qobject_cast<QLineEdit*>(m_buddy)) start = edit->text().trimmed().toInt();
+        off.drawImage(r.left() + (r.width() - keyed.width()) / 2, r.top() + (r.height() - keyed.height()) / 2, keyed);
     }
-    m_tracking = false;
-    const QSignalBlocker block(m_slider);
-    m_slider->setRange(m_min, m_max);
-    m_slider->setValue(std::clamp(start, m_min, m_max));
-    m_popup->adjustSize();
-    // The thumb opens under the click, on the screen that holds it.
-    const QPoint click = mapToGlobal(rect().center());
-    const int span = m_slider->height() - 12;
-    const int thumbY = 6 + (m_max == m_min ? 0 : (m_max - m_slider->value()) * span / (m_max - m_min));
-    const QPoint origin(click.x() - m_popup->width() / 2, click.y() - thumbY - m_slider->y());
-    m_popup->setGeometry(MoveRectOntoScreen(QRect(origin, m_popup->size()), click));
-    m_tracking = true;
-    m_popup->show();
-    m_slider->setFocus();
+    off.end();
+    QPainter(this).drawImage(0, 0, picture);
 }
 
-// Closing the popup, by a release, a click outside or Escape, ends the
-// tracking.
-bool CDropSliderButton::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_popup && event->type() == QEvent::Hide) Closed();
-    return QToolButton::eventFilter(watched, event);
-}
-
-void CDropSliderButton::Moved(int position) {
-    if (!m_buddy) return;
-    int answer = 0;
-    if (!QMetaObject::invokeMethod(m_buddy, kSliderPosChanged, Qt::DirectConnection, Q_RETURN_ARG(int, answer),
-                                   Q_ARG(int, position)) ||
-        answer == 0) {
-        if (auto* edit = qobject_cast<QLineEdit*>(m_buddy)) edit->setText(QString::number(position));
-    }
-}
-
-void CDropSliderButton::Closed() {
-    if (!m_tracking) return;
-    m_tracking = false;
-    if (!m_buddy) return;
-    int answer = 0;
-    if (!QMetaObject::invokeMethod(m_buddy, kSliderEndTracking, Qt::DirectConnection, Q_RETURN_ARG(int, answer)) ||
-        answer == 0) {
-        m_buddy->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(m_buddy)) edit->selectAll();
-    }
+void CStaticBitmap::changeEvent(QEvent* event) {
+    // Enabling does not change the picture.
+    if (event->type() == QEvent::EnabledChange) return;
+    QWidget::changeEvent(event);
 }
 
 QRect MoveRectOntoScreen(const QRect& rect, const QPoint& at) {
@@ -335,12 +349,299 @@ QRect MoveRectOntoScreen(const QRect& rect, const QPoint& at) {
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return rect;
     const QRect area = screen->availableGeometry();
-    QRect moved = rect;
-    if (moved.right() > area.right()) moved.moveRight(area.right());
-    if (moved.bottom() > area.bottom()) moved.moveBottom(area.bottom());
-    if (moved.left() < area.left()) moved.moveLeft(area.left());
-    if (moved.top() < area.top()) moved.moveTop(area.top());
-    return moved;
+    int dx = 0, dy = 0;
+    if (rect.left() < area.left())
+        dx = area.left() - rect.left();
+    else if (rect.right() > area.right())
+        dx = area.right() - rect.right();
+    if (rect.top() < area.top())
+        dy = area.top() - rect.top();
+    else if (rect.bottom() > area.bottom())
+        dy = area.bottom() - rect.bottom();
+    return rect.translated(dx, dy);
 }
 
 }  // namespace pagectl
+
+namespace {
+
+// Calls the buddy's slot of that shared name when it has one; false when it
+// has none (the caller then falls back to the buddy's text).
+bool CallBuddy(QObject* buddy, const char* name, int* answer, const int* argument = nullptr) {
+    if (!buddy) return false;
+    const QByteArray signature = QByteArray(name) + (argument ? "(int)" : "()");
+    if (buddy->metaObject()->indexOfMethod(signature.constData()) < 0) return false;
+    int result = 0;
+    const bool called = argument ? QMetaObject::invokeMethod(buddy, name, Qt::DirectConnection,
+                                                             Q_RETURN_ARG(int, result), Q_ARG(int, *argument))
+                                 : QMetaObject::invokeMethod(buddy, name, Qt::DirectConnection,
+                                                             Q_RETURN_ARG(int, result));
+    if (answer) *answer = result;
+    return called;
+}
+
+// The text's leading decimal number as C's atoi reads it (0 without digits),
+// held to the int range.
+int LeadingInt(const QString& text) {
+    const QByteArray bytes = text.toLatin1();
+    const long long value = std::strtoll(bytes.constData(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+CPopupFrameWnd::CPopupFrameWnd()
+    : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+    setObjectName(QStringLiteral("CPopupFrameWnd"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void CPopupFrameWnd::SetChild(QWidget* child) {
+    m_child = child;
+    RecalcLayout();
+}
+
+void CPopupFrameWnd::SetBorder(int border) {
+    m_border = border;
+    RecalcLayout();
+}
+
+void CPopupFrameWnd::RecalcLayout() {
+    if (!m_child) return;
+    const int m = m_border + 2;
+    resize(m_child->width() + 2 * m, m_child->height() + 2 * m);
+    m_child->move(m, m);
+    m_child->update();
+}
+
+void CPopupFrameWnd::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect r = rect();
+    const QPalette& p = palette();
+    painter.fillRect(r, p.color(QPalette::Button));
+    // A raised edge: light outside top-left, dark outside bottom-right.
+    painter.setPen(p.color(QPalette::Light));
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(p.color(QPalette::Shadow));
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+    painter.setPen(p.color(QPalette::Midlight));
+    painter.drawLine(r.left() + 1, r.top() + 1, r.right() - 1, r.top() + 1);
+    painter.drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 1);
+    painter.setPen(p.color(QPalette::Mid));
+    painter.drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
+    painter.drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
+}
+
+CPopupSlider::CPopupSlider(bool horizontal, int kind)
+    : QSlider(horizontal ? Qt::Horizontal : Qt::Vertical), m_frame(new CPopupFrameWnd), m_kind(kind) {
+    setObjectName(QStringLiteral("CPopupSlider"));
+    setParent(m_frame);
+    setTickPosition(QSlider::NoTicks);
+    // A vertical trackbar has its minimum at the top; the kinds that mirror
+    // then show the maximum there.
+    setInvertedAppearance(!horizontal);
+    setFocusPolicy(Qt::NoFocus);
+    if (horizontal)
+        setFixedSize(120, 14 + 8);
+    else
+        setFixedSize(14 + 8, 120);
+    m_frame->SetChild(this);
+}
+
+void CPopupSlider::SetPosition(int value) {
+    if (Mirrored()) {
+        value = std::clamp(value, minimum(), maximum());
+        value = minimum() + maximum() - value;
+    }
+    setValue(value);
+}
+
+int CPopupSlider::GetPosition() const { return Mirrored() ? minimum() + maximum() - value() : value(); }
+
+QPoint CPopupSlider::ThumbCenter() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this).center();
+}
+
+void CPopupSlider::PopupAt(QPoint global) {
+    if (m_buddy) m_buddy->setFocus(Qt::MouseFocusReason);
+    m_skipNextMove = true;
+    m_poppedAt = global;
+    // The buddy's own start, else the leading integer of its text.
+    int start = 0;
+    if (!CallBuddy(m_buddy, kSliderPosInit, &start) || start == 0) {
+        auto* edit = qobject_cast<QLineEdit*>(m_buddy.data());
+        start = edit ? LeadingInt(edit->text()) : 0;
+    }
+    SetPosition(start);
+    m_frame->RecalcLayout();
+    // The slider's window placed so that the thumb's centre is the point.
+    const QPoint thumb = ThumbCenter();
+    QRect r(global - thumb, size());
+    if (orientation() == Qt::Horizontal) {
+        // Above the arrow button, one pixel clear of it.
+        if (m_owner) r.moveBottom(m_owner->mapToGlobal(QPoint(0, 0)).y() - 2);
+    }
+    r = pagectl::MoveRectOntoScreen(r, global);
+    m_frame->move(r.topLeft() - pos());
+    m_frame->show();
+    m_frame->raise();
+    // A press at the thumb's centre starts the drag with the button that is
+    // still down; the slider keeps the mouse until it is released.
+    const QPoint centre = ThumbCenter();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(centre), QPointF(mapToGlobal(centre)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QSlider::mousePressEvent(&press);
+    m_tracking = true;
+    grabMouse();
+    SetPosition(start);
+}
+
+void CPopupSlider::ReportPosition() {
+    if (!m_buddy) return;
+    const int position = GetPosition();
+    int answer = 0;
+    if (CallBuddy(m_buddy, kSliderPosChanged, &answer, &position) && answer != 0) return;
+    if (auto* edit = qobject_cast<QLineEdit*>(m_buddy.data())) {
+        edit->setText(QString::number(position));
+        edit->repaint();
+    }
+}
+
+void CPopupSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (m_skipNextMove) {
+        m_skipNextMove = false;
+        // Only the move that popping up may cause, where the button went
+        // down, is ignored; the user's first drag step is not.
+        if (event->globalPosition().toPoint() == m_poppedAt) return;
+    }
+    QSlider::mouseMoveEvent(event);
+    // The buddy shows the thumb's value after this move, so the field ends
+    // on the value the thumb shows when the button is released.
+    ReportPosition();
+}
+
+void CPopupSlider::mouseReleaseEvent(QMouseEvent* event) {
+    QSlider::mouseReleaseEvent(event);
+    EndTracking();
+}
+
+void CPopupSlider::EndTracking() {
+    if (!m_tracking) return;
+    m_tracking = false;
+    releaseMouse();
+    m_frame->hide();
+    if (!m_buddy) return;
+    if (auto* edit = qobject_cast<QLineEdit*>(m_buddy.data())) edit->selectAll();
+    m_buddy->setFocus(Qt::OtherFocusReason);
+    CallBuddy(m_buddy, kSliderEndTracking, nullptr);
+}
+
+CDropSliderButton::CDropSliderButton(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CDropSliderButton"));
+    setAccessibleName(tr("Slider"));
+    setFixedSize(sizeHint());
+    MakeSlider();
+}
+
+CDropSliderButton::~CDropSliderButton() { delete m_slider->GetFrame(); }
+
+void CDropSliderButton::MakeSlider() {
+    QWidget* buddy = m_slider ? m_slider->GetBuddy() : nullptr;
+    const int low = m_slider ? m_slider->minimum() : 0, high = m_slider ? m_slider->maximum() : 99;
+    if (m_slider) delete m_slider->GetFrame();
+    m_slider = new CPopupSlider(m_horizontal, m_kind);
+    // A window of the button's window: a modal dialog holding the button
+    // does not block it.
+    m_slider->GetFrame()->setParent(this, m_slider->GetFrame()->windowFlags());
+    m_slider->setRange(low, high);
+    m_slider->SetBuddy(buddy);
+    m_slider->SetOwner(this);
+}
+
+void CDropSliderButton::SetStyle(bool horizontal, int kind) {
+    m_horizontal = horizontal;
+    m_kind = kind;
+    MakeSlider();
+    update();
+}
+
+void CDropSliderButton::SetRange(int minimum, int maximum, bool redraw) {
+    m_slider->setRange(minimum, maximum);
+    if (redraw) m_slider->update();
+}
+
+void CDropSliderButton::SetBuddy(QWidget* buddy) { m_slider->SetBuddy(buddy); }
+
+QSize CDropSliderButton::sizeHint() const { return QSize(12, 20); }
+
+void CDropSliderButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && isEnabled()) {
+        m_slider->PopupAt(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CDropSliderButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) update();
+    QWidget::changeEvent(event);
+}
+
+void CDropSliderButton::SetRaisedEdge(bool raised) {
+    m_raisedEdge = raised;
+    update();
+}
+
+void CDropSliderButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QRect r = rect();
+    bool themed = false;
+    if (pagectl::CUxTheme::IsAppThemed()) {
+        // The toolbar's hot button over the parent's background; without
+        // the theme data only the arrow is drawn.
+        if (pagectl::CUxTheme::Theme theme = pagectl::CUxTheme::OpenThemeData(this, u"TOOLBAR")) {
+            pagectl::CUxTheme::DrawThemeParentBackground(this, &painter, r);
+            pagectl::CUxTheme::DrawThemeBackground(theme, &painter, 1, 2, r, nullptr);
+            pagectl::CUxTheme::CloseThemeData(theme);
+        }
+        themed = true;
+    }
+    if (!themed) {
+        // The parent's background shows through.
+        const QRect edge = r.adjusted(0, 0, -1, -1);
+        if (m_raisedEdge) {
+            painter.setPen(palette().color(QPalette::Light));
+            painter.drawLine(edge.topLeft(), edge.topRight());
+            painter.drawLine(edge.topLeft(), edge.bottomLeft());
+            painter.setPen(palette().color(QPalette::Dark));
+            painter.drawLine(edge.bottomLeft(), edge.bottomRight());
+            painter.drawLine(edge.topRight(), edge.bottomRight());
+        } else {
+            painter.setPen(Qt::black);
+            painter.drawRect(edge);
+        }
+        r.adjust(1, 1, -1, -1);
+    }
+    const int x = r.left() + r.width() / 2, y = r.top() + r.height() / 2;
+    const QColor ink = isEnabled() ? QColor(Qt::black) : palette().color(QPalette::Disabled, QPalette::Mid);
+    painter.setPen(ink);
+    if (m_horizontal) {
+        painter.drawLine(x, y - 2, x, y + 2);
+        painter.drawLine(x + 1, y - 1, x + 1, y + 1);
+        painter.drawPoint(x + 2, y);
+    } else {
+        painter.drawLine(x - 2, y, x + 2, y);
+        painter.drawLine(x - 1, y + 1, x + 1, y + 1);
+        painter.drawPoint(x, y + 2);
+    }
+    if (!isEnabled()) {
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawPoint(x + 2, y + 1);
+        painter.drawPoint(x + 1, y + 2);
+    }
+}

@@ -1,15 +1,22 @@
 #pragma once
-// The controls of the pack's settings pages: the smart and number edits,
-// the spin buttons beside a number field and the drop-down slider.
+// The controls of the plug-ins' settings pages: the smart and number edits,
+// the spin buttons beside a number field, the bitmap static and the theme
+// access; and the drop-down slider, which the program's dialogs use too.
 
+#include <QFrame>
+#include <QImage>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSlider>
 #include <QToolButton>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 
-class QSlider;
+#include "platform/com/hresult.h"
+
+class QPainter;
 
 namespace pagectl {
 
@@ -19,7 +26,8 @@ using ErrorSink = std::function<void(QWidget* edit, const QString& text)>;
 void SetErrorSink(ErrorSink sink);
 
 // An edit that commits its text on Enter, Tab or leaving it when the text
-// was changed: validate, store, and tell the page with code 1000.
+// was changed: validate, store, and tell the page (commitNotify, the commit
+// notification kCommitNotification).
 class CSmartEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -31,10 +39,13 @@ public:
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
     bool IsStrict() const { return m_strict; }
+    // Reports errors and keeps the focus after a failed commit; the range
+    // setter sets it too.
+    void SetReportErrors(bool report) { m_strict = report; }
 
 signals:
-    // Code 1000: the text was committed.
-    void Notify(int code);
+    // The text was committed.
+    void commitNotify();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -45,7 +56,9 @@ private:
     bool m_modified = false;
 };
 
-// An integer edit with a range, a stored value and the pack's messages.
+// A number edit with a range, a stored value and the pack's messages. It
+// holds a real number with one decimal in 0 ... 100 until SetIntRange makes
+// it an integer edit.
 class CNumberEdit : public CSmartEdit {
     Q_OBJECT
 public:
@@ -59,6 +72,8 @@ public:
     bool Validate() override;
     void StoreValue() override;
     int StoredValue() const { return m_stored; }
+    double StoredReal() const { return m_storedReal; }
+    bool IsIntegerMode() const { return m_integer; }
     int Minimum() const { return m_min; }
     int Maximum() const { return m_max; }
     const QString& ErrorText() const { return m_error; }
@@ -74,6 +89,11 @@ private:
     int m_stored = 0;
     int m_min = 0;
     int m_max = 2147483647;
+    int m_precision = 1;
+    double m_storedReal = 0.0;
+    double m_realMin = 0.0;
+    double m_realMax = 100.0;
+    bool m_integer = false;
     bool m_emptyAllowed = false;
     QString m_error;
 };
@@ -81,6 +101,14 @@ private:
 // "%.<precision>f" with trailing zeros removed when strip is set.
 QString FormatReal(double value, int precision, bool strip);
 QString StripTrailingZeros(const QString& text);
+// The text as C's strtod reads it in the C locale; ok when all of it was the
+// number (an empty text gives 0 and ok).
+double ParseReal(const QString& text, bool* ok = nullptr);
+// The number field of the dialog whose object name is the id: its value
+// written with `precision` decimals (trailing zeros removed when strip is
+// set), or its text read as ParseReal does (0 and not ok without it).
+void SetDlgItemReal(QWidget* dialog, int id, double value, int precision, bool strip);
+double GetDlgItemReal(const QWidget* dialog, int id, bool* ok);
 
 // The up and down buttons beside a number edit: a step of one, then the
 // first accelerated step after one second held and the second after three.
@@ -107,37 +135,152 @@ private:
     std::function<std::int64_t()> m_clock;
 };
 
-// A small button that drops a slider below itself; the slider moves its
-// buddy's value through the shared slot names.
-class CDropSliderButton : public QToolButton {
+// The visual-styles access of the pages and their controls. There is no
+// theme library under this system, so every call gives the answer the
+// controls expect without it and the controls draw their classic look
+// through the palette.
+class CUxTheme {
+public:
+    using Theme = void*;
+    static Theme OpenThemeData(QWidget* window, const char16_t* classList);
+    static HRESULT CloseThemeData(Theme theme);
+    static HRESULT DrawThemeBackground(Theme theme, QPainter* painter, int part, int state, const QRect& rect,
+                                       const QRect* clip);
+    static bool IsAppThemed();
+    // Flags as ETDT_*: 6 gives a page the tab-page background.
+    static HRESULT EnableThemeDialogTexture(QWidget* window, unsigned flags);
+    static HRESULT DrawThemeParentBackground(QWidget* window, QPainter* painter, const QRect& rect);
+};
+inline constexpr unsigned kEnableTabPageTexture = 6;
+
+// A static that paints its bitmap centred over the page's background, the
+// magenta (255, 0, 255) of the bitmap left out. Enabling or disabling it
+// changes nothing.
+class CStaticBitmap : public QWidget {
     Q_OBJECT
 public:
-    explicit CDropSliderButton(QWidget* parent = nullptr);
-    void SetRange(int minimum, int maximum);
-    void SetBuddy(QWidget* buddy) { m_buddy = buddy; }
-    QWidget* Buddy() const { return m_buddy; }
-    QSlider* Slider() const { return m_slider; }
-    QWidget* Popup() const { return m_popup; }
-    // Opens the slider at the buddy's value.
-    void Drop();
+    explicit CStaticBitmap(QWidget* parent = nullptr);
+    void SetBitmap(const QImage& bitmap);
+    const QImage& GetBitmap() const { return m_bitmap; }
+    QSize sizeHint() const override;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void Moved(int position);
-    void Closed();
-
-    QWidget* m_buddy = nullptr;
-    QWidget* m_popup = nullptr;
-    QSlider* m_slider = nullptr;
-    int m_min = 0, m_max = 100;
-    bool m_tracking = false;
+    QImage m_bitmap;
 };
 
 // Moves a rectangle onto the available area of the screen that holds the
-// point (the primary screen when none does).
+// point (the primary screen when none does): by the overlap on the left (top)
+// when it starts before that edge, else by the overlap on the right
+// (bottom).
 QRect MoveRectOntoScreen(const QRect& rect, const QPoint& at);
 
+}  // namespace pagectl
+
+// The drop-down slider beside a number field. CDropSliderButton is the small
+// arrow; pressing it pops up a CPopupSlider (hosted by a CPopupFrameWnd, a
+// tool window with a raised edge) whose thumb lies under the pointer, so the
+// user drags at once without releasing the button: the slider takes the
+// mouse grab, the field (its buddy) follows the drag, and releasing closes
+// the slider and commits the field. The slider calls its buddy's slots by
+// the shared names of page_messages.h, so any number edit, the program's or
+// a plug-in's, can be the buddy; a plain edit gets "%d" texts.
+class CPopupFrameWnd : public QFrame {
+    Q_OBJECT
+public:
+    CPopupFrameWnd();
+    // Hosts the window: the frame takes its size grown by the border and 2.
+    void SetChild(QWidget* child);
+    void SetBorder(int border);
+    void RecalcLayout();
+    QWidget* GetChild() const { return m_child; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* m_child = nullptr;
+    int m_border = 0;
+};
+
+class CPopupSlider : public QSlider {
+    Q_OBJECT
+public:
+    // Kinds 2 and 3 reverse the value: the top (vertical) or left
+    // (horizontal) end is the maximum. The slider lives in a frame of its
+    // own, which owns it.
+    CPopupSlider(bool horizontal, int kind);
+    CPopupFrameWnd* GetFrame() const { return m_frame; }
+    void SetBuddy(QWidget* buddy) { m_buddy = buddy; }
+    QWidget* GetBuddy() const { return m_buddy; }
+    // The arrow button: a horizontal slider pops up just above it.
+    void SetOwner(QWidget* owner) { m_owner = owner; }
+    int GetKind() const { return m_kind; }
+    // The value, clamped and mirrored for the kinds 2 and 3.
+    void SetPosition(int value);
+    int GetPosition() const;
+    // Pops the frame up so that the thumb's centre lies at the screen point
+    // (moved back onto the screen near an edge) and starts a drag.
+    void PopupAt(QPoint global);
+    // Ends the drag: hides the frame, gives the buddy the focus with its
+    // text selected and tells it that tracking ended.
+    void EndTracking();
+    bool IsTracking() const { return m_tracking; }
+    // The thumb's centre in the slider's coordinates.
+    QPoint ThumbCenter() const;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void ReportPosition();
+    bool Mirrored() const { return m_kind == 2 || m_kind == 3; }
+
+    CPopupFrameWnd* m_frame;
+    int m_kind;
+    QPointer<QWidget> m_buddy;
+    QPointer<QWidget> m_owner;
+    bool m_skipNextMove = true;
+    QPoint m_poppedAt;
+    bool m_tracking = false;
+};
+
+class CDropSliderButton : public QWidget {
+    Q_OBJECT
+public:
+    // The default: a vertical slider of kind 2 (maximum at the top).
+    explicit CDropSliderButton(QWidget* parent = nullptr);
+    ~CDropSliderButton() override;
+    // Horizontal: a right-pointing arrow and a horizontal slider.
+    void SetStyle(bool horizontal, int kind);
+    void SetRange(int minimum, int maximum, bool redraw = false);
+    void SetBuddy(QWidget* buddy);
+    CPopupSlider* GetSlider() const { return m_slider; }
+    // The classic look: a one-pixel black frame (the program's dialogs) or
+    // a raised 3-D edge (the plug-ins' pages).
+    void SetRaisedEdge(bool raised);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void MakeSlider();
+
+    bool m_horizontal = false;
+    int m_kind = 2;
+    bool m_raisedEdge = false;
+    CPopupSlider* m_slider = nullptr;
+};
+
+namespace pagectl {
+using ::CDropSliderButton;
+using ::CPopupFrameWnd;
+using ::CPopupSlider;
 }  // namespace pagectl

@@ -14,3 +14,6 @@ inline constexpr const char* kSliderPosInit = "SliderPosInit";
 inline constexpr const char* kSliderPosChanged = "SliderPosChanged";
 inline constexpr const char* kSliderEndTracking = "SliderEndTracking";
 inline constexpr const char* kNumberEditError = "NumberEditError";
+
+// The commit notification a smart edit sends its page (commitNotify).
+inline constexpr int kCommitNotification = 1000;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "QuorvelPages/page_controls.h"
 #include "platform/com/runtime.h"
 #include "platform/text.h"
 
@@ -50,6 +51,9 @@ HRESULT CTSL_PropertyPage::Create(HWND parent, LPCRECT rect) {
     m_window->setObjectName(QString::fromStdString(m_title));
     m_window->setAutoFillBackground(false);
     if (rect) m_window->setGeometry(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    // A themed program gives its pages the tab page's background.
+    if (pagectl::CUxTheme::IsAppThemed())
+        pagectl::CUxTheme::EnableThemeDialogTexture(m_window, pagectl::kEnableTabPageTexture);
     bool built = false;
     try {
         built = OnInitDialog();

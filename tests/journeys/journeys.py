@@ -2140,7 +2140,8 @@ def journey_effect_settings(c):
     opens the effect settings sheet on its Effect tab; "Add border" is
     ticked and OK pressed: the effect is on the timeline, and the saved
     document holds the effect's class and the border switched on in the
-    object's common parameters."""
+    object's common parameters. The border cleared again through Config...
+    is one undo step: Ctrl+Z and Ctrl+Y give either saved document back."""
     s = c.start()
     shape_to_animate(c)
     s.click(s.find(s.frame, "push button", "Add Effect"))
@@ -2193,6 +2194,44 @@ def journey_effect_settings(c):
     # The effect's record starts with its version word and class id.
     oval = struct.pack("<H", 1) + uuid.UUID("{91C866B4-D1B9-4732-BDB6-563815ECE69D}").bytes_le
     c.check(any(oval in data for data in document.streams.values()), "the saved document holds no oval path effect")
+
+    # The settings changed again through Config...: one undo step. Ctrl+Z
+    # gives the document saved before it back, Ctrl+Y the changed one.
+    config = s.find(s.frame, "push button", "Config...")
+    wait_until(lambda: is_enabled(config), 10, what="Config... to be enabled with the oval selected")
+    s.click(config)
+    sheet = s.window("^Effect Settings$", 20)
+    s.click(s.find(sheet, "page tab", "Effect"))
+    time.sleep(0.5)
+    border = s.find(sheet, "check box", "Add border")
+    c.check(is_checked(border), "Config... shows Add border clear although it was confirmed ticked")
+    s.click(border)
+    time.sleep(0.3)
+    c.check(not is_checked(border), "Add border did not take the second click")
+    s.screenshot("border-cleared")
+    s.press_button(sheet, "OK")
+    wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+               what="the sheet to close")
+    time.sleep(0.5)
+    changed = c.save_as("effect-settings-changed.zva")
+    cleared = parameter_record("Common.TextBorder", 3, 0)
+    c.check(any(cleared in data for data in changed.streams.values()),
+            "after Config... the saved document holds no Common.TextBorder of 0")
+    c.check(any(oval in data for data in changed.streams.values()), "after Config... the oval path effect is gone")
+    s.keys("ctrl+z")
+    time.sleep(0.5)
+    undone = c.save_as("effect-settings-undone.zva")
+    c.check(any(record in data for data in undone.streams.values()),
+            "after Ctrl+Z the saved document holds no Common.TextBorder of 1")
+    differ = differing(content(document), content(undone))
+    c.check(not differ, f"Ctrl+Z does not give the document saved before Config... back (streams differ: {differ})")
+    s.keys("ctrl+y")
+    time.sleep(0.5)
+    redone = c.save_as("effect-settings-redone.zva")
+    differ = differing(content(changed), content(redone))
+    c.check(not differ, f"Ctrl+Y does not give the document changed by Config... back (streams differ: {differ})")
+    c.check(any(cleared in data for data in redone.streams.values()),
+            "after Ctrl+Y the saved document holds no Common.TextBorder of 0")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
@@ -2757,3 +2796,290 @@ def journey_movie_pages(c):
 
 
 JOURNEYS["movie-pages"] = journey_movie_pages
+
+
+# ---------------------------------------------------------------- the script editor's own hints and tooltip
+
+def journey_script_hints(c):
+    """The Scene tab's Action tab: a variable declared as an Array and then,
+    back on its line, retyped as a String; "s." lists the String members
+    ("cha" selects charAt, Enter completes it). Check Syntax marks a line with
+    an error; the mouse resting on that line shows its message in a
+    tooltip. The saved document holds the completed call."""
+    s = c.start()
+    s.click(s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab"))
+    time.sleep(0.8)
+    s.click(s.find(s.frame, "page tab", "Action", what="the Scene tab's Action page"))
+    time.sleep(0.5)
+    editor = s.find(s.frame, None, "ActionScript", what="the script editor on the Action tab")
+    s.click(editor)
+    time.sleep(0.3)
+    s.keys("ctrl+a")
+    s.type_text("var s:Array;")
+    s.keys("Return")
+    s.type_text("s.")
+    time.sleep(0.5)
+    s.keys("Escape")
+    s.keys("BackSpace", "BackSpace")
+    # Back on the first line: Array becomes String.
+    s.keys("ctrl+Home", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace")
+    s.type_text("String;")
+    s.keys("ctrl+End")
+    s.type_text("s.cha")
+    time.sleep(0.5)
+    s.screenshot("string-members")
+    s.keys("Return")
+    s.type_text("(0);")
+    s.keys("Return")
+    s.type_text("c = = ;")
+    s.click(s.find(s.frame, None, "Check Syntax", what="the Check Syntax button"))
+    listed = wait_until(lambda: next((t for t in s.texts(s.frame) if t.startswith("line3:")), None), 20,
+                        what="the error of line 3 in the Output pane")
+    message = listed[len("line3:"):].strip()
+    time.sleep(0.5)
+    # The Output pane came to the front: back to the Scene tab.
+    s.click(s.find(s.frame, "page tab", "Scene", what="the Scene tab again"))
+    time.sleep(0.5)
+    # The third line's text row lies two and a half lines below the editor's
+    # top; the line height depends on the font found, so a few are tried,
+    # each given time to rest.
+    editor = s.find(s.frame, None, "ActionScript", what="the script editor after Check Syntax")
+    x, y, w, h = extents(editor)
+
+    def tip():
+        for w in s.windows():
+            for node in [w] + list(walk(w)):
+                if role_name(node) in ("tool tip", "tooltip") and message in " ".join(s.texts(node)):
+                    return node
+        return None
+    shown = None
+    for line in (15, 14, 16, 13, 17, 18):
+        s.move(x + 80, y + 2 * line + line // 2)
+        time.sleep(0.8)
+        shown = tip()
+        if shown is not None:
+            break
+    c.check(shown is not None, f"resting the mouse on the marked line shows no tooltip with {message!r}")
+    s.screenshot("error-tooltip")
+    s.click(editor)
+    s.keys("ctrl+End", "shift+Home", "BackSpace", "BackSpace")
+    time.sleep(0.3)
+    document = c.save_as("script-hints.zva")
+    c.check(document is not None and document.holds_text("s.charAt(0);"),
+            "the saved document does not hold the completed call s.charAt(0);")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["script-hints"] = journey_script_hints
+
+
+def journey_pack_page_slider(c):
+    """The Clock ("钟") effect's page: the start angle's drop-down slider is
+    pressed and dragged upwards in one go, without letting the button go in
+    between; the angle field follows the drag from its first step and holds
+    the thumb's value when the button is released; OK, and the saved
+    document holds the Clock effect's StartAngle of that value."""
+    s = c.start()
+    shape_to_animate(c)
+    groups = add_effect_menus(c)
+    group = next((g for g, items in groups.items() if "钟" in items), None)
+    if group is None:
+        raise JourneyFailure(f"no Add Effect submenu lists the Clock effect: {groups}")
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    s.menu_items([group], "Add Effect")
+    submenu_texts(s, group)
+    s.menu_items(["钟"], f"Add Effect > {group}")
+    time.sleep(1)
+    if not any(node_name(w) == "Effect Settings" for w in s.windows()):
+        config = s.find(s.frame, "push button", "Config...")
+        wait_until(lambda: is_enabled(config), 10, what="Config... to be enabled with the effect selected")
+        s.click(config)
+    sheet = s.window("^Effect Settings$", 20)
+    tab = s.find(sheet, "page tab", "设定")
+    if tab is None:
+        raise JourneyFailure("the Clock effect's sheet has no 设定 tab")
+    s.click(tab)
+    time.sleep(0.5)
+    # The start angle is the page's first number field; its slider is the
+    # first arrow beside it.
+    fields = s.find_all(sheet, "text")
+    sliders = [n for n in s.find_all(sheet) if node_name(n) == "Slider"]
+    if not fields or not sliders:
+        raise JourneyFailure(f"the page has no number field with a slider ({len(fields)} fields)")
+    angle = fields[0]
+    before = angle.queryText().getText(0, -1)
+    x, y, w, h = extents(sliders[0])
+    press = (x + w // 2, y + h // 2)
+    s.move(*press)
+    s.xdotool("mousedown", 1)
+    time.sleep(0.5)
+    s.screenshot("pack-slider-open")
+    # One step up already moves the field.
+    s.move(press[0], press[1] - 12)
+    time.sleep(0.3)
+    first = angle.queryText().getText(0, -1)
+    for step in range(2, 6):
+        s.move(press[0], press[1] - 12 * step)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    s.screenshot("pack-slider-dragged")
+    s.xdotool("mouseup", 1)
+    time.sleep(0.5)
+    after = angle.queryText().getText(0, -1)
+    c.check(first != before, f"the first drag step left the angle at {before!r}")
+    c.check(after.isdigit() and int(after) > int(first or 0),
+            f"the angle went from {before!r} over {first!r} to {after!r}")
+    s.screenshot("pack-slider-released")
+    s.press_button(sheet, "OK")
+    wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+               what="the sheet to close")
+    document = c.save_as("pack-slider.zva")
+    if after.isdigit():
+        record = parameter_record("StartAngle", 3, int(after))
+        c.check(any(record in data for data in document.streams.values()),
+                f"the saved document holds no StartAngle of {after}")
+
+
+# ---------------------------------------------------------------- custom fill on the Effect tab
+
+# The stops of a fill object in a saved parameter set: the count, then ratio
+# and colour (RGBA) for each; three from opaque black at 0 to opaque white
+# at 255.
+FILL_OBJECT_BLACK_TO_WHITE = re.compile(rb"\x03\x00\x00\x00\x00\x00\x00\x00\xff(.)(.{4})\xff\xff\xff\xff\xff",
+                                        re.DOTALL)
+
+
+def journey_effect_fill(c):
+    """The oval path added to a shape, its settings sheet on the Effect tab:
+    Custom fill ticked, Linear Gradient chosen, a stop added by a click in
+    the middle of the gradient bar and coloured red with a click in the top
+    left corner of the saturation square (hue 0). OK; the saved document
+    holds Custom fill on and a gradient of three stops: black, the red one
+    near the middle, white."""
+    s = c.start()
+    shape_to_animate(c)
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    wait_until(lambda: s._popup_item("Motion Path"), 5, what="Add Effect > Motion Path")
+    s.keys("Down", "Down", "Down", "Down", "Right")
+    time.sleep(0.5)
+    submenu_texts(s, "Motion Path")
+    s.menu_items(["Oval"], "Add Effect > Motion Path")
+    for _ in range(4):
+        if any(node_name(w) == "Effect Settings" for w in s.windows()):
+            break
+        box = s.message_box(timeout=3)
+        if box is None:
+            break
+        s.press_button(box, "OK")
+        time.sleep(0.5)
+    sheet = s.window("^Effect Settings$", 20)
+    s.click(s.find(sheet, "page tab", "Effect"))
+    time.sleep(0.5)
+    s.click(s.find(sheet, "check box", "Custom fill"))
+    time.sleep(0.3)
+    style = s.find(sheet, "combo box", "None", what="the fill style list showing None")
+    s.click(style)
+    time.sleep(0.4)
+    s.keys("Home", "Down", "Down", "Return")
+    time.sleep(0.5)
+    c.check(node_name(style) == "Linear Gradient", f"the fill style list shows '{node_name(style)}'")
+    bar = next((n for n in walk(sheet) if n.description == "Click to add Gradient Pointer. Drag pointer out to remove."),
+               None)
+    square = s.find(sheet, None, "Saturation", timeout=3)
+    if not c.check(bar is not None and square is not None,
+                   "the Effect tab shows no gradient bar or saturation square for a linear gradient"):
+        s.screenshot("no-gradient-controls")
+        s.quit()
+        return
+    s.screenshot("gradient-chosen")
+    x, y, w, h = extents(bar)
+    s.move(x + w // 2, y + h - 4)
+    time.sleep(0.1)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    x, y, w, h = extents(square)
+    s.move(x, y)
+    time.sleep(0.1)
+    s.xdotool("click", 1)
+    time.sleep(0.5)
+    s.screenshot("stop-coloured")
+    s.press_button(sheet, "OK")
+    wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+               what="the sheet to close")
+    document = c.save_as("effect-fill.zva")
+    custom = parameter_record("Common.CustomFill", 3, 1)
+    c.check(any(custom in data for data in document.streams.values()),
+            "the saved document holds no Common.CustomFill of 1")
+    found = None
+    for data in content(document).values():
+        found = FILL_OBJECT_BLACK_TO_WHITE.search(data)
+        if found:
+            break
+    if c.check(found is not None, "the saved document holds no gradient of three stops from black to white"):
+        ratio, added = found.group(1)[0], found.group(2)
+        c.check(100 <= ratio <= 155, f"the added stop sits at ratio {ratio}, not near the middle of the bar")
+        c.check(added == b"\xff\x00\x00\xff", f"the added stop is {added.hex()}, not the red picked in the square")
+# ---------------------------------------------------------------- object pages
+
+def identity_matrix_at(tx):
+    """The saved instance matrix: scales 1, no skew, the x translation."""
+    return struct.pack("<ffff", 1.0, 0.0, 0.0, 1.0) + struct.pack("<i", tx)
+
+
+def journey_object_pages(c):
+    """A rectangle drawn and selected: the Object tab shows Properties,
+    Line, Fill and Color Transform. X typed on the Properties page and Enter moves it:
+    the saved document holds the moved matrix. A new colour typed into the
+    Fill page's hex field: the saved document holds the rectangle's fill in
+    that colour."""
+    s = c.start()
+    draw_rectangle(c)
+    tab = s.find(s.frame, "page tab", "Object", timeout=10, what="the properties panel's Object tab")
+    s.click(tab)
+    time.sleep(0.8)
+    for title in ("Properties", "Line", "Fill", "Color Transform"):
+        c.check(s.find(s.frame, "page tab", title, timeout=5) is not None, f"the Object tab has no '{title}' page")
+    s.click(s.find(s.frame, "page tab", "Properties", what="the Properties page"))
+    time.sleep(0.5)
+    s.screenshot("properties-page")
+    x = c.control("X Position")
+    if not c.check(x is not None, "the Properties page has no X field"):
+        s.quit()
+        return
+    s.click(x)
+    s.keys("ctrl+a")
+    s.type_text("123.45")
+    s.keys("Return")
+    time.sleep(0.5)
+    s.screenshot("x-typed")
+    c.check(c.undo_enabled(), "typing X left nothing to undo")
+    document = c.save_as("object-pages.zva")
+    c.check(identity_matrix_at(2469) in document.scene_bytes(),
+            "the saved document has no instance matrix moved to x 2469 twips (123.45 pixels)")
+
+    s.click(s.find(s.frame, "page tab", "Fill", what="the Fill page"))
+    time.sleep(0.5)
+    hex_field = c.control("Hex")
+    if not c.check(hex_field is not None, "the Fill page has no hex colour field"):
+        s.quit()
+        return
+    s.click(hex_field)
+    s.keys("ctrl+a")
+    s.type_text("#12ab3c")
+    time.sleep(0.5)
+    s.screenshot("fill-colour-typed")
+    for title in ("Line", "Color Transform"):
+        s.click(s.find(s.frame, "page tab", title, what=f"the {title} page"))
+        time.sleep(0.5)
+        s.screenshot(title.lower().replace(" ", "-") + "-page")
+    document = c.save_as("object-pages-fill.zva")
+    c.check(any(holds_colour(data, "12ab3c") for name, data in content(document).items() if name.startswith("Lib")),
+            "the saved library holds no fill of colour #12ab3c")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["pack-page-slider"] = journey_pack_page_slider
+JOURNEYS["effect-fill"] = journey_effect_fill
+JOURNEYS["object-pages"] = journey_object_pages

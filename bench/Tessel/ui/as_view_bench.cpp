@@ -84,13 +84,15 @@ void TypeAtEndScriptEditor(benchmark::State& state) {
     CASView view(&document);
     view.SetAllText(Script());
     Colour(view);
+    // The first lookup after loading reads the whole script once.
+    view.RefreshHints();
     for (auto _ : state) {
         view.SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
         view.SendScintilla(QsciScintilla::SCI_ADDTEXT, 1ul, "x");
         Restyle(view);
-        // The hint lookup re-parses the changed text.
-        document.GetHints().ParseScript(view.GetAllText());
-        document.SetChanged(false);
+        // What a hint lookup does first: the script's own declarations
+        // brought up to the changed text.
+        view.RefreshHints();
     }
 }
 BENCHMARK(TypeAtEndScriptEditor)->Unit(benchmark::kMicrosecond);

@@ -76,6 +76,7 @@
 #include "Tessel/ui/input_box.h"
 #include "Tessel/ui/menu_style.h"
 #include "Tessel/ui/options_sheet.h"
+#include "Tessel/ui/object_pages.h"
 #include "Tessel/ui/output_pane.h"
 #include "Tessel/ui/preview_dlg.h"
 #include "Tessel/ui/progress_status_bar.h"
@@ -136,9 +137,9 @@ public:
         const auto* selected = static_cast<const CInstance*>(instance);
         return selected && selected->element ? selected->element->typeCode : 0;
     }
-    // Until the shape pages can tell, a shape offers both its line and fill.
-    bool ShapeHasLine(const void*) const override { return true; }
-    bool ShapeHasFill(const void*) const override { return true; }
+    // A shape offers its Line and Fill pages when it has such styles.
+    bool ShapeHasLine(const void* instance) const override { return InstanceShapeHasLine(instance); }
+    bool ShapeHasFill(const void* instance) const override { return InstanceShapeHasFill(instance); }
     void SetTool(int id, bool notify) override {
         if (GetStageEditor().HasState()) GetStageEditor().SetTool(id, notify);
     }
@@ -477,6 +478,8 @@ bool CMainFrame::CreatePanels() {
     addBar(m_outputBar, Qt::BottomDockWidgetArea, 200);
     m_propertiesContext = std::make_unique<CFramePropertiesContext>(*this);
     RegisterTextToolPage();
+    // The object pages: placement, colour transform, line and fill.
+    RegisterObjectPages();
     // The Movie and Scene tabs' pages and both Action tabs.
     RegisterMovieAndScenePages();
     m_outputBar->GetPanel()->SetContext(m_propertiesContext.get());

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -39,7 +40,7 @@ bool IEquals(const std::string& a, const std::string& b) {
 // The class a variable of the script names: "Global" and "MovieClip"
 // variables, "this", the script's own variables (re-parsed when the text
 // changed), then an instance of the edited timeline. Empty when unknown.
-std::string LookupVariableClass(const std::string& name, CASDoc& document, const std::function<std::string()>& text) {
+std::string LookupVariableClass(const std::string& name, CASDoc& document, const std::function<void()>& refreshHints) {
     const CCodeHintTable& program = GetProgramCodeHints();
     for (const char* owner : {"Global", "MovieClip"}) {
         if (const CCodeHintFile* file = program.FindClass(owner)) {
@@ -47,10 +48,7 @@ std::string LookupVariableClass(const std::string& name, CASDoc& document, const
         }
     }
     if (IEquals(name, "this") && program.FindClass("MovieClip")) return "MovieClip";
-    if (document.IsChanged()) {
-        document.GetHints().ParseScript(text());
-        document.SetChanged(false);
-    }
+    refreshHints();
     if (const CCodeHintVar* var = document.GetHints().FindVar(name)) return HintTypeClassName(var->type);
     if (g_context) {
         const int kind = g_context->FindInstanceKind(name);
@@ -173,6 +171,12 @@ std::string CASViewBase::GetAllText() const {
     return text ? std::string(text, static_cast<std::size_t>(length)) : std::string();
 }
 
+std::string_view CASViewBase::TextView() const {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const char* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    return length > 0 && text ? std::string_view(text, static_cast<std::size_t>(length)) : std::string_view();
+}
+
 std::string CASViewBase::LineText(int line) const {
     if (line < 0 || line >= lines()) return std::string();
     const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
@@ -252,6 +256,7 @@ CASView::CASView(CASDoc* document, QWidget* parent) : CASViewBase(parent), m_doc
     m_mouseTimer = new QTimer(this);
     m_mouseTimer->setSingleShot(true);
     m_mouseTimer->setInterval(250);
+    connect(m_mouseTimer, &QTimer::timeout, this, &CASView::OnMouseRest);
     connect(this, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { OnCaretMoved(); });
     connect(this, &QsciScintilla::modificationChanged, this,
             [this](bool modified) { m_document->SetModifiedFlag(modified); });
@@ -265,15 +270,25 @@ CASView::~CASView() {
     if (m_listShown) CancelList();
 }
 
-void CASView::OnModified(int position, int type, int, int) {
+void CASView::OnModified(int position, int type, int length, int) {
     if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
     m_document->SetChanged(true);
+    const auto at = static_cast<std::size_t>(std::max(position, 0));
+    const auto count = static_cast<std::size_t>(std::max(length, 0));
+    if (type & SC_MOD_INSERTTEXT) m_document->GetHints().NoteScriptEdit(at, 0, count);
+    else m_document->GetHints().NoteScriptEdit(at, count, 0);
     m_document->SetModifiedFlag(true);
     const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
     if (HasErrorMark(line)) {
         markerDelete(line, m_errorMarker);
         clearAnnotations(line);
     }
+}
+
+void CASView::RefreshHints() {
+    if (!m_document->IsChanged()) return;
+    m_document->GetHints().UpdateScript(TextView());
+    m_document->SetChanged(false);
 }
 
 void CASView::MarkErrors(const std::vector<std::pair<int, std::string>>& errors) {
@@ -323,7 +338,7 @@ void CASView::ShowMemberList(bool complete, bool beep) {
     const CCodeHintTable& program = GetProgramCodeHints();
     std::vector<const CCodeHintFile*> classes;
     if (!context->objectName.empty()) {
-        const std::string className = LookupVariableClass(context->objectName, *m_document, [this] { return GetAllText(); });
+        const std::string className = LookupVariableClass(context->objectName, *m_document, [this] { RefreshHints(); });
         if (className.empty()) return fail();
         if (const CCodeHintFile* file = program.FindClass(className)) classes.push_back(file);
         if (classes.empty()) return fail();
@@ -438,7 +453,7 @@ bool CASView::ShowParameterInfo(bool beep) {
         const CCodeHintTable& program = GetProgramCodeHints();
         if (!call->objectName.empty()) {
             const std::string className =
-                LookupVariableClass(call->objectName, *m_document, [this] { return GetAllText(); });
+                LookupVariableClass(call->objectName, *m_document, [this] { RefreshHints(); });
             if (const CCodeHintFile* file = className.empty() ? nullptr : program.FindClass(className)) {
                 function = file->FindFunction(call->functionName);
             }
@@ -448,10 +463,7 @@ bool CASView::ShowParameterInfo(bool beep) {
                 if (!function && file) function = file->FindFunction(call->functionName);
             }
             if (!function) {
-                if (m_document->IsChanged()) {
-                    m_document->GetHints().ParseScript(GetAllText());
-                    m_document->SetChanged(false);
-                }
+                RefreshHints();
                 function = m_document->GetHints().FindFunction(call->functionName);
             }
         }
@@ -618,8 +630,39 @@ void CASView::wheelEvent(QWheelEvent* event) {
 }
 
 void CASView::mouseMoveEvent(QMouseEvent* event) {
+    m_mousePoint = event->position().toPoint();
     m_mouseTimer->start();
+    // Leaving the line whose tip shows hides it.
+    QRect area;
+    if (QToolTip::isVisible() && TipAt(m_mousePoint, area) != QToolTip::text()) QToolTip::hideText();
     CASViewBase::mouseMoveEvent(event);
+}
+
+void CASView::mousePressEvent(QMouseEvent* event) {
+    QToolTip::hideText();
+    CASViewBase::mousePressEvent(event);
+}
+
+QString CASView::TipAt(const QPoint& point, QRect& area) const {
+    if (!viewport()->rect().contains(point)) return QString();
+    const long position = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(point.x()), static_cast<long>(point.y()));
+    if (position < 0) return QString();
+    const int line = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const int top = static_cast<int>(SendScintilla(SCI_POINTYFROMPOSITION, 0ul, lineStart));
+    const int height = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, static_cast<unsigned long>(line)));
+    // Only the line's own row: not the message boxed below it.
+    if (point.y() < top || point.y() >= top + height || !HasErrorMark(line)) return QString();
+    area = QRect(0, top, viewport()->width(), height);
+    return annotation(line);
+}
+
+void CASView::OnMouseRest() {
+    if (!isVisible()) return;
+    QRect area;
+    const QString tip = TipAt(m_mousePoint, area);
+    if (tip.isEmpty()) return;
+    QToolTip::showText(viewport()->mapToGlobal(m_mousePoint), tip, viewport(), area, 30000);
 }
 
 void CASView::contextMenuEvent(QContextMenuEvent* event) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,8 @@ public:
     // text out as UTF-8.
     void SetAllText(const std::string& bytes);
     std::string GetAllText() const;
+    // The buffer's bytes in place; good until the next change.
+    std::string_view TextView() const;
     std::string LineText(int line) const;
     std::vector<std::string> Lines(int upTo = -1) const;
     // Caret line and byte column.
@@ -95,6 +98,9 @@ public:
     void MarkErrors(const std::vector<std::pair<int, std::string>>& errors);
     void ClearErrors();
     bool HasErrorMark(int line) const;
+    // Brings the document's own functions and variables up to the text
+    // when it changed since they were last read.
+    void RefreshHints();
     bool IsMemberListShown() const { return m_listShown; }
     bool CanUndoText() { return isUndoAvailable(); }
     bool CanRedoText() { return isRedoAvailable(); }
@@ -109,6 +115,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void ShowMemberList(bool complete, bool beep);
@@ -122,11 +129,16 @@ private:
     void AutoIndentAfterEnter();
     void AutoIndentCloseBrace();
     QRect CaretScreenRect() const;
+    // The tooltip: once the mouse rests, the message of the error-marked
+    // line under it, shown at once and for 30 seconds.
+    void OnMouseRest();
+    QString TipAt(const QPoint& point, QRect& area) const;
     std::string TypedPart() const;
 
     CASDoc* m_document;
     CASLexer* m_lexer;
     QTimer* m_mouseTimer;
+    QPoint m_mousePoint;
     bool m_listShown = false;
     int m_wordLine = 0, m_wordColumn = 0;
     int m_caretLine = 0, m_caretColumn = 0;

@@ -16,11 +16,16 @@
 #include "Tessel/effects/conversion.h"
 #include "Tessel/effects/text_style.h"
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/colors.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
+#include "Tessel/swf/render/render_paint.h"
+#include "Tessel/ui/color_controls.h"
+#include "Tessel/ui/drawing.h"
 #include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/gradient_fill_editor.h"
 #include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/static_previews.h"
 #include "TesselCom/tesselcom.h"
@@ -124,7 +129,6 @@ ITSL_Parameters* CPageCommon::Parameters() {
 CTextStyleButton* CPageCommon::PresetButton(int index) const {
     return index >= 0 && index < static_cast<int>(m_presets.size()) ? m_presets[static_cast<size_t>(index)] : nullptr;
 }
-QWidget* CPageCommon::FillColorButton() const { return m_fillColorButton; }
 QWidget* CPageCommon::AngleLabel() const { return m_angleLabel; }
 
 bool CPageCommon::OnInitDialog() {
@@ -195,23 +199,51 @@ bool CPageCommon::OnInitDialog() {
     m_angle = new CNumberEdit(text);
     m_angle->setObjectName(QStringLiteral("edit3014"));
     m_angle->SetIntRange(0, 359, 90, false, false);
+    m_angle->setMaximumWidth(48);
     m_angleSlider = new CDropSliderButton(text);
     m_angleSlider->setObjectName(QStringLiteral("slider1287"));
     m_angleSlider->SetRange(0, 359);
     m_angleSlider->SetBuddy(m_angle);
     m_angleLabel->setBuddy(m_angle);
-    grid->addWidget(m_individually, 3, 0);
-    grid->addWidget(m_angleLabel, 3, 1, Qt::AlignRight);
+    grid->addWidget(m_individually, 3, 0, 1, 2);
     auto* angleBox = new QHBoxLayout;
     angleBox->setSpacing(0);
+    angleBox->addWidget(m_angleLabel);
+    angleBox->addSpacing(4);
     angleBox->addWidget(m_angle);
+    m_degree = new CStaticBitmap(text);
+    m_degree->setObjectName(QStringLiteral("bitmap1196"));
+    m_degree->SetImage(LoadPicture(QStringLiteral("degree")));
+    angleBox->addWidget(m_degree, 0, Qt::AlignTop);
     angleBox->addWidget(m_angleSlider);
-    grid->addLayout(angleBox, 3, 2);
+    angleBox->addStretch(1);
+    grid->addLayout(angleBox, 3, 2, 1, 2);
+    // The gradient's stops, and the square and hue bar of the fill colour.
+    m_gradient = new CStaticLinearGradientFill(text);
+    m_gradient->setObjectName(QStringLiteral("gradient1180"));
+    m_gradient->setToolTip(QObject::tr("Click to add Gradient Pointer. Drag pointer out to remove."));
+    m_gradient->setFixedHeight(24);
+    grid->addWidget(m_gradient, 4, 0, 1, 3);
+    m_satVal = new CSatValPicker(text);
+    m_satVal->setObjectName(QStringLiteral("satval1003"));
+    m_satVal->setAccessibleName(QObject::tr("Saturation"));
+    m_satVal->setFixedSize(64, 64);
+    m_hue = new CHueSlider(text);
+    m_hue->setObjectName(QStringLiteral("hue1002"));
+    m_hue->setAccessibleName(QObject::tr("Hue"));
+    m_hue->SetHorizontal(false);
+    m_hue->setFixedSize(12, 64);
+    auto* pickers = new QHBoxLayout;
+    pickers->setSpacing(4);
+    pickers->addWidget(m_satVal);
+    pickers->addWidget(m_hue);
+    pickers->addStretch(1);
+    grid->addLayout(pickers, 4, 3, 2, 1);
     m_previewControl = new CStaticShapePreview(text);
     m_previewControl->setObjectName(QStringLiteral("preview1512"));
     m_previewControl->setMinimumSize(80, 60);
     m_previewControl->SetBackground(page->palette().color(QPalette::Base));
-    grid->addWidget(m_previewControl, 0, 3, 4, 1);
+    grid->addWidget(m_previewControl, 0, 3, 3, 1);
     layout->addWidget(text);
 
     auto* presets = new QHBoxLayout;
@@ -318,10 +350,15 @@ bool CPageCommon::OnInitDialog() {
         RebuildPreview();
     });
     QObject::connect(m_fillColorButton, &CFlatButton::notify, page, [this](int code) {
-        if (code != kColorButtonPicked) return;
-        m_fillColor = m_fillColorButton->GetColor() & 0xFFFFFFu;
-        m_fillAlphaPercent = AlphaToPercent(m_fillColorButton->GetAlpha());
-        RebuildFill();
+        if (code == kColorButtonPicked) OnFillButtonColor();
+    });
+    QObject::connect(m_gradient, &CStaticLinearGradientFill::notify, page, [this](int code) {
+        if (code == kGradientStopSelected || code == kGradientStopsChanged) OnGradientStop();
+    });
+    QObject::connect(m_satVal, &CSatValPicker::notify, page, [this](int) { OnPickerColor(); });
+    QObject::connect(m_hue, &CHueSlider::notify, page, [this](int) {
+        m_satVal->SetHue(m_hue->GetHue());
+        OnPickerColor();
     });
     QObject::connect(m_fillCombo, &QComboBox::activated, page, [this](int index) {
         m_fillIndex = index;
@@ -338,12 +375,11 @@ bool CPageCommon::OnInitDialog() {
 }
 
 void CPageCommon::LoadPresets() {
+    // A slot the file does not hold shows the default style.
     for (int i = 0; i < static_cast<int>(m_presets.size()); ++i) {
         CTextStyle style;
-        if (SUCCEEDED(LoadTextStyle(style, i, m_styleFile)))
-            m_presets[static_cast<size_t>(i)]->SetTextStyle(&style);
-        else
-            m_presets[static_cast<size_t>(i)]->SetTextStyle(nullptr);
+        LoadTextStyle(style, i, m_styleFile);
+        m_presets[static_cast<size_t>(i)]->SetTextStyle(&style);
     }
 }
 
@@ -405,17 +441,22 @@ void CPageCommon::RunEnablingRules() {
     if (QWidget* slider = GetWindow()->findChild<QWidget*>(QStringLiteral("slider1289"))) slider->setEnabled(e.shadowValues);
     m_shadowColor->setEnabled(e.shadowValues);
     for (QWidget* w : {static_cast<QWidget*>(m_fillCombo), static_cast<QWidget*>(m_fillColorButton),
-                       static_cast<QWidget*>(m_individually), static_cast<QWidget*>(m_angle),
-                       static_cast<QWidget*>(m_angleSlider)})
+                       static_cast<QWidget*>(m_gradient), static_cast<QWidget*>(m_satVal),
+                       static_cast<QWidget*>(m_hue), static_cast<QWidget*>(m_individually),
+                       static_cast<QWidget*>(m_angle), static_cast<QWidget*>(m_angleSlider)})
         w->setEnabled(e.fillSection);
 }
 
 void CPageCommon::ShowFillControls() {
     const CommonFillVisibility v = GetCommonFillVisibility(m_fillIndex);
     m_fillColorButton->setVisible(v.color);
+    m_satVal->setVisible(v.color);
+    m_hue->setVisible(v.color);
+    m_gradient->setVisible(v.gradient);
     m_individually->setVisible(v.gradient);
     m_angleLabel->setVisible(v.angle);
     m_angle->setVisible(v.angle);
+    m_degree->setVisible(v.angle);
     m_angleSlider->setVisible(v.angle);
 }
 
@@ -424,15 +465,85 @@ void CPageCommon::SetFillSection(const CFillStyle* fill) {
     if (m_fillIndex == 0) {
         m_fill = std::make_unique<CFillStyle>(CFillStyle::kSolid);
         m_fill->color = CRGBA(std::uint8_t(m_fillColor), std::uint8_t(m_fillColor >> 8), std::uint8_t(m_fillColor >> 16), 0);
-    } else {
-        m_fill = fill->Clone();
-        CRGBA colour = fill->color;
-        if (fill->IsGradient() && fill->gradient && !fill->gradient->records.empty())
-            colour = fill->gradient->records.front()->color;
-        m_fillColor = ColorRefOf(colour);
-        m_fillAlphaPercent = AlphaToPercent(colour.a);
+        return;
     }
-    if (m_fillColorButton) m_fillColorButton->SetColor(m_fillColor, PercentToAlpha(m_fillAlphaPercent));
+    m_fill = fill->Clone();
+    CRGBA colour = fill->color;
+    bool haveColour = true;
+    if (fill->IsGradient()) {
+        // The stop editor takes the gradient; its selected stop gives the colour.
+        CRef<CRenderGradientFill> stops(new CRenderLinearGradient);
+        if (fill->gradient)
+            for (const auto& record : fill->gradient->records)
+                stops->AddStop(CColor(record->color.r, record->color.g, record->color.b, record->color.a),
+                               std::uint8_t(std::clamp(record->ratio, 0, 255)));
+        if (m_gradient) {
+            m_gradient->SetGradient(*stops.Get());
+            haveColour = m_gradient->GetSelectedStop() >= 0;
+            if (haveColour) {
+                CColor selected;
+                m_gradient->GetSelectedStopColor(selected);
+                colour = CRGBA(selected.r, selected.g, selected.b, selected.a);
+            }
+        }
+    }
+    if (!haveColour) return;
+    m_fillColor = ColorRefOf(colour);
+    m_fillAlphaPercent = AlphaToPercent(colour.a);
+    ShowPickersColor(m_fillColor);
+    if (m_fillColorButton) m_fillColorButton->SetColor(m_fillColor, colour.a);
+}
+
+void CPageCommon::ShowPickersColor(std::uint32_t colorRef) {
+    if (!m_hue || !m_satVal) return;
+    const HsvColor hsv = RgbToHsv(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF));
+    m_hue->SetHue(hsv.hue);
+    m_satVal->SetHue(hsv.hue, false);
+    m_satVal->SetSaturation(hsv.saturation, false);
+    m_satVal->SetValue(hsv.value);
+}
+
+void CPageCommon::OnFillButtonColor() {
+    m_fillColor = m_fillColorButton->GetColor() & 0xFFFFFFu;
+    const int alpha = m_fillColorButton->GetAlpha();
+    m_fillAlphaPercent = AlphaToPercent(alpha);
+    ShowPickersColor(m_fillColor);
+    if (m_gradient->GetSelectedStop() >= 0)
+        m_gradient->SetSelectedStopColor(CColor(std::uint8_t(m_fillColor), std::uint8_t(m_fillColor >> 8),
+                                                std::uint8_t(m_fillColor >> 16), std::uint8_t(alpha)));
+    RebuildFill();
+}
+
+void CPageCommon::OnGradientStop() {
+    // A stop selected, added, moved or removed: the colour controls show
+    // the selected stop, and the fill follows the stops.
+    if (m_gradient->GetSelectedStop() >= 0) {
+        CColor stop;
+        m_gradient->GetSelectedStopColor(stop);
+        m_fillColor = std::uint32_t(stop.r) | (std::uint32_t(stop.g) << 8) | (std::uint32_t(stop.b) << 16);
+        m_fillAlphaPercent = AlphaToPercent(stop.a);
+        m_fillColorButton->SetColor(m_fillColor, stop.a);
+        ShowPickersColor(m_fillColor);
+    }
+    RebuildFill();
+}
+
+void CPageCommon::OnPickerColor() {
+    // The colour of the square's hue, saturation and value; the alpha the
+    // button and the stop hold stays.
+    const RgbColor rgb = HsvToRgb(m_satVal->GetHue(), m_satVal->GetSaturation(), m_satVal->GetValue());
+    m_fillColor = std::uint32_t(rgb.red & 0xFF) | (std::uint32_t(rgb.green & 0xFF) << 8) |
+                  (std::uint32_t(rgb.blue & 0xFF) << 16);
+    m_fillColorButton->SetColor(m_fillColor, m_fillColorButton->GetAlpha());
+    if (m_gradient->GetSelectedStop() >= 0) {
+        CColor stop;
+        m_gradient->GetSelectedStopColor(stop);
+        m_gradient->SetSelectedStopColor(
+            CColor(std::uint8_t(rgb.red), std::uint8_t(rgb.green), std::uint8_t(rgb.blue), stop.a));
+    }
+    // A drag of either picker rebuilds once, when it ends.
+    if (m_satVal->IsDragging() || m_hue->IsDragging()) return;
+    RebuildFill();
 }
 
 void CPageCommon::RebuildFill() {
@@ -443,14 +554,14 @@ void CPageCommon::RebuildFill() {
     case 2:
     case 3: {
         fill->type = m_fillIndex == 2 ? CFillStyle::kLinearGradient : CFillStyle::kRadialGradient;
-        if (m_fill && m_fill->IsGradient() && m_fill->gradient) {
-            fill->gradient = m_fill->gradient->Clone();
-            if (!fill->gradient->records.empty())
-                fill->gradient->records.front()->color = CRGBA(r, g, b, std::uint8_t(PercentToAlpha(m_fillAlphaPercent)));
-        } else {
-            fill->gradient = std::make_unique<CGradient>();
-            fill->gradient->AddRecord(std::make_unique<CGradientRecord>(0, CRGBA(r, g, b, std::uint8_t(PercentToAlpha(m_fillAlphaPercent)))));
-            fill->gradient->AddRecord(std::make_unique<CGradientRecord>(255, CRGBA(255, 255, 255, 255)));
+        // The editor keeps its stops in the order they were made; the
+        // gradient takes them by ratio.
+        CRef<CRenderGradientFill> stops(new CRenderLinearGradient);
+        m_gradient->GetGradient(*stops.Get());
+        fill->gradient = std::make_unique<CGradient>();
+        for (const CRenderGradientStop& stop : stops->GetStops()) {
+            const CColor c(stop.color);
+            fill->gradient->AddRecord(std::make_unique<CGradientRecord>(stop.ratio, CRGBA(c.r, c.g, c.b, c.a)));
         }
         break;
     }

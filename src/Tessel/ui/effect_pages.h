@@ -18,11 +18,15 @@
 
 class CColorButton;
 class CDropSliderButton;
+class CHueSlider;
+class CSatValPicker;
+class CStaticLinearGradientFill;
 class CLineWidthEdit;
 class CNumberEdit;
 class CElement;
 class CFillStyle;
 class CShapeElement;
+class CStaticBitmap;
 class CStaticShapePreview;
 class CTextStyle;
 class CTextStyleButton;
@@ -102,8 +106,16 @@ public:
     CLineWidthEdit* BorderWidthEdit() const { return m_borderWidth; }
     QComboBox* FillCombo() const { return m_fillCombo; }
     CTextStyleButton* PresetButton(int index) const;
-    QWidget* FillColorButton() const;
+    CColorButton* FillColorButton() const { return m_fillColorButton; }
     QWidget* AngleLabel() const;
+    CStaticBitmap* DegreeBitmap() const { return m_degree; }
+    CStaticLinearGradientFill* GradientEditor() const { return m_gradient; }
+    CSatValPicker* SatValPicker() const { return m_satVal; }
+    CHueSlider* HueBar() const { return m_hue; }
+    CStaticShapePreview* PreviewControl() const { return m_previewControl; }
+    // The fill colour (0x00BBGGRR) and its alpha in percent.
+    std::uint32_t GetFillColor() const { return m_fillColor; }
+    int GetFillAlphaPercent() const { return m_fillAlphaPercent; }
 
 protected:
     bool OnInitDialog() override;
@@ -115,6 +127,12 @@ private:
     void SetFillSection(const CFillStyle* fill);
     void RebuildFill();
     void RebuildPreview();
+    // The fill colour came from one of the colour controls: the others
+    // follow it.
+    void OnFillButtonColor();
+    void OnGradientStop();
+    void OnPickerColor();
+    void ShowPickersColor(std::uint32_t colorRef);
     void LoadPresets();
     std::unique_ptr<CTextStyle> MakeTextStyle() const;
     ITSL_Parameters* Parameters();
@@ -139,9 +157,13 @@ private:
     QCheckBox* m_customFill = nullptr;
     QComboBox* m_fillCombo = nullptr;
     CColorButton* m_fillColorButton = nullptr;
+    CStaticLinearGradientFill* m_gradient = nullptr;
+    CSatValPicker* m_satVal = nullptr;
+    CHueSlider* m_hue = nullptr;
     QCheckBox* m_individually = nullptr;
     QLabel* m_angleLabel = nullptr;
     CNumberEdit* m_angle = nullptr;
+    CStaticBitmap* m_degree = nullptr;
     CDropSliderButton* m_angleSlider = nullptr;
     QCheckBox* m_autoPlay = nullptr;
     QCheckBox* m_loop = nullptr;

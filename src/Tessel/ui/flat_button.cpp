@@ -13,14 +13,13 @@
 
 #include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/editor/argb_dib.h"
-#include "Tessel/editor/render_object_tree.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/effects/text_style.h"
 #include "Tessel/model/document/colors.h"
 #include "Tessel/model/elements/shape_element.h"
-#include "Tessel/swf/render/raster_canvas.h"
 #include "Tessel/ui/drawing.h"
 #include "Tessel/ui/one_time_tips.h"
+#include "Tessel/ui/static_previews.h"
 
 // --- Rules without windows ------------------------------------------------
 
@@ -555,32 +554,7 @@ void CTextStyleButton::DrawPreview(QImage& image, const QColor& background) cons
     if (!m_style) return;
     std::unique_ptr<CShapeElement> element = m_style->CreatePreview();
     if (!element) return;
-    EnsureElementOutline(element.get());
-    const CStagePos outline = GetElementOutline(element.get());
-    if (outline.IsValid()) {
-        CTwipsRect bounds;
-        outline.GetBounds(bounds);
-        const std::int64_t w = std::int64_t{bounds.xmax} - bounds.xmin, h = std::int64_t{bounds.ymax} - bounds.ymin;
-        const int cx = image.width(), cy = image.height();
-        if (w > 0 && h > 0) {
-            const float sx = static_cast<float>(cx) * 20.0f / static_cast<float>(w);
-            const float sy = static_cast<float>(cy) * 20.0f / static_cast<float>(h);
-            const float scale = std::min(sx, sy);
-            const double sumX = static_cast<double>(bounds.xmin) + bounds.xmax;
-            const double sumY = static_cast<double>(bounds.ymin) + bounds.ymax;
-            const auto tx = static_cast<std::int32_t>(std::trunc(cx * 10.0 - sumX * scale * 0.5));
-            const auto ty = static_cast<std::int32_t>(std::trunc(cy * 10.0 - sumY * scale * 0.5));
-            CRasterCanvas canvas;
-            canvas.SetColor(CColor(background.red(), background.green(), background.blue(), 255));
-            canvas.Resize(cx, cy);
-            canvas.SetMatrix(CAffineMatrix(scale, 0.0f, 0.0f, scale, tx, ty));
-            RenderObjectTree(outline, canvas);
-            for (int y = 0; y < cy; ++y) {
-                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = 0; x < cx; ++x) row[x] = 0xFF000000u | (canvas.GetPixel(x, y) & 0xFFFFFF);
-            }
-        }
-    }
+    DrawElementPreview(image, image.rect(), element.get(), background);
     FreeElementOutline(element.get());
 }
 

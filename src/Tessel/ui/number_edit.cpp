@@ -1,10 +1,11 @@
 #include "Tessel/ui/number_edit.h"
 
+#include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 
+#include "QuorvelPages/page_messages.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/edit_rules.h"
 
@@ -149,10 +150,10 @@ int CNumberEdit::Validate() {
 void CNumberEdit::QueueError(std::string text) {
     m_errorText = std::move(text);
     // Shown after the focus change that caused the commit has finished.
-    QTimer::singleShot(0, this, [this] { ShowError(); });
+    QMetaObject::invokeMethod(this, kNumberEditError, Qt::QueuedConnection);
 }
 
-void CNumberEdit::ShowError() {
+void CNumberEdit::NumberEditError() {
     if (!m_errorText.empty()) ShowMessage(m_errorText, MessageBoxType::Warning);
 }
 
@@ -164,26 +165,25 @@ void CNumberEdit::SetTextFromSlider(const QString& text) {
     SetModified(true);
 }
 
-bool CNumberEdit::SliderPosChanged(int position) {
+int CNumberEdit::SliderPosChanged(int position) {
     SetTextFromSlider(QString::number(position));
-    return true;
+    return 1;
 }
 
-bool CNumberEdit::SliderEndTracking() {
+int CNumberEdit::SliderEndTracking() {
     if (IsModified()) Commit();
-    return true;
+    return 1;
 }
 
 CLineWidthEdit::CLineWidthEdit(QWidget* parent) : CNumberEdit(parent) {}
 
-bool CLineWidthEdit::SliderPosInit(int& position) {
+int CLineWidthEdit::SliderPosInit() {
     bool ok = false;
     const double width = ParseRealText(text().toStdString(), &ok);
-    position = ok ? int(std::clamp(width * 4.0, 0.0, 1.0e9)) : 0;
-    return true;
+    return ok ? int(std::clamp(width * 4.0, 0.0, 1.0e9)) : 0;
 }
 
-bool CLineWidthEdit::SliderPosChanged(int position) {
+int CLineWidthEdit::SliderPosChanged(int position) {
     SetTextFromSlider(QString::fromStdString(FormatRealText(position * 0.25, 2, true)));
-    return true;
+    return 1;
 }

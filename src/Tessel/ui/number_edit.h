@@ -13,27 +13,11 @@
 
 #include "Tessel/ui/smart_edit.h"
 
-// What a drop-down slider asks of the field it drives. A false answer
-// leaves the slider to its plain behaviour: it starts from the leading
-// integer of the field's text and writes "%d" texts into it.
-class ISliderBuddy {
-public:
-    virtual ~ISliderBuddy() = default;
-    // The start position of the slider.
-    virtual bool SliderPosInit(int& position) {
-        (void)position;
-        return false;
-    }
-    // The user dragged the slider to `position`.
-    virtual bool SliderPosChanged(int position) {
-        (void)position;
-        return false;
-    }
-    // The slider closed.
-    virtual bool SliderEndTracking() { return false; }
-};
-
-class CNumberEdit : public CSmartEdit, public ISliderBuddy {
+// A drop-down slider drives its buddy through the slots of the shared names
+// (QuorvelPages/page_messages.h); an answer of 0 leaves the slider to its
+// plain behaviour: it starts from the leading integer of the field's text
+// and writes "%d" texts into it.
+class CNumberEdit : public CSmartEdit {
     Q_OBJECT
 public:
     explicit CNumberEdit(QWidget* parent = nullptr);
@@ -69,8 +53,12 @@ public:
     template <class... Args>
     void PostError(unsigned id, const Args&... args);
 
-    bool SliderPosChanged(int position) override;
-    bool SliderEndTracking() override;
+    // The user dragged the slider to `position`: shown, marked modified; 1.
+    Q_INVOKABLE virtual int SliderPosChanged(int position);
+    // The slider closed: a modified text is committed; 1.
+    Q_INVOKABLE int SliderEndTracking();
+    // Shows the prepared error text (queued by PostError).
+    Q_INVOKABLE void NumberEditError();
 
 protected:
     void SetTextFromSlider(const QString& text);
@@ -78,7 +66,6 @@ protected:
 private:
     enum Mode { kNotSet = 0, kInteger = 1, kReal = 2 };
     void QueueError(std::string text);
-    void ShowError();
     void WriteStoredValue();
 
     int m_intValue = 0;
@@ -98,9 +85,9 @@ class CLineWidthEdit : public CNumberEdit {
 public:
     explicit CLineWidthEdit(QWidget* parent = nullptr);
     // The slider starts at the width times 4 (0 for no number or below 0).
-    bool SliderPosInit(int& position) override;
+    Q_INVOKABLE int SliderPosInit();
     // The text is position / 4 with at most two decimals.
-    bool SliderPosChanged(int position) override;
+    Q_INVOKABLE int SliderPosChanged(int position) override;
 };
 
 // The text of the dialog's child whose object name is the id, read as C

@@ -14,7 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-inline constexpr int kCommitNotification = 1000;
+#include "QuorvelPages/page_messages.h"
 
 class CSmartEdit : public QLineEdit {
     Q_OBJECT

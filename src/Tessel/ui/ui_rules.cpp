@@ -1,6 +1,9 @@
 #include "Tessel/ui/ui_rules.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <system_error>
 
 #include "platform/profile.h"
 #include "platform/string_table.h"
@@ -34,6 +37,37 @@ CWindowPlacement RestoreWindowPlacement(std::string_view name, const CWindowPlac
     result.normal.bottom = profile.GetProfileInt(section, "Bottom", current.normal.bottom);
     result.showCmd = show == kShowMaximized && canMaximize ? kShowMaximized : kShowNormal;
     return result;
+}
+
+namespace {
+const char* const kDialogPlacementEntry = "WindowPlacement";
+}  // namespace
+
+void SaveDialogPlacement(std::string_view section, const CWindowPlacement& placement) {
+    const CRectI& r = placement.normal;
+    const std::string text = std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                             "," + std::to_string(r.bottom) + "," + std::to_string(placement.showCmd) + ",0";
+    GetAppProfile().WriteProfileString(section, kDialogPlacementEntry, text);
+}
+
+bool LoadDialogPlacement(std::string_view section, CWindowPlacement& placement) {
+    const std::string text = GetAppProfile().GetProfileString(section, kDialogPlacementEntry, "");
+    int values[6];
+    const char* p = text.data();
+    const char* const end = text.data() + text.size();
+    for (int i = 0; i < 6; ++i) {
+        const auto [next, error] = std::from_chars(p, end, values[i]);
+        if (error != std::errc() || (i < 5 ? next == end || *next != ',' : next != end)) return false;
+        p = i < 5 ? next + 1 : next;
+    }
+    const CRectI rect{values[0], values[1], values[2], values[3]};
+    // Right and bottom are apart from left and top by less than INT_MAX.
+    if (std::int64_t{rect.right} - rect.left <= 0 || std::int64_t{rect.bottom} - rect.top <= 0 ||
+        std::int64_t{rect.right} - rect.left > 0x7FFFFFFF || std::int64_t{rect.bottom} - rect.top > 0x7FFFFFFF)
+        return false;
+    placement.normal = rect;
+    placement.showCmd = values[4] == kShowMaximized ? kShowMaximized : kShowNormal;
+    return true;
 }
 
 CWindowPlacement MainFramePlacement(int screenWidth, int screenHeight) {

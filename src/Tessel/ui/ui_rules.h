@@ -38,6 +38,13 @@ void SaveWindowPlacement(std::string_view name, const CWindowPlacement& placemen
 // restores maximised only for a window that can be maximised, anything
 // else (minimised included) as normal.
 CWindowPlacement RestoreWindowPlacement(std::string_view name, const CWindowPlacement& current, bool canMaximize);
+// A resizable dialog's placement in the dialog's own profile section: the
+// string "WindowPlacement", "left,top,right,bottom,showCmd,flags".
+void SaveDialogPlacement(std::string_view section, const CWindowPlacement& placement);
+// False, the placement untouched, when the section holds none or a value
+// that is not six integers with a rectangle of some width and height; a
+// show command other than 3 reads as normal.
+bool LoadDialogPlacement(std::string_view section, CWindowPlacement& placement);
 // The main frame's start placement: "Windows\Main" with the defaults 50,
 // 50, screen width - 100, screen height - 100 and show command 1, moved
 // onto the screen; show command 3 starts maximised, anything else normal.

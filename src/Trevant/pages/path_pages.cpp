@@ -97,6 +97,7 @@ bool CPagePathEffect::OnInitDialog() {
     m_edit->setObjectName(QStringLiteral("3016"));
     m_slider = new pagectl::CDropSliderButton(page);
     m_slider->setObjectName(QStringLiteral("232"));
+    m_slider->SetRaisedEdge(true);
     m_slider->SetRange(-100, 100);
     m_slider->SetBuddy(m_edit);
     m_check = new QCheckBox(QStringLiteral("Orient to Path"), page);

@@ -17,9 +17,7 @@ class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
-namespace pagectl {
 class CDropSliderButton;
-}
 
 // Shows a page's message (OK only); tests install their own.
 using PathPageMessageSink = std::function<void(const std::string& text)>;
@@ -46,7 +44,7 @@ private:
     int m_orient = 0;
     QPointer<QLineEdit> m_edit;
     QPointer<QCheckBox> m_check;
-    QPointer<pagectl::CDropSliderButton> m_slider;
+    QPointer<CDropSliderButton> m_slider;
 };
 
 // The handle centres of the start-point selector for a client rectangle.

@@ -51,6 +51,15 @@ std::string_view ListLabel(PageFieldKind kind) {
 
 }  // namespace
 
+QImage DegreeBitmap() {
+    // Bitmap 4389: a small ring on the transparent magenta.
+    static const char* const kRows[] = {".XXX.", "X...X", "X...X", "X...X", ".XXX."};
+    QImage bitmap(5, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) bitmap.setPixel(x, y, kRows[y][x] == 'X' ? qRgb(0, 0, 0) : qRgb(255, 0, 255));
+    return bitmap;
+}
+
 CPackPage::CPackPage(ModuleCount* module, const PageInfo& info)
     : CTSL_PropertyPage(module, std::string(kPageCaption), DialogUnitsToPixels(info.widthDlu, info.heightDlu)),
       m_info(info),
@@ -123,13 +132,16 @@ void CPackPage::Build() {
             } else if (spec.helper == NumberHelper::kDrop) {
                 auto* drop = new pagectl::CDropSliderButton(page);
                 drop->setObjectName(Id(spec.helperId));
+                drop->SetRaisedEdge(true);
                 drop->SetRange(spec.helperMin, spec.helperMax);
                 drop->SetBuddy(edit);
                 grid->addWidget(drop, row, 2);
             }
             if (spec.degree) {
-                auto* degree = new QLabel(QStringLiteral("°"), page);
+                auto* degree = new pagectl::CStaticBitmap(page);
                 degree->setObjectName(Id(281));
+                degree->SetBitmap(DegreeBitmap());
+                degree->setFixedSize(12, 12);
                 grid->addWidget(degree, row, 3);
             } else if (!spec.suffix.empty()) {
                 grid->addWidget(new QLabel(Text(spec.suffix), page), row, 3);

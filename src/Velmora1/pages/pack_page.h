@@ -2,6 +2,7 @@
 // The pack's settings pages with windows: one page class built from the
 // field table, one class factory per page of the table.
 
+#include <QImage>
 #include <QPointer>
 
 #include <vector>
@@ -82,6 +83,10 @@ using CPageSolidRotation = CPackPageOf<18>;
 using CPageSpaceContort = CPackPageOf<19>;
 using CPageTensility = CPackPageOf<20>;
 using CPageWind = CPackPageOf<21>;
+
+// Bitmap 4389, the degree sign beside an angle field: a small ring, magenta
+// around it.
+QImage DegreeBitmap();
 
 // A class factory of a page of the table; CLASS_E_CLASSNOTAVAILABLE for any
 // other CLSID.

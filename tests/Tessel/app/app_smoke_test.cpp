@@ -119,6 +119,50 @@ void WriteShapesFixture(const fs::path& path) {
     EXPECT_TRUE(document.OnSaveDocument(path.string()));
 }
 
+// A document of one filled 200 x 150 pixel rectangle at 50, 50.
+void WriteObjectFixture(const fs::path& path) {
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CScene& scene = *document.GetMovie()->scenes.at(0);
+    auto* shape = new CShapeElement;
+    shape->fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kSolid));
+    auto move = std::make_unique<CStyleChangeRecord>();
+    move->hasMoveTo = move->hasFillStyle1 = 1;
+    move->fillStyle1 = 1;
+    shape->AddRecord(std::move(move));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(4000, 0));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, 3000));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(-4000, 0));
+    shape->AddRecord(std::make_unique<CStraightEdgeRecord>(0, -3000));
+    shape->bounds = CElementRect{0, 0, 4000, 3000};
+    document.GetSymbolLibrary()->AddRef(shape);
+    CMatrix m;
+    m.translateX = 1000;
+    m.translateY = 1000;
+    scene.instances.push_back(std::make_unique<CInstance>(shape, m, CCxform()));
+    EXPECT_TRUE(document.OnSaveDocument(path.string()));
+}
+
+// The rectangle moved to x 123.45 pixels on the Properties page, undone
+// and redone: exactly that matrix, nothing else changed.
+void ExpectObjectMovedByItsPage(const fs::path& path) {
+    FixtureObjectModel model(path.parent_path());
+    ASSERT_TRUE(model.ready);
+    CTesselDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(path.string()));
+    const CScene& scene = *document.GetMovie()->scenes.at(0);
+    ASSERT_EQ(scene.instances.size(), 1u);
+    const CMatrix& m = scene.instances[0]->matrix;
+    EXPECT_EQ(m.translateX, 2469);
+    EXPECT_EQ(m.translateY, 1000);
+    EXPECT_EQ(m.scaleX, 1.0f);
+    EXPECT_EQ(m.scaleY, 1.0f);
+    EXPECT_EQ(m.rotateSkew0, 0.0f);
+    EXPECT_EQ(m.rotateSkew1, 0.0f);
+}
+
 void ExpectOneGroupWithAnEffect(const fs::path& path) {
     FixtureObjectModel model(path.parent_path());
     ASSERT_TRUE(model.ready);
@@ -278,6 +322,7 @@ void ExpectNavigationBar(const fs::path& folder) {
 TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     fs::path fixture = WriteFixture(folder_);
     WriteShapesFixture(folder_ / "shapes.zva");
+    WriteObjectFixture(folder_ / "object.zva");
     WriteTextFixture(folder_ / "text.zva");
     fs::path screenshot = fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot.png";
     // A movie holding one 8 x 8 lossless image.
@@ -297,6 +342,9 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     EXPECT_EQ(profile.GetProfileInt("Tips", "Group Before Add Effect", -1), 0);
     // The second session grouped both shapes under one effect, with no tip.
     ExpectOneGroupWithAnEffect(folder_ / "shapes.zva");
+    // The object pages' session: X typed, undone, redone and saved.
+    EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-object-page.png"));
+    ExpectObjectMovedByItsPage(folder_ / "object.zva");
     // Insert > Effect... (F3) on the selected text: Select Effect's first
     // entrance effect was added and the document saved.
     EXPECT_TRUE(fs::exists(fs::path(TESSEL_BINARY_DIR) / "app_smoke_screenshot-select-effect.png"));

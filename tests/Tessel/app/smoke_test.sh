@@ -551,4 +551,32 @@ enter_path "$work/movie.swf"
 wait_for 90 test -s "$work/movie.swf" || { echo "the movie of the movie page was not exported"; exit 1; }
 quit_session "$work/ninth.log"
 
+# The object pages in a document of one rectangle (WORK_FOLDER/object.zva,
+# 200 x 150 pixels placed at 50, 50 on the stage): a click on it shows the
+# Object tab, 123.45 typed into the Properties page's X field and Enter
+# moves it; Ctrl+Z, Ctrl+Y, Ctrl+S, quit. (Client points of the 1280 x 1024
+# screen: the stage's origin sits at 368, 325 of the frame.)
+# The document's movie player leaves the same unnamed blocks as above.
+saved_asan=$ASAN_OPTIONS
+export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+run_session "$work/object.log" "$work/object.zva"
+export ASAN_OPTIONS=$saved_asan
+sleep 2
+click_at 518 450   # the rectangle
+sleep 1
+click_at 155 746   # the Properties page's X field
+keys ctrl+a
+xdotool type --clearmodifiers --delay 40 "123.45"
+keys Return
+sleep 1
+import -window root "${screenshot%.png}-object-page.png" || true
+click_at 518 450   # the rectangle again: the canvas takes the keys
+frame_keys ctrl+z
+sleep 0.5
+frame_keys ctrl+y
+sleep 0.5
+frame_keys ctrl+s
+sleep 2
+quit_session "$work/object.log"
+
 echo "session done"

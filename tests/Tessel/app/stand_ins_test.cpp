@@ -39,11 +39,7 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"IEditWindows::TextEditorCut", "the in-place text editor's edit commands"},
         {"IEditWindows::TextEditorPaste", "the in-place text editor's edit commands"},
         {"IEditWindows::TextEditorDelete", "the in-place text editor's edit commands"},
-        {"RegisterPropertyPageFactory(4209, object general)", "the properties panel's Object page"},
-        {"RegisterPropertyPageFactory(4198, line)", "the properties panel's Line page"},
-        {"RegisterPropertyPageFactory(4193, fill)", "the properties panel's Fill page"},
         {"RegisterPropertyPageFactory(530, component parameters)", "the properties panel's Parameters page"},
-        {"RegisterPropertyPageFactory(4195, colour transform)", "the properties panel's Colour page"},
         {"SetParamValuesDialog", "the Values dialog of a component's list parameter"},
     };
     return known;

@@ -239,11 +239,9 @@ TEST(LineWidthEdit, SliderMovesInQuarterSteps) {
     edit.SliderPosChanged(5);
     EXPECT_EQ(edit.text(), "1.25");
     EXPECT_TRUE(edit.IsModified());
-    int start = -1;
     for (const auto& [text, position] : std::vector<std::pair<const char*, int>>{{"2", 8}, {"-1", 0}, {"x", 0}}) {
         edit.SetWindowText(text);
-        ASSERT_TRUE(edit.SliderPosInit(start));
-        EXPECT_EQ(start, position) << text;
+        EXPECT_EQ(edit.SliderPosInit(), position) << text;
     }
 }
 

@@ -8,8 +8,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -19,11 +21,16 @@
 #include "QuorvelPages/sheet_layout.h"
 #include "QuorvelPages/tsl_property_page.h"
 #include "QuorvelPages/tsl_property_sheet.h"
+#include "Tessel/effects/conversion.h"
 #include "Tessel/effects/text_style.h"
+#include "Tessel/model/elements/shape_record.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/effect_instance.h"
+#include "Tessel/ui/color_controls.h"
 #include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/effect_pages.h"
+#include "Tessel/ui/gradient_fill_editor.h"
+#include "Tessel/ui/static_previews.h"
 #include "Tessel/ui/number_edit.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
@@ -472,6 +479,32 @@ TEST_F(EffectPagesTest, PresetsComeFromTheStyleFileAndSaveBack) {
     fs::remove(file);
 }
 
+TEST_F(EffectPagesTest, SlotsTheStyleFileDoesNotHoldShowTheDefaultStyleUpright) {
+    CPageCommon* page = MakePage<CPageCommon>(CLSID_PageCommon);
+    ASSERT_TRUE(page);
+    page->SetTextStyleFile((fs::temp_directory_path() / "no-such-presets.tsm").string());
+    page_->Activate(FALSE);
+    RECT rect{0, 0, 400, 330};
+    ASSERT_EQ(page_->Create(&host_, &rect), S_OK);
+    host_.show();
+    for (int i = 0; i < kTextStyleSlots; ++i) {
+        CTextStyleButton* button = page->PresetButton(i);
+        ASSERT_TRUE(button);
+        const CTextStyle* style = button->GetTextStyle();
+        ASSERT_TRUE(style) << i;
+        EXPECT_EQ(style->breakApart, 1);
+        EXPECT_EQ(style->textBorder, 0);
+        // The style's grey "A", its wide foot at the bottom.
+        const QImage picture = button->grab().toImage();
+        int top = 0, bottom = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < 160) (y < picture.height() / 2 ? top : bottom) += 1;
+        EXPECT_GT(top, 0) << i;
+        EXPECT_GT(bottom, top) << i;
+    }
+}
+
 TEST_F(EffectPagesTest, OptionsPageReadsUseSelectionOnlyWithASelection) {
     auto setI4 = [&](const char* key, LONG value) {
         CComBSTR name(key);
@@ -511,6 +544,194 @@ TEST_F(EffectPagesTest, ParameterAccessorsLeaveTheOutValueOnFailure) {
     float f = 2.5f;
     EXPECT_EQ(GetParameterFloat(set_.Get(), "Not.A.Fill", &f), S_OK);
     EXPECT_FLOAT_EQ(f, 3.0f);
+}
+
+
+// --- the fill section in the sheet -----------------------------------------------
+
+class CommonFillTest : public EffectPagesTest {
+protected:
+    void SetFill(const CFillStyle& fill) {
+        CFillStyle copy(fill.type);
+        copy.color = fill.color;
+        if (fill.gradient) copy.gradient = fill.gradient->Clone();
+        ComPtr<ITSL_FillStyle> object;
+        ASSERT_EQ(FillStyleToCom(&copy, object.Receive()), S_OK);
+        CComBSTR name("Common.FillStyle");
+        set_->SetValue(name.Get(), CComVariant(static_cast<IDispatch*>(object.Get())));
+        CComBSTR custom("Common.CustomFill");
+        set_->SetValue(custom.Get(), CComVariant(static_cast<LONG>(1)));
+    }
+    std::unique_ptr<CFillStyle> StoredFill() {
+        ComPtr<ITSL_FillStyle> object;
+        std::unique_ptr<CFillStyle> fill;
+        if (SUCCEEDED(GetParameterObject(set_.Get(), "Common.FillStyle", object.Receive())) && object)
+            FillStyleFromCom(object.Get(), &fill);
+        return fill;
+    }
+    // The sheet with the Effect page alone, shown as the user sees it.
+    CPageCommon* OpenSheet() {
+        sheet_ = std::make_unique<CTSL_PropertySheet>(nullptr, kSheetCentredPosition, kSheetCentredPosition, "T",
+                                                      set_.Get(), std::vector<CLSID>{CLSID_PageCommon});
+        sheet_->InitDialog();
+        sheet_->show();
+        return static_cast<CPageCommon*>(sheet_->GetEntries()[0].page.Get());
+    }
+    static QImage Picture(QWidget* widget) { return widget->grab().toImage(); }
+    std::unique_ptr<CTSL_PropertySheet> sheet_;
+};
+
+TEST_F(CommonFillTest, AGradientIsEditedWithItsStopsAndTheColourPickersAndWrittenOnOk) {
+    CFillStyle solid(CFillStyle::kSolid);
+    solid.color = CRGBA(255, 0, 0, 255);
+    SetFill(solid);
+    CPageCommon* page = OpenSheet();
+    ASSERT_TRUE(page);
+    // A solid fill: the colour controls show red, the stops and the angle
+    // are hidden.
+    EXPECT_EQ(page->FillCombo()->currentIndex(), 1);
+    EXPECT_EQ(page->FillColorButton()->GetColor(), 0x0000FFu);
+    EXPECT_EQ(page->HueBar()->GetHue(), 0);
+    EXPECT_EQ(page->SatValPicker()->GetSaturation(), 255);
+    EXPECT_EQ(page->SatValPicker()->GetValue(), 255);
+    EXPECT_TRUE(page->SatValPicker()->isVisible());
+    EXPECT_TRUE(page->HueBar()->isVisible());
+    EXPECT_FALSE(page->GradientEditor()->isVisible());
+    EXPECT_FALSE(page->AngleEdit()->isVisible());
+    EXPECT_TRUE(page->GradientEditor()->isEnabled());
+
+    // Linear Gradient from the keyboard: the stops and the angle show, the
+    // fill is the editor's gradient, and the preview follows.
+    QImage before = Picture(page->PreviewControl());
+    page->FillCombo()->setFocus();
+    QTest::keyClick(page->FillCombo(), Qt::Key_Down);
+    ASSERT_EQ(page->FillCombo()->currentIndex(), 2);
+    EXPECT_TRUE(page->GradientEditor()->isVisible());
+    EXPECT_TRUE(page->AngleEdit()->isVisible());
+    EXPECT_TRUE(page->DegreeBitmap()->isVisible());
+    EXPECT_FALSE(page->DegreeBitmap()->GetImage().isNull());
+    ASSERT_TRUE(page->GetFill());
+    EXPECT_EQ(page->GetFill()->type, CFillStyle::kLinearGradient);
+    ASSERT_EQ(page->GetFill()->gradient->records.size(), 2u);
+    EXPECT_NE(Picture(page->PreviewControl()), before);
+
+    // A click in the middle of the bar adds a stop and selects it; the
+    // colour controls show its colour (the grey between black and white).
+    CStaticLinearGradientFill* stops = page->GradientEditor();
+    QTest::mouseClick(stops, Qt::LeftButton, Qt::NoModifier, QPoint(stops->width() / 2, 4));
+    ASSERT_EQ(stops->GetStops().Count(), 3);
+    const int added = stops->GetSelectedStop();
+    ASSERT_GE(added, 0);
+    const std::uint8_t ratio = stops->GetStops().Stops()[std::size_t(added)].ratio;
+    EXPECT_NEAR(ratio, 128, 8);
+    const std::uint32_t grey = page->FillColorButton()->GetColor();
+    EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF);
+    EXPECT_EQ(page->SatValPicker()->GetSaturation(), 0);
+    EXPECT_EQ(page->GetFill()->gradient->records.size(), 3u);
+
+    // The hue bar, then a drag on the square: nothing is rebuilt while the
+    // square is dragged; the release gives the stop its new colour.
+    CHueSlider* hue = page->HueBar();
+    QTest::mouseClick(hue, Qt::LeftButton, Qt::NoModifier, QPoint(hue->width() / 2, hue->height() / 3));
+    const int picked = page->HueBar()->GetHue();
+    EXPECT_EQ(page->SatValPicker()->GetHue(), picked);
+    EXPECT_GT(picked, 90);
+    EXPECT_LT(picked, 150);
+    CSatValPicker* square = page->SatValPicker();
+    before = Picture(page->PreviewControl());
+    const CFillStyle* fillBeforeDrag = page->GetFill();
+    QTest::mousePress(square, Qt::LeftButton, Qt::NoModifier, QPoint(square->width() / 2, square->height() / 2));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(0, 0), square->mapToGlobal(QPointF(0, 0)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(square, &drag);
+    EXPECT_EQ(square->GetSaturation(), 255);
+    EXPECT_TRUE(square->IsDragging());
+    EXPECT_EQ(page->GetFill(), fillBeforeDrag);
+    QTest::mouseRelease(square, Qt::LeftButton, Qt::NoModifier, QPoint(0, 0));
+    EXPECT_NE(page->GetFill(), fillBeforeDrag);
+    EXPECT_NE(Picture(page->PreviewControl()), before);
+    CColor stop;
+    stops->GetSelectedStopColor(stop);
+    EXPECT_LT(stop.r, 128);
+    EXPECT_EQ(stop.g, 255);
+    EXPECT_LT(stop.b, 128);
+    EXPECT_EQ(page->FillColorButton()->GetColor(), std::uint32_t(stop.r) | (std::uint32_t(stop.g) << 8) |
+                                                        (std::uint32_t(stop.b) << 16));
+
+    // OK writes the three stops in the order of their ratios as the fill,
+    // with Custom fill on.
+    sheet_->GetOkButton()->click();
+    EXPECT_EQ(sheet_->result(), QDialog::Accepted);
+    EXPECT_EQ(IntOf("Common.CustomFill"), 1);
+    std::unique_ptr<CFillStyle> stored = StoredFill();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->type, CFillStyle::kLinearGradient);
+    ASSERT_TRUE(stored->gradient);
+    ASSERT_EQ(stored->gradient->records.size(), 3u);
+    const CGradientRecord& middle = *stored->gradient->records[1];
+    EXPECT_EQ(middle.ratio, ratio);
+    EXPECT_EQ(middle.color.g, 255);
+    EXPECT_EQ(middle.color.a, 255);
+    EXPECT_EQ(stored->gradient->records[0]->color.r, 0);
+    EXPECT_EQ(stored->gradient->records[2]->color.r, 255);
+}
+
+TEST_F(CommonFillTest, AStoredRadialGradientComesBackWithItsStopsAndAlpha) {
+    CFillStyle radial(CFillStyle::kRadialGradient);
+    radial.gradient = std::make_unique<CGradient>();
+    radial.gradient->AddRecord(std::make_unique<CGradientRecord>(0, CRGBA(0, 0, 255, 128)));
+    radial.gradient->AddRecord(std::make_unique<CGradientRecord>(100, CRGBA(10, 20, 30, 255)));
+    radial.gradient->AddRecord(std::make_unique<CGradientRecord>(255, CRGBA(255, 255, 0, 255)));
+    SetFill(radial);
+    CPageCommon* page = OpenSheet();
+    ASSERT_TRUE(page);
+    // Radial: the stops show, the angle does not; the first stop's colour
+    // with alpha 128 shows as 50 %.
+    EXPECT_EQ(page->FillCombo()->currentIndex(), 3);
+    EXPECT_TRUE(page->GradientEditor()->isVisible());
+    EXPECT_FALSE(page->AngleEdit()->isVisible());
+    EXPECT_FALSE(page->AngleLabel()->isVisible());
+    EXPECT_FALSE(page->DegreeBitmap()->isVisible());
+    EXPECT_EQ(page->GradientEditor()->GetStops().Count(), 3);
+    EXPECT_EQ(page->GetFillColor(), 0xFF0000u);
+    EXPECT_EQ(page->GetFillAlphaPercent(), 50);
+    EXPECT_EQ(page->FillColorButton()->GetAlpha(), 128);
+    EXPECT_EQ(page->HueBar()->GetHue(), 240);
+
+    // A new colour from the button goes to the selected stop with the
+    // button's alpha; the other stops stay.
+    page->FillColorButton()->SetColor(0x00FF00u, 200);
+    emit page->FillColorButton()->notify(kColorButtonPicked);
+    EXPECT_EQ(page->HueBar()->GetHue(), 120);
+    sheet_->GetOkButton()->click();
+    std::unique_ptr<CFillStyle> stored = StoredFill();
+    ASSERT_TRUE(stored && stored->gradient);
+    EXPECT_EQ(stored->type, CFillStyle::kRadialGradient);
+    ASSERT_EQ(stored->gradient->records.size(), 3u);
+    const CRGBA first = stored->gradient->records[0]->color;
+    EXPECT_EQ(first.r, 0);
+    EXPECT_EQ(first.g, 255);
+    EXPECT_EQ(first.b, 0);
+    EXPECT_EQ(first.a, 200);
+    EXPECT_EQ(stored->gradient->records[1]->ratio, 100);
+    EXPECT_EQ(stored->gradient->records[1]->color.r, 10);
+}
+
+TEST_F(CommonFillTest, WithoutCustomFillTheFillControlsAreDisabledAndCancelWritesNothing) {
+    CPageCommon* page = OpenSheet();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->FillCombo()->currentIndex(), 0);
+    for (QWidget* w : {static_cast<QWidget*>(page->FillCombo()), static_cast<QWidget*>(page->GradientEditor()),
+                       static_cast<QWidget*>(page->SatValPicker()), static_cast<QWidget*>(page->HueBar())})
+        EXPECT_FALSE(w->isEnabled());
+    // None hides every colour control.
+    EXPECT_FALSE(page->SatValPicker()->isVisible());
+    EXPECT_FALSE(page->FillColorButton()->isVisible());
+    QTest::mouseClick(page->CustomFillBox(), Qt::LeftButton);
+    EXPECT_TRUE(page->HueBar()->isEnabled());
+    sheet_->reject();
+    EXPECT_EQ(TypeOf("Common.FillStyle"), VT_EMPTY);
+    EXPECT_EQ(TypeOf("Common.CustomFill"), VT_EMPTY);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Arbitrary text as a hint file and as a script: the class, function and
 // variable patterns run within their limits, and the line colouring and the
-// caret helpers take every line. The first byte picks what runs.
+// caret helpers take every line; a script edited piece by piece gives the
+// same declarations updated as parsed whole. The first byte picks what runs.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0: {
         CCodeHintFile file;
         if (file.Parse(text) && file.name.empty()) std::abort();
@@ -25,6 +27,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CCodeHintTable table;
         table.ParseScript(text);
         table.ParseScript(text);
+        break;
+    }
+    case 3: {
+        // The text's first half is the script; each later group of four
+        // bytes replaces a stretch of it with bytes of the second half.
+        const std::size_t half = text.size() / 2;
+        std::string script(text.substr(0, half));
+        CCodeHintTable whole;
+        CCodeHintTable updated;
+        whole.ParseScript(script);
+        updated.ParseScript(script);
+        for (std::size_t i = half; i + 4 <= text.size(); i += 4) {
+            const auto* b = reinterpret_cast<const unsigned char*>(text.data() + i);
+            const std::size_t at = script.empty() ? 0 : b[0] * script.size() / 255;
+            const std::size_t removed = std::min<std::size_t>(b[1] % 8, script.size() - at);
+            const std::string inserted(text.substr(half + b[2] % (text.size() - half), b[3] % 6));
+            script.replace(at, removed, inserted);
+            updated.NoteScriptEdit(at, removed, inserted.size());
+            if (b[3] & 0x80) continue;
+            whole.ParseScript(script);
+            updated.UpdateScript(script);
+            if (whole.functions.size() != updated.functions.size() || whole.variables.size() != updated.variables.size()) {
+                std::abort();
+            }
+            for (const auto& [name, function] : whole.functions) {
+                const CCodeHintFunction* other = updated.FindFunction(name);
+                if (!other || other->comment != function->comment || other->params.size() != function->params.size()) std::abort();
+            }
+            for (const auto& [name, variable] : whole.variables) {
+                const CCodeHintVar* other = updated.FindVar(name);
+                if (!other || other->type != variable->type) std::abort();
+            }
+        }
         break;
     }
     default: {

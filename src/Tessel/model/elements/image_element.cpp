@@ -211,6 +211,9 @@ bool CImageElement::ImportFile(const std::string& path) {
     ByteVector bytes;
     std::uint8_t head[3] = {};
     {
+        // A directory opens as a stream whose first read throws.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) return false;
         std::ifstream in(path, std::ios::binary);
         if (!in) return false;
         in.read(reinterpret_cast<char*>(head), 3);

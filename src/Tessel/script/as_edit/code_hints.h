@@ -21,8 +21,10 @@ public:
     CRegex(const CRegex&) = delete;
     CRegex& operator=(const CRegex&) = delete;
     // Searches `subject` from `start`; on a match fills `groups` (group 0 is
-    // the whole match, an unset group is empty) and `end` (just behind it).
-    bool Search(std::string_view subject, std::size_t start, std::vector<std::string>& groups, std::size_t& end) const;
+    // the whole match, an unset group is empty), `end` (just behind it) and,
+    // when asked, `begin` (where it starts).
+    bool Search(std::string_view subject, std::size_t start, std::vector<std::string>& groups, std::size_t& end,
+                std::size_t* begin = nullptr) const;
 
 private:
     struct Impl;
@@ -77,6 +79,10 @@ public:
 
 class CCodeHintTable {
 public:
+    CCodeHintTable();
+    ~CCodeHintTable();
+    CCodeHintTable(const CCodeHintTable&) = delete;
+    CCodeHintTable& operator=(const CCodeHintTable&) = delete;
     // Inserts the file under its name; an older file of that name goes.
     void Add(std::unique_ptr<CCodeHintFile> file);
     const CCodeHintFile* FindClass(const std::string& name) const;
@@ -85,12 +91,25 @@ public:
     // The script's own declarations: functions are replaced, variables are
     // added or replaced (removed declarations stay).
     void ParseScript(std::string_view text);
+    // Notes that `removed` bytes at byte `position` of the script were
+    // replaced by `inserted` bytes since the last parse.
+    void NoteScriptEdit(std::size_t position, std::size_t removed, std::size_t inserted);
+    // The same tables as ParseScript(text) for the text after the noted
+    // edits, matching again only from the last declaration before the edits
+    // to the first one behind them that lines up with the last parse. A
+    // text whose length does not follow the notes is parsed whole.
+    void UpdateScript(std::string_view text);
     bool Empty() const { return classes.empty(); }
     void Clear();
 
     std::map<std::string, std::unique_ptr<CCodeHintFile>> classes;
     CodeHintFunctionMap functions;
     CodeHintVarMap variables;
+
+private:
+    struct ScriptMatches;
+    void Rematch(std::string_view text, std::size_t changedFrom, std::size_t changedToNew, std::ptrdiff_t shift);
+    std::unique_ptr<ScriptMatches> m_script;
 };
 
 // The program-wide table, filled at start-up.

@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -30,6 +32,7 @@
 #include "Tessel/ui/icon_list_box.h"
 #include "Tessel/ui/timeline/select_effect_rules.h"
 #include "Tessel/ui/timeline/timeline_model.h"
+#include "Tessel/ui/ui_rules.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
@@ -218,6 +221,7 @@ CSelectEffectDlg::CSelectEffectDlg(const CEffectList::Entry* preselected, ITSL_P
         }
     }
     resize(620, 420);
+    RestorePlacement();
 }
 
 CSelectEffectDlg::~CSelectEffectDlg() {
@@ -294,13 +298,18 @@ void CSelectEffectDlg::OnPreviewTimer() {
 
 void CSelectEffectDlg::BuildPreview(const CEffectList::Entry& entry) {
     CWaitCursorScope wait;
+    // An effect that cannot be made or built shows nothing, rather than the
+    // preview of the effect selected before it.
+    auto showNothing = [this] {
+        if (m_player) m_player->SetMovie(QStringLiteral("1"));
+    };
     ComPtr<ITSL_EffectGenerator> generator;
     if (FAILED(CoCreateInstance(entry.clsid, nullptr, CLSCTX_INPROC_SERVER, ITSL_EffectGenerator::iid,
                                 generator.ReceiveVoid())) ||
         !generator)
-        return;
+        return showNothing();
     ComPtr<ITSL_Parameters> clip = CreateParameterSet();
-    if (!clip) return;
+    if (!clip) return showNothing();
     {
         CComVariant width, height;
         width.vt = height.vt = VT_UI4;
@@ -310,7 +319,7 @@ void CSelectEffectDlg::BuildPreview(const CEffectList::Entry& entry) {
         clip->SetValue(w.Get(), width);
         clip->SetValue(h.Get(), height);
     }
-    if (!m_builder->BuildWithDefaultLength(generator.Get(), m_parameters.Get(), clip.Get())) return;
+    if (!m_builder->BuildWithDefaultLength(generator.Get(), m_parameters.Get(), clip.Get())) return showNothing();
     RemoveFile(m_previewFile);
     const fs::path file = GetUniqueFileName(nullptr, "~eff", "swf");
     const bool written = !file.empty() && m_builder->WriteMovie(file, m_background->GetColor() & 0xFFFFFFu, true);
@@ -331,9 +340,11 @@ void CSelectEffectDlg::BuildPreview(const CEffectList::Entry& entry) {
 }
 
 void CSelectEffectDlg::LoadPresets() {
+    // A slot the file does not hold shows the default style.
     for (int i = 0; i < static_cast<int>(m_presets.size()); ++i) {
         CTextStyle style;
-        m_presets[static_cast<size_t>(i)]->SetTextStyle(SUCCEEDED(LoadTextStyle(style, i)) ? &style : nullptr);
+        LoadTextStyle(style, i);
+        m_presets[static_cast<size_t>(i)]->SetTextStyle(&style);
     }
 }
 
@@ -426,6 +437,44 @@ void CSelectEffectDlg::accept() {
                                m_chosen ? GuidToString(m_chosen->clsid) : std::string());
     RemoveParametersOfClass(m_parameters.Get(), 1, GetPreviewParameterNames());
     QDialog::accept();
+}
+
+void CSelectEffectDlg::done(int result) {
+    m_timer->stop();
+    SavePlacement();
+    QDialog::done(result);
+}
+
+void CSelectEffectDlg::RestorePlacement() {
+    CWindowPlacement placement;
+    if (!LoadDialogPlacement(kSelectEffectSection, placement)) return;
+    QRect rect(QPoint(placement.normal.left, placement.normal.top),
+               QSize(placement.normal.Width(), placement.normal.Height()));
+    rect.setSize(rect.size().expandedTo(minimumSizeHint()));
+    // A place saved on a screen that is gone comes back onto this one.
+    const QScreen* screen = QGuiApplication::screenAt(rect.center());
+    if (!screen) screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        const CRectI moved = MoveRectOntoScreen({rect.left() - area.left(), rect.top() - area.top(),
+                                                 rect.left() - area.left() + rect.width(),
+                                                 rect.top() - area.top() + rect.height()},
+                                                area.width(), area.height());
+        rect.moveTo(moved.left + area.left(), moved.top + area.top());
+    }
+    setGeometry(rect);
+    if (placement.showCmd == kShowMaximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CSelectEffectDlg::SavePlacement() {
+    // Only a dialog that was on the screen has a place worth keeping.
+    if (!isVisible()) return;
+    const bool maximized = isMaximized();
+    const QRect rect = maximized ? normalGeometry() : geometry();
+    CWindowPlacement placement;
+    placement.showCmd = maximized ? kShowMaximized : kShowNormal;
+    placement.normal = {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+    SaveDialogPlacement(kSelectEffectSection, placement);
 }
 
 void CSelectEffectDlg::PlacePlayer() {

@@ -72,11 +72,16 @@ public:
 
 public slots:
     void accept() override;
+    // Every way the dialog ends: the preview stops and the placement is
+    // kept for the next run.
+    void done(int result) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void RestorePlacement();
+    void SavePlacement();
     void BuildTree();
     void SetupSample();
     void OnSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <sstream>
 
 #include "support/external_tools.h"
 
@@ -71,6 +74,104 @@ TEST(CodeHintTableTest, ScriptReparseKeepsRemovedVariables) {
     EXPECT_TRUE(table.FindVar("a"));
     EXPECT_TRUE(table.FindVar("b"));
     EXPECT_FALSE(table.FindFunction("go"));
+}
+
+// What a table holds, as text, so two tables compare at a glance.
+std::string Dump(const CCodeHintTable& table) {
+    std::string out;
+    for (const auto& [name, function] : table.functions) {
+        out += "function " + name + "(";
+        for (const auto& param : function->params) out += param->name + "|";
+        out += ") //" + function->comment + "\n";
+    }
+    for (const auto& [name, variable] : table.variables) out += "var " + name + variable->type + "\n";
+    return out;
+}
+
+// Applies random edits to a script, the kind typing and pasting make near
+// declarations, and parses after some of them: the table that is told the
+// edits and updates must hold what a whole parse at the same moments holds.
+void CompareUpdatesWithWholeParses(const std::string& script, unsigned seed, int rounds, const std::string& label) {
+    static const char* const kPieces[] = {"function ", "var ", "(", ")", ":", ": Number", " ", "\n", "\r\n", "//", "// note\n",
+                                          ",", "x", "Fn", "\t", "{", "}", "VAR y:String;", "function g(a, b) // c\n"};
+    std::mt19937 random(seed);
+    std::string text = script;
+    CCodeHintTable whole;
+    CCodeHintTable updated;
+    whole.ParseScript(text);
+    updated.ParseScript(text);
+    ASSERT_EQ(Dump(updated), Dump(whole)) << label;
+    for (int round = 0; round < rounds; ++round) {
+        const int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            // Half the edits land on a declaration keyword or a bracket.
+            std::size_t at = text.empty() ? 0 : random() % (text.size() + 1);
+            if (random() % 2 && !text.empty()) {
+                static const char* const kAnchors[] = {"function", "var", "(", ")", ":", "//", "\n"};
+                const std::size_t found = text.find(kAnchors[random() % 7], at);
+                if (found != std::string::npos) at = found + random() % 4;
+                at = std::min(at, text.size());
+            }
+            std::size_t removed = 0;
+            std::string inserted;
+            switch (random() % 4) {
+            case 0: removed = std::min<std::size_t>(text.size() - at, 1 + random() % 3); break;
+            case 1: removed = std::min<std::size_t>(text.size() - at, random() % 40); [[fallthrough]];
+            default: inserted = kPieces[random() % (sizeof kPieces / sizeof *kPieces)]; break;
+            }
+            text.replace(at, removed, inserted);
+            updated.NoteScriptEdit(at, removed, inserted.size());
+        }
+        if (random() % 3 == 0) continue;
+        whole.ParseScript(text);
+        updated.UpdateScript(text);
+        ASSERT_EQ(Dump(updated), Dump(whole)) << label << " round " << round;
+    }
+}
+
+TEST(CodeHintTableTest, UpdatesAfterEditsMatchWholeParses) {
+    // Hand-made cases: a list left open until the end, a colon whose type
+    // comes lines later, a comment that starts behind a ")", names
+    // declared twice, a declaration split by an edit.
+    const char* const kScripts[] = {
+        "function a(x) // one\nfunction b(y, z)\nvar v:Number;\nvar v;\nfunction a() //two\n",
+        "function open(a, b\n\nvar q :\n\n  String\nvar r",
+        "var s:\n\n\n;function f(\n)\n// late )\n",
+        "",
+    };
+    unsigned seed = 1;
+    for (const char* script : kScripts) CompareUpdatesWithWholeParses(script, seed++, 300, script);
+    // Real scripts from the corpus.
+    const std::filesystem::path corpus = test_support::CorpusDir();
+    if (corpus.empty()) TESSEL_MISSING_CORPUS("ActionScript files");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".as") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 20u);
+    // Every seventh file keeps the run short and still spans the corpus.
+    for (std::size_t i = 0; i < files.size(); i += 7) {
+        std::ifstream in(files[i], std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        CompareUpdatesWithWholeParses(bytes.str(), seed++, 60, files[i].string());
+    }
+}
+
+// An update with nothing noted changes nothing, and notes that do not fit
+// the text fall back to a whole parse.
+TEST(CodeHintTableTest, UpdateWithoutOrWithWrongNotes) {
+    CCodeHintTable table;
+    table.ParseScript("var a; function f() {}");
+    table.UpdateScript("var a; function f() {}");
+    EXPECT_TRUE(table.FindFunction("f"));
+    table.NoteScriptEdit(100, 5, 0);
+    table.UpdateScript("var b; function g() {}");
+    EXPECT_FALSE(table.FindFunction("f"));
+    EXPECT_TRUE(table.FindFunction("g"));
+    EXPECT_TRUE(table.FindVar("a"));
+    EXPECT_TRUE(table.FindVar("b"));
 }
 
 TEST(CodeHintFileTest, LimitsKeepHostileTextsQuick) {

@@ -6,9 +6,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,13 +22,16 @@
 #include "Quorvel/Quorvel.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/effect_instance.h"
+#include "Tessel/effects/text_style.h"
 #include "Tessel/ui/flash_player.h"
+#include "Tessel/ui/flat_button.h"
 #include "Tessel/ui/icon_list_box.h"
 #include "Tessel/ui/timeline/select_effect_dlg.h"
 #include "Tessel/ui/timeline/select_effect_rules.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
+#include "platform/com/object.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
 #include "platform/folders.h"
@@ -140,6 +148,12 @@ TEST_F(SelectEffectTest, TheTreeListsEffectsByKindWithoutMotionPaths) {
     // Nothing selected on the stage: the sample is the default text, and OK
     // stays disabled even on an effect.
     EXPECT_EQ(dialog.GetSampleText(), u"Vandrel Tavisto");
+    // The presets show the default style where the style file holds none.
+    for (int i = 0; i < kTextStyleSlots; ++i) {
+        auto* preset = dialog.findChild<CTextStyleButton*>(QStringLiteral("preset%1").arg(1000 + i));
+        ASSERT_TRUE(preset);
+        EXPECT_TRUE(preset->GetTextStyle()) << i;
+    }
     tree->setCurrentItem(FirstOf(tree, 0));
     EXPECT_FALSE(dialog.GetOkButton()->isEnabled());
 }
@@ -226,6 +240,143 @@ TEST_F(SelectEffectTest, PreviewsLiveInOneTemporaryFileAndOkKeepsTheChoice) {
     EXPECT_EQ(GetParameterInt(again.GetParameters().Get(), "Common.Loop", &loop), S_OK);
     EXPECT_EQ(loop, 1);
     EXPECT_FALSE(again.GetPreviewBox()->isChecked());
+}
+
+// The first entrance effect of the list.
+const CEffectList::Entry* FirstEntrance() {
+    for (const CEffectList::Entry* entry : CEffectList::GetInstance().GetEntries())
+        if (SelectEffectTreeGroup(*entry) == 0) return entry;
+    return nullptr;
+}
+
+// While it lives no file of the process can grow beyond a few kilobytes, as
+// on a full disk: small files are written, a movie fails.
+constexpr rlim_t kSmallFile = 8192;
+class SmallFilesOnly {
+public:
+    SmallFilesOnly() {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_;
+        small.rlim_cur = kSmallFile;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~SmallFilesOnly() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+TEST_F(SelectEffectTest, APreviewThatCannotBeWrittenSays448AndLeavesNoFile) {
+    const CEffectList::Entry* entry = FirstEntrance();
+    ASSERT_TRUE(entry);
+    const std::vector<fs::path> before = PreviewFiles();
+    CSelectEffectDlg dialog(entry, nullptr, CSelectEffectDlg::Context{});
+    dialog.OnPreviewTimer();
+    const fs::path written = dialog.GetPreviewFile();
+    ASSERT_FALSE(written.empty());
+    // The movie is far larger than the limit below; the scripts compiled
+    // on the way are not.
+    ASSERT_GT(fs::file_size(written), 4 * kSmallFile);
+    EXPECT_TRUE(sink_.messages.empty());
+    // The next preview cannot be written: the old file goes, the new one is
+    // not left behind, the player shows nothing and 448 says why.
+    {
+        SmallFilesOnly full;
+        dialog.OnPreviewTimer();
+    }
+    EXPECT_FALSE(fs::exists(written));
+    EXPECT_TRUE(dialog.GetPreviewFile().empty());
+    EXPECT_EQ(PreviewFiles(), before);
+    EXPECT_EQ(player_->movies.back(), "1");
+    ASSERT_EQ(sink_.messages.size(), 1u) << ::testing::PrintToString(sink_.messages);
+    EXPECT_EQ(sink_.messages[0], "Failed to create preview file.");
+    // Once files can be written again the preview comes back.
+    dialog.OnPreviewTimer();
+    EXPECT_FALSE(dialog.GetPreviewFile().empty());
+    EXPECT_EQ(player_->movies.back(), dialog.GetPreviewFile().string());
+    EXPECT_EQ(sink_.messages.size(), 1u);
+}
+
+// A class object whose instances cannot be made.
+class RefusingFactory : public ComObject<IClassFactory> {
+public:
+    HRESULT CreateInstance(IUnknown*, REFIID, void** object) override {
+        if (object) *object = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+TEST_F(SelectEffectTest, AnEffectThatCannotBeMadeShowsNothingAndSaysNothing) {
+    const CEffectList::Entry* entry = FirstEntrance();
+    ASSERT_TRUE(entry);
+    CSelectEffectDlg dialog(entry, nullptr, CSelectEffectDlg::Context{});
+    dialog.OnPreviewTimer();
+    ASSERT_FALSE(dialog.GetPreviewFile().empty());
+    ASSERT_EQ(player_->movies.back(), dialog.GetPreviewFile().string());
+    // The effect's class answers no more (a class object registered in the
+    // process comes first).
+    auto* refusing = new RefusingFactory;
+    DWORD cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(entry->clsid, refusing->GetUnknown(), CLSCTX_INPROC_SERVER, 0, &cookie), S_OK);
+    refusing->Release();
+    dialog.OnPreviewTimer();
+    CoRevokeClassObject(cookie);
+    EXPECT_EQ(player_->movies.back(), "1");
+    EXPECT_TRUE(sink_.messages.empty());
+}
+
+TEST_F(SelectEffectTest, ThePlacementIsKeptInTheProfileForTheNextRun) {
+    ASSERT_TRUE(QGuiApplication::primaryScreen());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed(screen.left() + 40, screen.top() + 30, 700, 460);
+    const QSize fresh = CSelectEffectDlg(nullptr, nullptr, CSelectEffectDlg::Context{}).size();
+    {
+        CSelectEffectDlg dialog(nullptr, nullptr, CSelectEffectDlg::Context{});
+        dialog.show();
+        dialog.setGeometry(placed);
+        ASSERT_EQ(dialog.geometry(), placed);
+        dialog.reject();
+    }
+    CProfile& profile = GetAppProfile();
+    EXPECT_EQ(profile.GetProfileString(kSelectEffectSection, "WindowPlacement", ""),
+              std::to_string(placed.left()) + "," + std::to_string(placed.top()) + "," +
+                  std::to_string(placed.left() + 700) + "," + std::to_string(placed.top() + 460) + ",1,0");
+    {
+        CSelectEffectDlg again(nullptr, nullptr, CSelectEffectDlg::Context{});
+        EXPECT_EQ(again.geometry(), placed);
+        again.show();
+        EXPECT_EQ(again.geometry(), placed);
+    }
+    // A place off the screen comes back onto it with its size; a damaged or
+    // empty value leaves the dialog where it would open anyway.
+    struct Case {
+        const char* stored;
+        bool restored;
+    } cases[] = {
+        {"-5000,-5000,-4300,-4540,1,0", true},
+        {"40,30,740,490,1", false},
+        {"40,30,x,490,1,0", false},
+        {"40,30,40,490,1,0", false},
+        {"-2147483648,0,2147483647,400,1,0", false},
+        {"40,30,740,490,1,0,", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        profile.WriteProfileString(kSelectEffectSection, "WindowPlacement", c.stored);
+        CSelectEffectDlg dialog(nullptr, nullptr, CSelectEffectDlg::Context{});
+        if (c.restored) {
+            EXPECT_EQ(dialog.geometry(), QRect(screen.topLeft(), QSize(700, 460))) << c.stored;
+        } else {
+            EXPECT_EQ(dialog.size(), fresh) << c.stored;
+            EXPECT_FALSE(dialog.testAttribute(Qt::WA_Moved)) << c.stored;
+        }
+    }
 }
 
 TEST_F(SelectEffectTest, ADamagedSavedSetGivesAFreshOne) {

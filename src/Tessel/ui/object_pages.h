@@ -1,0 +1,231 @@
+#pragma once
+// The properties panel's pages for one selected object: "Properties" (kind,
+// name, mask and placement, template 4209), "Color Transform" (4195), and for
+// shapes "Line" (4198) and "Fill" (4193). Every committed edit is one command
+// through the stage editor's history; the logic lives in the style editors
+// and placement helpers of the editing layer, the pages show it. Controls
+// carry their dialog ids as object names. A page reloading from the model
+// runs under its own guard, so a refresh never issues a command.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tessel/core/geometry/affine_matrix.h"
+#include "Tessel/core/geometry/fixed_cxform.h"
+#include "Tessel/core/signals/signals.h"
+#include "Tessel/editing/style_editors/fill_style_editor.h"
+#include "Tessel/editing/style_editors/line_style_editor.h"
+#include "Tessel/editing/style_editors/transform_values.h"
+#include "Tessel/ui/properties_panel.h"
+#include "Tessel/ui/skin_property_page.h"
+
+class CCommand;
+class CInstance;
+class CNumberEdit;
+class CStyleColor;
+
+// Template ids of the pages.
+inline constexpr int kGeneralPageTemplate = 4209;
+inline constexpr int kCxformPageTemplate = 4195;
+inline constexpr int kFillPageTemplate = 4193;
+inline constexpr int kLinePageTemplate = 4198;
+
+// The profile section of the constrain toggles.
+inline constexpr const char* kInstanceMatrixSection = "Property Pages\\InstanceMatrix";
+
+// Shared by the four pages: controls by id and the refresh guard.
+class CObjectPageBase : public CSkinPropertyPage, public IPropertyPanelPage {
+    Q_OBJECT
+public:
+    explicit CObjectPageBase(QWidget* parent, int templateId, int contentHeight);
+    int GetPageHeight() const override;
+
+    template <class T = QWidget>
+    T* Control(int id) const {
+        return findChild<T*>(QString::number(id));
+    }
+    CNumberEdit* Number(int id) const;
+
+protected:
+    // Names the widget by its id, with a tooltip from the string table.
+    template <class T>
+    T* Named(T* widget, int id, unsigned tipId = 0) {
+        NameControl(widget, id, tipId);
+        return widget;
+    }
+    void NameControl(QWidget* widget, int id, unsigned tipId);
+    // Executes through the stage editor's history; false without one.
+    static bool Execute(std::unique_ptr<CCommand> command);
+
+    int m_contentHeight;
+    // Set while the page shows model values: their change signals are not
+    // edits.
+    bool m_updating = false;
+};
+
+// "Properties": kind, name, mask, "Advanced..." and the placement fields.
+class CEditGeneralPage : public CObjectPageBase {
+    Q_OBJECT
+public:
+    explicit CEditGeneralPage(QWidget* parent = nullptr);
+    ~CEditGeneralPage() override;
+
+    void ReloadPage() override { LoadFromSelection(); }
+    void LoadFromSelection();
+    CInstance* GetInstance() const { return m_instance; }
+    const CTransformValues& GetValues() const { return m_values; }
+
+    // The handlers, as the controls reach them.
+    void OnNameCommitted();
+    void OnMaskClicked();
+    void OnAdvanced();
+    void OnPositionSizeCommitted();
+    void OnScaleSkewCommitted();
+    // A field of the size or angle pair committed: its partner follows when
+    // the constraint is on.
+    void OnPercentCommitted(int id);
+    void OnSkewCommitted(int id);
+    void OnConstrainSize();
+    void OnConstrainAngle();
+    void UpdateEnabledState();
+
+private:
+    void CreateControls();
+    void ShowValues();
+    void RecomputeFromModel();
+    void SaveToggles();
+    void OnTransform(std::intptr_t argument);
+
+    CInstance* m_instance = nullptr;
+    CAffineMatrix m_matrix;
+    CTransformValues m_values;
+    bool m_togglesSaved = false;
+    CScopedSignalListener m_transformListener;
+    CScopedSignalListener m_renameListener;
+    CScopedSignalListener m_maskListener;
+    CScopedSignalListener m_lockListener;
+};
+
+// "Color Transform": none, fade to alpha, fade to colour, advanced.
+class CEditCxformPage : public CObjectPageBase {
+    Q_OBJECT
+public:
+    explicit CEditCxformPage(QWidget* parent = nullptr);
+    ~CEditCxformPage() override;
+
+    void ReloadPage() override { LoadFromSelection(); }
+    void LoadFromSelection();
+    CInstance* GetInstance() const { return m_instance; }
+    int GetMode() const { return m_mode; }
+
+    void OnModeClicked(int mode);
+    void OnAlphaCommitted();
+    void OnColorCommitted();
+    void OnAdvancedCommitted();
+    void OnSetTransparency();
+    void UpdateEnabledState();
+
+private:
+    void CreateControls();
+    void ShowValues(bool all);
+    void Commit(const CFixedCxform& cxform);
+    bool TransparencyEnabled() const;
+
+    CInstance* m_instance = nullptr;
+    int m_mode = 0;
+    std::uint32_t m_colorWord = 0;
+    CFixedCxform m_cxform;
+    CScopedSignalListener m_lockListener;
+    CScopedSignalListener m_cxformListener;
+};
+
+// The colour controls the fill and line pages share: button, hue slider,
+// square, R, G, B, A with sliders, hex text and preview.
+class CStyleColorControls;
+
+// "Fill": the fill styles of the selected shape.
+class CEditShapeFillPage : public CObjectPageBase {
+    Q_OBJECT
+public:
+    explicit CEditShapeFillPage(QWidget* parent = nullptr);
+    ~CEditShapeFillPage() override;
+
+    void ReloadPage() override { Refresh(nullptr); }
+    // The shape to show; null: the first selected instance's element.
+    void Refresh(CElement* shape);
+    CFillStyleEditor& GetEditor() { return m_editor; }
+    // The file the import asks for; empty: cancelled. The page's own asks
+    // through the "Insert Image" file dialog.
+    void SetImageChooser(std::function<std::string()> chooser) { m_chooseImage = std::move(chooser); }
+    const std::vector<CElement*>& GetImages() const { return m_images; }
+
+    void LoadSelectedStyle();
+    void OnFillTypeChanged();
+    void OnBitmapChosen();
+    void OnOffsetSizeCommitted();
+    void OnScaleAngleCommitted();
+    // Imports an image file; the new image, or null.
+    CElement* ImportImage();
+    void OnDeleteImage();
+    void UpdateLockState();
+    // The colour controls changed the page colour: show and apply.
+    void ColorChanged(bool apply);
+
+private:
+    void CreateControls();
+    void ShowTypeControls();
+    void ShowTransform();
+    void ShowColor();
+    void UpdatePreview();
+    void ApplyStyle();
+    void RefillBitmapList();
+    void SelectImage(CElement* image, bool notify);
+    int SelectedImageRow() const;
+    void SyncStopsFromControl();
+    void OnGradientNotify();
+
+    CFillStyleEditor m_editor;
+    std::vector<CElement*> m_images;
+    std::unique_ptr<CStyleColorControls> m_colors;
+    std::function<std::string()> m_chooseImage;
+    bool m_initialised = false;
+    CScopedSignalListener m_styleListener;
+    CScopedSignalListener m_imageListener;
+    CScopedSignalListener m_lockListener;
+};
+
+// "Line": the line styles of the selected shape.
+class CEditShapeLinePage : public CObjectPageBase {
+    Q_OBJECT
+public:
+    explicit CEditShapeLinePage(QWidget* parent = nullptr);
+    ~CEditShapeLinePage() override;
+
+    void ReloadPage() override { Refresh(nullptr); }
+    void Refresh(CElement* shape);
+    CLineStyleEditor& GetEditor() { return m_editor; }
+
+    void LoadSelectedStyle();
+    void OnWidthCommitted();
+    void UpdateLockState();
+    void ColorChanged(bool apply);
+
+private:
+    void CreateControls();
+    void ShowColor();
+    void ApplyStyle();
+
+    CLineStyleEditor m_editor;
+    std::unique_ptr<CStyleColorControls> m_colors;
+    bool m_initialised = false;
+    CScopedSignalListener m_styleListener;
+    CScopedSignalListener m_lockListener;
+};
+
+// Registers the four pages with the properties panel.
+void RegisterObjectPages();
+// Whether the instance's shape offers the Line or the Fill page.
+bool InstanceShapeHasLine(const void* instance);
+bool InstanceShapeHasFill(const void* instance);
