@@ -630,9 +630,24 @@ TEST_F(ActionPageTest, TheCodeTemplatesInsertAtTheCaret) {
     page->OnCodeTemplate(kCodeTemplateStop);
     EXPECT_EQ(page->GetEditor()->GetAllText(), "_root.stop();");
     page->GetEditor()->SetAllText("");
-    OnNextDialog<CGotoSceneDlg>([](CGotoSceneDlg* dialog) { dialog->accept(); });
+    AddScene("Second");
+    AddBkScene("Sky");
+    std::vector<std::string> listed;
+    OnNextDialog<CGotoSceneDlg>([&](CGotoSceneDlg* dialog) {
+        for (int i = 0; i < dialog->GetSceneCombo()->count(); ++i)
+            listed.push_back(dialog->GetSceneCombo()->itemText(i).toStdString());
+        dialog->accept();
+    });
     page->OnCodeTemplate(kCodeTemplateGotoScene);
     EXPECT_EQ(page->GetEditor()->GetAllText(), "_root.gotoAndPlay(\"\");");
+    EXPECT_EQ(listed, (std::vector<std::string>{MainScene()->name, "Second"})) << "the main scenes only";
+    page->GetEditor()->SetAllText("");
+    OnNextDialog<CGotoSceneDlg>([](CGotoSceneDlg* dialog) {
+        dialog->GetSceneCombo()->setCurrentIndex(1);
+        dialog->accept();
+    });
+    page->OnCodeTemplate(kCodeTemplateGotoScene);
+    EXPECT_EQ(page->GetEditor()->GetAllText(), "_root.gotoAndPlay(\"Second\");");
     page->GetEditor()->SetAllText("");
     OnNextDialog<COpenUrlDlg>([](COpenUrlDlg* dialog) {
         dialog->GetUrlCombo()->setEditText("  http://example.com/ ");
