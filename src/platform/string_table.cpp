@@ -99,6 +99,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {252, "Please enter the full path of the HTML file."},
     {253, "Times New Roman"},
     {254, "File '%s' does not exist. Create now?"},
+    {265, "No error found."},
     {272, "Text"},
     {273, "Import a file into the movie\nImport"},
     {274, "Shape"},
@@ -115,6 +116,7 @@ constexpr StringTableEntry kAppStrings[] = {
           "Files (*.*)|*.*||"},
     {317, "To end the drawing with the %s tool, please click the right button."},
     {318, "%s Tool"},
+    {319, "None"},
     {323, "Failed to import \"%s\"."},
     {324, "Failed to initialize property page %s. To correct this problem, please reinstall the program."},
     {325, "Are you sure to delete effect settings \"%s\"?"},
@@ -203,6 +205,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {466, "Please enter the effect settings name."},
     {467, "Failed to create motion path. Please check if the program has been installed correctly."},
     {468, "Another scene with the name you specified already exists."},
+    {469, "Please enter the scene name."},
     {478, "Component"},
     {479, "Save as default"},
     {480, "Default\nRed\nGreen\nBlue\nYellow\nPurple\nCustom..."},
@@ -283,8 +286,11 @@ constexpr StringTableEntry kAppStrings[] = {
     {8048, "Sound"},
     {8049, "Can't change the file name extension"},
     {8050, "Invalid file name"},
+    {8055, "Select Sound"},
     {8056, "Edit Shape"},
     {8058, "Select Movie Clip"},
+    {8063, "None"},
+    {8064, "[Unnamed]"},
     {8065, "Play Sound"},
     {8067, "mono"},
     {8068, "stereo"},
@@ -319,6 +325,7 @@ constexpr StringTableEntry kAppStrings[] = {
     {60004, "Redo %d Actions"},
     {63018, "Sorry, Flash Screen Video format is not supported."},
     {63019, "Video: %s"},
+    {63020, "Please select a folder."},
 };
 
 static_assert(IsStrictlyAscending(kAppStrings), "the string table must stay in ascending id order");

@@ -2677,6 +2677,8 @@ def journey_script_editor(c):
     tab = s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab")
     s.click(tab)
     time.sleep(0.8)
+    s.click(s.find(s.frame, "page tab", "Action", what="the Scene tab's Action page"))
+    time.sleep(0.5)
     editor = s.find(s.frame, None, "ActionScript", what="the script editor on the Action tab")
     s.click(editor)
     time.sleep(0.3)
@@ -2690,7 +2692,7 @@ def journey_script_editor(c):
     for line in ("a = 1;", "b = 2;", "c = = ;"):
         s.type_text(line)
         s.keys("Return")
-    s.click(s.find(s.frame, "push button", "Check Syntax", what="the Check Syntax button"))
+    s.click(s.find(s.frame, None, "Check Syntax", what="the Check Syntax button"))
     try:
         wait_until(lambda: any("line3:" in t for t in s.texts(s.frame)) or None, 20,
                    what="the error of line 3 in the Output pane")
@@ -2777,6 +2779,58 @@ def journey_pack_page(c):
 JOURNEYS["pack-page"] = journey_pack_page
 
 
+# ---------------------------------------------------------------- the movie and scene pages
+
+def journey_movie_pages(c):
+    """A click on the empty stage shows the Movie tab's Properties page; 30
+    typed into its Frame rate field and Enter: the saved document's movie
+    record and the exported movie's header say 30. On the Scene tab's Action
+    page a script typed for Enter Scene is committed by choosing Exit Scene
+    in the event list, and the saved document holds it."""
+    s = c.start()
+    x, y = c.stage_point(0.9, 0.9)
+    s.move(x, y)
+    time.sleep(0.05)
+    s.xdotool("click", 1)
+    time.sleep(1.0)
+    rate = s.find(s.frame, "text", "Frame rate", what="the Movie tab's Frame rate field")
+    s.click(rate)
+    s.keys("ctrl+a")
+    s.type_text("30")
+    s.keys("Return")
+    time.sleep(0.5)
+    s.screenshot("frame-rate")
+    s.click(s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab"))
+    time.sleep(0.8)
+    s.click(s.find(s.frame, "page tab", "Action", what="the Scene tab's Action page"))
+    time.sleep(0.5)
+    editor = s.find(s.frame, None, "ActionScript", what="the script editor on the Action page")
+    s.click(editor)
+    s.keys("ctrl+a")
+    script = 'trace("movie-pages");'
+    s.type_text(script)
+    time.sleep(0.3)
+    s.click(s.find(s.frame, "list item", "Exit Scene", what="the event Exit Scene"))
+    time.sleep(0.5)
+    s.screenshot("action-page")
+    document = c.save_as("movie-pages.zva")
+    if document is None:
+        c.fail("the document was not saved")
+    else:
+        prop = document.streams.get("Main/Prop", b"")
+        saved_rate = struct.unpack_from("<Hiif", prop)[3] if len(prop) >= 14 else None
+        c.check(saved_rate == 30.0, f"the saved movie's frame rate is {saved_rate}, not 30")
+        c.check(document.holds_text(script), "the saved document does not hold the Enter Scene script")
+    movie = export_movie(c, "movie-pages.swf")
+    header_rate = readers.Swf(movie).frame_rate
+    c.check(header_rate == 30.0, f"the exported movie's header says {header_rate} frames a second, not 30")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+JOURNEYS["movie-pages"] = journey_movie_pages
+
+
 # ---------------------------------------------------------------- the script editor's own hints and tooltip
 
 def journey_script_hints(c):
@@ -2788,6 +2842,8 @@ def journey_script_hints(c):
     s = c.start()
     s.click(s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab"))
     time.sleep(0.8)
+    s.click(s.find(s.frame, "page tab", "Action", what="the Scene tab's Action page"))
+    time.sleep(0.5)
     editor = s.find(s.frame, None, "ActionScript", what="the script editor on the Action tab")
     s.click(editor)
     time.sleep(0.3)
@@ -2809,7 +2865,7 @@ def journey_script_hints(c):
     s.type_text("(0);")
     s.keys("Return")
     s.type_text("c = = ;")
-    s.click(s.find(s.frame, "push button", "Check Syntax", what="the Check Syntax button"))
+    s.click(s.find(s.frame, None, "Check Syntax", what="the Check Syntax button"))
     listed = wait_until(lambda: next((t for t in s.texts(s.frame) if t.startswith("line3:")), None), 20,
                         what="the error of line 3 in the Output pane")
     message = listed[len("line3:"):].strip()

@@ -269,7 +269,6 @@ void CQtAppHost::InstallServices() {
     CBalloonTipWnd::SetHelpTopicOpener([](const std::string& topic) { CMainFrame::ShowHelpTopic(topic); });
     InstallAppEventFilter();
     LoadCodeHintFiles();
-    RegisterActionPage();
     SetScriptEditContext(&g_scriptEditContext);
     // The topic opens; its anchor names the keyword.
     SetScriptHelpHandler([](const std::string& topic, const std::string& keyword) {

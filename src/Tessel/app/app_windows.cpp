@@ -27,6 +27,7 @@
 #include "Tessel/ui/input_box.h"
 #include "Tessel/ui/one_time_tips.h"
 #include "Tessel/ui/play_sound_dialog.h"
+#include "Tessel/ui/small_dialogs.h"
 #include "Tessel/ui/timeline/effect_bar.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 #include "Tessel/ui/effect_pages.h"
@@ -43,7 +44,6 @@ bool IsInstalled(Interface& installed) {
 }
 bool AppEditWindows() { return IsInstalled<CAppEditWindows>(GetEditWindows()); }
 bool AppEffectWindows() { return IsInstalled<CAppEffectWindows>(GetEffectWindows()); }
-bool AppCanvasWindows() { return IsInstalled<CAppCanvasWindows>(GetCanvasWindows()); }
 bool AppAddEffectHost() {
     CEffectToolBar* bar = CEffectToolBar::Find();
     return bar && dynamic_cast<CAppAddEffectHost*>(bar->GetHost());
@@ -61,8 +61,6 @@ bool RegisterPartlyInstalled() {
                              "IEditWindows::TextEditorCopy", "IEditWindows::TextEditorCut",
                              "IEditWindows::TextEditorPaste", "IEditWindows::TextEditorDelete"})
         done = RegisterInstallable(name, &AppEditWindows) && done;
-    for (const char* name : {"ICanvasWindows::ChooseButtonText", "ICanvasWindows::EditButtonText"})
-        done = RegisterInstallable(name, &AppCanvasWindows) && done;
     done = RegisterInstallable("ISoundDialogs::ShowProperties", &AppSoundDialogs) && done;
     return done;
 }
@@ -314,6 +312,22 @@ bool CAppCanvasWindows::ChooseEffectSettingsFile(std::string& path) {
     if (dialog.exec() != QDialog::Accepted) return false;
     path = dialog.GetSelectedPath();
     return !path.empty();
+}
+
+bool CAppCanvasWindows::ChooseButtonText(const std::vector<std::string>& texts, std::string& text) {
+    CDlgSelectTextChanging dialog(texts, &m_frame);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    text = dialog.GetText();
+    return true;
+}
+
+bool CAppCanvasWindows::EditButtonText(const std::string& oldText, std::string& newText, int& adjustSize) {
+    // A new dialog each time: the size option starts on "Keep original".
+    CDlgChangeButtonText dialog(oldText, &m_frame);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    newText = dialog.GetText();
+    adjustSize = dialog.GetAdjustSize() ? 1 : 0;
+    return true;
 }
 
 void CAppCanvasWindows::SelectEffect() {

@@ -134,8 +134,8 @@ public:
     bool AskYesNoWithCheck(const std::string& text, const std::string& checkText, bool& checked) override;
     bool ChooseBackgroundPosition(int initialMode, int& mode) override;
     bool ChooseEffectSettingsFile(std::string& path) override;
-    bool ChooseButtonText(const std::vector<std::string>&, std::string&) override { return false; }
-    bool EditButtonText(const std::string&, std::string&, int&) override { return false; }
+    bool ChooseButtonText(const std::vector<std::string>& texts, std::string& text) override;
+    bool EditButtonText(const std::string& oldText, std::string& newText, int& adjustSize) override;
     void ShowCopyEffectsPressed(bool pressed) override { m_copyEffectsPressed = pressed; }
     bool IsCopyEffectsPressed() const { return m_copyEffectsPressed; }
     void SelectEffect() override;

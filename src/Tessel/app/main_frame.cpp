@@ -89,6 +89,7 @@
 #include "Tessel/ui/splash_wnd.h"
 #include "Tessel/ui/test_import_dlg.h"
 #include "Tessel/ui/text_tool_page.h"
+#include "Tessel/ui/movie_pages.h"
 #include "Tessel/ui/timeline/effect_bar.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 #include "Tessel/ui/ui_rules.h"
@@ -482,6 +483,8 @@ bool CMainFrame::CreatePanels() {
     RegisterObjectPages();
     // A selected component's Parameters page.
     RegisterComponentParamPage();
+    // The Movie and Scene tabs' pages and both Action tabs.
+    RegisterMovieAndScenePages();
     m_outputBar->GetPanel()->SetContext(m_propertiesContext.get());
     m_outputSink = new COutputPaneSink(m_outputBar);
     SetOutputPane(m_outputSink);

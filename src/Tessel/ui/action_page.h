@@ -1,31 +1,33 @@
 #pragma once
 // The "Action" tab of the properties panel: the events of the current scene
 // ("Enter Scene", "Exit Scene") or of the selected instance (mouse events,
-// kept as event blocks in its action script), each with the body of code
-// typed in the ActionScript editor. Leaving the editor commits the text as
-// one undoable step; Check Syntax marks the lines the compiler reports.
+// or a component's own events, kept as event blocks in its action script),
+// each with the body of code typed in the ActionScript editor. Leaving the
+// editor commits the text as one undoable step; undo and redo show the
+// restored text through "UpdateAction". Code Wizard inserts code
+// templates; Check Syntax compiles the editor's text.
 #include <string>
 #include <vector>
 
+#include "Tessel/core/signals/signals.h"
+#include "Tessel/editing/commands/page_rules.h"
 #include "Tessel/ui/properties_panel.h"
 #include "Tessel/ui/skin_property_page.h"
 
 class CASDoc;
 class CASView;
+class CIconListBox;
 class CInstance;
 class CScene;
-class QListWidget;
+class CTransparentBtn;
+struct CUpdateActionRecord;
+class QMenu;
 class QPushButton;
-class QToolButton;
 
 inline constexpr int kActionPageTemplate = 4221;
 
-// Event blocks of an instance's action script.
-std::string GenerateEventScript(const std::vector<std::string>& events, const std::vector<std::string>& bodies);
-// The body of the event's block; empty when the script has none.
-std::string ExtractEventBody(const std::string& script, const std::string& event);
-// The seven mouse events of an ordinary instance.
-const std::vector<std::string>& ButtonEventNames();
+// The code templates of the Code Wizard menu.
+enum CodeTemplateCommand : int { kCodeTemplateStop = 33448, kCodeTemplateGotoScene = 33449, kCodeTemplateOpenUrl = 33450 };
 
 class CActionPage : public CSkinPropertyPage, public IPropertyPanelPage {
     Q_OBJECT
@@ -39,36 +41,53 @@ public:
     CASView* GetEditor() const { return m_editor; }
     bool IsSceneMode() const { return m_sceneMode; }
     CInstance* GetInstance() const { return m_instance; }
-    QListWidget* GetEventList() const { return m_events; }
-    // Shows the scene's or the instance's events.
+    CScene* GetScene() const { return m_scene; }
+    CIconListBox* GetEventList() const { return m_events; }
+    QPushButton* GetClearAllButton() const { return m_clearAll; }
+    // The Code Wizard (0), member list, parameter information, complete
+    // word and Check Syntax buttons.
+    CTransparentBtn* GetButton(int index) const { return m_buttons[static_cast<std::size_t>(index)]; }
+    const CActionEventList& GetEvents() const { return m_list; }
+    int GetCurrentEvent() const { return m_list.GetCurrent(); }
+
+    void SetInstance(CInstance* instance);
+    void SetScene(CScene* scene);
     void LoadScene(CScene* scene);
     void LoadInstance(CInstance* instance);
-    // Shows the event's body (after undo or redo).
-    void SelectEvent(int index) { ShowEvent(index); }
+    void OnSelectEvent(int index);
     void OnTextCommitted();
     void OnCheckSyntax();
     void OnClearAll();
+    // A code template's command: inserts its text at the editor's caret.
+    void OnCodeTemplate(int command);
+    void OnUpdateAction(const CUpdateActionRecord& record);
+    void OnLockObject(const CInstance* instance);
+    void UpdateControlState();
+    // Refreshes the event images (0 no code, 1 code).
+    void OnUpdateEventList();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void ShowEvent(int index);
+    void ShowEventCode(const std::string& text);
+    void SelectAndShow(int index);
     void CommitActions(int eventIndex);
-    void UpdateMarks();
+    void InsertCode(const std::string& text);
+    void ShowCodeWizardMenu();
     void Layout();
 
     bool m_sceneMode = true;
-    CScene* m_scene = nullptr;
     CInstance* m_instance = nullptr;
-    int m_current = -1;
-    std::vector<std::string> m_names;
-    std::vector<std::string> m_bodies;
-    QListWidget* m_events = nullptr;
+    CScene* m_scene = nullptr;
+    CActionEventList m_list;
+    CIconListBox* m_events = nullptr;
     QPushButton* m_clearAll = nullptr;
-    std::vector<QToolButton*> m_buttons;
+    std::vector<CTransparentBtn*> m_buttons;
     CASDoc* m_document = nullptr;
     CASView* m_editor = nullptr;
+    CScopedSignalListener m_updateListener;
+    CScopedSignalListener m_lockListener;
 };
 
 void RegisterActionPage();

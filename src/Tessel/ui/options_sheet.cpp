@@ -18,6 +18,7 @@
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/small_dialogs.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -45,10 +46,11 @@ CFlatBitmapButton* MakeIconButton(QWidget* parent, int id, const QString& text, 
     return button;
 }
 
+// The Class Path dialog, which accepts only an existing folder.
 std::optional<std::string> ChooseFolderWithDialog(QWidget* parent, const std::string& initial) {
-    QString folder = QFileDialog::getExistingDirectory(parent, QObject::tr("Class Path"), QString::fromStdString(initial));
-    if (folder.isEmpty()) return std::nullopt;
-    return folder.toStdString();
+    std::string path;
+    if (!RunAddClassPathDialog(parent, initial, path)) return std::nullopt;
+    return path;
 }
 
 // Swaps the selected entry with its neighbour (delta -1 or 1), keeping its

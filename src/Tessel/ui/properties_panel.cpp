@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Tessel/core/signals/stand_ins.h"
+#include "Tessel/editing/commands/movie_page_commands.h"
 #include "Tessel/ui/output_pane.h"
 #include "Tessel/ui/tab_ctrl_ex.h"
 #include "platform/string_table.h"
@@ -56,6 +57,32 @@ void RegisterPropertyPageFactory(int templateId, PropertyPageFactory factory) {
 
 void UnregisterPropertyPageFactories() { Factories().clear(); }
 
+namespace {
+
+// The pages the commands refresh, when they are shown.
+class CPanelPageWindows : public IMoviePageWindows {
+public:
+    explicit CPanelPageWindows(CPropertiesPanelWnd& panel) : m_panel(panel) {}
+    void RefreshMoviePage() override { Reload(kPageMovieProperties); }
+    void RefreshMovieSoundList() override {
+        if (IPropertyPanelPage* page = Shown(kPageMovieProperties)) page->RefreshSoundList();
+    }
+    void RefreshAlbumPage() override { Reload(kPageFlipAlbum); }
+    void RefreshAuxScenePage() override { Reload(kPageSceneAuxiliary); }
+
+private:
+    IPropertyPanelPage* Shown(int page) const {
+        QWidget* window = m_panel.GetPageWindow(page);
+        return window && window->isVisible() ? dynamic_cast<IPropertyPanelPage*>(window) : nullptr;
+    }
+    void Reload(int page) {
+        if (IPropertyPanelPage* shown = Shown(page)) shown->ReloadPage();
+    }
+    CPropertiesPanelWnd& m_panel;
+};
+
+}  // namespace
+
 class CPropertiesPanelWnd::CNoContext : public IPropertiesContext {
 public:
     bool HasTemplateDescriptor() const override { return false; }
@@ -98,9 +125,14 @@ CPropertiesPanelWnd::CPropertiesPanelWnd(QWidget* parent)
     listen("BkScenePropSet", [this](int) { OnBkScenePropSet(); });
     listen("ToolPropSet", [this](int tool) { OnToolPropSet(tool); });
     listen("Select", [this](int) { OnSelect(); });
+    m_pageWindows = std::make_unique<CPanelPageWindows>(*this);
+    SetMoviePageWindows(m_pageWindows.get());
 }
 
-CPropertiesPanelWnd::~CPropertiesPanelWnd() { m_listeners.clear(); }
+CPropertiesPanelWnd::~CPropertiesPanelWnd() {
+    if (&GetMoviePageWindows() == m_pageWindows.get()) SetMoviePageWindows(nullptr);
+    m_listeners.clear();
+}
 
 void CPropertiesPanelWnd::SetContext(IPropertiesContext* context) {
     m_context = context ? context : m_noContext.get();

@@ -17,6 +17,7 @@
 
 class COutputView;
 class CPageTabCtrl;
+class IMoviePageWindows;
 
 // What the panel asks of a page besides being a widget.
 class IPropertyPanelPage {
@@ -29,6 +30,8 @@ public:
     virtual void SetPageObject(const void*) {}
     // The shape tool page: the tool it shows.
     virtual void SetPageTool(int) {}
+    // The movie page: refills its Sound list only.
+    virtual void RefreshSoundList() {}
 };
 
 // Makes a page's window as a child of its container; the widget must also
@@ -91,4 +94,6 @@ private:
     std::array<QWidget*, kPageCount> m_pages{};
     COutputView* m_output;
     std::vector<std::unique_ptr<CScopedSignalListener>> m_listeners;
+    // How the movie and scene commands reach the pages shown here.
+    std::unique_ptr<IMoviePageWindows> m_pageWindows;
 };

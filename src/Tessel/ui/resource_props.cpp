@@ -1,5 +1,6 @@
 #include "Tessel/ui/resource_props.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -16,10 +18,12 @@
 #include <sys/stat.h>
 
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/effects/element_file.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/resource_item.h"
 #include "Tessel/ui/resource_search.h"
 #include "Tessel/ui/resource_thumb_list.h"
+#include "Tessel/ui/small_dialogs.h"
 #include "platform/string_table.h"
 
 namespace fs = std::filesystem;
@@ -193,7 +197,28 @@ CResourceThumbFilePropertiesDialog::CResourceThumbFilePropertiesDialog(CResource
     SetField(this, 1534, FormatFileTime(status.st_ctime, "%Y-%m-%d %H:%M"));
     SetField(this, 1535, FormatFileTime(status.st_mtime, "%Y-%m-%d %H:%M"));
     SetField(this, 1536, FormatFileTime(status.st_atime, "%Y-%m-%d %H:%M"));
-    FillKindFields(this, item, item.GetKind());
+    const int kind = item.GetKind();
+    FillKindFields(this, item, kind);
+    // Element files of buttons and movie clips carry a comment.
+    auto* comment = new QPushButton(tr("&Comment..."), this);
+    comment->setObjectName(QStringLiteral("1603"));
+    if (auto* form = qobject_cast<QFormLayout*>(layout())) form->insertRow(1, QString(), comment);
+    comment->setVisible(kind == kResourceButton || kind == kResourceMovieClip);
+    connect(comment, &QPushButton::clicked, this, &CResourceThumbFilePropertiesDialog::OnComment);
+}
+
+bool CResourceThumbFilePropertiesDialog::OnComment() {
+    CDlgComment dialog(m_item.GetComment(), this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const HRESULT result = WriteDescription(std::filesystem::path(m_item.GetPath()), dialog.GetComment());
+    QApplication::restoreOverrideCursor();
+    if (FAILED(result)) {
+        ShowMessage(QObject::tr("The comment could not be written to the file.").toStdString(), MessageBoxType::Error);
+        return false;
+    }
+    m_item.SetComment(dialog.GetComment());
+    return true;
 }
 
 bool CResourceThumbFilePropertiesDialog::OnApply() { return ApplyResourceRename(m_item, m_name); }

@@ -37,6 +37,9 @@ class CResourceThumbFilePropertiesDialog : public QWidget {
 public:
     explicit CResourceThumbFilePropertiesDialog(CResourceItemInfo& item, QWidget* parent = nullptr);
     bool OnApply();
+    // "&Comment..." (1603): the comment dialog, then the text written into
+    // the element file; false on Cancel or when the file refuses it.
+    bool OnComment();
     QLineEdit* GetNameEdit() const { return m_name; }
     // The read-only value of a field by its control id (1530 type, 1532
     // location, 1245 size, 1534..1536 times, 1538 dimensions, 1539

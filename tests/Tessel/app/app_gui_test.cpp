@@ -39,6 +39,19 @@
 #include "Tessel/editing/commands/edit_windows.h"
 #include "Tessel/app/preview_server.h"
 #include "Tessel/app/view.h"
+#include "Tessel/canvas/canvas_commands.h"
+#include "Tessel/effects/sample_text.h"
+#include "Tessel/editor/stage/scene_stage.h"
+#include "Tessel/model/document/symbol_library.h"
+#include "Tessel/editor/text/rich_text.h"
+#include "Tessel/model/elements/button_element.h"
+#include "Tessel/model/elements/placement.h"
+#include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/text_element.h"
+#include "Tessel/model/elements/timeline.h"
+#include "Tessel/ui/small_dialogs.h"
+#include <QListWidget>
+#include <QRadioButton>
 #include "Tessel/canvas/window/design_wnd.h"
 #include "Tessel/canvas/window/dlg_design_option.h"
 #include "Tessel/canvas/window/rule_wnd.h"
@@ -1143,5 +1156,70 @@ TEST_F(MainFrame, MoviesInAnyCaseReachTheSwfImportAndDocumentsOpen) {
     SetMessageSink(nullptr);
     SetElementOutlineHooks({});
     CoUninitialize();
+}
+
+// Change Button Text on a button of two texts: the program asks which text
+// ("Select Text", the second chosen) and the new one ("Change Button
+// Text", which starts on keeping the box); the change is one step of
+// command 113.
+TEST_F(MainFrame, ChangeButtonTextAsksWhichTextAndTheNewOneAndRunsOneStep) {
+    DocumentStageHooks hooks;
+    InstallEditCommandHooks();
+    CMainFrame frame;
+    frame.resize(1200, 900);
+    ASSERT_TRUE(frame.NewDocument());
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CTesselDoc* doc = frame.GetDocument();
+    auto* button = new CButtonElement;
+    doc->GetSymbolLibrary()->AddRef(button);
+    const CTextFormat format("Arial", 400, 0x0000FF, 0, 0, 0, 0, "", "");
+    for (int state = 0; state < 2; ++state) {
+        CRichTextElement* text = MakeSampleText(state == 0 ? u"Go" : u"Stay", format).release();
+        doc->GetSymbolLibrary()->AddRef(text);
+        button->timeline->layers[0]->keyFrames[static_cast<std::size_t>(state)]->AddPlacement(text, CMatrix(), CCxform(), 0,
+                                                                                             nullptr);
+    }
+    CSceneBase* scene = doc->GetMovie()->currentScene;
+    scene->instances.push_back(std::make_unique<CInstance>(button, CMatrix(), CCxform()));
+    CInstance* placed = scene->instances.back().get();
+    RefreshCurrentScene(false);
+    CStageObjectList selection;
+    selection.Add(CStagePos(placed->stageObject));
+    GetStageEditor().SetSelection(selection, false);
+    std::vector<std::string> asked;
+    bool startedOnKeep = false;
+    // Each dialog is answered once it shows.
+    auto answer = [](auto* type, auto handle) {
+        using Dialog = std::remove_pointer_t<decltype(type)>;
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, handle] {
+            if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                handle(dialog);
+            }
+        });
+        timer->start(20);
+    };
+    answer(static_cast<CDlgSelectTextChanging*>(nullptr), [&](CDlgSelectTextChanging* select) {
+        for (int i = 0; i < select->GetList()->count(); ++i) asked.push_back(select->GetList()->item(i)->text().toStdString());
+        select->GetList()->setCurrentRow(1);
+        select->accept();
+    });
+    answer(static_cast<CDlgChangeButtonText*>(nullptr), [&](CDlgChangeButtonText* change) {
+        startedOnKeep = change->GetKeepButton()->isChecked() && change->GetTextEdit()->text() == "Stay";
+        change->GetTextEdit()->setText("Stay longer");
+        change->accept();
+    });
+    ChangeButtonText();
+    EXPECT_EQ(asked, (std::vector<std::string>{"Go", "Stay"}));
+    EXPECT_TRUE(startedOnKeep);
+    CCommandManager& manager = GetStageEditor().GetCommandManager();
+    ASSERT_NE(manager.GetCurrent(), manager.GetEnd());
+    EXPECT_EQ(manager.GetCommandType(manager.GetCurrent()), 113);
+    EXPECT_EQ(manager.GetHistory().size(), 1u);
+    doc->SetModifiedFlag(false);
+    frame.close();
 }
 }  // namespace

@@ -599,6 +599,21 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
     EXPECT_EQ(after.GetProfileInt("Check for Updates", "Check count", -1), 1);
     EXPECT_NE(after.GetProfileString("Check for Updates", "Last check", "0"), "0");
     ExpectTypedSceneScript(folder_ / "script.zva");
+
+    // The Movie tab's frame rate: the saved copy reads back 30 and the
+    // exported movie's header says 30 to the independent reader.
+    {
+        FixtureObjectModel model(folder_);
+        ASSERT_TRUE(model.ready);
+        CTesselDoc document;
+        ASSERT_TRUE(document.OnOpenDocument((folder_ / "movie.zva").string()));
+        EXPECT_FLOAT_EQ(document.GetMovie()->frameRate, 30.0f);
+    }
+    const test_support::ParsedSwf movie = test_support::ParseSwf(folder_ / "movie.swf");
+    ASSERT_TRUE(movie.parsed) << movie.output.substr(0, 2000);
+    const auto rate = movie.values.find("header.frameRate");
+    ASSERT_NE(rate, movie.values.end()) << movie.output.substr(0, 2000);
+    EXPECT_EQ(rate->second, "30");
 }
 
 TEST_F(AppSmoke, InstallsADesktopProgram) {

@@ -11,8 +11,10 @@
 # (WORK_FOLDER/clock.zva) the preselected Clock's page, reached by Option...,
 # takes a radius of 555 before the effect is added; the publish
 # wizard exports the movie and Help > Check for Updates... asks a loopback
-# update server, which offers a newer version (answered No). The program
-# quits cleanly each time and a screenshot of the window is kept.
+# update server, which offers a newer version (answered No); in a copy of the
+# fixture (WORK_FOLDER/movie.zva) the Movie tab's frame rate is set to 30,
+# saved and exported. The program quits cleanly each time and a screenshot
+# of the window is kept.
 #   smoke_test.sh TAVISTO WORK_FOLDER FIXTURE SCREENSHOT
 # Exit status 77 when a tool is missing.
 set -euo pipefail
@@ -514,14 +516,16 @@ export ASAN_OPTIONS=$saved_asan
 sleep 2
 click_at() { xdotool mousemove --window "$frame" "$1" "$2" click 1; sleep 0.8; }
 click_at 90 846    # the Scene tab
+click_at 246 696   # its Action page
 click_at 577 780   # the editor
 xdotool type --clearmodifiers --delay 40 "a = 1;"; keys Return
 xdotool type --clearmodifiers --delay 40 "b = 2;"; keys Return
 xdotool type --clearmodifiers --delay 40 "c = = ;"
-click_at 650 722   # Check Syntax
+click_at 255 723   # Check Syntax
 sleep 2
 import -window root "${screenshot%.png}-syntax.png" || true
 click_at 90 846
+click_at 246 696
 click_at 577 780
 keys ctrl+a
 xdotool type --clearmodifiers --delay 40 "stop();"; keys Return
@@ -533,6 +537,31 @@ click_at 590 500   # the stage
 frame_keys ctrl+s
 sleep 3
 quit_session "$work/eighth.log"
+
+# The movie's properties in a copy of the fixture (WORK_FOLDER/movie.zva): a
+# click on the empty stage shows the Movie tab's Properties page; 30 typed
+# into "Frame rate" and Enter, saved in place by Ctrl+S and exported by
+# Ctrl+E (WORK_FOLDER/movie.swf).
+cp "$fixture" "$work/movie.zva"
+saved_asan=$ASAN_OPTIONS
+export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+run_session "$work/ninth.log" "$work/movie.zva"
+export ASAN_OPTIONS=$saved_asan
+sleep 2
+click_at 590 500   # the empty stage
+click_at 232 764   # the frame rate
+keys ctrl+a
+xdotool type --clearmodifiers --delay 40 "30"; keys Return
+sleep 1
+import -window root "${screenshot%.png}-movie-page.png" || true
+click_at 590 500   # the stage again: a line edit keeps Ctrl+E for itself
+frame_keys ctrl+s
+sleep 3
+frame_keys ctrl+e
+focus_dialog "Export"
+enter_path "$work/movie.swf"
+wait_for 90 test -s "$work/movie.swf" || { echo "the movie of the movie page was not exported"; exit 1; }
+quit_session "$work/ninth.log"
 
 # The object pages in a document of one rectangle (WORK_FOLDER/object.zva,
 # 200 x 150 pixels placed at 50, 50 on the stage): a click on it shows the

@@ -32,8 +32,6 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"ISoundDialogs::ShowProperties", "the scene sound's Properties sheet"},
         {"CStageEditor::SetBackgroundSceneDrawer", "the background scenes drawn under the stage"},
         {"CStageEditor::SetMotionPathSource", "the on-stage motion path editor (snapping to paths)"},
-        {"ICanvasWindows::ChooseButtonText", "the Change Button Text chooser"},
-        {"ICanvasWindows::EditButtonText", "the Change Button Text editor"},
         {"IEditWindows::IsTextEditing", "the in-place text editor's edit commands"},
         {"IEditWindows::TextEditorHasSelection", "the in-place text editor's edit commands"},
         {"IEditWindows::TextEditorCanPaste", "the in-place text editor's edit commands"},
@@ -41,12 +39,6 @@ const std::map<std::string, std::string>& KnownStandIns() {
         {"IEditWindows::TextEditorCut", "the in-place text editor's edit commands"},
         {"IEditWindows::TextEditorPaste", "the in-place text editor's edit commands"},
         {"IEditWindows::TextEditorDelete", "the in-place text editor's edit commands"},
-        {"RegisterPropertyPageFactory(4192, movie properties)", "the properties panel's Movie page"},
-        {"RegisterPropertyPageFactory(450, flip album)", "the properties panel's Flip Album page"},
-        {"RegisterPropertyPageFactory(4212, scene properties)", "the properties panel's Scene page"},
-        {"RegisterPropertyPageFactory(4220, scene auxiliary scenes)", "the properties panel's auxiliary scenes page"},
-        {"RegisterPropertyPageFactory(451, auxiliary scene properties)",
-         "the properties panel's auxiliary scene page"},
     };
     return known;
 }
