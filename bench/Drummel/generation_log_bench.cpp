@@ -9,13 +9,13 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 
 #include "Drummel/pages/other_pages.h"
 #include "Drummel/pages/wizard_sheet.h"
 #include "drummel_support.h"
+#include "support/qt_bench.h"
 
 namespace {
 
@@ -24,14 +24,7 @@ using namespace drummel;
 
 constexpr int kButtons = 500;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "generation_log_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("generation_log_bench"); }
 
 // The object model in this process and the shipped templates in a folder
 // of the benchmark's own, for the life of the process.

@@ -47,6 +47,7 @@
 #include "Tessel/swf/render/raster_canvas.h"
 #include "Tessel/ui/shockwave_flash.h"
 #include "platform/profile.h"
+#include "support/qt_bench.h"
 
 namespace {
 
@@ -86,18 +87,13 @@ private:
     fs::path m_path;
 };
 
+// Made as main() makes it: the web engine prepared first, the program's
+// names set.
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "first_view_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        PrepareWebEngine();
-        auto* created = new QApplication(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Tavisto"));
-        QApplication::setOrganizationName(QStringLiteral("Kalimbrex"));
-        return created;
-    }();
-    return *app;
+    QApplication& app = bench_support::OffscreenApplication("first_view_bench", &PrepareWebEngine);
+    QApplication::setApplicationName(QStringLiteral("Tavisto"));
+    QApplication::setOrganizationName(QStringLiteral("Kalimbrex"));
+    return app;
 }
 
 void AddFill(std::vector<std::unique_ptr<CFillStyle>>& fills, std::uint32_t rgb) {

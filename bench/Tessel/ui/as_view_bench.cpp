@@ -8,23 +8,16 @@
 
 #include <QApplication>
 
-#include <cstdlib>
 #include <string>
 
 #include "Tessel/script/as_edit/code_hints.h"
 #include "Tessel/ui/as_view.h"
+#include "support/qt_bench.h"
 
 namespace {
 constexpr int kLines = 20000;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "as_view_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("as_view_bench"); }
 
 const std::string& Script() {
     static const std::string text = [] {

@@ -8,22 +8,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <cstdlib>
-
 #include "Tessel/ui/history_combo.h"
+#include "support/qt_bench.h"
 
 namespace {
 constexpr int kEntries = 10000;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "auto_completion_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Never destroyed: the process ends with it.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("auto_completion_bench"); }
 
 // Entries spread over the alphabet, so a letter's first match lies deep in
 // the list.

@@ -8,28 +8,19 @@
 #include <QListView>
 #include <QPainter>
 #include <QPixmap>
-#include <QScrollBar>
 #include <QStandardItemModel>
 
-#include <cstdlib>
 #include <vector>
 
 #include "Tessel/ui/flex_list_ctrl.h"
+#include "support/qt_bench.h"
 
 namespace {
 constexpr int kItems = 10000;
 constexpr int kItemSize = 32;
 const QSize kViewSize(400, 400);
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "flex_list_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Never destroyed: the process ends with it.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("flex_list_bench"); }
 
 // The picture every item shows.
 const QPixmap& Icon() {
@@ -49,24 +40,13 @@ protected:
     void DrawItem(QPainter& painter, int, const QRect& cell) override { painter.drawPixmap(cell.topLeft(), Icon()); }
 };
 
-// One page down (back to the top at the end) and a repaint of what shows.
-void ScrollAndPaint(QWidget* viewport, QScrollBar* bar, QImage& target) {
-    int next = bar->value() + bar->pageStep();
-    if (next > bar->maximum()) next = 0;
-    bar->setValue(next);
-    viewport->render(&target);
-}
-
 void FlexListPage(benchmark::State& state) {
     App();
     IconGrid list;
     static int data;
     for (int i = 0; i < kItems; ++i) list.InsertItem(i, &data);
-    list.resize(kViewSize);
-    list.show();
-    QApplication::processEvents();
-    QImage target(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) ScrollAndPaint(list.viewport(), list.verticalScrollBar(), target);
+    QImage target = bench_support::ShowForPainting(list, kViewSize);
+    for (auto _ : state) bench_support::ScrollPageAndPaint(list, target);
     benchmark::DoNotOptimize(target.constBits());
 }
 BENCHMARK(FlexListPage)->Unit(benchmark::kMicrosecond);
@@ -88,11 +68,8 @@ void IconModeListViewPage(benchmark::State& state) {
     view.setMovement(QListView::Static);
     view.setResizeMode(QListView::Adjust);
     view.setModel(&model);
-    view.resize(kViewSize);
-    view.show();
-    QApplication::processEvents();
-    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) ScrollAndPaint(view.viewport(), view.verticalScrollBar(), target);
+    QImage target = bench_support::ShowForPainting(view, kViewSize);
+    for (auto _ : state) bench_support::ScrollPageAndPaint(view, target);
     benchmark::DoNotOptimize(target.constBits());
 }
 BENCHMARK(IconModeListViewPage)->Unit(benchmark::kMicrosecond);

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QListWidget>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -23,19 +22,13 @@
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
 #include "Tessel/ui/object_pages.h"
+#include "support/qt_bench.h"
 
 namespace {
 constexpr int kFills = 5000;
 constexpr int kImages = 1000;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "object_pages_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("object_pages_bench"); }
 
 // A 2 x 2 24-bit BMP.
 std::string WriteBmp(const std::filesystem::path& path) {

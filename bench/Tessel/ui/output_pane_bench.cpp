@@ -6,23 +6,16 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "Tessel/ui/output_pane.h"
+#include "support/qt_bench.h"
 
 namespace {
 constexpr int kLines = 20000;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "output_pane_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("output_pane_bench"); }
 
 void BareTextEdit(benchmark::State& state) {
     App();

@@ -19,6 +19,7 @@
 
 #include "Tessel/ui/resource_search.h"
 #include "Tessel/ui/resource_thumb_list.h"
+#include "support/qt_bench.h"
 
 namespace fs = std::filesystem;
 
@@ -26,14 +27,7 @@ namespace {
 constexpr int kFiles = 10000;
 const QSize kViewSize(400, 400);
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "resource_thumb_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("resource_thumb_bench"); }
 
 // The folder, written once per run and removed at exit.
 const fs::path& Folder() {
@@ -51,23 +45,15 @@ const fs::path& Folder() {
     return *folder;
 }
 
-void PageDown(QWidget* viewport, QScrollBar* bar, QImage& target) {
-    bar->setValue(bar->value() + bar->pageStep());
-    viewport->render(&target);
-}
-
 void ThumbnailViewLoadAndPage(benchmark::State& state) {
     App();
     const std::string folder = Folder().string();
     CResourceThumbListCtrl view(kResourceAll);
-    view.resize(kViewSize);
-    view.show();
-    QApplication::processEvents();
-    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage target = bench_support::ShowForPainting(view, kViewSize);
     for (auto _ : state) {
         view.LoadFolder(folder);
         view.viewport()->render(&target);
-        PageDown(view.viewport(), view.verticalScrollBar(), target);
+        bench_support::ScrollPageAndPaint(view, target);
         view.verticalScrollBar()->setValue(0);
     }
     benchmark::DoNotOptimize(target.constBits());
@@ -89,10 +75,7 @@ void IconModeListViewLoadAndPage(benchmark::State& state) {
     view.setGridSize(QSize(61, 79));
     view.setMovement(QListView::Static);
     view.setResizeMode(QListView::Adjust);
-    view.resize(kViewSize);
-    view.show();
-    QApplication::processEvents();
-    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage target = bench_support::ShowForPainting(view, kViewSize);
     for (auto _ : state) {
         QStandardItemModel model;
         for (std::size_t i = 0; i < files.size(); ++i) {
@@ -102,7 +85,7 @@ void IconModeListViewLoadAndPage(benchmark::State& state) {
         }
         view.setModel(&model);
         view.viewport()->render(&target);
-        PageDown(view.viewport(), view.verticalScrollBar(), target);
+        bench_support::ScrollPageAndPaint(view, target);
         view.setModel(nullptr);
     }
     benchmark::DoNotOptimize(target.constBits());

@@ -10,12 +10,12 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "Tessel/model/document/movie.h"
 #include "Tessel/ui/scene_list_wnd.h"
+#include "support/qt_bench.h"
 
 namespace {
 constexpr int kScenes = 1000;
@@ -23,23 +23,7 @@ constexpr int kScenes = 1000;
 const QSize kViewSize(162, 600);
 const QSize kThumbnail(120, 90);
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "scene_list_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Never destroyed: the process ends with it.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-// One page down (back to the top at the end) and a repaint of what shows.
-void ScrollAndPaint(QWidget* viewport, QScrollBar* bar, QImage& target) {
-    int next = bar->value() + bar->pageStep();
-    if (next > bar->maximum()) next = 0;
-    bar->setValue(next);
-    viewport->render(&target);
-}
+QApplication& App() { return bench_support::OffscreenApplication("scene_list_bench"); }
 
 void SceneListPage(benchmark::State& state) {
     App();
@@ -52,15 +36,11 @@ void SceneListPage(benchmark::State& state) {
     SetDocumentMovie(&movie);
     {
         CSceneListWnd list;
-        list.resize(kViewSize);
-        list.show();
-        QApplication::processEvents();
-        QImage target(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage target = bench_support::ShowForPainting(list, kViewSize);
         // Every thumbnail rendered once: the pages below draw cached ones.
-        QScrollBar* bar = list.verticalScrollBar();
-        do ScrollAndPaint(list.viewport(), bar, target);
-        while (bar->value() != 0);
-        for (auto _ : state) ScrollAndPaint(list.viewport(), bar, target);
+        do bench_support::ScrollPageAndPaint(list, target);
+        while (list.verticalScrollBar()->value() != 0);
+        for (auto _ : state) bench_support::ScrollPageAndPaint(list, target);
         benchmark::DoNotOptimize(target.constBits());
     }
     SetDocumentMovie(nullptr);
@@ -85,11 +65,8 @@ void IconModeListViewPage(benchmark::State& state) {
     view.setMovement(QListView::Static);
     view.setResizeMode(QListView::Adjust);
     view.setModel(&model);
-    view.resize(kViewSize);
-    view.show();
-    QApplication::processEvents();
-    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) ScrollAndPaint(view.viewport(), view.verticalScrollBar(), target);
+    QImage target = bench_support::ShowForPainting(view, kViewSize);
+    for (auto _ : state) bench_support::ScrollPageAndPaint(view, target);
     benchmark::DoNotOptimize(target.constBits());
 }
 BENCHMARK(IconModeListViewPage)->Unit(benchmark::kMicrosecond);

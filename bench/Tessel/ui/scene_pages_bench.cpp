@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QListWidget>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,20 +13,13 @@
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/ui/scene_pages.h"
+#include "support/qt_bench.h"
 
 namespace {
 constexpr int kBackgrounds = 2000;
 constexpr int kUsed = 1000;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "scene_pages_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Never destroyed: the process ends with it.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("scene_pages_bench"); }
 
 std::string Name(int i) { return "Background " + std::to_string(i + 1); }
 

@@ -8,9 +8,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include <cstdlib>
-
 #include "Tessel/ui/static_previews.h"
+#include "support/qt_bench.h"
 
 namespace {
 
@@ -18,14 +17,7 @@ constexpr int kWidth = 256;
 constexpr int kHeight = 64;
 constexpr int kStops = 8;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "static_previews_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("static_previews_bench"); }
 
 // Eight stops with some alpha; `shift` moves the colours so that every
 // iteration draws a different gradient.

@@ -10,27 +10,19 @@
 #include <QImage>
 #include <QPainter>
 
-#include <cstdlib>
 #include <memory>
 
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
+#include "support/qt_bench.h"
 
 namespace {
 constexpr int kWidth = 900;
 constexpr int kHeight = 400;
 
-// Left alive at exit: Qt's caches go after it.
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "timeline_bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("timeline_bench"); }
 
 // A movie whose scene holds rows / 2 expanded objects with one effect
 // each, the effects spread over the frames.

@@ -16,22 +16,14 @@
 #include "Tessel/canvas/window/rule_wnd.h"
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/editor/stage_editor.h"
+#include "support/qt_bench.h"
 
 namespace {
 
 constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "design_window_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("design_window_bench"); }
 
 // The program's stage editor with 1,000 drawing-tool shapes spread over a
 // stage of the view's size, shown in a canvas whose viewport is 1920 x 1080.

@@ -31,6 +31,7 @@
 #include "platform/com/variant.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "support/qt_bench.h"
 
 namespace {
 
@@ -175,16 +176,7 @@ void BM_PathRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_PathRepaint)->Unit(benchmark::kMicrosecond);
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "effect_path_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& App() { return bench_support::OffscreenApplication("effect_path_bench"); }
 
 // The design canvas's whole repaint of a 1920 x 1080 viewport, with the
 // path (argument 1) and without it (0): the difference is the path's share
