@@ -776,7 +776,6 @@ TEST_F(MainFrame, OpenDialogsListTheFilesTheirFiltersName) {
         std::function<void()> open;
         std::set<std::string> first;
     } dialogs[] = {
-        {"Insert Sound", [] { OnInsertSound(); }, {"tune.wav", "LOUD.WAV", "song.mp3"}},
         {"Insert Image", [] { OnInsertImage(); }, {"pic.bmp", "PHOTO.JPG", "anim.gif"}},
         {"Insert Video", [] { OnInsertVideo(); }, {"movie.mp4"}},
         {"Import", [] { OnFileImport(); },
@@ -791,6 +790,22 @@ TEST_F(MainFrame, OpenDialogsListTheFilesTheirFiltersName) {
         EXPECT_EQ(lister.listed[0], d.first) << d.dialog;
         EXPECT_EQ(lister.listed[1], all) << d.dialog;
     }
+    // Insert > Sound picks through the resource dialog, not a file dialog;
+    // cancelled, it inserts nothing.
+    std::string shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            shown = dialog->metaObject()->className();
+            dialog->reject();
+        }
+    });
+    closer.start(20);
+    const std::size_t elements = frame.GetDocument()->GetSymbolLibrary()->GetCounts().size();
+    OnInsertSound();
+    closer.stop();
+    EXPECT_EQ(shown, "CDlgReplaceResource");
+    EXPECT_EQ(frame.GetDocument()->GetSymbolLibrary()->GetCounts().size(), elements);
     SetInsertWindows(nullptr);
     frame.close();
 }
