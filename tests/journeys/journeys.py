@@ -246,14 +246,19 @@ class Context:
         return False
 
     def control(self, label, showing=True):
-        """A control of the main window by its accessible name or tooltip."""
+        """A control of the main window by its accessible name or tooltip.
+        Hidden pages (another tab of the properties panel) may hold a control
+        of the same name: one that is shown comes first."""
+        found = []
         for node in walk(self.session.frame, showing):
             try:
                 if strip_accel(node_name(node)) == label or node.description == label:
-                    return node
+                    if is_showing(node):
+                        return node
+                    found.append(node)
             except Exception:
                 continue
-        return None
+        return found[0] if found else None
 
     def undo_enabled(self):
         s = self.session
