@@ -863,6 +863,12 @@ void CShapeStylePage::Refresh(CElement* shape) {
     UpdateLockState();
 }
 
+void CShapeStylePage::FitSheetPage(int width, int height) {
+    const QLayout* layout = GetContent()->layout();
+    const QSize needed = layout ? layout->minimumSize() : QSize();
+    setMinimumSize(std::max(width, needed.width()), std::max(height, needed.height()));
+}
+
 bool CShapeStylePage::IsEditable() const {
     if (KeepsCommands()) return true;
     const CInstance* instance = FirstInstanceOf(EditedShape());
@@ -891,7 +897,7 @@ bool CShapeStylePage::ExecuteKept(std::unique_ptr<CCompositeCommand>& holder, st
 CEditShapeFillPage::CEditShapeFillPage(QWidget* parent) : CEditShapeFillPage(parent, kFillPageTemplate, nullptr) {}
 
 CEditShapeFillPage::CEditShapeFillPage(QWidget* parent, int templateId, CElement* fixedShape)
-    : CShapeStylePage(parent, templateId, fixedShape ? 420 : 200, kIdFillList, kStringFillItem, fixedShape) {
+    : CShapeStylePage(parent, templateId, fixedShape ? 380 : 200, kIdFillList, kStringFillItem, fixedShape) {
     CreateControls();
     WatchShape("ChangeFillStyle");
     if (!KeepsCommands())
@@ -907,7 +913,9 @@ CEditShapeFillPage::CEditShapeFillPage(QWidget* parent, int templateId, CElement
     ShowColor();
     ShowTypeControls();
     m_initialised = true;
-    if (KeepsCommands()) Refresh(nullptr);
+    if (!KeepsCommands()) return;
+    FitSheetPage(370, 380);
+    Refresh(nullptr);
 }
 
 CEditShapeFillPage::~CEditShapeFillPage() = default;
@@ -1316,7 +1324,9 @@ CEditShapeLinePage::CEditShapeLinePage(QWidget* parent, int templateId, CElement
     m_editor.SetColor(MakeColorRef(255, 0, 0), 255);
     ShowColor();
     m_initialised = true;
-    if (KeepsCommands()) Refresh(nullptr);
+    if (!KeepsCommands()) return;
+    FitSheetPage(360, 360);
+    Refresh(nullptr);
 }
 
 CEditShapeLinePage::~CEditShapeLinePage() = default;

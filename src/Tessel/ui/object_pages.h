@@ -184,6 +184,9 @@ protected:
     virtual int ItemCount() const = 0;
     // After the list was filled again, before the style loads.
     virtual void OnListRefilled() {}
+    // A page of a sheet shows all of its content: at least this size and
+    // what its layout needs.
+    void FitSheetPage(int width, int height);
 
     // Wires the list's selection; on the panel also refreshes on the
     // style signal of the shape and follows its lock.
