@@ -42,6 +42,7 @@
 #include "Tessel/ui/gradient_fill_editor.h"
 #include "Tessel/ui/hex_color_edit.h"
 #include "Tessel/ui/number_edit.h"
+#include "Tessel/ui/page_strings.h"
 #include "Tessel/ui/smart_edit.h"
 #include "Tessel/ui/static_previews.h"
 #include "Tessel/ui/string_combo.h"
@@ -51,19 +52,6 @@
 #include "platform/string_table.h"
 
 namespace {
-
-QString Text(unsigned id, const char* fallback) {
-    const std::string text = LoadStringId(id);
-    return QString::fromStdString(text.empty() ? fallback : text);
-}
-
-std::string FormatPath(unsigned id, const char* fallback, const std::string& path) {
-    std::string text = LoadStringId(id);
-    if (text.empty()) text = fallback;
-    const auto at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, path);
-    return text;
-}
 
 // One decimal, trailing zeros cut.
 void ShowReal(QWidget* page, int id, double value) {
@@ -470,7 +458,7 @@ void CEditGeneralPage::LoadFromSelection() {
     m_updating = true;
     const KindInfo kind = KindOf(instance->element);
     Control<CStaticBitmap>(kIdKindIcon)->SetImage(kind.icon ? LoadPicture(QString::fromLatin1(kind.icon)) : QImage());
-    Control<QLabel>(kIdKindLabel)->setText(kind.label ? Text(kind.label, kind.fallback) : QString());
+    Control<QLabel>(kIdKindLabel)->setText(kind.label ? StringIdText(kind.label, kind.fallback) : QString());
     Control<CSmartEdit>(kIdName)->SetWindowText(QString::fromStdString(instance->name));
     Control<QCheckBox>(kIdMask)->setChecked(instance->mask != 0);
     m_updating = false;
@@ -510,7 +498,7 @@ void CEditGeneralPage::OnNameCommitted() {
     if (!IsValidInstanceName(name)) return;
     const CSceneBase* scene = GetCurrentScene();
     if (!name.empty() && scene && scene->HasInstanceNamed(name)) {
-        ShowMessage(Text(kStringNameExists, "The specified name already exists!").toStdString(),
+        ShowMessage(StringIdText(kStringNameExists, "The specified name already exists!").toStdString(),
                     MessageBoxType::Error);
         return;
     }
@@ -863,10 +851,13 @@ void CShapeStylePage::Refresh(CElement* shape) {
     UpdateLockState();
 }
 
-void CShapeStylePage::FitSheetPage(int width, int height) {
+void CShapeStylePage::Initialised(int sheetWidth, int sheetHeight) {
+    m_initialised = true;
+    if (!KeepsCommands()) return;
     const QLayout* layout = GetContent()->layout();
     const QSize needed = layout ? layout->minimumSize() : QSize();
-    setMinimumSize(std::max(width, needed.width()), std::max(height, needed.height()));
+    setMinimumSize(std::max(sheetWidth, needed.width()), std::max(sheetHeight, needed.height()));
+    Refresh(nullptr);
 }
 
 bool CShapeStylePage::IsEditable() const {
@@ -912,10 +903,7 @@ CEditShapeFillPage::CEditShapeFillPage(QWidget* parent, int templateId, CElement
     Control<CStaticLinearGradientFill>(kIdGradientStops)->SetGradient(stops);
     ShowColor();
     ShowTypeControls();
-    m_initialised = true;
-    if (!KeepsCommands()) return;
-    FitSheetPage(370, 380);
-    Refresh(nullptr);
+    Initialised(370, 380);
 }
 
 CEditShapeFillPage::~CEditShapeFillPage() = default;
@@ -1246,7 +1234,7 @@ CElement* CEditShapeFillPage::ImportImage() {
     if (m_chooseImage) {
         path = m_chooseImage();
     } else {
-        const std::string title = Text(kStringInsertImage, "Insert Image").toStdString();
+        const std::string title = StringIdText(kStringInsertImage, "Insert Image").toStdString();
         CFileDialogEx dialog(title, true, "", LoadStringId(kStringImageFilter), "", this);
         dialog.setWindowTitle(QString::fromStdString(title));
         if (dialog.exec() == QDialog::Accepted) path = dialog.GetPathName();
@@ -1257,7 +1245,7 @@ CElement* CEditShapeFillPage::ImportImage() {
 CElement* CEditShapeFillPage::ImportImageFile(const std::string& path) {
     std::unique_ptr<CElement> image = CFillStyleEditor::ImportImage(path, GetDocumentSymbolLibrary());
     if (!image) {
-        ShowMessage(FormatPath(kStringImportFailed, "Failed to import '%s'.", path), MessageBoxType::Warning);
+        ShowMessage(StringIdWithPath(kStringImportFailed, "Failed to import '%s'.", path), MessageBoxType::Warning);
         return nullptr;
     }
     CElement* raw = image.release();
@@ -1279,7 +1267,7 @@ void CEditShapeFillPage::OnDeleteImage() {
     CElement* image = m_images[static_cast<std::size_t>(row)];
     const int item = CurrentItem();
     if (m_editor.CheckImageDelete(*symbols, image, item) != ImageDeleteCheck::kAllowed) {
-        ShowMessage(Text(kStringImageInUse, "Can not delete this image because it is used by other symbol(s) as "
+        ShowMessage(StringIdText(kStringImageInUse, "Can not delete this image because it is used by other symbol(s) as "
                                             "fill style.")
                         .toStdString(),
                     MessageBoxType::Warning);
@@ -1323,10 +1311,7 @@ CEditShapeLinePage::CEditShapeLinePage(QWidget* parent, int templateId, CElement
     WatchShape("ChangeLineStyle");
     m_editor.SetColor(MakeColorRef(255, 0, 0), 255);
     ShowColor();
-    m_initialised = true;
-    if (!KeepsCommands()) return;
-    FitSheetPage(360, 360);
-    Refresh(nullptr);
+    Initialised(360, 360);
 }
 
 CEditShapeLinePage::~CEditShapeLinePage() = default;

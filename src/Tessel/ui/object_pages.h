@@ -184,9 +184,10 @@ protected:
     virtual int ItemCount() const = 0;
     // After the list was filled again, before the style loads.
     virtual void OnListRefilled() {}
-    // A page of a sheet shows all of its content: at least this size and
-    // what its layout needs.
-    void FitSheetPage(int width, int height);
+    // Ends construction: edits count from now on. A page with a fixed
+    // shape shows all of its content (at least the size given) and loads
+    // the shape.
+    void Initialised(int sheetWidth, int sheetHeight);
 
     // Wires the list's selection; on the panel also refreshes on the
     // style signal of the shape and follows its lock.
