@@ -3134,7 +3134,9 @@ def journey_template_sheet(c):
     "Advanced..." opens the Advanced sheet, whose Text page lists the text;
     "Edit Text..." retypes it, OK, OK; the saved document holds the new text
     instead of the old one. Cancel on a second round changes nothing; Undo
-    and a second save give back the old text."""
+    and a second save give back the old text. Last, the Shape page's "Edit
+    Shape..." sheet turns the rectangle's fill into a linear gradient on its
+    Fill page; OK, OK and the saved document holds the gradient."""
     s = c.start()
     c.choose_tool("Rectangle")
     s.drag(c.stage_point(0.1, 0.1), c.stage_point(0.25, 0.25))

@@ -2,9 +2,10 @@
 // The properties panel's pages for one selected object: "Properties" (kind,
 // name, mask and placement, template 4209), "Color Transform" (4195), and for
 // shapes "Line" (4198) and "Fill" (4193). Every committed edit is one command
-// through the stage editor's history; the logic lives in the style editors
-// and placement helpers of the editing layer, the pages show it. Controls
-// carry their dialog ids as object names. A page reloading from the model
+// through the stage editor's history (the Edit Shape sheet's Line and Fill
+// pages, these two over a fixed shape, keep theirs instead); the logic lives
+// in the style editors and placement helpers of the editing layer, the pages
+// show it. Controls carry their dialog ids as object names. A page reloading from the model
 // runs under its own guard, so a refresh never issues a command.
 
 #include <functional>

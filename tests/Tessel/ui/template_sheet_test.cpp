@@ -315,7 +315,8 @@ TEST_F(SheetTest, EditShapeImportsAreOneComposite) {
 // bytes) or nothing on Cancel.
 TEST_F(SheetTest, EditShapeGradientAndBitmapTransformSettleAsOneStep) {
     CShapeElement* shape = NewShape(100);
-    AddInstance(shape, 0);
+    // The sheet has no lock state: a locked instance leaves it editable.
+    AddInstance(shape, 0)->locked = 1;
     RefreshCurrentScene(false);
     QImage picture(8, 6, QImage::Format_RGB32);
     picture.fill(Qt::blue);
@@ -361,6 +362,7 @@ TEST_F(SheetTest, EditShapeGradientAndBitmapTransformSettleAsOneStep) {
         edit_test::Streams edited;
         {
             CEditMCShapeSheet sheet(shape);
+            EXPECT_TRUE(sheet.GetFillPage()->GetType()->isEnabled());
             edit(sheet.GetFillPage());
             EXPECT_EQ(sheet.GetFillPage()->LiveCommands().size(), 1u);
             EXPECT_EQ(HistorySize(), 0);
