@@ -869,13 +869,35 @@ bool CShapeStylePage::IsEditable() const {
 bool CShapeStylePage::ExecuteStyle(int item, std::unique_ptr<CCommand> command) {
     CUpdateLock lock;
     if (!KeepsCommands()) return Execute(std::move(command));
+    std::vector<CCommand*>& order = *m_order;
     if (auto found = m_live.find(item); found != m_live.end()) {
-        found->second->Unexecute();
+        // The ones that ran after it are taken back around it and run again.
+        const auto at = std::find(order.begin(), order.end(), found->second.get());
+        if (at != order.end()) {
+            for (auto later = order.end(); later != at + 1;) (*--later)->Unexecute();
+            (*at)->Unexecute();
+            for (auto later = at + 1; later != order.end(); ++later) (*later)->Execute();
+            order.erase(at);
+        } else {
+            found->second->Unexecute();
+        }
         m_live.erase(found);
     }
     if (!command || !command->Execute()) return false;
+    order.push_back(command.get());
     m_live[item] = std::move(command);
     return true;
+}
+
+std::unique_ptr<CCommand> CShapeStylePage::TakeLiveCommand(const CCommand* command) {
+    for (auto it = m_live.begin(); it != m_live.end(); ++it) {
+        if (it->second.get() != command) continue;
+        std::unique_ptr<CCommand> taken = std::move(it->second);
+        m_live.erase(it);
+        std::erase(*m_order, taken.get());
+        return taken;
+    }
+    return nullptr;
 }
 
 bool CShapeStylePage::ExecuteKept(std::unique_ptr<CCompositeCommand>& holder, std::unique_ptr<CCommand> command) {

@@ -175,6 +175,14 @@ public:
     // The live style commands by list entry; the owner of the page takes
     // them over.
     std::map<int, std::unique_ptr<CCommand>>& LiveCommands() { return m_live; }
+    // The live style commands of this page and of those sharing the order,
+    // oldest first. Each keeps the shape's records as they were before it
+    // ran, so they are taken back newest first and run again oldest first.
+    const std::vector<CCommand*>& CommandOrder() const { return *m_order; }
+    // Pages editing the same shape keep one order.
+    void ShareCommandOrder(const CShapeStylePage& other) { m_order = other.m_order; }
+    // Hands over the live command (null when the page has none such).
+    std::unique_ptr<CCommand> TakeLiveCommand(const CCommand* command);
 
 protected:
     // fixedShape null: the page follows the selection.
@@ -212,6 +220,7 @@ private:
     unsigned m_itemStringId;
     CElement* m_fixedShape;
     std::map<int, std::unique_ptr<CCommand>> m_live;
+    std::shared_ptr<std::vector<CCommand*>> m_order = std::make_shared<std::vector<CCommand*>>();
     std::optional<CScopedSignalListener> m_styleListener;
     std::optional<CScopedSignalListener> m_lockListener;
 };

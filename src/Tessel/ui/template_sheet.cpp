@@ -260,6 +260,7 @@ CEditMCShapeSheet::CEditMCShapeSheet(CElement* shape, QWidget* parent) : QDialog
     }
     if (HasFillStyles(shape)) {
         m_fill = new CEditShapeFillPage2(shape, m_tabs);
+        if (m_line) m_fill->ShareCommandOrder(*m_line);
         m_tabs->addTab(m_fill, QStringLiteral("Fill"));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -285,22 +286,22 @@ void CEditMCShapeSheet::Settle(bool ok) {
     std::vector<std::unique_ptr<CCommand>> held;
     {
         CUpdateLock lock;
-        // Undone newest kind first: lines, removals, fills, imports.
-        if (m_line)
-            for (auto& [item, command] : m_line->LiveCommands()) command->Unexecute();
-        if (m_fill) {
-            if (m_fill->Removals()) m_fill->Removals()->Unexecute();
-            for (auto& [item, command] : m_fill->LiveCommands()) command->Unexecute();
-            if (m_fill->Imports()) m_fill->Imports()->Unexecute();
+        // The style commands of both pages share one order: each keeps the
+        // shape's records as they were before it ran, so they are taken back
+        // newest first, between the removals and the imports.
+        CShapeStylePage* styles = m_line ? static_cast<CShapeStylePage*>(m_line) : m_fill;
+        const std::vector<CCommand*> order = styles ? styles->CommandOrder() : std::vector<CCommand*>();
+        if (m_fill && m_fill->Removals()) m_fill->Removals()->Unexecute();
+        for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->Unexecute();
+        if (m_fill && m_fill->Imports()) m_fill->Imports()->Unexecute();
+        // Done again in the order they ran: imports, styles, removals.
+        if (m_fill && m_fill->Imports()) held.push_back(std::move(m_fill->Imports()));
+        for (CCommand* command : order) {
+            std::unique_ptr<CCommand> taken = m_line ? m_line->TakeLiveCommand(command) : nullptr;
+            if (!taken && m_fill) taken = m_fill->TakeLiveCommand(command);
+            if (taken) held.push_back(std::move(taken));
         }
-        // Done again in the order they depend on each other.
-        if (m_line)
-            for (auto& [item, command] : m_line->LiveCommands()) held.push_back(std::move(command));
-        if (m_fill) {
-            if (m_fill->Imports()) held.push_back(std::move(m_fill->Imports()));
-            for (auto& [item, command] : m_fill->LiveCommands()) held.push_back(std::move(command));
-            if (m_fill->Removals()) held.push_back(std::move(m_fill->Removals()));
-        }
+        if (m_fill && m_fill->Removals()) held.push_back(std::move(m_fill->Removals()));
         if (m_line) m_line->LiveCommands().clear();
         if (m_fill) m_fill->LiveCommands().clear();
         if (!ok || held.empty()) return;

@@ -450,6 +450,61 @@ TEST_F(SheetTest, EditShapeImageDeleteChecksOtherUses) {
     ASSERT_TRUE(firstTiled->Unexecute());
 }
 
+// Two fills and a line edited, then the first fill again: OK settles the
+// three live commands into one composite whose undo gives back the shape's
+// bytes; Cancel leaves nothing. Each style command keeps the records as they
+// were before it ran, so the sheet takes them back newest first.
+TEST_F(SheetTest, EditShapeTwoFillsAndALineAreOneComposite) {
+    CShapeElement* shape = NewShape(100);
+    shape->fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kSolid));
+    shape->fillStyles.back()->color = CRGBA(20, 200, 20);
+    auto line = std::make_unique<CLineStyle>();
+    line->width = 20;
+    line->color.a = 255;
+    shape->lineStyles.push_back(std::move(line));
+    static_cast<CStyleChangeRecord*>(shape->records.front().get())->hasLineStyle = 1;
+    static_cast<CStyleChangeRecord*>(shape->records.front().get())->lineStyle = 1;
+    FreeElementOutline(shape);
+    EnsureElementOutline(shape);
+    AddInstance(shape, 0);
+    RefreshCurrentScene(false);
+    const edit_test::Streams saved = Snapshot();
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        CEditMCShapeSheet sheet(shape);
+        CEditShapeFillPage2* fill = sheet.GetFillPage();
+        ASSERT_EQ(fill->GetList()->count(), 2);
+        for (int entry : {0, 1}) {
+            fill->GetList()->setCurrentRow(entry);
+            fill->GetColorButton()->SetColor(entry ? 0x0000FF : 0x00FFFF, 255);
+            fill->GetColorButton()->notify(kColorButtonPicked);
+        }
+        sheet.GetLinePage()->GetWidth()->SetRealValue(4);
+        emit sheet.GetLinePage()->GetWidth()->commitNotify();
+        // Fill 1 again, after the others ran: its command is replaced.
+        fill->GetList()->setCurrentRow(0);
+        fill->GetColorButton()->SetColor(0xFF00FF, 255);
+        fill->GetColorButton()->notify(kColorButtonPicked);
+        EXPECT_EQ(fill->LiveCommands().size(), 2u);
+        EXPECT_EQ(sheet.GetLinePage()->LiveCommands().size(), 1u);
+        const edit_test::Streams edited = Snapshot();
+        sheet.done(ok ? QDialog::Accepted : QDialog::Rejected);
+        std::unique_ptr<CCompositeCommand> result = sheet.TakeResult();
+        EXPECT_EQ(HistorySize(), 0);
+        if (!ok) {
+            EXPECT_EQ(result, nullptr);
+            EXPECT_EQ(Snapshot(), saved);
+            continue;
+        }
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(result->GetChildren().size(), 1u);
+        EXPECT_EQ(static_cast<CCompositeCommand*>(result->GetChildren().front().get())->GetChildren().size(), 3u);
+        EXPECT_EQ(Snapshot(), edited);
+        ASSERT_TRUE(result->Unexecute());
+        EXPECT_EQ(Snapshot(), saved);
+    }
+}
+
 TEST_F(SheetTest, LineWidthEditsLeaveOneCommand) {
     CShapeElement* shape = NewShape(100);
     // A line style on the rectangle.
