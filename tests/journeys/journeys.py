@@ -3251,11 +3251,9 @@ def journey_template_sheet(c):
     c.check(s.find(shape_sheet, None, "Gradient", timeout=5) is not None,
             "the Fill page shows no gradient bar for a linear gradient")
     s.screenshot("edit-shape-gradient")
-    s.press_button(shape_sheet, "OK")
-    wait_until(lambda: shape_sheet not in s.windows() or not is_showing(shape_sheet), 20,
-               what="the Edit Shape sheet to close")
-    s.press_button(sheet, "OK")
-    wait_until(lambda: sheet not in s.windows() or not is_showing(sheet), 20, what="the Advanced sheet to close")
+    for window, what in ((shape_sheet, "the Edit Shape sheet"), (sheet, "the Advanced sheet")):
+        s.press_button(window, "OK")
+        wait_until(lambda: window not in s.windows() or not is_showing(window), 20, what=f"{what} to close")
     document = c.save_as("template-gradient.zva")
     c.check(any(TWO_STOP_GRADIENT.search(data) for data in content(document).values()),
             "the saved document holds no gradient fill after the Edit Shape sheet's OK")

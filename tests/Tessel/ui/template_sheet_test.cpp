@@ -100,6 +100,26 @@ protected:
     }
     static CKeyFrame& Key(CLayer* layer, int index) { return *layer->keyFrames[std::size_t(index)]; }
     int HistorySize() { return int(Manager().GetHistory().size()); }
+    // A rectangle with a line style (and a second, green, fill style) on
+    // the stage.
+    CShapeElement* LinedShape(bool secondFill) {
+        CShapeElement* shape = NewShape(100);
+        if (secondFill) {
+            shape->fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kSolid));
+            shape->fillStyles.back()->color = CRGBA(20, 200, 20);
+        }
+        auto line = std::make_unique<CLineStyle>();
+        line->width = 20;
+        line->color.a = 255;
+        shape->lineStyles.push_back(std::move(line));
+        static_cast<CStyleChangeRecord*>(shape->records.front().get())->hasLineStyle = 1;
+        static_cast<CStyleChangeRecord*>(shape->records.front().get())->lineStyle = 1;
+        FreeElementOutline(shape);
+        EnsureElementOutline(shape);
+        AddInstance(shape, 0);
+        RefreshCurrentScene(false);
+        return shape;
+    }
 
     RecordingSink sink;
 };
@@ -455,19 +475,7 @@ TEST_F(SheetTest, EditShapeImageDeleteChecksOtherUses) {
 // bytes; Cancel leaves nothing. Each style command keeps the records as they
 // were before it ran, so the sheet takes them back newest first.
 TEST_F(SheetTest, EditShapeTwoFillsAndALineAreOneComposite) {
-    CShapeElement* shape = NewShape(100);
-    shape->fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kSolid));
-    shape->fillStyles.back()->color = CRGBA(20, 200, 20);
-    auto line = std::make_unique<CLineStyle>();
-    line->width = 20;
-    line->color.a = 255;
-    shape->lineStyles.push_back(std::move(line));
-    static_cast<CStyleChangeRecord*>(shape->records.front().get())->hasLineStyle = 1;
-    static_cast<CStyleChangeRecord*>(shape->records.front().get())->lineStyle = 1;
-    FreeElementOutline(shape);
-    EnsureElementOutline(shape);
-    AddInstance(shape, 0);
-    RefreshCurrentScene(false);
+    CShapeElement* shape = LinedShape(true);
     const edit_test::Streams saved = Snapshot();
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
@@ -506,18 +514,7 @@ TEST_F(SheetTest, EditShapeTwoFillsAndALineAreOneComposite) {
 }
 
 TEST_F(SheetTest, LineWidthEditsLeaveOneCommand) {
-    CShapeElement* shape = NewShape(100);
-    // A line style on the rectangle.
-    auto style = std::make_unique<CLineStyle>();
-    style->width = 20;
-    style->color.a = 255;
-    shape->lineStyles.push_back(std::move(style));
-    static_cast<CStyleChangeRecord*>(shape->records.front().get())->hasLineStyle = 1;
-    static_cast<CStyleChangeRecord*>(shape->records.front().get())->lineStyle = 1;
-    FreeElementOutline(shape);
-    EnsureElementOutline(shape);
-    AddInstance(shape, 0);
-    RefreshCurrentScene(false);
+    CShapeElement* shape = LinedShape(false);
     CEditMCShapeSheet sheet(shape);
     ASSERT_NE(sheet.GetLinePage(), nullptr);
     EXPECT_EQ(sheet.GetTabs()->tabText(0), "Line");
