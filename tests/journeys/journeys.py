@@ -3129,12 +3129,19 @@ JOURNEYS["object-pages"] = journey_object_pages
 
 # ---------------------------------------------------------------- template sheet
 
+# A saved gradient of two stops (ratios 0 and 255): the count, then colour
+# (RGBA) and ratio for each stop.
+TWO_STOP_GRADIENT = re.compile(rb"\x02\x00\x00\x00.{4}\x00.{4}\xff", re.DOTALL)
+
+
 def journey_template_sheet(c):
     """A text and a rectangle grouped into a movie clip: the Object tab's
     "Advanced..." opens the Advanced sheet, whose Text page lists the text;
     "Edit Text..." retypes it, OK, OK; the saved document holds the new text
     instead of the old one. Cancel on a second round changes nothing; Undo
-    and a second save give back the old text."""
+    and a second save give back the old text. Last, the Shape page's "Edit
+    Shape..." sheet turns the rectangle's fill into a linear gradient on its
+    Fill page; OK, OK and the saved document holds the gradient."""
     s = c.start()
     c.choose_tool("Rectangle")
     s.drag(c.stage_point(0.1, 0.1), c.stage_point(0.25, 0.25))
@@ -3222,6 +3229,39 @@ def journey_template_sheet(c):
     document = c.save_as("template-undone.zva")
     c.check(document.holds_text("Before") and not document.holds_text("After"),
             "Undo after the Advanced sheet does not give back the old text")
+    c.check(not any(TWO_STOP_GRADIENT.search(data) for data in content(document).values()),
+            "the document holds a gradient before the Edit Shape sheet made one")
+
+    # The Edit Shape sheet's Fill page turns the rectangle's fill into a
+    # linear gradient; OK, OK and the saved rectangle has it.
+    s.click(advanced)
+    sheet = s.window("^Advanced$", 20)
+    s.click(s.find(sheet, "page tab", "Shape", what="the Advanced sheet's Shape tab"))
+    time.sleep(0.5)
+    s.press_button(sheet, "Edit Shape...")
+    shape_sheet = s.window("^Edit Shape$", 20)
+    s.click(s.find(shape_sheet, "page tab", "Fill", what="the Edit Shape sheet's Fill tab"))
+    time.sleep(0.5)
+    # The fill type box names itself by the type it shows.
+    types = ("None", "Solid", "Linear Gradient", "Radial Gradient", "Clipped Bitmap", "Tiled Bitmap")
+    fill_type = next((n for n in walk(shape_sheet) if role_name(n) == "combo box" and node_name(n) in types), None)
+    if fill_type is None:
+        raise JourneyFailure("the Edit Shape sheet's Fill page has no fill type box")
+    c.check(node_name(fill_type) == "Solid", f"the fill type box shows '{node_name(fill_type)}' for the rectangle")
+    s.click(fill_type)
+    time.sleep(0.4)
+    s.keys("Home", "Down", "Down", "Return")
+    time.sleep(0.5)
+    c.check(node_name(fill_type) == "Linear Gradient", f"the fill type list shows '{node_name(fill_type)}'")
+    c.check(s.find(shape_sheet, None, "Gradient", timeout=5) is not None,
+            "the Fill page shows no gradient bar for a linear gradient")
+    s.screenshot("edit-shape-gradient")
+    for window, what in ((shape_sheet, "the Edit Shape sheet"), (sheet, "the Advanced sheet")):
+        s.press_button(window, "OK")
+        wait_until(lambda: window not in s.windows() or not is_showing(window), 20, what=f"{what} to close")
+    document = c.save_as("template-gradient.zva")
+    c.check(any(TWO_STOP_GRADIENT.search(data) for data in content(document).values()),
+            "the saved document holds no gradient fill after the Edit Shape sheet's OK")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 

@@ -42,6 +42,7 @@
 #include "Tessel/ui/gradient_fill_editor.h"
 #include "Tessel/ui/hex_color_edit.h"
 #include "Tessel/ui/number_edit.h"
+#include "Tessel/ui/page_strings.h"
 #include "Tessel/ui/smart_edit.h"
 #include "Tessel/ui/static_previews.h"
 #include "Tessel/ui/string_combo.h"
@@ -51,19 +52,6 @@
 #include "platform/string_table.h"
 
 namespace {
-
-QString Text(unsigned id, const char* fallback) {
-    const std::string text = LoadStringId(id);
-    return QString::fromStdString(text.empty() ? fallback : text);
-}
-
-std::string FormatPath(unsigned id, const char* fallback, const std::string& path) {
-    std::string text = LoadStringId(id);
-    if (text.empty()) text = fallback;
-    const auto at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, path);
-    return text;
-}
 
 // One decimal, trailing zeros cut.
 void ShowReal(QWidget* page, int id, double value) {
@@ -470,7 +458,7 @@ void CEditGeneralPage::LoadFromSelection() {
     m_updating = true;
     const KindInfo kind = KindOf(instance->element);
     Control<CStaticBitmap>(kIdKindIcon)->SetImage(kind.icon ? LoadPicture(QString::fromLatin1(kind.icon)) : QImage());
-    Control<QLabel>(kIdKindLabel)->setText(kind.label ? Text(kind.label, kind.fallback) : QString());
+    Control<QLabel>(kIdKindLabel)->setText(kind.label ? StringIdText(kind.label, kind.fallback) : QString());
     Control<CSmartEdit>(kIdName)->SetWindowText(QString::fromStdString(instance->name));
     Control<QCheckBox>(kIdMask)->setChecked(instance->mask != 0);
     m_updating = false;
@@ -510,7 +498,7 @@ void CEditGeneralPage::OnNameCommitted() {
     if (!IsValidInstanceName(name)) return;
     const CSceneBase* scene = GetCurrentScene();
     if (!name.empty() && scene && scene->HasInstanceNamed(name)) {
-        ShowMessage(Text(kStringNameExists, "The specified name already exists!").toStdString(),
+        ShowMessage(StringIdText(kStringNameExists, "The specified name already exists!").toStdString(),
                     MessageBoxType::Error);
         return;
     }
@@ -801,8 +789,6 @@ void CEditCxformPage::UpdateEnabledState() {
     Control<QWidget>(kIdTransparency)->setEnabled(TransparencyEnabled());
 }
 
-// -------------------------------------------------------------- fill page
-
 namespace {
 constexpr int kIdFillList = 1481, kIdFillType = 1165, kIdFillColorButton = 1169, kIdGradientStops = 1180,
               kIdBitmaps = 1011, kIdImport = 1319, kIdDelete = 1182, kIdTransformGroup = 1610,
@@ -812,32 +798,134 @@ constexpr int kIdFillList = 1481, kIdFillType = 1165, kIdFillColorButton = 1169,
 constexpr int kIdLineList = 1480, kIdLineWidth = 1164, kIdLineWidthSlider = 1023, kIdLineColorButton = 1168;
 }  // namespace
 
-CEditShapeFillPage::CEditShapeFillPage(QWidget* parent)
-    : CObjectPageBase(parent, kFillPageTemplate, 200),
-      m_styleListener("ChangeFillStyle",
-                      [this](std::intptr_t a) {
-                          if (m_editor.GetShape() && reinterpret_cast<CElement*>(a) == m_editor.GetShape())
-                              Refresh(m_editor.GetShape());
-                      }),
-      m_imageListener("ChangeFillImage",
-                      [this](std::intptr_t) {
-                          // Only while the shape is still the document's.
-                          CSymbolLibrary* symbols = GetDocumentSymbolLibrary();
-                          if (m_editor.GetShape() && symbols && symbols->Contains(m_editor.GetShape()))
-                              Refresh(m_editor.GetShape());
-                      }),
-      m_lockListener("LockObject", [this](std::intptr_t a) {
-          const CInstance* instance = InstanceArgument(a);
-          if (instance && m_editor.GetShape() && instance->element == m_editor.GetShape()) UpdateLockState();
-      }) {
+// ------------------------------------------------------ shape style pages
+
+CShapeStylePage::CShapeStylePage(QWidget* parent, int templateId, int contentHeight, int listId,
+                                 unsigned itemStringId, CElement* fixedShape)
+    : CObjectPageBase(parent, templateId, contentHeight),
+      m_listId(listId),
+      m_itemStringId(itemStringId),
+      m_fixedShape(fixedShape) {}
+
+CShapeStylePage::~CShapeStylePage() = default;
+
+QListWidget* CShapeStylePage::StyleList() const { return Control<QListWidget>(m_listId); }
+
+int CShapeStylePage::CurrentItem() const { return StyleList()->currentRow(); }
+
+void CShapeStylePage::WatchShape(std::string_view styleSignal) {
+    connect(StyleList(), &QListWidget::currentRowChanged, this, [this](int) {
+        if (!m_updating && m_initialised) LoadSelectedStyle();
+    });
+    // The sheet's page is the only editor of its shape while it is open.
+    if (KeepsCommands()) return;
+    m_styleListener.emplace(styleSignal, [this](std::intptr_t a) {
+        if (EditedShape() && reinterpret_cast<CElement*>(a) == EditedShape()) Refresh(EditedShape());
+    });
+    m_lockListener.emplace("LockObject", [this](std::intptr_t a) {
+        const CInstance* instance = InstanceArgument(a);
+        if (instance && EditedShape() && instance->element == EditedShape()) UpdateLockState();
+    });
+}
+
+void CShapeStylePage::Refresh(CElement* shape) {
+    if (!shape) shape = m_fixedShape;
+    if (!shape) {
+        CInstance* instance = SelectedInstance();
+        shape = instance ? instance->element : nullptr;
+    }
+    if (shape && shape->typeCode != ElementType::kShape) shape = nullptr;
+    QListWidget* list = StyleList();
+    int row = list->currentRow();
+    if (shape != EditedShape()) row = 0;
+    SetEditedShape(shape);
+    m_updating = true;
+    list->clear();
+    const int count = ItemCount();
+    for (int i = 0; i < count; ++i) list->addItem(QString::fromStdString(FormatStringId(m_itemStringId, i + 1)));
+    if (row >= count) row = count > 0 ? 0 : -1;
+    list->setCurrentRow(row);
+    m_updating = false;
+    OnListRefilled();
+    LoadSelectedStyle();
+    UpdateLockState();
+}
+
+void CShapeStylePage::Initialised(int sheetWidth, int sheetHeight) {
+    m_initialised = true;
+    if (!KeepsCommands()) return;
+    const QLayout* layout = GetContent()->layout();
+    const QSize needed = layout ? layout->minimumSize() : QSize();
+    setMinimumSize(std::max(sheetWidth, needed.width()), std::max(sheetHeight, needed.height()));
+    Refresh(nullptr);
+}
+
+bool CShapeStylePage::IsEditable() const {
+    if (KeepsCommands()) return true;
+    const CInstance* instance = FirstInstanceOf(EditedShape());
+    return !instance || !instance->locked;
+}
+
+bool CShapeStylePage::ExecuteStyle(int item, std::unique_ptr<CCommand> command) {
+    CUpdateLock lock;
+    if (!KeepsCommands()) return Execute(std::move(command));
+    std::vector<CCommand*>& order = *m_order;
+    if (auto found = m_live.find(item); found != m_live.end()) {
+        // The ones that ran after it are taken back around it and run again.
+        const auto at = std::find(order.begin(), order.end(), found->second.get());
+        if (at != order.end()) {
+            for (auto later = order.end(); later != at + 1;) (*--later)->Unexecute();
+            (*at)->Unexecute();
+            for (auto later = at + 1; later != order.end(); ++later) (*later)->Execute();
+            order.erase(at);
+        } else {
+            found->second->Unexecute();
+        }
+        m_live.erase(found);
+    }
+    if (!command || !command->Execute()) return false;
+    order.push_back(command.get());
+    m_live[item] = std::move(command);
+    return true;
+}
+
+std::unique_ptr<CCommand> CShapeStylePage::TakeLiveCommand(const CCommand* command) {
+    for (auto it = m_live.begin(); it != m_live.end(); ++it) {
+        if (it->second.get() != command) continue;
+        std::unique_ptr<CCommand> taken = std::move(it->second);
+        m_live.erase(it);
+        std::erase(*m_order, taken.get());
+        return taken;
+    }
+    return nullptr;
+}
+
+bool CShapeStylePage::ExecuteKept(std::unique_ptr<CCompositeCommand>& holder, std::unique_ptr<CCommand> command) {
+    if (!holder) holder = std::make_unique<CCompositeCommand>();
+    return holder->AddCommand(std::move(command));
+}
+
+// -------------------------------------------------------------- fill page
+
+CEditShapeFillPage::CEditShapeFillPage(QWidget* parent) : CEditShapeFillPage(parent, kFillPageTemplate, nullptr) {}
+
+CEditShapeFillPage::CEditShapeFillPage(QWidget* parent, int templateId, CElement* fixedShape)
+    : CShapeStylePage(parent, templateId, fixedShape ? 380 : 200, kIdFillList, kStringFillItem, fixedShape) {
     CreateControls();
+    WatchShape("ChangeFillStyle");
+    if (!KeepsCommands())
+        m_imageListener.emplace("ChangeFillImage", [this](std::intptr_t) {
+            // Only while the shape is still the document's.
+            CSymbolLibrary* symbols = GetDocumentSymbolLibrary();
+            if (m_editor.GetShape() && symbols && symbols->Contains(m_editor.GetShape())) Refresh(m_editor.GetShape());
+        });
     m_editor.SetColor(MakeColorRef(255, 0, 0), 255);
     CRenderLinearGradient stops;
     for (const CRenderGradientStop& stop : m_editor.GetStops()) stops.AddStop(CColor(stop.color), stop.ratio);
     Control<CStaticLinearGradientFill>(kIdGradientStops)->SetGradient(stops);
     ShowColor();
     ShowTypeControls();
-    m_initialised = true;
+    Initialised(370, 380);
 }
 
 CEditShapeFillPage::~CEditShapeFillPage() = default;
@@ -938,13 +1026,14 @@ void CEditShapeFillPage::CreateControls() {
         auto* box = Named(new QCheckBox(tr(text), group), id);
         box->setVisible(false);
     }
-    grid->addWidget(group, 0, 2, 7, 1, Qt::AlignTop);
+    // The sheet's page is one column: the transform below the colours.
+    if (KeepsCommands())
+        grid->addWidget(group, 8, 1, Qt::AlignTop | Qt::AlignLeft);
+    else
+        grid->addWidget(group, 0, 2, 7, 1, Qt::AlignTop);
     grid->setColumnStretch(3, 1);
-    grid->setRowStretch(8, 1);
+    grid->setRowStretch(9, 1);
 
-    connect(list, &QListWidget::currentRowChanged, this, [this](int) {
-        if (!m_updating && m_initialised) LoadSelectedStyle();
-    });
     connect(type, &QComboBox::activated, this, [this](int) {
         if (!m_updating && m_initialised) OnFillTypeChanged();
     });
@@ -978,29 +1067,6 @@ void CEditShapeFillPage::CreateControls() {
         });
 }
 
-void CEditShapeFillPage::Refresh(CElement* shape) {
-    if (!shape) {
-        CInstance* instance = SelectedInstance();
-        shape = instance ? instance->element : nullptr;
-    }
-    if (shape && shape->typeCode != ElementType::kShape) shape = nullptr;
-    auto* list = Control<QListWidget>(kIdFillList);
-    int row = list->currentRow();
-    if (shape != m_editor.GetShape()) row = 0;
-    m_editor.SetShape(shape);
-    m_updating = true;
-    list->clear();
-    const int count = static_cast<int>(m_editor.GetItems().size());
-    for (int i = 0; i < count; ++i)
-        list->addItem(QString::fromStdString(FormatStringId(kStringFillItem, i + 1)));
-    if (row >= count) row = count > 0 ? 0 : -1;
-    list->setCurrentRow(row);
-    m_updating = false;
-    RefillBitmapList();
-    LoadSelectedStyle();
-    UpdateLockState();
-}
-
 void CEditShapeFillPage::RefillBitmapList() {
     m_images.clear();
     if (CSymbolLibrary* symbols = GetDocumentSymbolLibrary()) m_images = CFillStyleEditor::ListImages(*symbols);
@@ -1030,7 +1096,7 @@ void CEditShapeFillPage::SelectImage(CElement* image, bool notify) {
 }
 
 void CEditShapeFillPage::LoadSelectedStyle() {
-    const int row = Control<QListWidget>(kIdFillList)->currentRow();
+    const int row = CurrentItem();
     m_editor.LoadStyle(row);
     m_updating = true;
     Control<QComboBox>(kIdFillType)->setCurrentIndex(m_editor.GetTypeIndex());
@@ -1112,10 +1178,9 @@ void CEditShapeFillPage::UpdatePreview() {
 void CEditShapeFillPage::ApplyStyle() {
     SyncStopsFromControl();
     CRef<CRenderFill> paint(m_editor.BuildPaint());
-    const int row = Control<QListWidget>(kIdFillList)->currentRow();
+    const int row = CurrentItem();
     if (row < 0 || !m_editor.GetShape()) return;
-    CUpdateLock lock;
-    Execute(m_editor.MakeCommand(row, paint.Get()));
+    ExecuteStyle(row, m_editor.MakeCommand(row, paint.Get()));
 }
 
 void CEditShapeFillPage::OnGradientNotify() {
@@ -1191,20 +1256,25 @@ CElement* CEditShapeFillPage::ImportImage() {
     if (m_chooseImage) {
         path = m_chooseImage();
     } else {
-        const std::string title = Text(kStringInsertImage, "Insert Image").toStdString();
+        const std::string title = StringIdText(kStringInsertImage, "Insert Image").toStdString();
         CFileDialogEx dialog(title, true, "", LoadStringId(kStringImageFilter), "", this);
         dialog.setWindowTitle(QString::fromStdString(title));
         if (dialog.exec() == QDialog::Accepted) path = dialog.GetPathName();
     }
-    if (path.empty()) return nullptr;
+    return path.empty() ? nullptr : ImportImageFile(path);
+}
+
+CElement* CEditShapeFillPage::ImportImageFile(const std::string& path) {
     std::unique_ptr<CElement> image = CFillStyleEditor::ImportImage(path, GetDocumentSymbolLibrary());
     if (!image) {
-        ShowMessage(FormatPath(kStringImportFailed, "Failed to import '%s'.", path), MessageBoxType::Warning);
+        ShowMessage(StringIdWithPath(kStringImportFailed, "Failed to import '%s'.", path), MessageBoxType::Warning);
         return nullptr;
     }
     CElement* raw = image.release();
     // A command that does not run deletes the image with itself.
-    if (!Execute(std::make_unique<CAddFillImageCommand>(raw))) return nullptr;
+    const bool added = KeepsCommands() ? ExecuteKept(m_imports, std::make_unique<CAddSymbolCommand>(raw))
+                                       : Execute(std::make_unique<CAddFillImageCommand>(raw));
+    if (!added) return nullptr;
     m_images.push_back(raw);
     m_updating = true;
     Control<CBitmapFillList>(kIdBitmaps)->AddBitmap(static_cast<CImageElement*>(raw));
@@ -1217,9 +1287,9 @@ void CEditShapeFillPage::OnDeleteImage() {
     CSymbolLibrary* symbols = GetDocumentSymbolLibrary();
     if (row < 0 || !symbols) return;
     CElement* image = m_images[static_cast<std::size_t>(row)];
-    const int item = Control<QListWidget>(kIdFillList)->currentRow();
+    const int item = CurrentItem();
     if (m_editor.CheckImageDelete(*symbols, image, item) != ImageDeleteCheck::kAllowed) {
-        ShowMessage(Text(kStringImageInUse, "Can not delete this image because it is used by other symbol(s) as "
+        ShowMessage(StringIdText(kStringImageInUse, "Can not delete this image because it is used by other symbol(s) as "
                                             "fill style.")
                         .toStdString(),
                     MessageBoxType::Warning);
@@ -1238,12 +1308,14 @@ void CEditShapeFillPage::OnDeleteImage() {
     m_updating = false;
     m_images.erase(std::find(m_images.begin(), m_images.end(), image));
     if (m_editor.GetImage() == image) m_editor.SetImage(nullptr);
-    Execute(std::make_unique<CRemoveFillImageCommand>(image));
+    if (KeepsCommands())
+        ExecuteKept(m_removals, std::make_unique<CRemoveSymbolCommand>(image));
+    else
+        Execute(std::make_unique<CRemoveFillImageCommand>(image));
 }
 
 void CEditShapeFillPage::UpdateLockState() {
-    const CInstance* instance = FirstInstanceOf(m_editor.GetShape());
-    const bool enabled = !instance || !instance->locked;
+    const bool enabled = IsEditable();
     for (int id : {kIdFillList, kIdFillType, kIdImport, kIdDelete, kIdGradientStops, kIdXOffset, kIdXAngle, kIdYOffset,
                    kIdYAngle})
         Control<QWidget>(id)->setEnabled(enabled);
@@ -1253,21 +1325,15 @@ void CEditShapeFillPage::UpdateLockState() {
 
 // -------------------------------------------------------------- line page
 
-CEditShapeLinePage::CEditShapeLinePage(QWidget* parent)
-    : CObjectPageBase(parent, kLinePageTemplate, 130),
-      m_styleListener("ChangeLineStyle",
-                      [this](std::intptr_t a) {
-                          if (m_editor.GetShape() && reinterpret_cast<CElement*>(a) == m_editor.GetShape())
-                              Refresh(m_editor.GetShape());
-                      }),
-      m_lockListener("LockObject", [this](std::intptr_t a) {
-          const CInstance* instance = InstanceArgument(a);
-          if (instance && m_editor.GetShape() && instance->element == m_editor.GetShape()) UpdateLockState();
-      }) {
+CEditShapeLinePage::CEditShapeLinePage(QWidget* parent) : CEditShapeLinePage(parent, kLinePageTemplate, nullptr) {}
+
+CEditShapeLinePage::CEditShapeLinePage(QWidget* parent, int templateId, CElement* fixedShape)
+    : CShapeStylePage(parent, templateId, 130, kIdLineList, kStringLineItem, fixedShape) {
     CreateControls();
+    WatchShape("ChangeLineStyle");
     m_editor.SetColor(MakeColorRef(255, 0, 0), 255);
     ShowColor();
-    m_initialised = true;
+    Initialised(360, 360);
 }
 
 CEditShapeLinePage::~CEditShapeLinePage() = default;
@@ -1309,38 +1375,13 @@ void CEditShapeLinePage::CreateControls() {
                                                      });
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);
-    connect(list, &QListWidget::currentRowChanged, this, [this](int) {
-        if (!m_updating && m_initialised) LoadSelectedStyle();
-    });
     connect(width, &CSmartEdit::commitNotify, this, [this] {
         if (!m_updating && m_initialised) OnWidthCommitted();
     });
 }
 
-void CEditShapeLinePage::Refresh(CElement* shape) {
-    if (!shape) {
-        CInstance* instance = SelectedInstance();
-        shape = instance ? instance->element : nullptr;
-    }
-    if (shape && shape->typeCode != ElementType::kShape) shape = nullptr;
-    auto* list = Control<QListWidget>(kIdLineList);
-    int row = list->currentRow();
-    if (shape != m_editor.GetShape()) row = 0;
-    m_editor.SetShape(shape);
-    m_updating = true;
-    list->clear();
-    const int count = static_cast<int>(m_editor.GetItems().size());
-    for (int i = 0; i < count; ++i)
-        list->addItem(QString::fromStdString(FormatStringId(kStringLineItem, i + 1)));
-    if (row >= count) row = count > 0 ? 0 : -1;
-    list->setCurrentRow(row);
-    m_updating = false;
-    LoadSelectedStyle();
-    UpdateLockState();
-}
-
 void CEditShapeLinePage::LoadSelectedStyle() {
-    const bool has = m_editor.LoadStyle(Control<QListWidget>(kIdLineList)->currentRow());
+    const bool has = m_editor.LoadStyle(CurrentItem());
     m_updating = true;
     if (has) Number(kIdLineWidth)->SetWindowText(QString::fromStdString(m_editor.GetWidthText()));
     m_updating = false;
@@ -1366,16 +1407,14 @@ void CEditShapeLinePage::OnWidthCommitted() {
 }
 
 void CEditShapeLinePage::ApplyStyle() {
-    const int row = Control<QListWidget>(kIdLineList)->currentRow();
-    CUpdateLock lock;
+    const int row = CurrentItem();
     CRef<CRenderLineStyle> style(m_editor.BuildStyle());
     if (row < 0 || !m_editor.GetShape()) return;
-    Execute(m_editor.MakeCommand(row, style.Get()));
+    ExecuteStyle(row, m_editor.MakeCommand(row, style.Get()));
 }
 
 void CEditShapeLinePage::UpdateLockState() {
-    const CInstance* instance = FirstInstanceOf(m_editor.GetShape());
-    const bool enabled = !instance || !instance->locked;
+    const bool enabled = IsEditable();
     for (int id : {kIdLineList, kIdLineWidth, kIdLineWidthSlider}) Control<QWidget>(id)->setEnabled(enabled);
     m_colors->SetEnabled(enabled && m_editor.GetStyle(m_editor.GetLoadedItem()));
 }

@@ -26,6 +26,7 @@
 #include "Tessel/ui/gradient_fill_editor.h"
 #include "Tessel/ui/hex_color_edit.h"
 #include "Tessel/ui/number_edit.h"
+#include "Tessel/ui/page_strings.h"
 #include "Tessel/ui/static_previews.h"
 #include "Tessel/ui/transparent_button.h"
 #include "Tessel/ui/string_combo.h"
@@ -41,19 +42,6 @@ constexpr int kPictureImportImage = 4390;
 constexpr int kPictureDeleteImage = 4416;
 constexpr int kPicturePoints = 4412;
 constexpr int kPictureRadius = 4411;
-
-QString Text(unsigned id, const char* fallback) {
-    const std::string text = LoadStringId(id);
-    return QString::fromStdString(text.empty() ? fallback : text);
-}
-
-std::string FormatPath(unsigned id, const char* fallback, const std::string& path) {
-    std::string text = LoadStringId(id);
-    if (text.empty()) text = fallback;
-    const auto at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, path);
-    return text;
-}
 
 // The colour controls with their sliders and labels.
 constexpr int kColorControls[] = {kIdHue,   kIdSatVal, kIdPreview, kIdRed, kIdGreen, kIdBlue,
@@ -648,7 +636,7 @@ CImageElement* CShapeToolPage::ImportImage() {
         path = m_chooseImage();
     } else {
         path = QFileDialog::getOpenFileName(
-                   this, Text(kStringInsertImage, "Insert Image"), QString(),
+                   this, StringIdText(kStringInsertImage, "Insert Image"), QString(),
                    tr("All Supported Image Files (*.bmp *.jpg *.jpe *.jpeg *.png);;Bitmap Files (*.bmp);;"
                       "JPEG Files (*.jpg *.jpe *.jpeg);;Portable Network Graphics(*.png);;All Files (*)"))
                    .toStdString();
@@ -656,7 +644,7 @@ CImageElement* CShapeToolPage::ImportImage() {
     if (path.empty()) return nullptr;
     auto image = std::make_unique<CImageElement>();
     if (!image->ImportFile(path)) {
-        ShowMessage(FormatPath(kStringImportFailed, "Failed to import '%s'.", path), MessageBoxType::Warning);
+        ShowMessage(StringIdWithPath(kStringImportFailed, "Failed to import '%s'.", path), MessageBoxType::Warning);
         return nullptr;
     }
     BuildElementOutline(nullptr, image.get());

@@ -224,143 +224,29 @@ void CEditMCEditTextDialog::Rebuild() {
 // --- the Edit Shape sheet -------------------------------------------------------------
 
 namespace {
-
-// Runs the replacement of one entry's style: the entry's previous live
-// command is taken back and dropped first, the new one runs outside the
-// history.
-void ReplaceLive(std::map<int, std::unique_ptr<CCommand>>& live, int item, std::unique_ptr<CCommand> command) {
-    CUpdateLock lock;
-    if (auto found = live.find(item); found != live.end()) {
-        found->second->Unexecute();
-        live.erase(found);
-    }
-    if (command && command->Execute()) live[item] = std::move(command);
-}
-
+constexpr int kLineSheetPageTemplate = 4222, kFillSheetPageTemplate = 4223;
 }  // namespace
 
-CEditShapeLinePage2::CEditShapeLinePage2(CElement* shape, QWidget* parent) : QWidget(parent), m_editor(shape) {
-    setObjectName(QStringLiteral("4222"));
-    m_list = NamedList(1162, this);
-    for (std::size_t i = 0; i < m_editor.GetItems().size(); ++i) m_list->addItem(QStringLiteral("Line %1").arg(i + 1));
-    m_width = new QDoubleSpinBox(this);
-    m_width->setObjectName(QStringLiteral("1164"));
-    m_width->setDecimals(2);
-    m_width->setRange(0, 10);
-    m_width->setValue(1);
-    m_color = new CColorButton(this);
-    m_color->setObjectName(QStringLiteral("1168"));
-    m_color->setAccessibleName(QStringLiteral("Line color"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_list);
-    auto* row = new QFormLayout;
-    row->addRow(QStringLiteral("Width:"), m_width);
-    row->addRow(QStringLiteral("Color:"), m_color);
-    layout->addLayout(row);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this] { LoadSelected(); });
-    connect(m_width, &QDoubleSpinBox::valueChanged, this, [this](double value) {
-        if (m_loading) return;
-        m_editor.SetWidth(value);
-        ApplyStyle();
-    });
-    connect(m_color, &CFlatButton::notify, this, [this](int code) {
-        if (code != kColorButtonPicked || m_loading) return;
-        m_editor.SetColor(m_color->GetColor(), m_color->GetAlpha());
-        ApplyStyle();
-    });
-    m_list->setCurrentRow(m_editor.GetItems().empty() ? -1 : 0);
-    LoadSelected();
-}
+CEditShapeLinePage2::CEditShapeLinePage2(CElement* shape, QWidget* parent)
+    : CEditShapeLinePage(parent, kLineSheetPageTemplate, shape) {}
 
 CEditShapeLinePage2::~CEditShapeLinePage2() = default;
 
-void CEditShapeLinePage2::LoadSelected() {
-    m_loading = true;
-    const bool loaded = m_editor.LoadStyle(m_list->currentRow());
-    m_width->setValue(m_editor.GetWidth());
-    m_color->SetColor(m_editor.Color().GetColorRef(), m_editor.Color().Alpha());
-    m_width->setEnabled(loaded);
-    m_color->setEnabled(loaded);
-    m_loading = false;
-}
+CNumberEdit* CEditShapeLinePage2::GetWidth() const { return Number(1164); }
 
-void CEditShapeLinePage2::ApplyStyle() {
-    const int item = m_list->currentRow();
-    if (item < 0) return;
-    ReplaceLive(m_live, item, m_editor.MakeCommand(item, m_editor.BuildStyle()));
-}
-
-CEditShapeFillPage2::CEditShapeFillPage2(CElement* shape, QWidget* parent) : QWidget(parent), m_editor(shape) {
-    setObjectName(QStringLiteral("4223"));
-    m_list = NamedList(1163, this);
-    for (std::size_t i = 0; i < m_editor.GetItems().size(); ++i) m_list->addItem(QStringLiteral("Fill %1").arg(i + 1));
-    m_type = new QComboBox(this);
-    m_type->setObjectName(QStringLiteral("1165"));
-    const QStringList types = Text(124).split(QLatin1Char('\n'));
-    m_type->addItems(types);
-    m_color = new CColorButton(this);
-    m_color->setObjectName(QStringLiteral("1169"));
-    m_color->setAccessibleName(QStringLiteral("Fill color"));
-    // A bitmap fill takes an image file.
-    m_import = new QPushButton(QStringLiteral("&Import..."), this);
-    m_import->setObjectName(QStringLiteral("1326"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_list);
-    auto* row = new QFormLayout;
-    row->addRow(QStringLiteral("Type:"), m_type);
-    row->addRow(QStringLiteral("Color:"), m_color);
-    row->addRow(QString(), m_import);
-    layout->addLayout(row);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this] { LoadSelected(); });
-    connect(m_type, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (m_loading) return;
-        m_editor.ChangeType(index);
-        m_import->setEnabled(IsBitmapType(index));
-        ApplyStyle();
-    });
-    connect(m_import, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import"), QString(),
-                                                          QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp)"));
-        if (path.isEmpty()) return;
-        if (!ImportImage(path.toStdString())) {
-            MessageBoxFormatId(MessageBoxType::Error, 219);
-            return;
-        }
-        ApplyStyle();
-    });
-    connect(m_color, &CFlatButton::notify, this, [this](int code) {
-        if (code != kColorButtonPicked || m_loading) return;
-        m_editor.SetColor(m_color->GetColor(), m_color->GetAlpha());
-        ApplyStyle();
-    });
-    m_list->setCurrentRow(m_editor.GetItems().empty() ? -1 : 0);
-    LoadSelected();
-}
+CEditShapeFillPage2::CEditShapeFillPage2(CElement* shape, QWidget* parent)
+    : CEditShapeFillPage(parent, kFillSheetPageTemplate, shape) {}
 
 CEditShapeFillPage2::~CEditShapeFillPage2() = default;
 
-void CEditShapeFillPage2::LoadSelected() {
-    m_loading = true;
-    m_editor.LoadStyle(m_list->currentRow());
-    m_type->setCurrentIndex(m_editor.GetTypeIndex());
-    m_color->SetColor(m_editor.Color().GetColorRef(), m_editor.Color().Alpha());
-    m_import->setEnabled(IsBitmapType(m_editor.GetTypeIndex()));
-    m_loading = false;
-}
+QComboBox* CEditShapeFillPage2::GetType() const { return Control<QComboBox>(1165); }
 
-void CEditShapeFillPage2::ApplyStyle() {
-    const int item = m_list->currentRow();
-    if (item < 0) return;
-    ReplaceLive(m_live, item, m_editor.MakeCommand(item, m_editor.BuildPaint()));
-}
+CColorButton* CEditShapeFillPage2::GetColorButton() const { return Control<CColorButton>(1169); }
 
 bool CEditShapeFillPage2::ImportImage(const std::string& path) {
-    std::unique_ptr<CElement> image = CFillStyleEditor::ImportImage(path, GetDocumentSymbolLibrary());
+    CElement* image = ImportImageFile(path);
     if (!image) return false;
-    if (!m_imports) m_imports = std::make_unique<CCompositeCommand>();
-    CElement* raw = image.release();
-    if (!m_imports->AddCommand(std::make_unique<CAddSymbolCommand>(raw))) return false;
-    m_editor.ChooseImage(raw);
+    GetEditor().ChooseImage(image);
     return true;
 }
 
@@ -374,6 +260,7 @@ CEditMCShapeSheet::CEditMCShapeSheet(CElement* shape, QWidget* parent) : QDialog
     }
     if (HasFillStyles(shape)) {
         m_fill = new CEditShapeFillPage2(shape, m_tabs);
+        if (m_line) m_fill->ShareCommandOrder(*m_line);
         m_tabs->addTab(m_fill, QStringLiteral("Fill"));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -399,22 +286,22 @@ void CEditMCShapeSheet::Settle(bool ok) {
     std::vector<std::unique_ptr<CCommand>> held;
     {
         CUpdateLock lock;
-        // Undone newest kind first: lines, removals, fills, imports.
-        if (m_line)
-            for (auto& [item, command] : m_line->LiveCommands()) command->Unexecute();
-        if (m_fill) {
-            if (m_fill->Removals()) m_fill->Removals()->Unexecute();
-            for (auto& [item, command] : m_fill->LiveCommands()) command->Unexecute();
-            if (m_fill->Imports()) m_fill->Imports()->Unexecute();
+        // The style commands of both pages share one order: each keeps the
+        // shape's records as they were before it ran, so they are taken back
+        // newest first, between the removals and the imports.
+        CShapeStylePage* styles = m_line ? static_cast<CShapeStylePage*>(m_line) : m_fill;
+        const std::vector<CCommand*> order = styles ? styles->CommandOrder() : std::vector<CCommand*>();
+        if (m_fill && m_fill->Removals()) m_fill->Removals()->Unexecute();
+        for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->Unexecute();
+        if (m_fill && m_fill->Imports()) m_fill->Imports()->Unexecute();
+        // Done again in the order they ran: imports, styles, removals.
+        if (m_fill && m_fill->Imports()) held.push_back(std::move(m_fill->Imports()));
+        for (CCommand* command : order) {
+            std::unique_ptr<CCommand> taken = m_line ? m_line->TakeLiveCommand(command) : nullptr;
+            if (!taken && m_fill) taken = m_fill->TakeLiveCommand(command);
+            if (taken) held.push_back(std::move(taken));
         }
-        // Done again in the order they depend on each other.
-        if (m_line)
-            for (auto& [item, command] : m_line->LiveCommands()) held.push_back(std::move(command));
-        if (m_fill) {
-            if (m_fill->Imports()) held.push_back(std::move(m_fill->Imports()));
-            for (auto& [item, command] : m_fill->LiveCommands()) held.push_back(std::move(command));
-            if (m_fill->Removals()) held.push_back(std::move(m_fill->Removals()));
-        }
+        if (m_fill && m_fill->Removals()) held.push_back(std::move(m_fill->Removals()));
         if (m_line) m_line->LiveCommands().clear();
         if (m_fill) m_fill->LiveCommands().clear();
         if (!ok || held.empty()) return;

@@ -15,10 +15,12 @@
 #include "Tessel/editing/style_editors/fill_style_editor.h"
 #include "Tessel/editing/style_editors/line_style_editor.h"
 #include "Tessel/editing/template_edit/template_edit.h"
+#include "Tessel/ui/object_pages.h"
 
 class CColorButton;
 class CFontNameComboBox;
 class CInstance;
+class CNumberEdit;
 class CSmartEdit;
 class CStaticShapePreview;
 class QComboBox;
@@ -94,60 +96,35 @@ private:
 
 // --- the Edit Shape sheet ----------------------------------------------------------
 
-// The Line page of the Edit Shape sheet: one live command per line entry,
-// executed outside the history.
-class CEditShapeLinePage2 : public QWidget {
+// The Line page of the Edit Shape sheet: the properties panel's line page
+// over the given shape, keeping one live command per line entry executed
+// outside the history.
+class CEditShapeLinePage2 : public CEditShapeLinePage {
     Q_OBJECT
 public:
     explicit CEditShapeLinePage2(CElement* shape, QWidget* parent = nullptr);
     ~CEditShapeLinePage2() override;
-    QListWidget* GetList() const { return m_list; }
-    QDoubleSpinBox* GetWidth() const { return m_width; }
-    CColorButton* GetColorButton() const { return m_color; }
-    CLineStyleEditor& Editor() { return m_editor; }
-    void ApplyStyle();
-    // The live commands by entry; handed over to the sheet.
-    std::map<int, std::unique_ptr<CCommand>>& LiveCommands() { return m_live; }
-
-private:
-    void LoadSelected();
-    CLineStyleEditor m_editor;
-    QListWidget* m_list;
-    QDoubleSpinBox* m_width;
-    CColorButton* m_color;
-    std::map<int, std::unique_ptr<CCommand>> m_live;
-    bool m_loading = false;
+    QListWidget* GetList() const { return StyleList(); }
+    CNumberEdit* GetWidth() const;
+    CLineStyleEditor& Editor() { return GetEditor(); }
 };
 
-// The Fill page of the Edit Shape sheet: as the line page, for fills.
-class CEditShapeFillPage2 : public QWidget {
+// The Fill page of the Edit Shape sheet: the properties panel's fill page
+// over the given shape, keeping its live fill commands and one composite
+// each of image additions and removals.
+class CEditShapeFillPage2 : public CEditShapeFillPage {
     Q_OBJECT
 public:
     explicit CEditShapeFillPage2(CElement* shape, QWidget* parent = nullptr);
     ~CEditShapeFillPage2() override;
-    QListWidget* GetList() const { return m_list; }
-    QComboBox* GetType() const { return m_type; }
-    CColorButton* GetColorButton() const { return m_color; }
-    CFillStyleEditor& Editor() { return m_editor; }
-    void ApplyStyle();
+    QListWidget* GetList() const { return StyleList(); }
+    QComboBox* GetType() const;
+    CColorButton* GetColorButton() const;
+    CFillStyleEditor& Editor() { return GetEditor(); }
     // Imports an image file for a bitmap fill (its addition kept in the
-    // imports composite); false when the file does not import.
+    // imports composite) and chooses it; false when the file does not
+    // import.
     bool ImportImage(const std::string& path);
-    std::map<int, std::unique_ptr<CCommand>>& LiveCommands() { return m_live; }
-    std::unique_ptr<CCompositeCommand>& Imports() { return m_imports; }
-    std::unique_ptr<CCompositeCommand>& Removals() { return m_removals; }
-
-private:
-    void LoadSelected();
-    CFillStyleEditor m_editor;
-    QListWidget* m_list;
-    QComboBox* m_type;
-    CColorButton* m_color;
-    QPushButton* m_import;
-    std::map<int, std::unique_ptr<CCommand>> m_live;
-    std::unique_ptr<CCompositeCommand> m_imports;
-    std::unique_ptr<CCompositeCommand> m_removals;
-    bool m_loading = false;
 };
 
 class CEditMCShapeSheet : public QDialog {

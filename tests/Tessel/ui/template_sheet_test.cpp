@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include "Tessel/editing/commands/instance_commands.h"
 #include "Tessel/editing/components/component_params_command.h"
 #include "Tessel/editor/text/rich_text.h"
@@ -37,7 +39,9 @@
 #include "Tessel/ui/component_param_page.h"
 #include "Tessel/ui/dlg_replace_resource.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/gradient_fill_editor.h"
 #include "Tessel/ui/key_notify_edit.h"
+#include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/smart_edit.h"
 
 namespace {
@@ -96,6 +100,26 @@ protected:
     }
     static CKeyFrame& Key(CLayer* layer, int index) { return *layer->keyFrames[std::size_t(index)]; }
     int HistorySize() { return int(Manager().GetHistory().size()); }
+    // A rectangle with a line style (and a second, green, fill style) on
+    // the stage.
+    CShapeElement* LinedShape(bool secondFill) {
+        CShapeElement* shape = NewShape(100);
+        if (secondFill) {
+            shape->fillStyles.push_back(std::make_unique<CFillStyle>(CFillStyle::kSolid));
+            shape->fillStyles.back()->color = CRGBA(20, 200, 20);
+        }
+        auto line = std::make_unique<CLineStyle>();
+        line->width = 20;
+        line->color.a = 255;
+        shape->lineStyles.push_back(std::move(line));
+        static_cast<CStyleChangeRecord*>(shape->records.front().get())->hasLineStyle = 1;
+        static_cast<CStyleChangeRecord*>(shape->records.front().get())->lineStyle = 1;
+        FreeElementOutline(shape);
+        EnsureElementOutline(shape);
+        AddInstance(shape, 0);
+        RefreshCurrentScene(false);
+        return shape;
+    }
 
     RecordingSink sink;
 };
@@ -305,24 +329,199 @@ TEST_F(SheetTest, EditShapeImportsAreOneComposite) {
     EXPECT_EQ(Snapshot(), saved);
 }
 
-TEST_F(SheetTest, LineWidthEditsLeaveOneCommand) {
+// The sheet's fill page is the panel's: a gradient stop edit and a bitmap
+// fill moved through the fill transform show at once, leave the history
+// alone, and settle into one composite on OK (undo and redo give back the
+// bytes) or nothing on Cancel.
+TEST_F(SheetTest, EditShapeGradientAndBitmapTransformSettleAsOneStep) {
     CShapeElement* shape = NewShape(100);
-    // A line style on the rectangle.
-    auto style = std::make_unique<CLineStyle>();
-    style->width = 20;
-    style->color.a = 255;
-    shape->lineStyles.push_back(std::move(style));
-    static_cast<CStyleChangeRecord*>(shape->records.front().get())->hasLineStyle = 1;
-    static_cast<CStyleChangeRecord*>(shape->records.front().get())->lineStyle = 1;
-    FreeElementOutline(shape);
-    EnsureElementOutline(shape);
-    AddInstance(shape, 0);
+    // The sheet has no lock state: a locked instance leaves it editable.
+    AddInstance(shape, 0)->locked = 1;
     RefreshCurrentScene(false);
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const std::string file = (Folder() / "tile.png").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+    const edit_test::Streams saved = Snapshot();
+    auto chooseType = [](CEditShapeFillPage2* fill, int type) {
+        fill->GetType()->setCurrentIndex(type);
+        fill->OnFillTypeChanged();
+    };
+    auto commit = [](CNumberEdit* edit, double value) {
+        edit->SetRealValue(value);
+        emit edit->commitNotify();
+    };
+    // Each edit as the user makes it; `edited` is the document afterwards.
+    const std::vector<std::pair<const char*, std::function<void(CEditShapeFillPage2*)>>> edits = {
+        {"gradient stop",
+         [&](CEditShapeFillPage2* fill) {
+             chooseType(fill, kFillTypeLinear);
+             auto* gradient = fill->Control<CStaticLinearGradientFill>(1180);
+             ASSERT_TRUE(gradient->isVisibleTo(fill));
+             gradient->SelectStop(1);
+             gradient->SetSelectedStopColor(CColor(0, 0, 255, 255));
+             emit gradient->notify(0);
+             auto* style = dynamic_cast<CRenderGradientFill*>(fill->Editor().GetStyle(0));
+             ASSERT_NE(style, nullptr);
+             ASSERT_EQ(style->GetStops().size(), 2u);
+             EXPECT_EQ(CColor(style->GetStops()[1].color), CColor(0, 0, 255, 255));
+         }},
+        {"bitmap transform",
+         [&](CEditShapeFillPage2* fill) {
+             fill->SetImageChooser([&] { return file; });
+             chooseType(fill, kFillTypeTiled);
+             ASSERT_NE(fill->Imports(), nullptr);
+             ASSERT_EQ(fill->GetImages().size(), 1u);
+             EXPECT_EQ(CFillStyleEditor::GetFillImage(fill->Editor().GetStyle(0)), fill->GetImages()[0]);
+             commit(fill->Number(1183), 12);
+             EXPECT_EQ(fill->Editor().GetStyle(0)->GetMatrix().tx, 240);
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit_test::Streams edited;
+        {
+            CEditMCShapeSheet sheet(shape);
+            EXPECT_TRUE(sheet.GetFillPage()->GetType()->isEnabled());
+            edit(sheet.GetFillPage());
+            EXPECT_EQ(sheet.GetFillPage()->LiveCommands().size(), 1u);
+            EXPECT_EQ(HistorySize(), 0);
+            edited = Snapshot();
+            EXPECT_NE(edited, saved);
+            sheet.done(QDialog::Rejected);
+            EXPECT_EQ(sheet.TakeResult(), nullptr);
+        }
+        EXPECT_EQ(Snapshot(), saved);
+        EXPECT_EQ(HistorySize(), 0);
+        // Again for OK (an import names its image anew: the bytes of this run).
+        CEditMCShapeSheet sheet(shape);
+        edit(sheet.GetFillPage());
+        edited = Snapshot();
+        sheet.done(QDialog::Accepted);
+        std::unique_ptr<CCompositeCommand> result = sheet.TakeResult();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(HistorySize(), 0);
+        EXPECT_EQ(Snapshot(), edited);
+        ASSERT_TRUE(result->Unexecute());
+        EXPECT_EQ(Snapshot(), saved);
+        ASSERT_TRUE(result->Execute());
+        EXPECT_EQ(Snapshot(), edited);
+        ASSERT_TRUE(result->Unexecute());
+    }
+}
+
+// Deleting an image another shape fills with is refused with message 307;
+// one only this fill uses goes, into the removals composite, the fill
+// turning None, and Cancel brings both back.
+TEST_F(SheetTest, EditShapeImageDeleteChecksOtherUses) {
+    CShapeElement* first = NewShape(100);
+    CShapeElement* second = NewShape(100);
+    AddInstance(first, 0);
+    AddInstance(second, 3000);
+    RefreshCurrentScene(false);
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::string file = (Folder() / "shared.png").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+    auto tile = [&](CShapeElement* shape) {
+        CEditMCShapeSheet sheet(shape);
+        CEditShapeFillPage2* fill = sheet.GetFillPage();
+        fill->SetImageChooser([&] { return file; });
+        fill->GetType()->setCurrentIndex(kFillTypeTiled);
+        fill->OnFillTypeChanged();
+        sheet.done(QDialog::Accepted);
+        return sheet.TakeResult();
+    };
+    std::unique_ptr<CCompositeCommand> firstTiled = tile(first);
+    ASSERT_NE(firstTiled, nullptr);
+    std::unique_ptr<CCompositeCommand> secondTiled = tile(second);
+    ASSERT_NE(secondTiled, nullptr);
+    const std::vector<CElement*> images = CFillStyleEditor::ListImages(Symbols());
+    ASSERT_EQ(images.size(), 1u);
+    CElement* image = images.front();
+    {
+        CEditMCShapeSheet sheet(first);
+        CEditShapeFillPage2* fill = sheet.GetFillPage();
+        fill->OnDeleteImage();
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0], "Can not delete this image because it is used by other symbol(s) as fill style.");
+        EXPECT_TRUE(Symbols().Contains(image));
+        EXPECT_EQ(fill->Removals(), nullptr);
+        sheet.done(QDialog::Rejected);
+    }
+    sink.messages.clear();
+    // The second shape gives the image up: the first may delete it.
+    ASSERT_TRUE(secondTiled->Unexecute());
+    const edit_test::Streams saved = Snapshot();
+    {
+        CEditMCShapeSheet sheet(first);
+        CEditShapeFillPage2* fill = sheet.GetFillPage();
+        fill->OnDeleteImage();
+        EXPECT_TRUE(sink.messages.empty());
+        EXPECT_FALSE(Symbols().Contains(image));
+        EXPECT_TRUE(IsNoneFill(fill->Editor().GetStyle(0)));
+        ASSERT_NE(fill->Removals(), nullptr);
+        EXPECT_EQ(fill->Removals()->GetChildren().size(), 1u);
+        EXPECT_EQ(HistorySize(), 0);
+        sheet.done(QDialog::Rejected);
+    }
+    EXPECT_TRUE(Symbols().Contains(image));
+    EXPECT_EQ(Snapshot(), saved);
+    ASSERT_TRUE(firstTiled->Unexecute());
+}
+
+// Two fills and a line edited, then the first fill again: OK settles the
+// three live commands into one composite whose undo gives back the shape's
+// bytes; Cancel leaves nothing. Each style command keeps the records as they
+// were before it ran, so the sheet takes them back newest first.
+TEST_F(SheetTest, EditShapeTwoFillsAndALineAreOneComposite) {
+    CShapeElement* shape = LinedShape(true);
+    const edit_test::Streams saved = Snapshot();
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        CEditMCShapeSheet sheet(shape);
+        CEditShapeFillPage2* fill = sheet.GetFillPage();
+        ASSERT_EQ(fill->GetList()->count(), 2);
+        for (int entry : {0, 1}) {
+            fill->GetList()->setCurrentRow(entry);
+            fill->GetColorButton()->SetColor(entry ? 0x0000FF : 0x00FFFF, 255);
+            fill->GetColorButton()->notify(kColorButtonPicked);
+        }
+        sheet.GetLinePage()->GetWidth()->SetRealValue(4);
+        emit sheet.GetLinePage()->GetWidth()->commitNotify();
+        // Fill 1 again, after the others ran: its command is replaced.
+        fill->GetList()->setCurrentRow(0);
+        fill->GetColorButton()->SetColor(0xFF00FF, 255);
+        fill->GetColorButton()->notify(kColorButtonPicked);
+        EXPECT_EQ(fill->LiveCommands().size(), 2u);
+        EXPECT_EQ(sheet.GetLinePage()->LiveCommands().size(), 1u);
+        const edit_test::Streams edited = Snapshot();
+        sheet.done(ok ? QDialog::Accepted : QDialog::Rejected);
+        std::unique_ptr<CCompositeCommand> result = sheet.TakeResult();
+        EXPECT_EQ(HistorySize(), 0);
+        if (!ok) {
+            EXPECT_EQ(result, nullptr);
+            EXPECT_EQ(Snapshot(), saved);
+            continue;
+        }
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(result->GetChildren().size(), 1u);
+        EXPECT_EQ(static_cast<CCompositeCommand*>(result->GetChildren().front().get())->GetChildren().size(), 3u);
+        EXPECT_EQ(Snapshot(), edited);
+        ASSERT_TRUE(result->Unexecute());
+        EXPECT_EQ(Snapshot(), saved);
+    }
+}
+
+TEST_F(SheetTest, LineWidthEditsLeaveOneCommand) {
+    CShapeElement* shape = LinedShape(false);
     CEditMCShapeSheet sheet(shape);
     ASSERT_NE(sheet.GetLinePage(), nullptr);
     EXPECT_EQ(sheet.GetTabs()->tabText(0), "Line");
-    sheet.GetLinePage()->GetWidth()->setValue(2);
-    sheet.GetLinePage()->GetWidth()->setValue(3);
+    for (double width : {2.0, 3.0}) {
+        sheet.GetLinePage()->GetWidth()->SetRealValue(width);
+        emit sheet.GetLinePage()->GetWidth()->commitNotify();
+    }
     ASSERT_EQ(sheet.GetLinePage()->LiveCommands().size(), 1u);
     CRenderLineStyle* line = sheet.GetLinePage()->Editor().GetStyle(0);
     ASSERT_NE(line, nullptr);
