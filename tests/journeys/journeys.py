@@ -2884,9 +2884,12 @@ def journey_script_hints(c):
     editor = s.find(s.frame, None, "ActionScript", what="the script editor after Check Syntax")
     x, y, w, h = extents(editor)
 
+    # Every top-level window, shown or not: on a loaded machine the bus may
+    # report the tip's window before its showing state, and only this error's
+    # tip carries its message.
     def tip():
-        for w in s.windows():
-            for node in [w] + list(walk(w)):
+        for w in children(s.app):
+            for node in [w] + list(walk(w, False, limit=200)):
                 if role_name(node) in ("tool tip", "tooltip") and message in " ".join(s.texts(node)):
                     return node
         return None
