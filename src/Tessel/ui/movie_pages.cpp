@@ -28,6 +28,7 @@
 #include "Tessel/ui/drop_slider.h"
 #include "Tessel/ui/file_dialog.h"
 #include "Tessel/ui/flat_button.h"
+#include "Tessel/ui/movie_page_support.h"
 #include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/play_sound_dialog.h"
 #include "Tessel/ui/preview_dlg.h"
@@ -41,39 +42,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using movie_page::BitmapButton;
+using movie_page::Caption;
+using movie_page::CurrentMovie;
+using movie_page::Named;
+using movie_page::RunCommand;
+
 std::string g_preloaderFolder;
 
 QString Text(unsigned id) { return QString::fromStdString(LoadStringId(id)); }
 
-CMovie* Movie() {
-    CTesselDoc* doc = GetDocument();
-    return doc ? doc->GetMovie() : nullptr;
-}
-
 CAlbumFlipInfo* Album() {
     CTesselDoc* doc = GetDocument();
     return doc ? dynamic_cast<CAlbumFlipInfo*>(doc->GetTemplateInfo()) : nullptr;
-}
-
-bool RunCommand(std::unique_ptr<CCommand> command) {
-    CStageEditor& editor = GetStageEditor();
-    if (!editor.HasState()) return command->Execute();
-    return editor.GetCommandManager().Execute(std::move(command));
-}
-
-template <class T>
-T* Named(T* widget, int id) {
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-CTransparentBtn* BitmapButton(QWidget* parent, int id, int bitmap, const QString& caption) {
-    auto* button = Named(new CTransparentBtn(parent), id);
-    button->LoadBitmap(bitmap);
-    button->setText(caption);
-    button->setAccessibleName(caption);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
 }
 
 CDropSliderButton* Slider(QWidget* parent, int id, CNumberEdit* buddy, int minimum, int maximum) {
@@ -81,13 +62,6 @@ CDropSliderButton* Slider(QWidget* parent, int id, CNumberEdit* buddy, int minim
     slider->SetRange(minimum, maximum);
     slider->SetBuddy(buddy);
     return slider;
-}
-
-QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    if (buddy) buddy->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
-    return label;
 }
 
 // The file chosen in "Select Sound"; empty on Cancel.
@@ -113,7 +87,7 @@ std::unique_ptr<CSoundElement> ImportSoundElement(const std::string& path) {
 
 void PlaySoundElement(CElement* element, QWidget* parent) {
     auto* sound = dynamic_cast<CSoundElement*>(element);
-    CMovie* movie = Movie();
+    CMovie* movie = CurrentMovie();
     if (!sound) return;
     CPlaySoundDialog dialog(*sound, movie ? movie->frameRate : 12.0f, parent);
     if (dialog.IsReady()) dialog.exec();
@@ -228,7 +202,7 @@ CMoviePropertiesPage::CMoviePropertiesPage(QWidget* parent) : CSkinPropertyPage(
 }
 
 void CMoviePropertiesPage::Refresh() {
-    CMovie* movie = Movie();
+    CMovie* movie = CurrentMovie();
     if (!movie) return;
     m_filling = true;
     const CMovieProperties values = ReadMovieProperties();
@@ -275,7 +249,7 @@ void CMoviePropertiesPage::Refresh() {
 
 void CMoviePropertiesPage::RefreshSoundList() {
     CTesselDoc* doc = GetDocument();
-    CMovie* movie = Movie();
+    CMovie* movie = CurrentMovie();
     m_sound->clear();
     m_sound->addItem(Text(8063), QVariant::fromValue<void*>(nullptr));
     if (!doc || !movie) return;
@@ -311,7 +285,7 @@ void CMoviePropertiesPage::UpdateSoundControls() {
 }
 
 void CMoviePropertiesPage::ApplyChanges() {
-    CMovie* movie = Movie();
+    CMovie* movie = CurrentMovie();
     if (!movie) return;
     CMovieProperties values;
     values.background = m_color->GetColor() & 0xFFFFFF;
@@ -505,7 +479,7 @@ CAlbumFlipPropertyPage::CAlbumFlipPropertyPage(QWidget* parent) : CSkinPropertyP
 QWidget* CAlbumFlipPropertyPage::GetPasswordEdit() const { return m_password; }
 
 void CAlbumFlipPropertyPage::Refresh() {
-    CMovie* movie = Movie();
+    CMovie* movie = CurrentMovie();
     CAlbumFlipInfo* album = Album();
     if (!movie || !album) return;
     m_filling = true;

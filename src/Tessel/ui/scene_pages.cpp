@@ -24,6 +24,7 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/template_info.h"
 #include "Tessel/ui/history_combo.h"
+#include "Tessel/ui/movie_page_support.h"
 #include "Tessel/ui/number_edit.h"
 #include "Tessel/ui/smart_edit.h"
 #include "Tessel/ui/transparent_button.h"
@@ -31,10 +32,11 @@
 
 namespace {
 
-CMovie* Movie() {
-    CTesselDoc* doc = GetDocument();
-    return doc ? doc->GetMovie() : nullptr;
-}
+using movie_page::BitmapButton;
+using movie_page::Caption;
+using movie_page::CurrentMovie;
+using movie_page::Named;
+using movie_page::RunCommand;
 
 bool IsAlbumDocument() {
     CTesselDoc* doc = GetDocument();
@@ -43,36 +45,8 @@ bool IsAlbumDocument() {
 
 CScene* CurrentMainScene() { return dynamic_cast<CScene*>(GetCurrentScene()); }
 
-bool RunCommand(std::unique_ptr<CCommand> command) {
-    CStageEditor& editor = GetStageEditor();
-    if (!editor.HasState()) return command->Execute();
-    return editor.GetCommandManager().Execute(std::move(command));
-}
-
-template <class T>
-T* Named(T* widget, int id) {
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    if (buddy) buddy->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
-    return label;
-}
-
 bool EqualNoCase(const std::string& a, const std::string& b) {
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
-
-CTransparentBtn* BitmapButton(QWidget* parent, int id, int bitmap, const QString& caption) {
-    auto* button = Named(new CTransparentBtn(parent), id);
-    button->LoadBitmap(bitmap);
-    button->setText(caption);
-    button->setAccessibleName(caption);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
 }
 
 void* Data(const QListWidgetItem* item) { return item ? item->data(Qt::UserRole).value<void*>() : nullptr; }
@@ -80,7 +54,7 @@ void* Data(const QListWidgetItem* item) { return item ? item->data(Qt::UserRole)
 }  // namespace
 
 void RenameCurrentScene(const std::string& text) {
-    CMovie* movie = Movie();
+    CMovie* movie = CurrentMovie();
     CSceneBase* scene = GetCurrentScene();
     if (!movie || !scene) return;
     std::string trimmed;
@@ -174,7 +148,7 @@ bool CScenePropertiesPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CScenePropertiesPage::Refresh() {
-    CMovie* movie = Movie();
+    CMovie* movie = CurrentMovie();
     CScene* scene = CurrentMainScene();
     if (!movie || !scene) return;
     m_filling = true;
@@ -230,7 +204,7 @@ void CScenePropertiesPage::OnUpDown(int delta) {
 }
 
 void CScenePropertiesPage::RunLinkCommand(bool applyToAll) {
-    CMovie* movie = Movie();
+    CMovie* movie = CurrentMovie();
     CScene* scene = CurrentMainScene();
     if (!movie || !scene) return;
     const std::string url = m_url->currentText().toStdString();
@@ -291,7 +265,7 @@ CSceneBkgrndPage::CSceneBkgrndPage(QWidget* parent) : CSkinPropertyPage(parent) 
 void CSceneBkgrndPage::Refresh() {
     m_used->clear();
     m_available->clear();
-    CMovie* movie = Movie();
+    CMovie* movie = CurrentMovie();
     CScene* scene = CurrentMainScene();
     if (movie && scene) {
         for (const CBkSceneEntry& entry : UsedBkSceneEntries(*scene)) {
@@ -305,7 +279,7 @@ void CSceneBkgrndPage::Refresh() {
 
 void CSceneBkgrndPage::FillAvailable(const void* select) {
     m_available->clear();
-    CMovie* movie = Movie();
+    CMovie* movie = CurrentMovie();
     if (!movie) return;
     std::vector<CBkScene*> used;
     for (int i = 0; i < m_used->count(); ++i) used.push_back(static_cast<CBkScene*>(Data(m_used->item(i))));
@@ -387,7 +361,7 @@ CBkScenePropertyPage::CBkScenePropertyPage(QWidget* parent)
 }
 
 void CBkScenePropertyPage::Refresh() {
-    CMovie* movie = Movie();
+    CMovie* movie = CurrentMovie();
     auto* scene = dynamic_cast<CBkScene*>(GetCurrentScene());
     m_scenes->clear();
     m_name->setEnabled(scene != nullptr);
