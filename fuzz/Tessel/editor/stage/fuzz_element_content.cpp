@@ -9,6 +9,7 @@
 // destruction.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -22,8 +23,13 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
+// Names the check that failed in the crash's log.
+#define Check(condition) CheckAt((condition), __LINE__)
+
+void CheckAt(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
 }
 
 }  // namespace

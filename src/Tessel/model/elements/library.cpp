@@ -191,6 +191,10 @@ CFontElement* CLibrary::FindOrCreateFont(const std::string& faceName, bool bold,
     if (CFontElement* font = FindFont(faceName, bold, italic)) return font;
     auto* font = static_cast<CFontElement*>(Add(std::make_unique<CFontElement>(faceName, bold, italic), true));
     m_fontIndex[FontKey(faceName, bold, italic)] = elements.size() - 1;
+    // A font made on demand (a text naming a face the library lacks, also
+    // while the library loads) gets its content as a loaded one does, so
+    // every element of the library has it.
+    if (hooks.afterAdd) hooks.afterAdd(nullptr, font);
     return font;
 }
 

@@ -1,4 +1,5 @@
 #include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/editor/stage/element_refs.h"
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,17 @@ TEST(InstallLibraryHooks, LoadedElementsGetContentThatTheLibraryFrees) {
     EXPECT_TRUE(GetElementOutline(loaded.elements[0].get()).IsValid());
     // The library's destructor frees the content (the sanitizer build checks
     // that nothing leaks).
+}
+
+// A font the library makes on demand, as a text naming a missing face makes
+// it while the library loads, has content like every loaded element.
+TEST(InstallLibraryHooks, FontsMadeOnDemandGetContent) {
+    CLibrary library;
+    InstallLibraryHooks(&library);
+    CFontElement* font = library.FindOrCreateFont("Sans", true, false);
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(HasElementOutline(font));
+    EXPECT_EQ(library.FindOrCreateFont("Sans", true, false), font);
 }
 
 }  // namespace
