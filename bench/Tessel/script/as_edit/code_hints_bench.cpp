@@ -5,26 +5,11 @@
 #include <string>
 
 #include "Tessel/script/as_edit/code_hints.h"
+#include "support/script_text.h"
 
 namespace {
-constexpr int kLines = 20000;
 
-const std::string& Script() {
-    static const std::string text = [] {
-        std::string s;
-        for (int i = 0; i < kLines; ++i) {
-            switch (i % 5) {
-            case 0: s += "function f" + std::to_string(i) + "(a, b:Number) {\n"; break;
-            case 1: s += "\tvar v" + std::to_string(i) + ":String = \"text \\\" " + std::to_string(i) + "\";\n"; break;
-            case 2: s += "\t/* block */ _root.gotoAndPlay(0x1F + 1.5e-3); // note\n"; break;
-            case 3: s += "\tif (this._x > 10) { trace(v1); }\n"; break;
-            default: s += "}\n"; break;
-            }
-        }
-        return s;
-    }();
-    return text;
-}
+const std::string& Script() { return bench_support::GeneratedScript(); }
 
 void WholeParse(benchmark::State& state) {
     std::string text = Script();
