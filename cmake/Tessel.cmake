@@ -21,12 +21,17 @@ function(tessel_add_library target alias)
   endif()
 endfunction()
 
-# tessel_add_test(<target> SOURCES ... LIBS ... [GUI] [PLAYER])
+# tessel_add_test(<target> SOURCES ... LIBS ... [GUI] [PLAYER] [COST <seconds>])
 # A GoogleTest executable registered with ctest, one ctest entry per test.
 # GUI tests run with the offscreen Qt platform and carry the label "gui".
 # PLAYER tests play movies and carry the label "player"; they share one
 # player server (the "player" fixture, tests/support), one browser that plays
 # two movies at a time, so that a small machine never runs several browsers.
+# COST is about how long the program's slowest test takes on an idle machine:
+# ctest starts the costliest tests first, so that a fresh build tree (which
+# has no timings of an earlier run) does not end on one long test. Player
+# tests cost 10 unless told otherwise: the player is the run's narrowest
+# resource, and it should be busy from the start.
 # Every test links the outside-tool helpers (tests/support).
 # Every test reuses one precompiled header of GoogleTest, GoogleMock and the
 # standard headers tests use most (tests/support/test_pch.h). Test code takes
@@ -34,7 +39,7 @@ endfunction()
 # the code under test is in the libraries, and test bodies compile several
 # times faster unoptimised).
 function(tessel_add_test target)
-  cmake_parse_arguments(ARG "GUI;PLAYER" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;PLAYER" "COST" "SOURCES;LIBS" ${ARGN})
   if(NOT TARGET tessel_test_pch)
     add_library(tessel_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
     target_link_libraries(tessel_test_pch PRIVATE GTest::gtest GTest::gmock)
@@ -67,6 +72,11 @@ function(tessel_add_test target)
     list(APPEND props FIXTURES_REQUIRED player RESOURCE_GROUPS "player:1")
     list(APPEND labels player)
   endif()
+  if(ARG_COST)
+    list(APPEND props COST ${ARG_COST})
+  elseif(ARG_PLAYER)
+    list(APPEND props COST 10)
+  endif()
   if(labels)
     string(REPLACE ";" "\\;" labels "${labels}")
     list(APPEND props LABELS "${labels}")
@@ -78,9 +88,14 @@ function(tessel_add_test target)
 endfunction()
 
 # tessel_add_benchmark(<target> SOURCES ... LIBS ...)
+# The benchmark bodies take TESSEL_TEST_FLAGS like test code: the build that
+# runs them measures the libraries, and the sanitizer build only checks that
+# they compile and link.
 function(tessel_add_benchmark target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  separate_arguments(test_flags UNIX_COMMAND "${TESSEL_TEST_FLAGS}")
+  target_compile_options(${target} PRIVATE ${test_flags})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   # bench/ for the helpers the benchmarks share (support/...).
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)

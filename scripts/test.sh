@@ -16,8 +16,41 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+started=$SECONDS
+
+# Each phase's time, and at the end of every run, passed or failed, the
+# slowest tests and where the movie player's time went, so that growth shows
+# in every log.
+phases=()
+phase_started=$SECONDS
+phase_done() { phases+=("$1: $((SECONDS - phase_started)) s"); phase_started=$SECONDS; }
+report() {
+  echo "== times"
+  local p
+  for p in "${phases[@]}"; do echo "-- $p"; done
+  echo "-- in all: $((SECONDS - started)) s"
+  if [ -f build-ci/ctest.log ]; then
+    echo "== the 20 slowest tests"
+    sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: (.*[^ .]) \.+ *[^ ]*[A-Za-z]+ +([0-9.]+) sec$/\2 \1/p' build-ci/ctest.log |
+      sort -rn | head -n 20 | awk '{ t = $1; $1 = ""; printf "%8.1f s %s\n", t, substr($0, 2) }'
+  fi
+  if [ -s build-ci/player-movies.log ]; then
+    echo "== the player: movies by what ended them (count, seconds of tab time)"
+    awk '{ n[$2]++; t[$2] += $1 / 1000; all += $1 / 1000 } END {
+      for (k in n) printf "-- %-9s %5d %8.1f s\n", k, n[k], t[k]; printf "-- all       %5d %8.1f s\n", NR, all }' \
+      build-ci/player-movies.log
+  fi
+}
+# finish <failed> <status>: the report, the closing count and the exit.
+finish() {
+  report
+  echo
+  echo "$passed passed, $1 failed"
+  exit "$2"
+}
 
 bash scripts/setup.sh
+phase_done "set-up"
 
 jobs=$(nproc)
 # Let ccache reuse objects across clones in other folders.
@@ -26,7 +59,6 @@ export CTEST_OUTPUT_ON_FAILURE=1
 export TESSEL_REQUIRE_TOOLS=1
 passed=0
 failed=0
-started=$SECONDS
 # run_ctest <build dir> [ctest args]: runs the tests, adds to the totals and
 # stops the script when one fails.
 run_ctest() {
@@ -35,6 +67,7 @@ run_ctest() {
   log=$(mktemp)
   local rc=0
   (cd "$dir" && ctest -j "$((jobs + 1))" "$@") 2>&1 | tee "$log" || rc=$?
+  cp "$log" "$dir/ctest.log"
   local line total bad
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   rm -f "$log"
@@ -50,11 +83,10 @@ run_ctest() {
     echo "== the failed tests again, with symbolised stacks"
     (cd "$dir" && ASAN_OPTIONS="${ASAN_OPTIONS/symbolize=0/symbolize=1}" \
        UBSAN_OPTIONS="${UBSAN_OPTIONS/symbolize=0/symbolize=1}" ctest --rerun-failed "$@") || true
-    echo "$passed passed, $failed failed"
-    exit "$rc"
+    phase_done "tests"
+    finish "$failed" "$rc"
   fi
 }
-stamp() { echo "-- $1 after $((SECONDS - started)) s"; }
 
 echo "== build (clang; sanitizers and fuzz targets)"
 CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
@@ -62,8 +94,9 @@ CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize
   -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
+rm -f build-ci/ctest.log build-ci/player-movies.log
 cmake --build build-ci -j "$jobs"
-stamp "build"
+phase_done "build"
 # The run gets a temporary folder of its own: every test program works in a
 # folder of its own inside it and removes it, so it must be as empty at the
 # end as it is now.
@@ -78,12 +111,21 @@ check_tmp() {
   if [ -n "$(ls -A "$TMPDIR")" ]; then
     echo "== $1 left these in the temporary folder:"
     ls -lA "$TMPDIR"
-    echo "$passed passed, $((failed + 1)) failed"
-    exit 1
+    finish "$((failed + 1))" 1
   fi
 }
 export ASAN_OPTIONS=detect_leaks=1:symbolize=0 UBSAN_OPTIONS=print_stacktrace=1:symbolize=0
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
+# The sound libraries of the browser and of the program keep their runtime
+# files in the session's runtime folder; without one (no login session, as
+# under CI) they would put them into the temporary folder.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+  runtime_dir=$(TMPDIR=/tmp mktemp -d)
+  export XDG_RUNTIME_DIR=$runtime_dir
+  trap 'rm -rf "$runtime_dir"' EXIT
+fi
+# The player notes every movie it plays, for the report at the end.
+export TESSEL_PLAYER_LOG=$root/build-ci/player-movies.log
 # Three player tests at a time: two playing (the player plays two movies at
 # once), one getting its movies ready.
 cat >build-ci/ctest-resources.json <<'EOF'
@@ -93,7 +135,7 @@ EOF
 # minutes on a busy machine.
 run_ctest build-ci --timeout 1800 --resource-spec-file "$root/build-ci/ctest-resources.json"
 unset ASAN_OPTIONS UBSAN_OPTIONS
-stamp "tests"
+phase_done "tests"
 check_tmp "the tests"
 
 # Every fuzz target needs seeds, quick run or not.
@@ -107,14 +149,12 @@ for target in "${targets[@]}"; do
   fi
 done
 if [ "$unseeded" -ne 0 ]; then
-  echo "$passed passed, $((failed + unseeded)) failed"
-  exit 1
+  finish "$((failed + unseeded))" 1
 fi
 
 if [ "${TESSEL_QUICK:-0}" = 1 ]; then
   rmdir "$TMPDIR"
-  echo "$passed passed, $failed failed"
-  exit 0
+  finish "$failed" 0
 fi
 
 echo "== fuzz targets"
@@ -155,14 +195,12 @@ fuzz_one() {
 export -f fuzz_one
 fuzz_failed=0
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$@"' _ {} "$per" "$root" || fuzz_failed=1
-stamp "fuzzing"
+phase_done "fuzzing"
 if [ "$fuzz_failed" -ne 0 ]; then
   echo "fuzzing: a target failed or has no seed corpus"
-  echo "$passed passed, $((failed + 1)) failed"
-  exit 1
+  finish "$((failed + 1))" 1
 fi
 check_tmp "the fuzz targets"
 rmdir "$TMPDIR"
 echo "fuzzing: all ${#targets[@]} targets ran without a finding"
-echo
-echo "$passed passed, $failed failed"
+finish "$failed" 0

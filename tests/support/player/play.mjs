@@ -1,9 +1,10 @@
 // The tests' movie player: plays SWF movies in Ruffle inside one headless Chromium and prints one
 // JSON line per movie, in the order given:
-//   {"movie", "loaded", "error", "traces": [...], "problems": [...], "opened": [...], "png", "ms"}
+//   {"movie", "loaded", "error", "traces": [...], "problems": [...], "opened": [...], "png", "ms", "ended"}
 // traces are what the movie traced, problems the player's warnings and errors, opened the URLs and
 // windows the movie asked to open ({"url", "target"} in order; none is opened, the page blocks and
-// records them), ms how long it took.
+// records them), ms how long it took, ended what ended it ("until", "still", "wait", "never-started",
+// "error").
 //
 // Movies play in a few tabs side by side, one movie per tab at a time. A movie plays until the
 // first of: its wait is over; it traced what --until or --each ask for; it is a still (one frame,
@@ -36,7 +37,7 @@
 import { chromium } from "playwright-core";
 import { createServer as createHttpServer } from "node:http";
 import { createServer as createSocketServer } from "node:net";
-import { readFileSync, writeFileSync, existsSync, mkdirSync, unlinkSync, statSync } from "node:fs";
+import { readFileSync, writeFileSync, appendFileSync, existsSync, mkdirSync, unlinkSync, statSync } from "node:fs";
 import { join, dirname, extname, basename, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { inflateSync } from "node:zlib";
@@ -231,6 +232,10 @@ async function openStage() {
 
 const markPrefix = "tessel-player-mark ";
 
+// TESSEL_PLAYER_LOG: a file that gets one line per movie played, "<ms> <what ended it> <path>", so
+// that a run can tell where the player's time went.
+const movieLog = process.env.TESSEL_PLAYER_LOG || "";
+
 async function startBrowser(tabs) {
   browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", args: playerArgs });
   for (let k = 0; k < tabs; k++) stages.push(await openStage());
@@ -401,6 +406,9 @@ async function playMovie(stage, movie, each, options) {
   const pngPath = options.pngDir ? join(options.pngDir, basename(movie).replace(/\.swf$/i, "") + ".png") : null;
   const clip = { x: 0, y: 0, width: options.width, height: options.height };
   let picture = null;
+  // What ended the movie: its text came ("until"), its still frame was drawn ("still"), its wait
+  // was over ("wait"), it never started ("never-started").
+  let ended = "wait";
   if (!error) {
     const wait = Math.max(Number(each.waitMs) > 0 ? Number(each.waitMs) : options.waitMs, pauseAt);
     // A still has shown all it will once its first frame is drawn: it ends then, with the picture
@@ -452,16 +460,22 @@ async function playMovie(stage, movie, each, options) {
         // The picture shows the stage as it was when the text came: the page paused the movie once
         // it had drawn that frame.
         await tab.evaluate(() => window.run.pausing);
+        ended = "until";
         break;
       }
       // A movie to be clicked plays on until the click has come and been answered.
-      if ((elapsed >= wait && clicked) || (!start && Date.now() - loadedAt >= wait + 10000)) break;
+      if (elapsed >= wait && clicked) break;
+      if (!start && Date.now() - loadedAt >= wait + 10000) {
+        ended = "never-started";
+        break;
+      }
       if (still && state.ticks >= 1) {
         // The first frame is drawn once two pictures in a row agree and show more than one
         // colour: before it is drawn, the stage is of one colour.
         const shot = await tab.screenshot({ clip });
         if (lastPicture && shot.equals(lastPicture) && !uniformPng(shot)) {
           picture = shot;
+          ended = "still";
           break;
         }
         lastPicture = shot;
@@ -492,7 +506,10 @@ async function playMovie(stage, movie, each, options) {
   await settleConsole(stage);
   stage.besideServed = false;
   stage.current = null;
-  return { movie, loaded: !error, error, traces, problems: stage.problems.slice(), opened, png, ms: Date.now() - began };
+  const ms = Date.now() - began;
+  if (error) ended = "error";
+  if (movieLog) appendFileSync(movieLog, `${ms} ${ended} ${movie}\n`);
+  return { movie, loaded: !error, error, traces, problems: stage.problems.slice(), opened, png, ms, ended };
 }
 
 // The movies of all open requests, handed to the tabs as they come free: each tab takes the next

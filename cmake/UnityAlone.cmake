@@ -1,0 +1,47 @@
+# Unity builds compile each target's sources in batches of eight, which
+# parses the headers and instantiates the templates a batch shares once
+# instead of once a file: a cold build takes about a third of the time.
+# A source whose file-local helpers or constants share a name with those of
+# another source of its target cannot join a batch; those are listed in
+# cmake/unity_alone.txt (one path from the project root a line, '#' starts a
+# comment) and compile alone.
+
+# tessel_compile_alone(): marks the listed sources of every target alone.
+function(tessel_compile_alone)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/unity_alone.txt lines)
+  set(alone "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line)
+      list(APPEND alone ${PROJECT_SOURCE_DIR}/${line})
+    endif()
+  endforeach()
+  set(folders ${PROJECT_SOURCE_DIR})
+  set(seen "")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(sources ${target} SOURCES)
+      if(NOT sources)
+        continue()
+      endif()
+      foreach(source ${sources})
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} NORMALIZE OUTPUT_VARIABLE path)
+        if(path IN_LIST alone)
+          set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+          list(APPEND seen ${path})
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  # A path that names no source is a slip (a renamed or removed file).
+  foreach(path ${alone})
+    if(NOT path IN_LIST seen)
+      message(FATAL_ERROR "cmake/unity_alone.txt lists ${path}, which no target compiles")
+    endif()
+  endforeach()
+endfunction()
