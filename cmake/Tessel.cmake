@@ -26,7 +26,8 @@ endfunction()
 # GUI tests run with the offscreen Qt platform and carry the label "gui".
 # PLAYER tests play movies and carry the label "player"; they share one
 # player server (the "player" fixture, tests/support), one browser that plays
-# two movies at a time, so that a small machine never runs several browsers.
+# a few movies at a time in its tabs, so that a small machine never runs
+# several browsers.
 # COST is about how long the program's slowest test takes on an idle machine:
 # ctest starts the costliest tests first, so that a fresh build tree (which
 # has no timings of an earlier run) does not end on one long test. Player
@@ -66,9 +67,9 @@ function(tessel_add_test target)
     list(APPEND labels gui)
   endif()
   if(ARG_PLAYER)
-    # The player server plays two movies at a time: a run given a resource
-    # spec (scripts/test.sh) lets only a few player tests wait on it at once,
-    # so the others' slots go to tests that can run.
+    # The player server plays a few movies at a time: a run given a resource
+    # spec (scripts/test.sh) lets only one test more than it has tabs wait on
+    # it at once, so the others' slots go to tests that can run.
     list(APPEND props FIXTURES_REQUIRED player RESOURCE_GROUPS "player:1")
     list(APPEND labels player)
   endif()

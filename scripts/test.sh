@@ -66,7 +66,7 @@ run_ctest() {
   local log
   log=$(mktemp)
   local rc=0
-  (cd "$dir" && ctest -j "$((jobs + 1))" "$@") 2>&1 | tee "$log" || rc=$?
+  (cd "$dir" && ctest -j "$test_jobs" "$@") 2>&1 | tee "$log" || rc=$?
   cp "$log" "$dir/ctest.log"
   local line total bad
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
@@ -126,10 +126,19 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
 fi
 # The player notes every movie it plays, for the report at the end.
 export TESSEL_PLAYER_LOG=$root/build-ci/player-movies.log
-# Three player tests at a time: two playing (the player plays two movies at
-# once), one getting its movies ready.
-cat >build-ci/ctest-resources.json <<'EOF'
-{"version": {"major": 1, "minor": 0}, "local": [{"player": [{"id": "0", "slots": 3}]}]}
+# Most of a test run waits: player tests on the player, which plays movies
+# in real time, journeys on the program under test. Twice as many tests as
+# cores run at once, so that the waiting ones leave no core idle; the
+# resources keep what they share from crowding: the player has a tab per two
+# cores (at least two, at most four) and takes one test more than it has tabs
+# (one getting its movies ready), and a journey, which drives a whole
+# program, needs a core of its own.
+export TESSEL_PLAYER_TABS=$(( jobs / 2 < 2 ? 2 : jobs / 2 > 4 ? 4 : jobs / 2 ))
+test_jobs=$(( 2 * jobs + 1 ))
+cat >build-ci/ctest-resources.json <<EOF
+{"version": {"major": 1, "minor": 0}, "local": [{
+  "player": [{"id": "0", "slots": $(( TESSEL_PLAYER_TABS + 1 ))}],
+  "desktop": [{"id": "0", "slots": $jobs}]}]}
 EOF
 # The timeout only stops a test that hangs: the corpus tests take over ten
 # minutes on a busy machine.

@@ -105,6 +105,9 @@ struct CorpusCase {
   bool knownFailure = false;
   int movie = -1;        // index of the compiled movie in the player run, -1 when none
   int original = -1;     // index of the original movie
+  // A known failure's compiled movie plays in a second run, once the original's traces are known.
+  fs::path compiledMovie;
+  int waitMs = 0;
   std::string problem;   // why the case fails, empty when it passes
 };
 
@@ -192,18 +195,25 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
     const fs::path movie = out / (c.name + ".swf");
     std::vector<uint8_t> bytes = MakeMovie({compiled.code}, {}, compiled.classes, version, frameRate);
     std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    c.movie = int(movies.size());
-    movies.push_back(movie);
     // Long outputs take the player a while to trace, longer on a busy machine; a movie that
     // traces all of its output ends at once, so the generous limit costs a passing movie nothing.
     const int lines = int(std::count(c.expected.begin(), c.expected.end(), '\n')) + 1;
     // Deep recursion (watch_recursion_swf6) takes the player several seconds on two busy cores.
     const int waitMs = known.count(c.name) ? briefMs : 3 * options.waitMs + 40 * lines;
-    options.each.push_back({c.knownFailure ? "" : c.expected, waitMs});
     if (c.knownFailure) {
+      // A case the reference player gets wrong: the original plays first, until it traced what
+      // the case records of that player (or for the whole wait, when it traces otherwise); the
+      // compiled movie then plays until it traced what the original did, and the two compare.
       c.original = int(movies.size());
       movies.push_back(dir / "test.swf");
-      options.each.push_back({"", waitMs});
+      const fs::path playerOutput = dir / "output.ruffle.txt";
+      options.each.push_back({fs::exists(playerOutput) ? Normalized(ReadText(playerOutput)) : "", waitMs});
+      c.compiledMovie = movie;
+      c.waitMs = waitMs;
+    } else {
+      c.movie = int(movies.size());
+      movies.push_back(movie);
+      options.each.push_back({c.expected, waitMs});
     }
     cases.push_back(c);
   }
@@ -211,9 +221,24 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
   const double compileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::string reason;
   std::vector<test_support::PlayedMovie> played = test_support::PlayMovies(movies, options, reason);
+  if (played.empty() && !movies.empty()) TESSEL_MISSING_TOOL(reason);
+  // The known failures' compiled movies, after their originals.
+  std::vector<fs::path> second;
+  test_support::PlayOptions secondOptions;
+  secondOptions.waitMs = options.waitMs;
+  for (CorpusCase& c : cases) {
+    if (c.compiledMovie.empty()) continue;
+    c.movie = int(played.size() + second.size());
+    second.push_back(c.compiledMovie);
+    secondOptions.each.push_back({Joined(played[size_t(c.original)].traces), c.waitMs});
+  }
+  if (!second.empty()) {
+    std::vector<test_support::PlayedMovie> more = test_support::PlayMovies(second, secondOptions, reason);
+    ASSERT_EQ(more.size(), second.size()) << reason;
+    for (auto& m : more) played.push_back(std::move(m));
+  }
   std::error_code error;
   fs::remove_all(out, error);
-  if (played.empty() && !movies.empty()) TESSEL_MISSING_TOOL(reason);
 
   int passed = 0;
   for (CorpusCase& c : cases) {

@@ -298,11 +298,15 @@ class Session:
         return [n for n in walk(root, showing) if role is None or role_name(n) == role]
 
     def message_box(self, timeout=10):
-        """A visible message box (alert) or None when timeout is 0 and none is up."""
+        """A visible message box (alert) or None when timeout is 0 and none is up.
+        A message box is a top-level window, or inside one of the dialogs: the
+        main frame's large tree is not walked for it."""
         def found():
             for w in self.windows():
                 if role_name(w) == "alert":
                     return w
+                if w == self.frame:
+                    continue
                 for node in walk(w):
                     if role_name(node) == "alert":
                         return node

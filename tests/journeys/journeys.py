@@ -95,16 +95,19 @@ class Context:
 
     # ------------------------------------------------------------ steps a user takes
 
-    def messages(self, timeout=1.0, answer=("OK", "No", "Close")):
+    def messages(self, timeout=1.0, answer=("OK", "No", "Close"), until=None):
         """The texts of every message box that shows within timeout (and
         until none is left), each answered with the first button of answer
-        it has."""
+        it has. With until, the wait ends as soon as until() holds and no
+        message box is up."""
         s = self.session
         found = []
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             box = s.message_box(timeout=0)
             if box is None:
+                if until is not None and until():
+                    break
                 time.sleep(0.1)
                 continue
             texts = s.texts(box)
@@ -123,10 +126,13 @@ class Context:
         before = os.stat(path).st_mtime_ns if os.path.exists(path) else None
         s.menu("File", "Save As...")
         s.file_dialog("Save", path)
-        self.last_messages = self.messages(timeout=0.5)
+
+        def saved():
+            return os.path.exists(path) and os.stat(path).st_mtime_ns != before and os.path.getsize(path) > 0
+        # The messages the save gives are answered until the file is written.
+        self.last_messages = self.messages(timeout=30 if expect_saved else 2, until=saved)
         try:
-            wait_until(lambda: os.path.exists(path) and os.stat(path).st_mtime_ns != before and
-                       os.path.getsize(path) > 0, 30 if expect_saved else 2, what=f"{name} to be saved")
+            wait_until(saved, 30 if expect_saved else 2, what=f"{name} to be saved")
         except JourneyFailure:
             if expect_saved:
                 raise JourneyFailure(f"File > Save As did not write {name}; messages: {self.last_messages}")

@@ -25,7 +25,8 @@
 //                 (frame N is reached by the movie's own frame rate, so the wait is at least that long)
 //   --click X,Y   presses and releases the mouse at the point X,Y of the movie's stage (in its own
 //                 pixels, wherever the player shows the stage) once its first frames are drawn
-//   --tabs N      how many movies play side by side (default 2)
+//   --tabs N      how many movies play side by side (default 2; a server's default is
+//                 TESSEL_PLAYER_TABS when set)
 // Exit status: 0 when every movie loaded, 1 when one did not, 2 when the player could not start.
 //
 // usage: node play.mjs --serve SOCKET [--idle SECONDS] [--tabs N]
@@ -643,7 +644,9 @@ const args = process.argv.slice(2);
 if (args[0] === "--serve") {
   if (args.length < 2) usage("--serve needs a socket path");
   let idleSeconds = 300;
-  let tabs = 2;
+  // TESSEL_PLAYER_TABS: the tabs of a server started without --tabs (the test run sets it by the
+  // machine's cores).
+  let tabs = Number(process.env.TESSEL_PLAYER_TABS || 2);
   for (let i = 2; i < args.length; i += 2) {
     if (args[i] === "--idle") idleSeconds = Number(args[i + 1]);
     else if (args[i] === "--tabs") tabs = Number(args[i + 1]);
