@@ -2,7 +2,8 @@
 # parses the headers and instantiates the templates a batch shares once
 # instead of once a file: a cold build takes about a third of the time.
 # A source whose file-local helpers or constants share a name with those of
-# another source of its target cannot join a batch; those are listed in
+# another source of its target cannot join a batch (the names clash, or a
+# batch-mate's overload is picked instead of the file's own); those are listed in
 # cmake/unity_alone.txt (one path from the project root a line, '#' starts a
 # comment) and compile alone.
 

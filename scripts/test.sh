@@ -31,8 +31,10 @@ report() {
   echo "-- in all: $((SECONDS - started)) s"
   if [ -f build-ci/ctest.log ]; then
     echo "== the 20 slowest tests"
+    # (awk, not head, takes the first lines: under pipefail a closed pipe would
+    # end the script.)
     sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: (.*[^ .]) \.+ *[^ ]*[A-Za-z]+ +([0-9.]+) sec$/\2 \1/p' build-ci/ctest.log |
-      sort -rn | head -n 20 | awk '{ t = $1; $1 = ""; printf "%8.1f s %s\n", t, substr($0, 2) }'
+      sort -rn | awk 'NR <= 20 { t = $1; $1 = ""; printf "%8.1f s %s\n", t, substr($0, 2) }'
   fi
   if [ -s build-ci/player-movies.log ]; then
     echo "== the player: movies by what ended them (count, seconds of tab time)"
@@ -116,29 +118,31 @@ check_tmp() {
 }
 export ASAN_OPTIONS=detect_leaks=1:symbolize=0 UBSAN_OPTIONS=print_stacktrace=1:symbolize=0
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
-# The sound libraries of the browser and of the program keep their runtime
-# files in the session's runtime folder; without one (no login session, as
-# under CI) they would put them into the temporary folder.
-if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
-  runtime_dir=$(TMPDIR=/tmp mktemp -d)
-  export XDG_RUNTIME_DIR=$runtime_dir
-  trap 'rm -rf "$runtime_dir"' EXIT
-fi
+# The sound library of the browsers (the player's and the program's) keeps
+# its runtime files in the session's runtime folder, and without one (no
+# login session, as under CI) in the temporary folder: it gets a folder of
+# its own. (The session's runtime folder stays as it is: the program puts its
+# private temporary folder there, which every test program has its own of.)
+pulse_dir=$(TMPDIR=/tmp mktemp -d)
+export PULSE_RUNTIME_PATH=$pulse_dir
+trap 'rm -rf "$pulse_dir"' EXIT
 # The player notes every movie it plays, for the report at the end.
 export TESSEL_PLAYER_LOG=$root/build-ci/player-movies.log
-# Most of a test run waits: player tests on the player, which plays movies
-# in real time, journeys on the program under test. Twice as many tests as
-# cores run at once, so that the waiting ones leave no core idle; the
-# resources keep what they share from crowding: the player has a tab per two
-# cores (at least two, at most four) and takes one test more than it has tabs
-# (one getting its movies ready), and a journey, which drives a whole
-# program, needs a core of its own.
-export TESSEL_PLAYER_TABS=$(( jobs / 2 < 2 ? 2 : jobs / 2 > 4 ? 4 : jobs / 2 ))
-test_jobs=$(( 2 * jobs + 1 ))
+# Much of a test run waits: player tests on the player, which plays movies
+# in real time, journeys on the program they drive. Half as many tests again
+# as there are cores run at once, so that the waiting ones leave no core
+# idle; the resources keep what they share from crowding: the player has a
+# tab per two cores (at least two, at most four) and takes one test more than
+# it has tabs (one getting its movies ready), and journeys, which drive a
+# whole program each and wait on it to draw, run one per two cores (at least
+# two).
+half=$(( jobs / 2 ))
+export TESSEL_PLAYER_TABS=$(( half < 2 ? 2 : half > 4 ? 4 : half ))
+test_jobs=$(( jobs + half + 1 ))
 cat >build-ci/ctest-resources.json <<EOF
 {"version": {"major": 1, "minor": 0}, "local": [{
   "player": [{"id": "0", "slots": $(( TESSEL_PLAYER_TABS + 1 ))}],
-  "desktop": [{"id": "0", "slots": $jobs}]}]}
+  "desktop": [{"id": "0", "slots": $(( half < 2 ? 2 : half ))}]}]}
 EOF
 # The timeout only stops a test that hangs: the corpus tests take over ten
 # minutes on a busy machine.

@@ -3,12 +3,9 @@
 #include "Tessel/editor/shape_styles.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/swf/bits/swf_tag_codes.h"
 
 namespace {
-
-constexpr int kDefineShape = 2;
-constexpr int kDefineShape2 = 22;
-constexpr int kDefineShape3 = 32;
 
 enum : uint32_t {
     kStyleMove = 0x01,
@@ -390,9 +387,9 @@ bool CShapeRecordWalker::Parse(int32_t count, const uint8_t* bytes) {
 
     NewShapeObject(outline);
     switch (code) {
-        case kDefineShape: shapeVersion = 1; break;
-        case kDefineShape2: shapeVersion = 2; break;
-        case kDefineShape3: shapeVersion = 3; break;
+        case kSwfDefineShape: shapeVersion = 1; break;
+        case kSwfDefineShape2: shapeVersion = 2; break;
+        case kSwfDefineShape3: shapeVersion = 3; break;
         default:
             outline.DeleteShape(true, true);
             return false;

@@ -343,7 +343,7 @@ CElement* CSwfImporter::CreateElement(CSwfTagNode* node) {
         case kSwfDefineFont2:
         case kSwfDefineFont3: element = CreateFont(node); break;
         case kSwfDefineSound: element = CreateSound(node); break;
-        case kSwfVideoStream: element = CreateVideo(node); break;
+        case kSwfDefineVideoStream: element = CreateVideo(node); break;
         case kSwfDefineButtonSound: ReadButtonSounds(*node); break;
         case kSwfExportAssets: ReadExportAssets(*node); break;
         case kSwfImportAssets:

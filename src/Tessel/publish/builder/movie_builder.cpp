@@ -40,9 +40,6 @@
 
 namespace {
 
-constexpr std::uint16_t kDoAction = 12;
-constexpr std::uint16_t kFileAttributes = 69;
-constexpr std::uint16_t kMetadata = 77;
 constexpr std::uint8_t kLinkageExport = 0x01;
 constexpr std::uint8_t kLinkageImport = 0x02;
 // The default sound export settings.
@@ -303,14 +300,14 @@ bool CMovieBuilder::CreateMovie(const std::filesystem::path& path, CTimeline& ti
     auto movie = std::make_unique<CSwfMovie>();
     if (metadata) {
         const auto& attributes = Keep({0x10, 0x00, 0x00, 0x00});
-        movie->AddTag(std::make_unique<CSwfGenericTag>(kFileAttributes, std::int32_t(attributes.size()),
+        movie->AddTag(std::make_unique<CSwfGenericTag>(kSwfFileAttributes, std::int32_t(attributes.size()),
                                                        attributes.data(), false, 0));
         // An SWF string: the text and its terminating NUL.
         const std::string text(metadata);
         std::vector<std::uint8_t> bytes(text.begin(), text.end());
         bytes.push_back(0);
         const auto& body = Keep(std::move(bytes));
-        movie->AddTag(std::make_unique<CSwfGenericTag>(kMetadata, std::int32_t(body.size()), body.data(), false, 0));
+        movie->AddTag(std::make_unique<CSwfGenericTag>(kSwfMetadata, std::int32_t(body.size()), body.data(), false, 0));
     }
     movie->AddTag(std::make_unique<CSwfSetBackgroundColorTag>(std::make_unique<CSwfColor>(
         std::uint8_t(background & 0xFF), std::uint8_t((background >> 8) & 0xFF),
@@ -907,7 +904,7 @@ bool CMovieBuilder::WriteTimeline(CSwfMovie& movie, CSwfDefineSpriteTag* sprite,
             if (entry.frameActions && entry.actions)
                 for (const CActionBlock& block : entry.actions->CurrentBlocks())
                     if (!block.code.empty())
-                        target.Add(std::make_unique<CSwfGenericTag>(kDoAction, block.GetLength(), block.code.data(),
+                        target.Add(std::make_unique<CSwfGenericTag>(kSwfDoAction, block.GetLength(), block.code.data(),
                                                                     false, 0));
             if (entry.eventSound && entry.sound)
                 if (CSoundElement* sound = GetSoundElement(*entry.sound)) {
@@ -958,7 +955,7 @@ bool BuildSoundPreviewMovie(const std::filesystem::path& path, CSoundElement& so
         'O',  'n',  'F',  'r',  'a',  'm', 'e', 'C',  'h',  'a',  'n',  'g',  'e',  'd',
         0x00, 0x00, 0x00, 0x07, 0x04, 0x00, 0x00, 0x00, 0x22, 0x9A, 0x01, 0x00, 0x00, 0x00};
     auto frameChanged = [] {
-        return std::make_unique<CSwfGenericTag>(kDoAction, std::int32_t(sizeof kFrameChanged), kFrameChanged, false, 0);
+        return std::make_unique<CSwfGenericTag>(kSwfDoAction, std::int32_t(sizeof kFrameChanged), kFrameChanged, false, 0);
     };
     // The player cannot jump to a frame: a seek loads the movie again with
     // the frame in the variable "tesselSeek", which the first frame reads,
@@ -970,7 +967,7 @@ bool BuildSoundPreviewMovie(const std::filesystem::path& path, CSoundElement& so
         0x00, 0x00, 0x00, 0x1D, 0x4C, 0x12, 0x9D, 0x02, 0x00, 0x04, 0x00, 0x9F, 0x01, 0x00, 0x01, 0x00};
     CSwfMovie movie;
     movie.AddTag(std::make_unique<CSwfSetBackgroundColorTag>(std::make_unique<CSwfColor>(0, 0, 0)));
-    movie.AddTag(std::make_unique<CSwfGenericTag>(kDoAction, std::int32_t(sizeof kSeek), kSeek, false, 0));
+    movie.AddTag(std::make_unique<CSwfGenericTag>(kSwfDoAction, std::int32_t(sizeof kSeek), kSeek, false, 0));
     const double frames = std::ceil(sound.GetDuration() * double(frameRate));
     const int n = frames > 0 && frames < 1e7 ? int(frames) : 0;
     if (n < 3) movie.AddTag(std::make_unique<CSwfShowFrameTag>());

@@ -150,7 +150,7 @@ const char* CodecName(unsigned codec) {
 
 void CSwfReader::ParseDefineVideoStream(const std::string& prefix) {
     const std::uint16_t id = m_in.ReadU16();
-    auto owned = std::make_unique<CSwfTagNode>(id, kSwfVideoStream, 0, m_nodeOffset, m_nodeLength);
+    auto owned = std::make_unique<CSwfTagNode>(id, kSwfDefineVideoStream, 0, m_nodeOffset, m_nodeLength);
     CSwfTagNode* node = owned.get();
     if (m_currentSprite) {
         m_currentSprite->referencedIds.insert(id);

@@ -422,7 +422,7 @@ void CSwfReader::Dispatch(const std::string& prefix, std::uint16_t code, int dep
         case kSwfSoundStreamBlock: ParseSoundStreamBlock(prefix, frameIndex); break;
         case kSwfStartSound: ParseStartSound(prefix, 1); break;
         case kSwfStartSound2: ParseStartSound(prefix, 2); break;
-        case kSwfVideoStream: ParseDefineVideoStream(prefix); break;
+        case kSwfDefineVideoStream: ParseDefineVideoStream(prefix); break;
         case kSwfVideoFrame: ParseVideoFrame(prefix); break;
         case kSwfDefineButton: ParseDefineButton(prefix); break;
         case kSwfDefineButton2: ParseDefineButton2(prefix); break;

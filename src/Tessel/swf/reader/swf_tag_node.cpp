@@ -189,7 +189,7 @@ CSwfTagNode* CSwfTagNode::FindStreamHead() const {
 
 CSwfTagNode* CSwfTagNode::FindVideoStream(std::uint16_t wanted) const {
     for (CSwfTagNode* child : children)
-        if (child->tagCode == kSwfVideoStream && child->id == wanted) return child;
+        if (child->tagCode == kSwfDefineVideoStream && child->id == wanted) return child;
     return nullptr;
 }
 

@@ -20,80 +20,12 @@
 #include <vector>
 
 #include "Tessel/swf/bits/swf_bit_reader.h"
+#include "Tessel/swf/bits/swf_tag_codes.h"
 #include "Tessel/swf/reader/node_arena.h"
 
 class CActionList;
 class CActionDecompiler;
 
-// Tag codes the reader names.
-enum SwfTagId : std::uint16_t {
-    kSwfEnd = 0,
-    kSwfShowFrame = 1,
-    kSwfDefineShape = 2,
-    kSwfFreeCharacter = 3,
-    kSwfPlaceObject = 4,
-    kSwfRemoveObject = 5,
-    kSwfDefineBits = 6,
-    kSwfDefineButton = 7,
-    kSwfJpegTables = 8,
-    kSwfSetBackgroundColor = 9,
-    kSwfDefineFont = 10,
-    kSwfDefineText = 11,
-    kSwfDoAction = 12,
-    kSwfDefineFontInfo = 13,
-    kSwfDefineSound = 14,
-    kSwfStartSound = 15,
-    kSwfDefineButtonSound = 17,
-    kSwfSoundStreamHead = 18,
-    kSwfSoundStreamBlock = 19,
-    kSwfDefineBitsLossless = 20,
-    kSwfDefineBitsJpeg2 = 21,
-    kSwfDefineShape2 = 22,
-    kSwfDefineButtonCxform = 23,
-    kSwfProtect = 24,
-    kSwfPlaceObject2 = 26,
-    kSwfRemoveObject2 = 28,
-    kSwfDefineShape3 = 32,
-    kSwfDefineText2 = 33,
-    kSwfDefineButton2 = 34,
-    kSwfDefineBitsJpeg3 = 35,
-    kSwfDefineBitsLossless2 = 36,
-    kSwfDefineEditText = 37,
-    kSwfDefineVideo = 38,
-    kSwfDefineSprite = 39,
-    kSwfNameCharacter = 40,
-    kSwfFrameLabel = 43,
-    kSwfSoundStreamHead2 = 45,
-    kSwfDefineMorphShape = 46,
-    kSwfDefineFont2 = 48,
-    kSwfExportAssets = 56,
-    kSwfImportAssets = 57,
-    kSwfEnableDebugger = 58,
-    kSwfDoInitAction = 59,
-    kSwfVideoStream = 60,
-    kSwfVideoFrame = 61,
-    kSwfDefineFontInfo2 = 62,
-    kSwfEnableDebugger2 = 64,
-    kSwfScriptLimits = 65,
-    kSwfSetTabIndex = 66,
-    kSwfFileAttributes = 69,
-    kSwfPlaceObject3 = 70,
-    kSwfImportAssets2 = 71,
-    kSwfDefineFontAlignZones = 73,
-    kSwfCsmTextSettings = 74,
-    kSwfDefineFont3 = 75,
-    kSwfSymbolClass = 76,
-    kSwfMetadata = 77,
-    kSwfDefineScalingGrid = 78,
-    kSwfDoAbc = 82,
-    kSwfDefineShape4 = 83,
-    kSwfDefineMorphShape2 = 84,
-    kSwfDefineSceneAndFrameLabelData = 86,
-    kSwfDefineBinaryData = 87,
-    kSwfDefineFontName = 88,
-    kSwfStartSound2 = 89,
-    kSwfMainMovie = 255,
-};
 
 // The tag's name by code (256 entries; "unknown" where there is none).
 const char* SwfTagName(unsigned code);

@@ -52,7 +52,7 @@ void CSwfDefineButton2Tag::Write(CSwfStream& stream) {
     body.Append(records);
     for (std::size_t i = 0; i < m_condActions.size(); ++i)
         m_condActions[i]->Write(body, i + 1 == m_condActions.size());
-    stream.WriteTag(SwfTagCode::DefineButton2, static_cast<uint32_t>(body.GetSize()), &body);
+    stream.WriteTag(kSwfDefineButton2, static_cast<uint32_t>(body.GetSize()), &body);
 }
 
 CSwfDefineButtonSoundTag::CSwfDefineButtonSoundTag(uint16_t buttonId, uint16_t sound0,
@@ -78,5 +78,5 @@ void CSwfDefineButtonSoundTag::Write(CSwfStream& stream) {
             CSwfSoundInfo(0, false, false, false, false, 0, 0, 0, nullptr).Write(body);
         }
     }
-    stream.WriteTag(SwfTagCode::DefineButtonSound, static_cast<uint32_t>(body.GetSize()), &body);
+    stream.WriteTag(kSwfDefineButtonSound, static_cast<uint32_t>(body.GetSize()), &body);
 }

@@ -72,14 +72,14 @@ void CSwfDefineSoundTag::Write(CSwfStream& stream) {
     body.WriteBits(type, 1);
     body.WriteUI32(sampleCount);
     AppendData(body, soundData);
-    Emit(stream, SwfTagCode::DefineSound, body);
+    Emit(stream, kSwfDefineSound, body);
 }
 
 void CSwfStartSoundTag::Write(CSwfStream& stream) {
     CSwfStream body;
     body.WriteUI16(m_soundId);
     m_info->Write(body);
-    Emit(stream, SwfTagCode::StartSound, body);
+    Emit(stream, kSwfStartSound, body);
 }
 
 CSwfSoundStreamHead2Tag::CSwfSoundStreamHead2Tag(uint8_t playback, uint8_t compression, uint8_t size, uint8_t type,
@@ -101,13 +101,13 @@ void CSwfSoundStreamHead2Tag::Write(CSwfStream& stream) {
     body.WriteBits(m_type, 1);
     body.WriteUI16(m_sampleCount);
     body.WriteUI16(0);  // LatencySeek
-    Emit(stream, SwfTagCode::SoundStreamHead2, body);
+    Emit(stream, kSwfSoundStreamHead2, body);
 }
 
 void CSwfSoundStreamBlockTag::Write(CSwfStream& stream) {
     CSwfStream body;
     AppendData(body, m_data);
-    Emit(stream, SwfTagCode::SoundStreamBlock, body);
+    Emit(stream, kSwfSoundStreamBlock, body);
 }
 
 CSwfDefineBitsJpeg2Tag::CSwfDefineBitsJpeg2Tag(const uint8_t* data, int32_t length, bool copy)
@@ -125,7 +125,7 @@ void CSwfDefineBitsJpeg2Tag::Write(CSwfStream& stream) {
     if (m_length > 0) body.AppendBlock(m_data, m_length);
     body.WriteByte(0xFF);
     body.WriteByte(0xD9);
-    Emit(stream, SwfTagCode::DefineBitsJpeg2, body);
+    Emit(stream, kSwfDefineBitsJpeg2, body);
 }
 
 CSwfDefineBitsJpeg3Tag::CSwfDefineBitsJpeg3Tag(const uint8_t* jpeg, int32_t jpegLength, const uint8_t* alpha,
@@ -145,7 +145,7 @@ void CSwfDefineBitsJpeg3Tag::Write(CSwfStream& stream) {
     body.WriteByte(0xFF);
     body.WriteByte(0xD9);
     AppendData(body, m_alpha);
-    Emit(stream, SwfTagCode::DefineBitsJpeg3, body);
+    Emit(stream, kSwfDefineBitsJpeg3, body);
 }
 
 int32_t CSwfDefineBitsLosslessTag::RowBytes(uint8_t format, uint16_t width) {
@@ -186,7 +186,7 @@ void CSwfDefineBitsLosslessTag::Write(CSwfStream& stream) {
     body.WriteUI16(m_height);
     if (m_format <= ColorMapped8) body.WriteByte(static_cast<uint32_t>(m_colorTableSize - 1));
     AppendData(body, m_data);
-    Emit(stream, m_hasAlpha ? SwfTagCode::DefineBitsLossless2 : SwfTagCode::DefineBitsLossless, body);
+    Emit(stream, m_hasAlpha ? kSwfDefineBitsLossless2 : kSwfDefineBitsLossless, body);
 }
 
 CSwfDefineVideoStreamTag::CSwfDefineVideoStreamTag(uint16_t frameCount, uint16_t width, uint16_t height,
@@ -206,7 +206,7 @@ void CSwfDefineVideoStreamTag::Write(CSwfStream& stream) {
     body.WriteUI16(m_height);
     body.WriteByte(m_flags);
     body.WriteByte(m_codec);
-    Emit(stream, SwfTagCode::DefineVideoStream, body);
+    Emit(stream, kSwfDefineVideoStream, body);
 }
 
 void CSwfVideoFrameTag::Write(CSwfStream& stream) {
@@ -214,5 +214,5 @@ void CSwfVideoFrameTag::Write(CSwfStream& stream) {
     body.WriteUI16(m_streamId);
     body.WriteUI16(m_frameNumber);
     AppendData(body, m_data);
-    Emit(stream, SwfTagCode::VideoFrame, body);
+    Emit(stream, kSwfVideoFrame, body);
 }

@@ -65,7 +65,7 @@ bool CSwfMovie::Build(CSwfStream& output, int32_t xmin, int32_t xmax, int32_t ym
     WriteFrameRate(body, frameRate);
     body.WriteUI16(static_cast<uint32_t>(m_frameCount));
     WriteTags(body);
-    body.WriteTag(SwfTagCode::End, 0, nullptr);
+    body.WriteTag(kSwfEnd, 0, nullptr);
 
     // The header holds 16 bits of frame count: a longer movie cannot be written.
     bool ok = m_frameCount <= 0xFFFF &&

@@ -215,7 +215,7 @@ void CSwfShape::Write(CSwfStream& stream) {
 }
 
 CSwfDefineShapeTag::CSwfDefineShapeTag(std::unique_ptr<CTwipsRect> bounds)
-    : CSwfDefineShapeTag(SwfTagCode::DefineShape, std::move(bounds)) {}
+    : CSwfDefineShapeTag(kSwfDefineShape, std::move(bounds)) {}
 
 CSwfDefineShapeTag::CSwfDefineShapeTag(uint16_t code, std::unique_ptr<CTwipsRect> bounds)
     : CSwfCharacterTag(NextCharacterId()),
@@ -260,7 +260,7 @@ void CSwfDefineShapeTag::AddRecord(std::unique_ptr<CSwfShapeRecord> record) {
         auto* change = static_cast<CSwfStyleChangeRecord*>(record.get());
         if (change->CarriesNewStyles()) {
             // DefineShape has no new styles; the next version reads the same.
-            if (m_code == SwfTagCode::DefineShape) m_code = SwfTagCode::DefineShape2;
+            if (m_code == kSwfDefineShape) m_code = kSwfDefineShape2;
             m_fillBits = IndexBits(change->GetNewFillCount());
             m_lineBits = IndexBits(change->GetNewLineCount());
         }

@@ -247,11 +247,11 @@ private:
 class CSwfDefineShape2Tag : public CSwfDefineShapeTag {
 public:
     explicit CSwfDefineShape2Tag(std::unique_ptr<CTwipsRect> bounds)
-        : CSwfDefineShapeTag(SwfTagCode::DefineShape2, std::move(bounds)) {}
+        : CSwfDefineShapeTag(kSwfDefineShape2, std::move(bounds)) {}
 };
 
 class CSwfDefineShape3Tag : public CSwfDefineShapeTag {
 public:
     explicit CSwfDefineShape3Tag(std::unique_ptr<CTwipsRect> bounds)
-        : CSwfDefineShapeTag(SwfTagCode::DefineShape3, std::move(bounds)) {}
+        : CSwfDefineShapeTag(kSwfDefineShape3, std::move(bounds)) {}
 };

@@ -126,7 +126,7 @@ void CSwfGenericTag::Write(CSwfStream& stream) {
     Emit(stream, m_code, body);
 }
 
-void CSwfShowFrameTag::Write(CSwfStream& stream) { stream.WriteTag(SwfTagCode::ShowFrame, 0, nullptr); }
+void CSwfShowFrameTag::Write(CSwfStream& stream) { stream.WriteTag(kSwfShowFrame, 0, nullptr); }
 
 CSwfSetBackgroundColorTag::CSwfSetBackgroundColorTag(std::unique_ptr<CSwfColor> color) : m_color(std::move(color)) {
     m_color->hasAlpha = false;
@@ -135,7 +135,7 @@ CSwfSetBackgroundColorTag::CSwfSetBackgroundColorTag(std::unique_ptr<CSwfColor> 
 void CSwfSetBackgroundColorTag::Write(CSwfStream& stream) {
     CSwfStream body;
     m_color->Write(body);
-    Emit(stream, SwfTagCode::SetBackgroundColor, body);
+    Emit(stream, kSwfSetBackgroundColor, body);
 }
 
 CSwfFrameLabelTag::CSwfFrameLabelTag(std::unique_ptr<CSwfString> name) : m_name(std::move(name)) {}
@@ -143,13 +143,13 @@ CSwfFrameLabelTag::CSwfFrameLabelTag(std::unique_ptr<CSwfString> name) : m_name(
 void CSwfFrameLabelTag::Write(CSwfStream& stream) {
     CSwfStream body;
     m_name->Write(body, true);
-    Emit(stream, SwfTagCode::FrameLabel, body);
+    Emit(stream, kSwfFrameLabel, body);
 }
 
 void CSwfRemoveObject2Tag::Write(CSwfStream& stream) {
     CSwfStream body;
     body.WriteUI16(m_depth);
-    Emit(stream, SwfTagCode::RemoveObject2, body);
+    Emit(stream, kSwfRemoveObject2, body);
 }
 
 CSwfPlaceObject2Tag::CSwfPlaceObject2Tag(bool hasClipDepth, bool hasRatio, bool hasCharacter, bool move, uint16_t depth,
@@ -204,7 +204,7 @@ void CSwfPlaceObject2Tag::Write(CSwfStream& stream) {
         body.Append(records);
         body.WriteUI32(0);
     }
-    Emit(stream, SwfTagCode::PlaceObject2, body);
+    Emit(stream, kSwfPlaceObject2, body);
 }
 
 void CSwfExportAssetsTag::Write(CSwfStream& stream) {
@@ -212,7 +212,7 @@ void CSwfExportAssetsTag::Write(CSwfStream& stream) {
     body.WriteUI16(1);
     body.WriteUI16(m_exportId);
     m_name.Write(body, true);
-    Emit(stream, SwfTagCode::ExportAssets, body);
+    Emit(stream, kSwfExportAssets, body);
 }
 
 void CSwfImportAssetsTag::Write(CSwfStream& stream) {
@@ -221,7 +221,7 @@ void CSwfImportAssetsTag::Write(CSwfStream& stream) {
     body.WriteUI16(1);
     body.WriteUI16(m_importId);
     m_name.Write(body, true);
-    Emit(stream, SwfTagCode::ImportAssets, body);
+    Emit(stream, kSwfImportAssets, body);
 }
 
 CSwfDefineSpriteTag::CSwfDefineSpriteTag() : CSwfCharacterTag(NextCharacterId()) {}
@@ -240,6 +240,6 @@ void CSwfDefineSpriteTag::Write(CSwfStream& stream) {
     body.WriteUI16(m_id);
     body.WriteUI16(static_cast<uint32_t>(m_frameCount));
     for (auto& tag : m_tags) tag->Write(body);
-    body.WriteTag(SwfTagCode::End, 0, nullptr);
-    Emit(stream, SwfTagCode::DefineSprite, body);
+    body.WriteTag(kSwfEnd, 0, nullptr);
+    Emit(stream, kSwfDefineSprite, body);
 }

@@ -15,42 +15,11 @@
 #include <vector>
 
 #include "Tessel/core/geometry/twips_rect.h"
+#include "Tessel/swf/bits/swf_tag_codes.h"
 #include "Tessel/swf/writer/swf_stream.h"
 
 class CSwfClipActionRecord;
 
-// Tag codes the writer emits.
-namespace SwfTagCode {
-constexpr uint16_t End = 0;
-constexpr uint16_t ShowFrame = 1;
-constexpr uint16_t DefineShape = 2;
-constexpr uint16_t SetBackgroundColor = 9;
-constexpr uint16_t DefineFont = 10;
-constexpr uint16_t DefineFontInfo = 13;
-constexpr uint16_t DefineSound = 14;
-constexpr uint16_t StartSound = 15;
-constexpr uint16_t DefineButtonSound = 17;
-constexpr uint16_t SoundStreamBlock = 19;
-constexpr uint16_t DefineBitsLossless = 20;
-constexpr uint16_t DefineBitsJpeg2 = 21;
-constexpr uint16_t DefineShape2 = 22;
-constexpr uint16_t PlaceObject2 = 26;
-constexpr uint16_t RemoveObject2 = 28;
-constexpr uint16_t DefineShape3 = 32;
-constexpr uint16_t DefineText2 = 33;
-constexpr uint16_t DefineButton2 = 34;
-constexpr uint16_t DefineBitsJpeg3 = 35;
-constexpr uint16_t DefineBitsLossless2 = 36;
-constexpr uint16_t DefineEditText = 37;
-constexpr uint16_t DefineSprite = 39;
-constexpr uint16_t FrameLabel = 43;
-constexpr uint16_t SoundStreamHead2 = 45;
-constexpr uint16_t DefineFont2 = 48;
-constexpr uint16_t ExportAssets = 56;
-constexpr uint16_t ImportAssets = 57;
-constexpr uint16_t DefineVideoStream = 60;
-constexpr uint16_t VideoFrame = 61;
-}  // namespace SwfTagCode
 
 // One tag of a movie or sprite.
 class CSwfTag {

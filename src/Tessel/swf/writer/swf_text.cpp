@@ -94,7 +94,7 @@ void CSwfDefineTextTag::Write(CSwfStream& stream) {
     for (auto& record : m_records) record->Write(body, glyphBits, advanceBits);
     body.FlushBits();
     body.WriteByte(0);  // EndOfRecordsFlag
-    Emit(stream, SwfTagCode::DefineText2, body);
+    Emit(stream, kSwfDefineText2, body);
 }
 
 CSwfDefineEditTextTag::CSwfDefineEditTextTag(
@@ -168,7 +168,7 @@ void CSwfDefineEditTextTag::Write(CSwfStream& stream) {
             body.WriteByte(0);
         }
     }
-    Emit(stream, SwfTagCode::DefineEditText, body);
+    Emit(stream, kSwfDefineEditText, body);
 }
 
 CSwfDefineFontTag::CSwfDefineFontTag() : CSwfCharacterTag(NextCharacterId()) {}
@@ -192,7 +192,7 @@ void CSwfDefineFontTag::Write(CSwfStream& stream) {
     body.WriteUI16(m_id);
     for (int32_t start : starts) body.WriteUI16(static_cast<uint32_t>(base + start));
     body.Append(glyphs);
-    Emit(stream, SwfTagCode::DefineFont, body);
+    Emit(stream, kSwfDefineFont, body);
 }
 
 CSwfDefineFontInfoTag::CSwfDefineFontInfoTag(const char* name, uint16_t fontId, uint16_t encoding, bool italic,
@@ -219,7 +219,7 @@ void CSwfDefineFontInfoTag::Write(CSwfStream& stream) {
         }
     }
     m_codes.clear();
-    Emit(stream, SwfTagCode::DefineFontInfo, body);
+    Emit(stream, kSwfDefineFontInfo, body);
 }
 
 CSwfDefineFont2Tag::CSwfDefineFont2Tag(const char* name, uint16_t encoding, bool italic, bool bold, int16_t ascent,
@@ -299,5 +299,5 @@ void CSwfDefineFont2Tag::Write(CSwfStream& stream) {
         }
     }
     body.WriteUI16(0);  // KerningCount
-    Emit(stream, SwfTagCode::DefineFont2, body);
+    Emit(stream, kSwfDefineFont2, body);
 }

@@ -430,7 +430,7 @@ TEST(SoundExtraction, FfmpegVideoStreamsGiveTheirFramesAndSize) {
     ASSERT_EQ(reader.ParseFile((dir / "v.swf").c_str()), 1);
     const CSwfTagNode* stream = nullptr;
     for (const CSwfTagNode* n : reader.GetRoot()->children)
-        if (n->tagCode == kSwfVideoStream) stream = n;
+        if (n->tagCode == kSwfDefineVideoStream) stream = n;
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->bounds.xmax, width * 20);
     EXPECT_EQ(stream->bounds.ymax, height * 20);
