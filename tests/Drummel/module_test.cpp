@@ -6,7 +6,7 @@
 
 #include "Drummel/module.h"
 #include "Quorvel/Quorvel.h"
-#include "Quorvel/support/temp_registry.h"
+#include "support/temp_registry.h"
 #include "TesselCom/support.h"
 #include "platform/registry/categories.h"
 #include "platform/registry/registry.h"

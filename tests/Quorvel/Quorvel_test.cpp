@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 
 #include "Quorvel/plugin/test_plugin_ids.h"
-#include "Quorvel/support/temp_registry.h"
+#include "support/temp_registry.h"
 #include "platform/com/bstr.h"
 #include "platform/com/category_instance.h"
 #include "platform/com/com_ptr.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "Quorvel/Quorvel.h"
-#include "Quorvel/support/temp_registry.h"
+#include "support/temp_registry.h"
 #include "TesselCom/support.h"
 #include "Trevant/path_effects.h"
 #include "platform/com/category_instance.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "Quorvel/Quorvel.h"
-#include "Quorvel/support/temp_registry.h"
+#include "support/temp_registry.h"
 #include "Velmora1/effect_classes.h"
 #include "platform/com/bstr.h"
 #include "platform/com/category_instance.h"

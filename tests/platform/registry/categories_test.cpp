@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry/registry.h"
-#include "Quorvel/support/temp_registry.h"
+#include "support/temp_registry.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Quorvel/support/temp_registry.h"
+#include "support/temp_registry.h"
 #include "platform/folders.h"
 
 namespace {
