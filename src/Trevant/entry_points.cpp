@@ -3,7 +3,7 @@
 // registry.
 
 #include "Trevant/module.h"
-#include "Trevant/pages/path_pages.h"
+#include "Trevant/pages/page_classes.h"
 #include "platform/com/inproc_server.h"
 #include "platform/com/runtime.h"
 

@@ -4,7 +4,7 @@
 
 #include "Velmora1/module.h"
 #include "Velmora1/pages.h"
-#include "Velmora1/pages/pack_page.h"
+#include "Velmora1/pages/page_classes.h"
 #include "platform/com/inproc_server.h"
 #include "platform/com/runtime.h"
 

@@ -15,10 +15,13 @@ using test_support::CommandResult;
 using test_support::RunCommand;
 using test_support::ShellQuote;
 
-CommandResult CheckLayers(const std::string& root) {
+CommandResult CheckLayers(const std::string& root, const std::string& options = "") {
     const std::string script = std::string(TESSEL_SOURCE_DIR) + "/scripts/check_layers.py";
-    return RunCommand("python3 " + ShellQuote(script) + " " + ShellQuote(root) + " 2>&1");
+    return RunCommand("python3 " + ShellQuote(script) + " " + ShellQuote(root) + " " + options + " 2>&1");
 }
+
+// The fixture holds one hook and one mutable global (and one constant global).
+const std::string kFixtureFigures = "--hooks 1 --globals 1";
 
 // The "file:line" (or file) each reported problem starts with.
 std::set<std::string> ProblemPlaces(const std::string& output) {
@@ -38,21 +41,47 @@ TEST(LayerCheck, TheSourceTreeKeepsItsLayers) {
 }
 
 TEST(LayerCheck, RefusesEveryIncludeThatReachesUpAndEveryQtIncludeOutsideTheWindows) {
-    const CommandResult result = CheckLayers(TESSEL_LAYER_FIXTURE);
+    const CommandResult result = CheckLayers(TESSEL_LAYER_FIXTURE, kFixtureFigures);
     EXPECT_EQ(result.status, 1) << result.output;
     const std::set<std::string> expected = {
-        "src/Tessel/core/values/value.h:4",  // the bottom layer includes the application
-        "src/Tessel/editor/stage.cpp:2",     // the same, through a relative path
-        "src/Tessel/model/document.cpp:3",   // Qt in the model
-        "src/Tessel/newlayer/thing.cpp",     // a folder without a floor
-        "src/Velmora1/effect.cpp:1",         // a plug-in reaching into the program
+        "src/Tessel/core/values/value.h:4",         // the bottom layer includes the application
+        "src/Tessel/editor/stage.cpp:2",            // the same, through a relative path
+        "src/Tessel/model/document.cpp:3",          // Qt in the model
+        "src/Tessel/newlayer/thing.cpp",            // a folder without a floor
+        "src/Velmora1/effect.cpp:1",                // a plug-in reaching into the program
+        "src/Tessel/app/effects_menu.cpp:1",        // the program reaching into a plug-in
+        "src/Trevant/path.cpp:1",                   // one plug-in reaching into another
+        "src/Velmora1/pack.cpp:1",                  // Qt through a header of the pages' base
+        "src/Tessel/export/CMakeLists.txt:4",       // a library linking one a floor up
     };
     EXPECT_EQ(ProblemPlaces(result.output), expected) << result.output;
+    EXPECT_NE(result.output.find("includes \"Velmora1/effect.h\" of the plug-in Velmora1"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("includes \"QuorvelPages/sheet.h\", which brings Qt"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("tessel_album (Tessel/export, floor 18) links tessel::commands of Tessel/editing"),
+              std::string::npos)
+        << result.output;
     // Each include that reaches up is named with both layers.
     EXPECT_NE(result.output.find("Tessel/core (floor 10) includes \"Tessel/app/main_frame.h\" of Tessel/app"),
               std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find("includes Qt's <QString>"), std::string::npos) << result.output;
+}
+
+TEST(LayerCheck, HoldsTheFiguresOfHooksAndMutableGlobals) {
+    struct Case {
+        std::string figures;
+        bool hooksOver, globalsOver, under;
+    };
+    for (const Case& c : {Case{kFixtureFigures, false, false, false}, Case{"--hooks 0 --globals 1", true, false, false},
+                          Case{"--hooks 1 --globals 0", false, true, false},
+                          Case{"--hooks 2 --globals 1", false, false, true}}) {
+        const std::string output = CheckLayers(TESSEL_LAYER_FIXTURE, c.figures).output;
+        EXPECT_EQ(output.find("1 process-wide hooks, more than") != std::string::npos, c.hooksOver) << c.figures;
+        EXPECT_EQ(output.find("1 mutable globals, more than") != std::string::npos, c.globalsOver) << c.figures;
+        EXPECT_EQ(output.find("lower the figures") != std::string::npos, c.under) << c.figures;
+    }
 }
 
 TEST(LayerCheck, SaysSoWhenThereIsNoSourceTree) {

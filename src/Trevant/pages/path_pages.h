@@ -12,6 +12,7 @@
 #include <string>
 
 #include "QuorvelPages/tsl_property_page.h"
+#include "Trevant/pages/page_classes.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -93,7 +94,3 @@ private:
     QPointer<QRadioButton> m_counterClockwise;
 };
 
-// The class factories of both pages; CLASS_E_CLASSNOTAVAILABLE otherwise.
-HRESULT GetPathPageClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object);
-// Registers or unregisters both page classes with their ProgIDs.
-HRESULT RegisterPathPages(const std::string& modulePath, bool registering);

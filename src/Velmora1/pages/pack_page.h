@@ -9,6 +9,7 @@
 
 #include "QuorvelPages/tsl_property_page.h"
 #include "Velmora1/pages.h"
+#include "Velmora1/pages/page_classes.h"
 #include "QuorvelPages/page_controls.h"
 
 class QCheckBox;
@@ -88,6 +89,3 @@ using CPageWind = CPackPageOf<21>;
 // around it.
 QImage DegreeBitmap();
 
-// A class factory of a page of the table; CLASS_E_CLASSNOTAVAILABLE for any
-// other CLSID.
-HRESULT GetPageClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object);
