@@ -81,7 +81,7 @@ PLUGINS = ("Velmora1", "Trevant", "Drummel")
 
 # The figures held: process-wide hooks and mutable globals in src/ today.
 HOOKS_HELD = 62
-GLOBALS_HELD = 108
+GLOBALS_HELD = 106
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inc", ".c", ".cc", ".cpp", ".y", ".l")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

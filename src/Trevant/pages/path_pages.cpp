@@ -267,25 +267,6 @@ bool CPageOvalPath::OnPageApply() {
 
 namespace {
 
-template <class Page>
-class CPathPageFactory : public ComObject<IClassFactory> {
-public:
-    explicit CPathPageFactory(ModuleCount* module) : ComObject<IClassFactory>(module) {}
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return CreateComObject<Page>(Module(), riid, object);
-    }
-    HRESULT LockServer(BOOL lock) override {
-        if (Module()) {
-            if (lock) Module()->Lock();
-            else Module()->Unlock();
-        }
-        return S_OK;
-    }
-};
-
 struct PathPageClass {
     CLSID clsid;
     const char* progId;
@@ -302,8 +283,8 @@ const PathPageClass kPathPages[] = {
 HRESULT GetPathPageClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (clsid == kPagePathEffect) return CreateComObject<CPathPageFactory<CPagePathEffect>>(module, riid, object);
-    if (clsid == kPageOvalPath) return CreateComObject<CPathPageFactory<CPageOvalPath>>(module, riid, object);
+    if (clsid == kPagePathEffect) return CreateComObject<ClassFactory<CPagePathEffect>>(module, riid, object);
+    if (clsid == kPageOvalPath) return CreateComObject<ClassFactory<CPageOvalPath>>(module, riid, object);
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 

@@ -264,29 +264,9 @@ bool CPackPage::OnPageApply() {
 
 namespace {
 
-// The class factory of one page class.
-template <class Page>
-class CPageFactory : public ComObject<IClassFactory> {
-public:
-    explicit CPageFactory(ModuleCount* module) : ComObject<IClassFactory>(module) {}
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return CreateComObject<Page>(Module(), riid, object);
-    }
-    HRESULT LockServer(BOOL lock) override {
-        if (Module()) {
-            if (lock) Module()->Lock();
-            else Module()->Unlock();
-        }
-        return S_OK;
-    }
-};
-
 template <std::size_t Row>
 HRESULT MakeFactory(ModuleCount* module, REFIID riid, void** object) {
-    return CreateComObject<CPageFactory<CPackPageOf<Row>>>(module, riid, object);
+    return CreateComObject<ClassFactory<CPackPageOf<Row>>>(module, riid, object);
 }
 
 using FactoryMaker = HRESULT (*)(ModuleCount*, REFIID, void**);
