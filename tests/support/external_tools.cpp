@@ -55,6 +55,10 @@ bool HaveCommand(const std::string& name) {
     return RunCommand("command -v " + ShellQuote(name) + " >/dev/null 2>&1").status == 0;
 }
 
+std::string UnderXvfb(const std::string& screen) {
+    return ShellQuote(fs::path(TESSEL_SOURCE_DIR) / "tests" / "support" / "with_xvfb.sh") + " " + ShellQuote(screen);
+}
+
 namespace {
 
 // Copies the files of an npm folder into the build tree and installs its

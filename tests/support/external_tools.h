@@ -42,6 +42,12 @@ bool CorpusRequired();
 // True when the command is on the PATH.
 bool HaveCommand(const std::string& name);
 
+// The start of a shell command that runs what follows under an X server of
+// its own with a screen of WIDTHxHEIGHTxDEPTH (tests/support/with_xvfb.sh:
+// Xvfb picks a free display itself, so that tests side by side never race
+// for one).
+std::string UnderXvfb(const std::string& screen);
+
 // The folder of the independent readers (tests/support/node: parse.mjs over
 // swf-parser and avm1-parser, check.mjs over avm1-parser, summary.mjs that
 // summarises many movies with swf-parser in one run, html.mjs that reads an

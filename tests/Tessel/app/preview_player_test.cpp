@@ -83,13 +83,13 @@ ApplicationEnvironment* const environment =
 bool IsInnerRun() { return std::getenv("TESSEL_PREVIEW_PLAYER_INNER") != nullptr; }
 
 void RunUnderXvfb() {
-    if (!test_support::HaveCommand("xvfb-run")) TESSEL_MISSING_TOOL("xvfb-run");
+    if (!test_support::HaveCommand("Xvfb")) TESSEL_MISSING_TOOL("Xvfb");
     if (FindRuffleFolder().empty()) TESSEL_MISSING_TOOL("the bundled player (.deps/ruffle)");
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string self = fs::read_symlink("/proc/self/exe").string();
     std::string filter = std::string(test->test_suite_name()) + "." + test->name();
-    auto run = RunCommand("TESSEL_PREVIEW_PLAYER_INNER=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' " +
-                          ShellQuote(self) + " --gtest_filter=" + ShellQuote(filter) + " 2>&1");
+    auto run = RunCommand("TESSEL_PREVIEW_PLAYER_INNER=1 QT_QPA_PLATFORM=xcb " + test_support::UnderXvfb("1024x768x24") +
+                          " " + ShellQuote(self) + " --gtest_filter=" + ShellQuote(filter) + " 2>&1");
     ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
 }
 

@@ -19,13 +19,13 @@
 # Exit status 77 when a tool is missing.
 set -euo pipefail
 if [ "${1:-}" != "--inner" ]; then
-  for tool in xvfb-run xdotool import; do
+  for tool in Xvfb xdotool import; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 77; }
   done
   work=$2
   export TESSEL_CONFIG_HOME=$work/config TESSEL_DATA_HOME=$work/data TESSEL_CACHE_HOME=$work/cache
   export TESSEL_TEMP_HOME=$work/tmp
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inner "$@"
+  exec "$(dirname "$0")/../../support/with_xvfb.sh" 1280x1024x24 "$0" --inner "$@"
 fi
 shift
 tavisto=$1 work=$2 fixture=$3 screenshot=$4 corpus_swf=${5:-}

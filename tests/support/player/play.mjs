@@ -177,6 +177,7 @@ const stages = [];
 // files beside it.
 async function openStage() {
   const stage = { current: null, currentPath: "", besideServed: false, served: 0, problems: [], marks: 0, markCount: 0,
+    previousPath: "", latePaths: new Set(),
     width: defaults.width, height: defaults.height, busy: false };
   stage.http = createHttpServer((request, response) => {
     const path = request.url.split("?")[0];
@@ -196,19 +197,27 @@ async function openStage() {
         return response.end(readFileSync(file));
       }
     }
-    if (stage.current && path.length > 1) {
-      // The player resolves a movie's relative paths against the page: a file beside the movie.
-      const folder = dirname(resolve(stage.currentPath));
+    // A file beside a movie, found in its folder; "" when there is none.
+    const beside = (moviePath) => {
+      const folder = dirname(resolve(moviePath));
       let file = "";
       try {
         file = resolve(folder, decodeURIComponent(path.slice(1)));
       } catch {}
-      if (file.startsWith(folder + sep) && existsSync(file) && statSync(file).isFile()) {
+      return file.startsWith(folder + sep) && existsSync(file) && statSync(file).isFile() ? file : "";
+    };
+    if (stage.current && path.length > 1) {
+      // The player resolves a movie's relative paths against the page: a file beside the movie.
+      const file = beside(stage.currentPath);
+      if (file) {
         stage.besideServed = true;
         response.writeHead(200, { "content-type": "application/octet-stream" });
         return response.end(readFileSync(file));
       }
     }
+    // A file that only the movie before asks for is that movie's, asking late: the player's line
+    // about not finding it is not the current movie's.
+    if (path.length > 1 && stage.previousPath && beside(stage.previousPath)) stage.latePaths.add(path);
     response.writeHead(404);
     response.end();
   });
@@ -224,6 +233,7 @@ async function openStage() {
     // A line about a player instance that no longer exists comes from a movie the tab played
     // before, whose callbacks outlived it (later on a busy machine): it is not this movie's.
     else if (text.includes("Ruffle Instance ID does not exist")) return;
+    else if ([...stage.latePaths].some((path) => text.includes(`${stage.http.address().port}${path}"`))) return;
     else if (/%c(WARN|ERROR)/.test(text)) stage.problems.push(text.replace(/%c/g, "").replace(/ color: .*$/, ""));
   });
   stage.tab.on("pageerror", (error) => stage.problems.push(`page error: ${error.message}`));
@@ -507,6 +517,8 @@ async function playMovie(stage, movie, each, options) {
   await settleConsole(stage);
   stage.besideServed = false;
   stage.current = null;
+  stage.previousPath = movie;
+  stage.latePaths.clear();
   const ms = Date.now() - began;
   if (error) ended = "error";
   if (movieLog) appendFileSync(movieLog, `${ms} ${ended} ${movie}\n`);
