@@ -21,13 +21,16 @@ function(tessel_add_library target alias)
   endif()
 endfunction()
 
-# tessel_add_test(<target> SOURCES ... LIBS ... [GUI] [PLAYER] [COST <seconds>])
+# tessel_add_test(<target> SOURCES ... LIBS ... [GUI] [PLAYER] [DESKTOP] [COST <seconds>])
 # A GoogleTest executable registered with ctest, one ctest entry per test.
 # GUI tests run with the offscreen Qt platform and carry the label "gui".
 # PLAYER tests play movies and carry the label "player"; they share one
 # player server (the "player" fixture, tests/support), one browser that plays
 # a few movies at a time in its tabs, so that a small machine never runs
 # several browsers.
+# DESKTOP tests drive the program's windows under an X server of their own, as
+# the journeys do, and share the journeys' "desktop" slots in a run given a
+# resource spec (scripts/test.sh).
 # COST is about how long the program's slowest test takes on an idle machine:
 # ctest starts the costliest tests first, so that a fresh build tree (which
 # has no timings of an earlier run) does not end on one long test. Player
@@ -40,7 +43,7 @@ endfunction()
 # the code under test is in the libraries, and test bodies compile several
 # times faster unoptimised).
 function(tessel_add_test target)
-  cmake_parse_arguments(ARG "GUI;PLAYER" "COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;PLAYER;DESKTOP" "COST" "SOURCES;LIBS" ${ARGN})
   if(NOT TARGET tessel_test_pch)
     add_library(tessel_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
     target_link_libraries(tessel_test_pch PRIVATE GTest::gtest GTest::gmock)
@@ -70,8 +73,15 @@ function(tessel_add_test target)
     # The player server plays a few movies at a time: a run given a resource
     # spec (scripts/test.sh) lets only one test more than it has tabs wait on
     # it at once, so the others' slots go to tests that can run.
-    list(APPEND props FIXTURES_REQUIRED player RESOURCE_GROUPS "player:1")
+    list(APPEND props FIXTURES_REQUIRED player)
     list(APPEND labels player)
+  endif()
+  if(ARG_PLAYER AND ARG_DESKTOP)
+    list(APPEND props RESOURCE_GROUPS "player:1,desktop:1")
+  elseif(ARG_PLAYER)
+    list(APPEND props RESOURCE_GROUPS "player:1")
+  elseif(ARG_DESKTOP)
+    list(APPEND props RESOURCE_GROUPS "desktop:1")
   endif()
   if(ARG_COST)
     list(APPEND props COST ${ARG_COST})
