@@ -60,6 +60,21 @@ FLOORS = {
     "Tessel/export": 18,
     "Tessel/editing": 19,
     "Tessel/ui": 20,
+    # The window layer's folders, one for each kind of window code; their
+    # libraries stack in the order src/Tessel/ui/CMakeLists.txt gives.
+    "Tessel/ui/core": 20,
+    "Tessel/ui/drawing": 20,
+    "Tessel/ui/prompts": 20,
+    "Tessel/ui/player": 20,
+    "Tessel/ui/controls": 20,
+    "Tessel/ui/dialogs": 20,
+    "Tessel/ui/panels": 20,
+    "Tessel/ui/script": 20,
+    "Tessel/ui/resources": 20,
+    "Tessel/ui/pages": 20,
+    "Tessel/ui/templates": 20,
+    "Tessel/ui/shell": 20,
+    "Tessel/ui/timeline": 20,
     "Tessel/canvas": 21,
     "Tessel/app": 22,
 }

@@ -45,7 +45,7 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/swf/render/raster_canvas.h"
-#include "Tessel/ui/shockwave_flash.h"
+#include "Tessel/ui/player/shockwave_flash.h"
 #include "platform/profile.h"
 #include "support/qt_bench.h"
 

@@ -4,7 +4,7 @@
 
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/document.h"
-#include "Tessel/ui/app_options.h"
+#include "Tessel/ui/core/app_options.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Tessel/ui/ui_rules.h"
+#include "Tessel/ui/core/ui_rules.h"
 
 class CCommandManager;
 

@@ -10,7 +10,7 @@
 #include "Tessel/app/app_host.h"
 #include "Tessel/app/command_line.h"
 #include "Tessel/app/tessel_app.h"
-#include "Tessel/ui/shockwave_flash.h"
+#include "Tessel/ui/player/shockwave_flash.h"
 #include "Tessel/model/commands/message_sink.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/document/document.h"
-#include "Tessel/ui/custom_toolbar.h"
-#include "Tessel/ui/preview_dlg.h"
+#include "Tessel/ui/dialogs/preview_dlg.h"
+#include "Tessel/ui/shell/custom_toolbar.h"
 
 class QAction;
 class QDockWidget;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Tessel/app/preview_http.h"
-#include "Tessel/ui/flash_player.h"
+#include "Tessel/ui/player/flash_player.h"
 
 class QTcpSocket;
 

@@ -23,7 +23,7 @@
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/elements/element.h"
-#include "Tessel/ui/file_helpers.h"
+#include "Tessel/ui/core/file_helpers.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"

@@ -18,8 +18,8 @@
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/elements/component_element.h"
-#include "Tessel/ui/component_preview_player.h"
-#include "Tessel/ui/shockwave_flash.h"
+#include "Tessel/ui/player/component_preview_player.h"
+#include "Tessel/ui/player/shockwave_flash.h"
 #include "platform/profile.h"
 #include "support/external_tools.h"
 

@@ -16,9 +16,9 @@
 #include "Tessel/app/main_frame.h"
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/model/document/stage_hooks.h"
-#include "Tessel/ui/app_options.h"
-#include "Tessel/ui/shockwave_flash.h"
-#include "Tessel/ui/sizing_bar.h"
+#include "Tessel/ui/core/app_options.h"
+#include "Tessel/ui/panels/sizing_bar.h"
+#include "Tessel/ui/player/shockwave_flash.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
 

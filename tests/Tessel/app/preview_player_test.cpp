@@ -25,8 +25,8 @@
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/publish/compile/output_pane.h"
-#include "Tessel/ui/preview_dlg.h"
-#include "Tessel/ui/shockwave_flash.h"
+#include "Tessel/ui/dialogs/preview_dlg.h"
+#include "Tessel/ui/player/shockwave_flash.h"
 #include "platform/profile.h"
 #include "support/external_tools.h"
 

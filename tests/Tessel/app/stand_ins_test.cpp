@@ -17,8 +17,8 @@
 #include "Tessel/app/command_line.h"
 #include "Tessel/app/tessel_app.h"
 #include "Tessel/core/signals/stand_ins.h"
-#include "Tessel/ui/app_options.h"
-#include "Tessel/ui/shockwave_flash.h"
+#include "Tessel/ui/core/app_options.h"
+#include "Tessel/ui/player/shockwave_flash.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;

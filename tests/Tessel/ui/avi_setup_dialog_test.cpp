@@ -1,7 +1,7 @@
 // The AVI settings dialog under the offscreen platform: proportional sizing
 // as fields are left, Reset, the range message that keeps the dialog open,
 // the enabled states and the profile values written on OK.
-#include "Tessel/ui/avi_setup_dialog.h"
+#include "Tessel/ui/dialogs/avi_setup_dialog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@
 #include <filesystem>
 
 #include "Tessel/model/commands/message_sink.h"
-#include "Tessel/ui/ebitmap_btn.h"
+#include "Tessel/ui/controls/ebitmap_btn.h"
 #include "platform/profile.h"
 #include "ui_test_app.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/ui/app_event_filter.h"
-#include "Tessel/ui/balloon_tip_wnd.h"
+#include "Tessel/ui/prompts/balloon_tip_wnd.h"
+#include "Tessel/ui/shell/app_event_filter.h"
 #include "ui_test_app.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Tessel/ui/app_options.h"
-#include "Tessel/ui/balloon_tip_wnd.h"
-#include "Tessel/ui/dlg_check_message_box.h"
-#include "Tessel/ui/one_time_tips.h"
+#include "Tessel/ui/core/app_options.h"
+#include "Tessel/ui/prompts/balloon_tip_wnd.h"
+#include "Tessel/ui/prompts/dlg_check_message_box.h"
+#include "Tessel/ui/prompts/one_time_tips.h"
 #include "platform/profile.h"
 #include "ui_test_app.h"
 

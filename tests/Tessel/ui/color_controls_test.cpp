@@ -14,11 +14,11 @@
 #include <string>
 
 #include "Tessel/model/document/colors.h"
-#include "Tessel/ui/color_controls.h"
-#include "Tessel/ui/color_palette_popup.h"
-#include "Tessel/ui/flat_button.h"
-#include "Tessel/ui/font_preview.h"
-#include "Tessel/ui/labels.h"
+#include "Tessel/ui/controls/flat_button.h"
+#include "Tessel/ui/controls/font_preview.h"
+#include "Tessel/ui/controls/labels.h"
+#include "Tessel/ui/dialogs/color_palette_popup.h"
+#include "Tessel/ui/drawing/color_controls.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;

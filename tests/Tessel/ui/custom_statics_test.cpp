@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Tessel/ui/gradient_fill_editor.h"
-#include "Tessel/ui/labels.h"
-#include "Tessel/ui/static_previews.h"
-#include "Tessel/ui/transparent_button.h"
-#include "Tessel/ui/website_wnd.h"
+#include "Tessel/ui/controls/labels.h"
+#include "Tessel/ui/controls/transparent_button.h"
+#include "Tessel/ui/drawing/gradient_fill_editor.h"
+#include "Tessel/ui/drawing/static_previews.h"
+#include "Tessel/ui/resources/website_wnd.h"
 
 namespace {
 

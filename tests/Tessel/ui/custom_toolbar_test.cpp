@@ -19,8 +19,8 @@
 #include <unistd.h>
 #include <memory>
 
-#include "Tessel/ui/custom_toolbar.h"
-#include "Tessel/ui/string_combo.h"
+#include "Tessel/ui/controls/string_combo.h"
+#include "Tessel/ui/shell/custom_toolbar.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
 #include "ui_test_app.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "Tessel/ui/flash_player.h"
-#include "Tessel/ui/menu_hook.h"
-#include "Tessel/ui/menu_style.h"
-#include "Tessel/ui/ui_rules.h"
+#include "Tessel/ui/core/ui_rules.h"
+#include "Tessel/ui/player/flash_player.h"
+#include "Tessel/ui/shell/menu_hook.h"
+#include "Tessel/ui/shell/menu_style.h"
 #include "ui_test_app.h"
 
 namespace {

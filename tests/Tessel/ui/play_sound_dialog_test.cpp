@@ -20,8 +20,8 @@
 
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/elements/sound_element.h"
-#include "Tessel/ui/flash_player.h"
-#include "Tessel/ui/play_sound_dialog.h"
+#include "Tessel/ui/dialogs/play_sound_dialog.h"
+#include "Tessel/ui/player/flash_player.h"
 #include "platform/folders.h"
 #include "ui_test_app.h"
 

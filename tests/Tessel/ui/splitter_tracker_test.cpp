@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tessel/ui/splitter_tracker.h"
+#include "Tessel/ui/panels/splitter_tracker.h"
 #include "ui_test_app.h"
 
 namespace {

@@ -36,7 +36,7 @@
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/elements/element.h"
-#include "Tessel/ui/one_time_tips.h"
+#include "Tessel/ui/prompts/one_time_tips.h"
 #include "platform/profile.h"
 
 namespace {

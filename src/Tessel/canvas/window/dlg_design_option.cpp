@@ -11,9 +11,9 @@
 #include "Tessel/canvas/window/design_wnd.h"
 #include "Tessel/editor/design_rules.h"
 #include "Tessel/editor/stage_editor.h"
-#include "Tessel/ui/drawing.h"
-#include "Tessel/ui/flat_button.h"
-#include "Tessel/ui/skin.h"
+#include "Tessel/ui/controls/flat_button.h"
+#include "Tessel/ui/core/skin.h"
+#include "Tessel/ui/drawing/drawing.h"
 #include "platform/string_table.h"
 
 namespace {

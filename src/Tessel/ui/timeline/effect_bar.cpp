@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "Tessel/core/signals/stand_ins.h"
-#include "Tessel/ui/menu_style.h"
+#include "Tessel/ui/shell/menu_style.h"
 #include "Tessel/ui/timeline/effect_btn.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 

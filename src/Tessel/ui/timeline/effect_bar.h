@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tessel/ui/sizing_bar.h"
+#include "Tessel/ui/panels/sizing_bar.h"
 #include "Tessel/ui/timeline/add_effect.h"
 
 class CEffectWnd;

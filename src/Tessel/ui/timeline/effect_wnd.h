@@ -21,7 +21,7 @@
 
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/model/document/effect_list.h"
-#include "Tessel/ui/sizing_bar.h"
+#include "Tessel/ui/panels/sizing_bar.h"
 #include "Tessel/ui/timeline/timeline_model.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/com_ptr.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Tessel/ui/ui_rules.h"
+#include "Tessel/ui/core/ui_rules.h"
 
 // Left and top inclusive, right and bottom exclusive.
 struct TimelineRect : CRectI {

@@ -29,11 +29,11 @@
 #include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/stage/element_refs.h"
 #include "Tessel/model/elements/image_element.h"
-#include "Tessel/ui/drawing.h"
-#include "Tessel/ui/flat_button.h"
-#include "Tessel/ui/resource_search.h"
-#include "Tessel/ui/resource_thumb_list.h"
-#include "Tessel/ui/skin.h"
+#include "Tessel/ui/controls/flat_button.h"
+#include "Tessel/ui/core/resource_search.h"
+#include "Tessel/ui/core/skin.h"
+#include "Tessel/ui/drawing/drawing.h"
+#include "Tessel/ui/resources/resource_thumb_list.h"
 #include "canvas_events.h"
 
 namespace {

@@ -1,0 +1,252 @@
+#include "Tessel/ui/core/edit_rules.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "platform/profile.h"
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int Digits(std::int64_t magnitude) {
+    int digits = 1;
+    while (magnitude >= 10) {
+        magnitude /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// The length of the longest number at the start of `text` (no sign, no
+// spaces): digits with one "." and an exponent that has digits.
+std::size_t NumberLength(std::string_view text) {
+    std::size_t i = 0, mantissa = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++mantissa;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && IsDigit(text[i])) ++i, ++mantissa;
+    }
+    if (mantissa == 0) return 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && IsDigit(text[j])) {
+            while (j < text.size() && IsDigit(text[j])) ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
+}  // namespace
+
+double ParseRealText(std::string_view text, bool* ok) {
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t length = NumberLength(text.substr(i));
+    if (length == 0) {
+        if (ok) *ok = text.empty();
+        return 0.0;
+    }
+    // from_chars wants no leading "." missing digits handled: it accepts
+    // ".5" and "5." in the general format.
+    double value = 0.0;
+    const char* first = text.data() + i;
+    const auto [end, error] = std::from_chars(first, first + length, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // Overflow reads as infinity, underflow as zero.
+        std::string_view digits(first, length);
+        const auto e = digits.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (error != std::errc()) {
+        if (ok) *ok = false;
+        return 0.0;
+    }
+    (void)end;
+    if (ok) *ok = i + length == text.size();
+    return negative ? -value : value;
+}
+
+bool ParseIntText(std::string_view text, int& value) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t last = text.size();
+    while (last > i && text[last - 1] == ' ') --last;
+    bool negative = false;
+    if (i < last && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i >= last) return false;
+    std::int64_t n = 0;
+    for (; i < last; ++i) {
+        if (!IsDigit(text[i])) return false;
+        n = std::min<std::int64_t>(n * 10 + (text[i] - '0'), std::int64_t(1) << 40);
+    }
+    if (negative) n = -n;
+    value = int(std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return true;
+}
+
+int LeadingIntText(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    std::int64_t n = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+        n = std::min<std::int64_t>(n * 10 + (text[i] - '0'), std::int64_t(1) << 40);
+    if (negative) n = -n;
+    return int(std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::string TrimTrailingZeros(std::string text) {
+    const std::size_t n = text.size();
+    const std::size_t p = text.rfind('.');
+    if (p == std::string::npos || p == 0 || p == n - 1) return text;
+    std::size_t zeros = 0;
+    for (std::size_t i = n - 1; i >= 2 && text[i] == '0'; --i) ++zeros;
+    if (zeros == 0) return text;
+    std::size_t removed = zeros;
+    if (text[n - 1 - zeros] == '.') ++removed;
+    text.resize(n - removed);
+    return text;
+}
+
+std::string FormatRealText(double value, int decimals, bool trimZeros) {
+    decimals = std::clamp(decimals, 0, 30);
+    // to_chars formats in the C locale, never with the user's decimal comma.
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0");
+    return trimZeros ? TrimTrailingZeros(std::move(text)) : text;
+}
+
+std::string TrimSpaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+int IntTextLimit(int minimum, int maximum) {
+    const std::int64_t larger = std::max(std::llabs(std::int64_t(minimum)), std::llabs(std::int64_t(maximum)));
+    return Digits(larger) + 1;
+}
+
+int RealTextLimit(int precision, double minimum, double maximum) {
+    auto magnitude = [](double v) {
+        const double t = std::trunc(std::fabs(v));
+        return t >= 9.0e18 || std::isnan(t) ? std::int64_t(9'000'000'000'000'000'000) : std::int64_t(t);
+    };
+    return Digits(std::max(magnitude(minimum), magnitude(maximum))) + std::max(precision, 0) + 1;
+}
+
+bool IsValidHexColorText(std::string_view text) {
+    if (text.empty()) return true;
+    const bool hash = text.front() == '#';
+    if (text.size() >= (hash ? 8u : 7u)) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '#' && i == 0) continue;
+        if (!(IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> ReadHistory(CProfile& profile, std::string_view section, int maximum) {
+    std::vector<std::string> entries;
+    if (section.empty()) return entries;
+    const int count = profile.GetProfileInt(section, "Count", 0);
+    for (int i = 0; i < count && i < maximum; ++i) {
+        std::string entry = profile.GetProfileString(section, "#" + std::to_string(i));
+        if (!entry.empty()) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool DeleteHistorySection(CProfile& profile, std::string_view section) {
+    return !section.empty() && profile.DeleteProfileTree(section);
+}
+
+int WriteHistory(CProfile& profile, std::string_view section, const std::vector<std::string>& entries) {
+    if (section.empty()) return 0;
+    DeleteHistorySection(profile, section);
+    // Keys are written densely: an entry that could not be written leaves
+    // no hole that a later read would stop at.
+    int written = 0;
+    for (const std::string& entry : entries)
+        if (profile.WriteProfileString(section, "#" + std::to_string(written), entry)) ++written;
+    profile.WriteProfileInt(section, "Count", written);
+    return written;
+}
+
+CPageScrollState PageScrollRange(int contentHeight, int pageHeight, int position) {
+    CPageScrollState state;
+    state.page = std::max(pageHeight, 0);
+    if (pageHeight >= contentHeight) {
+        state.position = 0;
+        state.maximum = 0;
+    } else {
+        state.maximum = contentHeight - 1;
+        state.position = position + pageHeight >= contentHeight ? contentHeight - pageHeight : std::max(position, 0);
+    }
+    return state;
+}
+
+int PageScrollTarget(const CPageScrollState& state, PageScrollCode code, int thumbPosition) {
+    int target = state.position;
+    switch (code) {
+    case PageScrollCode::LineUp: target -= 10; break;
+    case PageScrollCode::LineDown: target += 10; break;
+    case PageScrollCode::PageUp: target -= 20; break;
+    case PageScrollCode::PageDown: target += 20; break;
+    case PageScrollCode::ThumbPosition:
+    case PageScrollCode::ThumbTrack: target = thumbPosition; break;
+    case PageScrollCode::Top: target = state.minimum; break;
+    case PageScrollCode::Bottom: target = state.maximum; break;
+    }
+    const int lower = state.minimum;
+    const int upper = state.maximum + 1 - state.page;
+    target = std::max(target, lower);
+    target = std::min(target, upper);  // the upper bound wins when they cross
+    const bool move = std::abs(target - state.position) >= 10 || target == lower ||
+                      (target == upper && target != state.position);
+    return move ? target : state.position;
+}
+
+std::string JoinEscapedList(const std::vector<std::string>& values) {
+    std::string text;
+    for (const std::string& value : values) {
+        for (char c : value) {
+            if (c == '/')
+                text += "//";
+            else if (c == ',')
+                text += "/,";
+            else
+                text += c;
+        }
+        text += ',';
+    }
+    return text;
+}
+
+std::string StripArrayBrackets(std::string_view text) {
+    if (!text.empty() && text.front() == '[') text.remove_prefix(1);
+    if (!text.empty() && text.back() == ']') text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string ArrayDisplayText(const std::vector<std::string>& values) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) text += ',';
+        text += values[i];
+    }
+    return text + "]";
+}
