@@ -69,16 +69,7 @@ CTextStyle::~CTextStyle() = default;
 
 std::unique_ptr<CTextStyle> CTextStyle::Clone() const {
     auto copy = std::make_unique<CTextStyle>();
-    copy->breakApart = breakApart;
-    copy->textBorder = textBorder;
-    copy->borderWidth = borderWidth;
-    copy->borderColor = borderColor;
-    copy->addShadow = addShadow;
-    copy->shadowSize = shadowSize;
-    copy->shadowColor = shadowColor;
-    copy->customFill = customFill;
-    copy->fillIndividually = fillIndividually;
-    copy->fillAngle = fillAngle;
+    static_cast<TextStyleValues&>(*copy) = *this;
     copy->SetFillStyle(m_fillStyle.get());
     return copy;
 }
@@ -199,16 +190,7 @@ HRESULT LoadTextStyle(CTextStyle& style, int slot, const std::filesystem::path& 
         // Read into a copy so that a damaged record leaves the style as it was.
         auto loaded = style.Clone();
         loaded->Load(reader);
-        style.breakApart = loaded->breakApart;
-        style.textBorder = loaded->textBorder;
-        style.borderWidth = loaded->borderWidth;
-        style.borderColor = loaded->borderColor;
-        style.addShadow = loaded->addShadow;
-        style.shadowSize = loaded->shadowSize;
-        style.shadowColor = loaded->shadowColor;
-        style.customFill = loaded->customFill;
-        style.fillIndividually = loaded->fillIndividually;
-        style.fillAngle = loaded->fillAngle;
+        static_cast<TextStyleValues&>(style) = *loaded;
         style.SetFillStyle(loaded->GetFillStyle());
         return S_OK;
     } catch (const std::bad_alloc&) {

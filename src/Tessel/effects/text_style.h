@@ -20,7 +20,22 @@ inline constexpr int kTextStyleSlots = 6;
 // border width (float), border colour, add shadow, shadow size (float),
 // shadow colour, custom fill, fill individually, fill angle, fill-style
 // present (1 or 0), then the fill-style record when present.
-class CTextStyle {
+// The values of a text style, which the effects also take as their common
+// parameters (the effect pages' common values add the playing options).
+struct TextStyleValues {
+    std::int32_t breakApart = 1;
+    std::int32_t textBorder = 0;
+    float borderWidth = 1.0f;
+    std::uint32_t borderColor = 0xFF000000u;
+    std::int32_t addShadow = 0;
+    float shadowSize = 1.0f;
+    std::uint32_t shadowColor = 0xFF7F7F7Fu;
+    std::int32_t customFill = 0;
+    std::int32_t fillIndividually = 1;
+    std::int32_t fillAngle = 90;
+};
+
+class CTextStyle : public TextStyleValues {
 public:
     // The defaults of a new style: a solid red custom fill, turned off.
     CTextStyle();
@@ -43,17 +58,6 @@ public:
     // Throws CByteReadError for a short or broken record; the fields read
     // before stay.
     void Load(CByteReader& reader);
-
-    std::int32_t breakApart = 1;
-    std::int32_t textBorder = 0;
-    float borderWidth = 1.0f;
-    std::uint32_t borderColor = 0xFF000000u;
-    std::int32_t addShadow = 0;
-    float shadowSize = 1.0f;
-    std::uint32_t shadowColor = 0xFF7F7F7Fu;
-    std::int32_t customFill = 0;
-    std::int32_t fillIndividually = 1;
-    std::int32_t fillAngle = 90;
 
 private:
     std::unique_ptr<CFillStyle> m_fillStyle;

@@ -573,16 +573,7 @@ void CPageCommon::RebuildFill() {
 
 std::unique_ptr<CTextStyle> CPageCommon::MakeTextStyle() const {
     auto style = std::make_unique<CTextStyle>();
-    style->breakApart = m_values.breakApart;
-    style->textBorder = m_values.textBorder;
-    style->borderWidth = m_values.borderWidth;
-    style->borderColor = m_values.borderColor;
-    style->addShadow = m_values.addShadow;
-    style->shadowSize = m_values.shadowSize;
-    style->shadowColor = m_values.shadowColor;
-    style->customFill = m_values.customFill;
-    style->fillIndividually = m_values.fillIndividually;
-    style->fillAngle = m_values.fillAngle;
+    static_cast<TextStyleValues&>(*style) = m_values;
     style->SetFillStyle(m_fill.get());
     return style;
 }
@@ -600,14 +591,10 @@ void CPageCommon::ApplyPreset(int index) {
     CTextStyleButton* button = PresetButton(index);
     const CTextStyle* preset = button ? button->GetTextStyle() : nullptr;
     if (!preset) return;
-    m_values.breakApart = preset->breakApart;
-    m_values.textBorder = preset->textBorder;
-    m_values.borderWidth = preset->borderWidth;
-    m_values.borderColor = preset->borderColor;
-    m_values.addShadow = preset->addShadow;
-    m_values.shadowSize = preset->shadowSize;
-    m_values.shadowColor = preset->shadowColor;
-    m_values.customFill = preset->customFill;
+    // A preset leaves "Fill letters individually" as the page has it.
+    const std::int32_t individually = m_values.fillIndividually;
+    static_cast<TextStyleValues&>(m_values) = *preset;
+    m_values.fillIndividually = individually;
     m_values.fillAngle = std::clamp(preset->fillAngle, 0, 359);
     SetFillSection(preset->GetFillStyle());
     m_borderColor->SetColor(m_values.borderColor & 0xFFFFFFu, int(m_values.borderColor >> 24));

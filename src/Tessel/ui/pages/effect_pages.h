@@ -14,6 +14,7 @@
 
 #include "QuorvelPages/tsl_property_page.h"
 #include "QuorvelPages/tsl_property_sheet.h"
+#include "Tessel/effects/text_style.h"
 #include "platform/com/guid.h"
 
 class CColorButton;
@@ -41,17 +42,7 @@ inline constexpr CLSID CLSID_PageEffectPreviewOptions = MakeGuid("{E288EEE8-16D9
 
 // The common parameters as the page keeps them; the defaults are those of
 // a parameter set without the keys.
-struct CommonEffectValues {
-    std::int32_t breakApart = 1;
-    std::int32_t textBorder = 0;
-    float borderWidth = 1.0f;
-    std::uint32_t borderColor = 0xFF000000u;
-    std::int32_t addShadow = 0;
-    float shadowSize = 1.0f;
-    std::uint32_t shadowColor = 0xFF7F7F7Fu;
-    std::int32_t customFill = 0;
-    std::int32_t fillIndividually = 1;
-    std::int32_t fillAngle = 90;
+struct CommonEffectValues : TextStyleValues {
     std::int32_t autoPlay = 1;
     std::int32_t loop = 0;
 };
