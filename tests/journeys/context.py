@@ -351,7 +351,8 @@ def differing(a, b):
 
 def eventually(condition, timeout=5.0, what="condition"):
     """condition()'s answer once it holds, or None when it does not hold
-    within timeout: the wait before a check, which then says what failed."""
+    within timeout: the wait before a check, which then says what failed.
+    A wait in vain is noted in the journey's output."""
     try:
         return wait_until(condition, timeout, what=what)
     except JourneyFailure:
