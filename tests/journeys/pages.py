@@ -1,0 +1,307 @@
+"""Journeys of the main window's pages and panels: the toolbar and its
+Customize dialog, the timeline's names column, the Scenes panel, and the
+properties panel's Movie, Scene and Object pages."""
+import os
+import re
+import struct
+import time
+
+import readers
+from context import (SKIN_PANEL, add_entrance_effect, content, draw_rectangle, eventually, export_movie,
+                     holds_colour, insert_file, insert_image, is_selected, shape_to_animate)
+from driver import JourneyFailure, extents, is_showing, node_name, role_name, strip_accel, wait_until
+
+
+# ---------------------------------------------------------------- toolbar
+
+def toolbar_layouts(c):
+    """The toolbar layouts the profile holds: value name to its button ids."""
+    layouts = {}
+    for folder, _, files in os.walk(os.path.join(c.session.profile, "config")):
+        for name in files:
+            with open(os.path.join(folder, name), "rb") as f:
+                text = f.read().decode("utf-8", "replace")
+            for key, value in re.findall(r'"?(Standard(?:-org)?)"?\s*[=:]\s*"?([0-9 ]*)"?', text):
+                layouts[key] = [int(v) for v in value.split()]
+    return layouts
+
+
+def toolbar_buttons(c):
+    s = c.session
+    bar = s.find(s.frame, "tool bar", "Standard", what="the main toolbar")
+    return bar, [strip_accel(node_name(n)) for n in s.find_all(bar) if role_name(n) in ("push button", "toggle button")]
+
+
+def customize_toolbar(c, steps):
+    """Double-clicks the bar's empty end, runs steps on the Customize
+    dialog and closes it."""
+    s = c.session
+    bar, _ = toolbar_buttons(c)
+    x, y, w, h = extents(bar)
+    s.move(x + w - 8, y + h // 2)
+    s.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+    dialog = s.window("^Customize Toolbar$", 10)
+    steps(dialog)
+    s.screenshot("customize")
+    s.press_button(dialog, "Close")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="the Customize dialog to close")
+
+
+def journey_toolbar(c):
+    """The main toolbar customised: a removed button stays removed after a
+    restart over the same profile, Reset brings it back, and a right-click
+    on the bar opens no menu."""
+    s = c.start()
+    _, buttons = toolbar_buttons(c)
+    c.check("Import" in buttons, f"the toolbar starts without Import: {buttons}")
+    layouts = toolbar_layouts(c)
+    start = layouts.get("Standard-org", [])
+    c.check(273 in start and len(start) == 25, f"the profile holds no start layout with Import: {layouts}")
+    s.screenshot("start")
+
+    def remove_import(dialog):
+        s.click(s.find(dialog, "list item", "Import"))
+        s.press_button(dialog, "<- Remove")
+        s.find(dialog, "list item", "Import", what="Import among the available buttons")
+    customize_toolbar(c, remove_import)
+    _, buttons = toolbar_buttons(c)
+    c.check("Import" not in buttons, f"Import is still on the toolbar: {buttons}")
+    layouts = toolbar_layouts(c)
+    c.check(layouts.get("Standard") == [b for b in start if b != 273],
+            f"the saved layout is not the start one without Import: {layouts}")
+    s.screenshot("removed")
+
+    # A right-click on the bar opens no menu.
+    bar, _ = toolbar_buttons(c)
+    x, y, w, h = extents(bar)
+    s.move(x + w - 8, y + h // 2)
+    s.xdotool("click", 3)
+    # A menu that opens shows within this time; none opening is nothing to
+    # wait for.
+    time.sleep(0.5)
+    s.screenshot("right-click")
+    c.check(not s.popup_texts(), f"a right-click on the toolbar opened a menu: {s.popup_texts()}")
+    s.close_menus()
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+    # The next start over the same profile shows the user's layout.
+    s = c.start()
+    _, buttons = toolbar_buttons(c)
+    c.check("Import" not in buttons and "New" in buttons, f"after the restart the toolbar shows {buttons}")
+    s.screenshot("restarted")
+
+    def reset(dialog):
+        s.press_button(dialog, "Reset")
+    customize_toolbar(c, reset)
+    _, buttons = toolbar_buttons(c)
+    c.check("Import" in buttons, f"Reset did not bring Import back: {buttons}")
+    layouts = toolbar_layouts(c)
+    c.check(layouts.get("Standard") == start, f"after Reset the saved layout is {layouts}")
+    s.screenshot("reset")
+
+
+# ---------------------------------------------------------------- timeline pictures
+
+def journey_timeline_pictures(c):
+    """A shape, a text and an image, each with an effect, and a sound: the
+    timeline's names column shows each row with its picture and name (kept
+    as screenshots, with the design option bar); the saved document holds
+    them all."""
+    s = c.start()
+    shape_to_animate(c)
+    for what in ("shape", "text", "image"):
+        if what == "text":
+            c.choose_tool("Text")
+            s.drag(c.stage_point(0.55, 0.1), c.stage_point(0.9, 0.25))
+            # The text box the drag opens has no trace on the accessibility bus.
+            time.sleep(0.3)
+            s.type_text("Hello")
+            c.choose_tool("Transform")
+            # A band around the text selects it (nor has the selection a
+            # trace on the bus: Add Effect is enabled already).
+            s.drag(c.stage_point(0.5, 0.03), c.stage_point(0.97, 0.3))
+            time.sleep(0.3)
+        elif what == "image":
+            insert_image(c)
+        try:
+            add_entrance_effect(c)
+        except (JourneyFailure, IndexError) as error:
+            s.close_menus()
+            c.fail(f"adding an entrance effect to the {what}: {error}")
+    insert_file(c, ("Insert", "Sound..."), c.write_sound(), "Sound|Open|Insert")
+    c.check(not c.messages(timeout=1.0), "inserting a sound gave a message")
+    # The timeline's rows have no trace on the accessibility bus: the new
+    # sound row is given a moment to be laid out.
+    time.sleep(0.5)
+    s.screenshot("timeline-names")
+    # The Blue skin: the option bar's slider and label take its bar colour
+    # (as the resource tab takes its panel colour).
+    s.menu("View", "Theme", "Blue")
+    eventually(lambda: c.search_box_colours(c.grab())[1] == SKIN_PANEL["Blue"], 10,
+               what="the window to be repainted in Blue")
+    s.screenshot("blue-skin")
+    document = c.save_as("pictures.zva")
+    types = document.element_types()
+    for code, what in ((readers.SHAPE, "shape"), (readers.TEXT, "text"), (readers.IMAGE, "image"),
+                       (readers.SOUND, "sound")):
+        c.check(code in types, f"the saved document holds no {what} (library: {[hex(t) for t in types if t]})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- scenes
+
+def journey_scenes(c):
+    """The Scenes panel docked at the left shows the "Main" film strip (and
+    keeps the "Auxiliary" one behind its tab); its add button adds a scene,
+    F2 renames it in place, and the saved document holds both scenes, the
+    new one under its new name."""
+    s = c.start()
+    main = s.find(s.frame, None, "Main", what="the Main film strip")
+    aux = c.control("Auxiliary", showing=False)
+    c.check(main is not None, "the Scenes panel shows no 'Main' film strip")
+    c.check(aux is not None, "the Scenes panel has no 'Auxiliary' film strip")
+    if main is not None:
+        x, y, w, h = extents(main)
+        frame = extents(s.frame)
+        c.check(x < frame[0] + frame[2] // 3, f"the Main film strip sits at x={x}, not at the left of the window")
+    s.screenshot("scenes-panel")
+    adds = [n for n in s.find_all(s.frame, "push button") if node_name(n) == "Add Scene"]
+    if not c.check(adds, "the Scenes panel has no 'Add Scene' button"):
+        s.quit()
+        return
+    s.click(adds[-1])
+    eventually(lambda: s.title().endswith("*"), 5, what="the new scene to mark the document modified")
+    s.screenshot("scene-added")
+    s.keys("F2")
+    box = wait_until(lambda: c.control("Scene name"), 5, what="the rename box")
+    if c.check(box is not None, "F2 on the new scene opens no rename box"):
+        s.keys("ctrl+a")
+        s.type_text("Intro")
+        s.keys("Return")
+        eventually(lambda: not is_showing(box), 5, what="the rename box to close")
+    s.screenshot("scene-renamed")
+    found = c.messages(timeout=1.0)
+    c.check(not found, f"renaming the new scene showed {found}")
+    document = c.save_as("scenes.zva")
+    if c.check(document is not None, "the document with two scenes was not saved"):
+        c.check(document.scenes() == ["Main/Scenes/S1", "Main/Scenes/S2"],
+                f"the saved document holds the scenes {document.scenes()}, not two")
+        second = document.streams.get("Main/Scenes/S2", b"")
+        c.check(b"Intro" in second, "the second saved scene is not called 'Intro'")
+        c.check(b"Intro" not in document.streams.get("Main/Scenes/S1", b""), "the first scene was renamed")
+    # Both scenes play: one frame each in the exported movie.
+    movie = readers.Swf(export_movie(c, "scenes.swf"))
+    c.check(movie.show_frames() == 2 and movie.frame_count == 2,
+            f"the exported movie shows {movie.show_frames()} frames (header {movie.frame_count}), not one per scene")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- the movie and scene pages
+
+def journey_movie_pages(c):
+    """A click on the empty stage shows the Movie tab's Properties page; 30
+    typed into its Frame rate field and Enter: the saved document's movie
+    record and the exported movie's header say 30. On the Scene tab's Action
+    page a script typed for Enter Scene is committed by choosing Exit Scene
+    in the event list, and the saved document holds it."""
+    s = c.start()
+    x, y = c.stage_point(0.9, 0.9)
+    s.move(x, y)
+    # The canvas tracks the pointer: it is given a moment to see it there.
+    time.sleep(0.05)
+    s.xdotool("click", 1)
+    movie = s.find(s.frame, "page tab", "Movie", what="the properties panel's Movie tab")
+    wait_until(lambda: is_selected(movie), 10, what="the Movie tab to open")
+    rate = s.find(s.frame, "text", "Frame rate", what="the Movie tab's Frame rate field")
+    s.click(rate)
+    s.keys("ctrl+a")
+    s.type_text("30")
+    s.keys("Return")
+    eventually(lambda: s.title().endswith("*"), 5, what="the frame rate to mark the document modified")
+    s.screenshot("frame-rate")
+    c.open_tab(s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab"))
+    c.open_tab(s.find(s.frame, "page tab", "Action", what="the Scene tab's Action page"))
+    editor = s.find(s.frame, None, "ActionScript", what="the script editor on the Action page")
+    s.click(editor)
+    s.keys("ctrl+a")
+    script = 'trace("movie-pages");'
+    s.type_text(script)
+    eventually(lambda: script in editor.queryText().getText(0, -1), 5, what="the script in the editor")
+    event = s.find(s.frame, "list item", "Exit Scene", what="the event Exit Scene")
+    s.click(event)
+    eventually(lambda: is_selected(event), 5, what="Exit Scene to be chosen")
+    s.screenshot("action-page")
+    document = c.save_as("movie-pages.zva")
+    if document is None:
+        c.fail("the document was not saved")
+    else:
+        prop = document.streams.get("Main/Prop", b"")
+        saved_rate = struct.unpack_from("<Hiif", prop)[3] if len(prop) >= 14 else None
+        c.check(saved_rate == 30.0, f"the saved movie's frame rate is {saved_rate}, not 30")
+        c.check(document.holds_text(script), "the saved document does not hold the Enter Scene script")
+    movie = export_movie(c, "movie-pages.swf")
+    header_rate = readers.Swf(movie).frame_rate
+    c.check(header_rate == 30.0, f"the exported movie's header says {header_rate} frames a second, not 30")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- object pages
+
+def identity_matrix_at(tx):
+    """The saved instance matrix: scales 1, no skew, the x translation."""
+    return struct.pack("<ffff", 1.0, 0.0, 0.0, 1.0) + struct.pack("<i", tx)
+
+
+def journey_object_pages(c):
+    """A rectangle drawn and selected: the Object tab shows Properties,
+    Line, Fill and Color Transform. X typed on the Properties page and Enter moves it:
+    the saved document holds the moved matrix. A new colour typed into the
+    Fill page's hex field: the saved document holds the rectangle's fill in
+    that colour."""
+    s = c.start()
+    draw_rectangle(c)
+    tab = s.find(s.frame, "page tab", "Object", timeout=10, what="the properties panel's Object tab")
+    c.open_tab(tab)
+    for title in ("Properties", "Line", "Fill", "Color Transform"):
+        c.check(s.find(s.frame, "page tab", title, timeout=5) is not None, f"the Object tab has no '{title}' page")
+    c.open_tab(s.find(s.frame, "page tab", "Properties", what="the Properties page"))
+    s.screenshot("properties-page")
+    x = c.control("X Position")
+    if not c.check(x is not None, "the Properties page has no X field"):
+        s.quit()
+        return
+    s.click(x)
+    s.keys("ctrl+a")
+    s.type_text("123.45")
+    s.keys("Return")
+    # Enter commits the field, which then shows the position to a tenth.
+    eventually(lambda: x.queryText().getText(0, -1) == "123.5", 5, what="the X field to take 123.45")
+    s.screenshot("x-typed")
+    c.check(c.undo_enabled(), "typing X left nothing to undo")
+    document = c.save_as("object-pages.zva")
+    c.check(identity_matrix_at(2469) in document.scene_bytes(),
+            "the saved document has no instance matrix moved to x 2469 twips (123.45 pixels)")
+
+    c.open_tab(s.find(s.frame, "page tab", "Fill", what="the Fill page"))
+    hex_field = c.control("Hex")
+    if not c.check(hex_field is not None, "the Fill page has no hex colour field"):
+        s.quit()
+        return
+    s.click(hex_field)
+    s.keys("ctrl+a")
+    s.type_text("#12ab3c")
+    eventually(lambda: any("12ab3c" in text.lower() for text in s.texts(hex_field)), 5,
+               what="the hex field to show #12ab3c")
+    s.screenshot("fill-colour-typed")
+    for title in ("Line", "Color Transform"):
+        c.open_tab(s.find(s.frame, "page tab", title, what=f"the {title} page"))
+        s.screenshot(title.lower().replace(" ", "-") + "-page")
+    document = c.save_as("object-pages-fill.zva")
+    c.check(any(holds_colour(data, "12ab3c") for name, data in content(document).items() if name.startswith("Lib")),
+            "the saved library holds no fill of colour #12ab3c")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")

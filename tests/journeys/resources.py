@@ -1,0 +1,105 @@
+"""Journeys of the resource tab: its skin's colours, and the thumbnails
+of a folder picked in its folder tree."""
+import os
+import time
+
+from PIL import Image
+
+import readers
+from context import SKIN_PANEL, eventually
+from driver import node_name
+
+
+# ---------------------------------------------------------------- skins
+
+def journey_resource_skin(c):
+    """View > Theme > Blue repaints the resource tab: its background takes
+    the Blue skin's panel colour and the search box keeps the skin's field
+    colour; the choice is kept in the profile and is back at the next start."""
+    panel = SKIN_PANEL
+    field = (0xFF, 0xFF, 0xFF)
+
+    def colours(s, label=None):
+        """Inside and around the search box, in the step's screenshot (or in
+        a look at the screen without a label)."""
+        return c.search_box_colours(s.screenshot(label) if label else c.grab())
+
+    s = c.start()
+    inside, around = colours(s, "resource tab gray")
+    c.check(inside == field, f"the search box shows {inside}, not the field colour {field}")
+    c.check(around == panel["Gray"], f"the resource tab shows {around} around its search box, not Gray's panel colour")
+    s.menu("View", "Theme", "Blue")
+    eventually(lambda: colours(s)[1] == panel["Blue"], 10, what="the resource tab to be repainted in Blue")
+    inside, around = colours(s, "resource tab blue")
+    c.check(inside == field, f"after Blue the search box shows {inside}, not the field colour {field}")
+    c.check(around == panel["Blue"], f"after Blue the resource tab shows {around}, not Blue's panel colour")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+    stored = []
+    for folder, _, files in os.walk(os.path.join(c.work, "profile")):
+        for name in files:
+            try:
+                with open(os.path.join(folder, name), errors="replace") as f:
+                    stored += [line.strip() for line in f if "SkinType" in line]
+            except OSError:
+                pass
+    c.check(any(line.replace(" ", "").endswith("=1") for line in stored), f"the profile keeps the skin as {stored}")
+    s = c.start(name="again")
+    inside, around = colours(s, "resource tab after restart")
+    c.check(around == panel["Blue"], f"after a restart the resource tab shows {around}, not Blue's panel colour")
+
+
+# ---------------------------------------------------------------- resource tab thumbnails
+
+def journey_resource_thumbnails(c):
+    """The resource tab's folder tree (its drop-down, walked by the keyboard:
+    "Local", the Desktop, a folder of images on it) shows the folder's
+    images as thumbnails; "Add to Scene" from an image's context menu places
+    it; the saved document holds that image."""
+    home = c.path("home")
+    images = os.path.join(home, "Desktop", "images")
+    os.makedirs(images, exist_ok=True)
+    colours = {"blue.png": (30, 60, 200), "green.png": (30, 180, 60)}
+    for name, colour in colours.items():
+        Image.new("RGB", (24, 16), colour).save(os.path.join(images, name))
+    s = c.start(env={"HOME": home})
+    select = s.find(s.frame, None, "Select resource", what="the resource tab's 'Select resource' button")
+    s.click(select)
+    # The drop-down and its tree are no window on the accessibility bus:
+    # nothing there says when they show or when a folder opens, so each
+    # step is given a moment.
+    time.sleep(0.8)
+    # The tree has the focus: the first root, "Local", into the Desktop, and
+    # its first folder.
+    s.keys("Home")
+    s.type_text("L")
+    time.sleep(0.3)
+    for _ in range(3):
+        s.keys("Right")
+        time.sleep(0.4)
+    s.screenshot("images-folder-in-tree")
+    s.keys("Escape")
+    label = s.find(s.frame, "label", "images", timeout=10, showing=False, what="'images' as the resource tab's folder")
+    c.check(label is not None, "the resource tab does not show the images folder")
+    view = s.find(s.frame, None, "Resources", what="the resource tab's thumbnail view")
+    s.screenshot("thumbnails")
+    # The first thumbnail (blue.png, in name order): its context menu.
+    s.click(view, button=3, offset=(33, 40))
+    eventually(s.popup_texts, 5, what="the thumbnail's menu")
+    texts = s.popup_texts()
+    s.screenshot("thumbnail-menu")
+    c.check(any(t.startswith("Add to Scene") for t in texts) and any(t.startswith("Properties") for t in texts),
+            f"the thumbnail's menu offers {texts}")
+    s.menu_items(["Add to Scene"], "the thumbnail's menu")
+    # The image comes in with the Import Image question, or at once.
+    eventually(lambda: any(node_name(w) == "Import Image" for w in s.windows()) or s.title().endswith("*"), 10,
+               what="the image to be added")
+    for w in s.windows():
+        if node_name(w) == "Import Image":
+            s.press_button(w, "OK")
+    found = c.messages(timeout=1.0)
+    c.check(not found, f"adding the image to the scene gave: {found}")
+    s.screenshot("image-added")
+    document = c.save_as("thumbnails.zva")
+    c.check(document.count(readers.IMAGE) == 1,
+            f"the saved document's library holds {document.element_types()}, not the one image added")

@@ -1,0 +1,622 @@
+"""Journeys of the program's start and its documents: a blank movie, a
+document saved and reopened, drawings imported, damaged input, SWF movies
+opened, imported as parts or with their scripts, and MP3 sounds."""
+import os
+import random
+import re
+import struct
+import subprocess
+import time
+
+from PIL import Image
+
+import readers
+from context import (add_entrance_effect, content, differing, draw_rectangle, eventually, export_movie, insert_file,
+                     insert_image, shape_to_animate)
+from driver import JourneyFailure, extents, is_showing, node_name, role_name, wait_until
+
+
+# The stage's default size and colour (Movie defaults of a fresh profile).
+STAGE_SIZE = (400, 300)
+
+
+# ---------------------------------------------------------------- start
+
+def journey_start(c):
+    """A blank movie: one current scene in the scene list, the stage centred
+    at 100 %; resizing and zooming repaint the whole canvas."""
+    s = c.start()
+    shot = s.screenshot("blank-movie")
+    c.check(re.search(r"\[Untitled\]$", s.title()), f"a blank movie's title is '{s.title()}'")
+    warnings = [line for line in s.output().splitlines()
+                if re.match(r"(QWidget|QObject|QLayout|QPainter|QAccessible|qt\.|Qt: )", line)]
+    c.check(not warnings, "Qt warns at start-up:\n" + "\n".join(warnings[:6]))
+
+    # The blank movie has one scene, and it is current: the stage draws on it
+    # (the draw journey), and a save holds exactly that scene. The Scenes
+    # panel's film strip comes with its own window; its journey adds the list.
+    saved = c.save_as("blank.zva")
+    c.check(saved is not None and saved.scenes() == ["Main/Scenes/S1"],
+            f"a saved blank movie holds the scenes {saved and saved.scenes()}, not one")
+    c.check("blank.zva" in s.title() and not s.title().endswith("*"), f"after Save As the title is '{s.title()}'")
+
+    zoom = s.find(s.frame, "label", re.compile(r"^\d+%$"), what="the zoom label")
+    c.check(node_name(zoom) == "100%", f"the zoom label says {node_name(zoom)}")
+    box = c.stage_box(shot)
+    viewport = extents(c.stage_viewport())
+    if c.check(box is not None, "no stage (white movie area) is painted on the canvas"):
+        c.check(abs(box[2] - STAGE_SIZE[0]) <= 3 and abs(box[3] - STAGE_SIZE[1]) <= 3,
+                f"the stage is {box[2]}x{box[3]} on screen, not {STAGE_SIZE[0]}x{STAGE_SIZE[1]} at 100 %")
+        centre = (box[0] + box[2] / 2, box[1] + box[3] / 2)
+        want = (viewport[0] + viewport[2] / 2, viewport[1] + viewport[3] / 2)
+        c.check(abs(centre[0] - want[0]) <= 20 and abs(centre[1] - want[1]) <= 20,
+                f"the stage is centred at {centre}, the canvas at {want}")
+
+    # A larger window: the canvas grows and is painted everywhere.
+    frame_window = s.xdotool_window()
+    s.xdotool("windowmove", "--sync", frame_window, 0, 0)
+    s.xdotool("windowsize", "--sync", frame_window, 1270, 1000)
+    wait_until(lambda: extents(c.stage_viewport())[2] > viewport[2], 10, what="the canvas to grow")
+    eventually(lambda: c.canvas_black_share(c.grab()) < 0.01, 10, what="the grown canvas to be painted")
+    shot = s.screenshot("window-grown")
+    black = c.canvas_black_share(shot)
+    c.check(black < 0.01, f"after the window grew {black:.0%} of the canvas is left black (unpainted)")
+
+    # Zoom in twice and back to 100 %: the picture follows the zoom.
+    before = c.stage_box(shot)
+    s.click(s.find(s.frame, "push button", "Zoom in"))
+    s.click(s.find(s.frame, "push button", "Zoom in"))
+    wait_until(lambda: node_name(zoom) != "100%", 5, what="the zoom label to change")
+
+    def zoomed_as_labelled(box):
+        want_w = STAGE_SIZE[0] * int(node_name(zoom).rstrip("%")) / 100
+        return abs(box[2] - min(want_w, extents(c.stage_viewport())[2])) <= 6 or box[2] > before[2] + 20
+    if before is not None:
+        eventually(lambda: zoomed_as_labelled(c.stage_box() or (0, 0, 0, 0)), 10,
+                   what="the stage to be painted at the new zoom")
+    shot = s.screenshot("zoomed-in")
+    zoomed = c.stage_box(shot)
+    percent = int(node_name(zoom).rstrip("%"))
+    if c.check(zoomed is not None and before is not None, "no stage painted after zooming in"):
+        c.check(zoomed_as_labelled(zoomed),
+                f"at {percent} % the stage is painted {zoomed[2]} wide (was {before[2]} at 100 %)")
+    c.check(c.canvas_black_share(shot) < 0.01, "after zooming part of the canvas is left black")
+    s.click(s.find(s.frame, "push button", "Zoom to 100%"))
+    wait_until(lambda: node_name(zoom) == "100%", 5, what="the zoom to return to 100 %")
+    eventually(lambda: abs((c.stage_box() or (0, 0, 0, 0))[2] - STAGE_SIZE[0]) <= 3, 10,
+               what="the stage to be painted at 100 % again")
+    back = c.stage_box(s.screenshot("zoom-100"))
+    c.check(back is not None and abs(back[2] - STAGE_SIZE[0]) <= 3,
+            f"back at 100 % the stage is painted {back and back[2]} wide")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- save and reopen
+
+def journey_save_reopen(c):
+    """A document with shapes, a text, an image, a sound and an effect saves,
+    reopens from File > Open and from Recent Files and saves again to the
+    same streams; the title follows Save As."""
+    s = c.start()
+    drawn = shape_to_animate(c)
+    try:
+        add_entrance_effect(c)
+    except (JourneyFailure, IndexError) as error:
+        s.close_menus()
+        c.fail(f"adding an entrance effect: {error}")
+    c.choose_tool("Text")
+    s.drag(c.stage_point(0.55, 0.1), c.stage_point(0.9, 0.25))
+    # The text box the drag opens has no trace on the accessibility bus.
+    time.sleep(0.3)
+    s.type_text("Hello")
+    c.choose_tool("Transform")
+    if drawn:
+        insert_image(c)
+    insert_file(c, ("Insert", "Sound..."), c.write_sound(), "Sound|Open|Insert")
+    c.check(not c.messages(timeout=1.0), "inserting a sound gave a message")
+    s.screenshot("composed")
+
+    document = c.save_as("banner.zva", expect_saved=False)
+    if document is None:
+        raise JourneyFailure(f"the document with an image and a sound was not saved; messages: {c.last_messages}")
+    types = document.element_types()
+    for code, what in ((readers.SHAPE, "shape"), (readers.TEXT, "text"), (readers.IMAGE, "image"),
+                       (readers.SOUND, "sound")):
+        c.check(code in types, f"the saved document holds no {what} (library: {[hex(t) for t in types if t]})")
+    c.check(document.holds_text("Hello"), "the saved document does not hold 'Hello'")
+    c.check("banner.zva" in s.title() and not s.title().endswith("*"),
+            f"after Save As the title is '{s.title()}'")
+    # Ctrl+S now saves to the same file without asking.
+    s.menu("Edit")  # a harmless menu closes any tip first
+    s.close_menus()
+    s.focus_window(s.frame)
+    s.keys("ctrl+s")
+    try:
+        dialog = s.window("^Save", 2)
+        c.fail("Ctrl+S after Save As asks for a name again")
+        s.focus_window(dialog)
+        s.keys("Escape")
+        wait_until(lambda: dialog not in s.windows(), 10, what="the file dialog to close")
+    except JourneyFailure:
+        c.check(True, "")
+
+    # Reopened from File > Open in a new document.
+    s.menu("File", "New")
+    c.messages(timeout=1.0)
+    s.menu("File", "Open...")
+    s.file_dialog("Open", c.path("banner.zva"))
+    c.check(not c.messages(timeout=1.0), "opening the saved document gave a message")
+    wait_until(lambda: "banner.zva" in s.title(), 10, what="the title to name banner.zva")
+    s.screenshot("reopened")
+    again = c.save_as("banner-again.zva")
+    c.check(again.names() == document.names(),
+            f"saved again after File > Open, the streams differ: {sorted(set(again.names()) ^ set(document.names()))}")
+    changed = differing(content(document), content(again))
+    c.check(not changed, f"saved again after File > Open, stream contents differ: {changed}")
+    c.check("banner-again.zva" in s.title(), f"after a second Save As the title is '{s.title()}'")
+    s.quit()
+
+    # A new start reopens it from File > Recent Files.
+    s = c.start(name="recent")
+    s.menu("File", "Recent Files")
+    items = wait_until(lambda: [t for t in s.popup_texts() if "banner" in t], 5, what="Recent Files to list banner")
+    s.screenshot("recent-files")
+    s.menu_items([items[0]], "File > Recent Files")
+    wait_until(lambda: "banner" in s.title(), 15, what="the recent document to open")
+    c.check(not c.messages(timeout=1.0), "opening from Recent Files gave a message")
+    third = c.save_as("banner-third.zva")
+    c.check(third.names() == document.names(), "saved again after Recent Files, the streams differ")
+    c.check(not differing(content(document), content(third)), "saved again after Recent Files, stream contents differ")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- insert
+
+def journey_insert(c):
+    """An SVG, an EMF, a WMF and an Illustrator file from the corpus each
+    become an element; a damaged one gives a message naming the file and the
+    reason, and changes nothing."""
+    corpus = c.corpus
+    if not corpus or not os.path.isdir(corpus):
+        raise JourneyFailure(f"no corpus folder ({corpus!r}); set TESSEL_CORPUS_DIR")
+    files = [os.path.join(corpus, "svg", "scene.svg"), os.path.join(corpus, "metafile", "scene_inkscape.emf"),
+             os.path.join(corpus, "metafile", "scene_inkscape.wmf"), os.path.join(corpus, "ai", "art_ps2ai.ai")]
+    s = c.start()
+    before = c.save_as("before.zva")
+    for number, path in enumerate(files):
+        name = os.path.basename(path)
+        try:
+            s.menu("File", "Import...")
+        except JourneyFailure as error:
+            raise JourneyFailure(f"importing {name}: {error}")
+        s.file_dialog("Import|Open", path)
+        found = c.messages(timeout=2.0)
+        c.check(not found, f"importing {name} gave: {found}")
+        s.screenshot(f"imported-{name}")
+        after = c.save_as(f"after-{number}.zva")
+        added = len(after.element_types()) - len(before.element_types())
+        c.check(added >= 1 and len(after.scene_bytes()) > len(before.scene_bytes()),
+                f"importing {name} added {added} library elements and no instance on the stage")
+        before = after
+    # A damaged drawing: the first part of the SVG only.
+    damaged = c.path("damaged.svg")
+    with open(files[0], "rb") as f:
+        data = f.read()
+    with open(damaged, "wb") as f:
+        f.write(data[:len(data) * 2 // 5])
+    s.menu("File", "Import...")
+    s.file_dialog("Import|Open", damaged)
+    found = c.messages(timeout=3.0)
+    c.check(len(found) == 1, f"importing a damaged SVG gave {len(found)} messages: {found}")
+    if found:
+        c.check("damaged.svg" in found[0], f"the message does not name the file: {found[0]}")
+        # What is left of the message without its title, its button and the
+        # sentence naming the file is the reason.
+        parts = [p.strip() for p in found[0].split("|") if p.strip() not in ("Vandrel Tavisto", "OK")]
+        reason = re.sub(r"Failed to import '[^']*'\.?", "", " ".join(parts)).strip()
+        c.check(re.search(r"[A-Za-z]{3}", reason), f"the message gives no reason: {found[0]}")
+    unchanged = c.save_as("after-damaged.zva")
+    c.check(not differing(content(before), content(unchanged)), "the failed import changed the document")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- bad input
+
+def journey_bad_input(c):
+    """A random-bytes document and a truncated SWF each give one clear
+    message, one "Save changes" question at most, and leave the open
+    document as it was."""
+    corpus = c.corpus
+    random_doc = c.path("random.zva")
+    with open(random_doc, "wb") as f:
+        f.write(random.Random(55).randbytes(8192))
+    s = c.start()
+    draw_rectangle(c)
+    saved = c.save_as("kept.zva")
+    c.check(saved.count(readers.SHAPE) == 1, f"the rectangle tool drew {saved.count(readers.SHAPE)} shapes")
+    # One more edit, unsaved.
+    draw_rectangle(c, 0.55, 0.35)
+    title = s.title()
+    had_undo = c.undo_enabled()
+    s.menu("File", "Open...")
+    questions = []
+
+    def open_dialog():
+        """The Open dialog, once it shows; "Save changes" questions before it
+        are answered No."""
+        box = s.message_box(timeout=0)
+        if box is not None and any("Save changes" in t for t in s.texts(box)):
+            questions.append(" | ".join(s.texts(box)))
+            s.screenshot("save-changes")
+            s.press_button(box, "No")
+            wait_until(lambda: box not in s.windows() or not is_showing(box), 10, what="the question to close")
+        return any(re.search("Open", node_name(w)) for w in s.windows() if w != s.frame and role_name(w) == "dialog")
+    eventually(open_dialog, 20, what="the Open dialog")
+    s.file_dialog("Open", random_doc)
+    found = c.messages(timeout=3.0)
+    questions += [m for m in found if "Save changes" in m]
+    found = [m for m in found if "Save changes" not in m]
+    c.check(len(questions) <= 1, f"File > Open asked 'Save changes' {len(questions)} times: {questions}")
+    c.check(len(found) == 1, f"opening a random-bytes document gave {len(found)} messages: {found}")
+    if found:
+        c.check("random.zva" in found[0], f"the message does not name the file: {found[0]}")
+    c.check(s.title() == title, f"after the failed open the title is '{s.title()}', was '{title}'")
+    if had_undo:
+        c.check(c.undo_enabled(), "after the failed open the undo history is gone")
+    kept = c.save_as("kept-after-open.zva")
+    c.check(kept.count(readers.SHAPE) == 2 or saved.count(readers.SHAPE) == 0,
+            f"after the failed open the document holds {kept.count(readers.SHAPE)} shapes, not the two drawn")
+
+    # A truncated SWF imported as a whole movie clip.
+    source = os.path.join(corpus, "swf-other-writers") if corpus else ""
+    movies = sorted(os.path.join(folder, f) for folder, _, files in os.walk(source) for f in files
+                    if f.endswith(".swf"))
+    if not movies:
+        raise JourneyFailure(f"no SWF movie in {source!r} to truncate")
+    truncated = c.path("truncated.swf")
+    with open(movies[0], "rb") as f:
+        data = f.read()
+    with open(truncated, "wb") as f:
+        f.write(data[:max(40, len(data) // 3)])
+    title = s.title()
+    s.menu("File", "Import...")
+    s.file_dialog("Import|Open", truncated)
+    try:
+        dialog = s.window("^Import SWF$", 5)
+        s.click(s.find(dialog, "radio button", "Import the file as a whole movie clip."))
+        s.press_button(dialog, "OK")
+    except JourneyFailure:
+        pass
+    found = c.messages(timeout=3.0)
+    c.check(len(found) == 1, f"importing a truncated SWF gave {len(found)} messages: {found}")
+    if found:
+        c.check("truncated.swf" in found[0], f"the message does not name the file: {found[0]}")
+    c.check(s.title() == title, f"after the failed import the title is '{s.title()}', was '{title}' (marked modified?)")
+    unchanged = c.save_as("kept-after-import.zva")
+    c.check(not differing(content(kept), content(unchanged)), "the failed import changed the document")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- SWF open
+
+def journey_swf_open(c):
+    """A movie from the corpus, named on the command line (upper-case
+    extension) and chosen in File > Open: each time the Import SWF question
+    comes, the movie becomes a movie clip with its shape on the stage, and
+    the saved document holds them. A damaged movie opened the same way gives
+    one message naming it and changes nothing."""
+    source = os.path.join(c.corpus or "", "swf-other-writers", "flash-authoring", "DefineShape.swf")
+    if not os.path.isfile(source):
+        raise JourneyFailure(f"no corpus movie {source!r}; set TESSEL_CORPUS_DIR")
+    with open(source, "rb") as f:
+        data = f.read()
+    upper, lower, damaged = c.path("Shape.SWF"), c.path("shape.swf"), c.path("damaged.swf")
+    for path, part in ((upper, data), (lower, data), (damaged, data[:len(data) // 2])):
+        with open(path, "wb") as f:
+            f.write(part)
+
+    def answer_import(label):
+        s = c.session
+        dialog = s.window("^Import SWF$", 30)
+        s.screenshot(f"import-question-{label}")
+        s.click(s.find(dialog, "radio button", "Import the file as a whole movie clip."))
+        s.press_button(dialog, "OK")
+        wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
+
+    def drawn_on_stage(label):
+        """Coloured pixels on the stage (neither its white background nor
+        the grey and black of selection marks)."""
+        def coloured(shot):
+            box = c.stage_box(shot)
+            if box is None:
+                return 0
+            x, y, w, h = box
+            with Image.open(shot) as image:
+                stage = image.convert("RGB").crop((x + 3, y + 3, x + w - 3, y + h - 3))
+                return sum(1 for p in stage.getdata() if max(p) - min(p) > 60)
+        eventually(lambda: coloured(c.grab()) > 20, 10, what="the movie to be painted on the stage")
+        return coloured(c.session.screenshot(label))
+
+    def check_imported(document, blank, how):
+        types = document.element_types()
+        c.check(document.count(readers.MOVIE_CLIP) >= 1,
+                f"{how}: the saved document holds no movie clip (library: {[hex(t) for t in types if t]})")
+        c.check(document.count(readers.SHAPE) >= 1,
+                f"{how}: the saved document holds no shape (library: {[hex(t) for t in types if t]})")
+        c.check(len(document.scene_bytes()) > len(blank.scene_bytes()),
+                f"{how}: the saved scene holds no more than a blank one")
+
+    # From the command line: the window shows, then the question.
+    s = c.start(upper)
+    answer_import("command-line")
+    found = c.messages(timeout=2.0)
+    c.check(not found, f"opening Shape.SWF from the command line gave: {found}")
+    c.check(drawn_on_stage("imported-command-line") > 20, "the movie opened from the command line shows nothing")
+    from_command_line = c.save_as("from-command-line.zva")
+
+    # From File > Open into a new document.
+    s.menu("File", "New")
+    c.messages(timeout=1.0)
+    blank = c.save_as("blank.zva")
+    check_imported(from_command_line, blank, "from the command line")
+    s.menu("File", "Open...")
+    s.file_dialog("Open", lower)
+    answer_import("file-open")
+    found = c.messages(timeout=2.0)
+    c.check(not found, f"opening shape.swf from File > Open gave: {found}")
+    c.check(drawn_on_stage("imported-file-open") > 20, "the movie opened from File > Open shows nothing")
+    from_file_open = c.save_as("from-file-open.zva")
+    check_imported(from_file_open, blank, "from File > Open")
+    c.check(from_file_open.element_types() == from_command_line.element_types(),
+            "the movie came in with other elements from File > Open than from the command line")
+
+    # A damaged movie: the import's message, and the document as it was.
+    title = s.title()
+    s.menu("File", "Open...")
+    s.file_dialog("Open", damaged)
+    try:
+        answer_import("damaged")
+    except JourneyFailure:
+        pass
+    found = c.messages(timeout=3.0)
+    c.check(len(found) == 1, f"opening a damaged movie gave {len(found)} messages: {found}")
+    if found:
+        c.check("damaged.swf" in found[0], f"the message does not name the file: {found[0]}")
+        c.check("Unsupported file type" not in found[0], f"the damaged movie was refused by type: {found[0]}")
+    c.check(s.title() == title, f"after the damaged movie the title is '{s.title()}', was '{title}'")
+    unchanged = c.save_as("after-damaged.zva")
+    c.check(not differing(content(from_file_open), content(unchanged)), "the damaged movie changed the document")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- imported scripts
+
+def swf_with_frame_actions(path, blocks, version=8):
+    """An uncompressed movie of one frame whose DoAction tags hold the blocks."""
+    def tag(code, body):
+        if len(body) < 63:
+            return struct.pack("<H", code << 6 | len(body)) + body
+        return struct.pack("<HI", code << 6 | 63, len(body)) + body
+    # The frame rectangle 0..11000 by 0..8000 twips in 16-bit fields.
+    bits = format(16, "05b") + "".join(format(v, "016b") for v in (0, 11000, 0, 8000))
+    bits += "0" * (-len(bits) % 8)
+    body = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)) + struct.pack("<HH", 12 << 8, 1)
+    body += tag(9, bytes([255, 255, 255]))
+    for block in blocks:
+        body += tag(12, block)
+    body += tag(1, b"") + tag(0, b"")
+    with open(path, "wb") as f:
+        f.write(b"FWS" + bytes([version]) + struct.pack("<I", 8 + len(body)) + body)
+
+
+def journey_swf_scripts(c):
+    """A movie whose frame actions hold what the decompiler once printed as
+    text the compiler refuses (a property index without a name, members of
+    number literals, a pre-increment starting a loop): imported as a movie
+    clip, the saved document holds their source in the forms that compile."""
+    blocks = [bytes.fromhex(h) for h in (
+        # trace(getProperty("/", -1)); setProperty("/", 0.5, 5);
+        "88 04 00 01 00 2F 00 96 07 00 08 00 07 FF FF FF FF 22 26 96 10 00 08 00 06 00 00 E0 3F 00 00 00 00 07 05"
+        " 00 00 00 23 00",
+        # trace((5).x); trace((-5).valueOf());
+        "88 0C 00 02 00 78 00 76 61 6C 75 65 4F 66 00 96 07 00 07 05 00 00 00 08 00 4E 26 96 0C 00 07 00 00 00 00"
+        " 07 FB FF FF FF 08 01 52 26 00",
+        # function f() { var i = 0; for (++i; i < 3; i++) trace(i); } f();
+        "88 04 00 01 00 66 00 8E 09 00 66 00 00 00 06 2A 00 40 00 96 05 00 07 00 00 00 00 87 01 00 01 17 96 02 00"
+        " 04 01 50 87 01 00 01 17 96 07 00 04 01 07 03 00 00 00 48 12 9D 02 00 17 00 96 02 00 04 01 26 96 02 00 04"
+        " 01 4A 50 87 01 00 01 17 99 02 00 D8 FF 96 07 00 07 00 00 00 00 08 00 3D 17 00")]
+    movie = c.path("scripts.swf")
+    swf_with_frame_actions(movie, blocks)
+    s = c.start(movie)
+    dialog = s.window("^Import SWF$", 30)
+    s.click(s.find(dialog, "radio button", "Import the file as a whole movie clip."))
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
+    found = c.messages(timeout=2.0)
+    c.check(not found, f"importing the movie gave: {found}")
+    s.screenshot("imported")
+    document = c.save_as("scripts.zva")
+    for text in ('getProperty("/", -1)', 'setProperty("/", 5.000000E-01, 5)', "(5).x", "(-5).valueOf()",
+                 "for (++_loc1; _loc1 < 3; ++_loc1)"):
+        c.check(document.holds_text(text), f"the saved document does not hold {text!r}")
+    for text in ("5.x", "-5.valueOf()", "var ++"):
+        c.check(not document.holds_text(text), f"the saved document still holds {text!r}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- SWF parts into the resource cache
+
+def journey_swf_parts(c):
+    """File > Import of a corpus movie (read where it lies), answered with
+    "Parse the file and import the parts.": the parse dialog runs on the
+    resource cache, the movie opens as its category folders in the resource
+    tab's folder tree, and the cache's index names the movie with its CRC-32
+    beside an extraction folder holding those categories. The import adds
+    nothing to the document."""
+    import zlib
+    source = os.path.join(c.corpus or "", "swf-other-writers", "flash-authoring", "DefineButtonCxformSound-MX.swf")
+    if not os.path.isfile(source):
+        raise JourneyFailure(f"no corpus movie {source!r}; set TESSEL_CORPUS_DIR")
+    source = os.path.realpath(source)
+    with open(source, "rb") as f:
+        crc = zlib.crc32(f.read())
+    s = c.start()
+    title = s.title()
+    s.menu("File", "Import...")
+    s.file_dialog("Import|Open", source)
+    dialog = s.window("^Import SWF$", 30)
+    s.click(s.find(dialog, "radio button", "Parse the file and import the parts."))
+    s.screenshot("parse-the-parts")
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
+    cache = os.path.join(s.profile, "cache", "tavisto", "Resource", "Cache")
+    index = os.path.join(cache, "cache.db")
+    wait_until(lambda: os.path.isfile(index) and os.path.getsize(index) > 19, 60,
+               what="the cache's index to name the movie")
+    found = c.messages(timeout=1.0)
+    c.check(not found, f"the parts import gave messages: {found}")
+    entries = read_cache_index(index)
+    if not c.check(entries is not None, "cache.db does not read back (checksum, magic or version)"):
+        s.quit()
+        return
+    named = {os.path.realpath(k): v for k, v in entries.items()}
+    entry = named.get(source)
+    if not c.check(entry is not None, f"cache.db does not name {source}: {list(entries)}"):
+        s.quit()
+        return
+    c.check(entry[0] == crc, f"cache.db keeps CRC {entry[0]:#x} for the movie, not its CRC-32 {crc:#x}")
+    folder = entry[1]
+    c.check(os.path.dirname(folder) == os.path.realpath(cache) or os.path.dirname(folder) == cache,
+            f"the extraction folder {folder} is not in the cache folder {cache}")
+    c.check(re.fullmatch(r"\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}", os.path.basename(folder)) is not None,
+            f"the extraction folder {os.path.basename(folder)} is not named by a GUID")
+    expected = {"shapes", "buttons", "sounds"}
+    present = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+    c.check(present == expected, f"the extraction folder holds {sorted(present)}, not {sorted(expected)}")
+    for category in sorted(expected & present):
+        c.check(len(os.listdir(os.path.join(folder, category))) > 0, f"the category folder {category} is empty")
+    # The resource tab selected the movie in its folder tree.
+    s.screenshot("movie-selected")
+    label = s.find(s.frame, "label", os.path.basename(source), timeout=10, showing=False,
+                   what="the movie's name as the resource tab's folder")
+    c.check(label is not None, "the resource tab does not show the movie as its folder")
+    # Its folder tree (the tab's drop-down) lists the categories under it.
+    s.click(s.find(s.frame, None, "Select resource", what="the resource tab's 'Select resource' button"))
+
+    def shown(name):
+        return any(s.find(w, None, name, timeout=0) is not None for w in s.windows() if w != s.frame)
+
+    try:
+        wait_until(lambda: any(role_name(w) != "frame" for w in s.windows()), 3, what="the folder tree to drop down")
+        dropped = True
+    except JourneyFailure:
+        # The drop-down does not open under this X server; the tree's
+        # categories are checked offscreen by the panel tests.
+        dropped = False
+    if dropped:
+        s.screenshot("categories")
+        for category in sorted(expected):
+            c.check(shown(category), f"the resource tab's folder tree shows no '{category}'")
+    # The drop-down closes before the menus are used again.
+    s.keys("Escape")
+    if dropped:
+        eventually(lambda: not any(role_name(w) != "frame" for w in s.windows()), 5,
+                   what="the folder tree to close")
+    c.check(s.title() == title, f"the parts import changed the title to '{s.title()}' (marked modified?)")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+def read_cache_index(path):
+    """The resource cache's cache.db as struct and zlib read it: a map of
+    SWF path to (CRC-32, extraction folder); None when its trailing raw CRC
+    (the register from 0, never inverted) does not match."""
+    import struct
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    body, (stored,) = data[:-4], struct.unpack("<I", data[-4:])
+    if zlib.crc32(body) ^ zlib.crc32(bytes(len(body))) != stored:
+        return None
+
+    def string(at):
+        (length,) = struct.unpack_from("<I", body, at)
+        return body[at + 4:at + 4 + length].decode("utf-8", "surrogateescape"), at + 4 + length
+
+    magic, at = string(0)
+    version, count = struct.unpack_from("<HI", body, at)
+    at += 6
+    if magic.lower() != "cache" or version != 2:
+        return None
+    entries = {}
+    for _ in range(count):
+        key, at = string(at)
+        folder, at = string(at)
+        (crc,) = struct.unpack_from("<I", body, at)
+        at += 4 + 16
+        entries[key] = (crc, folder)
+    return entries
+
+
+# ---------------------------------------------------------------- MP3 sounds
+
+def write_mp3(c, name, hostile=False):
+    """A one-second MP3 tone (with the encoder's information frame first); hostile:
+    the same frames, each header kept and its body replaced by random bytes."""
+    path = c.path(name)
+    made = subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:duration=1",
+                           "-ar", "22050", "-ac", "1", "-c:a", "libmp3lame", "-b:a", "32k", "-id3v2_version", "0",
+                           "-f", "mp3", path], capture_output=True, text=True)
+    if made.returncode != 0:
+        raise JourneyFailure(f"ffmpeg could not make {name}: {made.stderr}")
+    if hostile:
+        data = bytearray(open(path, "rb").read())
+        noise = random.Random(57)
+        # Frames of 32 kbit/s at 22050 Hz: 104 or 105 bytes from each sync.
+        at = 0
+        while at + 4 <= len(data):
+            if data[at] == 0xFF and (data[at + 1] & 0xE0) == 0xE0:
+                end = min(len(data), at + 104)
+                data[at + 4:end] = noise.randbytes(end - at - 4)
+                at = end
+            else:
+                at += 1
+        with open(path, "wb") as f:
+            f.write(bytes(data))
+    return path
+
+
+def journey_mp3_sound(c):
+    """An MP3 sound inserts, saves and exports as MP3; an MP3 whose frames
+    carry random bytes inserts without harm (the program neither crashes nor
+    reports a sanitizer error) and leaves the document usable."""
+    good = write_mp3(c, "tone.mp3")
+    hostile = write_mp3(c, "hostile.mp3", hostile=True)
+    s = c.start()
+    insert_file(c, ("Insert", "Sound..."), good, "Sound|Open|Insert")
+    c.check(not c.messages(timeout=1.5), "inserting an MP3 sound gave a message")
+    eventually(lambda: s.title().endswith("*"), 5, what="the sound to mark the document modified")
+    s.screenshot("mp3-inserted")
+    insert_file(c, ("Insert", "Sound..."), hostile, "Sound|Open|Insert")
+    found = c.messages(timeout=2.0)
+    s.screenshot("hostile-mp3")
+    c.check(len(found) <= 1, f"inserting a hostile MP3 gave {len(found)} messages: {found}")
+    document = c.save_as("sounds.zva")
+    sounds = document.count(readers.SOUND)
+    c.check(sounds >= 1, f"the saved document holds {sounds} sounds")
+    movie = readers.Swf(export_movie(c, "sounds.swf"))
+    formats = []
+    for code, data in movie.tags:
+        if code == 14 and len(data) >= 3:  # DefineSound: id, then the format in the top four bits
+            formats.append(data[2] >> 4)
+        elif code in (18, 45) and len(data) >= 2:  # SoundStreamHead(2)
+            formats.append(data[1] >> 4)
+    c.check(2 in formats, f"the exported movie holds no MP3 sound (sound formats {formats})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
