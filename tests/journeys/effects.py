@@ -446,12 +446,10 @@ def journey_effect_settings(c):
 
 # ---------------------------------------------------------------- the effect pack's settings page
 
-def journey_pack_page(c):
-    """The effect pack's Clock ("钟") added to a shape; its settings sheet
-    (opened as the effect is added, else by the timeline's Config...) shows
-    the pack's page "设定" beside the Effect tab; the radius is changed to
-    321 and OK pressed; the saved document holds the Clock effect's Radius
-    of 321."""
+def open_clock_page(c):
+    """Starts the program, adds the effect pack's Clock ("钟") to a shape and
+    opens the pack's page "设定" of its settings sheet (opened as the effect
+    is added, else by the timeline's Config...): the session and the sheet."""
     s = c.start()
     shape_to_animate(c)
     groups = add_effect_menus(c)
@@ -474,6 +472,16 @@ def journey_pack_page(c):
     if tab is None:
         raise JourneyFailure("the Clock effect's sheet has no 设定 tab")
     c.open_tab(tab)
+    return s, sheet
+
+
+def journey_pack_page(c):
+    """The effect pack's Clock ("钟") added to a shape; its settings sheet
+    (opened as the effect is added, else by the timeline's Config...) shows
+    the pack's page "设定" beside the Effect tab; the radius is changed to
+    321 and OK pressed; the saved document holds the Clock effect's Radius
+    of 321."""
+    s, sheet = open_clock_page(c)
     s.screenshot("pack-page")
     # The radius field is the third number field of the page (start angle,
     # radius, times), the one that shows the default radius of 100.
@@ -503,28 +511,7 @@ def journey_pack_page_slider(c):
     between; the angle field follows the drag from its first step and holds
     the thumb's value when the button is released; OK, and the saved
     document holds the Clock effect's StartAngle of that value."""
-    s = c.start()
-    shape_to_animate(c)
-    groups = add_effect_menus(c)
-    group = next((g for g, items in groups.items() if "钟" in items), None)
-    if group is None:
-        raise JourneyFailure(f"no Add Effect submenu lists the Clock effect: {groups}")
-    s.click(s.find(s.frame, "push button", "Add Effect"))
-    s.menu_items([group], "Add Effect")
-    submenu_texts(s, group)
-    s.menu_items(["钟"], f"Add Effect > {group}")
-    # The sheet opens as the effect is added, or the effect is added at once
-    # and is the timeline's current one (Config... takes it).
-    config = s.find(s.frame, "push button", "Config...")
-    wait_until(lambda: any(node_name(w) == "Effect Settings" for w in s.windows()) or is_enabled(config), 10,
-               what="the Clock's settings sheet or the added effect")
-    if not any(node_name(w) == "Effect Settings" for w in s.windows()):
-        s.click(config)
-    sheet = s.window("^Effect Settings$", 20)
-    tab = s.find(sheet, "page tab", "设定")
-    if tab is None:
-        raise JourneyFailure("the Clock effect's sheet has no 设定 tab")
-    c.open_tab(tab)
+    s, sheet = open_clock_page(c)
     # The start angle is the page's first number field; its slider is the
     # first arrow beside it.
     fields = s.find_all(sheet, "text")
