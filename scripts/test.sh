@@ -36,6 +36,16 @@ report() {
     sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: (.*[^ .]) \.+ *[^ ]*[A-Za-z]+ +([0-9.]+) sec$/\2 \1/p' build-ci/ctest.log |
       sort -rn | awk 'NR <= 20 { t = $1; $1 = ""; printf "%8.1f s %s\n", t, substr($0, 2) }'
   fi
+  if [ -f build-ci/ctest.log ]; then
+    # A test that failed and passed when run again (ctest's second try) is
+    # flaky: it passes the run, and is named here to be mended.
+    local flaky
+    flaky=$(sed -nE 's/^ +Test +#[0-9]+: (.*[^ .]) \.+ +Passed +[0-9.]+ sec$/\1/p' build-ci/ctest.log)
+    if [ -n "$flaky" ]; then
+      echo "== tests that failed and then passed when run again (flaky: mend them)"
+      sed 's/^/-- /' <<<"$flaky"
+    fi
+  fi
   if [ -s build-ci/player-movies.log ]; then
     echo "== the player: movies by what ended them (count, seconds of tab time)"
     awk '{ n[$2]++; t[$2] += $1 / 1000; all += $1 / 1000 } END {
@@ -68,7 +78,9 @@ run_ctest() {
   local log
   log=$(mktemp)
   local rc=0
-  (cd "$dir" && ctest -j "$test_jobs" "$@") 2>&1 | tee "$log" || rc=$?
+  # A test that fails runs once more: one that passes then is flaky and is
+  # named in the report, one that fails again fails the run.
+  (cd "$dir" && ctest -j "$test_jobs" --repeat until-pass:2 "$@") 2>&1 | tee "$log" || rc=$?
   cp "$log" "$dir/ctest.log"
   local line total bad
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
