@@ -475,9 +475,7 @@ async function playMovie(stage, movie, each, options) {
         break;
       }
       // A movie to be clicked plays on until the click has come and been answered.
-      // A still whose picture is asked for ends with its first frame drawn: on a busy machine that
-      // may come after its wait, which then goes on for it, ten seconds at most.
-      if (elapsed >= wait && clicked && !(still && pngPath && elapsed < wait + 10000)) break;
+      if (elapsed >= wait && clicked) break;
       if (!start && Date.now() - loadedAt >= wait + 10000) {
         ended = "never-started";
         break;
