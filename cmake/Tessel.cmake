@@ -28,11 +28,9 @@ endfunction()
 # player server (the "player" fixture, tests/support), one browser that plays
 # a few movies at a time in its tabs, so that a small machine never runs
 # several browsers.
-# DESKTOP tests compare what the program's windows show under an X server of
-# their own, which a crowded machine can keep from being drawn in time: they
-# share the journeys' "desktop" slots in a run given a resource spec
-# (scripts/test.sh). A test that needs the player as well starts only when
-# both have a slot free, late in a run: only short tests should need both.
+# DESKTOP tests drive the program's windows under an X server of their own, as
+# the journeys do, and share the journeys' "desktop" slots in a run given a
+# resource spec (scripts/test.sh).
 # COST is about how long the program's slowest test takes on an idle machine:
 # ctest starts the costliest tests first, so that a fresh build tree (which
 # has no timings of an earlier run) does not end on one long test. Player
