@@ -161,17 +161,17 @@ def includes(rel, lines, tops):
         yield number, quote, target, path
 
 
-def qt_headers(files, tops):
+def qt_headers(included):
     """The headers of the window folders that bring Qt to who includes them:
     they include Qt, or another such header."""
     bringing = set()
     changed = True
     while changed:
         changed = False
-        for rel, lines in files.items():
+        for rel, found in included.items():
             if rel in bringing or not in_folders(rel, QT_FOLDERS):
                 continue
-            for _, quote, target, path in includes(rel, lines, tops):
+            for _, quote, target, path in found:
                 if (quote == "<" and QT_HEADER.match(target)) or path in bringing:
                     bringing.add(rel)
                     changed = True
@@ -233,7 +233,8 @@ def check(root, hooks_held=HOOKS_HELD, globals_held=GLOBALS_HELD):
     src = os.path.join(root, "src")
     tops = {name for name in os.listdir(src) if os.path.isdir(os.path.join(src, name))}
     files = read_sources(src)
-    bringing = qt_headers(files, tops)
+    included = {rel: list(includes(rel, lines, tops)) for rel, lines in files.items()}
+    bringing = qt_headers(included)
     problems = []
     for rel, lines in files.items():
         own = folder_of(rel)
@@ -242,7 +243,7 @@ def check(root, hooks_held=HOOKS_HELD, globals_held=GLOBALS_HELD):
                             "(scripts/check_layers.py)")
             continue
         window = in_folders(rel, QT_FOLDERS)
-        for number, quote, target, path in includes(rel, lines, tops):
+        for number, quote, target, path in included[rel]:
             where = f"src/{rel}:{number}"
             if quote == "<":
                 if QT_HEADER.match(target) and not window:
