@@ -77,6 +77,12 @@ def journey_draw(c):
             c.check(holds_colour(new, FILL), f"the rectangle does not hold the fill colour {FILL} chosen on the Tool tab")
             c.check(holds_colour(new, LINE), f"the rectangle does not hold the line colour {LINE} chosen on the Tool tab")
         s.menu("Edit", "Undo")
+        if slot == 0:
+            # The saved document undone is modified again: the title says so
+            # in the event that ran Undo, read once the menu has closed.
+            s.wait_menus_closed()
+            title = s.title()
+            c.check(title.endswith("*"), f"right after Undo the title is '{title}', without the '*'")
         undone = c.save_as(f"{tool}-undone.zva")
         changed = differing(content(before), content(undone))
         c.check(not changed, f"the {tool} tool: one Undo does not give the saved bytes back "

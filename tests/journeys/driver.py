@@ -464,6 +464,11 @@ class Session:
                 return items
         return []
 
+    def wait_menus_closed(self, timeout=5):
+        """Until no popup menu is open: a clicked item's command has run by
+        then, in the event that closed its menu."""
+        wait_until(lambda: not self._open_popups(), timeout, what="the menus to close")
+
     def close_menus(self):
         for _ in range(4):
             if not self._open_popups():

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -25,7 +26,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -45,6 +45,7 @@
 #include "Tessel/app/tessel_app.h"
 #include "Tessel/app/view.h"
 #include "Tessel/canvas/window/design_wnd.h"
+#include "Tessel/canvas/window/dlg_design_option.h"
 #include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editing/effects/element_file_commands.h"
 #include "Tessel/editing/insert/document_insert.h"
@@ -158,8 +159,7 @@ QWidget* GetDlgDesignOption() { return g_frame && g_frame->GetView() ? g_frame->
 CPreviewDlg* GetPreviewDlg() { return g_frame ? g_frame->GetPreviewDlg() : nullptr; }
 
 CMainFrame::CMainFrame()
-    : m_modifiedListener("ModifyDocument", [this](std::intptr_t) { OnUpdateFrameTitle(); }),
-      m_skinListener("ChangeSkin", [this](std::intptr_t) { OnChangeSkin(); }) {
+    : m_skinListener("ChangeSkin", [this](std::intptr_t) { OnChangeSkin(); }) {
     g_frame = this;
     InitAppResources();
     setObjectName(QStringLiteral("CMainFrame"));
@@ -202,14 +202,18 @@ CMainFrame::CMainFrame()
     m_document->SetCommandManager(&m_commands);
 
     qApp->installEventFilter(this);
-    m_idleTimer = new QTimer(this);
-    m_idleTimer->setInterval(250);
-    connect(m_idleTimer, &QTimer::timeout, this, &CMainFrame::UpdateActions);
-    m_idleTimer->start();
+    WatchChanges();
+    ScheduleActionUpdate();
 }
 
 CMainFrame::~CMainFrame() {
     DestroyFrame();
+    // The panels hide and the keyboard moves while the window part goes,
+    // after this part is gone: nothing is to reach it then.
+    for (const QMetaObject::Connection& connection : m_changeConnections) disconnect(connection);
+    GetMruFileManager().SetChangeObserver({});
+    m_changeListeners.clear();
+    if (m_document) m_document->SetModifiedObserver({});
     if (m_componentPreviews && GetComponentPreviewRenderer() == m_componentPreviews.get())
         SetComponentPreviewRenderer(nullptr);
     SetProgressReporter(nullptr);
@@ -229,89 +233,325 @@ CMainFrame::~CMainFrame() {
     if (g_frame == this) g_frame = nullptr;
 }
 
-QAction* CMainFrame::AddAction(int id, const QString& text, const QKeySequence& shortcut) {
-    auto* action = new QAction(text, this);
+QAction* CMainFrame::AddCommand(CommandRow row) {
+    const int id = row.id;
+    auto* action = new QAction(row.text, this);
     action->setData(id);
-    if (!shortcut.isEmpty()) {
-        action->setShortcut(shortcut);
+    if (!row.shortcut.isEmpty()) {
+        action->setShortcut(row.shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
     }
+    if (row.checkable) action->setCheckable(true);
     QString icon = QStringLiteral(":/icons/toolbar/%1.svg").arg(id);
     if (QFile::exists(icon)) action->setIcon(QIcon(icon));
     connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
     addAction(action);
-    m_actions[id] = action;
+    row.action = action;
+    m_commandTable[id] = std::move(row);
     return action;
 }
 
 QAction* CMainFrame::GetAction(int id) const {
-    auto found = m_actions.find(id);
-    return found == m_actions.end() ? nullptr : found->second;
+    auto found = m_commandTable.find(id);
+    return found == m_commandTable.end() ? nullptr : found->second.action;
+}
+
+bool CMainFrame::RunDocumentHandler(int id) {
+    if (!m_document) return false;
+    for (const auto* table : {&GetDocumentEditHandlers(), &GetDocumentInsertHandlers(), &GetElementFileHandlers()})
+        if (auto found = table->find(id); found != table->end() && found->second.handler) {
+            found->second.handler();
+            return true;
+        }
+    return false;
 }
 
 void CMainFrame::CreateActions() {
-    AddAction(ID_FILE_NEW, tr("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    AddAction(ID_NEW_FROM_TEMPLATE, tr("New From &Template..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    AddAction(ID_INSERT_SOUND, tr("&Sound..."), QKeySequence(Qt::Key_F4));
-    AddAction(ID_INSERT_IMAGE, tr("&Image..."), QKeySequence(Qt::Key_F5));
-    AddAction(ID_INSERT_VIDEO, tr("&Video..."), QKeySequence(Qt::Key_F6));
-    AddAction(ID_FILE_OPEN, tr("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-    AddAction(ID_FILE_SAVE, tr("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    AddAction(ID_FILE_SAVE_AS, tr("Save &As..."));
-    AddAction(ID_IMPORT, tr("&Import..."));
-    AddAction(ID_EXPORT_MOVIE, tr("&Export Movie..."), QKeySequence(Qt::CTRL | Qt::Key_E));
-    AddAction(ID_FAST_EXPORT, tr("&Fast Export"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    AddAction(ID_PREVIEW, tr("Pre&view"), QKeySequence(Qt::CTRL | Qt::Key_Return));
-    AddAction(ID_PREVIEW_PLAYER, tr("&Default Player"), QKeySequence(Qt::Key_F12));
-    AddAction(ID_BROWSER_LIST, tr("&Edit Browser List..."));
-    AddAction(ID_PUBLISH, tr("&Publish..."));
-    AddAction(CanvasCommandId::kSaveEffectSettings, tr("Sa&ve Effect Settings..."));
-    AddAction(CanvasCommandId::kApplyEffectSettings, tr("Appl&y Effect Settings..."));
-    AddAction(CanvasCommandId::kAddEffect, tr("&Effect..."), QKeySequence(Qt::Key_F3));
-    AddAction(CanvasCommandId::kCopyEffects, tr("C&opy Effects"))->setCheckable(true);
-    AddAction(kSaveElementToFileCommandId, tr("E&xport..."));
-    AddAction(ID_APP_EXIT, tr("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    AddAction(ID_EDIT_UNDO, tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    AddAction(ID_EDIT_REDO, tr("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y));
-    AddAction(ID_EDIT_CUT, tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    AddAction(ID_EDIT_COPY, tr("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    AddAction(ID_EDIT_PASTE, tr("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    AddAction(EditCommandId::kDelete, tr("&Delete"), QKeySequence(Qt::Key_Delete));
-    AddAction(EditCommandId::kBringToFront, tr("Bring to &Front"));
-    AddAction(EditCommandId::kBringForward, tr("Bring &Forward"));
-    AddAction(EditCommandId::kSendBackward, tr("Send &Backward"));
-    AddAction(EditCommandId::kSendToBack, tr("Send to Bac&k"));
-    AddAction(EditCommandId::kGroup, tr("&Group"), QKeySequence(Qt::CTRL | Qt::Key_G));
-    AddAction(EditCommandId::kUngroup, tr("&Ungroup"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
-    AddAction(EditCommandId::kBreakApart, tr("Break &Apart"), QKeySequence(Qt::CTRL | Qt::Key_B));
-    AddAction(EditCommandId::kLock, tr("&Lock"));
-    AddAction(EditCommandId::kUnlock, tr("U&nlock"));
-    AddAction(ID_VIEW_RULERS, tr("&Rulers"), QKeySequence(Qt::CTRL | Qt::Key_R))->setCheckable(true);
-    AddAction(ID_VIEW_TIMELINE, tr("&Timeline"))->setCheckable(true);
-    AddAction(ID_VIEW_PROPERTIES, tr("&Property Panel"))->setCheckable(true);
-    AddAction(ID_EDIT_GRID, tr("&Edit Grid..."))->setStatusTip(tr("Setup grid"));
-    AddAction(ID_VIEW_RESOURCES, tr("Resource and &Component"))->setCheckable(true);
-    AddAction(ID_VIEW_SCENES, tr("&Scene List"))->setCheckable(true);
-    AddAction(ID_NEXT_PANE, tr("Next Pane"), QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    using Run = std::function<bool()>;
+    using Update = std::function<void(QAction*)>;
+    const auto key = [](QKeyCombination combination) { return QKeySequence(combination); };
+
+    // What the commands do.
+    const auto does = [](std::function<void()> work) -> Run {
+        return [work = std::move(work)] {
+            work();
+            return true;
+        };
+    };
+    // Commands on the document: nothing without one.
+    const auto onDocument = [this](std::function<void(CTesselDoc&)> work) -> Run {
+        return [this, work = std::move(work)] {
+            if (!m_document) return false;
+            work(*m_document);
+            return true;
+        };
+    };
+    const auto canvasRuns = [this](int id) -> Run {
+        return [this, id] { return m_view && m_view->GetCanvas()->OnCommand(id); };
+    };
+    const auto handlerRuns = [this](int id) -> Run { return [this, id] { return RunDocumentHandler(id); }; };
+    const auto toggles = [this](int panel) -> Run {
+        return [this, panel] {
+            TogglePanel(panel);
+            return true;
+        };
+    };
+
+    // How their actions follow the program's state.
+    const Update always = [](QAction* action) { action->setEnabled(true); };
+    const Update withDocument = [this](QAction* action) { action->setEnabled(m_document != nullptr); };
+    // Commands whose windows come later stay in the menus, disabled.
+    const Update later = [](QAction* action) { action->setEnabled(false); };
+    const auto checkedWhen = [](std::function<bool()> state) -> Update {
+        return [state = std::move(state)](QAction* action) { action->setChecked(state()); };
+    };
+    const auto panelShown = [this, checkedWhen](int panel) {
+        return checkedWhen([this, panel] {
+            QDockWidget* bar = GetPanel(panel);
+            return bar && bar->isVisible();
+        });
+    };
+    // The canvas decides its own commands while it holds a document.
+    const auto canvasRule = [this](int id) -> Update {
+        return [this, id](QAction* action) {
+            bool enabled = false, checked = false;
+            CDesignWnd* canvas = m_view ? m_view->GetCanvas() : nullptr;
+            if (!canvas || !canvas->UpdateCommand(id, enabled, checked)) {
+                action->setEnabled(false);
+                return;
+            }
+            action->setEnabled(m_document != nullptr && enabled);
+            if (action->isCheckable()) action->setChecked(checked);
+        };
+    };
+    // The tools and the Rectangle tool's shapes.
+    const auto toolRule = [this](int id) -> Update {
+        return [this, id](QAction* action) {
+            const bool selected = GetStageEditor().HasState() && !GetStageEditor().GetSelection().IsEmpty();
+            CToolCommandState state = ToolCommandState(id, GetCurrentTool(), m_rectangleShape, selected);
+            action->setEnabled(state.enabled);
+            action->setChecked(state.checked);
+        };
+    };
+    // The document's edit, insert and element-file handlers decide for
+    // themselves while the stage editor holds the document.
+    const auto handlerRule = [this](int id) -> Update {
+        return [this, id](QAction* action) {
+            const bool stage = m_document != nullptr && GetStageEditor().HasState();
+            const auto& inserts = GetDocumentInsertHandlers();
+            if (auto found = inserts.find(id); found != inserts.end()) {
+                action->setEnabled(id == ID_NEW_FROM_TEMPLATE || (stage && found->second.enabled()));
+                return;
+            }
+            for (const auto* handlers : {&GetDocumentEditHandlers(), &GetElementFileHandlers()})
+                if (auto found = handlers->find(id); found != handlers->end()) {
+                    action->setEnabled(stage && (!found->second.enabled || found->second.enabled()));
+                    return;
+                }
+            action->setEnabled(false);
+        };
+    };
+    // Undo and Redo: the history in force, and a tip naming its next step.
+    const auto historyRule = [this](bool redo) -> Update {
+        return [this, redo](QAction* action) {
+            CCommandManager& commands = GetCommandManager();
+            action->setEnabled(redo ? commands.CanRedo() : commands.CanUndo());
+            std::optional<std::string> tip = UndoRedoTip(commands, redo);
+            const unsigned id = redo ? ID_EDIT_REDO : ID_EDIT_UNDO;
+            action->setToolTip(QString::fromStdString(tip ? *tip : LoadToolTipText(id)));
+        };
+    };
+    // The frame's own history undoes and redoes here; the stage editor's
+    // through the document's handlers.
+    const auto historyRuns = [this](bool redo) -> Run {
+        return [this, redo] {
+            if (!m_document) return false;
+            if (&GetCommandManager() != &m_commands) return RunDocumentHandler(redo ? ID_EDIT_REDO : ID_EDIT_UNDO);
+            redo ? m_commands.Redo() : m_commands.Undo();
+            return true;
+        };
+    };
+
+    const std::vector<CommandRow> rows = {
+        {ID_FILE_NEW, tr("&New"), key(Qt::CTRL | Qt::Key_N), false, does([this] { NewDocument(); }), always},
+        {ID_NEW_FROM_TEMPLATE, tr("New From &Template..."), key(Qt::CTRL | Qt::SHIFT | Qt::Key_N), false,
+         handlerRuns(ID_NEW_FROM_TEMPLATE), handlerRule(ID_NEW_FROM_TEMPLATE)},
+        {ID_INSERT_SOUND, tr("&Sound..."), key(Qt::Key_F4), false, handlerRuns(ID_INSERT_SOUND),
+         handlerRule(ID_INSERT_SOUND)},
+        {ID_INSERT_IMAGE, tr("&Image..."), key(Qt::Key_F5), false, handlerRuns(ID_INSERT_IMAGE),
+         handlerRule(ID_INSERT_IMAGE)},
+        {ID_INSERT_VIDEO, tr("&Video..."), key(Qt::Key_F6), false, handlerRuns(ID_INSERT_VIDEO),
+         handlerRule(ID_INSERT_VIDEO)},
+        {ID_FILE_OPEN, tr("&Open..."), key(Qt::CTRL | Qt::Key_O), false, does([this] {
+             // The question to save comes once, from the open itself.
+             CFileDialogEx dialog("Open", true, "zva",
+                                  "Tavisto Document (*.zva)|*.zva|Flash Movie (*.swf)|*.swf|All Files (*.*)|*||", "",
+                                  this);
+             if (dialog.exec() == QDialog::Accepted) OpenDocumentFile(dialog.GetPathName());
+         }),
+         always},
+        {ID_FILE_SAVE, tr("&Save"), key(Qt::CTRL | Qt::Key_S), false, onDocument([this](CTesselDoc& document) {
+             if (document.DoFileSave()) GetMruFileManager().Add(document.GetPathName());
+             OnUpdateFrameTitle();
+         }),
+         withDocument},
+        {ID_FILE_SAVE_AS, tr("Save &As..."), {}, false, onDocument([this](CTesselDoc& document) {
+             if (document.DoSave({})) GetMruFileManager().Add(document.GetPathName());
+             OnUpdateFrameTitle();
+         }),
+         withDocument},
+        {ID_IMPORT, tr("&Import..."), {}, false, handlerRuns(ID_IMPORT), handlerRule(ID_IMPORT)},
+        {ID_EXPORT_MOVIE, tr("&Export Movie..."), key(Qt::CTRL | Qt::Key_E), false,
+         onDocument([this](CTesselDoc& document) { CExportCommands(*this).OnExportMovie(document); }), withDocument},
+        {ID_FAST_EXPORT, tr("&Fast Export"), key(Qt::CTRL | Qt::SHIFT | Qt::Key_E), false,
+         onDocument([this](CTesselDoc& document) { CExportCommands(*this).OnFastExport(document); }), withDocument},
+        {ID_PREVIEW, tr("Pre&view"), key(Qt::CTRL | Qt::Key_Return), false,
+         onDocument([this](CTesselDoc& document) { CExportCommands(*this).OnPreview(document); }), withDocument},
+        {ID_PREVIEW_PLAYER, tr("&Default Player"), key(Qt::Key_F12), false, does([this] { OnPreviewInPlayer(); }),
+         withDocument},
+        {ID_BROWSER_LIST, tr("&Edit Browser List..."), {}, false, does([this] {
+             CDlgExternalBrowsers dialog(GetBrowserList(), this);
+             dialog.exec();
+         }),
+         always},
+        {ID_PUBLISH, tr("&Publish..."), {}, false, onDocument([this](CTesselDoc&) { OnPublish(); }), withDocument},
+        {CanvasCommandId::kSaveEffectSettings, tr("Sa&ve Effect Settings..."), {}, false,
+         canvasRuns(CanvasCommandId::kSaveEffectSettings), canvasRule(CanvasCommandId::kSaveEffectSettings)},
+        {CanvasCommandId::kApplyEffectSettings, tr("Appl&y Effect Settings..."), {}, false,
+         canvasRuns(CanvasCommandId::kApplyEffectSettings), canvasRule(CanvasCommandId::kApplyEffectSettings)},
+        {CanvasCommandId::kAddEffect, tr("&Effect..."), key(Qt::Key_F3), false, canvasRuns(CanvasCommandId::kAddEffect),
+         canvasRule(CanvasCommandId::kAddEffect)},
+        {CanvasCommandId::kCopyEffects, tr("C&opy Effects"), {}, true, canvasRuns(CanvasCommandId::kCopyEffects),
+         canvasRule(CanvasCommandId::kCopyEffects)},
+        {kSaveElementToFileCommandId, tr("E&xport..."), {}, false, handlerRuns(kSaveElementToFileCommandId),
+         handlerRule(kSaveElementToFileCommandId)},
+        {ID_APP_EXIT, tr("E&xit"), key(Qt::CTRL | Qt::Key_Q), false, does([this] { close(); }), always},
+        {ID_EDIT_UNDO, tr("&Undo"), key(Qt::CTRL | Qt::Key_Z), false, historyRuns(false), historyRule(false)},
+        {ID_EDIT_REDO, tr("&Redo"), key(Qt::CTRL | Qt::Key_Y), false, historyRuns(true), historyRule(true)},
+        {ID_EDIT_CUT, tr("Cu&t"), key(Qt::CTRL | Qt::Key_X), false, handlerRuns(ID_EDIT_CUT), handlerRule(ID_EDIT_CUT)},
+        {ID_EDIT_COPY, tr("&Copy"), key(Qt::CTRL | Qt::Key_C), false, handlerRuns(ID_EDIT_COPY),
+         handlerRule(ID_EDIT_COPY)},
+        {ID_EDIT_PASTE, tr("&Paste"), key(Qt::CTRL | Qt::Key_V), false, handlerRuns(ID_EDIT_PASTE),
+         handlerRule(ID_EDIT_PASTE)},
+        {EditCommandId::kDelete, tr("&Delete"), key(Qt::Key_Delete), false, handlerRuns(EditCommandId::kDelete),
+         handlerRule(EditCommandId::kDelete)},
+        {EditCommandId::kBringToFront, tr("Bring to &Front"), {}, false, handlerRuns(EditCommandId::kBringToFront),
+         handlerRule(EditCommandId::kBringToFront)},
+        {EditCommandId::kBringForward, tr("Bring &Forward"), {}, false, handlerRuns(EditCommandId::kBringForward),
+         handlerRule(EditCommandId::kBringForward)},
+        {EditCommandId::kSendBackward, tr("Send &Backward"), {}, false, handlerRuns(EditCommandId::kSendBackward),
+         handlerRule(EditCommandId::kSendBackward)},
+        {EditCommandId::kSendToBack, tr("Send to Bac&k"), {}, false, handlerRuns(EditCommandId::kSendToBack),
+         handlerRule(EditCommandId::kSendToBack)},
+        {EditCommandId::kGroup, tr("&Group"), key(Qt::CTRL | Qt::Key_G), false, handlerRuns(EditCommandId::kGroup),
+         handlerRule(EditCommandId::kGroup)},
+        {EditCommandId::kUngroup, tr("&Ungroup"), key(Qt::CTRL | Qt::SHIFT | Qt::Key_G), false,
+         handlerRuns(EditCommandId::kUngroup), handlerRule(EditCommandId::kUngroup)},
+        {EditCommandId::kBreakApart, tr("Break &Apart"), key(Qt::CTRL | Qt::Key_B), false,
+         handlerRuns(EditCommandId::kBreakApart), handlerRule(EditCommandId::kBreakApart)},
+        {EditCommandId::kLock, tr("&Lock"), {}, false, handlerRuns(EditCommandId::kLock), handlerRule(EditCommandId::kLock)},
+        {EditCommandId::kUnlock, tr("U&nlock"), {}, false, handlerRuns(EditCommandId::kUnlock),
+         handlerRule(EditCommandId::kUnlock)},
+        {ID_VIEW_RULERS, tr("&Rulers"), key(Qt::CTRL | Qt::Key_R), true, does([this] {
+             if (m_view) m_view->SetRulersShown(!m_view->AreRulersShown());
+         }),
+         checkedWhen([this] { return m_view && m_view->AreRulersShown(); })},
+        {ID_VIEW_TIMELINE, tr("&Timeline"), {}, true, toggles(kTimelinePanel), panelShown(kTimelinePanel)},
+        {ID_VIEW_PROPERTIES, tr("&Property Panel"), {}, true, toggles(kOutputPanel), panelShown(kOutputPanel)},
+        {ID_EDIT_GRID, tr("&Edit Grid..."), {}, false, does([this] {
+             if (!GetStageEditor().HasState()) return;
+             CPropGrid dialog(GetStageEditor(), this);
+             dialog.exec();
+         }),
+         [](QAction* action) { action->setEnabled(GetStageEditor().HasState()); }},
+        {ID_VIEW_RESOURCES, tr("Resource and &Component"), {}, true, toggles(kCategoryPanel),
+         panelShown(kCategoryPanel)},
+        {ID_VIEW_SCENES, tr("&Scene List"), {}, true, toggles(kScenesPanel), panelShown(kScenesPanel)},
+        {ID_NEXT_PANE, tr("Next Pane"), key(Qt::CTRL | Qt::Key_Tab), false, does([this] {
+             if (m_view) m_view->GetCanvas()->setFocus();
+         }),
+         always},
+        {ID_SKIN_GRAY, tr("&Gray"), {}, true, does([] { SetSkinType(kSkinGray); }),
+         checkedWhen([] { return GetSkinType() == kSkinGray; })},
+        {ID_SKIN_BLUE, tr("&Blue"), {}, true, does([] { SetSkinType(kSkinBlue); }),
+         checkedWhen([] { return GetSkinType() == kSkinBlue; })},
+        {ID_NEW_SCENE, tr("New &Scene"), {}, false, does([] {
+             if (CSceneListWnd* list = GetSceneListWnd()) list->OnInsertNewScene();
+         }),
+         [this](QAction* action) { action->setEnabled(m_document && GetSceneListWnd()); }},
+    };
+    for (const CommandRow& row : rows) AddCommand(row);
     auto* skins = new QActionGroup(this);
-    skins->addAction(AddAction(ID_SKIN_GRAY, tr("&Gray")))->setCheckable(true);
-    skins->addAction(AddAction(ID_SKIN_BLUE, tr("&Blue")))->setCheckable(true);
-    AddAction(ID_NEW_SCENE, tr("New &Scene"));
+    skins->addAction(GetAction(ID_SKIN_GRAY));
+    skins->addAction(GetAction(ID_SKIN_BLUE));
+
     const char* toolNames[] = {"&Transform", "Re&shape", "&Line", "&Pencil", "&Oval", "&Rectangle", "P&en", "Te&xt"};
-    for (std::size_t i = 0; i < std::size(kToolIds); ++i) AddAction(kToolIds[i], tr(toolNames[i]))->setCheckable(true);
+    for (std::size_t i = 0; i < std::size(kToolIds); ++i) {
+        const int id = kToolIds[i];
+        AddCommand({id, tr(toolNames[i]), {}, true, [this, id] {
+                        int tool = ToolForCommand(id, m_rectangleShape);
+                        if (tool < 0) return false;
+                        SetTool(tool);
+                        return true;
+                    },
+                    toolRule(id)});
+    }
     const char* shapeNames[] = {"Rectangle", "Round Rectangle", "Polygon", "Star"};
-    for (std::size_t i = 0; i < std::size(kShapeIds); ++i) AddAction(kShapeIds[i], tr(shapeNames[i]))->setCheckable(true);
-    AddAction(ID_OPTIONS, tr("&Options..."));
-    AddAction(ID_TEST_IMPORT, tr("Test &Import..."), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
-    AddAction(ID_HELP, tr("Help"), QKeySequence(Qt::Key_F1));
-    AddAction(ID_HELP_TOPICS, tr("&Help Topics"));
-    AddAction(ID_TUTORIAL, tr("&Tutorial..."));
-    AddAction(ID_SAMPLES, tr("View &Samples..."));
-    AddAction(ID_CHECK_UPDATES, tr("&Check for Updates..."));
-    AddAction(ID_UPDATE_SETTINGS, tr("&Automatic Updates Settings"));
-    AddAction(ID_ABOUT_LAME, tr("About &LAME MP3 Encoder..."));
-    AddAction(ID_APP_ABOUT, tr("&About Vandrel Tavisto..."));
-    for (int i = 0; i < kRecentFileCount; ++i) AddAction(kRecentFileFirstId + i, tr("No Recent Files"));
+    for (std::size_t i = 0; i < std::size(kShapeIds); ++i) {
+        const int id = kShapeIds[i];
+        AddCommand({id, tr(shapeNames[i]), {}, true, does([this, id] {
+                        m_rectangleShape = ShapeForCommand(id);
+                        SetTool(ToolForCommand(id, m_rectangleShape));
+                        // The Rectangle button shows the shape it draws.
+                        GetAction(ID_TOOL_RECTANGLE)->setIcon(GetAction(id)->icon());
+                        if (m_toolBar) m_toolBar->update();
+                    }),
+                    toolRule(id)});
+    }
+
+    const std::vector<CommandRow> after = {
+        {ID_OPTIONS, tr("&Options..."), {}, false, does([this] { OnOptions(); }), always},
+        {ID_TEST_IMPORT, tr("Test &Import..."), key(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12), false,
+         does([this] { OnTestImport(); }), always},
+        {ID_HELP, tr("Help"), key(Qt::Key_F1), false, does([this] { OnContextHelp(); }), always},
+        {ID_HELP_TOPICS, tr("&Help Topics"), {}, false, does([] { ShowHelpTopic("index.htm"); }), always},
+        {ID_TUTORIAL, tr("&Tutorial..."), {}, false, does([] { ShowHelpTopic("tutorial/overview.htm"); }), always},
+        {ID_SAMPLES, tr("View &Samples..."), {}, false, {}, later},
+        {ID_CHECK_UPDATES, tr("&Check for Updates..."), {}, false, does([this] {
+             CUpdateManager& updates = CUpdateManager::GetInstance();
+             updates.SetUrlOpener([this](const std::string& url) { return OpenUrl(QString::fromStdString(url)); });
+             updates.CheckForUpdates(false);
+         }),
+         always},
+        {ID_UPDATE_SETTINGS, tr("&Automatic Updates Settings"), {}, false,
+         does([this] { CUpdateManager::GetInstance().ShowSettings(this); }), always},
+        {ID_ABOUT_LAME, tr("About &LAME MP3 Encoder..."), {}, false, does([this] {
+             CDlgAboutLame dialog(this);
+             dialog.exec();
+         }),
+         always},
+        {ID_APP_ABOUT, tr("&About Vandrel Tavisto..."), {}, false, does([this] {
+             CDlgAbout dialog(this);
+             dialog.exec();
+         }),
+         always},
+    };
+    for (const CommandRow& row : after) AddCommand(row);
+    // The recent files: an entry's item opens it; a missing file is
+    // reported and leaves the list.
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        const int id = kRecentFileFirstId + i;
+        AddCommand({id, tr("No Recent Files"), {}, false,
+                    [this, id] {
+                        return GetMruFileManager().OnOpenFile(
+                            id, [this](const std::string& path) { return OpenDocumentFile(path); });
+                    },
+                    [id](QAction* action) {
+                        CMruFileList* list = GetMruFileManager().FindList(id);
+                        action->setEnabled(list &&
+                                           id - kRecentFileFirstId < static_cast<int>(list->GetEntries().size()));
+                    }});
+    }
 }
 
 QMenu* CMainFrame::AddMenu(QMenu* parent, const QString& title) {
@@ -599,6 +839,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     if (!isMinimized()) SavePlacement();
     if (m_document) m_document->OnCloseDocument();
+    ScheduleActionUpdate();
     // The batch import window is a window of its own: left open it would
     // keep the program running without its frame.
     FreeTestImportWnd();
@@ -619,7 +860,7 @@ void CMainFrame::DestroyFrame() {
     CPreviewDlg::ResetPosition();
     FreeTestImportWnd();
     FreeBrowserList();
-    if (m_idleTimer) m_idleTimer->stop();
+    m_updatePending = false;
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
@@ -642,111 +883,82 @@ void CMainFrame::OnUpdateFrameTitle() {
                                                      m_document->GetTitle(), m_document->IsModified())));
 }
 
-void CMainFrame::UpdateAction(int id, QAction* action) {
-    bool haveDocument = m_document != nullptr;
-    if (CDesignWnd* canvas = m_view ? m_view->GetCanvas() : nullptr) {
-        bool enabled = false, checked = false;
-        if (canvas->UpdateCommand(id, enabled, checked)) {
-            action->setEnabled(haveDocument && enabled);
-            if (action->isCheckable()) action->setChecked(checked);
-            return;
-        }
-    }
-    int tool = ToolForCommand(id, m_rectangleShape);
-    if (tool >= 0 || ShapeForCommand(id) >= 0) {
-        const bool selected = GetStageEditor().HasState() && !GetStageEditor().GetSelection().IsEmpty();
-        CToolCommandState state = ToolCommandState(id, GetCurrentTool(), m_rectangleShape, selected);
-        action->setEnabled(state.enabled);
-        action->setChecked(state.checked);
-        return;
-    }
-    switch (id) {
-    case ID_EDIT_UNDO:
-    case ID_EDIT_REDO: {
-        bool redo = id == ID_EDIT_REDO;
-        CCommandManager& commands = GetCommandManager();
-        action->setEnabled(redo ? commands.CanRedo() : commands.CanUndo());
-        std::optional<std::string> tip = UndoRedoTip(commands, redo);
-        action->setToolTip(QString::fromStdString(tip ? *tip : LoadToolTipText(static_cast<unsigned>(id))));
-        return;
-    }
-    default: break;
-    }
-    // The document's edit and insert handlers decide for themselves while
-    // the stage editor holds the document.
-    const auto& inserts = GetDocumentInsertHandlers();
-    if (auto found = inserts.find(id); found != inserts.end()) {
-        action->setEnabled(id == ID_NEW_FROM_TEMPLATE ||
-                           (haveDocument && GetStageEditor().HasState() && found->second.enabled()));
-        return;
-    }
-    for (const auto* handlers : {&GetDocumentEditHandlers(), &GetElementFileHandlers()}) {
-        if (auto found = handlers->find(id); found != handlers->end()) {
-            action->setEnabled(haveDocument && GetStageEditor().HasState() &&
-                               (!found->second.enabled || found->second.enabled()));
-            return;
-        }
-    }
-    switch (id) {
-    case ID_FILE_SAVE:
-    case ID_FILE_SAVE_AS:
-    case ID_EXPORT_MOVIE:
-    case ID_FAST_EXPORT:
-    case ID_PREVIEW:
-    case ID_PREVIEW_PLAYER:
-    case ID_PUBLISH: action->setEnabled(haveDocument); break;
-    case ID_VIEW_RULERS: action->setChecked(m_view && m_view->AreRulersShown()); break;
-    case ID_EDIT_GRID: action->setEnabled(GetStageEditor().HasState()); break;
-    case ID_VIEW_TIMELINE: action->setChecked(GetPanel(kTimelinePanel)->isVisible()); break;
-    case ID_VIEW_PROPERTIES: action->setChecked(GetPanel(kOutputPanel)->isVisible()); break;
-    case ID_VIEW_RESOURCES: action->setChecked(GetPanel(kCategoryPanel)->isVisible()); break;
-    case ID_VIEW_SCENES: action->setChecked(GetPanel(kScenesPanel)->isVisible()); break;
-    case ID_NEW_SCENE: action->setEnabled(haveDocument && GetSceneListWnd()); break;
-    case ID_SKIN_GRAY: action->setChecked(GetSkinType() == kSkinGray); break;
-    case ID_SKIN_BLUE: action->setChecked(GetSkinType() == kSkinBlue); break;
-    case ID_FILE_NEW:
-    case ID_FILE_OPEN:
-    case ID_APP_EXIT:
-    case ID_APP_ABOUT:
-    case ID_ABOUT_LAME:
-    case ID_HELP:
-    case ID_HELP_TOPICS:
-    case ID_TUTORIAL:
-    case ID_NEXT_PANE:
-    case ID_TEST_IMPORT:
-    case ID_CHECK_UPDATES:
-    case ID_UPDATE_SETTINGS:
-    case ID_OPTIONS:
-    case ID_BROWSER_LIST: action->setEnabled(true); break;
-    default:
-        if (id >= kRecentFileFirstId && id < kRecentFileFirstId + kRecentFileCount) {
-            CMruFileList* list = GetMruFileManager().FindList(id);
-            action->setEnabled(list && id - kRecentFileFirstId < static_cast<int>(list->GetEntries().size()));
-            break;
-        }
-        // Commands whose windows come later stay, disabled.
-        action->setEnabled(false);
-        break;
-    }
-}
-
 void CMainFrame::UpdateActions() {
-    for (auto& [id, action] : m_actions) UpdateAction(id, action);
+    m_updatePending = false;
+    for (auto& [id, row] : m_commandTable)
+        if (row.update) row.update(row.action);
     if (CEffectToolBar* effectTools = CEffectToolBar::Find()) effectTools->UpdateButtons();
+    // The option bar's Hand button, for a tool chosen without the tool's
+    // notification.
+    if (auto* options = qobject_cast<CDlgDesignOption*>(m_view ? m_view->GetOptionBar() : nullptr))
+        options->OnToolPropSet();
     OnUpdateFrameTitle();
 }
 
-bool CMainFrame::OnCmdMsg(int id) {
-    QAction* action = GetAction(id);
-    // The update pass may be stale: a disabled command does nothing.
-    if (action) {
-        UpdateAction(id, action);
-        if (!action->isEnabled()) return false;
+void CMainFrame::ScheduleActionUpdate() {
+    if (m_updatePending || m_destroyed) return;
+    m_updatePending = true;
+    // Queued behind the event being handled: its other changes join this
+    // pass. The frame going first takes the call with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_updatePending) UpdateActions();
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::WatchChanges() {
+    // The program's notifications: the selection, the document's history
+    // (fired after every execute, undo and redo), text editing, the scene,
+    // the timeline's selection, the tool, locks, the skin. The view's own
+    // (zoom, transform, mapping) change no command's state.
+    for (const char* name : kStartupSignalNames) {
+        const std::string_view view(name);
+        if (view == "Zoom" || view == "Transform" || view == "ChangeMapMode") continue;
+        m_changeListeners.push_back(
+            std::make_unique<CScopedSignalListener>(name, [this](std::intptr_t) { ScheduleActionUpdate(); }));
     }
-    if (id >= kRecentFileFirstId && id < kRecentFileFirstId + kRecentFileCount)
-        return GetMruFileManager().OnOpenFile(id, [this](const std::string& path) { return OpenDocumentFile(path); });
+    // The title's "*" shows in the call that sets the flag.
+    m_document->SetModifiedObserver([this](bool) {
+        OnUpdateFrameTitle();
+        ScheduleActionUpdate();
+    });
+    GetMruFileManager().SetChangeObserver([this] { ScheduleActionUpdate(); });
+    // Paste follows the clipboard; Cut, Copy and Paste and the effect
+    // toolbar follow the window that has the keyboard.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        m_changeConnections.push_back(
+            connect(clipboard, &QClipboard::dataChanged, this, &CMainFrame::ScheduleActionUpdate));
+    m_changeConnections.push_back(connect(qApp, &QApplication::focusChanged, this, &CMainFrame::ScheduleActionUpdate));
+    for (auto& [id, panel] : m_panels)
+        m_changeConnections.push_back(
+            connect(panel, &QDockWidget::visibilityChanged, this, &CMainFrame::ScheduleActionUpdate));
+}
+
+bool CMainFrame::OnCmdMsg(int id) {
+    const bool handled = RunCommand(id);
+    // A command may change any state the actions show.
+    ScheduleActionUpdate();
+    return handled;
+}
+
+bool CMainFrame::RunCommand(int id) {
+    if (auto found = m_commandTable.find(id); found != m_commandTable.end()) {
+        CommandRow& row = found->second;
+        // The last update may be stale: a disabled command does nothing.
+        if (row.update) row.update(row.action);
+        if (!row.action->isEnabled()) return false;
+        return row.run && row.run();
+    }
+    if (id >= kFirstBrowserCommand && id <= kLastBrowserCommand) {
+        OnPreviewInBrowser(id);
+        return true;
+    }
+    // Commands without an action of the frame: the canvas's own, then the
+    // document's handlers.
     if (m_view && m_view->GetCanvas()->OnCommand(id)) return true;
-    return OnFrameCommand(id) || OnDocumentCommand(id) || OnAppCommand(id);
+    return RunDocumentHandler(id);
 }
 
 int CMainFrame::GetCurrentTool() const {
@@ -777,127 +989,6 @@ void CMainFrame::TogglePanel(int id) {
     if (!always && !panel->IsCollapsed()) return;
     panel->GetState().collapsed = true;
     panel->ToggleCollapse();
-}
-
-bool CMainFrame::OnFrameCommand(int id) {
-    int shape = ShapeForCommand(id);
-    if (shape >= 0) {
-        m_rectangleShape = shape;
-        SetTool(ToolForCommand(id, shape));
-        // The Rectangle button shows the shape it draws.
-        GetAction(ID_TOOL_RECTANGLE)->setIcon(GetAction(id)->icon());
-        if (m_toolBar) m_toolBar->update();
-        return true;
-    }
-    int tool = ToolForCommand(id, m_rectangleShape);
-    if (tool >= 0) {
-        SetTool(tool);
-        return true;
-    }
-    if (id >= kFirstBrowserCommand && id <= kLastBrowserCommand) {
-        OnPreviewInBrowser(id);
-        return true;
-    }
-    switch (id) {
-    case ID_PREVIEW_PLAYER: OnPreviewInPlayer(); return true;
-    case ID_EDIT_GRID:
-        if (GetStageEditor().HasState()) {
-            CPropGrid dialog(GetStageEditor(), this);
-            dialog.exec();
-        }
-        return true;
-    case ID_OPTIONS: OnOptions(); return true;
-    case ID_BROWSER_LIST: {
-        CDlgExternalBrowsers dialog(GetBrowserList(), this);
-        dialog.exec();
-        return true;
-    }
-    case ID_HELP: OnContextHelp(); return true;
-    case ID_HELP_TOPICS: ShowHelpTopic("index.htm"); return true;
-    case ID_TUTORIAL: ShowHelpTopic("tutorial/overview.htm"); return true;
-    case ID_VIEW_TIMELINE: TogglePanel(kTimelinePanel); return true;
-    case ID_VIEW_PROPERTIES: TogglePanel(kOutputPanel); return true;
-    case ID_VIEW_RESOURCES: TogglePanel(kCategoryPanel); return true;
-    case ID_VIEW_SCENES: TogglePanel(kScenesPanel); return true;
-    case ID_NEW_SCENE:
-        if (CSceneListWnd* list = GetSceneListWnd()) list->OnInsertNewScene();
-        return true;
-    case ID_SKIN_GRAY:
-    case ID_SKIN_BLUE: SetSkinType(id - ID_SKIN_GRAY); return true;
-    case ID_VIEW_RULERS:
-        if (m_view) m_view->SetRulersShown(!m_view->AreRulersShown());
-        return true;
-    case ID_NEXT_PANE:
-        if (m_view) m_view->GetCanvas()->setFocus();
-        return true;
-    default: return false;
-    }
-}
-
-bool CMainFrame::OnDocumentCommand(int id) {
-    if (!m_document) return false;
-    CExportCommands exports(*this);
-    switch (id) {
-    case ID_FILE_SAVE:
-        if (m_document->DoFileSave()) GetMruFileManager().Add(m_document->GetPathName());
-        OnUpdateFrameTitle();
-        return true;
-    case ID_FILE_SAVE_AS:
-        if (m_document->DoSave({})) GetMruFileManager().Add(m_document->GetPathName());
-        OnUpdateFrameTitle();
-        return true;
-    case ID_EXPORT_MOVIE: exports.OnExportMovie(*m_document); return true;
-    case ID_FAST_EXPORT: exports.OnFastExport(*m_document); return true;
-    case ID_PREVIEW: exports.OnPreview(*m_document); return true;
-    case ID_PUBLISH: OnPublish(); return true;
-    case ID_EDIT_UNDO:
-    case ID_EDIT_REDO:
-        if (&GetCommandManager() == &m_commands) {
-            id == ID_EDIT_UNDO ? m_commands.Undo() : m_commands.Redo();
-            return true;
-        }
-        break;
-    default: break;
-    }
-    for (const auto* table : {&GetDocumentEditHandlers(), &GetDocumentInsertHandlers(), &GetElementFileHandlers()})
-        if (auto found = table->find(id); found != table->end() && found->second.handler) {
-            found->second.handler();
-            return true;
-        }
-    return false;
-}
-
-bool CMainFrame::OnAppCommand(int id) {
-    switch (id) {
-    case ID_FILE_NEW: NewDocument(); return true;
-    case ID_FILE_OPEN: {
-        // The question to save comes once, from the open itself.
-        CFileDialogEx dialog("Open", true, "zva",
-                             "Tavisto Document (*.zva)|*.zva|Flash Movie (*.swf)|*.swf|All Files (*.*)|*||", "", this);
-        if (dialog.exec() == QDialog::Accepted) OpenDocumentFile(dialog.GetPathName());
-        return true;
-    }
-    case ID_APP_EXIT: close(); return true;
-    case ID_APP_ABOUT: {
-        CDlgAbout dialog(this);
-        dialog.exec();
-        return true;
-    }
-    case ID_ABOUT_LAME: {
-        CDlgAboutLame dialog(this);
-        dialog.exec();
-        return true;
-    }
-    case ID_TEST_IMPORT: OnTestImport(); return true;
-    case ID_CHECK_UPDATES: {
-        CUpdateManager& updates = CUpdateManager::GetInstance();
-        updates.SetUrlOpener([this](const std::string& url) { return OpenUrl(QString::fromStdString(url)); });
-        updates.CheckForUpdates(false);
-        return true;
-    }
-    case ID_UPDATE_SETTINGS: CUpdateManager::GetInstance().ShowSettings(this); return true;
-    default: return false;
-    }
 }
 
 namespace {
@@ -953,6 +1044,8 @@ void CMainFrame::OnTestImport() {
 
 bool CMainFrame::NewDocument() {
     if (!m_document) return false;
+    // A new stage and an empty history, or the old ones after Cancel.
+    ScheduleActionUpdate();
     if (!m_document->SaveModified()) return false;
     m_commands.Clear();
     bool ok = m_document->OnNewDocument();
@@ -963,6 +1056,7 @@ bool CMainFrame::NewDocument() {
 
 bool CMainFrame::OpenDocumentFile(const std::string& path) {
     if (!m_document) return false;
+    ScheduleActionUpdate();
     // A movie comes into the open document through the SWF import, which
     // asks how to take it; a file it cannot read gives its own message and
     // leaves the document as it was.

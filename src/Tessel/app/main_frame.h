@@ -1,13 +1,18 @@
 #pragma once
 // CMainFrame: the program's one top-level window. Menus and the toolbar
-// share one action per command id; every command goes through one
-// dispatcher (focused panel, recent files, frame, document, program) and
-// every action's state through one update pass, run before a menu opens
-// and on a short idle timer for the toolbar.
+// share one action per command id. One command table says, for each id,
+// its action's text, shortcut and check box, what the command does and how
+// its action follows the program's state. Every command goes through one
+// dispatcher, and every action's state through one update pass, run before
+// a menu opens and after the changes that can affect it (the document, its
+// history, the selection, the clipboard, the tool, the panels, the skin,
+// the recent files), several changes of one event making one pass.
 #include <QAbstractScrollArea>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,7 +30,6 @@ class QAction;
 class QDockWidget;
 class QMenu;
 class QScrollBar;
-class QTimer;
 class QToolBar;
 class COutputBar;
 class COutputPaneSink;
@@ -52,9 +56,16 @@ public:
 
     // The action of a command id (null for an unknown id).
     QAction* GetAction(int id) const;
-    // Runs the update pass over every action.
+    // Runs the update pass over every action, the effect toolbar's buttons
+    // and the title.
     void UpdateActions();
-    // The dispatcher: true when someone handled the command.
+    // Asks for one update pass once the current event is done; more asks
+    // before it runs make no more passes.
+    void ScheduleActionUpdate();
+    bool IsActionUpdatePending() const { return m_updatePending; }
+    // The dispatcher: true when someone handled the command. The command's
+    // action is brought up to date first (a disabled command does nothing)
+    // and every action after it.
     bool OnCmdMsg(int id);
     // The title: "Vandrel Tavisto - [path]*".
     void OnUpdateFrameTitle();
@@ -136,12 +147,20 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    struct Command {
-        int id;
-        const char* text;
-        const char* shortcut;
+    // One row of the command table.
+    struct CommandRow {
+        int id = 0;
+        QString text;
+        QKeySequence shortcut;
+        bool checkable = false;
+        // Runs the command: true when it was handled.
+        std::function<bool()> run;
+        // Sets the action's enabled and checked states (and tip).
+        std::function<void(QAction*)> update;
+        QAction* action = nullptr;
     };
-    QAction* AddAction(int id, const QString& text, const QKeySequence& shortcut = {});
+    // Makes the row's action and enters the row in the table.
+    QAction* AddCommand(CommandRow row);
     QMenu* AddMenu(QMenu* parent, const QString& title);
     void AddItems(QMenu* menu, std::initializer_list<int> ids);
     void CreateActions();
@@ -151,13 +170,15 @@ private:
     bool CreatePanels();
     void RestorePlacement();
     void SavePlacement();
-    void UpdateAction(int id, QAction* action);
+    // Hears of the changes that can change an action's state.
+    void WatchChanges();
     void UpdateRecentFiles(QMenu* menu);
     void TogglePanel(int id);
     void SetTool(int tool);
-    bool OnFrameCommand(int id);
-    bool OnDocumentCommand(int id);
-    bool OnAppCommand(int id);
+    bool RunCommand(int id);
+    // The document's edit, insert and element-file handlers: true when one
+    // of them has the id (and there is a document).
+    bool RunDocumentHandler(int id);
     void OnTestImport();
     void OnPublish();
     // Exports the preview movie and its page; the page's address, or empty
@@ -177,7 +198,7 @@ private:
     std::unique_ptr<CComponentPreviewPlayer> m_componentPreviews;
     std::unique_ptr<CMenuEx> m_menuStyle;
     std::unique_ptr<class IPropertiesContext> m_propertiesContext;
-    std::map<int, QAction*> m_actions;
+    std::map<int, CommandRow> m_commandTable;
     std::vector<QMenu*> m_recentMenus;
     CCustomToolBar* m_toolBar = nullptr;
     CProgressStatusBar* m_statusBar = nullptr;
@@ -185,14 +206,15 @@ private:
     COutputBar* m_outputBar = nullptr;
     COutputPaneSink* m_outputSink = nullptr;
     std::map<int, QDockWidget*> m_panels;
-    QTimer* m_idleTimer = nullptr;
     QPointer<CPreviewDlg> m_preview;
     std::vector<std::string> m_temporaryFiles;
     QString m_lastOpenedUrl;
     UrlOpener m_openUrl;
     BrowserStarter m_startBrowser;
-    CScopedSignalListener m_modifiedListener;
     CScopedSignalListener m_skinListener;
+    std::vector<std::unique_ptr<CScopedSignalListener>> m_changeListeners;
+    std::vector<QMetaObject::Connection> m_changeConnections;
+    bool m_updatePending = false;
     int m_rectangleShape = 0;
     bool m_destroyed = false;
     bool m_created = false;

@@ -96,6 +96,7 @@ bool CMruFileManager::Add(const std::string& path) {
     for (const auto& list : m_lists) {
         if (list->Accepts(absolute)) {
             list->Add(absolute);
+            if (m_changed) m_changed();
             return true;
         }
     }
@@ -125,6 +126,7 @@ bool CMruFileManager::OnOpenFile(int id, const Opener& open) {
     if (::stat(path.c_str(), &info) == 0) return open && open(path);
     ShowMessage(FormatStringId(183, path), MessageBoxType::Warning);
     list->Remove(index);
+    if (m_changed) m_changed();
     return false;
 }
 

@@ -58,6 +58,8 @@ public:
                  CMruFileList::Filter filter, int size, bool skipReading);
     // Adds the absolute path to the first list that takes it; false when none.
     bool Add(const std::string& path);
+    // Called after a list gained, moved or lost an entry.
+    void SetChangeObserver(std::function<void()> observer) { m_changed = std::move(observer); }
     // The list whose ids hold the command, or null.
     CMruFileList* FindList(int id) const;
     // The update of a recent-file item: whether the id is a list's; the
@@ -69,6 +71,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CMruFileList>> m_lists;
+    std::function<void()> m_changed;
 };
 
 // The one manager, created on first use; FreeMruFileManager writes and

@@ -810,6 +810,71 @@ TEST_F(MainFrame, OpenDialogsListTheFilesTheirFiltersName) {
     frame.close();
 }
 
+// Nothing polls the actions: each change asks for one pass after the event
+// that made it, and the title's "*" comes in the call that sets the flag.
+TEST_F(MainFrame, ActionsFollowTheChangesThatAffectThemAndTheTitleItsFlagAtOnce) {
+    DocumentStageHooks hooks;
+    CMainFrame frame;
+    ASSERT_TRUE(frame.NewDocument());
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    // The start settles: a pass asks for no further pass.
+    for (int i = 0; i < 20 && frame.IsActionUpdatePending(); ++i) QCoreApplication::processEvents();
+    ASSERT_FALSE(frame.IsActionUpdatePending());
+    QAction* undo = frame.GetAction(57643);
+    QAction* redo = frame.GetAction(57644);
+    ASSERT_FALSE(undo->isEnabled());
+    ASSERT_FALSE(frame.windowTitle().endsWith("*"));
+
+    // An edit through the history: the title at once, the actions one pass
+    // later, and several changes of one event make one pass.
+    CCommandManager& commands = frame.GetCommandManager();
+    ASSERT_TRUE(commands.Execute(std::make_unique<CCommand>(125)));
+    EXPECT_TRUE(frame.windowTitle().endsWith("]*"));
+    EXPECT_TRUE(frame.IsActionUpdatePending());
+    ASSERT_TRUE(commands.Execute(std::make_unique<CCommand>(125)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame.IsActionUpdatePending());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_NE(undo->toolTip(), "Undo");
+    commands.UndoSteps(2);
+    EXPECT_FALSE(frame.windowTitle().endsWith("*"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_EQ(undo->toolTip(), "Undo");
+
+    // A flag set on the document directly, as the script editor's typing
+    // does, shows at once as well.
+    frame.GetDocument()->SetModifiedFlag(true);
+    EXPECT_TRUE(frame.windowTitle().endsWith("]*"));
+    frame.GetDocument()->SetModifiedFlag(false);
+    EXPECT_FALSE(frame.windowTitle().endsWith("*"));
+
+    // A tool chosen away from the frame's commands, a panel closed by its
+    // own button and a skin chosen elsewhere reach their actions.
+    GetStageEditor().SetTool(4, true);
+    QDockWidget* timeline = frame.GetPanel(59434);
+    ASSERT_NE(timeline, nullptr);
+    timeline->close();
+    InstallSkinHost();
+    ResetSkinType();
+    SetSkinType(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.GetAction(33428)->isChecked());
+    EXPECT_FALSE(frame.GetAction(33422)->isChecked());
+    EXPECT_FALSE(frame.GetAction(271)->isChecked());
+    EXPECT_TRUE(frame.GetAction(33456)->isChecked());
+    SetSkinType(0);
+    timeline->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.GetAction(271)->isChecked());
+    EXPECT_TRUE(frame.GetAction(33455)->isChecked());
+    SetSkinHost(nullptr);
+    frame.close();
+}
+
 TEST_F(MainFrame, CtrlZGoesToAFieldThatCanUndoElseToTheDocument) {
     CMainFrame frame;
     ASSERT_TRUE(frame.NewDocument());

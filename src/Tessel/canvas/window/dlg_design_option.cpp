@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSlider>
-#include <QTimer>
 #include <QToolButton>
 
 #include "Tessel/canvas/window/design_wnd.h"
@@ -52,11 +51,6 @@ CDlgDesignOption::CDlgDesignOption(QWidget* parent)
     });
     ApplySkin();
     ShowZoom(100);
-    // The idle update of the Hand button.
-    auto* idle = new QTimer(this);
-    idle->setInterval(250);
-    connect(idle, &QTimer::timeout, this, &CDlgDesignOption::OnToolPropSet);
-    idle->start();
 }
 
 CDlgDesignOption::~CDlgDesignOption() = default;

@@ -2,7 +2,8 @@
 // CDlgDesignOption: the design option bar beside the canvas's horizontal
 // scroll bar: the Hand tool, Zoom to 100 %, Fit window, the zoom label and
 // a zoom slider over the zoom table with Zoom out and Zoom in buttons. The
-// Hand button follows the current tool ("ToolPropSet" and the idle update).
+// Hand button follows the current tool ("ToolPropSet", and the frame's
+// update pass for a tool chosen without the notification).
 #include <QWidget>
 
 #include "Tessel/core/signals/signals.h"

@@ -184,7 +184,11 @@ void CTesselDoc::DeleteContents() {
     exportPath.clear();
 }
 
-void CTesselDoc::SetModifiedFlag(bool modified) { m_modified = modified; }
+void CTesselDoc::SetModifiedFlag(bool modified) {
+    if (m_modified == modified) return;
+    m_modified = modified;
+    if (m_modifiedObserver) m_modifiedObserver(modified);
+}
 
 bool CTesselDoc::OnNewDocument() { return CreateNewMovie(true); }
 

@@ -5,6 +5,7 @@
 // the modified flag.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,8 +85,12 @@ public:
     void DeleteContents();
 
     void SetModified(bool modified) { SetModifiedFlag(modified); }
+    // Tells the modified observer when the flag changes.
     virtual void SetModifiedFlag(bool modified);
     bool IsModified() const { return m_modified; }
+    // Called with the new value each time the modified flag changes, in the
+    // call that changes it (the frame's title follows it).
+    void SetModifiedObserver(std::function<void(bool modified)> observer) { m_modifiedObserver = std::move(observer); }
 
     // Replaces the template descriptor by one of the kind (0 or 1) built
     // from the movie; false for another kind.
@@ -123,6 +128,7 @@ private:
     std::string m_path;
     std::string m_title;
     bool m_modified = false;
+    std::function<void(bool modified)> m_modifiedObserver;
     CScopedSignalListener m_modifiedListener;
     std::int32_t m_reserved = 0;
     std::unique_ptr<CMovie> m_movie;
