@@ -12,9 +12,17 @@ src/). A source file in a folder that the table does not know fails too, so
 that a new folder is given its floor.
 
 Process-wide hooks (functions at namespace scope in a header named Set...
-or Install... that take one interface, callable or object, or nothing) and
-mutable globals (g_... defined at namespace scope) are counted: neither may
-rise above the figure held here, and a change that removes one lowers it.
+or Install... that take one interface, callable or object, and Install...
+functions that take nothing) and mutable globals (g_... defined at namespace
+scope) are counted: neither may rise above the figure held here, and a
+change that removes one lowers it.
+
+Each hook says why it is process-wide in the comment directly above its
+declaration (the run of // lines that ends on the line before it): the
+comment holds "Process-wide:" followed by the reason (which layer needs it,
+who installs it, why no object could carry it). A declaration that the
+pattern takes for a hook but that changes one object only says so with
+"Not process-wide:" instead. A hook without either is named by file and line.
 
     scripts/check_layers.py [ROOT] [--hooks N] [--globals N]
 
@@ -95,15 +103,18 @@ QT_FOLDERS = (
 PLUGINS = ("Velmora1", "Trevant", "Drummel")
 
 # The figures held: process-wide hooks and mutable globals in src/ today.
-HOOKS_HELD = 62
-GLOBALS_HELD = 106
+HOOKS_HELD = 56
+GLOBALS_HELD = 103
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inc", ".c", ".cc", ".cpp", ".y", ".l")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 QT_HEADER = re.compile(r"^(Qt[A-Za-z0-9]*/|Q[A-Za-z0-9_]*$|Qsci/)")
-# A hook: "void SetX(IThing* thing);", "void SetX(XHook hook);", "void InstallX();".
-HOOK = re.compile(r"^(?:void|bool) ((?:Set|Install)[A-Z]\w*)\((?:\)|(?:const )?[A-Z][\w:<>]*(?:\*|&)? ?\w+\)|"
-                  r"std::function<.*> \w+\));")
+# A hook: "void SetX(IThing* thing);", "void SetX(XHook hook);", "void InstallX();"
+# (a Set... that takes nothing is a command, not a hook).
+HOOK = re.compile(r"^(?:void|bool) (Install[A-Z]\w*\(\)|(?:Set|Install)[A-Z]\w*\("
+                  r"(?:(?:const )?[A-Z][\w:<>]*(?:\*|&)? ?\w+|std::function<.*> \w+)\));")
+# What the comment directly above a hook says of it.
+HOOK_REASON = re.compile(r"\b(?:Process-wide|Not process-wide):")
 # A mutable global: a definition at namespace scope of a g_... name that is not const.
 GLOBAL = re.compile(r"^(?!extern\b)(?:static |inline |thread_local )*[A-Za-z_][\w:<>, *&]*[ *&](g_\w+) *(?:=|;|\{|\[)")
 CONSTANT = re.compile(r"\bconst(?:expr|init)?\b")
@@ -216,6 +227,27 @@ def check_links(src):
     return problems
 
 
+def comment_above(lines, number):
+    """The run of // lines that ends on the line before line `number` (1-based)."""
+    at = number - 1
+    while at > 0 and lines[at - 1].lstrip().startswith("//"):
+        at -= 1
+    return "\n".join(lines[at:number - 1])
+
+
+def unexplained_hooks(files, hooks):
+    """The hooks whose comment directly above does not say why they are process-wide."""
+    problems = []
+    for place in hooks:
+        rel, number = place[len("src/"):].rsplit(":", 1)
+        lines = files[rel]
+        if not HOOK_REASON.search(comment_above(lines, int(number))):
+            name = HOOK.match(lines[int(number) - 1]).group(1).split("(")[0]
+            problems.append(f"{place}: the hook {name} does not say why it is process-wide: the comment "
+                            "directly above it gives the reason after \"Process-wide:\" (scripts/check_layers.py)")
+    return problems
+
+
 def count_hooks_and_globals(files):
     hooks, globals_ = [], []
     for rel, lines in files.items():
@@ -266,6 +298,7 @@ def check(root, hooks_held=HOOKS_HELD, globals_held=GLOBALS_HELD):
                                 f"({', '.join(QT_FOLDERS)})")
     problems += check_links(src)
     hooks, globals_ = count_hooks_and_globals(files)
+    problems += unexplained_hooks(files, hooks)
     if len(hooks) > hooks_held:
         problems.append(f"src: {len(hooks)} process-wide hooks, more than the {hooks_held} held: a new hook says "
                         "in its header why its callers cannot be handed the interface, and the figure in "

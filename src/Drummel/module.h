@@ -23,6 +23,9 @@ inline constexpr const char* kTemplatesFolder = "Templates";
 // ended with Finish. Installed by the windows (pages/); without them the
 // wizard cannot run.
 using WizardRunner = bool (*)(ITSL_Application* application);
+// Process-wide: the wizard object is made by the host through the class
+// factory, so nothing can hand it the runner; the windows above it install
+// it once when the library loads.
 void SetWizardRunner(WizardRunner runner);
 
 // The wizard: Run loads the settings, shows the sheet and, after Finish,

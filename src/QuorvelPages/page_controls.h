@@ -23,6 +23,7 @@ namespace pagectl {
 // Shows a number edit's error text; a message box with OK only and no icon
 // unless a test installs its own.
 using ErrorSink = std::function<void(QWidget* edit, const QString& text)>;
+// Process-wide: installed by tests only.
 void SetErrorSink(ErrorSink sink);
 
 // An edit that commits its text on Enter, Tab or leaving it when the text

@@ -1,13 +1,11 @@
 #include "Velmora1/helpers.h"
 
-#include <atomic>
 #include <cmath>
 #include <ctime>
 
 namespace {
 
 thread_local std::uint32_t t_seed = 1;
-std::atomic<EffectClock> g_clock{nullptr};
 // Raised before every random pick and never reset; effects run one at a
 // time, so a plain counter suffices.
 std::int32_t g_orderCounter = 19;
@@ -53,10 +51,9 @@ int EffectRand() {
     return static_cast<int>((t_seed >> 16) & 32767u);
 }
 
-void SetEffectClock(EffectClock clock) { g_clock.store(clock); }
 void SetOrderCounter(std::int32_t value) { g_orderCounter = value; }
 
-int MakeOrder(int count, int order, std::vector<std::int32_t>* list) {
+int MakeOrder(int count, int order, std::vector<std::int32_t>* list, EffectClock clock) {
     if (!list) return 0;
     const int n = count;
     if (n <= 0) return 1;
@@ -71,7 +68,6 @@ int MakeOrder(int count, int order, std::vector<std::int32_t>* list) {
         std::vector<std::int32_t> pool;
         pool.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) pool.push_back(i);
-        EffectClock clock = g_clock.load();
         for (int i = 0; i < n; ++i) {
             const std::int32_t k = ++g_orderCounter;
             // Unsigned arithmetic keeps a counter that wrapped negative in

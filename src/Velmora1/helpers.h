@@ -20,10 +20,14 @@ void DecomposeMatrix(double a, double b, double c, double d, double* scaleX, dou
 // Moves an arc-tangent angle into the quadrant of (x, y); single precision.
 float AdjustQuadrant(float angle, float y, float x);
 
+// The clock that seeds the random order: seconds, low 32 bits.
+using EffectClock = std::uint32_t (*)();
+
 // Appends count indices in the sequence that `order` selects (0 ascending,
 // 1 descending, 2 random, 5 ends to middle, 6 middle to ends, others
-// nothing). 0 without a list, else 1.
-int MakeOrder(int count, int order, std::vector<std::int32_t>* list);
+// nothing). 0 without a list, else 1. The random order reads the clock
+// given, the system's when null.
+int MakeOrder(int count, int order, std::vector<std::int32_t>* list, EffectClock clock = nullptr);
 // Appends count cumulative distances reaching total; 0 when count is 0.
 int MakeAcceleratedSteps(std::vector<double>* steps, int count, double total, int percent);
 
@@ -33,9 +37,5 @@ void EffectSrand(std::uint32_t seed);
 // 0 to 32767.
 int EffectRand();
 
-// The clock that seeds the random order: seconds, low 32 bits. Tests
-// install their own; null restores the system clock.
-using EffectClock = std::uint32_t (*)();
-void SetEffectClock(EffectClock clock);
 // The order counter, 19 when the library loads; for tests.
 void SetOrderCounter(std::int32_t value);

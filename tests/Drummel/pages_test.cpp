@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QProgressBar>
 #include <QUrl>
@@ -161,18 +162,22 @@ protected:
         setenv("TESSEL_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         GetWizardSettings() = {};
         ASSERT_EQ(WriteNavigationTemplates(folder_ / "Templates", {}), S_OK);
-        SetWizardMessageHook([this](QWidget*, const QString& text, WizardMessageKind) {
-            messages_.push_back(text.toStdString());
-            return answer_;
-        });
     }
     void TearDown() override {
-        SetWizardMessageHook({});
         unsetenv("TESSEL_CONFIG_HOME");
         DrummelTest::TearDown();
     }
     std::unique_ptr<CWizardSheet> NewSheet(const std::string& folder = "Templates") {
-        return std::make_unique<CWizardSheet>(app_.Get(), SheetOptions{(folder_ / folder).string()});
+        auto sheet = std::make_unique<CWizardSheet>(app_.Get(), SheetOptions{(folder_ / folder).string()});
+        AnswerMessagesOf(*sheet);
+        return sheet;
+    }
+    // The sheet's messages are recorded and answered with answer_.
+    void AnswerMessagesOf(CWizardSheet& sheet) {
+        sheet.SetMessageHook([this](QWidget*, const QString& text, WizardMessageKind) {
+            messages_.push_back(text.toStdString());
+            return answer_;
+        });
     }
     static CButtonEditPage& ButtonsOf(CWizardSheet& sheet) {
         return *static_cast<CButtonEditPage*>(sheet.GetPage(CWizardSheet::kButtonsPage));
@@ -718,6 +723,7 @@ protected:
     static bool RunSheet(ITSL_Application* application) {
         GenerationPage& test = *current_;
         CWizardSheet sheet(application, SheetOptions{(test.folder_ / "Templates").string()});
+        test.AnswerMessagesOf(sheet);
         test.sheet_ = &sheet;
         CGenerateFlashPage& page = GenerationOf(sheet);
         QTimer::singleShot(0, &sheet, [&] {
@@ -904,9 +910,23 @@ TEST_F(WizardWindows, TheLogIsHtmlWhoseCaptionsAreText) {
     }
 }
 
+// Stands in for the desktop's handler of web links: records every address
+// handed to it.
+class LinkRecorder : public QObject {
+    Q_OBJECT
+public:
+    std::vector<std::string> urls;
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url.toString().toStdString()); }
+};
+
 TEST_F(WizardWindows, TheLogViewOpensOnlyWebLinksAndIgnoresF5AndItsMenu) {
-    std::vector<std::string> opened;
-    SetWizardUrlOpener([&](const QUrl& url) { opened.push_back(url.toString().toStdString()); });
+    // Every scheme the cases name has a handler, so that one let through by
+    // mistake is recorded too instead of reaching the desktop.
+    const QStringList schemes = {"http", "https", "app", "file", "javascript", "mailto"};
+    LinkRecorder desktop;
+    for (const QString& scheme : schemes) QDesktopServices::setUrlHandler(scheme, &desktop, "Open");
+    std::vector<std::string>& opened = desktop.urls;
     struct Case {
         const char* url;
         bool opens;
@@ -937,7 +957,9 @@ TEST_F(WizardWindows, TheLogViewOpensOnlyWebLinksAndIgnoresF5AndItsMenu) {
     QApplication::sendEvent(view.viewport(), &menu);
     EXPECT_TRUE(menu.isAccepted());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    SetWizardUrlOpener({});
+    for (const QString& scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
 }
 
 }  // namespace
+
+#include "pages_test.moc"

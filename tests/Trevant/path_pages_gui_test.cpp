@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <climits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,10 +51,20 @@ protected:
         ASSERT_EQ(CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid,
                                    parameters_.ReceiveVoid()),
                   S_OK);
-        SetPathPageMessageSink([this](const std::string& text) { messages_.push_back(text); });
+        // The pages' message boxes, read and closed as they open.
+        messageWatch_ = std::make_unique<QTimer>();
+        QObject::connect(messageWatch_.get(), &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            messages_.push_back(box->text().toStdString());
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok) << messages_.back();
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon) << messages_.back();
+            box->done(QMessageBox::Ok);
+        });
+        messageWatch_->start(5);
     }
     void TearDown() override {
-        SetPathPageMessageSink({});
+        messageWatch_.reset();
         sheet_.reset();
         parameters_.Reset();
         for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
@@ -93,6 +106,7 @@ protected:
     ComPtr<ITSL_Parameters> parameters_;
     std::unique_ptr<CTSL_PropertySheet> sheet_;
     std::vector<std::string> messages_;
+    std::unique_ptr<QTimer> messageWatch_;
 };
 
 TEST_F(PathPages, AccelerationIsTheNegatedEase) {

@@ -37,9 +37,9 @@ TEST(DecomposeMatrix, AnglesUseThePacksPi) {
     EXPECT_DOUBLE_EQ(RadianToDegree(1), 57.295780490442965);
 }
 
-std::vector<std::int32_t> Order(int count, int order) {
+std::vector<std::int32_t> Order(int count, int order, EffectClock clock = nullptr) {
     std::vector<std::int32_t> list;
-    EXPECT_EQ(MakeOrder(count, order, &list), 1);
+    EXPECT_EQ(MakeOrder(count, order, &list, clock), 1);
     return list;
 }
 
@@ -65,23 +65,21 @@ TEST(MakeOrder, FixedSequences) {
 std::uint32_t FixedClock() { return 1700000000u; }
 
 TEST(MakeOrder, RandomOrderIsAPermutationDrivenByClockAndCounter) {
-    SetEffectClock(&FixedClock);
     SetOrderCounter(19);
-    auto first = Order(20, 2);
+    auto first = Order(20, 2, &FixedClock);
     SetOrderCounter(19);
-    auto again = Order(20, 2);
+    auto again = Order(20, 2, &FixedClock);
     EXPECT_EQ(first, again);
     auto sorted = first;
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < 20; ++i) EXPECT_EQ(sorted[static_cast<size_t>(i)], i);
     // The counter moves on, so the next call picks differently.
-    EXPECT_NE(Order(20, 2), first);
+    EXPECT_NE(Order(20, 2, &FixedClock), first);
     // The first pick by hand: counter 20 shifts the seconds by 0.
     SetOrderCounter(19);
     EffectSrand(FixedClock());
     const int r = EffectRand();
-    EXPECT_EQ(Order(20, 2)[0], r % 20);
-    SetEffectClock(nullptr);
+    EXPECT_EQ(Order(20, 2, &FixedClock)[0], r % 20);
 }
 
 TEST(EffectRand, IsTheRuntimesLinearCongruentialGenerator) {

@@ -20,8 +20,9 @@ CommandResult CheckLayers(const std::string& root, const std::string& options = 
     return RunCommand("python3 " + ShellQuote(script) + " " + ShellQuote(root) + " " + options + " 2>&1");
 }
 
-// The fixture holds one hook and one mutable global (and one constant global).
-const std::string kFixtureFigures = "--hooks 1 --globals 1";
+// The fixture holds two hooks (and a command named like one) and one mutable
+// global (and one constant global).
+const std::string kFixtureFigures = "--hooks 2 --globals 1";
 
 // The "file:line" (or file) each reported problem starts with.
 std::set<std::string> ProblemPlaces(const std::string& output) {
@@ -53,6 +54,7 @@ TEST(LayerCheck, RefusesEveryIncludeThatReachesUpAndEveryQtIncludeOutsideTheWind
         "src/Trevant/path.cpp:1",                   // one plug-in reaching into another
         "src/Velmora1/pack.cpp:1",                  // Qt through a header of the pages' base
         "src/Tessel/export/CMakeLists.txt:4",       // a library linking one a floor up
+        "src/Tessel/model/log.h:6",                 // a hook without its reason directly above
     };
     EXPECT_EQ(ProblemPlaces(result.output), expected) << result.output;
     EXPECT_NE(result.output.find("includes \"Velmora1/effect.h\" of the plug-in Velmora1"), std::string::npos)
@@ -67,6 +69,10 @@ TEST(LayerCheck, RefusesEveryIncludeThatReachesUpAndEveryQtIncludeOutsideTheWind
               std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find("includes Qt's <QString>"), std::string::npos) << result.output;
+    // The hook whose reason sits above its callable's type is named; the one
+    // with its reason directly above is not.
+    EXPECT_NE(result.output.find("the hook SetLogHook does not say why it is process-wide"), std::string::npos)
+        << result.output;
 }
 
 TEST(LayerCheck, HoldsTheFiguresOfHooksAndMutableGlobals) {
@@ -74,11 +80,11 @@ TEST(LayerCheck, HoldsTheFiguresOfHooksAndMutableGlobals) {
         std::string figures;
         bool hooksOver, globalsOver, under;
     };
-    for (const Case& c : {Case{kFixtureFigures, false, false, false}, Case{"--hooks 0 --globals 1", true, false, false},
-                          Case{"--hooks 1 --globals 0", false, true, false},
-                          Case{"--hooks 2 --globals 1", false, false, true}}) {
+    for (const Case& c : {Case{kFixtureFigures, false, false, false}, Case{"--hooks 1 --globals 1", true, false, false},
+                          Case{"--hooks 2 --globals 0", false, true, false},
+                          Case{"--hooks 3 --globals 1", false, false, true}}) {
         const std::string output = CheckLayers(TESSEL_LAYER_FIXTURE, c.figures).output;
-        EXPECT_EQ(output.find("1 process-wide hooks, more than") != std::string::npos, c.hooksOver) << c.figures;
+        EXPECT_EQ(output.find("2 process-wide hooks, more than") != std::string::npos, c.hooksOver) << c.figures;
         EXPECT_EQ(output.find("1 mutable globals, more than") != std::string::npos, c.globalsOver) << c.figures;
         EXPECT_EQ(output.find("lower the figures") != std::string::npos, c.under) << c.figures;
     }

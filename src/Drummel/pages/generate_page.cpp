@@ -16,19 +16,10 @@
 
 namespace drummel {
 
-namespace {
-
-WizardUrlOpener g_urlOpener;
-
-}  // namespace
-
-void SetWizardUrlOpener(WizardUrlOpener opener) { g_urlOpener = std::move(opener); }
-
 bool OpenLogLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != "http" && scheme != "https")) return false;
-    if (g_urlOpener) g_urlOpener(url);
-    else QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(url);
     return true;
 }
 

@@ -5,8 +5,6 @@
 
 #include <QTextBrowser>
 
-#include <functional>
-
 #include "Drummel/pages/wizard_sheet.h"
 
 class QLabel;
@@ -46,10 +44,8 @@ private:
     bool m_created = false;
 };
 
-// Opens a link of the log; only http and https reach the desktop.
-using WizardUrlOpener = std::function<void(const QUrl& url)>;
-void SetWizardUrlOpener(WizardUrlOpener opener);
-// True when the link was handed to the desktop.
+// Opens a link of the log; only http and https reach the desktop. True
+// when the link was handed to the desktop.
 bool OpenLogLink(const QUrl& url);
 
 class CGenerateFlashPage : public CWizardPage {

@@ -9,6 +9,8 @@ namespace drummel {
 // application must exist); true when it ended with Finish.
 bool RunWizardSheet(ITSL_Application* application);
 // Makes RunWizardSheet the wizard's runner (library start).
+// Process-wide: called once by the library's start, before the host can
+// make a wizard object, which reaches its windows only through the runner.
 void InstallWizardWindows();
 
 }  // namespace drummel

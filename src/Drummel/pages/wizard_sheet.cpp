@@ -20,8 +20,6 @@ namespace drummel {
 
 namespace {
 
-WizardMessageHook g_messageHook;
-
 QString Text(unsigned id) { return QString::fromStdString(WizardString(id)); }
 
 // The header's picture: three small buttons in a row over a soft blue.
@@ -62,11 +60,14 @@ private:
 
 }  // namespace
 
-void SetWizardMessageHook(WizardMessageHook hook) { g_messageHook = std::move(hook); }
-
 QMessageBox::StandardButton WizardMessage(QWidget* parent, const std::string& text, WizardMessageKind kind) {
     const QString message = QString::fromStdString(text);
-    if (g_messageHook) return g_messageHook(parent, message, kind);
+    for (QWidget* widget = parent; widget; widget = widget->parentWidget()) {
+        if (auto* sheet = qobject_cast<CWizardSheet*>(widget)) {
+            if (sheet->MessageHook()) return sheet->MessageHook()(parent, message, kind);
+            break;
+        }
+    }
     const QString title = Text(kStringWizardName);
     switch (kind) {
     case WizardMessageKind::kInformation: return QMessageBox::information(parent, title, message);

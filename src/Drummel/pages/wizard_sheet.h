@@ -24,13 +24,15 @@ namespace drummel {
 
 class CWizardSheet;
 
-// The message boxes of the wizard's pages (tests answer them).
+// The message boxes of the wizard's pages.
 // kConfirm: the information icon with OK and Cancel.
 enum class WizardMessageKind { kInformation, kWarning, kQuestion, kConfirm };
+// Answers a message in place of its box.
 using WizardMessageHook = std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text,
                                                                     WizardMessageKind kind)>;
-void SetWizardMessageHook(WizardMessageHook hook);
 // Shows the text with the wizard's title; a question offers OK and Cancel.
+// When the parent is a sheet, or lies within one, that has a message hook,
+// the hook answers instead.
 QMessageBox::StandardButton WizardMessage(QWidget* parent, const std::string& text, WizardMessageKind kind);
 // Lets pending events run (the log repaints, Cancel can be pressed).
 void PumpMessages();
@@ -113,6 +115,11 @@ public:
     void GoBack();
     const PageHistory& History() const { return m_history; }
 
+    // Answers the messages of the sheet, its pages and their dialogs in
+    // place of the message boxes; empty: the boxes.
+    void SetMessageHook(WizardMessageHook hook) { m_messageHook = std::move(hook); }
+    const WizardMessageHook& MessageHook() const { return m_messageHook; }
+
     // What the pages collected.
     std::string templatePath;
     std::vector<NavigationButton> buttons;
@@ -136,6 +143,7 @@ private:
     unsigned m_buttons = 0;
     bool m_generating = false;
     bool m_closeAfterGeneration = false;
+    WizardMessageHook m_messageHook;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;

@@ -19,6 +19,9 @@ void InitAppResources();
 
 // Lets skin changes read the palette, reach the main frame and colour the
 // stage's work area.
+// Process-wide: the skin colours are read by every window of the program,
+// from the lowest window library up; the composition root calls this once
+// at start-up.
 void InstallSkinHost();
 
 // Registers the in-process servers beside the program: in the build tree

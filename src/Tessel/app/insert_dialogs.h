@@ -21,7 +21,11 @@ public:
 };
 
 // Installs the windows for the model's insert routines.
+// Process-wide: it fills the insert routines' windows (SetInsertWindows);
+// the composition root calls it once at start-up.
 void InstallInsertWindows();
 // Installs the Advanced sheet behind the General page's "Advanced..." and
 // its resource picker and sound player.
+// Process-wide: the sheet and its picker are reached through hooks of lower
+// layers (SetTemplateSheetHook); called once at start-up.
 void InstallTemplateSheetWindows();

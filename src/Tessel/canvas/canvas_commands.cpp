@@ -316,10 +316,6 @@ void PositionBackground() {
 
 // ----------------------------------------------------------------- drops
 
-namespace {
-const CDropRoutines* g_dropRoutines = nullptr;
-}  // namespace
-
 const CDropRoutines& GetDocumentDropRoutines() {
     static const CDropRoutines routines{&InsertImage,       &InsertGif,   &InsertVectorFile,
                                         &InsertShapeFile,   &InsertLibraryFile, &InsertSound,
@@ -327,9 +323,8 @@ const CDropRoutines& GetDocumentDropRoutines() {
     return routines;
 }
 
-void SetDropRoutines(const CDropRoutines* routines) { g_dropRoutines = routines; }
-
-void DropFiles(const std::vector<std::string>& paths, std::int32_t x, std::int32_t y) {
+void DropFiles(const std::vector<std::string>& paths, std::int32_t x, std::int32_t y,
+               const CDropRoutines& routines) {
     ICanvasWindows& windows = GetCanvasWindows();
     for (std::size_t index = 0; index < paths.size(); ++index) {
         const std::string& path = paths[index];
@@ -344,17 +339,16 @@ void DropFiles(const std::vector<std::string>& paths, std::int32_t x, std::int32
             continue;
         }
         if (!CheckCurrentScene(true)) continue;
-        const CDropRoutines& r = g_dropRoutines ? *g_dropRoutines : GetDocumentDropRoutines();
         switch (kind) {
-        case DropKind::kImage: r.insertImage(path, x, y, true); break;
-        case DropKind::kGif: r.insertGif(path); break;
-        case DropKind::kVector: r.insertVector(path, x, y); break;
-        case DropKind::kShapeFile: r.insertShapeFile(path, x, y); break;
-        case DropKind::kLibraryFile: r.insertLibraryFile(path, x, y); break;
-        case DropKind::kSound: r.insertSound(path); break;
-        case DropKind::kSwf: r.importSwf(path); break;
-        case DropKind::kVideo: r.insertVideo(path, extension); break;
-        case DropKind::kComponent: r.insertComponent(path, x, y); break;
+        case DropKind::kImage: routines.insertImage(path, x, y, true); break;
+        case DropKind::kGif: routines.insertGif(path); break;
+        case DropKind::kVector: routines.insertVector(path, x, y); break;
+        case DropKind::kShapeFile: routines.insertShapeFile(path, x, y); break;
+        case DropKind::kLibraryFile: routines.insertLibraryFile(path, x, y); break;
+        case DropKind::kSound: routines.insertSound(path); break;
+        case DropKind::kSwf: routines.importSwf(path); break;
+        case DropKind::kVideo: routines.insertVideo(path, extension); break;
+        case DropKind::kComponent: routines.insertComponent(path, x, y); break;
         default: break;
         }
     }

@@ -68,6 +68,9 @@ public:
 };
 
 // Installs the windows (null: every dialog is cancelled, nothing starts).
+// Process-wide: the canvas commands lie below the application and are run by
+// id from menu actions and the design window's menu, with no window at hand;
+// the main frame installs its dialogs while it exists.
 void SetCanvasWindows(ICanvasWindows* windows);
 ICanvasWindows& GetCanvasWindows();
 
@@ -117,8 +120,7 @@ void RestoreBackground();
 void PositionBackground();
 bool HasSceneBackground();
 
-// The routines files dropped on the canvas go to, by kind; the document's
-// insert and import routines unless a test puts its own.
+// The routines files dropped on the canvas go to, by kind.
 struct CDropRoutines {
     bool (*insertImage)(const std::string& path, std::int32_t x, std::int32_t y, bool ask);
     bool (*insertGif)(const std::string& path);
@@ -131,9 +133,10 @@ struct CDropRoutines {
     bool (*insertVideo)(const std::string& path, const std::string& extension);
     bool (*insertComponent)(const std::string& path, std::int32_t x, std::int32_t y);
 };
+// The document's insert and import routines.
 const CDropRoutines& GetDocumentDropRoutines();
-// Null: the document's routines.
-void SetDropRoutines(const CDropRoutines* routines);
 
-// Files dropped at the view point (pixels), in the order given.
-void DropFiles(const std::vector<std::string>& paths, std::int32_t x, std::int32_t y);
+// Files dropped at the view point (pixels), in the order given, each handed
+// to the routine of its kind.
+void DropFiles(const std::vector<std::string>& paths, std::int32_t x, std::int32_t y,
+               const CDropRoutines& routines = GetDocumentDropRoutines());

@@ -194,4 +194,6 @@ private:
 // The single editor, created on first use.
 CEffectPathEditor& GetEffectPathEditor();
 // Gives the program's stage editor the path's drawing and curve hit test.
+// Process-wide: the one stage editor of the process draws and hit-tests the
+// path through this editor, which it cannot include; called once at start-up.
 void InstallEffectPathEditor();

@@ -12,4 +12,6 @@ public:
 
 // Gives the process-wide stage editor the host (the host lives as long as
 // the process).
+// Process-wide: the one stage editor of the process lies below the canvas
+// and applies path effects through this host; called once at start-up.
 void InstallPathEffectHost();

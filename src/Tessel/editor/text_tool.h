@@ -33,6 +33,9 @@ public:
     virtual bool ChangeText(CStageEditor& editor, CRichTextElement* text,
                             std::unique_ptr<CRichTextElement> newState) = 0;
 };
+// Process-wide: the text tool belongs to the one stage editor of the
+// process and lies below the editing commands it runs; installed once by
+// InstallEditCommandHooks.
 void SetTextToolDocument(ITextToolDocument* document);
 ITextToolDocument* GetTextToolDocument();
 

@@ -41,6 +41,8 @@ bool BuildEffects(CInstance& instance, const EffectBuildContext& context);
 // Installs the build behind CInstance::BuildEffects: it builds for the
 // document's movie (its size) and symbol library, and fails without a
 // document. Safe to call more than once.
+// Process-wide: it fills the document model's build hook (see
+// SetEffectBuildHook); called at start-up and by the export entries.
 void InstallEffectBuilder();
 
 // Gives back the counts the built timeline holds: every library element it

@@ -47,4 +47,6 @@ bool ComputeAlbumLayout(int pageWidth, int pageHeight, int albumWidth, int album
 int AlbumExportThreadProc(CExportThreadParams* params);
 
 // Makes the export entry send album documents to AlbumExportThreadProc.
+// Process-wide: fills the export entry's album hooks (see
+// SetAlbumExportHooks); called once at start-up.
 void InstallAlbumExport();

@@ -52,6 +52,9 @@ public:
     virtual std::optional<CAviSettings> AskAviSettings(int movieWidth, int movieHeight) = 0;
 };
 // Null: the entries offer nothing and return.
+// Process-wide: the GIF and AVI exports, below the windows, are reached by
+// file type through the export entry, which hands on no windows; the
+// application host installs the dialogs once at start-up.
 void SetBitmapExportDialogs(IBitmapExportDialogs* dialogs);
 IBitmapExportDialogs* GetBitmapExportDialogs();
 

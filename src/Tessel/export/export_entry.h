@@ -46,6 +46,8 @@ struct AlbumExportHooks {
     ExportThreadProc worker = nullptr;
     void (*prepare)(CMovie& movie) = nullptr;
 };
+// Process-wide: the album export is a library above the export entry, which
+// cannot include it; InstallAlbumExport fills this once at start-up.
 void SetAlbumExportHooks(const AlbumExportHooks& hooks);
 
 // ExportSwfMovie with the given worker in place of the SWF export thread.

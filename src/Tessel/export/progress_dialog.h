@@ -102,5 +102,8 @@ private:
 // CWaitingProgressDialog is made.
 using ProgressDialogFactory =
     std::function<std::unique_ptr<CDlgProgress>(void* parent, const std::string& title, const std::string& text)>;
+// Process-wide: exports and inserts make their progress dialog below the
+// window layer; the application host installs the factory once at
+// start-up.
 void SetProgressDialogFactory(ProgressDialogFactory factory);
 std::unique_ptr<CDlgProgress> CreateProgressDialog(void* parent, const std::string& title, const std::string& text);

@@ -32,16 +32,8 @@ SIZE PagePixels(int widthDlu, int heightDlu) {
     return size;
 }
 
-PathPageMessageSink& Sink() {
-    static PathPageMessageSink sink;
-    return sink;
-}
-
+// Shows a page's message: OK only, no icon.
 void Tell(QWidget* parent, const std::string& text) {
-    if (Sink()) {
-        Sink()(text);
-        return;
-    }
     QMessageBox box(QMessageBox::NoIcon, parent ? parent->window()->windowTitle() : QString(),
                     QString::fromStdString(text), QMessageBox::Ok, parent);
     box.exec();
@@ -74,8 +66,6 @@ void WriteInt(ITSL_Parameters* parameters, const char* name, std::int32_t value)
 }
 
 }  // namespace
-
-void SetPathPageMessageSink(PathPageMessageSink sink) { Sink() = std::move(sink); }
 
 // ---------------------------------------------------------------- Path
 

@@ -8,8 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <string>
 
 #include "QuorvelPages/tsl_property_page.h"
 #include "Trevant/pages/page_classes.h"
@@ -19,10 +17,6 @@ class QLineEdit;
 class QRadioButton;
 
 class CDropSliderButton;
-
-// Shows a page's message (OK only); tests install their own.
-using PathPageMessageSink = std::function<void(const std::string& text)>;
-void SetPathPageMessageSink(PathPageMessageSink sink);
 
 class CPagePathEffect : public CTSL_PropertyPage {
 public:

@@ -41,7 +41,6 @@ protected:
         ::setenv("TESSEL_DATA_HOME", (Folder() / "data").c_str(), 1);
     }
     void TearDown() override {
-        SetDropRoutines(nullptr);
         SetMessageSink(nullptr);
         SetCanvasWindows(nullptr);
         if (m_oldData.empty())
@@ -466,7 +465,6 @@ const CDropRoutines kRecordingRoutines{&RouteImage, &RouteGif,   &RouteVector, &
                                        &RouteSound, &RouteSwf,   &RouteVideo,  &RouteComponent};
 
 TEST_F(CanvasCommandsTest, DropsGoByExtensionInOrder) {
-    SetDropRoutines(&kRecordingRoutines);
     struct Row {
         std::vector<std::string> files;
         std::vector<std::string> routed;
@@ -482,7 +480,7 @@ TEST_F(CanvasCommandsTest, DropsGoByExtensionInOrder) {
     };
     for (const Row& row : rows) {
         g_routed.clear();
-        DropFiles(row.files, 30, 40);
+        DropFiles(row.files, 30, 40, kRecordingRoutines);
         EXPECT_EQ(g_routed, row.routed) << row.files.front();
         EXPECT_EQ(canvas.Take(), row.windows) << row.files.front();
     }
@@ -490,10 +488,9 @@ TEST_F(CanvasCommandsTest, DropsGoByExtensionInOrder) {
 }
 
 TEST_F(CanvasCommandsTest, DropsWithoutACurrentSceneSayItOncePerFile) {
-    SetDropRoutines(&kRecordingRoutines);
     Movie().SetCurrentScene(nullptr, false);
     g_routed.clear();
-    DropFiles({"/d/a.png", "/d/b.mp3", "/d/c.txt", "/d/d.zva"}, 0, 0);
+    DropFiles({"/d/a.png", "/d/b.mp3", "/d/c.txt", "/d/d.zva"}, 0, 0, kRecordingRoutines);
     EXPECT_TRUE(g_routed.empty());
     EXPECT_EQ(messages.Take(), (std::vector<std::string>{LoadStringId(443), LoadStringId(443)}));
     EXPECT_EQ(canvas.Take(), std::vector<std::string>{"start [/d/d.zva]"});

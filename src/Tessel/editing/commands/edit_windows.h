@@ -135,6 +135,9 @@ public:
 };
 
 // Installs the process-wide windows (null: the behaviour without windows).
+// Process-wide: the edit commands lie below the windows and are run from
+// menus, panels, the timeline and the canvas, none of which holds the main
+// frame; the main frame installs itself while it exists.
 void SetEditWindows(IEditWindows* windows);
 // The installed windows, or the behaviour without windows; never null.
 IEditWindows& GetEditWindows();

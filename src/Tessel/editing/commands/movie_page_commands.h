@@ -31,6 +31,9 @@ public:
     virtual void RefreshAuxScenePage() {}
 };
 // Null puts back the windows that do nothing.
+// Process-wide: the commands refresh the pages again when the command
+// manager undoes or redoes them, with no caller to hand the pages over;
+// the properties panel installs its pages while it exists.
 void SetMoviePageWindows(IMoviePageWindows* windows);
 IMoviePageWindows& GetMoviePageWindows();
 

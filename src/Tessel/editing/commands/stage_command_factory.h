@@ -33,4 +33,7 @@ public:
 
 // Gives the process-wide stage editor the editing commands (once a process;
 // the factory lives as long as the process).
+// Process-wide: the stage editor (editor layer) is one for the process and
+// makes its commands through this factory, which it cannot include; called
+// once at start-up.
 void InstallEditCommandHooks();

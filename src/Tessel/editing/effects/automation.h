@@ -32,6 +32,9 @@ public:
     // Marks the design window while a template wizard builds the document.
     virtual void SetTemplateBuild(bool building) = 0;
 };
+// Process-wide: the automation object is made by the plug-ins through the
+// object model's class factory, with no arguments; the application host
+// installs the main window's side at start-up.
 void SetAutomationWindows(IAutomationWindows* windows);
 
 

@@ -53,6 +53,9 @@ public:
 };
 
 // Installs the windows (null: the behaviour without windows).
+// Process-wide: the effect settings and element file commands lie below the
+// windows and are run from menus and bars that do not hold the main frame;
+// the main frame installs itself while it exists.
 void SetEffectWindows(IEffectWindows* windows);
 IEffectWindows& GetEffectWindows();
 

@@ -63,5 +63,8 @@ public:
 };
 
 // Installs the windows (null: the behaviour without windows).
+// Process-wide: the insert routines lie below the windows and are reached
+// from the menus and from canvas drops, through routine tables that carry no
+// windows; installed once at start-up (InstallInsertWindows).
 void SetInsertWindows(IInsertWindows* windows);
 IInsertWindows& GetInsertWindows();

@@ -34,6 +34,9 @@ public:
     virtual SwfImportMethod AskImportMethod(const std::string& path) = 0;
 };
 // Null: no question can be asked, and File > Import of an SWF cancels.
+// Process-wide: File > Import and canvas drops reach the SWF import, which
+// lies below the windows; the application host installs the question once
+// at start-up.
 void SetSwfImportQuestion(ISwfImportQuestion* question);
 ISwfImportQuestion* GetSwfImportQuestion();
 
@@ -45,6 +48,8 @@ public:
     virtual ~ISwfPartsBrowser() = default;
     virtual bool ShowSwfParts(const std::string& path) = 0;
 };
+// Process-wide: as SetSwfImportQuestion; the browser is the explorer panel,
+// installed once at start-up by the application host.
 void SetSwfPartsBrowser(ISwfPartsBrowser* browser);
 
 // Converts a WMF, EMF, SVG or Illustrator drawing (by the source's lower-case
@@ -58,6 +63,8 @@ public:
     virtual int Convert(const std::string& extension, const std::string& source, const std::string& target,
                         int flags, std::string& reason) = 0;
 };
+// Process-wide: as SetSwfImportQuestion; the application host installs its
+// converter once at start-up.
 void SetVectorConverter(IVectorConverter* converter);
 
 // The flags the insertion hands every converter.

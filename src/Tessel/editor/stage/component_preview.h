@@ -33,6 +33,8 @@ public:
 };
 
 // The renderer previews use (not owned); null removes it.
+// Process-wide: the stage draws previews deep inside its painting, below
+// the window layer; the main frame installs its player while it exists.
 void SetComponentPreviewRenderer(IComponentPreviewRenderer* renderer);
 IComponentPreviewRenderer* GetComponentPreviewRenderer();
 

@@ -49,12 +49,15 @@ void NormalizeLoadedShape(CElement* element);
 // The element the factory makes for text elements; null when out of memory.
 CElement* CreateRichTextElement();
 // Fills the library's six hooks with the routines above.
+// Not process-wide: it fills the given library's own hooks.
 void InstallLibraryHooks(CLibrary* library);
 // Gives the document the routines by which its loader, its symbol library
 // and its temporary libraries build and free element content, by which its
 // lifecycle makes and releases the stage editor's state, and the scene
 // background frees its stage object; and gives the stage editor the
 // visibility of instances.
+// Process-wide: the document model lies below the stage editor and reaches
+// it only through these hooks; called once at start-up.
 void InstallDocumentStageHooks();
 
 // The magenta of placeholders.

@@ -36,10 +36,13 @@ struct AiRgb {
 };
 
 // The current paint values shared by all conversions.
+// Process-wide: the paint carries over from one conversion to the next, so
+// it outlives every converter; the converter sets it as it reads paint.
 void SetAiStrokeColor(AiRgb color);
 AiRgb GetAiStrokeColor();
 // True once any stroke colour has been set in this process.
 bool IsAiStrokeSet();
+// Process-wide: as the stroke colour.
 void SetAiFillColor(AiRgb color);
 AiRgb GetAiFillColor();
 bool IsAiFillSet();

@@ -34,6 +34,9 @@ public:
 };
 
 // Installs the process-wide sink (null: messages are dropped).
+// Process-wide: messages are shown from every layer above the model, most
+// of which have no window to pass; the application host installs the
+// message boxes at start-up, a start without windows the console.
 void SetMessageSink(IMessageSink* sink);
 IMessageSink* GetMessageSink();
 // Shows `text` through the installed sink; nothing without one.

@@ -47,6 +47,9 @@ public:
 };
 
 // Installs the process-wide transport (null: the clipboard is unavailable).
+// Process-wide: the model's copy and paste, and the text editor's, reach the
+// system clipboard only through this; the application host installs it at
+// start-up.
 void SetClipboardTransport(IClipboardTransport* transport);
 IClipboardTransport* GetClipboardTransport();
 

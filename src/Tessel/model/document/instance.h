@@ -105,11 +105,15 @@ HRESULT GetParameterBool(ITSL_Parameters* parameters, const char* key, VARIANT_B
 // that the document model reaches the plug-ins without depending on the
 // engine; null removes it. Set before any export thread starts.
 using EffectBuildHook = bool (*)(CInstance& instance);
+// Process-wide: instances are built wherever they are drawn or exported,
+// export threads included, and the model cannot include the effect engine;
+// the engine installs it (InstallEffectBuilder).
 void SetEffectBuildHook(EffectBuildHook hook);
 EffectBuildHook GetEffectBuildHook();
 // The engine's release of what a build gave an instance; called with the
 // built timeline still in place. Null removes it.
 using EffectReleaseHook = void (*)(CInstance& instance);
+// Process-wide: as the build hook, by the same installer.
 void SetEffectReleaseHook(EffectReleaseHook hook);
 
 // A movie clip in group form: one layer with one key frame one frame long,

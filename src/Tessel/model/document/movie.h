@@ -221,6 +221,9 @@ public:
 
 // The document's movie that scenes without their own movie refer to; set by
 // the document.
+// Process-wide: the program edits one document at a time, and scenes,
+// effects, panels and commands read its movie without the document at hand;
+// the document sets it as it opens, reads and closes.
 void SetDocumentMovie(CMovie* movie);
 CMovie* GetDocumentMovie();
 

@@ -12,6 +12,9 @@ public:
 };
 
 // Installs the process-wide reporter (null: none).
+// Process-wide: the document's loading reports progress from the model
+// layer, with no window at hand; the main frame installs its status bar
+// while it exists.
 void SetProgressReporter(IProgressReporter* reporter);
 IProgressReporter* GetProgressReporter();
 // Forward to the installed reporter; nothing without one.

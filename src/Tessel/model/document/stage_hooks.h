@@ -26,5 +26,7 @@ struct CElementOutlineHooks {
     // Empties the stage selection, notifying.
     void (*clearSelection)() = nullptr;
 };
+// Process-wide: the document model lies below the stage editor;
+// InstallDocumentStageHooks fills these once at start-up.
 void SetElementOutlineHooks(const CElementOutlineHooks& hooks);
 const CElementOutlineHooks& GetElementOutlineHooks();

@@ -71,5 +71,7 @@ CElement* FindMatchingFont(const CFontElement* font);
 
 // The document's symbol library, which pasting consults; set by the
 // document.
+// Process-wide: as SetDocumentMovie; pasting, inserts, effects and pages
+// consult the open document's library without the document at hand.
 void SetDocumentSymbolLibrary(CSymbolLibrary* library);
 CSymbolLibrary* GetDocumentSymbolLibrary();

@@ -30,6 +30,8 @@ using ActionDecompilerFactory = std::unique_ptr<IActionDecompiler> (*)(
     std::uint32_t conditions, const void* tagNode, std::int32_t value, std::int32_t mode);
 
 // Installs the factory (null removes it).
+// Process-wide: the action elements lie below the script layer that
+// decompiles; InstallActionDecompiler fills it at start-up.
 void SetActionDecompilerFactory(ActionDecompilerFactory factory);
 // The installed factory, or null.
 ActionDecompilerFactory GetActionDecompilerFactory();

@@ -21,5 +21,8 @@ public:
 
 // Installs the process-wide pane (null: output is dropped). Safe on any
 // thread; the pane must outlive every compile run that writes to it.
+// Process-wide: compile and export runs write to it from worker threads
+// below the window layer; the main frame installs its output panel while
+// it exists.
 void SetOutputPane(IOutputPane* pane);
 IOutputPane* GetOutputPane();

@@ -116,12 +116,15 @@ public:
 // builds on this one): it fills the block's output, class flag and class
 // name. Without it Decompile gives an empty text. Null removes it.
 using ActionBlockPrinter = void (*)(CActionDecompiler& block);
+// Process-wide: the reader lies below the script layer that prints;
+// InstallActionDecompiler fills it at start-up.
 void SetActionBlockPrinter(ActionBlockPrinter printer);
 
 // The printer of ABC blocks (the body of a DoABC tag), installed by the AS3
 // decompiler: mode 0 appends the source to the block's output, modes 1 and 2
 // the listing. Null removes it.
 using AbcBlockPrinter = bool (*)(CActionDecompiler& block, int mode);
+// Process-wide: as SetActionBlockPrinter; InstallAbcDecompiler fills it.
 void SetAbcBlockPrinter(AbcBlockPrinter printer);
 
 // The record of one frame: its control tags' nodes, the placements current

@@ -19,6 +19,7 @@ public:
     virtual bool EditValues(QWidget* parent, std::vector<std::string>& values) = 0;
 };
 // Installs the dialog (null: a double click opens nothing).
+// Process-wide: installed once at start-up by InstallParamValuesDialog.
 void SetParamValuesDialog(IParamValuesDialog* dialog);
 IParamValuesDialog* GetParamValuesDialog();
 

@@ -205,6 +205,7 @@ public:
     // The advanced colour dialog, modal; false when cancelled.
     virtual bool RunAdvancedDialog(QWidget* parent, bool alphaEnabled, std::uint32_t& colorRef, int& alpha) = 0;
 };
+// Process-wide: the application host installs the one popup at start-up.
 void SetColorPopup(IColorPopup* popup);
 IColorPopup* GetColorPopup();
 

@@ -22,6 +22,7 @@ public:
     virtual QSize GetSize(const std::string& face, int pointSize, bool bold, bool italic) = 0;
 };
 // Installs the popup (null: the list opens without a preview).
+// Process-wide: the application host installs the one preview at start-up.
 void SetFontPreviewPopup(IFontPreviewPopup* popup);
 IFontPreviewPopup* GetFontPreviewPopup();
 

@@ -33,6 +33,8 @@ public:
 };
 // Installs the host (null: none; system colours are then black text and a
 // white highlight, and there is no main window).
+// Process-wide: every window reads the skin, from the lowest window library
+// up, and the host lives in the application; InstallSkinHost installs it.
 void SetSkinHost(ISkinHost* host);
 
 // The table of a skin type: 1 and above Blue, else Gray; system colours as

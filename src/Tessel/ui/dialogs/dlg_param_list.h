@@ -78,4 +78,5 @@ private:
 
 // Installs the values dialog behind the array field of component
 // parameters.
+// Process-wide: called once at start-up by the application host.
 void InstallParamValuesDialog();

@@ -56,5 +56,8 @@ public:
 
 // Makes a player as a child of the parent (null when none can be made).
 using FlashPlayerFactory = std::function<IFlashPlayer*(QWidget* parent)>;
+// Process-wide: players are made by controls, dialogs, the resources and
+// shell windows and the timeline, which cannot reach the main frame's
+// preview server; the main frame installs the factory when it is made.
 void SetFlashPlayerFactory(FlashPlayerFactory factory);
 IFlashPlayer* CreateFlashPlayer(QWidget* parent);

@@ -28,8 +28,10 @@ public:
     virtual bool IsTemplateDocument() const = 0;
 };
 // Installed by the program; without one no instance names are known.
+// Process-wide: the application host installs it once at start-up.
 void SetScriptEditContext(IScriptEditContext* context);
 // Opens a help topic and looks the keyword up; installed by the program.
+// Process-wide: the application host installs it once at start-up.
 void SetScriptHelpHandler(std::function<void(const std::string& topic, const std::string& keyword)> handler);
 
 class CASDoc {

@@ -6,4 +6,6 @@
 // themselves.
 
 // Installs the filter on the application once; later calls do nothing.
+// Process-wide: Qt's application-wide event filter, the place for a first
+// look at every event; the application host calls it at start-up.
 void InstallAppEventFilter();

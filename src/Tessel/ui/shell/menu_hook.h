@@ -90,6 +90,8 @@ private:
 
 // Installs the hook for the program (once); RemoveMenuHook takes it away
 // and gives the menus it styled their own look back.
+// Process-wide: it styles every menu the program opens, through Qt's
+// application-wide event filter; the application calls it at start-up.
 void InstallMenuHook();
 void RemoveMenuHook();
 CMenuHook* GetMenuHook();

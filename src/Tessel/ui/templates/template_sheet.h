@@ -45,6 +45,7 @@ public:
     virtual bool Pick(QWidget* parent, int kind, CElement*& element, std::string& path) = 0;
     virtual void PlaySound(QWidget* parent, CElement* sound) = 0;
 };
+// Process-wide: installed once at start-up by InstallTemplateSheetWindows.
 void SetTemplateResourcePicker(ITemplateResourcePicker* picker);
 
 // --- the template text dialog ----------------------------------------------------
@@ -246,4 +247,5 @@ private:
 
 // Installs the sheet behind the General page's "Advanced..." button and the
 // program's resource picker.
+// Process-wide: called once at start-up by InstallTemplateSheetWindows.
 void InstallTemplateSheet();
