@@ -234,6 +234,8 @@ TEST(AdvancedDialog, TypedFieldsMoveTheOthersAndTheSquare) {
     dialog.SetColor(0x000000, 255);
     auto edit = [&](int id) { return dialog.findChild<QLineEdit*>(QString::number(id)); };
     EXPECT_FALSE(edit(1022)->isEnabled());
+    // Its slider goes with it.
+    EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("1024"))->isEnabled());
     edit(1106)->clear();
     QTest::keyClicks(edit(1106), "#00ff00");
     EXPECT_EQ(edit(1008)->text(), "255");

@@ -77,19 +77,11 @@ void CSkinPropertyPage::AddWindowToolTip(QWidget* window, unsigned textId) {
     AddWindowToolTipText(window, QString::fromStdString(LoadStringId(textId)));
 }
 
-QWidget* CSkinPropertyPage::ControlById(int controlId) const {
-    return findChild<QWidget*>(QString::number(controlId));
-}
-
-void CSkinPropertyPage::AddToolTip(int controlId, unsigned textId) { AddWindowToolTip(ControlById(controlId), textId); }
-
 void CSkinPropertyPage::AddWindowCaptionToolTip(QWidget* window) {
     if (!window) return;
     const QVariant caption = window->property("text");
     AddWindowToolTipText(window, caption.isValid() ? caption.toString() : window->windowTitle());
 }
-
-void CSkinPropertyPage::AddCaptionToolTip(int controlId) { AddWindowCaptionToolTip(ControlById(controlId)); }
 
 void CSkinPropertyPage::LayOut() {
     const int bar = m_scrollBar->isVisible() ? m_scrollBar->sizeHint().width() : 0;

@@ -30,9 +30,7 @@ public:
 
     void AddWindowToolTipText(QWidget* window, const QString& text);
     void AddWindowToolTip(QWidget* window, unsigned textId);
-    void AddToolTip(int controlId, unsigned textId);
     void AddWindowCaptionToolTip(QWidget* window);
-    void AddCaptionToolTip(int controlId);
 
     // Fits the scroll range to the content and the page's height.
     void UpdateScrollRange();
@@ -47,7 +45,6 @@ protected:
 private:
     void ApplyPosition(int position);
     void LayOut();
-    QWidget* ControlById(int controlId) const;
 
     QWidget* m_content;
     QScrollBar* m_scrollBar;

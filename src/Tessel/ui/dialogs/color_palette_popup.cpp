@@ -375,6 +375,9 @@ constexpr FieldSpec kFields[] = {
     {1007, 1019, "&R:", 255, false}, {1008, 1020, "&G:", 255, false}, {1009, 1021, "&B:", 255, false},
     {1022, 1024, "&A:", 100, true},
 };
+static_assert(std::size(kFields) == CDlgColorAdvanced::kFieldCount);
+// Positions in kFields.
+enum : std::size_t { kHue, kSaturation, kValue, kRed, kGreen, kBlue, kAlpha };
 }  // namespace
 
 CDlgColorAdvanced::CDlgColorAdvanced(QWidget* parent) : QDialog(parent) {
@@ -408,14 +411,15 @@ CDlgColorAdvanced::CDlgColorAdvanced(QWidget* parent) : QDialog(parent) {
 
     auto* right = new QGridLayout;
     auto* htmlLabel = new QLabel(tr("HT&ML:"), this);
-    auto* html = new CHexColorEdit(this);
-    html->setObjectName(QStringLiteral("1106"));
-    html->setAccessibleName(tr("HTML"));
-    htmlLabel->setBuddy(html);
+    m_html = new CHexColorEdit(this);
+    m_html->setObjectName(QStringLiteral("1106"));
+    m_html->setAccessibleName(tr("HTML"));
+    htmlLabel->setBuddy(m_html);
     right->addWidget(htmlLabel, 0, 0);
-    right->addWidget(html, 0, 1, 1, 3);
+    right->addWidget(m_html, 0, 1, 1, 3);
     int row = 1;
-    for (const FieldSpec& spec : kFields) {
+    for (std::size_t field = 0; field < kFieldCount; ++field) {
+        const FieldSpec& spec = kFields[field];
         auto* label = new QLabel(tr(spec.caption), this);
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::number(spec.id));
@@ -430,7 +434,9 @@ CDlgColorAdvanced::CDlgColorAdvanced(QWidget* parent) : QDialog(parent) {
         right->addWidget(edit, row, 1);
         right->addWidget(slider, row, 2);
         if (spec.percent) right->addWidget(new QLabel(QStringLiteral("%"), this), row, 3);
-        connect(edit, &QLineEdit::textChanged, this, [this, id = spec.id](const QString&) { OnEdited(id); });
+        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString&) { OnFieldEdited(field); });
+        m_edits[field] = edit;
+        m_sliders[field] = slider;
         ++row;
     }
     auto* add = new QPushButton(tr("Add to &Custom Colors"), this);
@@ -447,7 +453,7 @@ CDlgColorAdvanced::CDlgColorAdvanced(QWidget* parent) : QDialog(parent) {
     right->addWidget(cancel, row, 2, 1, 2);
     layout->addLayout(right);
 
-    connect(html, &QLineEdit::textChanged, this, [this](const QString&) { OnEdited(1106); });
+    connect(m_html, &QLineEdit::textChanged, this, [this](const QString&) { OnHtmlEdited(); });
     connect(m_hueBar, &CHueSlider::notify, this, [this](int) { OnHueBar(); });
     connect(m_square, &CSatValPicker::notify, this, [this](int) { OnSquare(); });
     connect(add, &QPushButton::clicked, this, [this] { OnAddToCustomColors(); });
@@ -461,12 +467,10 @@ CDlgColorAdvanced::CDlgColorAdvanced(QWidget* parent) : QDialog(parent) {
 
 CDlgColorAdvanced::~CDlgColorAdvanced() = default;
 
-QLineEdit* CDlgColorAdvanced::Edit(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
-
 void CDlgColorAdvanced::EnableAlpha(bool enable) {
     m_alphaEnabled = enable;
-    Edit(1022)->setEnabled(enable);
-    if (auto* slider = findChild<QWidget*>(QStringLiteral("1024"))) slider->setEnabled(enable);
+    m_edits[kAlpha]->setEnabled(enable);
+    m_sliders[kAlpha]->setEnabled(enable);
 }
 
 void CDlgColorAdvanced::SetColor(std::uint32_t colorRef, int alphaByte) {
@@ -486,12 +490,12 @@ void CDlgColorAdvanced::ResetToInitial() {
 void CDlgColorAdvanced::RefreshEdits() {
     m_refreshing = true;
     auto set = [](QLineEdit* edit, const QString& text) {
-        if (edit && edit->text() != text) edit->setText(text);
+        if (edit->text() != text) edit->setText(text);
     };
-    set(Edit(1106), QString::fromStdString(m_fields.html));
+    set(m_html, QString::fromStdString(m_fields.html));
     const int values[] = {m_fields.hue, m_fields.saturation, m_fields.value, m_fields.red,
                           m_fields.green, m_fields.blue, m_fields.alpha};
-    for (std::size_t i = 0; i < std::size(kFields); ++i) set(Edit(kFields[i].id), QString::number(values[i]));
+    for (std::size_t i = 0; i < kFieldCount; ++i) set(m_edits[i], QString::number(values[i]));
     m_refreshing = false;
 }
 
@@ -512,43 +516,42 @@ void CDlgColorAdvanced::UpdatePreview() {
     emit colorChanged();
 }
 
-void CDlgColorAdvanced::OnEdited(int id) {
+void CDlgColorAdvanced::OnHtmlEdited() {
     if (!m_initialised || m_refreshing) return;
-    if (id == 1106) {
-        if (!m_fields.SetHtml(Edit(1106)->text().toStdString())) return;
-        RefreshEdits();
-        UpdateControls(true, true);
-        UpdatePreview();
-        return;
-    }
+    if (!m_fields.SetHtml(m_html->text().toStdString())) return;
+    RefreshEdits();
+    UpdateControls(true, true);
+    UpdatePreview();
+}
+
+void CDlgColorAdvanced::OnFieldEdited(std::size_t field) {
+    if (!m_initialised || m_refreshing) return;
     bool ok = false;
-    const int number = Edit(id)->text().toInt(&ok);
+    const int number = m_edits[field]->text().toInt(&ok);
     // A field that does not read, or reads out of its range, stops the
     // update of the others (OK refuses it).
-    if (!ok || number < 0) return;
-    for (const FieldSpec& spec : kFields)
-        if (spec.id == id && number > spec.maximum) return;
-    switch (id) {
-    case 1004: m_fields.hue = number; break;
-    case 1005: m_fields.saturation = number; break;
-    case 1006: m_fields.value = number; break;
-    case 1007: m_fields.red = number; break;
-    case 1008: m_fields.green = number; break;
-    case 1009: m_fields.blue = number; break;
-    case 1022:
+    if (!ok || number < 0 || number > kFields[field].maximum) return;
+    switch (field) {
+    case kHue: m_fields.hue = number; break;
+    case kSaturation: m_fields.saturation = number; break;
+    case kValue: m_fields.value = number; break;
+    case kRed: m_fields.red = number; break;
+    case kGreen: m_fields.green = number; break;
+    case kBlue: m_fields.blue = number; break;
+    case kAlpha:
         m_fields.alpha = number;
         UpdatePreview();
         return;
     default: return;
     }
-    if (id <= 1006) {
+    if (field <= kValue) {
         m_fields.HsvToRgbFields();
     } else {
         m_fields.RgbToHsvFields();
     }
     m_fields.UpdateHtml();
     RefreshEdits();
-    UpdateControls(id != 1005 && id != 1006, true);
+    UpdateControls(field != kSaturation && field != kValue, true);
     UpdatePreview();
 }
 
@@ -571,8 +574,9 @@ void CDlgColorAdvanced::OnAddToCustomColors() {
 }
 
 void CDlgColorAdvanced::accept() {
-    for (const FieldSpec& spec : kFields) {
-        QLineEdit* edit = Edit(spec.id);
+    for (std::size_t field = 0; field < kFieldCount; ++field) {
+        const FieldSpec& spec = kFields[field];
+        QLineEdit* edit = m_edits[field];
         if (!edit->isEnabled()) continue;
         bool ok = false;
         const int number = edit->text().toInt(&ok);

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -130,6 +132,9 @@ struct CAdvancedColorFields {
 class CDlgColorAdvanced : public QDialog {
     Q_OBJECT
 public:
+    // The number fields: H, S, V, R, G, B and A.
+    static constexpr std::size_t kFieldCount = 7;
+
     explicit CDlgColorAdvanced(QWidget* parent = nullptr);
     ~CDlgColorAdvanced() override;
     void EnableAlpha(bool enable);
@@ -150,11 +155,12 @@ Q_SIGNALS:
     void colorChanged();
 
 private:
-    QLineEdit* Edit(int id) const;
     void RefreshEdits();
     void UpdateControls(bool hue, bool square);
     void UpdatePreview();
-    void OnEdited(int id);
+    void OnHtmlEdited();
+    // A number field of H, S, V, R, G, B, A (in that order) changed.
+    void OnFieldEdited(std::size_t field);
     void OnHueBar();
     void OnSquare();
 
@@ -166,4 +172,7 @@ private:
     CSatValPicker* m_square = nullptr;
     CAlphaColorSwatch* m_preview = nullptr;
     CAlphaColorSwatch* m_initial = nullptr;
+    QLineEdit* m_html = nullptr;
+    std::array<QLineEdit*, kFieldCount> m_edits{};
+    std::array<QWidget*, kFieldCount> m_sliders{};
 };

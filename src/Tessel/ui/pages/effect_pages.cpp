@@ -147,10 +147,10 @@ bool CPageCommon::OnInitDialog() {
     m_borderWidth = new CLineWidthEdit(text);
     m_borderWidth->setObjectName(QStringLiteral("edit3010"));
     m_borderWidth->SetRealRange(2, 0.0, 10.0, 1.0, false, true);
-    auto* borderSlider = new CDropSliderButton(text);
-    borderSlider->setObjectName(QStringLiteral("slider3012"));
-    borderSlider->SetRange(0, 40);
-    borderSlider->SetBuddy(m_borderWidth);
+    m_borderSlider = new CDropSliderButton(text);
+    m_borderSlider->setObjectName(QStringLiteral("slider3012"));
+    m_borderSlider->SetRange(0, 40);
+    m_borderSlider->SetBuddy(m_borderWidth);
     m_borderColor = new CColorButton(text);
     m_borderColor->setObjectName(QStringLiteral("color1168"));
     m_borderColor->setFixedSize(24, 20);
@@ -158,7 +158,7 @@ bool CPageCommon::OnInitDialog() {
     auto* borderBox = new QHBoxLayout;
     borderBox->setSpacing(0);
     borderBox->addWidget(m_borderWidth);
-    borderBox->addWidget(borderSlider);
+    borderBox->addWidget(m_borderSlider);
     grid->addLayout(borderBox, 0, 1);
     grid->addWidget(m_borderColor, 0, 2);
     m_shadow = new QCheckBox(QObject::tr("Add shado&w"), text);
@@ -166,10 +166,10 @@ bool CPageCommon::OnInitDialog() {
     m_shadowSize = new CLineWidthEdit(text);
     m_shadowSize->setObjectName(QStringLiteral("edit3011"));
     m_shadowSize->SetRealRange(2, 0.0, 10.0, 1.0, false, true);
-    auto* shadowSlider = new CDropSliderButton(text);
-    shadowSlider->setObjectName(QStringLiteral("slider1289"));
-    shadowSlider->SetRange(0, 40);
-    shadowSlider->SetBuddy(m_shadowSize);
+    m_shadowSlider = new CDropSliderButton(text);
+    m_shadowSlider->setObjectName(QStringLiteral("slider1289"));
+    m_shadowSlider->SetRange(0, 40);
+    m_shadowSlider->SetBuddy(m_shadowSize);
     m_shadowColor = new CColorButton(text);
     m_shadowColor->setObjectName(QStringLiteral("color1170"));
     m_shadowColor->setFixedSize(24, 20);
@@ -177,7 +177,7 @@ bool CPageCommon::OnInitDialog() {
     auto* shadowBox = new QHBoxLayout;
     shadowBox->setSpacing(0);
     shadowBox->addWidget(m_shadowSize);
-    shadowBox->addWidget(shadowSlider);
+    shadowBox->addWidget(m_shadowSlider);
     grid->addLayout(shadowBox, 1, 1);
     grid->addWidget(m_shadowColor, 1, 2);
     m_customFill = new QCheckBox(QObject::tr("Custom &fill"), text);
@@ -435,10 +435,10 @@ void CPageCommon::RunEnablingRules() {
     m_shadow->setEnabled(e.border);
     m_customFill->setEnabled(e.border);
     m_borderWidth->setEnabled(e.borderValues);
-    if (QWidget* slider = GetWindow()->findChild<QWidget*>(QStringLiteral("slider3012"))) slider->setEnabled(e.borderValues);
+    m_borderSlider->setEnabled(e.borderValues);
     m_borderColor->setEnabled(e.borderValues);
     m_shadowSize->setEnabled(e.shadowValues);
-    if (QWidget* slider = GetWindow()->findChild<QWidget*>(QStringLiteral("slider1289"))) slider->setEnabled(e.shadowValues);
+    m_shadowSlider->setEnabled(e.shadowValues);
     m_shadowColor->setEnabled(e.shadowValues);
     for (QWidget* w : {static_cast<QWidget*>(m_fillCombo), static_cast<QWidget*>(m_fillColorButton),
                        static_cast<QWidget*>(m_gradient), static_cast<QWidget*>(m_satVal),

@@ -141,9 +141,11 @@ private:
     QCheckBox* m_breakApart = nullptr;
     QCheckBox* m_border = nullptr;
     CLineWidthEdit* m_borderWidth = nullptr;
+    CDropSliderButton* m_borderSlider = nullptr;
     CColorButton* m_borderColor = nullptr;
     QCheckBox* m_shadow = nullptr;
     CLineWidthEdit* m_shadowSize = nullptr;
+    CDropSliderButton* m_shadowSlider = nullptr;
     CColorButton* m_shadowColor = nullptr;
     QCheckBox* m_customFill = nullptr;
     QComboBox* m_fillCombo = nullptr;

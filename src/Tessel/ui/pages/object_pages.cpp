@@ -54,10 +54,10 @@
 namespace {
 
 // One decimal, trailing zeros cut.
-void ShowReal(QWidget* page, int id, double value) {
+void ShowReal(CNumberEdit* edit, double value) {
     // A value that rounds to 0 shows as 0, never as "-0".
     if (std::fabs(value) < 0.05) value = 0.0;
-    SetDlgItemReal(page, id, value, 1, true);
+    edit->SetWindowText(QString::fromStdString(FormatRealText(value, 1, true)));
 }
 
 CInstance* SelectedInstance() {
@@ -133,8 +133,13 @@ int CObjectPageBase::GetPageHeight() const {
 
 CNumberEdit* CObjectPageBase::Number(int id) const { return Control<CNumberEdit>(id); }
 
-void CObjectPageBase::NameControl(QWidget* widget, int id, unsigned tipId) {
+void CObjectPageBase::AddControl(QWidget* widget, int id) {
     widget->setObjectName(QString::number(id));
+    m_controls.emplace(id, widget);
+}
+
+void CObjectPageBase::NameControl(QWidget* widget, int id, unsigned tipId) {
+    AddControl(widget, id);
     if (tipId) {
         AddWindowToolTip(widget, tipId);
         widget->setAccessibleName(QString::fromStdString(LoadStringId(tipId)));
@@ -157,8 +162,8 @@ public:
     CStyleColorControls(CObjectPageBase* page, QGridLayout* grid, int row, int buttonId, const char* buttonTip,
                         CStyleColor& color, std::function<void(bool, bool)> changed)
         : QObject(page), m_page(page), m_color(color), m_changed(std::move(changed)), m_buttonId(buttonId) {
-        auto named = [](QWidget* w, int id, const QString& tip = {}) {
-            w->setObjectName(QString::number(id));
+        auto named = [page](QWidget* w, int id, const QString& tip = {}) {
+            page->AddControl(w, id);
             if (!tip.isEmpty()) {
                 w->setToolTip(tip);
                 w->setAccessibleName(tip);
@@ -475,14 +480,14 @@ void CEditGeneralPage::RecomputeFromModel() {
 
 void CEditGeneralPage::ShowValues() {
     m_updating = true;
-    ShowReal(this, kIdX, m_values.x * 0.05);
-    ShowReal(this, kIdY, m_values.y * 0.05);
-    ShowReal(this, kIdWidth, m_values.width * 0.05);
-    ShowReal(this, kIdHeight, m_values.height * 0.05);
-    ShowReal(this, kIdWidthPercent, m_values.scaleX * 100.0);
-    ShowReal(this, kIdHeightPercent, m_values.scaleY * 100.0);
-    ShowReal(this, kIdSkewH, m_values.angleY);
-    ShowReal(this, kIdSkewV, m_values.angleX);
+    ShowReal(Number(kIdX), m_values.x * 0.05);
+    ShowReal(Number(kIdY), m_values.y * 0.05);
+    ShowReal(Number(kIdWidth), m_values.width * 0.05);
+    ShowReal(Number(kIdHeight), m_values.height * 0.05);
+    ShowReal(Number(kIdWidthPercent), m_values.scaleX * 100.0);
+    ShowReal(Number(kIdHeightPercent), m_values.scaleY * 100.0);
+    ShowReal(Number(kIdSkewH), m_values.angleY);
+    ShowReal(Number(kIdSkewV), m_values.angleX);
     m_updating = false;
 }
 
@@ -964,8 +969,7 @@ void CEditShapeFillPage::CreateControls() {
     gradient->setMinimumHeight(24);
     gradient->setStyleSheet(QStringLiteral("background-color: #505064;"));
     colors->addWidget(gradient, 5, 0, 1, 5);
-    auto* bitmaps = new CBitmapFillList(content, kIdBitmaps);
-    bitmaps->setObjectName(QString::number(kIdBitmaps));
+    auto* bitmaps = Named(new CBitmapFillList(content, kIdBitmaps), kIdBitmaps);
     bitmaps->setAccessibleName(tr("Bitmap Fills"));
     bitmaps->setMinimumSize(160, 96);
     colors->addWidget(bitmaps, 0, 0, 5, 5);
@@ -993,10 +997,11 @@ void CEditShapeFillPage::CreateControls() {
     };
     auto* xLabel = new QLabel(tr("&X-offset:"), group);
     auto* yLabel = new QLabel(tr("&Y-offset:"), group);
-    auto* axLabel = new QLabel(tr("X-Ang&le:"), group);
+    auto* axLabel = m_xAngleLabel = new QLabel(tr("X-Ang&le:"), group);
     axLabel->setObjectName(QStringLiteral("1491-label"));
-    auto* ayLabel = new QLabel(tr("Y-A&ngle:"), group);
+    auto* ayLabel = m_yAngleLabel = new QLabel(tr("Y-A&ngle:"), group);
     ayLabel->setObjectName(QStringLiteral("1012-label"));
+    m_yOffsetLabel = yLabel;
     yLabel->setObjectName(QStringLiteral("1184-label"));
     xLabel->setObjectName(QStringLiteral("1183-label"));
     auto* x = real(kIdXOffset, "X-offset", -32767, 32767, 0);
@@ -1054,17 +1059,13 @@ void CEditShapeFillPage::CreateControls() {
         connect(Number(id), &CSmartEdit::commitNotify, this, [this] {
             if (!m_updating && m_initialised) OnOffsetSizeCommitted();
         });
-    for (int id : {kIdXAngle, kIdYAngle, kIdScaleW}) {
+    // The hidden Scale-H shares its id with the bitmap list: Number finds
+    // the edit.
+    for (int id : {kIdXAngle, kIdYAngle, kIdScaleW, kIdScaleH}) {
         connect(Number(id), &CSmartEdit::commitNotify, this, [this] {
             if (!m_updating && m_initialised) OnScaleAngleCommitted();
         });
     }
-    // The hidden Scale-H shares its id with the bitmap list: the edit's own
-    // commit is the one that counts.
-    for (CNumberEdit* edit : content->findChildren<CNumberEdit*>(QString::number(kIdScaleH)))
-        connect(edit, &CSmartEdit::commitNotify, this, [this] {
-            if (!m_updating && m_initialised) OnScaleAngleCommitted();
-        });
 }
 
 void CEditShapeFillPage::RefillBitmapList() {
@@ -1132,23 +1133,23 @@ void CEditShapeFillPage::ShowTypeControls() {
     Control<QWidget>(kIdTransformGroup)->setVisible(gradient || bitmap);
     const bool both = type == kFillTypeRadial || bitmap;
     Control<QWidget>(kIdYOffset)->setVisible(both);
-    findChild<QLabel*>(QStringLiteral("1184-label"))->setVisible(both);
+    m_yOffsetLabel->setVisible(both);
     Control<QWidget>(kIdYAngle)->setVisible(both);
-    findChild<QLabel*>(QStringLiteral("1012-label"))->setVisible(both);
-    findChild<QLabel*>(QStringLiteral("1491-label"))->setText(type == kFillTypeLinear ? tr("Ang&le:") : tr("X-Ang&le:"));
+    m_yAngleLabel->setVisible(both);
+    m_xAngleLabel->setText(type == kFillTypeLinear ? tr("Ang&le:") : tr("X-Ang&le:"));
 }
 
 void CEditShapeFillPage::ShowTransform() {
     const CTransformValues& v = m_editor.GetValues();
     m_updating = true;
-    ShowReal(this, kIdXOffset, v.x * 0.05);
-    ShowReal(this, kIdYOffset, v.y * 0.05);
-    ShowReal(this, kIdFillWidth, v.width * 0.05);
-    ShowReal(this, kIdFillHeight, v.height * 0.05);
-    ShowReal(this, kIdScaleW, v.scaleX * 100.0);
-    ShowReal(this, kIdScaleH, v.scaleY * 100.0);
-    ShowReal(this, kIdXAngle, v.angleX);
-    ShowReal(this, kIdYAngle, v.angleY);
+    ShowReal(Number(kIdXOffset), v.x * 0.05);
+    ShowReal(Number(kIdYOffset), v.y * 0.05);
+    ShowReal(Number(kIdFillWidth), v.width * 0.05);
+    ShowReal(Number(kIdFillHeight), v.height * 0.05);
+    ShowReal(Number(kIdScaleW), v.scaleX * 100.0);
+    ShowReal(Number(kIdScaleH), v.scaleY * 100.0);
+    ShowReal(Number(kIdXAngle), v.angleX);
+    ShowReal(Number(kIdYAngle), v.angleY);
     m_updating = false;
 }
 

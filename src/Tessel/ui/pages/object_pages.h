@@ -29,6 +29,7 @@
 class CInstance;
 class CNumberEdit;
 class CStyleColor;
+class QLabel;
 class QListWidget;
 
 // Template ids of the pages.
@@ -47,13 +48,22 @@ public:
     explicit CObjectPageBase(QWidget* parent, int templateId, int contentHeight);
     int GetPageHeight() const override;
 
+    // The control the page made under the id, of the type asked for (two
+    // controls of a page may share an id when their types differ); null
+    // when there is none.
     template <class T = QWidget>
     T* Control(int id) const {
-        return findChild<T*>(QString::number(id));
+        const auto [first, last] = m_controls.equal_range(id);
+        for (auto it = first; it != last; ++it)
+            if (auto* control = dynamic_cast<T*>(it->second)) return control;
+        return nullptr;
     }
     CNumberEdit* Number(int id) const;
 
 protected:
+    // The colour controls of the fill and line pages are the page's too.
+    friend class CStyleColorControls;
+
     // Names the widget by its id, with a tooltip from the string table.
     template <class T>
     T* Named(T* widget, int id, unsigned tipId = 0) {
@@ -61,6 +71,8 @@ protected:
         return widget;
     }
     void NameControl(QWidget* widget, int id, unsigned tipId);
+    // Names the widget by its id and keeps it among the page's controls.
+    void AddControl(QWidget* widget, int id);
     // Executes through the stage editor's history; false without one.
     static bool Execute(std::unique_ptr<CCommand> command);
 
@@ -68,6 +80,10 @@ protected:
     // Set while the page shows model values: their change signals are not
     // edits.
     bool m_updating = false;
+
+private:
+    // The page's controls by id, as they were made.
+    std::multimap<int, QWidget*> m_controls;
 };
 
 // "Properties": kind, name, mask, "Advanced..." and the placement fields.
@@ -285,6 +301,10 @@ private:
     std::unique_ptr<CCompositeCommand> m_imports;
     std::unique_ptr<CCompositeCommand> m_removals;
     std::optional<CScopedSignalListener> m_imageListener;
+    // The labels of the transform fields that change with the fill type.
+    QLabel* m_xAngleLabel = nullptr;
+    QLabel* m_yOffsetLabel = nullptr;
+    QLabel* m_yAngleLabel = nullptr;
 };
 
 // "Line": the line styles of the selected shape.

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "Tessel/editing/commands/instance_commands.h"
 #include "Tessel/editor/draw_tools.h"
@@ -43,11 +45,6 @@ constexpr int kPictureDeleteImage = 4416;
 constexpr int kPicturePoints = 4412;
 constexpr int kPictureRadius = 4411;
 
-// The colour controls with their sliders and labels.
-constexpr int kColorControls[] = {kIdHue,   kIdSatVal, kIdPreview, kIdRed, kIdGreen, kIdBlue,
-                                  kIdAlpha, kIdHex,    1019,       1020,   1021,     1024,
-                                  1177,     1178,      1179,       1492,   1493};
-
 QString ColorStyle(const CColor& c) {
     return QStringLiteral("background-color: rgba(%1, %2, %3, %4);").arg(c.r).arg(c.g).arg(c.b).arg(c.a);
 }
@@ -65,13 +62,6 @@ CShapeToolPage::CShapeToolPage(QWidget* parent)
 
 CShapeToolPage::~CShapeToolPage() = default;
 
-template <class T>
-T* CShapeToolPage::Control(int id) const {
-    return findChild<T*>(QString::number(id));
-}
-
-CNumberEdit* CShapeToolPage::Number(int id) const { return Control<CNumberEdit>(id); }
-
 int CShapeToolPage::GetPageHeight() const {
     const QLayout* layout = GetContent()->layout();
     return std::max(GetContentHeight(), layout ? layout->minimumSize().height() : 0);
@@ -83,61 +73,62 @@ void CShapeToolPage::CreateControls() {
     auto* grid = new QGridLayout(content);
     // The columns keep their natural widths; what is left stays empty.
     grid->setColumnStretch(6, 1);
-    auto named = [](QWidget* w, int id, const char* tip = nullptr) {
+    auto named = [](auto* w, int id, const char* tip = nullptr) {
         w->setObjectName(QString::number(id));
         if (tip) w->setToolTip(QObject::tr(tip));
         return w;
     };
-    auto* lineRow = named(new QFrame(this), kIdLineRow);
-    auto* fillRow = named(new QFrame(this), kIdFillRow);
+    auto* lineRow = m_ui.lineRow = named(new QFrame(this), kIdLineRow);
+    auto* fillRow = m_ui.fillRow = named(new QFrame(this), kIdFillRow);
     grid->addWidget(lineRow, 0, 0, 1, 4);
     grid->addWidget(fillRow, 1, 0, 1, 4);
-    auto* lineButton = static_cast<CColorButton*>(named(new CColorButton(this), kIdLineColor, "Line Color"));
-    auto* width = static_cast<CLineWidthEdit*>(named(new CLineWidthEdit(this), kIdLineWidth, "Line Width"));
+    auto* lineButton = m_ui.lineColor = named(new CColorButton(this), kIdLineColor, "Line Color");
+    auto* width = m_ui.lineWidth = named(new CLineWidthEdit(this), kIdLineWidth, "Line Width");
     width->SetRealRange(2, 0.0, 10.0, 1.0, false, true);
     width->setMaximumWidth(64);
     width->SetWindowText(QStringLiteral("1.00"));
-    auto* widthSlider = static_cast<CDropSliderButton*>(named(new CDropSliderButton(this), kIdLineWidthSlider));
+    auto* widthSlider = m_ui.lineWidthSlider = named(new CDropSliderButton(this), kIdLineWidthSlider);
     widthSlider->SetRange(0, 40);
     widthSlider->SetBuddy(width);
     grid->addWidget(lineButton, 0, 0);
     grid->addWidget(width, 0, 1);
     grid->addWidget(widthSlider, 0, 2);
-    auto* fillButton = static_cast<CColorButton*>(named(new CColorButton(this), kIdFillColor, "Fill Color"));
+    auto* fillButton = m_ui.fillColor = named(new CColorButton(this), kIdFillColor, "Fill Color");
     for (CColorButton* button : {lineButton, fillButton}) {
         button->setAccessibleName(button->toolTip());
         button->setFixedSize(40, 20);
     }
-    auto* type = static_cast<QComboBox*>(named(new QComboBox(this), kIdFillType, "Fill Style"));
+    auto* type = m_ui.fillType = named(new QComboBox(this), kIdFillType, "Fill Style");
     FillComboBoxFromStringId(type, 124);
     grid->addWidget(fillButton, 1, 0);
     grid->addWidget(type, 1, 1, 1, 2);
-    auto* gradient = static_cast<CStaticLinearGradientFill*>(named(
-        new CStaticLinearGradientFill(this), kIdGradient, "Click to add Gradient Pointer. Drag pointer out to remove."));
+    auto* gradient = m_ui.gradient = named(new CStaticLinearGradientFill(this), kIdGradient,
+                                           "Click to add Gradient Pointer. Drag pointer out to remove.");
     gradient->setMinimumHeight(24);
     grid->addWidget(gradient, 2, 0, 1, 5);
-    auto* satVal = new CSatValPicker(this);
+    auto* satVal = m_ui.satVal = new CSatValPicker(this);
     named(satVal, kIdSatVal, "Saturation");
     satVal->setAccessibleName(tr("Saturation"));
     satVal->setFixedSize(96, 96);
-    auto* hue = static_cast<CHueSlider*>(named(new CHueSlider(this), kIdHue, "Hue"));
+    auto* hue = m_ui.hue = named(new CHueSlider(this), kIdHue, "Hue");
     hue->setAccessibleName(tr("Hue"));
     hue->SetHorizontal(false);
     hue->setFixedSize(14, 96);
     grid->addWidget(satVal, 3, 0, 3, 1);
     grid->addWidget(hue, 3, 1, 3, 1);
     const int numbers[] = {kIdRed, kIdGreen, kIdBlue, kIdAlpha};
+    CNumberEdit** fields[] = {&m_ui.red, &m_ui.green, &m_ui.blue, &m_ui.alpha};
     const char* tips[] = {"Red", "Green", "Blue", "Alpha"};
     const char* labels[] = {"&R:", "&G:", "&B:", "&A:"};
     const int labelIds[] = {1177, 1178, 1179, 1492};
     const int sliders[] = {1019, 1020, 1021, 1024};
     for (int i = 0; i < 4; ++i) {
-        auto* label = static_cast<QLabel*>(named(new QLabel(tr(labels[i]), this), labelIds[i]));
-        auto* spin = static_cast<CNumberEdit*>(named(new CNumberEdit(this), numbers[i], tips[i]));
+        auto* label = named(new QLabel(tr(labels[i]), this), labelIds[i]);
+        auto* spin = named(new CNumberEdit(this), numbers[i], tips[i]);
         spin->SetIntRange(0, i == 3 ? 100 : 255, 0, false, true);
         spin->SetIntValue(0);
         spin->setMaximumWidth(48);
-        auto* slider = static_cast<CDropSliderButton*>(named(new CDropSliderButton(this), sliders[i]));
+        auto* slider = named(new CDropSliderButton(this), sliders[i]);
         slider->SetRange(0, i == 3 ? 100 : 255);
         slider->SetBuddy(spin);
         // The label's "&" is the mnemonic of its number field.
@@ -145,41 +136,46 @@ void CShapeToolPage::CreateControls() {
         grid->addWidget(label, 3 + i, 2);
         grid->addWidget(spin, 3 + i, 3);
         grid->addWidget(slider, 3 + i, 4);
+        *fields[i] = spin;
+        m_ui.color.insert(m_ui.color.end(), {spin, slider, label});
     }
-    grid->addWidget(named(new QLabel(QStringLiteral("%"), this), 1493), 6, 5);
-    grid->addWidget(named(new CHexColorEdit(this), kIdHex, "Hex"), 7, 3);
-    auto* preview = static_cast<CStaticFillStyle*>(named(new CStaticFillStyle(this), kIdPreview, "Preview"));
+    auto* percent = named(new QLabel(QStringLiteral("%"), this), 1493);
+    grid->addWidget(percent, 6, 5);
+    m_ui.hex = named(new CHexColorEdit(this), kIdHex, "Hex");
+    grid->addWidget(m_ui.hex, 7, 3);
+    auto* preview = m_ui.preview = named(new CStaticFillStyle(this), kIdPreview, "Preview");
     preview->setMinimumSize(32, 20);
     grid->addWidget(preview, 7, 0);
-    auto* list = new CBitmapFillList(this, kIdBitmapList);
+    m_ui.color.insert(m_ui.color.end(), {hue, satVal, preview, m_ui.hex, percent});
+    auto* list = m_ui.bitmaps = new CBitmapFillList(this, kIdBitmapList);
     list->setAccessibleName(tr("Bitmap Fills"));
     grid->addWidget(list, 3, 0, 5, 4);
-    auto* importButton = static_cast<CTransparentBtn*>(named(new CTransparentBtn(this), kIdImportImage, "Import Image"));
+    auto* importButton = m_ui.importImage = named(new CTransparentBtn(this), kIdImportImage, "Import Image");
     importButton->LoadBitmap(kPictureImportImage);
     importButton->setAccessibleName(tr("Import Image"));
-    auto* deleteButton = static_cast<CTransparentBtn*>(named(new CTransparentBtn(this), kIdDeleteImage, "Delete Image"));
+    auto* deleteButton = m_ui.deleteImage = named(new CTransparentBtn(this), kIdDeleteImage, "Delete Image");
     deleteButton->LoadBitmap(kPictureDeleteImage);
     deleteButton->setAccessibleName(tr("Delete Image"));
     grid->addWidget(importButton, 8, 0);
     grid->addWidget(deleteButton, 8, 1);
-    auto* points = static_cast<CNumberEdit*>(named(new CNumberEdit(this), kIdPoints, "Points"));
+    auto* points = m_ui.points = named(new CNumberEdit(this), kIdPoints, "Points");
     points->SetIntRange(3, 50, 5, false, true);
     points->SetIntValue(5);
-    auto* pointsSlider = static_cast<CDropSliderButton*>(named(new CDropSliderButton(this), kIdPointsSlider));
+    auto* pointsSlider = m_ui.pointsSlider = named(new CDropSliderButton(this), kIdPointsSlider);
     pointsSlider->SetRange(3, 50);
     pointsSlider->SetBuddy(points);
-    auto* radius = static_cast<CNumberEdit*>(named(new CNumberEdit(this), kIdRadius, "Radius"));
+    auto* radius = m_ui.radius = named(new CNumberEdit(this), kIdRadius, "Radius");
     radius->SetIntRange(1, 200, 5, false, true);
     radius->SetIntValue(5);
-    auto* radiusSlider = static_cast<CDropSliderButton*>(named(new CDropSliderButton(this), kIdRadiusSlider));
+    auto* radiusSlider = m_ui.radiusSlider = named(new CDropSliderButton(this), kIdRadiusSlider);
     radiusSlider->SetRange(1, 50);
     radiusSlider->SetBuddy(radius);
-    auto* pointsIcon = static_cast<CStaticBitmap*>(named(new CStaticBitmap(this), kIdPointsIcon));
+    auto* pointsIcon = m_ui.pointsIcon = named(new CStaticBitmap(this), kIdPointsIcon);
     pointsIcon->SetBitmap(kPicturePoints);
     grid->addWidget(pointsIcon, 9, 0);
     grid->addWidget(points, 9, 1);
     grid->addWidget(pointsSlider, 9, 2);
-    auto* radiusIcon = static_cast<CStaticBitmap*>(named(new CStaticBitmap(this), kIdRadiusIcon));
+    auto* radiusIcon = m_ui.radiusIcon = named(new CStaticBitmap(this), kIdRadiusIcon);
     radiusIcon->SetBitmap(kPictureRadius);
     grid->addWidget(radiusIcon, 10, 0);
     grid->addWidget(radius, 10, 1);
@@ -210,10 +206,10 @@ void CShapeToolPage::CreateControls() {
     widthSlider->installEventFilter(this);
     type->installEventFilter(this);
     connect(type, &QComboBox::activated, this, [this](int) { OnFillTypeChange(); });
-    for (int id : {int(kIdRed), int(kIdGreen), int(kIdBlue)})
-        connect(Number(id), &CSmartEdit::commitNotify, this, [this] { OnRgbChanged(); });
-    connect(Number(kIdAlpha), &CSmartEdit::commitNotify, this, [this] { OnAlphaChanged(); });
-    connect(Control<CHexColorEdit>(kIdHex), &QLineEdit::textEdited, this, [this](const QString&) { OnHexChanged(); });
+    for (CNumberEdit* edit : {m_ui.red, m_ui.green, m_ui.blue})
+        connect(edit, &CSmartEdit::commitNotify, this, [this] { OnRgbChanged(); });
+    connect(m_ui.alpha, &CSmartEdit::commitNotify, this, [this] { OnAlphaChanged(); });
+    connect(m_ui.hex, &QLineEdit::textEdited, this, [this](const QString&) { OnHexChanged(); });
     // A drag of the square or the bar applies once, when it ends.
     connect(satVal, &CSatValPicker::notify, this, [this, satVal, hue](int) {
         OnHsvChanged(satVal->IsDragging() || hue->IsDragging());
@@ -269,11 +265,11 @@ void CShapeToolPage::LoadStyles() {
         m_lineColor = line ? line->GetColor() : CColor(0, 0, 0, 255);
         m_lineColor.a = 255;
     }
-    Number(kIdLineWidth)->SetWindowText(QString::fromStdString(FormatRealText(m_lineWidth, 2, false)));
+    m_ui.lineWidth->SetWindowText(QString::fromStdString(FormatRealText(m_lineWidth, 2, false)));
     CRenderFill* fill = editor.GetFillStyle();
-    auto* type = Control<QComboBox>(kIdFillType);
-    auto* fillButton = Control<CColorButton>(kIdFillColor);
-    auto* gradient = Control<CStaticLinearGradientFill>(kIdGradient);
+    auto* type = m_ui.fillType;
+    auto* fillButton = m_ui.fillColor;
+    auto* gradient = m_ui.gradient;
     if (fill) {
         const int code = fill->GetFillType();
         type->setCurrentIndex(FillTypeIndexForCode(code));
@@ -314,14 +310,14 @@ void CShapeToolPage::LoadStyles() {
     }
     m_stops = GradientStops();
     // Both buttons show their colours, not only the target's.
-    ShowButtonColor(kIdLineColor, m_lineColor);
-    ShowButtonColor(kIdFillColor, m_fillColor);
+    ShowButtonColor(m_ui.lineColor, m_lineColor);
+    ShowButtonColor(m_ui.fillColor, m_fillColor);
     m_updating = false;
 }
 
 void CShapeToolPage::RefillBitmapList() {
     m_images.clear();
-    auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    auto* list = m_ui.bitmaps;
     const bool was = m_updating;
     m_updating = true;
     list->DeleteAllItems();
@@ -338,28 +334,30 @@ void CShapeToolPage::RefillBitmapList() {
 
 void CShapeToolPage::SetTool(int tool) {
     const bool fill = ToolHasFill(tool);
-    Control<CColorButton>(kIdFillColor)->setVisible(fill);
-    Control<QComboBox>(kIdFillType)->setVisible(fill);
-    Control<QWidget>(kIdFillRow)->setVisible(fill);
+    m_ui.fillColor->setVisible(fill);
+    m_ui.fillType->setVisible(fill);
+    m_ui.fillRow->setVisible(fill);
     if (!fill && m_target == kShapeTargetFill) SetTarget(kShapeTargetLine);
     const bool points = ToolShowsPoints(tool), radius = ToolShowsRadius(tool);
-    for (int id : {int(kIdPointsIcon), int(kIdPoints), int(kIdPointsSlider)}) Control<QWidget>(id)->setVisible(points);
-    for (int id : {int(kIdRadiusIcon), int(kIdRadius), int(kIdRadiusSlider)}) Control<QWidget>(id)->setVisible(radius);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui.pointsIcon, m_ui.points, m_ui.pointsSlider})
+        w->setVisible(points);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui.radiusIcon, m_ui.radius, m_ui.radiusSlider})
+        w->setVisible(radius);
     CStageEditor& editor = GetStageEditor();
     m_updating = true;
     if (editor.HasState()) {
         CTool* current = editor.GetToolArray().GetAt(tool);
         if (tool == kToolPolygon && current)
-            Number(kIdPoints)->SetIntValue(static_cast<CPolygonTool*>(current)->GetVertexCount());
+            m_ui.points->SetIntValue(static_cast<CPolygonTool*>(current)->GetVertexCount());
         if (tool == kToolStar && current)
-            Number(kIdPoints)->SetIntValue(static_cast<CStarTool*>(current)->GetPointCount());
+            m_ui.points->SetIntValue(static_cast<CStarTool*>(current)->GetPointCount());
         if (tool == kToolRoundRect && current)
-            Number(kIdRadius)->SetIntValue(static_cast<CRoundRectTool*>(current)->GetRadius() / 20);
+            m_ui.radius->SetIntValue(static_cast<CRoundRectTool*>(current)->GetRadius() / 20);
     }
     m_updating = false;
     UpdateRowHighlight();
     RefillBitmapList();
-    auto* type = Control<QComboBox>(kIdFillType);
+    auto* type = m_ui.fillType;
     const int code = FillTypeCodeForIndex(type->currentIndex());
     if ((code == kRenderFillClampedBitmap || code == kRenderFillTiledBitmap) && m_images.empty()) {
         type->setCurrentIndex(1);
@@ -368,10 +366,8 @@ void CShapeToolPage::SetTool(int tool) {
     m_tool = tool;
 }
 
-void CShapeToolPage::ShowButtonColor(int buttonId, const CColor& color) {
-    Control<CColorButton>(buttonId)->SetColor(std::uint32_t(color.r) | std::uint32_t(color.g) << 8 |
-                                                  std::uint32_t(color.b) << 16,
-                                              color.a);
+void CShapeToolPage::ShowButtonColor(CColorButton* button, const CColor& color) {
+    button->SetColor(std::uint32_t(color.r) | std::uint32_t(color.g) << 8 | std::uint32_t(color.b) << 16, color.a);
 }
 
 void CShapeToolPage::SetColor(const CColor& color, int alphaByte) {
@@ -391,11 +387,11 @@ void CShapeToolPage::SetTarget(int target) {
     const CColor& source = target == kShapeTargetFill ? m_fillColor : m_lineColor;
     SetColor(source, source.a);
     if (target == kShapeTargetLine) {
-        const int code = FillTypeCodeForIndex(Control<QComboBox>(kIdFillType)->currentIndex());
-        Control<CColorButton>(kIdFillColor)->setEnabled(code != kFillTypeNone);
-        for (int id : kColorControls)
-            Control<QWidget>(id)->setVisible(true);
-        for (int id : {int(kIdGradient), int(kIdImportImage), int(kIdDeleteImage), int(kIdBitmapList)}) Control<QWidget>(id)->setVisible(false);
+        const int code = FillTypeCodeForIndex(m_ui.fillType->currentIndex());
+        m_ui.fillColor->setEnabled(code != kFillTypeNone);
+        for (QWidget* w : m_ui.color) w->setVisible(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{m_ui.gradient, m_ui.importImage, m_ui.deleteImage, m_ui.bitmaps})
+            w->setVisible(false);
     } else {
         UpdateFillTypeControls();
     }
@@ -403,34 +399,34 @@ void CShapeToolPage::SetTarget(int target) {
 }
 
 void CShapeToolPage::UpdateFillTypeControls() {
-    const int index = Control<QComboBox>(kIdFillType)->currentIndex();
+    const int index = m_ui.fillType->currentIndex();
     const bool colour = index >= 1 && index <= 3, gradient = index == 2 || index == 3, bitmap = index >= 4;
-    for (int id : kColorControls)
-        Control<QWidget>(id)->setVisible(colour);
-    Control<QWidget>(kIdGradient)->setVisible(gradient);
-    for (int id : {int(kIdImportImage), int(kIdDeleteImage), int(kIdBitmapList)}) Control<QWidget>(id)->setVisible(bitmap);
-    Control<CColorButton>(kIdFillColor)->setEnabled(colour);
+    for (QWidget* w : m_ui.color) w->setVisible(colour);
+    m_ui.gradient->setVisible(gradient);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui.importImage, m_ui.deleteImage, m_ui.bitmaps})
+        w->setVisible(bitmap);
+    m_ui.fillColor->setEnabled(colour);
 }
 
 void CShapeToolPage::UpdateRowHighlight() {
     const bool fill = ToolHasFill(m_tool);
-    Control<QWidget>(kIdLineRow)->setStyleSheet(fill && m_target == kShapeTargetLine
+    m_ui.lineRow->setStyleSheet(fill && m_target == kShapeTargetLine
                                                      ? QStringLiteral("background-color: palette(highlight);")
                                                      : QString());
-    Control<QWidget>(kIdFillRow)->setStyleSheet(fill && m_target == kShapeTargetFill
+    m_ui.fillRow->setStyleSheet(fill && m_target == kShapeTargetFill
                                                      ? QStringLiteral("background-color: palette(highlight);")
                                                      : QString());
 }
 
 void CShapeToolPage::Refresh(bool hexText, bool apply) {
     m_updating = true;
-    if (hexText) Control<CHexColorEdit>(kIdHex)->setText(QString::fromStdString(m_color.hex));
-    Number(kIdRed)->SetIntValue(m_color.red);
-    Number(kIdGreen)->SetIntValue(m_color.green);
-    Number(kIdBlue)->SetIntValue(m_color.blue);
-    Number(kIdAlpha)->SetIntValue(m_color.alpha);
-    auto* hueBar = Control<CHueSlider>(kIdHue);
-    auto* square = Control<CSatValPicker>(kIdSatVal);
+    if (hexText) m_ui.hex->setText(QString::fromStdString(m_color.hex));
+    m_ui.red->SetIntValue(m_color.red);
+    m_ui.green->SetIntValue(m_color.green);
+    m_ui.blue->SetIntValue(m_color.blue);
+    m_ui.alpha->SetIntValue(m_color.alpha);
+    auto* hueBar = m_ui.hue;
+    auto* square = m_ui.satVal;
     if (hueBar->GetHue() != m_color.hue) hueBar->SetHue(m_color.hue);
     if (square->GetHue() != m_color.hue) square->SetHue(m_color.hue);
     if (square->GetSaturation() != m_color.saturation) square->SetSaturation(m_color.saturation);
@@ -438,8 +434,8 @@ void CShapeToolPage::Refresh(bool hexText, bool apply) {
     const CColor color = m_color.GetColor();
     if (m_target == kShapeTargetFill) {
         m_fillColor = color;
-        ShowButtonColor(kIdFillColor, color);
-        auto* gradient = Control<CStaticLinearGradientFill>(kIdGradient);
+        ShowButtonColor(m_ui.fillColor, color);
+        auto* gradient = m_ui.gradient;
         // A stop whose colour the controls only show is not written back:
         // the alpha percent would round its alpha byte.
         if (gradient->GetSelectedStop() >= 0) {
@@ -452,7 +448,7 @@ void CShapeToolPage::Refresh(bool hexText, bool apply) {
         m_stops = GradientStops();
     } else if (m_target == kShapeTargetLine) {
         m_lineColor = color;
-        ShowButtonColor(kIdLineColor, color);
+        ShowButtonColor(m_ui.lineColor, color);
     }
     m_updating = false;
     UpdatePreview();
@@ -460,7 +456,7 @@ void CShapeToolPage::Refresh(bool hexText, bool apply) {
 }
 
 void CShapeToolPage::UpdatePreview() {
-    auto* preview = Control<CStaticFillStyle>(kIdPreview);
+    auto* preview = m_ui.preview;
     if (m_target == kShapeTargetLine) {
         CRef<CRenderFill> line(new CRenderSolidFill(m_lineColor));
         preview->SetFillStyle(line.Get());
@@ -472,7 +468,7 @@ void CShapeToolPage::UpdatePreview() {
 
 std::vector<CGradientStopValue> CShapeToolPage::GradientStops() const {
     std::vector<CGradientStopValue> stops;
-    for (const CGradientEditorStop& stop : Control<CStaticLinearGradientFill>(kIdGradient)->GetStops().Stops())
+    for (const CGradientEditorStop& stop : m_ui.gradient->GetStops().Stops())
         stops.push_back({stop.color, stop.ratio});
     return stops;
 }
@@ -480,7 +476,7 @@ std::vector<CGradientStopValue> CShapeToolPage::GradientStops() const {
 void CShapeToolPage::OnGradientNotify(int) {
     // A stop selected, added, moved or removed: the colour controls take the
     // selected stop's colour; a changed gradient is applied as one step.
-    auto* gradient = Control<CStaticLinearGradientFill>(kIdGradient);
+    auto* gradient = m_ui.gradient;
     m_keptStopPending = false;
     const std::vector<CGradientStopValue> stops = GradientStops();
     const bool changed = !std::equal(stops.begin(), stops.end(), m_stops.begin(), m_stops.end(),
@@ -499,25 +495,25 @@ void CShapeToolPage::OnGradientNotify(int) {
 
 void CShapeToolPage::OnRgbChanged() {
     if (m_updating) return;
-    m_color.SetRgb(Number(kIdRed)->GetStoredInt(), Number(kIdGreen)->GetStoredInt(), Number(kIdBlue)->GetStoredInt());
+    m_color.SetRgb(m_ui.red->GetStoredInt(), m_ui.green->GetStoredInt(), m_ui.blue->GetStoredInt());
     Refresh(true, true);
 }
 
 void CShapeToolPage::OnAlphaChanged() {
     if (m_updating) return;
-    m_color.SetAlphaPercent(Number(kIdAlpha)->GetStoredInt());
+    m_color.SetAlphaPercent(m_ui.alpha->GetStoredInt());
     Refresh(false, true);
 }
 
 void CShapeToolPage::OnHexChanged() {
     if (m_updating) return;
-    if (!m_color.SetHex(Control<CHexColorEdit>(kIdHex)->text().toStdString())) return;
+    if (!m_color.SetHex(m_ui.hex->text().toStdString())) return;
     Refresh(false, true);
 }
 
 void CShapeToolPage::OnHsvChanged(bool dragging) {
     if (m_updating) return;
-    auto* square = Control<CSatValPicker>(kIdSatVal);
+    auto* square = m_ui.satVal;
     m_satValDragging = dragging;
     m_color.SetHsv(square->GetHue(), square->GetSaturation(), square->GetValue());
     Refresh(true, !dragging);
@@ -543,7 +539,7 @@ void CShapeToolPage::OnRadiusChanged(int value) {
 }
 
 int CShapeToolPage::SelectedImageRow() const {
-    const auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    const auto* list = m_ui.bitmaps;
     const int row = list->GetSingleSelection();
     return row >= 0 && row < static_cast<int>(m_images.size()) ? row : -1;
 }
@@ -553,7 +549,7 @@ void CShapeToolPage::SelectImage(CImageElement* image) {
     if (it == m_images.end()) return;
     const bool was = m_updating;
     m_updating = true;
-    auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    auto* list = m_ui.bitmaps;
     const int row = static_cast<int>(it - m_images.begin());
     list->SelectItem(row, true);
     list->EnsureVisible(row);
@@ -561,7 +557,7 @@ void CShapeToolPage::SelectImage(CImageElement* image) {
 }
 
 CRef<CRenderFill> CShapeToolPage::BuildFill() {
-    auto* type = Control<QComboBox>(kIdFillType);
+    auto* type = m_ui.fillType;
     const int code = FillTypeCodeForIndex(type->currentIndex());
     if (code == kFillTypeNone) return CRef<CRenderFill>();
     if (code == kRenderFillClampedBitmap || code == kRenderFillTiledBitmap) {
@@ -599,7 +595,7 @@ void CShapeToolPage::Apply() {
 }
 
 void CShapeToolPage::OnFillTypeChange() {
-    auto* type = Control<QComboBox>(kIdFillType);
+    auto* type = m_ui.fillType;
     const int code = FillTypeCodeForIndex(type->currentIndex());
     if ((code == kRenderFillClampedBitmap || code == kRenderFillTiledBitmap) && m_images.empty()) {
         CImageElement* image = ImportImage();
@@ -621,7 +617,7 @@ void CShapeToolPage::OnFillTypeChange() {
 void CShapeToolPage::ShowFallbackFill() {
     // The page shows its own solid red; the stage editor keeps its fill.
     const CColor red = static_cast<CRenderSolidFill*>(m_fallback.Get())->GetColor();
-    Control<QComboBox>(kIdFillType)->setCurrentIndex(FillTypeIndexForCode(kRenderFillSolid));
+    m_ui.fillType->setCurrentIndex(FillTypeIndexForCode(kRenderFillSolid));
     m_fillColor = red;
     m_target = kShapeTargetFill;
     UpdateFillTypeControls();
@@ -660,7 +656,7 @@ CImageElement* CShapeToolPage::ImportImage() {
     --m_applying;
     if (!added) return nullptr;
     m_images.push_back(raw);
-    Control<CBitmapFillList>(kIdBitmapList)->AddBitmap(raw);
+    m_ui.bitmaps->AddBitmap(raw);
     return raw;
 }
 
@@ -676,9 +672,9 @@ void CShapeToolPage::OnDeleteImage() {
                     MessageBoxType::Warning);
         return;
     }
-    auto* list = Control<CBitmapFillList>(kIdBitmapList);
+    auto* list = m_ui.bitmaps;
     if (m_images.size() == 1) {
-        Control<QComboBox>(kIdFillType)->setCurrentIndex(0);
+        m_ui.fillType->setCurrentIndex(0);
         OnFillTypeChange();
     } else {
         const int next = row == static_cast<int>(m_images.size()) - 1 ? row - 1 : row + 1;
@@ -695,25 +691,25 @@ void CShapeToolPage::OnDeleteImage() {
         editor.GetCommandManager().Execute(std::make_unique<CRemoveSymbolCommand>(image));
         --m_applying;
     }
-    Control<QComboBox>(kIdFillType)->setFocus();
+    m_ui.fillType->setFocus();
 }
 
 bool CShapeToolPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && watched == Control<QWidget>(kIdLineWidthSlider))
+    if (event->type() == QEvent::MouseButtonPress && watched == m_ui.lineWidthSlider)
         SetTarget(kShapeTargetLine);
     if (event->type() == QEvent::FocusIn) {
-        if (watched == Number(kIdLineWidth)) SetTarget(kShapeTargetLine);
-        if (watched == Control<QComboBox>(kIdFillType)) SetTarget(kShapeTargetFill);
+        if (watched == m_ui.lineWidth) SetTarget(kShapeTargetLine);
+        if (watched == m_ui.fillType) SetTarget(kShapeTargetFill);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void CShapeToolPage::mousePressEvent(QMouseEvent* event) {
     const QPoint p = GetContent()->mapFrom(this, event->position().toPoint());
-    if (Control<QWidget>(kIdLineRow)->geometry().contains(p))
-        Number(kIdLineWidth)->setFocus();
-    else if (ToolHasFill(m_tool) && Control<QWidget>(kIdFillRow)->geometry().contains(p))
-        Control<QComboBox>(kIdFillType)->setFocus();
+    if (m_ui.lineRow->geometry().contains(p))
+        m_ui.lineWidth->setFocus();
+    else if (ToolHasFill(m_tool) && m_ui.fillRow->geometry().contains(p))
+        m_ui.fillType->setFocus();
     QWidget::mousePressEvent(event);
 }
 

@@ -17,9 +17,21 @@
 #include "Tessel/ui/controls/skin_property_page.h"
 #include "Tessel/ui/panels/properties_panel.h"
 
+class CBitmapFillList;
+class CColorButton;
+class CDropSliderButton;
+class CHexColorEdit;
+class CHueSlider;
 class CImageElement;
+class CLineWidthEdit;
 class CNumberEdit;
+class CSatValPicker;
+class CStaticBitmap;
+class CStaticFillStyle;
+class CStaticLinearGradientFill;
+class CTransparentBtn;
 class QComboBox;
+class QFrame;
 class QListWidget;
 class QPushButton;
 
@@ -101,8 +113,38 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    template <class T>
-    T* Control(int id) const;
+    // The page's controls, made once by CreateControls.
+    struct Controls {
+        QFrame* lineRow = nullptr;
+        QFrame* fillRow = nullptr;
+        CColorButton* lineColor = nullptr;
+        CLineWidthEdit* lineWidth = nullptr;
+        CDropSliderButton* lineWidthSlider = nullptr;
+        CColorButton* fillColor = nullptr;
+        QComboBox* fillType = nullptr;
+        CStaticLinearGradientFill* gradient = nullptr;
+        CSatValPicker* satVal = nullptr;
+        CHueSlider* hue = nullptr;
+        CNumberEdit* red = nullptr;
+        CNumberEdit* green = nullptr;
+        CNumberEdit* blue = nullptr;
+        CNumberEdit* alpha = nullptr;
+        CHexColorEdit* hex = nullptr;
+        CStaticFillStyle* preview = nullptr;
+        CBitmapFillList* bitmaps = nullptr;
+        CTransparentBtn* importImage = nullptr;
+        CTransparentBtn* deleteImage = nullptr;
+        CStaticBitmap* pointsIcon = nullptr;
+        CNumberEdit* points = nullptr;
+        CDropSliderButton* pointsSlider = nullptr;
+        CStaticBitmap* radiusIcon = nullptr;
+        CNumberEdit* radius = nullptr;
+        CDropSliderButton* radiusSlider = nullptr;
+        // The colour controls with their sliders and labels, shown and
+        // hidden together.
+        std::vector<QWidget*> color;
+    };
+
     void CreateControls();
     void LoadStyles();
     void RefillBitmapList();
@@ -112,7 +154,7 @@ private:
     void Refresh(bool hexText, bool apply);
     void UpdateFillTypeControls();
     // The colour (with its alpha) on the line or fill colour button.
-    void ShowButtonColor(int buttonId, const CColor& color);
+    static void ShowButtonColor(CColorButton* button, const CColor& color);
     void UpdatePreview();
     // The gradient bar's stops, in its order.
     std::vector<CGradientStopValue> GradientStops() const;
@@ -130,8 +172,8 @@ private:
     void OnHsvChanged(bool dragging);
     void OnPointsChanged(int value);
     void OnRadiusChanged(int value);
-    CNumberEdit* Number(int id) const;
 
+    Controls m_ui;
     CShapeToolColorModel m_color;
     int m_target = kShapeTargetNone;
     int m_tool = -1;

@@ -45,16 +45,10 @@ QLineEdit* AddField(QFormLayout* form, QWidget* owner, int id, const QString& la
     return edit;
 }
 
-void ShowField(QWidget* owner, int id, bool shown) {
-    if (auto* edit = owner->findChild<QLineEdit*>(QString::number(id))) {
-        edit->setVisible(shown);
-        if (auto* form = qobject_cast<QFormLayout*>(owner->layout()))
-            if (QWidget* label = form->labelForField(edit)) label->setVisible(shown);
-    }
-}
-
-void SetField(QWidget* owner, int id, const QString& text) {
-    if (auto* edit = owner->findChild<QLineEdit*>(QString::number(id))) edit->setText(text);
+void ShowField(QWidget* owner, QLineEdit* edit, bool shown) {
+    edit->setVisible(shown);
+    if (auto* form = qobject_cast<QFormLayout*>(owner->layout()))
+        if (QWidget* label = form->labelForField(edit)) label->setVisible(shown);
 }
 
 QString ChannelText(int channel) {
@@ -69,44 +63,45 @@ QString RateText(int code) {
 }
 
 // The common fields of both pages.
-QFormLayout* BuildPage(QWidget* page, QLineEdit*& name, bool file) {
+QFormLayout* BuildPage(QWidget* page, CResourceGeneralFields& fields, bool file) {
     auto* form = new QFormLayout(page);
-    auto* icon = new QLabel(page);
-    icon->setObjectName(QStringLiteral("1318"));
-    name = new QLineEdit(page);
-    name->setObjectName(QStringLiteral("1016"));
-    name->setAccessibleName(QObject::tr("Name"));
-    form->addRow(icon, name);
-    AddField(form, page, 1530, file ? QObject::tr("Type of file:") : QObject::tr("Symbol type:"));
-    if (file) AddField(form, page, 1532, QObject::tr("Location:"));
-    AddField(form, page, 1245, file ? QObject::tr("Size:") : QObject::tr("Data size:"));
+    fields.icon = new QLabel(page);
+    fields.icon->setObjectName(QStringLiteral("1318"));
+    fields.name = new QLineEdit(page);
+    fields.name->setObjectName(QStringLiteral("1016"));
+    fields.name->setAccessibleName(QObject::tr("Name"));
+    form->addRow(fields.icon, fields.name);
+    fields.type = AddField(form, page, 1530, file ? QObject::tr("Type of file:") : QObject::tr("Symbol type:"));
+    if (file) fields.location = AddField(form, page, 1532, QObject::tr("Location:"));
+    fields.size = AddField(form, page, 1245, file ? QObject::tr("Size:") : QObject::tr("Data size:"));
     if (file) {
-        AddField(form, page, 1534, QObject::tr("Created:"));
-        AddField(form, page, 1535, QObject::tr("Modified:"));
-        AddField(form, page, 1536, QObject::tr("Accessed:"));
+        fields.created = AddField(form, page, 1534, QObject::tr("Created:"));
+        fields.modified = AddField(form, page, 1535, QObject::tr("Modified:"));
+        fields.accessed = AddField(form, page, 1536, QObject::tr("Accessed:"));
     }
-    AddField(form, page, 1538, QObject::tr("Dimensions:"));
-    AddField(form, page, 1539, QObject::tr("Duration:"));
-    AddField(form, page, 1592, QObject::tr("Bit rate:"));
-    AddField(form, page, 1593, QObject::tr("Channel:"));
+    fields.dimensions = AddField(form, page, 1538, QObject::tr("Dimensions:"));
+    fields.duration = AddField(form, page, 1539, QObject::tr("Duration:"));
+    fields.bitRate = AddField(form, page, 1592, QObject::tr("Bit rate:"));
+    fields.channel = AddField(form, page, 1593, QObject::tr("Channel:"));
     return form;
 }
 
 // Fills dimensions or sound details by kind.
-void FillKindFields(QWidget* page, CResourceItemInfo& item, int kind) {
+void FillKindFields(QWidget* page, const CResourceGeneralFields& fields, CResourceItemInfo& item, int kind) {
     bool picture = kind == kResourceImage || kind == kResourceShape || kind == kResourceButton ||
                    kind == kResourceMovieClip;
     bool sound = kind == kResourceSound;
-    ShowField(page, 1538, picture);
-    ShowField(page, 1539, sound);
-    ShowField(page, 1592, sound);
-    ShowField(page, 1593, sound);
+    ShowField(page, fields.dimensions, picture);
+    ShowField(page, fields.duration, sound);
+    ShowField(page, fields.bitRate, sound);
+    ShowField(page, fields.channel, sound);
     if (picture)
-        SetField(page, 1538, QStringLiteral("%1 x %2").arg(item.GetDimensions().width()).arg(item.GetDimensions().height()));
+        fields.dimensions->setText(
+            QStringLiteral("%1 x %2").arg(item.GetDimensions().width()).arg(item.GetDimensions().height()));
     if (sound && item.HasDetails()) {
-        SetField(page, 1539, FormatResourceDuration(item.GetDuration()));
-        SetField(page, 1593, ChannelText(item.GetChannels()));
-        SetField(page, 1592, RateText(item.GetRateCode()));
+        fields.duration->setText(FormatResourceDuration(item.GetDuration()));
+        fields.channel->setText(ChannelText(item.GetChannels()));
+        fields.bitRate->setText(RateText(item.GetRateCode()));
     }
 }
 
@@ -176,29 +171,29 @@ void CResourceThumbRenameDialog::accept() {
 CResourceThumbFilePropertiesDialog::CResourceThumbFilePropertiesDialog(CResourceItemInfo& item, QWidget* parent)
     : QWidget(parent), m_item(item) {
     setObjectName(QStringLiteral("396"));
-    BuildPage(this, m_name, true);
+    BuildPage(this, m_fields, true);
     QFileInfo info(QString::fromStdString(item.GetPath()));
     static QFileIconProvider provider;
-    findChild<QLabel*>(QStringLiteral("1318"))->setPixmap(provider.icon(info).pixmap(32, 32));
-    SetField(this, 1530, provider.type(info));
-    m_name->setText(info.fileName());
-    m_name->setModified(false);
+    m_fields.icon->setPixmap(provider.icon(info).pixmap(32, 32));
+    m_fields.type->setText(provider.type(info));
+    m_fields.name->setText(info.fileName());
+    m_fields.name->setModified(false);
     struct stat status {};
     if (stat(item.GetPath().c_str(), &status) != 0) {
-        FillKindFields(this, item, kResourceNone);
+        FillKindFields(this, m_fields, item, kResourceNone);
         return;
     }
     // The picture's details come with its thumbnail.
     DrawPicture(item);
-    SetField(this, 1245, FormatResourceSize(static_cast<std::uint64_t>(status.st_size)));
-    SetField(this, 1532, info.absolutePath());
-    m_name->setToolTip(info.fileName());
-    findChild<QLineEdit*>(QStringLiteral("1532"))->setToolTip(info.absolutePath());
-    SetField(this, 1534, FormatFileTime(status.st_ctime, "%Y-%m-%d %H:%M"));
-    SetField(this, 1535, FormatFileTime(status.st_mtime, "%Y-%m-%d %H:%M"));
-    SetField(this, 1536, FormatFileTime(status.st_atime, "%Y-%m-%d %H:%M"));
+    m_fields.size->setText(FormatResourceSize(static_cast<std::uint64_t>(status.st_size)));
+    m_fields.location->setText(info.absolutePath());
+    m_fields.name->setToolTip(info.fileName());
+    m_fields.location->setToolTip(info.absolutePath());
+    m_fields.created->setText(FormatFileTime(status.st_ctime, "%Y-%m-%d %H:%M"));
+    m_fields.modified->setText(FormatFileTime(status.st_mtime, "%Y-%m-%d %H:%M"));
+    m_fields.accessed->setText(FormatFileTime(status.st_atime, "%Y-%m-%d %H:%M"));
     const int kind = item.GetKind();
-    FillKindFields(this, item, kind);
+    FillKindFields(this, m_fields, item, kind);
     // Element files of buttons and movie clips carry a comment.
     auto* comment = new QPushButton(tr("&Comment..."), this);
     comment->setObjectName(QStringLiteral("1603"));
@@ -221,24 +216,14 @@ bool CResourceThumbFilePropertiesDialog::OnComment() {
     return true;
 }
 
-bool CResourceThumbFilePropertiesDialog::OnApply() { return ApplyResourceRename(m_item, m_name); }
-
-QString CResourceThumbFilePropertiesDialog::GetField(int id) const {
-    auto* edit = findChild<QLineEdit*>(QString::number(id));
-    return edit ? edit->text() : QString();
-}
-
-bool CResourceThumbFilePropertiesDialog::IsFieldShown(int id) const {
-    auto* edit = findChild<QLineEdit*>(QString::number(id));
-    return edit && !edit->isHidden();
-}
+bool CResourceThumbFilePropertiesDialog::OnApply() { return ApplyResourceRename(m_item, m_fields.name); }
 
 CResourceThumbObjPropertiesDialog::CResourceThumbObjPropertiesDialog(CResourceItemInfo& item, QWidget* parent)
     : QWidget(parent), m_item(item) {
     setObjectName(QStringLiteral("4215"));
-    BuildPage(this, m_name, false);
-    m_name->setText(QString::fromStdString(ResourceItemName(item)));
-    m_name->setModified(false);
+    BuildPage(this, m_fields, false);
+    m_fields.name->setText(QString::fromStdString(ResourceItemName(item)));
+    m_fields.name->setModified(false);
     DrawPicture(item);
     int kind = item.GetKind();
     const char* extension = nullptr;
@@ -250,26 +235,16 @@ CResourceThumbObjPropertiesDialog::CResourceThumbObjPropertiesDialog(CResourceIt
     case kResourceSound: type = StringId(8048, "Sound"); extension = "x.wav"; break;
     default: kind = kResourceNone; break;
     }
-    SetField(this, 1530, type);
+    m_fields.type->setText(type);
     if (extension) {
         static QFileIconProvider provider;
-        findChild<QLabel*>(QStringLiteral("1318"))->setPixmap(provider.icon(QFileInfo(QString::fromLatin1(extension))).pixmap(32, 32));
+        m_fields.icon->setPixmap(provider.icon(QFileInfo(QString::fromLatin1(extension))).pixmap(32, 32));
     }
-    FillKindFields(this, item, kind);
-    SetField(this, 1245, FormatResourceSize(item.GetDataSize()));
+    FillKindFields(this, m_fields, item, kind);
+    m_fields.size->setText(FormatResourceSize(item.GetDataSize()));
 }
 
-bool CResourceThumbObjPropertiesDialog::OnApply() { return ApplyResourceRename(m_item, m_name); }
-
-QString CResourceThumbObjPropertiesDialog::GetField(int id) const {
-    auto* edit = findChild<QLineEdit*>(QString::number(id));
-    return edit ? edit->text() : QString();
-}
-
-bool CResourceThumbObjPropertiesDialog::IsFieldShown(int id) const {
-    auto* edit = findChild<QLineEdit*>(QString::number(id));
-    return edit && !edit->isHidden();
-}
+bool CResourceThumbObjPropertiesDialog::OnApply() { return ApplyResourceRename(m_item, m_fields.name); }
 
 CResourcePropertySheet::CResourcePropertySheet(CResourceItemInfo& item, QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Properties"));

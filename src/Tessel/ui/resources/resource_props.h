@@ -31,25 +31,39 @@ private:
     QLineEdit* m_name;
 };
 
+// The controls of a "General" page: the icon, the name edit and the
+// read-only fields. Those a library element lacks (location and times) stay
+// null on its page.
+struct CResourceGeneralFields {
+    QLabel* icon = nullptr;
+    QLineEdit* name = nullptr;
+    QLineEdit* type = nullptr;
+    QLineEdit* location = nullptr;
+    QLineEdit* size = nullptr;
+    QLineEdit* created = nullptr;
+    QLineEdit* modified = nullptr;
+    QLineEdit* accessed = nullptr;
+    QLineEdit* dimensions = nullptr;
+    QLineEdit* duration = nullptr;
+    QLineEdit* bitRate = nullptr;
+    QLineEdit* channel = nullptr;
+};
+
 // The "General" page of a file item.
 class CResourceThumbFilePropertiesDialog : public QWidget {
     Q_OBJECT
 public:
     explicit CResourceThumbFilePropertiesDialog(CResourceItemInfo& item, QWidget* parent = nullptr);
     bool OnApply();
-    // "&Comment..." (1603): the comment dialog, then the text written into
-    // the element file; false on Cancel or when the file refuses it.
+    // "&Comment...": the comment dialog, then the text written into the
+    // element file; false on Cancel or when the file refuses it.
     bool OnComment();
-    QLineEdit* GetNameEdit() const { return m_name; }
-    // The read-only value of a field by its control id (1530 type, 1532
-    // location, 1245 size, 1534..1536 times, 1538 dimensions, 1539
-    // duration, 1592 bit rate, 1593 channel).
-    QString GetField(int id) const;
-    bool IsFieldShown(int id) const;
+    QLineEdit* GetNameEdit() const { return m_fields.name; }
+    const CResourceGeneralFields& GetFields() const { return m_fields; }
 
 private:
     CResourceItemInfo& m_item;
-    QLineEdit* m_name;
+    CResourceGeneralFields m_fields;
 };
 
 // The "General" page of a library element.
@@ -58,13 +72,12 @@ class CResourceThumbObjPropertiesDialog : public QWidget {
 public:
     explicit CResourceThumbObjPropertiesDialog(CResourceItemInfo& item, QWidget* parent = nullptr);
     bool OnApply();
-    QLineEdit* GetNameEdit() const { return m_name; }
-    QString GetField(int id) const;
-    bool IsFieldShown(int id) const;
+    QLineEdit* GetNameEdit() const { return m_fields.name; }
+    const CResourceGeneralFields& GetFields() const { return m_fields; }
 
 private:
     CResourceItemInfo& m_item;
-    QLineEdit* m_name;
+    CResourceGeneralFields m_fields;
 };
 
 // The sheet "Properties" (OK and Cancel, no Apply) holding the item's page.

@@ -448,6 +448,34 @@ TEST_F(FillPagesTest, HueDragPreviewsAndAppliesOnRelease) {
     EXPECT_EQ(static_cast<CRenderSolidFill*>(StyleOf(page))->GetColor(), previewColor());
 }
 
+// The transform fields follow the fill type. The hidden height scale shares
+// its id with the bitmap list, and still applies.
+TEST_F(FillPagesTest, TransformFieldsFollowTheTypeAndTheHiddenScaleApplies) {
+    CInstance* instance = AddShape(0);
+    SelectOne(instance);
+    CEditShapeFillPage* page = Fill();
+    auto* angleLabel = page->findChild<QLabel*>(QStringLiteral("1491-label"));
+    auto* yOffsetLabel = page->findChild<QLabel*>(QStringLiteral("1184-label"));
+    auto* yAngleLabel = page->findChild<QLabel*>(QStringLiteral("1012-label"));
+    ChooseType(page, kFillTypeLinear);
+    EXPECT_EQ(angleLabel->text(), "Ang&le:");
+    EXPECT_TRUE(yOffsetLabel->isHidden());
+    EXPECT_TRUE(yAngleLabel->isHidden());
+    EXPECT_TRUE(page->Number(1184)->isHidden());
+    ChooseType(page, kFillTypeRadial);
+    EXPECT_EQ(angleLabel->text(), "X-Ang&le:");
+    EXPECT_FALSE(yOffsetLabel->isHidden());
+    EXPECT_FALSE(yAngleLabel->isHidden());
+    ASSERT_TRUE(page->Control<CBitmapFillList>(1011));
+    const CAffineMatrix before = StyleOf(page)->GetMatrix();
+    CheckUndoRedoOf([&] { Type(page->Number(1011), "50"); });
+    // The scales are the matrix's own, in percent; the width keeps what
+    // its field shows (one decimal).
+    const CAffineMatrix after = StyleOf(page)->GetMatrix();
+    EXPECT_FLOAT_EQ(after.d, 0.5f);
+    EXPECT_NEAR(after.a, before.a, 0.0005f);
+}
+
 TEST_F(FillPagesTest, ImagesImportAndDeleteWithTheirChecks) {
     CInstance* instance = AddShape(0);
     CInstance* other = AddShape(3000);

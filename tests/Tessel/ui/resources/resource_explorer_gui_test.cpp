@@ -438,15 +438,16 @@ TEST_F(ResourceViews, TheFilePageShowsSizesAndTheFieldsOfTheKind) {
     WritePng(f / "p.png", 12, 7);
     CResourceItemInfo small((f / "small.zvs").string()), exact((f / "exact.zvb").string()), picture((f / "p.png").string());
     CResourceThumbFilePropertiesDialog smallPage(small), exactPage(exact), picturePage(picture);
-    EXPECT_EQ(smallPage.GetField(1245), "1023 bytes");
-    EXPECT_EQ(exactPage.GetField(1245), "1.0 KB");
-    EXPECT_EQ(picturePage.GetField(1538), "12 x 7");
-    EXPECT_TRUE(picturePage.IsFieldShown(1538));
-    EXPECT_FALSE(picturePage.IsFieldShown(1539));
-    EXPECT_FALSE(picturePage.IsFieldShown(1592));
-    EXPECT_EQ(picturePage.GetField(1532), QString::fromStdString(f.string()));
+    const CResourceGeneralFields& fields = picturePage.GetFields();
+    EXPECT_EQ(smallPage.GetFields().size->text(), "1023 bytes");
+    EXPECT_EQ(exactPage.GetFields().size->text(), "1.0 KB");
+    EXPECT_EQ(fields.dimensions->text(), "12 x 7");
+    EXPECT_FALSE(fields.dimensions->isHidden());
+    EXPECT_TRUE(fields.duration->isHidden());
+    EXPECT_TRUE(fields.bitRate->isHidden());
+    EXPECT_EQ(fields.location->text(), QString::fromStdString(f.string()));
     EXPECT_EQ(picturePage.GetNameEdit()->text(), "p.png");
-    EXPECT_FALSE(picturePage.GetField(1535).isEmpty());
+    EXPECT_FALSE(fields.modified->text().isEmpty());
     // Unchanged names rename nothing.
     EXPECT_TRUE(picturePage.OnApply());
     EXPECT_TRUE(fs::exists(f / "p.png"));

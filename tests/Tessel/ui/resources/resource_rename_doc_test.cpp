@@ -39,7 +39,7 @@ TEST_F(ResourceRenameDoc, AnElementRenamesAsOneUndoableStep) {
     CheckUndoRedoOf([&] {
         CResourceThumbObjPropertiesDialog page(item);
         EXPECT_EQ(page.GetNameEdit()->text(), "Star");
-        EXPECT_EQ(page.GetField(1530), "Shape");
+        EXPECT_EQ(page.GetFields().type->text(), "Shape");
         page.GetNameEdit()->setText("  Moon ");
         page.GetNameEdit()->setModified(true);
         EXPECT_TRUE(page.OnApply());
