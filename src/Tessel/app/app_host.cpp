@@ -174,7 +174,6 @@ public:
         return document && document->GetTemplateInfo() != nullptr;
     }
 };
-CScriptEditContext g_scriptEditContext;
 
 // The hint files beside the program (the build tree), else the installed
 // ones.
@@ -233,8 +232,6 @@ CQtAppHost::CQtAppHost() = default;
 CQtAppHost::~CQtAppHost() {
     DestroyMainFrame();
     if (m_automationWindows) SetAutomationWindows(nullptr);
-    if (m_colorPopup) SetColorPopup(nullptr);
-    if (m_fontPreview) SetFontPreviewPopup(nullptr);
 }
 
 void CQtAppHost::InstallServices() {
@@ -255,10 +252,10 @@ void CQtAppHost::InstallServices() {
     // The one colour popup of every colour button, with the custom colours
     // of the profile; the font box's preview beside its list.
     m_colorPopup = std::make_unique<CColorPalettePopup>();
-    SetColorPopup(m_colorPopup.get());
+    m_windowServices.colorPopup = m_colorPopup.get();
     LoadCustomColors();
     m_fontPreview = std::make_unique<CDlgFontPreview>();
-    SetFontPreviewPopup(m_fontPreview.get());
+    m_windowServices.fontPreview = m_fontPreview.get();
     RegisterShapeToolPage();
     // The program's own effect settings pages, made by class id as the
     // plug-ins' pages are.
@@ -269,21 +266,22 @@ void CQtAppHost::InstallServices() {
     CBalloonTipWnd::SetHelpTopicOpener([](const std::string& topic) { CMainFrame::ShowHelpTopic(topic); });
     InstallAppEventFilter();
     LoadCodeHintFiles();
-    SetScriptEditContext(&g_scriptEditContext);
+    m_scriptContext = std::make_unique<CScriptEditContext>();
+    m_windowServices.scriptContext = m_scriptContext.get();
     // The topic opens; its anchor names the keyword.
-    SetScriptHelpHandler([](const std::string& topic, const std::string& keyword) {
+    m_windowServices.scriptHelp = [](const std::string& topic, const std::string& keyword) {
         CMainFrame::ShowHelpTopic(keyword.empty() ? topic : topic + "#" + keyword);
-    });
+    };
     // The values dialog of a component's list parameter; the Advanced sheet
-    // of buttons and clips.
-    InstallParamValuesDialog();
-    InstallTemplateSheetWindows();
+    // of buttons and clips with the Replace dialog and the sound player.
+    m_windowServices.paramValues = &GetParamListDialog();
+    m_windowServices.templateSheet = RunAdvancedSheet;
 }
 
 bool CQtAppHost::IsPlayerAvailable() { return !FindRuffleFolder().empty(); }
 
 bool CQtAppHost::CreateMainFrame() {
-    m_frame = std::make_unique<CMainFrame>();
+    m_frame = std::make_unique<CMainFrame>(&m_windowServices);
     if (!m_frame->IsCreated()) {
         m_frame.reset();
         return false;

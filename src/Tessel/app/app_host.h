@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Tessel/app/tessel_app.h"
+#include "Tessel/ui/controls/window_services.h"
 
 class CColorPalettePopup;
 class CDlgFontPreview;
@@ -12,6 +13,7 @@ class CMainFrame;
 class CMessageBoxSink;
 class CQtClipboardTransport;
 class CQtBitmapExportDialogs;
+class IScriptEditContext;
 
 // Makes the program's pictures (icons, toolbar) known to Qt; they live in
 // a static library, whose resources are not registered by themselves.
@@ -62,5 +64,9 @@ private:
     std::unique_ptr<CQtBitmapExportDialogs> m_bitmapDialogs;
     std::unique_ptr<CColorPalettePopup> m_colorPopup;
     std::unique_ptr<CDlgFontPreview> m_fontPreview;
+    std::unique_ptr<IScriptEditContext> m_scriptContext;
+    // What the main window lends its controls; made by InstallServices,
+    // before the window.
+    CWindowServices m_windowServices;
     std::unique_ptr<CMainFrame> m_frame;
 };

@@ -82,10 +82,9 @@ public:
     }
 };
 
-void InstallTemplateSheetWindows() {
-    static CQtTemplateResourcePicker picker;
-    SetTemplateResourcePicker(&picker);
-    InstallTemplateSheet();
+void RunAdvancedSheet(CInstance* instance, QWidget* opener) {
+    CQtTemplateResourcePicker picker;
+    ShowTemplateSheet(instance, &picker, opener);
 }
 
 void InstallInsertWindows() {

@@ -6,6 +6,7 @@
 
 #include "Tessel/editing/insert/insert_windows.h"
 
+class CInstance;
 class QWidget;
 
 class CQtInsertWindows : public IInsertWindows {
@@ -22,6 +23,7 @@ public:
 
 // Installs the windows for the model's insert routines.
 void InstallInsertWindows();
-// Installs the Advanced sheet behind the General page's "Advanced..." and
-// its resource picker and sound player.
-void InstallTemplateSheetWindows();
+// Runs the Advanced sheet of a clip or button instance for the page that
+// asked (`opener`), its Replace buttons picking through the Replace dialog
+// and Play Sound playing at the movie's frame rate.
+void RunAdvancedSheet(CInstance* instance, QWidget* opener);

@@ -19,6 +19,7 @@
 #include "Tessel/ui/controls/labels.h"
 #include "Tessel/ui/dialogs/color_palette_popup.h"
 #include "Tessel/ui/drawing/color_controls.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;
@@ -281,8 +282,9 @@ protected:
         App();
         popup = std::make_unique<CColorPalettePopup>();
         popup->SetPixelReader(&screen);
-        SetColorPopup(popup.get());
+        services.colorPopup = popup.get();
         window = std::make_unique<QWidget>();
+        LendWindowServices(window.get(), &services);
         window->resize(300, 80);
         button = new CColorButton(window.get());
         button->setGeometry(10, 10, 40, 20);
@@ -296,7 +298,6 @@ protected:
     void TearDown() override {
         popup->Hide();
         window.reset();
-        SetColorPopup(nullptr);
         popup.reset();
     }
     void Move(QWidget* target, QPoint local) {
@@ -317,6 +318,7 @@ protected:
     }
 
     FakeScreen screen;
+    CWindowServices services;
     std::unique_ptr<CColorPalettePopup> popup;
     std::unique_ptr<QWidget> window;
     CColorButton* button = nullptr;
