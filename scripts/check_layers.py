@@ -95,8 +95,8 @@ QT_FOLDERS = (
 PLUGINS = ("Velmora1", "Trevant", "Drummel")
 
 # The figures held: process-wide hooks and mutable globals in src/ today.
-HOOKS_HELD = 52
-GLOBALS_HELD = 100
+HOOKS_HELD = 51
+GLOBALS_HELD = 98
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inc", ".c", ".cc", ".cpp", ".y", ".l")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

@@ -148,7 +148,6 @@ public:
         ::InsertComponent(definitionPath, x, y);
     }
 };
-CDocumentResourceInserter g_resourceInserter;
 
 // The editor's view of the movie: the instances of the current scene and
 // whether the document came from a template.
@@ -232,12 +231,14 @@ CQtAppHost::CQtAppHost() = default;
 CQtAppHost::~CQtAppHost() {
     DestroyMainFrame();
     if (m_automationWindows) SetAutomationWindows(nullptr);
+    if (m_insertWindows) SetInsertWindows(nullptr);
 }
 
 void CQtAppHost::InstallServices() {
     InstallSkinHost();
     SetSwfImportQuestion(&g_swfImportQuestion);
-    CExploreResWnd::SetInserter(&g_resourceInserter);
+    m_resourceInserter = std::make_unique<CDocumentResourceInserter>();
+    m_windowServices.resourceInserter = m_resourceInserter.get();
     SetSwfPartsBrowser(&g_swfPartsBrowser);
     SetVectorConverter(&GetVectorFileConverter());
     m_sink = std::make_unique<CMessageBoxSink>();
@@ -248,7 +249,9 @@ void CQtAppHost::InstallServices() {
     SetClipboardTransport(m_clipboard.get());
     m_bitmapDialogs = std::make_unique<CQtBitmapExportDialogs>();
     SetBitmapExportDialogs(m_bitmapDialogs.get());
-    InstallInsertWindows();
+    // The model's insert routines ask through the program's dialogs.
+    m_insertWindows = std::make_unique<CQtInsertWindows>();
+    SetInsertWindows(m_insertWindows.get());
     // The one colour popup of every colour button, with the custom colours
     // of the profile; the font box's preview beside its list.
     m_colorPopup = std::make_unique<CColorPalettePopup>();

@@ -86,8 +86,3 @@ void RunAdvancedSheet(CInstance* instance, QWidget* opener) {
     CQtTemplateResourcePicker picker;
     ShowTemplateSheet(instance, &picker, opener);
 }
-
-void InstallInsertWindows() {
-    static CQtInsertWindows windows;
-    SetInsertWindows(&windows);
-}

@@ -21,8 +21,6 @@ public:
     void EndWaitCursor() override;
 };
 
-// Installs the windows for the model's insert routines.
-void InstallInsertWindows();
 // Runs the Advanced sheet of a clip or button instance for the page that
 // asked (`opener`), its Replace buttons picking through the Replace dialog
 // and Play Sound playing at the movie's frame rate.

@@ -110,6 +110,7 @@ TEST_F(CompositionRoot, EveryStandInLeftIsAKnownOneWaitingForItsWindow) {
     EXPECT_NE(lent->scriptContext, nullptr);
     EXPECT_TRUE(lent->scriptHelp);
     EXPECT_TRUE(lent->templateSheet);
+    EXPECT_NE(lent->resourceInserter, nullptr);
 
     app.ExitInstance();
     FreeAppOptions();

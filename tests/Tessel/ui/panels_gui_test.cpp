@@ -40,6 +40,7 @@
 #include "Tessel/ui/panels/sizing_bar.h"
 #include "Tessel/ui/core/skin.h"
 #include "Tessel/ui/dialogs/test_import_dlg.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "platform/profile.h"
 #include "support/external_tools.h"
 
@@ -700,8 +701,12 @@ TEST_F(ResourceTab, ASkinChangeRepaintsInTheSkinsColours) {
 
 TEST_F(ResourceTab, AddToSceneByKind) {
     FakeInserter inserter;
-    CExploreResWnd::SetInserter(&inserter);
+    CWindowServices services;
+    services.resourceInserter = &inserter;
     CExploreResWnd panel;
+    panel.AddToScene("a.png");  // no insert routines lent: nothing placed
+    EXPECT_TRUE(inserter.calls.empty());
+    LendWindowServices(&panel, &services);
     for (const char* file : {"a.PNG", "b.zvs", "c.wmf", "d.zvb", "e.zvm", "f.mp3", "g.txt"}) panel.AddToScene(file);
     EXPECT_EQ(inserter.calls, (std::vector<std::string>{"image a.PNG 320,240", "shape b.zvs 320,240",
                                                         "vector c.wmf 320,240", "library d.zvb 320,240",
@@ -720,7 +725,6 @@ TEST_F(ResourceTab, AddToSceneByKind) {
     panel.GetTabs()->SetCurSel(0, true);
     EXPECT_TRUE(panel.GetResourceTab()->isVisible());
     EXPECT_FALSE(panel.GetComponentTab()->isVisible());
-    CExploreResWnd::SetInserter(nullptr);
 }
 
 // An SWF file expands through the parse dialog over the real resource cache

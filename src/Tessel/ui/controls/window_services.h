@@ -1,8 +1,8 @@
 #pragma once
 // What a window lends the controls inside it: the one colour popup, the
 // font box's preview, the values dialog of list fields, the script editor's
-// view of the movie and its help, and the Advanced sheet of clips and
-// buttons. The program's main window carries the program's; a dialog opened
+// view of the movie and its help, the Advanced sheet of clips and buttons
+// and the document's insert routines behind the resource panel. The program's main window carries the program's; a dialog opened
 // without a parent is lent its opener's; a test's window carries its own. A
 // control looks them up through its parent chain when it needs one, so the
 // windows between the top and the control need not pass them on.
@@ -13,6 +13,7 @@ class CInstance;
 class IColorPopup;
 class IFontPreviewPopup;
 class IParamValuesDialog;
+class IResourceInserter;
 class IScriptEditContext;
 class QWidget;
 
@@ -30,6 +31,9 @@ struct CWindowServices {
     // Runs the Advanced sheet of a clip or button instance for the page
     // asking (`opener`); without it the page's Advanced button stays off.
     std::function<void(CInstance* instance, QWidget* opener)> templateSheet;
+    // "Add to Scene", a press on a file and on a component; without it the
+    // resource panel places nothing.
+    IResourceInserter* resourceInserter = nullptr;
 };
 
 // Lends `window` and everything inside it the services (null takes them

@@ -29,6 +29,7 @@
 #include "Tessel/ui/resources/resource_item.h"
 #include "Tessel/ui/resources/resource_thumb_list.h"
 #include "Tessel/ui/core/tab_layout.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;
@@ -575,9 +576,11 @@ TEST_F(ResourceViews, TheComponentsPanelListsGoodFoldersAndInsertsAtTheViewCentr
 
     SetComponentObjectsFolder(objects.string());
     RecordingInserter inserter;
-    CExploreResWnd::SetInserter(&inserter);
+    CWindowServices services;
+    services.resourceInserter = &inserter;
     {
         CCompTabWnd panel;
+        LendWindowServices(&panel, &services);
         CComponentTreeCtrl* tree = panel.GetTree();
         ASSERT_EQ(tree->topLevelItemCount(), 1);
         QTreeWidgetItem* root = tree->topLevelItem(0);
@@ -600,7 +603,6 @@ TEST_F(ResourceViews, TheComponentsPanelListsGoodFoldersAndInsertsAtTheViewCentr
         EXPECT_EQ(inserter.calls.size(), 1u);
         EXPECT_EQ(CCompTabWnd::GetHelpTopic(tree), "component/type.htm");
     }
-    CExploreResWnd::SetInserter(nullptr);
     SetComponentObjectsFolder({});
 }
 
