@@ -22,7 +22,7 @@ class IScriptEditContext;
 void InitAppResources();
 
 // Lets skin changes read the palette, reach the main frame and colour the
-// stage's work area.
+// stage's work area (the skin is program-wide; see SetSkinHost).
 void InstallSkinHost();
 
 // Registers the in-process servers beside the program: in the build tree

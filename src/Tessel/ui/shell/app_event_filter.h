@@ -6,4 +6,5 @@
 // themselves.
 
 // Installs the filter on the application once; later calls do nothing.
+// Process-wide by nature: it filters the application object itself.
 void InstallAppEventFilter();

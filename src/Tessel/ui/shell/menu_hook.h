@@ -89,7 +89,8 @@ private:
 };
 
 // Installs the hook for the program (once); RemoveMenuHook takes it away
-// and gives the menus it styled their own look back.
+// and gives the menus it styled their own look back. Process-wide by
+// nature: it watches every menu the application shows, whoever made it.
 void InstallMenuHook();
 void RemoveMenuHook();
 CMenuHook* GetMenuHook();
