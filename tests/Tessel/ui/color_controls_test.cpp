@@ -17,9 +17,9 @@
 #include "Tessel/ui/controls/flat_button.h"
 #include "Tessel/ui/controls/font_preview.h"
 #include "Tessel/ui/controls/labels.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/dialogs/color_palette_popup.h"
 #include "Tessel/ui/drawing/color_controls.h"
-#include "Tessel/ui/controls/window_services.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;

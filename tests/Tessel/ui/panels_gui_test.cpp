@@ -28,6 +28,7 @@
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/publish/compile/output_pane.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/app_options.h"
 #include "Tessel/ui/panels/output_pane.h"
 #include "Tessel/ui/dialogs/preview_dlg.h"
@@ -40,7 +41,6 @@
 #include "Tessel/ui/panels/sizing_bar.h"
 #include "Tessel/ui/core/skin.h"
 #include "Tessel/ui/dialogs/test_import_dlg.h"
-#include "Tessel/ui/controls/window_services.h"
 #include "platform/profile.h"
 #include "support/external_tools.h"
 

@@ -16,8 +16,8 @@
 #include "Tessel/effects/text_style.h"
 #include "Tessel/model/document/colors.h"
 #include "Tessel/model/elements/shape_element.h"
-#include "Tessel/ui/drawing/drawing.h"
 #include "Tessel/ui/controls/window_services.h"
+#include "Tessel/ui/drawing/drawing.h"
 #include "Tessel/ui/drawing/static_previews.h"
 #include "Tessel/ui/prompts/one_time_tips.h"
 

@@ -96,5 +96,5 @@ void CFontNameComboBox::PreviewStep() {
     const int screenWidth = screen ? screen->geometry().right() + 1 : 1 << 20;
     if (x + popup.width() > screenWidth) x = list.left() - popup.width() - 5;
     preview->ShowAt(x, QCursor::pos().y() - popup.height() / 2, face, m_previewSize, m_previewBold,
-                      m_previewItalic);
+                    m_previewItalic);
 }

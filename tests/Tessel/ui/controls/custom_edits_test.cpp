@@ -23,10 +23,10 @@
 #include "Tessel/ui/controls/hex_color_edit.h"
 #include "Tessel/ui/controls/history_combo.h"
 #include "Tessel/ui/controls/number_edit.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/skin.h"
 #include "Tessel/ui/controls/skin_property_page.h"
 #include "Tessel/ui/controls/smart_edit.h"
-#include "Tessel/ui/controls/window_services.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;

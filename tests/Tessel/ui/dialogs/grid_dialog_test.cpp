@@ -7,8 +7,8 @@
 #include "../../editor/stage_editor_fixture.h"
 #include "Tessel/ui/controls/flat_button.h"
 #include "Tessel/ui/controls/number_edit.h"
-#include "Tessel/ui/dialogs/grid_dialog.h"
 #include "Tessel/ui/controls/window_services.h"
+#include "Tessel/ui/dialogs/grid_dialog.h"
 
 namespace {
 

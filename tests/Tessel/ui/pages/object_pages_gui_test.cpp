@@ -35,9 +35,9 @@
 #include "Tessel/ui/controls/hex_color_edit.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/drawing/static_previews.h"
 #include "Tessel/ui/pages/object_pages.h"
-#include "Tessel/ui/controls/window_services.h"
 
 namespace {
 

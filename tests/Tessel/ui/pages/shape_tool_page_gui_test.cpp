@@ -26,12 +26,12 @@
 #include "Tessel/ui/controls/flat_button.h"
 #include "Tessel/ui/controls/flex_list_ctrl.h"
 #include "Tessel/ui/controls/number_edit.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/dialogs/color_palette_popup.h"
 #include "Tessel/ui/drawing/color_controls.h"
 #include "Tessel/ui/drawing/gradient_fill_editor.h"
 #include "Tessel/ui/drawing/static_previews.h"
 #include "Tessel/ui/pages/shape_tool_page.h"
-#include "Tessel/ui/controls/window_services.h"
 
 namespace {
 

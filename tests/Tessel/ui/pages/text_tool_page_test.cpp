@@ -21,9 +21,9 @@
 #include "Tessel/ui/controls/font_name_combo.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/controls/transparent_button.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/drawing/static_previews.h"
 #include "Tessel/ui/pages/text_tool_page.h"
-#include "Tessel/ui/controls/window_services.h"
 
 namespace {
 

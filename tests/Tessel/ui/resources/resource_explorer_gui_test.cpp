@@ -22,6 +22,7 @@
 
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/resources/res_explorer_tree.h"
 #include "Tessel/ui/resources/resource_explorer_wnd.h"
 #include "Tessel/ui/resources/resource_panel.h"
@@ -29,7 +30,6 @@
 #include "Tessel/ui/resources/resource_item.h"
 #include "Tessel/ui/resources/resource_thumb_list.h"
 #include "Tessel/ui/core/tab_layout.h"
-#include "Tessel/ui/controls/window_services.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;

@@ -9,12 +9,12 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/publish/compile/output_pane.h"
 #include "Tessel/script/as_edit/code_hints.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/script/action_page.h"
 #include "Tessel/ui/script/as_view.h"
 #include "Tessel/ui/script/member_list_box.h"
 #include "Tessel/ui/shell/app_event_filter.h"
 #include "Tessel/ui/ui_test_app.h"
-#include "Tessel/ui/controls/window_services.h"
 
 namespace {
 
