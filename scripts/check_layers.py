@@ -103,8 +103,8 @@ QT_FOLDERS = (
 PLUGINS = ("Velmora1", "Trevant", "Drummel")
 
 # The figures held: process-wide hooks and mutable globals in src/ today.
-HOOKS_HELD = 56
-GLOBALS_HELD = 103
+HOOKS_HELD = 45
+GLOBALS_HELD = 95
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inc", ".c", ".cc", ".cpp", ".y", ".l")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

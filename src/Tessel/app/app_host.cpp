@@ -148,7 +148,6 @@ public:
         ::InsertComponent(definitionPath, x, y);
     }
 };
-CDocumentResourceInserter g_resourceInserter;
 
 // The editor's view of the movie: the instances of the current scene and
 // whether the document came from a template.
@@ -174,7 +173,6 @@ public:
         return document && document->GetTemplateInfo() != nullptr;
     }
 };
-CScriptEditContext g_scriptEditContext;
 
 // The hint files beside the program (the build tree), else the installed
 // ones.
@@ -233,14 +231,14 @@ CQtAppHost::CQtAppHost() = default;
 CQtAppHost::~CQtAppHost() {
     DestroyMainFrame();
     if (m_automationWindows) SetAutomationWindows(nullptr);
-    if (m_colorPopup) SetColorPopup(nullptr);
-    if (m_fontPreview) SetFontPreviewPopup(nullptr);
+    if (m_insertWindows) SetInsertWindows(nullptr);
 }
 
 void CQtAppHost::InstallServices() {
     InstallSkinHost();
     SetSwfImportQuestion(&g_swfImportQuestion);
-    CExploreResWnd::SetInserter(&g_resourceInserter);
+    m_resourceInserter = std::make_unique<CDocumentResourceInserter>();
+    m_windowServices.resourceInserter = m_resourceInserter.get();
     SetSwfPartsBrowser(&g_swfPartsBrowser);
     SetVectorConverter(&GetVectorFileConverter());
     m_sink = std::make_unique<CMessageBoxSink>();
@@ -251,14 +249,16 @@ void CQtAppHost::InstallServices() {
     SetClipboardTransport(m_clipboard.get());
     m_bitmapDialogs = std::make_unique<CQtBitmapExportDialogs>();
     SetBitmapExportDialogs(m_bitmapDialogs.get());
-    InstallInsertWindows();
+    // The model's insert routines ask through the program's dialogs.
+    m_insertWindows = std::make_unique<CQtInsertWindows>();
+    SetInsertWindows(m_insertWindows.get());
     // The one colour popup of every colour button, with the custom colours
     // of the profile; the font box's preview beside its list.
     m_colorPopup = std::make_unique<CColorPalettePopup>();
-    SetColorPopup(m_colorPopup.get());
+    m_windowServices.colorPopup = m_colorPopup.get();
     LoadCustomColors();
     m_fontPreview = std::make_unique<CDlgFontPreview>();
-    SetFontPreviewPopup(m_fontPreview.get());
+    m_windowServices.fontPreview = m_fontPreview.get();
     RegisterShapeToolPage();
     // The program's own effect settings pages, made by class id as the
     // plug-ins' pages are.
@@ -269,21 +269,22 @@ void CQtAppHost::InstallServices() {
     CBalloonTipWnd::SetHelpTopicOpener([](const std::string& topic) { CMainFrame::ShowHelpTopic(topic); });
     InstallAppEventFilter();
     LoadCodeHintFiles();
-    SetScriptEditContext(&g_scriptEditContext);
+    m_scriptContext = std::make_unique<CScriptEditContext>();
+    m_windowServices.scriptContext = m_scriptContext.get();
     // The topic opens; its anchor names the keyword.
-    SetScriptHelpHandler([](const std::string& topic, const std::string& keyword) {
+    m_windowServices.scriptHelp = [](const std::string& topic, const std::string& keyword) {
         CMainFrame::ShowHelpTopic(keyword.empty() ? topic : topic + "#" + keyword);
-    });
+    };
     // The values dialog of a component's list parameter; the Advanced sheet
-    // of buttons and clips.
-    InstallParamValuesDialog();
-    InstallTemplateSheetWindows();
+    // of buttons and clips with the Replace dialog and the sound player.
+    m_windowServices.paramValues = &GetParamListDialog();
+    m_windowServices.templateSheet = RunAdvancedSheet;
 }
 
 bool CQtAppHost::IsPlayerAvailable() { return !FindRuffleFolder().empty(); }
 
 bool CQtAppHost::CreateMainFrame() {
-    m_frame = std::make_unique<CMainFrame>();
+    m_frame = std::make_unique<CMainFrame>(&m_windowServices);
     if (!m_frame->IsCreated()) {
         m_frame.reset();
         return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Tessel/app/tessel_app.h"
+#include "Tessel/ui/controls/window_services.h"
 
 class CColorPalettePopup;
 class CDlgFontPreview;
@@ -12,6 +13,9 @@ class CMainFrame;
 class CMessageBoxSink;
 class CQtClipboardTransport;
 class CQtBitmapExportDialogs;
+class CQtInsertWindows;
+class IResourceInserter;
+class IScriptEditContext;
 
 // Makes the program's pictures (icons, toolbar) known to Qt; they live in
 // a static library, whose resources are not registered by themselves.
@@ -63,7 +67,13 @@ private:
     std::unique_ptr<CMessageBoxSink> m_sink;
     std::unique_ptr<CQtClipboardTransport> m_clipboard;
     std::unique_ptr<CQtBitmapExportDialogs> m_bitmapDialogs;
+    std::unique_ptr<CQtInsertWindows> m_insertWindows;
     std::unique_ptr<CColorPalettePopup> m_colorPopup;
     std::unique_ptr<CDlgFontPreview> m_fontPreview;
+    std::unique_ptr<IScriptEditContext> m_scriptContext;
+    std::unique_ptr<IResourceInserter> m_resourceInserter;
+    // What the main window lends its controls; made by InstallServices,
+    // before the window.
+    CWindowServices m_windowServices;
     std::unique_ptr<CMainFrame> m_frame;
 };

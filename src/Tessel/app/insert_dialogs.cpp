@@ -82,13 +82,7 @@ public:
     }
 };
 
-void InstallTemplateSheetWindows() {
-    static CQtTemplateResourcePicker picker;
-    SetTemplateResourcePicker(&picker);
-    InstallTemplateSheet();
-}
-
-void InstallInsertWindows() {
-    static CQtInsertWindows windows;
-    SetInsertWindows(&windows);
+void RunAdvancedSheet(CInstance* instance, QWidget* opener) {
+    CQtTemplateResourcePicker picker;
+    ShowTemplateSheet(instance, &picker, opener);
 }

@@ -6,6 +6,7 @@
 
 #include "Tessel/editing/insert/insert_windows.h"
 
+class CInstance;
 class QWidget;
 
 class CQtInsertWindows : public IInsertWindows {
@@ -20,12 +21,7 @@ public:
     void EndWaitCursor() override;
 };
 
-// Installs the windows for the model's insert routines.
-// Process-wide: it fills the insert routines' windows (SetInsertWindows);
-// the composition root calls it once at start-up.
-void InstallInsertWindows();
-// Installs the Advanced sheet behind the General page's "Advanced..." and
-// its resource picker and sound player.
-// Process-wide: the sheet and its picker are reached through hooks of lower
-// layers (SetTemplateSheetHook); called once at start-up.
-void InstallTemplateSheetWindows();
+// Runs the Advanced sheet of a clip or button instance for the page that
+// asked (`opener`), its Replace buttons picking through the Replace dialog
+// and Play Sound playing at the movie's frame rate.
+void RunAdvancedSheet(CInstance* instance, QWidget* opener);

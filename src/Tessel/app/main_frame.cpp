@@ -65,6 +65,7 @@
 #include "Tessel/ui/dialogs/sheet_publish.h"
 #include "Tessel/ui/dialogs/update_manager.h"
 #include "Tessel/ui/controls/smart_edit.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/app_options.h"
 #include "Tessel/ui/shell/bmp_menu.h"
 #include "Tessel/ui/dialogs/browser_dialogs.h"
@@ -158,10 +159,11 @@ QDockWidget* GetSceneListBar() { return g_frame ? g_frame->GetPanel(kScenesPanel
 QWidget* GetDlgDesignOption() { return g_frame && g_frame->GetView() ? g_frame->GetView()->GetOptionBar() : nullptr; }
 CPreviewDlg* GetPreviewDlg() { return g_frame ? g_frame->GetPreviewDlg() : nullptr; }
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame(const CWindowServices* services)
     : m_skinListener("ChangeSkin", [this](std::intptr_t) { OnChangeSkin(); }) {
     g_frame = this;
     InitAppResources();
+    LendWindowServices(this, services);
     setObjectName(QStringLiteral("CMainFrame"));
     setAcceptDrops(true);
     setMinimumWidth(280);

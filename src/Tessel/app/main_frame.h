@@ -44,6 +44,7 @@ class CAppEditWindows;
 class CAppEffectWindows;
 
 class CMenuEx;
+struct CWindowServices;
 class CComponentPreviewPlayer;
 
 class CMainFrame : public QMainWindow, public IDocumentPrompts, public IExportHost {
@@ -51,7 +52,9 @@ class CMainFrame : public QMainWindow, public IDocumentPrompts, public IExportHo
 public:
     // Opens an address or file with the desktop's default program.
     bool OpenUrl(const QString& url);
-    CMainFrame();
+    // The services the window lends its controls (colour popup, font preview
+    // and the like); null lends none. They outlive the window.
+    explicit CMainFrame(const CWindowServices* services = nullptr);
     ~CMainFrame() override;
 
     // The action of a command id (null for an unknown id).

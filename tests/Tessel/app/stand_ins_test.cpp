@@ -1,7 +1,8 @@
 // The program's composition root, started as the program starts it
 // (offscreen, with a fresh profile): every interface it leaves to a stand-in
 // must be one of the known stand-ins below, each waiting for its window.
-// An interface installed since, or a stand-in nobody listed, fails.
+// An interface installed since, or a stand-in nobody listed, fails. What the
+// main window lends the controls inside it is all there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,8 +16,10 @@
 
 #include "Tessel/app/app_host.h"
 #include "Tessel/app/command_line.h"
+#include "Tessel/app/main_frame.h"
 #include "Tessel/app/tessel_app.h"
 #include "Tessel/core/signals/stand_ins.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/app_options.h"
 #include "Tessel/ui/player/shockwave_flash.h"
 #include "platform/profile.h"
@@ -98,6 +101,16 @@ TEST_F(CompositionRoot, EveryStandInLeftIsAKnownOneWaitingForItsWindow) {
     for (const auto& [known, window] : KnownStandIns())
         if (std::find(standIns.begin(), standIns.end(), known) == standIns.end())
             ADD_FAILURE() << "installed now, take it off the table: " << known << " (" << window << ")";
+
+    const CWindowServices* lent = FindWindowServices(host.GetFrame());
+    ASSERT_NE(lent, nullptr);
+    EXPECT_NE(lent->colorPopup, nullptr);
+    EXPECT_NE(lent->fontPreview, nullptr);
+    EXPECT_NE(lent->paramValues, nullptr);
+    EXPECT_NE(lent->scriptContext, nullptr);
+    EXPECT_TRUE(lent->scriptHelp);
+    EXPECT_TRUE(lent->templateSheet);
+    EXPECT_NE(lent->resourceInserter, nullptr);
 
     app.ExitInstance();
     FreeAppOptions();

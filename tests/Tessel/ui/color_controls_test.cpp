@@ -17,6 +17,7 @@
 #include "Tessel/ui/controls/flat_button.h"
 #include "Tessel/ui/controls/font_preview.h"
 #include "Tessel/ui/controls/labels.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/dialogs/color_palette_popup.h"
 #include "Tessel/ui/drawing/color_controls.h"
 #include "platform/profile.h"
@@ -283,8 +284,9 @@ protected:
         App();
         popup = std::make_unique<CColorPalettePopup>();
         popup->SetPixelReader(&screen);
-        SetColorPopup(popup.get());
+        services.colorPopup = popup.get();
         window = std::make_unique<QWidget>();
+        LendWindowServices(window.get(), &services);
         window->resize(300, 80);
         button = new CColorButton(window.get());
         button->setGeometry(10, 10, 40, 20);
@@ -298,7 +300,6 @@ protected:
     void TearDown() override {
         popup->Hide();
         window.reset();
-        SetColorPopup(nullptr);
         popup.reset();
     }
     void Move(QWidget* target, QPoint local) {
@@ -319,6 +320,7 @@ protected:
     }
 
     FakeScreen screen;
+    CWindowServices services;
     std::unique_ptr<CColorPalettePopup> popup;
     std::unique_ptr<QWidget> window;
     CColorButton* button = nullptr;

@@ -4,6 +4,7 @@
 // folder drop-down's Explore.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include "Tessel/ui/controls/ebitmap_btn.h"
 #include "Tessel/ui/controls/flat_button.h"
 #include "Tessel/ui/controls/icon_list_box.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/drawing/dib_section.h"
 #include "Tessel/ui/resources/resource_panel.h"
 #include "Tessel/ui/resources/tran_wnd_res_tree.h"
@@ -287,11 +289,36 @@ public:
     std::function<void()> picked, more;
 };
 
+// A control finds the services of the nearest widget up its parent chain
+// that was lent some, itself first; taking them back leaves it the next ones
+// up. A dialog over a window finds the window's; one without a parent none.
+TEST(WindowServices, TheNearestLentWidgetUpTheParentChainAnswers) {
+    EnsureTestApp();
+    CWindowServices outer, inner;
+    QWidget top;
+    auto* middle = new QWidget(&top);
+    auto* control = new QWidget(middle);
+    EXPECT_EQ(FindWindowServices(control), nullptr);
+    LendWindowServices(&top, &outer);
+    EXPECT_EQ(FindWindowServices(control), &outer);
+    LendWindowServices(middle, &inner);
+    EXPECT_EQ(FindWindowServices(control), &inner);
+    EXPECT_EQ(FindWindowServices(&top), &outer);
+    LendWindowServices(middle, nullptr);
+    EXPECT_EQ(FindWindowServices(control), &outer);
+    QDialog over(&top);
+    EXPECT_EQ(FindWindowServices(&over), &outer);
+    QDialog alone;
+    EXPECT_EQ(FindWindowServices(&alone), nullptr);
+}
+
 TEST(ColorButton, DropsThePopupAndTakesAPickedColour) {
     EnsureTestApp();
     RecordingPopup popup;
-    SetColorPopup(&popup);
+    CWindowServices services;
+    services.colorPopup = &popup;
     QWidget window;
+    LendWindowServices(&window, &services);
     auto* button = new CColorButton(&window);
     button->setGeometry(10, 10, 40, 20);
     button->SetColor(0x00FF00, 200);
@@ -314,7 +341,6 @@ TEST(ColorButton, DropsThePopupAndTakesAPickedColour) {
     EXPECT_EQ(button->GetColor(), 0x123456u);
     EXPECT_EQ(button->GetAlpha(), 77);
     EXPECT_EQ(popup.log.back(), "advanced alpha");
-    SetColorPopup(nullptr);
 }
 
 // --- Bitmap menu and picture button -----------------------------------------

@@ -28,6 +28,7 @@
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/publish/compile/output_pane.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/app_options.h"
 #include "Tessel/ui/panels/output_pane.h"
 #include "Tessel/ui/dialogs/preview_dlg.h"
@@ -700,8 +701,12 @@ TEST_F(ResourceTab, ASkinChangeRepaintsInTheSkinsColours) {
 
 TEST_F(ResourceTab, AddToSceneByKind) {
     FakeInserter inserter;
-    CExploreResWnd::SetInserter(&inserter);
+    CWindowServices services;
+    services.resourceInserter = &inserter;
     CExploreResWnd panel;
+    panel.AddToScene("a.png");  // no insert routines lent: nothing placed
+    EXPECT_TRUE(inserter.calls.empty());
+    LendWindowServices(&panel, &services);
     for (const char* file : {"a.PNG", "b.zvs", "c.wmf", "d.zvb", "e.zvm", "f.mp3", "g.txt"}) panel.AddToScene(file);
     EXPECT_EQ(inserter.calls, (std::vector<std::string>{"image a.PNG 320,240", "shape b.zvs 320,240",
                                                         "vector c.wmf 320,240", "library d.zvb 320,240",
@@ -720,7 +725,6 @@ TEST_F(ResourceTab, AddToSceneByKind) {
     panel.GetTabs()->SetCurSel(0, true);
     EXPECT_TRUE(panel.GetResourceTab()->isVisible());
     EXPECT_FALSE(panel.GetComponentTab()->isVisible());
-    CExploreResWnd::SetInserter(nullptr);
 }
 
 // An SWF file expands through the parse dialog over the real resource cache

@@ -13,10 +13,6 @@
 
 namespace {
 
-TemplateSheetHook& Hook() {
-    static TemplateSheetHook hook;
-    return hook;
-}
 
 const CTimeline* TimelineOf(const CElement* element) {
     if (!element) return nullptr;
@@ -89,16 +85,4 @@ bool CanEditTemplate(const CInstance* instance) {
     CTemplateItems items;
     CollectTemplateItems(items, element);
     return !items.IsEmpty();
-}
-
-void SetTemplateSheetHook(TemplateSheetHook hook) { Hook() = std::move(hook); }
-
-bool HasTemplateSheetHook() { return static_cast<bool>(Hook()); }
-
-bool RunTemplateSheet(CInstance* instance) {
-    if (!Hook()) return false;
-    // A copy: the sheet may install another hook while it runs.
-    TemplateSheetHook hook = Hook();
-    hook(instance);
-    return true;
 }

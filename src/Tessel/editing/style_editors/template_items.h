@@ -54,11 +54,3 @@ void CollectTemplateItems(CTemplateItems& out, const CElement* element);
 // or button (0x203), and something to edit inside.
 bool CanEditTemplate(const CInstance* instance);
 
-// Opens the template sheet for the instance; installed by the program.
-using TemplateSheetHook = std::function<void(CInstance* instance)>;
-// Process-wide: the style editors and the pages lie below the template
-// sheet's window library; the sheet installs itself once at start-up.
-void SetTemplateSheetHook(TemplateSheetHook hook);
-bool HasTemplateSheetHook();
-// Runs the hook; false (nothing done) without one.
-bool RunTemplateSheet(CInstance* instance);

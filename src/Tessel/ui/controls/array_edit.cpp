@@ -2,19 +2,9 @@
 
 #include <QMouseEvent>
 
-#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/model/elements/component_element.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/edit_rules.h"
-
-namespace {
-
-IParamValuesDialog* g_valuesDialog = nullptr;
-[[maybe_unused]] const bool g_registered = RegisterInstallable("SetParamValuesDialog", [] { return g_valuesDialog == nullptr; });
-
-}  // namespace
-
-void SetParamValuesDialog(IParamValuesDialog* dialog) { g_valuesDialog = dialog; }
-IParamValuesDialog* GetParamValuesDialog() { return g_valuesDialog; }
 
 CArrayEdit::CArrayEdit(QWidget* parent) : QLineEdit(parent) { setObjectName(QStringLiteral("CArrayEdit")); }
 
@@ -26,9 +16,11 @@ void CArrayEdit::SetArrayText(const std::string& text) {
 
 void CArrayEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
-    if (!g_valuesDialog) return;
+    const CWindowServices* services = FindWindowServices(this);
+    IParamValuesDialog* dialog = services ? services->paramValues : nullptr;
+    if (!dialog) return;
     std::vector<std::string> values = m_values;
-    if (!g_valuesDialog->EditValues(this, values)) return;
+    if (!dialog->EditValues(this, values)) return;
     SetArrayText(JoinEscapedList(values));
     emit valueChanged();
 }

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-// The values dialog the array field opens.
+// The values dialog the array field opens, found among the services its
+// window was lent (window_services.h); without one a double click opens
+// nothing.
 class IParamValuesDialog {
 public:
     virtual ~IParamValuesDialog() = default;
@@ -18,10 +20,6 @@ public:
     // OK.
     virtual bool EditValues(QWidget* parent, std::vector<std::string>& values) = 0;
 };
-// Installs the dialog (null: a double click opens nothing).
-// Process-wide: installed once at start-up by InstallParamValuesDialog.
-void SetParamValuesDialog(IParamValuesDialog* dialog);
-IParamValuesDialog* GetParamValuesDialog();
 
 class CArrayEdit : public QLineEdit {
     Q_OBJECT

@@ -72,7 +72,7 @@ void CColorComboBox::OnSelChange(int index) {
 }
 
 void CColorComboBox::PickCustomColor(int index) {
-    IColorPopup* popup = GetColorPopup();
+    IColorPopup* popup = FindColorPopup(this);
     if (!popup) return;
     QPointer<CColorComboBox> self(this);
     QEventLoop loop;

@@ -11,12 +11,12 @@
 
 #include <cmath>
 
-#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/editor/argb_dib.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/effects/text_style.h"
 #include "Tessel/model/document/colors.h"
 #include "Tessel/model/elements/shape_element.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/drawing/drawing.h"
 #include "Tessel/ui/drawing/static_previews.h"
 #include "Tessel/ui/prompts/one_time_tips.h"
@@ -420,19 +420,19 @@ void CToolbarBitmapButton::DrawHotBackground(QPainter& painter, const QRect& rec
 // --- Colour popup ------------------------------------------------------------
 
 namespace {
-IColorPopup* g_colorPopup = nullptr;
-const bool g_colorPopupRegistered = RegisterInstallable("SetColorPopup", [] { return g_colorPopup == nullptr; });
-// The colour button the popup reports to now.
+// The colour button a popup reports to now: buttons of every window share
+// the one popup, and it reports to one at a time.
 CColorButton* g_popupOwner = nullptr;
 }  // namespace
 
-void SetColorPopup(IColorPopup* popup) { g_colorPopup = popup; }
-IColorPopup* GetColorPopup() { return g_colorPopup; }
+IColorPopup* FindColorPopup(const QWidget* widget) {
+    const CWindowServices* services = FindWindowServices(widget);
+    return services ? services->colorPopup : nullptr;
+}
 
 // --- CColorButton ------------------------------------------------------------
 
 CColorButton::CColorButton(QWidget* parent) : CFlatButton(parent) {
-    (void)g_colorPopupRegistered;
     m_state.style = 0x2;
     m_state.drawState = kFlatDrawNormal;
     setFocusPolicy(Qt::ClickFocus);
@@ -444,9 +444,9 @@ CColorButton::CColorButton(QWidget* parent) : CFlatButton(parent) {
 CColorButton::~CColorButton() {
     if (g_popupOwner == this) {
         g_popupOwner = nullptr;
-        if (g_colorPopup) {
-            g_colorPopup->SetListener({}, {});
-            g_colorPopup->Hide();
+        if (IColorPopup* popup = FindColorPopup(this)) {
+            popup->SetListener({}, {});
+            popup->Hide();
         }
     }
 }
@@ -481,7 +481,8 @@ void CColorButton::focusOutEvent(QFocusEvent* event) {
     // Another window taking the activation (the popup itself, a dialog it
     // opened) is no reason to close it; the focus moving elsewhere is.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
-    if (g_colorPopup && g_popupOwner == this) g_colorPopup->Hide();
+    if (g_popupOwner != this) return;
+    if (IColorPopup* popup = FindColorPopup(this)) popup->Hide();
 }
 
 void CColorButton::DropDown() {
@@ -490,18 +491,18 @@ void CColorButton::DropDown() {
     // popup opens all the same.)
     setFocus(Qt::MouseFocusReason);
     QPointer<CColorButton> self(this);
-    if (g_colorPopup) {
+    if (IColorPopup* popup = FindColorPopup(this)) {
         g_popupOwner = this;
-        g_colorPopup->SetOwner(this);
-        g_colorPopup->SetListener(
+        popup->SetOwner(this);
+        popup->SetListener(
             [self] {
                 if (self) self->OnColorPicked();
             },
             [self] {
                 if (self) self->OnMoreColors();
             });
-        g_colorPopup->SetColor(m_color, m_alpha);
-        const QSize size = g_colorPopup->GetSize();
+        popup->SetColor(m_color, m_alpha);
+        const QSize size = popup->GetSize();
         const QPoint topLeft = mapToGlobal(QPoint(0, 0));
         const CRectI button{topLeft.x(), topLeft.y(), topLeft.x() + width(), topLeft.y() + height()};
         QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -509,7 +510,7 @@ void CColorButton::DropDown() {
         const CRectI local{button.left - area.x(), button.top - area.y(), button.right - area.x(),
                            button.bottom - area.y()};
         const CRectI placed = ColorPopupRect(local, size.width(), size.height(), area.width(), area.height());
-        g_colorPopup->ShowAt(QRect(placed.left + area.x(), placed.top + area.y(), placed.Width(), placed.Height()));
+        popup->ShowAt(QRect(placed.left + area.x(), placed.top + area.y(), placed.Width(), placed.Height()));
     }
     emit notify(kColorButtonDropped);
     if (!self) return;
@@ -518,17 +519,19 @@ void CColorButton::DropDown() {
 }
 
 void CColorButton::OnColorPicked() {
-    if (!g_colorPopup) return;
-    m_color = g_colorPopup->GetColor();
+    IColorPopup* popup = FindColorPopup(this);
+    if (!popup) return;
+    m_color = popup->GetColor();
     update();
     emit notify(kColorButtonPicked);
 }
 
 void CColorButton::OnMoreColors() {
-    if (!g_colorPopup) return;
+    IColorPopup* popup = FindColorPopup(this);
+    if (!popup) return;
     std::uint32_t color = m_color;
     int alpha = m_alphaEnabled ? m_alpha : 255;
-    if (!g_colorPopup->RunAdvancedDialog(this, m_alphaEnabled, color, alpha)) return;
+    if (!popup->RunAdvancedDialog(this, m_alphaEnabled, color, alpha)) return;
     m_alpha = std::clamp(alpha, 0, 255);
     m_color = color;
     update();

@@ -185,8 +185,9 @@ protected:
 
 // The shared colour popup: the colour button hands it its colour, shows it
 // under itself and hears back when a colour was picked or "more colours"
-// asked for. The program installs one; without it a colour button only
-// notifies that it was pressed.
+// asked for. The button finds it among the services its window was lent
+// (window_services.h); without one a colour button only notifies that it was
+// pressed.
 class IColorPopup {
 public:
     virtual ~IColorPopup() = default;
@@ -205,9 +206,8 @@ public:
     // The advanced colour dialog, modal; false when cancelled.
     virtual bool RunAdvancedDialog(QWidget* parent, bool alphaEnabled, std::uint32_t& colorRef, int& alpha) = 0;
 };
-// Process-wide: the application host installs the one popup at start-up.
-void SetColorPopup(IColorPopup* popup);
-IColorPopup* GetColorPopup();
+// The colour popup lent to the widget's window; null when none.
+IColorPopup* FindColorPopup(const QWidget* widget);
 
 class CColorButton : public CFlatButton {
     Q_OBJECT

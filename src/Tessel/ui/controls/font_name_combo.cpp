@@ -9,17 +9,12 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include "Tessel/core/signals/stand_ins.h"
+#include "Tessel/ui/controls/window_services.h"
 
-namespace {
-
-IFontPreviewPopup* g_preview = nullptr;
-[[maybe_unused]] const bool g_registered = RegisterInstallable("SetFontPreviewPopup", [] { return g_preview == nullptr; });
-
-}  // namespace
-
-void SetFontPreviewPopup(IFontPreviewPopup* popup) { g_preview = popup; }
-IFontPreviewPopup* GetFontPreviewPopup() { return g_preview; }
+IFontPreviewPopup* CFontNameComboBox::PreviewPopup() const {
+    const CWindowServices* services = FindWindowServices(this);
+    return services ? services->fontPreview : nullptr;
+}
 
 bool CFontNameEdit::IsShownGrey() const {
     return !hasFocus() && m_box && m_box->findText(text(), Qt::MatchExactly | Qt::MatchCaseSensitive) < 0;
@@ -78,7 +73,7 @@ void CFontNameComboBox::showPopup() {
 
 void CFontNameComboBox::hidePopup() {
     m_timer.stop();
-    if (g_preview) g_preview->Hide();
+    if (IFontPreviewPopup* preview = PreviewPopup()) preview->Hide();
     CSmartComboBox::hidePopup();
 }
 
@@ -86,19 +81,20 @@ void CFontNameComboBox::PreviewStep() {
     const QModelIndex highlighted = view()->currentIndex();
     const int item = highlighted.isValid() ? highlighted.row() : -1;
     if (item >= 0 && item == m_lastPreviewed) return;
+    IFontPreviewPopup* preview = PreviewPopup();
     if (item < 0) {
-        if (m_lastPreviewed >= 0 && g_preview) g_preview->Hide();
+        if (m_lastPreviewed >= 0 && preview) preview->Hide();
         return;
     }
     m_lastPreviewed = item;
-    if (!g_preview) return;
+    if (!preview) return;
     const std::string face = itemText(item).toStdString();
     const QRect list(view()->mapToGlobal(QPoint(0, 0)), view()->size());
-    const QSize popup = g_preview->GetSize(face, m_previewSize, m_previewBold, m_previewItalic) + QSize(10, 10);
+    const QSize popup = preview->GetSize(face, m_previewSize, m_previewBold, m_previewItalic) + QSize(10, 10);
     int x = list.right() + 1;
     const QScreen* screen = this->screen();
     const int screenWidth = screen ? screen->geometry().right() + 1 : 1 << 20;
     if (x + popup.width() > screenWidth) x = list.left() - popup.width() - 5;
-    g_preview->ShowAt(x, QCursor::pos().y() - popup.height() / 2, face, m_previewSize, m_previewBold,
-                      m_previewItalic);
+    preview->ShowAt(x, QCursor::pos().y() - popup.height() / 2, face, m_previewSize, m_previewBold,
+                    m_previewItalic);
 }

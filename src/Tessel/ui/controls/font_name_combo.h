@@ -11,7 +11,8 @@
 
 #include "Tessel/ui/controls/smart_edit.h"
 
-// The font preview popup the combo box shows beside its list.
+// The font preview popup the combo box shows beside its list, found among
+// the services its window was lent (window_services.h).
 class IFontPreviewPopup {
 public:
     virtual ~IFontPreviewPopup() = default;
@@ -21,10 +22,6 @@ public:
     // The popup's size for that text, to place it beside the list.
     virtual QSize GetSize(const std::string& face, int pointSize, bool bold, bool italic) = 0;
 };
-// Installs the popup (null: the list opens without a preview).
-// Process-wide: the application host installs the one preview at start-up.
-void SetFontPreviewPopup(IFontPreviewPopup* popup);
-IFontPreviewPopup* GetFontPreviewPopup();
 
 class CFontNameComboBox;
 
@@ -52,6 +49,8 @@ public:
     void SetPreviewStyle(int pointSize, bool bold, bool italic);
     // One look at the highlighted item (the timer's step).
     void PreviewStep();
+    // The preview lent to the window; null: the list opens without one.
+    IFontPreviewPopup* PreviewPopup() const;
     int GetLastPreviewed() const { return m_lastPreviewed; }
 
     void showPopup() override;

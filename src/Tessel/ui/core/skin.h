@@ -32,9 +32,9 @@ public:
     virtual void SetWorkAreaColor(std::uint32_t color) = 0;
 };
 // Installs the host (null: none; system colours are then black text and a
-// white highlight, and there is no main window).
-// Process-wide: every window reads the skin, from the lowest window library
-// up, and the host lives in the application; InstallSkinHost installs it.
+// white highlight, and there is no main window). Process-wide: the skin is
+// one for the whole program, kept here without Qt, and every window reads
+// it; there is no window to hand the host to.
 void SetSkinHost(ISkinHost* host);
 
 // The table of a skin type: 1 and above Blue, else Gray; system colours as

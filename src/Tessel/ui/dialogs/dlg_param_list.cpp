@@ -267,7 +267,7 @@ public:
 
 }  // namespace
 
-void InstallParamValuesDialog() {
+IParamValuesDialog& GetParamListDialog() {
     static CParamValuesDialog dialog;
-    SetParamValuesDialog(&dialog);
+    return dialog;
 }

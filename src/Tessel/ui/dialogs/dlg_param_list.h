@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class CFlatBitmapButton;
+class IParamValuesDialog;
 
 class CValueListCtrl : public QTreeWidget {
     Q_OBJECT
@@ -76,7 +77,6 @@ private:
     std::vector<std::string> m_values;
 };
 
-// Installs the values dialog behind the array field of component
-// parameters.
-// Process-wide: called once at start-up by the application host.
-void InstallParamValuesDialog();
+// The values dialog behind the array field of component parameters, for a
+// window to lend its array fields (window_services.h).
+IParamValuesDialog& GetParamListDialog();

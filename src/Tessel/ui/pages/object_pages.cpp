@@ -41,6 +41,7 @@
 #include "Tessel/ui/controls/smart_edit.h"
 #include "Tessel/ui/controls/string_combo.h"
 #include "Tessel/ui/controls/transparent_button.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/dialogs/file_dialog.h"
 #include "Tessel/ui/dialogs/transparency_dlg.h"
 #include "Tessel/ui/drawing/color_controls.h"
@@ -516,7 +517,9 @@ void CEditGeneralPage::OnMaskClicked() {
 }
 
 void CEditGeneralPage::OnAdvanced() {
-    if (m_instance && Control<QWidget>(kIdAdvanced)->isEnabled()) RunTemplateSheet(m_instance);
+    if (!m_instance || !Control<QWidget>(kIdAdvanced)->isEnabled()) return;
+    const CWindowServices* services = FindWindowServices(this);
+    if (services && services->templateSheet) services->templateSheet(m_instance, this);
 }
 
 void CEditGeneralPage::OnPositionSizeCommitted() {
@@ -591,7 +594,9 @@ void CEditGeneralPage::UpdateEnabledState() {
     for (int id : {kIdName, kIdMask, kIdX, kIdY, kIdWidth, kIdHeight, kIdWidthPercent, kIdHeightPercent,
                    kIdConstrainSize, kIdSkewH, kIdSkewV, kIdConstrainAngle})
         Control<QWidget>(id)->setEnabled(enabled);
-    Control<QWidget>(kIdAdvanced)->setEnabled(enabled && HasTemplateSheetHook() && CanEditTemplate(m_instance));
+    const CWindowServices* services = FindWindowServices(this);
+    const bool sheet = services && services->templateSheet;
+    Control<QWidget>(kIdAdvanced)->setEnabled(enabled && sheet && CanEditTemplate(m_instance));
 }
 
 // ------------------------------------------------------------ cxform page
@@ -780,6 +785,8 @@ bool CEditCxformPage::TransparencyEnabled() const {
 void CEditCxformPage::OnSetTransparency() {
     if (!TransparencyEnabled()) return;
     CSetTransparencyDlg dialog(m_instance, nullptr);
+    // A window of its own: its colour buttons use this page's window's popup.
+    LendWindowServices(&dialog, FindWindowServices(this));
     dialog.exec();
 }
 

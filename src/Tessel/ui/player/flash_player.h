@@ -55,6 +55,10 @@ public:
 };
 
 // Makes a player as a child of the parent (null when none can be made).
+// Process-wide for now: players are also made in windows of their own (the
+// sound preview of the resource lists, opened without a parent) with no
+// window up their chain to ask, and this layer sits below the window
+// services of the controls.
 using FlashPlayerFactory = std::function<IFlashPlayer*(QWidget* parent)>;
 // Process-wide: players are made by controls, dialogs, the resources and
 // shell windows and the timeline, which cannot reach the main frame's

@@ -24,7 +24,6 @@
 #include <utility>
 
 #include "Tessel/core/signals/signals.h"
-#include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/core/skin.h"
@@ -32,6 +31,7 @@
 #include "Tessel/ui/resources/resource_item.h"
 #include "Tessel/ui/resources/resource_thumb_list.h"
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/player/flash_player.h"
 #include "Tessel/ui/resources/tran_wnd_res_tree.h"
 #include "Tessel/ui/resources/website_wnd.h"
@@ -43,10 +43,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-IResourceInserter* g_inserter = nullptr;
-[[maybe_unused]] const bool g_inserterRegistered =
-    RegisterInstallable("CExploreResWnd::SetInserter", [] { return g_inserter == nullptr; });
+// The insert routines lent to the widget's window; null when none.
+IResourceInserter* InserterOf(const QWidget* widget) {
+    const CWindowServices* services = FindWindowServices(widget);
+    return services ? services->resourceInserter : nullptr;
+}
 
 QString StringId(unsigned id, const char* fallback) {
     QString text = QString::fromStdString(LoadStringId(id));
@@ -60,16 +61,21 @@ QColor SkinColor(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(r
 // "Add to Scene" and a press on a file go to the document.
 class CCommonTabWnd::CPanelItemHandler : public CResourceItemHandler {
 public:
+    explicit CPanelItemHandler(QWidget* tab) : m_tab(tab) {}
     void OnItemAction(int index, CResourceThumbListCtrl* view) override {
         CResourceItemInfo* item = view->GetItem(index);
-        if (!g_inserter || !item || item->IsElement()) return;
+        IResourceInserter* inserter = InserterOf(m_tab);
+        if (!inserter || !item || item->IsElement()) return;
         int x = 0, y = 0;
-        g_inserter->GetViewCenter(x, y);
-        AddResourceToScene(*g_inserter, item->GetPath(), x, y);
+        inserter->GetViewCenter(x, y);
+        AddResourceToScene(*inserter, item->GetPath(), x, y);
     }
     void OnApplyFile(const std::string& path) override {
-        if (g_inserter) g_inserter->ApplyFile(path);
+        if (IResourceInserter* inserter = InserterOf(m_tab)) inserter->ApplyFile(path);
     }
+
+private:
+    QWidget* m_tab;
 };
 
 // --- Resource tab --------------------------------------------------------
@@ -114,7 +120,7 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
 
     m_list = new CResourceThumbListCtrl(kResourceAll, this, 1);
     m_list->SetDragAndApply(true);
-    m_handler = std::make_unique<CPanelItemHandler>();
+    m_handler = std::make_unique<CPanelItemHandler>(this);
     m_list->SetItemHandler(m_handler.get());
     m_list->hide();
     auto* website = new CWebsitWnd(this);
@@ -322,9 +328,7 @@ std::string CCommonTabWnd::GetHelpTopic(const QWidget* focus) {
 
 // --- Explore panel -------------------------------------------------------
 
-void CExploreResWnd::SetInserter(IResourceInserter* inserter) { g_inserter = inserter; }
 
-IResourceInserter* CExploreResWnd::GetInserter() { return g_inserter; }
 
 CCommonTabWnd* CCommonTabWnd::GetInstance() {
     if (!g_commonTab) g_commonTab = new CCommonTabWnd;
@@ -419,10 +423,11 @@ CComponentTreeCtrl::CComponentTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
 
 void CComponentTreeCtrl::OnDblClk() {
     QTreeWidgetItem* item = currentItem();
-    if (!item || !item->parent() || !g_inserter || !g_inserter->HasCurrentScene()) return;
+    IResourceInserter* inserter = InserterOf(this);
+    if (!item || !item->parent() || !inserter || !inserter->HasCurrentScene()) return;
     int x = 0, y = 0;
-    g_inserter->GetViewCenter(x, y);
-    g_inserter->InsertComponent(item->data(0, kPathRole).toString().toStdString(), x, y);
+    inserter->GetViewCenter(x, y);
+    inserter->InsertComponent(item->data(0, kPathRole).toString().toStdString(), x, y);
 }
 
 void CComponentTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -537,10 +542,11 @@ void CExploreResWnd::focusInEvent(QFocusEvent* event) {
 }
 
 void CExploreResWnd::AddToScene(const std::string& path) {
-    if (!g_inserter) return;
+    IResourceInserter* inserter = InserterOf(this);
+    if (!inserter) return;
     int x = 0, y = 0;
-    g_inserter->GetViewCenter(x, y);
-    AddResourceToScene(*g_inserter, path, x, y);
+    inserter->GetViewCenter(x, y);
+    AddResourceToScene(*inserter, path, x, y);
 }
 
 bool CExploreResWnd::BrowseSwfFile(const std::string& path) {

@@ -161,9 +161,8 @@ public:
     CTabCtrlEx* GetTabs() const { return m_tabs; }
     void RecalcLayout() override;
     void OnTabChanged(int index);
-    // "Add to Scene": the document's insert routines, set by the program.
-    static void SetInserter(IResourceInserter* inserter);
-    static IResourceInserter* GetInserter();
+    // "Add to Scene": the document's insert routines lent to the window
+    // (window_services.h).
     void AddToScene(const std::string& path);
     // Brings "Resource" to the front (without notification), selects the
     // SWF file in its folder tree and expands it into its categories (the

@@ -17,13 +17,11 @@
 #include "Tessel/script/as_edit/as_rules.h"
 #include "Tessel/script/as_edit/code_hints.h"
 #include "Tessel/ui/controls/drop_slider.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/app_options.h"
 #include "Tessel/ui/script/member_list_box.h"
 
 namespace {
-
-IScriptEditContext* g_context = nullptr;
-std::function<void(const std::string&, const std::string&)> g_help;
 
 const char* const kPageFunctions[] = {"FirstPage", "PrevPage", "NextPage", "LastPage", "GotoPage"};
 
@@ -39,8 +37,10 @@ bool IEquals(const std::string& a, const std::string& b) {
 
 // The class a variable of the script names: "Global" and "MovieClip"
 // variables, "this", the script's own variables (re-parsed when the text
-// changed), then an instance of the edited timeline. Empty when unknown.
-std::string LookupVariableClass(const std::string& name, CASDoc& document, const std::function<void()>& refreshHints) {
+// changed), then an instance of the edited timeline (when the editor has a
+// context). Empty when unknown.
+std::string LookupVariableClass(const std::string& name, CASDoc& document, const IScriptEditContext* context,
+                                const std::function<void()>& refreshHints) {
     const CCodeHintTable& program = GetProgramCodeHints();
     for (const char* owner : {"Global", "MovieClip"}) {
         if (const CCodeHintFile* file = program.FindClass(owner)) {
@@ -50,8 +50,8 @@ std::string LookupVariableClass(const std::string& name, CASDoc& document, const
     if (IEquals(name, "this") && program.FindClass("MovieClip")) return "MovieClip";
     refreshHints();
     if (const CCodeHintVar* var = document.GetHints().FindVar(name)) return HintTypeClassName(var->type);
-    if (g_context) {
-        const int kind = g_context->FindInstanceKind(name);
+    if (context) {
+        const int kind = context->FindInstanceKind(name);
         if (kind == 2) return "Button";
         if (kind != 0) return "MovieClip";
     }
@@ -61,12 +61,6 @@ std::string LookupVariableClass(const std::string& name, CASDoc& document, const
 int KeyDefinition(int key, int modifiers) { return key | (modifiers << 16); }
 
 }  // namespace
-
-void SetScriptEditContext(IScriptEditContext* context) { g_context = context; }
-
-void SetScriptHelpHandler(std::function<void(const std::string&, const std::string&)> handler) {
-    g_help = std::move(handler);
-}
 
 CASDoc::CASDoc() : m_hints(std::make_unique<CCodeHintTable>()) {}
 CASDoc::~CASDoc() = default;
@@ -338,7 +332,8 @@ void CASView::ShowMemberList(bool complete, bool beep) {
     const CCodeHintTable& program = GetProgramCodeHints();
     std::vector<const CCodeHintFile*> classes;
     if (!context->objectName.empty()) {
-        const std::string className = LookupVariableClass(context->objectName, *m_document, [this] { RefreshHints(); });
+        const std::string className =
+            LookupVariableClass(context->objectName, *m_document, EditContext(), [this] { RefreshHints(); });
         if (className.empty()) return fail();
         if (const CCodeHintFile* file = program.FindClass(className)) classes.push_back(file);
         if (classes.empty()) return fail();
@@ -349,7 +344,8 @@ void CASView::ShowMemberList(bool complete, bool beep) {
     }
     CMemberListBox* list = CMemberListBox::Get();
     list->clear();
-    const bool templateDocument = g_context && g_context->IsTemplateDocument();
+    const IScriptEditContext* editContext = EditContext();
+    const bool templateDocument = editContext && editContext->IsTemplateDocument();
     for (const CCodeHintFile* file : classes) {
         for (const auto& [name, function] : file->functions) {
             if (file->name == "MovieClip" && !templateDocument && IsPageFunction(name)) continue;
@@ -453,7 +449,7 @@ bool CASView::ShowParameterInfo(bool beep) {
         const CCodeHintTable& program = GetProgramCodeHints();
         if (!call->objectName.empty()) {
             const std::string className =
-                LookupVariableClass(call->objectName, *m_document, [this] { RefreshHints(); });
+                LookupVariableClass(call->objectName, *m_document, EditContext(), [this] { RefreshHints(); });
             if (const CCodeHintFile* file = className.empty() ? nullptr : program.FindClass(className)) {
                 function = file->FindFunction(call->functionName);
             }
@@ -686,7 +682,13 @@ void CASView::OnHelp() {
     int line = 0, column = 0;
     Caret(line, column);
     const std::string word = as_edit::WordAt(LineText(line), column);
-    if (g_help) g_help("as/index.htm", word);
+    const CWindowServices* services = FindWindowServices(this);
+    if (services && services->scriptHelp) services->scriptHelp("as/index.htm", word);
+}
+
+const IScriptEditContext* CASView::EditContext() const {
+    const CWindowServices* services = FindWindowServices(this);
+    return services ? services->scriptContext : nullptr;
 }
 
 void CASView::OnFind() {

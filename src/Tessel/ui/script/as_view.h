@@ -17,7 +17,9 @@ class CCodeHintTable;
 class QAction;
 class QTimer;
 
-// What the editor asks of the movie being edited.
+// What the editor asks of the movie being edited; the editor finds it, and
+// the help it opens with F1, among the services its window was lent
+// (Tessel/ui/controls/window_services.h).
 class IScriptEditContext {
 public:
     virtual ~IScriptEditContext() = default;
@@ -27,12 +29,6 @@ public:
     // Whether the document was made from a template.
     virtual bool IsTemplateDocument() const = 0;
 };
-// Installed by the program; without one no instance names are known.
-// Process-wide: the application host installs it once at start-up.
-void SetScriptEditContext(IScriptEditContext* context);
-// Opens a help topic and looks the keyword up; installed by the program.
-// Process-wide: the application host installs it once at start-up.
-void SetScriptHelpHandler(std::function<void(const std::string& topic, const std::string& keyword)> handler);
 
 class CASDoc {
 public:
@@ -120,6 +116,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The context lent to the window; null: no instance names are known.
+    const IScriptEditContext* EditContext() const;
     void ShowMemberList(bool complete, bool beep);
     bool ShowParameterInfo(bool beep);
     void CommitList();

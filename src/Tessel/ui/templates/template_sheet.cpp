@@ -29,13 +29,12 @@
 #include "Tessel/ui/controls/flat_button.h"
 #include "Tessel/ui/controls/font_name_combo.h"
 #include "Tessel/ui/controls/smart_edit.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/drawing/static_previews.h"
 #include "platform/files.h"
 #include "platform/string_table.h"
 
 namespace {
-
-ITemplateResourcePicker* g_picker = nullptr;
 
 QString Text(unsigned id) { return QString::fromStdString(LoadStringId(id)); }
 
@@ -64,8 +63,6 @@ void SelectRow(QListWidget* list, int row) {
 }
 
 }  // namespace
-
-void SetTemplateResourcePicker(ITemplateResourcePicker* picker) { g_picker = picker; }
 
 // --- CEditMCEditTextDialog ----------------------------------------------------------
 
@@ -432,10 +429,11 @@ void CEditMCShapePage::TakeShapeSheetResult(CEditMCShapeSheet& sheet) {
 }
 
 void CEditMCShapePage::OnReplaceShape() {
-    if (!g_picker) return;
+    ITemplateResourcePicker* picker = m_sheet.GetPicker();
+    if (!picker) return;
     CElement* element = nullptr;
     std::string path;
-    if (!g_picker->Pick(this, 2, element, path)) return;
+    if (!picker->Pick(this, 2, element, path)) return;
     ReplaceWith(element, path);
 }
 
@@ -512,15 +510,17 @@ void CEditMCSoundPage::UpdateButtons() {
 void CEditMCSoundPage::OnPlaySound() {
     const int row = m_list->currentRow();
     auto& sounds = m_sheet.Items().sounds;
-    if (row < 0 || row >= int(sounds.size()) || !g_picker) return;
-    g_picker->PlaySound(this, sounds[std::size_t(row)]->element);
+    ITemplateResourcePicker* picker = m_sheet.GetPicker();
+    if (row < 0 || row >= int(sounds.size()) || !picker) return;
+    picker->PlaySound(this, sounds[std::size_t(row)]->element);
 }
 
 void CEditMCSoundPage::OnReplaceSound() {
-    if (!g_picker || m_list->currentRow() < 0) return;
+    ITemplateResourcePicker* picker = m_sheet.GetPicker();
+    if (!picker || m_list->currentRow() < 0) return;
     CElement* element = nullptr;
     std::string path;
-    if (!g_picker->Pick(this, 8, element, path)) return;
+    if (!picker->Pick(this, 8, element, path)) return;
     ReplaceWith(element, path);
 }
 
@@ -576,7 +576,8 @@ void CEditMCSoundPage::RefreshItems(bool removed) {
 
 // --- CEditMCSheet --------------------------------------------------------------------------
 
-CEditMCSheet::CEditMCSheet(CInstance* instance, QWidget* parent) : QDialog(parent), m_instance(instance) {
+CEditMCSheet::CEditMCSheet(CInstance* instance, QWidget* parent, ITemplateResourcePicker* picker)
+    : QDialog(parent), m_instance(instance), m_picker(picker) {
     setObjectName(QStringLiteral("CEditMCSheet"));
     setWindowTitle(Text(507));
     const CElement* element = instance ? instance->element : nullptr;
@@ -616,11 +617,10 @@ void CEditMCSheet::done(int result) {
     QDialog::done(result);
 }
 
-// --- installation ----------------------------------------------------------------------------
+// --- running ---------------------------------------------------------------------------------
 
-void InstallTemplateSheet() {
-    SetTemplateSheetHook([](CInstance* instance) {
-        CEditMCSheet sheet(instance, QApplication::activeWindow());
-        sheet.exec();
-    });
+void ShowTemplateSheet(CInstance* instance, ITemplateResourcePicker* picker, QWidget* opener) {
+    CEditMCSheet sheet(instance, QApplication::activeWindow(), picker);
+    LendWindowServices(&sheet, FindWindowServices(opener));
+    sheet.exec();
 }

@@ -35,8 +35,9 @@ class CEditMCSheet;
 class CChangeFillStyleCommand;
 class CChangeLineStyleCommand;
 
-// How the pages ask for a resource and play a sound; the program installs
-// the Replace dialog and the sound player, tests their own.
+// How the pages ask for a resource and play a sound; the sheet is handed
+// one (the program's Replace dialog and sound player, a test's own), and
+// without one its Replace and Play buttons do nothing.
 class ITemplateResourcePicker {
 public:
     virtual ~ITemplateResourcePicker() = default;
@@ -45,8 +46,6 @@ public:
     virtual bool Pick(QWidget* parent, int kind, CElement*& element, std::string& path) = 0;
     virtual void PlaySound(QWidget* parent, CElement* sound) = 0;
 };
-// Process-wide: installed once at start-up by InstallTemplateSheetWindows.
-void SetTemplateResourcePicker(ITemplateResourcePicker* picker);
 
 // --- the template text dialog ----------------------------------------------------
 
@@ -218,8 +217,9 @@ private:
 class CEditMCSheet : public QDialog {
     Q_OBJECT
 public:
-    explicit CEditMCSheet(CInstance* instance, QWidget* parent = nullptr);
+    explicit CEditMCSheet(CInstance* instance, QWidget* parent = nullptr, ITemplateResourcePicker* picker = nullptr);
     ~CEditMCSheet() override;
+    ITemplateResourcePicker* GetPicker() const { return m_picker; }
     CTemplateItems& Items() { return m_items; }
     CTemplateSession& Session() { return m_session; }
     bool IsButton() const { return m_button; }
@@ -235,6 +235,7 @@ public:
 
 private:
     CInstance* m_instance;
+    ITemplateResourcePicker* m_picker;
     bool m_button = false;
     CTemplateItems m_items;
     CTemplateSession m_session;
@@ -245,7 +246,7 @@ private:
     bool m_settled = false;
 };
 
-// Installs the sheet behind the General page's "Advanced..." button and the
-// program's resource picker.
-// Process-wide: called once at start-up by InstallTemplateSheetWindows.
-void InstallTemplateSheet();
+// Runs the sheet for the instance over the active window, modally, with the
+// picker; the sheet is lent the services of the window of `opener` (the page
+// whose "Advanced..." button asked).
+void ShowTemplateSheet(CInstance* instance, ITemplateResourcePicker* picker, QWidget* opener);

@@ -411,15 +411,9 @@ TEST(InstanceNames, TrimmedAndChecked) {
 
 // -------------------------------------------------------- template items
 
-class TemplateItemsTest : public EditTest {
-protected:
-    void TearDown() override {
-        SetTemplateSheetHook(nullptr);
-        EditTest::TearDown();
-    }
-};
+class TemplateItemsTest : public EditTest {};
 
-TEST_F(TemplateItemsTest, AdvancedNeedsAClipWithSomethingInsideAndAHook) {
+TEST_F(TemplateItemsTest, AdvancedNeedsAClipWithSomethingInside) {
     CShapeElement* shape = NewShape(100);
     auto* clip = new CMovieClipElement(shape, CMatrix(), CCxform());
     Symbols().AddRef(clip);
@@ -446,13 +440,6 @@ TEST_F(TemplateItemsTest, AdvancedNeedsAClipWithSomethingInsideAndAHook) {
     EXPECT_FALSE(CanEditTemplate(plain));
     withShape->locked = 1;
     EXPECT_FALSE(CanEditTemplate(withShape));
-
-    EXPECT_FALSE(HasTemplateSheetHook());
-    EXPECT_FALSE(RunTemplateSheet(nested));
-    CInstance* shown = nullptr;
-    SetTemplateSheetHook([&](CInstance* i) { shown = i; });
-    EXPECT_TRUE(RunTemplateSheet(nested));
-    EXPECT_EQ(shown, nested);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "Tessel/ui/controls/hex_color_edit.h"
 #include "Tessel/ui/controls/history_combo.h"
 #include "Tessel/ui/controls/number_edit.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/skin.h"
 #include "Tessel/ui/controls/skin_property_page.h"
 #include "Tessel/ui/controls/smart_edit.h"
@@ -360,7 +361,11 @@ TEST(ArrayEdit, ShowsTheValuesAndRoundTripsThemThroughTheDialog) {
     EXPECT_EQ(edit.text(), "[x,a,b,c/d]");
     EXPECT_EQ(edit.GetListText(), "x,a/,b,c//d,");
     FakeValuesDialog dialog;
-    SetParamValuesDialog(&dialog);
+    CWindowServices services;
+    services.paramValues = &dialog;
+    QTest::mouseDClick(&edit, Qt::LeftButton);  // no dialog lent: nothing opens
+    EXPECT_TRUE(dialog.seen.empty());
+    LendWindowServices(&edit, &services);
     QSignalSpy changes(&edit, &CArrayEdit::valueChanged);
     dialog.accept = false;
     QTest::mouseDClick(&edit, Qt::LeftButton);
@@ -372,7 +377,7 @@ TEST(ArrayEdit, ShowsTheValuesAndRoundTripsThemThroughTheDialog) {
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(edit.GetListText(), "x,a/,b,c//d,e/,//f,");
     EXPECT_EQ(edit.text(), "[x,a,b,c/d,e,/f]");
-    SetParamValuesDialog(nullptr);
+    LendWindowServices(&edit, nullptr);
 }
 
 class HistoryTest : public ::testing::Test {
@@ -520,8 +525,10 @@ public:
 TEST(ColorComboBox, OnlyTheLastItemAsksThePopupAndEveryChoiceNotifies) {
     App();
     PickingPopup popup;
-    SetColorPopup(&popup);
+    CWindowServices services;
+    services.colorPopup = &popup;
     QWidget window;
+    LendWindowServices(&window, &services);
     window.setGeometry(100, 100, 300, 200);
     auto* box = new CColorComboBox(&window);
     box->setGeometry(10, 10, 120, 22);
@@ -543,7 +550,6 @@ TEST(ColorComboBox, OnlyTheLastItemAsksThePopupAndEveryChoiceNotifies) {
     // Below the box, its left edge one pixel left of the box's.
     const QPoint corner = box->mapToGlobal(QPoint(0, box->height()));
     EXPECT_EQ(popup.shownAt.topLeft(), QPoint(corner.x() - 1, corner.y()));
-    SetColorPopup(nullptr);
 }
 
 // A page of 300 pixels of content in a window of 100.

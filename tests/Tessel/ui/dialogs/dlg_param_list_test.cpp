@@ -10,6 +10,7 @@
 
 #include "Tessel/ui/controls/array_edit.h"
 #include "Tessel/ui/controls/flat_button.h"
+#include "Tessel/ui/controls/window_services.h"
 
 namespace {
 
@@ -96,11 +97,13 @@ TEST_F(ValuesDialog, InPlaceEditStoresABlankForEmpty) {
     EXPECT_EQ(dialog.GetValues(), (Values{" ", "b"}));
 }
 
-// The array field opens the installed dialog; OK gives the field the
-// joined, escaped list.
+// The array field opens the dialog its window was lent; OK gives the field
+// the joined, escaped list.
 TEST_F(ValuesDialog, ArrayFieldEditsThroughTheDialog) {
-    InstallParamValuesDialog();
+    CWindowServices services;
+    services.paramValues = &GetParamListDialog();
     CArrayEdit field;
+    LendWindowServices(&field, &services);
     field.SetArrayText("[a,b/,c,]");
     int changes = 0;
     QObject::connect(&field, &CArrayEdit::valueChanged, [&] { ++changes; });
@@ -115,7 +118,6 @@ TEST_F(ValuesDialog, ArrayFieldEditsThroughTheDialog) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(field.GetValues(), (Values{"a", "b,c", "0"}));
     EXPECT_EQ(field.GetListText(), "a,b/,c,0,");
-    SetParamValuesDialog(nullptr);
 }
 
 }  // namespace

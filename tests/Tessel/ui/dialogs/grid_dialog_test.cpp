@@ -7,6 +7,7 @@
 #include "../../editor/stage_editor_fixture.h"
 #include "Tessel/ui/controls/flat_button.h"
 #include "Tessel/ui/controls/number_edit.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/dialogs/grid_dialog.h"
 
 namespace {
@@ -107,8 +108,10 @@ public:
 TEST_F(GridDialog, TheColourButtonShowsAndPicksTheGridColour) {
     editor.SetGridSettings({0x0000FF, 400, 300});
     PickingPopup popup;
-    SetColorPopup(&popup);
+    CWindowServices services;
+    services.colorPopup = &popup;
     CPropGrid dialog(editor);
+    LendWindowServices(&dialog, &services);
     dialog.show();
     CColorButton* button = dialog.GetColorButton();
     EXPECT_EQ(button->GetColor(), 0x0000FFu);  // both 0x00BBGGRR
@@ -118,7 +121,6 @@ TEST_F(GridDialog, TheColourButtonShowsAndPicksTheGridColour) {
     editor.GetGridSettings(settings);
     EXPECT_EQ(settings.color, 0x336699u);
     EXPECT_EQ(dialog.GetColor(), 0x996633u);
-    SetColorPopup(nullptr);
 }
 
 }  // namespace

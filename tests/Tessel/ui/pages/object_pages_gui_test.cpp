@@ -35,6 +35,7 @@
 #include "Tessel/ui/controls/hex_color_edit.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/drawing/static_previews.h"
 #include "Tessel/ui/pages/object_pages.h"
 
@@ -82,7 +83,6 @@ protected:
     void TearDown() override {
         panel.reset();
         UnregisterPropertyPageFactories();
-        SetTemplateSheetHook(nullptr);
         SetMessageSink(nullptr);
         EditTest::TearDown();
     }
@@ -290,7 +290,7 @@ TEST_F(ObjectPagesTest, LockDisablesThePagesOfTheShownInstanceOnly) {
     EXPECT_TRUE(Fill()->Control<QWidget>(1481)->isEnabled());
 }
 
-TEST_F(ObjectPagesTest, AdvancedFollowsTheRuleOnceTheSheetIsInstalled) {
+TEST_F(ObjectPagesTest, AdvancedFollowsTheRuleOnceTheSheetIsLent) {
     CShapeElement* shape = NewShape(100);
     auto* clip = new CMovieClipElement(shape, CMatrix(), CCxform());
     Symbols().AddRef(clip);
@@ -300,13 +300,21 @@ TEST_F(ObjectPagesTest, AdvancedFollowsTheRuleOnceTheSheetIsInstalled) {
     SelectOne(instance);
     auto* advanced = General()->Control<QPushButton>(1675);
     EXPECT_EQ(General()->Control<QLabel>(1400)->text(), "Movie Clip");
-    EXPECT_FALSE(advanced->isEnabled());  // no sheet installed
+    EXPECT_FALSE(advanced->isEnabled());  // no sheet lent
     CInstance* opened = nullptr;
-    SetTemplateSheetHook([&](CInstance* i) { opened = i; });
+    QWidget* opener = nullptr;
+    CWindowServices services;
+    services.templateSheet = [&](CInstance* i, QWidget* from) {
+        opened = i;
+        opener = from;
+    };
+    LendWindowServices(panel.get(), &services);
     General()->ReloadPage();
     ASSERT_TRUE(advanced->isEnabled());
     advanced->click();
     EXPECT_EQ(opened, instance);
+    EXPECT_EQ(opener, General());
+    LendWindowServices(panel.get(), nullptr);
 }
 
 // ------------------------------------------------------------- cxform

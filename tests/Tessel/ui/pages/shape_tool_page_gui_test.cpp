@@ -26,6 +26,7 @@
 #include "Tessel/ui/controls/flat_button.h"
 #include "Tessel/ui/controls/flex_list_ctrl.h"
 #include "Tessel/ui/controls/number_edit.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/dialogs/color_palette_popup.h"
 #include "Tessel/ui/drawing/color_controls.h"
 #include "Tessel/ui/drawing/gradient_fill_editor.h"
@@ -229,7 +230,9 @@ public:
 
 TEST_F(ShapeToolPageTest, AColourPickedOnTheLineButtonBecomesTheLineColourInOneStep) {
     PickingPopup popup;
-    SetColorPopup(&popup);
+    CWindowServices services;
+    services.colorPopup = &popup;
+    LendWindowServices(page->window(), &services);
     page->SetTool(kToolRectangle);
     CInstance* box = AddInstances({"box"}).front();
     Select({box});
@@ -251,14 +254,16 @@ TEST_F(ShapeToolPageTest, AColourPickedOnTheLineButtonBecomesTheLineColourInOneS
     EXPECT_EQ(Control<CNumberEdit>(kIdRed)->GetIntValue(), 0xC0);
     EXPECT_EQ(Control<QLineEdit>(kIdHex)->text(), "#c08040");
     EXPECT_EQ(button->GetColor(), 0x4080C0u);
-    SetColorPopup(nullptr);
+    LendWindowServices(page->window(), nullptr);
 }
 
 // The program's own popup: a press on the fill button, a press on a palette
 // cell and its release give the selected shape that fill in one step.
 TEST_F(ShapeToolPageTest, APaletteCellPickedInThePopupFillsTheSelectionInOneStep) {
     CColorPalettePopup popup;
-    SetColorPopup(&popup);
+    CWindowServices services;
+    services.colorPopup = &popup;
+    LendWindowServices(page->window(), &services);
     page->SetTool(kToolRectangle);
     CInstance* box = AddInstances({"box"}).front();
     Select({box});
@@ -282,7 +287,7 @@ TEST_F(ShapeToolPageTest, APaletteCellPickedInThePopupFillsTheSelectionInOneStep
     EXPECT_EQ(static_cast<CRenderSolidFill*>(Editor().GetCurrentFillStyle())->GetColor(),
               CColor(0x33, 0x66, 0x99, 255));
     EXPECT_EQ(Control<QLineEdit>(kIdHex)->text(), "#336699");
-    SetColorPopup(nullptr);
+    LendWindowServices(page->window(), nullptr);
 }
 
 // The square and the bar: a drag applies once, when it ends.

@@ -21,6 +21,7 @@
 #include "Tessel/ui/controls/font_name_combo.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/controls/transparent_button.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/drawing/static_previews.h"
 #include "Tessel/ui/pages/text_tool_page.h"
 
@@ -127,7 +128,9 @@ public:
 
 TEST_F(TextToolPageTest, TheColourButtonColoursTheSelection) {
     PickingPopup popup;
-    SetColorPopup(&popup);
+    CWindowServices services;
+    services.colorPopup = &popup;
+    LendWindowServices(page->window(), &services);
     CTextEditor& editor = Tool()->GetTextEditor();
     editor.box = CElementRect{0, 0, 4000, 600};
     Tool()->BeginEdit(1);
@@ -141,7 +144,7 @@ TEST_F(TextToolPageTest, TheColourButtonColoursTheSelection) {
     EXPECT_EQ(editor.lines[0]->runs[0]->color, 0xC08040u);
     page->ReloadPage();
     EXPECT_EQ(button->GetColor(), 0xC08040u);
-    SetColorPopup(nullptr);
+    LendWindowServices(page->window(), nullptr);
 }
 
 // A number edit hands on what the user typed, on Enter or when it loses

@@ -22,6 +22,7 @@
 
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/resources/res_explorer_tree.h"
 #include "Tessel/ui/resources/resource_explorer_wnd.h"
 #include "Tessel/ui/resources/resource_panel.h"
@@ -576,9 +577,11 @@ TEST_F(ResourceViews, TheComponentsPanelListsGoodFoldersAndInsertsAtTheViewCentr
 
     SetComponentObjectsFolder(objects.string());
     RecordingInserter inserter;
-    CExploreResWnd::SetInserter(&inserter);
+    CWindowServices services;
+    services.resourceInserter = &inserter;
     {
         CCompTabWnd panel;
+        LendWindowServices(&panel, &services);
         CComponentTreeCtrl* tree = panel.GetTree();
         ASSERT_EQ(tree->topLevelItemCount(), 1);
         QTreeWidgetItem* root = tree->topLevelItem(0);
@@ -601,7 +604,6 @@ TEST_F(ResourceViews, TheComponentsPanelListsGoodFoldersAndInsertsAtTheViewCentr
         EXPECT_EQ(inserter.calls.size(), 1u);
         EXPECT_EQ(CCompTabWnd::GetHelpTopic(tree), "component/type.htm");
     }
-    CExploreResWnd::SetInserter(nullptr);
     SetComponentObjectsFolder({});
 }
 

@@ -9,6 +9,7 @@
 #include "Tessel/model/document/movie.h"
 #include "Tessel/publish/compile/output_pane.h"
 #include "Tessel/script/as_edit/code_hints.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/script/action_page.h"
 #include "Tessel/ui/script/as_view.h"
 #include "Tessel/ui/script/member_list_box.h"
@@ -146,10 +147,13 @@ TEST_F(ScriptEditor, MemberListSourcesInstancesAndTemplates) {
     ASSERT_TRUE(button->Parse("class Button { var enabled:Boolean; function getDepth()\n }"));
     GetProgramCodeHints().Add(std::move(button));
     FakeContext context;
-    SetScriptEditContext(&context);
+    CWindowServices services;
+    services.scriptContext = &context;
+    LendWindowServices(&view, &services);
     struct Reset {
-        ~Reset() { SetScriptEditContext(nullptr); }
-    } reset;
+        QWidget* view;
+        ~Reset() { LendWindowServices(view, nullptr); }
+    } reset{&view};
     QTest::keyClicks(&view, "btn1.");
     ASSERT_TRUE(view.IsMemberListShown());
     EXPECT_EQ(List()->Texts(), (std::vector<std::string>{"enabled", "getDepth"}));
@@ -274,6 +278,34 @@ TEST(ActionPageTest, CheckSyntaxMarksTheErrorLineAndCommitReachesTheScene) {
         EXPECT_EQ(scene.enterScript, "a = 1;\nb = 2;\nxc = = ;\n");
     }
     SetOutputPane(nullptr);
+}
+
+// F1 opens the help of the word at the caret through the handler the page's
+// window was lent; a window lent none opens nothing.
+TEST(ActionPageTest, F1AsksTheLentHelpForTheWordAtTheCaret) {
+    EnsureTestApp();
+    std::vector<std::string> asked;
+    CWindowServices services;
+    services.scriptHelp = [&](const std::string& topic, const std::string& keyword) {
+        asked.push_back(topic + "|" + keyword);
+    };
+    QWidget window;
+    auto* page = new CActionPage(&window);
+    CASView* editor = page->GetEditor();
+    editor->SetAllText("gotoAndPlay(2);");
+    editor->setCursorPosition(0, 4);
+    window.resize(500, 300);
+    page->resize(500, 300);
+    window.show();
+    window.activateWindow();
+    editor->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(editor, Qt::Key_F1);
+    EXPECT_TRUE(asked.empty());
+    LendWindowServices(&window, &services);
+    QTest::keyClick(editor, Qt::Key_F1);
+    EXPECT_EQ(asked, std::vector<std::string>{"as/index.htm|gotoAndPlay"});
+    LendWindowServices(&window, nullptr);
 }
 
 // An instance that went with its document (a new document, say) is not read
