@@ -95,7 +95,7 @@ QT_FOLDERS = (
 PLUGINS = ("Velmora1", "Trevant", "Drummel")
 
 # The figures held: process-wide hooks and mutable globals in src/ today.
-HOOKS_HELD = 62
+HOOKS_HELD = 61
 GLOBALS_HELD = 106
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inc", ".c", ".cc", ".cpp", ".y", ".l")

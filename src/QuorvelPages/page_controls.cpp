@@ -28,11 +28,6 @@ namespace pagectl {
 
 namespace {
 
-ErrorSink& Sink() {
-    static ErrorSink sink;
-    return sink;
-}
-
 // The edit's text read as a whole signed integer; false when it is not one
 // or does not fit.
 bool ParseInt(const QString& text, int* value) {
@@ -80,8 +75,6 @@ double GetDlgItemReal(const QWidget* dialog, int id, bool* ok) {
     }
     return ParseReal(edit->text(), ok);
 }
-
-void SetErrorSink(ErrorSink sink) { Sink() = std::move(sink); }
 
 CSmartEdit::CSmartEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, [this] { m_modified = true; });
@@ -209,10 +202,7 @@ void CNumberEdit::Report(const QString& text) {
 
 void CNumberEdit::NumberEditError() {
     if (m_error.isEmpty()) return;
-    if (Sink()) {
-        Sink()(this, m_error);
-        return;
-    }
+    // A message box with OK only and no icon.
     QMessageBox box(QMessageBox::NoIcon, window()->windowTitle(), m_error, QMessageBox::Ok, this);
     box.exec();
 }

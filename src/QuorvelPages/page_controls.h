@@ -20,11 +20,6 @@ class QPainter;
 
 namespace pagectl {
 
-// Shows a number edit's error text; a message box with OK only and no icon
-// unless a test installs its own.
-using ErrorSink = std::function<void(QWidget* edit, const QString& text)>;
-void SetErrorSink(ErrorSink sink);
-
 // An edit that commits its text on Enter, Tab or leaving it when the text
 // was changed: validate, store, and tell the page (commitNotify, the commit
 // notification kCommitNotification).

@@ -12,7 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "Drummel/pages/history_combo.h"
+#include "QuorvelPages/history_combo.h"
+#include "Drummel/settings.h"
 #include "Drummel/strings.h"
 
 namespace drummel {
@@ -231,7 +232,13 @@ CAddButtonDlg::CAddButtonDlg(CButtonEditPage& page, Mode mode, const NavigationB
     m_text->setObjectName("218");
     m_link->setObjectName("216");
     m_target->setObjectName("217");
-    for (CHistoryComboBox* box : {m_text, m_link, m_target}) box->setMinimumWidth(220);
+    for (CHistoryComboBox* box : {m_text, m_link, m_target}) {
+        box->setMinimumWidth(220);
+        // The wizard keeps its histories in its own profile, and the edit's
+        // keys act on the list though completion is off.
+        box->SetProfile(GetWizardProfile());
+        box->SetListKeysAlways(true);
+    }
     auto label = [this](const char* text, QWidget* buddy) {
         auto* shown = new QLabel(QString::fromUtf8(text), this);
         shown->setBuddy(buddy);

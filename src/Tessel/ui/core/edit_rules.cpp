@@ -159,33 +159,6 @@ bool IsValidHexColorText(std::string_view text) {
     return true;
 }
 
-std::vector<std::string> ReadHistory(CProfile& profile, std::string_view section, int maximum) {
-    std::vector<std::string> entries;
-    if (section.empty()) return entries;
-    const int count = profile.GetProfileInt(section, "Count", 0);
-    for (int i = 0; i < count && i < maximum; ++i) {
-        std::string entry = profile.GetProfileString(section, "#" + std::to_string(i));
-        if (!entry.empty()) entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
-bool DeleteHistorySection(CProfile& profile, std::string_view section) {
-    return !section.empty() && profile.DeleteProfileTree(section);
-}
-
-int WriteHistory(CProfile& profile, std::string_view section, const std::vector<std::string>& entries) {
-    if (section.empty()) return 0;
-    DeleteHistorySection(profile, section);
-    // Keys are written densely: an entry that could not be written leaves
-    // no hole that a later read would stop at.
-    int written = 0;
-    for (const std::string& entry : entries)
-        if (profile.WriteProfileString(section, "#" + std::to_string(written), entry)) ++written;
-    profile.WriteProfileInt(section, "Count", written);
-    return written;
-}
-
 CPageScrollState PageScrollRange(int contentHeight, int pageHeight, int position) {
     CPageScrollState state;
     state.page = std::max(pageHeight, 0);

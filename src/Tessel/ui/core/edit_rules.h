@@ -1,13 +1,11 @@
 #pragma once
 // The rules of the program's edit fields that need no window: number texts
 // read and written in the C locale whatever the user's locale, the hex
-// colour filter's test, the profile form of an entry history and the
-// scrolling arithmetic of a skinned page. No Qt here.
+// colour filter's test and the scrolling arithmetic of a skinned page. No Qt
+// here.
 #include <string>
 #include <string_view>
 #include <vector>
-
-class CProfile;
 
 // The leading real number of a text as C strtod reads it in the C locale:
 // white space, a sign, digits with "." as the decimal point and an
@@ -39,18 +37,6 @@ int RealTextLimit(int precision, double minimum, double maximum);
 // True for the empty text, or "#" followed by at most six hex digits, or at
 // most six hex digits.
 bool IsValidHexColorText(std::string_view text);
-
-// An entry history in a profile section: "Count" and "#0", "#1", ... most
-// recent first. Reads up to min(Count, maximum) keys, skipping missing and
-// empty values.
-std::vector<std::string> ReadHistory(CProfile& profile, std::string_view section, int maximum);
-// Replaces the section by the entries written densely ("#0".."#n-1" for the
-// n that could be written) and "Count" = n. An empty section name writes
-// nothing and answers 0 (it would name the whole profile).
-int WriteHistory(CProfile& profile, std::string_view section, const std::vector<std::string>& entries);
-// Deletes the section and everything below it; an empty name deletes
-// nothing and answers false.
-bool DeleteHistorySection(CProfile& profile, std::string_view section);
 
 // Vertical scrolling of a page whose content is taller than the page.
 struct CPageScrollState {

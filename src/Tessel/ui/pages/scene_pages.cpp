@@ -23,7 +23,7 @@
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/template_info.h"
-#include "Tessel/ui/controls/history_combo.h"
+#include "QuorvelPages/history_combo.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/controls/smart_edit.h"
 #include "Tessel/ui/controls/transparent_button.h"

@@ -1,5 +1,5 @@
 // The committing edits and combo boxes, number and hex edits, drop-down
-// slider, array edit, history and font combo boxes and the skinned page,
+// slider, array edit, font combo boxes and the skinned page,
 // offscreen.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,6 @@
 #include "Tessel/ui/controls/drop_slider.h"
 #include "Tessel/ui/controls/font_name_combo.h"
 #include "Tessel/ui/controls/hex_color_edit.h"
-#include "Tessel/ui/controls/history_combo.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/core/skin.h"
 #include "Tessel/ui/controls/skin_property_page.h"
@@ -373,96 +372,6 @@ TEST(ArrayEdit, ShowsTheValuesAndRoundTripsThemThroughTheDialog) {
     EXPECT_EQ(edit.GetListText(), "x,a/,b,c//d,e/,//f,");
     EXPECT_EQ(edit.text(), "[x,a,b,c/d,e,/f]");
     SetParamValuesDialog(nullptr);
-}
-
-class HistoryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        App();
-        folder = fs::temp_directory_path() / ("custom_edits_history_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        saved = GetAppProfile().GetPath();
-        GetAppProfile().SetPath(folder / "profile.ini");
-    }
-    void TearDown() override {
-        GetAppProfile().SetPath(saved);
-        fs::remove_all(folder);
-    }
-    fs::path folder;
-    fs::path saved;
-};
-
-TEST_F(HistoryTest, MostRecentFirstAtMostTheMaximum) {
-    CHistoryComboBox box;
-    // Without a section saving touches nothing (the whole profile would go).
-    GetAppProfile().WriteProfileString("Other", "Keep", "1");
-    box.addItem("x");
-    EXPECT_EQ(box.SaveHistory(), 0);
-    EXPECT_FALSE(box.DeleteHistoryKey());
-    EXPECT_EQ(GetAppProfile().GetProfileString("Other", "Keep"), "1");
-    box.clear();
-
-    box.SetHistorySection("getURL", 16);
-    for (int i = 0; i < 17; ++i) {
-        box.setEditText(QString("http://u%1").arg(i));
-        box.AddToHistory(true);
-    }
-    ASSERT_EQ(box.count(), 16);
-    EXPECT_EQ(box.itemText(0), "http://u16");
-    EXPECT_EQ(box.itemText(15), "http://u1");  // the oldest dropped
-    // An entry already there moves up instead of repeating.
-    box.setEditText("http://u5");
-    box.AddToHistory(true);
-    EXPECT_EQ(box.count(), 16);
-    EXPECT_EQ(box.itemText(0), "http://u5");
-    EXPECT_EQ(box.findText("http://u5"), 0);
-    box.setEditText("HTTP://U6");
-    box.AddToHistory(false);
-    EXPECT_EQ(box.itemText(0), "HTTP://U6");
-    EXPECT_EQ(box.count(), 16);
-    EXPECT_EQ(box.SaveHistory(), 16);
-    EXPECT_EQ(GetAppProfile().GetProfileInt("getURL", "Count", 0), 16);
-    // A count beyond the maximum reads the maximum.
-    GetAppProfile().WriteProfileInt("getURL", "Count", 20);
-    GetAppProfile().WriteProfileString("getURL", "#16", "beyond");
-    CHistoryComboBox again;
-    again.SetHistorySection("getURL", 16);
-    EXPECT_EQ(again.LoadHistory(), 16);
-    EXPECT_EQ(again.itemText(0), "HTTP://U6");
-    EXPECT_EQ(again.findText("beyond"), -1);
-}
-
-TEST(AutoCompletion, HighlightsTheMatchAndKeepsTheTypedText) {
-    App();
-    QWidget window;
-    auto* box = new CAutoCompletionComboBox(&window);
-    box->addItems({"apple", "Banana", "band", "cherry"});
-    box->setCurrentIndex(-1);
-    window.show();
-    box->setFocus();
-    QTest::keyClicks(box->lineEdit(), "ba");
-    EXPECT_EQ(box->lineEdit()->text(), "ba");
-    EXPECT_EQ(box->lineEdit()->cursorPosition(), 2);
-    EXPECT_EQ(box->currentIndex(), 1);
-    EXPECT_TRUE(box->IsDroppedDown());
-    EXPECT_EQ(box->FindCompletion("BAND"), 2);  // an equal item wins over a prefix
-    EXPECT_EQ(box->FindCompletion("zz"), -1);
-    // Escape restores the typed text with no list selection.
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    box->HandleListKey(&escape);
-    EXPECT_FALSE(box->IsDroppedDown());
-    EXPECT_EQ(box->lineEdit()->text(), "ba");
-    EXPECT_EQ(box->currentIndex(), -1);
-    // Delete removes the highlighted item, not text.
-    box->lineEdit()->setText("");
-    QTest::keyClicks(box->lineEdit(), "ch");
-    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    EXPECT_TRUE(box->HandleListKey(&del));
-    EXPECT_EQ(box->count(), 3);
-    EXPECT_EQ(box->findText("cherry"), -1);
-    EXPECT_EQ(box->lineEdit()->text(), "ch");
-    box->hidePopup();
 }
 
 TEST(FontNameCombo, ListsEachInstalledFamilyOnceAndGreysAnUnknownName) {
