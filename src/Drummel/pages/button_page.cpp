@@ -20,7 +20,7 @@ namespace drummel {
 
 namespace {
 
-QString Text(unsigned id) { return QString::fromStdString(WizardString(id)); }
+QString ButtonPageText(unsigned id) { return QString::fromStdString(WizardString(id)); }
 
 constexpr int kRowHeight = 16;
 constexpr int kHistoryEntries = 16;
@@ -69,7 +69,8 @@ CButtonEditPage::CButtonEditPage(CWizardSheet& sheet)
     m_list = new QTreeWidget(this);
     m_list->setObjectName("202");
     m_list->setColumnCount(3);
-    m_list->setHeaderLabels({Text(kStringColumnText), Text(kStringColumnLink), Text(kStringColumnTarget)});
+    m_list->setHeaderLabels(
+        {ButtonPageText(kStringColumnText), ButtonPageText(kStringColumnLink), ButtonPageText(kStringColumnTarget)});
     m_list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_list->header()->setStretchLastSection(false);
     m_list->setColumnWidth(0, 100);
@@ -223,7 +224,7 @@ void CButtonEditPage::OnMoveDown() { Move(1); }
 CAddButtonDlg::CAddButtonDlg(CButtonEditPage& page, Mode mode, const NavigationButton& values, QWidget* parent)
     : QDialog(parent), m_page(page), m_mode(mode) {
     setObjectName("126");
-    setWindowTitle(Text(mode == kAdd ? kStringAddButton : kStringEditButton));
+    setWindowTitle(ButtonPageText(mode == kAdd ? kStringAddButton : kStringEditButton));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_text = new CHistoryComboBox(this);
