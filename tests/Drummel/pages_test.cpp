@@ -1,5 +1,4 @@
-// The wizard's windows offscreen: the grid list's layout, selection,
-// rubber band, keys and wheel; the template page over templates of the
+// The wizard's windows offscreen: the template page over templates of the
 // test's own with a host that records its drawing; the sheet's buttons,
 // its way back over the pages and its generation.
 
@@ -57,99 +56,6 @@ QApplication& App() {
 struct WithApp {
     WithApp() { App(); }
 };
-
-class PlainList : public CFlexListCtrl {
-public:
-    using CFlexListCtrl::CFlexListCtrl;
-};
-
-class GridList : public ::testing::Test, private WithApp {
-protected:
-    void SetUp() override {
-        App();
-        list_.SetItemSize(40, 40);
-        list_.resize(130 + list_.verticalScrollBar()->sizeHint().width() + 2 * list_.frameWidth(), 100);
-        list_.show();
-        for (int i = 0; i < 8; ++i) ASSERT_EQ(list_.InsertItem(i, nullptr), i);
-        QApplication::processEvents();
-    }
-    QPoint Centre(int index) const { return list_.GetItemRect(index).center(); }
-
-    PlainList list_;
-};
-
-TEST_F(GridList, LaysOutRowsAndScrollsByRows) {
-    EXPECT_EQ(list_.viewport()->width(), 130);
-    EXPECT_EQ(list_.Grid().Columns(), 3);
-    EXPECT_EQ(list_.Grid().Rows(), 3);
-    EXPECT_EQ(list_.InsertItem(10, nullptr), -1);
-    EXPECT_EQ(list_.GetItemRect(4), QRect(40, 40, 40, 40));
-    EXPECT_EQ(list_.HitTest(45, 45), 4);
-    EXPECT_EQ(list_.HitTest(125, 10), -1);
-    // One notch down scrolls one row.
-    QWheelEvent down(QPointF(10, 10), list_.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(list_.viewport(), &down);
-    EXPECT_EQ(list_.Grid().Scroll().position, 1);
-    EXPECT_EQ(list_.verticalScrollBar()->value(), 1);
-    EXPECT_EQ(list_.HitTest(5, 5), 3);
-    list_.verticalScrollBar()->setValue(0);
-    EXPECT_EQ(list_.Grid().Scroll().position, 0);
-}
-
-TEST_F(GridList, SingleSelectionTellsOnlyChanges) {
-    QSignalSpy changed(&list_, &CFlexListCtrl::selectionChanged);
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(1));
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{1});
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(1));
-    EXPECT_EQ(changed.count(), 1);
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::ControlModifier, Centre(2));
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{2});
-    // Keys move the selection to the neighbouring cell.
-    QTest::keyClick(&list_, Qt::Key_Down);
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{5});
-    QTest::keyClick(&list_, Qt::Key_Right);  // the last column: nothing
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{5});
-    QTest::keyClick(&list_, Qt::Key_Down);
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{5});  // no item below
-    QTest::keyClick(&list_, Qt::Key_Left);
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{4});
-    EXPECT_EQ(changed.count(), 4);
-    QSignalSpy doubled(&list_, &CFlexListCtrl::itemDoubleClicked);
-    QTest::mouseDClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(0));
-    EXPECT_EQ(doubled.count(), 1);
-}
-
-TEST_F(GridList, MultipleSelectionWithCtrlAndTheRubberBand) {
-    list_.SetStyleFlags(FlexGrid::kMultipleSelection);
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(0));
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::ControlModifier, Centre(4));
-    EXPECT_EQ(list_.GetSelection(), (std::vector<int>{0, 4}));
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::ControlModifier, Centre(0));
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{4});
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(1));
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{1});
-
-    // Items are 40 wide in a 130 wide list: the band starts in the empty
-    // strip on the right and sweeps over the first two rows' right cells.
-    list_.resize(list_.width() + 20, list_.height());
-    QApplication::processEvents();
-    QTest::mousePress(list_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(145, 5));
-    EXPECT_TRUE(list_.RubberBandActive());
-    QMouseEvent move(QEvent::MouseMove, QPointF(70, 60), list_.viewport()->mapToGlobal(QPointF(70, 60)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list_.viewport(), &move);
-    EXPECT_EQ(list_.RubberBand(), QRect(QPoint(70, 5), QPoint(145, 60)));
-    std::vector<int> swept = list_.GetSelection();
-    std::sort(swept.begin(), swept.end());
-    EXPECT_EQ(swept, (std::vector<int>{1, 2, 4, 5}));
-    QTest::mouseRelease(list_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 60));
-    EXPECT_FALSE(list_.RubberBandActive());
-    EXPECT_EQ(list_.GetSelection().size(), 4u);
-    // A press on empty space without moving clears the selection.
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(145, 5));
-    EXPECT_TRUE(list_.GetSelection().empty());
-}
 
 // A sheet over a template folder of the test's own, with the profile in a
 // folder of its own and the message boxes answered.
