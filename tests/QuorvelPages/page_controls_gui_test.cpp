@@ -124,13 +124,13 @@ TEST(NumberEdit, RealModeRepairsWithTheRealMessages) {
         edit.SetReportErrors(true);
         edit.setText("2.50");
         edit.StoreValue();
-        EXPECT_EQ(edit.StoredReal(), 2.5);
+        EXPECT_EQ(edit.GetStoredReal(), 2.5);
         edit.setText(row.typed);
         edit.SetModified(true);
         boxes.Clear();
         EXPECT_EQ(edit.Commit(), row.valid);
         EXPECT_EQ(edit.text(), row.repaired);
-        EXPECT_EQ(edit.StoredReal(), row.stored);
+        EXPECT_EQ(edit.GetStoredReal(), row.stored);
         EXPECT_TRUE(messages.empty());  // shown once the call has returned
         QCoreApplication::processEvents();
         if (row.message) {
@@ -193,7 +193,7 @@ TEST(SmartEdit, EnterCommitsAChangedTextOnce) {
     QTest::keyClicks(&edit, "42");
     QTest::keyClick(&edit, Qt::Key_Return);
     EXPECT_EQ(codes, std::vector<int>{1000});
-    EXPECT_EQ(edit.StoredValue(), 42);
+    EXPECT_EQ(edit.GetStoredInt(), 42);
     QTest::keyClick(&edit, Qt::Key_Return);
     EXPECT_EQ(codes.size(), 1u);
 }
@@ -274,7 +274,7 @@ TEST(DropSlider, PressDragReleaseMovesANumberEditBuddyAndCommitsOnce) {
     EXPECT_FALSE(slider->GetFrame()->isVisible());
     EXPECT_EQ(commits, 1);
     // The field ends on the value the thumb showed at the release.
-    EXPECT_EQ(edit->StoredValue(), slider->GetPosition());
+    EXPECT_EQ(edit->GetStoredInt(), slider->GetPosition());
     EXPECT_EQ(edit->text().toInt(), slider->GetPosition());
 
     // A drop that ends without a change commits nothing; the move that the
@@ -319,8 +319,8 @@ TEST(DropSlider, ASliderInAModalDialogTakesTheDrag) {
     QTest::mouseMove(popup, thumb + QPoint(0, -60));
     QTest::mouseRelease(popup, Qt::LeftButton, {}, thumb + QPoint(0, -60));
     EXPECT_FALSE(slider->GetFrame()->isVisible());
-    EXPECT_GT(edit->StoredValue(), 0);
-    EXPECT_EQ(edit->text(), QString::number(edit->StoredValue()));
+    EXPECT_GT(edit->GetStoredInt(), 0);
+    EXPECT_EQ(edit->text(), QString::number(edit->GetStoredInt()));
 }
 
 TEST(DropSlider, APlainLineEditBuddyGetsTextFocusAndSelection) {

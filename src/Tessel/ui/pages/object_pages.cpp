@@ -360,7 +360,7 @@ void CEditGeneralPage::CreateControls() {
     grid->setColumnMinimumWidth(0, 64);
 
     auto* nameLabel = new QLabel(tr("&Name:"), content);
-    auto* name = Named(new CSmartEdit(content), kIdName);
+    auto* name = Named(new CSmartEdit(content, kProgramEditRules), kIdName);
     name->setAccessibleName(tr("Name"));
     nameLabel->setBuddy(name);
     auto* mask = Named(new QCheckBox(tr("Serve as &mask"), content), kIdMask);

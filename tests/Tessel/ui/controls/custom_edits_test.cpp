@@ -90,7 +90,7 @@ protected:
 using SmartEditTest = EditFixture;
 
 TEST_F(SmartEditTest, CommitsOncePerUserChange) {
-    auto* edit = Add(new CSmartEdit);
+    auto* edit = Add(new CSmartEdit(nullptr, kProgramEditRules));
     QSignalSpy commits(edit, &CSmartEdit::commitNotify);
     // Text set by code is not the user's; leaving sends nothing.
     edit->setText("abc");
