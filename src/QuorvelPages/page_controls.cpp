@@ -452,9 +452,9 @@ bool CUxTheme::IsAppThemed() { return false; }
 HRESULT CUxTheme::EnableThemeDialogTexture(QWidget*, unsigned) { return E_FAIL; }
 HRESULT CUxTheme::DrawThemeParentBackground(QWidget*, QPainter*, const QRect&) { return E_FAIL; }
 
-CStaticBitmap::CStaticBitmap(QWidget* parent) : QWidget(parent) {
+CStaticBitmap::CStaticBitmap(QWidget* parent, bool transparent) : QWidget(parent), m_transparent(transparent) {
     // The whole control is painted: no background is erased first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (!transparent) setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void CStaticBitmap::SetBitmap(const QImage& bitmap) {
@@ -466,10 +466,14 @@ void CStaticBitmap::SetBitmap(const QImage& bitmap) {
 QSize CStaticBitmap::sizeHint() const { return m_bitmap.isNull() ? QSize(16, 16) : m_bitmap.size(); }
 
 void CStaticBitmap::paintEvent(QPaintEvent*) {
+    // The parent's background shows through a transparent static: only the
+    // picture is drawn.
+    if (m_transparent && m_bitmap.isNull()) return;
     QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
+    if (m_transparent) picture.fill(Qt::transparent);
     QPainter off(&picture);
     const QRect r = rect();
-    if (!CUxTheme::IsAppThemed() || FAILED(CUxTheme::DrawThemeParentBackground(this, &off, r)))
+    if (!m_transparent && (!CUxTheme::IsAppThemed() || FAILED(CUxTheme::DrawThemeParentBackground(this, &off, r))))
         off.fillRect(r, palette().color(QPalette::Button));
     if (!m_bitmap.isNull()) {
         // Magenta is left out.

@@ -259,15 +259,17 @@ public:
 };
 inline constexpr unsigned kEnableTabPageTexture = 6;
 
-// A static that paints its bitmap centred over the page's background, the
-// magenta (255, 0, 255) of the bitmap left out. Enabling or disabling it
+// A static that paints its bitmap centred, the magenta (255, 0, 255) of the
+// bitmap left out: over the page's background, or with a transparent
+// background over whatever its parent paints. Enabling or disabling it
 // changes nothing.
 class CStaticBitmap : public QWidget {
     Q_OBJECT
 public:
-    explicit CStaticBitmap(QWidget* parent = nullptr);
+    explicit CStaticBitmap(QWidget* parent = nullptr, bool transparent = false);
     void SetBitmap(const QImage& bitmap);
     const QImage& GetBitmap() const { return m_bitmap; }
+    bool IsTransparent() const { return m_transparent; }
     QSize sizeHint() const override;
 
 protected:
@@ -276,6 +278,7 @@ protected:
 
 private:
     QImage m_bitmap;
+    bool m_transparent;
 };
 
 // Moves a rectangle onto the available area of the screen that holds the

@@ -1,6 +1,5 @@
-// The committing edits and combo boxes, number and hex edits, drop-down
-// slider, array edit, font combo boxes and the skinned page,
-// offscreen.
+// The program's number and hex edits with their messages, the drop-down
+// slider, array edit, font combo boxes and the skinned page, offscreen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,6 +25,7 @@
 #include "Tessel/ui/controls/skin_property_page.h"
 #include "Tessel/ui/controls/smart_edit.h"
 #include "platform/profile.h"
+#include "support/edit_window.h"
 
 namespace fs = std::filesystem;
 
@@ -46,108 +46,28 @@ public:
 };
 
 // A window with two fields, shown and active, so that focus moves as a
-// user moves it.
+// user moves it; messages go to the recording sink.
 class EditFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
         SetMessageSink(&sink);
-        windowHolder = std::make_unique<QWidget>();
-        QWidget& window = *windowHolder;
-        window.resize(300, 100);
-        other = new QLineEdit(&window);
-        other->move(0, 50);
+        edits = std::make_unique<tessel_test::EditWindow>();
     }
     void TearDown() override {
-        windowHolder.reset();
+        edits.reset();
         SetMessageSink(nullptr);
     }
     template <class T>
     T* Add(T* edit) {
-        edit->setParent(windowHolder.get());
-        edit->show();
-        windowHolder->show();
-        windowHolder->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(windowHolder.get()));
-        edit->setFocus();
-        return edit;
+        return edits->Add(edit);
     }
-    void Type(QLineEdit* edit, const char* text) {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
-    void Leave() {
-        other->setFocus();
-        QApplication::processEvents();
-    }
+    void Type(QLineEdit* edit, const char* text) { edits->Type(edit, text); }
+    void Leave() { edits->Leave(); }
 
     RecordingSink sink;
-    std::unique_ptr<QWidget> windowHolder;
-    QLineEdit* other = nullptr;
+    std::unique_ptr<tessel_test::EditWindow> edits;
 };
-
-using SmartEditTest = EditFixture;
-
-TEST_F(SmartEditTest, CommitsOncePerUserChange) {
-    auto* edit = Add(new CSmartEdit(nullptr, kProgramEditRules));
-    QSignalSpy commits(edit, &CSmartEdit::commitNotify);
-    // Text set by code is not the user's; leaving sends nothing.
-    edit->setText("abc");
-    Leave();
-    EXPECT_EQ(commits.count(), 0);
-    // A modified text commits once as the focus goes, even when it ends
-    // where it started.
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_End);
-    QTest::keyClicks(edit, "d");
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    Leave();
-    EXPECT_EQ(commits.count(), 1);
-    Leave();
-    EXPECT_EQ(commits.count(), 1);
-    // Enter commits; no Enter or Tab character reaches the text.
-    Type(edit, "x");
-    QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(commits.count(), 2);
-    EXPECT_EQ(edit->text(), "x");
-    EXPECT_EQ(edit->GetLastCommitResult(), 1);
-    // Setting an equal text again keeps the caret and the selection.
-    edit->setFocus();
-    edit->setSelection(0, 1);
-    edit->SetWindowText("x");
-    EXPECT_EQ(edit->selectedText(), "x");
-    EXPECT_FALSE(edit->IsModified());
-}
-
-TEST_F(SmartEditTest, ComboBoxesCommitTheirTextAndADropListNever) {
-    auto* box = Add(new CSmartComboBox);
-    box->addItems({"one", "two"});
-    box->SetWindowText("one");
-    QSignalSpy commits(box, &CSmartComboBox::commitNotify);
-    emit box->activated(1);
-    EXPECT_EQ(commits.count(), 1);
-    EXPECT_EQ(box->GetCommittedText(), "two");
-    emit box->activated(1);  // the same text again: nothing
-    EXPECT_EQ(commits.count(), 1);
-    // Typed text commits on Enter, only once.
-    box->setFocus();
-    box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), "three");
-    box->hidePopup();
-    EXPECT_EQ(commits.count(), 1);
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(commits.count(), 2);
-    EXPECT_EQ(box->GetCommittedText(), "three");
-
-    CSmartComboBox list(false);
-    list.addItems({"a", "b"});
-    QSignalSpy none(&list, &CSmartComboBox::commitNotify);
-    emit list.activated(1);
-    list.hidePopup();
-    EXPECT_TRUE(list.IsDropList());
-    EXPECT_EQ(none.count(), 0);
-}
 
 using NumberEditTest = EditFixture;
 
@@ -250,7 +170,7 @@ TEST_F(NumberEditTest, DropSliderDrivesItsBuddy) {
     auto* edit = Add(new CNumberEdit);
     edit->SetIntRange(0, 255, 0, false, true);
     edit->SetWindowText("200");
-    CDropSliderButton button(windowHolder.get());
+    CDropSliderButton button(edits->Window());
     button.SetRange(0, 255);
     button.SetBuddy(edit);
     CPopupSlider* slider = button.GetSlider();
