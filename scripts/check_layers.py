@@ -103,7 +103,7 @@ QT_FOLDERS = (
 PLUGINS = ("Velmora1", "Trevant", "Drummel")
 
 # The figures held: process-wide hooks and mutable globals in src/ today.
-HOOKS_HELD = 45
+HOOKS_HELD = 44
 GLOBALS_HELD = 95
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inc", ".c", ".cc", ".cpp", ".y", ".l")

@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,15 +24,11 @@
 #include <memory>
 
 #include "QuorvelPages/page_messages.h"
+#include "platform/number_text.h"
 
 namespace pagectl {
 
 namespace {
-
-ErrorSink& Sink() {
-    static ErrorSink sink;
-    return sink;
-}
 
 // The edit's text read as a whole signed integer; false when it is not one
 // or does not fit.
@@ -43,17 +40,12 @@ bool ParseInt(const QString& text, int* value) {
     return true;
 }
 
-int DecimalDigits(long long value) {
-    int digits = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++digits;
-    }
-    return digits;
-}
-
 QLineEdit* DialogEdit(const QWidget* dialog, int id) {
-    return dialog ? dialog->findChild<QLineEdit*>(QString::number(id)) : nullptr;
+    if (!dialog) return nullptr;
+    const QString name = QString::number(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(const_cast<QWidget*>(dialog)); edit && edit->objectName() == name)
+        return edit;
+    return dialog->findChild<QLineEdit*>(name);
 }
 
 }  // namespace
@@ -69,34 +61,84 @@ double ParseReal(const QString& text, bool* ok) {
 }
 
 void SetDlgItemReal(QWidget* dialog, int id, double value, int precision, bool strip) {
-    if (QLineEdit* edit = DialogEdit(dialog, id)) edit->setText(FormatReal(value, precision, strip));
+    QLineEdit* edit = DialogEdit(dialog, id);
+    if (!edit) return;
+    const QString text = FormatReal(value, precision, strip);
+    if (auto* smart = qobject_cast<CSmartEdit*>(edit); smart && smart->Rules().storeCodeText)
+        smart->SetWindowText(text);
+    else
+        edit->setText(text);
 }
 
-double GetDlgItemReal(const QWidget* dialog, int id, bool* ok) {
+double GetDlgItemReal(const QWidget* dialog, int id, bool* ok, bool digitNumbers) {
     QLineEdit* edit = DialogEdit(dialog, id);
     if (!edit) {
         if (ok) *ok = false;
         return 0.0;
     }
-    return ParseReal(edit->text(), ok);
+    return digitNumbers ? ParseRealText(edit->text().toStdString(), ok) : ParseReal(edit->text(), ok);
 }
 
-void SetErrorSink(ErrorSink sink) { Sink() = std::move(sink); }
+QString StripTrailingZeros(const QString& text) {
+    return QString::fromStdString(TrimTrailingZeros(text.toStdString()));
+}
 
-CSmartEdit::CSmartEdit(QWidget* parent) : QLineEdit(parent) {
+QString FormatReal(double value, int precision, bool strip) {
+    return QString::fromStdString(FormatRealText(value, precision, strip));
+}
+
+// --- Smart edit ----------------------------------------------------------------
+
+CSmartEdit::CSmartEdit(QWidget* parent, SmartEditRules rules) : QLineEdit(parent), m_rules(rules) {
     connect(this, &QLineEdit::textEdited, this, [this] { m_modified = true; });
+    // Text set by code (setText from anywhere) is stored as it arrives, so
+    // it never counts as the user's change.
+    if (m_rules.storeCodeText)
+        connect(this, &QLineEdit::textChanged, this, [this] {
+            if (!isModified()) StoreValue();
+        });
+}
+
+void CSmartEdit::SetModified(bool modified) {
+    m_modified = modified;
+    setModified(modified);
 }
 
 bool CSmartEdit::Commit() {
-    if (!m_modified) return true;
+    if (!IsModified()) return true;
     const bool valid = Validate();
+    if (!valid && m_rules.focusBackLater) {
+        selectAll();
+        if (m_reportErrors && !hasFocus()) {
+            // Taken back once the focus change that caused the commit is over.
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
+            });
+        }
+    }
+    m_lastCommitResult = valid ? 1 : 0;
     StoreValue();
     emit commitNotify();
     return valid;
 }
 
+void CSmartEdit::SetWindowText(const QString& text) {
+    if (text != this->text()) setText(text);
+    StoreValue();
+}
+
+bool CSmartEdit::InsideComboBox() const { return qobject_cast<QComboBox*>(parentWidget()) != nullptr; }
+
 void CSmartEdit::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_modified) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_rules.enterGoesOn) {
+        // In a combo box Enter only commits; elsewhere a valid commit goes
+        // on to the dialog's default button.
+        if (!Commit() || InsideComboBox()) {
+            event->accept();
+            return;
+        }
+    } else if (enter && IsModified()) {
         // A changed text is committed first; a good one then presses the
         // dialog's default button as Enter would have.
         if (!Commit()) {
@@ -115,20 +157,94 @@ void CSmartEdit::keyPressEvent(QKeyEvent* event) {
 
 void CSmartEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (m_modified && !Commit() && m_strict) setFocus();
+    if (m_rules.focusBackLater) {
+        // A list dropping down does not end the edit.
+        if (event->reason() != Qt::PopupFocusReason) Commit();
+    } else if (IsModified() && !Commit() && m_reportErrors) {
+        setFocus();
+    }
 }
 
-CNumberEdit::CNumberEdit(QWidget* parent) : CSmartEdit(parent) {}
+// --- Combo box with a smart edit ---------------------------------------------
 
-void CNumberEdit::SetIntRange(int minimum, int maximum, int value, bool emptyAllowed, bool strict) {
+CSmartComboBox::CSmartComboBox(bool editable, QWidget* parent, CSmartEdit* edit) : QComboBox(parent) {
+    if (!editable) {
+        delete edit;
+        return;
+    }
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    m_edit = edit ? edit : new CSmartEdit;
+    setLineEdit(m_edit);
+    // A typed name is not completed inline: the typed text is the value.
+    setCompleter(nullptr);
+    // Typing keeps the committed text equal to the edited text, so closing
+    // the list after typing sends nothing; the edit's own commit announces
+    // typed text.
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_committed = currentText(); });
+    connect(m_edit, &CSmartEdit::commitNotify, this, [this] {
+        m_committed = currentText();
+        emit commitNotify();
+    });
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (IsDropList() || index < 0) return;
+        const QString text = itemText(index);
+        if (text != m_committed) {
+            m_committed = text;
+            emit commitNotify();
+        }
+    });
+}
+
+void CSmartComboBox::SetWindowText(const QString& text) {
+    if (IsDropList()) {
+        setCurrentIndex(findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        return;
+    }
+    if (text != currentText()) setEditText(text);
+    m_edit->StoreValue();
+    m_committed = currentText();
+}
+
+void CSmartComboBox::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    if (!IsDropList()) m_committed = currentText();
+}
+
+void CSmartComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    if (IsDropList()) return;
+    const QString text = currentText();
+    if (text != m_committed) {
+        m_committed = text;
+        emit commitNotify();
+    }
+}
+
+// --- Number edit -----------------------------------------------------------------
+
+CNumberEdit::CNumberEdit(QWidget* parent, SmartEditRules rules) : CSmartEdit(parent, rules) {}
+
+void CNumberEdit::SetIntRange(int minimum, int maximum, int value, bool emptyAllowed, bool reportErrors) {
     m_integer = true;
     m_min = minimum;
     m_max = maximum;
     m_stored = value;
     m_emptyAllowed = emptyAllowed;
-    m_strict = strict;
-    const long long larger = std::max(std::llabs(minimum), std::llabs(maximum));
-    setMaxLength(DecimalDigits(larger) + 1);
+    SetReportErrors(reportErrors);
+    setMaxLength(IntTextLimit(minimum, maximum));
+}
+
+void CNumberEdit::SetRealRange(int precision, double minimum, double maximum, double value, bool emptyAllowed,
+                               bool reportErrors) {
+    m_integer = false;
+    m_precision = precision;
+    m_realMin = minimum;
+    m_realMax = maximum;
+    m_storedReal = value;
+    m_emptyAllowed = emptyAllowed;
+    SetReportErrors(reportErrors);
+    setMaxLength(RealTextLimit(precision, minimum, maximum));
 }
 
 void CNumberEdit::SetDigitsOnly(bool digits) {
@@ -138,18 +254,38 @@ void CNumberEdit::SetDigitsOnly(bool digits) {
         setValidator(nullptr);
 }
 
-int CNumberEdit::GetIntValue() const {
-    const QString text = this->text().trimmed();
-    if (text.isEmpty()) return m_stored;
-    // The leading decimal number, as C's atoi reads it (in 64 bits so that
-    // no value overflows).
-    const QByteArray bytes = text.toLatin1();
-    const long long value = std::strtoll(bytes.constData(), nullptr, 10);
-    return static_cast<int>(std::clamp<long long>(value, m_min, m_max));
+bool CNumberEdit::ReadInt(const QString& text, int* value) const {
+    if (Rules().digitNumbers) return ParseIntText(text.toStdString(), *value);
+    return ParseInt(text.trimmed(), value);
 }
 
+double CNumberEdit::ReadReal(const QString& text, bool* ok) const {
+    return Rules().digitNumbers ? ParseRealText(text.toStdString(), ok) : ParseReal(text, ok);
+}
+
+int CNumberEdit::GetIntValue() const {
+    const std::string trimmed = TrimSpaces(text().trimmed().toStdString());
+    if (trimmed.empty()) return m_stored;
+    return std::clamp(LeadingIntText(trimmed), m_min, std::max(m_min, m_max));
+}
+
+double CNumberEdit::GetRealValue() const {
+    bool ok = false;
+    const double value = ReadReal(text(), &ok);
+    return ok ? value : m_storedReal;
+}
+
+void CNumberEdit::SetIntValue(int value) { SetWindowText(QString::number(value)); }
+
+void CNumberEdit::SetRealValue(double value) { SetWindowText(FormatReal(value, m_precision, true)); }
+
 void CNumberEdit::Restore() {
-    setText(m_integer ? QString::number(m_stored) : FormatReal(m_storedReal, m_precision, true));
+    const QString text = m_integer ? QString::number(m_stored) : FormatReal(m_storedReal, m_precision, true);
+    if (Rules().storeCodeText) {
+        SetWindowText(text);
+        return;
+    }
+    setText(text);
     SetModified(false);
 }
 
@@ -158,17 +294,15 @@ bool CNumberEdit::Validate() {
     if (text.isEmpty()) {
         if (m_emptyAllowed) return true;
         Restore();
-        if (m_strict)
-            Report(m_integer ? QStringLiteral("请填入%1到%2之间的一个数字。").arg(m_min).arg(m_max)
-                             : QString::asprintf("请填入%.10g到%.10g之间的一个数字。", m_realMin, m_realMax));
+        Report(m_integer ? NumberError::kIntRange : NumberError::kRealRange);
         return false;
     }
     if (!m_integer) {
         bool ok = false;
-        const double value = ParseReal(this->text(), &ok);
+        const double value = ReadReal(this->text(), &ok);
         if (!ok) {
             Restore();
-            if (m_strict) Report(QStringLiteral("'%1' 不是有效的数字。").arg(text));
+            Report(NumberError::kNotANumber, text);
             return false;
         }
         if (value >= m_realMin && value <= m_realMax) return true;
@@ -176,54 +310,80 @@ bool CNumberEdit::Validate() {
         // the maximum.
         m_storedReal = value < m_realMin ? m_realMin : m_realMax;
         Restore();
-        if (m_strict) Report(QString::asprintf("请填入%.10g到%.10g之间的一个数字。最近的值被填入。", m_realMin, m_realMax));
+        Report(NumberError::kRealRangeCorrected);
         return false;
     }
     int value = 0;
-    if (!ParseInt(text, &value)) {
+    if (!ReadInt(this->text(), &value)) {
         Restore();
-        if (m_strict) Report(QStringLiteral("'%1' 不是有效的数字。").arg(text));
+        Report(NumberError::kNotANumber, text);
         return false;
     }
     if (value >= m_min && value <= m_max) return true;
     m_stored = value < m_min ? m_min : m_max;
     Restore();
-    if (m_strict) Report(QStringLiteral("请填入%1到%2之间的一个数字。最近的值被填入。").arg(m_min).arg(m_max));
+    Report(NumberError::kIntRangeCorrected);
     return false;
 }
 
 void CNumberEdit::StoreValue() {
     CSmartEdit::StoreValue();
     if (!m_integer) {
-        m_storedReal = ParseReal(text());
+        m_storedReal = ReadReal(text());
         return;
     }
     int value = 0;
-    m_stored = ParseInt(text().trimmed(), &value) ? value : 0;
+    m_stored = ReadInt(text(), &value) ? value : 0;
 }
 
-void CNumberEdit::Report(const QString& text) {
-    m_error = text;
+QString CNumberEdit::ErrorMessage(NumberError error, const QString& text) const {
+    switch (error) {
+        case NumberError::kIntRange:
+            return QStringLiteral("请填入%1到%2之间的一个数字。").arg(m_min).arg(m_max);
+        case NumberError::kIntRangeCorrected:
+            return QStringLiteral("请填入%1到%2之间的一个数字。最近的值被填入。").arg(m_min).arg(m_max);
+        case NumberError::kRealRange:
+            return QString::asprintf("请填入%.10g到%.10g之间的一个数字。", m_realMin, m_realMax);
+        case NumberError::kRealRangeCorrected:
+            return QString::asprintf("请填入%.10g到%.10g之间的一个数字。最近的值被填入。", m_realMin, m_realMax);
+        case NumberError::kNotANumber:
+            return QStringLiteral("'%1' 不是有效的数字。").arg(text);
+    }
+    return {};
+}
+
+void CNumberEdit::Report(NumberError error, const QString& text) {
+    if (!GetReportErrors()) return;
+    QString message = ErrorMessage(error, text);
+    if (message.isEmpty()) return;
+    m_error = std::move(message);
+    // Shown after the focus change that caused the commit has finished.
     QMetaObject::invokeMethod(this, kNumberEditError, Qt::QueuedConnection);
 }
 
 void CNumberEdit::NumberEditError() {
-    if (m_error.isEmpty()) return;
-    if (Sink()) {
-        Sink()(this, m_error);
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, window()->windowTitle(), m_error, QMessageBox::Ok, this);
+    if (!m_error.isEmpty()) ShowError(m_error);
+}
+
+void CNumberEdit::ShowError(const QString& message) {
+    // A message box with OK only and no icon.
+    QMessageBox box(QMessageBox::NoIcon, window()->windowTitle(), message, QMessageBox::Ok, this);
     box.exec();
 }
 
-int CNumberEdit::SliderPosChanged(int position) {
-    const QString text = QString::number(position);
-    if (text != this->text()) {
+void CNumberEdit::SetTextFromSlider(const QString& text) {
+    if (text == this->text()) return;
+    if (Rules().storeCodeText)
+        SetWindowText(text);
+    else
         setText(text);
-        repaint();
-        SetModified(true);
-    }
+    repaint();
+    // The drag is the user's change.
+    SetModified(true);
+}
+
+int CNumberEdit::SliderPosChanged(int position) {
+    SetTextFromSlider(QString::number(position));
     return 1;
 }
 
@@ -232,20 +392,7 @@ int CNumberEdit::SliderEndTracking() {
     return 1;
 }
 
-QString StripTrailingZeros(const QString& text) {
-    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == text.size() - 1 || text.size() < 3) return text;
-    qsizetype end = text.size();
-    while (end > 2 && text[end - 1] == QLatin1Char('0')) --end;
-    if (end == text.size()) return text;
-    if (end - 1 == dot) --end;
-    return text.left(end);
-}
-
-QString FormatReal(double value, int precision, bool strip) {
-    const QString text = QString::asprintf("%.*f", precision, value);
-    return strip ? StripTrailingZeros(text) : text;
-}
+// --- Spin buttons ------------------------------------------------------------------
 
 CSpinButtons::CSpinButtons(QWidget* parent, CNumberEdit* buddy)
     : QWidget(parent), m_buddy(buddy), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
@@ -292,7 +439,7 @@ int CSpinButtons::StepFor(std::int64_t held) const {
 void CSpinButtons::Step(int direction) {
     const std::int64_t held = m_pressed < 0 ? 0 : m_clock() - m_pressed;
     int value = 0;
-    if (!ParseInt(m_buddy->text().trimmed(), &value)) value = m_buddy->StoredValue();
+    if (!ParseInt(m_buddy->text().trimmed(), &value)) value = m_buddy->GetStoredInt();
     const long long next = std::clamp<long long>(static_cast<long long>(value) + direction * StepFor(held), m_min, m_max);
     m_buddy->setText(QString::number(next));
     m_buddy->StoreValue();
@@ -305,9 +452,9 @@ bool CUxTheme::IsAppThemed() { return false; }
 HRESULT CUxTheme::EnableThemeDialogTexture(QWidget*, unsigned) { return E_FAIL; }
 HRESULT CUxTheme::DrawThemeParentBackground(QWidget*, QPainter*, const QRect&) { return E_FAIL; }
 
-CStaticBitmap::CStaticBitmap(QWidget* parent) : QWidget(parent) {
+CStaticBitmap::CStaticBitmap(QWidget* parent, bool transparent) : QWidget(parent), m_transparent(transparent) {
     // The whole control is painted: no background is erased first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (!transparent) setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void CStaticBitmap::SetBitmap(const QImage& bitmap) {
@@ -319,10 +466,14 @@ void CStaticBitmap::SetBitmap(const QImage& bitmap) {
 QSize CStaticBitmap::sizeHint() const { return m_bitmap.isNull() ? QSize(16, 16) : m_bitmap.size(); }
 
 void CStaticBitmap::paintEvent(QPaintEvent*) {
+    // The parent's background shows through a transparent static: only the
+    // picture is drawn.
+    if (m_transparent && m_bitmap.isNull()) return;
     QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
+    if (m_transparent) picture.fill(Qt::transparent);
     QPainter off(&picture);
     const QRect r = rect();
-    if (!CUxTheme::IsAppThemed() || FAILED(CUxTheme::DrawThemeParentBackground(this, &off, r)))
+    if (!m_transparent && (!CUxTheme::IsAppThemed() || FAILED(CUxTheme::DrawThemeParentBackground(this, &off, r))))
         off.fillRect(r, palette().color(QPalette::Button));
     if (!m_bitmap.isNull()) {
         // Magenta is left out.

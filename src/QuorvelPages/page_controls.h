@@ -1,8 +1,10 @@
 #pragma once
-// The controls of the plug-ins' settings pages: the smart and number edits,
-// the spin buttons beside a number field, the bitmap static and the theme
-// access; and the drop-down slider, which the program's dialogs use too.
+// The controls of the settings pages of the plug-ins and the program: the
+// smart and number edits and the combo box with a smart edit, the spin
+// buttons beside a number field, the bitmap static and the theme access, and
+// the drop-down slider.
 
+#include <QComboBox>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
@@ -20,29 +22,59 @@ class QPainter;
 
 namespace pagectl {
 
-// Shows a number edit's error text; a message box with OK only and no icon
-// unless a test installs its own.
-using ErrorSink = std::function<void(QWidget* edit, const QString& text)>;
-// Process-wide: installed by tests only.
-void SetErrorSink(ErrorSink sink);
+// Where the program's fields and the plug-ins' fields act differently; the
+// defaults are the plug-ins' pages', and the program gives its own rules
+// to each field it makes.
+struct SmartEditRules {
+    // Text set by code is stored as it arrives and never counts as the
+    // user's change (the change mark is the line edit's own, cleared by
+    // setText). Otherwise only typing marks the text changed and text set
+    // by code leaves the mark as it is.
+    bool storeCodeText = false;
+    // Enter commits even an unchanged text; in a combo box it only
+    // commits, elsewhere a valid commit lets the key go on to the dialog.
+    // Otherwise Enter commits a changed text and then presses the dialog's
+    // default button itself.
+    bool enterGoesOn = false;
+    // Leaving commits unless a list dropping down takes the focus; a
+    // failed commit selects the text and, when errors are reported, takes
+    // the focus back once the focus change is over. Otherwise leaving
+    // commits a changed text and a failed commit that reports errors takes
+    // the focus back at once.
+    bool focusBackLater = false;
+    // Number texts read by platform/number_text.h's rules (digits only; an
+    // integer beyond int saturates and so lies out of range) instead of as
+    // C's strtod and strtol read them (nan and inf are numbers, an integer
+    // beyond int is none).
+    bool digitNumbers = false;
+};
 
-// An edit that commits its text on Enter, Tab or leaving it when the text
-// was changed: validate, store, and tell the page (commitNotify, the commit
+// An edit that commits its text on Enter or leaving it when the text was
+// changed: validate, store, and tell the page (commitNotify, the commit
 // notification kCommitNotification).
 class CSmartEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit CSmartEdit(QWidget* parent = nullptr);
+    explicit CSmartEdit(QWidget* parent = nullptr, SmartEditRules rules = {});
+    const SmartEditRules& Rules() const { return m_rules; }
+    // True when the text is acceptable; subclasses may correct the text.
     virtual bool Validate() { return true; }
-    virtual void StoreValue() { m_modified = false; }
-    // Validates and stores a changed text; false when the text was wrong.
-    bool Commit();
-    bool IsModified() const { return m_modified; }
-    void SetModified(bool modified) { m_modified = modified; }
-    bool IsStrict() const { return m_strict; }
-    // Reports errors and keeps the focus after a failed commit; the range
-    // setter sets it too.
-    void SetReportErrors(bool report) { m_strict = report; }
+    // Takes the current text as the stored value; clears the change mark.
+    virtual void StoreValue() { SetModified(false); }
+    // Unchanged: true at once, nothing sent. Otherwise validates, stores,
+    // emits commitNotify and answers the validation.
+    virtual bool Commit();
+    // Sets the text as code does: an equal text is not set again; the value
+    // is stored in both cases.
+    void SetWindowText(const QString& text);
+    bool IsModified() const { return m_rules.storeCodeText ? isModified() : m_modified; }
+    void SetModified(bool modified);
+    // 1 when the last commit that validated was valid, else 0.
+    int GetLastCommitResult() const { return m_lastCommitResult; }
+    // Reports errors and takes the focus back after a failed commit; the
+    // range setters set it too.
+    void SetReportErrors(bool report) { m_reportErrors = report; }
+    bool GetReportErrors() const { return m_reportErrors; }
 
 signals:
     // The text was committed.
@@ -51,41 +83,110 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    bool m_strict = false;
 
 private:
+    bool InsideComboBox() const;
+
+    SmartEditRules m_rules;
     bool m_modified = false;
+    bool m_reportErrors = false;
+    int m_lastCommitResult = 0;
 };
 
-// A number edit with a range, a stored value and the pack's messages. It
-// holds a real number with one decimal in 0 ... 100 until SetIntRange makes
-// it an integer edit.
+// An editable combo box whose edit is a CSmartEdit (the one given, which it
+// then owns, or a new one): it keeps the last committed text and notifies
+// when a committed text arrives from the edit, a list choice or closing the
+// list. A box made with editable false is a drop-down list and never
+// notifies.
+class CSmartComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit CSmartComboBox(bool editable = true, QWidget* parent = nullptr, CSmartEdit* edit = nullptr);
+
+    QString GetCommittedText() const { return m_committed; }
+    bool IsDropList() const { return !isEditable(); }
+    CSmartEdit* GetSmartEdit() const { return m_edit; }
+    // Sets the edit text as code does: an equal text is not set again; the
+    // committed text follows, without notification.
+    void SetWindowText(const QString& text);
+
+    void hidePopup() override;
+
+signals:
+    void commitNotify();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    CSmartEdit* m_edit = nullptr;
+    QString m_committed;
+};
+
+// What a number edit's message is about.
+enum class NumberError { kIntRange, kIntRangeCorrected, kRealRange, kRealRangeCorrected, kNotANumber };
+
+// A number edit with a range, a stored value and messages. It holds a real
+// number with one decimal in 0 ... 100 until a range setter says otherwise.
+// A committed text that is no number or lies out of range is replaced by
+// the stored value or the nearest bound and, when errors are reported, a
+// message follows once the call is over. It answers the drop-down slider
+// as its buddy.
 class CNumberEdit : public CSmartEdit {
     Q_OBJECT
 public:
-    explicit CNumberEdit(QWidget* parent = nullptr);
-    void SetIntRange(int minimum, int maximum, int value, bool emptyAllowed, bool strict);
+    explicit CNumberEdit(QWidget* parent = nullptr, SmartEditRules rules = {});
+    // Integer mode; the text is limited to the digits of the larger bound's
+    // magnitude plus a sign. The text is not changed.
+    void SetIntRange(int minimum, int maximum, int value, bool emptyAllowed, bool reportErrors);
+    // Real mode with `precision` decimals.
+    void SetRealRange(int precision, double minimum, double maximum, double value, bool emptyAllowed,
+                      bool reportErrors);
     // Only digits may be typed.
     void SetDigitsOnly(bool digits);
     // The text's leading number clamped to the range; the stored value for
-    // an empty text.
+    // an empty text. Not validated.
     int GetIntValue() const;
+    // The text as a number when all of it is one (not clamped), else the
+    // stored value.
+    double GetRealValue() const;
+    // Writes a value as code does (stored at once).
+    void SetIntValue(int value);
+    void SetRealValue(double value);
     bool Validate() override;
     void StoreValue() override;
-    int StoredValue() const { return m_stored; }
-    double StoredReal() const { return m_storedReal; }
+    int GetStoredInt() const { return m_stored; }
+    double GetStoredReal() const { return m_storedReal; }
     bool IsIntegerMode() const { return m_integer; }
     int Minimum() const { return m_min; }
     int Maximum() const { return m_max; }
+    double RealMinimum() const { return m_realMin; }
+    double RealMaximum() const { return m_realMax; }
+    // The message waiting to be (or last) shown.
     const QString& ErrorText() const { return m_error; }
 
-    Q_INVOKABLE int SliderPosChanged(int position);
+    // The user dragged the slider to `position`: shown, marked changed; 1.
+    Q_INVOKABLE virtual int SliderPosChanged(int position);
+    // The slider closed: a changed text is committed; 1.
     Q_INVOKABLE int SliderEndTracking();
+    // Shows the prepared message (queued by a failed validation).
     Q_INVOKABLE void NumberEditError();
 
+protected:
+    // The message of an error about the range or the text (trimmed); the
+    // plug-ins' texts unless a subclass gives its own. An empty text shows
+    // nothing.
+    virtual QString ErrorMessage(NumberError error, const QString& text) const;
+    // Shows a message: a message box with OK only and no icon unless a
+    // subclass shows it its own way.
+    virtual void ShowError(const QString& message);
+    void SetTextFromSlider(const QString& text);
+
 private:
-    void Report(const QString& text);
+    void Report(NumberError error, const QString& text = {});
     void Restore();
+    bool ReadInt(const QString& text, int* value) const;
+    double ReadReal(const QString& text, bool* ok = nullptr) const;
 
     int m_stored = 0;
     int m_min = 0;
@@ -99,17 +200,21 @@ private:
     QString m_error;
 };
 
-// "%.<precision>f" with trailing zeros removed when strip is set.
+// "%.<precision>f" in the C locale with trailing zeros removed when strip
+// is set.
 QString FormatReal(double value, int precision, bool strip);
 QString StripTrailingZeros(const QString& text);
 // The text as C's strtod reads it in the C locale; ok when all of it was the
 // number (an empty text gives 0 and ok).
 double ParseReal(const QString& text, bool* ok = nullptr);
-// The number field of the dialog whose object name is the id: its value
-// written with `precision` decimals (trailing zeros removed when strip is
-// set), or its text read as ParseReal does (0 and not ok without it).
+// The number field of the dialog whose object name is the id (or the
+// dialog itself when it is that field): its value written with `precision`
+// decimals (trailing zeros removed when strip is set; stored at once by a
+// field that stores code text), or its text read as ParseReal does, or by
+// platform/number_text.h's rules with digitNumbers (0 and not ok without
+// the field).
 void SetDlgItemReal(QWidget* dialog, int id, double value, int precision, bool strip);
-double GetDlgItemReal(const QWidget* dialog, int id, bool* ok);
+double GetDlgItemReal(const QWidget* dialog, int id, bool* ok, bool digitNumbers = false);
 
 // The up and down buttons beside a number edit: a step of one, then the
 // first accelerated step after one second held and the second after three.
@@ -154,15 +259,17 @@ public:
 };
 inline constexpr unsigned kEnableTabPageTexture = 6;
 
-// A static that paints its bitmap centred over the page's background, the
-// magenta (255, 0, 255) of the bitmap left out. Enabling or disabling it
+// A static that paints its bitmap centred, the magenta (255, 0, 255) of the
+// bitmap left out: over the page's background, or with a transparent
+// background over whatever its parent paints. Enabling or disabling it
 // changes nothing.
 class CStaticBitmap : public QWidget {
     Q_OBJECT
 public:
-    explicit CStaticBitmap(QWidget* parent = nullptr);
+    explicit CStaticBitmap(QWidget* parent = nullptr, bool transparent = false);
     void SetBitmap(const QImage& bitmap);
     const QImage& GetBitmap() const { return m_bitmap; }
+    bool IsTransparent() const { return m_transparent; }
     QSize sizeHint() const override;
 
 protected:
@@ -171,6 +278,7 @@ protected:
 
 private:
     QImage m_bitmap;
+    bool m_transparent;
 };
 
 // Moves a rectangle onto the available area of the screen that holds the

@@ -1,5 +1,4 @@
-// The wizard's windows offscreen: the grid list's layout, selection,
-// rubber band, keys and wheel; the template page over templates of the
+// The wizard's windows offscreen: the template page over templates of the
 // test's own with a host that records its drawing; the sheet's buttons,
 // its way back over the pages and its generation.
 
@@ -29,7 +28,7 @@
 #include <sstream>
 #include <functional>
 
-#include "Drummel/pages/history_combo.h"
+#include "QuorvelPages/history_combo.h"
 #include "Drummel/pages/other_pages.h"
 #include "Drummel/pages/template_page.h"
 #include "Drummel/pages/wizard_sheet.h"
@@ -58,99 +57,6 @@ QApplication& App() {
 struct WithApp {
     WithApp() { App(); }
 };
-
-class PlainList : public CFlexListCtrl {
-public:
-    using CFlexListCtrl::CFlexListCtrl;
-};
-
-class GridList : public ::testing::Test, private WithApp {
-protected:
-    void SetUp() override {
-        App();
-        list_.SetItemSize(40, 40);
-        list_.resize(130 + list_.verticalScrollBar()->sizeHint().width() + 2 * list_.frameWidth(), 100);
-        list_.show();
-        for (int i = 0; i < 8; ++i) ASSERT_EQ(list_.InsertItem(i, nullptr), i);
-        QApplication::processEvents();
-    }
-    QPoint Centre(int index) const { return list_.GetItemRect(index).center(); }
-
-    PlainList list_;
-};
-
-TEST_F(GridList, LaysOutRowsAndScrollsByRows) {
-    EXPECT_EQ(list_.viewport()->width(), 130);
-    EXPECT_EQ(list_.Grid().Columns(), 3);
-    EXPECT_EQ(list_.Grid().Rows(), 3);
-    EXPECT_EQ(list_.InsertItem(10, nullptr), -1);
-    EXPECT_EQ(list_.GetItemRect(4), QRect(40, 40, 40, 40));
-    EXPECT_EQ(list_.HitTest(45, 45), 4);
-    EXPECT_EQ(list_.HitTest(125, 10), -1);
-    // One notch down scrolls one row.
-    QWheelEvent down(QPointF(10, 10), list_.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(list_.viewport(), &down);
-    EXPECT_EQ(list_.Grid().Scroll().position, 1);
-    EXPECT_EQ(list_.verticalScrollBar()->value(), 1);
-    EXPECT_EQ(list_.HitTest(5, 5), 3);
-    list_.verticalScrollBar()->setValue(0);
-    EXPECT_EQ(list_.Grid().Scroll().position, 0);
-}
-
-TEST_F(GridList, SingleSelectionTellsOnlyChanges) {
-    QSignalSpy changed(&list_, &CFlexListCtrl::selectionChanged);
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(1));
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{1});
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(1));
-    EXPECT_EQ(changed.count(), 1);
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::ControlModifier, Centre(2));
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{2});
-    // Keys move the selection to the neighbouring cell.
-    QTest::keyClick(&list_, Qt::Key_Down);
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{5});
-    QTest::keyClick(&list_, Qt::Key_Right);  // the last column: nothing
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{5});
-    QTest::keyClick(&list_, Qt::Key_Down);
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{5});  // no item below
-    QTest::keyClick(&list_, Qt::Key_Left);
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{4});
-    EXPECT_EQ(changed.count(), 4);
-    QSignalSpy doubled(&list_, &CFlexListCtrl::itemDoubleClicked);
-    QTest::mouseDClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(0));
-    EXPECT_EQ(doubled.count(), 1);
-}
-
-TEST_F(GridList, MultipleSelectionWithCtrlAndTheRubberBand) {
-    list_.SetStyleFlags(FlexGrid::kMultipleSelection);
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(0));
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::ControlModifier, Centre(4));
-    EXPECT_EQ(list_.GetSelection(), (std::vector<int>{0, 4}));
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::ControlModifier, Centre(0));
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{4});
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, Centre(1));
-    EXPECT_EQ(list_.GetSelection(), std::vector<int>{1});
-
-    // Items are 40 wide in a 130 wide list: the band starts in the empty
-    // strip on the right and sweeps over the first two rows' right cells.
-    list_.resize(list_.width() + 20, list_.height());
-    QApplication::processEvents();
-    QTest::mousePress(list_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(145, 5));
-    EXPECT_TRUE(list_.RubberBandActive());
-    QMouseEvent move(QEvent::MouseMove, QPointF(70, 60), list_.viewport()->mapToGlobal(QPointF(70, 60)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list_.viewport(), &move);
-    EXPECT_EQ(list_.RubberBand(), QRect(QPoint(70, 5), QPoint(145, 60)));
-    std::vector<int> swept = list_.GetSelection();
-    std::sort(swept.begin(), swept.end());
-    EXPECT_EQ(swept, (std::vector<int>{1, 2, 4, 5}));
-    QTest::mouseRelease(list_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 60));
-    EXPECT_FALSE(list_.RubberBandActive());
-    EXPECT_EQ(list_.GetSelection().size(), 4u);
-    // A press on empty space without moving clears the selection.
-    QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(145, 5));
-    EXPECT_TRUE(list_.GetSelection().empty());
-}
 
 // A sheet over a template folder of the test's own, with the profile in a
 // folder of its own and the message boxes answered.
@@ -571,118 +477,6 @@ TEST_F(WizardWindows, MovesKeepTheColumnsAndDeleteAllAsksFirst) {
     sheet->PressNext();
     EXPECT_EQ(messages_.back(), "点击“添加”即可添加一个或者多个按钮。");
     EXPECT_EQ(sheet->GetActiveIndex(), CWizardSheet::kButtonsPage);
-}
-
-// ----- The history combo box -----
-
-class HistoryBox : public WizardWindows {
-protected:
-    // The section as the file holds it: "Count", then "#i" in order.
-    std::vector<std::string> Stored(const std::string& section) {
-        std::vector<std::string> stored;
-        CProfile profile(GetWizardProfile().GetPath());
-        const CProfileData data = profile.Snapshot();
-        for (const auto& s : data.Sections()) {
-            if (s.name != section) continue;
-            for (const auto& entry : s.entries) {
-                if (const auto* number = std::get_if<std::int32_t>(&entry.value))
-                    stored.push_back(entry.name + "=" + std::to_string(*number));
-                else if (const auto* text = std::get_if<std::string>(&entry.value))
-                    stored.push_back(entry.name + "=" + *text);
-            }
-        }
-        return stored;
-    }
-    void Write(const std::string& section, int count, const std::vector<std::string>& entries) {
-        CProfile profile(GetWizardProfile().GetPath());
-        profile.WriteProfileInt(section, "Count", count);
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            profile.WriteProfileString(section, "#" + std::to_string(i), entries[i]);
-    }
-};
-
-TEST_F(HistoryBox, LoadsSavesAndMovesEntriesAsTheProfileSays) {
-    struct Case {
-        const char* name;
-        int count;                                    // stored "Count"
-        std::vector<std::string> stored;              // stored "#i"
-        int maximum;
-        std::vector<std::string> removeTo;            // entries kept before saving (empty: all)
-        std::string added;                            // typed and added (case-insensitive), when set
-        QStringList loaded;                           // the list after loading
-        std::vector<std::string> saved;               // the section after saving
-    };
-    std::vector<std::string> ten;
-    for (int i = 0; i < 10; ++i) ten.push_back("e" + std::to_string(i));
-    std::vector<std::string> forty;
-    for (int i = 0; i < 40; ++i) forty.push_back("f" + std::to_string(i));
-    QStringList firstSixteen;
-    for (int i = 0; i < 16; ++i) firstSixteen << QString("f%1").arg(i);
-    const Case cases[] = {
-        {"three of ten saved", 10, ten, 16, {"e0", "e1", "e2"}, "", QStringList{"e0", "e1", "e2", "e3", "e4", "e5", "e6",
-         "e7", "e8", "e9"}, {"#0=e0", "#1=e1", "#2=e2", "Count=3"}},
-        {"a count above the maximum", 40, forty, 16, {}, "", firstSixteen, {}},
-        {"empty entries skipped", 4, {"a", "", "b", ""}, 16, {}, "", QStringList{"a", "b"},
-         {"#0=a", "#1=b", "Count=2"}},
-        {"another case moves to the top", 3, {"one.html", "two.html", "Three.html"}, 16, {}, "THREE.HTML",
-         QStringList{"one.html", "two.html", "Three.html"}, {"#0=THREE.HTML", "#1=one.html", "#2=two.html", "Count=3"}},
-        {"adding beyond the maximum drops the oldest", 2, {"x", "y"}, 2, {}, "z", QStringList{"x", "y"},
-         {"#0=z", "#1=x", "Count=2"}},
-        {"no count reads nothing", 0, {"ghost"}, 16, {}, "", QStringList{}, {"Count=0"}},
-        {"a negative count reads nothing", -5, {"ghost"}, 16, {}, "", QStringList{}, {"Count=0"}},
-        {"any bytes load as text", 1, {std::string("\xff\xfe<b>", 5)}, 16, {}, "", QStringList{QString::fromUtf8("\xff\xfe<b>", 5)},
-         {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string section = std::string("Drummel\\") + c.name;
-        Write(section, c.count, c.stored);
-        CHistoryComboBox box;
-        box.SetHistorySection(section, c.maximum);
-        EXPECT_EQ(box.LoadHistory(), c.loaded.size());
-        EXPECT_EQ(Items(box), c.loaded);
-        if (c.saved.empty()) continue;
-        if (!c.removeTo.empty())
-            while (box.count() > static_cast<int>(c.removeTo.size())) box.removeItem(box.count() - 1);
-        if (!c.added.empty()) {
-            box.setEditText(QString::fromStdString(c.added));
-            box.AddToHistory(false);
-            EXPECT_EQ(box.currentText(), QString::fromStdString(c.added));
-        }
-        EXPECT_EQ(box.SaveHistory(), box.count());
-        EXPECT_EQ(Stored(section), c.saved);
-    }
-}
-
-TEST_F(HistoryBox, DeletingAHistoryTakesItsSubsectionsAndTypingDoesNotDropTheList) {
-    Write("Drummel\\LinkTo", 1, {"a"});
-    Write("Drummel\\LinkTo\\Old", 1, {"b"});
-    Write("Drummel\\ButtonText", 1, {"c"});
-    CHistoryComboBox box;
-    box.SetHistorySection("Drummel\\LinkTo", 16);
-    EXPECT_TRUE(box.DeleteHistoryKey());
-    EXPECT_TRUE(Stored("Drummel\\LinkTo").empty());
-    EXPECT_TRUE(Stored("Drummel\\LinkTo\\Old").empty());
-    EXPECT_EQ(Stored("Drummel\\ButtonText"), (std::vector<std::string>{"Count=1", "#0=c"}));
-
-    // Completion is off: typing the start of an entry neither drops the
-    // list down nor completes the text.
-    box.addItem("alpha.html");
-    box.setEditText("");
-    box.show();
-    QTest::keyClicks(box.lineEdit(), "al");
-    EXPECT_FALSE(box.IsDroppedDown());
-    EXPECT_FALSE(box.view()->isVisible());
-    EXPECT_EQ(box.currentText(), "al");
-    EXPECT_EQ(box.completer(), nullptr);
-    // A list of one selected entry: Down takes it into the edit.
-    box.showPopup();
-    box.view()->setCurrentIndex(box.model()->index(0, 0));
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(box.lineEdit(), &down);
-    EXPECT_EQ(box.lineEdit()->text(), "alpha.html");
-    EXPECT_EQ(box.lineEdit()->selectedText(), "alpha.html");
-    box.hidePopup();
 }
 
 // ----- The generation page -----

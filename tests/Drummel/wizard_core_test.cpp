@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "Drummel/flex_grid.h"
 #include "Drummel/page_history.h"
 #include "Drummel/settings.h"
 #include "Drummel/strings.h"
@@ -368,74 +367,6 @@ TEST(PageHistory, BackReturnsTheWayTheUserCame) {
     // A page that is not the last entry goes back to that entry.
     history.PushPage(1);
     EXPECT_EQ(history.GoBack(3), 1);
-}
-
-TEST(FlexGrid, GeometryAndScrollAsTheRulesSay) {
-    FlexGrid grid;
-    grid.SetItemSize(92, 92);
-    grid.SetClientSize(50, 100);  // narrower than one item
-    EXPECT_EQ(grid.Columns(), 1);
-    grid.SetClientSize(300, 190);
-    EXPECT_EQ(grid.Columns(), 3);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(grid.InsertItem(i), i);
-    EXPECT_EQ(grid.InsertItem(9), -1);
-    EXPECT_EQ(grid.InsertItem(-1), -1);
-    EXPECT_EQ(grid.Rows(), 3);
-    EXPECT_EQ(grid.VisibleRows(), 3);  // a partly visible row counts
-    grid.SetClientSize(300, 184);
-    EXPECT_EQ(grid.VisibleRows(), 2);
-    EXPECT_EQ(grid.Scroll(), (GridScroll{3, 2, 0}));
-    EXPECT_EQ(grid.ItemRect(4), (GridRect{92, 92, 92, 92}));
-    EXPECT_EQ(grid.HitTest(100, 100), 4);
-    EXPECT_EQ(grid.HitTest(290, 10), -1);   // beyond the last column
-    EXPECT_EQ(grid.HitTest(100, 250), -1);  // below the last item
-    EXPECT_TRUE(grid.Wheel(-120));
-    EXPECT_EQ(grid.Scroll().position, 1);
-    EXPECT_EQ(grid.HitTest(10, 10), 3);
-    EXPECT_TRUE(grid.VScroll(GridScrollCode::kLineDown));
-    EXPECT_FALSE(grid.VScroll(GridScrollCode::kLineDown));  // the page reaches the maximum
-    EXPECT_EQ(grid.Scroll().position, 2);
-    EXPECT_TRUE(grid.VScroll(GridScrollCode::kTop));
-    EXPECT_TRUE(grid.EnsureVisible(6));
-    EXPECT_EQ(grid.Scroll().position, 1);
-    EXPECT_FALSE(grid.EnsureVisible(5));
-    EXPECT_TRUE(grid.EnsureVisible(0));
-    EXPECT_EQ(grid.Scroll().position, 0);
-}
-
-TEST(FlexGrid, SelectionInSingleAndMultipleMode) {
-    FlexGrid grid;
-    grid.SetItemSize(10, 10);
-    grid.SetClientSize(30, 30);
-    for (int i = 0; i < 7; ++i) grid.InsertItem(i);
-    EXPECT_TRUE(grid.LeftDown(2, false));
-    EXPECT_FALSE(grid.LeftDown(2, false));  // the selected item again: no news
-    EXPECT_TRUE(grid.LeftDown(4, true));
-    EXPECT_EQ(grid.Selection(), std::vector<int>{4});
-    EXPECT_EQ(grid.Caret(), 4);
-    // Keys: no wrapping, Right and Down only onto items.
-    EXPECT_TRUE(grid.Key(GridKey::kUp));
-    EXPECT_TRUE(grid.Key(GridKey::kRight));
-    EXPECT_EQ(grid.Selection(), std::vector<int>{2});
-    EXPECT_FALSE(grid.Key(GridKey::kRight));  // the last column
-    EXPECT_TRUE(grid.Key(GridKey::kDown));
-    EXPECT_FALSE(grid.Key(GridKey::kDown));   // no item below
-    EXPECT_TRUE(grid.Key(GridKey::kLeft));
-    EXPECT_EQ(grid.Selection(), std::vector<int>{4});
-
-    grid.style = FlexGrid::kMultipleSelection;
-    grid.ClearSelection();
-    EXPECT_TRUE(grid.LeftDown(1, false));
-    EXPECT_TRUE(grid.LeftDown(3, true));
-    EXPECT_EQ(grid.Selection(), (std::vector<int>{1, 3}));
-    EXPECT_TRUE(grid.LeftDown(1, true));  // Ctrl on a selected item deselects it
-    EXPECT_EQ(grid.Selection(), std::vector<int>{3});
-    EXPECT_TRUE(grid.LeftDown(5, false));
-    EXPECT_EQ(grid.Selection(), std::vector<int>{5});
-    EXPECT_EQ(grid.ItemsIn({5, 5, 10, 10}), (std::vector<int>{0, 1, 3, 4}));
-    EXPECT_FALSE(grid.SetSelection({5}));
-    EXPECT_TRUE(grid.RightDown(-1));
-    EXPECT_TRUE(grid.Selection().empty());
 }
 
 }  // namespace

@@ -12,14 +12,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "Drummel/pages/history_combo.h"
+#include "QuorvelPages/history_combo.h"
+#include "Drummel/settings.h"
 #include "Drummel/strings.h"
 
 namespace drummel {
 
 namespace {
 
-QString Text(unsigned id) { return QString::fromStdString(WizardString(id)); }
+QString ButtonPageText(unsigned id) { return QString::fromStdString(WizardString(id)); }
 
 constexpr int kRowHeight = 16;
 constexpr int kHistoryEntries = 16;
@@ -68,7 +69,8 @@ CButtonEditPage::CButtonEditPage(CWizardSheet& sheet)
     m_list = new QTreeWidget(this);
     m_list->setObjectName("202");
     m_list->setColumnCount(3);
-    m_list->setHeaderLabels({Text(kStringColumnText), Text(kStringColumnLink), Text(kStringColumnTarget)});
+    m_list->setHeaderLabels(
+        {ButtonPageText(kStringColumnText), ButtonPageText(kStringColumnLink), ButtonPageText(kStringColumnTarget)});
     m_list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_list->header()->setStretchLastSection(false);
     m_list->setColumnWidth(0, 100);
@@ -222,7 +224,7 @@ void CButtonEditPage::OnMoveDown() { Move(1); }
 CAddButtonDlg::CAddButtonDlg(CButtonEditPage& page, Mode mode, const NavigationButton& values, QWidget* parent)
     : QDialog(parent), m_page(page), m_mode(mode) {
     setObjectName("126");
-    setWindowTitle(Text(mode == kAdd ? kStringAddButton : kStringEditButton));
+    setWindowTitle(ButtonPageText(mode == kAdd ? kStringAddButton : kStringEditButton));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_text = new CHistoryComboBox(this);
@@ -231,7 +233,13 @@ CAddButtonDlg::CAddButtonDlg(CButtonEditPage& page, Mode mode, const NavigationB
     m_text->setObjectName("218");
     m_link->setObjectName("216");
     m_target->setObjectName("217");
-    for (CHistoryComboBox* box : {m_text, m_link, m_target}) box->setMinimumWidth(220);
+    for (CHistoryComboBox* box : {m_text, m_link, m_target}) {
+        box->setMinimumWidth(220);
+        // The wizard keeps its histories in its own profile, and the edit's
+        // keys act on the list though completion is off.
+        box->SetProfile(GetWizardProfile());
+        box->SetListKeysAlways(true);
+    }
     auto label = [this](const char* text, QWidget* buddy) {
         auto* shown = new QLabel(QString::fromUtf8(text), this);
         shown->setBuddy(buddy);

@@ -11,9 +11,9 @@ class QCheckBox;
 class QPushButton;
 class QTreeWidget;
 
-namespace drummel {
-
 class CHistoryComboBox;
+
+namespace drummel {
 
 // Which of the page's buttons are enabled, from the one selected row (-1
 // for none or several) and the number of rows.

@@ -16,7 +16,26 @@
 
 namespace drummel {
 
-CTemplateList::CTemplateList(QWidget* parent) : CFlexListCtrl(parent) {}
+namespace {
+
+// A one-pixel frame in the style's colour round a framed widget; false
+// (nothing drawn) for a widget without a frame style.
+bool DrawThemedBorder(QFrame* frame) {
+    if (!frame || frame->frameShape() == QFrame::NoFrame) return false;
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setLineWidth(1);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::WindowText, frame->style() ? palette.color(QPalette::Mid) : QColor(Qt::gray));
+    frame->setPalette(palette);
+    return true;
+}
+
+}  // namespace
+
+CTemplateList::CTemplateList(QWidget* parent)
+    : CFlexListCtrl(parent, 0, 0, {.wholeSelection = true, .rubberBand = true, .wholePageScroll = true}) {
+    setObjectName("FlexListCtrl");
+}
 
 CTemplateList::~CTemplateList() { DeleteAllItems(); }
 
@@ -31,7 +50,7 @@ bool CTemplateList::CreateFromPlaceholder(QWidget* placeholder) {
     }
     placeholder->deleteLater();
     placeholder->hide();
-    SetBackground(palette().color(QPalette::Light));
+    SetBkColor(palette().color(QPalette::Light));
     setFrameShape(QFrame::StyledPanel);
     DrawThemedBorder(this);
     show();
@@ -48,7 +67,6 @@ int CTemplateList::AddTemplate(const std::string& libraryPath, const std::string
     const int index = GetItemCount();
     InsertItem(index, item);
     SelectItem(index, true);
-    emit itemAdded(index, item);
     return index;
 }
 
@@ -80,7 +98,6 @@ bool CTemplateList::GetItemTip(int index, QString& text) {
 
 void CTemplateList::OnDeleteItem(int index) {
     TemplateItem* item = Item(index);
-    emit itemDeleting(index, item);
     delete item;
 }
 
@@ -119,7 +136,7 @@ void CTemplateList::DrawPicture(TemplateItem& item, const QRect& pictureRect) {
 void CTemplateList::DrawItem(QPainter& painter, int index, const QRect& rect) {
     TemplateItem* item = Item(index);
     if (!item) return;
-    const bool selected = Grid().IsSelected(index);
+    const bool selected = FindInSelection(index);
     painter.fillRect(rect, palette().color(QPalette::Base));
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     painter.setFont(font);

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "Drummel/pages/flex_list.h"
 #include "Drummel/pages/wizard_sheet.h"
+#include "QuorvelPages/flex_list.h"
 
 namespace drummel {
 

@@ -536,7 +536,7 @@ TEST_F(MainFrame, CtrlZKeepsTheCanvasFocusedForTheArrows) {
     EXPECT_EQ(committed, 1);
     EXPECT_EQ(QApplication::focusWidget(), field);
     // The program's own edit commits in place, once, and keeps the focus.
-    auto* smart = new CSmartEdit;
+    auto* smart = new CSmartEdit(nullptr, kProgramEditRules);
     frame.GetPanel(59433)->setWidget(smart);
     int smartCommits = 0;
     QObject::connect(smart, &CSmartEdit::commitNotify, [&smartCommits] { ++smartCommits; });

@@ -8,7 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "Tessel/ui/controls/history_combo.h"
+#include "QuorvelPages/history_combo.h"
 #include "support/qt_bench.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "Tessel/ui/controls/flex_list_ctrl.h"
+#include "QuorvelPages/flex_list.h"
 #include "support/qt_bench.h"
 
 namespace {

@@ -28,7 +28,7 @@ class CFontNameComboBox;
 class CFontNameEdit : public CSmartEdit {
     Q_OBJECT
 public:
-    CFontNameEdit() = default;
+    CFontNameEdit() : CSmartEdit(nullptr, kProgramEditRules) {}
     void SetComboBox(CFontNameComboBox* box) { m_box = box; }
     // Whether the text is drawn grey now.
     bool IsShownGrey() const;

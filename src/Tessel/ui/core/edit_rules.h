@@ -1,56 +1,16 @@
 #pragma once
-// The rules of the program's edit fields that need no window: number texts
-// read and written in the C locale whatever the user's locale, the hex
-// colour filter's test, the profile form of an entry history and the
-// scrolling arithmetic of a skinned page. No Qt here.
+// The rules of the program's edit fields that need no window: the hex
+// colour filter's test, array texts and the scrolling arithmetic of a
+// skinned page (the number texts are platform/number_text.h's). No Qt here.
 #include <string>
 #include <string_view>
 #include <vector>
 
-class CProfile;
-
-// The leading real number of a text as C strtod reads it in the C locale:
-// white space, a sign, digits with "." as the decimal point and an
-// exponent. `ok` (when given) is true when the number reaches the end of the
-// text; an empty text gives 0.0 with ok true. No number gives 0.0. A number
-// beyond the range of double gives infinity with its sign.
-double ParseRealText(std::string_view text, bool* ok = nullptr);
-// The text as a signed integer the way a dialog item reads one: spaces
-// around it are allowed, anything else fails. A value beyond int saturates
-// to the nearest end of int (and still counts as a number).
-bool ParseIntText(std::string_view text, int& value);
-// The leading integer by C atoi rules (0 when none), saturating.
-int LeadingIntText(std::string_view text);
-// "1.50" -> "1.5", "2.00" -> "2", "0.0" -> "0"; texts without a "." or
-// ending in "." are left alone.
-std::string TrimTrailingZeros(std::string text);
-// The value with `decimals` decimals ("%.<n>f" in the C locale), trailing
-// zeros trimmed when asked.
-std::string FormatRealText(double value, int decimals, bool trimZeros);
-// Spaces trimmed at both ends.
-std::string TrimSpaces(std::string_view text);
-// The text length an integer field of that range needs: the digits of the
-// larger magnitude plus one for a sign.
-int IntTextLimit(int minimum, int maximum);
-// The same for a real field: the digits of the larger magnitude (truncated
-// toward zero), plus the decimals, plus one.
-int RealTextLimit(int precision, double minimum, double maximum);
+#include "platform/number_text.h"
 
 // True for the empty text, or "#" followed by at most six hex digits, or at
 // most six hex digits.
 bool IsValidHexColorText(std::string_view text);
-
-// An entry history in a profile section: "Count" and "#0", "#1", ... most
-// recent first. Reads up to min(Count, maximum) keys, skipping missing and
-// empty values.
-std::vector<std::string> ReadHistory(CProfile& profile, std::string_view section, int maximum);
-// Replaces the section by the entries written densely ("#0".."#n-1" for the
-// n that could be written) and "Count" = n. An empty section name writes
-// nothing and answers 0 (it would name the whole profile).
-int WriteHistory(CProfile& profile, std::string_view section, const std::vector<std::string>& entries);
-// Deletes the section and everything below it; an empty name deletes
-// nothing and answers false.
-bool DeleteHistorySection(CProfile& profile, std::string_view section);
 
 // Vertical scrolling of a page whose content is taller than the page.
 struct CPageScrollState {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Tessel/ui/controls/history_combo.h"
+#include "QuorvelPages/history_combo.h"
 #include "Tessel/ui/core/open_url.h"
 
 class QComboBox;

@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 #include "Tessel/model/commands/message_sink.h"
-#include "Tessel/ui/controls/history_combo.h"
+#include "QuorvelPages/history_combo.h"
 #include "Tessel/ui/core/file_helpers.h"
 #include "Tessel/ui/core/open_url.h"
 #include "Tessel/ui/dialogs/export_dialogs.h"

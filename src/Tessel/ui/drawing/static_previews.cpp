@@ -130,33 +130,11 @@ QImage RenderFillPreview(CRasterCanvas& canvas, const CRenderFill& fill, int wid
 
 // ---- CStaticBitmap ---------------------------------------------------------
 
-CStaticBitmap::CStaticBitmap(QWidget* parent) : QWidget(parent) {}
+CStaticBitmap::CStaticBitmap(QWidget* parent) : pagectl::CStaticBitmap(parent, true) {}
 
 bool CStaticBitmap::SetBitmap(int pictureId) {
     SetImage(LoadPicture(pictureId));
-    return !m_image.isNull();
-}
-
-void CStaticBitmap::SetImage(const QImage& image) {
-    m_image = image;
-    updateGeometry();
-    update();
-}
-
-QSize CStaticBitmap::sizeHint() const { return m_image.isNull() ? QSize(16, 16) : m_image.size(); }
-
-void CStaticBitmap::paintEvent(QPaintEvent*) {
-    // The parent's background shows through: only the picture is drawn.
-    if (m_image.isNull()) return;
-    QPainter painter(this);
-    DrawTransparentBitmap(painter, (width() - m_image.width()) / 2, (height() - m_image.height()) / 2, m_image,
-                          kPictureKey);
-}
-
-void CStaticBitmap::changeEvent(QEvent* event) {
-    // Enabling does not change the picture.
-    if (event->type() == QEvent::EnabledChange) return;
-    QWidget::changeEvent(event);
+    return !GetImage().isNull();
 }
 
 // ---- swatches --------------------------------------------------------------

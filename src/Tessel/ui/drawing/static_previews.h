@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "QuorvelPages/page_controls.h"
 #include "Tessel/swf/render/raster_canvas.h"
 #include "Tessel/swf/render/render_paint.h"
 
@@ -47,23 +48,17 @@ QImage CanvasImage(const CRasterCanvas& canvas);
 // only one row per checkerboard band is drawn and the rows are repeated.
 QImage RenderFillPreview(CRasterCanvas& canvas, const CRenderFill& fill, int width, int height);
 
-// A picture centred on the page background, its key colour left out. A
-// picture that does not load leaves the control empty.
-class CStaticBitmap : public QWidget {
+// A picture centred on the page background, its key colour left out: the
+// shared bitmap static with a transparent background. A picture that does
+// not load leaves the control empty.
+class CStaticBitmap : public pagectl::CStaticBitmap {
+    Q_OBJECT
 public:
     explicit CStaticBitmap(QWidget* parent = nullptr);
     // The program's picture of the id; false when there is none.
     bool SetBitmap(int pictureId);
-    void SetImage(const QImage& image);
-    const QImage& GetImage() const { return m_image; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    QImage m_image;
+    void SetImage(const QImage& image) { pagectl::CStaticBitmap::SetBitmap(image); }
+    const QImage& GetImage() const { return GetBitmap(); }
 };
 
 class CColorSwatch : public QWidget {

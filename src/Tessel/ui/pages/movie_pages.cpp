@@ -443,7 +443,7 @@ CAlbumFlipPropertyPage::CAlbumFlipPropertyPage(QWidget* parent) : CSkinPropertyP
     m_index = Named(new QCheckBox(tr("Create index page"), content), 1673);
     grid->addWidget(m_index, 2, 3, 1, 3);
     m_passwordCheck = Named(new QCheckBox(tr("Password"), content), 1610);
-    m_password = Named(new CSmartEdit(content), 1671);
+    m_password = Named(new CSmartEdit(content, kProgramEditRules), 1671);
     m_password->setEchoMode(QLineEdit::Password);
     grid->addWidget(m_passwordCheck, 3, 3);
     grid->addWidget(m_password, 3, 4);

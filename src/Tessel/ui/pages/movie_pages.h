@@ -12,6 +12,9 @@ class CColorButton;
 class CDropSliderButton;
 class CElement;
 class CNumberEdit;
+namespace pagectl {
+class CSmartEdit;
+}  // namespace pagectl
 class CTransparentBtn;
 class QCheckBox;
 class QComboBox;
@@ -128,7 +131,7 @@ private:
     QCheckBox* m_loop;
     QCheckBox* m_index;
     QCheckBox* m_passwordCheck;
-    class CSmartEdit* m_password;
+    pagectl::CSmartEdit* m_password;
     bool m_filling = false;
 };
 

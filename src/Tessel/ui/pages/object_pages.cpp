@@ -35,7 +35,7 @@
 #include "Tessel/ui/controls/drop_slider.h"
 #include "Tessel/ui/controls/ebitmap_btn.h"
 #include "Tessel/ui/controls/flat_button.h"
-#include "Tessel/ui/controls/flex_list_ctrl.h"
+#include "Tessel/ui/controls/bitmap_fill_list.h"
 #include "Tessel/ui/controls/hex_color_edit.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/controls/smart_edit.h"
@@ -366,7 +366,7 @@ void CEditGeneralPage::CreateControls() {
     grid->setColumnMinimumWidth(0, 64);
 
     auto* nameLabel = new QLabel(tr("&Name:"), content);
-    auto* name = Named(new CSmartEdit(content), kIdName);
+    auto* name = Named(new CSmartEdit(content, kProgramEditRules), kIdName);
     name->setAccessibleName(tr("Name"));
     nameLabel->setBuddy(name);
     auto* mask = Named(new QCheckBox(tr("Serve as &mask"), content), kIdMask);

@@ -23,7 +23,7 @@
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/template_info.h"
-#include "Tessel/ui/controls/history_combo.h"
+#include "QuorvelPages/history_combo.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/controls/smart_edit.h"
 #include "Tessel/ui/controls/transparent_button.h"
@@ -81,7 +81,7 @@ CScenePropertiesPage::CScenePropertiesPage(QWidget* parent)
     auto* line = Named(new QFrame(content), 1680);
     line->setFrameShape(QFrame::VLine);
     grid->addWidget(line, 0, 1, 4, 1);
-    m_name = Named(new CSmartEdit(content), 1016);
+    m_name = Named(new CSmartEdit(content, kProgramEditRules), 1016);
     grid->addWidget(Caption(content, tr("&Name:"), m_name), 0, 2);
     grid->addWidget(m_name, 0, 3, 1, 3);
     m_specify = Named(new QCheckBox(tr("&Specify total frames:"), content), 1575);
@@ -350,7 +350,7 @@ CBkScenePropertyPage::CBkScenePropertyPage(QWidget* parent)
     auto* line = Named(new QFrame(content), 1680);
     line->setFrameShape(QFrame::VLine);
     grid->addWidget(line, 0, 1, 3, 1);
-    m_name = Named(new CSmartEdit(content), 1016);
+    m_name = Named(new CSmartEdit(content, kProgramEditRules), 1016);
     grid->addWidget(Caption(content, tr("&Name:"), m_name), 0, 2);
     grid->addWidget(m_name, 0, 3);
     m_scenes = Named(new QListWidget(content), 1692);

@@ -9,7 +9,10 @@
 
 class CHistoryComboBox;
 class CNumberEdit;
+namespace pagectl {
 class CSmartEdit;
+}  // namespace pagectl
+using CSmartEdit = pagectl::CSmartEdit;
 class CTransparentBtn;
 class QCheckBox;
 class QComboBox;

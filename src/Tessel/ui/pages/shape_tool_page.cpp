@@ -24,7 +24,7 @@
 #include "Tessel/ui/controls/drop_slider.h"
 #include "Tessel/ui/core/edit_rules.h"
 #include "Tessel/ui/controls/flat_button.h"
-#include "Tessel/ui/controls/flex_list_ctrl.h"
+#include "Tessel/ui/controls/bitmap_fill_list.h"
 #include "Tessel/ui/drawing/gradient_fill_editor.h"
 #include "Tessel/ui/controls/hex_color_edit.h"
 #include "Tessel/ui/controls/number_edit.h"

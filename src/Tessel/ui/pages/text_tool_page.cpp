@@ -135,7 +135,7 @@ void CDlgTextTool::Build() {
     maxLength->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), maxLength));
     place(kMaxLength, maxLength, tr("Max Characters"));
     grid->addWidget(new QLabel(tr("Var:")), row, column++);
-    place(kVariable, new CSmartEdit, tr("Bind to Variable"));
+    place(kVariable, new CSmartEdit(nullptr, kProgramEditRules), tr("Bind to Variable"));
 
     row = 1;
     column = 0;
@@ -183,7 +183,7 @@ void CDlgTextTool::Build() {
     place(kLeading, spin(-360, 360), tr("Line Spacing"));
     slider(1100);
     picture(kUrlIcon, 4422);
-    place(kUrl, new CSmartEdit, tr("URL"));
+    place(kUrl, new CSmartEdit(nullptr, kProgramEditRules), tr("URL"));
     auto* target = new CSmartComboBox;
     target->addItems({"_blank", "_parent", "_self", "_top"});
     target->setCurrentIndex(-1);

@@ -14,7 +14,10 @@
 class CTextTool;
 class CNumberEdit;
 class CSmartComboBox;
+namespace pagectl {
 class CSmartEdit;
+}  // namespace pagectl
+using CSmartEdit = pagectl::CSmartEdit;
 class QAbstractButton;
 class QComboBox;
 

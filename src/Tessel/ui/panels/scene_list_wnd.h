@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "Tessel/ui/controls/flex_list_ctrl.h"
+#include "QuorvelPages/flex_list.h"
 #include "Tessel/ui/panels/sizing_bar.h"
 
 class CEBitmapBtn;

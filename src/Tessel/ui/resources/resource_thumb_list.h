@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "Tessel/ui/controls/flex_list_ctrl.h"
+#include "QuorvelPages/flex_list.h"
 
 class CElement;
 class CResourceItemInfo;

@@ -116,7 +116,7 @@ void CEditComponentParamPage::AddParamControl(int row, int id, const CComponentP
         });
         editor = combo;
     } else if (param.input == "edit") {
-        auto* edit = new CSmartEdit(content);
+        auto* edit = new CSmartEdit(content, kProgramEditRules);
         edit->setText(QString::fromStdString(param.value));
         edit->StoreValue();
         if (param.type == "number")

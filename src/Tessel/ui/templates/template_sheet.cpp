@@ -71,7 +71,7 @@ CEditMCEditTextDialog::CEditMCEditTextDialog(std::vector<CPlacement*> places, CT
     setObjectName(QStringLiteral("CEditMCEditTextDialog"));
     setWindowTitle(QStringLiteral("Edit Text"));
     auto* form = new QFormLayout;
-    m_text = new CSmartEdit(this);
+    m_text = new CSmartEdit(this, kProgramEditRules);
     m_text->setObjectName(QStringLiteral("1507"));
     m_text->setAccessibleName(QStringLiteral("Text"));
     form->addRow(QStringLiteral("&Text:"), m_text);

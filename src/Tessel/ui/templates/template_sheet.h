@@ -21,7 +21,10 @@ class CColorButton;
 class CFontNameComboBox;
 class CInstance;
 class CNumberEdit;
+namespace pagectl {
 class CSmartEdit;
+}  // namespace pagectl
+using CSmartEdit = pagectl::CSmartEdit;
 class CStaticShapePreview;
 class QComboBox;
 class QDoubleSpinBox;

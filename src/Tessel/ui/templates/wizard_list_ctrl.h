@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "Tessel/ui/controls/flex_list_ctrl.h"
+#include "QuorvelPages/flex_list.h"
 #include "platform/com/guid.h"
 
 // One choice of the New From Template dialog: a built-in one or an

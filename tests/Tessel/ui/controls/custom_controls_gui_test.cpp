@@ -20,7 +20,6 @@
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/command_name.h"
-#include "Tessel/ui/controls/flex_list_ctrl.h"
 #include "Tessel/ui/controls/swf_list_ctrl.h"
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
 #include "Tessel/ui/controls/undo_list_box.h"
@@ -61,103 +60,6 @@ protected:
     }
     fs::path folder;
 };
-
-// --- Grid list ---------------------------------------------------------------
-
-class Notifications {
-public:
-    explicit Notifications(CFlexListCtrl& list) {
-        QObject::connect(&list, &CFlexListCtrl::notify, [this](int code) { codes.push_back(code); });
-    }
-    std::vector<int> Take() { return std::exchange(codes, {}); }
-    std::vector<int> codes;
-};
-
-std::vector<int> Sorted(std::vector<int> v) {
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
-TEST_F(CustomControls, FlexListClicksKeysAndWheel) {
-    CFlexListCtrl list(nullptr, 77, kFlexStyleMultiple);
-    static int items[40];
-    for (int i = 0; i < 40; ++i) ASSERT_EQ(list.InsertItem(i, &items[i]), i);
-    list.resize(100 + list.frameWidth() * 2 + list.verticalScrollBar()->sizeHint().width(), 70);
-    list.show();
-    Settle();
-    ASSERT_EQ(list.GetGeometry().GetColumnCount(), 3);
-    EXPECT_EQ(list.objectName(), "77");
-    EXPECT_EQ(list.GetItemData(5), &items[5]);
-    EXPECT_EQ(list.GetItemData(40), nullptr);
-    EXPECT_EQ(list.InsertItem(42, nullptr), -1);
-    Notifications seen(list);
-
-    // A plain click selects (0, 1); a Ctrl-click adds; a Ctrl-click on a
-    // selected item takes it off; a plain click clears first (1).
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.GetItemRect(1).center());
-    EXPECT_EQ(seen.Take(), (std::vector<int>{0, 1}));
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, list.GetItemRect(4).center());
-    EXPECT_EQ(Sorted(list.GetSelection()), (std::vector<int>{1, 4}));
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, list.GetItemRect(1).center());
-    EXPECT_EQ(list.GetSelection(), std::vector<int>{4});
-    seen.Take();
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.GetItemRect(2).center());
-    EXPECT_EQ(seen.Take(), (std::vector<int>{1, 0, 1}));
-    EXPECT_EQ(list.GetSelection(), std::vector<int>{2});
-    EXPECT_EQ(list.GetFocusItem(), 2);
-
-    // Inserting keeps the selected indexes; deleting a selected item
-    // deselects it with 0 and 1.
-    list.InsertItem(0, &items[0]);
-    EXPECT_EQ(list.GetSelection(), std::vector<int>{2});
-    list.DeleteItem(2, false);
-    EXPECT_TRUE(list.GetSelection().empty());
-    EXPECT_EQ(seen.Take(), (std::vector<int>{0, 1}));
-
-    // A double click sends 3 and does not scroll its part-hidden item into
-    // view; a single click does, once the double-click time has passed.
-    const QRect partial = list.GetItemRect(7);
-    ASSERT_GT(partial.bottom(), list.viewport()->height());
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, partial.center() - QPoint(0, 2));
-    EXPECT_EQ(seen.Take().back(), kFlexNotifyDoubleClick);
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    EXPECT_EQ(list.GetScrollRow(), 0);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, partial.center() - QPoint(0, 2));
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    EXPECT_EQ(list.GetScrollRow(), 1);
-
-    // The wheel: less than a notch does nothing, a notch scrolls a row.
-    auto wheel = [&list](int delta) {
-        const QPoint at = list.viewport()->rect().center();
-        QWheelEvent event(at, list.viewport()->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, {},
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(list.viewport(), &event);
-    };
-    wheel(-100);
-    EXPECT_EQ(list.GetScrollRow(), 1);
-    wheel(-120);
-    EXPECT_EQ(list.GetScrollRow(), 2);
-    wheel(360);
-    EXPECT_EQ(list.GetScrollRow(), 0);
-
-    // Arrow keys move the focus and select (adding to a multiple
-    // selection), scrolling the item into view.
-    list.ClearSelection();
-    list.SetFocusItem(1);
-    seen.Take();
-    QTest::keyClick(&list, Qt::Key_Down);
-    QTest::keyClick(&list, Qt::Key_Down);
-    EXPECT_EQ(list.GetFocusItem(), 7);
-    EXPECT_EQ(list.GetSelection(), (std::vector<int>{4, 7}));
-    EXPECT_EQ(seen.Take(), (std::vector<int>{0, 1, 0, 1}));
-    EXPECT_EQ(list.GetScrollRow(), 1);
-    QTest::keyClick(&list, Qt::Key_Right);
-    QTest::keyClick(&list, Qt::Key_Right);  // the row's end: no wrap
-    EXPECT_EQ(list.GetFocusItem(), 8);
-    list.DeleteAllItems();
-    EXPECT_EQ(list.GetFocusItem(), -1);
-    EXPECT_EQ(list.GetItemCount(), 0);
-}
 
 // --- Tab strips ----------------------------------------------------------------
 

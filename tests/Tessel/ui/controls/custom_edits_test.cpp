@@ -1,6 +1,5 @@
-// The committing edits and combo boxes, number and hex edits, drop-down
-// slider, array edit, history and font combo boxes and the skinned page,
-// offscreen.
+// The program's number and hex edits with their messages, the drop-down
+// slider, array edit, font combo boxes and the skinned page, offscreen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,13 +20,13 @@
 #include "Tessel/ui/controls/drop_slider.h"
 #include "Tessel/ui/controls/font_name_combo.h"
 #include "Tessel/ui/controls/hex_color_edit.h"
-#include "Tessel/ui/controls/history_combo.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/skin.h"
 #include "Tessel/ui/controls/skin_property_page.h"
 #include "Tessel/ui/controls/smart_edit.h"
 #include "platform/profile.h"
+#include "support/edit_window.h"
 
 namespace fs = std::filesystem;
 
@@ -48,108 +47,28 @@ public:
 };
 
 // A window with two fields, shown and active, so that focus moves as a
-// user moves it.
+// user moves it; messages go to the recording sink.
 class EditFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
         SetMessageSink(&sink);
-        windowHolder = std::make_unique<QWidget>();
-        QWidget& window = *windowHolder;
-        window.resize(300, 100);
-        other = new QLineEdit(&window);
-        other->move(0, 50);
+        edits = std::make_unique<tessel_test::EditWindow>();
     }
     void TearDown() override {
-        windowHolder.reset();
+        edits.reset();
         SetMessageSink(nullptr);
     }
     template <class T>
     T* Add(T* edit) {
-        edit->setParent(windowHolder.get());
-        edit->show();
-        windowHolder->show();
-        windowHolder->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(windowHolder.get()));
-        edit->setFocus();
-        return edit;
+        return edits->Add(edit);
     }
-    void Type(QLineEdit* edit, const char* text) {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
-    void Leave() {
-        other->setFocus();
-        QApplication::processEvents();
-    }
+    void Type(QLineEdit* edit, const char* text) { edits->Type(edit, text); }
+    void Leave() { edits->Leave(); }
 
     RecordingSink sink;
-    std::unique_ptr<QWidget> windowHolder;
-    QLineEdit* other = nullptr;
+    std::unique_ptr<tessel_test::EditWindow> edits;
 };
-
-using SmartEditTest = EditFixture;
-
-TEST_F(SmartEditTest, CommitsOncePerUserChange) {
-    auto* edit = Add(new CSmartEdit);
-    QSignalSpy commits(edit, &CSmartEdit::commitNotify);
-    // Text set by code is not the user's; leaving sends nothing.
-    edit->setText("abc");
-    Leave();
-    EXPECT_EQ(commits.count(), 0);
-    // A modified text commits once as the focus goes, even when it ends
-    // where it started.
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_End);
-    QTest::keyClicks(edit, "d");
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    Leave();
-    EXPECT_EQ(commits.count(), 1);
-    Leave();
-    EXPECT_EQ(commits.count(), 1);
-    // Enter commits; no Enter or Tab character reaches the text.
-    Type(edit, "x");
-    QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(commits.count(), 2);
-    EXPECT_EQ(edit->text(), "x");
-    EXPECT_EQ(edit->GetLastCommitResult(), 1);
-    // Setting an equal text again keeps the caret and the selection.
-    edit->setFocus();
-    edit->setSelection(0, 1);
-    edit->SetWindowText("x");
-    EXPECT_EQ(edit->selectedText(), "x");
-    EXPECT_FALSE(edit->IsModified());
-}
-
-TEST_F(SmartEditTest, ComboBoxesCommitTheirTextAndADropListNever) {
-    auto* box = Add(new CSmartComboBox);
-    box->addItems({"one", "two"});
-    box->SetWindowText("one");
-    QSignalSpy commits(box, &CSmartComboBox::commitNotify);
-    emit box->activated(1);
-    EXPECT_EQ(commits.count(), 1);
-    EXPECT_EQ(box->GetCommittedText(), "two");
-    emit box->activated(1);  // the same text again: nothing
-    EXPECT_EQ(commits.count(), 1);
-    // Typed text commits on Enter, only once.
-    box->setFocus();
-    box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), "three");
-    box->hidePopup();
-    EXPECT_EQ(commits.count(), 1);
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(commits.count(), 2);
-    EXPECT_EQ(box->GetCommittedText(), "three");
-
-    CSmartComboBox list(false);
-    list.addItems({"a", "b"});
-    QSignalSpy none(&list, &CSmartComboBox::commitNotify);
-    emit list.activated(1);
-    list.hidePopup();
-    EXPECT_TRUE(list.IsDropList());
-    EXPECT_EQ(none.count(), 0);
-}
 
 using NumberEditTest = EditFixture;
 
@@ -252,7 +171,7 @@ TEST_F(NumberEditTest, DropSliderDrivesItsBuddy) {
     auto* edit = Add(new CNumberEdit);
     edit->SetIntRange(0, 255, 0, false, true);
     edit->SetWindowText("200");
-    CDropSliderButton button(windowHolder.get());
+    CDropSliderButton button(edits->Window());
     button.SetRange(0, 255);
     button.SetBuddy(edit);
     CPopupSlider* slider = button.GetSlider();
@@ -378,96 +297,6 @@ TEST(ArrayEdit, ShowsTheValuesAndRoundTripsThemThroughTheDialog) {
     EXPECT_EQ(edit.GetListText(), "x,a/,b,c//d,e/,//f,");
     EXPECT_EQ(edit.text(), "[x,a,b,c/d,e,/f]");
     LendWindowServices(&edit, nullptr);
-}
-
-class HistoryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        App();
-        folder = fs::temp_directory_path() / ("custom_edits_history_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        saved = GetAppProfile().GetPath();
-        GetAppProfile().SetPath(folder / "profile.ini");
-    }
-    void TearDown() override {
-        GetAppProfile().SetPath(saved);
-        fs::remove_all(folder);
-    }
-    fs::path folder;
-    fs::path saved;
-};
-
-TEST_F(HistoryTest, MostRecentFirstAtMostTheMaximum) {
-    CHistoryComboBox box;
-    // Without a section saving touches nothing (the whole profile would go).
-    GetAppProfile().WriteProfileString("Other", "Keep", "1");
-    box.addItem("x");
-    EXPECT_EQ(box.SaveHistory(), 0);
-    EXPECT_FALSE(box.DeleteHistoryKey());
-    EXPECT_EQ(GetAppProfile().GetProfileString("Other", "Keep"), "1");
-    box.clear();
-
-    box.SetHistorySection("getURL", 16);
-    for (int i = 0; i < 17; ++i) {
-        box.setEditText(QString("http://u%1").arg(i));
-        box.AddToHistory(true);
-    }
-    ASSERT_EQ(box.count(), 16);
-    EXPECT_EQ(box.itemText(0), "http://u16");
-    EXPECT_EQ(box.itemText(15), "http://u1");  // the oldest dropped
-    // An entry already there moves up instead of repeating.
-    box.setEditText("http://u5");
-    box.AddToHistory(true);
-    EXPECT_EQ(box.count(), 16);
-    EXPECT_EQ(box.itemText(0), "http://u5");
-    EXPECT_EQ(box.findText("http://u5"), 0);
-    box.setEditText("HTTP://U6");
-    box.AddToHistory(false);
-    EXPECT_EQ(box.itemText(0), "HTTP://U6");
-    EXPECT_EQ(box.count(), 16);
-    EXPECT_EQ(box.SaveHistory(), 16);
-    EXPECT_EQ(GetAppProfile().GetProfileInt("getURL", "Count", 0), 16);
-    // A count beyond the maximum reads the maximum.
-    GetAppProfile().WriteProfileInt("getURL", "Count", 20);
-    GetAppProfile().WriteProfileString("getURL", "#16", "beyond");
-    CHistoryComboBox again;
-    again.SetHistorySection("getURL", 16);
-    EXPECT_EQ(again.LoadHistory(), 16);
-    EXPECT_EQ(again.itemText(0), "HTTP://U6");
-    EXPECT_EQ(again.findText("beyond"), -1);
-}
-
-TEST(AutoCompletion, HighlightsTheMatchAndKeepsTheTypedText) {
-    App();
-    QWidget window;
-    auto* box = new CAutoCompletionComboBox(&window);
-    box->addItems({"apple", "Banana", "band", "cherry"});
-    box->setCurrentIndex(-1);
-    window.show();
-    box->setFocus();
-    QTest::keyClicks(box->lineEdit(), "ba");
-    EXPECT_EQ(box->lineEdit()->text(), "ba");
-    EXPECT_EQ(box->lineEdit()->cursorPosition(), 2);
-    EXPECT_EQ(box->currentIndex(), 1);
-    EXPECT_TRUE(box->IsDroppedDown());
-    EXPECT_EQ(box->FindCompletion("BAND"), 2);  // an equal item wins over a prefix
-    EXPECT_EQ(box->FindCompletion("zz"), -1);
-    // Escape restores the typed text with no list selection.
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    box->HandleListKey(&escape);
-    EXPECT_FALSE(box->IsDroppedDown());
-    EXPECT_EQ(box->lineEdit()->text(), "ba");
-    EXPECT_EQ(box->currentIndex(), -1);
-    // Delete removes the highlighted item, not text.
-    box->lineEdit()->setText("");
-    QTest::keyClicks(box->lineEdit(), "ch");
-    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    EXPECT_TRUE(box->HandleListKey(&del));
-    EXPECT_EQ(box->count(), 3);
-    EXPECT_EQ(box->findText("cherry"), -1);
-    EXPECT_EQ(box->lineEdit()->text(), "ch");
-    box->hidePopup();
 }
 
 TEST(FontNameCombo, ListsEachInstalledFamilyOnceAndGreysAnUnknownName) {

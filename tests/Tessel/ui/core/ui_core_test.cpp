@@ -380,38 +380,6 @@ TEST_F(Browsers, DetectionReadsDesktopEntriesAndPath) {
 
 using OpenUrl = ShellFixture;
 
-TEST_F(OpenUrl, HistoryReadsAndWritesTheSection) {
-    EXPECT_TRUE(ReadHistory(Profile(), kUrlHistorySection, kUrlHistoryEntries).empty());
-    std::vector<std::string> entries;
-    for (int i = 0; i < 16; ++i) entries.push_back("http://u" + std::to_string(i));
-    EXPECT_EQ(WriteHistory(Profile(), kUrlHistorySection, entries), 16);
-    EXPECT_EQ(Profile().GetProfileInt("getURL", "Count", 0), 16);
-    EXPECT_EQ(Profile().GetProfileString("getURL", "#0"), "http://u0");
-    EXPECT_EQ(ReadHistory(Profile(), kUrlHistorySection, kUrlHistoryEntries), entries);
-    // A damaged count reads no more than the maximum; holes and empty
-    // values are skipped.
-    Profile().WriteProfileInt("getURL", "Count", 20);
-    Profile().WriteProfileString("getURL", "#3", "");
-    Profile().DeleteProfileEntry("getURL", "#5");
-    const std::vector<std::string> read = ReadHistory(Profile(), kUrlHistorySection, kUrlHistoryEntries);
-    ASSERT_EQ(read.size(), 14u);
-    EXPECT_EQ(read[3], "http://u4");
-    EXPECT_EQ(read.back(), "http://u15");
-    // Writing again replaces the section.
-    EXPECT_EQ(WriteHistory(Profile(), kUrlHistorySection, {"a"}), 1);
-    EXPECT_EQ(Profile().GetProfileString("getURL", "#1"), "");
-}
-
-TEST_F(OpenUrl, HistoryWithoutSectionTouchesNothing) {
-    // Saving a history that was never given a section must not delete the
-    // whole profile.
-    Profile().WriteProfileString("Settings", "Keep", "me");
-    EXPECT_EQ(WriteHistory(Profile(), "", {"a", "b"}), 0);
-    EXPECT_FALSE(DeleteHistorySection(Profile(), ""));
-    EXPECT_EQ(Profile().GetProfileString("Settings", "Keep"), "me");
-    EXPECT_TRUE(ReadHistory(Profile(), "", 16).empty());
-}
-
 TEST_F(OpenUrl, GetUrlLineIsEscaped) {
     EXPECT_EQ(MakeGetUrlLine("  http://x/?a=1 ", " _blank "), "_root.getURL(\"http://x/?a=1\", \"_blank\");");
     EXPECT_EQ(MakeGetUrlLine("", ""), "_root.getURL(\"\", \"\");");

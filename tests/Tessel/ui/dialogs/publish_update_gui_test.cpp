@@ -30,7 +30,7 @@
 #include <sstream>
 
 #include "Tessel/model/commands/message_sink.h"
-#include "Tessel/ui/controls/history_combo.h"
+#include "QuorvelPages/history_combo.h"
 #include "Tessel/ui/dialogs/ie_fix_dlg.h"
 #include "Tessel/ui/dialogs/sheet_publish.h"
 #include "Tessel/ui/dialogs/update_manager.h"

@@ -39,7 +39,7 @@
 #include "Tessel/ui/pages/movie_pages.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/dialogs/open_url_dlg.h"
-#include "Tessel/ui/controls/history_combo.h"
+#include "QuorvelPages/history_combo.h"
 #include "Tessel/ui/panels/properties_panel.h"
 #include "Tessel/ui/resources/resource_item.h"
 #include "Tessel/ui/resources/resource_props.h"

@@ -31,7 +31,7 @@
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/ui/controls/flat_button.h"
-#include "Tessel/ui/controls/flex_list_ctrl.h"
+#include "Tessel/ui/controls/bitmap_fill_list.h"
 #include "Tessel/ui/controls/hex_color_edit.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/controls/tab_ctrl_ex.h"

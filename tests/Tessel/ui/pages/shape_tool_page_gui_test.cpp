@@ -24,7 +24,7 @@
 #include "Tessel/editor/draw_tools.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/ui/controls/flat_button.h"
-#include "Tessel/ui/controls/flex_list_ctrl.h"
+#include "Tessel/ui/controls/bitmap_fill_list.h"
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/dialogs/color_palette_popup.h"

@@ -6,13 +6,35 @@
 // text, Up/Down on a single match take it over, Delete removes the
 // highlighted item, and Escape restores the typed text.
 //
+// With the list keys always on, the edit's own keys act on the list whatever
+// the completion: Enter on the dropped-down list closes it keeping the typed
+// text, Up, Down or Enter take a lone selected entry, Enter and Tab go on to
+// the dialog without the box's own Enter handling, and an empty list closes
+// as soon as it opens.
+//
 // CHistoryComboBox: a most-recent-first list of entries the user confirmed
-// before, kept in a profile section ("Count" and "#0", "#1", ...).
+// before, kept in a profile section ("Count" and "#0", "#1", ...), of the
+// application's profile unless the user gives another.
 #include <QComboBox>
 #include <QLineEdit>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+class CProfile;
+
+// An entry history in a profile section: "Count" and "#0", "#1", ... most
+// recent first. Reads up to min(Count, maximum) keys, skipping missing and
+// empty values.
+std::vector<std::string> ReadHistory(CProfile& profile, std::string_view section, int maximum);
+// Replaces the section by the entries written densely ("#0".."#n-1" for the
+// n that could be written) and "Count" = n. An empty section name writes
+// nothing and answers 0 (it would name the whole profile).
+int WriteHistory(CProfile& profile, std::string_view section, const std::vector<std::string>& entries);
+// Deletes the section and everything below it; an empty name deletes
+// nothing and answers false.
+bool DeleteHistorySection(CProfile& profile, std::string_view section);
 
 class CAutoCompletionComboBoxEdit : public QLineEdit {
     Q_OBJECT
@@ -29,6 +51,8 @@ public:
     explicit CAutoCompletionComboBox(QWidget* parent = nullptr);
     void SetAutoComplete(bool enable) { m_autoComplete = enable; }
     bool GetAutoComplete() const { return m_autoComplete; }
+    void SetListKeysAlways(bool always) { m_listKeysAlways = always; }
+    bool GetListKeysAlways() const { return m_listKeysAlways; }
     // Highlights the match of the edit's text, dropping the list down, and
     // keeps the typed text and caret.
     virtual void AutoComplete();
@@ -39,6 +63,8 @@ public:
     // The keys of the edit while the list is open (also reached from the
     // list); true when handled.
     bool HandleListKey(QKeyEvent* event);
+    // The edit's keys when the list keys are always on; true when handled.
+    bool HandleEditKey(QKeyEvent* event);
 
     void showPopup() override;
     void hidePopup() override;
@@ -54,6 +80,7 @@ private:
     QString m_savedText;
     bool m_cancelled = false;
     bool m_autoComplete = true;
+    bool m_listKeysAlways = false;
     bool m_dropped = false;
     bool m_completing = false;
     // The items case-folded, rebuilt when the list changes.
@@ -68,6 +95,8 @@ public:
     explicit CHistoryComboBox(QWidget* parent = nullptr);
     // The profile section (empty: none) and the most entries kept.
     void SetHistorySection(const std::string& section, int maximum = kDefaultMaximum);
+    // The profile that holds the section (the application's by default).
+    void SetProfile(CProfile& profile) { m_profile = &profile; }
     // Appends the stored entries (up to the maximum, empty ones skipped);
     // the number appended.
     int LoadHistory();
@@ -84,6 +113,9 @@ public:
     std::vector<std::string> GetEntries() const;
 
 private:
+    CProfile& Profile() const;
+
     int m_maximum = kDefaultMaximum;
     std::string m_section;
+    CProfile* m_profile = nullptr;
 };

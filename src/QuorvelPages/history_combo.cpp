@@ -1,13 +1,43 @@
-#include "Tessel/ui/controls/history_combo.h"
+#include "QuorvelPages/history_combo.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QTimer>
 
-#include "Tessel/ui/core/edit_rules.h"
+#include <algorithm>
+
 #include "platform/profile.h"
 
+std::vector<std::string> ReadHistory(CProfile& profile, std::string_view section, int maximum) {
+    std::vector<std::string> entries;
+    if (section.empty()) return entries;
+    const int count = profile.GetProfileInt(section, "Count", 0);
+    for (int i = 0; i < count && i < maximum; ++i) {
+        std::string entry = profile.GetProfileString(section, "#" + std::to_string(i));
+        if (!entry.empty()) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool DeleteHistorySection(CProfile& profile, std::string_view section) {
+    return !section.empty() && profile.DeleteProfileTree(section);
+}
+
+int WriteHistory(CProfile& profile, std::string_view section, const std::vector<std::string>& entries) {
+    if (section.empty()) return 0;
+    DeleteHistorySection(profile, section);
+    // Keys are written densely: an entry that could not be written leaves
+    // no hole that a later read would stop at.
+    int written = 0;
+    for (const std::string& entry : entries)
+        if (profile.WriteProfileString(section, "#" + std::to_string(written), entry)) ++written;
+    profile.WriteProfileInt(section, "Count", written);
+    return written;
+}
+
 void CAutoCompletionComboBoxEdit::keyPressEvent(QKeyEvent* event) {
-    if (auto* box = qobject_cast<CAutoCompletionComboBox*>(parentWidget()); box && box->HandleListKey(event)) return;
+    auto* box = qobject_cast<CAutoCompletionComboBox*>(parentWidget());
+    if (box && (box->HandleListKey(event) || box->HandleEditKey(event))) return;
     // Enter and Tab put no character into the text.
     QLineEdit::keyPressEvent(event);
 }
@@ -83,6 +113,7 @@ void CAutoCompletionComboBox::showPopup() {
     QComboBox::showPopup();
     // The list takes the keyboard; the typed text stays with the edit.
     if (m_edit->text() != text) KeepTypedText(text, 0, 0, cursor);
+    if (m_listKeysAlways && count() == 0) QTimer::singleShot(0, this, [this] { hidePopup(); });
 }
 
 void CAutoCompletionComboBox::hidePopup() {
@@ -132,6 +163,35 @@ bool CAutoCompletionComboBox::HandleListKey(QKeyEvent* event) {
     return false;
 }
 
+bool CAutoCompletionComboBox::HandleEditKey(QKeyEvent* event) {
+    if (!m_listKeysAlways) return false;
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (enter && m_dropped) {
+        // Closing the list keeps what the edit held before.
+        const QString text = m_edit->text();
+        const int start = m_edit->selectionStart(), length = m_edit->selectedText().size();
+        hidePopup();
+        m_edit->setText(text);
+        if (start >= 0) m_edit->setSelection(start, length);
+        event->accept();
+        return true;
+    }
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && m_dropped && count() == 1 &&
+        view()->currentIndex().row() == 0) {
+        m_edit->setText(itemText(0));
+        m_edit->selectAll();
+        event->accept();
+        return true;
+    }
+    if (enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        // Not a character of the text: the dialog takes it.
+        event->ignore();
+        return true;
+    }
+    return false;
+}
+
 bool CAutoCompletionComboBox::eventFilter(QObject* watched, QEvent* event) {
     // While the list is open it has the keyboard: typing goes on in the
     // edit, and the list keys act as the edit's.
@@ -153,13 +213,15 @@ bool CAutoCompletionComboBox::eventFilter(QObject* watched, QEvent* event) {
 
 CHistoryComboBox::CHistoryComboBox(QWidget* parent) : CAutoCompletionComboBox(parent) { SetAutoComplete(false); }
 
+CProfile& CHistoryComboBox::Profile() const { return m_profile ? *m_profile : GetAppProfile(); }
+
 void CHistoryComboBox::SetHistorySection(const std::string& section, int maximum) {
     m_section = section;
     m_maximum = std::max(maximum, 0);
 }
 
 int CHistoryComboBox::LoadHistory() {
-    const std::vector<std::string> entries = ReadHistory(GetAppProfile(), m_section, m_maximum);
+    const std::vector<std::string> entries = ReadHistory(Profile(), m_section, m_maximum);
     for (const std::string& entry : entries) addItem(QString::fromStdString(entry));
     return int(entries.size());
 }
@@ -177,6 +239,8 @@ void CHistoryComboBox::AddToHistory(bool caseSensitive) {
         setCurrentIndex(0);
     }
     while (count() > m_maximum) removeItem(count() - 1);
+    // Removing the selected entry must not take the typed text with it.
+    if (GetListKeysAlways() && lineEdit() && lineEdit()->text() != text) lineEdit()->setText(text);
 }
 
 std::vector<std::string> CHistoryComboBox::GetEntries() const {
@@ -185,6 +249,6 @@ std::vector<std::string> CHistoryComboBox::GetEntries() const {
     return entries;
 }
 
-int CHistoryComboBox::SaveHistory() { return WriteHistory(GetAppProfile(), m_section, GetEntries()); }
+int CHistoryComboBox::SaveHistory() { return WriteHistory(Profile(), m_section, GetEntries()); }
 
-bool CHistoryComboBox::DeleteHistoryKey() { return DeleteHistorySection(GetAppProfile(), m_section); }
+bool CHistoryComboBox::DeleteHistoryKey() { return DeleteHistorySection(Profile(), m_section); }

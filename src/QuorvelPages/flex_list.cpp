@@ -1,4 +1,4 @@
-#include "Tessel/ui/controls/flex_list_ctrl.h"
+#include "QuorvelPages/flex_list.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -12,17 +12,13 @@
 
 #include <algorithm>
 
-#include "Tessel/model/elements/image_element.h"
-#include "Tessel/swf/render/raster_canvas.h"
-#include "Tessel/swf/render/render_paint.h"
-
 namespace {
 
 QRect ToQRect(const CFlexRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
-// A 1-pixel frame on the rectangle's own pixels (right and bottom edges
-// excluded, as the cells count them).
-void FrameRect(QPainter& p, const QRect& r, const QColor& colour) {
+}  // namespace
+
+void CFlexListCtrl::FrameRect(QPainter& p, const QRect& r, const QColor& colour) {
     if (r.width() <= 0 || r.height() <= 0) return;
     p.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
     p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), colour);
@@ -30,10 +26,12 @@ void FrameRect(QPainter& p, const QRect& r, const QColor& colour) {
     p.fillRect(QRect(r.right(), r.top(), 1, r.height()), colour);
 }
 
-}  // namespace
-
-CFlexListCtrl::CFlexListCtrl(QWidget* parent, int id, unsigned listStyle)
-    : QAbstractScrollArea(parent), m_listStyle(listStyle), m_selection(listStyle & kFlexStyleMultiple) {
+CFlexListCtrl::CFlexListCtrl(QWidget* parent, int id, unsigned listStyle, FlexListBehaviour behaviour)
+    : QAbstractScrollArea(parent),
+      m_listStyle(listStyle),
+      m_behaviour(behaviour),
+      m_selection(listStyle & kFlexStyleMultiple) {
+    m_metrics.wholePageScroll = behaviour.wholePageScroll;
     if (id) setObjectName(QString::number(id));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy((listStyle & kFlexStyleAlwaysScrollBar) ? Qt::ScrollBarAlwaysOn
@@ -58,6 +56,13 @@ void CFlexListCtrl::SetListStyle(unsigned style) {
     viewport()->update();
 }
 
+void CFlexListCtrl::SetBehaviour(const FlexListBehaviour& behaviour) {
+    m_behaviour = behaviour;
+    m_metrics.wholePageScroll = behaviour.wholePageScroll;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
 void CFlexListCtrl::SetItemSize(int width, int height) {
     m_metrics.itemWidth = std::max(width, 0);
     m_metrics.itemHeight = std::max(height, 0);
@@ -78,7 +83,10 @@ void CFlexListCtrl::SetMargins(int left, int top, int right, int bottom) {
     viewport()->update();
 }
 
-void CFlexListCtrl::SetBkColor(const QColor& color) { m_background = color; }
+void CFlexListCtrl::SetBkColor(const QColor& color) {
+    m_background = color;
+    viewport()->update();
+}
 
 int CFlexListCtrl::InsertItem(int index, void* data) {
     if (index < 0 || index > GetItemCount()) return -1;
@@ -116,6 +124,7 @@ void* CFlexListCtrl::GetItemData(int index) const {
 
 void CFlexListCtrl::SelectItem(int index, bool notify) {
     KillClickTimer();
+    if (m_behaviour.wholeSelection && !m_selection.IsMultiple()) SetFocusItem(index);
     m_selection.Select(index, notify, [this](int changed) { InvalidateItem(changed); });
 }
 
@@ -156,11 +165,16 @@ void CFlexListCtrl::EnsureVisible(int index) { SetScrollRow(GetGeometry().Scroll
 void CFlexListCtrl::UpdateScrollBars() {
     const CFlexListGeometry g = GetGeometry();
     QScrollBar* bar = verticalScrollBar();
-    const QSignalBlocker block(bar);
-    const int row = bar->value();
-    bar->setRange(0, g.GetMaxScrollRow());
-    bar->setPageStep(std::max(g.GetVisibleRowCount() - 1, 0));
+    const int row = bar->value(), maximum = bar->maximum();
+    {
+        const QSignalBlocker block(bar);
+        bar->setRange(0, g.GetMaxScrollRow());
+        bar->setPageStep(g.GetPageRows());
+    }
     if (bar->value() != row) viewport()->update();
+    // The scroll area shows or hides the bar as its range comes and goes
+    // (the value's own signal stays blocked above).
+    if (bar->maximum() != maximum) emit bar->rangeChanged(bar->minimum(), bar->maximum());
 }
 
 void CFlexListCtrl::SetScrollRow(int row) {
@@ -187,7 +201,7 @@ void CFlexListCtrl::paintEvent(QPaintEvent*) {
     for (int r = first; r <= last; ++r) {
         for (int i = 0; i < columns; ++i) {
             const int index = r * columns + i;
-            if (index >= GetItemCount()) return;
+            if (index >= GetItemCount()) break;
             const QRect cell(g.margins.left + i * (g.itemWidth + g.hSpacing),
                              g.margins.top + (g.itemHeight + g.vSpacing) * (r - g.scrollRow), g.itemWidth,
                              g.itemHeight);
@@ -197,6 +211,11 @@ void CFlexListCtrl::paintEvent(QPaintEvent*) {
             if (m_listStyle & kFlexStyleFrameCells)
                 FrameRect(p, cell.adjusted(-halfH, -halfV, halfH, halfV), Qt::black);
         }
+    }
+    if (m_banding && m_bandMoved && !m_band.isNull()) {
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(m_band.normalized().adjusted(0, 0, -1, -1));
     }
 }
 
@@ -215,45 +234,150 @@ void CFlexListCtrl::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+void CFlexListCtrl::StartClick(int index) {
+    m_clickItem = index;
+    m_clickTimer.start(QApplication::doubleClickInterval() + 1, this);
+}
+
+void CFlexListCtrl::ReplaceSelection(std::vector<int> items) {
+    viewport()->update();
+    m_selection.Replace(std::move(items));
+}
+
+void CFlexListCtrl::LeftPressWhole(int index, bool adds) {
+    SetFocusItem(index);
+    if (!m_selection.IsMultiple()) {
+        SelectItem(index, true);
+        return;
+    }
+    std::vector<int> items;
+    if (adds) {
+        items = GetSelection();
+        const auto found = std::find(items.begin(), items.end(), index);
+        if (found != items.end()) {
+            items.erase(found);
+            ReplaceSelection(std::move(items));
+            return;
+        }
+    }
+    items.push_back(index);
+    KillClickTimer();
+    ReplaceSelection(std::move(items));
+}
+
+void CFlexListCtrl::RightPressWhole(int index) {
+    if (index < 0) {
+        ReplaceSelection({});
+        return;
+    }
+    if (!FindInSelection(index)) ReplaceSelection({index});
+    SetFocusItem(index);
+}
+
 void CFlexListCtrl::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     const QPoint at = event->position().toPoint();
     const int index = HitTest(at.x(), at.y());
-    const auto startClick = [this, index] {
-        m_clickItem = index;
-        m_clickTimer.start(QApplication::doubleClickInterval() + 1, this);
-    };
+    const bool adds = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool multiple = m_listStyle & kFlexStyleMultiple;
     if (event->button() == Qt::LeftButton) {
-        if (m_listStyle & kFlexStyleMultiple) {
-            if (!(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) ClearSelection();
+        if (multiple && index < 0 && m_behaviour.rubberBand) {
+            m_banding = true;
+            m_bandMoved = false;
+            m_bandAdds = adds;
+            m_anchor = at;
+            m_band = QRect();
+            m_bandStart = GetSelection();
+        } else if (m_behaviour.wholeSelection) {
+            if (index >= 0) {
+                LeftPressWhole(index, adds);
+                StartClick(index);
+            } else if (multiple && !adds) {
+                ReplaceSelection({});
+            }
+        } else if (multiple) {
+            if (!adds) ClearSelection();
             if (index >= 0) {
                 SetFocusItem(index);
                 if (FindInSelection(index))
                     DeselectItem(index);
                 else
                     SelectItem(index, true);
-                startClick();
+                StartClick(index);
             }
         } else if (index >= 0) {
             SetFocusItem(index);
             SelectItem(index, true);
-            startClick();
+            StartClick(index);
         }
-    } else if (event->button() == Qt::RightButton && index >= 0) {
-        SetFocusItem(index);
-        SelectItem(index, true);
-        startClick();
+    } else if (event->button() == Qt::RightButton) {
+        if (m_behaviour.wholeSelection) {
+            RightPressWhole(index);
+            if (index >= 0) StartClick(index);
+        } else if (index >= 0) {
+            SetFocusItem(index);
+            SelectItem(index, true);
+            StartClick(index);
+        }
     }
     event->accept();
 }
 
-void CFlexListCtrl::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void CFlexListCtrl::UpdateBand(const QPoint& at) {
+    QPoint point(std::clamp(at.x(), 0, viewport()->width()), at.y());
+    // At the top or bottom edge the list scrolls a row and the anchor
+    // moves with the content.
+    const int row = GetScrollRow();
+    if (point.y() <= 0)
+        SetScrollRow(row - 1);
+    else if (point.y() >= viewport()->height())
+        SetScrollRow(row + 1);
+    const int scrolled = GetScrollRow() - row;
+    if (scrolled) m_anchor.ry() -= scrolled * (m_metrics.itemHeight + m_metrics.vSpacing);
+    point.setY(std::clamp(point.y(), 0, viewport()->height()));
+    const QRect frame(QPoint(std::min(m_anchor.x(), point.x()), std::min(m_anchor.y(), point.y())),
+                      QPoint(std::max(m_anchor.x(), point.x()), std::max(m_anchor.y(), point.y())));
+    if (frame == m_band && !scrolled) return;
+    m_band = frame;
+    const std::vector<int> items = GetGeometry().ItemsIn(
+        {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()});
+    std::vector<int> selection;
+    if (m_bandAdds) {
+        selection = m_bandStart;
+        for (int item : items)
+            if (std::find(selection.begin(), selection.end(), item) == selection.end()) selection.push_back(item);
+    } else {
+        selection = items;
+    }
+    ReplaceSelection(std::move(selection));
+}
+
+void CFlexListCtrl::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_banding) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    m_bandMoved = true;
+    UpdateBand(event->position().toPoint());
+}
+
+void CFlexListCtrl::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_banding) {
+        m_banding = false;
+        if (!m_bandMoved) ReplaceSelection({});
+        m_band = QRect();
+        viewport()->update();
+    }
+    event->accept();
+}
 
 void CFlexListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click is not a click of its own.
     if (event->button() == Qt::LeftButton) {
         KillClickTimer();
         emit notify(kFlexNotifyDoubleClick);
+        const QPoint at = event->position().toPoint();
+        emit leftButtonDoubleClick(event->modifiers(), at.x(), at.y());
     }
     event->accept();
 }
@@ -268,6 +392,13 @@ void CFlexListCtrl::timerEvent(QTimerEvent* event) {
 }
 
 void CFlexListCtrl::keyPressEvent(QKeyEvent* event) {
+    if (m_banding && event->key() == Qt::Key_Escape) {
+        m_banding = false;
+        m_band = QRect();
+        viewport()->update();
+        event->accept();
+        return;
+    }
     if (m_items.empty()) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -291,10 +422,23 @@ void CFlexListCtrl::keyPressEvent(QKeyEvent* event) {
     const int target = GetGeometry().KeyTarget(m_focusItem, key);
     if (target >= 0) {
         SetFocusItem(target);
-        SelectItem(target, true);
+        if (m_behaviour.wholeSelection && m_selection.IsMultiple())
+            ReplaceSelection({target});
+        else
+            SelectItem(target, true);
         EnsureVisible(target);
     }
     event->accept();
+}
+
+void CFlexListCtrl::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void CFlexListCtrl::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 bool CFlexListCtrl::viewportEvent(QEvent* event) {
@@ -309,98 +453,4 @@ bool CFlexListCtrl::viewportEvent(QEvent* event) {
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
-}
-
-// --- Bitmap fill list ------------------------------------------------------
-
-CBitmapFillList::CBitmapFillList(QWidget* parent, int id) : CFlexListCtrl(parent, id, kFlexStyleFrameCells) {
-    SetMargins(0, 0, 0, 0);
-    SetItemSpacing(1, 1);
-    viewport()->setCursor(Qt::PointingHandCursor);
-}
-
-CBitmapFillList::~CBitmapFillList() { DeleteAllItems(); }
-
-int CBitmapFillList::InsertBitmap(int index, CImageElement* image) {
-    auto* record = new Record;
-    record->image = image;
-    const int at = InsertItem(index, record);
-    if (at < 0) delete record;
-    return at;
-}
-
-int CBitmapFillList::FindBitmap(const CImageElement* image) const {
-    for (int i = 0; i < GetItemCount(); ++i)
-        if (static_cast<const Record*>(GetItemData(i))->image == image) return i;
-    return -1;
-}
-
-CImageElement* CBitmapFillList::GetBitmap(int index) const {
-    const auto* record = static_cast<const Record*>(GetItemData(index));
-    return record ? record->image : nullptr;
-}
-
-const QImage* CBitmapFillList::GetThumbnail(int index) const {
-    const auto* record = static_cast<const Record*>(GetItemData(index));
-    return record && record->rendered ? &record->thumbnail : nullptr;
-}
-
-void CBitmapFillList::DrawItem(QPainter& painter, int index, const QRect& cell) {
-    auto* record = static_cast<Record*>(GetItemData(index));
-    if (!record || !record->image) return;
-    const CFlexRect r{cell.left(), cell.top(), cell.left() + cell.width(), cell.top() + cell.height()};
-    const CThumbnailArea fit = FitThumbnail(r, record->image->width, record->image->height);
-    const QRect area = ToQRect(fit.area);
-    // Rendered once per item; a later change of the cell size keeps it.
-    if (!record->rendered && fit.scale > 0) {
-        record->thumbnail = RenderBitmapThumbnail(*record->image, area.width(), area.height(), fit.scale);
-        record->rendered = true;
-    }
-    if (!record->thumbnail.isNull()) painter.drawImage(area.topLeft(), record->thumbnail);
-    if (FindInSelection(index)) FrameRect(painter, cell, QColor(255, 0, 0));
-}
-
-void CBitmapFillList::OnDeleteItem(int index) { delete static_cast<Record*>(GetItemData(index)); }
-
-bool CBitmapFillList::GetItemTip(int index, QString& text) {
-    const CImageElement* image = GetBitmap(index);
-    if (!image) return false;
-    text = QString::fromStdString(FormatBitmapFillTip(image->name, image->width, image->height,
-                                                      static_cast<std::uint32_t>(image->dataLength)));
-    return true;
-}
-
-void CBitmapFillList::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
-
-QImage RenderBitmapThumbnail(const CImageElement& image, int width, int height, float scale) {
-    auto* bitmap = static_cast<CRenderBitmap*>(image.displayObject);
-    if (!bitmap || width <= 0 || height <= 0) return QImage();
-    CRasterCanvas canvas(width, height);
-    canvas.SetScreenLayout(true);
-    canvas.SetColor(CColor(0xFFFFFFFFu));
-    canvas.Clear();
-    CRenderFillArray fills;
-    auto* fill = new CRenderClampedBitmapFill(bitmap);
-    fill->SetMatrix(CAffineMatrix(scale, 0, 0, scale, 0, 0));
-    const int style = fills.Add(fill);
-    canvas.SetFillStyles(&fills);
-    canvas.SetFill0(style);
-    const int right = width * 20, bottom = height * 20;
-    canvas.MoveTo(0, 0);
-    canvas.LineTo(right, 0);
-    canvas.LineTo(right, bottom);
-    canvas.LineTo(0, bottom);
-    canvas.LineTo(0, 0);
-    canvas.Render();
-    const CPixelBuffer pixels = canvas.DetachBitmap();
-    if (pixels.width != width || pixels.height != height ||
-        pixels.pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-        return QImage();
-    QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y) {
-        const int source = pixels.topDown ? y : height - 1 - y;
-        std::copy_n(pixels.pixels.data() + static_cast<std::size_t>(source) * static_cast<std::size_t>(width),
-                    width, reinterpret_cast<std::uint32_t*>(out.scanLine(y)));
-    }
-    return out;
 }

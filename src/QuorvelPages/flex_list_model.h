@@ -1,12 +1,11 @@
 #pragma once
-// The window-free half of the grid list: the cell arithmetic (columns,
-// rows, cell rectangles, hit testing, scrolling a cell into view, arrow-key
-// moves) and the selection with its notifications to the owner. The list
-// window feeds them its client size and scroll row; tests call them
-// directly.
-#include <cstdint>
+// The window-free half of the grid list (flex_list.h): the cell arithmetic
+// (columns, rows, cell rectangles, hit testing, scrolling a cell into view,
+// arrow-key moves) and the selection with its notifications to the owner.
+// The list window feeds them its client size and scroll row; tests call
+// them directly. No Qt: the program's window rules use the rectangles too.
+#include <cstddef>
 #include <functional>
-#include <string>
 #include <vector>
 
 // Codes of the list's notifications to its owner.
@@ -35,6 +34,11 @@ public:
     int clientWidth = 0, clientHeight = 0;
     int count = 0;
     int scrollRow = 0;
+    // How far the list pages and how far it scrolls: false, a page is one
+    // row less than the rows that show and the last row may always be
+    // scrolled to the top of a page; true, a page is every row that shows
+    // and a list whose rows all fit wholly does not scroll at all.
+    bool wholePageScroll = false;
 
     // As many cells as fit the width, never fewer than 1.
     int GetColumnCount() const;
@@ -55,9 +59,14 @@ public:
     // The item an arrow key moves the focus to from focus, or -1: moves
     // never wrap to another row.
     int KeyTarget(int focus, FlexKey key) const;
+    // The rows one page moves (the scroll bar's page step).
+    int GetPageRows() const;
     // The scroll bar's range in rows, as the list sets it: the last row
-    // that may be scrolled to (the page is GetVisibleRowCount() - 1 rows).
+    // that may be scrolled to.
     int GetMaxScrollRow() const;
+    // The items whose cells meet the rectangle (right and bottom edges
+    // excluded), in index order.
+    std::vector<int> ItemsIn(const CFlexRect& area) const;
     // The scroll row after a wheel turn of delta (120 per notch; less
     // than a notch does not scroll), clamped.
     int WheelScrollRow(int delta) const;
@@ -78,6 +87,8 @@ public:
     bool Select(int index, bool notify, const std::function<void(int)>& changed = {});
     bool Deselect(int index, const std::function<void(int)>& changed = {});
     bool Clear();
+    // Sets the whole selection: 0 and 1 once when it differs as a set.
+    bool Replace(std::vector<int> items);
     // An item was removed: it is deselected (with notifications) and every
     // selected index above it moves down by one.
     void OnItemDeleted(int index);
@@ -97,16 +108,3 @@ private:
     Notify m_notify;
     std::vector<int> m_items;
 };
-
-// The bitmap-fill list's tip: string 231 with the image's name, its size in
-// pixels and its stored data size in KB (bytes / 1024, one decimal).
-std::string FormatBitmapFillTip(const std::string& name, int width, int height, std::uint32_t dataBytes);
-
-// The area a thumbnail of a w x h image takes inside a cell: the cell less
-// 2 pixels on each side, shrunk along one axis to keep the image's shape
-// and centred, and the scale (twips per image pixel) its render uses.
-struct CThumbnailArea {
-    CFlexRect area;
-    float scale = 0;
-};
-CThumbnailArea FitThumbnail(const CFlexRect& cell, int imageWidth, int imageHeight);

@@ -1,12 +1,9 @@
-#include "Tessel/ui/core/flex_list_model.h"
+#include "QuorvelPages/flex_list_model.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "platform/string_table.h"
+#include <cstdint>
 
 namespace {
-constexpr unsigned kStringBitmapFillTip = 231;
 constexpr int kWheelNotch = 120;
 }  // namespace
 
@@ -93,13 +90,39 @@ int CFlexListGeometry::KeyTarget(int focus, FlexKey key) const {
     return -1;
 }
 
+int CFlexListGeometry::GetPageRows() const {
+    if (wholePageScroll) return std::max(std::min(GetRowCount(), GetVisibleRowCount()), 1);
+    return std::max(GetVisibleRowCount() - 1, 0);
+}
+
 int CFlexListGeometry::GetMaxScrollRow() const {
+    const int rows = GetRowCount();
+    if (wholePageScroll) {
+        // The range is 0 .. rows with a page of the visible rows, and none
+        // when every row fits (a part-visible last row, counting its gap,
+        // still scrolls).
+        const int visible = GetVisibleRowCount();
+        const int step = itemHeight + vSpacing;
+        const bool needed =
+            rows > visible ||
+            (rows >= visible && std::max(clientHeight - margins.top, 0) + vSpacing < visible * step);
+        return needed ? std::max(rows - GetPageRows() + 1, 0) : 0;
+    }
     // The range is 0 .. rows - 1 with a page of visible - 1 rows; the last
     // position a scroll bar reaches is max - page + 1.
-    const int rows = GetRowCount();
     if (rows <= 0) return 0;
-    const int page = std::max(GetVisibleRowCount() - 1, 0);
+    const int page = GetPageRows();
     return std::max(0, rows - 1 - std::max(page - 1, 0));
+}
+
+std::vector<int> CFlexListGeometry::ItemsIn(const CFlexRect& area) const {
+    std::vector<int> items;
+    for (int i = 0; i < count; ++i) {
+        const CFlexRect r = GetItemRect(i);
+        if (r.left < area.right && area.left < r.right && r.top < area.bottom && area.top < r.bottom)
+            items.push_back(i);
+    }
+    return items;
 }
 
 int CFlexListGeometry::WheelScrollRow(int delta) const {
@@ -145,6 +168,17 @@ bool CFlexListSelection::Clear() {
     return true;
 }
 
+bool CFlexListSelection::Replace(std::vector<int> items) {
+    std::vector<int> before = m_items, after = items;
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    if (before == after) return false;
+    Tell(kFlexNotifySelChanging);
+    m_items = std::move(items);
+    Tell(kFlexNotifySelChanged);
+    return true;
+}
+
 void CFlexListSelection::OnItemDeleted(int index) {
     Deselect(index);
     for (int& item : m_items)
@@ -155,36 +189,4 @@ bool CFlexListSelection::Contains(int index) const { return Find(index) != m_ite
 
 std::size_t CFlexListSelection::Find(int index) const {
     return static_cast<std::size_t>(std::find(m_items.begin(), m_items.end(), index) - m_items.begin());
-}
-
-std::string FormatBitmapFillTip(const std::string& name, int width, int height, std::uint32_t dataBytes) {
-    std::string format = LoadStringId(kStringBitmapFillTip);
-    if (format.empty()) format = "%s\nDimensions: %d x %d\nSize: %.1f KB";
-    const double kb = static_cast<double>(dataBytes) / 1024.0;
-    const int length = std::snprintf(nullptr, 0, format.c_str(), name.c_str(), width, height, kb);
-    if (length < 0) return name;
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format.c_str(), name.c_str(), width, height, kb);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
-CThumbnailArea FitThumbnail(const CFlexRect& cell, int imageWidth, int imageHeight) {
-    CThumbnailArea out;
-    out.area = {cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
-    const int w = out.area.right - out.area.left, h = out.area.bottom - out.area.top;
-    if (w <= 0 || h <= 0 || imageWidth <= 0 || imageHeight <= 0) return out;
-    const float sx = static_cast<float>(w) * 20.0f / static_cast<float>(imageWidth);
-    const float sy = static_cast<float>(h) * 20.0f / static_cast<float>(imageHeight);
-    out.scale = std::min(sx, sy);
-    if (sx > sy) {
-        const int fitted = std::max(1, static_cast<int>(static_cast<float>(w) * sy / sx));
-        out.area.left += (w - fitted) / 2;
-        out.area.right = out.area.left + fitted;
-    } else if (sx < sy) {
-        const int fitted = std::max(1, static_cast<int>(static_cast<float>(h) * sx / sy));
-        out.area.top += (h - fitted) / 2;
-        out.area.bottom = out.area.top + fitted;
-    }
-    return out;
 }
