@@ -1,27 +1,33 @@
 // What the path effects' in-process server serves: the effect classes and
 // their settings pages. The host never links this library: it creates the
-// effects by CLSID through the registry.
+// effects by CLSID through the registry. A build without windows serves the
+// effects alone.
 
 #include "Trevant/module.h"
+#if TESSEL_PLUGIN_PAGES
 #include "Trevant/pages/page_classes.h"
+#endif
 #include "platform/com/inproc_server_entry.h"
-
-namespace {
-
-// The self-registration failure of the page classes.
-constexpr HRESULT kSelfRegClassError = static_cast<HRESULT>(0x80040201);
-
-}  // namespace
 
 HRESULT inproc_server::GetClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object) {
     // The settings pages answer what the effect classes do not.
     const HRESULT hr = GetPathEffectClassObject(module, clsid, riid, object);
+#if TESSEL_PLUGIN_PAGES
     if (hr == S_OK) return hr;
     return GetPathPageClassObject(module, clsid, riid, object);
+#else
+    return hr;
+#endif
 }
 
 HRESULT inproc_server::Register(const std::string& modulePath, bool registering) {
     const HRESULT hr = RegisterPathEffects(modulePath, registering);
+#if TESSEL_PLUGIN_PAGES
+    // The self-registration failure of the page classes.
+    constexpr HRESULT kSelfRegClassError = static_cast<HRESULT>(0x80040201);
     if (FAILED(hr)) return hr;
     return FAILED(RegisterPathPages(modulePath, registering)) ? kSelfRegClassError : S_OK;
+#else
+    return hr;
+#endif
 }

@@ -83,17 +83,22 @@ TEST_F(TrevantModule, RegistersItsFourEffectsWithTheirKinds) {
     EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, ClassKey(kMoveClass)));
     EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_EffectCategory, kMoveClass)));
 
-    // Both settings pages, with their captions and ProgIDs.
-    for (const auto& [clsid, progId, caption] :
-         {std::tuple{kPagePathEffect, "Trevant.PagePathEffect", "Path"},
-          std::tuple{kPageOvalPath, "Trevant.PageOvalPath", "Oval"}}) {
-        EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, ClassKey(clsid), ""), caption);
-        EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, ClassKey(clsid) + "\\ProgID", ""), progId);
-        EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, ClassKey(clsid) + "\\InprocServer32", ""),
-                  TREVANT_MODULE);
-        CLSID found{};
-        ASSERT_EQ(CLSIDFromProgID(progId, &found), S_OK);
-        EXPECT_EQ(found, clsid);
+    // Both settings pages, with their captions and ProgIDs; a build
+    // without windows serves the effects alone.
+    if (TESSEL_PLUGIN_PAGES) {
+        for (const auto& [clsid, progId, caption] :
+             {std::tuple{kPagePathEffect, "Trevant.PagePathEffect", "Path"},
+              std::tuple{kPageOvalPath, "Trevant.PageOvalPath", "Oval"}}) {
+            EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, ClassKey(clsid), ""), caption);
+            EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, ClassKey(clsid) + "\\ProgID", ""), progId);
+            EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, ClassKey(clsid) + "\\InprocServer32", ""),
+                      TREVANT_MODULE);
+            CLSID found{};
+            ASSERT_EQ(CLSIDFromProgID(progId, &found), S_OK);
+            EXPECT_EQ(found, clsid);
+        }
+    } else {
+        EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, ClassKey(kPagePathEffect)));
     }
 
     // Registering again leaves the same keys.
@@ -153,10 +158,14 @@ TEST_F(TrevantModule, EntryPointsServeTheEffectsAndFollowTheLiveObjects) {
     EXPECT_EQ(canUnloadNow(), S_OK);
     void* object = nullptr;
     EXPECT_EQ(getClassObject(kMoveClass, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
-    // The settings pages come after the effects.
-    ASSERT_EQ(getClassObject(kPagePathEffect, IID_IClassFactory, &object), S_OK);
-    static_cast<IUnknown*>(object)->Release();
-    object = nullptr;
+    // The settings pages come after the effects (none without windows).
+    if (TESSEL_PLUGIN_PAGES) {
+        ASSERT_EQ(getClassObject(kPagePathEffect, IID_IClassFactory, &object), S_OK);
+        static_cast<IUnknown*>(object)->Release();
+        object = nullptr;
+    } else {
+        EXPECT_EQ(getClassObject(kPagePathEffect, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+    }
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(getClassObject(kPathEffects[0].clsid, IID_IClassFactory, factory.ReceiveVoid()), S_OK);
     EXPECT_EQ(canUnloadNow(), S_FALSE);

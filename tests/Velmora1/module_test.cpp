@@ -123,7 +123,9 @@ TEST_F(PackModule, UnregisteringRemovesClassesButNotSharedKeys) {
     EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, "AppID"));
 }
 
-// The host asks the effect for its page and creates it by CLSID.
+// The host asks the effect for its page and creates it by CLSID; a build
+// without windows has no pages.
+#if TESSEL_PLUGIN_PAGES
 TEST_F(PackModule, TheEffectsSettingsPageIsRegisteredAndCreatable) {
     const CLSID page = MakeGuid("{61A52055-60DB-417F-B24F-F2CD9CAC365F}");
     const std::string key = "CLSID\\" + GuidToString(page);
@@ -169,6 +171,7 @@ TEST_F(PackModule, TheEffectsSettingsPageIsRegisteredAndCreatable) {
         EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, PageProgId(info))) << info.name;
     }
 }
+#endif
 
 TEST(PackClassTable, HoldsEveryClassInOrder) {
     ASSERT_EQ(kEffectClasses.size(), 25u);
