@@ -103,6 +103,14 @@ window.loadMovie = (url, width, height, stopOn) => new Promise((done) => {
   player.style.width = width + "px";
   player.style.height = height + "px";
   stage.appendChild(player);
+  // On a software renderer the player opens a notice over the stage the first time the pointer
+  // comes over it (after a click, the pointer stays where the next movie's stage appears): the
+  // pictures are of the stage, so the notice never shows.
+  if (player.shadowRoot) {
+    const quiet = document.createElement("style");
+    quiet.textContent = "#hardware-acceleration-modal { display: none !important; }";
+    player.shadowRoot.appendChild(quiet);
+  }
   window.player = player;
   // Each movie traces into its own run: what a movie traces after it is gone reaches no other.
   const run = { traces: [], stopAt: -1, pausing: null, opened: [] };

@@ -79,6 +79,14 @@ tessel.load = function (url, parameters) {
   player.style.width = "100%";
   player.style.height = "100%";
   document.getElementById("stage").appendChild(player);
+  // On a software renderer the player offers a notice about the browser's
+  // hardware acceleration over the movie once the pointer comes over it;
+  // the program's player is no browser, and the notice hides the movie.
+  if (player.shadowRoot) {
+    var quiet = document.createElement("style");
+    quiet.textContent = "#hardware-acceleration-modal { display: none !important; }";
+    player.shadowRoot.appendChild(quiet);
+  }
   tessel.player = player;
   var api = typeof player.ruffle === "function" ? player.ruffle() : player;
   var onCommand = function (command, args) {
