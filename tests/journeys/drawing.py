@@ -129,6 +129,96 @@ def journey_text(c):
     c.check(code == 0, f"the program exited with status {code}")
 
 
+IDENTITY_SCALES = struct.pack("<ffff", 1.0, 0.0, 0.0, 1.0)
+
+
+def unscaled_positions(document):
+    """The translations (twips) of the scene's instances saved with an
+    unscaled, unturned matrix: four floats 1, 0, 0, 1, then x and y."""
+    data = document.scene_bytes()
+    found = []
+    at = data.find(IDENTITY_SCALES)
+    while at >= 0:
+        if at + 24 <= len(data):
+            found.append(struct.unpack_from("<ii", data, at + 16))
+        at = data.find(IDENTITY_SCALES, at + 1)
+    return found
+
+
+def glyph_pixel(shot, box):
+    """The darkest-surrounded dark pixel inside box (left, top, right,
+    bottom; screen pixels) of a screenshot: a point on a drawn glyph."""
+    left, top, right, bottom = box
+    with Image.open(shot) as image:
+        rgb = image.convert("RGB")
+        dark = {(x, y) for y in range(top, bottom) for x in range(left, right)
+                if max(rgb.getpixel((x, y))) < 80}
+    if not dark:
+        return None
+    return max(sorted(dark), key=lambda p: sum((p[0] + dx, p[1] + dy) in dark
+                                               for dx in (-1, 0, 1) for dy in (-1, 0, 1)))
+
+
+def journey_text_move(c):
+    """A text typed, the edit ended by the Transform tool, then a click on
+    the empty stage: nothing is selected. A click on one of the text's
+    glyphs selects it again, and a drag from there moves it: the saved
+    document holds the text at its new place."""
+    s = c.start()
+    c.choose_tool("Text")
+    a, b = c.stage_point(0.3, 0.4), c.stage_point(0.7, 0.55)
+    s.drag(a, b)
+    time.sleep(0.3)
+    s.type_text("Abc")
+    c.choose_tool("Transform")
+    add = s.find(s.frame, "push button", "Add Effect")
+    eventually(lambda: s.title().endswith("*") and is_enabled(add), 5, what="the text to be committed and selected")
+    placed = c.save_as("text-placed.zva")
+    c.check(placed.count(readers.TEXT) == 1, f"the library holds {placed.element_types()}, not one text")
+    before = unscaled_positions(placed)
+    if not c.check(len(before) == 1, f"the saved scene holds {before}, not one unscaled text"):
+        s.quit()
+        return
+
+    s.move(*c.stage_point(0.5, 0.85))
+    s.xdotool("click", 1)
+    c.check(eventually(lambda: not is_enabled(add), 5, what="the selection to be emptied") is not None,
+            "a click on the empty stage left something selected")
+    shot = s.screenshot("text-deselected")
+    at = glyph_pixel(shot, (a[0], a[1], b[0], b[1]))
+    if not c.check(at is not None, "the canvas shows no glyph of the text in its box"):
+        s.quit()
+        return
+    s.move(*at)
+    s.xdotool("click", 1)
+    if not c.check(eventually(lambda: is_enabled(add), 5, what="the text to be selected") is not None,
+                   f"a click on the text's glyph at {at} selected nothing"):
+        s.quit()
+        return
+    s.screenshot("text-selected")
+    # Apart in time from the click: the press of the drag is no double click.
+    time.sleep(0.6)
+    dx, dy = 60, 40
+    s.drag(at, (at[0] + dx, at[1] + dy))
+    time.sleep(0.3)
+    s.screenshot("text-moved")
+    moved = c.save_as("text-moved.zva")
+    after = unscaled_positions(moved)
+    if c.check(len(after) == 1, f"the saved scene holds {after}, not one unscaled text"):
+        # The stage is shown at some zoom: the drag's pixels in twips by the
+        # stage's width on screen against the movie's.
+        prop = moved.streams.get("Main/Prop", b"")
+        width = struct.unpack_from("<Hiif", prop)[1] if len(prop) >= 14 else 0
+        shown = c.stage_box()
+        per_pixel = 20.0 * width / shown[2] if width and shown else 20.0
+        (x0, y0), (x1, y1) = before[0], after[0]
+        c.check(abs((x1 - x0) - dx * per_pixel) <= 2 * per_pixel and abs((y1 - y0) - dy * per_pixel) <= 2 * per_pixel,
+                f"the text moved from {before[0]} to {after[0]} twips, not by {dx} x {dy} pixels "
+                f"({per_pixel:.1f} twips a pixel)")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
 # ---------------------------------------------------------------- gradient bar
 
 # A saved gradient of three stops: the count, then colour (RGBA) and ratio

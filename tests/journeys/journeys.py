@@ -28,6 +28,7 @@ JOURNEYS = {
     "start": start_and_documents.journey_start,
     "draw": drawing.journey_draw,
     "text": drawing.journey_text,
+    "text-move": drawing.journey_text_move,
     "effects": effects.journey_effects,
     "save-reopen": start_and_documents.journey_save_reopen,
     "insert": start_and_documents.journey_insert,
@@ -60,6 +61,7 @@ JOURNEYS = {
     "pack-page-slider": effects.journey_pack_page_slider,
     "effect-fill": effects.journey_effect_fill,
     "object-pages": pages.journey_object_pages,
+    "delete-object": pages.journey_delete_object,
     "template-sheet": templates_and_wizards.journey_template_sheet,
     "choose-directory": templates_and_wizards.journey_choose_directory,
 }

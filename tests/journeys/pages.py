@@ -9,7 +9,7 @@ import time
 import readers
 from context import (SKIN_PANEL, add_entrance_effect, content, draw_rectangle, eventually, export_movie,
                      holds_colour, insert_file, insert_image, is_selected, shape_to_animate)
-from driver import JourneyFailure, extents, is_showing, node_name, role_name, strip_accel, wait_until
+from driver import JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, strip_accel, wait_until
 
 
 # ---------------------------------------------------------------- toolbar
@@ -305,3 +305,37 @@ def journey_object_pages(c):
             "the saved library holds no fill of colour #12ab3c")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- deleted object
+
+def journey_delete_object(c):
+    """A rectangle drawn and selected, its Object tab open, then Delete
+    pressed on the canvas: the Object tab is greyed and the rectangle's
+    pages are gone, and the saved document holds no shape. Undo brings the
+    rectangle back."""
+    s = c.start()
+    draw_rectangle(c)
+    tab = s.find(s.frame, "page tab", "Object", timeout=10, what="the properties panel's Object tab")
+    c.open_tab(tab)
+    fill = s.find(s.frame, "page tab", "Fill", timeout=10, what="the rectangle's Fill page")
+    s.screenshot("rectangle-pages")
+    # The canvas takes the key: the rectangle clicked again, then Delete.
+    s.move(*c.stage_point(0.225, 0.5))
+    s.xdotool("click", 1)
+    s.keys("Delete")
+    c.check(eventually(lambda: not is_enabled(tab), 5, what="the Object tab to be greyed") is not None,
+            "after Delete the Object tab is still enabled")
+    c.check(eventually(lambda: not is_showing(fill) and
+                       s.find(s.frame, "page tab", "Fill", timeout=0) is None, 5,
+                       what="the deleted rectangle's Fill page to go") is not None,
+            "after Delete the deleted rectangle's Fill page still shows")
+    s.screenshot("deleted")
+    document = c.save_as("deleted.zva")
+    c.check(document.count(readers.SHAPE) == 0, f"after Delete the library holds {document.element_types()}")
+    s.menu("Edit", "Undo")
+    document = c.save_as("undone.zva")
+    c.check(document.count(readers.SHAPE) == 1, f"after Undo the library holds {document.element_types()}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+

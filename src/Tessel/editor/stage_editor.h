@@ -135,6 +135,9 @@ struct CStageEditorState {
     int viewHeight = 300;
     std::uint32_t backgroundColor = 0xFFFFFF;
     CStageObjectList selection;
+    // The selection changed without "Select" since it was last announced:
+    // the listeners still show the one before.
+    bool selectionUnannounced = false;
     CPointList* activePath = nullptr;  // not owned
     bool guideLinesShown = true;
     int stageMode = 1;
@@ -334,7 +337,9 @@ public:
     // Nothing when the list equals the selection; else the selection becomes
     // a copy of it, path editing ends for a non-empty one, "Select" fires
     // with notify, 1001 is dispatched and the window repainted once. A list
-    // the caller no longer needs is taken over rather than copied.
+    // the caller no longer needs is taken over rather than copied. A list
+    // equal to a selection that was changed without notify since "Select"
+    // last fired is announced with notify all the same.
     void SetSelection(const CStageObjectList& list, bool notify);
     void SetSelection(CStageObjectList&& list, bool notify);
     void PrepareTargets(CStageObjectList& list, bool order, bool notify);
@@ -485,6 +490,9 @@ private:
     // Makes the list the selection (its old contents come back in the list)
     // and tells of it; the caller has found the two to differ.
     void TakeSelection(CStageObjectList& list, bool notify);
+    // With notify, fires "Select" for a selection changed without it since
+    // it last fired.
+    void AnnounceUnannouncedSelection(bool notify);
     // What PrepareTargets does to the list before it becomes the selection.
     void FilterAndOrder(CStageObjectList& list, bool order) const;
     // The view pixels a repaint of the stage area renders: the area grown by

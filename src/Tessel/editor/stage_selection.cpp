@@ -38,20 +38,37 @@ bool CStageEditor::IsOwnerVisible(CStagePos pos) const {
 }
 
 void CStageEditor::SetSelection(const CStageObjectList& list, bool notify) {
-    if (list.Equals(m_state->selection)) return;
+    if (list.Equals(m_state->selection)) {
+        AnnounceUnannouncedSelection(notify);
+        return;
+    }
     CStageObjectList copy(list);
     TakeSelection(copy, notify);
 }
 
 void CStageEditor::SetSelection(CStageObjectList&& list, bool notify) {
-    if (list.Equals(m_state->selection)) return;
+    if (list.Equals(m_state->selection)) {
+        AnnounceUnannouncedSelection(notify);
+        return;
+    }
     TakeSelection(list, notify);
+}
+
+void CStageEditor::AnnounceUnannouncedSelection(bool notify) {
+    // The selection was emptied or replaced quietly (a scene rebuilt under a
+    // command, say) and is now confirmed: the panels that follow "Select"
+    // would otherwise keep showing objects that are no longer selected, or
+    // no longer on the stage.
+    if (!notify || !m_state->selectionUnannounced) return;
+    m_state->selectionUnannounced = false;
+    FireStageSignal("Select", 0);
 }
 
 void CStageEditor::TakeSelection(CStageObjectList& list, bool notify) {
     m_state->selection.Swap(list);
     SuspendRepaint(false);
     if (!m_state->selection.IsEmpty() && m_state->activePath) SetActivePath(nullptr);
+    m_state->selectionUnannounced = !notify;
     if (notify) FireStageSignal("Select", 0);
     DispatchEditorCommand(this, kEditorCmdSelectionChanged, 0);
     RepaintNow();
@@ -144,6 +161,7 @@ void CStageEditor::SelectAll() {
 void CStageEditor::MarkPrimary(CStagePos pos) {
     if (!pos.IsSet()) return;
     m_state->selection.SetPrimary(pos);
+    m_state->selectionUnannounced = false;
     FireStageSignal("Select", 0);
     DispatchEditorCommand(this, kEditorCmdSelectionChanged, 0);
 }

@@ -95,6 +95,34 @@ TEST_F(StageSelectionTest, SameSelectionAgainIsQuietADifferentPrimaryIsNot) {
     EXPECT_EQ(selects.n, 2);
 }
 
+// A selection emptied quietly (as a scene rebuilt under a command empties
+// it) and then confirmed with notify is announced once: the panels that
+// follow "Select" would still show the objects that were taken away.
+TEST_F(StageSelectionTest, AQuietChangeConfirmedWithNotifyIsAnnouncedOnce) {
+    Scene();
+    CStageObjectList one;
+    one.Add(middle);
+    editor.SetSelection(one, true);
+    ASSERT_EQ(selects.n, 1);
+    const CStageObjectList none;
+    editor.SetSelection(none, false);
+    EXPECT_EQ(selects.n, 1);
+    editor.SetSelection(none, true);
+    EXPECT_EQ(selects.n, 2);
+    editor.SetSelection(none, true);  // announced already
+    EXPECT_EQ(selects.n, 2);
+    EXPECT_EQ(dispatches, 2);         // the tools heard of the change itself
+
+    // Changed quietly and back by a notifying call: one announcement.
+    editor.SetSelection(one, false);
+    CStageObjectList again;
+    again.Add(middle);
+    editor.PrepareTargets(again, true, true);
+    EXPECT_EQ(selects.n, 3);
+    editor.PrepareTargets(again, true, true);
+    EXPECT_EQ(selects.n, 3);
+}
+
 TEST_F(StageSelectionTest, FilterAndOrderDropWhatTheToolCannotTakeOrIsHidden) {
     Scene();
     Hide(middle);

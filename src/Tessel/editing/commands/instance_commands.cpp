@@ -195,11 +195,26 @@ CRemoveInstancesCommand::CRemoveInstancesCommand(CInstance* instance, bool ownsI
     if (!selected.empty()) m_reselect = selected.front();
 }
 
+namespace {
+
+// Without an instance to select afterwards and outside a batch (whose owner
+// looks after the selection), a removal keeps the selected instances that
+// stay on the stage selected and announces the selection it leaves: the
+// pages that follow the selection must not go on showing, and editing, an
+// instance that is no longer on the stage.
+std::unique_ptr<CSelectionKeeper> KeepSelectionOverRemoval(const CInstance* reselect) {
+    if (reselect || CSceneRefreshBatch::IsActive()) return nullptr;
+    return std::make_unique<CSelectionKeeper>();
+}
+
+}  // namespace
+
 void CRemoveInstancesCommand::Reselect() {
     if (m_reselect) SelectInstance(m_reselect);
 }
 
 bool CRemoveInstancesCommand::Execute() {
+    const std::unique_ptr<CSelectionKeeper> keeper = KeepSelectionOverRemoval(m_reselect);
     const std::size_t count = m_instances.size();
     m_savedIndexes.clear();
     m_positions.assign(count, -1);
@@ -248,6 +263,7 @@ bool CRemoveInstancesCommand::Execute() {
 }
 
 bool CRemoveInstancesCommand::Unexecute() {
+    const std::unique_ptr<CSelectionKeeper> keeper = KeepSelectionOverRemoval(m_reselect);
     // Inserting every instance back at its saved index, last to first, gives
     // the list from before Execute: each goes back to its former position.
     if (CSceneBase* scene = GetCurrentScene()) {

@@ -267,8 +267,13 @@ void UpdateText(CTextElement* text) {
         walker.Walk(*glyph);
         CStagePos outline = walker.TakeOutline();
         if (!outline.IsValid()) continue;
+        // A glyph built from a font's outline comes without bounds, and the
+        // walker takes the shape's: the outline's own geometry gives them,
+        // so that the hit tests, which reject outside the stored bounds
+        // first, find the glyph.
         CTwipsRect glyphBounds;
-        outline.GetBounds(glyphBounds);
+        outline.ComputeBounds(glyphBounds);
+        outline.SetBounds(glyphBounds);
         SetElementBounds(glyph, glyphBounds);
 
         const float scale = static_cast<float>(glyphChar->height * 0.001);

@@ -147,6 +147,11 @@ void CObjectPageBase::NameControl(QWidget* widget, int id, unsigned tipId) {
     }
 }
 
+bool CObjectPageBase::IsOnStage(const CInstance* instance) {
+    // A deleted instance lives on in the history without a stage object.
+    return instance && instance->stageObject && GetStageEditor().HasState();
+}
+
 bool CObjectPageBase::Execute(std::unique_ptr<CCommand> command) {
     CStageEditor& editor = GetStageEditor();
     if (!command || !editor.HasState()) return false;
@@ -499,7 +504,7 @@ void CEditGeneralPage::OnTransform(std::intptr_t argument) {
 }
 
 void CEditGeneralPage::OnNameCommitted() {
-    if (!m_instance) return;
+    if (!IsOnStage(m_instance)) return;
     const std::string name = TrimInstanceName(Control<CSmartEdit>(kIdName)->text().toStdString());
     if (!IsValidInstanceName(name)) return;
     const CSceneBase* scene = GetCurrentScene();
@@ -512,18 +517,18 @@ void CEditGeneralPage::OnNameCommitted() {
 }
 
 void CEditGeneralPage::OnMaskClicked() {
-    if (!m_instance) return;
+    if (!IsOnStage(m_instance)) return;
     Execute(std::make_unique<CChangeMaskCommand>(m_instance, Control<QCheckBox>(kIdMask)->isChecked() ? 1 : 0));
 }
 
 void CEditGeneralPage::OnAdvanced() {
-    if (!m_instance || !Control<QWidget>(kIdAdvanced)->isEnabled()) return;
+    if (!IsOnStage(m_instance) || !Control<QWidget>(kIdAdvanced)->isEnabled()) return;
     const CWindowServices* services = FindWindowServices(this);
     if (services && services->templateSheet) services->templateSheet(m_instance, this);
 }
 
 void CEditGeneralPage::OnPositionSizeCommitted() {
-    if (!m_instance) return;
+    if (!IsOnStage(m_instance)) return;
     const std::int32_t x = PixelsToTwips(Number(kIdX)->GetRealValue());
     const std::int32_t y = PixelsToTwips(Number(kIdY)->GetRealValue());
     const std::int32_t width = PixelsToTwips(Number(kIdWidth)->GetRealValue());
@@ -539,7 +544,7 @@ void CEditGeneralPage::OnPositionSizeCommitted() {
 }
 
 void CEditGeneralPage::OnScaleSkewCommitted() {
-    if (!m_instance) return;
+    if (!IsOnStage(m_instance)) return;
     const double sx = Number(kIdWidthPercent)->GetRealValue() * 0.01;
     const double sy = Number(kIdHeightPercent)->GetRealValue() * 0.01;
     const double angleY = Number(kIdSkewH)->GetRealValue();
@@ -590,7 +595,7 @@ void CEditGeneralPage::OnConstrainAngle() {
 }
 
 void CEditGeneralPage::UpdateEnabledState() {
-    const bool enabled = m_instance && !m_instance->locked;
+    const bool enabled = IsOnStage(m_instance) && !m_instance->locked;
     for (int id : {kIdName, kIdMask, kIdX, kIdY, kIdWidth, kIdHeight, kIdWidthPercent, kIdHeightPercent,
                    kIdConstrainSize, kIdSkewH, kIdSkewV, kIdConstrainAngle})
         Control<QWidget>(id)->setEnabled(enabled);
@@ -742,7 +747,7 @@ void CEditCxformPage::ShowValues(bool all) {
 }
 
 void CEditCxformPage::OnModeClicked(int mode) {
-    if (!m_instance) return;
+    if (!IsOnStage(m_instance)) return;
     m_mode = mode;
     ShowValues(false);
     switch (mode) {
@@ -754,7 +759,7 @@ void CEditCxformPage::OnModeClicked(int mode) {
 }
 
 void CEditCxformPage::Commit(const CFixedCxform& cxform) {
-    if (!m_instance) return;
+    if (!IsOnStage(m_instance)) return;
     m_cxform = cxform;
     Execute(std::make_unique<CChangeCxformCommand>(m_instance, m_mode, m_colorWord, m_cxform));
 }
@@ -791,7 +796,7 @@ void CEditCxformPage::OnSetTransparency() {
 }
 
 void CEditCxformPage::UpdateEnabledState() {
-    const bool enabled = m_instance && !m_instance->locked;
+    const bool enabled = IsOnStage(m_instance) && !m_instance->locked;
     for (int i = 0; i < 4; ++i) Control<QWidget>(kIdModeNone + i)->setEnabled(enabled);
     for (int id : {kIdAlphaPercent, kIdAlphaSlider, kIdAlphaSign})
         Control<QWidget>(id)->setEnabled(enabled && m_mode == kCxformFadeToAlpha);

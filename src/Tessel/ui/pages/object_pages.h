@@ -75,6 +75,8 @@ protected:
     void AddControl(QWidget* widget, int id);
     // Executes through the stage editor's history; false without one.
     static bool Execute(std::unique_ptr<CCommand> command);
+    // Whether the instance is shown on the stage: a page edits no other.
+    static bool IsOnStage(const CInstance* instance);
 
     int m_contentHeight;
     // Set while the page shows model values: their change signals are not

@@ -206,6 +206,48 @@ TEST_F(ObjectPagesTest, TypedPositionsAreOneUndoStepAndReopenTheSame) {
     EXPECT_EQ(General()->Number(1184)->text().toStdString(), width);
 }
 
+// Delete takes the shown object off the stage: the panel leaves its pages
+// and greys the Object tab, and the stale page edits nothing, neither the
+// deleted object nor the history. Undo brings the object back unselected.
+TEST_F(ObjectPagesTest, ADeletedObjectsPagesGoAndEditNothing) {
+    CInstance* kept = AddShape(5000);
+    CInstance* deleted = AddShape(0);
+    SelectOne(deleted);
+    CPageTabCtrl* outer = panel->GetOuterTabs();
+    ASSERT_EQ(outer->GetCurSel(), kTabObject);
+    CEditGeneralPage* page = General();
+    ASSERT_TRUE(page);
+    const CMatrix before = deleted->matrix;
+    const int steps = HistorySize();
+
+    windows.focus = FocusedWindow::kCanvas;
+    DeleteFromFocusedWindow();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(HistorySize(), steps + 1);
+    EXPECT_TRUE(GetStageEditor().GetSelection().IsEmpty());
+    EXPECT_EQ(outer->GetCurSel(), kTabMovie);
+    EXPECT_FALSE(outer->IsItemEnabled(kTabObject));
+
+    Type(page->Number(1182), "50");
+    Type(page->Number(1184), "300");
+    EXPECT_EQ(HistorySize(), steps + 1);
+    EXPECT_EQ(deleted->matrix.translateX, before.translateX);
+    EXPECT_EQ(deleted->matrix.scaleX, before.scaleX);
+
+    // Undo with another object selected: that one stays selected and shown.
+    SelectOne(kept);
+    ASSERT_EQ(outer->GetCurSel(), kTabObject);
+    ASSERT_TRUE(Manager().Undo());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Selected(), (std::vector<CInstance*>{kept}));
+    EXPECT_EQ(outer->GetCurSel(), kTabObject);
+    EXPECT_EQ(General()->GetInstance(), kept);
+    ASSERT_EQ(Scene().instances.size(), 2u);
+    EXPECT_NE(deleted->stageObject, nullptr);
+}
+
 TEST_F(ObjectPagesTest, PercentsSkewsAndConstraints) {
     CInstance* instance = AddShape(0);
     SelectOne(instance);
