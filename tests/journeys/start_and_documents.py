@@ -728,8 +728,9 @@ def write_mp3(c, name, hostile=False):
 
 
 def journey_mp3_sound(c):
-    """An MP3 sound inserts, saves and exports as MP3; an MP3 whose frames
-    carry random bytes inserts without harm (the program neither crashes nor
+    """An MP3 sound inserts, saves and exports as MP3, also into an AVI
+    whose sound lasts as long as its pictures; an MP3 whose frames carry
+    random bytes inserts without harm (the program neither crashes nor
     reports a sanitizer error) and leaves the document usable."""
     good = write_mp3(c, "tone.mp3")
     hostile = write_mp3(c, "hostile.mp3", hostile=True)
@@ -753,5 +754,10 @@ def journey_mp3_sound(c):
         elif code in (18, 45) and len(data) >= 2:  # SoundStreamHead(2)
             formats.append(data[1] >> 4)
     c.check(2 in formats, f"the exported movie holds no MP3 sound (sound formats {formats})")
+    # As AVI: the sound's stream lasts as long as the pictures', to a frame.
+    video, audio, rate = readers.avi_durations(export_movie(c, "sounds.avi"))
+    if c.check(video and audio and rate, f"the AVI's streams last {video} s (video) and {audio} s (audio)"):
+        c.check(abs(audio - video) <= 1 / rate,
+                f"the AVI's sound lasts {audio:.3f} s, its pictures {video:.3f} s (a frame is {1 / rate:.3f} s)")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
