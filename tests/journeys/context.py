@@ -75,10 +75,12 @@ class Context:
 
     # ------------------------------------------------------------ sessions
 
-    def start(self, *arguments, blank=True, name=None, env=None):
+    def start(self, *arguments, blank=True, name=None, env=None, prefix=None):
         """Starts the program; a start without a file offers the templates
-        first, and blank picks Blank Document there."""
+        first, and blank picks Blank Document there. prefix: a command that
+        runs the program (its words before the program's path)."""
         session = Session(self.program, self.shots, self.work, name or f"run{len(self.sessions) + 1}", env)
+        session.prefix = list(prefix or [])
         session.step = self.session.step if self.session else 0
         self.sessions.append(session)
         self.session = session

@@ -131,6 +131,8 @@ class Session:
         self.step = 0
         self.process = None
         self.app = None
+        # Words put before the program's path (a command that runs it).
+        self.prefix = []
         self.log_path = os.path.join(work, f"{name}.log")
         self.profile = os.path.join(work, "profile")
         self.env = dict(os.environ)
@@ -176,7 +178,7 @@ class Session:
         pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
         self.started = time.monotonic()
         self.log = open(self.log_path, "ab")
-        self.process = subprocess.Popen([self.program, *arguments], env=self.env, stdout=self.log,
+        self.process = subprocess.Popen([*self.prefix, self.program, *arguments], env=self.env, stdout=self.log,
                                         stderr=subprocess.STDOUT, cwd=cwd or self.work)
         self.app = wait_until(self._find_app, 90, 0.25, "the program on the accessibility bus")
         self.frame = wait_until(self._find_frame, 90, 0.25, "the main window")

@@ -33,6 +33,8 @@ JOURNEYS = {
     "save-reopen": start_and_documents.journey_save_reopen,
     "insert": start_and_documents.journey_insert,
     "bad-input": start_and_documents.journey_bad_input,
+    "truncated-image": start_and_documents.journey_truncated_image,
+    "open-reasons": start_and_documents.journey_open_reasons,
     "resource-skin": resources.journey_resource_skin,
     "toolbar": pages.journey_toolbar,
     "swf-open": start_and_documents.journey_swf_open,

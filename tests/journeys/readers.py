@@ -248,3 +248,24 @@ def avi_frames(path):
                             capture_output=True, text=True)
     sums = [line.split(",")[-1].strip() for line in digest.stdout.splitlines() if line and not line.startswith("#")]
     return frames, len(set(sums))
+
+
+def avi_durations(path):
+    """The lengths in seconds that the AVI's stream headers give its video
+    and its audio stream (None for a stream it lacks), and the video's
+    frame rate, as ffprobe reads them."""
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                            "stream=codec_type,duration,r_frame_rate", "-of", "json", path],
+                           capture_output=True, text=True)
+    if probe.returncode != 0:
+        raise ValueError(f"ffprobe could not read {path}: {probe.stderr.strip()}")
+    found = {"video": None, "audio": None}
+    rate = None
+    for stream in json.loads(probe.stdout)["streams"]:
+        kind = stream.get("codec_type")
+        if kind in found and found[kind] is None and "duration" in stream:
+            found[kind] = float(stream["duration"])
+        if kind == "video" and rate is None:
+            num, _, den = stream.get("r_frame_rate", "0/1").partition("/")
+            rate = float(num) / float(den or 1) if float(den or 1) else None
+    return found["video"], found["audio"], rate

@@ -301,6 +301,141 @@ def journey_bad_input(c):
     c.check(code == 0, f"the program exited with status {code}")
 
 
+# ---------------------------------------------------------------- a truncated image
+
+def journey_truncated_image(c):
+    """Insert > Image of a PNG cut off in its pixel data (its header still
+    reads): one message naming the file with the decoder's reason, the
+    document not marked modified, and saved again it is byte for byte the
+    file saved before."""
+    noise = random.Random(80)
+    picture = Image.new("RGB", (96, 96))
+    picture.putdata([tuple(noise.randrange(256) for _ in range(3)) for _ in range(96 * 96)])
+    whole = c.path("whole.png")
+    picture.save(whole)
+    with open(whole, "rb") as f:
+        data = f.read()
+    truncated = c.path("truncated.png")
+    with open(truncated, "wb") as f:
+        f.write(data[:300])
+    s = c.start()
+    draw_rectangle(c)
+    before = c.save_as("before.zva")
+    title = s.title()
+    c.check(not title.endswith("*"), f"after Save As the title is '{title}'")
+
+    s.menu("Insert", "Image...")
+    s.file_dialog("Image|Open|Insert", truncated)
+    for w in s.windows():
+        if node_name(w) == "Import Image":
+            s.press_button(w, "OK")
+    found = c.messages(timeout=3.0)
+    s.screenshot("truncated-image")
+    c.check(len(found) == 1, f"inserting a truncated PNG gave {len(found)} messages: {found}")
+    if found:
+        c.check("truncated.png" in found[0], f"the message does not name the file: {found[0]}")
+        c.check("ends early" in found[0], f"the message gives not the decoder's reason: {found[0]}")
+    c.check(s.title() == title, f"after the failed insert the title is '{s.title()}', was '{title}'")
+    after = c.save_as("after.zva")
+    with open(before.path, "rb") as f:
+        first = f.read()
+    with open(after.path, "rb") as f:
+        second = f.read()
+    c.check(first == second, "saved after the failed insert, the document differs from the one saved before "
+                             f"(streams {differing(content(before), content(after))})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- reasons of failed opens
+
+def resource_label_names(s, name):
+    """Whether the resource tab's label (above its thumbnails or player)
+    names the file: its current folder or movie."""
+    try:
+        s.find(s.frame, "label", name, timeout=1, showing=False)
+        return True
+    except JourneyFailure:
+        return False
+
+
+def journey_open_reasons(c):
+    """File > Open of files that cannot be opened, each message with the
+    reason the reader or the system gave: random bytes named .swf (taken
+    apart for the resource panel, which then does not keep the file as its
+    movie, also after a restart), a document the user may not read, and a
+    damaged document; the last two say different things."""
+    bad_movie = c.path("random.swf")
+    with open(bad_movie, "wb") as f:
+        f.write(random.Random(81).randbytes(4096))
+    locked = c.path("locked.zva")
+    damaged = c.path("damaged.zva")
+    for path, seed in ((locked, 82), (damaged, 83)):
+        with open(path, "wb") as f:
+            f.write(random.Random(seed).randbytes(8192))
+    os.chmod(locked, 0)
+    # The superuser reads every file: the program runs without that power.
+    prefix = None
+    if os.geteuid() == 0:
+        prefix = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search",
+                  "--inh-caps", "-dac_override,-dac_read_search"]
+    s = c.start(prefix=prefix)
+    c.save_as("kept.zva")
+    title = s.title()
+
+    s.menu("File", "Open...")
+    s.file_dialog("Open", bad_movie)
+    dialog = s.window("^Import SWF$", 30)
+    s.click(s.find(dialog, "radio button", "Parse the file and import the parts."))
+    s.press_button(dialog, "OK")
+    found = c.messages(timeout=5.0)
+    s.screenshot("random-swf")
+    c.check(len(found) == 1, f"opening a random-bytes movie gave {len(found)} messages: {found}")
+    if found:
+        c.check("random.swf" in found[0], f"the message does not name the file: {found[0]}")
+        c.check("Shockwave Flash" in found[0], f"the message does not say the file is no movie: {found[0]}")
+    c.check(s.title() == title, f"after the random-bytes movie the title is '{s.title()}', was '{title}'")
+    c.check(not resource_label_names(s, "random.swf"),
+            "the resource panel shows the random-bytes movie as its current one")
+
+    texts = {}
+    for path in (locked, damaged):
+        name = os.path.basename(path)
+        s.menu("File", "Open...")
+        s.file_dialog("Open", path)
+        found = c.messages(timeout=3.0)
+        s.screenshot(f"open-{name}")
+        c.check(len(found) == 1, f"opening {name} gave {len(found)} messages: {found}")
+        if found:
+            c.check(name in found[0], f"the message does not name the file: {found[0]}")
+            texts[name] = found[0].replace(path, "")
+        c.check(s.title() == title, f"after opening {name} the title is '{s.title()}', was '{title}'")
+    if texts.get("locked.zva"):
+        c.check("Permission denied" in texts["locked.zva"],
+                f"the unreadable document's message gives not the system's reason: {texts['locked.zva']}")
+    if texts.get("locked.zva") and texts.get("damaged.zva"):
+        c.check(texts["locked.zva"] != texts["damaged.zva"],
+                f"an unreadable and a damaged document get the same message: {texts['damaged.zva']}")
+        c.check("Permission denied" not in texts["damaged.zva"],
+                f"the damaged document's message says: {texts['damaged.zva']}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+    # The next start: the resource panel is not on the random-bytes movie.
+    profile = os.path.join(s.profile, "config", "Kalimbrex", "Vandrel Tavisto.ini")
+    with open(profile, encoding="utf-8", errors="replace") as f:
+        kept = f.read().lower()
+    # The folder is kept as bytes: as text or as hexadecimal digits.
+    c.check("random.swf" not in kept and b"random.swf".hex() not in kept.replace(" ", ""),
+            "the profile keeps the random-bytes movie")
+    s = c.start(name="restart")
+    s.screenshot("restarted")
+    c.check(not resource_label_names(s, "random.swf"),
+            "after a restart the resource panel shows the random-bytes movie")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
 # ---------------------------------------------------------------- SWF open
 
 def journey_swf_open(c):
@@ -593,8 +728,9 @@ def write_mp3(c, name, hostile=False):
 
 
 def journey_mp3_sound(c):
-    """An MP3 sound inserts, saves and exports as MP3; an MP3 whose frames
-    carry random bytes inserts without harm (the program neither crashes nor
+    """An MP3 sound inserts, saves and exports as MP3, also into an AVI
+    whose sound lasts as long as its pictures; an MP3 whose frames carry
+    random bytes inserts without harm (the program neither crashes nor
     reports a sanitizer error) and leaves the document usable."""
     good = write_mp3(c, "tone.mp3")
     hostile = write_mp3(c, "hostile.mp3", hostile=True)
@@ -618,5 +754,10 @@ def journey_mp3_sound(c):
         elif code in (18, 45) and len(data) >= 2:  # SoundStreamHead(2)
             formats.append(data[1] >> 4)
     c.check(2 in formats, f"the exported movie holds no MP3 sound (sound formats {formats})")
+    # As AVI: the sound's stream lasts as long as the pictures', to a frame.
+    video, audio, rate = readers.avi_durations(export_movie(c, "sounds.avi"))
+    if c.check(video and audio and rate, f"the AVI's streams last {video} s (video) and {audio} s (audio)"):
+        c.check(abs(audio - video) <= 1 / rate,
+                f"the AVI's sound lasts {audio:.3f} s, its pictures {video:.3f} s (a frame is {1 / rate:.3f} s)")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")

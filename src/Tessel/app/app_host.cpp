@@ -189,15 +189,19 @@ void LoadCodeHintFiles() {
 // and opens the file in its folder tree.
 class CQtSwfPartsBrowser : public ISwfPartsBrowser {
 public:
-    bool ShowSwfParts(const std::string& path) override {
+    SwfPartsShown ShowSwfParts(const std::string& path) override {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* bar = top->findChild<CCategoryBar*>();
             if (!bar || !bar->GetExplorePanel()) continue;
             bar->show();
             bar->raise();
-            return bar->GetExplorePanel()->BrowseSwfFile(path);
+            switch (bar->GetExplorePanel()->BrowseSwfFile(path)) {
+                case CExploreResWnd::SwfBrowse::kShown: return SwfPartsShown::kShown;
+                case CExploreResWnd::SwfBrowse::kNotParsed: return SwfPartsShown::kNotParsed;
+                case CExploreResWnd::SwfBrowse::kNoItem: return SwfPartsShown::kNoItem;
+            }
         }
-        return false;
+        return SwfPartsShown::kNoItem;
     }
 };
 CQtSwfPartsBrowser g_swfPartsBrowser;

@@ -722,7 +722,8 @@ TEST_F(MainFrame, OpenAsksOnceFailsWithoutChangesAndSaveAsNamesTheDocument) {
         }
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0], "Failed to open \"" + noise +
-                                         "\". Please make sure the file exists and the format is correct.");
+                                         "\". Please make sure the file exists and the format is correct.\r\n"
+                                         "The file has no document header.");
         EXPECT_EQ(document.GetMovie(), movie);
         ASSERT_EQ(movie->currentScene->instances.size(), 1u);
         EXPECT_EQ(movie->currentScene->instances[0]->stageObject, stageObject);

@@ -120,6 +120,11 @@ TEST_F(AviExportTest, SoundIsSilentBeforeItsStartAndEncodedFramesComeClose) {
     EXPECT_EQ(audio["channels"], "2");
     EXPECT_EQ(std::stoul(Probe(path, "v:0")["codec_tag"], nullptr, 16), mpeg4->fourCC);
     EXPECT_EQ(Probe(path, "v:0")["nb_read_frames"], "18");
+    // The headers give both streams the movie's length: the sound's within
+    // one frame (1/12 s) of the pictures' 1.5 s.
+    const double videoSeconds = std::stod(Probe(path, "v:0")["duration"]);
+    EXPECT_NEAR(videoSeconds, 1.5, 1e-6);
+    EXPECT_NEAR(std::stod(audio["duration"]), videoSeconds, 1.0 / 12);
 
     // The sound starts at frame 9 of the movie: 0.75 s.
     const std::vector<std::int16_t> samples = DecodeAudio(path);

@@ -758,7 +758,7 @@ TEST_F(ResourceTab, AnSwfExpandsIntoItsCategoriesThroughTheParseDialog) {
         for (int row = 0; item && row < item->rowCount(); ++row) names << item->child(row)->text();
         return names;
     };
-    ASSERT_TRUE(panel.BrowseSwfFile(movie.string()));
+    ASSERT_EQ(panel.BrowseSwfFile(movie.string()), CExploreResWnd::SwfBrowse::kShown);
     QStandardItem* item = tree->FindByPath(movie.string(), kRootLocal);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(tree->GetSelectedItem(), item);
@@ -778,7 +778,7 @@ TEST_F(ResourceTab, AnSwfExpandsIntoItsCategoriesThroughTheParseDialog) {
     // Collapsed and opened again: the cached folder, no new extraction.
     tree->GetView()->collapse(item->index());
     tree->Refresh();
-    ASSERT_TRUE(panel.BrowseSwfFile(movie.string()));
+    ASSERT_EQ(panel.BrowseSwfFile(movie.string()), CExploreResWnd::SwfBrowse::kShown);
     item = tree->FindByPath(movie.string(), kRootLocal);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(children(item), (QStringList{"buttons", "shapes", "sounds"}));
@@ -788,12 +788,20 @@ TEST_F(ResourceTab, AnSwfExpandsIntoItsCategoriesThroughTheParseDialog) {
         extractions += IsBracedGuidName(entry.path().filename().string());
     EXPECT_EQ(extractions, 1);
 
-    ASSERT_TRUE(panel.BrowseSwfFile(broken.string()));
+    // A file that does not parse says why and does not become the panel's
+    // movie: the selection stays, and so does what the next start restores.
+    QStandardItem* before = tree->GetSelectedItem();
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(panel.BrowseSwfFile(broken.string()), CExploreResWnd::SwfBrowse::kNotParsed);
     QStandardItem* failed = tree->FindByPath(broken.string(), kRootLocal);
     ASSERT_NE(failed, nullptr);
     EXPECT_FALSE(tree->GetView()->isExpanded(failed->index()));
-    EXPECT_EQ(sink.shown, (std::vector<std::string>{"Failed to import " + broken.string() + "."}));
-    EXPECT_FALSE(panel.BrowseSwfFile((Folder() / "movies" / "missing.swf").string()));
+    EXPECT_EQ(tree->GetSelectedItem(), before);
+    EXPECT_EQ(sink.shown, (std::vector<std::string>{"Failed to import " + broken.string() +
+                                                    ".\r\nNot a Shockwave Flash file (the header is neither FWS "
+                                                    "nor CWS)."}));
+    EXPECT_EQ(panel.BrowseSwfFile((Folder() / "movies" / "missing.swf").string()),
+              CExploreResWnd::SwfBrowse::kNoItem);
 
     SetMessageSink(nullptr);
     cache.SetFolderPath(previousFolder);

@@ -717,8 +717,12 @@ bool InsertImage(const std::string& path, std::int32_t x, std::int32_t y, bool a
         return false;
     tiled = tiled && background;
     auto image = std::make_unique<CImageElement>();
-    if (!image->ImportFile(path)) {
-        ShowMessage(FormatStringId(kStringImportFailed, path), MessageBoxType::Warning);
+    std::string reason;
+    if (!image->ImportFile(path, &reason)) {
+        // The message names the file; the reader's reason follows it.
+        std::string text = FormatStringId(kStringImportFailed, path);
+        if (!reason.empty()) text += "\r\n" + reason + ".";
+        ShowMessage(text, MessageBoxType::Warning);
         return false;
     }
     BuildElementOutline(nullptr, image.get());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -786,20 +787,34 @@ bool CResourceCache::ImportSwf(const std::string& swfPath, const std::string& ou
         if (signal) signal->Fire(value);
     };
     auto canceled = [&reader] { return reader.cancel.load(); };
-    if (!reader.ParseFile(swfPath.c_str()) || canceled()) {
-        SetError(canceled() ? kUserCanceled : FormatStringId(kStringImportFailed, swfPath.c_str()));
+    // The message names the file; the reason follows it, as a sentence.
+    auto failed = [&](unsigned id, const std::string& name, std::string reason) {
+        std::string text = FormatStringId(id, name.c_str());
+        if (!reason.empty()) {
+            reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+            text += "\r\n" + reason + ".";
+        }
+        SetError(std::move(text));
         return false;
+    };
+    if (!reader.ParseFile(swfPath.c_str()) || canceled()) {
+        if (canceled()) {
+            SetError(kUserCanceled);
+            return false;
+        }
+        return failed(kStringImportFailed, swfPath, reader.GetError().message);
     }
     std::error_code error;
     fs::create_directories(outputFolder, error);
-    if (error || !fs::is_directory(outputFolder, error)) {
-        SetError(FormatStringId(kStringCreateFolderFailed, outputFolder.c_str()));
-        return false;
-    }
+    if (error || !fs::is_directory(outputFolder, error))
+        return failed(kStringCreateFolderFailed, outputFolder, error ? error.message() : std::string());
     CImportedSwf imported;
     if (!ImportParsedSwf(reader, imported)) {
-        SetError(canceled() ? kUserCanceled : FormatStringId(kStringImportFailed, swfPath.c_str()));
-        return false;
+        if (canceled()) {
+            SetError(kUserCanceled);
+            return false;
+        }
+        return failed(kStringImportFailed, swfPath, "Its contents cannot be imported");
     }
     // Element code of this thread works in the imported library; the UI
     // thread keeps its own.

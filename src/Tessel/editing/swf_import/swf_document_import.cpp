@@ -168,8 +168,12 @@ bool ImportSwf(const std::string& path) {
     const SwfImportMethod method = g_question ? g_question->AskImportMethod(path) : SwfImportMethod::kCancel;
     if (method == SwfImportMethod::kCancel) return false;
     if (method == SwfImportMethod::kWholeClip) return ImportSwfAsMovieClip(path);
-    if (g_partsBrowser && g_partsBrowser->ShowSwfParts(path)) return true;
-    ShowMessage(FormatStringId(kStringNotInExplorer, path.c_str()), MessageBoxType::Warning);
+    const SwfPartsShown shown = g_partsBrowser ? g_partsBrowser->ShowSwfParts(path) : SwfPartsShown::kNoItem;
+    if (shown == SwfPartsShown::kShown) return true;
+    if (shown == SwfPartsShown::kNotParsed) return false;
+    ShowMessage(FormatStringId(kStringNotInExplorer, path.c_str()) +
+                    "\r\nThe resource panel has no folder that holds the file.",
+                MessageBoxType::Warning);
     return false;
 }
 

@@ -41,12 +41,15 @@ void SetSwfImportQuestion(ISwfImportQuestion* question);
 ISwfImportQuestion* GetSwfImportQuestion();
 
 // The resource explorer's side of "parse the file and import the parts":
-// shows its panel and selects the file in its folder tree. False when the
-// tree has no item for the file. Without one installed, no tree has it.
+// shows its panel and selects the file, parsed, in its folder tree.
+// kNoItem when the tree has no item for the file (without a browser
+// installed, no tree has it); kNotParsed when the parse failed, after its
+// own message with the reason, or was stopped.
+enum class SwfPartsShown { kShown, kNoItem, kNotParsed };
 class ISwfPartsBrowser {
 public:
     virtual ~ISwfPartsBrowser() = default;
-    virtual bool ShowSwfParts(const std::string& path) = 0;
+    virtual SwfPartsShown ShowSwfParts(const std::string& path) = 0;
 };
 // Process-wide: as SetSwfImportQuestion; the browser is the explorer panel,
 // installed once at start-up by the application host.

@@ -115,6 +115,27 @@ void ShowSaveFailure(std::string text, int error) {
     ShowMessage(text, MessageBoxType::Error);
 }
 
+// Why a document file did not load, as the storage or the reader found it;
+// a sentence without its full stop.
+std::string LoadFailureReason(HRESULT hr, bool emptyFile) {
+    if (emptyFile) return "The file is empty";
+    switch (hr) {
+        case STG_E_ACCESSDENIED: return std::strerror(EACCES);
+        case STG_E_READFAULT: return std::strerror(EIO);
+        case STG_E_INVALIDHEADER: return "The file has no document header";
+        case STG_E_DOCFILECORRUPT: return "The file's storage structure is damaged";
+        case STG_E_FILENOTFOUND:
+        case STG_E_PATHNOTFOUND: return "Part of the document is missing";
+        case E_OUTOFMEMORY: return std::strerror(ENOMEM);
+        default: return "The document's data ends early or is damaged";
+    }
+}
+
+// Message 290 for the file, followed by the reason.
+void ShowOpenFailure(const std::string& path, const std::string& reason) {
+    ShowMessage(FormatStringId(290, path) + "\r\n" + reason + ".", MessageBoxType::Error);
+}
+
 bool IsReadOnlyFile(const std::string& path) {
     struct stat info;
     if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
@@ -472,21 +493,25 @@ HRESULT CTesselDoc::LoadFromStorage(IStorage* root, LoadOutcome& outcome) {
 
 bool CTesselDoc::LoadDocument(const std::string& path) {
     {
+        errno = 0;
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (!file) {
-            ShowMessage(FormatStringId(290, path), MessageBoxType::Error);
+            const int error = errno;
+            ShowOpenFailure(path, std::strerror(error ? error : EIO));
             return false;
         }
         std::fclose(file);
     }
+    std::error_code sizeError;
+    const bool emptyFile = std::filesystem::file_size(path, sizeError) == 0 && !sizeError;
     // The file is read whole before anything of the open document changes:
     // a file that cannot be read leaves the document, its stage and its
     // history as they were.
     bool loaded = false;
     LoadOutcome outcome;
+    HRESULT hr = E_FAIL;
     {
         ProgressScope progress;
-        HRESULT hr = E_FAIL;
         try {
             ComPtr<IStorage> root;
             hr = StgOpenStorage(std::filesystem::path(path), kOpenMode, root.Receive());
@@ -510,7 +535,7 @@ bool CTesselDoc::LoadDocument(const std::string& path) {
         if (outcome.message == 287 || outcome.message == 288)
             ShowMessage(FormatStringId(outcome.message, path), MessageBoxType::Warning);
         else
-            ShowMessage(FormatStringId(290, path), MessageBoxType::Error);
+            ShowOpenFailure(path, LoadFailureReason(hr, emptyFile));
         return false;
     }
 

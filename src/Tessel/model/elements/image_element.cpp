@@ -204,24 +204,37 @@ void CImageElement::ReadSize() {
     }
 }
 
-bool CImageElement::ImportFile(const std::string& path) {
+bool CImageElement::ImportFile(const std::string& path, std::string* reason) {
     data.reset();
     dataLength = 0;
     format = kFormatNone;
+    std::string why;
+    auto fail = [&](std::string text) {
+        format = kFormatNone;
+        if (reason) *reason = std::move(text);
+        return false;
+    };
+    // The system's reason for a file that does not open or read.
+    auto unreadable = [&](int error) { return fail(error ? std::strerror(error) : "The file cannot be read"); };
     ByteVector bytes;
     std::uint8_t head[3] = {};
     {
         // A directory opens as a stream whose first read throws.
         std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error)) return false;
+        const auto status = std::filesystem::status(path, error);
+        if (status.type() == std::filesystem::file_type::not_found) return unreadable(ENOENT);
+        if (error) return fail(error.message());
+        if (!std::filesystem::is_regular_file(status)) return fail("Not a file");
+        errno = 0;
         std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
+        if (!in) return unreadable(errno);
         in.read(reinterpret_cast<char*>(head), 3);
     }
     if (head[0] == 'B' && head[1] == 'M') {
-        if (!ReadWholeFile(path, bytes)) return false;
+        errno = 0;
+        if (!ReadWholeFile(path, bytes)) return unreadable(errno);
         ByteVector png;
-        BmpToPng(png, bytes.data(), bytes.size(), false);
+        if (!BmpToPng(png, bytes.data(), bytes.size(), false)) why = "The BMP data is damaged";
         bytes = std::move(png);
         format = kFormatPng;
     } else if (IsJpegFile(path.c_str())) {
@@ -233,7 +246,11 @@ bool CImageElement::ImportFile(const std::string& path) {
         if (!temp.empty()) std::remove(temp.c_str());
         format = kFormatJpeg;
     } else {
-        if (!ReadWholeFile(path, bytes)) return false;
+        errno = 0;
+        if (!ReadWholeFile(path, bytes)) return unreadable(errno);
+        static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        if (bytes.size() < 8 || std::memcmp(bytes.data(), kPngSignature, 8) != 0)
+            why = "Not a BMP, JPEG or PNG image";
         format = kFormatPng;
     }
     data = CopyBytes(bytes);
@@ -244,10 +261,15 @@ bool CImageElement::ImportFile(const std::string& path) {
         width = static_cast<std::uint16_t>(w);
         height = static_cast<std::uint16_t>(h);
         bitsPerPixel = 24;
+        if (width == 0 || height == 0) return fail("The JPEG data is damaged");
     } else {
+        if (!why.empty()) return fail(why);
+        // The header alone would let a file cut off in its pixel data pass:
+        // the whole image has to decode.
+        if (!CheckPngData(data.get(), bytes.size(), &why)) return fail(why);
         ReadSize();
     }
-    if (format == kFormatNone) return false;
+    if (format == kFormatNone) return fail("The image data is damaged");
     exportCompression = format;
     return true;
 }

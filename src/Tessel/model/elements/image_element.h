@@ -39,8 +39,9 @@ public:
     std::unique_ptr<CElement> Clone() const override;
 
     // Imports a BMP (converted to PNG), JPEG (copied losslessly) or PNG
-    // file; false for an unreadable file or data no decoder accepts.
-    bool ImportFile(const std::string& path);
+    // file; false for an unreadable file or data no decoder accepts, with
+    // the system's or the decoder's reason in reason when given.
+    bool ImportFile(const std::string& path, std::string* reason = nullptr);
     // Takes the bytes; format 3 BMP, 2 PNG, anything else JPEG (the format
     // as given). A BMP or PNG that does not decode leaves format 0.
     void SetImageData(std::unique_ptr<std::uint8_t[]> bytes, std::int32_t length, std::int32_t format);

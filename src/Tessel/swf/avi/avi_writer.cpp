@@ -361,8 +361,13 @@ bool CAviWriter::WriteFrame(const std::uint8_t* bits, std::size_t size, const st
             if (length == 0 || length > soundSize - at) length = soundSize - at;
             if (av_new_packet(s.packet, static_cast<int>(length)) < 0) return false;
             std::memcpy(s.packet->data, sound + at, length);
-            s.packet->pts = s.packet->dts = s.audioSamples;
-            s.packet->duration = samples;
+            // The muxer counts an audio stream without a block size in
+            // its own time base, one unit an MP3 frame: a time given in
+            // samples would read as that many frames and be padded with
+            // empty chunks up to it.
+            const AVRational sampleTime{1, s.audio->codecpar->sample_rate};
+            s.packet->pts = s.packet->dts = av_rescale_q(s.audioSamples, sampleTime, s.audio->time_base);
+            s.packet->duration = av_rescale_q(samples, sampleTime, s.audio->time_base);
             s.packet->flags |= AV_PKT_FLAG_KEY;
             s.packet->stream_index = s.audio->index;
             s.audioSamples += samples;

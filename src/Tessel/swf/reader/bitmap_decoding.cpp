@@ -338,10 +338,25 @@ void PngReadFromBuffer(png_structp png, png_bytep out, png_size_t count) {
     const std::size_t n = std::min<std::size_t>(count, left);
     std::memcpy(out, source->data + source->position, n);
     source->position += n;
-    if (n < count) png_error(png, "PNG data ends early");
+    if (n < count) {
+        char message[64];
+        std::snprintf(message, sizeof message, "The PNG data ends early, at byte %zu", source->length);
+        png_error(png, message);
+    }
 }
 
-void PngSilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// The library's last error message, for a caller that reports it.
+struct PngErrorText {
+    char text[160] = {};
+};
+
+// Keeps the message where the read structure's error pointer names a
+// PngErrorText, and jumps back to the decoder's recovery point.
+void PngSilentError(png_structp png, png_const_charp message) {
+    if (auto* error = static_cast<PngErrorText*>(png_get_error_ptr(png)); error && message)
+        std::snprintf(error->text, sizeof error->text, "%s", message);
+    png_longjmp(png, 1);
+}
 void PngSilentWarning(png_structp, png_const_charp) {}
 
 void PngWriteToVector(png_structp png, png_bytep data, png_size_t count) {
@@ -355,10 +370,13 @@ constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A
 // Reads the PNG into a bottom-up BMP file image. Only plain data lives in
 // this frame, because libpng leaves it through longjmp.
 bool PngToBmpImage(const std::uint8_t* data, std::size_t length, ByteVector* bmp,
-                   std::vector<png_bytep>* rows, bool* alpha) {
-    if (data == nullptr || length < 8 || std::memcmp(data, kPngSignature, 8) != 0) return false;
+                   std::vector<png_bytep>* rows, bool* alpha, PngErrorText* error = nullptr) {
+    if (data == nullptr || length < 8 || std::memcmp(data, kPngSignature, 8) != 0) {
+        if (error) std::snprintf(error->text, sizeof error->text, "Not a PNG image");
+        return false;
+    }
     PngReadSource source{data, length, 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngSilentError,
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, error, PngSilentError,
                                              PngSilentWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -648,6 +666,16 @@ bool ReadPngInfo(const std::uint8_t* data, std::size_t length, std::uint16_t& wi
     else
         bits = (colorType & PNG_COLOR_MASK_ALPHA) ? 32 : 24;
     return true;
+}
+
+bool CheckPngData(const std::uint8_t* data, std::size_t length, std::string* reason) {
+    ByteVector bmp;
+    std::vector<png_bytep> rows;
+    bool alpha = false;
+    PngErrorText error;
+    if (PngToBmpImage(data, length, &bmp, &rows, &alpha, &error)) return true;
+    if (reason) *reason = error.text[0] ? error.text : "The PNG data is damaged";
+    return false;
 }
 
 int DecodePngPixels(const std::uint8_t* data, std::size_t length, ByteVector& palette,

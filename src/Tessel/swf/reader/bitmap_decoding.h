@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The largest width or height accepted (the SWF and size fields are 16-bit).
@@ -45,6 +46,9 @@ bool IsPngFile(const char* path);
 // 0, 0 and 32.
 bool ReadPngInfo(const std::uint8_t* data, std::size_t length, std::uint16_t& width,
                  std::uint16_t& height, std::uint8_t& bits);
+// Decodes the whole of the PNG data to check it; false with the decoder's
+// reason (a sentence without its full stop) in reason when given.
+bool CheckPngData(const std::uint8_t* data, std::size_t length, std::string* reason);
 // Decodes PNG data through a BMP image and DecodeBmp: 8 or 32 as DecodeBmp,
 // 0 on failure. palette receives 1024 bytes.
 int DecodePngPixels(const std::uint8_t* data, std::size_t length, ByteVector& palette,

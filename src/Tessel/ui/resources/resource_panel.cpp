@@ -549,7 +549,7 @@ void CExploreResWnd::AddToScene(const std::string& path) {
     AddResourceToScene(*inserter, path, x, y);
 }
 
-bool CExploreResWnd::BrowseSwfFile(const std::string& path) {
+CExploreResWnd::SwfBrowse CExploreResWnd::BrowseSwfFile(const std::string& path) {
     if (m_tabs->GetCurSel() == 1) {
         m_tabs->SetCurSel(0, false);
         m_components->hide();
@@ -557,11 +557,16 @@ bool CExploreResWnd::BrowseSwfFile(const std::string& path) {
     }
     CResourceFolderTree* tree = m_resource->GetFolderTree();
     QStandardItem* item = tree->FindByPath(path, kRootLocal);
-    if (!item) return false;
+    if (!item) return SwfBrowse::kNoItem;
+    // Expanding parses the file into its categories. A file that does not
+    // parse is not selected: the panel would play it as its movie and
+    // remember it as such for the next start.
+    QTreeView* view = tree->GetView();
+    for (QStandardItem* up = item->parent(); up; up = up->parent()) view->expand(up->index());
+    view->expand(item->index());
+    if (!item->data(kShellListedRole).toBool()) return SwfBrowse::kNotParsed;
     tree->SelectItem(item);
-    // Expanding parses the file into its categories.
-    tree->GetView()->expand(item->index());
-    return true;
+    return SwfBrowse::kShown;
 }
 
 // --- Category bar --------------------------------------------------------

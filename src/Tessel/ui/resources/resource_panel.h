@@ -164,10 +164,13 @@ public:
     // "Add to Scene": the document's insert routines lent to the window
     // (window_services.h).
     void AddToScene(const std::string& path);
-    // Brings "Resource" to the front (without notification), selects the
-    // SWF file in its folder tree and expands it into its categories (the
-    // parse dialog runs); false when the tree has no item for the file.
-    bool BrowseSwfFile(const std::string& path);
+    // Brings "Resource" to the front (without notification) and expands
+    // the SWF file in its folder tree into its categories (the parse dialog
+    // runs); only a file that parsed becomes the selected one, the panel's
+    // current movie. kNotParsed: the parse failed (and said why) or was
+    // stopped, and the selection stays where it was.
+    enum class SwfBrowse { kShown, kNoItem, kNotParsed };
+    SwfBrowse BrowseSwfFile(const std::string& path);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

@@ -111,11 +111,15 @@ TEST_F(DocumentFilesTest, AFailedOpenLeavesTheStageAndTheHistory) {
     cut.resize(cut.size() / 2);
     const std::string cutPath = Write("cut.zva", cut);
 
-    for (const std::string& path : {noisePath, cutPath}) {
+    const std::pair<std::string, std::string> damaged[] = {
+        {noisePath, "The file has no document header."},
+        {cutPath, "The file's storage structure is damaged."},
+    };
+    for (const auto& [path, reason] : damaged) {
         SCOPED_TRACE(path);
         sink.messages.clear();
         EXPECT_FALSE(doc->OnOpenDocument(path));
-        EXPECT_EQ(sink.messages, std::vector<std::string>{FormatStringId(290, path)});
+        EXPECT_EQ(sink.messages, std::vector<std::string>{FormatStringId(290, path) + "\r\n" + reason});
         EXPECT_TRUE(GetStageEditor().HasState());
         EXPECT_EQ(&Manager(), manager);
         EXPECT_EQ(HistorySize(), steps);

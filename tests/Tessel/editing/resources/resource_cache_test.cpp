@@ -670,7 +670,8 @@ TEST_F(ResourceCacheImportTest, CachingOffAndFilesThatAreNoMovie) {
     CProgressLog failed;
     std::string folder;
     EXPECT_FALSE(Import(text.string(), failed, folder));
-    EXPECT_EQ(m_cache.GetErrorText(), "Failed to import " + text.string() + ".");
+    EXPECT_EQ(m_cache.GetErrorText(), "Failed to import " + text.string() +
+                                          ".\r\nNot a Shockwave Flash file (the header is neither FWS nor CWS).");
     EXPECT_EQ(failed.Values(), (std::vector<int>{-1, -2}));
     EXPECT_EQ(Extractions().size(), 2u);
 }

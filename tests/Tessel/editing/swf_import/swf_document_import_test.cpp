@@ -161,7 +161,10 @@ TEST_F(SwfDocumentImportTest, FailuresShowTheirMessageAndAddNothing) {
          {"'" + notSwf + "' is not a valid Flash movie.\r\nNot a Shockwave Flash file (the header is neither FWS nor CWS)."},
          1},
         // No resource explorer has the file.
-        {good, SwfImportMethod::kParts, {"Failed to import \"" + good + "\"."}, 1},
+        {good,
+         SwfImportMethod::kParts,
+         {"Failed to import \"" + good + "\".\r\nThe resource panel has no folder that holds the file."},
+         1},
     };
     for (const Case& c : cases) {
         messages.messages.clear();

@@ -493,7 +493,9 @@ TEST_F(DocumentTest, DamagedFilesFailWithTheirMessageAndLeaveTheOpenDocumentAsIt
         }
         EXPECT_FALSE(reader.OnOpenDocument(path));
         ASSERT_EQ(sink.shown.size(), 1u);
-        EXPECT_EQ(sink.shown[0].first, FormatStringId(c.message, path));
+        // Message 290 goes on with the reason on a line of its own.
+        EXPECT_EQ(sink.shown[0].first.substr(0, sink.shown[0].first.find("\r\n")), FormatStringId(c.message, path));
+        EXPECT_EQ(sink.shown[0].first.find("\r\n") != std::string::npos, c.message == 290) << sink.shown[0].first;
         EXPECT_EQ(sink.shown[0].second, c.message == 290 ? MessageBoxType::Error : MessageBoxType::Warning);
         expectUnchanged();
     }
@@ -509,12 +511,17 @@ TEST_F(DocumentTest, DamagedFilesFailWithTheirMessageAndLeaveTheOpenDocumentAsIt
     }
     const std::string empty = PathOf("empty.zva");
     std::ofstream(empty).close();
-    for (const std::string& path : {noise, empty, PathOf("absent.zva")}) {
+    const std::pair<std::string, std::string> unreadable[] = {
+        {noise, "The file has no document header."},
+        {empty, "The file is empty."},
+        {PathOf("absent.zva"), "No such file or directory."},
+    };
+    for (const auto& [path, reason] : unreadable) {
         SCOPED_TRACE(path);
         sink.shown.clear();
         EXPECT_FALSE(reader.OnOpenDocument(path));
         ASSERT_EQ(sink.shown.size(), 1u);
-        EXPECT_EQ(sink.shown[0].first, FormatStringId(290, path));
+        EXPECT_EQ(sink.shown[0].first, FormatStringId(290, path) + "\r\n" + reason);
         expectUnchanged();
     }
     // The document still saves and reads back as it was.

@@ -14,7 +14,7 @@ namespace avi_test {
 inline std::map<std::string, std::string> ProbeStream(const std::filesystem::path& file, const std::string& stream) {
     const auto run = test_support::RunCommand(
         "ffprobe -v error -count_frames -select_streams " + stream +
-        " -show_entries stream=codec_name,codec_tag,width,height,r_frame_rate,nb_read_frames,sample_rate,channels"
+        " -show_entries stream=codec_name,codec_tag,width,height,r_frame_rate,nb_read_frames,sample_rate,channels,duration"
         " -of default=nw=1 " +
         test_support::ShellQuote(file) + " 2>&1");
     std::map<std::string, std::string> fields;

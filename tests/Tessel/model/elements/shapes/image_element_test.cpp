@@ -224,4 +224,50 @@ TEST_F(ImageElement, ImportsFiles) {
     std::filesystem::remove_all(dir);
 }
 
+// A file that is refused says why; a PNG whose header reads but whose
+// pixel data is cut off is refused too, not taken as an image of no size.
+TEST_F(ImageElement, RefusedFilesGiveTheirReason) {
+    const auto dir = std::filesystem::temp_directory_path() / "image_element_test_refused";
+    std::filesystem::create_directories(dir);
+    auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        const auto path = (dir / name).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path;
+    };
+    // Noise does not compress: the pixel data runs far beyond 300 bytes.
+    std::vector<std::uint8_t> noise(64 * 64 * 3);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 7919 >> 3 ^ i * 31);
+    std::vector<std::uint8_t> png = fixtures::MakePng(64, 64, PNG_COLOR_TYPE_RGB, 8, noise);
+    ASSERT_GT(png.size(), 1000u);
+    std::vector<std::uint8_t> cut(png.begin(), png.begin() + 300);
+    std::uint16_t w = 0, h = 0;
+    std::uint8_t bits = 0;
+    ASSERT_TRUE(ReadPngInfo(cut.data(), cut.size(), w, h, bits)) << "the cut must leave the header readable";
+
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {write("cut.png", cut), "The PNG data ends early, at byte 300"},
+        {write("cut-crc.png", std::vector<std::uint8_t>(png.begin(), png.end() - 20)), "The PNG data ends early"},
+        {write("text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}), "Not a BMP, JPEG or PNG image"},
+        {write("cut.bmp", {'B', 'M', 0x40, 0, 0, 0}), "The BMP data is damaged"},
+        {(dir / "missing.png").string(), "No such file or directory"},
+        {dir.string(), "Not a file"},
+    };
+    for (const auto& c : cases) {
+        CImageElement image;
+        std::string reason;
+        EXPECT_FALSE(image.ImportFile(c.path, &reason)) << c.path;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.path << ": " << reason;
+        EXPECT_EQ(image.format, CImageElement::kFormatNone) << c.path;
+    }
+    CImageElement whole;
+    std::string reason;
+    EXPECT_TRUE(whole.ImportFile(write("whole.png", png), &reason)) << reason;
+    EXPECT_EQ(whole.width, 64);
+    EXPECT_EQ(whole.height, 64);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
