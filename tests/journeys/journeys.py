@@ -51,6 +51,7 @@ JOURNEYS = {
     "colour-popup": drawing.journey_colour_popup,
     "mp3-sound": start_and_documents.journey_mp3_sound,
     "publish": templates_and_wizards.journey_publish,
+    "publish-new-page": templates_and_wizards.journey_publish_new_page,
     "scenes": pages.journey_scenes,
     "banner-template": templates_and_wizards.journey_banner_template,
     "script-editor": scripts.journey_script_editor,
