@@ -58,6 +58,7 @@ JOURNEYS = {
     "pack-page": effects.journey_pack_page,
     "movie-pages": pages.journey_movie_pages,
     "script-hints": scripts.journey_script_hints,
+    "script-members": scripts.journey_script_members,
     "pack-page-slider": effects.journey_pack_page_slider,
     "effect-fill": effects.journey_effect_fill,
     "object-pages": pages.journey_object_pages,
