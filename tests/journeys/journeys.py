@@ -34,6 +34,7 @@ JOURNEYS = {
     "bad-input": start_and_documents.journey_bad_input,
     "resource-skin": resources.journey_resource_skin,
     "toolbar": pages.journey_toolbar,
+    "help-and-tools": pages.journey_help_and_tools,
     "swf-open": start_and_documents.journey_swf_open,
     "timeline-pictures": pages.journey_timeline_pictures,
     "gradient-bar": drawing.journey_gradient_bar,

@@ -506,10 +506,11 @@ TEST_F(UpdateCheck, AnswersLeadToTheirReports) {
 
 TEST_F(UpdateCheck, FailuresAreReportedOnlyForManualChecksAndStillCount) {
     const std::string prefix = "A connection to the update server could not be established [0x";
-    // No server configured: nothing leaves the machine.
+    // No server configured: nothing leaves the machine, and the message
+    // says so instead of blaming the connection.
     ASSERT_TRUE(Run(false));
     ASSERT_EQ(sink_.messages.size(), 1u);
-    EXPECT_EQ(sink_.messages[0].rfind(prefix + "00000000]", 0), 0u) << sink_.messages[0];
+    EXPECT_EQ(sink_.messages[0].rfind("No update server is set", 0), 0u) << sink_.messages[0];
     EXPECT_EQ(GetAppProfile().GetProfileInt("Check for Updates", "Check count", 0), 0);
     sink_.messages.clear();
     GetAppProfile().WriteProfileString("Check for Updates", "Last check", "0");
@@ -519,6 +520,8 @@ TEST_F(UpdateCheck, FailuresAreReportedOnlyForManualChecksAndStillCount) {
     SetServer("http://updates.example");
     ASSERT_TRUE(Run(false));
     ASSERT_EQ(sink_.messages.size(), 1u);
+    EXPECT_EQ(sink_.messages[0], "The update server 'http://updates.example' is not an https address, so no check "
+                                 "for updates was made.");
     EXPECT_EQ(GetAppProfile().GetProfileInt("Check for Updates", "Check count", 0), 0);
     // A refused port.
     int port = 0;
