@@ -144,6 +144,15 @@ def journey_help_and_tools(c):
     eventually(lambda: is_enabled(reshape), 5, what="the Reshape button with the shape selected")
     s.screenshot("shape-selected")
     c.check(is_enabled(reshape), "the Reshape button stays disabled with a shape selected")
+    # A click on the empty stage clears the selection, a rubber band over
+    # the shape selects it again.
+    s.move(*c.stage_point(0.85, 0.15))
+    s.xdotool("click", 1)
+    eventually(lambda: not is_enabled(reshape), 5, what="the Reshape button without a selection")
+    c.check(not is_enabled(reshape), "the Reshape button stays enabled without a selection")
+    s.drag(c.stage_point(0.1, 0.2), c.stage_point(0.6, 0.7))
+    eventually(lambda: is_enabled(reshape), 5, what="the Reshape button after the rubber band")
+    c.check(is_enabled(reshape), "the Reshape button stays disabled with a shape selected by a rubber band")
     before = c.save_as("before-reshape.zva")
     s.menu("Tools", "Reshape")
     s.wait_menus_closed()
@@ -154,6 +163,16 @@ def journey_help_and_tools(c):
     after = c.save_as("after-reshape.zva")
     c.check(before is not None and after is not None and content(before) != content(after),
             "the Reshape tool's drag left the saved shape as it was")
+    # A shape of a reopened document, clicked with the Transform tool.
+    s.menu("File", "Open...")
+    s.file_dialog("Open", c.path("before-reshape.zva"))
+    wait_until(lambda: "before-reshape.zva" in s.title(), 15, what="the saved document to open")
+    c.choose_tool("Transform")
+    s.move(*c.stage_point(0.35, 0.45))
+    s.xdotool("click", 1)
+    eventually(lambda: is_enabled(reshape), 5, what="the Reshape button in the reopened document")
+    s.screenshot("reopened-selected")
+    c.check(is_enabled(reshape), "the Reshape button stays disabled with a shape of a reopened document selected")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
