@@ -206,6 +206,7 @@ def journey_script_members(c):
     s.keys("Return")
     eventually(lambda: "getTimer" in text(), 5, what="getTimer to be completed")
     s.type_text("();")
+    eventually(lambda: "getTimer();" in text(), 5, what="the typed call to reach the editor")
     c.check("var n = Math.floor(2.5);" in text() and "var t = getTimer();" in text(),
             f"the editor holds {text()!r}")
 
