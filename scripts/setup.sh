@@ -22,7 +22,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev libqt6svg6
   qt6-webengine-dev qt6-webchannel-dev
   # independent readers used by the tests
-  python3 python3-olefile python3-pil ffmpeg librsvg2-bin librsvg2-tests chromium pcre2-utils
+  python3 python3-olefile python3-pil python3-html5lib ffmpeg librsvg2-bin librsvg2-tests chromium pcre2-utils
   gifsicle openjdk-17-jre-headless
   # the program's smoke test and desktop entry check
   xvfb xauth xdotool imagemagick desktop-file-utils

@@ -101,6 +101,82 @@ def journey_toolbar(c):
     s.screenshot("reset")
 
 
+# ---------------------------------------------------------------- help and tools menus
+
+def journey_help_and_tools(c):
+    """Help > Tutorial and Help > Check for Updates each tell the user what
+    happened (the tutorial missing, no update server set); the Tools menu
+    names its shape submenu in words; with a drawn shape selected, the
+    Reshape button and menu item are enabled and choose the Reshape tool,
+    whose drag of the shape's corner changes the saved shape."""
+    s = c.start()
+    s.menu("Help", "Tutorial...")
+    said = c.messages(timeout=5)
+    c.check(said, "Help > Tutorial did nothing and said nothing")
+    s.menu("Help", "Check for Updates...")
+    said = c.messages(timeout=20, until=lambda: False)
+    c.check(any("No update server is set" in text for text in said),
+            f"Check for Updates without a server said {said}")
+
+    bar = s.find(s.frame, "menu bar", timeout=10)
+    s.focus_window(s.frame)
+    s.click(s.find(bar, None, "Tools", what="the Tools menu"))
+    items = wait_until(lambda: s.popup_texts(), 5, what="the Tools menu's items")
+    s.screenshot("tools-menu")
+    s.close_menus()
+    c.check(items and not any("-" in item for item in items),
+            f"the Tools menu shows a resource name among {items}")
+
+    # A shape just drawn is selected (Add Effect takes it): Reshape may
+    # work on it at once, and after a click with the Transform tool.
+    toolbar = s.find(s.frame, "tool bar", "Standard", what="the main toolbar")
+    reshape = s.find(toolbar, None, "Reshape", what="the Reshape button")
+    c.choose_tool("Rectangle")
+    s.drag(c.stage_point(0.2, 0.3), c.stage_point(0.5, 0.6))
+    add = s.find(s.frame, "push button", "Add Effect")
+    eventually(lambda: is_enabled(add) and s.title().endswith("*"), 5, what="the rectangle to be drawn")
+    eventually(lambda: is_enabled(reshape), 5, what="the Reshape button with the new shape selected")
+    s.screenshot("shape-drawn")
+    c.check(is_enabled(reshape), "the Reshape button stays disabled with the shape just drawn selected")
+    c.choose_tool("Transform")
+    s.move(*c.stage_point(0.35, 0.45))
+    s.xdotool("click", 1)
+    eventually(lambda: is_enabled(reshape), 5, what="the Reshape button with the shape selected")
+    s.screenshot("shape-selected")
+    c.check(is_enabled(reshape), "the Reshape button stays disabled with a shape selected")
+    # A click on the empty stage clears the selection, a rubber band over
+    # the shape selects it again.
+    s.move(*c.stage_point(0.85, 0.15))
+    s.xdotool("click", 1)
+    eventually(lambda: not is_enabled(reshape), 5, what="the Reshape button without a selection")
+    c.check(not is_enabled(reshape), "the Reshape button stays enabled without a selection")
+    s.drag(c.stage_point(0.1, 0.2), c.stage_point(0.6, 0.7))
+    eventually(lambda: is_enabled(reshape), 5, what="the Reshape button after the rubber band")
+    c.check(is_enabled(reshape), "the Reshape button stays disabled with a shape selected by a rubber band")
+    before = c.save_as("before-reshape.zva")
+    s.menu("Tools", "Reshape")
+    s.wait_menus_closed()
+    # The corner at the shape's bottom right dragged outwards.
+    s.drag(c.stage_point(0.5, 0.6), c.stage_point(0.65, 0.8))
+    eventually(lambda: s.title().endswith("*"), 5, what="the reshaped shape")
+    s.screenshot("reshaped")
+    after = c.save_as("after-reshape.zva")
+    c.check(before is not None and after is not None and content(before) != content(after),
+            "the Reshape tool's drag left the saved shape as it was")
+    # A shape of a reopened document, clicked with the Transform tool.
+    s.menu("File", "Open...")
+    s.file_dialog("Open", c.path("before-reshape.zva"))
+    wait_until(lambda: "before-reshape.zva" in s.title(), 15, what="the saved document to open")
+    c.choose_tool("Transform")
+    s.move(*c.stage_point(0.35, 0.45))
+    s.xdotool("click", 1)
+    eventually(lambda: is_enabled(reshape), 5, what="the Reshape button in the reopened document")
+    s.screenshot("reopened-selected")
+    c.check(is_enabled(reshape), "the Reshape button stays disabled with a shape of a reopened document selected")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
 # ---------------------------------------------------------------- timeline pictures
 
 def journey_timeline_pictures(c):

@@ -168,3 +168,60 @@ def journey_script_hints(c):
             "the saved document does not hold the completed call s.charAt(0);")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- members of the built-in objects, Check Syntax's verdict
+
+def journey_script_members(c):
+    """The Scene tab's Action tab: "Math." lists the Math members ("flo"
+    and Enter complete floor), Ctrl+Space lists the global functions for
+    the word typed so far ("getTim" and Enter complete getTimer). Check
+    Syntax on the clean script reports "No error found." in the Output pane
+    and opens no message box. The saved document holds both completed
+    calls."""
+    s = c.start()
+    c.open_tab(s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab"))
+    c.open_tab(s.find(s.frame, "page tab", "Action", what="the Scene tab's Action page"))
+    editor = s.find(s.frame, None, "ActionScript", what="the script editor on the Action tab")
+    s.click(editor)
+    wait_until(lambda: is_focused(editor), 10, what="the script editor to take the keyboard")
+
+    def text():
+        return editor.queryText().getText(0, -1)
+    s.keys("ctrl+a")
+    s.type_text("var n = Math.")
+    eventually(lambda: member_list(s), 5, what="the Math members after the dot")
+    c.check(bool(member_list(s)), "typing \"Math.\" shows no member list")
+    s.type_text("flo")
+    s.screenshot("math-members")
+    s.keys("Return")
+    eventually(lambda: "Math.floor" in text(), 5, what="floor to be completed")
+    s.type_text("(2.5);")
+    s.keys("Return")
+    s.type_text("var t = getTim")
+    s.keys("ctrl+space")
+    eventually(lambda: member_list(s), 5, what="the member list after Ctrl+Space")
+    c.check(bool(member_list(s)), "Ctrl+Space shows no member list")
+    s.screenshot("ctrl-space-members")
+    s.keys("Return")
+    eventually(lambda: "getTimer" in text(), 5, what="getTimer to be completed")
+    s.type_text("();")
+    eventually(lambda: "getTimer();" in text(), 5, what="the typed call to reach the editor")
+    c.check("var n = Math.floor(2.5);" in text() and "var t = getTimer();" in text(),
+            f"the editor holds {text()!r}")
+
+    s.click(s.find(s.frame, None, "Check Syntax", what="the Check Syntax button"))
+    reported = eventually(lambda: any(t.strip() == "No error found." for t in s.texts(s.frame)), 20,
+                          what="the clean check's verdict in the Output pane")
+    boxes = c.messages(timeout=1.5)
+    c.check(reported, "the clean check's verdict is not in the Output pane")
+    c.check(not boxes, f"the clean check opened message boxes {boxes}")
+    s.screenshot("check-syntax-output")
+
+    c.open_tab(s.find(s.frame, "page tab", "Scene", what="the Scene tab again"))
+    document = c.save_as("script-members.zva")
+    c.check(document is not None and document.holds_text("Math.floor(2.5);") and
+            document.holds_text("getTimer();"),
+            "the saved document does not hold the completed calls")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")

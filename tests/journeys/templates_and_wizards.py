@@ -255,6 +255,80 @@ def journey_publish(c):
     c.check(code_status == 0, f"the program exited with status {code_status}")
 
 
+def journey_publish_new_page(c):
+    """File > Publish..., "Insert Flash movie to HTML file" into a file that
+    does not exist yet: after Yes to creating it, Insert and Save write a
+    whole HTML document (an HTML parser in strict mode reads it without a
+    single error) whose body holds the object and embed of the movie that
+    was exported beside it, with no address that would lean on the page's
+    own server."""
+    import html5lib
+    s = c.start()
+    c.choose_tool("Rectangle")
+    s.drag(c.stage_point(0.3, 0.3), c.stage_point(0.6, 0.6))
+    eventually(lambda: s.title().endswith("*"), 5, what="the rectangle to be drawn")
+    site = c.path("new-site")
+    os.makedirs(site, exist_ok=True)
+    page = os.path.join(site, "index.html")
+
+    wizard = publish_wizard(s)
+    s.click(s.find(wizard, "radio button", "Insert Flash movie (*.swf) to HTML file", what="the insert choice"))
+    s.press_button(wizard, "Next >")
+    s.find(wizard, "label", "HTML Options", what="the HTML options page")
+    s.press_button(wizard, "Next >")
+    combo = s.find(wizard, "combo box", "HTML file", what="the HTML file box")
+    edits = [n for n in walk(combo) if role_name(n) == "text"]
+    set_field(s, edits[0] if edits else combo, page)
+    s.press_button(wizard, "Next >")
+    asked = c.messages(timeout=10, answer=("Yes",),
+                       until=lambda: s.find(wizard, "text", "HTML file text", timeout=0))
+    c.check(any("does not exist. Create now?" in text for text in asked),
+            f"creating the new file asked {asked}")
+    editor = s.find(wizard, "text", "HTML file text", what="the HTML editor")
+
+    def html_shown():
+        return editor.queryText().getText(0, -1)
+    c.check(html_shown().strip() == "", f"the new file's editor starts with {html_shown()[:80]!r}")
+    s.press_button(wizard, "Insert")
+    eventually(lambda: "</object>" in html_shown(), 10, what="the code to be inserted")
+    s.screenshot("publish-new-page-inserted")
+    s.press_button(wizard, "Save")
+    wait_until(lambda: os.path.getsize(page) > 0, 120, what="the new HTML file to be saved")
+    s.press_button(wizard, "Next >")
+    wait_until(lambda: s.find(wizard, "label", "Wizard Finished", timeout=0), 20, what="the wizard's last page")
+    s.screenshot("publish-new-page-finished")
+    s.press_button(wizard, "Finish")
+    wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
+
+    saved = open(page, "rb").read()
+    parser = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False)
+    try:
+        document = parser.parse(saved)
+    except Exception as error:  # strict mode raises on the first parse error
+        c.fail(f"the new page is no whole HTML document ({error}): {saved[:300]!r}")
+        document = html5lib.parse(saved, namespaceHTMLElements=False)
+    c.check(saved.lstrip().lower().startswith(b"<!doctype html>"), f"the new page starts with {saved[:40]!r}")
+    title = document.find("head/title")
+    c.check(title is not None and (title.text or "").strip(), "the new page has no title")
+    embeds = document.findall("body/object/embed")
+    c.check(len(embeds) == 1, f"the new page's body holds {len(embeds)} embeds in an object")
+    for element in document.iter():
+        for attribute in ("codebase", "pluginspage"):
+            address = element.get(attribute)
+            c.check(address is None or re.match(r"https?://[^/]", address),
+                    f"the {element.tag}'s {attribute} is {address!r}, no full address")
+    if embeds:
+        source = embeds[0].get("src") or ""
+        movie_path = os.path.join(site, source)
+        c.check(source.endswith(".swf") and "/" not in source and os.path.exists(movie_path),
+                f"the embed's src {source!r} names no movie beside the page")
+        if os.path.exists(movie_path):
+            movie = readers.Swf(movie_path)
+            c.check(movie.frame_count >= 1, f"the movie beside the page has {movie.frame_count} frames")
+    code_status = s.quit()
+    c.check(code_status == 0, f"the program exited with status {code_status}")
+
+
 # ---------------------------------------------------------------- banner templates
 
 def shipped_banner_template(c):

@@ -23,7 +23,7 @@ struct CToolCommandState {
 // command. The Rectangle button takes the remembered shape (0 rectangle 4,
 // 1 rounded 15, 2 polygon 14, else star 16).
 int ToolForCommand(int id, int rectangleShape);
-// The shape the Tool-Rectangle menu item remembers (33435 0, 33436 1,
+// The shape the rectangle shapes menu item remembers (33435 0, 33436 1,
 // 33432 2, 33433 3); -1 for other ids.
 int ShapeForCommand(int id);
 // The update of a tool command: Reshape is enabled only with a selection;

@@ -626,7 +626,7 @@ void CMainFrame::CreateMenus() {
 
     QMenu* tools = AddMenu(nullptr, tr("&Tools"));
     for (int id : kToolIds) tools->addAction(GetAction(id));
-    QMenu* shapes = AddMenu(tools, tr("Tool-Rectangle"));
+    QMenu* shapes = AddMenu(tools, tr("Rectangle &Shapes"));
     for (int id : kShapeIds) shapes->addAction(GetAction(id));
     AddItems(tools, {0, ID_OPTIONS});
 

@@ -572,7 +572,15 @@ bool CheckScriptSyntax(const std::string& text, std::uint8_t actionKind, std::ve
 void OnCheckSyntax(const std::string& text, std::uint8_t actionKind, std::vector<CompilerError>* errors) {
     if (errors) errors->clear();
     if (text.empty()) return;
-    if (CheckScriptSyntax(text, actionKind, errors)) ShowMessage(kNoErrorFoundText, MessageBoxType::Information);
+    if (!CheckScriptSyntax(text, actionKind, errors)) return;
+    // The verdict goes where the errors of a failed check go, so that both
+    // outcomes are read in one place and no box interrupts the editing.
+    if (IOutputPane* pane = GetOutputPane()) {
+        pane->ShowBar(1);
+        pane->Print(std::string(kNoErrorFoundText) + "\n");
+    } else {
+        ShowMessage(kNoErrorFoundText, MessageBoxType::Information);
+    }
 }
 
 bool AskContinueAfterScriptErrors() {

@@ -123,7 +123,9 @@ void ReleaseEffectTimelines(CMovie* movie);
 bool CheckScriptSyntax(const std::string& text, std::uint8_t actionKind = 3,
                        std::vector<CompilerError>* errors = nullptr);
 // Check Syntax on an editor's text: nothing for an empty text; otherwise the
-// check, and on success kNoErrorFoundText as an information message.
+// check, and on success kNoErrorFoundText printed in the Output pane beside
+// where the errors of a failed check are listed (an information message
+// only when there is no Output pane).
 void OnCheckSyntax(const std::string& text, std::uint8_t actionKind = 3, std::vector<CompilerError>* errors = nullptr);
 
 // The export's question after a failed compile: string 191, Yes/No with the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "Tessel/model/document/colors.h"
 #include "platform/profile.h"
@@ -32,6 +33,26 @@ int ReadPosition(CProfile& profile, PublishList list) {
 
 const char kCodebasePath[] = "/pub/shockwave/cabs/flash/swflash.cab#version=6,0,0,0";
 const char kPlayerPagePath[] = "/go/getflashplayer";
+
+// A host given in the profile counts only as a full web address; anything
+// else would make the paths relative to the page's own server.
+bool IsAbsoluteHost(std::string_view host) {
+    auto startsWith = [&](std::string_view scheme) {
+        if (host.size() <= scheme.size()) return false;
+        for (std::size_t i = 0; i < scheme.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(host[i])) != scheme[i]) return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
+// ` name="host+path"`, or nothing when the host is no full address.
+std::string AddressAttribute(const char* name, const std::string& host, const char* path) {
+    if (!IsAbsoluteHost(host)) return {};
+    std::string base = host;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return std::string(" ") + name + "=\"" + EscapeHtmlAttribute(base + path) + "\"";
+}
 
 std::string Param(const char* name, std::string_view value) {
     return std::string("\t<param name=\"") + name + "\" value=\"" + EscapeHtmlAttribute(value) + "\">\r\n";
@@ -220,8 +241,8 @@ std::string GeneratePublishHtml(const CPublishMovie& movie, const CPublishHtmlOp
     if (options.deviceFont) optional += Param("devicefont", "true");
 
     std::string code;
-    code += "<object classid=\"clsid:d27cdb6e-ae6d-11cf-96b8-444553540000\" codebase=\"" +
-            EscapeHtmlAttribute(hosts.codebase + kCodebasePath) + "\" width=\"" + w + "\" height=\"" + h +
+    code += "<object classid=\"clsid:d27cdb6e-ae6d-11cf-96b8-444553540000\"" +
+            AddressAttribute("codebase", hosts.codebase, kCodebasePath) + " width=\"" + w + "\" height=\"" + h +
             "\" id=\"" + name + "\" align=\"" + align + "\">\r\n";
     code += Param("allowScriptAccess", "sameDomain");
     code += Param("movie", source);
@@ -230,10 +251,28 @@ std::string GeneratePublishHtml(const CPublishMovie& movie, const CPublishHtmlOp
     code += optional;
     code += "\t<embed src=\"" + EscapeHtmlAttribute(source) + "\" quality=\"" + quality + "\" bgcolor=\"" + color +
             "\" width=\"" + w + "\" height=\"" + h + "\" name=\"" + name + "\" align=\"" + align +
-            "\" allowScriptAccess=\"sameDomain\" type=\"application/x-shockwave-flash\" pluginspage=\"" +
-            EscapeHtmlAttribute(hosts.playerPage + kPlayerPagePath) + "\">\r\n";
+            "\" allowScriptAccess=\"sameDomain\" type=\"application/x-shockwave-flash\"" +
+            AddressAttribute("pluginspage", hosts.playerPage, kPlayerPagePath) + ">\r\n";
     code += "</object>\r\n";
     return code;
+}
+
+std::string PublishHtmlPage(std::string_view code, std::string_view movieName) {
+    std::string_view title = movieName;
+    if (title.size() > 4) {
+        std::string_view extension = title.substr(title.size() - 4);
+        if (extension[0] == '.' && std::tolower(static_cast<unsigned char>(extension[1])) == 's' &&
+            std::tolower(static_cast<unsigned char>(extension[2])) == 'w' &&
+            std::tolower(static_cast<unsigned char>(extension[3])) == 'f')
+            title.remove_suffix(4);
+    }
+    std::string page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>";
+    page += EscapeHtmlAttribute(title);
+    page += "</title>\r\n</head>\r\n<body>\r\n";
+    page += code;
+    if (!code.empty() && code.back() != '\n') page += "\r\n";
+    page += "</body>\r\n</html>\r\n";
+    return page;
 }
 
 int DetectLineEnding(std::string_view text) {

@@ -67,8 +67,10 @@ struct CPublishMovie {
 void PublishCodeSize(const CPublishMovie& movie, std::uint32_t& width, std::uint32_t& height);
 
 // Hosts put before the fixed paths of the codebase and the player page:
-// profile "Publish\HTML", "Codebase Host" and "Player Page Host"; empty
-// leaves the paths alone.
+// profile "Publish\HTML", "Codebase Host" and "Player Page Host". A host
+// that is no full "http://" or "https://" address (empty included) leaves
+// its attribute out of the code, since a bare path would point at the
+// server of whatever page holds the code.
 struct CPublishHosts {
     std::string codebase;
     std::string playerPage;
@@ -83,6 +85,10 @@ std::string PercentEncode(std::string_view text);
 // The code, lines ended by CR LF.
 std::string GeneratePublishHtml(const CPublishMovie& movie, const CPublishHtmlOptions& options,
                                 const CPublishHosts& hosts);
+// A whole HTML document (doctype, head with a UTF-8 charset and the movie
+// name without ".swf" as title, body) around the code, lines ended by
+// CR LF: what an empty HTML file receives instead of the bare code.
+std::string PublishHtmlPage(std::string_view code, std::string_view movieName);
 
 // The line endings of an HTML file's text.
 int DetectLineEnding(std::string_view text);

@@ -386,8 +386,14 @@ void CPagePublishInsertCode::OnSetActive() {
 }
 
 void CPagePublishInsertCode::OnInsert() {
-    QString code = ToEditorText(m_sheet.Page<CPagePublishHTMLOptions>()->GetCode(), kLineEndingCrLf);
+    const std::string& generated = m_sheet.Page<CPagePublishHTMLOptions>()->GetCode();
     QTextCursor cursor = m_edit->textCursor();
+    // A new or empty file has no page to hold the code: it receives a whole
+    // document around it. An existing page gets the code alone at the caret.
+    const bool blank = m_edit->toPlainText().trimmed().isEmpty();
+    QString code = ToEditorText(blank ? PublishHtmlPage(generated, m_sheet.GetHost().GetDefaultSwfName()) : generated,
+                                kLineEndingCrLf);
+    if (blank) cursor.select(QTextCursor::Document);
     const int start = cursor.selectionStart();
     cursor.insertText(code);
     cursor.setPosition(start);

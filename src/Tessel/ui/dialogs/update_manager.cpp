@@ -226,8 +226,16 @@ bool CUpdateManager::StartRequest() {
     const std::string server = GetUpdateServer(profile);
     // No address, or one that is neither https nor loopback: nothing leaves
     // the machine.
-    if (server.empty() || !IsAllowedUpdateServer(server)) {
-        m_errorText = FormatStringId(5019, 0u);
+    // The user learns which of the two it was: a connection failure would
+    // send them to check a network that was never used.
+    if (server.empty()) {
+        m_errorText = "No update server is set, so no check for updates was made. The server's address is the "
+                      "value \"Server\" of the section \"" + std::string(kUpdateSection) + "\" in the settings.";
+        return false;
+    }
+    if (!IsAllowedUpdateServer(server)) {
+        m_errorText = "The update server '" + server +
+                      "' is not an https address, so no check for updates was made.";
         return false;
     }
     const std::string address = BuildUpdateRequestUrl(server, m_product, count + 1);

@@ -217,13 +217,15 @@ CASView::CASView(CASDoc* document, QWidget* parent) : CASViewBase(parent), m_doc
     // The editor's own keys take these over.
     for (const int key : {KeyDefinition(SCK_RIGHT, SCMOD_ALT), KeyDefinition('M', SCMOD_CTRL),
                           KeyDefinition('T', SCMOD_CTRL | SCMOD_ALT), KeyDefinition('J', SCMOD_CTRL),
-                          KeyDefinition('I', SCMOD_CTRL), KeyDefinition(' ', SCMOD_CTRL | SCMOD_SHIFT)}) {
+                          KeyDefinition('I', SCMOD_CTRL), KeyDefinition(' ', SCMOD_CTRL | SCMOD_SHIFT),
+                          KeyDefinition(' ', SCMOD_CTRL)}) {
         SendScintilla(SCI_CLEARCMDKEY, static_cast<unsigned long>(key));
     }
     for (QsciCommand* command : standardCommands()->commands()) {
         for (const int key : {(Qt::ALT | Qt::Key_Right).toCombined(), (Qt::CTRL | Qt::Key_M).toCombined(),
                               (Qt::CTRL | Qt::ALT | Qt::Key_T).toCombined(), (Qt::CTRL | Qt::Key_J).toCombined(),
-                              (Qt::CTRL | Qt::Key_I).toCombined(), (Qt::CTRL | Qt::SHIFT | Qt::Key_Space).toCombined()}) {
+                              (Qt::CTRL | Qt::Key_I).toCombined(), (Qt::CTRL | Qt::SHIFT | Qt::Key_Space).toCombined(),
+                              (Qt::CTRL | Qt::Key_Space).toCombined()}) {
             if (command->key() == key) command->setKey(0);
             if (command->alternateKey() == key) command->setAlternateKey(0);
         }
@@ -239,9 +241,10 @@ CASView::CASView(CASDoc* document, QWidget* parent) : CASViewBase(parent), m_doc
         QWidget::addAction(action);
     };
     addKeys(QStringLiteral("Complete Word"), {QKeySequence(Qt::ALT | Qt::Key_Right)}, &CASView::OnCompleteWord);
+    // Ctrl+Space as well: the key that editors commonly give the member list.
     addKeys(QStringLiteral("Show Member List"),
               {QKeySequence(Qt::CTRL | Qt::Key_M), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T),
-               QKeySequence(Qt::CTRL | Qt::Key_J)},
+               QKeySequence(Qt::CTRL | Qt::Key_J), QKeySequence(Qt::CTRL | Qt::Key_Space)},
               &CASView::OnShowMemberList);
     addKeys(QStringLiteral("Show Parameter Information"),
               {QKeySequence(Qt::CTRL | Qt::Key_I), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space)},

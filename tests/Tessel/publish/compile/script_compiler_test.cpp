@@ -313,13 +313,15 @@ TEST_F(ScriptCompilerTest, CheckSyntax) {
     OnCheckSyntax("//{{TESSEL_EVENT\r\non(release)\r\n{\r\ntrace(\"fine\");\r\n}\r\n//}}TESSEL_EVENT\r\n"
                   "//{{TESSEL_EVENT\r\nonClipEvent(load)\r\n{\r\nfunction click_fun(){\r\ntrace(1);\r\n}\r\n"
                   "this.addEventListener(\"click\",click_fun);\r\n}\r\n//}}TESSEL_EVENT\r\n");
-    ASSERT_EQ(messages.entries.size(), 1u);
-    EXPECT_EQ(messages.entries[0].text, "No error found.");
-    EXPECT_EQ(messages.entries[0].type, MessageBoxType::Information);
+    // Both verdicts go to the Output pane; no message box.
+    EXPECT_TRUE(messages.entries.empty());
+    EXPECT_EQ(pane.text, "No error found.\n");
+    EXPECT_FALSE(pane.shown.empty());
     EXPECT_FALSE(IsScriptCompilerRunning());
 
+    pane.text.clear();
     OnCheckSyntax("on(press)\n{\nif (x {\n}\n}");
-    EXPECT_EQ(messages.entries.size(), 1u);
+    EXPECT_TRUE(messages.entries.empty());
     EXPECT_EQ(pane.text, "line3: ')' expected, found '{'.\n");
     EXPECT_FALSE(IsScriptCompilerRunning());
     EXPECT_TRUE(LeftoverSourceFiles().empty());

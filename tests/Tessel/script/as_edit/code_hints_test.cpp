@@ -240,6 +240,13 @@ TEST(CodeHintFileTest, ProgramHintFilesLoad) {
     ASSERT_TRUE(go);
     EXPECT_EQ(go->params.size(), 1u);
     EXPECT_EQ(HintTypeClassName(table.FindClass("Global")->FindVar("_root")->type), "MovieClip");
+    // The objects a script reaches by their class's name ("Math.") are
+    // global values of that class, so that a dot after them lists members.
+    for (const char* name : {"Math", "Key", "Mouse"}) {
+        const CCodeHintVar* var = table.FindClass("Global")->FindVar(name);
+        ASSERT_TRUE(var) << name;
+        EXPECT_EQ(HintTypeClassName(var->type), name);
+    }
     table.Clear();
 }
 

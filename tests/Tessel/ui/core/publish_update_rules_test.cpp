@@ -85,15 +85,17 @@ TEST(PublishCode, TheGeneratorWritesTheOptionLinesAsAsked) {
             at = found;
         }
         for (const std::string& text : test.absent) EXPECT_EQ(code.find(text), std::string::npos) << text;
-        EXPECT_EQ(code.rfind("<object classid=\"clsid:d27cdb6e-ae6d-11cf-96b8-444553540000\" codebase=\"", 0), 0u);
-        EXPECT_NE(code.find("/pub/shockwave/cabs/flash/swflash.cab#version=6,0,0,0\" width=\"550\" height=\"400\" "
-                            "id=\"movie.swf\""),
-                  std::string::npos);
+        // Without a host the addresses are left out rather than written as
+        // paths on the server of whatever page holds the code.
+        EXPECT_EQ(code.rfind("<object classid=\"clsid:d27cdb6e-ae6d-11cf-96b8-444553540000\" width=\"550\" "
+                             "height=\"400\" id=\"movie.swf\"",
+                             0),
+                  0u);
         EXPECT_NE(code.find("\t<param name=\"allowScriptAccess\" value=\"sameDomain\">\r\n\t<param name=\"movie\" "
                             "value=\"movie.swf\">\r\n"),
                   std::string::npos);
-        EXPECT_NE(code.find("allowScriptAccess=\"sameDomain\" type=\"application/x-shockwave-flash\" "
-                            "pluginspage=\"/go/getflashplayer\">\r\n</object>\r\n"),
+        EXPECT_NE(code.find("allowScriptAccess=\"sameDomain\" type=\"application/x-shockwave-flash\">\r\n"
+                            "</object>\r\n"),
                   std::string::npos);
     }
     // Defaults: object, five parameter lines, embed, end tag.
@@ -120,9 +122,30 @@ TEST(PublishCode, AlbumSizesAndHostsFollowTheirRules) {
         EXPECT_EQ(width, test.width);
         EXPECT_EQ(height, test.height);
     }
-    std::string code = GeneratePublishHtml(Movie(), {}, {"https://a.example", "https://b.example"});
-    EXPECT_NE(code.find("codebase=\"https://a.example/pub/shockwave/cabs/flash/swflash.cab#version"), std::string::npos);
-    EXPECT_NE(code.find("pluginspage=\"https://b.example/go/getflashplayer\""), std::string::npos);
+    // Only a full web address is put before the paths; anything else
+    // leaves the attribute out.
+    const struct {
+        const char* host;
+        const char* base;  // what comes before the paths; nullptr: no attributes
+    } hosts[] = {
+        {"https://a.example", "https://a.example"}, {"HTTP://a.example/", "HTTP://a.example"},
+        {"", nullptr},  {"a.example", nullptr},   {"//a.example", nullptr},
+        {"https://", nullptr}, {"javascript:alert(1)", nullptr},
+    };
+    for (const auto& test : hosts) {
+        SCOPED_TRACE(test.host);
+        std::string code = GeneratePublishHtml(Movie(), {}, {test.host, test.host});
+        if (test.base) {
+            const std::string base = test.base;
+            EXPECT_NE(code.find("\" codebase=\"" + base + "/pub/shockwave/cabs/flash/swflash.cab#version=6,0,0,0\""),
+                      std::string::npos)
+                << code;
+            EXPECT_NE(code.find("\" pluginspage=\"" + base + "/go/getflashplayer\">"), std::string::npos) << code;
+        } else {
+            EXPECT_EQ(code.find("codebase"), std::string::npos) << code;
+            EXPECT_EQ(code.find("pluginspage"), std::string::npos) << code;
+        }
+    }
 }
 
 // A name with quotes, angle brackets and "&" cannot break the page: python's
@@ -156,8 +179,9 @@ p = P(convert_charrefs=True); p.feed(open(sys.argv[1], encoding="utf-8").read())
                                                   "swflash.cab#version=6,0,0,0",
           "param|value|" + encoded, "param|value|#996633", "param|name|loop", "param|value|false",
           "embed|src|" + encoded, "embed|name|" + name, "embed|bgcolor|#996633", "embed|align|middle",
-          "embed|type|application/x-shockwave-flash", "embed|pluginspage|/go/getflashplayer"})
+          "embed|type|application/x-shockwave-flash"})
         EXPECT_NE(all.find(line + "\n"), std::string::npos) << line << "\n" << all;
+    EXPECT_EQ(all.find("pluginspage"), std::string::npos) << all;
     // Nothing but the three tags came out of the name.
     EXPECT_EQ(all.find("\nb|"), std::string::npos) << all;
 }

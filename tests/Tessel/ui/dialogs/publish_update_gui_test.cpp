@@ -319,6 +319,47 @@ TEST_F(PublishWizard, SavedFilesKeepTheirBytesAroundTheInsertedCode) {
     }
 }
 
+// A file with no page in it (new, empty or only blank lines) receives a
+// whole HTML document around the code, in the file's line endings.
+TEST_F(PublishWizard, AFileWithoutAPageReceivesAWholeDocument) {
+    const struct {
+        const char* title;
+        std::string bytes;
+        int lineEnding;
+    } cases[] = {
+        {"empty", "", kLineEndingCrLf},
+        {"blank lines, LF", "\n \n\t\n", kLineEndingLf},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.title);
+        sheet_ = std::make_unique<CSheetPublish>(134, host_, nullptr);
+        sheet_->SetQuestioner([](const std::string&, int) { return PublishAnswer::Yes; });
+        const fs::path page = folder_ / "index.html";
+        WriteBytes(page, test.bytes);
+        Choose(kPublishInsert);
+        sheet_->Next();
+        sheet_->Page<CPagePublishSelectHTML>()->GetCombo()->setEditText(QString::fromStdString(page.string()));
+        sheet_->Next();
+        ASSERT_EQ(sheet_->GetActiveId(), CPagePublishInsertCode::IDD);
+        auto* insert = sheet_->Page<CPagePublishInsertCode>();
+        insert->OnInsert();
+        ASSERT_TRUE(insert->SaveHtml());
+        const std::string code = sheet_->Page<CPagePublishHTMLOptions>()->GetCode();
+        const std::string whole = ConvertLineEndings(PublishHtmlPage(code, "My Movie.swf"), test.lineEnding);
+        const std::string saved = ReadBytes(page);
+        EXPECT_EQ(saved, whole);
+        EXPECT_EQ(saved.rfind("<!DOCTYPE html>", 0), 0u) << saved;
+        EXPECT_NE(saved.find("<title>My Movie</title>"), std::string::npos) << saved;
+        EXPECT_NE(saved.find(ConvertLineEndings(code, test.lineEnding)), std::string::npos) << saved;
+        // Inserting again into the page now there puts the code alone at the caret.
+        const std::size_t before = insert->GetEdit()->toPlainText().size();
+        insert->GetEdit()->moveCursor(QTextCursor::End);
+        insert->OnInsert();
+        EXPECT_EQ(insert->GetEdit()->toPlainText().count(QStringLiteral("<!DOCTYPE")), 1);
+        EXPECT_GT(static_cast<std::size_t>(insert->GetEdit()->toPlainText().size()), before);
+    }
+}
+
 TEST_F(PublishWizard, BackAsksToSaveAndAFailedWriteKeepsTheOldFile) {
     const fs::path page = folder_ / "keep.htm";
     const std::string old = "<html>\n<body>\n</body>\n</html>\n";
@@ -506,10 +547,11 @@ TEST_F(UpdateCheck, AnswersLeadToTheirReports) {
 
 TEST_F(UpdateCheck, FailuresAreReportedOnlyForManualChecksAndStillCount) {
     const std::string prefix = "A connection to the update server could not be established [0x";
-    // No server configured: nothing leaves the machine.
+    // No server configured: nothing leaves the machine, and the message
+    // says so instead of blaming the connection.
     ASSERT_TRUE(Run(false));
     ASSERT_EQ(sink_.messages.size(), 1u);
-    EXPECT_EQ(sink_.messages[0].rfind(prefix + "00000000]", 0), 0u) << sink_.messages[0];
+    EXPECT_EQ(sink_.messages[0].rfind("No update server is set", 0), 0u) << sink_.messages[0];
     EXPECT_EQ(GetAppProfile().GetProfileInt("Check for Updates", "Check count", 0), 0);
     sink_.messages.clear();
     GetAppProfile().WriteProfileString("Check for Updates", "Last check", "0");
@@ -519,6 +561,8 @@ TEST_F(UpdateCheck, FailuresAreReportedOnlyForManualChecksAndStillCount) {
     SetServer("http://updates.example");
     ASSERT_TRUE(Run(false));
     ASSERT_EQ(sink_.messages.size(), 1u);
+    EXPECT_EQ(sink_.messages[0], "The update server 'http://updates.example' is not an https address, so no check "
+                                 "for updates was made.");
     EXPECT_EQ(GetAppProfile().GetProfileInt("Check for Updates", "Check count", 0), 0);
     // A refused port.
     int port = 0;

@@ -665,7 +665,8 @@ TEST_F(ActionPageTest, CheckSyntaxSaysNoErrorOrListsTheLines) {
     EXPECT_TRUE(messages.Take().empty());
     page->GetEditor()->SetAllText("stop();");
     page->OnCheckSyntax();
-    EXPECT_EQ(messages.Take(), std::vector<std::string>{"No error found."});
+    EXPECT_TRUE(messages.Take().empty()) << "a clean check is reported in the Output pane, not a box";
+    EXPECT_EQ(pane.text, "No error found.\n");
     page->GetEditor()->SetAllText("a = 1;\nb = = ;\n");
     page->OnCheckSyntax();
     EXPECT_TRUE(messages.Take().empty()) << "errors go to the Output pane, not a box";

@@ -7,6 +7,9 @@ class Global
 	var _quality:String;
 	var _focusrect:Boolean;
 	var _soundbuftime:Number;
+	var Math:Math;
+	var Key:Key;
+	var Mouse:Mouse;
 	function trace(value) // writes a value to the Output pane
 	function gotoAndPlay(scene, frame) // goes to a frame and plays
 	function gotoAndStop(scene, frame) // goes to a frame and stops
