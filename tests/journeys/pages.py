@@ -291,6 +291,65 @@ def journey_scene_thumbnails(c):
     c.check(code == 0, f"the program exited with status {code}")
 
 
+# ---------------------------------------------------------------- a small screen
+
+def panel_room(c):
+    """The canvas and what the panels around it take, on screen: the canvas's
+    width and height, the panels' room left and right of it together, above
+    and below it together."""
+    s = c.session
+    # The canvas with its rulers, scroll bars and zoom bar.
+    x, y, w, h = extents(c.stage_viewport().parent)
+    fx, fy, fw, fh = extents(s.frame)
+    tools = extents(s.find(s.frame, "push button", "Add Effect", what="the effect tool bar"))
+    tabs = extents(s.find(s.frame, "page tab", "Movie", what="the properties panel's Movie tab"))
+    return {"canvas": (w, h), "across": (x - fx) + (fx + fw - x - w),
+            "above and below": (y - tools[1] - tools[3]) + (tabs[1] + tabs[3] - y - h)}
+
+
+def journey_small_window(c):
+    """The Scenes panel hidden and shown again from the View menu comes back
+    at its width; the window made 1000 x 700: the canvas keeps the larger
+    share of the room the panels share with it, and made large again the
+    panels come back at their sizes."""
+    s = c.start()
+    strip = s.find(s.frame, None, "Main", what="the Main film strip")
+    width = extents(strip)[2]
+    large = panel_room(c)
+    size = extents(s.frame)[2:]
+    for _ in range(2):
+        s.menu("View", "Scene List")
+        s.wait_menus_closed()
+    strip = s.find(s.frame, None, "Main", what="the Main film strip shown again")
+    eventually(lambda: abs(extents(strip)[2] - width) <= 2, 5, what="the Scenes panel at its width")
+    s.screenshot("scenes-shown-again")
+    c.check(abs(extents(strip)[2] - width) <= 2,
+            f"the Scenes panel came back {extents(strip)[2]} pixels wide, not {width}")
+
+    window = s.xdotool_window()
+    s.xdotool("windowsize", "--sync", window, 1000, 700)
+    wait_until(lambda: extents(s.frame)[2:] == (1000, 700), 10, what="the main window at 1000 x 700")
+    small = eventually(lambda: (lambda r: r if r["canvas"][1] > r["above and below"] else None)(panel_room(c)), 5,
+                       what="the canvas to get the larger share") or panel_room(c)
+    s.screenshot("small-window")
+    (w, h) = small["canvas"]
+    c.check(h > small["above and below"],
+            f"at 1000 x 700 the canvas is {h} pixels high, the panels above and below it take {small['above and below']}")
+    c.check(w > small["across"],
+            f"at 1000 x 700 the canvas is {w} pixels wide, the panels beside it take {small['across']}")
+
+    s.xdotool("windowsize", "--sync", window, *size)
+    back = eventually(lambda: (lambda r: r if r["above and below"] == large["above and below"]
+                               and r["across"] == large["across"] else None)(panel_room(c)), 5,
+                      what="the panels at their sizes again") or panel_room(c)
+    s.screenshot("large-again")
+    c.check(back["above and below"] == large["above and below"] and back["across"] == large["across"],
+            f"made large again the panels take {back['above and below']} above and below and {back['across']} "
+            f"across, not {large['above and below']} and {large['across']} as before")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
 # ---------------------------------------------------------------- the movie and scene pages
 
 def journey_movie_pages(c):
