@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <csignal>
 #include <algorithm>
@@ -202,6 +204,35 @@ TEST_F(Profiled, FileDialogsRememberFilterAndFolderByName) {
     CFileDialogEx again("Export", false, "swf", "Flash Movie (*.swf)|*.swf|AVI movie (*.avi)|*.avi||", "", nullptr);
     EXPECT_EQ(again.selectedNameFilter(), "AVI movie (*.avi)");
     EXPECT_EQ(again.directory().absolutePath().toStdString(), (folder_ / "a").string());
+}
+
+TEST_F(Profiled, FileDialogDetailsShowSizesTypesAndDatesWhole) {
+    App();
+    std::ofstream(folder_ / "a" / "picture.png", std::ios::binary) << std::string(16 * 1024 + 300, 'x');
+    GetAppProfile().WriteProfileString("File Dialogs\\Open", "Last Path", (folder_ / "a").string());
+    CFileDialogEx dialog("Open", true, "png", "Pictures (*.png)|*.png||", "", nullptr);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(620, 400);
+    dialog.show();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    int row = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < view->model()->rowCount(root); ++r)
+            if (view->model()->index(r, 0, root).data().toString() == "picture.png") row = r;
+        return row >= 0 && !view->model()->index(row, 3, root).data().toString().isEmpty();
+    }, 5000));
+    QCoreApplication::processEvents();
+    // What a cell has room for: its width less the text margins of the style.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    for (int column = 1; column <= 3; ++column) {
+        const QString text = view->model()->index(row, column, view->rootIndex()).data().toString();
+        const int room = view->header()->sectionSize(column) - 2 * margin;
+        EXPECT_EQ(view->fontMetrics().elidedText(text, Qt::ElideRight, room), text)
+            << "column " << column << " cuts '" << text.toStdString() << "' to " << room << " pixels";
+    }
+    EXPECT_GT(view->header()->sectionSize(0), 100) << "the name keeps the room left";
 }
 
 // The files the export dialog lists in its folder, once its model has read it.
