@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusTipEvent>
 #include <QStyleOptionMenuItem>
 #include <QTabWidget>
 #include <QTest>
@@ -421,6 +423,30 @@ TEST(StatusBar, ProgressClampsAndSitsOverTheFirstPane) {
     bar.EndProgress();
     EXPECT_FALSE(bar.GetProgressBar()->isVisible());
     EXPECT_EQ(bar.currentMessage(), "For Help, press F1");
+}
+
+TEST(StatusBar, TheIdlePromptComesBackWhenAPromptGoes) {
+    App();
+    QMainWindow frame;
+    auto* bar = new CProgressStatusBar(&frame);
+    frame.setStatusBar(bar);
+    frame.show();
+    const QString idle = "For Help, press F1";
+    EXPECT_EQ(bar->currentMessage(), idle);
+    // A menu item's tip while the pointer is on it, and the empty tip the
+    // frame gets when it leaves.
+    QStatusTipEvent tip("Undo the last action");
+    QApplication::sendEvent(&frame, &tip);
+    EXPECT_EQ(bar->currentMessage(), "Undo the last action");
+    QStatusTipEvent gone{QString()};
+    QApplication::sendEvent(&frame, &gone);
+    EXPECT_EQ(bar->currentMessage(), idle);
+    // A message shown for a while.
+    bar->showMessage("Saved", 20);
+    EXPECT_EQ(bar->currentMessage(), "Saved");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentMessage() == idle; }, 2000));
+    bar->clearMessage();
+    EXPECT_EQ(bar->currentMessage(), idle);
 }
 
 // Counts the paint events a widget receives.
