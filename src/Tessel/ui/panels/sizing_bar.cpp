@@ -686,10 +686,12 @@ void CSizingControlBar::FitAroundView(QMainWindow* frame) {
                 sides[side].push_back(bar);
                 shown = std::max(shown, horizontal ? bar->height() : bar->width());
                 preferred[side] = std::max(preferred[side], state.GetThickness());
-                // Thinner, the bar would count as collapsed. (The minimum
-                // expanded thickness holds for the user's drags, not here.)
+                // Never below the minimum expanded thickness (the properties
+                // panel keeps room for its pages), nor so thin that the bar
+                // would count as collapsed.
+                const int expanded = horizontal ? state.minExpandedHorz : state.minExpandedVert;
                 const int least = state.edgeWidth + (horizontal ? state.minimum.cy : state.minimum.cx) + 1;
-                minimum[side] = std::max(minimum[side], least);
+                minimum[side] = std::max({minimum[side], expanded, least});
             }
             room += shown;
         }
