@@ -307,6 +307,13 @@ def panel_room(c):
             "above and below": (y - tools[1] - tools[3]) + (tabs[1] + tabs[3] - y - h)}
 
 
+def room_when(c, holds, what):
+    """The panels' room once holds(room) is true, or the last look at it
+    after waiting in vain (the check that follows says what is wrong)."""
+    room = eventually(lambda: (lambda r: r if holds(r) else None)(panel_room(c)), 5, what=what)
+    return room or panel_room(c)
+
+
 def journey_small_window(c):
     """The Scenes panel hidden and shown again from the View menu comes back
     at its width; the window made 1000 x 700: the canvas keeps the larger
@@ -329,8 +336,7 @@ def journey_small_window(c):
     window = s.xdotool_window()
     s.xdotool("windowsize", "--sync", window, 1000, 700)
     wait_until(lambda: extents(s.frame)[2:] == (1000, 700), 10, what="the main window at 1000 x 700")
-    small = eventually(lambda: (lambda r: r if r["canvas"][1] > r["above and below"] else None)(panel_room(c)), 5,
-                       what="the canvas to get the larger share") or panel_room(c)
+    small = room_when(c, lambda r: r["canvas"][1] > r["above and below"], "the canvas to get the larger share")
     s.screenshot("small-window")
     (w, h) = small["canvas"]
     c.check(h > small["above and below"],
@@ -339,9 +345,8 @@ def journey_small_window(c):
             f"at 1000 x 700 the canvas is {w} pixels wide, the panels beside it take {small['across']}")
 
     s.xdotool("windowsize", "--sync", window, *size)
-    back = eventually(lambda: (lambda r: r if r["above and below"] == large["above and below"]
-                               and r["across"] == large["across"] else None)(panel_room(c)), 5,
-                      what="the panels at their sizes again") or panel_room(c)
+    back = room_when(c, lambda r: r["above and below"] == large["above and below"] and r["across"] == large["across"],
+                     "the panels at their sizes again")
     s.screenshot("large-again")
     c.check(back["above and below"] == large["above and below"] and back["across"] == large["across"],
             f"made large again the panels take {back['above and below']} above and below and {back['across']} "
