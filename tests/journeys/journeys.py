@@ -57,6 +57,8 @@ JOURNEYS = {
     "publish": templates_and_wizards.journey_publish,
     "publish-new-page": templates_and_wizards.journey_publish_new_page,
     "scenes": pages.journey_scenes,
+    "scene-thumbnails": pages.journey_scene_thumbnails,
+    "small-window": pages.journey_small_window,
     "banner-template": templates_and_wizards.journey_banner_template,
     "script-editor": scripts.journey_script_editor,
     "pack-page": effects.journey_pack_page,

@@ -1,10 +1,12 @@
 """Journeys of the main window's pages and panels: the toolbar and its
-Customize dialog, the timeline's names column, the Scenes panel, and the
-properties panel's Movie, Scene and Object pages."""
+Customize dialog, the timeline's names column, the Scenes panel and its
+thumbnails, and the properties panel's Movie, Scene and Object pages."""
 import os
 import re
 import struct
 import time
+
+from PIL import Image, ImageChops, ImageFilter
 
 import readers
 from context import (SKIN_PANEL, add_entrance_effect, content, draw_rectangle, eventually, export_movie,
@@ -271,6 +273,160 @@ def journey_scenes(c):
     movie = readers.Swf(export_movie(c, "scenes.swf"))
     c.check(movie.show_frames() == 2 and movie.frame_count == 2,
             f"the exported movie shows {movie.show_frames()} frames (header {movie.frame_count}), not one per scene")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+def inked(image, dark=200):
+    """A mask of the pixels that are not (nearly) white: what is drawn on a
+    white stage."""
+    return image.convert("L").point(lambda v: 255 if v < dark else 0)
+
+
+def covered_share(mask, other, reach=2):
+    """The share of mask's pixels that lie within reach pixels of one of
+    other's (1.0 for an empty mask)."""
+    near = other.filter(ImageFilter.MaxFilter(2 * reach + 1))
+    total = mask.histogram()[255]
+    hit = ImageChops.multiply(mask, near).histogram()[255]
+    return 1.0 if total == 0 else hit / total
+
+
+def thumbnail_box(shot, strip):
+    """The picture of the first scene's thumbnail on screen: the white area
+    inside the film strip (the strip itself has no white)."""
+    x, y, w, h = extents(strip)
+    with Image.open(shot) as image:
+        area = image.convert("RGB").crop((x, y, x + w, y + h))
+    white = [(px, py) for py in range(h) for px in range(w) if area.getpixel((px, py)) == (255, 255, 255)]
+    if not white:
+        return None
+    xs = [p[0] for p in white]
+    ys = [p[1] for p in white]
+    return (x + min(xs), y + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+
+def journey_scene_thumbnails(c):
+    """A rectangle away from the stage's origin, an oval and a line drawn on
+    the stage: the Scenes panel's thumbnail of the scene shows each where the
+    stage shows it, the stage's picture scaled down, without reopening the
+    document; the saved document holds the three shapes."""
+    s = c.start()
+    strip = s.find(s.frame, None, "Main", what="the Main film strip")
+    c.choose_tool("Rectangle")
+    c.choose_colours_on_tool_tab()
+    gestures = [("Rectangle", (0.55, 0.5), (0.9, 0.9)), ("Oval", (0.08, 0.1), (0.4, 0.45)),
+                ("Line", (0.1, 0.6), (0.45, 0.92))]
+    for tool, start, end in gestures:
+        if tool != "Rectangle":
+            c.choose_tool(tool)
+        s.drag(c.stage_point(*start), c.stage_point(*end))
+        # The release ends the gesture before the next menu click is read.
+        eventually(lambda: s.title().endswith("*"), 5, what=f"the {tool.lower()} to be drawn")
+    # Nothing selected and the pointer off the shapes: the stage shows the
+    # shapes alone.
+    c.choose_tool("Transform")
+    s.move(*c.stage_point(0.75, 0.2))
+    time.sleep(0.05)
+    s.xdotool("click", 1)
+    s.move(*c.stage_point(0.97, 0.03))
+    s.screenshot("shapes-drawn")
+
+    def compared():
+        shot = c.grab()
+        stage = c.stage_box(shot)
+        thumb = thumbnail_box(shot, strip)
+        if stage is None or thumb is None or thumb[2] < 20 or thumb[3] < 20:
+            return None
+        with Image.open(shot) as image:
+            rgb = image.convert("RGB")
+            scaled = rgb.crop((stage[0], stage[1], stage[0] + stage[2], stage[1] + stage[3])).resize(
+                (thumb[2], thumb[3]), Image.BOX)
+            small = rgb.crop((thumb[0], thumb[1], thumb[0] + thumb[2], thumb[1] + thumb[3]))
+        expected, shown = inked(scaled), inked(small)
+        # What the thumbnail shows lies where the stage has it, and all the
+        # stage has is in the thumbnail.
+        return expected.histogram()[255], covered_share(shown, expected), covered_share(expected, shown)
+
+    result = None
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        result = compared()
+        if result and result[1] >= 0.9 and result[2] >= 0.9:
+            break
+        time.sleep(0.3)
+    s.screenshot("thumbnail")
+    if c.check(result is not None, "no stage or no thumbnail of the scene found on screen"):
+        ink, placed, complete = result
+        c.check(ink > 150, f"the stage scaled down shows only {ink} drawn pixels: the shapes were not drawn")
+        c.check(placed >= 0.9, f"only {placed:.0%} of what the thumbnail shows lies where the stage shows it")
+        c.check(complete >= 0.9, f"the thumbnail shows only {complete:.0%} of what the stage shows")
+    document = c.save_as("thumbnails.zva")
+    c.check(document.count(readers.SHAPE) == 3, f"the saved document holds {document.element_types()}, not three shapes")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+# ---------------------------------------------------------------- a small screen
+
+def panel_room(c):
+    """The canvas and what the panels around it take, on screen: the canvas's
+    width and height, the panels' room left and right of it together, above
+    and below it together."""
+    s = c.session
+    # The canvas with its rulers, scroll bars and zoom bar.
+    x, y, w, h = extents(c.stage_viewport().parent)
+    fx, fy, fw, fh = extents(s.frame)
+    tools = extents(s.find(s.frame, "push button", "Add Effect", what="the effect tool bar"))
+    tabs = extents(s.find(s.frame, "page tab", "Movie", what="the properties panel's Movie tab"))
+    return {"canvas": (w, h), "across": (x - fx) + (fx + fw - x - w),
+            "above and below": (y - tools[1] - tools[3]) + (tabs[1] + tabs[3] - y - h)}
+
+
+def room_when(c, holds, what):
+    """The panels' room once holds(room) is true, or the last look at it
+    after waiting in vain (the check that follows says what is wrong)."""
+    room = eventually(lambda: (lambda r: r if holds(r) else None)(panel_room(c)), 5, what=what)
+    return room or panel_room(c)
+
+
+def journey_small_window(c):
+    """The Scenes panel hidden and shown again from the View menu comes back
+    at its width; the window made 1000 x 700: the canvas keeps the larger
+    share of the room the panels share with it, and made large again the
+    panels come back at their sizes."""
+    s = c.start()
+    strip = s.find(s.frame, None, "Main", what="the Main film strip")
+    width = extents(strip)[2]
+    large = panel_room(c)
+    size = extents(s.frame)[2:]
+    for _ in range(2):
+        s.menu("View", "Scene List")
+        s.wait_menus_closed()
+    strip = s.find(s.frame, None, "Main", what="the Main film strip shown again")
+    eventually(lambda: abs(extents(strip)[2] - width) <= 2, 5, what="the Scenes panel at its width")
+    s.screenshot("scenes-shown-again")
+    c.check(abs(extents(strip)[2] - width) <= 2,
+            f"the Scenes panel came back {extents(strip)[2]} pixels wide, not {width}")
+
+    window = s.xdotool_window()
+    s.xdotool("windowsize", "--sync", window, 1000, 700)
+    wait_until(lambda: extents(s.frame)[2:] == (1000, 700), 10, what="the main window at 1000 x 700")
+    small = room_when(c, lambda r: r["canvas"][1] > r["above and below"], "the canvas to get the larger share")
+    s.screenshot("small-window")
+    (w, h) = small["canvas"]
+    c.check(h > small["above and below"],
+            f"at 1000 x 700 the canvas is {h} pixels high, the panels above and below it take {small['above and below']}")
+    c.check(w > small["across"],
+            f"at 1000 x 700 the canvas is {w} pixels wide, the panels beside it take {small['across']}")
+
+    s.xdotool("windowsize", "--sync", window, *size)
+    back = room_when(c, lambda r: r["above and below"] == large["above and below"] and r["across"] == large["across"],
+                     "the panels at their sizes again")
+    s.screenshot("large-again")
+    c.check(back["above and below"] == large["above and below"] and back["across"] == large["across"],
+            f"made large again the panels take {back['above and below']} above and below and {back['across']} "
+            f"across, not {large['above and below']} and {large['across']} as before")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 

@@ -26,6 +26,9 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -834,6 +837,18 @@ void CMainFrame::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    CSizingControlBar::FitAroundView(this);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The sizes the panels came back with from the profile meet the size
+    // the window is first shown with once the layout has placed them.
+    QTimer::singleShot(0, this, [this] { CSizingControlBar::FitAroundView(this); });
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (m_document && !m_document->SaveModified()) {
         event->ignore();
@@ -982,6 +997,13 @@ CCommandManager& CMainFrame::GetCommandManager() {
 void CMainFrame::TogglePanel(int id) {
     auto* panel = qobject_cast<CSizingControlBar*>(GetPanel(id));
     if (!panel) return;
+    CSizingBarState& state = panel->GetState();
+    if (panel->isVisible() && !state.collapsed && id != kOutputPanel) {
+        // Hidden while expanded, a panel comes back at the size it had; the
+        // output bar comes back at its sizes from before its last collapse.
+        state.savedHorz = state.horz;
+        state.savedVert = state.vert;
+    }
     panel->setVisible(!panel->isVisible());
     if (!panel->isVisible()) return;
     // The Output and Scenes panels come back at the sizes from before their

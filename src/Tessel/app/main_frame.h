@@ -145,6 +145,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The docked panels give up room so that the view keeps the larger share.
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

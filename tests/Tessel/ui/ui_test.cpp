@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QCheckBox>
@@ -12,15 +13,18 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusTipEvent>
 #include <QStyleOptionMenuItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <csignal>
 #include <algorithm>
@@ -202,6 +206,35 @@ TEST_F(Profiled, FileDialogsRememberFilterAndFolderByName) {
     CFileDialogEx again("Export", false, "swf", "Flash Movie (*.swf)|*.swf|AVI movie (*.avi)|*.avi||", "", nullptr);
     EXPECT_EQ(again.selectedNameFilter(), "AVI movie (*.avi)");
     EXPECT_EQ(again.directory().absolutePath().toStdString(), (folder_ / "a").string());
+}
+
+TEST_F(Profiled, FileDialogDetailsShowSizesTypesAndDatesWhole) {
+    App();
+    std::ofstream(folder_ / "a" / "picture.png", std::ios::binary) << std::string(16 * 1024 + 300, 'x');
+    GetAppProfile().WriteProfileString("File Dialogs\\Open", "Last Path", (folder_ / "a").string());
+    CFileDialogEx dialog("Open", true, "png", "Pictures (*.png)|*.png||", "", nullptr);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(620, 400);
+    dialog.show();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    int row = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < view->model()->rowCount(root); ++r)
+            if (view->model()->index(r, 0, root).data().toString() == "picture.png") row = r;
+        return row >= 0 && !view->model()->index(row, 3, root).data().toString().isEmpty();
+    }, 5000));
+    QCoreApplication::processEvents();
+    // What a cell has room for: its width less the text margins of the style.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    for (int column = 1; column <= 3; ++column) {
+        const QString text = view->model()->index(row, column, view->rootIndex()).data().toString();
+        const int room = view->header()->sectionSize(column) - 2 * margin;
+        EXPECT_EQ(view->fontMetrics().elidedText(text, Qt::ElideRight, room), text)
+            << "column " << column << " cuts '" << text.toStdString() << "' to " << room << " pixels";
+    }
+    EXPECT_GT(view->header()->sectionSize(0), 100) << "the name keeps the room left";
 }
 
 // The files the export dialog lists in its folder, once its model has read it.
@@ -390,6 +423,30 @@ TEST(StatusBar, ProgressClampsAndSitsOverTheFirstPane) {
     bar.EndProgress();
     EXPECT_FALSE(bar.GetProgressBar()->isVisible());
     EXPECT_EQ(bar.currentMessage(), "For Help, press F1");
+}
+
+TEST(StatusBar, TheIdlePromptComesBackWhenAPromptGoes) {
+    App();
+    QMainWindow frame;
+    auto* bar = new CProgressStatusBar(&frame);
+    frame.setStatusBar(bar);
+    frame.show();
+    const QString idle = "For Help, press F1";
+    EXPECT_EQ(bar->currentMessage(), idle);
+    // A menu item's tip while the pointer is on it, and the empty tip the
+    // frame gets when it leaves.
+    QStatusTipEvent tip("Undo the last action");
+    QApplication::sendEvent(&frame, &tip);
+    EXPECT_EQ(bar->currentMessage(), "Undo the last action");
+    QStatusTipEvent gone{QString()};
+    QApplication::sendEvent(&frame, &gone);
+    EXPECT_EQ(bar->currentMessage(), idle);
+    // A message shown for a while.
+    bar->showMessage("Saved", 20);
+    EXPECT_EQ(bar->currentMessage(), "Saved");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentMessage() == idle; }, 2000));
+    bar->clearMessage();
+    EXPECT_EQ(bar->currentMessage(), idle);
 }
 
 // Counts the paint events a widget receives.

@@ -63,6 +63,12 @@ CDrawShapeCommand::CDrawShapeCommand(CStagePos drawn) {
         CFixedCxform fixed;
         drawn.GetCxform(fixed);
         FixedCxformToCxform(fixed, cxform);
+        // The placement moves over to the instance; the outline stays in the
+        // shape's own space, as one built from its records is, so that what
+        // draws the element under the instance's matrix (thumbnails, the
+        // export) does not place it twice.
+        drawn.SetMatrix(CAffineMatrix());
+        drawn.SetCxform(CFixedCxform());
     }
     NameNewElement(shape);
     AppendCommand(std::make_unique<CAddSymbolCommand>(shape));
@@ -305,6 +311,8 @@ void CInsertVectorCommand::BuildChildren() {
             outline.ComputeBounds(bounds);
             outline.SetBounds(bounds);
             outline.CenterOrigin();
+            // The centre goes to the instance; the outline stays at the origin.
+            outline.SetMatrix(CAffineMatrix());
             shape->Clear();
             StoreDrawingInShape(outline, shape.get());
         }

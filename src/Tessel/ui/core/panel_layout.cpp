@@ -1,6 +1,7 @@
 #include "Tessel/ui/core/panel_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/profile.h"
@@ -104,6 +105,45 @@ void CSizingBarState::SaveSizes(CProfile& profile, const std::string& prefix, bo
         profile.WriteProfileInt(section, kSizeKeys[i].cx, size.cx);
         profile.WriteProfileInt(section, kSizeKeys[i].cy, size.cy);
     }
+}
+
+// --- The view's share ----------------------------------------------------
+
+std::vector<int> FitPanelThicknesses(const std::vector<int>& preferred, const std::vector<int>& minimum, int room) {
+    std::vector<int> out = preferred;
+    const std::size_t n = preferred.size();
+    auto floorOf = [&](std::size_t i) { return i < minimum.size() ? std::max(minimum[i], 0) : 0; };
+    for (std::size_t i = 0; i < n; ++i) out[i] = std::max(out[i], floorOf(i));
+    const std::int64_t share = static_cast<std::int64_t>(std::max(room, 0)) * kPanelShareNumerator / kPanelShareDenominator;
+    std::int64_t total = 0;
+    for (int t : out) total += t;
+    if (total <= share) return out;
+    // Cut in proportion; a panel that reaches its minimum stays there and
+    // the others share what is still to go.
+    std::vector<bool> fixed(n, false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::int64_t free = 0, budget = share;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (fixed[i])
+                budget -= out[i];
+            else
+                free += preferred[i];
+        }
+        if (free <= 0) break;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (fixed[i]) continue;
+            const std::int64_t cut = std::max<std::int64_t>(budget, 0) * preferred[i] / free;
+            if (cut <= floorOf(i)) {
+                out[i] = floorOf(i);
+                fixed[i] = true;
+                changed = true;
+            } else {
+                out[i] = static_cast<int>(std::min<std::int64_t>(cut, preferred[i]));
+            }
+        }
+    }
+    return out;
 }
 
 // --- Rows ----------------------------------------------------------------

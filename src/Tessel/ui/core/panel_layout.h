@@ -95,6 +95,17 @@ void NegotiateSpace(const std::vector<CSizingBarState*>& row, int length, bool h
 // Where each bar of a row starts along the row, in row order.
 std::vector<int> AlignRowPositions(const std::vector<CSizingBarState*>& row, bool horizontal);
 
+// The share of the room across the view (its own size and the docked
+// panels' thicknesses on both sides of it) that the panels may take: a
+// little less than half, so that the view keeps the larger part on a small
+// screen.
+inline constexpr int kPanelShareNumerator = 12;
+inline constexpr int kPanelShareDenominator = 25;
+// The thicknesses the panels on the two sides of the view get in `room`:
+// the ones they prefer while these fit in the panels' share, else the
+// preferred ones cut down in proportion to fit it, none below its minimum.
+std::vector<int> FitPanelThicknesses(const std::vector<int>& preferred, const std::vector<int>& minimum, int room);
+
 // Dragging an edge of a docked bar in its row.
 class CEdgeTracker {
 public:

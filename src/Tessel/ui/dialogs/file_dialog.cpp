@@ -1,6 +1,8 @@
 #include "Tessel/ui/dialogs/file_dialog.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -67,6 +69,15 @@ CFileDialogEx::CFileDialogEx(const std::string& dialogName, bool open, const std
     };
     followFilter(selectedNameFilter());
     connect(this, &QFileDialog::filterSelected, this, followFilter);
+    // The detail view's size, type and date columns are as wide as what
+    // they show, whatever the font; the name takes the rest.
+    if (auto* view = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     QString last = QString::fromStdString(profile.GetProfileString(m_section, "Last Path"));
     if (!last.isEmpty() && QFileInfo(last).isDir()) setDirectory(last);
     if (!fileName.empty()) selectFile(QString::fromStdString(fileName));

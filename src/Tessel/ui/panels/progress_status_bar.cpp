@@ -27,6 +27,11 @@ CProgressStatusBar::CProgressStatusBar(QWidget* parent) : QStatusBar(parent) {
     m_progress->setGeometry(QRect());
     m_progress->hide();
     showMessage(QString::fromStdString(LoadStringId(kIdleMessage)));
+    // A prompt that goes (a menu item's tip, a message whose time is up)
+    // leaves the idle prompt, never an empty bar.
+    connect(this, &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty()) showMessage(QString::fromStdString(LoadStringId(kIdleMessage)));
+    });
 }
 
 QRect CProgressStatusBar::ProgressRect(const QRect& pane) {

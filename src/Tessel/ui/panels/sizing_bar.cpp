@@ -426,7 +426,7 @@ void CSizingControlBar::resizeEvent(QResizeEvent* event) {
     // negotiated.
     if (!m_applying && isVisible() && !m_state.keepSize) {
         if (isFloating()) m_state.floating = {m_frame->width(), m_frame->height()};
-        else if (!m_state.IsFloating() && !m_state.collapsed) m_state.SetDockedSize({width(), height()});
+        else if (!m_state.IsFloating() && !m_state.collapsed) KeepShownSize();
     }
     UpdateRowFrames();
 }
@@ -570,7 +570,7 @@ void CSizingControlBar::NegotiateRow() {
     if (row.size() < 2) {
         // Alone in its row the bar takes the size the dock layout gave it.
         m_state.keepSize = false;
-        if (!m_state.collapsed) m_state.SetDockedSize({width(), height()});
+        if (!m_state.collapsed) KeepShownSize();
         return;
     }
     bool horizontal = m_state.IsHorzDocked();
@@ -638,6 +638,67 @@ void CSizingControlBar::ApplyDockedSize() {
     if (frame->layout()) frame->layout()->activate();
     m_applying = false;
     m_frame->update();
+}
+
+void CSizingControlBar::KeepShownSize() {
+    // Thinner than it would be only for the view's share, the bar keeps the
+    // size it comes back to.
+    if (m_fitThickness >= 0 && (m_state.IsHorzDocked() ? height() : width()) == m_fitThickness) return;
+    m_fitThickness = -1;
+    m_state.SetDockedSize({width(), height()});
+}
+
+void CSizingControlBar::FitThickness(int thickness) {
+    QMainWindow* frame = MainWindow();
+    if (!frame || isHidden() || isFloating() || m_state.IsFloating() || m_state.collapsed) return;
+    const bool horizontal = m_state.IsHorzDocked();
+    m_fitThickness = thickness < m_state.GetThickness() ? thickness : -1;
+    if ((horizontal ? height() : width()) == thickness) return;
+    const bool applying = m_applying;
+    m_applying = true;
+    frame->resizeDocks({this}, {thickness}, horizontal ? Qt::Vertical : Qt::Horizontal);
+    if (frame->layout()) frame->layout()->activate();
+    m_applying = applying;
+    m_frame->update();
+}
+
+void CSizingControlBar::FitAroundView(QMainWindow* frame) {
+    QWidget* view = frame ? frame->centralWidget() : nullptr;
+    if (!view || !view->isVisible()) return;
+    for (CSizingControlBar* bar : Registry())
+        if (bar->MainWindow() == frame && (bar->IsTracking() || bar->IsDragging() || bar->m_state.keepSize)) return;
+    // Top and bottom bars share the view's height, left and right ones its
+    // width; a side's thickness is that of its thickest bar.
+    const Qt::DockWidgetArea pairs[2][2] = {{Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea},
+                                            {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea}};
+    for (int axis = 0; axis < 2; ++axis) {
+        const bool horizontal = axis == 0;
+        std::vector<CSizingControlBar*> sides[2];
+        std::vector<int> preferred(2, 0), minimum(2, 0);
+        int room = horizontal ? view->height() : view->width();
+        for (int side = 0; side < 2; ++side) {
+            int shown = 0;
+            for (CSizingControlBar* bar : Registry()) {
+                if (bar->MainWindow() != frame || bar->isHidden() || bar->isFloating() || bar->m_state.collapsed ||
+                    frame->dockWidgetArea(bar) != pairs[axis][side])
+                    continue;
+                const CSizingBarState& state = bar->m_state;
+                sides[side].push_back(bar);
+                shown = std::max(shown, horizontal ? bar->height() : bar->width());
+                preferred[side] = std::max(preferred[side], state.GetThickness());
+                // Never below the minimum expanded thickness (the properties
+                // panel keeps room for its pages), nor so thin that the bar
+                // would count as collapsed.
+                const int expanded = horizontal ? state.minExpandedHorz : state.minExpandedVert;
+                const int least = state.edgeWidth + (horizontal ? state.minimum.cy : state.minimum.cx) + 1;
+                minimum[side] = std::max({minimum[side], expanded, least});
+            }
+            room += shown;
+        }
+        const std::vector<int> fitted = FitPanelThicknesses(preferred, minimum, room);
+        for (int side = 0; side < 2; ++side)
+            for (CSizingControlBar* bar : sides[side]) bar->FitThickness(fitted[static_cast<std::size_t>(side)]);
+    }
 }
 
 void CSizingControlBar::ToggleCollapse() {

@@ -56,6 +56,12 @@ public:
     int GetThicknessEdge() const;
     // Applies the docked size to the main window's dock layout.
     void ApplyDockedSize();
+    // Shows the docked bar this thick without changing the size it keeps
+    // (and comes back to when there is room again).
+    void FitThickness(int thickness);
+    // Gives the docked panels of the main window thicknesses that leave the
+    // view the larger share of the window.
+    static void FitAroundView(QMainWindow* frame);
     // The bars docked in the same area (this one included), in row order.
     std::vector<CSizingControlBar*> GetRowBars() const;
     bool IsInSharedRow() const { return GetRowBars().size() > 1; }
@@ -97,6 +103,9 @@ protected:
     QMainWindow* MainWindow() const;
 
 private:
+    // Takes the size the bar is shown at as the one it keeps, unless the
+    // view's share made it thinner.
+    void KeepShownSize();
     // Sizes of the row after a negotiation or a drag, given to the dock layout.
     void ApplyRowSizes(const std::vector<CSizingControlBar*>& row);
     void NegotiateRow();
@@ -117,6 +126,8 @@ private:
     QWidget* m_emptyTitle = nullptr;
     int m_lastDockSide = kDockLeft;
     int m_floatingMargin = 0;
+    // The thickness the view's share holds the bar at (-1: none).
+    int m_fitThickness = -1;
     bool m_applying = false;
     // The floating drag.
     bool m_dragging = false;

@@ -55,7 +55,13 @@ CDlgReplaceResource::CDlgReplaceResource(int kind, QWidget* parent) : QDialog(pa
         current.showCmd = kShowDefault;
         current.normal = CRectI{x(), y(), x() + width(), y() + height()};
         const CWindowPlacement placement = RestoreWindowPlacement(m_section, current, false);
-        if (placement.normal.right > placement.normal.left && placement.normal.bottom > placement.normal.top)
+        // Without a place of its own from an earlier run, the dialog is
+        // centred over its window when it shows (its position here is
+        // still the screen's corner).
+        const CRectI& kept = placement.normal;
+        const bool stored = kept.left != current.normal.left || kept.top != current.normal.top ||
+                            kept.right != current.normal.right || kept.bottom != current.normal.bottom;
+        if (stored && kept.right > kept.left && kept.bottom > kept.top)
             setGeometry(placement.normal.left, placement.normal.top, placement.normal.right - placement.normal.left,
                         placement.normal.bottom - placement.normal.top);
     }

@@ -83,6 +83,35 @@ TEST(RowNegotiation, AlignmentStartsEachBarWhereTheLastEnds) {
     EXPECT_EQ(AlignRowPositions({&c, &d}, false), (std::vector<int>{0, 248}));
 }
 
+TEST(ViewShare, PanelsGiveUpRoomInProportionDownToTheirMinimums) {
+    struct Case {
+        const char* what;
+        std::vector<int> preferred, minimum;
+        int room;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        // 12/25 of 1000 is 480: both fit and keep their sizes.
+        {"room enough", {200, 190}, {10, 10}, 1000, {200, 190}},
+        // 12/25 of 560 is 268: cut in proportion.
+        {"small window", {165, 200}, {10, 10}, 560, {121, 146}},
+        // The bottom one cannot go below 180; the top one takes the rest.
+        {"a minimum holds", {165, 200}, {10, 180}, 560, {88, 180}},
+        // Both at their minimums: the minimums win over the share.
+        {"minimums win", {165, 200}, {150, 180}, 300, {150, 180}},
+        // A side without a panel takes no room.
+        {"one side empty", {0, 300}, {0, 20}, 500, {0, 240}},
+        {"nothing docked", {0, 0}, {0, 0}, 500, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> got = FitPanelThicknesses(c.preferred, c.minimum, c.room);
+        EXPECT_EQ(got, c.expected) << c.what;
+        int total = 0;
+        for (int t : got) total += t;
+        if (c.expected != c.minimum) EXPECT_LT(total * 2, c.room) << c.what << ": the view keeps the larger share";
+    }
+}
+
 TEST(EdgeTracking, ThicknessEdgeLeavesTheViewFourPixels) {
     CSizingBarState top = Bar(kDockTop, {800, 150}, {});
     CEdgeTracker tracker;

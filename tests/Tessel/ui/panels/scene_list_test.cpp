@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Tessel/editing/commands/element_commands.h"
 #include "Tessel/editing/commands/scene_commands.h"
+#include "Tessel/editor/shape_builders.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/progress.h"
 #include "Tessel/ui/controls/key_notify_edit.h"
@@ -399,6 +401,54 @@ TEST_F(SceneListTest, ThumbnailsShowTheSceneWithItsBackgroundScenesUnderMaskDisp
     panel->OnToggleMaskDisplay();
     EXPECT_GT(centre().green(), 220);
     scene.usedBkScenes.clear();
+}
+
+TEST_F(SceneListTest, DrawnShapesShowInTheThumbnailAsInTheReopenedDocument) {
+    // A rectangle away from the stage's origin, an oval and a thick line, each
+    // handed over by its drawing tool's builder as the tools do.
+    CRef<CRenderFill> red(new CRenderSolidFill(CColor(0xFFE03010u)));
+    CRef<CRenderLineStyle> blue(new CRenderLineStyle(100, CColor(0xFF1040C0u)));
+    CStagePos rectangle, oval, line;
+    BuildRectangleShape(rectangle, 4400, 3200, 7200, 5400, blue.Get(), red.Get(), true);
+    BuildOvalShape(oval, 800, 600, 3000, 2600, blue.Get(), red.Get());
+    BuildLineShape(line, 800, 4400, 3600, 5600, blue.Get());
+    for (CStagePos drawn : {rectangle, oval, line})
+        ASSERT_TRUE(Manager().Execute(std::make_unique<CDrawShapeCommand>(drawn)));
+    auto thumbnail = [&] {
+        List().grab();
+        const QImage* image = List().GetThumbnail(0);
+        return image ? image->convertToFormat(QImage::Format_RGB32) : QImage();
+    };
+    const QImage drawnThumbnail = thumbnail();
+    ASSERT_FALSE(drawnThumbnail.isNull());
+
+    // The same document opened again builds its shapes from the saved records.
+    const std::string path = (Folder() / "drawn.zva").string();
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    NewDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    ASSERT_EQ(Scene().instances.size(), 3u);
+    FireNamedSignal("ChangeMainMovie2", 0);
+    const QImage reopened = thumbnail();
+    ASSERT_EQ(reopened.size(), drawnThumbnail.size());
+
+    auto isRed = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 110 && qBlue(c) < 90; };
+    auto isBlue = [](QRgb c) { return qBlue(c) > 120 && qRed(c) < 110; };
+    int red0 = 0, blue0 = 0, differing = 0;
+    for (int y = 0; y < reopened.height(); ++y) {
+        for (int x = 0; x < reopened.width(); ++x) {
+            const QRgb a = drawnThumbnail.pixel(x, y), b = reopened.pixel(x, y);
+            red0 += isRed(b);
+            blue0 += isBlue(b);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60)
+                ++differing;
+        }
+    }
+    EXPECT_GT(red0, 200) << "the reopened document's thumbnail shows the fills";
+    EXPECT_GT(blue0, 40) << "the reopened document's thumbnail shows the lines";
+    EXPECT_LT(differing, reopened.width() * reopened.height() / 100)
+        << "the thumbnail of the shapes just drawn differs from the reopened document's in " << differing
+        << " pixels";
 }
 
 TEST(SceneListRules, GeometryNamesAndTips) {

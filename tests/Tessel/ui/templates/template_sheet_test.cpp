@@ -569,6 +569,31 @@ TEST_F(SheetTest, ReplaceDialogPerKind) {
     EXPECT_NE(shapes.geometry().size(), QSize(500, 300));
 }
 
+TEST_F(SheetTest, ReplaceDialogOpensOverItsWindowUntilItHasAPlaceOfItsOwn) {
+    QWidget frame;
+    frame.setGeometry(300, 200, 900, 700);
+    frame.show();
+    auto centreInFrame = [&](const QWidget& dialog) {
+        return frame.frameGeometry().contains(dialog.frameGeometry().center());
+    };
+    {
+        // Never placed before: over the window that opens it, not at the
+        // screen's corner.
+        CDlgReplaceResource dialog(8, &frame);
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(centreInFrame(dialog)) << "the dialog opens at " << dialog.x() << ", " << dialog.y();
+        dialog.move(20, 30);
+        dialog.reject();
+    }
+    // Placed once, it comes back where it was left.
+    CDlgReplaceResource again(8, &frame);
+    again.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.pos(), QPoint(20, 30));
+    again.reject();
+}
+
 // --- key-notifying edit ----------------------------------------------------------
 
 TEST_F(SheetTest, EnterInAKeyNotifyingEditDoesNotCloseTheDialog) {
