@@ -52,6 +52,7 @@ JOURNEYS = {
     "mp3-sound": start_and_documents.journey_mp3_sound,
     "publish": templates_and_wizards.journey_publish,
     "scenes": pages.journey_scenes,
+    "scene-items": pages.journey_scene_items,
     "banner-template": templates_and_wizards.journey_banner_template,
     "script-editor": scripts.journey_script_editor,
     "pack-page": effects.journey_pack_page,

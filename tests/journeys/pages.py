@@ -9,7 +9,8 @@ import time
 import readers
 from context import (SKIN_PANEL, add_entrance_effect, content, draw_rectangle, eventually, export_movie,
                      holds_colour, insert_file, insert_image, is_selected, shape_to_animate)
-from driver import JourneyFailure, extents, is_showing, node_name, role_name, strip_accel, wait_until
+from driver import (JourneyFailure, children, extents, is_enabled, is_showing, node_name, role_name, strip_accel,
+                    wait_until)
 
 
 # ---------------------------------------------------------------- toolbar
@@ -195,6 +196,63 @@ def journey_scenes(c):
     movie = readers.Swf(export_movie(c, "scenes.swf"))
     c.check(movie.show_frames() == 2 and movie.frame_count == 2,
             f"the exported movie shows {movie.show_frames()} frames (header {movie.frame_count}), not one per scene")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+def film_strip_items(strip):
+    """The scenes of a film strip as assistive tools read them: each list
+    item's name, starred when it is selected."""
+    return [node_name(n) + ("*" if is_selected(n) else "") for n in children(strip) if role_name(n) == "list item"]
+
+
+def journey_scene_items(c):
+    """The Main film strip read as a screen reader reads it: one list item a
+    scene, named by the scene and marked selected. Two scenes added, the
+    first one chosen by a click on its item and moved down with the panel's
+    Move Down: the items follow, and the saved document holds the scenes in
+    the order the items read."""
+    s = c.start()
+    strip = s.find(s.frame, "list", "Main", what="the Main film strip as a list")
+    items = eventually(lambda: film_strip_items(strip) == ["Scene 1*"] and film_strip_items(strip), 10,
+                       what="the film strip's one scene item")
+    c.check(items, f"a new document's film strip reads {film_strip_items(strip)}, not the one selected 'Scene 1'")
+    adds = [n for n in s.find_all(strip, "push button") if node_name(n) == "Add Scene"]
+    if not c.check(adds, "the film strip's 'Add Scene' button is no longer reached under it"):
+        s.quit()
+        return
+    for count in (2, 3):
+        s.click(adds[0])
+        eventually(lambda: len(film_strip_items(strip)) == count, 5, what=f"scene item {count}")
+    c.check(film_strip_items(strip) == ["Scene 1", "Scene 2", "Scene 3*"],
+            f"after two added scenes the film strip reads {film_strip_items(strip)}")
+    s.screenshot("three-scene-items")
+    first = s.find(strip, "list item", "Scene 1", what="the item of Scene 1")
+    s.click(first)
+    c.check(eventually(lambda: is_selected(first), 5, what="the clicked item to be selected"),
+            f"a click on the item of Scene 1 left the strip reading {film_strip_items(strip)}")
+    panel_x = extents(strip)
+    downs = [n for n in s.find_all(s.frame, "push button")
+             if node_name(n) == "Move Down" and panel_x[0] <= extents(n)[0] < panel_x[0] + panel_x[2]]
+    if not c.check(downs, "the Scenes panel has no 'Move Down' button"):
+        s.quit()
+        return
+    eventually(lambda: is_enabled(downs[0]), 5, what="Move Down to be enabled for the first scene")
+    s.click(downs[0])
+    moved = eventually(lambda: film_strip_items(strip) == ["Scene 2", "Scene 1*", "Scene 3"], 5,
+                       what="the items to follow the moved scene")
+    c.check(moved, f"after Move Down the film strip reads {film_strip_items(strip)}")
+    s.screenshot("scene-moved-down")
+    document = c.save_as("scene-items.zva")
+    if c.check(document is not None, "the document with three scenes was not saved"):
+        streams = document.streams
+        order = []
+        for stream in document.scenes():
+            names = [name for name in ("Scene 1", "Scene 2", "Scene 3") if name.encode() in streams[stream]]
+            order.append(names[0] if len(names) == 1 else names)
+        read = [name.rstrip("*") for name in film_strip_items(strip)]
+        c.check(order == read == ["Scene 2", "Scene 1", "Scene 3"],
+                f"the saved document holds the scenes {order}, the film strip reads {read}")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
