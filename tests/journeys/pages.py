@@ -227,10 +227,30 @@ def journey_scene_items(c):
     c.check(film_strip_items(strip) == ["Scene 1", "Scene 2", "Scene 3*"],
             f"after two added scenes the film strip reads {film_strip_items(strip)}")
     s.screenshot("three-scene-items")
-    first = s.find(strip, "list item", "Scene 1", what="the item of Scene 1")
+    # The strip has scrolled to the new scene: Scene 1 is out of view, and
+    # its item's press action (what a screen reader offers) chooses it and
+    # brings it back.
+    first = [n for n in children(strip) if role_name(n) == "list item" and node_name(n) == "Scene 1"]
+    if not c.check(first, f"the film strip has no item 'Scene 1': {film_strip_items(strip)}"):
+        s.quit()
+        return
+    first = first[0]
+    c.check(not is_showing(first), "the item of Scene 1 is said to be on screen while the strip shows Scene 3")
+    actions = first.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    c.check("Press" in names, f"the item of Scene 1 offers the actions {names}, no Press")
+    if "Press" in names:
+        actions.doAction(names.index("Press"))
+    c.check(eventually(lambda: is_selected(first) and is_showing(first), 5, what="the pressed item to be chosen"),
+            f"pressing the item of Scene 1 left the strip reading {film_strip_items(strip)}")
+    s.screenshot("first-scene-pressed")
+    # A click on an item's place chooses it as well.
+    second = [n for n in children(strip) if role_name(n) == "list item" and node_name(n) == "Scene 2"][0]
+    s.click(second)
+    c.check(eventually(lambda: is_selected(second), 5, what="the clicked item to be selected"),
+            f"a click on the item of Scene 2 left the strip reading {film_strip_items(strip)}")
     s.click(first)
-    c.check(eventually(lambda: is_selected(first), 5, what="the clicked item to be selected"),
-            f"a click on the item of Scene 1 left the strip reading {film_strip_items(strip)}")
+    eventually(lambda: is_selected(first), 5, what="the item of Scene 1 to be selected again")
     panel_x = extents(strip)
     downs = [n for n in s.find_all(s.frame, "push button")
              if node_name(n) == "Move Down" and panel_x[0] <= extents(n)[0] < panel_x[0] + panel_x[2]]
