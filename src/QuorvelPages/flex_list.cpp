@@ -1,20 +1,173 @@
 #include "QuorvelPages/flex_list.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
 QRect ToQRect(const CFlexRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// One cell of the list as assistive tools see it. It follows its item by
+// the item's data while items come and go before it; once the item is
+// gone it answers as invalid.
+class CFlexItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    CFlexItemAccessible(CFlexListCtrl* list, int index)
+        : m_list(list), m_data(list->GetItemData(index)), m_hint(index) {}
+
+    int Index() const {
+        if (!m_list) return -1;
+        if (m_hint >= 0 && m_hint < m_list->GetItemCount() && m_list->GetItemData(m_hint) == m_data) return m_hint;
+        for (int i = 0; i < m_list->GetItemCount(); ++i) {
+            if (m_list->GetItemData(i) == m_data) {
+                m_hint = i;
+                return i;
+            }
+        }
+        return -1;
+    }
+    bool isValid() const override { return Index() >= 0; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_list.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        const int index = Index();
+        if (index < 0) return {};
+        if (t == QAccessible::Name) return m_list->GetItemName(index);
+        if (t == QAccessible::Description) return m_list->GetItemDescription(index);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        const int index = Index();
+        if (index < 0) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = m_list->FindInSelection(index);
+        s.focused = index == m_list->GetFocusItem() && m_list->hasFocus();
+        s.invisible = !m_list->isVisible();
+        s.offscreen = !m_list->viewport()->rect().intersects(m_list->GetItemRect(index));
+        if (m_list->GetListStyle() & kFlexStyleMultiple) s.multiSelectable = true;
+        return s;
+    }
+    QRect rect() const override {
+        const int index = Index();
+        if (index < 0) return {};
+        const QRect r = m_list->GetItemRect(index);
+        return QRect(m_list->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        const int index = Index();
+        if (name == pressAction() && index >= 0) m_list->ChooseItem(index);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    const void* Data() const { return m_data; }
+
+private:
+    QPointer<CFlexListCtrl> m_list;
+    const void* m_data;
+    mutable int m_hint;
+};
+
+// The list: its items first, then the child windows the widget has (the
+// scroll bar, buttons on the viewport).
+class CFlexListAccessible : public QAccessibleWidget {
+public:
+    explicit CFlexListAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::List) {}
+    ~CFlexListAccessible() override {
+        for (const auto& [data, id] : m_children) QAccessible::deleteAccessibleInterface(id);
+    }
+    CFlexListCtrl* List() const { return static_cast<CFlexListCtrl*>(widget()); }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (List()->GetListStyle() & kFlexStyleMultiple) s.multiSelectable = true;
+        return s;
+    }
+    int childCount() const override { return List()->GetItemCount() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        const int items = List()->GetItemCount();
+        if (index < 0) return nullptr;
+        if (index >= items) return QAccessibleWidget::child(index - items);
+        const void* data = List()->GetItemData(index);
+        auto [first, last] = m_children.equal_range(data);
+        for (auto at = first; at != last;) {
+            auto* existing = static_cast<CFlexItemAccessible*>(QAccessible::accessibleInterface(at->second));
+            const int found = existing ? existing->Index() : -1;
+            if (found == index) return existing;
+            if (found >= 0) {
+                ++at;
+                continue;
+            }
+            // The item went away.
+            if (existing) QAccessible::deleteAccessibleInterface(at->second);
+            at = m_children.erase(at);
+        }
+        auto* made = new CFlexItemAccessible(List(), index);
+        m_children.emplace(data, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        for (const auto& [data, id] : m_children)
+            if (QAccessible::accessibleInterface(id) == child)
+                return static_cast<const CFlexItemAccessible*>(child)->Index();
+        const int other = QAccessibleWidget::indexOfChild(child);
+        return other >= 0 ? other + List()->GetItemCount() : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = List()->viewport()->mapFromGlobal(QPoint(x, y));
+        if (List()->viewport()->rect().contains(local)) {
+            // A button over the viewport comes before the cell under it.
+            if (QWidget* over = List()->viewport()->childAt(local)) return QAccessible::queryAccessibleInterface(over);
+            const int hit = List()->HitTest(local.x(), local.y());
+            if (hit >= 0) return child(hit);
+        }
+        return QAccessibleWidget::childAt(x, y);
+    }
+    QAccessibleInterface* focusChild() const override {
+        const int focus = List()->GetFocusItem();
+        return List()->hasFocus() && focus >= 0 && focus < List()->GetItemCount() ? child(focus) : nullptr;
+    }
+
+private:
+    // The items handed out so far by their data (items holding the same
+    // data each have their own).
+    mutable std::multimap<const void*, QAccessible::Id> m_children;
+};
+
+QAccessibleInterface* FlexListAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("CFlexListCtrl") && object && object->isWidgetType())
+        return new CFlexListAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 
 }  // namespace
 
@@ -39,9 +192,17 @@ CFlexListCtrl::CFlexListCtrl(QWidget* parent, int id, unsigned listStyle, FlexLi
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_background = palette().color(QPalette::Button);
-    m_selection.SetNotify([this](int code) { emit notify(code); });
+    m_selection.SetNotify([this](int code) {
+        if (code == kFlexNotifySelChanged) TellSelectionChanged();
+        emit notify(code);
+    });
     verticalScrollBar()->setSingleStep(1);
     UpdateScrollBars();
+    static const bool accessible = [] {
+        QAccessible::installFactory(&FlexListAccessibleFactory);
+        return true;
+    }();
+    (void)accessible;
 }
 
 CFlexListCtrl::~CFlexListCtrl() {
@@ -94,6 +255,7 @@ int CFlexListCtrl::InsertItem(int index, void* data) {
     if (m_focusItem < 0) m_focusItem = index;
     UpdateScrollBars();
     viewport()->update();
+    TellItemsChanged();
     return index;
 }
 
@@ -105,6 +267,7 @@ void CFlexListCtrl::DeleteItem(int index, bool callOnDelete) {
     if (m_focusItem >= GetItemCount()) m_focusItem = GetItemCount() - 1;
     UpdateScrollBars();
     viewport()->update();
+    TellItemsChanged();
 }
 
 void CFlexListCtrl::DeleteAllItems() {
@@ -116,6 +279,7 @@ void CFlexListCtrl::DeleteAllItems() {
     m_clickItem = -1;
     UpdateScrollBars();
     viewport()->update();
+    TellItemsChanged();
 }
 
 void* CFlexListCtrl::GetItemData(int index) const {
@@ -143,6 +307,63 @@ void CFlexListCtrl::SetFocusItem(int index) {
     if (m_focusItem != -1) InvalidateItem(m_focusItem);
     m_focusItem = index;
     if (index != -1) InvalidateItem(index);
+    TellFocusItem();
+}
+
+void CFlexListCtrl::ChooseItem(int index) {
+    if (index < 0 || index >= GetItemCount()) return;
+    if (m_behaviour.wholeSelection) {
+        LeftPressWhole(index, false);
+    } else {
+        if (m_listStyle & kFlexStyleMultiple) ClearSelection();
+        SetFocusItem(index);
+        SelectItem(index, true);
+    }
+    EnsureVisible(index);
+}
+
+QString CFlexListCtrl::GetItemName(int index) {
+    QString tip;
+    if (!GetItemTip(index, tip)) return {};
+    return tip.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r')).trimmed();
+}
+
+QString CFlexListCtrl::GetItemDescription(int index) {
+    QString tip;
+    if (!GetItemTip(index, tip)) return {};
+    tip = tip.trimmed();
+    return tip == GetItemName(index) ? QString() : tip;
+}
+
+void CFlexListCtrl::TellItemsChanged() {
+    // One word for a run of changes: a reader asks for every item again
+    // at each word, and a folder's thumbnails arrive one by one.
+    if (m_itemsChangeTold || !QAccessible::isActive()) return;
+    m_itemsChangeTold = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_itemsChangeTold = false;
+            if (!QAccessible::isActive()) return;
+            QAccessibleEvent event(this, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&event);
+        },
+        Qt::QueuedConnection);
+}
+
+void CFlexListCtrl::TellSelectionChanged() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent event(this, QAccessible::SelectionWithin);
+    QAccessible::updateAccessibility(&event);
+}
+
+void CFlexListCtrl::TellFocusItem() {
+    if (!QAccessible::isActive() || !hasFocus()) return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* item = list ? list->focusChild() : nullptr;
+    if (!item) return;
+    QAccessibleEvent event(item, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }
 
 int CFlexListCtrl::GetScrollRow() const { return std::max(verticalScrollBar()->value(), 0); }
@@ -434,6 +655,7 @@ void CFlexListCtrl::keyPressEvent(QKeyEvent* event) {
 void CFlexListCtrl::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    TellFocusItem();
 }
 
 void CFlexListCtrl::focusOutEvent(QFocusEvent* event) {

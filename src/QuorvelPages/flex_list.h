@@ -10,6 +10,12 @@
 //
 // Where its users want the mouse, keys and scrolling to act differently,
 // the list takes a FlexListBehaviour.
+//
+// Assistive tools see the list as a list with one item a cell, in the
+// items' order, before the list's own child windows: each item has the
+// name and description its subclass gives (GetItemName,
+// GetItemDescription), its selected and focused states and its place on
+// the screen, and its press action chooses it as a click does.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QColor>
@@ -80,6 +86,14 @@ public:
     int GetSingleSelection() const { return m_selection.GetSingle(); }
     void SetFocusItem(int index);
     int GetFocusItem() const { return m_focusItem; }
+    // Selects the item alone, as a plain left click on it does, and
+    // scrolls it into view; nothing for an index out of range.
+    void ChooseItem(int index);
+
+    // What assistive tools read of an item: by default the first line of
+    // its tip names it and the tip describes it when it says more.
+    virtual QString GetItemName(int index);
+    virtual QString GetItemDescription(int index);
 
     int GetScrollRow() const;
     // The cell arithmetic for the current size and scroll row.
@@ -133,6 +147,11 @@ private:
     void RightPressWhole(int index);
     void ReplaceSelection(std::vector<int> items);
     void UpdateBand(const QPoint& point);
+    // Tells assistive tools that the items changed, the selection changed
+    // or another item has the focus.
+    void TellItemsChanged();
+    void TellSelectionChanged();
+    void TellFocusItem();
 
     unsigned m_listStyle;
     FlexListBehaviour m_behaviour;
@@ -151,4 +170,6 @@ private:
     QPoint m_anchor;
     QRect m_band;
     std::vector<int> m_bandStart;
+    // A change of the items is to be told to assistive tools.
+    bool m_itemsChangeTold = false;
 };

@@ -3,15 +3,18 @@
 // and paging.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -292,6 +295,141 @@ TEST_F(WizardList, MultipleSelectionWithCtrlAndTheRubberBand) {
     // A press on empty space without moving clears the selection.
     QTest::mouseClick(list_.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(145, 5));
     EXPECT_TRUE(list_.GetSelection().empty());
+}
+
+// A list of named cells whose tips are "name\r\nmore" (the last item has no
+// tip); a button sits on the viewport as on the film strip.
+class NamedList : public CFlexListCtrl {
+public:
+    explicit NamedList(unsigned style, FlexListBehaviour behaviour = {}) : CFlexListCtrl(nullptr, 0, style, behaviour) {}
+    std::vector<std::string> names;
+    void Add(const std::string& name) {
+        names.push_back(name);
+        InsertItem(GetItemCount(), new std::string(name));
+    }
+    ~NamedList() override { DeleteAllItems(); }
+
+protected:
+    void OnDeleteItem(int index) override { delete static_cast<std::string*>(GetItemData(index)); }
+    bool GetItemTip(int index, QString& text) override {
+        auto* name = static_cast<std::string*>(GetItemData(index));
+        if (!name || *name == "untipped") return false;
+        text = QString::fromStdString(*name) + (*name == "plain" ? "" : "\r\nabout " + QString::fromStdString(*name));
+        return true;
+    }
+};
+
+std::vector<std::string> ItemNames(QAccessibleInterface* list, int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        QAccessibleInterface* item = list->child(i);
+        out.push_back(item && item->role() == QAccessible::ListItem ? item->text(QAccessible::Name).toStdString()
+                                                                    : "?");
+    }
+    return out;
+}
+
+TEST_F(FlexList, AssistiveToolsSeeOneItemACellBeforeTheChildWindows) {
+    NamedList list(0);
+    for (const char* name : {"Intro", "Menu", "plain", "untipped", "Credits", "Extra"}) list.Add(name);
+    list.SetItemSize(40, 40);
+    list.resize(60 + list.frameWidth() * 2 + list.verticalScrollBar()->sizeHint().width(), 90);
+    auto* button = new QToolButton(list.viewport());
+    button->setAccessibleName("Add");
+    button->setGeometry(0, 0, 10, 10);
+    list.show();
+    Settle();
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::List);
+    const int items = list.GetItemCount();
+    const int windows = access->childCount() - items;
+    ASSERT_GT(windows, 0) << "the viewport's button is still reached";
+    EXPECT_EQ(ItemNames(access, items),
+              (std::vector<std::string>{"Intro", "Menu", "plain", "", "Credits", "Extra"}));
+    // The first line of the tip names an item, the whole tip describes it
+    // when it says more.
+    EXPECT_EQ(access->child(1)->text(QAccessible::Description), "Menu\r\nabout Menu");
+    EXPECT_EQ(access->child(2)->text(QAccessible::Description), "");
+    bool buttonFound = false;
+    for (int i = items; i < access->childCount(); ++i) {
+        QAccessibleInterface* other = access->child(i);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(access->indexOfChild(other), i);
+        for (int j = 0; j < other->childCount(); ++j) buttonFound |= other->child(j)->text(QAccessible::Name) == "Add";
+        buttonFound |= other->text(QAccessible::Name) == "Add";
+    }
+    EXPECT_TRUE(buttonFound);
+
+    // Place on the screen: one cell a row, the rows below the second out of
+    // view until the list scrolls to them.
+    QAccessibleInterface* menu = access->child(1);
+    EXPECT_EQ(access->indexOfChild(menu), 1);
+    EXPECT_EQ(menu->rect(), QRect(list.viewport()->mapToGlobal(list.GetItemRect(1).topLeft()), QSize(40, 40)));
+    EXPECT_EQ(access->childAt(menu->rect().center().x(), menu->rect().center().y()), menu);
+    EXPECT_EQ(menu->parent(), access);
+    EXPECT_FALSE(menu->state().offscreen);
+    EXPECT_TRUE(access->child(4)->state().offscreen);
+    EXPECT_FALSE(menu->state().selected);
+
+    // A click selects; pressing an item chooses it and brings it into view.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.GetItemRect(1).center());
+    EXPECT_TRUE(menu->state().selected);
+    EXPECT_TRUE(menu->state().focused);
+    EXPECT_EQ(access->focusChild(), menu);
+    QAccessibleInterface* credits = access->child(4);
+    credits->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(list.GetSelection(), std::vector<int>{4});
+    EXPECT_TRUE(credits->state().selected);
+    EXPECT_FALSE(menu->state().selected);
+    EXPECT_FALSE(credits->state().offscreen);
+
+    // Items follow their cells as others come and go; a removed one is
+    // no longer valid.
+    list.DeleteItem(0, true);
+    EXPECT_EQ(access->child(0), menu);
+    EXPECT_EQ(access->indexOfChild(menu), 0);
+    EXPECT_EQ(access->indexOfChild(credits), 3);
+    EXPECT_TRUE(credits->state().selected);
+    list.DeleteItem(3, true);
+    EXPECT_FALSE(credits->isValid());
+    EXPECT_TRUE(credits->state().invalid);
+    EXPECT_EQ(access->indexOfChild(credits), -1);
+    EXPECT_EQ(ItemNames(access, list.GetItemCount()), (std::vector<std::string>{"Menu", "plain", "", "Extra"}));
+    list.DeleteAllItems();
+    EXPECT_FALSE(menu->isValid());
+    EXPECT_EQ(access->childCount(), windows);
+}
+
+TEST_F(FlexList, PressingAnItemSelectsItAloneInEveryMode) {
+    struct Mode {
+        const char* name;
+        unsigned style;
+        FlexListBehaviour behaviour;
+    };
+    const Mode modes[] = {{"single", 0, {}},
+                          {"multiple", kFlexStyleMultiple, {}},
+                          {"multiple, whole selections", kFlexStyleMultiple, kWizard},
+                          {"single, whole selections", 0, kWizard}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        NamedList list(mode.style, mode.behaviour);
+        for (const char* name : {"a", "b", "c", "d"}) list.Add(name);
+        list.SetItemSize(30, 30);
+        list.resize(120, 60);
+        list.show();
+        Settle();
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&list);
+        EXPECT_EQ(static_cast<bool>(access->state().multiSelectable), static_cast<bool>(mode.style & kFlexStyleMultiple));
+        list.SelectItem(0, true);
+        if (mode.style & kFlexStyleMultiple) list.SelectItem(3, true);
+        Notifications seen(list);
+        access->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(list.GetSelection(), std::vector<int>{2});
+        EXPECT_EQ(list.GetFocusItem(), 2);
+        EXPECT_GE(Changes(seen), 1) << "the owner hears of the change";
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(static_cast<bool>(access->child(i)->state().selected), i == 2) << i;
+    }
 }
 
 }  // namespace

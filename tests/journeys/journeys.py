@@ -59,6 +59,7 @@ JOURNEYS = {
     "scenes": pages.journey_scenes,
     "scene-thumbnails": pages.journey_scene_thumbnails,
     "small-window": pages.journey_small_window,
+    "scene-items": pages.journey_scene_items,
     "banner-template": templates_and_wizards.journey_banner_template,
     "script-editor": scripts.journey_script_editor,
     "pack-page": effects.journey_pack_page,

@@ -11,7 +11,8 @@ from PIL import Image, ImageChops, ImageFilter
 import readers
 from context import (SKIN_PANEL, add_entrance_effect, content, draw_rectangle, eventually, export_movie,
                      holds_colour, insert_file, insert_image, is_selected, shape_to_animate)
-from driver import JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, strip_accel, wait_until
+from driver import (JourneyFailure, children, extents, is_enabled, is_showing, node_name, role_name, strip_accel,
+                    wait_until)
 
 
 # ---------------------------------------------------------------- toolbar
@@ -427,6 +428,81 @@ def journey_small_window(c):
     c.check(back["above and below"] == large["above and below"] and back["across"] == large["across"],
             f"made large again the panels take {back['above and below']} above and below and {back['across']} "
             f"across, not {large['above and below']} and {large['across']} as before")
+
+
+def film_strip_items(strip):
+    """The scenes of a film strip as assistive tools read them: each list
+    item's name, starred when it is selected."""
+    return [node_name(n) + ("*" if is_selected(n) else "") for n in children(strip) if role_name(n) == "list item"]
+
+
+def journey_scene_items(c):
+    """The Main film strip read as a screen reader reads it: one list item a
+    scene, named by the scene and marked selected. Two scenes added, the
+    first one chosen by a click on its item and moved down with the panel's
+    Move Down: the items follow, and the saved document holds the scenes in
+    the order the items read."""
+    s = c.start()
+    strip = s.find(s.frame, "list", "Main", what="the Main film strip as a list")
+    items = eventually(lambda: film_strip_items(strip) == ["Scene 1*"] and film_strip_items(strip), 10,
+                       what="the film strip's one scene item")
+    c.check(items, f"a new document's film strip reads {film_strip_items(strip)}, not the one selected 'Scene 1'")
+    adds = [n for n in s.find_all(strip, "push button") if node_name(n) == "Add Scene"]
+    if not c.check(adds, "the film strip's 'Add Scene' button is no longer reached under it"):
+        s.quit()
+        return
+    for count in (2, 3):
+        s.click(adds[0])
+        eventually(lambda: len(film_strip_items(strip)) == count, 5, what=f"scene item {count}")
+    c.check(film_strip_items(strip) == ["Scene 1", "Scene 2", "Scene 3*"],
+            f"after two added scenes the film strip reads {film_strip_items(strip)}")
+    s.screenshot("three-scene-items")
+    # The strip has scrolled to the new scene: Scene 1 is out of view, and
+    # its item's press action (what a screen reader offers) chooses it and
+    # brings it back.
+    first = [n for n in children(strip) if role_name(n) == "list item" and node_name(n) == "Scene 1"]
+    if not c.check(first, f"the film strip has no item 'Scene 1': {film_strip_items(strip)}"):
+        s.quit()
+        return
+    first = first[0]
+    c.check(not is_showing(first), "the item of Scene 1 is said to be on screen while the strip shows Scene 3")
+    actions = first.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    c.check("Press" in names, f"the item of Scene 1 offers the actions {names}, no Press")
+    if "Press" in names:
+        actions.doAction(names.index("Press"))
+    c.check(eventually(lambda: is_selected(first) and is_showing(first), 5, what="the pressed item to be chosen"),
+            f"pressing the item of Scene 1 left the strip reading {film_strip_items(strip)}")
+    s.screenshot("first-scene-pressed")
+    # A click on an item's place chooses it as well.
+    second = [n for n in children(strip) if role_name(n) == "list item" and node_name(n) == "Scene 2"][0]
+    s.click(second)
+    c.check(eventually(lambda: is_selected(second), 5, what="the clicked item to be selected"),
+            f"a click on the item of Scene 2 left the strip reading {film_strip_items(strip)}")
+    s.click(first)
+    eventually(lambda: is_selected(first), 5, what="the item of Scene 1 to be selected again")
+    panel_x = extents(strip)
+    downs = [n for n in s.find_all(s.frame, "push button")
+             if node_name(n) == "Move Down" and panel_x[0] <= extents(n)[0] < panel_x[0] + panel_x[2]]
+    if not c.check(downs, "the Scenes panel has no 'Move Down' button"):
+        s.quit()
+        return
+    eventually(lambda: is_enabled(downs[0]), 5, what="Move Down to be enabled for the first scene")
+    s.click(downs[0])
+    moved = eventually(lambda: film_strip_items(strip) == ["Scene 2", "Scene 1*", "Scene 3"], 5,
+                       what="the items to follow the moved scene")
+    c.check(moved, f"after Move Down the film strip reads {film_strip_items(strip)}")
+    s.screenshot("scene-moved-down")
+    document = c.save_as("scene-items.zva")
+    if c.check(document is not None, "the document with three scenes was not saved"):
+        streams = document.streams
+        order = []
+        for stream in document.scenes():
+            names = [name for name in ("Scene 1", "Scene 2", "Scene 3") if name.encode() in streams[stream]]
+            order.append(names[0] if len(names) == 1 else names)
+        read = [name.rstrip("*") for name in film_strip_items(strip)]
+        c.check(order == read == ["Scene 2", "Scene 1", "Scene 3"],
+                f"the saved document holds the scenes {order}, the film strip reads {read}")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 

@@ -7,7 +7,7 @@ from PIL import Image
 
 import readers
 from context import SKIN_PANEL, eventually
-from driver import node_name
+from driver import children, node_name, role_name
 
 
 # ---------------------------------------------------------------- skins
@@ -83,8 +83,17 @@ def journey_resource_thumbnails(c):
     c.check(label is not None, "the resource tab does not show the images folder")
     view = s.find(s.frame, None, "Resources", what="the resource tab's thumbnail view")
     s.screenshot("thumbnails")
-    # The first thumbnail (blue.png, in name order): its context menu.
-    s.click(view, button=3, offset=(33, 40))
+    # The thumbnails as a screen reader reads them: one item an image, in
+    # name order, named by its file.
+    shown = eventually(lambda: [node_name(n) for n in children(view) if role_name(n) == "list item"] or None, 5,
+                       what="the thumbnails as list items")
+    c.check(shown == ["blue.png", "green.png"], f"the thumbnail view reads {shown}, not the folder's two images")
+    blue = [n for n in children(view) if role_name(n) == "list item" and node_name(n) == "blue.png"]
+    # blue.png's context menu, opened on its item's place.
+    if blue:
+        s.click(blue[0], button=3)
+    else:
+        s.click(view, button=3, offset=(33, 40))
     eventually(s.popup_texts, 5, what="the thumbnail's menu")
     texts = s.popup_texts()
     s.screenshot("thumbnail-menu")

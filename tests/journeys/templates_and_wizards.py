@@ -8,7 +8,7 @@ import time
 import pyatspi
 
 import readers
-from context import content, eventually, export_movie, is_focused, private_temp_files
+from context import content, eventually, export_movie, is_focused, is_selected, private_temp_files
 from driver import JourneyFailure, is_enabled, is_showing, node_name, role_name, strip_accel, wait_until, walk
 
 
@@ -39,6 +39,11 @@ def journey_navigation_wizard(c):
     s.screenshot("navigation-wizard")
     c.check(s.find(wizard, "label", "选择模板", timeout=5) is not None, "the wizard does not open at its template page")
     c.check(at_template_page(), f"the template page offers Next and a disabled Finish, not {buttons()}")
+    # The templates as a screen reader reads them: named items, the first
+    # one chosen.
+    templates = [(node_name(n), is_selected(n)) for n in walk(wizard) if role_name(n) == "list item"]
+    c.check(templates and all(name for name, _ in templates) and [chosen for _, chosen in templates].count(True) == 1
+            and templates[0][1], f"the template page's list reads {templates}, not named templates, the first chosen")
 
     s.press_button(wizard, "取消")
     box = s.message_box()

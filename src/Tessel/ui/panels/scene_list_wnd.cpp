@@ -535,6 +535,11 @@ void CSceneListWnd::DrawItem(QPainter& painter, int index, const QRect& cell) {
     painter.drawImage(image.topLeft(), record->thumbnail);
 }
 
+QString CSceneListWnd::GetItemName(int index) {
+    const CSceneBase* scene = GetScene(index);
+    return scene ? QString::fromStdString(scene->name) : QString();
+}
+
 bool CSceneListWnd::GetItemTip(int index, QString& text) {
     CSceneBase* scene = GetScene(index);
     CMovie* movie = GetDocumentMovie();

@@ -106,6 +106,8 @@ public:
     QToolButton* GetAddButton() const { return m_addButton; }
     // The drop item and side for a pointer at y.
     bool FindDropPosition(int y, int& item, bool& before) const;
+    // An item is named by its scene's name; the tip describes it.
+    QString GetItemName(int index) override;
 
 signals:
     // A command ran or the items changed: enabled states may differ.

@@ -340,6 +340,11 @@ std::vector<std::string> CResourceThumbListCtrl::GetFiles() const {
     return files;
 }
 
+QString CResourceThumbListCtrl::GetItemName(int index) {
+    const QString label = GetItemLabel(index).trimmed();
+    return label.isEmpty() ? CFlexListCtrl::GetItemName(index) : label;
+}
+
 QString CResourceThumbListCtrl::GetItemLabel(int index) const {
     CResourceItemInfo* item = GetItem(index);
     if (!item) return {};

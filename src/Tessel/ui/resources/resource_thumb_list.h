@@ -95,6 +95,9 @@ public:
     CResourceItemInfo* GetItem(int index) const { return static_cast<CResourceItemInfo*>(GetItemData(index)); }
     // The label under an item: the name, or an element's kind placeholder.
     QString GetItemLabel(int index) const;
+    // Assistive tools read an item by its label (by its tip's first line
+    // where the label is blank); the tip describes it.
+    QString GetItemName(int index) override;
     // The files shown, in order.
     std::vector<std::string> GetFiles() const;
 

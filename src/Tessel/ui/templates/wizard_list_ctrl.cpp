@@ -1,126 +1,14 @@
 #include "Tessel/ui/templates/wizard_list_ctrl.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
-#include <QPointer>
-
-#include <map>
 
 namespace {
 
 constexpr int kItemWidth = 102;
 constexpr int kPictureHeight = 102;
-
-// The list as assistive tools see it: a list whose children are the
-// templates, named by their names.
-class CWizardItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    CWizardItemAccessible(CWizardListCtrl* list, const CTemplateWizardEntry* entry) : m_list(list), m_entry(entry) {}
-    int Index() const {
-        if (!m_list) return -1;
-        for (int i = 0; i < m_list->GetItemCount(); ++i)
-            if (m_list->GetEntry(i) == m_entry) return i;
-        return -1;
-    }
-    bool isValid() const override { return Index() >= 0; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_list.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override {
-        if (!isValid()) return {};
-        if (t == QAccessible::Name) return m_entry->name;
-        if (t == QAccessible::Description) return m_entry->description;
-        return {};
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override {
-        QAccessible::State s;
-        const int index = Index();
-        if (index < 0) {
-            s.invalid = true;
-            return s;
-        }
-        s.selectable = true;
-        s.focusable = true;
-        s.invisible = !m_list->isVisible();
-        s.selected = m_list->FindInSelection(index);
-        s.focused = s.selected && m_list->hasFocus();
-        return s;
-    }
-    QRect rect() const override {
-        const int index = Index();
-        if (index < 0) return {};
-        const QRect r = m_list->GetItemRect(index);
-        return QRect(m_list->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        const int index = Index();
-        if (name != pressAction() || index < 0) return;
-        m_list->ClearSelection();
-        m_list->SelectItem(index, true);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QPointer<CWizardListCtrl> m_list;
-    const CTemplateWizardEntry* m_entry;
-};
-
-class CWizardListAccessible : public QAccessibleWidget {
-public:
-    explicit CWizardListAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::List) {}
-    ~CWizardListAccessible() override {
-        for (const auto& [entry, id] : m_children) QAccessible::deleteAccessibleInterface(id);
-    }
-    CWizardListCtrl* List() const { return static_cast<CWizardListCtrl*>(widget()); }
-    int childCount() const override { return List()->GetItemCount(); }
-    QAccessibleInterface* child(int index) const override {
-        const CTemplateWizardEntry* entry = List()->GetEntry(index);
-        if (!entry) return nullptr;
-        const auto found = m_children.find(entry);
-        if (found != m_children.end()) {
-            QAccessibleInterface* existing = QAccessible::accessibleInterface(found->second);
-            if (existing && existing->isValid()) return existing;
-            QAccessible::deleteAccessibleInterface(found->second);
-            m_children.erase(found);
-        }
-        auto* made = new CWizardItemAccessible(List(), entry);
-        m_children[entry] = QAccessible::registerAccessibleInterface(made);
-        return made;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int i = 0; i < childCount(); ++i)
-            if (this->child(i) == child) return i;
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        const QPoint local = List()->viewport()->mapFromGlobal(QPoint(x, y));
-        const int hit = List()->HitTest(local.x(), local.y());
-        return hit >= 0 ? child(hit) : nullptr;
-    }
-
-private:
-    mutable std::map<const CTemplateWizardEntry*, QAccessible::Id> m_children;
-};
-
-QAccessibleInterface* WizardListAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("CWizardListCtrl") && object && object->isWidgetType())
-        return new CWizardListAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
 
 }  // namespace
 
@@ -138,11 +26,6 @@ CWizardListCtrl::CWizardListCtrl(QWidget* parent, int id) : CFlexListCtrl(parent
     SetBkColor(palette().color(QPalette::Base));
     viewport()->setMouseTracking(true);
     UpdateItemSize();
-    static const bool installed = [] {
-        QAccessible::installFactory(&WizardListAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
 }
 
 CWizardListCtrl::~CWizardListCtrl() { DeleteAllItems(); }
@@ -209,6 +92,16 @@ void CWizardListCtrl::DrawItem(QPainter& painter, int index, const QRect& cell) 
 }
 
 void CWizardListCtrl::OnDeleteItem(int index) { delete static_cast<CTemplateWizardEntry*>(GetItemData(index)); }
+
+QString CWizardListCtrl::GetItemName(int index) {
+    const CTemplateWizardEntry* entry = GetEntry(index);
+    return entry ? entry->name : QString();
+}
+
+QString CWizardListCtrl::GetItemDescription(int index) {
+    const CTemplateWizardEntry* entry = GetEntry(index);
+    return entry ? entry->description : QString();
+}
 
 bool CWizardListCtrl::GetItemTip(int index, QString& text) {
     const CTemplateWizardEntry* entry = GetEntry(index);

@@ -44,6 +44,9 @@ public:
     const CTemplateWizardEntry* GetEntry(int index) const;
     // Item width 102, height the font's height + 114.
     void UpdateItemSize();
+    // The entry's name and description.
+    QString GetItemName(int index) override;
+    QString GetItemDescription(int index) override;
 
 protected:
     void DrawItem(QPainter& painter, int index, const QRect& cell) override;

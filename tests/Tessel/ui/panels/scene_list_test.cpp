@@ -7,6 +7,7 @@
 // The model helpers name a variable as Qt names a keyword: they come first.
 #include "Tessel/editing/commands/edit_support.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -254,6 +255,43 @@ TEST_F(SceneListTest, RenamingInPlace) {
     QTest::keyClick(&List(), Qt::Key_F2);
     EXPECT_TRUE(List().IsRenaming());
     List().EndRename(false);
+}
+
+TEST_F(SceneListTest, AssistiveToolsReadTheScenesAsItems) {
+    ThreeScenes();
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(&List());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->role(), QAccessible::List);
+    EXPECT_EQ(strip->text(QAccessible::Name), "Main");
+    auto items = [&] {
+        std::string out;
+        for (int i = 0; i < List().GetItemCount(); ++i) {
+            QAccessibleInterface* item = strip->child(i);
+            out += (out.empty() ? "" : ",") + item->text(QAccessible::Name).toStdString() +
+                   (item->state().selected ? "*" : "");
+        }
+        return out;
+    };
+    EXPECT_EQ(items(), "Scene 1,Scene 2*,Scene 3");
+    EXPECT_EQ(strip->child(0)->text(QAccessible::Description),
+              QString::fromStdString(FormatSceneTip(Movie(), *Movie().scenes[0])).trimmed());
+    // The strip's buttons stay reachable after the scenes.
+    bool addFound = false;
+    for (int i = List().GetItemCount(); i < strip->childCount(); ++i) {
+        QAccessibleInterface* other = strip->child(i);
+        addFound |= other->text(QAccessible::Name) == "Add Scene";
+        for (int j = 0; j < other->childCount(); ++j) addFound |= other->child(j)->text(QAccessible::Name) == "Add Scene";
+    }
+    EXPECT_TRUE(addFound);
+    // Pressing an item makes its scene the current one; the items follow
+    // the scenes as they move, and the undo moves them back.
+    strip->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(MovieScenes(), "Scene 1,Scene 2,Scene 3*");
+    ASSERT_TRUE(List().OnMoveUp());
+    EXPECT_EQ(items(), "Scene 1,Scene 3*,Scene 2");
+    for (int i = 0; i < List().GetItemCount(); ++i) EXPECT_EQ(strip->indexOfChild(strip->child(i)), i);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(items(), "Scene 1,Scene 2,Scene 3*");
 }
 
 TEST_F(SceneListTest, EnterInTheBoxNeverClosesADialog) {

@@ -200,7 +200,10 @@ TEST_F(TemplateDialogs, OkRemembersTheChoiceAndEveryCloseKeepsTheStartupBox) {
         QAccessibleInterface* access = QAccessible::queryAccessibleInterface(list);
         ASSERT_NE(access, nullptr);
         EXPECT_EQ(access->role(), QAccessible::List);
-        ASSERT_EQ(access->childCount(), 4);
+        // The four templates come first, the list's own windows after them.
+        ASSERT_GT(access->childCount(), 4);
+        EXPECT_EQ(access->child(3)->role(), QAccessible::ListItem);
+        EXPECT_NE(access->child(4)->role(), QAccessible::ListItem);
         QAccessibleInterface* banner = access->child(1);
         EXPECT_EQ(banner->role(), QAccessible::ListItem);
         EXPECT_EQ(banner->text(QAccessible::Name), "Banner");
