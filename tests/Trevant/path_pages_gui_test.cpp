@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <climits>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
+#include "support/modal_messages.h"
 
 namespace {
 
@@ -52,19 +52,10 @@ protected:
                                    parameters_.ReceiveVoid()),
                   S_OK);
         // The pages' message boxes, read and closed as they open.
-        messageWatch_ = std::make_unique<QTimer>();
-        QObject::connect(messageWatch_.get(), &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            messages_.push_back(box->text().toStdString());
-            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok) << messages_.back();
-            EXPECT_EQ(box->icon(), QMessageBox::NoIcon) << messages_.back();
-            box->done(QMessageBox::Ok);
-        });
-        messageWatch_->start(5);
+        boxes_ = std::make_unique<tessel_test::ModalMessages>();
     }
     void TearDown() override {
-        messageWatch_.reset();
+        boxes_.reset();
         sheet_.reset();
         parameters_.Reset();
         for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
@@ -105,8 +96,18 @@ protected:
     std::vector<DWORD> cookies_;
     ComPtr<ITSL_Parameters> parameters_;
     std::unique_ptr<CTSL_PropertySheet> sheet_;
-    std::vector<std::string> messages_;
-    std::unique_ptr<QTimer> messageWatch_;
+    // The texts of the message boxes shown so far; each box had OK alone
+    // and no icon.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes_->Boxes()) {
+            texts.push_back(box.text.toStdString());
+            EXPECT_EQ(box.buttons, QMessageBox::Ok) << texts.back();
+            EXPECT_EQ(box.icon, QMessageBox::NoIcon) << texts.back();
+        }
+        return texts;
+    }
+    std::unique_ptr<tessel_test::ModalMessages> boxes_;
 };
 
 TEST_F(PathPages, AccelerationIsTheNegatedEase) {
@@ -134,11 +135,11 @@ TEST_F(PathPages, WrongAccelerationsKeepTheSheetOpenWithTheirMessages) {
                            Row{"-101", "Please enter an integer between -100 and 100."},
                            Row{"x1", "Please enter an integer."}, Row{"", "Please enter an integer."}}) {
         SCOPED_TRACE(row.text);
-        messages_.clear();
+        boxes_->Clear();
         QWidget* page = Open(kPagePathEffect, parameters_.Get(), "Path");
         page->findChild<QLineEdit*>("3016")->setText(row.text);
         EXPECT_FALSE(Ok());
-        EXPECT_EQ(messages_, std::vector<std::string>{row.message});
+        EXPECT_EQ(Messages(), std::vector<std::string>{row.message});
         EXPECT_FALSE(Has("Path.Ease"));
         EXPECT_EQ(sheet_->GetEntries()[0].page->Activate(FALSE), E_FAIL);
         sheet_.reset();
@@ -151,7 +152,7 @@ TEST_F(PathPages, TheLowestEaseDoesNotOverflowAndIsBroughtIntoRange) {
     auto* edit = page->findChild<QLineEdit*>("3016");
     EXPECT_EQ(edit->text(), "2147483648");
     EXPECT_FALSE(Ok());
-    EXPECT_EQ(messages_, std::vector<std::string>{"Please enter an integer between -100 and 100."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Please enter an integer between -100 and 100."});
     edit->setText("100");
     EXPECT_TRUE(Ok());
     EXPECT_EQ(Get("Path.Ease"), -100);
@@ -160,7 +161,7 @@ TEST_F(PathPages, TheLowestEaseDoesNotOverflowAndIsBroughtIntoRange) {
 TEST_F(PathPages, NoParameterSetIsAnInternalError) {
     Open(kPagePathEffect, nullptr, "Path");
     EXPECT_FALSE(Ok());
-    EXPECT_EQ(messages_, std::vector<std::string>{"Internal application error."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Internal application error."});
 }
 
 TEST_F(PathPages, OvalHandleFiveClockwiseWritesAPathFromTheBottom) {
@@ -216,7 +217,7 @@ TEST_F(PathPages, AStoredStartPointOutsideTheHandlesMarksNoneAndFailsOnlyWhenCha
     page = Open(kPageOvalPath, parameters_.Get(), "Oval");
     page->findChild<QRadioButton*>("3019")->setChecked(true);
     EXPECT_FALSE(Ok());
-    EXPECT_EQ(messages_, std::vector<std::string>{"Internal application error."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Internal application error."});
 }
 
 TEST(OvalSelector, LayoutFollowsTheClientSquare) {

@@ -23,9 +23,21 @@ public:
     ModalMessages(const ModalMessages&) = delete;
     ModalMessages& operator=(const ModalMessages&) = delete;
 
+    // What a box showed: its text, its buttons and its icon.
+    struct Shown {
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon;
+    };
+
     // The texts in the order the boxes opened.
     const std::vector<QString>& Texts() const { return m_texts; }
-    void Clear() { m_texts.clear(); }
+    // The boxes whole, in the same order.
+    const std::vector<Shown>& Boxes() const { return m_boxes; }
+    void Clear() {
+        m_texts.clear();
+        m_boxes.clear();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -33,6 +45,7 @@ protected:
         auto* box = qobject_cast<QMessageBox*>(watched);
         if (!box || !box->isModal()) return false;
         m_texts.push_back(box->text());
+        m_boxes.push_back({box->text(), box->standardButtons(), box->icon()});
         // Closed from inside the box's own loop, which starts after showing.
         QPointer<QMessageBox> guard(box);
         QMetaObject::invokeMethod(
@@ -45,6 +58,7 @@ protected:
 
 private:
     std::vector<QString> m_texts;
+    std::vector<Shown> m_boxes;
 };
 
 }  // namespace tessel_test
