@@ -72,6 +72,15 @@ std::string GetAppDirectory() {
     return cached;
 }
 
+std::string GetProgramDataPath(std::string_view relative) {
+    while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+    const fs::path app(GetAppDirectory());
+    std::error_code ec;
+    fs::path beside = (app / relative).lexically_normal();
+    if (fs::exists(beside, ec)) return StripTrailingSlashes(beside.string());
+    return StripTrailingSlashes((app / ".." / "share" / "tavisto" / relative).lexically_normal().string());
+}
+
 std::string GetUniqueFileName(const char* folder, const char* prefix, const char* extension) {
     std::string base = folder && *folder ? std::string(folder) : TemporaryFolder();
     if (base.empty() || base.back() != '/') base += '/';

@@ -12,6 +12,14 @@
 // that is set (tests use this). The executable's folder is looked up once.
 std::string GetAppDirectory();
 
+// Where the program's data of the relative path lives ("help/index.htm",
+// "Component/Objects", "Preloaders"): beside the program when it is there (a
+// build tree, or a program unpacked into one folder), else under the
+// install's share/tavisto (the program in <prefix>/bin). Without a trailing
+// '/'; the installed place when neither exists, so messages name where the
+// data belongs.
+std::string GetProgramDataPath(std::string_view relative);
+
 // A path that did not exist: folder + '/' (added when missing) + prefix + n +
 // '.' + extension with the smallest n from 0 upward. A null or empty folder
 // means the private temporary folder (GetPrivateTempDirectory; when that

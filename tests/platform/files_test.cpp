@@ -41,6 +41,22 @@ TEST(AppDirectory, IsTheExecutablesFolderUnlessTheEnvironmentNamesOne) {
     unsetenv("TESSEL_APP_DIR");
 }
 
+// A build tree keeps the data beside the program; an install keeps it in
+// <prefix>/share/tavisto with the program in <prefix>/bin.
+TEST(ProgramDataPath, PrefersTheProgramsFolderThenTheInstallsShare) {
+    ScratchFolder prefix;
+    fs::create_directories(prefix.path / "bin" / "help");
+    fs::create_directories(prefix.path / "share" / "tavisto" / "Preloaders");
+    setenv("TESSEL_APP_DIR", (prefix / "bin").c_str(), 1);
+    const fs::path share = prefix.path / "share" / "tavisto";
+    EXPECT_EQ(GetProgramDataPath("help"), prefix / "bin/help");
+    EXPECT_EQ(GetProgramDataPath("Preloaders"), (share / "Preloaders").string());
+    EXPECT_EQ(GetProgramDataPath("/Preloaders/"), (share / "Preloaders").string());
+    // Missing everywhere: the installed place, for messages to name.
+    EXPECT_EQ(GetProgramDataPath("Component/Objects"), (share / "Component" / "Objects").string());
+    unsetenv("TESSEL_APP_DIR");
+}
+
 TEST(UniqueFileName, CountsUpFromZeroInTheTemporaryFolder) {
     const fs::path temp = GetPrivateTempDirectory();
     for (const auto& e : fs::directory_iterator(temp))

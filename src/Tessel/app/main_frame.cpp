@@ -1286,7 +1286,7 @@ void CMainFrame::OnOptions() {
 }
 
 bool CMainFrame::ShowHelpTopic(const std::string& page) {
-    std::filesystem::path help = std::filesystem::path(GetAppDirectory()) / ".." / "share" / "tavisto" / "help";
+    std::filesystem::path help = GetProgramDataPath("help");
     std::string topic = page.substr(0, page.find('#'));
     std::error_code ec;
     std::filesystem::path file = (help / topic).lexically_normal();

@@ -73,8 +73,8 @@ std::string FindRuffleFolder() {
         return !folder.empty() && std::filesystem::is_regular_file(folder / "ruffle.js", ec);
     };
     if (const char* env = std::getenv("TESSEL_RUFFLE_DIR"); env && *env && holdsPlayer(env)) return env;
-    std::filesystem::path installed = std::filesystem::path(GetAppDirectory()) / ".." / "share" / "tavisto" / "ruffle";
-    if (holdsPlayer(installed)) return installed.lexically_normal().string();
+    const std::filesystem::path installed = GetProgramDataPath("ruffle");
+    if (holdsPlayer(installed)) return installed.string();
 #ifdef TESSEL_BUILD_RUFFLE_DIR
     if (holdsPlayer(TESSEL_BUILD_RUFFLE_DIR)) return TESSEL_BUILD_RUFFLE_DIR;
 #endif

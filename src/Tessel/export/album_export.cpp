@@ -138,7 +138,7 @@ fs::path PreloaderPath(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         name.find('\\') != std::string::npos)
         return {};
-    return fs::path(GetAppDirectory()) / "Preloaders" / name;
+    return fs::path(GetProgramDataPath("Preloaders")) / name;
 }
 
 // The run of one album export: the SWF export's library handling, the

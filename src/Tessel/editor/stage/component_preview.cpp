@@ -60,7 +60,7 @@ std::filesystem::path CComponentElement::GetComponentFolder() const {
     const std::size_t cut = definitionFolder.find_last_of("/\\");
     const std::string last = cut == std::string::npos ? definitionFolder : definitionFolder.substr(cut + 1);
     if (!IsPlainFileName(last)) return {};
-    return std::filesystem::path(GetAppDirectory()) / "Component" / "Objects" / last;
+    return std::filesystem::path(GetProgramDataPath("Component/Objects")) / last;
 }
 
 std::filesystem::path CComponentElement::GetComponentFile(const std::string& name) const {

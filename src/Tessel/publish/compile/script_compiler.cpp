@@ -613,11 +613,10 @@ int ResolveClassFile(const char* className, char* outPath, int outSize) {
     for (char& c : relative)
         if (c == '.') c = '/';
     std::vector<std::string> folders;
-    const std::string appDirectory = GetAppDirectory();
-    folders.push_back(appDirectory + "/Classes");
+    folders.push_back(GetProgramDataPath("Classes"));
     if (g_run.movie)
         for (const std::string& entry : g_run.movie->classPath) folders.push_back(entry);
-    folders.push_back(appDirectory + "/Component/AS");
+    folders.push_back(GetProgramDataPath("Component/AS"));
     const std::string documentFolder = DocumentFolder();
     for (std::string entry : folders) {
         if (entry.empty()) continue;

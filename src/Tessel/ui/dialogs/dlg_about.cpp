@@ -86,10 +86,7 @@ CDlgAbout::CDlgAbout(QWidget* parent) : QDialog(parent) {
 }
 
 std::string GetLicensePath() {
-    const std::filesystem::path app = GetAppDirectory();
-    std::error_code error;
-    if (std::filesystem::exists(app / "LGPL.txt", error)) return (app / "LGPL.txt").string();
-    return (app.parent_path() / "share" / "tavisto" / "LGPL.txt").string();
+    return GetProgramDataPath("LGPL.txt");
 }
 
 std::string ReadLicenseText(const std::string& path) {

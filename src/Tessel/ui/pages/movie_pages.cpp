@@ -97,10 +97,7 @@ void PlaySoundElement(CElement* element, QWidget* parent) {
 
 std::string GetPreloaderFolder() {
     if (!g_preloaderFolder.empty()) return g_preloaderFolder;
-    const fs::path beside = fs::path(GetAppDirectory()) / "Preloaders";
-    std::error_code error;
-    if (fs::is_directory(beside, error)) return beside.string();
-    return (fs::path(GetAppDirectory()) / ".." / "share" / "tavisto" / "Preloaders").lexically_normal().string();
+    return GetProgramDataPath("Preloaders");
 }
 
 void SetPreloaderFolder(const std::string& folder) { g_preloaderFolder = folder; }

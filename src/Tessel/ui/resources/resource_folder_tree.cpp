@@ -39,10 +39,7 @@ bool OpenSwfWithParseDialog(const std::string& swfPath, QWidget* parent, std::st
 
 std::string GetStockResourceFolder() {
     if (!g_stockFolder.empty()) return g_stockFolder;
-    fs::path beside = fs::path(GetAppDirectory()) / "Resource" / "Default";
-    std::error_code ec;
-    if (fs::is_directory(beside, ec)) return beside.string();
-    return (fs::path(GetAppDirectory()) / ".." / "share" / "tavisto" / "Resource" / "Default").lexically_normal().string();
+    return GetProgramDataPath("Resource/Default");
 }
 
 void SetStockResourceFolder(const std::string& folder) { g_stockFolder = folder; }

@@ -357,7 +357,7 @@ bool IsPlainName(const std::string& name) {
 
 std::string GetComponentObjectsFolder() {
     if (!g_componentFolder.empty()) return g_componentFolder;
-    return (fs::path(GetAppDirectory()) / "Component" / "Objects").string();
+    return GetProgramDataPath("Component/Objects");
 }
 
 void SetComponentObjectsFolder(const std::string& folder) { g_componentFolder = folder; }

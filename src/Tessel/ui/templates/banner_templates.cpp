@@ -63,11 +63,7 @@ void CollectMatching(const CBannerFolderNode& node, const std::string& size, con
 std::string CBannerFolderNode::GetName() const { return fs::path(path).filename().string(); }
 
 std::string GetBannerTemplateRoot() {
-    const fs::path app = GetAppDirectory();
-    const fs::path beside = app / "Templates" / "Banner";
-    std::error_code error;
-    if (fs::is_directory(beside, error)) return beside.string();
-    return (app.parent_path() / "share" / "tavisto" / "Templates" / "Banner").string();
+    return GetProgramDataPath("Templates/Banner");
 }
 
 void ScanBannerFolder(CBannerFolderNode& node) {
