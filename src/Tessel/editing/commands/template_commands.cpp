@@ -1,17 +1,22 @@
 #include "Tessel/editing/commands/template_commands.h"
 
 #include "Tessel/editor/stage/scene_stage.h"
+#include "Tessel/editor/stage/selection_guards.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/model/elements/timeline.h"
 
+// The scene's stage is made again over the same instances: what was
+// selected stays selected (the clip whose template a sheet edits, say).
 bool CRefreshSceneCompositeCommand::Execute() {
+    CSelectionKeeper keeper;
     const bool done = CUpdateLockedCommand::Execute();
     RefreshCurrentScene(true);
     return done;
 }
 
 bool CRefreshSceneCompositeCommand::Unexecute() {
+    CSelectionKeeper keeper;
     const bool done = CUpdateLockedCommand::Unexecute();
     RefreshCurrentScene(true);
     return done;

@@ -315,6 +315,10 @@ TemplateTextFields ReadTemplateTextFields(const CTextElement& element) {
 std::unique_ptr<CRefreshSceneCompositeCommand> RebuildTemplateText(const std::vector<CPlacement*>& places,
                                                                    const CTextElement& old,
                                                                    const TemplateTextFields& fields) {
+    // The scene is made again around the retyped text: what was selected
+    // (the clip the sheet edits) stays selected.
+    CUpdateLock lock;
+    CSelectionKeeper keeper;
     try {
         auto element = std::make_unique<CRichTextElement>();
         const auto* oldRich = dynamic_cast<const CRichTextElement*>(&old);

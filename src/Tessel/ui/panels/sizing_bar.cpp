@@ -659,6 +659,9 @@ void CSizingControlBar::FitThickness(int thickness) {
     frame->resizeDocks({this}, {thickness}, horizontal ? Qt::Vertical : Qt::Horizontal);
     if (frame->layout()) frame->layout()->activate();
     m_applying = applying;
+    // Raised to its least expanded thickness, that is the bar's size from
+    // now on; kept at the old one, the next layout would shrink it back.
+    if (m_fitThickness < 0 && thickness > m_state.GetThickness()) m_state.SetDockedSize({width(), height()});
     m_frame->update();
 }
 
