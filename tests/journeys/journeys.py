@@ -70,6 +70,7 @@ JOURNEYS = {
     "effect-fill": effects.journey_effect_fill,
     "object-pages": pages.journey_object_pages,
     "delete-object": pages.journey_delete_object,
+    "stage-behind-dialogs": pages.journey_stage_behind_dialogs,
     "template-sheet": templates_and_wizards.journey_template_sheet,
     "choose-directory": templates_and_wizards.journey_choose_directory,
 }

@@ -3,7 +3,9 @@ Customize dialog, the timeline's names column, the Scenes panel and its
 thumbnails, and the properties panel's Movie, Scene and Object pages."""
 import os
 import re
+import shutil
 import struct
+import subprocess
 import time
 
 from PIL import Image, ImageChops, ImageFilter
@@ -647,3 +649,96 @@ def journey_delete_object(c):
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
+
+# ---------------------------------------------------------------- the stage behind dialogs
+
+def changed_outside(before, after, area, hole, tolerance=24):
+    """The share of the pixels of area (x, y, w, h on screen) outside hole
+    that differ between two screenshots."""
+    with Image.open(before) as a, Image.open(after) as b:
+        box = (area[0], area[1], area[0] + area[2], area[1] + area[3])
+        first, second = a.convert("RGB").crop(box), b.convert("RGB").crop(box)
+    diff = ImageChops.difference(first, second).convert("L").point(lambda v: 255 if v > tolerance else 0)
+    mask = Image.new("L", first.size, 255)
+    hx, hy = hole[0] - area[0], hole[1] - area[1]
+    mask.paste(0, (hx - 3, hy - 3, hx + hole[2] + 3, hy + hole[3] + 3))
+    total = mask.histogram()[255]
+    hit = ImageChops.multiply(diff, mask).histogram()[255]
+    return 0.0 if total == 0 else hit / total
+
+
+def move_window(s, window, x, y):
+    """Moves a top-level window (there is no window manager: the X window
+    itself) and waits until the accessibility bus has it there."""
+    title = node_name(window)
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"],
+                           capture_output=True, text=True, env=s.env).stdout.split()
+    if not found:
+        raise JourneyFailure(f"no X window titled '{title}'")
+    s.xdotool("windowmove", found[-1], x, y)
+    wait_until(lambda: extents(window)[:2] == (x, y), 5, what=f"the window '{title}' to move")
+
+
+def journey_stage_behind_dialogs(c):
+    """A rectangle on a stage zoomed out so that the dialogs leave part of it
+    in view: while Save As, Publish, Insert > Image and the Effect Settings
+    sheet are open, and after each is moved aside, the canvas shows the
+    stage's white area and the rectangle as before, around the dialog."""
+    s = c.start()
+    draw_rectangle(c, 0.05, 0.05, 0.3, 0.3)
+    s.move(*c.stage_point(0.97, 0.97))
+    time.sleep(0.3)
+    canvas = extents(c.stage_viewport())
+    reference = os.path.join(c.work, "stage-reference.png")
+    s.screenshot("reference")
+    shutil.copy(c.grab(), reference)
+
+    def look(dialog, label):
+        s.screenshot(label)
+        box = extents(dialog)
+        share = changed_outside(reference, c.grab(), canvas, box)
+        c.check(share < 0.01, f"with {label} open, {share:.1%} of the canvas around it changed")
+        move_window(s, dialog, canvas[0] + canvas[2] - 60, canvas[1] + canvas[3] - 40)
+        time.sleep(0.5)
+        s.screenshot(label + "-moved")
+        share = changed_outside(reference, c.grab(), canvas, extents(dialog))
+        c.check(share < 0.01, f"with {label} moved aside, {share:.1%} of the canvas changed")
+
+    s.menu("File", "Save As...")
+    look(s.window("^Save", 20), "save-as")
+    s.keys("Escape")
+    time.sleep(0.5)
+    s.menu("File", "Publish...")
+    look(s.window("^Publish$", 20), "publish")
+    s.keys("Escape")
+    time.sleep(0.5)
+    s.menu("Insert", "Image...")
+    look(s.window("Image|Open|Insert", 20), "insert-image")
+    s.keys("Escape")
+    time.sleep(0.5)
+    s.menu("Insert", "Image...")
+    s.file_dialog("Image|Open|Insert", c.write_image())
+    question = s.window("^Import Image$", 20)
+    look(question, "import-image")
+    s.press_button(question, "Cancel")
+    time.sleep(0.5)
+    s.move(*c.stage_point(0.15, 0.15))
+    s.xdotool("click", 1)
+    s.move(*c.stage_point(0.97, 0.97))
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    wait_until(lambda: s._popup_item("Motion Path"), 5, what="Add Effect > Motion Path")
+    s.keys("Down", "Down", "Down", "Down", "Right")
+    s.menu_items(["Oval"], "Add Effect > Motion Path")
+    for _ in range(4):
+        if any(node_name(w) == "Effect Settings" for w in s.windows()):
+            break
+        box = s.message_box(timeout=3)
+        if box is None:
+            break
+        s.press_button(box, "OK")
+        time.sleep(0.5)
+    look(s.window("^Effect Settings$", 20), "effect-settings")
+    s.keys("Escape")
+    time.sleep(0.5)
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
