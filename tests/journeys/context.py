@@ -422,6 +422,26 @@ def add_entrance_effect(c, name=None):
     return name
 
 
+def open_oval_path_settings(c):
+    """Add Effect > Motion Path > Oval on the selected object; the messages
+    it may show first are accepted. The Effect Settings sheet it opens."""
+    s = c.session
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    wait_until(lambda: s._popup_item("Motion Path"), 5, what="Add Effect > Motion Path")
+    s.keys("Down", "Down", "Down", "Down", "Right")
+    submenu_texts(s, "Motion Path")
+    s.menu_items(["Oval"], "Add Effect > Motion Path")
+    for _ in range(4):
+        if any(node_name(w) == "Effect Settings" for w in s.windows()):
+            break
+        box = s.message_box(timeout=3)
+        if box is None:
+            break
+        s.press_button(box, "OK")
+        wait_until(lambda: box not in s.windows() or not is_showing(box), 10, what="the message to close")
+    return s.window("^Effect Settings$", 20)
+
+
 def insert_image(c):
     """Insert > Image... of a small picture made here; its instance ends
     selected on the stage."""

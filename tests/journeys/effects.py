@@ -15,7 +15,7 @@ from PIL import Image
 
 import readers
 from context import (add_entrance_effect, content, differing, draw_rectangle, eventually, export_movie, insert_file,
-                     is_focused, private_temp_files, shape_to_animate, submenu_texts)
+                     is_focused, open_oval_path_settings, private_temp_files, shape_to_animate, submenu_texts)
 from driver import JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, wait_until, walk
 
 
@@ -575,20 +575,7 @@ def journey_effect_fill(c):
     near the middle, white."""
     s = c.start()
     shape_to_animate(c)
-    s.click(s.find(s.frame, "push button", "Add Effect"))
-    wait_until(lambda: s._popup_item("Motion Path"), 5, what="Add Effect > Motion Path")
-    s.keys("Down", "Down", "Down", "Down", "Right")
-    submenu_texts(s, "Motion Path")
-    s.menu_items(["Oval"], "Add Effect > Motion Path")
-    for _ in range(4):
-        if any(node_name(w) == "Effect Settings" for w in s.windows()):
-            break
-        box = s.message_box(timeout=3)
-        if box is None:
-            break
-        s.press_button(box, "OK")
-        wait_until(lambda: box not in s.windows() or not is_showing(box), 10, what="the message to close")
-    sheet = s.window("^Effect Settings$", 20)
+    sheet = open_oval_path_settings(c)
     c.open_tab(s.find(sheet, "page tab", "Effect"))
     custom_fill = s.find(sheet, "check box", "Custom fill")
     s.click(custom_fill)

@@ -12,7 +12,7 @@ from PIL import Image, ImageChops, ImageFilter
 
 import readers
 from context import (SKIN_PANEL, add_entrance_effect, content, draw_rectangle, eventually, export_movie,
-                     holds_colour, insert_file, insert_image, is_selected, shape_to_animate)
+                     holds_colour, insert_file, insert_image, is_selected, open_oval_path_settings, shape_to_animate)
 from driver import (JourneyFailure, children, extents, is_enabled, is_showing, node_name, role_name, strip_accel,
                     wait_until)
 
@@ -725,19 +725,7 @@ def journey_stage_behind_dialogs(c):
     s.move(*c.stage_point(0.15, 0.15))
     s.xdotool("click", 1)
     s.move(*c.stage_point(0.97, 0.97))
-    s.click(s.find(s.frame, "push button", "Add Effect"))
-    wait_until(lambda: s._popup_item("Motion Path"), 5, what="Add Effect > Motion Path")
-    s.keys("Down", "Down", "Down", "Down", "Right")
-    s.menu_items(["Oval"], "Add Effect > Motion Path")
-    for _ in range(4):
-        if any(node_name(w) == "Effect Settings" for w in s.windows()):
-            break
-        box = s.message_box(timeout=3)
-        if box is None:
-            break
-        s.press_button(box, "OK")
-        time.sleep(0.5)
-    look(s.window("^Effect Settings$", 20), "effect-settings")
+    look(open_oval_path_settings(c), "effect-settings")
     s.keys("Escape")
     time.sleep(0.5)
     code = s.quit()
