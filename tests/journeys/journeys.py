@@ -32,6 +32,7 @@ JOURNEYS = {
     "effects": effects.journey_effects,
     "save-reopen": start_and_documents.journey_save_reopen,
     "insert": start_and_documents.journey_insert,
+    "import-looks": start_and_documents.journey_import_looks,
     "bad-input": start_and_documents.journey_bad_input,
     "truncated-image": start_and_documents.journey_truncated_image,
     "open-reasons": start_and_documents.journey_open_reasons,
