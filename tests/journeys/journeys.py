@@ -43,6 +43,7 @@ JOURNEYS = {
     "timeline-pictures": pages.journey_timeline_pictures,
     "gradient-bar": drawing.journey_gradient_bar,
     "bitmap-fill": drawing.journey_bitmap_fill,
+    "kept-data": drawing.journey_kept_data,
     "swf-scripts": start_and_documents.journey_swf_scripts,
     "custom-controls": drawing.journey_custom_controls,
     "navigation-wizard": templates_and_wizards.journey_navigation_wizard,
