@@ -24,6 +24,8 @@ packages=(
   # independent readers used by the tests
   python3 python3-olefile python3-pil python3-html5lib ffmpeg librsvg2-bin librsvg2-tests chromium pcre2-utils
   gifsicle openjdk-17-jre-headless
+  # locale sources, for the tests of number reading under a decimal comma
+  locales
   # the program's smoke test and desktop entry check
   xvfb xauth xdotool imagemagick desktop-file-utils
   # the user journeys: the accessibility bus and its Python client, a

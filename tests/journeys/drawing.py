@@ -2,14 +2,17 @@
 each tool's gesture with Undo and Redo, text and its font size, gradient
 and bitmap fills on the Tool tab, the colour popups, a motion path's
 handle on the stage and the toolbar's picture menu."""
+import os
 import re
 import struct
+import subprocess
 import time
 
 from PIL import Image
 
 import readers
-from context import FILL, LINE, content, differing, eventually, holds_colour, is_focused, shape_to_animate
+from context import (FILL, LINE, content, differing, eventually, export_movie, holds_colour, is_focused,
+                     shape_to_animate)
 from driver import (JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, strip_accel, wait_until,
                     walk)
 
@@ -380,6 +383,75 @@ def journey_bitmap_fill(c):
     c.check(named == ["Symbol 1"],
             f"the rectangle's bitmap fill shows {named or 'no image'}, not the first image imported "
             f"(library images {images})")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
+def journey_kept_data(c):
+    """What the user made comes back from a save and a reopen. Under a
+    locale whose decimal mark is a comma (LC_NUMERIC de_DE), a new movie
+    takes the default frame rate 29.97 that the Movie tab set as default
+    (exported movie of the new document, and again after a save and a
+    reopen); an image imported into the Tool tab's bitmap fills and used by
+    no fill yet stays in the saved document, and in the one saved after
+    reopening it."""
+    locales = c.path("locales")
+    os.makedirs(locales, exist_ok=True)
+    made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", os.path.join(locales, "de_DE.UTF-8")],
+                          capture_output=True, text=True)
+    if made.returncode != 0:
+        raise JourneyFailure(f"localedef could not make de_DE.UTF-8 (Debian package locales): {made.stderr[-500:]}")
+    # The defaults as the Movie tab's "Set as default" leaves them.
+    profile = os.path.join(c.work, "profile", "config", "Kalimbrex", "Vandrel Tavisto.ini")
+    os.makedirs(os.path.dirname(profile), exist_ok=True)
+    with open(profile, "a", encoding="utf-8") as f:
+        f.write('\n[Movie]\n"Set Default"=1\n"Frame Rate"="29.97"\n"Width"=400\n"Height"=300\n')
+    s = c.start(env={"LOCPATH": locales, "LC_NUMERIC": "de_DE.UTF-8"})
+
+    def rate_of(movie):
+        return readers.Swf(export_movie(c, movie)).frame_rate
+
+    rate = rate_of("new.swf")
+    c.check(abs(rate - 29.97) < 0.01, f"the new movie plays at {rate:.2f} frames a second, not the default 29.97")
+
+    c.choose_tool("Rectangle")
+    if not c.open_tool_tab("the rectangle tool"):
+        s.quit()
+        return
+    spare = c.write_image("spare.png")
+    style = c.control("Fill Style", showing=False)
+    if not c.check(style is not None, "the Tool tab has no 'Fill Style' box") or not c.scroll_into_view(style):
+        s.quit()
+        return
+    s.click(style)
+    item = None
+    for window in s.windows():
+        item = s.find(window, "list item", "Clipped Bitmap", timeout=0) or s.find(
+            window, "menu item", "Clipped Bitmap", timeout=0)
+        if item is not None:
+            break
+    if item is None:
+        item = s.find(s.frame, "list item", "Clipped Bitmap", timeout=5, showing=False,
+                      what="'Clipped Bitmap' in the Fill Style list")
+    s.click(item)
+    # The empty grid asks for an image, which comes into the library unused.
+    s.file_dialog("Insert Image", spare, accept=("Open",))
+    c.check(not c.messages(timeout=0.5), "importing the image gave a message")
+    s.screenshot("image-in-the-grid")
+    first = c.save_as("kept.zva")
+    c.check(len(library_elements(first, readers.IMAGE)) == 1,
+            f"the saved library holds {first.element_types()}, not the imported image")
+
+    s.menu("File", "Open...")
+    s.file_dialog("Open", first.path)
+    c.messages(timeout=1.0)
+    s.screenshot("reopened")
+    rate = rate_of("reopened.swf")
+    c.check(abs(rate - 29.97) < 0.01, f"the reopened movie plays at {rate:.2f} frames a second, not 29.97")
+    second = c.save_as("kept-again.zva")
+    c.check(len(library_elements(second, readers.IMAGE)) == 1,
+            f"saved after reopening, the library holds {second.element_types()}, not the imported image")
+    c.check(not differing(content(first), content(second)), "the document saved after reopening differs")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 

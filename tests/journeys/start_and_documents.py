@@ -529,6 +529,123 @@ def journey_swf_open(c):
     c.check(code == 0, f"the program exited with status {code}")
 
 
+# ---------------------------------------------------------------- imports that look like their source
+
+def shape_tags(movie):
+    """(code, bounds, fill count, line count) of every shape tag of a movie,
+    sprites included; the counts of the first style arrays, -1 for the line
+    count behind a fill it cannot read."""
+    found = []
+
+    def rect(data, pos):
+        r = readers.BitReader(data, pos)
+        n = r.read(5)
+        values = [r.read(n, True) for _ in range(4)]
+        return values, r.end()
+
+    def walk(tags):
+        for code, data in tags:
+            if code == 39 and len(data) > 4:
+                walk(readers.read_tags(data, 4))
+            if code not in (2, 22, 32, 83) or len(data) < 4:
+                continue
+            bounds, pos = rect(data, 2)
+            if code == 83:
+                pos = rect(data, pos)[1] + 1
+            rgba = code in (32, 83)
+
+            def count(at):
+                n = data[at]
+                if n == 0xFF and code != 2:
+                    return struct.unpack_from("<H", data, at + 1)[0], at + 3
+                return n, at + 1
+            fills, pos = count(pos)
+            lines = -1
+            try:
+                for _ in range(fills):
+                    kind = data[pos]
+                    pos += 1
+                    if kind == 0:
+                        pos += 4 if rgba else 3
+                    elif kind in (0x10, 0x12, 0x13):
+                        pos = readers.read_matrix(data, pos)[1]
+                        pos += 1 + (data[pos] & 0x0F) * (5 if rgba else 4) + (2 if kind == 0x13 else 0)
+                    elif 0x40 <= kind <= 0x43:
+                        pos = readers.read_matrix(data, pos + 2)[1]
+                    else:
+                        raise IndexError(kind)
+                lines = count(pos)[0]
+            except IndexError:
+                pass
+            found.append((code, bounds, fills, lines))
+    walk(movie.tags)
+    return found
+
+
+def journey_import_looks(c):
+    """Drawings and movies of other programs come in looking as they do
+    there. Inkscape's EMF of the corpus scene (recorded for a 1200-dpi
+    device) comes in at the scene's size of 400 by 300 pixels, not twelve
+    times larger; the scene's SVG keeps the orange its style element gives
+    the star by id and the translucency of its circle, in the saved document
+    and the exported movie; FreeHEP's movie of shapes drawn under a clipping
+    shape (all of them DefineShape4) keeps every shape's fills and lines."""
+    corpus = c.corpus
+    if not corpus or not os.path.isdir(corpus):
+        raise JourneyFailure(f"no corpus folder ({corpus!r}); set TESSEL_CORPUS_DIR")
+    emf = os.path.join(corpus, "metafile", "scene_inkscape.emf")
+    svg = os.path.join(corpus, "svg", "scene.svg")
+    swf = os.path.join(corpus, "swf-other-writers", "misc", "TestShapes.swf")
+    s = c.start()
+
+    def import_file(path, label):
+        s.menu("File", "Import...")
+        s.file_dialog("Import|Open", path)
+        if path.endswith(".swf"):
+            dialog = s.window("^Import SWF$", 30)
+            s.click(s.find(dialog, "radio button", "Import the file as a whole movie clip."))
+            s.press_button(dialog, "OK")
+            wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
+        found = c.messages(timeout=2.0)
+        c.check(not found, f"importing {os.path.basename(path)} gave: {found}")
+        return s.screenshot(f"imported-{label}")
+
+    # The EMF alone, so that the exported shapes are its own.
+    import_file(emf, "emf")
+    movie = readers.Swf(export_movie(c, "emf.swf"))
+    shapes = shape_tags(movie)
+    if c.check(shapes, "the exported EMF holds no shape"):
+        left = min(b[0] for _, b, _, _ in shapes)
+        right = max(b[1] for _, b, _, _ in shapes)
+        top = min(b[2] for _, b, _, _ in shapes)
+        bottom = max(b[3] for _, b, _, _ in shapes)
+        width, height = (right - left) / 20.0, (bottom - top) / 20.0
+        c.check(300 <= width <= 420 and 220 <= height <= 320,
+                f"the EMF's shapes span {width:.0f} by {height:.0f} pixels, not about the scene's 400 by 300")
+
+    s.menu("File", "New")
+    c.messages(timeout=1.0)
+    import_file(svg, "svg")
+    # The movie's clipping shape (a black square over the whole drawing)
+    # only clips: the stage shows the drawing, not the square.
+    black = c.canvas_black_share(import_file(swf, "swf"))
+    c.check(black < 0.4, f"the imported movie shows as a black square ({black:.0%} of the canvas black)")
+    saved = c.save_as("imported.zva")
+    library = b"".join(data for name, data in saved.streams.items() if name.startswith("Lib/S"))
+    # Solid fills as saved: the fill type 1 and the colour's R, G, B, A.
+    orange = struct.pack("<i", 1) + bytes((0xFF, 0xA5, 0x00, 0xFF))
+    translucent = struct.pack("<i", 1) + bytes((0x00, 0xAA, 0xFF, 153))
+    c.check(orange in library, "the star has not the orange its style element gives its id")
+    c.check(translucent in library, "the circle's fill lost its opacity of 0.6")
+    movie = readers.Swf(export_movie(c, "imported.swf"))
+    shapes = shape_tags(movie)
+    empty = [(code, bounds) for code, bounds, fills, lines in shapes if fills == 0 and lines == 0]
+    c.check(len(shapes) > 40, f"the exported movie holds only {len(shapes)} shapes")
+    c.check(not empty, f"{len(empty)} exported shapes have neither fills nor lines: {empty[:3]}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
 # ---------------------------------------------------------------- imported scripts
 
 def swf_with_frame_actions(path, blocks, version=8):

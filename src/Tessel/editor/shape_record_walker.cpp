@@ -17,6 +17,7 @@ enum : uint32_t {
 
 constexpr uint8_t kFillGradientBit = 0x10;
 constexpr uint8_t kSwfLinearGradient = 0x10;
+constexpr uint8_t kSwfFocalGradient = 0x13;
 constexpr uint8_t kFillBitmapBit = 0x40;
 constexpr uint8_t kFillTiledBitmapType = 0x40;
 
@@ -166,7 +167,7 @@ uint32_t CShapeRecordWalker::ReadColor() {
     const uint32_t r = ReadU8();
     const uint32_t g = ReadU8();
     const uint32_t b = ReadU8();
-    const uint32_t a = shapeVersion == 3 ? ReadU8() : 0xFFu;
+    const uint32_t a = shapeVersion >= 3 ? ReadU8() : 0xFFu;
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
@@ -188,6 +189,44 @@ CRenderFill* CShapeRecordWalker::MakeBitmapFill(uint16_t characterId, bool tiled
     return paint;
 }
 
+CRenderFill* CShapeRecordWalker::ReadFillStyle(uint32_t& color) {
+    const uint8_t type = static_cast<uint8_t>(ReadU8());
+    color = 0xFF000000u;
+    if (type & kFillGradientBit) {
+        CRenderGradientFill* gradient = nullptr;
+        if (type == kSwfLinearGradient)
+            gradient = new CRenderLinearGradient;
+        else
+            gradient = new CRenderRadialGradient;
+        CAffineMatrix m;
+        ReadMatrix(m);
+        gradient->SetMatrix(m);
+        // From DefineShape4 on, the count byte also holds the spread and
+        // interpolation modes in its upper half.
+        uint32_t stops = ReadU8();
+        if (shapeVersion >= 4) stops &= 0x0F;
+        for (uint32_t s = 0; s < stops && !Overrun(); ++s) {
+            const uint8_t ratio = static_cast<uint8_t>(ReadU8());
+            const uint32_t stop = ReadColor();
+            if (s == 0) color = stop;
+            gradient->AddStop(CColor(stop), ratio);
+        }
+        // A focal gradient is drawn as a radial one about its centre.
+        if (shapeVersion >= 4 && type == kSwfFocalGradient) ReadU16();
+        return gradient;
+    }
+    if (type & kFillBitmapBit) {
+        const uint16_t id = static_cast<uint16_t>(ReadU16());
+        CAffineMatrix m;
+        ReadMatrix(m);
+        CRenderFill* fill = MakeBitmapFill(id, type == kFillTiledBitmapType, m);
+        // A missing or non-image character gives a transparent fill.
+        return fill ? fill : new CRenderSolidFill(0u);
+    }
+    color = ReadColor();
+    return new CRenderSolidFill(color);
+}
+
 void CShapeRecordWalker::ReadFillStyles() {
     AlignToByte();
     const uint32_t count = ReadStyleCount();
@@ -196,33 +235,8 @@ void CShapeRecordWalker::ReadFillStyles() {
         return;
     }
     for (uint32_t i = 0; i < count && !Overrun(); ++i) {
-        const uint8_t type = static_cast<uint8_t>(ReadU8());
-        CRenderFill* fill = nullptr;
-        if (type & kFillGradientBit) {
-            CRenderGradientFill* gradient = nullptr;
-            if (type == kSwfLinearGradient)
-                gradient = new CRenderLinearGradient;
-            else
-                gradient = new CRenderRadialGradient;
-            fill = gradient;
-            CAffineMatrix m;
-            ReadMatrix(m);
-            gradient->SetMatrix(m);
-            const uint32_t stops = ReadU8();
-            for (uint32_t s = 0; s < stops && !Overrun(); ++s) {
-                const uint8_t ratio = static_cast<uint8_t>(ReadU8());
-                gradient->AddStop(CColor(ReadColor()), ratio);
-            }
-        } else if (type & kFillBitmapBit) {
-            const uint16_t id = static_cast<uint16_t>(ReadU16());
-            CAffineMatrix m;
-            ReadMatrix(m);
-            fill = MakeBitmapFill(id, type == kFillTiledBitmapType, m);
-            // A missing or non-image character gives a transparent fill.
-            if (!fill) fill = new CRenderSolidFill(0u);
-        } else {
-            fill = new CRenderSolidFill(ReadColor());
-        }
+        uint32_t color = 0;
+        CRenderFill* fill = ReadFillStyle(color);
         fill->AddRef();
         AddFillStyle(fill);
         fill->Release();
@@ -239,7 +253,23 @@ void CShapeRecordWalker::ReadLineStyles() {
     }
     for (uint32_t i = 0; i < count && !Overrun(); ++i) {
         const int32_t width = static_cast<int32_t>(ReadU16());
-        auto* line = new CRenderLineStyle(width, CColor(ReadColor()));
+        uint32_t color = 0;
+        if (shapeVersion >= 4) {
+            // Caps, join and scaling flags; a mitre join carries its limit,
+            // and a line painted with a fill takes that fill's (first) colour.
+            const uint32_t flags = ReadU16();
+            if (((flags >> 4) & 0x3) == 2) ReadU16();
+            if (flags & 0x08) {
+                CRenderFill* fill = ReadFillStyle(color);
+                fill->AddRef();
+                fill->Release();
+            } else {
+                color = ReadColor();
+            }
+        } else {
+            color = ReadColor();
+        }
+        auto* line = new CRenderLineStyle(width, CColor(color));
         line->AddRef();
         AddLineStyle(line);
         line->Release();
@@ -390,6 +420,7 @@ bool CShapeRecordWalker::Parse(int32_t count, const uint8_t* bytes) {
         case kSwfDefineShape: shapeVersion = 1; break;
         case kSwfDefineShape2: shapeVersion = 2; break;
         case kSwfDefineShape3: shapeVersion = 3; break;
+        case kSwfDefineShape4: shapeVersion = 4; break;
         default:
             outline.DeleteShape(true, true);
             return false;
@@ -398,6 +429,13 @@ bool CShapeRecordWalker::Parse(int32_t count, const uint8_t* bytes) {
     CTwipsRect r;
     ReadRect(r);
     if (!Overrun()) SetBounds(r);
+    if (shapeVersion >= 4) {
+        // The edge bounds and the stroke-hinting and winding flags.
+        CTwipsRect edges;
+        ReadRect(edges);
+        AlignToByte();
+        ReadU8();
+    }
     ReadFillStyles();
     ReadLineStyles();
     AlignToByte();

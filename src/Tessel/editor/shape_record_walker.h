@@ -86,8 +86,11 @@ protected:
     void ReadMatrix(CAffineMatrix& m);
     // A style-array count: one byte, 0xFF announcing a u16.
     uint32_t ReadStyleCount();
-    // Red, green, blue and (shape version 3 only) alpha, as 0xAARRGGBB.
+    // Red, green, blue and (shape versions 3 and 4) alpha, as 0xAARRGGBB.
     uint32_t ReadColor();
+    // One fill style as a new paint (the caller takes its reference);
+    // color receives a solid fill's colour or a gradient's first stop.
+    CRenderFill* ReadFillStyle(uint32_t& color);
     // The fill-style and line-style arrays, handed to AddFillStyle and
     // AddLineStyle.
     void ReadFillStyles();

@@ -161,11 +161,79 @@ TEST(ShapeRecordWalker, RefusesWhatIsNotAWholeShapeTag) {
     std::vector<uint8_t> bytes = shape_tag::Encode(SquareAndArc(32));
     EXPECT_FALSE(walker.Parse(static_cast<int32_t>(bytes.size()) - 1, bytes.data()));  // shorter than announced
     EXPECT_FALSE(walker.GetOutline().IsSet());
-    Shape four = SquareAndArc(32);
-    four.code = 83;  // DefineShape4 is not read here
-    bytes = shape_tag::Encode(four);
-    EXPECT_FALSE(walker.Parse(static_cast<int32_t>(bytes.size()), bytes.data()));
-    EXPECT_FALSE(walker.GetOutline().IsSet());
+}
+
+// A DefineShape4 as other writers make it: edge bounds and a flag byte with
+// a reserved bit set, a focal gradient whose count byte carries a spread
+// mode, a mitre line with its limit and a line painted with a fill.
+std::vector<uint8_t> ShapeFourSquare() {
+    shape_tag::BitWriter w;
+    w.U16(5);
+    for (int rect = 0; rect < 2; ++rect) {
+        w.Align();
+        w.Bits(12, 5);
+        for (uint32_t v : {0u, 1000u, 0u, 1000u}) w.Bits(v, 12);
+    }
+    w.U8(0x80);
+    w.U8(2);
+    w.U8(0x13);  // focal gradient: identity matrix, two stops, focal point
+    w.Align();
+    w.Bits(0, 7);
+    w.U8(0x40 | 2);
+    for (uint32_t v : {0u, 0xFFu, 0u, 0u, 0xFFu, 255u, 0u, 0u, 0xFFu, 0xFFu}) w.U8(v);
+    w.U16(0x80);
+    for (uint32_t v : {0u, 0u, 0xFFu, 0u, 0x80u}) w.U8(v);  // solid green, half alpha
+    w.U8(2);
+    w.U16(40);
+    w.U16(0x20);  // mitre join
+    w.U16(3 << 8);
+    for (uint32_t v : {0x11u, 0x22u, 0x33u, 0xFFu}) w.U8(v);
+    w.U16(20);
+    w.U16(0x08);  // painted with a fill
+    for (uint32_t v : {0u, 0x44u, 0x55u, 0x66u, 0xFFu}) w.U8(v);
+    w.Align();
+    w.Bits(2, 4);
+    w.Bits(2, 4);
+    w.Bits(0, 1);
+    w.Bits(1 | 4 | 8, 5);
+    w.Bits(1, 5);
+    w.Bits(0, 1), w.Bits(0, 1);
+    w.Bits(2, 2), w.Bits(1, 2);
+    for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{1000, 0}, {0, 1000}, {-1000, 0}, {0, -1000}}) {
+        w.Bits(1, 1), w.Bits(1, 1), w.Bits(12 - 2, 4), w.Bits(1, 1);
+        w.Bits(static_cast<uint32_t>(dx), 12), w.Bits(static_cast<uint32_t>(dy), 12);
+    }
+    w.Bits(0, 6);
+    w.Align();
+    const uint32_t header = (83u << 6) | 63u;
+    std::vector<uint8_t> tag = {static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8)};
+    for (int i = 0; i < 4; ++i) tag.push_back(static_cast<uint8_t>(w.bytes.size() >> (8 * i)));
+    tag.insert(tag.end(), w.bytes.begin(), w.bytes.end());
+    return tag;
+}
+
+TEST(ShapeRecordWalker, ReadsDefineShapeFour) {
+    const std::vector<uint8_t> bytes = ShapeFourSquare();
+    Parsed p(bytes);
+    ASSERT_TRUE(p.ok);
+    COutlineGroup& g = p.Group();
+    ASSERT_EQ(g.fillStyles.GetCount(), 2);
+    EXPECT_EQ(g.fillStyles.GetAt(1)->GetFillType(), kRenderFillRadialGradient);
+    EXPECT_EQ(static_cast<CRenderSolidFill*>(g.fillStyles.GetAt(2))->GetColor().GetARGB(), 0x8000FF00u);
+    ASSERT_EQ(g.lineStyles.GetCount(), 2);
+    EXPECT_EQ(g.lineStyles.GetAt(1)->GetWidth(), 40);
+    EXPECT_EQ(g.lineStyles.GetAt(1)->GetColor().GetARGB(), 0xFF112233u);
+    EXPECT_EQ(g.lineStyles.GetAt(2)->GetColor().GetARGB(), 0xFF445566u);
+    EXPECT_EQ(g.EdgeCount(), 4);
+    EXPECT_EQ(GetFillIndexAt(p.outline.GetGroupsBegin(), 500, 500), 2);
+    // Cut anywhere, the tag fails without reading past its end.
+    for (size_t cut = 1; cut + 6 < bytes.size(); ++cut) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.end() - static_cast<long>(cut));
+        const uint32_t length = static_cast<uint32_t>(shorter.size() - 6);
+        for (int i = 0; i < 4; ++i) shorter[2 + i] = static_cast<uint8_t>(length >> (8 * i));
+        CShapeRecordWalker walker;
+        EXPECT_FALSE(walker.Parse(static_cast<int32_t>(shorter.size()), shorter.data())) << cut;
+    }
 }
 
 TEST(ShapeRecordWalker, RecordsRunningPastTheTagFail) {

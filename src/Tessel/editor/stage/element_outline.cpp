@@ -201,6 +201,15 @@ void UpdateClip(CElement* element, CTimeline* timeline) {
     ClearContent(group, false);
     std::vector<CPlacementFrame*> states;
     if (timeline) timeline->CollectFrameStates(states, 0);
+    // A mask only clips what lies below it in the movie and is never drawn
+    // itself: drawn here, a clip's mask would cover its content (a drawing
+    // imported under one clipping shape would show as that shape alone).
+    std::erase_if(states, [](const CPlacementFrame* state) {
+        const CPlacement* placement = state->owner;
+        if (!placement) return false;
+        const CKeyFrame* keyFrame = placement->owner;
+        return placement->clipDepth != 0 || (keyFrame && keyFrame->owner && keyFrame->owner->mask);
+    });
     FillGroupFromStates(group, states, nullptr);
     FinishGroup(element, group);
 }

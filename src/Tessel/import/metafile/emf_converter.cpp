@@ -28,13 +28,17 @@ bool Within(std::span<const uint8_t> record, uint64_t offset, uint64_t length) {
     return offset <= record.size() && length <= record.size() - offset;
 }
 
-// The device scale of one axis from the header; a header that gives no
-// finite positive scale counts one logical unit as one pixel.
-double DeviceScale(int32_t boundsFrom, int32_t boundsTo, int32_t frameFrom, int32_t frameTo, int32_t millimetres,
-                   int32_t pixels) {
-    const double bounds = std::abs(double(boundsTo) - boundsFrom) + 1;
-    const double frame = std::abs(double(frameTo) - frameFrom) + 1;
-    const double scale = bounds * 20.0 / frame * (double(int64_t(millimetres) * 100) / pixels);
+// The twips of one device pixel on one axis: the reference device's pixel
+// at its size on paper, shown at 96 pixels of 20 twips to the inch, so
+// that a drawing comes in at the size its picture frame gives it whatever
+// the resolution of the device it was recorded for (a 96-dpi screen or a
+// 1200-dpi printer). The size in micrometres, which newer headers carry,
+// is the finer one; a header that gives no finite positive scale counts
+// one device pixel as one pixel.
+double DeviceScale(int32_t millimetres, int32_t micrometres, int32_t pixels) {
+    constexpr double kTwipsPerInch = 20.0 * 96.0;
+    const double scale = micrometres > 0 ? double(micrometres) * kTwipsPerInch / (double(pixels) * 25400.0)
+                                         : double(millimetres) * 100.0 * kTwipsPerInch / (double(pixels) * 2540.0);
     return std::isfinite(scale) && scale > 0 ? scale : 20.0;
 }
 
@@ -59,7 +63,9 @@ uint32_t RequiredSize(uint32_t type) {
     }
 }
 
-int32_t Twips(int32_t logical) { return static_cast<int32_t>(std::clamp<int64_t>(int64_t(logical) * 20, INT32_MIN, INT32_MAX)); }
+int32_t Twips(int32_t pixels, double scale) {
+    return static_cast<int32_t>(std::clamp(std::trunc(double(pixels) * scale), double(INT32_MIN), double(INT32_MAX)));
+}
 
 }  // namespace
 
@@ -81,20 +87,24 @@ void CEmfConverter::ReadHeader(std::span<const uint8_t> file) {
     const uint8_t* h = file.data();
     m_headerSize = size;
     for (int i = 0; i < 4; ++i) m_bounds[i] = ReadI32(h + 8 + 4 * i);
-    int32_t frame[4];
-    for (int i = 0; i < 4; ++i) frame[i] = ReadI32(h + 24 + 4 * i);
     m_state.CreateObjectTable(ReadU16(h + 56));
+    // The device size in micrometres follows the basic header when its
+    // record is long enough (108 bytes).
+    const bool micrometres = size >= 108;
 
     CMetafileMapping& mapping = m_state.Mapping();
     mapping.SetMapMode(8);
     mapping.SetWindowExt(1, 1);
     mapping.SetViewportExt(1, 1);
-    mapping.SetDeviceScaleX(DeviceScale(m_bounds[0], m_bounds[2], frame[0], frame[2], ReadI32(h + 80), ReadI32(h + 72)));
-    mapping.SetDeviceScaleY(DeviceScale(m_bounds[1], m_bounds[3], frame[1], frame[3], ReadI32(h + 84), ReadI32(h + 76)));
-    m_frame.xmin = Twips(m_bounds[0]);
-    m_frame.xmax = Twips(m_bounds[2]);
-    m_frame.ymin = Twips(m_bounds[1]);
-    m_frame.ymax = Twips(m_bounds[3]);
+    const double scaleX = DeviceScale(ReadI32(h + 80), micrometres ? ReadI32(h + 100) : 0, ReadI32(h + 72));
+    const double scaleY = DeviceScale(ReadI32(h + 84), micrometres ? ReadI32(h + 104) : 0, ReadI32(h + 76));
+    mapping.SetDeviceScaleX(scaleX);
+    mapping.SetDeviceScaleY(scaleY);
+    // The movie frame is the drawing's bounds (device pixels) at that scale.
+    m_frame.xmin = Twips(m_bounds[0], scaleX);
+    m_frame.xmax = Twips(m_bounds[2], scaleX);
+    m_frame.ymin = Twips(m_bounds[1], scaleY);
+    m_frame.ymax = Twips(m_bounds[3], scaleY);
 }
 
 void CEmfConverter::PlayRecords(std::span<const uint8_t> file) {

@@ -40,6 +40,33 @@ std::unique_ptr<CSwfColor> RgbOf(SvgColorRef color)
     return std::make_unique<CSwfColor>(SvgRed(color), SvgGreen(color), SvgBlue(color));
 }
 
+// The colour with an alpha byte, or RGB only for a negative alpha.
+std::unique_ptr<CSwfColor> ColorOf(SvgColorRef color, int alpha)
+{
+    if (alpha < 0)
+        return RgbOf(color);
+    return std::make_unique<CSwfColor>(SvgRed(color), SvgGreen(color), SvgBlue(color), static_cast<uint8_t>(alpha));
+}
+
+// The product of the element's own opacity and its ancestors'.
+double ElementOpacity(const CSvgStyle& style)
+{
+    double opacity = 1.0;
+    for (const CSvgStyle* level = &style; level; level = level->GetParent()) {
+        if (const auto* own = static_cast<const CSvgDecimalProperty*>(level->GetOwn(SvgProperty::Opacity)))
+            opacity *= own->GetValue();
+    }
+    return opacity;
+}
+
+// A paint's alpha byte: its fill or stroke opacity times the element's opacity.
+int PaintAlpha(const CSvgStyle& style, SvgProperty property)
+{
+    const auto* own = style.FindAs<CSvgDecimalProperty>(property);
+    const double opacity = (own ? own->GetValue() : 1.0) * ElementOpacity(style);
+    return static_cast<int>(std::lround(255.0 * std::clamp(opacity, 0.0, 1.0)));
+}
+
 std::unique_ptr<CSwfMatrix> SwfMatrixOf(const CDoubleMatrix& m)
 {
     auto matrix = std::make_unique<CSwfMatrix>();
@@ -144,7 +171,7 @@ bool HasStops(const CSvgGradient& gradient)
     return false;
 }
 
-std::unique_ptr<CSwfGradient> GradientRecords(const CSvgGradient& gradient)
+std::unique_ptr<CSwfGradient> GradientRecords(const CSvgGradient& gradient, int alpha)
 {
     // A DefineShape gradient holds at most eight records.
     constexpr int kMaxRecords = 8;
@@ -156,7 +183,8 @@ std::unique_ptr<CSwfGradient> GradientRecords(const CSvgGradient& gradient)
         const auto& stop = static_cast<const CSvgStop&>(*child);
         const CSvgStopColor* color = stop.GetStyle().FindAs<CSvgStopColor>(SvgProperty::StopColor);
         const int ratio = std::clamp(TruncToInt32(255.0 * stop.GetOffset().ToUserUnits()), 0, 255);
-        records->Add(std::make_unique<CSwfGradientRecord>(static_cast<uint8_t>(ratio), RgbOf(color ? color->GetColor() : 0)));
+        records->Add(std::make_unique<CSwfGradientRecord>(static_cast<uint8_t>(ratio),
+                                                          ColorOf(color ? color->GetColor() : 0, alpha)));
         ++count;
     }
     return records;
@@ -409,28 +437,42 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     const CSvgStyle& style = path.GetStyle();
     std::unique_ptr<CSwfDefineShapeTag> shape;
     int fill0 = 0, fill1 = 0, line = 0;
-    std::vector<std::unique_ptr<CSwfFillStyle>> fills;
-    std::unique_ptr<CSwfColor> solidFill;
     const bool closed = records.pen == start;
     auto tag = std::make_unique<CTwipsRect>();
     tag->Set(TruncToInt32(box.minX), TruncToInt32(box.minY), TruncToInt32(box.maxX), TruncToInt32(box.maxY));
-    shape = std::make_unique<CSwfDefineShapeTag>(std::move(tag));
     const CSvgKeywordProperty* rule = style.FindAs<CSvgKeywordProperty>(SvgProperty::FillRule);
     const bool nonZero = !rule || rule->GetValue() == SvgFillNonZero;
     const CSvgPaint* fill = style.FindAs<CSvgPaint>(SvgProperty::Fill);
-    if ((paintFlags & SvgPaintFlags::Fill) && closed && fill) {
+    const CSvgPaint* stroke = style.FindAs<CSvgPaint>(SvgProperty::Stroke);
+    const bool filled = (paintFlags & SvgPaintFlags::Fill) && closed && fill && fill->GetKind() != SvgPaintNone;
+    const bool stroked = (paintFlags & SvgPaintFlags::Stroke) && stroke && stroke->GetKind() == SvgPaintColor;
+    // Translucent paints (fill-opacity, stroke-opacity, opacity) need the
+    // colours with alpha of a DefineShape3; opaque drawings keep DefineShape.
+    const int fillAlpha = PaintAlpha(style, SvgProperty::FillOpacity);
+    const int strokeAlpha = PaintAlpha(style, SvgProperty::StrokeOpacity);
+    const bool withAlpha = (filled && fillAlpha < 255) || (stroked && strokeAlpha < 255);
+    if (withAlpha)
+        shape = std::make_unique<CSwfDefineShape3Tag>(std::move(tag));
+    else
+        shape = std::make_unique<CSwfDefineShapeTag>(std::move(tag));
+    if (filled) {
         if (fill->GetKind() == SvgPaintColor) {
-            fill0 = shape->AddSolidFill(RgbOf(fill->GetColor()));
+            auto solid = [&] {
+                return withAlpha ? shape->AddFillStyle(std::make_unique<CSwfSolidFill>(ColorOf(fill->GetColor(), fillAlpha)))
+                                 : shape->AddSolidFill(RgbOf(fill->GetColor()));
+            };
+            fill0 = solid();
             if (nonZero)
-                fill1 = shape->AddSolidFill(RgbOf(fill->GetColor()));
+                fill1 = solid();
         } else if (fill->GetKind() == SvgPaintReference) {
             const std::string& id = fill->GetReference().Str();
             // A gradient without stops paints nothing (an SWF gradient needs a record).
             auto build = [&]() -> std::unique_ptr<CSwfGradientFill> {
+                const int alpha = withAlpha ? fillAlpha : -1;
                 if (auto it = m_linearGradients.find(id); it != m_linearGradients.end() && HasStops(*it->second))
-                    return BuildLinearGradientFill(*it->second, box.minX, box.minY, box.maxX, box.maxY);
+                    return BuildLinearGradientFill(*it->second, box.minX, box.minY, box.maxX, box.maxY, alpha);
                 if (auto it = m_radialGradients.find(id); it != m_radialGradients.end() && HasStops(*it->second))
-                    return BuildRadialGradientFill(*it->second, box.minX, box.minY, box.maxX, box.maxY);
+                    return BuildRadialGradientFill(*it->second, box.minX, box.minY, box.maxX, box.maxY, alpha);
                 return nullptr;
             };
             if (auto gradient = build()) {
@@ -440,11 +482,12 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
             }
         }
     }
-    const CSvgPaint* stroke = style.FindAs<CSvgPaint>(SvgProperty::Stroke);
-    if ((paintFlags & SvgPaintFlags::Stroke) && stroke && stroke->GetKind() == SvgPaintColor) {
+    if (stroked) {
         const CSvgLengthProperty* width = style.FindAs<CSvgLengthProperty>(SvgProperty::StrokeWidth);
         const int32_t twips = width ? TruncToInt32(20.0 * width->GetLength().GetValue()) : 20;
-        line = shape->AddLineStyle(static_cast<uint16_t>(std::clamp(twips, 0, 65535)), RgbOf(stroke->GetColor()));
+        const auto lineWidth = static_cast<uint16_t>(std::clamp(twips, 0, 65535));
+        line = withAlpha ? shape->AddLineStyleRGBA(lineWidth, ColorOf(stroke->GetColor(), strokeAlpha))
+                         : shape->AddLineStyle(lineWidth, RgbOf(stroke->GetColor()));
     }
     if (records.EdgeCount() == 0 || (fill0 == 0 && fill1 == 0 && line == 0))
         return;
@@ -498,7 +541,8 @@ void CSvgConverter::ConvertGdiShape(const CSvgElement& element, DrawCallback dra
 }
 
 std::unique_ptr<CSwfGradientFill> CSvgConverter::BuildLinearGradientFill(const CSvgGradient& gradient, double minX,
-                                                                         double minY, double maxX, double maxY) const
+                                                                         double minY, double maxX, double maxY,
+                                                                         int alpha) const
 {
     const CDoubleMatrix g = GradientTransform(gradient);
     auto resolve = [&](const char* name, bool horizontal) {
@@ -519,11 +563,12 @@ std::unique_ptr<CSwfGradientFill> CSvgConverter::BuildLinearGradientFill(const C
     matrix->Set(true, s, s, true, TruncToInt32(65536.0 * scale * std::sin(angle)),
                 TruncToInt32(65536.0 * (-scale * std::sin(angle))), TruncToInt32((p1x + p2x) / 2.0),
                 TruncToInt32((p1y + p2y) / 2.0));
-    return std::make_unique<CSwfGradientFill>(true, std::move(matrix), GradientRecords(gradient));
+    return std::make_unique<CSwfGradientFill>(true, std::move(matrix), GradientRecords(gradient, alpha));
 }
 
 std::unique_ptr<CSwfGradientFill> CSvgConverter::BuildRadialGradientFill(const CSvgGradient& gradient, double minX,
-                                                                         double minY, double maxX, double maxY) const
+                                                                         double minY, double maxX, double maxY,
+                                                                         int alpha) const
 {
     const CDoubleMatrix g = GradientTransform(gradient);
     auto matrix = std::make_unique<CSwfMatrix>();
@@ -541,7 +586,7 @@ std::unique_ptr<CSwfGradientFill> CSvgConverter::BuildRadialGradientFill(const C
         const int32_t s = TruncToInt32(65536.0 * r / 16384.0);
         matrix->Set(true, s, s, true, 0, 0, TruncToInt32(g.MapX(cx, cy)), TruncToInt32(g.MapY(cx, cy)));
     }
-    return std::make_unique<CSwfGradientFill>(false, std::move(matrix), GradientRecords(gradient));
+    return std::make_unique<CSwfGradientFill>(false, std::move(matrix), GradientRecords(gradient, alpha));
 }
 
 namespace {

@@ -72,10 +72,11 @@ public:
                       const CDoubleMatrix& transform);
     LogFont MakeLogFont(const CSvgStyle& style) const;
 
+    // alpha: the records' alpha byte for a DefineShape3, or -1 for RGB records.
     std::unique_ptr<CSwfGradientFill> BuildLinearGradientFill(const CSvgGradient& gradient, double minX, double minY,
-                                                              double maxX, double maxY) const;
+                                                              double maxX, double maxY, int alpha = -1) const;
     std::unique_ptr<CSwfGradientFill> BuildRadialGradientFill(const CSvgGradient& gradient, double minX, double minY,
-                                                              double maxX, double maxY) const;
+                                                              double maxX, double maxY, int alpha = -1) const;
 
     const CTwipsRect& GetFrame() const { return m_frame; }
     CSvgReader& GetReader() { return m_document; }

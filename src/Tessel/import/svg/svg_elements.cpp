@@ -190,6 +190,12 @@ void CSvgElement::ReadNode(const pugi::xml_node& node)
         if (!SetAttribute(CParseString(attribute.name()), CParseString(attribute.value())))
             break;
     }
+    // Style sheet rules of the element's id come after its class rules, and
+    // its own style attribute comes last of all, as in a browser.
+    if (!GetId().IsEmpty())
+        m_style.SetProperties(m_sheet.FindId(GetId()));
+    if (const pugi::xml_attribute inline_ = node.attribute("style"))
+        m_style.SetProperties(CParseString(inline_.value()));
     if (!Validate())
         throw CSVGException(SvgError::BadDocument);
     for (const pugi::xml_node& child : node.children()) {
@@ -248,12 +254,18 @@ int CSvgElement::SetAttribute(const CParseString& name, const CParseString& valu
 
 void CSvgElement::ReadStyleElement(const pugi::xml_node& node)
 {
+    // A style element without a type holds CSS.
     const pugi::xml_attribute type = node.attribute("type");
-    if (!type || std::string_view(type.value()) != "text/css")
-        return;
+    if (type) {
+        CParseString media(type.value());
+        media.Trim();
+        media.MakeLower();
+        if (!(media == "text/css"))
+            return;
+    }
     std::string text;
     for (const pugi::xml_node& child : node.children()) {
-        if (child.type() == pugi::node_cdata)
+        if (child.type() == pugi::node_cdata || child.type() == pugi::node_pcdata)
             text += child.value();
     }
     m_sheet.Parse(CParseString(std::move(text)));

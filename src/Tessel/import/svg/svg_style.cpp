@@ -14,7 +14,7 @@ constexpr const char* kPropertyNames[kSvgPropertyCount] = {
     "font-family", "font-size", "font-style", "font-variant", "font-weight", "direction", "letter-spacing",
     "text-decoration", "word-spacing", "fill", "fill-rule", "fill-opacity", "stroke", "stroke-width",
     "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset",
-    "stroke-opacity", "stop-color", "stop-opacity"};
+    "stroke-opacity", "stop-color", "stop-opacity", "opacity"};
 
 using Keyword = CSvgKeywordProperty::Keyword;
 constexpr Keyword kFontStyles[] = {{"normal", 0}, {"italic", 1}, {"oblique", 2}};
@@ -59,6 +59,7 @@ std::shared_ptr<CSvgProperty> MakeProperty(SvgProperty property)
         return MakeKeywords(kFillRules);
     case SvgProperty::FillOpacity:
     case SvgProperty::StrokeOpacity:
+    case SvgProperty::Opacity:
         return std::make_shared<CSvgDecimalProperty>(false);
     case SvgProperty::StrokeMiterlimit:
         return std::make_shared<CSvgDecimalProperty>(true);
@@ -315,24 +316,64 @@ const CSvgProperty* CSvgStyle::Find(SvgProperty property) const
 
 void CSvgStyleSheet::Parse(const CParseString& sheet)
 {
-    const std::string& text = sheet.Str();
+    std::string text = sheet.Str();
+    // Comments may hold braces and dots of their own.
+    for (std::size_t open = text.find("/*"); open != std::string::npos; open = text.find("/*", open)) {
+        const std::size_t close = text.find("*/", open + 2);
+        text.erase(open, close == std::string::npos ? std::string::npos : close + 2 - open);
+    }
     std::size_t pos = 0;
     for (;;) {
-        const std::size_t dot = text.find('.', pos);
-        if (dot == std::string::npos)
-            break;
-        const std::size_t open = text.find('{', dot + 1);
+        const std::size_t open = text.find('{', pos);
         if (open == std::string::npos)
             break;
         const std::size_t close = text.find('}', open + 1);
         if (close == std::string::npos)
             break;
-        CParseString name(text.substr(dot + 1, open - dot - 1));
-        name.Trim();
-        name.MakeLower();
-        m_rules.emplace(name.Str(), text.substr(open + 1, close - open - 1));
+        const std::string declarations = text.substr(open + 1, close - open - 1);
+        const std::string selectors = text.substr(pos, open - pos);
+        for (std::size_t from = 0; from <= selectors.size();) {
+            std::size_t comma = selectors.find(',', from);
+            if (comma == std::string::npos)
+                comma = selectors.size();
+            const std::string selector = selectors.substr(from, comma - from);
+            from = comma + 1;
+            const std::size_t hash = selector.find('#');
+            const std::size_t dot = selector.find('.');
+            std::map<std::string, std::string, std::less<>>* rules = nullptr;
+            std::size_t at = std::string::npos;
+            if (hash != std::string::npos) {
+                // "#id", also behind an element name; what follows the id
+                // (a class or a pseudo-class) does not narrow it here.
+                rules = &m_ids;
+                at = hash;
+            } else if (dot != std::string::npos) {
+                rules = &m_rules;
+                at = dot;
+            }
+            if (!rules)
+                continue;
+            std::string rest = selector.substr(at + 1);
+            if (rules == &m_ids)
+                rest = rest.substr(0, rest.find_first_of(".:[ \t\r\n"));
+            CParseString name(rest);
+            name.Trim();
+            name.MakeLower();
+            if (!name.IsEmpty())
+                rules->emplace(name.Str(), declarations);
+        }
         pos = close + 1;
     }
+}
+
+CParseString CSvgStyleSheet::FindId(const CParseString& name) const
+{
+    for (const CSvgStyleSheet* sheet = this; sheet; sheet = sheet->m_parent) {
+        const auto found = sheet->m_ids.find(name.Str());
+        if (found != sheet->m_ids.end())
+            return CParseString(found->second);
+    }
+    return CParseString();
 }
 
 CParseString CSvgStyleSheet::FindClass(const CParseString& name) const

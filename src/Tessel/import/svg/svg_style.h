@@ -19,9 +19,12 @@
 enum class SvgProperty {
     FontFamily, FontSize, FontStyle, FontVariant, FontWeight, Direction, LetterSpacing, TextDecoration,
     WordSpacing, Fill, FillRule, FillOpacity, Stroke, StrokeWidth, StrokeLinecap, StrokeLinejoin,
-    StrokeMiterlimit, StrokeDasharray, StrokeDashoffset, StrokeOpacity, StopColor, StopOpacity
+    StrokeMiterlimit, StrokeDasharray, StrokeDashoffset, StrokeOpacity, StopColor, StopOpacity,
+    // The element's own opacity: it is not inherited, but an element is
+    // drawn with the product of its own and its ancestors' opacities.
+    Opacity
 };
-inline constexpr int kSvgPropertyCount = 22;
+inline constexpr int kSvgPropertyCount = 23;
 
 // The property of a (lower-case) name, or false.
 bool FindSvgProperty(std::string_view name, SvgProperty& property);
@@ -183,14 +186,20 @@ class CSvgStyleSheet {
 public:
     explicit CSvgStyleSheet(const CSvgStyleSheet* parent) : m_parent(parent) {}
     virtual ~CSvgStyleSheet() = default;
-    // Adds the class rules (".name { declarations }") of a sheet text; the
-    // first rule of a name stays.
+    // Adds the class rules (".name { declarations }", also behind an element
+    // name) and the id rules ("#name { declarations }") of a sheet text; a
+    // rule may list several selectors separated by commas, comments are
+    // skipped, other selectors are ignored, and the first rule of a name
+    // stays.
     virtual void Parse(const CParseString& text);
     // The declaration text of the class in this sheet or the nearest
     // ancestor sheet that has it; empty when none has.
     CParseString FindClass(const CParseString& name) const;
+    // The same for the rule of an element id.
+    CParseString FindId(const CParseString& name) const;
 
 private:
     std::map<std::string, std::string, std::less<>> m_rules;
+    std::map<std::string, std::string, std::less<>> m_ids;
     const CSvgStyleSheet* m_parent;
 };

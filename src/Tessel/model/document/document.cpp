@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,31 @@
 #include "platform/text.h"
 
 namespace {
+
+// The default frame rate as the movie page stores it: a decimal number with
+// a point, read the same whatever the user's locale (whose decimal comma
+// would stop the C library's conversion at the point). A comma, as a
+// hand-edited profile may hold, counts as the point; text that is no number
+// gives 0.
+double ReadDefaultFrameRate(std::string text) {
+    std::size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos) return 0.0;
+    if (text[at] == '+') ++at;
+    for (char& c : text)
+        if (c == ',') c = '.';
+    double rate = 0.0;
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), rate);
+    (void)end;
+    // A number too large for a double is as large as can be (then clamped).
+    if (error == std::errc::result_out_of_range) return text[at] == '-' ? 0.0 : 1e300;
+    return error == std::errc() ? rate : 0.0;
+}
+
+// Clamped to 0.01 .. 120 frames per second.
+double ClampDefaultFrameRate(double rate) {
+    if (!(rate >= 0.01)) return 0.01;
+    return rate > 120.0 ? 120.0 : rate;
+}
 
 CTesselDoc* g_document = nullptr;
 
@@ -224,10 +251,8 @@ bool CTesselDoc::CreateNewMovie(bool firstScene) {
         movie->height = 300;
         movie->backgroundColor = 0xFFFFFF;
     } else {
-        const std::string rateText = profile.GetProfileString("Movie", "Frame Rate", "24");
-        double rate = std::strtod(rateText.c_str(), nullptr);
-        if (!(rate >= 0.01)) rate = 0.01;
-        if (rate > 120.0) rate = 120.0;
+        const double rate = ClampDefaultFrameRate(
+            ReadDefaultFrameRate(profile.GetProfileString("Movie", "Frame Rate", "24")));
         movie->frameRate = static_cast<float>(rate);
         auto clampSize = [](int value) {
             const unsigned size = static_cast<unsigned>(value);
@@ -287,6 +312,20 @@ HRESULT CTesselDoc::SaveToStorage(IStorage* root) {
     {
         std::vector<CElement*> symbols;
         m_movie->CollectSymbols(symbols);
+        // Images brought into the document's library (the fill pages'
+        // bitmap lists) stay with it while no fill uses them: the user
+        // added them and removes them there. By name, for a stable order.
+        if (m_symbols) {
+            std::vector<CElement*> images;
+            for (const auto& [element, count] : m_symbols->GetCounts())
+                if (element && count > 0 && element->typeCode == ElementType::kImage &&
+                    std::find(symbols.begin(), symbols.end(), element) == symbols.end())
+                    images.push_back(element);
+            std::stable_sort(images.begin(), images.end(), [](const CElement* a, const CElement* b) {
+                return a->name != b->name ? a->name < b->name : a->elementId.serial < b->elementId.serial;
+            });
+            symbols.insert(symbols.end(), images.begin(), images.end());
+        }
         OrderElementsByDependency(symbols);
         for (std::size_t i = 0; i < symbols.size(); ++i) symbols[i]->characterId = static_cast<std::uint16_t>(i + 1);
         ComPtr<IStorage> lib;

@@ -105,6 +105,11 @@ struct BmpInfo {
     // Where the palette starts: after the information header and, for bit
     // fields under the 40-byte header, the three masks that follow it.
     std::size_t paletteOffset = 0;
+    // Where the pixel rows start: the file header's offset field when it
+    // lies between the palette's end and the data's end (writers leave gaps
+    // there, for alignment or a colour profile), else right after the
+    // palette.
+    std::size_t pixelOffset = 0;
     // Red, green, blue and alpha masks of bit-field pixels; zero where the
     // data holds none (a mask past the data's end is left zero too, and
     // the size check fails such an image).
@@ -128,6 +133,9 @@ BmpInfo ReadInfo(const std::uint8_t* data, std::size_t size) {
     r.paletteEntries = static_cast<std::uint32_t>(PaletteEntries(r.bits, Get32(info + 32)));
     const bool masksAfter = r.headerSize == kInfoHeaderSize && r.compression == 3;
     r.paletteOffset = kFileHeaderSize + std::size_t{r.headerSize} + (masksAfter ? kMaskBytes : 0);
+    const std::uint64_t paletteEnd = r.paletteOffset + 4 * std::uint64_t{std::min<std::uint32_t>(r.paletteEntries, 256)};
+    const std::uint32_t offset = Get32(data + 10);
+    r.pixelOffset = static_cast<std::size_t>(offset >= paletteEnd && offset <= size ? offset : paletteEnd);
     if (r.compression == 3) {
         const std::size_t count = r.headerSize >= 56 ? 4 : 3;
         for (std::size_t i = 0; i < count; ++i) {
@@ -155,7 +163,7 @@ void DecompressRle(const std::uint8_t* data, std::size_t size, const BmpInfo& in
         Put32(out->data() + 10, static_cast<std::uint32_t>(head));
     }
 
-    CBoundedReader in(data, size, head);
+    CBoundedReader in(data, size, info.pixelOffset);
     CBoundedWriter pixels(out ? out->data() + head : nullptr, out ? stride * height : 0);
     auto put = [&](std::size_t row, std::size_t col, std::uint8_t v) {
         if (out == nullptr) return;
@@ -219,7 +227,7 @@ int DecodeUncompressedBmp(const std::uint8_t* data, std::size_t size, ByteVector
     const std::size_t width = static_cast<std::size_t>(info.width);
     const std::size_t height = static_cast<std::size_t>(info.height);
     const std::uint8_t* table = data + info.paletteOffset;
-    const std::uint8_t* bits = table + 4 * std::size_t{info.paletteEntries};
+    const std::uint8_t* bits = data + info.pixelOffset;
     const std::size_t srcStride = static_cast<std::size_t>(BmpStride(width, info.bits));
     auto sourceRow = [&](std::size_t topRow) { return bits + (height - 1 - topRow) * srcStride; };
 
@@ -875,7 +883,7 @@ bool IsValidBmp(const std::uint8_t* data, std::size_t size) {
     default: return false;
     }
     if (info.paletteEntries > 256) return false;
-    std::uint64_t expected = info.paletteOffset + 4 * std::uint64_t{info.paletteEntries};
+    std::uint64_t expected = info.pixelOffset;
     if (info.compression == 0 || info.compression == 3)
         expected += BmpStride(static_cast<std::uint32_t>(info.width), info.bits) * std::uint32_t(info.height);
     return size >= expected;

@@ -17,8 +17,9 @@
 // longer ones (52, 56, 108 or 124 bytes, which hold the colour masks of bit
 // fields inside them), the three bit-field masks after a 40-byte header, the
 // palette (B, G, R, reserved) and the pixel rows bottom-up, each padded to 4
-// bytes. The pixel data is taken to follow the palette directly; the offset
-// field is not used.
+// bytes. The pixel rows start at the file header's offset when it lies
+// between the palette's end and the data's end, and right after the palette
+// otherwise (an offset of 0 or one inside the headers).
 //
 // Bad input: every function checks its input against its length and fails
 // (false or 0, outputs cleared) on truncated, inconsistent or oversized data;

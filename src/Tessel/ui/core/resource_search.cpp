@@ -65,7 +65,12 @@ void CollectSwf(const fs::path& folder, bool subFolders, std::vector<std::string
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (it->is_directory(typeError)) {
-            if (subFolders && Visit(it->path(), seen)) CollectSwf(it->path(), subFolders, out, seen);
+            // A linked folder leads out of the chosen tree (the links of
+            // /proc lead everywhere) or to a folder the walk reaches anyway:
+            // it is not followed.
+            std::error_code linkError;
+            if (subFolders && !it->is_symlink(linkError) && Visit(it->path(), seen))
+                CollectSwf(it->path(), subFolders, out, seen);
             continue;
         }
         std::string path = it->path().string();

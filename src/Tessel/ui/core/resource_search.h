@@ -19,7 +19,9 @@ std::vector<std::string> SearchResourceFiles(const std::string& root, const std:
 
 // The SWF files of a folder (and, with `subFolders`, of the folders below
 // it, each once), in listing order; trailing slashes and backslashes of the
-// folder path do not matter.
+// folder path do not matter. Linked folders below it are not followed, so
+// the walk stays inside the chosen tree; the chosen folder itself may be a
+// link.
 std::vector<std::string> CollectSwfFiles(const std::string& folder, bool subFolders);
 
 // Resource kinds, as the bits of a kind mask.

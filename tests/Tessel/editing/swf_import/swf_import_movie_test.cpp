@@ -6,6 +6,8 @@
 // play with the same traces and no warnings. Movies of other writers
 // (ffmpeg's swf muxer) import and export again the same way.
 
+#include <png.h>
+
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -117,6 +119,51 @@ std::vector<std::string> NewProblems(const std::vector<std::string>& problems) {
             problem.find("Unhandled FSCommand: quit") == std::string::npos)
             kept.push_back(problem);
     return kept;
+}
+
+
+// A stage picture of the player, composited on white.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+bool LoadPng(const fs::path& path, Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return false;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+    for (std::size_t i = 0, n = picture.rgb.size() / 3; i < n; ++i)
+        for (int c = 0; c < 3; ++c)
+            picture.rgb[3 * i + c] = static_cast<std::uint8_t>(
+                (rgba[4 * i + c] * rgba[4 * i + 3] + 255 * (255 - rgba[4 * i + 3])) / 255);
+    return true;
+}
+
+// The share of pixels whose colours differ by more than a quarter of the
+// range in some channel; pictures of different sizes differ wholly.
+double DifferingShare(const Picture& a, const Picture& b) {
+    if (a.width == 0 || a.width != b.width || a.height != b.height) return 1.0;
+    long differing = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a.rgb[i + c] - b.rgb[i + c]));
+        differing += worst > 64;
+    }
+    return static_cast<double>(differing) / (static_cast<double>(a.width) * a.height);
+}
+
+// The share of pixels that are not white: a picture that shows nothing has none.
+double DrawnShare(const Picture& p) {
+    long drawn = 0;
+    for (std::size_t i = 0; i < p.rgb.size(); i += 3)
+        drawn += p.rgb[i] < 240 || p.rgb[i + 1] < 240 || p.rgb[i + 2] < 240;
+    return p.width == 0 ? 0.0 : static_cast<double>(drawn) / (static_cast<double>(p.width) * p.height);
 }
 
 Parsed Parse(const fs::path& movie) {
@@ -331,6 +378,61 @@ TEST_F(SwfImportMovieTest, MoviesOfFfmpegsMuxerImportAndPlayAgain) {
     for (const auto& movie : played) {
         EXPECT_TRUE(movie.loaded) << movie.movie << ": " << movie.error;
         EXPECT_EQ(NewProblems(movie.problems), std::vector<std::string>()) << movie.movie;
+    }
+}
+
+// FreeHEP's writer puts a whole drawing under one clipping placement at the
+// lowest depth, placed after the shapes it clips, and writes every shape,
+// the clipping one too, as DefineShape4. Imported and exported again, the
+// movie must show what the original shows.
+TEST_F(SwfImportMovieTest, DrawingsUnderAClippingPlacementShowAsTheOriginals) {
+    const fs::path corpus = test_support::CorpusDir();
+    if (corpus.empty()) TESSEL_MISSING_CORPUS("swf-other-writers/misc");
+    // The last square of TestPaint repeats its gradient (a spread mode),
+    // which the document's gradient fills do not keep: drawn padded, it
+    // differs in about six hundredths of the picture.
+    const std::map<std::string, double> tolerance = {{"TestPaint.swf", 0.08}, {"TestShapes.swf", 0.01}};
+    std::vector<fs::path> movies;
+    for (const auto& [name, share] : tolerance) {
+        const fs::path source = corpus / "swf-other-writers/misc" / name;
+        std::string why;
+        ASSERT_TRUE(ImportIntoNewDocument(source, true, &why)) << name << ": " << why;
+        // The clipping shape becomes a mask layer over the shapes it clips.
+        const CMovieClipElement* clip = nullptr;
+        for (const auto& [element, count] : Symbols().GetCounts())
+            if (element->name == name) clip = dynamic_cast<const CMovieClipElement*>(element);
+        ASSERT_NE(clip, nullptr) << name;
+        int masks = 0, masked = 0;
+        for (const auto& layer : clip->timeline->layers) {
+            masks += layer->mask != 0;
+            masked += layer->masked != 0;
+        }
+        EXPECT_EQ(masks, 1) << name;
+        EXPECT_GE(masked, 10) << name;
+        movies.push_back(source);
+        movies.push_back(ExportTo(std::string("again_") + name, false));
+    }
+    std::string reason;
+    test_support::PlayOptions options;
+    options.width = 600;
+    options.height = 600;
+    options.waitMs = 2000;
+    options.pngFolder = folder_ / "png";
+    fs::create_directories(options.pngFolder);
+    const auto played = test_support::PlayMovies(movies, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), movies.size());
+    for (std::size_t i = 0; i + 1 < played.size(); i += 2) {
+        ASSERT_TRUE(played[i].loaded && played[i + 1].loaded) << played[i].error << played[i + 1].error;
+        EXPECT_EQ(NewProblems(played[i + 1].problems), std::vector<std::string>()) << played[i + 1].movie;
+        Picture original, again;
+        ASSERT_TRUE(LoadPng(played[i].png, original)) << played[i].png;
+        ASSERT_TRUE(LoadPng(played[i + 1].png, again)) << played[i + 1].png;
+        const double share = DifferingShare(original, again);
+        std::printf("%s: drawn %.3f, again drawn %.3f, %.4f of the pixels differ\n", played[i].movie.filename().c_str(),
+                    DrawnShare(original), DrawnShare(again), share);
+        EXPECT_GT(DrawnShare(again), 0.5 * DrawnShare(original)) << played[i + 1].png;
+        EXPECT_LE(share, tolerance.at(played[i].movie.filename().string())) << played[i + 1].png;
     }
 }
 

@@ -36,8 +36,13 @@
 #include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/model/elements/video_element.h"
+#include "Tessel/model/document/conversions.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "support/external_tools.h"
+
+#include <clocale>
+#include <cstdlib>
 
 namespace {
 
@@ -348,6 +353,95 @@ TEST_F(DocumentRoundTrip, SaveReopenAndSaveAgainWriteTheSameBytesForEveryElement
             EXPECT_TRUE(FileBytes(third) == FileBytes(second)) << "the files differ outside the streams";
         }
     }
+}
+
+// Save, reopen and save again, with a check of the reopened document in
+// between; the two saves must write the same file.
+class DocumentDataRoundTrip : public DocumentRoundTrip {
+protected:
+    void SaveReopenSave(const std::function<void(CTesselDoc&)>& check) {
+        const fs::path first = Folder() / "data_first.zva";
+        const fs::path second = Folder() / "data_second.zva";
+        ASSERT_TRUE(doc->OnSaveDocument(first.string()));
+        ClearSceneStage(false);
+        doc = std::make_unique<CTesselDoc>();
+        ASSERT_TRUE(doc->OnOpenDocument(first.string()));
+        check(*doc);
+        ASSERT_TRUE(doc->OnSaveDocument(second.string()));
+        EXPECT_EQ(Differences(FileStreams(first), FileStreams(second)), "");
+    }
+};
+
+// An image the user brought into the document's library (a fill page's
+// bitmap list) and no fill uses yet is saved with the document.
+TEST_F(DocumentDataRoundTrip, LibraryImagesThatNoFillUsesAreKept) {
+    Place(Square(400).release())->name = "square";
+    for (const char* name : {"spare b", "spare a"}) {
+        auto* image = new CImageElement;
+        image->name = name;
+        image->sourceName = std::string(name) + ".png";
+        image->width = 2;
+        image->height = 1;
+        doc->GetSymbolLibrary()->AddRef(image);
+    }
+    SaveReopenSave([](CTesselDoc& reopened) {
+        std::vector<std::string> images;
+        for (const auto& [element, count] : reopened.GetSymbolLibrary()->GetCounts())
+            if (element->typeCode == ElementType::kImage) images.push_back(element->name);
+        std::sort(images.begin(), images.end());
+        EXPECT_EQ(images, (std::vector<std::string>{"spare a", "spare b"}));
+    });
+}
+
+// Fade to colour at 50 percent of pure red gives a red offset of 127.5 in
+// the colour page's fixed point; the instance keeps whole offsets (the
+// upper half of the fixed value, 127), as the exported movie does, and a
+// save keeps the mode and the colour word with the fade amount, from which
+// the page shows 50 percent again.
+TEST_F(DocumentDataRoundTrip, FadeToColourKeepsItsModeColourAndWholeOffsets) {
+    CInstance* instance = Place(Square(400).release());
+    CFixedCxform fixed;
+    fixed.rMul = fixed.gMul = fixed.bMul = 0x8000;
+    fixed.rAdd = 0x7F8000;
+    FixedCxformToCxform(fixed, instance->cxform);
+    instance->colorMode = 2;
+    instance->fadeColor = 0x800000FFu;
+    SaveReopenSave([](CTesselDoc& reopened) {
+        const CInstance& back = *reopened.GetMovie()->scenes[0]->instances.at(0);
+        EXPECT_EQ(back.colorMode, 2);
+        EXPECT_EQ(back.fadeColor, 0x800000FFu);
+        EXPECT_EQ(back.cxform.redAdd, 127);
+        EXPECT_EQ(back.cxform.redMul, 0.5f);
+    });
+}
+
+// The default frame rate of new movies is read the same under a locale
+// whose decimal mark is a comma.
+TEST_F(DocumentDataRoundTrip, DefaultFrameRateReadsAlikeUnderADecimalComma) {
+    const fs::path locales = Folder() / "locales";
+    fs::create_directories(locales);
+    const auto made = test_support::RunCommand("localedef -i de_DE -f UTF-8 " +
+                                               test_support::ShellQuote(locales / "de_DE.UTF-8") + " 2>&1");
+    const char* previousPath = std::getenv("LOCPATH");
+    const std::string keptPath = previousPath ? previousPath : "";
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    const bool comma = made.status == 0 && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    if (!comma) {
+        if (previousPath) ::setenv("LOCPATH", keptPath.c_str(), 1); else ::unsetenv("LOCPATH");
+        TESSEL_MISSING_TOOL("localedef and the de_DE locale source (Debian package locales): " + made.output);
+    }
+    ASSERT_EQ(std::strtod("29.97", nullptr), 29.0);  // the locale's own reading
+    GetAppProfile().WriteProfileInt("Movie", "Set Default", 1);
+    GetAppProfile().WriteProfileString("Movie", "Frame Rate", "29.97");
+    ClearSceneStage(false);
+    doc = std::make_unique<CTesselDoc>();
+    const bool made_new = doc->OnNewDocument();
+    std::setlocale(LC_NUMERIC, "C");
+    if (previousPath) ::setenv("LOCPATH", keptPath.c_str(), 1); else ::unsetenv("LOCPATH");
+    ASSERT_TRUE(made_new);
+    EXPECT_FLOAT_EQ(doc->GetMovie()->frameRate, 29.97f);
+    SaveReopenSave([](CTesselDoc& reopened) { EXPECT_FLOAT_EQ(reopened.GetMovie()->frameRate, 29.97f); });
+    GetAppProfile().WriteProfileInt("Movie", "Set Default", 0);
 }
 
 }  // namespace

@@ -161,6 +161,35 @@ TEST(ElementOutline, MovieClipShowsFrameZeroInStackingOrderWithTheUnionOfBounds)
     EXPECT_EQ(CountChildren(group), 2);
 }
 
+// A mask only clips in the movie: a clip's picture leaves out the masking
+// placements (a mask layer's, or one with a clip depth, as an imported
+// clipping placement has), so that the masked content shows.
+TEST(ElementOutline, MovieClipLeavesOutItsMasks) {
+    auto content = SquareShape(100);
+    auto cover = SquareShape(4000);
+    EnsureElementOutline(content.get());
+    EnsureElementOutline(cover.get());
+    Held heldContent{content.get()}, heldCover{cover.get()};
+    for (bool byLayer : {true, false}) {
+        SCOPED_TRACE(byLayer ? "mask layer" : "clip depth");
+        CMovieClipElement clip;
+        auto mask = std::make_unique<CLayer>("Mask Layer 1", 1);
+        mask->mask = byLayer ? 1 : 0;
+        CPlacement* covering = mask->keyFrames[0]->AddPlacement(cover.get(), CMatrix(), CCxform(), 0);
+        if (!byLayer) covering->clipDepth = 3;
+        auto masked = std::make_unique<CLayer>("Masked Layer 2 - 1", 1);
+        masked->masked = 1;
+        masked->keyFrames[0]->AddPlacement(content.get(), CMatrix(), CCxform(), 0);
+        clip.timeline->AddLayer(std::move(mask));
+        clip.timeline->AddLayer(std::move(masked));
+        EnsureElementOutline(&clip);
+        Held heldClip{&clip};
+        ASSERT_EQ(CountChildren(GetElementOutline(&clip)), 1);
+        EXPECT_EQ(GetElementOutline(&clip).GetGroupsBegin().Content(), GetElementOutline(content.get()).Content());
+        EXPECT_EQ(clip.bounds.right, 100);
+    }
+}
+
 TEST(ElementOutline, ClipThatPlacesItselfEndsTheRebuild) {
     CMovieClipElement clip;
     auto layer = std::make_unique<CLayer>("Layer 1", 1);

@@ -105,6 +105,27 @@ TEST(EmfConverter, HeaderSetsDeviceScaleAndFrame) {
     CEmfConverter c("", "", 70);
     c.ReadHeader(EmfBuilder(zero).Build());
     EXPECT_EQ(c.State().Mapping().LengthFactorX(), 20.0);
+
+    // A printer of 1200 pixels to the inch, as vector editors record for:
+    // a pixel is a twelve-and-a-half of a screen pixel, so a drawing of 5000
+    // by 3750 printer pixels comes in at 400 by 300 pixels. The finer size
+    // in micrometres wins over the millimetres when the header has it.
+    EmfHeader printer;
+    printer.bounds[2] = 4999, printer.bounds[3] = 3749;
+    printer.device[0] = 9600, printer.device[1] = 12000;
+    printer.millimetres[0] = 203, printer.millimetres[1] = 254;
+    printer.micrometres[0] = 203200, printer.micrometres[1] = 254000;
+    CEmfConverter d("", "", 70);
+    d.ReadHeader(EmfBuilder(printer).Build());
+    EXPECT_DOUBLE_EQ(d.State().Mapping().LengthFactorX(), 1.6);
+    EXPECT_DOUBLE_EQ(d.State().Mapping().LengthFactorY(), 1.6);
+    EXPECT_EQ(d.GetFrame().xmax, 7998);
+    EXPECT_EQ(d.GetFrame().ymax, 5998);
+    printer.micrometres[0] = printer.micrometres[1] = 0;
+    CEmfConverter e("", "", 70);
+    e.ReadHeader(EmfBuilder(printer).Build());
+    EXPECT_NEAR(e.State().Mapping().LengthFactorX(), 1.598, 0.001);  // 203 of 203.2 millimetres
+    EXPECT_DOUBLE_EQ(e.State().Mapping().LengthFactorY(), 1.6);
 }
 
 TEST(EmfConverter, RecordsThatDrawNothing) {

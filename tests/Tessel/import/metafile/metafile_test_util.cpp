@@ -19,6 +19,8 @@ EmfBuilder::EmfBuilder(const EmfHeader& h) {
     for (int32_t v : h.frame) body.I32(v);
     body.U32(h.signature).U32(0x10000).U32(0).U32(0).U16(h.handles).U16(0).U32(0).U32(0).U32(0);
     body.I32(h.device[0]).I32(h.device[1]).I32(h.millimetres[0]).I32(h.millimetres[1]);
+    if (h.micrometres[0] != 0 || h.micrometres[1] != 0)
+        body.U32(0).U32(0).U32(0).I32(h.micrometres[0]).I32(h.micrometres[1]);
     Record(h.type, body);
 }
 

@@ -40,8 +40,11 @@ struct Bytes {
 struct EmfHeader {
     int32_t bounds[4] = {0, 0, 99, 99};
     int32_t frame[4] = {0, 0, 2539, 2539};
-    int32_t device[2] = {1000, 1000};
+    // A screen of 96 pixels to the inch: one pixel becomes 20 twips.
+    int32_t device[2] = {960, 960};
     int32_t millimetres[2] = {254, 254};
+    // Written after the basic header (108 bytes in all) when not 0.
+    int32_t micrometres[2] = {0, 0};
     uint16_t handles = 8;
     uint32_t signature = 0x464D4520;
     uint32_t type = 1;

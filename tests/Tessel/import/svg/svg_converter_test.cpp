@@ -147,6 +147,34 @@ TEST(SvgConverterTest, ClosedPathsAreFilledTwiceForNonZero)
     EXPECT_EQ(movie.Depths(), (std::vector<uint16_t>{1, 2, 3, 4}));
 }
 
+// Fill and stroke opacities, and the opacity of the element and its groups,
+// become the alpha of the shape's colours in a DefineShape3; opaque shapes
+// stay DefineShape.
+TEST(SvgConverterTest, OpacitiesBecomeAlpha)
+{
+    const SwfMovie movie =
+        ConvertOk("<path fill='#102030' fill-opacity='0.6' d='M 10 10 L 20 10 L 20 20 Z'/>"
+                  "<g opacity='0.5'><path fill='#102030' style='opacity:0.5' fill-rule='evenodd' stroke='#405060' "
+                  "d='M 10 10 L 20 10 L 20 20 Z'/></g>"
+                  "<path fill='#102030' stroke-opacity='0.2' d='M 10 10 L 20 10 L 20 20 Z'/>");
+    constexpr uint16_t kDefineShape3 = 32;
+    ASSERT_EQ(movie.Codes(), (std::vector<uint16_t>{kDefineShape3, kPlaceObject2, kDefineShape3, kPlaceObject2,
+                                                    kDefineShape, kPlaceObject2, kShowFrame, kEnd}));
+    // The fills, RGBA, after the bounds: 0x60 x 0.6 = 153.
+    auto fillsOf = [](const svg_test::SwfTag& tag) {
+        const int n = tag.body[2] >> 3;
+        return std::vector<uint8_t>(tag.body.begin() + 2 + (5 + 4 * n + 7) / 8, tag.body.end());
+    };
+    const std::vector<uint8_t> first = fillsOf(movie.tags[0]);
+    EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 12),
+              (std::vector<uint8_t>{2, 0, 0x10, 0x20, 0x30, 153, 0, 0x10, 0x20, 0x30, 153, 0}));
+    // A quarter of the opacity for both paints of the second: its own
+    // opacity times its group's.
+    const std::vector<uint8_t> second = fillsOf(movie.tags[2]);
+    EXPECT_EQ(std::vector<uint8_t>(second.begin(), second.begin() + 13),
+              (std::vector<uint8_t>{1, 0, 0x10, 0x20, 0x30, 64, 1, 20, 0, 0x40, 0x50, 0x60, 64}));
+}
+
 TEST(SvgConverterTest, OpenPathsAreNeverFilled)
 {
     const SwfMovie movie = ConvertOk("<g fill='none'><path style='fill:red' d='M 0 0 L 20 10'/></g>"

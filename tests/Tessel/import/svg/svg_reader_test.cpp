@@ -111,15 +111,28 @@ TEST(SvgElementTest, StyleElementsAndClasses)
         "<style type='text/css'><![CDATA[.a{fill:red} .b{fill:blue}]]></style>"
         "<style type='text/css'>.c{fill:lime}</style><style type='TEXT/CSS'><![CDATA[.d{fill:lime}]]></style>"
         "<g><rect class=' A '/><rect class='a b'/><rect class='c'/><rect class='d'/>"
-        "<rect class='b' style='fill:red'/><rect style='fill:red' class='b'/></g>"));
+        "<rect class='b' style='fill:red'/><rect style='fill:red' class='b'/></g>"
+        "<style>#e, rect#F { fill:blue } /* .a{fill:lime} */ rect { fill:lime }</style><style type='text/x'>#g{fill:lime}</style>"
+        "<rect id='E' class='a' fill='lime'/><rect id='f'/><rect id='g' class='c' style='fill:blue'/><rect class='a'/>"));
     const CSvgElement& g = Child(*reader->GetRoot(), 0);
     auto fill = [&](std::size_t i) { return Child(g, i).GetStyle().FindAs<CSvgPaint>(SvgProperty::Fill)->GetColor(); };
     EXPECT_EQ(fill(0), 0x0000FFu);
     EXPECT_EQ(fill(1), 0u);  // one class name 'a b': no rule, the root's black
-    EXPECT_EQ(fill(2), 0u);
-    EXPECT_EQ(fill(3), 0u);
-    EXPECT_EQ(fill(4), 0x0000FFu);  // the later attribute wins
-    EXPECT_EQ(fill(5), 0xFF0000u);
+    EXPECT_EQ(fill(2), 0x00FF00u);  // a style element's text without CDATA counts
+    EXPECT_EQ(fill(3), 0x00FF00u);  // so does one of type TEXT/CSS
+    // The style attribute wins over class rules, wherever it stands.
+    EXPECT_EQ(fill(4), 0x0000FFu);
+    EXPECT_EQ(fill(5), 0x0000FFu);
+    // Id rules come after class rules and presentation attributes, and go
+    // by the element's id; element selectors, comments and style elements
+    // of other types give nothing.
+    auto root = [&](std::size_t i) {
+        return Child(*reader->GetRoot(), i).GetStyle().FindAs<CSvgPaint>(SvgProperty::Fill)->GetColor();
+    };
+    EXPECT_EQ(root(1), 0xFF0000u);
+    EXPECT_EQ(root(2), 0xFF0000u);
+    EXPECT_EQ(root(3), 0xFF0000u);
+    EXPECT_EQ(root(4), 0x0000FFu);
 }
 
 TEST(SvgElementTest, CompleteTransformAppliesAncestorsLast)

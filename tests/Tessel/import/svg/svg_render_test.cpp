@@ -193,13 +193,14 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
         std::ofstream(copy, std::ios::binary) << svg;
         drawings.push_back({copy, share});
     }
-    // The corpus scene: what the converter leaves out by design (arcs,
-    // dashes, opacity, id selectors, style elements without CDATA) keeps
-    // this one loose.
+    // The corpus scene: its gradients by #id, its style element (without
+    // CDATA, a class and an id rule) and its fill opacity come through; the
+    // dashes the converter leaves out by design and the text face keep a
+    // little room.
     const fs::path corpus = test_support::CorpusDir();
     if (corpus.empty() || !fs::exists(corpus / "svg/scene.svg"))
         TESSEL_MISSING_CORPUS("svg/scene.svg");
-    drawings.push_back({corpus / "svg/scene.svg", 0.15});
+    drawings.push_back({corpus / "svg/scene.svg", 0.03});
 
     const fs::path folder = svg_test::ScratchFolder() / "played";
     fs::create_directories(folder / "png");

@@ -165,6 +165,48 @@ TEST(BmpDecoding, ThirtyTwoBitAlphaOnlyWhenPresentOrAsked) {
     EXPECT_EQ(pixels, (Bytes{0, 3, 2, 1, 9, 6, 5, 4}));
 }
 
+// Writers may leave bytes between the palette and the pixel rows (to align
+// the rows, or for a colour profile); the file header's offset says where
+// the rows start. An offset of 0, one inside the headers or one past the
+// data leaves the rows right after the palette.
+TEST(BmpDecoding, PixelRowsStartAtTheHeadersOffset) {
+    auto withGap = [](Bytes bmp, std::size_t paletteEnd, std::size_t gap, std::uint32_t offset) {
+        bmp.insert(bmp.begin() + static_cast<long>(paletteEnd), gap, 0xEE);
+        for (int i = 0; i < 4; ++i) bmp[10 + i] = static_cast<std::uint8_t>(offset >> (8 * i));
+        for (int i = 0; i < 4; ++i) bmp[2 + i] = static_cast<std::uint8_t>(bmp.size() >> (8 * i));
+        return bmp;
+    };
+    const Bytes rows24 = {1, 2, 3, 0, 4, 5, 6, 0};
+    const Bytes palette(4 * 4, 0x40);
+    const Bytes rle8 = {2, 3, 0, 0, 2, 1, 0, 1};
+    const struct {
+        const char* name;
+        Bytes bmp;
+        int result;
+        Bytes pixels;
+    } cases[] = {
+        {"24-bit rows after a gap", withGap(MakeBmp(1, 2, 24, 0, {}, rows24), 54, 6, 60), 32,
+         {255, 6, 5, 4, 255, 3, 2, 1}},
+        {"indexed rows after a gap", withGap(MakeBmp(2, 1, 8, 0, palette, {3, 1, 0, 0}, 4), 70, 2, 72), 8,
+         {3, 1, 0, 0}},
+        {"run lengths after a gap", withGap(MakeBmp(2, 2, 8, 1, palette, rle8, 4), 70, 10, 80), 8,
+         {1, 1, 0, 0, 3, 3, 0, 0}},
+        {"offset 0", withGap(MakeBmp(1, 2, 24, 0, {}, rows24), 54, 0, 0), 32, {255, 6, 5, 4, 255, 3, 2, 1}},
+        {"offset inside the headers", withGap(MakeBmp(1, 2, 24, 0, {}, rows24), 54, 0, 20), 32,
+         {255, 6, 5, 4, 255, 3, 2, 1}},
+        {"offset past the data", withGap(MakeBmp(1, 2, 24, 0, {}, rows24), 54, 0, 4000), 32,
+         {255, 6, 5, 4, 255, 3, 2, 1}},
+        // The rows from the offset on must be all there.
+        {"rows cut short after the gap", withGap(MakeBmp(1, 2, 24, 0, {}, rows24), 54, 6, 62), 0, {}},
+    };
+    for (const auto& c : cases) {
+        Bytes pal, pixels;
+        EXPECT_EQ(DecodeBmp(c.bmp.data(), c.bmp.size(), pal, pixels, false), c.result) << c.name;
+        EXPECT_EQ(pixels, c.pixels) << c.name;
+        EXPECT_EQ(IsValidBmp(c.bmp.data(), c.bmp.size()), c.result != 0) << c.name;
+    }
+}
+
 TEST(BmpDecoding, RunLengthImagesDecompressAndFailWhenCutShort) {
     const Bytes palette(4 * 4, 0);
     // RLE8, 5 x 2: a run of 3 x 7 then an absolute run of 3 (dropping one

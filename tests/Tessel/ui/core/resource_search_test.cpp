@@ -61,6 +61,27 @@ TEST_F(ResourceSearch, LinkedFoldersAreFollowedOnceNeverInALoop) {
     EXPECT_EQ(CollectSwfFiles(root.string(), true).size(), 0u);
 }
 
+// The batch import's list stays inside the chosen tree: a linked folder
+// below it, whether it leads out of the tree (as the links of /proc do from
+// "/") or back into it, is not followed, so nothing is listed twice or
+// from elsewhere. The chosen folder itself may be a link.
+TEST_F(ResourceSearch, SwfFilesOfATreeWithoutItsLinkedFolders) {
+    const fs::path outside = root.parent_path() / "Outside";
+    fs::create_directories(outside / "deep");
+    for (const fs::path& file : {root / "a.swf", root / "Animals" / "B.SWF", root / "Shapes" / "c.swf.bak",
+                                 outside / "far.swf", outside / "deep" / "farther.swf"})
+        std::ofstream(file) << "x";
+    fs::create_directory_symlink(outside, root / "Animals" / "elsewhere");
+    fs::create_directory_symlink(root, root / "Shapes" / "up");
+    fs::create_directory_symlink(root / "Animals", root / "again");
+    fs::create_symlink(outside / "far.swf", root / "linked.swf");
+    EXPECT_EQ(Names(CollectSwfFiles(root.string() + "//", true)),
+              (std::vector<std::string>{"Animals/B.SWF", "a.swf", "linked.swf"}));
+    EXPECT_EQ(Names(CollectSwfFiles(root.string(), false)), (std::vector<std::string>{"a.swf", "linked.swf"}));
+    const std::vector<std::string> chosenLink = CollectSwfFiles((root / "Animals" / "elsewhere").string(), true);
+    EXPECT_EQ(chosenLink.size(), 2u);
+}
+
 TEST_F(ResourceSearch, KindsAndFolderLists) {
     struct Case {
         const char* name;
