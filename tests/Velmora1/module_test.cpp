@@ -129,7 +129,7 @@ TEST_F(PackModule, UnregisteringRemovesClassesButNotSharedKeys) {
 TEST_F(PackModule, TheEffectsSettingsPageIsRegisteredAndCreatable) {
     const CLSID page = MakeGuid("{61A52055-60DB-417F-B24F-F2CD9CAC365F}");
     const std::string key = "CLSID\\" + GuidToString(page);
-    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key, ""), "设定");
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key, ""), "Settings");
     EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key + "\\InprocServer32", ""), VELMORA1_MODULE);
 
     ComPtr<ITSL_EffectGenerator> effect;
@@ -145,7 +145,7 @@ TEST_F(PackModule, TheEffectsSettingsPageIsRegisteredAndCreatable) {
     ASSERT_TRUE(settings);
     LPOLESTR title = nullptr;
     ASSERT_EQ(settings->GetTitle(&title), S_OK);
-    EXPECT_EQ(std::u16string(title), u"设定");
+    EXPECT_EQ(std::u16string(title), u"Settings");
     CoTaskMemFree(title);
 
     settings.Reset();
