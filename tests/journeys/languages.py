@@ -67,8 +67,11 @@ def check_language(c, language, where, texts):
 def effect_tip(s, timeline):
     """The timeline's tip of its effect row, found by pointing at the rows
     of the names column one by one (the rows themselves are painted)."""
+    # Tips show in the active window only.
+    s.focus_window(s.frame)
     x, y, w, h = extents(timeline)
     for row_y in range(y + 20, y + min(h, 200), 9):
+        s.move(x + 58, row_y)
         s.move(x + 60, row_y)
         tip = eventually(lambda: next((n for n in s.app if n is not None and role_name(n) == "tool tip"
                                        and is_showing(n) and "Start:" in " ".join(every_text(s, n))), None),
