@@ -25,6 +25,7 @@ TEXTS = {
         "finish": "Finish", "buttons page": "Add Navigation Buttons", "add": "Add...", "button dialog": "Add Button",
         "continue": "Continue adding", "ok": "OK", "layout": "Vertical", "done": "The navigation bar is complete.",
         "pointer": "File > Publish...", "scene": "Main Scene",
+        "range": "Please enter a number between 0 and 2880. The nearest value was entered.",
     },
     "zh": {
         "clock": "钟", "entrance": "压缩", "oval": "椭圆", "page": "设定",
@@ -33,6 +34,7 @@ TEXTS = {
         "finish": "完成", "buttons page": "添加导航按钮", "add": "添加(A)...", "button dialog": "添加按钮",
         "continue": "继续添加", "ok": "确定", "layout": "垂直(V)", "done": "导航条生成完成。",
         "pointer": "文件->发布", "scene": "主场景",
+        "range": "请填入0到2880之间的一个数字。最近的值被填入。",
     },
 }
 
@@ -116,7 +118,22 @@ def plugin_texts(c, language):
         [re.sub(r"&", "", t) for t in every_text(s, sheet)]), 10, what="the pack's page texts")
     s.screenshot("pack-page")
     check_language(c, language, "the Clock effect's settings", shown)
-    s.press_button(sheet, "OK")
+    # A radius out of range: the shared number field's message, from the
+    # program's own catalogue.
+    radius = next((n for n in s.find_all(sheet, "text") if n.queryText().getText(0, -1) == "100"), None)
+    if c.check(radius is not None, "the pack's page has no radius field showing 100"):
+        s.focus_window(sheet)
+        s.click(radius)
+        s.keys("ctrl+a")
+        s.type_text("9999")
+        eventually(lambda: radius.queryText().getText(0, -1) == "9999", 5, what="the radius field to show 9999")
+        # Leaving the page checks its numbers.
+        s.click(s.find(sheet, "page tab", "Effect", what="the sheet's Effect tab"))
+        said = c.messages(timeout=5)
+        c.check(any(texts["range"] in m for m in said), f"a radius of 9999 gave {said}, not {texts['range']!r}")
+        check_language(c, language, "the number field's message", said)
+    if sheet in s.windows() and is_showing(sheet):
+        s.press_button(sheet, "OK")
     wait_until(lambda: sheet not in s.windows() or not is_showing(sheet), 10, what="the sheet to close")
 
     # The effect's row on the timeline, read from its tip.
@@ -189,8 +206,9 @@ def plugin_texts(c, language):
 
 def journey_plugin_texts(c):
     """Under the default locale: Add Effect's menus, the pack's Clock effect
-    added (its timeline row's tip and its settings pages) and the whole
-    navigation-bar wizard show no Chinese character, and the wizard's last
+    added (its timeline row's tip, its settings pages and the message of a
+    radius out of range) and the whole navigation-bar wizard show no Chinese
+    character, and the wizard's last
     page points to File > Publish..., which the program has; the saved
     documents name the effect "Clock" and the wizard's scene "Main Scene"."""
     plugin_texts(c, "en")
@@ -198,6 +216,7 @@ def journey_plugin_texts(c):
 
 def journey_plugin_texts_zh(c):
     """The same with LANG=zh_CN.UTF-8: the plug-ins' Chinese texts ("钟",
-    "设定", "导航向导", "添加(A)...", the pointer to "文件->发布") and the
+    "设定", "导航向导", "添加(A)...", the pointer to "文件->发布"), the number
+    field's message from the program's own catalogue, and the
     saved documents name the effect "钟" and the wizard's scene "主场景"."""
     plugin_texts(c, "zh")
