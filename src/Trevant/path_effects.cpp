@@ -70,13 +70,10 @@ HRESULT CPathEffect::Generate(IUnknown* timeline, LONG start, LONG length, ITSL_
     return ComGuard([&] { return GenerateMotion(timeline, start, length, effectParameters, clipParameters); });
 }
 
-std::string CPathEffect::Translated(std::string_view text) const {
-    std::string english(text);
-    return m_translation ? m_translation("Trevant", english.c_str()) : english;
+HRESULT CPathEffect::GetName(BSTR* name) { return OutText(name, Translated(m_translation, "Trevant", m_info.text)); }
+HRESULT CPathEffect::GetDescription(BSTR* description) {
+    return OutText(description, Translated(m_translation, "Trevant", m_info.description));
 }
-
-HRESULT CPathEffect::GetName(BSTR* name) { return OutText(name, Translated(m_info.text)); }
-HRESULT CPathEffect::GetDescription(BSTR* description) { return OutText(description, Translated(m_info.description)); }
 HRESULT CPathEffect::GetModulePath(BSTR* path) {
     return OutText(path, ::GetModulePath(reinterpret_cast<const void*>(&Anchor)));
 }

@@ -77,9 +77,6 @@ public:
     void UseTranslation(TextTranslation translation) { m_translation = translation; }
 
 private:
-    // The text in the user's language.
-    std::string Translated(std::string_view text) const;
-
     const PathEffectInfo& m_info;
     TextTranslation m_translation = nullptr;
 };

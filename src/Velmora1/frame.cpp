@@ -530,14 +530,9 @@ HRESULT CEffectObject::Run(ITSL_Timeline* timeline, long start, long length, ITS
     return Animate(timeline, start, length, effectParameters, clipParameters, table);
 }
 
-std::string CEffectObject::Translated(std::string_view text) const {
-    std::string english(text);
-    return m_translation ? m_translation("Velmora1", english.c_str()) : english;
-}
-
-HRESULT CEffectObject::GetName(BSTR* name) { return OutText(name, Translated(m_info.text)); }
+HRESULT CEffectObject::GetName(BSTR* name) { return OutText(name, Translated(m_translation, "Velmora1", m_info.text)); }
 HRESULT CEffectObject::GetDescription(BSTR* description) {
-    return OutText(description, Translated(kEffectDescription));
+    return OutText(description, Translated(m_translation, "Velmora1", kEffectDescription));
 }
 HRESULT CEffectObject::GetModulePath(BSTR* path) {
     return OutText(path, ::GetModulePath(reinterpret_cast<const void*>(&Anchor)));

@@ -202,9 +202,6 @@ protected:
                             ITSL_Parameters* clipParameters, FrameTable& table) = 0;
 
 private:
-    // The text in the user's language.
-    std::string Translated(std::string_view text) const;
-
     const EffectClassInfo& m_info;
     const GenerateForm m_form;
     TextTranslation m_translation = nullptr;

@@ -7,9 +7,16 @@
 // it; without one the English stays.
 
 #include <string>
+#include <string_view>
 
 #define TRANSLATABLE(context, text) text
 
 // The text of `context` in the user's language; the text itself when the
 // catalogue has no translation of it.
 using TextTranslation = std::string (*)(const char* context, const char* text);
+
+// `text` of `context` through `translation`; the text itself without one.
+inline std::string Translated(TextTranslation translation, const char* context, std::string_view text) {
+    std::string english(text);
+    return translation ? translation(context, english.c_str()) : english;
+}

@@ -193,6 +193,27 @@ TEST(PackClassTable, HoldsEveryClassInOrder) {
     EXPECT_EQ(module.CanUnloadNow(), S_OK);
 }
 
+// The module hands its factories the translation of its pages: the effects
+// made report their name and description through it, in English without one.
+std::string Bracketed(const char* context, const char* text) { return std::string(context) + "[" + text + "]"; }
+
+TEST(PackClassTable, FactoriesHandTheirEffectsTheModulesTranslation) {
+    ModuleCount module;
+    const CLSID compress = MakeGuid("{A20B6792-CF9D-436C-A8A0-512674B135B8}");
+    for (TextTranslation translation : {static_cast<TextTranslation>(nullptr), &Bracketed}) {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(GetEffectClassObject(&module, compress, IID_IClassFactory, factory.ReceiveVoid(), translation), S_OK);
+        ComPtr<ITSL_EffectInfo> info;
+        ASSERT_EQ(factory->CreateInstance(nullptr, ITSL_EffectInfo::iid, info.ReceiveVoid()), S_OK);
+        CComBSTR name, description;
+        ASSERT_EQ(info->GetName(name.Receive()), S_OK);
+        ASSERT_EQ(info->GetDescription(description.Receive()), S_OK);
+        EXPECT_EQ(name.ToAnsi(), translation ? "Velmora1[Compress]" : "Compress");
+        EXPECT_EQ(description.ToAnsi(), translation ? "Velmora1[Description]" : "Description");
+    }
+    EXPECT_EQ(module.CanUnloadNow(), S_OK);
+}
+
 TEST(PackClassTable, ScriptsCarryKindsAndCycloneHasNoCategoryEntry) {
     const std::string cyclone = EffectRegistrationScript(*FindEffectClass("Cyclone"));
     EXPECT_EQ(cyclone.find("D35026DC"), std::string::npos);
