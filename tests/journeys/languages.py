@@ -72,7 +72,9 @@ def effect_tip(s, timeline):
     # Tips show in the active window only.
     s.focus_window(s.frame)
     x, y, w, h = extents(timeline)
-    for row_y in range(y + 20, y + min(h, 200), 9):
+    # The rows start below the effect buttons and the frame ruler.
+    _, top, _, height = extents(s.find(s.frame, "push button", "Add Effect"))
+    for row_y in range(top + height + 20, y + min(h, 200), 9):
         s.move(x + 58, row_y)
         s.move(x + 60, row_y)
         tip = eventually(lambda: next((n for n in s.app if n is not None and role_name(n) == "tool tip"
