@@ -136,3 +136,27 @@ macro(tessel_add_subdirectories)
     endif()
   endforeach()
 endmacro()
+
+# tessel_add_translations(<target> <ts file> ... DESTINATION <install folder>)
+# Builds each Qt translation source (<name>_<language>.ts, beside the
+# calling CMakeLists.txt) into <name>_<language>.qm in the folder
+# "translations" of the calling folder's build tree, where the program and
+# the plug-ins built there look for them, and installs them to the folder
+# "translations" of DESTINATION.
+function(tessel_add_translations target)
+  cmake_parse_arguments(ARG "" "DESTINATION" "" ${ARGN})
+  find_program(TESSEL_LRELEASE lrelease HINTS /usr/lib/qt6/bin REQUIRED)
+  set(outputs)
+  foreach(ts ${ARG_UNPARSED_ARGUMENTS})
+    get_filename_component(stem ${ts} NAME_WE)
+    set(qm ${CMAKE_CURRENT_BINARY_DIR}/translations/${stem}.qm)
+    add_custom_command(OUTPUT ${qm}
+      COMMAND ${TESSEL_LRELEASE} -silent -nounfinished ${CMAKE_CURRENT_SOURCE_DIR}/${ts} -qm ${qm}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ts}
+      COMMENT "Building the translation ${stem}.qm"
+      VERBATIM)
+    list(APPEND outputs ${qm})
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+  install(FILES ${outputs} DESTINATION ${ARG_DESTINATION}/translations)
+endfunction()

@@ -21,6 +21,8 @@ packages=(
   bison ghostscript pstoedit
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev libqt6svg6
   qt6-webengine-dev qt6-webchannel-dev
+  # lrelease: the translations built at build time
+  qt6-l10n-tools
   # independent readers used by the tests
   python3 python3-olefile python3-pil python3-html5lib ffmpeg librsvg2-bin librsvg2-tests chromium pcre2-utils
   gifsicle openjdk-17-jre-headless

@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kRootSection = "";
 
 std::filesystem::path ProfileFile() {
-    std::string name = WizardString(kStringProfileName);
+    // The file's name is data, not a text for the user: never translated.
+    std::string name = GetWizardStrings().Find(kStringProfileName);
     for (char& c : name)
         if (c == '\\') c = '/';
     return GetUserConfigDirectory() / (name + ".ini");

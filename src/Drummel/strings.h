@@ -1,6 +1,7 @@
 #pragma once
 // The wizard library's own string table (its ids overlap the program's).
-// Texts are UTF-8 as the wizard shows them.
+// Texts are the English originals (UTF-8) of the context "Drummel"; the
+// wizard shows them in the user's language.
 
 #include "platform/string_table.h"
 
@@ -47,12 +48,13 @@ enum StringId : unsigned {
     kStringRequiredNode = 153,      // %s: the node name
 };
 
+// The English originals.
 const CStringTable& GetWizardStrings();
-// The text of the id; empty for an unknown id.
+// The text of the id in the user's language; empty for an unknown id.
 std::string WizardString(unsigned id);
 template <class... Args>
 std::string FormatWizardString(unsigned id, const Args&... args) {
-    return GetWizardStrings().Format(id, args...);
+    return FormatText(WizardString(id).c_str(), args...);
 }
 
 }  // namespace drummel

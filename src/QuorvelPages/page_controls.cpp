@@ -1,5 +1,7 @@
 #include "QuorvelPages/page_controls.h"
 
+#include <QCoreApplication>
+
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
@@ -337,17 +339,26 @@ void CNumberEdit::StoreValue() {
 }
 
 QString CNumberEdit::ErrorMessage(NumberError error, const QString& text) const {
+    const auto real = [](double value) { return QString::asprintf("%.10g", value); };
     switch (error) {
         case NumberError::kIntRange:
-            return QStringLiteral("请填入%1到%2之间的一个数字。").arg(m_min).arg(m_max);
+            return QCoreApplication::translate("pagectl", "Please enter a number between %1 and %2.")
+                .arg(m_min)
+                .arg(m_max);
         case NumberError::kIntRangeCorrected:
-            return QStringLiteral("请填入%1到%2之间的一个数字。最近的值被填入。").arg(m_min).arg(m_max);
+            return QCoreApplication::translate(
+                       "pagectl", "Please enter a number between %1 and %2. The nearest value was entered.")
+                .arg(m_min)
+                .arg(m_max);
         case NumberError::kRealRange:
-            return QString::asprintf("请填入%.10g到%.10g之间的一个数字。", m_realMin, m_realMax);
+            return QCoreApplication::translate("pagectl", "Please enter a number between %1 and %2.")
+                .arg(real(m_realMin), real(m_realMax));
         case NumberError::kRealRangeCorrected:
-            return QString::asprintf("请填入%.10g到%.10g之间的一个数字。最近的值被填入。", m_realMin, m_realMax);
+            return QCoreApplication::translate(
+                       "pagectl", "Please enter a number between %1 and %2. The nearest value was entered.")
+                .arg(real(m_realMin), real(m_realMax));
         case NumberError::kNotANumber:
-            return QStringLiteral("'%1' 不是有效的数字。").arg(text);
+            return QCoreApplication::translate("pagectl", "'%1' is not a valid number.").arg(text);
     }
     return {};
 }

@@ -1,14 +1,15 @@
 #include "Trevant/module.h"
 
+#include "platform/com/translating_factory.h"
 #include "platform/registry/script.h"
 
 namespace {
 
-using FactoryMaker = HRESULT (*)(ModuleCount*, REFIID, void**);
+using FactoryMaker = HRESULT (*)(ModuleCount*, TextTranslation, REFIID, void**);
 
 template <std::size_t Index>
-HRESULT MakeFactory(ModuleCount* module, REFIID riid, void** object) {
-    return CreateComObject<ClassFactory<CPathEffectClass<Index>>>(module, riid, object);
+HRESULT MakeFactory(ModuleCount* module, TextTranslation translation, REFIID riid, void** object) {
+    return CreateTranslatingClassFactory<CPathEffectClass<Index>>(module, translation, riid, object);
 }
 
 // In the order of kPathEffects.
@@ -17,12 +18,13 @@ constexpr FactoryMaker kMakers[kPathEffectCount] = {&MakeFactory<0>, &MakeFactor
 
 }  // namespace
 
-HRESULT GetPathEffectClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object) {
+HRESULT GetPathEffectClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object,
+                                 TextTranslation translation) {
     if (!object) return E_POINTER;
     *object = nullptr;
     for (std::size_t i = 0; i < kPathEffectCount; ++i) {
         if (kPathEffects[i].clsid != clsid) continue;
-        HRESULT hr = kMakers[i](module, riid, object);
+        HRESULT hr = kMakers[i](module, translation, riid, object);
         if (SUCCEEDED(hr) && !*object) return CLASS_E_CLASSNOTAVAILABLE;
         return hr;
     }

@@ -8,8 +8,10 @@
 
 // A class factory of one of the four effects (it refuses an outer object);
 // CLASS_E_CLASSNOTAVAILABLE for any other class, the type library's `Move`
-// among them.
-HRESULT GetPathEffectClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object);
+// among them. Its effects report their name and description through
+// `translation`; without one, in English.
+HRESULT GetPathEffectClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object,
+                                 TextTranslation translation = nullptr);
 // The registration script of an effect: its ProgIDs, its class key and its
 // entry in the effect category with its kind.
 std::string PathEffectRegistrationScript(const PathEffectInfo& info);

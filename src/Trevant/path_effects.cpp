@@ -4,6 +4,7 @@
 #include "Trevant/oval_path.h"
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
+#include "platform/translatable.h"
 
 namespace {
 
@@ -26,13 +27,14 @@ void Anchor() {}
 }  // namespace
 
 const std::array<PathEffectInfo, kPathEffectCount> kPathEffects = {{
-    {"AniPath", MakeGuid("{A197AAFE-508C-4EF5-AE6E-B7F100BB838D}"), "Scribble", "Draw a scribble path", 3005, 1, 0,
-     TSL_EffectKindDrawnPath},
-    {"LinePath", MakeGuid("{395DE60E-3316-4766-99E6-20498899995B}"), "Line", "Draw a linear path", 3010, 3, 0,
-     TSL_EffectKindDrawnPath},
-    {"OvalPath", kOvalPathClass, "Oval", "Add an oval path", 3008, 0, 1, TSL_EffectKindPath},
-    {"PenPath", MakeGuid("{5EAC2D5D-D042-43A0-A72D-289B89FA24B7}"), "Curve", "Draw a curved path", 3006, 2, 0,
-     TSL_EffectKindDrawnPath},
+    {"AniPath", MakeGuid("{A197AAFE-508C-4EF5-AE6E-B7F100BB838D}"), TRANSLATABLE("Trevant", "Scribble"),
+     TRANSLATABLE("Trevant", "Draw a scribble path"), 3005, 1, 0, TSL_EffectKindDrawnPath},
+    {"LinePath", MakeGuid("{395DE60E-3316-4766-99E6-20498899995B}"), TRANSLATABLE("Trevant", "Line"),
+     TRANSLATABLE("Trevant", "Draw a linear path"), 3010, 3, 0, TSL_EffectKindDrawnPath},
+    {"OvalPath", kOvalPathClass, TRANSLATABLE("Trevant", "Oval"), TRANSLATABLE("Trevant", "Add an oval path"), 3008, 0,
+     1, TSL_EffectKindPath},
+    {"PenPath", MakeGuid("{5EAC2D5D-D042-43A0-A72D-289B89FA24B7}"), TRANSLATABLE("Trevant", "Curve"),
+     TRANSLATABLE("Trevant", "Draw a curved path"), 3006, 2, 0, TSL_EffectKindDrawnPath},
 }};
 
 const PathEffectInfo* FindPathEffect(REFCLSID clsid) {
@@ -68,8 +70,10 @@ HRESULT CPathEffect::Generate(IUnknown* timeline, LONG start, LONG length, ITSL_
     return ComGuard([&] { return GenerateMotion(timeline, start, length, effectParameters, clipParameters); });
 }
 
-HRESULT CPathEffect::GetName(BSTR* name) { return OutText(name, m_info.text); }
-HRESULT CPathEffect::GetDescription(BSTR* description) { return OutText(description, m_info.description); }
+HRESULT CPathEffect::GetName(BSTR* name) { return OutText(name, Translated(m_translation, "Trevant", m_info.text)); }
+HRESULT CPathEffect::GetDescription(BSTR* description) {
+    return OutText(description, Translated(m_translation, "Trevant", m_info.description));
+}
 HRESULT CPathEffect::GetModulePath(BSTR* path) {
     return OutText(path, ::GetModulePath(reinterpret_cast<const void*>(&Anchor)));
 }

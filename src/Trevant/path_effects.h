@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "Quorvel/Quorvel.h"
 #include "platform/com/guid.h"
 #include "platform/com/object.h"
+#include "platform/translatable.h"
 
 inline constexpr GUID kTrevantAppId = MakeGuid("{B6A44A73-B687-40D9-A4D4-A1466486CAF8}");
 inline constexpr GUID kTrevantTypeLibrary = MakeGuid("{B6321F82-0E01-4F87-B1E2-5480EE9CAF60}");
@@ -25,7 +27,7 @@ inline constexpr std::int32_t kPathEffectLength = 24;
 struct PathEffectInfo {
     std::string_view name;         // class name, ProgID part
     CLSID clsid;
-    std::string_view text;         // the name the host shows
+    std::string_view text;  // the English name, translated where shown
     std::string_view description;
     std::int32_t bitmapId;
     // ITSL_PathSource::GetPathKind: 0 for a ready path (fetched with
@@ -70,9 +72,13 @@ public:
     HRESULT GetPath(IUnknown** path) override;
 
     const PathEffectInfo& Info() const { return m_info; }
+    // Where the name and description are shown in the user's language; null
+    // keeps the English.
+    void UseTranslation(TextTranslation translation) { m_translation = translation; }
 
 private:
     const PathEffectInfo& m_info;
+    TextTranslation m_translation = nullptr;
 };
 
 // A class per effect, constructed from the module count alone, for the

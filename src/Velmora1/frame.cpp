@@ -530,8 +530,10 @@ HRESULT CEffectObject::Run(ITSL_Timeline* timeline, long start, long length, ITS
     return Animate(timeline, start, length, effectParameters, clipParameters, table);
 }
 
-HRESULT CEffectObject::GetName(BSTR* name) { return OutText(name, m_info.text); }
-HRESULT CEffectObject::GetDescription(BSTR* description) { return OutText(description, kEffectDescription); }
+HRESULT CEffectObject::GetName(BSTR* name) { return OutText(name, Translated(m_translation, "Velmora1", m_info.text)); }
+HRESULT CEffectObject::GetDescription(BSTR* description) {
+    return OutText(description, Translated(m_translation, "Velmora1", kEffectDescription));
+}
 HRESULT CEffectObject::GetModulePath(BSTR* path) {
     return OutText(path, ::GetModulePath(reinterpret_cast<const void*>(&Anchor)));
 }

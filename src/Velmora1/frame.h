@@ -184,6 +184,10 @@ public:
     HRESULT GetFlag(LONG* flag) override;
     HRESULT GetDefaultLength(LONG parts, LONG* frames) override;
 
+    // Where the name and description are shown in the user's language; null
+    // keeps the English.
+    void UseTranslation(TextTranslation translation) { m_translation = translation; }
+
     // The clip-origin form's origin of the last Generate call; (0, 0) before.
     double ClipOriginX() const { return m_clipOriginX; }
     double ClipOriginY() const { return m_clipOriginY; }
@@ -200,6 +204,7 @@ protected:
 private:
     const EffectClassInfo& m_info;
     const GenerateForm m_form;
+    TextTranslation m_translation = nullptr;
     double m_clipOriginX = 0;
     double m_clipOriginY = 0;
 };

@@ -24,15 +24,16 @@
 #include "Velmora1/tensility.h"
 #include "Velmora1/wave3d.h"
 #include "Velmora1/wind.h"
+#include "platform/com/translating_factory.h"
 #include "platform/registry/script.h"
 
 namespace {
 
-using FactoryMaker = HRESULT (*)(ModuleCount*, REFIID, void**);
+using FactoryMaker = HRESULT (*)(ModuleCount*, TextTranslation, REFIID, void**);
 
 template <class T>
-HRESULT MakeFactory(ModuleCount* module, REFIID riid, void** object) {
-    return CreateComObject<ClassFactory<T>>(module, riid, object);
+HRESULT MakeFactory(ModuleCount* module, TextTranslation translation, REFIID riid, void** object) {
+    return CreateTranslatingClassFactory<T>(module, translation, riid, object);
 }
 
 // The effect of every class of the table.
@@ -77,13 +78,14 @@ FactoryMaker FindMaker(const EffectClassInfo& info) {
 
 bool IsEffectImplemented(const EffectClassInfo& info) { return FindMaker(info) != nullptr; }
 
-HRESULT GetEffectClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object) {
+HRESULT GetEffectClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object,
+                             TextTranslation translation) {
     if (!object) return E_POINTER;
     *object = nullptr;
     const EffectClassInfo* info = FindEffectClass(clsid);
     FactoryMaker maker = info ? FindMaker(*info) : nullptr;
     if (!maker) return CLASS_E_CLASSNOTAVAILABLE;
-    HRESULT hr = maker(module, riid, object);
+    HRESULT hr = maker(module, translation, riid, object);
     if (SUCCEEDED(hr) && !*object) return CLASS_E_CLASSNOTAVAILABLE;
     return hr;
 }

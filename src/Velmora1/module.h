@@ -11,8 +11,10 @@
 // classes are registered and handed out.
 bool IsEffectImplemented(const EffectClassInfo& info);
 // A class factory of an implemented class; CLASS_E_CLASSNOTAVAILABLE
-// otherwise.
-HRESULT GetEffectClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object);
+// otherwise. Its effects report their name and description through
+// `translation`; without one, in English.
+HRESULT GetEffectClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object,
+                             TextTranslation translation = nullptr);
 // The registration script of a class (ProgIDs, class key, category entry
 // unless the class has none).
 std::string EffectRegistrationScript(const EffectClassInfo& info);

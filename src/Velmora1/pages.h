@@ -11,9 +11,11 @@
 
 #include "Quorvel/Quorvel.h"
 #include "platform/com/guid.h"
+#include "platform/translatable.h"
 
-// The caption of every page (string 4000).
-inline constexpr std::string_view kPageCaption = "设定";
+// The caption of every page (string 4000). The pages' texts are English
+// originals of the context "Velmora1", translated by the pages library.
+inline constexpr std::string_view kPageCaption = TRANSLATABLE("Velmora1", "Settings");
 
 // Kinds of field. A field's control state is what its control shows: the
 // slider position, the list position, the number or the check state.

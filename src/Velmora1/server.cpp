@@ -11,13 +11,14 @@
 #include "platform/com/inproc_server_entry.h"
 
 HRESULT inproc_server::GetClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object) {
-    // The settings pages answer what the effect classes do not.
-    const HRESULT hr = GetEffectClassObject(module, clsid, riid, object);
 #if TESSEL_PLUGIN_PAGES
+    // The effects speak the user's language; the settings pages answer what
+    // the effect classes do not.
+    const HRESULT hr = GetEffectClassObject(module, clsid, riid, object, &TranslatePackText);
     if (hr == S_OK) return hr;
     return GetPageClassObject(module, clsid, riid, object);
 #else
-    return hr;
+    return GetEffectClassObject(module, clsid, riid, object);
 #endif
 }
 

@@ -46,7 +46,7 @@ TEST_F(Generation, ARowOfThreeButtonsAsTheWorkedExample) {
     ASSERT_TRUE(Generate());
     const std::vector<std::string> calls = {
         "SetMovieSize 164 30",
-        "AddScene 1 主场景",
+        "AddScene 1 Main Scene",
         "SetCurScene 1",
         "put_FrameRate 24",
         "CreateInstance 1 0 0 1 600 300 [Home]",
@@ -64,9 +64,10 @@ TEST_F(Generation, ARowOfThreeButtonsAsTheWorkedExample) {
     EXPECT_EQ(app_->calls, calls);
     EXPECT_EQ(app_->scripts, (std::vector<std::string>{Script("http://example.com/", "_self"),
                                                        Script("about.html", "_blank"), Script("mailto:a@b.c", "")}));
-    const std::vector<std::string> lines = {"range 4",         "line 准备创建主场景", "step 1",
-                                            "line 生成按钮:&nbsp;Home", "step 1", "line 生成按钮:&nbsp;关于",
-                                            "step 1",          "line 生成按钮:&nbsp;Mail", "step 1"};
+    const std::vector<std::string> lines = {
+        "range 4", "line Preparing to create the main scene", "step 1", "line Generating button:&nbsp;Home",
+        "step 1",  "line Generating button:&nbsp;关于",       "step 1", "line Generating button:&nbsp;Mail",
+        "step 1"};
     EXPECT_EQ(log_.lines, lines);
 }
 
@@ -103,13 +104,13 @@ TEST_F(Generation, ALibraryObjectOfAnotherKindStopsWithMessage111) {
     const std::string library = WriteLibrary(shape.Get(), "Shape.zvb");
     EXPECT_FALSE(Generate());
     EXPECT_TRUE(app_->calls.empty());
-    EXPECT_EQ(log_.lines, (std::vector<std::string>{"range 4", "line 准备创建主场景",
-                                                    "error " + library + "错误文件格式。", "step 0"}));
+    EXPECT_EQ(log_.lines, (std::vector<std::string>{"range 4", "line Preparing to create the main scene",
+                                                    "error " + library + " has a wrong file format.", "step 0"}));
     // A missing library file: message 112.
     log_.lines.clear();
     request_.templatePath = WriteFile("Lost.xml", kLayout);
     EXPECT_FALSE(Generate());
-    EXPECT_EQ(log_.lines.at(2), "error 文件:" + Path("Lost.zvb") + "不存在！");
+    EXPECT_EQ(log_.lines.at(2), "error File " + Path("Lost.zvb") + " does not exist!");
 }
 
 TEST_F(Generation, AFailedPlacementEndsTheBarWithoutScriptingAnotherInstance) {
@@ -173,7 +174,7 @@ TEST(EscapeHtml, MakesEveryCaptionTextOfTheLog) {
 TEST_F(Generation, TheLogNamesEachButtonByItsEscapedCaption) {
     request_.buttons = {{"<b>Home</b>", "index.html", "_self"}};
     ASSERT_TRUE(Generate());
-    EXPECT_EQ(log_.lines.at(3), "line 生成按钮:&nbsp;&lt;b&gt;Home&lt;/b&gt;");
+    EXPECT_EQ(log_.lines.at(3), "line Generating button:&nbsp;&lt;b&gt;Home&lt;/b&gt;");
     // The button itself shows the caption as typed.
     EXPECT_NE(app_->calls.at(4).find("[<b>Home</b>]"), std::string::npos) << app_->calls.at(4);
 }
@@ -181,8 +182,11 @@ TEST_F(Generation, TheLogNamesEachButtonByItsEscapedCaption) {
 TEST(Summary, CountsTheButtonsAndPointsToPublish) {
     std::string log = "x";
     AppendSummary(log, 3);
-    EXPECT_EQ(log, "x<br><font size=\"3\"><b>统计-------</b></font><br><font size=\"2\">&nbsp;按钮总数: 3</font><br>"
-                   "<br><font size=\"2\">在向导结束后, 按 \"文件->发布\" 菜单来发布这个导航按钮.</font>");
+    EXPECT_EQ(
+        log,
+        "x<br><font size=\"3\"><b>Statistics-------</b></font><br><font size=\"2\">&nbsp;Total buttons: 3</font><br>"
+        "<br><font size=\"2\">When the wizard has finished, choose \"File > Publish...\" to publish the navigation "
+        "bar.</font>");
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(NavigationMovie, ARowOfLinkedButtonsExportsReadsBackAndPlays) {
     EXPECT_EQ(movie_->height, 30);
     EXPECT_EQ(movie_->frameRate, 24.0f);
     ASSERT_EQ(movie_->scenes.size(), 1u);
-    EXPECT_EQ(movie_->scenes[0]->name, "主场景");
+    EXPECT_EQ(movie_->scenes[0]->name, "Main Scene");
     ASSERT_EQ(movie_->scenes[0]->instances.size(), 3u);
 
     const fs::path file = folder_ / "bar.swf";

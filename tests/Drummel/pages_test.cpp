@@ -171,7 +171,7 @@ TEST_F(WizardWindows, WithoutTemplatesNextAsksForOne) {
     auto sheet = NewSheet("Empty");  // its button library is missing
     EXPECT_EQ(ListOf(*sheet).GetItemCount(), 0);
     sheet->PressNext();
-    EXPECT_EQ(messages_, std::vector<std::string>{"请从下列列表中选择一个模板。"});
+    EXPECT_EQ(messages_, std::vector<std::string>{"Please choose a template from the list below."});
     EXPECT_EQ(sheet->GetActiveIndex(), CWizardSheet::kTemplatePage);
 }
 
@@ -195,9 +195,9 @@ TEST_F(WizardWindows, AnEmptyButtonGetsNoPreviewAndAFailedCheckKeepsThePage) {
         CheckPageCondition(sheet.get(), false, kStringChooseButton);
         ADD_FAILURE();
     } catch (const WizardError& error) {
-        EXPECT_STREQ(error.what(), "进行下一个步骤失败！");
+        EXPECT_STREQ(error.what(), "Moving to the next step failed!");
     }
-    EXPECT_EQ(messages_, std::vector<std::string>{"请选择按钮。"});
+    EXPECT_EQ(messages_, std::vector<std::string>{"Please choose a button."});
     CheckPageCondition(sheet.get(), true, kStringChooseButton);
 }
 
@@ -207,7 +207,7 @@ TEST_F(WizardWindows, BackReturnsThroughTheLayoutAndButtonPages) {
     ASSERT_EQ(sheet->GetActiveIndex(), CWizardSheet::kButtonsPage);
     EXPECT_EQ(sheet->WizardButtons(), CWizardSheet::kBack | CWizardSheet::kNext);
     sheet->PressNext();  // no buttons yet
-    EXPECT_EQ(messages_.back(), "点击“添加”即可添加一个或者多个按钮。");
+    EXPECT_EQ(messages_.back(), "Click \"Add\" to add one or more buttons.");
     EXPECT_EQ(sheet->GetActiveIndex(), CWizardSheet::kButtonsPage);
     AddRows(*sheet, {{"Home", "index.html", "_self"}});
     sheet->PressNext();
@@ -245,7 +245,7 @@ TEST_F(WizardWindows, CancelAsksFirstAndEndsOnlyOnOk) {
     sheet->show();
     answer_ = QMessageBox::Cancel;
     sheet->PressCancel();
-    EXPECT_EQ(messages_, std::vector<std::string>{"您确定要退出吗？"});
+    EXPECT_EQ(messages_, std::vector<std::string>{"Do you really want to quit?"});
     EXPECT_TRUE(sheet->isVisible());
     answer_ = QMessageBox::Ok;
     sheet->PressCancel();
@@ -268,8 +268,8 @@ TEST_F(WizardWindows, TheLastPageGeneratesAndOffersOnlyFinish) {
     EXPECT_EQ(app_->calls.front(), "SetMovieSize 112 30");
     EXPECT_EQ(sheet->WizardButtons(), CWizardSheet::kFinish);
     EXPECT_FALSE(sheet->CancelButton()->isEnabled());
-    EXPECT_NE(page->Log().find("按钮总数: 2"), std::string::npos);
-    EXPECT_NE(page->Log().find("生成按钮:&nbsp;News"), std::string::npos);
+    EXPECT_NE(page->Log().find("Total buttons: 2"), std::string::npos);
+    EXPECT_NE(page->Log().find("Generating button:&nbsp;News"), std::string::npos);
     sheet->PressFinish();
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
 }
@@ -336,9 +336,9 @@ TEST_F(WizardWindows, TheButtonListHasThreeColumnsOfSixteenPixelRows) {
     CButtonEditPage& page = ButtonsOf(*sheet);
     QTreeWidget& list = *page.List();
     EXPECT_EQ(list.columnCount(), 3);
-    EXPECT_EQ(list.headerItem()->text(0), "文本");
-    EXPECT_EQ(list.headerItem()->text(1), "链接");
-    EXPECT_EQ(list.headerItem()->text(2), "目标");
+    EXPECT_EQ(list.headerItem()->text(0), "Text");
+    EXPECT_EQ(list.headerItem()->text(1), "Link");
+    EXPECT_EQ(list.headerItem()->text(2), "Target");
     EXPECT_EQ(list.columnWidth(0), 100);
     EXPECT_EQ(list.columnWidth(1), 200);
     EXPECT_EQ(list.columnWidth(2), 60);
@@ -346,7 +346,7 @@ TEST_F(WizardWindows, TheButtonListHasThreeColumnsOfSixteenPixelRows) {
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
     AddRows(*sheet, {{"Home", "index.html", "_self"}});
     EXPECT_EQ(list.visualItemRect(list.topLevelItem(0)).height(), 16);
-    EXPECT_EQ(page.Title(), "添加导航按钮");
+    EXPECT_EQ(page.Title(), "Add Navigation Buttons");
 }
 
 TEST_F(WizardWindows, AddingWithContinueKeepsTheDialogAndRemembersTheHistories) {
@@ -357,7 +357,7 @@ TEST_F(WizardWindows, AddingWithContinueKeepsTheDialogAndRemembersTheHistories) 
     EXPECT_FALSE(page.EditPushButton()->isEnabled());
     EXPECT_FALSE(page.DeleteAllPushButton()->isEnabled());
     OnButtonDialog([&](CAddButtonDlg& dialog) {
-        EXPECT_EQ(dialog.windowTitle(), "添加按钮");
+        EXPECT_EQ(dialog.windowTitle(), "Add Button");
         EXPECT_TRUE(dialog.ContinueBox()->isVisible());
         EXPECT_EQ(dialog.TextBox()->objectName(), "218");
         EXPECT_EQ(dialog.LinkBox()->objectName(), "216");
@@ -366,7 +366,7 @@ TEST_F(WizardWindows, AddingWithContinueKeepsTheDialogAndRemembersTheHistories) 
         EXPECT_EQ(Items(*dialog.TargetBox()), (QStringList{"_self", "_blank", "_parent", "_top"}));
         // An empty text is refused and the dialog stays.
         QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
-        EXPECT_EQ(messages_, std::vector<std::string>{"请给按钮输入文字。"});
+        EXPECT_EQ(messages_, std::vector<std::string>{"Please enter a text for the button."});
         EXPECT_TRUE(dialog.isVisible());
         Type(dialog.TextBox(), "Home");
         Type(dialog.LinkBox(), "index.html");
@@ -430,10 +430,10 @@ TEST_F(WizardWindows, EditNeedsOneSelectedRowAndChangesIt) {
     AddRows(*sheet, {{"Home", "index.html", "_self"}, {"News", "news.html", "_blank"}});
     page.List()->clearSelection();
     page.OnEdit();
-    EXPECT_EQ(messages_, std::vector<std::string>{"请选择按钮。"});
+    EXPECT_EQ(messages_, std::vector<std::string>{"Please choose a button."});
     page.List()->topLevelItem(0)->setSelected(true);
     OnButtonDialog([&](CAddButtonDlg& dialog) {
-        EXPECT_EQ(dialog.windowTitle(), "编辑按钮");
+        EXPECT_EQ(dialog.windowTitle(), "Edit Button");
         EXPECT_FALSE(dialog.ContinueBox()->isVisible());
         EXPECT_EQ(dialog.TextBox()->currentText(), "Home");
         EXPECT_EQ(dialog.LinkBox()->currentText(), "index.html");
@@ -468,14 +468,14 @@ TEST_F(WizardWindows, MovesKeepTheColumnsAndDeleteAllAsksFirst) {
 
     answer_ = QMessageBox::Cancel;
     QTest::mouseClick(page.DeleteAllPushButton(), Qt::LeftButton);
-    EXPECT_EQ(messages_, std::vector<std::string>{"您确定要删除所有的按钮吗？"});
+    EXPECT_EQ(messages_, std::vector<std::string>{"Do you really want to delete all buttons?"});
     EXPECT_EQ(page.List()->topLevelItemCount(), 2);
     answer_ = QMessageBox::Ok;
     QTest::mouseClick(page.DeleteAllPushButton(), Qt::LeftButton);
     EXPECT_EQ(page.List()->topLevelItemCount(), 0);
     EXPECT_FALSE(page.DeleteAllPushButton()->isEnabled());
     sheet->PressNext();
-    EXPECT_EQ(messages_.back(), "点击“添加”即可添加一个或者多个按钮。");
+    EXPECT_EQ(messages_.back(), "Click \"Add\" to add one or more buttons.");
     EXPECT_EQ(sheet->GetActiveIndex(), CWizardSheet::kButtonsPage);
 }
 
@@ -529,7 +529,9 @@ protected:
         auto* poll = new QTimer(&sheet);
         QObject::connect(poll, &QTimer::timeout, &sheet, [&, poll] {
             const QString outcome = page.Outcome()->text();
-            if (page.Running() || (outcome != "导航条生成完成。" && outcome != "导航条生成失败。")) return;
+            if (page.Running() ||
+                (outcome != "The navigation bar is complete." && outcome != "Making the navigation bar failed."))
+                return;
             poll->stop();
             if (test.atEnd_) test.atEnd_(sheet, page);
             if (sheet.isVisible()) {
@@ -546,11 +548,12 @@ protected:
     // The log the page shows for the rows: the heading, a step per line
     // and its outcome.
     static std::string Expected(const std::vector<std::string>& lines, const std::vector<bool>& outcomes) {
-        std::string log = "<font size=\"3\"><b>正在处理-------</b></font><br>";
+        std::string log = "<font size=\"3\"><b>Processing-------</b></font><br>";
         for (std::size_t i = 0; i < lines.size(); ++i) {
             log += "<font size=\"2\">&nbsp;&nbsp;" + lines[i] + "...</font>";
             if (i < outcomes.size())
-                log += outcomes[i] ? "<font size=\"2\">&nbsp;成功.</font><br>" : "<font size=\"2\">&nbsp;失败.</font><br>";
+                log += outcomes[i] ? "<font size=\"2\">&nbsp;succeeded.</font><br>"
+                                   : "<font size=\"2\">&nbsp;failed.</font><br>";
         }
         return log;
     }
@@ -575,19 +578,24 @@ TEST_F(GenerationPage, SuccessLeavesOnlyFinishAndTheWizardSucceeds) {
         EXPECT_EQ(page.Result(), 1);
         // The view shows the log's text, at its last line.
         const QString shown = page.Browser()->toPlainText();
-        EXPECT_TRUE(shown.startsWith("正在处理-------")) << QString(shown.toUtf8().toHex(' ')).toStdString().substr(0, 80);
-        EXPECT_TRUE(shown.contains("生成按钮: News...")) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith("Processing-------"))
+            << QString(shown.toUtf8().toHex(' ')).toStdString().substr(0, 80);
+        EXPECT_TRUE(shown.contains("Generating button: News...")) << shown.toStdString();
         QScrollBar* bar = page.Browser()->verticalScrollBar();
         EXPECT_EQ(bar->value(), bar->maximum());
         sheet.PressFinish();
     };
     EXPECT_EQ(RunWizard(), S_OK);
     EXPECT_TRUE(messages_.empty());
-    const std::string expected = Expected({"准备创建主场景", "生成按钮:&nbsp;Home", "生成按钮:&nbsp;News"}, {true, true, true});
+    const std::string expected =
+        Expected({"Preparing to create the main scene", "Generating button:&nbsp;Home", "Generating button:&nbsp;News"},
+                 {true, true, true});
     ASSERT_EQ(log_.substr(0, expected.size()), expected);
-    EXPECT_EQ(log_.substr(expected.size()),
-              "<br><font size=\"3\"><b>统计-------</b></font><br><font size=\"2\">&nbsp;按钮总数: 2</font><br><br>"
-              "<font size=\"2\">在向导结束后, 按 \"文件->发布\" 菜单来发布这个导航按钮.</font>");
+    EXPECT_EQ(
+        log_.substr(expected.size()),
+        "<br><font size=\"3\"><b>Statistics-------</b></font><br><font size=\"2\">&nbsp;Total buttons: 2</font><br><br>"
+        "<font size=\"2\">When the wizard has finished, choose \"File > Publish...\" to publish the navigation "
+        "bar.</font>");
     EXPECT_EQ(host_->placed, 2);
     // The template chosen (the first of the list) is remembered.
     EXPECT_EQ(CProfile(GetWizardProfile().GetPath()).GetProfileString("", "TemplateName"),
@@ -599,7 +607,7 @@ TEST_F(GenerationPage, FailureLeavesOnlyCancelAndTheWizardFails) {
     host_->createResult = E_FAIL;
     atEnd_ = [&](CWizardSheet& sheet, CGenerateFlashPage& page) {
         EXPECT_EQ(page.Result(), 0);
-        EXPECT_EQ(page.Outcome()->text(), "导航条生成失败。");
+        EXPECT_EQ(page.Outcome()->text(), "Making the navigation bar failed.");
         EXPECT_EQ(sheet.WizardButtons(), CWizardSheet::kDisabledFinish);
         EXPECT_FALSE(sheet.FinishButton()->isEnabled());
         EXPECT_FALSE(sheet.NextButton()->isEnabled());
@@ -610,9 +618,9 @@ TEST_F(GenerationPage, FailureLeavesOnlyCancelAndTheWizardFails) {
         sheet.PressCancel();
     };
     EXPECT_EQ(RunWizard(), E_FAIL);
-    EXPECT_EQ(log_, Expected({"准备创建主场景", "生成按钮:&nbsp;Home"}, {true, false}));
+    EXPECT_EQ(log_, Expected({"Preparing to create the main scene", "Generating button:&nbsp;Home"}, {true, false}));
     ASSERT_EQ(messages_.size(), 2u);  // the error, then the question of Cancel
-    EXPECT_EQ(messages_[1], "您确定要退出吗？");
+    EXPECT_EQ(messages_[1], "Do you really want to quit?");
     EXPECT_EQ(CProfile(GetWizardProfile().GetPath()).GetProfileString("", "TemplateName", "none"), "none");
 }
 
@@ -632,10 +640,12 @@ TEST_F(GenerationPage, ACancelDuringTheButtonsStopsAfterTheCurrentOneAndClosesAf
     EXPECT_EQ(RunWizard(), E_FAIL);
     EXPECT_TRUE(visibleAfterCancel);
     EXPECT_TRUE(runningAfterCancel);
-    EXPECT_EQ(messages_, std::vector<std::string>{"您确定要退出吗？"});
+    EXPECT_EQ(messages_, std::vector<std::string>{"Do you really want to quit?"});
     EXPECT_EQ(host_->placed, 2);
     EXPECT_EQ(host_->scripts.size(), 2u);
-    EXPECT_EQ(log_, Expected({"准备创建主场景", "生成按钮:&nbsp;A", "生成按钮:&nbsp;B"}, {true, true, true}));
+    EXPECT_EQ(log_,
+              Expected({"Preparing to create the main scene", "Generating button:&nbsp;A", "Generating button:&nbsp;B"},
+                       {true, true, true}));
 }
 
 TEST_F(GenerationPage, ACancelDeclinedDuringTheButtonsLetsTheGenerationFinish) {
@@ -699,7 +709,7 @@ TEST_F(WizardWindows, TheLogIsHtmlWhoseCaptionsAreText) {
     }
     EXPECT_EQ(elements, (std::set<std::string>{"font", "b", "br"}));
     for (const std::string& caption : captions) {
-        const std::string line = JsonString("\u00a0\u00a0生成按钮:\u00a0" + caption + "...");
+        const std::string line = JsonString("\u00a0\u00a0Generating button:\u00a0" + caption + "...");
         EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line << "\n" << parsed.output;
     }
 }

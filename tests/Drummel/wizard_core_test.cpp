@@ -100,7 +100,7 @@ TEST(TemplateValues, AttributesComeBeforeChildrenAndCommentsAreLeftOut) {
         values.GetString("Type", true);
         ADD_FAILURE();
     } catch (const WizardError& error) {
-        EXPECT_EQ(std::string(error.what()), "模板中没有找到必须的节点“Type”。");
+        EXPECT_EQ(std::string(error.what()), "The template lacks the required node \"Type\".");
     }
     // Without children only the attributes count.
     values.Load(document.last_child(), false);
@@ -227,7 +227,7 @@ TEST_F(LibraryObjects, BadFilesAndForeignClassesAreErrorsNotObjects) {
         LoadLibraryObject(Path("none.zvb"), true);
         ADD_FAILURE();
     } catch (const WizardError& error) {
-        EXPECT_EQ(std::string(error.what()), "文件:" + Path("none.zvb") + "不存在！");
+        EXPECT_EQ(std::string(error.what()), "File " + Path("none.zvb") + " does not exist!");
     }
     EXPECT_THROW(LoadLibraryObject(WriteFile("text.zvb", "not a compound file"), false), WizardError);
     // A storage naming a class of the object model that is no element: the

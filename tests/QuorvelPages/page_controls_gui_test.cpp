@@ -48,10 +48,10 @@ TEST(NumberEdit, RepairsWrongTextWithTheRightMessageAfterTheCall) {
         const char* message;
     };
     const Row rows[] = {
-        {"3000", "2880", "请填入-2880到2880之间的一个数字。最近的值被填入。"},
-        {"-3000", "-2880", "请填入-2880到2880之间的一个数字。最近的值被填入。"},
-        {"abc", "150", "'abc' 不是有效的数字。"},
-        {"", "150", "请填入-2880到2880之间的一个数字。"},
+        {"3000", "2880", "Please enter a number between -2880 and 2880. The nearest value was entered."},
+        {"-3000", "-2880", "Please enter a number between -2880 and 2880. The nearest value was entered."},
+        {"abc", "150", "'abc' is not a valid number."},
+        {"", "150", "Please enter a number between -2880 and 2880."},
         {" 42 ", " 42 ", nullptr},
     };
     for (const Row& row : rows) {
@@ -110,12 +110,12 @@ TEST(NumberEdit, RealModeRepairsWithTheRealMessages) {
         {"12.5", true, "12.5", 12.5, nullptr},
         {"100", true, "100", 100.0, nullptr},
         {"0", true, "0", 0.0, nullptr},
-        {"150.25", false, "100", 100.0, "请填入0到100之间的一个数字。最近的值被填入。"},
-        {"-0.5", false, "0", 0.0, "请填入0到100之间的一个数字。最近的值被填入。"},
-        {"nan", false, "100", 100.0, "请填入0到100之间的一个数字。最近的值被填入。"},
-        {"", false, "2.5", 2.5, "请填入0到100之间的一个数字。"},
-        {"1,5", false, "2.5", 2.5, "'1,5' 不是有效的数字。"},
-        {"4x", false, "2.5", 2.5, "'4x' 不是有效的数字。"},
+        {"150.25", false, "100", 100.0, "Please enter a number between 0 and 100. The nearest value was entered."},
+        {"-0.5", false, "0", 0.0, "Please enter a number between 0 and 100. The nearest value was entered."},
+        {"nan", false, "100", 100.0, "Please enter a number between 0 and 100. The nearest value was entered."},
+        {"", false, "2.5", 2.5, "Please enter a number between 0 and 100."},
+        {"1,5", false, "2.5", 2.5, "'1,5' is not a valid number."},
+        {"4x", false, "2.5", 2.5, "'4x' is not a valid number."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);

@@ -97,6 +97,28 @@ TEST_F(PathEffectsTest, TheOvalEffectSuppliesItsPath) {
     EXPECT_EQ(points[16], (PathPoint{440, 440}));
 }
 
+// The module hands its factories the translation of its windowed part: the
+// effects made report their name and description through it, in English
+// without one.
+std::string Bracketed(const char* context, const char* text) { return std::string(context) + "[" + text + "]"; }
+
+TEST_F(PathEffectsTest, FactoriesHandTheirEffectsTheModulesTranslation) {
+    ModuleCount module;
+    for (TextTranslation translation : {static_cast<TextTranslation>(nullptr), &Bracketed}) {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(GetPathEffectClassObject(&module, kPathEffects[2].clsid, IID_IClassFactory, factory.ReceiveVoid(),
+                                           translation),
+                  S_OK);
+        ComPtr<ITSL_EffectInfo> info;
+        ASSERT_EQ(factory->CreateInstance(nullptr, ITSL_EffectInfo::iid, info.ReceiveVoid()), S_OK);
+        CComBSTR name, description;
+        ASSERT_EQ(info->GetName(name.Receive()), S_OK);
+        ASSERT_EQ(info->GetDescription(description.Receive()), S_OK);
+        EXPECT_EQ(name.ToAnsi(), translation ? "Trevant[Oval]" : "Oval");
+        EXPECT_EQ(description.ToAnsi(), translation ? "Trevant[Add an oval path]" : "Add an oval path");
+    }
+}
+
 TEST_F(PathEffectsTest, FactoriesRefuseAnOuterObjectAndServeOnlyTheEffects) {
     ModuleCount module;
     ComPtr<IClassFactory> factory;

@@ -122,9 +122,9 @@ TEST_F(BigBangTest, DescribesItself) {
     ASSERT_EQ(effect.As(&info), S_OK);
     CComBSTR name, description, path;
     info->GetName(name.Receive());
-    EXPECT_EQ(name.ToAnsi(), "大爆炸");
+    EXPECT_EQ(name.ToAnsi(), "Big Bang");
     info->GetDescription(description.Receive());
-    EXPECT_EQ(description.ToAnsi(), "说明");
+    EXPECT_EQ(description.ToAnsi(), "Description");
     info->GetModulePath(path.Receive());
     EXPECT_FALSE(path.ToAnsi().empty());
     LONG value = -1;

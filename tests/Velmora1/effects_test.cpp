@@ -142,7 +142,7 @@ TEST_P(EffectContract, AnswersItsIdentity) {
     ASSERT_EQ(about->GetName(name.Receive()), S_OK);
     EXPECT_EQ(name.ToAnsi(), info.text);
     ASSERT_EQ(about->GetDescription(description.Receive()), S_OK);
-    EXPECT_EQ(description.ToAnsi(), "说明");
+    EXPECT_EQ(description.ToAnsi(), "Description");
     LONG value = -1;
     about->GetBitmapId(&value);
     EXPECT_EQ(value, info.bitmapId);
@@ -175,30 +175,30 @@ TEST(EffectIdentities, NamesBitmapsLengthsAndPages) {
         const char* page;
     };
     const Row rows[] = {
-        {"Breath", "微风", 1, 4398, 1, 27, "{94E3E3CE-FE9D-48CC-AA76-BBBEE8AA84AA}"},
-        {"BubbleUp", "沸腾", 2, 4398, 20, 98, "{5013CAAD-E591-4C37-AC51-BAF31C3945DE}"},
-        {"Clock", "钟", 2, 4394, 20, 98, "{89499B56-6010-48CB-BEE9-BE8C7222FB01}"},
-        {"CloseIn", "渐短", 1, 4398, 1, 27, "{94E3E3CE-FE9D-48CC-AA76-BBBEE8AA84AA}"},
-        {"Cyclone", "旋风", kNoCategoryEntry, 4398, 27, 99, "{56CF162B-454E-4420-82BE-E0AC6667D4AF}"},
-        {"Cyprinoid", "鱼", 1, 4394, 20, 98, "{E3F1314A-C6F0-4590-B91E-C52A67ED462E}"},
-        {"Elongate", "伸长", 2, 4394, 20, 98, "{3A4309C4-5077-4139-A614-2DF175AA2482}"},
-        {"GentlemanQueue", "有序排列", 2, 4398, 12, 96, "{56CF162B-454E-4420-82BE-E0AC6667D4AF}"},
-        {"Honeybee", "蜜蜂", 1, 4394, 20, 98, "{553FED02-8BA4-4003-ADAD-4853FDF8E56E}"},
-        {"MixRound", "搅拌", 1, 4394, 21, 100, "{D52B4A3E-EC9D-4465-9757-9F86C20F0D77}"},
-        {"Plectrum", "拉伸", 1, 4400, 1, 20, "{B65DC8F8-A193-4FFE-83D5-E009B4F64FBB}"},
-        {"PyramidCaption", "锥形字幕", 2, 4398, 25, 99, "{E28FEC36-6FA4-40A7-9204-553B2BB4A378}"},
-        {"Rabbit", "兔", 2, 4394, 20, 98, "{C4C3C7D3-4011-4212-BF26-E424F3A488A2}"},
-        {"Refraction", "折射", 1, 4398, 10, 96, "{665AD63D-CEDA-4509-AFC2-9196689D7459}"},
-        {"RoadRoller", "压路机", 2, 4400, 1, 22, "{61A52055-60DB-417F-B24F-F2CD9CAC365F}"},
-        {"SeaMew", "海鸥", 1, 4394, 21, 100, "{B5E36327-6C2E-4E9F-858A-074BEA6B469E}"},
-        {"SimpleMatrix", "简单矩阵", 2, 4399, 5, 38, "{71E73DAA-C18A-457C-8456-E25E210642D9}"},
-        {"SlideFastener", "压缩", 0, 4398, 21, 100, "{F68FF48B-26C7-466C-9496-2C00201FB1EC}"},
-        {"SolidRotation", "一致旋转", 2, 4394, 20, 98, "{7E544053-1CFD-46C6-9E09-C4D04E4E8DF8}"},
-        {"SolidRotation2", "一致旋转2", 2, 4394, 1, 22, "{7E544053-1CFD-46C6-9E09-C4D04E4E8DF8}"},
-        {"SpaceContort", "扭曲", 2, 4398, 18, 96, "{E5E37E67-09A0-49D6-A521-4A8344CD9296}"},
-        {"Tensility", "拉长", 1, 4398, 25, 99, "{52392A31-EBD6-472C-9B6E-1DBFBA0AF942}"},
-        {"Wave3D", "蠕动", 1, 4394, 5, 38, "{61A52055-60DB-417F-B24F-F2CD9CAC365F}"},
-        {"Wind", "风", 2, 4392, 1, 22, "{7999A5CF-7EE4-4884-BCA6-D8C47A17D2E1}"},
+        {"Breath", "Breeze", 1, 4398, 1, 27, "{94E3E3CE-FE9D-48CC-AA76-BBBEE8AA84AA}"},
+        {"BubbleUp", "Boil", 2, 4398, 20, 98, "{5013CAAD-E591-4C37-AC51-BAF31C3945DE}"},
+        {"Clock", "Clock", 2, 4394, 20, 98, "{89499B56-6010-48CB-BEE9-BE8C7222FB01}"},
+        {"CloseIn", "Shorten", 1, 4398, 1, 27, "{94E3E3CE-FE9D-48CC-AA76-BBBEE8AA84AA}"},
+        {"Cyclone", "Whirlwind", kNoCategoryEntry, 4398, 27, 99, "{56CF162B-454E-4420-82BE-E0AC6667D4AF}"},
+        {"Cyprinoid", "Fish", 1, 4394, 20, 98, "{E3F1314A-C6F0-4590-B91E-C52A67ED462E}"},
+        {"Elongate", "Elongate", 2, 4394, 20, 98, "{3A4309C4-5077-4139-A614-2DF175AA2482}"},
+        {"GentlemanQueue", "Line Up", 2, 4398, 12, 96, "{56CF162B-454E-4420-82BE-E0AC6667D4AF}"},
+        {"Honeybee", "Bee", 1, 4394, 20, 98, "{553FED02-8BA4-4003-ADAD-4853FDF8E56E}"},
+        {"MixRound", "Stir", 1, 4394, 21, 100, "{D52B4A3E-EC9D-4465-9757-9F86C20F0D77}"},
+        {"Plectrum", "Stretch", 1, 4400, 1, 20, "{B65DC8F8-A193-4FFE-83D5-E009B4F64FBB}"},
+        {"PyramidCaption", "Tapered Caption", 2, 4398, 25, 99, "{E28FEC36-6FA4-40A7-9204-553B2BB4A378}"},
+        {"Rabbit", "Rabbit", 2, 4394, 20, 98, "{C4C3C7D3-4011-4212-BF26-E424F3A488A2}"},
+        {"Refraction", "Refraction", 1, 4398, 10, 96, "{665AD63D-CEDA-4509-AFC2-9196689D7459}"},
+        {"RoadRoller", "Road Roller", 2, 4400, 1, 22, "{61A52055-60DB-417F-B24F-F2CD9CAC365F}"},
+        {"SeaMew", "Seagull", 1, 4394, 21, 100, "{B5E36327-6C2E-4E9F-858A-074BEA6B469E}"},
+        {"SimpleMatrix", "Simple Matrix", 2, 4399, 5, 38, "{71E73DAA-C18A-457C-8456-E25E210642D9}"},
+        {"SlideFastener", "Compress", 0, 4398, 21, 100, "{F68FF48B-26C7-466C-9496-2C00201FB1EC}"},
+        {"SolidRotation", "Uniform Rotation", 2, 4394, 20, 98, "{7E544053-1CFD-46C6-9E09-C4D04E4E8DF8}"},
+        {"SolidRotation2", "Uniform Rotation 2", 2, 4394, 1, 22, "{7E544053-1CFD-46C6-9E09-C4D04E4E8DF8}"},
+        {"SpaceContort", "Twist", 2, 4398, 18, 96, "{E5E37E67-09A0-49D6-A521-4A8344CD9296}"},
+        {"Tensility", "Lengthen", 1, 4398, 25, 99, "{52392A31-EBD6-472C-9B6E-1DBFBA0AF942}"},
+        {"Wave3D", "Wriggle", 1, 4394, 5, 38, "{61A52055-60DB-417F-B24F-F2CD9CAC365F}"},
+        {"Wind", "Wind", 2, 4392, 1, 22, "{7999A5CF-7EE4-4884-BCA6-D8C47A17D2E1}"},
     };
     for (const Row& row : rows) {
         const EffectClassInfo* info = FindEffectClass(row.name);

@@ -129,7 +129,7 @@ TEST_F(PackModule, UnregisteringRemovesClassesButNotSharedKeys) {
 TEST_F(PackModule, TheEffectsSettingsPageIsRegisteredAndCreatable) {
     const CLSID page = MakeGuid("{61A52055-60DB-417F-B24F-F2CD9CAC365F}");
     const std::string key = "CLSID\\" + GuidToString(page);
-    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key, ""), "设定");
+    EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key, ""), "Settings");
     EXPECT_EQ(RegistryGetString(RegistryRoot::ClassesRoot, key + "\\InprocServer32", ""), VELMORA1_MODULE);
 
     ComPtr<ITSL_EffectGenerator> effect;
@@ -145,7 +145,7 @@ TEST_F(PackModule, TheEffectsSettingsPageIsRegisteredAndCreatable) {
     ASSERT_TRUE(settings);
     LPOLESTR title = nullptr;
     ASSERT_EQ(settings->GetTitle(&title), S_OK);
-    EXPECT_EQ(std::u16string(title), u"设定");
+    EXPECT_EQ(std::u16string(title), u"Settings");
     CoTaskMemFree(title);
 
     settings.Reset();
@@ -190,6 +190,27 @@ TEST(PackClassTable, HoldsEveryClassInOrder) {
     ASSERT_EQ(GetEffectClassObject(&module, kBigBang, IID_IClassFactory, &factory), S_OK);
     EXPECT_EQ(module.CanUnloadNow(), S_FALSE);
     static_cast<IUnknown*>(factory)->Release();
+    EXPECT_EQ(module.CanUnloadNow(), S_OK);
+}
+
+// The module hands its factories the translation of its pages: the effects
+// made report their name and description through it, in English without one.
+std::string Bracketed(const char* context, const char* text) { return std::string(context) + "[" + text + "]"; }
+
+TEST(PackClassTable, FactoriesHandTheirEffectsTheModulesTranslation) {
+    ModuleCount module;
+    const CLSID compress = MakeGuid("{A20B6792-CF9D-436C-A8A0-512674B135B8}");
+    for (TextTranslation translation : {static_cast<TextTranslation>(nullptr), &Bracketed}) {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(GetEffectClassObject(&module, compress, IID_IClassFactory, factory.ReceiveVoid(), translation), S_OK);
+        ComPtr<ITSL_EffectInfo> info;
+        ASSERT_EQ(factory->CreateInstance(nullptr, ITSL_EffectInfo::iid, info.ReceiveVoid()), S_OK);
+        CComBSTR name, description;
+        ASSERT_EQ(info->GetName(name.Receive()), S_OK);
+        ASSERT_EQ(info->GetDescription(description.Receive()), S_OK);
+        EXPECT_EQ(name.ToAnsi(), translation ? "Velmora1[Compress]" : "Compress");
+        EXPECT_EQ(description.ToAnsi(), translation ? "Velmora1[Description]" : "Description");
+    }
     EXPECT_EQ(module.CanUnloadNow(), S_OK);
 }
 

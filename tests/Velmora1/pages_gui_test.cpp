@@ -94,7 +94,7 @@ protected:
         sheet_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet_.get()));
         EXPECT_EQ(sheet_->GetEntries().size(), 1u);
-        return sheet_->findChild<QWidget*>(QStringLiteral("设定"));
+        return sheet_->findChild<QWidget*>(QStringLiteral("Settings"));
     }
     template <class T>
     T* Control(QWidget* page, int id) {
@@ -175,7 +175,7 @@ TEST_F(PackPages, ClockReadsEveryKindAndWritesTheChangedValues) {
     ASSERT_TRUE(page);
     EXPECT_EQ(Control<QSlider>(page, 257)->value(), 4);
     EXPECT_EQ(Control<QComboBox>(page, 258)->currentIndex(), 3);
-    EXPECT_EQ(Control<QComboBox>(page, 258)->currentText(), QStringLiteral("从中间边到两"));
+    EXPECT_EQ(Control<QComboBox>(page, 258)->currentText(), QStringLiteral("Middle to sides"));
     EXPECT_EQ(Control<QLineEdit>(page, 4000)->text(), "45");
     EXPECT_EQ(Control<QLineEdit>(page, 270)->text(), "300");
     EXPECT_EQ(Control<QLineEdit>(page, 212)->text(), "1");
@@ -206,7 +206,8 @@ TEST_F(PackPages, AWrongNumberKeepsTheUserOnThePageWithThePacksMessage) {
     EXPECT_TRUE(boxes_->Texts().empty());  // reported after the call returned
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes_->Texts().size(), 1u);
-    EXPECT_EQ(boxes_->Texts()[0], QStringLiteral("请填入0到2880之间的一个数字。最近的值被填入。"));
+    EXPECT_EQ(boxes_->Texts()[0],
+              QStringLiteral("Please enter a number between 0 and 2880. The nearest value was entered."));
     EXPECT_EQ(radius->text(), "2880");
     EXPECT_EQ(sheet_->GetEntries()[0].page->Activate(FALSE), S_OK);
     EXPECT_EQ(sheet_->GetEntries()[0].page->Activate(TRUE), S_OK);
@@ -248,7 +249,7 @@ TEST_F(PackPages, MixRoundRadioPairAndMoveDirectionList) {
 
     Set("MoveDirection", 2);
     page = Open(*FindPage(MakeGuid("{553FED02-8BA4-4003-ADAD-4853FDF8E56E}")));
-    EXPECT_EQ(Control<QComboBox>(page, 259)->currentText(), QStringLiteral("到右"));
+    EXPECT_EQ(Control<QComboBox>(page, 259)->currentText(), QStringLiteral("To the right"));
     ASSERT_TRUE(Ok());
     EXPECT_EQ(Get("MoveDirection"), 4);
 }
@@ -258,7 +259,7 @@ TEST_F(PackPages, NoParameterSetLeavesEmptyControlsAndOkFails) {
                                                   std::vector<CLSID>{GetPageTable()[0].clsid});
     sheet_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet_.get()));
-    QWidget* page = sheet_->findChild<QWidget*>(QStringLiteral("设定"));
+    QWidget* page = sheet_->findChild<QWidget*>(QStringLiteral("Settings"));
     ASSERT_TRUE(page);
     EXPECT_EQ(Control<QComboBox>(page, 258)->currentIndex(), -1);
     EXPECT_FALSE(Ok());

@@ -108,7 +108,7 @@ TEST(PageTable, RegistrationScriptNamesCaptionServerAndProgId) {
     const PageInfo* info = FindPage(MakeGuid("{61A52055-60DB-417F-B24F-F2CD9CAC365F}"));
     ASSERT_TRUE(info);
     const std::string script = PageRegistrationScript(*info);
-    EXPECT_NE(script.find("{61A52055-60DB-417F-B24F-F2CD9CAC365F} = s '设定'"), std::string::npos);
+    EXPECT_NE(script.find("{61A52055-60DB-417F-B24F-F2CD9CAC365F} = s 'Settings'"), std::string::npos);
     EXPECT_NE(script.find("ProgID = s 'Velmora1.PageBasicCommon'"), std::string::npos);
     EXPECT_NE(script.find("InprocServer32 = s '%MODULE%'"), std::string::npos);
     EXPECT_EQ(script.find("ThreadingModel"), std::string::npos);

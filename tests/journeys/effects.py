@@ -447,19 +447,19 @@ def journey_effect_settings(c):
 # ---------------------------------------------------------------- the effect pack's settings page
 
 def open_clock_page(c):
-    """Starts the program, adds the effect pack's Clock ("钟") to a shape and
-    opens the pack's page "设定" of its settings sheet (opened as the effect
+    """Starts the program, adds the effect pack's Clock to a shape and
+    opens the pack's page "Settings" of its settings sheet (opened as the effect
     is added, else by the timeline's Config...): the session and the sheet."""
     s = c.start()
     shape_to_animate(c)
     groups = add_effect_menus(c)
-    group = next((g for g, items in groups.items() if "钟" in items), None)
+    group = next((g for g, items in groups.items() if "Clock" in items), None)
     if group is None:
         raise JourneyFailure(f"no Add Effect submenu lists the Clock effect: {groups}")
     s.click(s.find(s.frame, "push button", "Add Effect"))
     s.menu_items([group], "Add Effect")
     submenu_texts(s, group)
-    s.menu_items(["钟"], f"Add Effect > {group}")
+    s.menu_items(["Clock"], f"Add Effect > {group}")
     # The sheet opens as the effect is added, or the effect is added at once
     # and is the timeline's current one (Config... takes it).
     config = s.find(s.frame, "push button", "Config...")
@@ -468,17 +468,17 @@ def open_clock_page(c):
     if not any(node_name(w) == "Effect Settings" for w in s.windows()):
         s.click(config)
     sheet = s.window("^Effect Settings$", 20)
-    tab = s.find(sheet, "page tab", "设定")
+    tab = s.find(sheet, "page tab", "Settings")
     if tab is None:
-        raise JourneyFailure("the Clock effect's sheet has no 设定 tab")
+        raise JourneyFailure("the Clock effect's sheet has no Settings tab")
     c.open_tab(tab)
     return s, sheet
 
 
 def journey_pack_page(c):
-    """The effect pack's Clock ("钟") added to a shape; its settings sheet
+    """The effect pack's Clock added to a shape; its settings sheet
     (opened as the effect is added, else by the timeline's Config...) shows
-    the pack's page "设定" beside the Effect tab; the radius is changed to
+    the pack's page "Settings" beside the Effect tab; the radius is changed to
     321 and OK pressed; the saved document holds the Clock effect's Radius
     of 321."""
     s, sheet = open_clock_page(c)
@@ -506,7 +506,7 @@ def journey_pack_page(c):
 
 
 def journey_pack_page_slider(c):
-    """The Clock ("钟") effect's page: the start angle's drop-down slider is
+    """The Clock effect's page: the start angle's drop-down slider is
     pressed and dragged upwards in one go, without letting the button go in
     between; the angle field follows the drag from its first step and holds
     the thumb's value when the button is released; OK, and the saved

@@ -11,11 +11,13 @@ where the next step still makes sense; a step that cannot be done stops it
     resources.py              the resource tab
     scripts.py                the script editor
     templates_and_wizards.py  templates, wizards and sheets
+    languages.py              the plug-ins' texts in English and Chinese
     pages.py                  the toolbar, timeline, scenes and panel pages"""
 from context import Context
 from driver import JourneyFailure
 import drawing
 import effects
+import languages
 import pages
 import resources
 import scripts
@@ -75,4 +77,6 @@ JOURNEYS = {
     "stage-behind-dialogs": pages.journey_stage_behind_dialogs,
     "template-sheet": templates_and_wizards.journey_template_sheet,
     "choose-directory": templates_and_wizards.journey_choose_directory,
+    "plugin-texts": languages.journey_plugin_texts,
+    "plugin-texts-zh": languages.journey_plugin_texts_zh,
 }

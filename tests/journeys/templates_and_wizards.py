@@ -26,18 +26,19 @@ def journey_navigation_wizard(c):
             f"the chooser describes the navigation wizard as {item.description!r}")
     s.click(item)
     s.press_button(chooser, "OK")
-    wizard = s.window("^导航向导$", 30)
+    wizard = s.window("^Navigation Wizard$", 30)
 
     def buttons():
         return {strip_accel(node_name(b)): is_enabled(b) for b in s.find_all(wizard, "push button")}
 
     def at_template_page():
         shown = buttons()
-        return shown.get("下一步(N) >") is True and shown.get("完成") is False and shown.get("< 上一步(B)") is False
-    eventually(lambda: s.find(wizard, "label", "选择模板", timeout=0) and at_template_page(), 10,
+        return shown.get("Next >") is True and shown.get("Finish") is False and shown.get("< Back") is False
+    eventually(lambda: s.find(wizard, "label", "Choose a Template", timeout=0) and at_template_page(), 10,
                what="the wizard's template page")
     s.screenshot("navigation-wizard")
-    c.check(s.find(wizard, "label", "选择模板", timeout=5) is not None, "the wizard does not open at its template page")
+    c.check(s.find(wizard, "label", "Choose a Template", timeout=5) is not None,
+            "the wizard does not open at its template page")
     c.check(at_template_page(), f"the template page offers Next and a disabled Finish, not {buttons()}")
     # The templates as a screen reader reads them: named items, the first
     # one chosen.
@@ -45,10 +46,10 @@ def journey_navigation_wizard(c):
     c.check(templates and all(name for name, _ in templates) and [chosen for _, chosen in templates].count(True) == 1
             and templates[0][1], f"the template page's list reads {templates}, not named templates, the first chosen")
 
-    s.press_button(wizard, "取消")
+    s.press_button(wizard, "Cancel")
     box = s.message_box()
     texts = s.texts(box)
-    c.check(any("您确定要退出吗？" in t for t in texts), f"Cancel asked {texts}")
+    c.check(any("Do you really want to quit?" in t for t in texts), f"Cancel asked {texts}")
     s.press_button(box, "OK")
     wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
     chooser = s.window("^New From Template$", 30)
@@ -73,7 +74,7 @@ NAVIGATION_ROWS = [("Home", "index.html", "_self"), ("Shop", "https://example.co
 
 def journey_navigation_bar(c):
     """File > New From Template > Navigation Buttons, the first template:
-    three buttons typed in the button dialog (the first two with "继续添加"
+    three buttons typed in the button dialog (the first two with "Continue adding"
     ticked, one opening its link in "_blank"), a column chosen, the bar
     generated with its log, Finish. The new document saves with one scene
     holding the three buttons' captions, and exports to a movie whose three
@@ -82,18 +83,18 @@ def journey_navigation_bar(c):
     chooser = s.window("^New From Template$", 30)
     s.click(s.find(chooser, "list item", "Navigation Buttons", what="the navigation wizard in the template chooser"))
     s.press_button(chooser, "OK")
-    wizard = s.window("^导航向导$", 30)
-    s.find(wizard, "label", "选择模板", what="the template page")
-    next_button = s.find(wizard, "push button", "下一步(N) >", what="the wizard's Next")
+    wizard = s.window("^Navigation Wizard$", 30)
+    s.find(wizard, "label", "Choose a Template", what="the template page")
+    next_button = s.find(wizard, "push button", "Next >", what="the wizard's Next")
     wait_until(lambda: is_enabled(next_button), 10, what="Next to be enabled on the template page")
-    s.press_button(wizard, "下一步(N) >")
-    s.find(wizard, "label", "添加导航按钮", what="the buttons page")
-    s.press_button(wizard, "添加(A)...")
-    dialog = s.window("^添加按钮$", 20)
+    s.press_button(wizard, "Next >")
+    s.find(wizard, "label", "Add Navigation Buttons", what="the buttons page")
+    s.press_button(wizard, "Add...")
+    dialog = s.window("^Add Button$", 20)
     fields = wait_until(lambda: [n for n in walk(dialog) if role_name(n) == "text"][:3] or None, 10,
                         what="the button dialog's three boxes")
     c.check(len(fields) == 3, f"the button dialog has {len(fields)} text boxes")
-    keep = s.find(dialog, "check box", "继续添加", what="the continue box")
+    keep = s.find(dialog, "check box", "Continue adding", what="the continue box")
     for number, (text, link, target) in enumerate(NAVIGATION_ROWS):
         for field, value in zip(fields, (text, link, target)):
             s.focus_window(dialog)
@@ -106,28 +107,28 @@ def journey_navigation_bar(c):
             s.click(keep)
         if number == 0:
             s.screenshot("button-dialog")
-        s.press_button(dialog, "确定")
+        s.press_button(dialog, "OK")
         # The button takes its row in the wizard's list.
         eventually(lambda: text in [node_name(n) for n in walk(wizard)
                                     if role_name(n) in ("table cell", "tree item", "list item")], 10,
                    what=f"{text} in the button list")
         if not last:
-            c.check(is_showing(dialog), "the button dialog closed although 继续添加 was ticked")
+            c.check(is_showing(dialog), "the button dialog closed although Continue adding was ticked")
     wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 20, what="the button dialog to close")
     s.screenshot("button-list")
     rows = [node_name(n) for n in walk(wizard) if role_name(n) in ("table cell", "tree item", "list item")]
     for text, link, target in NAVIGATION_ROWS:
         c.check(text in rows and link in rows, f"the button list does not show {text} {link}: {rows}")
 
-    s.press_button(wizard, "下一步(N) >")
-    s.click(s.find(wizard, "radio button", "垂直(V)", what="the vertical layout"))
-    s.press_button(wizard, "下一步(N) >")
-    s.find(wizard, "label", "导航条生成完成。", timeout=60, what="the generation to complete")
+    s.press_button(wizard, "Next >")
+    s.click(s.find(wizard, "radio button", "Vertical", what="the vertical layout"))
+    s.press_button(wizard, "Next >")
+    s.find(wizard, "label", "The navigation bar is complete.", timeout=60, what="the generation to complete")
     s.screenshot("generated")
     log = " ".join(s.texts(wizard))
     for text, _, _ in NAVIGATION_ROWS:
         c.check(text in log, f"the generation log does not name {text}")
-    s.press_button(wizard, "完成")
+    s.press_button(wizard, "Finish")
     wait_until(lambda: wizard not in s.windows() or not is_showing(wizard), 20, what="the wizard to close")
     # The built bar becomes the movie: the Movie tab takes its size.
     eventually(lambda: (s.find(s.frame, "text", "Width", timeout=0) or None) and

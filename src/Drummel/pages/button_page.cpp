@@ -1,6 +1,7 @@
 #include "Drummel/pages/button_page.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ public:
 };
 
 QPushButton* PageButton(const char* text, const char* id, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    auto* button = new QPushButton(QCoreApplication::translate("Drummel", text), parent);
     button->setObjectName(id);
     button->setAutoDefault(false);
     return button;
@@ -86,12 +87,12 @@ CButtonEditPage::CButtonEditPage(CWizardSheet& sheet)
     layout->addWidget(m_list, 1);
 
     auto* buttons = new QVBoxLayout;
-    m_add = PageButton("添加(&A)...", "203", this);
-    m_edit = PageButton("编辑(&E)...", "210", this);
-    m_delete = PageButton("删除(&D)", "204", this);
-    m_deleteAll = PageButton("全部删除(&L)", "205", this);
-    m_up = PageButton("上移(&U)", "206", this);
-    m_down = PageButton("下移(&W)", "207", this);
+    m_add = PageButton(QT_TRANSLATE_NOOP("Drummel", "&Add..."), "203", this);
+    m_edit = PageButton(QT_TRANSLATE_NOOP("Drummel", "&Edit..."), "210", this);
+    m_delete = PageButton(QT_TRANSLATE_NOOP("Drummel", "&Delete"), "204", this);
+    m_deleteAll = PageButton(QT_TRANSLATE_NOOP("Drummel", "De&lete All"), "205", this);
+    m_up = PageButton(QT_TRANSLATE_NOOP("Drummel", "Move &Up"), "206", this);
+    m_down = PageButton(QT_TRANSLATE_NOOP("Drummel", "Move Do&wn"), "207", this);
     for (QPushButton* button : {m_add, m_edit, m_delete, m_deleteAll, m_up, m_down}) buttons->addWidget(button);
     buttons->addStretch(1);
     layout->addLayout(buttons);
@@ -241,21 +242,22 @@ CAddButtonDlg::CAddButtonDlg(CButtonEditPage& page, Mode mode, const NavigationB
         box->SetListKeysAlways(true);
     }
     auto label = [this](const char* text, QWidget* buddy) {
-        auto* shown = new QLabel(QString::fromUtf8(text), this);
+        auto* shown = new QLabel(QCoreApplication::translate("Drummel", text), this);
         shown->setBuddy(buddy);
         return shown;
     };
-    form->addRow(label("文字(&T)：", m_text), m_text);
-    form->addRow(label("链接到(&L):", m_link), m_link);
-    form->addRow(label("目标(&A):", m_target), m_target);
+    form->addRow(label(QT_TRANSLATE_NOOP("Drummel", "&Text:"), m_text), m_text);
+    form->addRow(label(QT_TRANSLATE_NOOP("Drummel", "&Link to:"), m_link), m_link);
+    form->addRow(label(QT_TRANSLATE_NOOP("Drummel", "T&arget:"), m_target), m_target);
     layout->addLayout(form);
-    m_continue = new QCheckBox(QString::fromUtf8("继续添加"), this);
+    m_continue = new QCheckBox(QCoreApplication::translate("Drummel", "Continue adding"), this);
     m_continue->setObjectName("219");
     m_continue->setVisible(mode == kAdd);
     layout->addWidget(m_continue);
     auto* box = new QDialogButtonBox(this);
-    QPushButton* ok = box->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = box->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
+    QPushButton* ok = box->addButton(QCoreApplication::translate("Drummel", "OK"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel =
+        box->addButton(QCoreApplication::translate("Drummel", "Cancel"), QDialogButtonBox::RejectRole);
     ok->setObjectName("1");
     cancel->setObjectName("2");
     ok->setDefault(true);

@@ -1,5 +1,6 @@
 #include "Drummel/pages/generate_page.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
@@ -92,7 +93,7 @@ QVariant CBrowser::loadResource(int, const QUrl&) { return {}; }
 CGenerateFlashPage::CGenerateFlashPage(CWizardSheet& sheet)
     : CWizardPage(sheet, kStringGenerateTitle, kStringGenerateSubtitle) {
     auto* layout = new QVBoxLayout(this);
-    m_outcome = new QLabel(QString::fromUtf8("按下“取消”按钮即可停止操作。"), this);
+    m_outcome = new QLabel(QCoreApplication::translate("Drummel", "Press \"Cancel\" to stop the operation."), this);
     m_outcome->setObjectName("213");
     m_placeholder = new QWidget(this);
     m_placeholder->setObjectName("211");

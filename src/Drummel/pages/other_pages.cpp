@@ -1,5 +1,6 @@
 #include "Drummel/pages/other_pages.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -11,10 +12,10 @@ namespace drummel {
 
 CDetailSetPage::CDetailSetPage(CWizardSheet& sheet) : CWizardPage(sheet, kStringLayoutTitle, kStringLayoutSubtitle) {
     auto* layout = new QVBoxLayout(this);
-    auto* group = new QGroupBox(QString::fromUtf8("版面"), this);
+    auto* group = new QGroupBox(QCoreApplication::translate("Drummel", "Layout"), this);
     auto* inner = new QVBoxLayout(group);
-    m_horizontal = new QRadioButton(QString::fromUtf8("水平(&H)"), group);
-    m_vertical = new QRadioButton(QString::fromUtf8("垂直(&V)"), group);
+    m_horizontal = new QRadioButton(QCoreApplication::translate("Drummel", "&Horizontal"), group);
+    m_vertical = new QRadioButton(QCoreApplication::translate("Drummel", "&Vertical"), group);
     m_horizontal->setObjectName("Horizontal");
     m_vertical->setObjectName("Vertical");
     inner->addWidget(m_horizontal);

@@ -144,10 +144,10 @@ CWizardSheet::CWizardSheet(ITSL_Application* application, SheetOptions options, 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 4, 8, 8);
     buttons->addStretch(1);
-    m_back = new QPushButton(QString::fromUtf8("< 上一步(&B)"), this);
-    m_next = new QPushButton(QString::fromUtf8("下一步(&N) >"), this);
-    m_finish = new QPushButton(QString::fromUtf8("完成"), this);
-    m_cancel = new QPushButton(QString::fromUtf8("取消"), this);
+    m_back = new QPushButton(QCoreApplication::translate("Drummel", "< &Back"), this);
+    m_next = new QPushButton(QCoreApplication::translate("Drummel", "&Next >"), this);
+    m_finish = new QPushButton(QCoreApplication::translate("Drummel", "Finish"), this);
+    m_cancel = new QPushButton(QCoreApplication::translate("Drummel", "Cancel"), this);
     m_back->setObjectName("Back");
     m_next->setObjectName("Next");
     m_finish->setObjectName("Finish");

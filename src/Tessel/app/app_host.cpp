@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "QuorvelPages/translations.h"
 #include "Tessel/app/insert_dialogs.h"
 #include "Tessel/app/main_frame.h"
 #include "Tessel/app/preview_server.h"
@@ -58,6 +59,17 @@ void InitAppResources() {
         return true;
     }();
     (void)done;
+}
+
+void LoadAppTranslations() {
+    namespace fs = std::filesystem;
+    const fs::path app(GetAppDirectory());
+    for (const fs::path& folder : {app / "translations", app / ".." / "share" / "tavisto" / "translations"}) {
+        std::error_code ec;
+        if (fs::is_directory(folder, ec) &&
+            pagectl::LoadTranslation(QStringLiteral("tavisto"), QString::fromStdString(folder.string())))
+            return;
+    }
 }
 
 void RegisterPluginModules() {

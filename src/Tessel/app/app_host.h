@@ -21,6 +21,10 @@ class IScriptEditContext;
 // a static library, whose resources are not registered by themselves.
 void InitAppResources();
 
+// Takes the program's translation catalogue for the user's locale from
+// beside the program (the build tree), else from its data folder.
+void LoadAppTranslations();
+
 // Lets skin changes read the palette, reach the main frame and colour the
 // stage's work area.
 // Process-wide: the skin colours are read by every window of the program,

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tavisto"));
     InitAppResources();
+    LoadAppTranslations();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tavisto.svg")));
     // Qt took its own options out of argv; read the rest again.
     std::vector<std::string> rest;

@@ -13,6 +13,7 @@
 
 #include "QuorvelPages/page_controls.h"
 #include "Trevant/oval_path.h"
+#include "Trevant/pages/page_classes.h"
 #include "Trevant/path_effects.h"
 #include "platform/com/bstr.h"
 #include "platform/com/object.h"
@@ -22,7 +23,10 @@
 
 namespace {
 
-constexpr const char* kInternalError = "Internal application error.";
+constexpr const char* kInternalError = QT_TRANSLATE_NOOP("Trevant", "Internal application error.");
+
+// A text of the context "Trevant" in the user's language.
+QString Tr(const char* text) { return QString::fromStdString(TranslatePathText("Trevant", text)); }
 
 // Dialog base units of "MS Shell Dlg" at 8 points, 96 dots per inch.
 SIZE PagePixels(int widthDlu, int heightDlu) {
@@ -33,9 +37,9 @@ SIZE PagePixels(int widthDlu, int heightDlu) {
 }
 
 // Shows a page's message: OK only, no icon.
-void Tell(QWidget* parent, const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, parent ? parent->window()->windowTitle() : QString(),
-                    QString::fromStdString(text), QMessageBox::Ok, parent);
+void Tell(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, parent ? parent->window()->windowTitle() : QString(), text, QMessageBox::Ok,
+                    parent);
     box.exec();
 }
 
@@ -69,7 +73,9 @@ void WriteInt(ITSL_Parameters* parameters, const char* name, std::int32_t value)
 
 // ---------------------------------------------------------------- Path
 
-CPagePathEffect::CPagePathEffect(ModuleCount* module) : CTSL_PropertyPage(module, "Path", PagePixels(208, 80)) {}
+CPagePathEffect::CPagePathEffect(ModuleCount* module)
+    : CTSL_PropertyPage(module, TranslatePathText("Trevant", QT_TRANSLATE_NOOP("Trevant", "Path")),
+                        PagePixels(208, 80)) {}
 
 void CPagePathEffect::GetPageClsid(CLSID& clsid) const { clsid = kPagePathEffect; }
 
@@ -82,7 +88,7 @@ bool CPagePathEffect::OnInitDialog() {
     }
     QWidget* page = GetWindow();
     auto* grid = new QGridLayout(page);
-    auto* label = new QLabel(QStringLiteral("Acceleration:"), page);
+    auto* label = new QLabel(Tr(QT_TRANSLATE_NOOP("Trevant", "Acceleration:")), page);
     m_edit = new QLineEdit(page);
     m_edit->setObjectName(QStringLiteral("3016"));
     m_slider = new pagectl::CDropSliderButton(page);
@@ -90,7 +96,7 @@ bool CPagePathEffect::OnInitDialog() {
     m_slider->SetRaisedEdge(true);
     m_slider->SetRange(-100, 100);
     m_slider->SetBuddy(m_edit);
-    m_check = new QCheckBox(QStringLiteral("Orient to Path"), page);
+    m_check = new QCheckBox(Tr(QT_TRANSLATE_NOOP("Trevant", "Orient to Path")), page);
     m_check->setObjectName(QStringLiteral("3004"));
     label->setBuddy(m_edit);
     grid->addWidget(label, 0, 0);
@@ -112,13 +118,14 @@ bool CPagePathEffect::DoDataExchange(bool save) {
     bool ok = false;
     const qlonglong value = m_edit->text().trimmed().toLongLong(&ok);
     if (!ok) {
-        Tell(GetWindow(), "Please enter an integer.");
+        Tell(GetWindow(), Tr(QT_TRANSLATE_NOOP("Trevant", "Please enter an integer.")));
         m_edit->setFocus();
         m_edit->selectAll();
         return false;
     }
     if (value < -100 || value > 100) {
-        Tell(GetWindow(), "Please enter an integer between -100 and 100.");
+        Tell(GetWindow(),
+             Tr(QT_TRANSLATE_NOOP("Trevant", "Please enter an integer between %1 and %2.")).arg(-100).arg(100));
         m_edit->setFocus();
         m_edit->selectAll();
         return false;
@@ -131,7 +138,7 @@ bool CPagePathEffect::DoDataExchange(bool save) {
 bool CPagePathEffect::OnPageApply() {
     ComPtr<ITSL_Parameters> parameters = ParametersOf(GetPageParameters());
     if (!parameters) {
-        Tell(GetWindow(), kInternalError);
+        Tell(GetWindow(), Tr(kInternalError));
         return false;
     }
     WriteInt(parameters.Get(), "Path.Ease", static_cast<std::int32_t>(-m_acceleration));
@@ -201,7 +208,9 @@ void COvalStartPointSettingWnd::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-CPageOvalPath::CPageOvalPath(ModuleCount* module) : CTSL_PropertyPage(module, "Oval", PagePixels(206, 163)) {}
+CPageOvalPath::CPageOvalPath(ModuleCount* module)
+    : CTSL_PropertyPage(module, TranslatePathText("Trevant", QT_TRANSLATE_NOOP("Trevant", "Oval")),
+                        PagePixels(206, 163)) {}
 
 void CPageOvalPath::GetPageClsid(CLSID& clsid) const { clsid = kPageOvalPath; }
 
@@ -213,12 +222,12 @@ bool CPageOvalPath::OnInitDialog() {
     }
     QWidget* page = GetWindow();
     auto* grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(QStringLiteral("Select start point:"), page), 0, 0);
+    grid->addWidget(new QLabel(Tr(QT_TRANSLATE_NOOP("Trevant", "Select start point:")), page), 0, 0);
     m_selector = new COvalStartPointSettingWnd(page);
     m_selector->SetIndex(m_startPoint);
-    m_clockwise = new QRadioButton(QStringLiteral("Clockwise"), page);
+    m_clockwise = new QRadioButton(Tr(QT_TRANSLATE_NOOP("Trevant", "Clockwise")), page);
     m_clockwise->setObjectName(QStringLiteral("3019"));
-    m_counterClockwise = new QRadioButton(QStringLiteral("Counter-clockwise"), page);
+    m_counterClockwise = new QRadioButton(Tr(QT_TRANSLATE_NOOP("Trevant", "Counter-clockwise")), page);
     m_counterClockwise->setObjectName(QStringLiteral("3020"));
     (m_direction != 0 ? m_counterClockwise : m_clockwise)->setChecked(true);
     grid->addWidget(m_selector, 1, 0, 3, 1);
@@ -237,7 +246,7 @@ bool CPageOvalPath::OnPageApply() {
     ComPtr<ITSL_Path> path;
     // A start point outside 0 .. 7 (a stored one) makes no path.
     if (!parameters || FAILED(CreateOvalPath(0, 0, 3000, 3000, index, direction != 0, path.Receive())) || !path) {
-        Tell(GetWindow(), kInternalError);
+        Tell(GetWindow(), Tr(kInternalError));
         return false;
     }
     WriteInt(parameters.Get(), "OvalPath.Hot", index);

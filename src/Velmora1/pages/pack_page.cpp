@@ -18,7 +18,11 @@
 
 namespace {
 
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+// A text of the page tables in the user's language.
+QString Text(std::string_view text) {
+    return QString::fromStdString(TranslatePackText("Velmora1", std::string(text).c_str()));
+}
+QString Tr(const char* text) { return Text(text); }
 QString Id(int id) { return QString::number(id); }
 
 ComPtr<ITSL_Parameters> ParametersOf(IUnknown* object) {
@@ -41,10 +45,14 @@ int ListId(PageFieldKind kind) {
 std::string_view ListLabel(PageFieldKind kind) {
     switch (kind) {
     case PageFieldKind::kOrder:
-    case PageFieldKind::kOrderNarrow: return "次序(&O):";
-    case PageFieldKind::kRotation: return "旋转方向(&R):";
-    case PageFieldKind::kMoveDirection: return "方向(&D):";
-    case PageFieldKind::kFixedPoint: return "固定点(&F):";
+    case PageFieldKind::kOrderNarrow:
+        return QT_TRANSLATE_NOOP("Velmora1", "&Order:");
+    case PageFieldKind::kRotation:
+        return QT_TRANSLATE_NOOP("Velmora1", "&Rotation:");
+    case PageFieldKind::kMoveDirection:
+        return QT_TRANSLATE_NOOP("Velmora1", "&Direction:");
+    case PageFieldKind::kFixedPoint:
+        return QT_TRANSLATE_NOOP("Velmora1", "&Fixed point:");
     default: return {};
     }
 }
@@ -61,7 +69,8 @@ QImage DegreeBitmap() {
 }
 
 CPackPage::CPackPage(ModuleCount* module, const PageInfo& info)
-    : CTSL_PropertyPage(module, std::string(kPageCaption), DialogUnitsToPixels(info.widthDlu, info.heightDlu)),
+    : CTSL_PropertyPage(module, TranslatePackText("Velmora1", std::string(kPageCaption).c_str()),
+                        DialogUnitsToPixels(info.widthDlu, info.heightDlu)),
       m_info(info),
       m_controls(info.fields.size()) {
     for (const auto& field : info.fields) m_values.push_back(field.defaultValue);
@@ -78,7 +87,7 @@ void CPackPage::Build() {
         Controls& controls = m_controls[i];
         switch (field.kind) {
         case PageFieldKind::kInterval: {
-            auto* label = new QLabel(QStringLiteral("间隔(&I):"), page);
+            auto* label = new QLabel(Tr(QT_TRANSLATE_NOOP("Velmora1", "&Interval:")), page);
             auto* slider = new QSlider(Qt::Horizontal, page);
             slider->setObjectName(Id(257));
             slider->setRange(0, 4);
@@ -90,9 +99,9 @@ void CPackPage::Build() {
             grid->addWidget(slider, row, 1, 1, 3);
             ++row;
             auto* ends = new QHBoxLayout;
-            ends->addWidget(new QLabel(QStringLiteral("矮"), page));
+            ends->addWidget(new QLabel(Tr(QT_TRANSLATE_NOOP("Velmora1", "Short")), page));
             ends->addStretch();
-            ends->addWidget(new QLabel(QStringLiteral("长"), page));
+            ends->addWidget(new QLabel(Tr(QT_TRANSLATE_NOOP("Velmora1", "Long")), page));
             grid->addLayout(ends, row, 1, 1, 3);
             controls.slider = slider;
             break;
@@ -144,7 +153,9 @@ void CPackPage::Build() {
                 degree->setFixedSize(12, 12);
                 grid->addWidget(degree, row, 3);
             } else if (!spec.suffix.empty()) {
-                grid->addWidget(new QLabel(Text(spec.suffix), page), row, 3);
+                grid->addWidget(
+                    new QLabel(QString::fromUtf8(spec.suffix.data(), static_cast<qsizetype>(spec.suffix.size())), page),
+                    row, 3);
             }
             controls.edit = edit;
             break;
@@ -157,7 +168,7 @@ void CPackPage::Build() {
             break;
         }
         case PageFieldKind::kRadioPair: {
-            auto* label = new QLabel(QStringLiteral("角度:"), page);
+            auto* label = new QLabel(Tr(QT_TRANSLATE_NOOP("Velmora1", "Angle:")), page);
             label->setObjectName(Id(280));
             auto* first = new QRadioButton(Text(field.label), page);
             auto* second = new QRadioButton(Text(field.label2), page);

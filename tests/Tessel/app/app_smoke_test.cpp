@@ -391,7 +391,7 @@ void ExpectNavigationBar(const fs::path& folder) {
             buttons.push_back(bytes);
         }
     }
-    EXPECT_EQ(labels, std::vector<std::string>{"主场景"});
+    EXPECT_EQ(labels, std::vector<std::string>{"Main Scene"});
     ASSERT_EQ(placed.size(), 3u);
     std::sort(placed.begin(), placed.end());
     EXPECT_EQ(placed[0].second, placed[1].second);

@@ -106,16 +106,16 @@ focus_dialog "New From Template"
 # (kept as a second screenshot); Cancel asks first, and its OK brings the
 # chooser back over a blank document.
 keys Right Right Return
-focus_dialog "导航向导"
+focus_dialog "Navigation Wizard"
 wizard=$dialog
 sleep 1
 import -window root "${screenshot%.png}_wizard.png" || true
 keys Escape
-wait_for 10 bash -c "xdotool search --onlyvisible --name '导航向导' | grep -vqx $wizard" || { echo "no confirmation"; exit 1; }
-confirm=$(xdotool search --onlyvisible --name '导航向导' | grep -vx "$wizard" | head -1)
+wait_for 10 bash -c "xdotool search --onlyvisible --name 'Navigation Wizard' | grep -vqx $wizard" || { echo "no confirmation"; exit 1; }
+confirm=$(xdotool search --onlyvisible --name 'Navigation Wizard' | grep -vx "$wizard" | head -1)
 take_focus "$confirm"
 keys Return
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '导航向导'" || { echo "the wizard did not end"; exit 1; }
+wait_for 10 bash -c "! xdotool search --onlyvisible --name 'Navigation Wizard'" || { echo "the wizard did not end"; exit 1; }
 focus_dialog "New From Template"
 keys Escape
 wait_for 10 bash -c "! xdotool search --onlyvisible --name 'New From Template'"
@@ -259,14 +259,14 @@ quit_answering "$work/fourth.log" Return
 run_session "$work/fifth.log"
 focus_dialog "New From Template"
 keys Right Right Return
-focus_dialog "导航向导"
+focus_dialog "Navigation Wizard"
 wizard=$dialog
 sleep 1
 keys alt+n
 add_button() {  # add_button TEXT LINK TARGET: the Add button's dialog, filled and confirmed
   take_focus "$wizard"
   keys alt+a
-  focus_dialog "添加按钮"
+  focus_dialog "Add Button"
   local box=$dialog
   keys ctrl+a; type_path "$1"; keys Tab ctrl+a; type_path "$2"; keys Tab ctrl+a; type_path "$3"
   keys Return
@@ -286,7 +286,7 @@ sleep 5
 import -window root "${screenshot%.png}-generated.png" || true
 take_focus "$wizard"
 keys Return
-wait_for 30 bash -c "! xdotool search --onlyvisible --name '导航向导'" || { echo "the wizard did not finish"; exit 1; }
+wait_for 30 bash -c "! xdotool search --onlyvisible --name 'Navigation Wizard'" || { echo "the wizard did not finish"; exit 1; }
 frame_keys ctrl+s
 focus_dialog "Save"
 enter_path "$work/navigation.zva"

@@ -167,6 +167,37 @@ TEST_F(EffectsTest, UninstalledOrUnlistedClassLoadsWithoutGenerator) {
     EXPECT_EQ(Contents(again.Get()), bytes);
 }
 
+// Documents saved while the plug-ins named their effects in Chinese keep
+// opening: an installed effect shows the name its plug-in gives now, one no
+// longer installed shows the stored name and saves it unchanged.
+TEST_F(EffectsTest, RecordOfAFormerNameOpens) {
+    const GUID clsid = AddEffect(1, {"Spin", 1, 10});
+    LoadEffects();
+    CEffectInstance effect(clsid);
+    ComPtr<IStream> stream = NewStream();
+    ASSERT_EQ(effect.Save(stream.Get(), 0), S_OK);
+    std::vector<std::uint8_t> bytes = Contents(stream.Get());
+    const std::string former = "钟";
+    bytes.resize(bytes.size() - 8);  // the name's length and "Spin"
+    const std::uint32_t size = static_cast<std::uint32_t>(former.size());
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(size >> shift));
+    bytes.insert(bytes.end(), former.begin(), former.end());
+
+    CEffectInstance installed;
+    ASSERT_EQ(installed.Load(StreamOf(bytes).Get(), nullptr), S_OK);
+    EXPECT_TRUE(installed.generator);
+    EXPECT_EQ(installed.GetName(), "Spin");
+
+    RegistryDeleteKey(RegistryRoot::ClassesRoot, CategoryEntryKeyPath(TSL_EffectCategory, clsid));
+    LoadEffects();
+    CEffectInstance gone;
+    ASSERT_EQ(gone.Load(StreamOf(bytes).Get(), nullptr), S_OK);
+    EXPECT_EQ(gone.GetName(), former);
+    ComPtr<IStream> again = NewStream();
+    ASSERT_EQ(gone.Save(again.Get(), 0), S_OK);
+    EXPECT_EQ(Contents(again.Get()), bytes);
+}
+
 TEST_F(EffectsTest, BadRecordsFail) {
     const GUID clsid = AddEffect(1, {"Spin", 1, 10});
     LoadEffects();

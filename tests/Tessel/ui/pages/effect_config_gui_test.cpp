@@ -139,7 +139,7 @@ TEST_F(EffectConfigTest, APackPageEditIsOneUndoStepOfTheSavedDocument) {
             tab = tabWidget->tabText(tabWidget->currentIndex());
         }
         // The pack's page, opened first, with its radius field.
-        QWidget* page = dialog->findChild<QWidget*>(QStringLiteral("设定"));
+        QWidget* page = dialog->findChild<QWidget*>(QStringLiteral("Settings"));
         auto* radius = page ? page->findChild<QLineEdit*>(QStringLiteral("270")) : nullptr;
         if (!radius) {
             dialog->reject();
@@ -159,7 +159,7 @@ TEST_F(EffectConfigTest, APackPageEditIsOneUndoStepOfTheSavedDocument) {
     CheckUndoRedoOf([&] { ASSERT_TRUE(ConfigureEffect(*instance, &clock)); });
     EXPECT_EQ(shown, "120");
     EXPECT_EQ(tabs, 2);  // the program's Effect tab, then the pack's page
-    EXPECT_EQ(tab, QStringLiteral("设定"));
+    EXPECT_EQ(tab, QStringLiteral("Settings"));
     EXPECT_TRUE(sheet.messages.empty());
     EXPECT_TRUE(sink.messages.empty());
     // After the last redo the effect holds the typed radius; one undo

@@ -1,0 +1,18 @@
+// The pack's texts in the user's language, from the catalogue that the build
+// puts in the folder "translations" beside the module.
+
+#include <QCoreApplication>
+
+#include "QuorvelPages/translations.h"
+#include "Velmora1/pages/page_classes.h"
+
+namespace {
+void Anchor() {}
+}  // namespace
+
+std::string TranslatePackText(const char* context, const char* text) {
+    static const bool loaded = pagectl::LoadTranslation(
+        QStringLiteral("velmora1"), pagectl::TranslationFolderOf(reinterpret_cast<const void*>(&Anchor)));
+    (void)loaded;
+    return QCoreApplication::translate(context, text).toStdString();
+}
