@@ -692,7 +692,7 @@ def journey_effect_icons(c):
     timeline row. The pixels are checked against the plug-ins' own art."""
     pack = read_bitmap_art(os.path.join(SOURCE, "src", "Velmora1", "effect_icons.art"))
     paths = read_bitmap_art(os.path.join(SOURCE, "src", "Trevant", "path_icons.art"))
-    icons = dict(pack, **paths)
+    icons = {**pack, **paths}
     s = c.start()
     shape_to_animate(c)
     button = s.find(s.frame, "push button", "Add Effect")

@@ -7,7 +7,7 @@ from PIL import Image
 
 import readers
 from context import SKIN_PANEL, eventually
-from driver import JourneyFailure, children, is_showing, node_name, role_name
+from driver import JourneyFailure, children, extents, is_showing, node_name, role_name
 
 BUTTON = 0x203
 
@@ -145,6 +145,12 @@ def journey_stock_resources(c):
     item = [n for n in children(view) if role_name(n) == "list item" and node_name(n) == "Blue Button.zvb"]
     if not item:
         raise JourneyFailure("no 'Blue Button.zvb' among the search results")
+    # Its thumbnail shows the button: its blue face.
+    x, y, w, h = extents(item[0])
+    with Image.open(c.grab()) as shot:
+        thumbnail = shot.convert("RGB").crop((x, y, x + w, y + h))
+        blue = sum(1 for p in thumbnail.getdata() if abs(p[0] - 40) < 30 and abs(p[1] - 90) < 30 and abs(p[2] - 170) < 30)
+    c.check(blue >= 20, f"the thumbnail of 'Blue Button.zvb' shows {blue} pixels of the button's blue")
     s.click(item[0], button=3)
     eventually(s.popup_texts, 5, what="the thumbnail's menu")
     s.menu_items(["Add to Scene"], "the thumbnail's menu")

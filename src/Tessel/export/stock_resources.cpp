@@ -38,6 +38,7 @@ struct Edge {
 
 struct StockShape {
     const char* file;
+    const char* description;
     Rgb fill;
     Rgb line;
     std::vector<Edge> outline;  // absolute points, twips; the first is the start
@@ -76,12 +77,12 @@ std::vector<Edge> Circle(double radius) {
 
 const std::vector<StockShape>& StockShapes() {
     static const std::vector<StockShape> shapes = {
-        {"Square.zvs", {80, 140, 220}, {30, 60, 120}, {{-600, -600}, {600, -600}, {600, 600}, {-600, 600}}},
-        {"Triangle.zvs", {240, 170, 40}, {140, 90, 10}, RegularPolygon(3, 700, 0, 0)},
-        {"Star.zvs", {250, 210, 50}, {170, 120, 0}, RegularPolygon(5, 720, 300, 0)},
-        {"Hexagon.zvs", {110, 190, 110}, {40, 110, 50}, RegularPolygon(6, 640, 0, std::numbers::pi / 6)},
-        {"Circle.zvs", {220, 90, 90}, {130, 40, 40}, Circle(620)},
-        {"Arrow.zvs", {90, 170, 200}, {30, 90, 120},
+        {"Square.zvs", "A blue square", {80, 140, 220}, {30, 60, 120}, {{-600, -600}, {600, -600}, {600, 600}, {-600, 600}}},
+        {"Triangle.zvs", "An orange triangle", {240, 170, 40}, {140, 90, 10}, RegularPolygon(3, 700, 0, 0)},
+        {"Star.zvs", "A yellow five-pointed star", {250, 210, 50}, {170, 120, 0}, RegularPolygon(5, 720, 300, 0)},
+        {"Hexagon.zvs", "A green hexagon", {110, 190, 110}, {40, 110, 50}, RegularPolygon(6, 640, 0, std::numbers::pi / 6)},
+        {"Circle.zvs", "A red circle", {220, 90, 90}, {130, 40, 40}, Circle(620)},
+        {"Arrow.zvs", "A blue arrow pointing right", {90, 170, 200}, {30, 90, 120},
          {{-700, -220}, {120, -220}, {120, -520}, {700, 0}, {120, 520}, {120, 220}, {-700, 220}}},
     };
     return shapes;
@@ -138,16 +139,17 @@ HRESULT MakeShape(const StockShape& stock, ComPtr<ITSL_Shape>& shape) {
 
 struct StockButton {
     const char* file;
+    const char* description;
     NavigationTemplateStyle style;
 };
 
 const std::vector<StockButton>& StockButtons() {
     static const std::vector<StockButton> buttons = {
-        {"Blue Button.zvb", {"", "", "", 1400, 480, {40, 90, 170}, {70, 130, 220}, {255, 255, 255}, "Play"}},
-        {"Green Button.zvb", {"", "", "", 1400, 480, {40, 140, 70}, {70, 180, 100}, {255, 255, 255}, "Next"}},
-        {"Orange Button.zvb", {"", "", "", 1400, 480, {220, 110, 40}, {245, 160, 60}, {255, 255, 240}, "Back"}},
-        {"Red Button.zvb", {"", "", "", 1400, 480, {180, 40, 40}, {220, 70, 70}, {255, 255, 255}, "Stop"}},
-        {"Slate Button.zvb", {"", "", "", 1600, 420, {60, 66, 76}, {95, 104, 118}, {230, 236, 240}, "Home"}},
+        {"Blue Button.zvb", "A blue button labelled Play", {"", "", "", 1400, 480, {40, 90, 170}, {70, 130, 220}, {255, 255, 255}, "Play"}},
+        {"Green Button.zvb", "A green button labelled Next", {"", "", "", 1400, 480, {40, 140, 70}, {70, 180, 100}, {255, 255, 255}, "Next"}},
+        {"Orange Button.zvb", "A orange button labelled Back", {"", "", "", 1400, 480, {220, 110, 40}, {245, 160, 60}, {255, 255, 240}, "Back"}},
+        {"Red Button.zvb", "A red button labelled Stop", {"", "", "", 1400, 480, {180, 40, 40}, {220, 70, 70}, {255, 255, 255}, "Stop"}},
+        {"Slate Button.zvb", "A slate button labelled Home", {"", "", "", 1600, 420, {60, 66, 76}, {95, 104, 118}, {230, 236, 240}, "Home"}},
     };
     return buttons;
 }
@@ -329,9 +331,11 @@ HRESULT WriteStockResources(const fs::path& folder) {
         if (error) return E_FAIL;
     }
     HRESULT hr;
+    // Each library file says what it holds and is placed untransformed.
     CElementFileInfo info;
-    info.flags = 0;
+    info.flags = CElementFileInfo::kDescription | CElementFileInfo::kTransform;
     for (const StockButton& stock : StockButtons()) {
+        info.description = stock.description;
         ComPtr<ITSL_Button> button;
         if (FAILED(hr = MakeNavigationButton(stock.style, button.Receive()))) return hr;
         if (FAILED(hr = WriteObjectFile(button.Get(), folder / "Buttons" / stock.file, info))) return hr;
@@ -343,6 +347,7 @@ HRESULT WriteStockResources(const fs::path& folder) {
         if (!WriteBytes(file, WavFileBytes(MakeStockSound(sound), kStockSoundRate))) return E_FAIL;
     }
     for (const StockShape& stock : StockShapes()) {
+        info.description = stock.description;
         ComPtr<ITSL_Shape> shape;
         if (FAILED(hr = MakeShape(stock, shape))) return hr;
         if (FAILED(hr = WriteObjectFile(shape.Get(), folder / "Shapes" / stock.file, info))) return hr;

@@ -63,7 +63,8 @@ TEST_F(StockResourcesTest, SearchFindsStockItems) {
     EXPECT_EQ(fs::path(star[0]).filename(), "Star.zvs");
 }
 
-// The library files read back as a button and as shapes with an area.
+// The library files read back as a button and as shapes with an area,
+// with the description and the transform the thumbnails read.
 TEST_F(StockResourcesTest, LibraryFilesReadBack) {
     for (const std::string& name : StockResourceFiles()) {
         const fs::path file = Default() / name;
@@ -71,7 +72,9 @@ TEST_F(StockResourcesTest, LibraryFilesReadBack) {
         if (kind != kResourceButton && kind != kResourceShape) continue;
         ComPtr<ITSL_Object> object;
         CElementFileInfo info;
+        info.flags = CElementFileInfo::kDescription | CElementFileInfo::kTransform;
         ASSERT_EQ(ReadObjectFile(file, object.Receive(), info), S_OK) << name;
+        EXPECT_FALSE(info.description.empty()) << name;
         if (kind == kResourceButton) {
             ComPtr<ITSL_Button> button;
             EXPECT_EQ(object.As(&button), S_OK) << name;
