@@ -123,12 +123,20 @@ def _thumbnail_names(view):
 
 
 def journey_stock_resources(c):
-    """The stock resources that come with the program: "button" typed into
+    """The stock resources that come with the program: the resource tab
+    first opens on stock backgrounds; "button" typed into
     the resource tab's search box finds the stock buttons; "Add to Scene"
     on one places it; Insert > Sound opens the sound picker on the stock
     sounds, and one of them goes into the scene. The saved document holds
     the button and the sound."""
     s = c.start()
+    # A first start opens the stock backgrounds of a sunny day.
+    label = s.find(s.frame, "label", "Day", timeout=10, showing=False, what="'Day' as the resource tab's folder")
+    c.check(label is not None, "the resource tab does not open on the stock folder 'Day'")
+    view = s.find(s.frame, None, "Resources", what="the resource tab's thumbnail view")
+    first = eventually(lambda: _thumbnail_names(view) or None, 10, what="the first start's thumbnails")
+    s.screenshot("first-start")
+    c.check(first == ["Meadow.png", "Sunset.png"], f"the resource tab first shows {first}, not the day backgrounds")
     box = s.find(s.frame, None, "Search resource", what="the resource tab's search box")
     s.click(box)
     s.type_text("button")

@@ -156,9 +156,10 @@ const std::vector<StockButton>& StockButtons() {
 
 // ---------------------------------------------------------------- pictures
 
-constexpr int kPictureWidth = 120, kPictureHeight = 90;
-
-using Painter = Rgb (*)(int x, int y);
+// A painter gives the colour at a point of a 120 x 90 picture; larger
+// pictures ask it at fractional points.
+constexpr double kPaintWidth = 120, kPaintHeight = 90;
+using Painter = Rgb (*)(double x, double y);
 
 Rgb Mix(Rgb a, Rgb b, double t) {
     t = std::clamp(t, 0.0, 1.0);
@@ -166,44 +167,70 @@ Rgb Mix(Rgb a, Rgb b, double t) {
     return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
 }
 
-Rgb BlueSky(int x, int y) {
+Rgb BlueSky(double x, double y) {
     const double sun = std::hypot(x - 92.0, y - 22.0);
     if (sun < 11) return {255, 226, 90};
     if (y > 70 + 4 * std::sin(x / 9.0)) return {70, 150, 70};
     return Mix({60, 120, 210}, {190, 225, 250}, y / 70.0);
 }
 
-Rgb Sunset(int x, int y) {
+Rgb Sunset(double x, double y) {
     const double sun = std::hypot(x - 60.0, y - 62.0);
     if (y >= 62) return Mix({40, 40, 90}, {10, 10, 40}, (y - 62) / 28.0);
     if (sun < 18) return {255, 200, 80};
     return Mix({250, 120, 60}, {120, 50, 110}, 1.0 - y / 62.0);
 }
 
-Rgb Checkers(int x, int y) { return ((x / 15) + (y / 15)) % 2 ? Rgb{40, 40, 40} : Rgb{235, 235, 235}; }
+Rgb Checkers(double x, double y) {
+    return (static_cast<int>(x / 15) + static_cast<int>(y / 15)) % 2 ? Rgb{40, 40, 40} : Rgb{235, 235, 235};
+}
 
-Rgb Night(int x, int y) {
+Rgb Diamonds(double x, double y) {
+    const double u = std::fmod(x, 20.0) - 10, v = std::fmod(y, 20.0) - 10;
+    return std::abs(u) + std::abs(v) < 8 ? Rgb{90, 150, 220} : Rgb{225, 235, 248};
+}
+
+Rgb Night(double x, double y) {
     // Stars where a small hash of the place says so; a crescent moon.
-    const unsigned h = static_cast<unsigned>(x * 73856093u ^ y * 19349663u) % 97u;
+    const unsigned h =
+        (static_cast<unsigned>(x * 4) * 73856093u ^ static_cast<unsigned>(y * 4) * 19349663u) % 389u;
     const double moon = std::hypot(x - 30.0, y - 25.0), cut = std::hypot(x - 36.0, y - 21.0);
     if (moon < 12 && cut >= 11) return {245, 240, 200};
     if (h == 0) return {255, 255, 255};
     return Mix({10, 15, 50}, {30, 40, 100}, y / 90.0);
 }
 
-Rgb Stripes(int x, int y) {
+Rgb Stripes(double x, double y) {
     static const Rgb colours[] = {{230, 70, 70}, {245, 170, 50}, {240, 230, 80}, {80, 190, 90}, {70, 130, 220}};
-    return colours[((x + y) / 12) % 5];
+    return colours[static_cast<int>((x + y) / 12) % 5];
+}
+
+Rgb SoftGlow(double x, double y) {
+    return Mix({255, 245, 225}, {240, 190, 200}, std::hypot(x - 60.0, y - 45.0) / 75.0);
 }
 
 struct StockPicture {
-    const char* file;
+    const char* file;  // relative to the stock folder
     Painter paint;
+    int width, height;
 };
 
+// The pictures: small ones in "Images", and backgrounds of the default movie
+// size under "Backgrounds". The resource tab opens, on the first start, on
+// the first picture folder of the second folder of the stock folder's first
+// folder: "Backgrounds/Scenery/Day".
 const StockPicture kPictures[] = {
-    {"Blue Sky.png", BlueSky}, {"Sunset.png", Sunset}, {"Checkers.png", Checkers},
-    {"Night Sky.png", Night},  {"Stripes.bmp", Stripes},
+    {"Backgrounds/Patterns/Geometric/Checkers.png", Checkers, 400, 300},
+    {"Backgrounds/Patterns/Geometric/Diamonds.png", Diamonds, 400, 300},
+    {"Backgrounds/Patterns/Soft/Soft Glow.png", SoftGlow, 400, 300},
+    {"Backgrounds/Scenery/Day/Meadow.png", BlueSky, 400, 300},
+    {"Backgrounds/Scenery/Day/Sunset.png", Sunset, 400, 300},
+    {"Backgrounds/Scenery/Night/Starry Night.png", Night, 400, 300},
+    {"Images/Blue Sky.png", BlueSky, 120, 90},
+    {"Images/Checkers.png", Checkers, 120, 90},
+    {"Images/Night Sky.png", Night, 120, 90},
+    {"Images/Stripes.bmp", Stripes, 120, 90},
+    {"Images/Sunset.png", Sunset, 120, 90},
 };
 
 bool WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
@@ -221,33 +248,37 @@ void Put32(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
     Put16(bytes, v >> 16);
 }
 
-bool WritePicture(const fs::path& file, Painter paint) {
-    const bool bmp = file.extension() == ".bmp";
+bool WritePicture(const fs::path& file, const StockPicture& picture) {
+    const int width = picture.width, height = picture.height;
+    auto colour = [&](int x, int y) {
+        return picture.paint((x + 0.5) * kPaintWidth / width, (y + 0.5) * kPaintHeight / height);
+    };
     std::vector<std::uint8_t> bytes;
-    if (bmp) {
-        const int row = (kPictureWidth * 3 + 3) / 4 * 4;
-        const std::uint32_t size = static_cast<std::uint32_t>(row * kPictureHeight);
+    if (file.extension() == ".bmp") {
+        const int row = (width * 3 + 3) / 4 * 4;
+        const std::uint32_t size = static_cast<std::uint32_t>(row * height);
         bytes = {'B', 'M'};
         Put32(bytes, 54 + size), Put32(bytes, 0), Put32(bytes, 54);
-        Put32(bytes, 40), Put32(bytes, kPictureWidth), Put32(bytes, kPictureHeight), Put16(bytes, 1), Put16(bytes, 24);
+        Put32(bytes, 40), Put32(bytes, static_cast<std::uint32_t>(width)), Put32(bytes, static_cast<std::uint32_t>(height));
+        Put16(bytes, 1), Put16(bytes, 24);
         Put32(bytes, 0), Put32(bytes, size), Put32(bytes, 2835), Put32(bytes, 2835), Put32(bytes, 0), Put32(bytes, 0);
-        for (int y = kPictureHeight - 1; y >= 0; --y) {  // rows bottom up
-            for (int x = 0; x < kPictureWidth; ++x) {
-                const Rgb c = paint(x, y);
+        for (int y = height - 1; y >= 0; --y) {  // rows bottom up
+            for (int x = 0; x < width; ++x) {
+                const Rgb c = colour(x, y);
                 bytes.push_back(c.b), bytes.push_back(c.g), bytes.push_back(c.r);
             }
-            for (int pad = kPictureWidth * 3; pad < row; ++pad) bytes.push_back(0);
+            for (int pad = width * 3; pad < row; ++pad) bytes.push_back(0);
         }
     } else {
         std::vector<std::uint8_t> pixels;
-        pixels.reserve(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 4);
-        for (int y = 0; y < kPictureHeight; ++y) {
-            for (int x = 0; x < kPictureWidth; ++x) {
-                const Rgb c = paint(x, y);
+        pixels.reserve(static_cast<std::size_t>(width) * height * 4);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Rgb c = colour(x, y);
                 pixels.insert(pixels.end(), {c.r, c.g, c.b, 255});
             }
         }
-        if (!EncodePngRgba(bytes, pixels.data(), pixels.size(), kPictureWidth, kPictureHeight)) return false;
+        if (!EncodePngRgba(bytes, pixels.data(), pixels.size(), width, height)) return false;
     }
     return WriteBytes(file, bytes);
 }
@@ -318,7 +349,7 @@ std::vector<std::uint8_t> WavFileBytes(const std::vector<std::int16_t>& samples,
 std::vector<std::string> StockResourceFiles() {
     std::vector<std::string> files;
     for (const StockButton& button : StockButtons()) files.push_back(std::string("Buttons/") + button.file);
-    for (const StockPicture& picture : kPictures) files.push_back(std::string("Images/") + picture.file);
+    for (const StockPicture& picture : kPictures) files.push_back(picture.file);
     for (const char* sound : kSounds) files.push_back(std::string("Misc/Sounds/") + sound + ".wav");
     for (const StockShape& shape : StockShapes()) files.push_back(std::string("Shapes/") + shape.file);
     return files;
@@ -340,8 +371,11 @@ HRESULT WriteStockResources(const fs::path& folder) {
         if (FAILED(hr = MakeNavigationButton(stock.style, button.Receive()))) return hr;
         if (FAILED(hr = WriteObjectFile(button.Get(), folder / "Buttons" / stock.file, info))) return hr;
     }
-    for (const StockPicture& picture : kPictures)
-        if (!WritePicture(folder / "Images" / picture.file, picture.paint)) return E_FAIL;
+    for (const StockPicture& picture : kPictures) {
+        const fs::path file = folder / picture.file;
+        fs::create_directories(file.parent_path(), error);
+        if (error || !WritePicture(file, picture)) return E_FAIL;
+    }
     for (const char* sound : kSounds) {
         const fs::path file = folder / "Misc" / "Sounds" / (std::string(sound) + ".wav");
         if (!WriteBytes(file, WavFileBytes(MakeStockSound(sound), kStockSoundRate))) return E_FAIL;

@@ -1,7 +1,8 @@
 #pragma once
 // The stock resources this program ships under "Resource/Default": buttons
 // ("Buttons", button library files), shapes ("Shapes", shape library files),
-// pictures ("Images", PNG and BMP) and short sounds ("Misc/Sounds", WAV).
+// pictures ("Images", PNG and BMP), backgrounds of the default movie size
+// ("Backgrounds", in folders by theme) and short sounds ("Misc/Sounds", WAV).
 // Every one is made here: the buttons and shapes through the object model
 // and the element-file writer, the pictures with the PNG writer and the
 // sounds sample by sample.

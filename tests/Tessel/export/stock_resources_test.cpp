@@ -36,7 +36,8 @@ protected:
 };
 
 // Each of the four folders that the Replace dialog and Insert > Sound open
-// holds files of its own kind only, as the thumbnail list reads them.
+// holds files of its own kind only, as the thumbnail list reads them; the
+// backgrounds are pictures too.
 TEST_F(StockResourcesTest, EveryFolderHoldsItsOwnKind) {
     const std::pair<const char*, int> folders[] = {
         {"Buttons", kResourceButton}, {"Images", kResourceImage}, {"Misc/Sounds", kResourceSound},
@@ -48,19 +49,45 @@ TEST_F(StockResourcesTest, EveryFolderHoldsItsOwnKind) {
         for (const std::string& file : all) EXPECT_EQ(ResourceKindOf(file), kind) << file;
         listed += all.size();
     }
+    for (const auto& entry : fs::recursive_directory_iterator(Default() / "Backgrounds")) {
+        if (entry.is_directory()) continue;
+        EXPECT_EQ(ResourceKindOf(entry.path().string()), kResourceImage) << entry.path();
+        ++listed;
+    }
     EXPECT_EQ(listed, StockResourceFiles().size());
     for (const std::string& file : StockResourceFiles()) EXPECT_TRUE(fs::is_regular_file(Default() / file)) << file;
 }
 
+// On its first start the resource tab opens the first folder of the second
+// folder of the stock folder's first folder (all in name order): there
+// are pictures to see.
+TEST_F(StockResourcesTest, TheFirstStartFindsPictures) {
+    auto folders = [](const fs::path& in) {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(in))
+            if (entry.is_directory()) found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<fs::path> top = folders(Default());
+    ASSERT_FALSE(top.empty());
+    const std::vector<fs::path> second = folders(top[0]);
+    ASSERT_GE(second.size(), 2u) << top[0];
+    const std::vector<fs::path> third = folders(second[1]);
+    ASSERT_FALSE(third.empty()) << second[1];
+    EXPECT_EQ(third[0], Default() / "Backgrounds" / "Scenery" / "Day");
+    EXPECT_GE(ListResourceFolder(third[0].string(), kResourceImage).size(), 2u);
+}
+
 // Searching "button" finds the button files (by the folder's name and by
-// their own); "star" finds one shape.
+// their own); "ARROW" finds one shape, whatever the case.
 TEST_F(StockResourcesTest, SearchFindsStockItems) {
     const std::vector<std::string> buttons = SearchResourceFiles(Default().string(), "button");
     ASSERT_FALSE(buttons.empty());
     for (const std::string& file : buttons) EXPECT_EQ(ResourceKindOf(file), kResourceButton) << file;
-    const std::vector<std::string> star = SearchResourceFiles(Default().string(), "STAR");
-    ASSERT_EQ(star.size(), 1u);
-    EXPECT_EQ(fs::path(star[0]).filename(), "Star.zvs");
+    const std::vector<std::string> arrow = SearchResourceFiles(Default().string(), "ARROW");
+    ASSERT_EQ(arrow.size(), 1u);
+    EXPECT_EQ(fs::path(arrow[0]).filename(), "Arrow.zvs");
 }
 
 // The library files read back as a button and as shapes with an area,
@@ -103,8 +130,10 @@ TEST_F(StockResourcesTest, PicturesAndSoundsDecode) {
             std::uint8_t bits = 0;
             ASSERT_TRUE(ReadPngInfo(bytes.data(), bytes.size(), width, height, bits)) << name;
             EXPECT_TRUE(CheckPngData(bytes.data(), bytes.size(), nullptr)) << name;
-            EXPECT_EQ(width, 120);
-            EXPECT_EQ(height, 90);
+            // Backgrounds the size of a new movie; pictures smaller.
+            const bool background = name.starts_with("Backgrounds/");
+            EXPECT_EQ(width, background ? 400 : 120) << name;
+            EXPECT_EQ(height, background ? 300 : 90) << name;
         } else if (kind == kResourceImage) {
             ASSERT_GT(bytes.size(), 54u);
             EXPECT_EQ(bytes[0], 'B');
