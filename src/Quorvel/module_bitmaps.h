@@ -43,7 +43,8 @@ struct QuorvelArtBitmap {
 // what is wrong in error, for a colour line that is not "colour C RRGGBB",
 // a pixel of a character without colour, rows of unequal length, a
 // picture without rows, an id met twice or an id outside 1..65535.
-inline bool ParseBitmapArt(std::string_view text, std::map<int, QuorvelArtBitmap>& out, std::string* error = nullptr) {
+inline bool ParseBitmapArt(std::string_view text, std::map<int, QuorvelArtBitmap>& out,
+                           std::string* error = nullptr) {
     std::map<char, std::uint32_t> colours = {{'.', kQuorvelBitmapKey}};
     QuorvelArtBitmap* current = nullptr;
     int lineNumber = 0;
@@ -55,7 +56,10 @@ inline bool ParseBitmapArt(std::string_view text, std::map<int, QuorvelArtBitmap
         if (digits.size() != 6) return false;
         value = 0;
         for (char c : digits) {
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
             if (d < 0) return false;
             value = value << 4 | static_cast<std::uint32_t>(d);
         }
@@ -98,7 +102,8 @@ inline bool ParseBitmapArt(std::string_view text, std::map<int, QuorvelArtBitmap
             continue;
         }
         if (!current) return fail("a row outside a bitmap");
-        if (current->height > 0 && static_cast<int>(line.size()) != current->width) return fail("rows of unequal length");
+        if (current->height > 0 && static_cast<int>(line.size()) != current->width)
+            return fail("rows of unequal length");
         current->width = static_cast<int>(line.size());
         for (char c : line) {
             const auto found = colours.find(c);

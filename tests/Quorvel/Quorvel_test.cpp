@@ -339,9 +339,8 @@ namespace {
 TEST(BitmapArt, ReadsColoursRowsAndTheKey) {
     std::map<int, QuorvelArtBitmap> bitmaps;
     std::string error;
-    ASSERT_TRUE(ParseBitmapArt("\n# a comment\ncolour r FF0000\ncolour g 00ff00\n\nbitmap 7\nr.g\ng.r\n\nbitmap 65535\nr\n",
-                               bitmaps, &error))
-        << error;
+    const char* art = "\n# a comment\ncolour r FF0000\ncolour g 00ff00\n\nbitmap 7\nr.g\ng.r\n\nbitmap 65535\nr\n";
+    ASSERT_TRUE(ParseBitmapArt(art, bitmaps, &error)) << error;
     ASSERT_EQ(bitmaps.size(), 2u);
     const QuorvelArtBitmap& seven = bitmaps.at(7);
     EXPECT_EQ(seven.width, 3);

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "Quorvel/module_bitmaps.h"
@@ -21,9 +22,9 @@ TEST(EffectPackIcons, EveryReportedIdIsASixteenPixelIcon) {
         ASSERT_EQ(bitmap.width, 16);
         ASSERT_EQ(bitmap.height, 16);
         const std::vector<std::uint32_t> pixels(bitmap.pixels, bitmap.pixels + 256);
-        const auto drawn = std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != kQuorvelBitmapKey; });
-        EXPECT_GT(drawn, 20) << info.bitmapId;
-        EXPECT_GT(std::count(pixels.begin(), pixels.end(), kQuorvelBitmapKey), 20) << info.bitmapId;
+        const auto see = std::count(pixels.begin(), pixels.end(), kQuorvelBitmapKey);
+        EXPECT_LT(see, 256 - 20) << info.bitmapId;
+        EXPECT_GT(see, 20) << info.bitmapId;
         if (ids.insert(info.bitmapId).second) pictures.insert(pixels);
     }
     EXPECT_EQ(ids, (std::set<int>{4392, 4394, 4397, 4398, 4399, 4400}));

@@ -77,10 +77,13 @@ std::vector<Edge> Circle(double radius) {
 
 const std::vector<StockShape>& StockShapes() {
     static const std::vector<StockShape> shapes = {
-        {"Square.zvs", "A blue square", {80, 140, 220}, {30, 60, 120}, {{-600, -600}, {600, -600}, {600, 600}, {-600, 600}}},
+        {"Square.zvs", "A blue square", {80, 140, 220}, {30, 60, 120},
+         {{-600, -600}, {600, -600}, {600, 600}, {-600, 600}}},
         {"Triangle.zvs", "An orange triangle", {240, 170, 40}, {140, 90, 10}, RegularPolygon(3, 700, 0, 0)},
-        {"Star.zvs", "A yellow five-pointed star", {250, 210, 50}, {170, 120, 0}, RegularPolygon(5, 720, 300, 0)},
-        {"Hexagon.zvs", "A green hexagon", {110, 190, 110}, {40, 110, 50}, RegularPolygon(6, 640, 0, std::numbers::pi / 6)},
+        {"Star.zvs", "A yellow five-pointed star", {250, 210, 50}, {170, 120, 0},
+         RegularPolygon(5, 720, 300, 0)},
+        {"Hexagon.zvs", "A green hexagon", {110, 190, 110}, {40, 110, 50},
+         RegularPolygon(6, 640, 0, std::numbers::pi / 6)},
         {"Circle.zvs", "A red circle", {220, 90, 90}, {130, 40, 40}, Circle(620)},
         {"Arrow.zvs", "A blue arrow pointing right", {90, 170, 200}, {30, 90, 120},
          {{-700, -220}, {120, -220}, {120, -520}, {700, 0}, {120, 520}, {120, 220}, {-700, 220}}},
@@ -145,11 +148,16 @@ struct StockButton {
 
 const std::vector<StockButton>& StockButtons() {
     static const std::vector<StockButton> buttons = {
-        {"Blue Button.zvb", "A blue button labelled Play", {"", "", "", 1400, 480, {40, 90, 170}, {70, 130, 220}, {255, 255, 255}, "Play"}},
-        {"Green Button.zvb", "A green button labelled Next", {"", "", "", 1400, 480, {40, 140, 70}, {70, 180, 100}, {255, 255, 255}, "Next"}},
-        {"Orange Button.zvb", "A orange button labelled Back", {"", "", "", 1400, 480, {220, 110, 40}, {245, 160, 60}, {255, 255, 240}, "Back"}},
-        {"Red Button.zvb", "A red button labelled Stop", {"", "", "", 1400, 480, {180, 40, 40}, {220, 70, 70}, {255, 255, 255}, "Stop"}},
-        {"Slate Button.zvb", "A slate button labelled Home", {"", "", "", 1600, 420, {60, 66, 76}, {95, 104, 118}, {230, 236, 240}, "Home"}},
+        {"Blue Button.zvb", "A blue button labelled Play",
+         {"", "", "", 1400, 480, {40, 90, 170}, {70, 130, 220}, {255, 255, 255}, "Play"}},
+        {"Green Button.zvb", "A green button labelled Next",
+         {"", "", "", 1400, 480, {40, 140, 70}, {70, 180, 100}, {255, 255, 255}, "Next"}},
+        {"Orange Button.zvb", "An orange button labelled Back",
+         {"", "", "", 1400, 480, {220, 110, 40}, {245, 160, 60}, {255, 255, 240}, "Back"}},
+        {"Red Button.zvb", "A red button labelled Stop",
+         {"", "", "", 1400, 480, {180, 40, 40}, {220, 70, 70}, {255, 255, 255}, "Stop"}},
+        {"Slate Button.zvb", "A slate button labelled Home",
+         {"", "", "", 1600, 420, {60, 66, 76}, {95, 104, 118}, {230, 236, 240}, "Home"}},
     };
     return buttons;
 }
@@ -259,7 +267,8 @@ bool WritePicture(const fs::path& file, const StockPicture& picture) {
         const std::uint32_t size = static_cast<std::uint32_t>(row * height);
         bytes = {'B', 'M'};
         Put32(bytes, 54 + size), Put32(bytes, 0), Put32(bytes, 54);
-        Put32(bytes, 40), Put32(bytes, static_cast<std::uint32_t>(width)), Put32(bytes, static_cast<std::uint32_t>(height));
+        Put32(bytes, 40), Put32(bytes, static_cast<std::uint32_t>(width));
+        Put32(bytes, static_cast<std::uint32_t>(height));
         Put16(bytes, 1), Put16(bytes, 24);
         Put32(bytes, 0), Put32(bytes, size), Put32(bytes, 2835), Put32(bytes, 2835), Put32(bytes, 0), Put32(bytes, 0);
         for (int y = height - 1; y >= 0; --y) {  // rows bottom up

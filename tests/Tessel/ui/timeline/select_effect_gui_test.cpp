@@ -619,7 +619,8 @@ TEST_F(SelectEffectTest, TheTreeAndTheAddEffectMenuShowEachEffectsIcon) {
     for (int group = 0; group < tree->topLevelItemCount(); ++group) {
         QTreeWidgetItem* root = tree->topLevelItem(group);
         for (int i = 0; i < root->childCount(); ++i) {
-            const auto* entry = static_cast<const CEffectList::Entry*>(root->child(i)->data(0, Qt::UserRole + 1).value<const void*>());
+            const QVariant data = root->child(i)->data(0, Qt::UserRole + 1);
+            const auto* entry = static_cast<const CEffectList::Entry*>(data.value<const void*>());
             if (!entry) continue;
             const QImage icon = root->child(i)->icon(0).pixmap(16, 16).toImage();
             EXPECT_TRUE(SamePicture(icon, EffectListImage(entry))) << entry->name;

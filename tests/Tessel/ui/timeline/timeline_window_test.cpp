@@ -388,7 +388,8 @@ TEST_F(TimelineWindowTest, EffectRowsShowTheInstalledIconOrTheMissingEffectPictu
     // inside a see-through frame.
     auto* entry = const_cast<CEffectList::Entry*>(objects[0]->effects.front()->installed);
     entry->icon.assign(256, 0xFF30A040u);
-    for (int i = 0; i < 16; ++i) entry->icon[i] = entry->icon[240 + i] = entry->icon[i * 16] = entry->icon[i * 16 + 15] = 0;
+    for (int i = 0; i < 16; ++i)
+        entry->icon[i] = entry->icon[240 + i] = entry->icon[i * 16] = entry->icon[i * 16 + 15] = 0;
     entry->imageIndex = CEffectList::kFirstEffectImage;
     Open();
     const QImage image = Grab();
