@@ -129,6 +129,13 @@ def journey_stock_resources(c):
     on one places it; Insert > Sound opens the sound picker on the stock
     sounds, and one of them goes into the scene. The saved document holds
     the button and the sound."""
+    if c.installed:
+        # The installed program has them in its data folder, none beside it.
+        prefix = os.path.dirname(os.path.dirname(os.path.abspath(c.program)))
+        stock = os.path.join(prefix, "share", "tavisto", "Resource", "Default")
+        c.check(os.path.isfile(os.path.join(stock, "Misc", "Sounds", "Chime.wav")),
+                f"the install holds no stock sounds under {stock}")
+        c.check(not os.path.exists(os.path.join(prefix, "bin", "Resource")), "the install puts resources beside the program")
     s = c.start()
     # A first start opens the stock backgrounds of a sunny day.
     label = s.find(s.frame, "label", "Day", timeout=10, showing=False, what="'Day' as the resource tab's folder")
