@@ -2,6 +2,7 @@
 // The library's class map as the module serves it: the effects' class
 // objects and the registration scripts that make the host find them.
 
+#include <cstdint>
 #include <string>
 
 #include "Trevant/path_effects.h"
@@ -20,3 +21,7 @@ std::string TrevantAppIdScript();
 // Runs the AppID script, then every effect's script in class map order;
 // the first failure.
 HRESULT RegisterPathEffects(const std::string& modulePath, bool registering);
+
+// The module's bitmaps by id (Quorvel/module_bitmaps.h): the effects'
+// icons. 1 and out filled for an id it carries, 0 otherwise.
+int GetPathEffectBitmap(std::int32_t id, struct QuorvelBitmap* out);

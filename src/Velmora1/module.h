@@ -2,6 +2,7 @@
 // The pack's class table as the module serves it: which classes have an
 // implementation, their class objects, and their registration scripts.
 
+#include <cstdint>
 #include <string>
 
 #include "Velmora1/effect_classes.h"
@@ -23,3 +24,7 @@ std::string AppIdRegistrationScript();
 // Runs the AppID script (its result ignored), then every implemented
 // class's script in table order; the first failing script's result.
 HRESULT RegisterEffectClasses(const std::string& modulePath, bool registering);
+
+// The module's bitmaps by id (Quorvel/module_bitmaps.h): the effects'
+// icons. 1 and out filled for an id it carries, 0 otherwise.
+int GetEffectPackBitmap(std::int32_t id, struct QuorvelBitmap* out);

@@ -8,6 +8,7 @@
 #if TESSEL_PLUGIN_PAGES
 #include "Velmora1/pages/page_classes.h"
 #endif
+#include "Quorvel/module_bitmaps.h"
 #include "platform/com/inproc_server_entry.h"
 
 HRESULT inproc_server::GetClassObject(ModuleCount* module, REFCLSID clsid, REFIID riid, void** object) {
@@ -32,4 +33,9 @@ HRESULT inproc_server::Register(const std::string& modulePath, bool registering)
 #else
     return hr;
 #endif
+}
+
+// The effects' icons, which the host asks for by bitmap id.
+extern "C" __attribute__((visibility("default"))) int QuorvelGetBitmap(std::int32_t id, QuorvelBitmap* out) {
+    return GetEffectPackBitmap(id, out);
 }

@@ -329,3 +329,52 @@ TEST_F(Plugin, BrokenRegistrationsFailCleanly) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- bitmap art
+
+#include "Quorvel/module_bitmaps.h"
+
+namespace {
+
+TEST(BitmapArt, ReadsColoursRowsAndTheKey) {
+    std::map<int, QuorvelArtBitmap> bitmaps;
+    std::string error;
+    const char* art = "\n# a comment\ncolour r FF0000\ncolour g 00ff00\n\nbitmap 7\nr.g\ng.r\n\nbitmap 65535\nr\n";
+    ASSERT_TRUE(ParseBitmapArt(art, bitmaps, &error)) << error;
+    ASSERT_EQ(bitmaps.size(), 2u);
+    const QuorvelArtBitmap& seven = bitmaps.at(7);
+    EXPECT_EQ(seven.width, 3);
+    EXPECT_EQ(seven.height, 2);
+    EXPECT_EQ(seven.pixels, (std::vector<std::uint32_t>{0xFF0000, kQuorvelBitmapKey, 0x00FF00, 0x00FF00,
+                                                         kQuorvelBitmapKey, 0xFF0000}));
+    EXPECT_EQ(bitmaps.at(65535).pixels, std::vector<std::uint32_t>{0xFF0000});
+}
+
+TEST(BitmapArt, FaultsNameTheirLine) {
+    const struct {
+        const char* art;
+        const char* error;
+    } cases[] = {
+        {"colour r FF00\n", "line 1: not a colour line"},
+        {"colour r GG0000\n", "line 1: not a colour line"},
+        {"colour . 000000\n", "line 1: not a colour line"},
+        {"bitmap 1\n..\n...\n", "line 3: rows of unequal length"},
+        {"bitmap 1\n.x\n", "line 2: no colour for 'x'"},
+        {"..\n", "line 1: a row outside a bitmap"},
+        {"bitmap 1\n\n", "line 2: a bitmap without rows"},
+        {"bitmap 1\n", "line 1: a bitmap without rows"},
+        {"bitmap 0\n.\n", "line 1: a bad bitmap id"},
+        {"bitmap 65536\n.\n", "line 1: a bad bitmap id"},
+        {"bitmap 99999999999\n.\n", "line 1: a bad bitmap id"},
+        {"bitmap x\n.\n", "line 1: a bad bitmap id"},
+        {"bitmap 3\n.\n\nbitmap 3\n.\n", "line 4: bitmap 3 twice"},
+    };
+    for (const auto& c : cases) {
+        std::map<int, QuorvelArtBitmap> bitmaps;
+        std::string error;
+        EXPECT_FALSE(ParseBitmapArt(c.art, bitmaps, &error)) << c.art;
+        EXPECT_EQ(error, c.error) << c.art;
+    }
+}
+
+}  // namespace

@@ -624,3 +624,99 @@ def journey_effect_fill(c):
         ratio, added = found.group(1)[0], found.group(2)
         c.check(100 <= ratio <= 155, f"the added stop sits at ratio {ratio}, not near the middle of the bar")
         c.check(added == b"\xff\x00\x00\xff", f"the added stop is {added.hex()}, not the red picked in the square")
+
+
+# ---------------------------------------------------------------- effect icons
+
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def read_bitmap_art(path):
+    """The pictures of a plug-in's bitmap art by id: rows of (r, g, b), None
+    where the art has its see-through key."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    text = text.split('R"art(', 1)[1].rsplit(')art"', 1)[0]
+    colours, bitmaps, current = {".": None}, {}, None
+    for line in text.splitlines():
+        line = line.rstrip()
+        if not line:
+            current = None
+        elif line.startswith("#"):
+            continue
+        elif line.startswith("colour "):
+            _, char, value = line.split()
+            colours[char] = tuple(int(value[i:i + 2], 16) for i in (0, 2, 4))
+        elif line.startswith("bitmap "):
+            current = bitmaps.setdefault(int(line.split()[1]), [])
+        elif current is not None:
+            current.append([colours[c] for c in line])
+    return bitmaps
+
+
+def find_icon(shot, box, icons, tolerance=24):
+    """The id of the icon drawn at full size somewhere in box (x, y, w, h)
+    of the screenshot: every drawn pixel of the icon matches; None when
+    none is there."""
+    x0, y0, w, h = box
+    with Image.open(shot) as image:
+        rgb = image.convert("RGB")
+        pixels = rgb.load()
+        right, bottom = min(x0 + w, rgb.width) - 16, min(y0 + h, rgb.height) - 16
+        for oy in range(max(y0, 0), bottom + 1):
+            for ox in range(max(x0, 0), right + 1):
+                for number, rows in icons.items():
+                    if all(colour is None or all(abs(a - b) <= tolerance for a, b in zip(pixels[ox + cx, oy + cy], colour))
+                           for cy, row in enumerate(rows) for cx, colour in enumerate(row)):
+                        return number
+    return None
+
+
+def journey_effect_icons(c):
+    """Each effect shows its own icon: the Add Effect submenus show the icon
+    its plug-in carries beside every effect (the four path effects four
+    different ones), and an effect added to a shape shows its icon on its
+    timeline row. The pixels are checked against the plug-ins' own art."""
+    pack = read_bitmap_art(os.path.join(SOURCE, "src", "Velmora1", "effect_icons.art"))
+    paths = read_bitmap_art(os.path.join(SOURCE, "src", "Trevant", "path_icons.art"))
+    icons = {**pack, **paths}
+    s = c.start()
+    shape_to_animate(c)
+    button = s.find(s.frame, "push button", "Add Effect")
+    s.click(button)
+    seen = {}
+    for group in ("Entrance", "Emphasis", "Exit", "Motion Path"):
+        item = wait_until(lambda: s._popup_item(group), 5, what=f"Add Effect > {group}")
+        s.move(*center(item))
+        s.click(item)
+        names = submenu_texts(s, group)
+        shot = s.screenshot(f"add-effect-{group}-icons")
+        found = {}
+        for name in names:
+            node = s._popup_item(name)
+            if node is None:
+                continue
+            x, y, w, h = extents(node)
+            found[name] = find_icon(shot, (x, y, min(w, 48), h), icons)
+        seen[group] = found
+        missing = [name for name, number in found.items() if number is None]
+        c.check(found and not missing, f"Add Effect > {group}: no plug-in icon beside {missing or names}")
+    s.close_menus()
+    with open(os.path.join(c.shots, "icons-seen.txt"), "w") as listing:
+        for group, found in seen.items():
+            listing.write(f"{group}: {found}\n")
+    motion = [n for n in seen.get("Motion Path", {}).values() if n is not None]
+    c.check(sorted(motion) == sorted(paths), f"the motion paths show the icons {motion}, not the four of their plug-in")
+    others = {n for g in ("Entrance", "Emphasis", "Exit") for n in seen.get(g, {}).values() if n is not None}
+    c.check(len(others) >= 4 and others <= set(pack),
+            f"the effect pack's effects show the icons {sorted(others)}, not several of the pack's own")
+    # The one entrance effect on the shape: its row on the timeline shows
+    # the icon its menu item showed.
+    entrance = add_entrance_effect(c)
+    expected = seen.get("Entrance", {}).get(entrance)
+    timeline = s.find(s.frame, "frame", "TimeLine")
+    x, y, w, h = extents(timeline)
+    shot = s.screenshot("timeline-effect-icon")
+    shown = find_icon(shot, (x, y, min(w, 260), h), {expected: icons[expected]} if expected else icons)
+    c.check(shown is not None and shown == expected,
+            f"the timeline shows the icon {shown} for {entrance}, not the {expected} of its menu item")

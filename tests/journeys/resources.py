@@ -1,5 +1,5 @@
-"""Journeys of the resource tab: its skin's colours, and the thumbnails
-of a folder picked in its folder tree."""
+"""Journeys of the resource tab: its skin's colours, the thumbnails of a
+folder picked in its folder tree, and the stock resources."""
 import os
 import time
 
@@ -7,7 +7,9 @@ from PIL import Image
 
 import readers
 from context import SKIN_PANEL, eventually
-from driver import children, node_name, role_name
+from driver import JourneyFailure, children, extents, is_showing, node_name, role_name
+
+BUTTON = 0x203
 
 
 # ---------------------------------------------------------------- skins
@@ -112,3 +114,86 @@ def journey_resource_thumbnails(c):
     document = c.save_as("thumbnails.zva")
     c.check(document.count(readers.IMAGE) == 1,
             f"the saved document's library holds {document.element_types()}, not the one image added")
+
+
+# ---------------------------------------------------------------- stock resources
+
+def _thumbnail_names(view):
+    return [node_name(n) for n in children(view) if role_name(n) == "list item"]
+
+
+def journey_stock_resources(c):
+    """The stock resources that come with the program: the resource tab
+    first opens on stock backgrounds; "button" typed into
+    the resource tab's search box finds the stock buttons; "Add to Scene"
+    on one places it; Insert > Sound opens the sound picker on the stock
+    sounds, and one of them goes into the scene. The saved document holds
+    the button and the sound."""
+    if c.installed:
+        # The installed program has them in its data folder, none beside it.
+        prefix = os.path.dirname(os.path.dirname(os.path.abspath(c.program)))
+        stock = os.path.join(prefix, "share", "tavisto", "Resource", "Default")
+        c.check(os.path.isfile(os.path.join(stock, "Misc", "Sounds", "Chime.wav")),
+                f"the install holds no stock sounds under {stock}")
+        c.check(not os.path.exists(os.path.join(prefix, "bin", "Resource")), "the install puts resources beside the program")
+    s = c.start()
+    # A first start opens the stock backgrounds of a sunny day.
+    label = s.find(s.frame, "label", "Day", timeout=10, showing=False, what="'Day' as the resource tab's folder")
+    c.check(label is not None, "the resource tab does not open on the stock folder 'Day'")
+    view = s.find(s.frame, None, "Resources", what="the resource tab's thumbnail view")
+    first = eventually(lambda: _thumbnail_names(view) or None, 10, what="the first start's thumbnails")
+    s.screenshot("first-start")
+    c.check(first == ["Meadow.png", "Sunset.png"], f"the resource tab first shows {first}, not the day backgrounds")
+    box = s.find(s.frame, None, "Search resource", what="the resource tab's search box")
+    s.click(box)
+    s.type_text("button")
+    s.keys("Return")
+    found = eventually(lambda: [t for t in s.texts(s.frame) if t.startswith("Total found:")] or None, 10,
+                       what="the search's 'Total found' label")
+    count = int(found[0].split(":")[1]) if found else 0
+    c.check(count >= 4, f"searching 'button' in the stock resources found {found}")
+    view = s.find(s.frame, None, "Resources", what="the resource tab's thumbnail view")
+    shown = eventually(lambda: _thumbnail_names(view) or None, 10, what="the search results as list items")
+    s.screenshot("search-button")
+    c.check(shown is not None and "Blue Button.zvb" in shown and all(n.endswith(".zvb") for n in shown),
+            f"the search results read {shown}, not the stock buttons")
+    item = [n for n in children(view) if role_name(n) == "list item" and node_name(n) == "Blue Button.zvb"]
+    if not item:
+        raise JourneyFailure("no 'Blue Button.zvb' among the search results")
+    # Its thumbnail shows the button: its blue face.
+    x, y, w, h = extents(item[0])
+    with Image.open(c.grab()) as shot:
+        thumbnail = shot.convert("RGB").crop((x, y, x + w, y + h))
+        blue = sum(1 for p in thumbnail.getdata() if abs(p[0] - 40) < 30 and abs(p[1] - 90) < 30 and abs(p[2] - 170) < 30)
+    c.check(blue >= 20, f"the thumbnail of 'Blue Button.zvb' shows {blue} pixels of the button's blue")
+    s.click(item[0], button=3)
+    eventually(s.popup_texts, 5, what="the thumbnail's menu")
+    s.menu_items(["Add to Scene"], "the thumbnail's menu")
+    eventually(lambda: s.title().endswith("*"), 10, what="the button to be added")
+    c.check(not c.messages(timeout=1.0), "adding the stock button gave a message")
+    s.screenshot("button-added")
+
+    # Insert > Sound: the picker opens on the stock sounds (nothing in the
+    # profile names another folder).
+    s.menu("Insert", "Sound...")
+    dialog = s.window("^Select Sound$", 20)
+    sounds = s.find(dialog, None, "Resources", timeout=10, what="the thumbnails of 'Select Sound'")
+    names = eventually(lambda: _thumbnail_names(sounds) or None, 10, what="the stock sounds as list items")
+    s.screenshot("stock-sounds")
+    c.check(names is not None and "Chime.wav" in names and all(n.endswith(".wav") for n in names),
+            f"'Select Sound' opens on {names}, not the stock sounds")
+    chime = [n for n in children(sounds) if role_name(n) == "list item" and node_name(n) == "Chime.wav"]
+    if not chime:
+        raise JourneyFailure("no 'Chime.wav' in 'Select Sound'")
+    s.click(chime[0])
+    s.screenshot("sound-picked")
+    s.press_button(dialog, "OK")
+    eventually(lambda: dialog not in s.windows() or not is_showing(dialog), 20, what="'Select Sound' to close")
+    c.check(not c.messages(timeout=1.0), "inserting the stock sound gave a message")
+    document = c.save_as("stock.zva")
+    types = document.element_types()
+    c.check(document.count(BUTTON) == 1, f"the saved document's library holds {types}, not the stock button")
+    c.check(document.count(readers.SOUND) == 1, f"the saved document's library holds {types}, not the stock sound")
+    # The sound is the stock chime: 0.9 seconds at 22050 Hz.
+    c.check(any(len(data) > 19845 * 2 for name, data in document.streams.items() if name.startswith("Lib/S")),
+            "no library stream of the saved document is large enough for the chime's samples")

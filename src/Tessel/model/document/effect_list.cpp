@@ -1,10 +1,13 @@
 #include "Tessel/model/document/effect_list.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
 #include "Quorvel/Quorvel.h"
+#include "Quorvel/module_bitmaps.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
@@ -41,6 +44,11 @@ void FillFromInfo(CEffectList::Entry& entry, ITSL_EffectGenerator* generator) {
         entry.modulePath = text.ToAnsi();
         LONG id = 0;
         if (SUCCEEDED(info->GetBitmapId(&id))) entry.bitmapId = static_cast<std::uint16_t>(id & 0xFFFF);
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+        if (LoadModuleBitmap(entry.modulePath, entry.bitmapId, width, height, pixels) &&
+            width == CEffectList::kIconSide && height == CEffectList::kIconSide)
+            entry.icon = std::move(pixels);
     }
 }
 
@@ -108,7 +116,33 @@ void CEffectList::Build() {
         if (a->kind != b->kind) return a->kind < b->kind;
         return Lower(a->name) < Lower(b->name);
     });
-    for (Entry* entry : m_entries) entry->imageIndex = 0;
+    std::int32_t next = kFirstEffectImage;
+    for (Entry* entry : m_entries) entry->imageIndex = entry->icon.empty() ? 0 : next++;
+}
+
+bool LoadModuleBitmap(const std::string& modulePath, std::uint16_t id, int& width, int& height,
+                      std::vector<std::uint32_t>& pixels) {
+    constexpr int kMaxSide = 256;
+    if (modulePath.empty()) return false;
+    void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) return false;
+    bool loaded = false;
+    auto get = reinterpret_cast<QuorvelGetBitmapFunction>(dlsym(module, kQuorvelGetBitmapSymbol));
+    QuorvelBitmap bitmap{};
+    if (get && get(id, &bitmap) == 1 && bitmap.pixels && bitmap.width > 0 && bitmap.width <= kMaxSide &&
+        bitmap.height > 0 && bitmap.height <= kMaxSide) {
+        width = bitmap.width;
+        height = bitmap.height;
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        pixels.assign(bitmap.pixels, bitmap.pixels + count);
+        for (std::uint32_t& pixel : pixels) {
+            pixel &= 0xFFFFFFu;
+            pixel = pixel == kQuorvelBitmapKey ? 0u : pixel | 0xFF000000u;
+        }
+        loaded = true;
+    }
+    dlclose(module);
+    return loaded;
 }
 
 bool ReadTemplateDescription(CTemplateDescription& record) {

@@ -20,11 +20,23 @@ public:
         std::string name;
         std::string description;
         bool configureOnInsert = false;
-        // Index of the effect's icon in the list's image list.
+        // Index of the effect's icon in the list's image list: 0 (the
+        // program's own picture for an effect without one) or, for an
+        // effect whose module carries a 16 x 16 icon, kFirstEffectImage
+        // and up, one after the other in list order.
         std::int32_t imageIndex = -1;
         std::string modulePath;
         std::uint16_t bitmapId = 0;
+        // The icon the module carries under bitmapId, 0xAARRGGBB, top row
+        // first, its key colour see-through; empty when the module has
+        // none of 16 x 16 pixels.
+        std::vector<std::uint32_t> icon;
     };
+    // The list's image list starts with two pictures of the program's own
+    // (the icon of an effect without one, and a second); the effects' icons
+    // follow.
+    static constexpr std::int32_t kFirstEffectImage = 2;
+    static constexpr int kIconSide = 16;
 
     // The list, built on the first call.
     static CEffectList& GetInstance();
@@ -45,6 +57,14 @@ private:
     // Every entry ever built, so that no reload frees one an effect points at.
     std::vector<std::unique_ptr<Entry>> m_owned;
 };
+
+// A module's bitmap by id (Quorvel/module_bitmaps.h): the module file is
+// opened, asked and closed again; the pixels come back as 0xAARRGGBB, top row
+// first, the key colour see-through. False when the module cannot be
+// opened, exports no bitmaps, has none of the id, or hands out a bitmap
+// without pixels or of a side outside 1..256.
+bool LoadModuleBitmap(const std::string& modulePath, std::uint16_t id, int& width, int& height,
+                      std::vector<std::uint32_t>& pixels);
 
 // A template wizard as the New From Template dialog lists it.
 struct CTemplateDescription {

@@ -8,6 +8,7 @@
 #include "Tessel/core/signals/stand_ins.h"
 #include "Tessel/ui/shell/menu_style.h"
 #include "Tessel/ui/timeline/effect_btn.h"
+#include "Tessel/ui/timeline/effect_icons.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 
 namespace {
@@ -131,7 +132,7 @@ void CEffectToolBar::BuildMenu(const std::vector<CEffectList::Entry*>& entries) 
             if (item.separatorBefore) sub->addSeparator();
             // Entrance, emphasis and exit items show their demonstration.
             QAction* action = CMenuEx::AppendBitmapItem(sub, item.command, QString::fromStdString(item.name),
-                                                        QImage(), item.demo);
+                                                        EffectListImage(item.entry), item.demo);
             const int command = item.command;
             connect(action, &QAction::triggered, this, [this, command] { OnSelectEffectRange(command); });
         }

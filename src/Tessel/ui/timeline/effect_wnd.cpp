@@ -30,6 +30,7 @@
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/ui/core/app_options.h"
 #include "Tessel/ui/core/skin.h"
+#include "Tessel/ui/timeline/effect_icons.h"
 #include "Tessel/ui/drawing/drawing.h"
 #include "Tessel/ui/timeline/replace_effect_command.h"
 #include "TesselCom/tesselcom.h"
@@ -207,7 +208,6 @@ void CEffectWnd::LoadPictures() {
     m_marks[0] = LoadPicture(510);
     m_marks[1] = LoadPicture(509);
     m_missingEffect = LoadPicture(4442);
-    m_effectImages = LoadPicture(QStringLiteral("effect"));
 }
 
 void CEffectWnd::ApplySkinPictures() {
@@ -218,11 +218,10 @@ void CEffectWnd::ApplySkinPictures() {
 const QImage& CEffectWnd::EffectIcon(const CEffectInstance& effect) {
     const CEffectList::Entry* entry = effect.installed;
     if (!entry) return m_missingEffect;
-    // The installed effects share the effect list's image list; an entry
-    // names its image by index.
+    // An installed effect shows its own icon; the entries name theirs by
+    // their index in the effect list's images.
     auto found = m_effectIcons.find(entry->imageIndex);
-    if (found == m_effectIcons.end())
-        found = m_effectIcons.insert(entry->imageIndex, StripImage(m_effectImages, entry->imageIndex, 16));
+    if (found == m_effectIcons.end()) found = m_effectIcons.insert(entry->imageIndex, EffectListImage(entry));
     return found.value();
 }
 

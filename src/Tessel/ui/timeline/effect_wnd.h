@@ -179,7 +179,6 @@ private:
     // Marks of an object row: clear, set.
     QImage m_marks[2];
     QImage m_missingEffect;
-    QImage m_effectImages;
     QHash<int, QImage> m_effectIcons;
     ISelectEffectDialog* m_selectDialog = nullptr;
     ISoundDialogs* m_soundDialogs = nullptr;

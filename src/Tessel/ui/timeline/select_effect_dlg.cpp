@@ -5,7 +5,9 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -31,6 +33,7 @@
 #include "Tessel/ui/core/ui_rules.h"
 #include "Tessel/ui/pages/effect_pages.h"
 #include "Tessel/ui/player/flash_player.h"
+#include "Tessel/ui/timeline/effect_icons.h"
 #include "Tessel/ui/timeline/select_effect_rules.h"
 #include "Tessel/ui/timeline/timeline_model.h"
 #include "TesselCom/tesselcom.h"
@@ -246,6 +249,7 @@ void CSelectEffectDlg::BuildTree() {
         if (group < 0) continue;
         auto* item = group < 3 ? new QTreeWidgetItem(groups[group]) : new QTreeWidgetItem(m_tree);
         item->setText(0, QString::fromStdString(entry->name));
+        item->setIcon(0, QIcon(QPixmap::fromImage(EffectListImage(entry))));
         item->setData(0, kEffectRole, QVariant::fromValue(static_cast<const void*>(entry)));
     }
     for (QTreeWidgetItem* group : groups) group->setExpanded(true);

@@ -548,3 +548,105 @@ TEST_F(SelectEffectTest, TheSelectedTextIsTheSample) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- icons
+
+#include <QMenu>
+
+#include <set>
+
+#include "Tessel/ui/timeline/effect_bar.h"
+#include "Tessel/ui/timeline/effect_icons.h"
+
+namespace {
+
+// Pixels of two pictures of the same size, compared with the see-through
+// parts all alike.
+bool SamePicture(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
+            if (qAlpha(p) == 0 && qAlpha(q) == 0) continue;
+            if (p != q) return false;
+        }
+    return true;
+}
+
+// Each installed effect of the build tree (the effect pack and the path
+// effects) has its own icon from its module, one image index each after
+// the program's two pictures.
+TEST_F(SelectEffectTest, EveryInstalledEffectCarriesItsModulesIcon) {
+    std::set<int> indexes;
+    bool paths = false;
+    for (const CEffectList::Entry* entry : CEffectList::GetInstance().GetEntries()) {
+        ASSERT_EQ(entry->icon.size(), 256u) << entry->name;
+        EXPECT_GE(entry->imageIndex, CEffectList::kFirstEffectImage) << entry->name;
+        EXPECT_TRUE(indexes.insert(entry->imageIndex).second) << entry->name;
+        paths = paths || entry->kind == TSL_EffectKindPath || entry->kind == TSL_EffectKindDrawnPath;
+        // What the module's art says, see-through where it has its key.
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+        ASSERT_TRUE(LoadModuleBitmap(entry->modulePath, entry->bitmapId, width, height, pixels));
+        EXPECT_EQ(pixels, entry->icon);
+        EXPECT_FALSE(SamePicture(EffectListImage(entry), EffectListImage(nullptr))) << entry->name;
+    }
+    EXPECT_TRUE(paths);
+    // The stretch icon (4400): a red bar on a see-through ground.
+    for (const CEffectList::Entry* entry : CEffectList::GetInstance().GetEntries()) {
+        if (entry->bitmapId != 4400) continue;
+        EXPECT_EQ(entry->icon[0], 0u);
+        EXPECT_EQ(entry->icon[6 * 16], 0xFFD83030u);
+    }
+}
+
+TEST(ModuleBitmaps, WhatCannotBeReadGivesNoBitmap) {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    EXPECT_FALSE(LoadModuleBitmap("", 4392, width, height, pixels));
+    EXPECT_FALSE(LoadModuleBitmap("/nonexistent/Velmora1.so", 4392, width, height, pixels));
+    // A library without bitmaps.
+    EXPECT_FALSE(LoadModuleBitmap("libm.so.6", 4392, width, height, pixels));
+    EXPECT_TRUE(pixels.empty());
+}
+
+// The Select Effect tree and the Add Effect menu show each effect's icon.
+TEST_F(SelectEffectTest, TheTreeAndTheAddEffectMenuShowEachEffectsIcon) {
+    CSelectEffectDlg dialog(nullptr, nullptr, CSelectEffectDlg::Context{});
+    QTreeWidget* tree = dialog.GetTree();
+    int shown = 0;
+    for (int group = 0; group < tree->topLevelItemCount(); ++group) {
+        QTreeWidgetItem* root = tree->topLevelItem(group);
+        for (int i = 0; i < root->childCount(); ++i) {
+            const QVariant data = root->child(i)->data(0, Qt::UserRole + 1);
+            const auto* entry = static_cast<const CEffectList::Entry*>(data.value<const void*>());
+            if (!entry) continue;
+            const QImage icon = root->child(i)->icon(0).pixmap(16, 16).toImage();
+            EXPECT_TRUE(SamePicture(icon, EffectListImage(entry))) << entry->name;
+            ++shown;
+        }
+    }
+    EXPECT_GT(shown, 3);
+
+    QWidget parent;
+    CEffectToolBar* bar = CEffectToolBar::GetToolBarPanel(&parent);
+    const auto& entries = CEffectList::GetInstance().GetEntries();
+    bar->BuildMenu(entries);
+    int items = 0;
+    for (QAction* group : bar->GetAddEffectMenu()->actions()) {
+        if (!group->menu()) continue;
+        for (QAction* action : group->menu()->actions()) {
+            if (action->isSeparator()) continue;
+            const int index = action->data().toInt() - 10001;
+            ASSERT_TRUE(index >= 0 && index < static_cast<int>(entries.size())) << action->text().toStdString();
+            EXPECT_TRUE(SamePicture(action->icon().pixmap(16, 16).toImage(), EffectListImage(entries[index])))
+                << entries[index]->name;
+            ++items;
+        }
+    }
+    EXPECT_EQ(items, static_cast<int>(entries.size()));
+    CEffectToolBar::ReleaseInstance();
+}
+
+}  // namespace

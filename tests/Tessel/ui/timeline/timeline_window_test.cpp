@@ -24,6 +24,7 @@
 #include "Tessel/ui/core/app_options.h"
 #include "Tessel/ui/resources/resource_panel.h"
 #include "Tessel/ui/timeline/effect_bar.h"
+#include "Tessel/ui/timeline/effect_icons.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 #include "timeline_support.h"
 
@@ -383,9 +384,16 @@ TEST_F(TimelineWindowTest, EffectRowsShowTheInstalledIconOrTheMissingEffectPictu
     AddEffectTo(objects[0], 10, 10)->clsid = unknown;
     objects[0]->effects.back()->installed = nullptr;
     ASSERT_NE(objects[0]->effects.front()->installed, nullptr);
+    // The installed effect's own icon, as its module would carry it: green
+    // inside a see-through frame.
+    auto* entry = const_cast<CEffectList::Entry*>(objects[0]->effects.front()->installed);
+    entry->icon.assign(256, 0xFF30A040u);
+    for (int i = 0; i < 16; ++i)
+        entry->icon[i] = entry->icon[240 + i] = entry->icon[i * 16] = entry->icon[i * 16 + 15] = 0;
+    entry->imageIndex = CEffectList::kFirstEffectImage;
     Open();
     const QImage image = Grab();
-    const QImage installed = OnCell(StripImage(LoadPicture(QStringLiteral("effect")), 0, 16));
+    const QImage installed = OnCell(EffectListImage(entry));
     const QImage missing = OnCell(LoadPicture(4442));
     ASSERT_FALSE(missing.isNull());
     const QPoint first(G().NameRow(1).left + 32, G().RowTop(1) + 1), second(G().NameRow(2).left + 32, G().RowTop(2) + 1);
