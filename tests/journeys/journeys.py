@@ -10,12 +10,14 @@ where the next step still makes sense; a step that cannot be done stops it
     effects.py                effects, their settings and the effect pack
     resources.py              the resource tab
     scripts.py                the script editor
+    help_pages.py             the help pages the program opens
     templates_and_wizards.py  templates, wizards and sheets
     pages.py                  the toolbar, timeline, scenes and panel pages"""
 from context import Context
 from driver import JourneyFailure
 import drawing
 import effects
+import help_pages
 import pages
 import resources
 import scripts
@@ -72,4 +74,5 @@ JOURNEYS = {
     "delete-object": pages.journey_delete_object,
     "template-sheet": templates_and_wizards.journey_template_sheet,
     "choose-directory": templates_and_wizards.journey_choose_directory,
+    "help": help_pages.journey_help,
 }

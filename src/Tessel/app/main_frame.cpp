@@ -59,6 +59,7 @@
 #include "Tessel/export/export_entry.h"
 #include "Tessel/export/gif_export.h"
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/help_topics.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/template_info.h"
@@ -305,8 +306,6 @@ void CMainFrame::CreateActions() {
     // How their actions follow the program's state.
     const Update always = [](QAction* action) { action->setEnabled(true); };
     const Update withDocument = [this](QAction* action) { action->setEnabled(m_document != nullptr); };
-    // Commands whose windows come later stay in the menus, disabled.
-    const Update later = [](QAction* action) { action->setEnabled(false); };
     const auto checkedWhen = [](std::function<bool()> state) -> Update {
         return [state = std::move(state)](QAction* action) { action->setChecked(state()); };
     };
@@ -521,7 +520,7 @@ void CMainFrame::CreateActions() {
         {ID_HELP, tr("Help"), key(Qt::Key_F1), false, does([this] { OnContextHelp(); }), always},
         {ID_HELP_TOPICS, tr("&Help Topics"), {}, false, does([] { ShowHelpTopic("index.htm"); }), always},
         {ID_TUTORIAL, tr("&Tutorial..."), {}, false, does([] { ShowHelpTopic("tutorial/overview.htm"); }), always},
-        {ID_SAMPLES, tr("View &Samples..."), {}, false, {}, later},
+        {ID_SAMPLES, tr("View &Samples..."), {}, false, does([] { ShowHelpTopic(LoadStringId(352)); }), always},
         {ID_CHECK_UPDATES, tr("&Check for Updates..."), {}, false, does([this] {
              CUpdateManager& updates = CUpdateManager::GetInstance();
              updates.SetUrlOpener([this](const std::string& url) { return OpenUrl(QString::fromStdString(url)); });
@@ -1286,15 +1285,18 @@ void CMainFrame::OnOptions() {
 }
 
 bool CMainFrame::ShowHelpTopic(const std::string& page) {
-    std::filesystem::path help = GetProgramDataPath("help");
-    std::string topic = page.substr(0, page.find('#'));
-    std::error_code ec;
-    std::filesystem::path file = (help / topic).lexically_normal();
+    const HelpTopicParts topic = SplitHelpTopic(page);
+    const std::filesystem::path help = GetProgramDataPath("help");
+    const std::filesystem::path file = (help / (topic.page.empty() ? "index.htm" : topic.page)).lexically_normal();
+    // The page opens at its anchor: the browser scrolls to the part asked for.
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    if (!topic.anchor.empty()) url.setFragment(QString::fromStdString(topic.anchor));
     // The message says which file is missing, or which one nothing opened.
     std::string missing;
+    std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         missing = "The help page " + file.string() + " is not installed.";
-    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string()))))
+    else if (!QDesktopServices::openUrl(url))
         missing = "No program could open the help page " + file.string() + ".";
     if (!missing.empty()) {
         ShowMessage(LoadStringId(103) + "\n" + missing, MessageBoxType::Information);
@@ -1308,6 +1310,17 @@ QString CMainFrame::FocusedHelpTopic() const {
     FocusKind kind = FocusKind::None;
     for (QWidget* widget = focus; widget; widget = widget->parentWidget()) {
         QString name = widget->objectName();
+        // A window inside a tab of the resource panel asks the tab for the
+        // topic of the focused control; the tab itself has its own page.
+        if (name == QLatin1String("CCommonTabWnd") || name == QLatin1String("CCompTabWnd")) {
+            const bool common = name == QLatin1String("CCommonTabWnd");
+            std::string topic = focus == widget ? std::string()
+                                : common       ? CCommonTabWnd::GetHelpTopic(focus)
+                                               : CCompTabWnd::GetHelpTopic(focus);
+            if (!topic.empty()) return QString::fromStdString(topic);
+            kind = common ? FocusKind::CommonTab : FocusKind::CompTab;
+            break;
+        }
         if (name == QLatin1String("CDesignWnd")) { kind = FocusKind::DesignCanvas; break; }
         if (name == QLatin1String("COutputView")) { kind = FocusKind::OutputView; break; }
         if (name == QLatin1String("CSceneListWnd") || name == QLatin1String("CBkSceneListWnd")) {
