@@ -66,9 +66,10 @@ def check_page(c, address, page, anchor, what):
 
 
 def journey_help(c):
-    """F1 with the stage focused opens the stage's page; F1 in the script
-    editor with the caret on a word opens the script reference at that
-    word; Help > Help Topics, Tutorial and View Samples open theirs."""
+    """F1 with the stage focused opens the stage's page; F1 in a dialog the
+    dialog's; F1 in the script editor with the caret on a word opens the
+    script reference at that word; Help > Help Topics, Tutorial and View
+    Samples open theirs."""
     log, env = stand_in_browser(c)
     s = c.start(env=env)
 
@@ -86,6 +87,21 @@ def journey_help(c):
         address = next_opened(c, log, 1 + number, f"Help > {item}")
         check_page(c, address, page, "", f"Help > {item}")
 
+    # A dialog's F1 opens the page of the dialog, a sheet's that of the
+    # page it shows.
+    for number, (path, title, page) in enumerate(((("View", "Edit Grid..."), "^Grid$", "dialog/grid.htm"),
+                                                  (("Tools", "Options..."), "^Options$", "dialog/options.htm"))):
+        s.menu(*path)
+        dialog = s.window(title, 15)
+        s.focus_window(dialog)
+        time.sleep(0.3)
+        s.keys("F1")
+        address = next_opened(c, log, 4 + number, f"F1 in the {title.strip('^$')} dialog")
+        s.screenshot("f1-dialog")
+        check_page(c, address, page, "", f"F1 in the {title.strip('^$')} dialog")
+        s.keys("Escape")
+        wait_until(lambda: dialog not in s.windows(), 10, what="the dialog to close")
+
     # The Scene tab's Action page: a word typed, the caret left on it.
     c.open_tab(s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab"))
     c.open_tab(s.find(s.frame, "page tab", "Action", what="the Scene tab's Action page"))
@@ -96,7 +112,7 @@ def journey_help(c):
     s.type_text("gotoAndPlay(2);")
     s.keys("Home", "Right", "Right", "Right")
     s.keys("F1")
-    address = next_opened(c, log, 4, "F1 in the script editor")
+    address = next_opened(c, log, 6, "F1 in the script editor")
     s.screenshot("f1-script")
     check_page(c, address, "as/index.htm", "gotoAndPlay", "F1 in the script editor")
     code = s.quit()

@@ -268,7 +268,9 @@ void CQtAppHost::InstallServices() {
         return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
     });
     CBalloonTipWnd::SetHelpTopicOpener([](const std::string& topic) { CMainFrame::ShowHelpTopic(topic); });
-    InstallAppEventFilter();
+    InstallAppEventFilter([] {
+        if (CMainFrame* frame = GetMainFrame()) frame->OnContextHelp();
+    });
     LoadCodeHintFiles();
     m_scriptContext = std::make_unique<CScriptEditContext>();
     m_windowServices.scriptContext = m_scriptContext.get();

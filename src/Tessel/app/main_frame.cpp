@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -1305,6 +1306,23 @@ bool CMainFrame::ShowHelpTopic(const std::string& page) {
     return true;
 }
 
+namespace {
+
+// The help id of a dialog ("helpId", 0 without one): that of the page holding
+// the focus, else of the page its tabs or wizard show, else its own.
+int DialogHelpId(QWidget* focus, QWidget* dialog) {
+    for (QWidget* widget = focus; widget && widget != dialog; widget = widget->parentWidget())
+        if (widget->property("helpId").isValid()) return widget->property("helpId").toInt();
+    // A tab widget shows its pages in a stack too.
+    for (QStackedWidget* pages : dialog->findChildren<QStackedWidget*>()) {
+        QWidget* page = pages->currentWidget();
+        if (page && page->property("helpId").isValid()) return page->property("helpId").toInt();
+    }
+    return dialog->property("helpId").toInt();
+}
+
+}  // namespace
+
 QString CMainFrame::FocusedHelpTopic() const {
     QWidget* focus = QApplication::focusWidget();
     FocusKind kind = FocusKind::None;
@@ -1330,7 +1348,7 @@ QString CMainFrame::FocusedHelpTopic() const {
         if (name == QLatin1String("CEffectWnd")) { kind = FocusKind::Timeline; break; }
         if (qobject_cast<QDialog*>(widget)) {
             kind = FocusKind::Dialog;
-            return QString::fromStdString(HelpTopicForFocus(kind, widget->property("helpId").toInt()));
+            return QString::fromStdString(HelpTopicForFocus(kind, DialogHelpId(focus, widget)));
         }
     }
     if (focus && kind == FocusKind::None) kind = FocusKind::Other;

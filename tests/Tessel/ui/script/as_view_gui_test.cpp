@@ -41,7 +41,7 @@ void LoadHints() {
 class ScriptEditor : public ::testing::Test, private AppFirst {
 protected:
     void SetUp() override {
-        InstallAppEventFilter();
+        InstallAppEventFilter({});
         LoadHints();
         view.resize(500, 300);
         view.show();
