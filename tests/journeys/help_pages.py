@@ -9,8 +9,9 @@ import stat
 import time
 import urllib.parse
 
-from context import is_focused
+from context import export_movie, is_focused
 from driver import JourneyFailure, wait_until
+from scripts import play_traces
 
 
 def stand_in_browser(c):
@@ -69,7 +70,8 @@ def journey_help(c):
     """F1 with the stage focused opens the stage's page; F1 in a dialog the
     dialog's; F1 in the script editor with the caret on a word opens the
     script reference at that word; Help > Help Topics, Tutorial and View
-    Samples open theirs."""
+    Samples open theirs; the Three Scenes sample the samples page links to
+    opens, and its exported movie plays to its third scene's trace."""
     log, env = stand_in_browser(c)
     s = c.start(env=env)
 
@@ -86,6 +88,7 @@ def journey_help(c):
         s.menu("Help", item)
         address = next_opened(c, log, 1 + number, f"Help > {item}")
         check_page(c, address, page, "", f"Help > {item}")
+    samples_page = urllib.parse.unquote(urllib.parse.urlsplit(address or "").path)
 
     # A dialog's F1 opens the page of the dialog, a sheet's that of the
     # page it shows.
@@ -102,6 +105,8 @@ def journey_help(c):
         s.keys("Escape")
         wait_until(lambda: dialog not in s.windows(), 10, what="the dialog to close")
 
+    open_sample(c, samples_page)
+
     # The Scene tab's Action page: a word typed, the caret left on it.
     c.open_tab(s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab"))
     c.open_tab(s.find(s.frame, "page tab", "Action", what="the Scene tab's Action page"))
@@ -117,3 +122,40 @@ def journey_help(c):
     check_page(c, address, "as/index.htm", "gotoAndPlay", "F1 in the script editor")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
+
+
+def open_sample(c, samples_page):
+    """The samples page's Three Scenes document, where its link leads (the
+    program's data folder): File > Open shows it, and its exported movie
+    plays its three scenes up to the third one's trace."""
+    s = c.session
+    links = []
+    if os.path.isfile(samples_page):
+        with open(samples_page, encoding="utf-8") as text:
+            links = re.findall(r'href="([^"]*Three%20Scenes\.zva)"', text.read())
+    c.check(links, f"the samples page {samples_page} has no link to the Three Scenes sample")
+    if not links:
+        return
+    sample = os.path.normpath(os.path.join(os.path.dirname(samples_page), urllib.parse.unquote(links[0])))
+    c.check(os.path.isfile(sample), f"the samples page links to {sample}, which does not exist")
+    if c.installed:
+        prefix = os.path.dirname(os.path.dirname(os.path.abspath(c.program)))
+        c.check(sample.startswith(os.path.join(prefix, "share", "tavisto", "Samples") + "/"),
+                f"the installed samples page leads to {sample}, outside the prefix {prefix}")
+    if not os.path.isfile(sample):
+        return
+    s.menu("File", "Open...")
+    s.file_dialog("Open", sample)
+    wait_until(lambda: "Three Scenes.zva" in s.title(), 15, what="the sample to open")
+    s.screenshot("sample-open")
+    said = c.messages(timeout=1)
+    c.check(not said, f"opening the sample said {said}")
+    if c.installed:
+        return
+    movie = export_movie(c, "three-scenes.swf")
+    # Two scenes of effects play first: about seven seconds.
+    traces = play_traces(c, movie, "The third scene begins.", wait=20000)
+    if traces is None:
+        c.fail("the movie player could not run the exported sample")
+    else:
+        c.check("The third scene begins." in traces, f"the exported sample traced {traces}")

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,6 +42,21 @@ std::string ReadText(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A link's path with its %XX escapes decoded.
+std::string Unescaped(const std::string& link) {
+    std::string text;
+    for (std::size_t i = 0; i < link.size(); ++i) {
+        if (link[i] == '%' && i + 2 < link.size() && std::isxdigit(static_cast<unsigned char>(link[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(link[i + 2]))) {
+            text += static_cast<char>(std::stoi(link.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            text += link[i];
+        }
+    }
+    return text;
 }
 
 // The built help, with each page's anchors read once.
@@ -137,8 +153,11 @@ TEST(HelpPages, EveryLinkLeadsToAPageAndAnchor) {
         for (std::sregex_iterator it(text.begin(), text.end(), href), end; it != end; ++it) {
             std::string link = (*it)[1];
             if (link.find(':') != std::string::npos) continue;  // an address outside the help
-            if (link.ends_with(".css")) {
-                EXPECT_TRUE(fs::is_regular_file(entry.path().parent_path() / link)) << entry.path() << ": " << link;
+            if (!link.ends_with(".htm") && link.find(".htm#") == std::string::npos && link.front() != '#') {
+                // A style sheet, or a file of the program's data beside the
+                // help (a sample document): it is there.
+                EXPECT_TRUE(fs::is_regular_file(entry.path().parent_path() / Unescaped(link)))
+                    << entry.path() << " links to " << link;
                 continue;
             }
             std::string topic;
