@@ -10,6 +10,7 @@ where the next step still makes sense; a step that cannot be done stops it
     effects.py                effects, their settings and the effect pack
     resources.py              the resource tab
     scripts.py                the script editor
+    help_pages.py             the help pages the program opens
     templates_and_wizards.py  templates, wizards and sheets
     languages.py              the plug-ins' texts in English and Chinese
     pages.py                  the toolbar, timeline, scenes and panel pages"""
@@ -17,6 +18,7 @@ from context import Context
 from driver import JourneyFailure
 import drawing
 import effects
+import help_pages
 import languages
 import pages
 import resources
@@ -81,4 +83,5 @@ JOURNEYS = {
     "choose-directory": templates_and_wizards.journey_choose_directory,
     "plugin-texts": languages.journey_plugin_texts,
     "plugin-texts-zh": languages.journey_plugin_texts_zh,
+    "help": help_pages.journey_help,
 }

@@ -10,6 +10,7 @@ import time
 
 from PIL import Image, ImageChops, ImageFilter
 
+import help_pages
 import readers
 from context import (SKIN_PANEL, add_entrance_effect, content, draw_rectangle, eventually, export_movie,
                      holds_colour, insert_file, insert_image, is_selected, open_oval_path_settings, shape_to_animate)
@@ -109,15 +110,16 @@ def journey_toolbar(c):
 # ---------------------------------------------------------------- help and tools menus
 
 def journey_help_and_tools(c):
-    """Help > Tutorial and Help > Check for Updates each tell the user what
-    happened (the tutorial missing, no update server set); the Tools menu
+    """Help > Tutorial opens the tutorial's page and Help > Check for Updates
+    tells the user what happened (no update server set); the Tools menu
     names its shape submenu in words; with a drawn shape selected, the
     Reshape button and menu item are enabled and choose the Reshape tool,
     whose drag of the shape's corner changes the saved shape."""
-    s = c.start()
+    log, env = help_pages.stand_in_browser(c)
+    s = c.start(env=env)
     s.menu("Help", "Tutorial...")
-    said = c.messages(timeout=5)
-    c.check(said, "Help > Tutorial did nothing and said nothing")
+    address = help_pages.next_opened(c, log, 0, "Help > Tutorial")
+    help_pages.check_page(c, address, "tutorial/overview.htm", "", "Help > Tutorial")
     s.menu("Help", "Check for Updates...")
     said = c.messages(timeout=20, until=lambda: False)
     c.check(any("No update server is set" in text for text in said),

@@ -13,10 +13,10 @@ from driver import JourneyFailure, children, extents, role_name, wait_until, wal
 SCRIPT_TRACE = "h68-journey"
 
 
-def play_traces(c, movie, until):
+def play_traces(c, movie, until, wait=5000):
     """What the movie traces in the tests' player (tests/support/player in
-    the build tree, installed there with npm on first use); None when the
-    player cannot run."""
+    the build tree, installed there with npm on first use) within wait
+    milliseconds; None when the player cannot run."""
     build = os.path.abspath(os.path.join(os.path.dirname(c.program), "..", "..", ".."))
     folder = os.path.join(build, "tests", "support", "player")
     source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "player")
@@ -29,7 +29,7 @@ def play_traces(c, movie, until):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
     if not os.path.exists(os.path.join(folder, "play.mjs")):
         return None
-    result = subprocess.run(["node", os.path.join(folder, "play.mjs"), "--wait", "5000", "--until", until, movie],
+    result = subprocess.run(["node", os.path.join(folder, "play.mjs"), "--wait", str(wait), "--until", until, movie],
                             capture_output=True, text=True, timeout=300)
     import json
     for line in result.stdout.splitlines():

@@ -189,12 +189,9 @@ public:
 // The hint files beside the program (the build tree), else the installed
 // ones.
 void LoadCodeHintFiles() {
-    namespace fs = std::filesystem;
-    const fs::path app(GetAppDirectory());
-    for (const fs::path& folder : {app / "CodeHints", app / ".." / "share" / "tavisto" / "CodeHints"}) {
-        std::error_code ec;
-        if (fs::is_directory(folder, ec) && LoadCodeHintFolder(folder.string()) > 0) return;
-    }
+    const std::string folder = GetProgramDataPath("CodeHints");
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) LoadCodeHintFolder(folder);
 }
 
 // "Parse the file and import the parts": the resource panel comes forward
@@ -283,12 +280,14 @@ void CQtAppHost::InstallServices() {
         return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
     });
     CBalloonTipWnd::SetHelpTopicOpener([](const std::string& topic) { CMainFrame::ShowHelpTopic(topic); });
-    InstallAppEventFilter();
+    InstallAppEventFilter([] {
+        if (CMainFrame* frame = GetMainFrame()) frame->OnContextHelp();
+    });
     LoadCodeHintFiles();
     m_scriptContext = std::make_unique<CScriptEditContext>();
     m_windowServices.scriptContext = m_scriptContext.get();
     // The topic opens; its anchor names the keyword.
-    m_windowServices.scriptHelp = [](const std::string& topic, const std::string& keyword) {
+    m_windowServices.showHelp = [](const std::string& topic, const std::string& keyword) {
         CMainFrame::ShowHelpTopic(keyword.empty() ? topic : topic + "#" + keyword);
     };
     // The values dialog of a component's list parameter; the Advanced sheet

@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -59,6 +60,7 @@
 #include "Tessel/export/export_entry.h"
 #include "Tessel/export/gif_export.h"
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/help_topics.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/template_info.h"
@@ -305,8 +307,6 @@ void CMainFrame::CreateActions() {
     // How their actions follow the program's state.
     const Update always = [](QAction* action) { action->setEnabled(true); };
     const Update withDocument = [this](QAction* action) { action->setEnabled(m_document != nullptr); };
-    // Commands whose windows come later stay in the menus, disabled.
-    const Update later = [](QAction* action) { action->setEnabled(false); };
     const auto checkedWhen = [](std::function<bool()> state) -> Update {
         return [state = std::move(state)](QAction* action) { action->setChecked(state()); };
     };
@@ -521,7 +521,7 @@ void CMainFrame::CreateActions() {
         {ID_HELP, tr("Help"), key(Qt::Key_F1), false, does([this] { OnContextHelp(); }), always},
         {ID_HELP_TOPICS, tr("&Help Topics"), {}, false, does([] { ShowHelpTopic("index.htm"); }), always},
         {ID_TUTORIAL, tr("&Tutorial..."), {}, false, does([] { ShowHelpTopic("tutorial/overview.htm"); }), always},
-        {ID_SAMPLES, tr("View &Samples..."), {}, false, {}, later},
+        {ID_SAMPLES, tr("View &Samples..."), {}, false, does([] { ShowHelpTopic(LoadStringId(352)); }), always},
         {ID_CHECK_UPDATES, tr("&Check for Updates..."), {}, false, does([this] {
              CUpdateManager& updates = CUpdateManager::GetInstance();
              updates.SetUrlOpener([this](const std::string& url) { return OpenUrl(QString::fromStdString(url)); });
@@ -1286,15 +1286,18 @@ void CMainFrame::OnOptions() {
 }
 
 bool CMainFrame::ShowHelpTopic(const std::string& page) {
-    std::filesystem::path help = GetProgramDataPath("help");
-    std::string topic = page.substr(0, page.find('#'));
-    std::error_code ec;
-    std::filesystem::path file = (help / topic).lexically_normal();
+    const HelpTopicParts topic = SplitHelpTopic(page);
+    const std::filesystem::path help = GetProgramDataPath("help");
+    const std::filesystem::path file = (help / (topic.page.empty() ? "index.htm" : topic.page)).lexically_normal();
+    // The page opens at its anchor: the browser scrolls to the part asked for.
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    if (!topic.anchor.empty()) url.setFragment(QString::fromStdString(topic.anchor));
     // The message says which file is missing, or which one nothing opened.
     std::string missing;
+    std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         missing = "The help page " + file.string() + " is not installed.";
-    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string()))))
+    else if (!QDesktopServices::openUrl(url))
         missing = "No program could open the help page " + file.string() + ".";
     if (!missing.empty()) {
         ShowMessage(LoadStringId(103) + "\n" + missing, MessageBoxType::Information);
@@ -1303,11 +1306,39 @@ bool CMainFrame::ShowHelpTopic(const std::string& page) {
     return true;
 }
 
+namespace {
+
+// The help id of a dialog ("helpId", 0 without one): that of the page holding
+// the focus, else of the page its tabs or wizard show, else its own.
+int DialogHelpId(QWidget* focus, QWidget* dialog) {
+    for (QWidget* widget = focus; widget && widget != dialog; widget = widget->parentWidget())
+        if (widget->property("helpId").isValid()) return widget->property("helpId").toInt();
+    // A tab widget shows its pages in a stack too.
+    for (QStackedWidget* pages : dialog->findChildren<QStackedWidget*>()) {
+        QWidget* page = pages->currentWidget();
+        if (page && page->property("helpId").isValid()) return page->property("helpId").toInt();
+    }
+    return dialog->property("helpId").toInt();
+}
+
+}  // namespace
+
 QString CMainFrame::FocusedHelpTopic() const {
     QWidget* focus = QApplication::focusWidget();
     FocusKind kind = FocusKind::None;
     for (QWidget* widget = focus; widget; widget = widget->parentWidget()) {
         QString name = widget->objectName();
+        // A window inside a tab of the resource panel asks the tab for the
+        // topic of the focused control; the tab itself has its own page.
+        if (name == QLatin1String("CCommonTabWnd") || name == QLatin1String("CCompTabWnd")) {
+            const bool common = name == QLatin1String("CCommonTabWnd");
+            std::string topic = focus == widget ? std::string()
+                                : common       ? CCommonTabWnd::GetHelpTopic(focus)
+                                               : CCompTabWnd::GetHelpTopic(focus);
+            if (!topic.empty()) return QString::fromStdString(topic);
+            kind = common ? FocusKind::CommonTab : FocusKind::CompTab;
+            break;
+        }
         if (name == QLatin1String("CDesignWnd")) { kind = FocusKind::DesignCanvas; break; }
         if (name == QLatin1String("COutputView")) { kind = FocusKind::OutputView; break; }
         if (name == QLatin1String("CSceneListWnd") || name == QLatin1String("CBkSceneListWnd")) {
@@ -1317,7 +1348,7 @@ QString CMainFrame::FocusedHelpTopic() const {
         if (name == QLatin1String("CEffectWnd")) { kind = FocusKind::Timeline; break; }
         if (qobject_cast<QDialog*>(widget)) {
             kind = FocusKind::Dialog;
-            return QString::fromStdString(HelpTopicForFocus(kind, widget->property("helpId").toInt()));
+            return QString::fromStdString(HelpTopicForFocus(kind, DialogHelpId(focus, widget)));
         }
     }
     if (focus && kind == FocusKind::None) kind = FocusKind::Other;

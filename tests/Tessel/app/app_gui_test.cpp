@@ -79,6 +79,7 @@
 #include "Tessel/ui/pages/options_sheet.h"
 #include "Tessel/ui/panels/output_pane.h"
 #include "Tessel/ui/panels/properties_panel.h"
+#include "Tessel/ui/resources/resource_panel.h"
 #include "Tessel/ui/shell/qt_services.h"
 #include "Tessel/ui/player/shockwave_flash.h"
 #include "Tessel/ui/core/skin.h"
@@ -916,6 +917,32 @@ TEST_F(MainFrame, F1OpensTheFocusedWindowsPage) {
     frame.GetOutputBar()->GetOutputView()->Print("shown");
     frame.GetOutputBar()->GetOutputView()->setFocus();
     EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "dialog/p_output.htm");
+    // The resource panel's tabs: the control's own topic, else the tab's.
+    auto* common = frame.findChild<CCommonTabWnd*>();
+    ASSERT_NE(common, nullptr);
+    common->GetSearchBox()->setFocus();
+    EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "resource/search.htm");
+    common->GetSearchButton()->setFocusPolicy(Qt::StrongFocus);
+    common->GetSearchButton()->setFocus();
+    EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "interface/resource.htm");
+    auto* components = frame.findChild<CCompTabWnd*>();
+    ASSERT_NE(components, nullptr);
+    auto* tree = components->findChild<QWidget*>(QStringLiteral("4660"));
+    ASSERT_NE(tree, nullptr);
+    tree->setFocus();
+    EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "component/type.htm");
+    // A sheet gives the page it shows, wherever the focus is in it.
+    COptionsSheet sheet(105, &frame);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QWidget* control = sheet.GetTabs()->currentWidget()->findChild<QCheckBox*>();
+    ASSERT_NE(control, nullptr);
+    control->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), control);
+    EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "dialog/options.htm");
+    sheet.close();
 }
 
 TEST_F(MainFrame, HelpTopicsNamesTheHelpPageItMisses) {

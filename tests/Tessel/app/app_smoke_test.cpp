@@ -631,7 +631,9 @@ TEST_F(AppSmoke, InstallsADesktopProgram) {
                              "share/icons/hicolor/scalable/apps/tavisto.svg", "lib/tavisto/Velmora1.so", "lib/tavisto/Trevant.so",
                              "lib/tavisto/TesselComServer.so", "lib/tavisto/Drummel.so", "lib/tavisto/Navigation.bmp",
                              "lib/tavisto/Templates/ClassicBlue.xml", "lib/tavisto/Templates/ClassicBlue.zvb",
-                             "share/tavisto/CodeHints/Global.as", "share/tavisto/CodeHints/MovieClip.as"})
+                             "share/tavisto/CodeHints/Global.as", "share/tavisto/CodeHints/MovieClip.as",
+                             "share/tavisto/help/index.htm", "share/tavisto/help/as/index.htm",
+                             "share/tavisto/Samples/Three Scenes.zva", "share/tavisto/ruffle/ruffle.js"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     // Found without the build tree: the installed program answers on its own.
     auto version = RunCommand(ShellQuote(prefix / "bin/Tavisto") + " --version 2>&1");

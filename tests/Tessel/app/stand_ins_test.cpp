@@ -108,7 +108,7 @@ TEST_F(CompositionRoot, EveryStandInLeftIsAKnownOneWaitingForItsWindow) {
     EXPECT_NE(lent->fontPreview, nullptr);
     EXPECT_NE(lent->paramValues, nullptr);
     EXPECT_NE(lent->scriptContext, nullptr);
-    EXPECT_TRUE(lent->scriptHelp);
+    EXPECT_TRUE(lent->showHelp);
     EXPECT_TRUE(lent->templateSheet);
     EXPECT_NE(lent->resourceInserter, nullptr);
 

@@ -73,7 +73,7 @@ class Balloon : public ::testing::Test, private AppFirst {
 protected:
     void SetUp() override {
         EnsureTestApp();
-        InstallAppEventFilter();
+        InstallAppEventFilter({});
         CBalloonTipWnd::SetHelpTopicOpener([this](const std::string& topic) { opened.push_back(topic); });
         other.resize(100, 100);
         other.show();

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <cstdlib>
 #include <vector>
@@ -427,6 +428,8 @@ TEST(WebsitePanel, TheLinkHandsItsOpenerTheAddressAndStaysCentredUnderTheParagra
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], CWebsitWnd::DownloadAddress());
     EXPECT_TRUE(opened[0].startsWith(QStringLiteral("https://")));
+    // A placeholder address: no domain this project does not own.
+    EXPECT_TRUE(QUrl(opened[0]).host().endsWith(QStringLiteral(".example.org"))) << opened[0].toStdString();
 }
 
 }  // namespace

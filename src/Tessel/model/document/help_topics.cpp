@@ -1,5 +1,6 @@
 #include "Tessel/model/document/help_topics.h"
 
+#include <algorithm>
 
 namespace {
 
@@ -58,4 +59,27 @@ const char* GetHelpTopicForId(int id) {
         if (topic.id == id) return topic.page;
     }
     return "index.htm";
+}
+
+HelpTopicParts SplitHelpTopic(std::string_view topic) {
+    HelpTopicParts parts;
+    const std::size_t hash = topic.find('#');
+    if (hash != std::string_view::npos) {
+        parts.anchor = std::string(topic.substr(hash + 1));
+        topic = topic.substr(0, hash);
+    }
+    std::string page(topic);
+    std::replace(page.begin(), page.end(), '\\', '/');
+    if (page.empty() || page.front() == '/') return {{}, parts.anchor};
+    // Every component must be a name: no "..", no ".", no empty one.
+    std::size_t start = 0;
+    while (start <= page.size()) {
+        std::size_t end = page.find('/', start);
+        if (end == std::string::npos) end = page.size();
+        const std::string_view part(page.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..") return {{}, parts.anchor};
+        start = end + 1;
+    }
+    parts.page = std::move(page);
+    return parts;
 }

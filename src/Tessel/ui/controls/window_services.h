@@ -26,8 +26,8 @@ struct CWindowServices {
     IParamValuesDialog* paramValues = nullptr;
     // Without one the editor knows no instance names.
     IScriptEditContext* scriptContext = nullptr;
-    // Opens a help topic and looks the keyword up.
-    std::function<void(const std::string& topic, const std::string& keyword)> scriptHelp;
+    // Opens a help topic at the keyword's anchor ("" opens the page's top).
+    std::function<void(const std::string& topic, const std::string& keyword)> showHelp;
     // Runs the Advanced sheet of a clip or button instance for the page
     // asking (`opener`); without it the page's Advanced button stays off.
     std::function<void(CInstance* instance, QWidget* opener)> templateSheet;

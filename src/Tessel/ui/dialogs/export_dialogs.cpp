@@ -191,6 +191,7 @@ void CGIFSetupDlg::accept() {
 
 CImportImageDialog::CImportImageDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CImportImageDialog"));
+    setProperty("helpId", 412);
     setWindowTitle(tr("Import Image"));
     CProfile& profile = GetAppProfile();
     m_show = profile.GetProfileInt(kImportSection, "Show", 1) != 0;

@@ -22,6 +22,7 @@ std::uint32_t SwapRedBlue(std::uint32_t color) {
 
 CPropGrid::CPropGrid(CStageEditor& editor, QWidget* parent) : QDialog(parent), m_editor(editor) {
     setObjectName(QStringLiteral("CPropGrid"));
+    setProperty("helpId", 368);
     setWindowTitle(tr("Grid"));
     auto* layout = new QVBoxLayout(this);
     auto* colorRow = new QHBoxLayout;

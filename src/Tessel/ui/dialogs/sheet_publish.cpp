@@ -71,6 +71,8 @@ QPushButton* AddIeFixButton(QWidget* page, QBoxLayout* layout) {
 CPropertyPageFixed::CPropertyPageFixed(CSheetPublish& sheet, int dialogId, unsigned subtitleId)
     : QWidget(nullptr), m_sheet(sheet), m_dialogId(dialogId), m_subtitleId(subtitleId) {
     setObjectName(QString::number(dialogId));
+    // F1 on the sheet opens the help of the page shown.
+    setProperty("helpId", dialogId);
 }
 
 void CPropertyPageFixed::OnSetActive() { m_sheet.SetWizardButtons(true, true, false); }

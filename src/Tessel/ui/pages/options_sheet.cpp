@@ -365,6 +365,9 @@ void COptionsSheet::EnsurePage(int index) {
     if (index < 0 || index >= kPageCount || m_pages[index]) return;
     const CAppOptions& options = GetAppOptions();
     QWidget* holder = m_tabs->widget(index);
+    // The pages' dialog ids: F1 on the sheet opens the help of the page shown.
+    static constexpr int kHelpIds[kPageCount] = {4157, 4160, 4158, 4182, 4175};
+    holder->setProperty("helpId", kHelpIds[index]);
     COptionsPage* page = nullptr;
     switch (index) {
     case kGeneral: page = new COptionsPageGeneral(options, holder); break;

@@ -536,17 +536,28 @@ void CASView::AutoIndentCloseBrace() {
 }
 
 bool CASView::event(QEvent* event) {
-    // A shortcut of the view, its page or the main window closes the list
-    // before it acts.
-    if (event->type() == QEvent::ShortcutOverride && m_listShown) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) CancelList();
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // F1 here looks up the word at the caret: the main window's F1
+        // (help on the focused window) must not take it.
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+        // A shortcut of the view, its page or the main window closes the
+        // list before it acts.
+        if (m_listShown && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) CancelList();
     }
     return CASViewBase::event(event);
 }
 
 void CASView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
+    if (key == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        CancelList();
+        OnHelp();
+        return;
+    }
     if (m_listShown) {
         CMemberListBox* list = CMemberListBox::Get();
         int line = 0, column = 0;
@@ -686,7 +697,7 @@ void CASView::OnHelp() {
     Caret(line, column);
     const std::string word = as_edit::WordAt(LineText(line), column);
     const CWindowServices* services = FindWindowServices(this);
-    if (services && services->scriptHelp) services->scriptHelp("as/index.htm", word);
+    if (services && services->showHelp) services->showHelp("as/index.htm", word);
 }
 
 const IScriptEditContext* CASView::EditContext() const {

@@ -2,22 +2,22 @@
 
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "Tessel/ui/controls/swf_list_ctrl.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "platform/string_table.h"
 
 namespace {
 
-constexpr const char* kQuickStartUrl = "https://tavisto.example.org/banner-quick-start";
+// The help page that walks through making a banner from a template.
+constexpr const char* kQuickStartTopic = "quickstart/banner.htm";
 
 // Refills a filter list: the "All" text, then the values; the remembered
 // text (case-insensitive prefix match) or the first entry is selected.
@@ -86,7 +86,10 @@ CDlgTemplateBanner::CDlgTemplateBanner(QWidget* parent, const std::string& root)
     buttons->addButton(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgTemplateBanner::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgTemplateBanner::reject);
-    connect(guide, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(kQuickStartUrl)); });
+    connect(guide, &QPushButton::clicked, this, [this] {
+        const CWindowServices* services = FindWindowServices(this);
+        if (services && services->showHelp) services->showHelp(kQuickStartTopic, {});
+    });
     right->addWidget(buttons);
     layout->addLayout(right, 1);
 

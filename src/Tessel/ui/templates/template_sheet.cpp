@@ -314,6 +314,7 @@ void CEditMCShapeSheet::Settle(bool ok) {
 
 CEditMCTextPage::CEditMCTextPage(CEditMCSheet& sheet) : QWidget(sheet.GetTabs()), m_sheet(sheet) {
     setObjectName(QStringLiteral("4204"));
+    setProperty("helpId", 4204);
     m_list = NamedList(1508, this);
     m_list->setAccessibleName(QStringLiteral("Texts"));
     m_preview = new CStaticShapePreview(this);
@@ -378,6 +379,7 @@ void CEditMCTextPage::OnModifyCurrentScene() {
 
 CEditMCShapePage::CEditMCShapePage(CEditMCSheet& sheet) : QWidget(sheet.GetTabs()), m_sheet(sheet) {
     setObjectName(QStringLiteral("4205"));
+    setProperty("helpId", 4205);
     m_list = NamedList(1510, this);
     m_list->setAccessibleName(QStringLiteral("Shapes"));
     m_preview = new CStaticShapePreview(this);
@@ -469,6 +471,7 @@ void CEditMCShapePage::OnModifyCurrentScene() {
 
 CEditMCSoundPage::CEditMCSoundPage(CEditMCSheet& sheet) : QWidget(sheet.GetTabs()), m_sheet(sheet) {
     setObjectName(QStringLiteral("4206"));
+    setProperty("helpId", 4206);
     m_list = NamedList(1509, this);
     m_list->setAccessibleName(QStringLiteral("Sounds"));
     m_play = NamedButton(QStringLiteral("&Play Sound"), 1511, this);

@@ -88,6 +88,7 @@ CSelectEffectDlg::CSelectEffectDlg(const CEffectList::Entry* preselected, ITSL_P
     : QDialog(parent), m_context(context), m_preselected(preselected),
       m_builder(std::make_unique<CEffectPreviewBuilder>()) {
     setObjectName(QStringLiteral("CSelectEffectDlg"));
+    setProperty("helpId", 409);
     setWindowTitle(tr("Select Effect"));
     setSizeGripEnabled(true);
     m_builder->SetMovieMetrics(context.movieWidth, context.movieHeight, 12.0f);

@@ -25,4 +25,34 @@ TEST(HelpTopics, ListedIdsAndFallback) {
     for (const Case& c : cases) EXPECT_EQ(std::string(GetHelpTopicForId(c.id)), c.page) << c.id;
 }
 
+// Topics as the program writes them, and texts that would lead out of the
+// help folder.
+TEST(HelpTopics, SplitIntoPageAndAnchor) {
+    struct Case {
+        const char* topic;
+        const char* page;
+        const char* anchor;
+    } cases[] = {
+        {"index.htm", "index.htm", ""},
+        {"quickstart/flip.htm#set", "quickstart/flip.htm", "set"},
+        {"as\\index.htm#gotoAndPlay", "as/index.htm", "gotoAndPlay"},
+        {"as/index.htm#", "as/index.htm", ""},
+        {"a.htm#b#c", "a.htm", "b#c"},
+        {"", "", ""},
+        {"#set", "", "set"},
+        {"../secret.htm", "", ""},
+        {"dialog/../../secret.htm", "", ""},
+        {"/etc/passwd", "", ""},
+        {"\\etc\\passwd", "", ""},
+        {"dialog//grid.htm", "", ""},
+        {"./index.htm", "", ""},
+        {"dialog/", "", ""},
+    };
+    for (const Case& c : cases) {
+        const HelpTopicParts parts = SplitHelpTopic(c.topic);
+        EXPECT_EQ(parts.page, c.page) << c.topic;
+        EXPECT_EQ(parts.anchor, c.anchor) << c.topic;
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,7 +41,7 @@ void LoadHints() {
 class ScriptEditor : public ::testing::Test, private AppFirst {
 protected:
     void SetUp() override {
-        InstallAppEventFilter();
+        InstallAppEventFilter({});
         LoadHints();
         view.resize(500, 300);
         view.show();
@@ -281,12 +282,13 @@ TEST(ActionPageTest, CheckSyntaxMarksTheErrorLineAndCommitReachesTheScene) {
 }
 
 // F1 opens the help of the word at the caret through the handler the page's
-// window was lent; a window lent none opens nothing.
+// window was lent; a window lent none opens nothing. The window's own F1
+// (the main window's help on the focused window) does not take the key.
 TEST(ActionPageTest, F1AsksTheLentHelpForTheWordAtTheCaret) {
     EnsureTestApp();
     std::vector<std::string> asked;
     CWindowServices services;
-    services.scriptHelp = [&](const std::string& topic, const std::string& keyword) {
+    services.showHelp = [&](const std::string& topic, const std::string& keyword) {
         asked.push_back(topic + "|" + keyword);
     };
     QWidget window;
@@ -294,6 +296,12 @@ TEST(ActionPageTest, F1AsksTheLentHelpForTheWordAtTheCaret) {
     CASView* editor = page->GetEditor();
     editor->SetAllText("gotoAndPlay(2);");
     editor->setCursorPosition(0, 4);
+    int windowHelp = 0;
+    auto* windowF1 = new QAction(&window);
+    windowF1->setShortcut(QKeySequence(Qt::Key_F1));
+    windowF1->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(windowF1);
+    QObject::connect(windowF1, &QAction::triggered, [&] { ++windowHelp; });
     window.resize(500, 300);
     page->resize(500, 300);
     window.show();
@@ -305,6 +313,7 @@ TEST(ActionPageTest, F1AsksTheLentHelpForTheWordAtTheCaret) {
     LendWindowServices(&window, &services);
     QTest::keyClick(editor, Qt::Key_F1);
     EXPECT_EQ(asked, std::vector<std::string>{"as/index.htm|gotoAndPlay"});
+    EXPECT_EQ(windowHelp, 0);
     LendWindowServices(&window, nullptr);
 }
 

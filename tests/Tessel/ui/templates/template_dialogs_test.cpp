@@ -26,6 +26,7 @@
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/controls/shell_tree.h"
 #include "Tessel/ui/controls/swf_list_ctrl.h"
+#include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/dialogs/dlg_about.h"
 #include "Tessel/ui/dialogs/dlg_choose_directory.h"
 #include "Tessel/ui/player/flash_player.h"
@@ -373,6 +374,28 @@ TEST_F(BannerDialog, CancelLeavesNoFileAndALinkedLoopIsScannedOnce) {
     dialog.reject();
     EXPECT_EQ(FilesIn(temp), before);
     EXPECT_TRUE(dialog.GetResultPath().empty());
+}
+
+// The Quick Start Guide opens the banner page of the help lent to the
+// dialog's owner; without help lent it opens nothing.
+TEST_F(BannerDialog, QuickStartGuideOpensItsHelpPage) {
+    MakeTemplate(m_root / "Ads" / "468x60_Blue", "one.btf", true);
+    QWidget owner;
+    CDlgTemplateBanner dialog(&owner, m_root.string());
+    auto* guide = dialog.findChild<QPushButton*>(QStringLiteral("1675"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->text(), QStringLiteral("Quick Start Guide"));
+    guide->click();
+    std::vector<std::string> asked;
+    CWindowServices services;
+    services.showHelp = [&](const std::string& topic, const std::string& keyword) {
+        asked.push_back(topic + "#" + keyword);
+    };
+    LendWindowServices(&owner, &services);
+    guide->click();
+    LendWindowServices(&owner, nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{"quickstart/banner.htm#"});
+    dialog.reject();
 }
 
 TEST_F(BannerDialog, FolderNamesSplitAtTheFirstUnderscore) {
