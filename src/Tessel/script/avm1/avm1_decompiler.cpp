@@ -1237,8 +1237,8 @@ void CAvm1Decompiler::OnGetProperty() {
     NodePtr i = PopValue();
     CExprNode* t = TopValue();
     const std::string name = PropertyName(*i);
-    // The bare name reads the property of the current clip; a number alone would be no read.
-    const bool named = name != i->Text;
+    // The bare name reads the property of the current clip; a number or a value alone would be no read.
+    const bool named = name != i->Text && name.rfind("eval(", 0) != 0;
     t->Text = t->Text == "\"\"" && named ? name : "getProperty(" + t->Text + ", " + name + ")";
     t->Flags = kFlagSideEffect;
 }
