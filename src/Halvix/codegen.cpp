@@ -88,6 +88,25 @@ bool IsConstant(const Node& n) {
   }
 }
 
+// A dotted name (a.b.c): a read without effects.
+bool IsNamePath(const Node& n) {
+  const Node* at = &n;
+  while (at->kind == NodeKind::Member) at = at->kids[0].get();
+  return at->kind == NodeKind::Identifier;
+}
+
+// Values the earlier compiler let an instance variable start with, which the
+// prototype holds for all instances: a new object of a named class from
+// constant arguments (new Array(), one object all instances share) and a
+// value read from a dotted name.
+bool IsEarlyInitializer(const Node& n) {
+  if (IsNamePath(n)) return true;
+  if (n.kind != NodeKind::New || n.kids.empty() || !IsNamePath(*n.kids[0])) return false;
+  for (size_t k = 1; k < n.kids.size(); ++k)
+    if (!IsConstant(*n.kids[k])) return false;
+  return true;
+}
+
 // Expressions that may be evaluated twice without a visible difference.
 bool IsSimple(const Node& n) {
   switch (n.kind) {
@@ -236,7 +255,7 @@ class Generator {
             const Node* init = d->kid(0);
             if (!init) continue;
             bool isStatic = d->flags & kStatic;
-            if (!isStatic && !IsConstant(*init))
+            if (!isStatic && !IsConstant(*init) && !IsEarlyInitializer(*init))
               throw CompileError{d->line, "A class's instance variables may only be initialized to "
                                           "compile-time constant expressions."};
             CheckAssignType(d->type, *init);
@@ -1596,6 +1615,9 @@ class Generator {
       return 1;
     }
     if (target.kind == NodeKind::Identifier) {
+      // _root, like this, was a variable only to the SWF 4 compiler.
+      if (target.text == "_root" && env_.playerVersion > 4)
+        throw CompileError{line, "The left side of an assignment must be a variable or property."};
       Resolved r = Resolve(target);
       switch (r.place) {
         case Place::Register:
@@ -2136,13 +2158,15 @@ class Generator {
     } else if (f == "setProperty" || f == "getProperty") {
       NeedArgs(n, f == "setProperty" ? 3 : 2, f == "setProperty" ? 3 : 2);
       const Node& prop = *n.kids[2];
-      int index = prop.kind == NodeKind::Identifier || prop.kind == NodeKind::String ? PropertyIndex(prop.text) : -1;
-      // A property may also be given by its number, also one that names none.
-      if (index < 0 && prop.kind != NodeKind::Number)
-        throw CompileError{prop.line, "Unknown property name in " + f + "."};
+      const bool named = prop.kind == NodeKind::Identifier || prop.kind == NodeKind::String;
+      int index = named ? PropertyIndex(prop.text) : -1;
+      // A property may also be given by its number, also one that names none,
+      // or by any other expression, whose value the player takes as the number.
+      if (index < 0 && named) throw CompileError{prop.line, "Unknown property name in " + f + "."};
       Arg(n, 0);
-      if (index < 0) e.PushNumber(prop.number);
-      else e.PushInt(index);
+      if (index >= 0) e.PushInt(index);
+      else if (prop.kind == NodeKind::Number) e.PushNumber(prop.number);
+      else Expr(prop, true);
       if (f == "setProperty") {
         Arg(n, 2);
         e.Op(kActionSetProperty);

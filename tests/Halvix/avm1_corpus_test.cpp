@@ -184,7 +184,8 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
       source = s->text + (takesRoot ? ".main(this);" : ".main();");
       break;
     }
-    Compiled compiled = Compile(2, source, classes, {}, {}, std::max(version, 6));
+    // Each source compiles for its own movie's player, as its stores to this show.
+    Compiled compiled = Compile(2, source, classes, {}, {}, version);
     if (compiled.result > 0 || compiled.code.empty()) {
       c.problem = compiled.errors.empty() ? "no code"
                                           : "compile error at line " + std::to_string(compiled.errors[0].line) + ": " +
@@ -244,8 +245,11 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
   for (CorpusCase& c : cases) {
     if (c.movie >= 0) {
       const test_support::PlayedMovie& m = played[size_t(c.movie)];
-      std::string expected = c.original >= 0 ? Joined(played[size_t(c.original)].traces) : c.expected;
-      std::string actual = Joined(m.traces);
+      // A movie that traces its own address traces the player's server address,
+      // whose port differs from run to run.
+      std::string expected = test_support::WithoutPlayerAddress(
+          c.original >= 0 ? Joined(played[size_t(c.original)].traces) : c.expected);
+      std::string actual = test_support::WithoutPlayerAddress(Joined(m.traces));
       if (!m.loaded) c.problem = "the movie did not load: " + m.error;
       // The recorded output covers the frames the recording ran; a movie that goes on tracing
       // after them still matches.

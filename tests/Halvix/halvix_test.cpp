@@ -446,8 +446,8 @@ TEST(HalvixApi, CodeThatNeedsAFailedClassIsNotMade) {
 
 namespace {
 
-// The SWF 4 compiler stored to this as to a variable of that name; later
-// versions refuse the store, as the language has it.
+// The SWF 4 compiler stored to this and _root as to variables of those names;
+// later versions refuse the store, as the language has it.
 TEST(HalvixApi, StoreToThisIsAVariableOnlyForSwf4) {
   const char* source = "this = \"a\";\nthis += \"b\";";
   Compiled swf4 = Compile(2, source, {}, {}, {}, 4);
@@ -456,13 +456,18 @@ TEST(HalvixApi, StoreToThisIsAVariableOnlyForSwf4) {
   EXPECT_EQ(Hex(swf4.code),
             "88 0B 00 03 00 74 68 69 73 00 61 00 62 00 96 04 00 08 00 08 01 1D 96 04 00 08 00 08 00 1C 96 02 00 08 "
             "02 47 1D 00");
-  for (int version : {5, 6, 7, 8}) {
-    Compiled later = Compile(2, source, {}, {}, {}, version);
-    EXPECT_NE(later.result, 0) << "version " << version;
-    ASSERT_FALSE(later.errors.empty()) << "version " << version;
-    EXPECT_EQ(later.errors[0].line, 1);
-    EXPECT_EQ(later.errors[0].message, "The left side of an assignment must be a variable or property.");
+  EXPECT_EQ(Compile(2, "_root = \"a\";\n_root += \"b\";", {}, {}, {}, 4).result, 0);
+  for (const char* later : {source, "_root = \"a\";", "function f() { _root = 1; }"}) {
+    for (int version : {5, 6, 7, 8}) {
+      Compiled c = Compile(2, later, {}, {}, {}, version);
+      EXPECT_NE(c.result, 0) << later << " for version " << version;
+      ASSERT_FALSE(c.errors.empty()) << later << " for version " << version;
+      EXPECT_EQ(c.errors[0].line, 1);
+      EXPECT_EQ(c.errors[0].message, "The left side of an assignment must be a variable or property.");
+    }
   }
+  // Stores to other names of the timeline's paths and to members named _root stay.
+  EXPECT_EQ(Compile(2, "_level0 = 1; o._root = 2; set(\"_root\", 3);", {}, {}, {}, 6).result, 0);
   // Other expressions stay no place to store to, whatever the version.
   Compiled call = Compile(2, "f() = 1;", {}, {}, {}, 4);
   ASSERT_FALSE(call.errors.empty());
@@ -480,6 +485,36 @@ TEST(HalvixApi, PropertiesByNumber) {
   Compiled name = Compile(2, "trace(getProperty(\"/\", _nothing));");
   ASSERT_FALSE(name.errors.empty());
   EXPECT_EQ(name.errors[0].message, "Unknown property name in getProperty.");
+  Compiled text = Compile(2, "setProperty(\"/\", \"_nothing\", 1);");
+  ASSERT_FALSE(text.errors.empty());
+  EXPECT_EQ(text.errors[0].message, "Unknown property name in setProperty.");
+  // Any other expression is an index whose value the player reads as the property's number.
+  Compiled value = Compile(2, "trace(getProperty(\"/\", eval(\"i\"))); setProperty(\"/\", i + 1, 5);", {}, {}, {}, 5);
+  ASSERT_EQ(value.result, 0) << (value.errors.empty() ? "" : value.errors[0].message);
+  // Pool {/, i}; Push /, i; GetVariable; GetProperty; Trace; Push /, i; GetVariable; Push 1; Add2; Push 5; SetProperty.
+  EXPECT_EQ(Hex(value.code),
+            "88 06 00 02 00 2F 00 69 00 96 04 00 08 00 08 01 1C 22 26 96 04 00 08 00 08 01 1C 96 05 00 07 01 00 00 00 "
+            "47 96 05 00 07 05 00 00 00 23 00");
+}
+
+// The earlier compiler let an instance variable start with a new object of
+// constant arguments or a value read from a dotted name, set on the prototype.
+TEST(HalvixApi, InstanceVariablesStartWithEarlyInitializers) {
+  for (const char* init : {"new Array()", "new Array(1, \"a\")", "new mx.Thing()", "Other.prototype.skin", "name"}) {
+    const std::map<std::string, std::string> classes = {
+        {"C", std::string("class C {\n var v = ") + init + ";\n}"},
+        {"Other", "class Other { }"}, {"mx.Thing", "class mx.Thing { }"}};
+    Compiled c = Compile(2, "var c:C = new C();", classes);
+    EXPECT_EQ(c.result, 0) << init << ": " << (c.errors.empty() ? "" : c.errors[0].message);
+  }
+  for (const char* init : {"new Array(f())", "[f()]", "f()", "a + 1"}) {
+    Compiled c = Compile(2, "var c:C;", {{"C", std::string("class C {\n var v = ") + init + ";\n}"}});
+    ASSERT_FALSE(c.errors.empty()) << init;
+    EXPECT_EQ(c.errors[0].message,
+              "A class's instance variables may only be initialized to compile-time constant expressions.")
+        << init;
+    EXPECT_EQ(c.errors[0].line, 2) << init;
+  }
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ JOURNEYS = {
     "bitmap-fill": drawing.journey_bitmap_fill,
     "kept-data": drawing.journey_kept_data,
     "swf-scripts": start_and_documents.journey_swf_scripts,
+    "swf-scripts-replay": start_and_documents.journey_swf_scripts_replay,
     "custom-controls": drawing.journey_custom_controls,
     "navigation-wizard": templates_and_wizards.journey_navigation_wizard,
     "tips-sound": effects.journey_tips_sound,

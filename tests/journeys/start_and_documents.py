@@ -702,6 +702,50 @@ def journey_swf_scripts(c):
     c.check(code == 0, f"the program exited with status {code}")
 
 
+def journey_swf_scripts_replay(c):
+    """A movie of another compiler whose frame actions the decompiler once
+    printed so that they compiled to other behaviour (a register reset to
+    undefined in a loop, a property index read from a variable, stores to
+    this and _root): imported as a movie clip, the saved document holds the
+    forms that compile to the same actions, and the exported movie traces
+    what the original does."""
+    blocks = [bytes.fromhex(h) for h in (
+        # function f() { for (var i = 0; i < 2; ++i) { var v = undefined; if (i == 0) v = 1; trace(v); } } f();
+        # with i and v in registers 1 and 2
+        "9B 06 00 66 00 00 00 5B 00 96 05 00 07 00 00 00 00 87 01 00 01 17 96 07 00 04 01 07 02 00 00 00 48 12 9D"
+        " 02 00 3D 00 96 01 00 03 87 01 00 02 17 96 07 00 04 01 07 00 00 00 00 49 12 9D 02 00 0D 00 96 05 00 07 01"
+        " 00 00 00 87 01 00 02 17 96 02 00 04 02 26 96 02 00 04 01 50 87 01 00 01 17 99 02 00 B2 FF 96 08 00 07 00"
+        " 00 00 00 00 66 00 3D 17 00",
+        # var i = 6; trace(getProperty("/", i));
+        "96 08 00 00 69 00 07 06 00 00 00 3C 96 06 00 00 2F 00 00 69 00 1C 22 26 00",
+        # this = "a"; _root = "b"; as the first player's compiler wrote them
+        "96 09 00 00 74 68 69 73 00 00 61 00 1D 96 0A 00 00 5F 72 6F 6F 74 00 00 62 00 1D 00")]
+    movie = c.path("replay.swf")
+    swf_with_frame_actions(movie, blocks, version=6)
+    s = c.start(movie)
+    dialog = s.window("^Import SWF$", 30)
+    s.click(s.find(dialog, "radio button", "Import the file as a whole movie clip."))
+    s.press_button(dialog, "OK")
+    wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what="Import SWF to close")
+    found = c.messages(timeout=2.0)
+    c.check(not found, f"importing the movie gave: {found}")
+    s.screenshot("imported")
+    document = c.save_as("replay.zva")
+    for text in ("var _loc2 = undefined;", 'getProperty("/", eval("i"))', 'set("this", "a");', 'set("_root", "b");'):
+        c.check(document.holds_text(text), f"the saved document does not hold {text!r}")
+    for text in ("var _loc2;", '_root = "b"', 'this = "a"'):
+        c.check(not document.holds_text(text), f"the saved document still holds {text!r}")
+    from scripts import play_traces
+    exported = export_movie(c, "replay-export.swf")
+    traces = play_traces(c, exported, "100")
+    if traces is None:
+        c.fail("the movie player could not run the exported movie")
+    else:
+        c.check(traces[:3] == ["1", "undefined", "100"], f"the exported movie traced {traces}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+
 # ---------------------------------------------------------------- SWF parts into the resource cache
 
 def journey_swf_parts(c):

@@ -249,6 +249,8 @@ void CAvm1Decompiler::Decompile() {
     m_classFlag = false;
     m_pos = 0;
     m_lines.clear();
+    m_staticFunctionValues.clear();
+    m_inStaticFunctionValue = false;
     m_actionCount = 0;
     const std::uint32_t length = GetLength();
     while (m_pos < length) {
@@ -536,7 +538,7 @@ void CAvm1Decompiler::CloseFunctions(std::uint32_t until) {
             m_savedRegisters.pop_back();
             m_savedRegistersValid.pop_back();
         }
-        if (m_classFlag && m_functionDepth > 0) --m_functionDepth;
+        if (m_classFlag && m_functionDepth > 0 && --m_functionDepth == 0) m_inStaticFunctionValue = false;
     }
 }
 
@@ -1008,6 +1010,9 @@ void CAvm1Decompiler::OnGetVariable() {
         return;
     }
     top->MakeEval();
+    if (detectClasses && !m_classFlag && literal && m_actionCount <= 2 && IsPlainPath(top->Text) &&
+        top->Text.find('.') == std::string::npos && GuardsGlobalClass(top->Text, m_pos))
+        BeginClass(top->Text, m_pos);
     if (top->Text == "/:$version") {
         top->Text = "getVersion()";
         top->Flags = kFlagSideEffect;
@@ -1030,7 +1035,10 @@ void CAvm1Decompiler::OnSetVariable() {
         if (!(n->Flags & kFlagEvalName)) {
             const bool literal = n->Flags == 0 && n->ValueType == kValueString;
             n->MakeEval();
-            if (literal && NeedsEval(n->Text)) {
+            // From SWF 5 on the compiler stores to this and _root as to
+            // no variable: the store names them as text.
+            const bool pathStore = m_swfVersion >= 5 && (n->Text == "this" || n->Text == "_root");
+            if (literal && (NeedsEval(n->Text) || pathStore)) {
                 n->Text = std::string(1, kQ) + n->Text + kQ;
                 text = "set(" + n->Text + ", " + v->Text + ");";
             }
@@ -1129,6 +1137,15 @@ void CAvm1Decompiler::OnStoreRegister() {
     CExprNode* s = TopValue();
     CExprNode& reg = Register(r);
     if (r == 0) {
+        if (m_classFlag && m_functionDepth == 0 && (s->Flags & kFlagFunctionLiteral)) {
+            // The constructor kept in register 0 while its members are set.
+            ResetNode(reg);
+            reg.Text = m_className;
+            reg.Flags = kFlagRegister;
+            reg.ValueType = kValueRegister;
+            reg.SetInt32(0);
+            return;
+        }
         reg.Assign(*s);
         return;
     }
@@ -1146,7 +1163,9 @@ void CAvm1Decompiler::OnStoreRegister() {
         declaration = true;
     }
     if (s->Text == "undefined") {
-        auto line = EmitStatement(0x87, declaration ? "var " + reg.Text + ";" : reg.Text + " = undefined;");
+        // The store resets the register on every pass of a loop: a bare
+        // declaration would compile to no store at all.
+        auto line = EmitStatement(0x87, (declaration ? "var " : "") + reg.Text + " = undefined;");
         Attach(line, reg.Clone());
         Attach(line, s->Clone());
         s->ValueType = kValueRegister;
@@ -1202,15 +1221,24 @@ std::string CAvm1Decompiler::PropertyName(const CExprNode& index) const {
     const bool whole = (index.ValueType != kValueDouble || index.DoubleValue() == i) &&
                        (index.ValueType != kValueFloat || index.FloatValue() == static_cast<float>(i));
     if (index.Flags == 0 && whole && i >= 0 && i < 22) return kMovieClipPropertyNames[i];
-    return index.Text;
+    // A bare name there would be read as a property's name: a variable, a
+    // register or a parameter is read through eval, which is the same read.
+    const std::string& t = index.Text;
+    const bool identifier = index.Flags != 0 && !t.empty() && !std::isdigit(static_cast<unsigned char>(t[0])) &&
+                            std::all_of(t.begin(), t.end(), [](char c) {
+                                return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+                            });
+    if (identifier && t != "this" && t != "true" && t != "false" && t != "null" && t != "undefined")
+        return "eval(" + std::string(1, kQ) + t + kQ + ")";
+    return t;
 }
 
 void CAvm1Decompiler::OnGetProperty() {
     NodePtr i = PopValue();
     CExprNode* t = TopValue();
     const std::string name = PropertyName(*i);
-    // The bare name reads the property of the current clip; a number alone would be no read.
-    const bool named = name != i->Text;
+    // The bare name reads the property of the current clip; a number or a value alone would be no read.
+    const bool named = name != i->Text && name.rfind("eval(", 0) != 0;
     t->Text = t->Text == "\"\"" && named ? name : "getProperty(" + t->Text + ", " + name + ")";
     t->Flags = kFlagSideEffect;
 }
@@ -1258,10 +1286,17 @@ bool CAvm1Decompiler::IsClassRegister(const CExprNode& node) const {
     return r == m_constructorRegister || r == m_prototypeRegister;
 }
 
+// Names that, bare, read the function's own registers or the timeline's
+// paths rather than the object's members.
+static bool IsPathMemberName(const std::string& name) {
+    return name == "_root" || name == "_parent" || name == "_global" || name == "this" || name == "super" ||
+           name == "arguments" || name.rfind("_level", 0) == 0;
+}
+
 void CAvm1Decompiler::NoteClassMember(const CExprNode& object, const CExprNode& member) {
     if (!m_classFlag || !member.IsIdentifierLiteral()) return;
     const std::string name = member.GetUnquotedText();
-    if (name == "prototype") return;
+    if (name == "prototype" || IsPathMemberName(name)) return;
     if (object.Text == "this") AddUnique(m_instanceMembers, name);
     else if (object.Text == m_className) AddUnique(m_staticMembers, name);
 }
@@ -1279,6 +1314,48 @@ std::string CAvm1Decompiler::MemberText(const CExprNode& o, const CExprNode& m, 
     return object + "[" + m.Text + "]";
 }
 
+void CAvm1Decompiler::BeginClass(const std::string& name, std::uint32_t next) {
+    m_classFlag = true;
+    if (!m_className.empty()) m_className += ".";
+    m_className += name;
+    m_superclasses.clear();
+    m_interfaces.clear();
+    m_instanceMembers.clear();
+    m_extends = false;
+    m_implements = false;
+    m_constructorRegister = 1;
+    m_prototypeRegister = 2;
+    m_classStart = next + (At(next) == 0x12 ? 2 : 0);
+}
+
+std::string CAvm1Decompiler::FirstPushedText(std::uint32_t at) const {
+    if (At(at) != 0x96) return {};
+    const std::uint32_t length = static_cast<std::uint32_t>(At(at + 1) | (At(at + 2) << 8));
+    const std::uint32_t end = std::min<std::uint32_t>(at + 3 + length, GetLength());
+    if (length < 2) return {};
+    const std::uint8_t type = At(at + 3);
+    if (type == 8 || type == 9) {
+        const std::size_t index = type == 8 ? At(at + 4) : (At(at + 4) | (At(at + 5) << 8));
+        return index < m_constants.size() ? m_constants[index] : std::string();
+    }
+    if (type != 0) return {};
+    std::string text;
+    for (std::uint32_t p = at + 4; p < end && At(p) != 0; ++p) text += static_cast<char>(At(p));
+    return text;
+}
+
+bool CAvm1Decompiler::GuardsGlobalClass(const std::string& name, std::uint32_t next) const {
+    // Another compiler tests the bare name (if (!Name)) before it sets _global.Name.
+    std::uint32_t at = next;
+    if (At(at) == 0x12 && At(at + 1) == 0x12) at += 2;
+    if (At(at) != 0x9D) return false;
+    at += 5;
+    if (FirstPushedText(at) != "_global") return false;
+    at += 3 + static_cast<std::uint32_t>(At(at + 1) | (At(at + 2) << 8));
+    if (At(at) != 0x1C) return false;
+    return FirstPushedText(at + 1) == name;
+}
+
 void CAvm1Decompiler::OnGetMember() {
     NodePtr m = PopValue();
     CExprNode* o = TopValue();
@@ -1286,19 +1363,8 @@ void CAvm1Decompiler::OnGetMember() {
     if ((m_actionCount == 4 || m_classFlag) && detectClasses) {
         const std::string global = m_classFlag ? "_global." + m_className : "_global";
         const bool notNotIf = At(next) == 0x12 && At(next + 1) == 0x12 && At(next + 2) == 0x9D;
-        if (o->Text == global && (notNotIf || At(next) == 0x9D) && m->Flags == 0) {
-            m_classFlag = true;
-            if (!m_className.empty()) m_className += ".";
-            m_className += PlainName(m->GetUnquotedText());
-            m_superclasses.clear();
-            m_interfaces.clear();
-            m_instanceMembers.clear();
-            m_extends = false;
-            m_implements = false;
-            m_constructorRegister = 1;
-            m_prototypeRegister = 2;
-            m_classStart = next + (At(next) == 0x12 ? 2 : 0);
-        }
+        if (o->Text == global && (notNotIf || At(next) == 0x9D) && m->Flags == 0)
+            BeginClass(PlainName(m->GetUnquotedText()), next);
     }
     if (m_classFlag && m_functionDepth == 0 && m->GetUnquotedText() == "prototype" && At(next) == 0x87 &&
         At(next + 1) == 0x01 && At(next + 2) == 0x00)
@@ -1308,11 +1374,14 @@ void CAvm1Decompiler::OnGetMember() {
     if (m_classFlag && IsClassRegister(*o) && name != "prototype") {
         const bool isConstructor = o->Int32Value() != m_prototypeRegister;
         if (m->IsIdentifierLiteral()) {
-            AddUnique(isConstructor ? m_staticMembers : m_instanceMembers, name);
+            // Bare, these names read the function's own registers or the
+            // timeline's paths, not the object's members: they stay members.
+            const bool pathName = IsPathMemberName(name);
+            if (!pathName && !m_inStaticFunctionValue) AddUnique(isConstructor ? m_staticMembers : m_instanceMembers, name);
             const bool local = std::find(m_localNames.begin(), m_localNames.end(), name) != m_localNames.end();
             // A function literal inside a method reads through its own this, which
             // a bare name does not reach from a static method.
-            o->Text = local || m_functionDepth >= 2 ? "this." + name : name;
+            o->Text = pathName || local || m_inStaticFunctionValue || m_functionDepth >= 2 ? "this." + name : name;
         } else {
             o->Text = "this[" + m->Text + "]";
         }
@@ -1365,6 +1434,59 @@ void MakeFunctionStatement(CCodeLine* header, const std::string& head) {
     header->Text = PlainName(head) + params;
 }
 }  // namespace
+
+bool CAvm1Decompiler::BodyPushesThis(std::uint32_t start, std::uint32_t end, bool thisRegister) const {
+    // Walks the body's own actions (not those of the functions it defines):
+    // this is read as a pushed name, or from register 1 where it is preloaded.
+    const std::uint32_t limit = std::min(end, GetLength());
+    for (std::uint32_t at = start; at < limit;) {
+        const std::uint8_t code = At(at);
+        if (code < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::uint32_t length = static_cast<std::uint32_t>(At(at + 1) | (At(at + 2) << 8));
+        const std::uint32_t next = at + 3 + length;
+        if (code == 0x96) {
+            for (std::uint32_t p = at + 3; p < next && p < limit;) {
+                const std::uint8_t type = At(p++);
+                std::string text;
+                switch (type) {
+                    case 0:
+                        while (p < next && At(p) != 0) text += static_cast<char>(At(p++));
+                        ++p;
+                        break;
+                    case 1: case 7: p += 4; break;
+                    case 4:
+                        if (thisRegister && At(p) == 1) return true;
+                        ++p;
+                        break;
+                    case 5: ++p; break;
+                    case 8:
+                        if (At(p) < m_constants.size()) text = m_constants[At(p)];
+                        ++p;
+                        break;
+                    case 6: p += 8; break;
+                    case 9: {
+                        const std::size_t index = At(p) | (At(p + 1) << 8);
+                        if (index < m_constants.size()) text = m_constants[index];
+                        p += 2;
+                        break;
+                    }
+                    case 2: case 3: break;
+                    default: p = next; break;
+                }
+                if (text == "this") return true;
+            }
+        }
+        // A function defined here has its own this: its body is skipped.
+        if ((code == 0x9B || code == 0x8E) && length >= 2)
+            at = next + static_cast<std::uint32_t>(At(next - 2) | (At(next - 1) << 8));
+        else
+            at = next;
+    }
+    return false;
+}
 
 bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
     const std::string n = m->GetUnquotedText();
@@ -1424,6 +1546,8 @@ bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
                 if (line != v->DefLine) continue;
                 m_interfaceCandidate = true;
                 m_interfaceCertain = suppressesThis;
+                m_plainEmptyConstructor = std::find(m_plainEmptyFunctions.begin(), m_plainEmptyFunctions.end(),
+                                                    line) != m_plainEmptyFunctions.end();
             }
         } else {
             m_interfaceFlag = true;
@@ -1434,7 +1558,12 @@ bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
     const bool onConstructor = o->Text == m_className ||
                                (o->ValueType == kValueRegister && o->Int32Value() != m_prototypeRegister);
     if (!onClass || (m->ValueType == kValueRegister)) return false;
-    if (v->Flags & kFlagFunctionLiteral) {
+    // A static member whose function reads this is a static variable given a
+    // function: a static method could not read it.
+    const bool staticFunctionValue =
+        onConstructor && std::find(m_staticFunctionValues.begin(), m_staticFunctionValues.end(), v->DefLine) !=
+                             m_staticFunctionValues.end();
+    if ((v->Flags & kFlagFunctionLiteral) && !staticFunctionValue) {
         std::string name = n;
         if (StartsWith(n, "__get__")) {
             name = "get " + n.substr(7);
@@ -1455,9 +1584,15 @@ bool CAvm1Decompiler::SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o) {
         (m->ValueType == kValueRegister && StartsWith(m->GetUnquotedText(), "_loc")))
         return false;
     const bool inFunction = !m_functionEndStack.empty();
-    if (onConstructor) AddUnique(inFunction ? m_staticMembers : m_staticVariables, n);
-    else AddUnique(inFunction ? m_instanceMembers : m_instanceVariables, n);
-    bool shadowed = false;
+    // A path name stays a member: bare, it would name the path.
+    // In a function nested in a method (and in a static variable's function)
+    // the bare name would not reach the member of its own this.
+    const bool pathName = IsPathMemberName(n);
+    bool shadowed = pathName || m_functionDepth >= 2 || m_inStaticFunctionValue;
+    if (!pathName) {
+        if (onConstructor) AddUnique(inFunction ? m_staticMembers : m_staticVariables, n);
+        else AddUnique(inFunction ? m_instanceMembers : m_instanceVariables, n);
+    }
     for (const auto& r : m_registers)
         if (r && (r->Flags & kFlagParameter) && r->Text == n) shadowed = true;
     if (std::find(m_localNames.begin(), m_localNames.end(), n) != m_localNames.end()) shadowed = true;
@@ -1836,6 +1971,7 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
     const std::uint32_t size = ReadU16();
     const std::uint32_t bodyStart = recordEnd;
     const std::uint32_t bodyEnd = bodyStart + size;
+    bool staticFunctionValue = false;
     if (!name.empty() && !pathName) {
         EmitLine(kLineFunction, 0x9B, start, header, bodyStart);
     } else {
@@ -1849,9 +1985,24 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
         auto line = EmitLine(kLineFunctionLiteral, 0x9B, start, placeholder, bodyStart);
         auto node = std::make_unique<CExprNode>(kValueNull, kFlagFunctionLiteral, placeholder);
         node->DefLine = &*line;
+        // A function that reads this, stored on the constructor at class level,
+        // is a static variable given a function (a static method reads no this).
+        if (m_classFlag && m_functionDepth == 0 && m_stack.size() >= 2 &&
+            BodyPushesThis(bodyStart, bodyEnd, version2 && (flags & 0x0001))) {
+            const CExprNode& object = *m_stack[m_stack.size() - 2];
+            if ((object.ValueType == kValueRegister && object.Int32Value() == m_constructorRegister) ||
+                object.Text == m_className)
+            {
+                m_staticFunctionValues.push_back(&*line);
+                staticFunctionValue = true;
+            }
+        }
         m_functionHeaders.push_back(&*line);
         m_functionEnds.push_back(bodyEnd);
-        if (size == 0 && read == 0) m_emptyFunctions.emplace_back(&*line, version2 && (flags & 0x0002));
+        if (size == 0 && read == 0) {
+            m_emptyFunctions.emplace_back(&*line, version2 && (flags & 0x0002));
+            if (!version2 && m_swfVersion >= 7) m_plainEmptyFunctions.push_back(&*line);
+        }
         PushValue(std::move(node));
     }
     m_functionEndStack.push_back(bodyEnd);
@@ -1861,6 +2012,8 @@ void CAvm1Decompiler::OnDefineFunction(bool version2) {
     m_savedTellTargetDepths.push_back(m_tellTargetDepth);
     m_stackFloors.push_back(m_stack.size());
     if (m_classFlag) ++m_functionDepth;
+    if (m_classFlag && m_functionDepth == 1)
+        m_inStaticFunctionValue = staticFunctionValue;
     if (version2) {
         static const struct {
             std::uint16_t bit;
@@ -2443,8 +2596,12 @@ void CAvm1Decompiler::BuildClass() {
     // An empty constructor that has no use for "this" is an interface's, also one
     // that implements others (an interface extending them); without that mark, a
     // class with nothing in it but an empty constructor is taken for one.
+    // Another compiler's class for a later player has a constructor of the
+    // later kind; an empty one of the first kind implementing others is an
+    // interface extending them.
     if (m_interfaceCandidate && !m_extends &&
-        (m_interfaceCertain || (!m_implements && m_methods.empty() && m_staticVariables.empty() &&
+        (m_interfaceCertain ||
+         ((!m_implements || m_plainEmptyConstructor) && m_methods.empty() && m_staticVariables.empty() &&
                                 m_instanceVariables.empty() && m_staticMembers.empty() && m_instanceMembers.empty())))
         m_interfaceFlag = true;
     if (m_interfaceFlag && m_constructorLine) {

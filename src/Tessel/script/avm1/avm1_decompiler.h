@@ -166,6 +166,10 @@ private:
     bool SetMemberInClass(NodePtr& v, NodePtr& m, NodePtr& o);
     std::string PropertyName(const CExprNode& index) const;
     bool IsClassRegister(const CExprNode& node) const;
+    void BeginClass(const std::string& name, std::uint32_t next);
+    std::string FirstPushedText(std::uint32_t at) const;
+    bool BodyPushesThis(std::uint32_t start, std::uint32_t end, bool thisRegister) const;
+    bool GuardsGlobalClass(const std::string& name, std::uint32_t next) const;
     static void AddUnique(std::vector<std::string>& list, const std::string& name);
 
     // Passes.
@@ -191,6 +195,10 @@ private:
     void RepairNesting();
 
     CodeLineList m_lines;
+    // Header lines of functions stored on the class's constructor that read
+    // this, and whether such a function's body is being read.
+    std::vector<const CCodeLine*> m_staticFunctionValues;
+    bool m_inStaticFunctionValue = false;
     std::vector<CCodeLine*> m_functionHeaders;
     std::vector<std::uint32_t> m_functionEnds;
     int m_functionCounter = 0;
@@ -257,6 +265,10 @@ private:
     std::vector<std::pair<const CCodeLine*, bool>> m_emptyFunctions;
     bool m_interfaceCandidate = false;
     bool m_interfaceCertain = false;
+    // Empty functions of the first kind in a movie for player 7 or later, and
+    // whether the constructor is one of them.
+    std::vector<const CCodeLine*> m_plainEmptyFunctions;
+    bool m_plainEmptyConstructor = false;
     CCodeLine* m_constructorLine = nullptr;
     int m_functionDepth = 0;
 };

@@ -67,6 +67,10 @@ const Case kStatements[] = {
      "fscommand(\"quit\");\nloadMovieNum(\"a.swf\", 2);\ngetURL(\"http://x\", \"_blank\");\nunloadMovieNum(3);\n"},
     {"property out of range prints its number", Cat({Push({PStr(""), PInt(40)}), Op(0x22), Op(0x26)}),
      "trace (getProperty(\"\", 40));\n"},
+    {"property of the current clip by a variable",
+     Cat({Push({PStr(""), PStr("i")}), Op(0x1C), Op(0x22), Op(0x26), Push({PStr(""), PStr("i")}), Op(0x1C), Push({PInt(5)}),
+          Op(0x23)}),
+     "trace (getProperty(\"\", eval(\"i\")));\nsetProperty(\"\", eval(\"i\"), 5);\n"},
     {"properties", Cat({Push({PStr("clip"), PInt(0), PInt(10)}), Op(0x23), Push({PStr(""), PInt(13)}), Op(0x22), Op(0x26)}),
      "setProperty(\"clip\", _x, 10);\ntrace (_name);\n"},
     {"numbers read back exactly", Cat({Push({PDouble(1.5)}), Op(0x26), Push({PDouble(0.123456789)}), Op(0x26),
@@ -244,6 +248,11 @@ const VersionCase kWriterForms[] = {
                             U16(static_cast<int>(Push({PReg(2), PReg(1)}).size()) + 1)})),
           Push({PReg(2), PReg(1)}), Op(0x1D)}),
      "function f(path, val)\n{\n    set(path, val);\n} // End of the function\n"},
+    // A test of a bare name is the guard of a class only when _global gets that name next.
+    {"test of a name that guards another name", 8,
+     Cat({Push({PStr("a")}), Op(0x1C), Op(0x12), Op(0x12), If(25), Push({PStr("_global")}), Op(0x1C),
+          Push({PStr("b"), PInt(1)}), Op(0x4F), Op(0)}),
+     "if (!a)\n{\n    _global.b = 1;\n} // end if\n"},
     {"frame of a path given as text", 6, Cat({Push({PStr("/:3")}), Action(0x9F, {0})}), "gotoAndStop(String(\"/:3\"));\n"},
 };
 INSTANTIATE_TEST_SUITE_P(OtherWriters, Avm1WriterForms, ::testing::ValuesIn(kWriterForms));

@@ -40,23 +40,41 @@ TEST(Avm1CorpusRoundTrip, FrameAndInitClipBlocksCompileAgain) {
             if (!entry.is_regular_file() || entry.path().extension() != ".swf") continue;
             const MovieBlocks movie = FindActionBlocks(ReadFile(entry.path()));
             if (!movie.error.empty() || movie.version >= 9) continue;
-            const int player = std::min(8, std::max(6, movie.version));
-            for (const ActionBlock& b : movie.blocks) {
-                if (b.kind != 1 && b.kind != 4) continue;
+            // Each block compiles for its own movie's player.
+            const int player = std::min(8, movie.version);
+            const auto print = [&](const ActionBlock& b) {
                 Avm1Block block;
                 block.data = movie.bytes.data() + b.offset;
                 block.length = static_cast<std::int32_t>(b.length);
                 block.swfVersion = movie.version;
                 block.kind = 1;  // an init-clip body compiles as frame code
-                const Avm1PrintResult printed = PrintAvm1Block(block, {});
+                return PrintAvm1Block(block, {});
+            };
+            // The movie's classes, for classes and scripts that name them.
+            std::map<std::string, std::string> classFiles;
+            for (const ActionBlock& b : movie.blocks) {
+                if (b.kind != 4) continue;
+                const Avm1PrintResult printed = print(b);
+                if (printed.definesClass) classFiles[printed.className] = printed.text;
+            }
+            // A class that does not compile counts once, as its own block: the
+            // scripts that name it do not load it.
+            std::vector<std::string> broken;
+            for (const auto& [name, text] : classFiles)
+                if (halvix_test::Compile(2, "", classFiles, {}, {name}, player, 0).result != 0) broken.push_back(name);
+            for (const std::string& name : broken) classFiles.erase(name);
+            for (const ActionBlock& b : movie.blocks) {
+                if (b.kind != 1 && b.kind != 4) continue;
+                const Avm1PrintResult printed = print(b);
                 ++blocks;
                 halvix_test::Compiled again;
                 if (printed.definesClass) {
                     // A class compiles as its class file, linked from an empty script.
-                    again = halvix_test::Compile(2, "", {{printed.className, printed.text}}, {}, {printed.className},
-                                                 player, 0);
+                    std::map<std::string, std::string> files = classFiles;
+                    files[printed.className] = printed.text;
+                    again = halvix_test::Compile(2, "", files, {}, {printed.className}, player, 0);
                 } else {
-                    again = halvix_test::Compile(2, printed.text, {}, {}, {}, player, 0);
+                    again = halvix_test::Compile(2, printed.text, classFiles, {}, {}, player, 0);
                 }
                 if (again.result == 0) {
                     ++compiled;
@@ -125,7 +143,8 @@ std::map<std::string, std::string> KnownSpliceFailures() {
 std::vector<std::uint8_t> Recompiled(const MovieBlocks& movie, const ActionBlock& b,
                                      const std::map<std::string, std::string>& classFiles, std::string& why,
                                      std::string& listing) {
-    const int player = std::min(8, std::max(6, movie.version));
+    // Each block compiles for its own movie's player.
+    const int player = std::min(8, movie.version);
     Avm1Block block;
     block.data = movie.bytes.data() + b.offset;
     block.length = static_cast<std::int32_t>(b.length);

@@ -297,6 +297,22 @@ struct PrintedBlock {
     std::map<std::string, std::string> classFiles = {};  // classes the block and use need
 };
 
+// function f() { for (var i = 0; i < 2; ++i) { var v = undefined; if (i == 0) v = 1; trace(v); } } f();
+// with the function's locals in registers 1 and 2.
+Bytes UndefinedInALoop() {
+    using namespace avm1_test;
+    const Bytes setOne = Cat({Push({PInt(1)}), Action(0x87, {2}), Op(0x17)});
+    const Bytes body = Cat({Push({PUndefined()}), Action(0x87, {2}), Op(0x17), Push({PReg(1), PInt(0)}), Op(0x49),
+                            Op(0x12), If(static_cast<int>(setOne.size())), setOne, Push({PReg(2)}), Op(0x26),
+                            Push({PReg(1)}), Op(0x50), Action(0x87, {1}), Op(0x17)});
+    const Bytes test = Cat({Push({PReg(1), PInt(2)}), Op(0x48), Op(0x12), If(static_cast<int>(body.size()) + 5)});
+    const Bytes loop = Cat({test, body});
+    const Bytes function = Cat({Push({PInt(0)}), Action(0x87, {1}), Op(0x17), loop,
+                                Jump(-static_cast<int>(loop.size()) - 5)});
+    return Cat({Action(0x9B, Cat({Str("f"), U16(0), U16(static_cast<int>(function.size()))})), function,
+                Push({PInt(0), PStr("f")}), Op(0x3D), Op(0x17), Op(0)});
+}
+
 const std::vector<PrintedBlock>& PrintedBlocks() {
     using namespace avm1_test;
     static const std::vector<PrintedBlock> blocks = {
@@ -353,6 +369,95 @@ const std::vector<PrintedBlock>& PrintedBlocks() {
          false,
          "this = \"a\";\ntrace (this);\n_root = \"b\";\ntrace (_root);\n_level0 = \"c\";\ntrace (_level0);\n", false,
          "", {"a", "b", "c"}},
+        // function f() { for (var i = 0; i < 2; ++i) { var v = undefined; if (i == 0) v = 1; trace(v); } } f();
+        // as another compiler writes it for player 5: the reset of the register runs on every pass.
+        {"register given undefined in a loop", 5, UndefinedInALoop(), false,
+         "function f()\n{\n    for (var _loc1 = 0; _loc1 < 2; ++_loc1)\n    {\n        var _loc2 = undefined;\n"
+         "        if (_loc1 == 0)\n        {\n            _loc2 = 1;\n        } // end if\n        trace (_loc2);\n"
+         "    } // end of for\n} // End of the function\nf();\n",
+         false, "", {"1", "undefined"}},
+        // class K { function f() { trace(this._root); trace(this._parent); } }: bare, the names
+        // would read the timeline's paths.
+        {"this._root and this._parent in a method", 8,
+         FromHex("88 35 00 07 00 5F 67 6C 6F 62 61 6C 00 4B 00 70 72 6F 74 6F 74 79 70 65 00 66 00 5F 72 6F 6F 74 00 "
+                 "5F 70 61 72 65 6E 74 00 41 53 53 65 74 50 72 6F 70 46 6C 61 67 73 00 96 02 00 08 00 1C 96 02 00 08 "
+                 "01 4E 9D 02 00 61 00 96 02 00 08 00 1C 96 02 00 08 01 8E 08 00 00 00 00 06 29 00 00 00 87 01 00 01 "
+                 "4F 96 04 00 04 01 08 02 4E 87 01 00 02 17 96 04 00 04 02 08 03 8E 08 00 00 00 00 06 29 00 12 00 96 "
+                 "04 00 04 01 08 04 4E 26 96 04 00 04 01 08 05 4E 26 4F 96 0F 00 07 01 00 00 00 02 04 02 07 03 00 00 "
+                 "00 08 06 3D 17 00"),
+         true,
+         "class K\n{\n    function K()\n    {\n    } // End of the function\n    function f()\n    {\n"
+         "        trace (this._root);\n        trace (this._parent);\n    } // End of the function\n} // End of Class\n",
+         true, "var k = new K(); k._root = \"r\"; k._parent = \"p\"; k.f();", {"r", "p"}},
+        // Property indices from a variable, a register and an expression, in a player 5 movie.
+        {"property indices given by values", 5,
+         Cat({Push({PStr("i"), PInt(6)}), Op(0x3C), Push({PStr("/"), PStr("i")}), Op(0x1C), Op(0x22), Op(0x26),
+              Push({PInt(5)}), Action(0x87, {1}), Op(0x17), Push({PStr("/"), PReg(1)}), Op(0x22), Op(0x26),
+              Push({PStr("/"), PStr("i")}), Op(0x1C), Push({PInt(1)}), Op(0x47), Op(0x22), Op(0x26), Op(0)}),
+         false,
+         "var i = 6;\ntrace (getProperty(\"/\", eval(\"i\")));\nvar _loc1 = 5;\n"
+         "trace (getProperty(\"/\", eval(\"_loc1\")));\ntrace (getProperty(\"/\", i + 1));\n",
+         false, "", {"100", "1", "true"}},
+        // interface J extends I, as another compiler writes it for player 7: its empty
+        // constructor is of the first kind, and the implements operator follows.
+        {"interface extending an interface, constructor of the first kind", 7,
+         FromHex("88 27 00 05 00 5F 67 6C 6F 62 61 6C 00 4A 00 70 72 6F 74 6F 74 79 70 65 00 49 00 41 53 53 65 74 50 "
+                 "72 6F 70 46 6C 61 67 73 00 96 02 00 08 00 1C 96 02 00 08 01 4E 9D 02 00 50 00 96 02 00 08 00 1C 96 "
+                 "02 00 08 01 9B 05 00 00 00 00 00 00 87 01 00 01 4F 96 04 00 04 01 08 02 4E 87 01 00 02 17 "
+                 "96 02 00 08 00 1C 96 02 00 08 03 4E 96 07 00 07 01 00 00 00 04 01 2C 96 0F 00 07 01 00 00 00 02 04 "
+                 "02 07 03 00 00 00 08 04 3D 17 00"),
+         true, "interface J extends I\n{\n} // End of Class\n", false,
+         "var c = new C(); trace(c instanceof J); trace(c instanceof I);", {"true", "true"},
+         {{"I", "interface I { function f(); }"}, {"C", "class C implements J { function f() {} }"}}},
+        // class X extends MovieClip, guarded by if (!X) as another compiler writes it.
+        {"class guarded by its bare name", 8,
+         FromHex("88 31 00 06 00 5F 67 6C 6F 62 61 6C 00 58 00 4D 6F 76 69 65 43 6C 69 70 00 70 72 6F 74 6F 74 79 70 "
+                 "65 00 66 00 41 53 53 65 74 50 72 6F 70 46 6C 61 67 73 00 96 02 00 08 01 1C 12 12 9D 02 00 74 00 96 "
+                 "02 00 08 00 1C 96 02 00 08 01 8E 08 00 00 00 00 07 19 00 0D 00 96 08 00 07 00 00 00 00 04 02 03 52 "
+                 "17 87 01 00 01 4F 96 04 00 04 01 08 00 1C 96 02 00 08 02 4E 69 96 04 00 04 01 08 03 4E 87 01 00 02 "
+                 "17 96 04 00 04 02 08 04 8E 08 00 00 00 00 06 29 00 09 00 96 05 00 07 01 00 00 00 3E 4F 96 0F 00 07 "
+                 "01 00 00 00 02 04 02 07 03 00 00 00 08 05 3D 17 00"),
+         true,
+         "class X extends MovieClip\n{\n    function X()\n    {\n        super();\n    } // End of the function\n"
+         "    function f()\n    {\n        return (1);\n    } // End of the function\n} // End of Class\n",
+         false, "var x = new X(); trace(x instanceof MovieClip); trace(x.f());", {"true", "1"}},
+        // class S { static var n = 5; static var make = function () { return this.n; }; ... }:
+        // a function that reads this, stored on the class, is no static method.
+        {"static variable given a function that reads this", 8,
+         FromHex("88 32 00 07 00 53 00 5F 67 6C 6F 62 61 6C 00 6E 00 6D 61 6B 65 00 70 72 6F 74 6F 74 79 70 65 00 74 "
+                 "77 69 63 65 00 41 53 53 65 74 50 72 6F 70 46 6C 61 67 73 00 96 02 00 08 01 1C 96 02 00 08 00 4E 9D "
+                 "02 00 93 00 96 02 00 08 01 1C 96 02 00 08 00 8E 08 00 00 00 00 06 29 00 00 00 87 01 00 01 4F 96 04 "
+                 "00 04 01 08 04 4E 87 01 00 02 17 96 09 00 04 01 08 02 07 05 00 00 00 4F 96 04 00 04 01 08 03 8E 08 "
+                 "00 00 00 00 06 29 00 09 00 96 04 00 04 01 08 02 4E 3E 4F 96 04 00 04 01 08 05 8E 08 00 00 00 00 05 "
+                 "2A 00 1B 00 96 07 00 07 00 00 00 00 08 00 1C 96 02 00 08 03 52 96 05 00 07 02 00 00 00 0C 3E 4F 96 "
+                 "0F 00 07 01 00 00 00 02 04 02 07 03 00 00 00 08 06 3D 17 00"),
+         true,
+         "class S\n{\n    function S()\n    {\n    } // End of the function\n    static var n = 5;\n"
+         "    static var make = function ()\n    {\n        return (this.n);\n    };\n    static function twice()\n"
+         "    {\n        return (S.make() * 2);\n    } // End of the function\n} // End of Class\n",
+         true, "trace(S.make()); trace(S.twice());", {"5", "10"}},
+        // From player 5 on the source has no store to this or _root; the player still
+        // keeps them as variables of those names.
+        {"stores to this and _root in SWF 6", 6,
+         Cat({Push({PStr("this"), PStr("a")}), Op(0x1D), Push({PStr("this")}), Op(0x1C), Op(0x26),
+              Push({PStr("_root"), PStr("b")}), Op(0x1D), Push({PStr("_root")}), Op(0x1C), Op(0x26), Op(0)}),
+         false, "set(\"this\", \"a\");\ntrace (this);\nset(\"_root\", \"b\");\ntrace (_root);\n", false, "",
+         {"a", "b"}},
+        // class Q { var a = new Array(); ... }: the earlier compiler's instance variable
+        // started with an object, one shared through the prototype.
+        {"instance variable started with a new object", 8,
+         FromHex("88 3D 00 09 00 61 00 5F 67 6C 6F 62 61 6C 00 51 00 70 72 6F 74 6F 74 79 70 65 00 41 72 72 61 79 00 "
+                 "61 64 64 00 70 75 73 68 00 6C 65 6E 67 74 68 00 41 53 53 65 74 50 72 6F 70 46 6C 61 67 73 00 96 02 "
+                 "00 08 01 1C 96 02 00 08 02 4E 9D 02 00 87 00 96 02 00 08 01 1C 96 02 00 08 02 8E 08 00 00 00 00 06 "
+                 "29 00 00 00 87 01 00 01 4F 96 04 00 04 01 08 03 4E 87 01 00 02 17 96 0B 00 04 02 08 00 07 00 00 00 "
+                 "00 08 04 40 4F 96 04 00 04 02 08 05 8E 0B 00 00 01 00 07 29 00 02 76 00 25 00 96 0B 00 04 02 07 01 "
+                 "00 00 00 04 01 08 00 4E 96 02 00 08 06 52 17 96 04 00 04 01 08 00 4E 96 02 00 08 07 4E 3E 4F 96 0F "
+                 "00 07 01 00 00 00 02 04 02 07 03 00 00 00 08 08 3D 17 00"),
+         true,
+         "class Q\n{\n    function Q()\n    {\n    } // End of the function\n    var a = new Array();\n"
+         "    function add(v)\n    {\n        a.push(v);\n        return (a.length);\n    } // End of the function\n"
+         "} // End of Class\n",
+         true, "var p = new Q(); var q = new Q(); trace(p.add(1)); trace(q.add(2));", {"1", "2"}},
     };
     return blocks;
 }
