@@ -308,7 +308,7 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
     if (colours < 200)
         state.SkipWithError(("the first view does not show the shapes" + figures).c_str());
     else if (ratio > 2.0)
-        state.SkipWithError(("the first view costs more than twice the load without windows plus a plain fill" +
+        state.SkipWithError(("the first view over the load without windows plus a plain fill is over its limit of 2" +
                              figures).c_str());
 }
 BENCHMARK(BM_FirstViewOverHeadlessOpen)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
