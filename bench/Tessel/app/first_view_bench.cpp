@@ -209,6 +209,10 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
     // an answer.
     GetAppProfile().WriteProfileInt("Templates", "Show at Startup", 0);
     CQtAppHost host;
+    // Without the movie player the program starts with a message that waits
+    // for an answer no one gives here.
+    if (!host.IsPlayerAvailable())
+        return state.SkipWithError("the movie player is not found (TESSEL_RUFFLE_DIR names its folder)");
     CTesselApp program(host);
     if (program.InitInstance(CCommandLineInfo()) != CTesselApp::Outcome::RunWithWindow || !ShowFrame(host)) {
         program.ExitInstance();
