@@ -1702,13 +1702,26 @@ class Generator {
     Store(kind, reg, false);
   }
 
+  // Asked for every binary operator and compound assignment: decided by the
+  // operator's characters rather than a search among strings.
   static uint8_t BinaryAction(const std::string& op) {
-    static const std::map<std::string, uint8_t> ops = {
-        {"+", kActionAdd2}, {"-", kActionSubtract}, {"*", kActionMultiply}, {"/", kActionDivide},
-        {"%", kActionModulo}, {"&", kActionBitAnd}, {"|", kActionBitOr}, {"^", kActionBitXor},
-        {"<<", kActionBitLShift}, {">>", kActionBitRShift}, {">>>", kActionBitURShift}};
-    auto it = ops.find(op);
-    return it == ops.end() ? 0 : it->second;
+    if (op.size() == 1) {
+      switch (op[0]) {
+        case '+': return kActionAdd2;
+        case '-': return kActionSubtract;
+        case '*': return kActionMultiply;
+        case '/': return kActionDivide;
+        case '%': return kActionModulo;
+        case '&': return kActionBitAnd;
+        case '|': return kActionBitOr;
+        case '^': return kActionBitXor;
+        default: return 0;
+      }
+    }
+    if (op == "<<") return kActionBitLShift;
+    if (op == ">>") return kActionBitRShift;
+    if (op == ">>>") return kActionBitURShift;
+    return 0;
   }
 
   void Assign(const Node& n, bool want) {

@@ -928,32 +928,53 @@ struct NodePool {
   FreeBlock* free = nullptr;
   char* next = nullptr;
   char* end = nullptr;
+  size_t current = 0;  // the slab blocks are carved from
+  size_t live = 0;     // blocks taken and not given back
+
+  static size_t SlabSize(size_t index) { return std::min(kLargeSlab, kFirstSlab << std::min<size_t>(index, 5)); }
 
   void* Take() {
     if (free) {
       FreeBlock* b = free;
       free = b->next;
+      ++live;
       return b;
     }
     if (size_t(end - next) < kBlock) {
-      size_t size = std::min(kLargeSlab, kFirstSlab << std::min<size_t>(slabs.size(), 5));
-      void* slab = size == kLargeSlab ? std::aligned_alloc(kLargeSlab, size) : std::malloc(size);
-      if (!slab) throw std::bad_alloc();
+      if (current + 1 < slabs.size()) {
+        ++current;
+      } else {
+        size_t size = SlabSize(slabs.size());
+        void* slab = size == kLargeSlab ? std::aligned_alloc(kLargeSlab, size) : std::malloc(size);
+        if (!slab) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-      if (size == kLargeSlab) madvise(slab, size, MADV_HUGEPAGE);
+        if (size == kLargeSlab) madvise(slab, size, MADV_HUGEPAGE);
 #endif
-      slabs.push_back(slab);
-      next = static_cast<char*>(slab);
-      end = next + size;
+        slabs.push_back(slab);
+        current = slabs.size() - 1;
+      }
+      next = static_cast<char*>(slabs[current]);
+      end = next + SlabSize(current);
     }
     void* p = next;
     next += kBlock;
+    ++live;
     return p;
   }
   void Give(void* p) {
     auto* b = static_cast<FreeBlock*>(p);
     b->next = free;
     free = b;
+    // Once every tree is gone, blocks are carved from the first slab on
+    // again, in address order: a tree built from the free list would lie
+    // scattered over the slabs in the order the last one was freed, and
+    // walking and freeing a scattered tree costs several times a compact one.
+    if (--live == 0) {
+      free = nullptr;
+      current = 0;
+      next = static_cast<char*>(slabs[0]);
+      end = next + SlabSize(0);
+    }
   }
 };
 

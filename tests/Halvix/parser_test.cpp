@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 using namespace halvix;
 
 namespace {
@@ -203,6 +207,56 @@ TEST(HalvixParser, IncludesSpliceTheirStatements) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].line, 3);
   EXPECT_EQ(errors[0].message, "Unexpected ';' encountered. (in bad.as)");
+}
+
+// Every node of a tree, kind, line and texts, depth first.
+std::string Dump(const Node* n) {
+  if (!n) return "-";
+  std::string s = "(" + std::to_string(int(n->kind)) + ":" + std::to_string(n->line) + ":" + n->text + ":" + n->type;
+  for (const auto& k : n->kids) s += " " + Dump(k.get());
+  return s + ")";
+}
+
+// Nodes share one pool: trees made while others live, after all were freed,
+// or on another thread, each stay whole however the others come and go.
+TEST(HalvixParser, TreesStayWholeAsOthersAreMadeAndFreed) {
+  const std::string sources[2] = {
+      "function f(a:Number):Number { var s = 0; for (var i = 0; i < a; i++) s += i * 2; return s; }\n"
+      "var o = {x: 1, y: [1, 2, 3]}; trace(f(10) + o.y[2]);",
+      "class P { var n:String; function P(v:String) { n = v; } function get name():String { return n; } }"};
+  std::vector<Diagnostic> errors;
+  auto parse = [&](int k) { return ParseProgram(sources[k], errors); };
+  std::string expected[2];
+  for (int k = 0; k < 2; ++k) expected[k] = Dump(parse(k).get());
+  ASSERT_TRUE(errors.empty());
+
+  NodePtr first = parse(0);
+  NodePtr second = parse(1);
+  second.reset();
+  NodePtr third = parse(1);
+  first.reset();
+  NodePtr fourth = parse(0);
+  EXPECT_EQ(Dump(third.get()), expected[1]);
+  EXPECT_EQ(Dump(fourth.get()), expected[0]);
+  third.reset();
+  fourth.reset();
+
+  // All gone: the next trees reuse the first blocks.
+  std::vector<NodePtr> many;
+  for (int i = 0; i < 50; ++i) many.push_back(parse(i % 2));
+  for (size_t i = 0; i < many.size(); i += 2) many[i].reset();
+  for (int i = 0; i < 25; ++i) many.push_back(parse(0));
+  for (size_t i = 0; i < many.size(); ++i)
+    if (many[i]) EXPECT_EQ(Dump(many[i].get()), expected[i < 50 ? i % 2 : 0]) << i;
+  many.clear();
+
+  NodePtr made;
+  std::thread([&] { made = parse(1); }).join();
+  NodePtr here = parse(0);
+  EXPECT_EQ(Dump(made.get()), expected[1]);
+  std::thread([&] { made.reset(); }).join();
+  EXPECT_EQ(Dump(here.get()), expected[0]);
+  EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace

@@ -209,6 +209,10 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
     // an answer.
     GetAppProfile().WriteProfileInt("Templates", "Show at Startup", 0);
     CQtAppHost host;
+    // Without the movie player the program starts with a message that waits
+    // for an answer no one gives here.
+    if (!host.IsPlayerAvailable())
+        return state.SkipWithError("the movie player is not found (TESSEL_RUFFLE_DIR names its folder)");
     CTesselApp program(host);
     if (program.InitInstance(CCommandLineInfo()) != CTesselApp::Outcome::RunWithWindow || !ShowFrame(host)) {
         program.ExitInstance();
@@ -308,7 +312,7 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
     if (colours < 200)
         state.SkipWithError(("the first view does not show the shapes" + figures).c_str());
     else if (ratio > 2.0)
-        state.SkipWithError(("the first view costs more than twice the load without windows plus a plain fill" +
+        state.SkipWithError(("the first view over the load without windows plus a plain fill is over its limit of 2" +
                              figures).c_str());
 }
 BENCHMARK(BM_FirstViewOverHeadlessOpen)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);

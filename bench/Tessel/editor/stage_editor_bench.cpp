@@ -3,14 +3,22 @@
 // (20 to 80 pixels, line and fill), one drag step with 100 selected objects
 // (composing the image with their frames and the tool's feedback, no stage
 // render), and hit tests over 1,000 and 100,000 objects.
+// The repaint of 1,000 shapes on one thread is also measured against cairo
+// drawing the same shapes (line and fill) into an image of the view's size,
+// in the same iterations (BM_RepaintVersusCairo): the repaint may cost at
+// most half of cairo's time, and the run fails above that.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "Tessel/editor/stage_editor.h"
 #include "stage_shapes.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -44,6 +52,105 @@ void BM_Repaint(benchmark::State& state) {
     for (auto _ : state) scene.editor.RepaintAll();
 }
 BENCHMARK(BM_Repaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The shapes of stage_bench::AddShapes, drawn by cairo in view pixels: the
+// same random draws in the same order, each a filled rectangle or ellipse
+// with a 2-pixel outline.
+class CairoScene {
+public:
+    CairoScene(int count)
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kViewWidth, kViewHeight)),
+          m_cairo(cairo_create(m_surface)) {
+        std::mt19937 random(1234);
+        std::uniform_int_distribution<int> size(20 * 20, 80 * 20), x(0, (kViewWidth - 80) * 20),
+            y(0, (kViewHeight - 80) * 20), colour(0, 0xFFFFFF);
+        for (int i = 0; i < count; ++i) {
+            Shape shape;
+            shape.rgb = static_cast<std::uint32_t>(colour(random));
+            const int left = x(random), top = y(random), w = size(random), h = size(random);
+            shape.x = left / 20.0;
+            shape.y = top / 20.0;
+            shape.w = w / 20.0;
+            shape.h = h / 20.0;
+            shape.oval = i % 2 == 1;
+            m_shapes.push_back(shape);
+        }
+    }
+    ~CairoScene() {
+        cairo_destroy(m_cairo);
+        cairo_surface_destroy(m_surface);
+    }
+    CairoScene(const CairoScene&) = delete;
+    CairoScene& operator=(const CairoScene&) = delete;
+
+    void Draw() {
+        cairo_t* cr = m_cairo;
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_line_width(cr, 2.0);
+        for (const Shape& shape : m_shapes) {
+            if (shape.oval) {
+                cairo_save(cr);
+                cairo_translate(cr, shape.x + shape.w / 2, shape.y + shape.h / 2);
+                cairo_scale(cr, shape.w / 2, shape.h / 2);
+                cairo_new_path(cr);
+                cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                cairo_restore(cr);
+            } else {
+                cairo_new_path(cr);
+                cairo_rectangle(cr, shape.x, shape.y, shape.w, shape.h);
+            }
+            cairo_set_source_rgb(cr, (shape.rgb >> 16 & 0xFF) / 255.0, (shape.rgb >> 8 & 0xFF) / 255.0,
+                                 (shape.rgb & 0xFF) / 255.0);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
+            cairo_stroke(cr);
+        }
+        cairo_surface_flush(m_surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(m_surface));
+    }
+
+private:
+    struct Shape {
+        double x = 0, y = 0, w = 0, h = 0;
+        std::uint32_t rgb = 0;
+        bool oval = false;
+    };
+    cairo_surface_t* m_surface;
+    cairo_t* m_cairo;
+    std::vector<Shape> m_shapes;
+};
+
+void BM_RepaintCairo(benchmark::State& state) {
+    CairoScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) scene.Draw();
+}
+BENCHMARK(BM_RepaintCairo)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Both on one thread, in turn in every iteration, compared by their fastest
+// iterations: on a shared machine the iterations that lose the processor do
+// not decide.
+void BM_RepaintVersusCairo(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int count = static_cast<int>(state.range(0));
+    StageScene scene(count);
+    scene.editor.SetRenderThreads(1);
+    CairoScene cairo(count);
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        scene.editor.RepaintAll();
+        const Clock::time_point painted = Clock::now();
+        cairo.Draw();
+        ours.push_back(std::chrono::duration<double, std::milli>(painted - start).count());
+        theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - painted).count());
+    }
+    state.counters["repaint_ms"] = bench_support::Fastest(ours);
+    state.counters["cairo_ms"] = bench_support::Fastest(theirs);
+    bench_support::CheckWithin(state, "repaint_per_cairo", "the repaint over cairo's drawing",
+                               bench_support::Fastest(ours) / bench_support::Fastest(theirs), 0.5);
+}
+BENCHMARK(BM_RepaintVersusCairo)->Arg(1000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_DragStep(benchmark::State& state) {
     StageScene scene(static_cast<int>(state.range(0)));

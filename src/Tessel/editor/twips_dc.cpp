@@ -162,8 +162,13 @@ void CBufferPainter::Ellipse(int left, int top, int right, int bottom) {
         if (!m_pen) continue;
         const int innerL = row == 0 || row == h ? x1 + 1 : std::max(spans[row - 1].first, spans[row + 1].first);
         const int innerR = row == 0 || row == h ? x1 : std::min(spans[row - 1].second, spans[row + 1].second);
-        for (int x = x0; x <= x1; ++x)
-            if (x == x0 || x == x1 || x < innerL || x > innerR) Plot(x, y, ColorRefToRgb(m_pen->color), m_rop);
+        // Only the two runs at the span's ends are walked, each pixel once
+        // (a second plot would undo an XOR one): a large circle costs its
+        // outline, not its area.
+        const std::uint32_t rgb = ColorRefToRgb(m_pen->color);
+        const int leftEnd = std::min(x1, std::max(x0, innerL - 1));
+        for (int x = x0; x <= leftEnd; ++x) Plot(x, y, rgb, m_rop);
+        for (int x = std::max(leftEnd + 1, std::min(x1, innerR + 1)); x <= x1; ++x) Plot(x, y, rgb, m_rop);
     }
 }
 

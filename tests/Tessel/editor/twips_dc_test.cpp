@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Tessel/editor/argb_dib.h"
 
 namespace {
@@ -106,6 +111,56 @@ TEST(TwipsDCTest, NotXorFiguresDrawnTwiceLeaveThePixelsAsTheyWere) {
         }
     }
     EXPECT_EQ(buffer.pixels, before.pixels);
+}
+
+// An ellipse's outline: per row the ends of the span inside it and the
+// pixels that neither neighbouring row's span covers (the whole span on the
+// first and last rows), each drawn once; at any size, also partly outside
+// the buffer.
+TEST(TwipsDCTest, EllipseOutlineIsEachRowsEndsAndWhatItsNeighboursLeaveOpen) {
+    struct Case {
+        int left, top, right, bottom;
+    };
+    const Case cases[] = {{2, 2, 3, 3}, {2, 2, 4, 9}, {1, 3, 30, 5}, {4, 4, 40, 40}, {-20, -5, 35, 50}, {10, 1, 11, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + " " + std::to_string(c.right) + "," +
+                     std::to_string(c.bottom));
+        const std::uint32_t white = 0xFFFFFFFFu;
+        CPixelBuffer copied = MakeBuffer(64, 64, white), xored = MakeBuffer(64, 64, white);
+        const CStagePen pen{0x000000, false};
+        for (CPixelBuffer* buffer : {&copied, &xored}) {
+            CBufferPainter painter(*buffer);
+            painter.SelectPen(&pen);
+            painter.SetRop(buffer == &xored ? kRopNotXorPen : kRopCopyPen);
+            painter.Ellipse(c.left, c.top, c.right, c.bottom);
+        }
+        // NOT XOR of black over white gives black once; twice, white.
+        EXPECT_EQ(copied.pixels, xored.pixels);
+        // The rule, pixel by pixel.
+        const int w = c.right - c.left - 1, h = c.bottom - c.top - 1;
+        const double cx = c.left + w / 2.0, cy = c.top + h / 2.0, rx = w / 2.0, ry = h / 2.0;
+        std::vector<std::pair<int, int>> spans;
+        for (int row = 0; row <= h; ++row) {
+            const double dy = ry > 0 ? (c.top + row - cy) / ry : 0;
+            const double half = rx * std::sqrt(std::max(0.0, 1 - dy * dy));
+            spans.emplace_back(static_cast<int>(std::lround(cx - half)), static_cast<int>(std::lround(cx + half)));
+        }
+        int drawn = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int row = y - c.top;
+                bool on = false;
+                if (row >= 0 && row <= h && x >= spans[row].first && x <= spans[row].second) {
+                    const bool edge = row == 0 || row == h;
+                    on = edge || x == spans[row].first || x == spans[row].second ||
+                         x < std::max(spans[row - 1].first, spans[row + 1].first) ||
+                         x > std::min(spans[row - 1].second, spans[row + 1].second);
+                }
+                drawn += on;
+                ASSERT_EQ(At(copied, x, y), on ? 0xFF000000u : white) << x << "," << y;
+            }
+        EXPECT_GT(drawn, 0);
+    }
 }
 
 TEST(TwipsDCTest, PenLinesLeaveOutTheirLastPixelAndUseTheColourRef) {

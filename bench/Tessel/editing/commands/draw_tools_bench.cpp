@@ -7,6 +7,8 @@
 //   and the paint of the composed stage with its feedback, no render),
 //   which must cost at most twice a plain fill of the canvas measured in
 //   the same run (BM_RubberBandStep fails otherwise).
+// The checks read fixed numbers of iterations, never Google Benchmark's
+// one-iteration estimate, and a failed check names its figure and limit.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/document/document.h"
 #include "bench_environment.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -87,8 +90,8 @@ void BM_PencilStrokeScaling(benchmark::State& state) {
         }
         ratio = large / small;
     }
-    state.counters["ten_thousand_per_thousand"] = ratio;
-    if (ratio > 12.0) state.SkipWithError("a 10,000-point stroke costs more than 12 times a 1,000-point one");
+    bench_support::CheckWithin(state, "ten_thousand_per_thousand", "a 10,000-point stroke over a 1,000-point one",
+                               ratio, 12.0);
 }
 BENCHMARK(BM_PencilStrokeScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -133,8 +136,8 @@ void BM_RubberBandStep(benchmark::State& state) {
     tool->OnCancelDrag(kMouseLeft, CTwipsPoint());
     editor.BindWindow(nullptr);
     const double fill = PlainFillSeconds(20);
-    state.counters["step_per_fill"] = best / fill;
-    if (best > 2 * fill) state.SkipWithError("a drag step costs more than twice a plain fill of the canvas");
+    state.counters["fill_us"] = fill * 1e6;
+    bench_support::CheckWithin(state, "step_per_fill", "a drag step over a plain fill of the canvas", best / fill, 2.0);
 }
 BENCHMARK(BM_RubberBandStep)
     ->Arg(kToolLine)
@@ -143,6 +146,7 @@ BENCHMARK(BM_RubberBandStep)
     ->Arg(kToolRoundRect)
     ->Arg(kToolPolygon)
     ->Arg(kToolStar)
+    ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

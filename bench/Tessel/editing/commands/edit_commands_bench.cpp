@@ -28,6 +28,7 @@
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -151,10 +152,10 @@ void BM_PasteVersusSave(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double paste = Median(pastes), save = Median(saves);
-    state.counters["paste_per_save"] = save > 0 ? paste / save : 0;
     state.counters["paste_ms"] = paste;
     state.counters["save_ms"] = save;
-    if (paste >= save) state.SkipWithError("a paste costs more than saving the document");
+    bench_support::CheckWithin(state, "paste_per_save", "a paste over a save of the document",
+                               save > 0 ? paste / save : 0, 1.0);
 }
 
 }  // namespace
@@ -167,4 +168,4 @@ BENCHMARK(BM_PasteDeleteUndoRedo)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveDocument)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_PasteVersusSave)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteVersusSave)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(9)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "bench_environment.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -143,12 +144,10 @@ void BM_ShapeEditVersusStore(benchmark::State& state) {
         }
     }
     const char* names[] = {"insert_per_store", "bend_per_store", "fill_per_store"};
-    bool slow = false;
-    for (int i = 0; i < 3; ++i) {
-        state.counters[names[i]] = edits[i] / store;
-        slow = slow || edits[i] > 3 * store;
-    }
-    if (slow) state.SkipWithError("an edit costs more than three stores of the shape");
+    const char* words[] = {"inserting a point over a store of the shape", "bending an edge over a store of the shape",
+                           "filling over a store of the shape"};
+    for (int i = 0; i < 3; ++i)
+        if (!bench_support::CheckWithin(state, names[i], words[i], edits[i] / store, 3.0)) break;
 }
 
 }  // namespace
@@ -157,4 +156,4 @@ BENCHMARK(BM_StoreDrawingInShape)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 BENCHMARK(BM_ExecuteUnexecute<Edit::kInsertPoint>)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExecuteUnexecute<Edit::kBend>)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExecuteUnexecute<Edit::kFill>)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShapeEditVersusStore)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeEditVersusStore)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);

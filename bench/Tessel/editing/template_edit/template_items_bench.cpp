@@ -2,7 +2,8 @@
 // nested clips of 50 shape placements each (ten shapes in turn). The
 // collection must cost at most twice a plain recursive walk that only
 // counts the same placements, measured in the same run
-// (BM_CollectVersusCount fails otherwise).
+// (BM_CollectVersusCount fails otherwise, naming both figures; it runs a
+// fixed number of iterations, so that no one-iteration estimate decides).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "Tessel/model/elements/placement.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/timeline.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -97,15 +99,15 @@ void BM_CollectVersusCount(benchmark::State& state) {
         collects.push_back(std::chrono::duration<double, std::micro>(collected - start).count());
         counts.push_back(std::chrono::duration<double, std::micro>(counted - collected).count());
     }
-    const double collect = *std::min_element(collects.begin(), collects.end());
-    const double count = *std::min_element(counts.begin(), counts.end());
-    state.counters["ratio"] = collect / count;
-    if (collect > 2.0 * count)
-        state.SkipWithError(("collecting costs " + std::to_string(collect / count) + " times the counting walk").c_str());
+    const double collect = bench_support::Fastest(collects);
+    const double count = bench_support::Fastest(counts);
+    state.counters["collect_us"] = collect;
+    state.counters["count_us"] = count;
+    bench_support::CheckWithin(state, "ratio", "collecting over the counting walk", collect / count, 2.0);
 }
 
 }  // namespace
 
 BENCHMARK(BM_Collect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Count)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CollectVersusCount)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectVersusCount)->Iterations(300)->Unit(benchmark::kMicrosecond);

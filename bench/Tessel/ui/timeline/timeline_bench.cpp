@@ -4,18 +4,24 @@
 // QPainter fills of the window's size. Run with QT_QPA_PLATFORM=offscreen.
 // The aim: the large frame costs at most the 10 fills and at most 1.5 times
 // the small one, since only the rows and columns in view are drawn.
+// BM_FrameVersusTenFills measures the large frame and the ten fills in turn
+// in the same iterations and fails when the frame's fastest iteration costs
+// more than the fills' fastest.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 
 namespace {
@@ -77,15 +83,59 @@ void TimelineFrame(benchmark::State& state) {
 }
 BENCHMARK(TimelineFrame)->Args({1000, 10000})->Args({10, 100})->Unit(benchmark::kMicrosecond);
 
+void FillTenTimes(QImage& image, int& shade) {
+    QPainter painter(&image);
+    for (int i = 0; i < 10; ++i) painter.fillRect(image.rect(), QColor(shade++ & 0xFF, 0x80, 0x40));
+}
+
 void TenWindowFills(benchmark::State& state) {
     App();
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     int shade = 0;
-    for (auto _ : state) {
-        QPainter painter(&image);
-        for (int i = 0; i < 10; ++i) painter.fillRect(image.rect(), QColor(shade++ & 0xFF, 0x80, 0x40));
-    }
+    for (auto _ : state) FillTenTimes(image, shade);
     benchmark::DoNotOptimize(image.constBits());
 }
 BENCHMARK(TenWindowFills)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameVersusTenFills(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    App();
+    std::unique_ptr<CMovie> movie = MakeMovie(1000, 10000);
+    SetDocumentMovie(movie.get());
+    std::vector<double> frames, fills;
+    {
+        CEffectWnd window;
+        window.resize(kWidth, kHeight);
+        window.show();
+        QApplication::processEvents();
+        window.RecalcLayout();
+        CTimelineModel& model = window.Model();
+        model.SetVpos(500);
+        model.SetHpos(5000);
+        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        QImage plain(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        const TimelineRect grid = model.geometry.Grid();
+        int x = grid.left, shade = 0;
+        for (auto _ : state) {
+            const Clock::time_point start = Clock::now();
+            {
+                QPainter painter(&image);
+                window.PaintAll(painter, QRect(0, 0, kWidth, kHeight));
+            }
+            x = x + 7 < grid.right ? x + 7 : grid.left;
+            benchmark::DoNotOptimize(model.GridCursorZone(x, grid.top + 40));
+            const Clock::time_point framed = Clock::now();
+            FillTenTimes(plain, shade);
+            benchmark::DoNotOptimize(plain.constBits());
+            frames.push_back(std::chrono::duration<double, std::micro>(framed - start).count());
+            fills.push_back(std::chrono::duration<double, std::micro>(Clock::now() - framed).count());
+        }
+    }
+    SetDocumentMovie(nullptr);
+    state.counters["frame_us"] = bench_support::Fastest(frames);
+    state.counters["fills_us"] = bench_support::Fastest(fills);
+    bench_support::CheckWithin(state, "ratio", "a frame of 1,000 rows over 10,000 frames over ten window fills",
+                               bench_support::Fastest(frames) / bench_support::Fastest(fills), 1.0);
+}
+BENCHMARK(BM_FrameVersusTenFills)->Iterations(300)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Tessel/model/elements/library.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -141,6 +142,14 @@ CElement* CLibrary::FindByCharacterId(std::uint16_t id) const {
         return element && element->characterId == id ? element : nullptr;
     };
     if (CElement* element = indexed()) return element;
+    // The index may be stale (elements added, removed or renumbered since it
+    // was made). A look through the elements decides; the index is made
+    // again only when it missed an element that has the id. An import asks
+    // for every new definition's id before adding it, and those misses must
+    // not each build the whole index again.
+    const auto first = std::find_if(elements.begin(), elements.end(),
+                                    [id](const auto& element) { return element && element->characterId == id; });
+    if (first == elements.end()) return nullptr;
     m_idIndex.clear();
     for (std::size_t i = 0; i < elements.size(); ++i)
         if (elements[i]) m_idIndex.emplace(elements[i]->characterId, i);

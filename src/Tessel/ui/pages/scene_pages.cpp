@@ -262,16 +262,27 @@ CSceneBkgrndPage::CSceneBkgrndPage(QWidget* parent) : CSkinPropertyPage(parent) 
     UpdateButtons();
 }
 
+namespace {
+
+// An entry's item with its scene, made whole before it joins the list: data
+// set on an item already in a list is announced as a change of the list,
+// which costs more than the item itself.
+QListWidgetItem* AddSceneItem(QListWidget* list, const CBkSceneEntry& entry) {
+    auto* item = new QListWidgetItem(QString::fromStdString(entry.name));
+    item->setData(Qt::UserRole, QVariant::fromValue<void*>(entry.scene));
+    list->addItem(item);
+    return item;
+}
+
+}  // namespace
+
 void CSceneBkgrndPage::Refresh() {
     m_used->clear();
     m_available->clear();
     CMovie* movie = CurrentMovie();
     CScene* scene = CurrentMainScene();
     if (movie && scene) {
-        for (const CBkSceneEntry& entry : UsedBkSceneEntries(*scene)) {
-            auto* item = new QListWidgetItem(QString::fromStdString(entry.name), m_used);
-            item->setData(Qt::UserRole, QVariant::fromValue<void*>(entry.scene));
-        }
+        for (const CBkSceneEntry& entry : UsedBkSceneEntries(*scene)) AddSceneItem(m_used, entry);
         FillAvailable(nullptr);
     }
     UpdateButtons();
@@ -284,8 +295,7 @@ void CSceneBkgrndPage::FillAvailable(const void* select) {
     std::vector<CBkScene*> used;
     for (int i = 0; i < m_used->count(); ++i) used.push_back(static_cast<CBkScene*>(Data(m_used->item(i))));
     for (const CBkSceneEntry& entry : AvailableBkSceneEntries(*movie, used)) {
-        auto* item = new QListWidgetItem(QString::fromStdString(entry.name), m_available);
-        item->setData(Qt::UserRole, QVariant::fromValue<void*>(entry.scene));
+        QListWidgetItem* item = AddSceneItem(m_available, entry);
         if (entry.scene == select) m_available->setCurrentItem(item);
     }
 }

@@ -16,6 +16,8 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <array>
+
 #include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editing/commands/instance_commands.h"
 #include "Tessel/editing/effects/effect_configure.h"
@@ -56,6 +58,18 @@ const QColor kBarLabel = Ref(0x2D2525);
 const QColor kSelectedBarLabel = Ref(0x646464);
 
 QRect ToQ(const TimelineRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// A cache key of numbers, and a text after them: the numbers' own bytes,
+// two to a character. A paint makes such a key for every cell and bar in
+// view, and formatting the numbers as text cost more than the look-up.
+template <std::size_t N>
+QString NumbersKey(const std::array<qint64, N>& numbers, const QString& text = QString()) {
+    QString key;
+    key.reserve(static_cast<qsizetype>(sizeof numbers / sizeof(QChar)) + text.size());
+    key.append(reinterpret_cast<const QChar*>(numbers.data()), static_cast<qsizetype>(sizeof numbers / sizeof(QChar)));
+    key.append(text);
+    return key;
+}
 
 // Our own bar artwork: a rounded band with a highlight, keyed on magenta.
 QPixmap MakeBar(int width, int height, QColor fill) {
@@ -388,8 +402,8 @@ void CEffectWnd::DrawStretchBar(QPainter& p, int x, int y, int width, int height
         ComposeStretchBar(p, x, y, width, height, bitmap, alpha, cap);
         return;
     }
-    const QString key = QString::asprintf("%llx|%d|%d|%d|%d|%d", static_cast<unsigned long long>(bitmap.cacheKey()),
-                                          width, height, alpha ? 1 : 0, cap, m_model.geometry.frameWidth);
+    const QString key = NumbersKey(std::array<qint64, 6>{bitmap.cacheKey(), width, height, alpha ? 1 : 0, cap,
+                                                          m_model.geometry.frameWidth});
     auto found = m_barCache.find(key);
     if (found == m_barCache.end()) {
         if (m_barCache.size() > 512) m_barCache.clear();
@@ -425,7 +439,7 @@ void CEffectWnd::ComposeStretchBar(QPainter& p, int x, int y, int width, int hei
 
 void CEffectWnd::DrawBarLabel(QPainter& p, const QString& text, QColor color, const QRect& rect) {
     if (rect.width() <= 0 || rect.width() > 2048) return;
-    const QString key = QString::asprintf("%x|%d|", color.rgb(), rect.width()) + text;
+    const QString key = NumbersKey(std::array<qint64, 2>{color.rgb(), rect.width()}, text);
     auto found = m_labelCache.find(key);
     if (found == m_labelCache.end()) {
         if (m_labelCache.size() > 1024) m_labelCache.clear();
@@ -462,7 +476,13 @@ void CEffectWnd::DrawGlyph(QPainter& p, const QRect& rect, const QString& glyph)
 }
 
 const QStaticText& CEffectWnd::StaticText(const QString& text, int width, const QFont& font) {
-    const QString key = QString::number(width) + QLatin1Char('|') + font.key() + QLatin1Char('|') + text;
+    // The font's key is long to make: it is made again only when the font
+    // differs from the last one asked for.
+    if (font != m_textFont || m_textFontKey.isEmpty()) {
+        m_textFont = font;
+        m_textFontKey = font.key();
+    }
+    const QString key = QString::number(width) + QLatin1Char('|') + m_textFontKey + QLatin1Char('|') + text;
     auto found = m_texts.find(key);
     if (found != m_texts.end()) return found.value();
     // Only what is in view gets here, so the cache stays small; it is
@@ -490,7 +510,7 @@ void CEffectWnd::PaintGrid(QPainter& p) {
     // Every row shows the same columns: one row's strip (backgrounds,
     // fifth-frame tints, column lines and its top line) is made once and
     // tiled down the rows, so the cost follows the columns, not the rows.
-    const QString stripKey = QString::asprintf("%d|%d|%d|%d|%d", g.hpos, g.frameWidth, inScene, grid.width(), g.rowHeight);
+    const QString stripKey = NumbersKey(std::array<qint64, 5>{g.hpos, g.frameWidth, inScene, grid.width(), g.rowHeight});
     if (stripKey != m_stripKey) {
         m_stripKey = stripKey;
         QImage strip(std::max(1, grid.width()), g.rowHeight, QImage::Format_RGB32);
@@ -670,10 +690,10 @@ void CEffectWnd::PaintNames(QPainter& p) {
         const int flags = row.kind == TimelineRowKind::kInstance
                               ? (row.instance->visible ? 1 : 0) + (row.instance->locked ? 2 : 0)
                               : -1;
-        const QString key = QString::asprintf("%d|%x|%d|%d|%d|%d|%d|%d|", static_cast<int>(row.kind),
-                                              background.rgb(), selected ? 1 : 0, cell.width(),
-                                              textLeft - cell.left(), textRight - cell.left(), flags, expand) +
-                            pictureKey + QLatin1Char('|') + text;
+        const QString key = NumbersKey(std::array<qint64, 9>{static_cast<int>(row.kind), background.rgb(), selected ? 1 : 0,
+                                                             cell.width(), textLeft - cell.left(),
+                                                             textRight - cell.left(), flags, expand, pictureKey.size()},
+                                       pictureKey + text);
         auto found = m_cellCache.find(key);
         if (found == m_cellCache.end()) {
             if (m_cellCache.size() > 1024) m_cellCache.clear();

@@ -185,6 +185,9 @@ private:
     const void* m_tipTarget = nullptr;
     QFont m_rulerFont;
     QHash<QString, QStaticText> m_texts;
+    // The font StaticText was last asked for, and its key.
+    QFont m_textFont;
+    QString m_textFontKey;
     QHash<QString, QPixmap> m_barCache;
     // One row of the grid's columns, tiled down the rows.
     QString m_stripKey;

@@ -100,6 +100,30 @@ TEST(Library, FindByCharacterIdIgnoresZeroAndUnownedElements) {
     EXPECT_EQ(outside.characterId, 0);
 }
 
+// The lookup stays right however the elements change after it was last
+// asked: added, renumbered, taken out (the others move up) or asked for an
+// id no element has, again and again.
+TEST(Library, FindByCharacterIdFollowsTheElementsAsTheyChange) {
+    CLibrary library;
+    std::vector<CElement*> added;
+    for (std::uint16_t id = 1; id <= 4; ++id) {
+        EXPECT_EQ(library.FindByCharacterId(id), nullptr);
+        added.push_back(library.Add(std::make_unique<CElement>(), true));
+        added.back()->characterId = id;
+        EXPECT_EQ(library.FindByCharacterId(id), added.back());
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(library.FindByCharacterId(77), nullptr);
+    added[1]->characterId = 20;
+    EXPECT_EQ(library.FindByCharacterId(2), nullptr);
+    EXPECT_EQ(library.FindByCharacterId(20), added[1]);
+    added[3]->characterId = 1;  // a second element with id 1: the first keeps it
+    EXPECT_EQ(library.FindByCharacterId(1), added[0]);
+    library.elements.erase(library.elements.begin());
+    EXPECT_EQ(library.FindByCharacterId(1), added[3]);
+    EXPECT_EQ(library.FindByCharacterId(3), added[2]);
+    EXPECT_EQ(library.FindByCharacterId(20), added[1]);
+}
+
 TEST(Library, FindsFontsByExactFaceAndStyleAndCreatesMissingOnes) {
     CLibrary library;
     library.Add(std::make_unique<CElement>(), true);
