@@ -353,9 +353,15 @@ TEST_F(SceneListTest, NotificationsDropThumbnails) {
     BkList().OnMainMovieChanged();
     ASSERT_NE(List().GetThumbnail(0), nullptr) << "painting renders the thumbnails";
     // Mask Display: the scene list renders again, the switch is kept.
-    const bool was = panel->GetMaskDisplayButton()->isChecked();
+    CEBitmapBtn* mask = panel->GetMaskDisplayButton();
+    const bool was = mask->isChecked();
+    ASSERT_TRUE(mask->UsesPngImages());
+    EXPECT_EQ(mask->GetShownImage(), was ? kEBitmapPressed : kEBitmapNormal);
     panel->OnToggleMaskDisplay();
-    EXPECT_EQ(panel->GetMaskDisplayButton()->isChecked(), !was);
+    EXPECT_EQ(mask->isChecked(), !was);
+    EXPECT_EQ(mask->GetCheck() != 0, !was);
+    // The switch shows its pressed picture while on.
+    EXPECT_EQ(mask->GetShownImage(), was ? kEBitmapNormal : kEBitmapPressed);
     EXPECT_EQ(GetStageEditor().GetMaskDisplay() != 0, !was);
     EXPECT_EQ(List().GetThumbnail(0), nullptr);
     List().grab();
