@@ -35,7 +35,12 @@ def history_window(s):
                 if node_name(n) == "Undo History" and is_showing(n):
                     return n
         return None
-    return wait_until(shown, 10, what="the undo history drop-down")
+    try:
+        return wait_until(shown, 10, what="the undo history drop-down")
+    except JourneyFailure:
+        for w in s.windows():
+            print("window:", role_name(w), repr(node_name(w)), [(role_name(n), node_name(n)) for n in walk(w)][:12])
+        raise
 
 
 def history_parts(s, window):
@@ -127,9 +132,11 @@ def journey_undo_history(c):
 
 # ---------------------------------------------------------------- moves
 
-def centre_of(c, box):
+def grip_of(c, box):
+    """A point inside the rectangle away from its centre (a press on the
+    centre of a selected object takes its transform centre)."""
     fx, fy, fw, fh = box
-    return c.stage_point(fx + fw / 2, fy + fh / 2)
+    return c.stage_point(fx + fw / 4, fy + fh / 4)
 
 
 def journey_moves_merge(c):
@@ -148,7 +155,7 @@ def journey_moves_merge(c):
         s.quit()
         return
     c.choose_tool("Transform")
-    ax, ay = centre_of(c, a)
+    ax, ay = grip_of(c, a)
     s.drag((ax, ay), (ax + 40, ay))
     s.drag((ax + 40, ay), (ax + 40, ay + 30))
     twice = c.save_as("twice.zva")
@@ -156,21 +163,23 @@ def journey_moves_merge(c):
     s.menu("Edit", "Undo")
     once_undone = c.save_as("twice-undone.zva")
     changed = differing(content(placed), content(once_undone))
-    c.check(not changed, f"one Undo does not take both drags of one rectangle back (streams differ: {changed})")
+    c.check(not changed, f"one Undo does not take both drags of one rectangle back (streams differ: {changed}; "
+            f"{start} moved to {sorted(unscaled_positions(twice))}, undone to {sorted(unscaled_positions(once_undone))})")
     s.menu("Edit", "Redo")
     redone = c.save_as("twice-redone.zva")
     c.check(not differing(content(twice), content(redone)), "Redo does not give both drags back")
 
-    bx, by = centre_of(c, b)
+    bx, by = grip_of(c, b)
     s.drag((bx, by), (bx - 30, by))
     s.drag((ax + 40, ay + 30), (ax + 60, ay + 30))
     apart = c.save_as("apart.zva")
     s.menu("Edit", "Undo")
     last_undone = c.save_as("apart-undone.zva")
     after = sorted(unscaled_positions(last_undone))
-    c.check(after == sorted(unscaled_positions(twice)) and after != sorted(unscaled_positions(apart)),
-            "one Undo after a drag of the other rectangle in between does not take back only the last drag: "
-            f"{after}, before it {sorted(unscaled_positions(apart))}")
+    # Sorted by x, the first rectangle comes first.
+    expected = [sorted(unscaled_positions(twice))[0], sorted(unscaled_positions(apart))[1]]
+    c.check(after == expected, "one Undo after a drag of the other rectangle in between does not take back only "
+            f"the last drag: {after}, not {expected}")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
@@ -322,22 +331,33 @@ def journey_background_scene(c):
 
     # The scene's page of used auxiliary scenes.
     c.open_tab(s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab"))
-    available = c.control("Available auxiliary scenes:", showing=False) or c.control("Available auxiliary scenes",
-                                                                                     showing=False)
-    if available is None or not is_showing(available):
+    def available_items():
+        # The page's list of available scenes: items named after the new
+        # auxiliary scene, the lowest on screen (the film strips are above).
+        found = [n for n in walk(s.frame) if role_name(n) == "list item" and node_name(n).startswith("AuxScene")]
+        return sorted(found, key=lambda n: -extents(n)[1])
+    if not eventually(available_items, 3, what="the page of auxiliary scenes"):
         tabs = [n for n in walk(s.frame) if role_name(n) == "page tab" and "uxiliary" in node_name(n)
                 and node_name(n) != "Auxiliary"]
         if not c.check(tabs, "the Scene tab has no page of auxiliary scenes"):
             raise JourneyFailure("no auxiliary scenes page")
         c.open_tab(tabs[0])
-        available = wait_until(lambda: c.control("Available auxiliary scenes:") or
-                               c.control("Available auxiliary scenes"), 5, what="the available scenes list")
-    items = [n for n in walk(available) if role_name(n) == "list item"]
+    items = eventually(available_items, 5, what="the available auxiliary scene")
     if not c.check(items, "the page lists no available auxiliary scene"):
         raise JourneyFailure("no auxiliary scene to use")
     s.click(items[0])
-    s.click(s.find(s.frame, "push button", "Add", what="the page's Add button"))
-    up = s.find(s.frame, "push button", "Move up", what="the page's Move up button")
+    add = c.control("Add")
+    if not c.check(add is not None, "the page has no 'Add' button"):
+        raise JourneyFailure("no Add button")
+    eventually(lambda: is_enabled(add), 5, what="Add to be enabled")
+    s.click(add)
+    # The page's picture button (the effect toolbar has a "Move up" of its
+    # own, higher up): the lowest on screen.
+    ups = sorted((n for n in walk(s.frame) if node_name(n) == "Move up" or n.description == "Move up"),
+                 key=lambda n: -extents(n)[1])
+    if not c.check(ups, "the page has no 'Move up' button"):
+        raise JourneyFailure("no Move up button")
+    up = ups[0]
     eventually(lambda: is_enabled(up), 5, what="Move up to be enabled")
     s.click(up)
     eventually(lambda: s.title().endswith("*"), 5, what="the scene's list to change")
@@ -398,16 +418,25 @@ def journey_motion_path_snap(c):
     # The Reshape tool: a click on the path (away from the rectangles)
     # makes it the path shown with its points.
     c.choose_tool("Reshape")
+    middle = c.stage_point(0.5, 0.5)
+
+    def marked(shot):
+        # The pixels drawn around the line's middle, where the picked path
+        # shows its control point.
+        with Image.open(shot) as image:
+            rgb = image.convert("RGB")
+            return sum(1 for dx in range(-5, 6) for dy in range(-5, 6)
+                       if rgb.getpixel((middle[0] + dx, middle[1] + dy)) != (255, 255, 255))
+    s.move(*c.stage_point(0.7, 0.85))
+    time.sleep(0.3)
+    unpicked = marked(s.screenshot("reshape-tool"))
     on_path = c.stage_point(0.7, 0.5)
     s.move(*on_path)
     s.xdotool("click", 1)
     time.sleep(0.5)
-    picked = s.screenshot("path-picked")
-    with Image.open(picked) as image:
-        rgb = image.convert("RGB")
-        px, py = on_path
-        near = [rgb.getpixel((px + dx, py + dy)) for dx in range(-3, 4) for dy in range(-3, 4)]
-    c.check(any(p != (255, 255, 255) for p in near), "the picked path is not drawn under the click")
+    picked = marked(s.screenshot("path-picked"))
+    c.check(picked > unpicked + 4, f"a click of the Reshape tool on the path shows no points on it "
+            f"({picked} pixels drawn at its middle, {unpicked} before)")
 
     # The second rectangle dragged from its centre to just off the path.
     c.choose_tool("Transform")

@@ -15,8 +15,13 @@ constexpr int kListWidth = 180;
 constexpr int kGap = 2;
 }  // namespace
 
-CDlgUndo::CDlgUndo(QWidget* parent) : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint) {
+// A window of its own over the frame (not a popup, which would take the
+// mouse from the list's own tracking and hide from screen readers); the
+// list ends the drop-down on a press elsewhere, Escape or Alt.
+CDlgUndo::CDlgUndo(QWidget* parent)
+    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("CDlgUndo"));
+    setWindowTitle(tr("Undo History"));
     setFrameShape(QFrame::Box);
     setAccessibleName(tr("Undo History"));
     m_list = new CUndoListBox(this);

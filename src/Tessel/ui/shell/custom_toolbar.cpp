@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionToolButton>
@@ -200,6 +201,21 @@ bool CCustomToolBar::eventFilter(QObject* watched, QEvent* event) {
         if (OnButtonMouse(static_cast<QWidget*>(watched), event)) return true;
     }
     auto* button = qobject_cast<QToolButton*>(watched);
+    if (button && event->type() == QEvent::Paint && !button->menu() &&
+        m_dropDownHandlers.count(button->property("dropDownId").toInt())) {
+        // The button as it paints itself, then the drop-down arrow a button
+        // without a menu does not draw: a small filled triangle, pointing
+        // down, in the right part.
+        static_cast<QObject*>(button)->event(event);
+        QPainter painter(button);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(button->isEnabled() ? QColor(0x3C, 0x3C, 0x3C) : QColor(0x96, 0x96, 0x96));
+        const int r = button->width() - 3, y = button->height() / 2 + 1;
+        const QPoint corners[3] = {QPoint(r - 6, y + 1), QPoint(r - 9, y - 3), QPoint(r - 2, y - 3)};
+        painter.drawPolygon(corners, 3);
+        return true;
+    }
     if (button && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const auto found = m_dropDownHandlers.find(button->property("dropDownId").toInt());

@@ -353,6 +353,12 @@ TEST_F(SceneListTest, NotificationsDropThumbnails) {
     BkList().OnMainMovieChanged();
     ASSERT_NE(List().GetThumbnail(0), nullptr) << "painting renders the thumbnails";
     // Mask Display: the scene list renders again, the switch is kept.
+    // The list's buttons and the switch show the program's drawn pictures.
+    for (const char* id : {"1000", "1001", "1002"}) {
+        auto* button = List().findChild<CEBitmapBtn*>(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->UsesPngImages()) << id;
+    }
     CEBitmapBtn* mask = panel->GetMaskDisplayButton();
     const bool was = mask->isChecked();
     ASSERT_TRUE(mask->UsesPngImages());
