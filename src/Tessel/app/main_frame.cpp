@@ -701,6 +701,14 @@ CDlgUndo& CMainFrame::GetDlgUndo() {
 }
 
 void CMainFrame::OnUndoRedoDropDown(bool redo, QWidget* button) {
+    CCommandManager& commands = GetCommandManager();
+    if (&commands != &m_commands) {
+        // A text being edited or a field being typed in ends first: its
+        // change becomes the newest step of the list the user picks from.
+        IEditWindows& windows = GetEditWindows();
+        windows.CommitFocusedEdit();
+        windows.DeactivateTool();
+    }
     UpdateActions();
     if (QAction* action = GetAction(redo ? ID_EDIT_REDO : ID_EDIT_UNDO); !action || !action->isEnabled()) return;
     CDlgUndo& history = GetDlgUndo();
@@ -716,9 +724,7 @@ void CMainFrame::RunHistorySteps(bool redo, int steps) {
     if (steps <= 0) return;
     CCommandManager& commands = GetCommandManager();
     if (&commands != &m_commands) {
-        IEditWindows& windows = GetEditWindows();
-        windows.CommitFocusedEdit();
-        windows.DeactivateTool();
+        GetEditWindows().DeactivateTool();
         // One repaint once every step is taken.
         CUpdateLock lock;
         redo ? commands.RedoSteps(steps) : commands.UndoSteps(steps);
