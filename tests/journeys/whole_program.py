@@ -101,7 +101,7 @@ def journey_undo_history(c):
     draw_rectangle(c, 0.55, 0.1, 0.15, 0.2)
     draw_rectangle(c, 0.05, 0.5, 0.15, 0.2)
     four = c.save_as("four.zva")
-    c.check(readers.SHAPE and four.count(readers.SHAPE) == 4, f"the document holds {four.element_types()}")
+    c.check(four.count(readers.SHAPE) == 4, f"the document holds {four.element_types()}")
 
     rows = pick_history_row(c, "Undo", 2, "Undo 3 Actions")
     c.check(len(rows) >= 4, f"the Undo history lists {rows}, not the four rectangles")
