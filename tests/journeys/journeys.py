@@ -13,7 +13,10 @@ where the next step still makes sense; a step that cannot be done stops it
     help_pages.py             the help pages the program opens
     templates_and_wizards.py  templates, wizards and sheets
     languages.py              the plug-ins' texts in English and Chinese
-    pages.py                  the toolbar, timeline, scenes and panel pages"""
+    pages.py                  the toolbar, timeline, scenes and panel pages
+    whole_program.py          the undo history, merged moves, the text's edit
+                              keys, sound info, background scenes, motion
+                              path snapping, toolbar Shift-drag"""
 from context import Context
 from driver import JourneyFailure
 import drawing
@@ -25,6 +28,7 @@ import resources
 import scripts
 import start_and_documents
 import templates_and_wizards
+import whole_program
 
 __all__ = ["Context", "JourneyFailure", "JOURNEYS"]
 
@@ -85,4 +89,11 @@ JOURNEYS = {
     "plugin-texts": languages.journey_plugin_texts,
     "plugin-texts-zh": languages.journey_plugin_texts_zh,
     "help": help_pages.journey_help,
+    "undo-history": whole_program.journey_undo_history,
+    "moves-merge": whole_program.journey_moves_merge,
+    "text-clipboard": whole_program.journey_text_clipboard,
+    "sound-info": whole_program.journey_sound_info,
+    "background-scene": whole_program.journey_background_scene,
+    "motion-path-snap": whole_program.journey_motion_path_snap,
+    "toolbar-shift-drag": whole_program.journey_toolbar_shift_drag,
 }

@@ -15,11 +15,15 @@
 #include "Tessel/editing/effects/effect_configure.h"
 #include "Tessel/editor/stage/element_refs.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/text/text_editor.h"
+#include "Tessel/editor/text_tool.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/ui/panels/scene_list_wnd.h"
+#include "Tessel/ui/resources/resource_item.h"
+#include "Tessel/ui/resources/resource_props.h"
 #include "Tessel/ui/core/app_options.h"
 #include "Tessel/ui/dialogs/export_dialogs.h"
 #include "Tessel/ui/prompts/dlg_check_message_box.h"
@@ -35,36 +39,6 @@
 #include "Tessel/model/commands/message_sink.h"
 
 namespace {
-
-// The calls the program's windows still leave to the behaviour without
-// windows, while they are the installed ones: each waits for its window.
-template <class Installed, class Interface>
-bool IsInstalled(Interface& installed) {
-    return dynamic_cast<Installed*>(&installed) != nullptr;
-}
-bool AppEditWindows() { return IsInstalled<CAppEditWindows>(GetEditWindows()); }
-bool AppEffectWindows() { return IsInstalled<CAppEffectWindows>(GetEffectWindows()); }
-bool AppAddEffectHost() {
-    CEffectToolBar* bar = CEffectToolBar::Find();
-    return bar && dynamic_cast<CAppAddEffectHost*>(bar->GetHost());
-}
-
-bool AppSoundDialogs() {
-    CEffectBar* bar = CEffectBar::Find();
-    return bar && dynamic_cast<CAppSoundDialogs*>(bar->GetTimeline()->GetSoundDialogs());
-}
-
-bool RegisterPartlyInstalled() {
-    bool done = true;
-    for (const char* name : {"IEditWindows::IsTextEditing",
-                             "IEditWindows::TextEditorHasSelection", "IEditWindows::TextEditorCanPaste",
-                             "IEditWindows::TextEditorCopy", "IEditWindows::TextEditorCut",
-                             "IEditWindows::TextEditorPaste", "IEditWindows::TextEditorDelete"})
-        done = RegisterInstallable(name, &AppEditWindows) && done;
-    done = RegisterInstallable("ISoundDialogs::ShowProperties", &AppSoundDialogs) && done;
-    return done;
-}
-[[maybe_unused]] const bool g_partlyInstalledRegistered = RegisterPartlyInstalled();
 
 // What Select Effect sees of the document and the stage.
 CSelectEffectDlg::Context SelectEffectContext() {
@@ -162,6 +136,47 @@ CSceneSound* CAppEditWindows::GetTimelineSelectedSound() {
 }
 void CAppEditWindows::RemoveTimelineSelection() {
     if (CEffectWnd* timeline = Timeline()) timeline->OnTimeLineRemove();
+}
+
+namespace {
+CTextTool* EditingText(CMainFrame& frame) {
+    CDesignWnd* canvas = frame.GetView() ? frame.GetView()->GetCanvas() : nullptr;
+    return canvas ? canvas->GetEditingTextTool() : nullptr;
+}
+}  // namespace
+
+bool CAppEditWindows::IsTextEditing() { return EditingText(m_frame) != nullptr; }
+bool CAppEditWindows::TextEditorHasSelection() {
+    CTextTool* text = EditingText(m_frame);
+    return text && !text->GetTextEditor().IsSelectionEmpty();
+}
+bool CAppEditWindows::TextEditorCanPaste() { return EditingText(m_frame) && CanPasteText() != 0; }
+void CAppEditWindows::TextEditorCopy() {
+    if (CTextTool* text = EditingText(m_frame); text && !text->GetTextEditor().IsSelectionEmpty())
+        text->GetTextEditor().Copy();
+}
+void CAppEditWindows::TextEditorCut() {
+    CTextTool* text = EditingText(m_frame);
+    if (!text || text->GetTextEditor().IsSelectionEmpty()) return;
+    text->GetTextEditor().Copy();
+    // A selection is deleted as one step of the edit.
+    text->GetTextEditor().DeleteForward();
+    text->Refresh();
+    m_frame.UpdateActions();
+}
+void CAppEditWindows::TextEditorPaste() {
+    CTextTool* text = EditingText(m_frame);
+    if (!text || !CanPasteText()) return;
+    text->GetTextEditor().Paste();
+    text->Refresh();
+    m_frame.UpdateActions();
+}
+void CAppEditWindows::TextEditorDelete() {
+    CTextTool* text = EditingText(m_frame);
+    if (!text) return;
+    text->GetTextEditor().DeleteForward();
+    text->Refresh();
+    m_frame.UpdateActions();
 }
 
 std::vector<CInstance*> CAppAddEffectHost::GetSelectedInstances() {
@@ -344,6 +359,15 @@ bool CAppCanvasWindows::ChooseBackgroundPosition(int initialMode, int& mode) {
     if (dialog.exec() != QDialog::Accepted) return false;
     mode = dialog.GetMode();
     return true;
+}
+
+void CAppSoundDialogs::ShowProperties(CSceneSound& sound) {
+    CElement* element = sound.soundInfo ? sound.soundInfo->sound : nullptr;
+    if (!element) return;
+    CResourceItemInfo item(element);
+    item.QueryDetails();
+    CResourcePropertySheet sheet(item, &m_frame);
+    sheet.exec();
 }
 
 void CAppSoundDialogs::PlaySound(CSceneSound& sound) {

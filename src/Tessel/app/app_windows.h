@@ -53,6 +53,16 @@ public:
     CSceneSound* GetTimelineSelectedSound() override;
     void RemoveTimelineSelection() override;
 
+    // The text tool's in-place editor while it edits a text. Cut is Copy
+    // followed by Delete of the text selection, one undo step of the edit.
+    bool IsTextEditing() override;
+    bool TextEditorHasSelection() override;
+    bool TextEditorCanPaste() override;
+    void TextEditorCopy() override;
+    void TextEditorCut() override;
+    void TextEditorPaste() override;
+    void TextEditorDelete() override;
+
 private:
     CMainFrame& m_frame;
 };
@@ -79,12 +89,12 @@ private:
     CMainFrame& m_frame;
 };
 
-// The timeline's Play Sound dialog; the sound's Properties sheet has not
-// come yet.
+// The timeline's Play Sound dialog and the sound's Properties sheet (the
+// "General" page of its library element, OK and Cancel).
 class CAppSoundDialogs : public ISoundDialogs {
 public:
     explicit CAppSoundDialogs(CMainFrame& frame) : m_frame(frame) {}
-    void ShowProperties(CSceneSound&) override {}
+    void ShowProperties(CSceneSound& sound) override;
     void PlaySound(CSceneSound& sound) override;
 
 private:

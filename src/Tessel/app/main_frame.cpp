@@ -31,6 +31,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QCursor>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -69,6 +70,9 @@
 #include "Tessel/ui/panels/scene_list_wnd.h"
 #include "Tessel/ui/dialogs/sheet_publish.h"
 #include "Tessel/ui/dialogs/update_manager.h"
+#include "Tessel/editing/commands/edit_windows.h"
+#include "Tessel/model/commands/update_lock.h"
+#include "Tessel/ui/controls/dlg_undo.h"
 #include "Tessel/ui/controls/smart_edit.h"
 #include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/app_options.h"
@@ -685,7 +689,49 @@ void CMainFrame::CreateToolBar() {
     connect(shapes, &QMenu::aboutToShow, this, &CMainFrame::UpdateActions);
     for (int item : kShapeIds) shapes->addAction(GetAction(item));
     dropDown(ID_TOOL_RECTANGLE, {}, shapes);
+    // Undo and Redo: the arrow opens the history.
+    m_toolBar->SetDropDownHandler(ID_EDIT_UNDO, [this](QToolButton* button) { OnUndoRedoDropDown(false, button); });
+    m_toolBar->SetDropDownHandler(ID_EDIT_REDO, [this](QToolButton* button) { OnUndoRedoDropDown(true, button); });
     m_toolBar->InitCustomization("Main ToolBar\\Customize", "Standard");
+}
+
+CDlgUndo& CMainFrame::GetDlgUndo() {
+    if (!m_dlgUndo) m_dlgUndo = new CDlgUndo(this);
+    return *m_dlgUndo;
+}
+
+void CMainFrame::OnUndoRedoDropDown(bool redo, QWidget* button) {
+    CCommandManager& commands = GetCommandManager();
+    if (&commands != &m_commands) {
+        // A text being edited or a field being typed in ends first: its
+        // change becomes the newest step of the list the user picks from.
+        IEditWindows& windows = GetEditWindows();
+        windows.CommitFocusedEdit();
+        windows.DeactivateTool();
+    }
+    UpdateActions();
+    if (QAction* action = GetAction(redo ? ID_EDIT_REDO : ID_EDIT_UNDO); !action || !action->isEnabled()) return;
+    CDlgUndo& history = GetDlgUndo();
+    history.Prepare(!redo, GetCommandManager());
+    const QPoint corner = button ? button->mapToGlobal(QPoint(-1, button->height())) : QCursor::pos();
+    history.ShowAt(corner);
+    history.Track([this, redo](int steps) {
+        if (steps > 0) RunHistorySteps(redo, steps);
+    });
+}
+
+void CMainFrame::RunHistorySteps(bool redo, int steps) {
+    if (steps <= 0) return;
+    CCommandManager& commands = GetCommandManager();
+    if (&commands != &m_commands) {
+        GetEditWindows().DeactivateTool();
+        // One repaint once every step is taken.
+        CUpdateLock lock;
+        redo ? commands.RedoSteps(steps) : commands.UndoSteps(steps);
+    } else {
+        redo ? commands.RedoSteps(steps) : commands.UndoSteps(steps);
+    }
+    UpdateActions();
 }
 
 bool CMainFrame::CreatePanels() {

@@ -44,6 +44,7 @@ class CAppEditWindows;
 class CAppEffectWindows;
 
 class CMenuEx;
+class CDlgUndo;
 struct CWindowServices;
 class CComponentPreviewPlayer;
 
@@ -80,6 +81,15 @@ public:
     void DestroyFrame();
 
     CCustomToolBar* GetToolBar() const { return m_toolBar; }
+    // The drop-down of the Undo and Redo arrows, made on first use and kept
+    // hidden between uses.
+    CDlgUndo& GetDlgUndo();
+    // The arrow of Undo (redo false) or Redo under `button`: the history
+    // listed newest first; the steps the user picks are undone or redone at
+    // once, one document notification.
+    void OnUndoRedoDropDown(bool redo, QWidget* button);
+    // Undoes or redoes up to `steps` commands of the history in force.
+    void RunHistorySteps(bool redo, int steps);
     COutputBar* GetOutputBar() const { return m_outputBar; }
     CTesselView* GetView() const { return m_view; }
     CPreviewServer* GetPreviewServer() const { return m_server.get(); }
@@ -207,6 +217,7 @@ private:
     std::map<int, CommandRow> m_commandTable;
     std::vector<QMenu*> m_recentMenus;
     CCustomToolBar* m_toolBar = nullptr;
+    CDlgUndo* m_dlgUndo = nullptr;
     CProgressStatusBar* m_statusBar = nullptr;
     CTesselView* m_view = nullptr;
     COutputBar* m_outputBar = nullptr;

@@ -7,11 +7,14 @@
 
 #include "Tessel/core/values/truncate.h"
 #include "Tessel/editing/commands/document_edit.h"
+#include "Tessel/core/geometry/point_list.h"
 #include "Tessel/editing/commands/edit_windows.h"
+#include "Tessel/editing/commands/instance_commands.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/twips_dc.h"
 #include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/movie.h"
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/safearray.h"
@@ -690,9 +693,80 @@ CEffectPathEditor& GetEffectPathEditor() {
     return editor;
 }
 
+namespace {
+
+// Path units to stage twips, the path's start pinned to (x, y) as LoadView
+// pins it, without writing the correction back.
+bool MotionPathPoints(ITSL_Parameters* parameters, double x, double y, std::vector<IntPoint>& out) {
+    out.clear();
+    ComPtr<ITSL_Path> path = GetObjectParameter<ITSL_Path>(parameters, "Path");
+    std::vector<DoublePoint> points;
+    if (!path || !ReadPathPoints(path.Get(), points) || points.size() < 3) return false;
+    CPathMatrix m = ReadPathMatrix(parameters);
+    if (!m.IsFinite()) return false;
+    double sx = points[0].x, sy = points[0].y;
+    m.Map(sx, sy);
+    m.tx += x - sx;
+    m.ty += y - sy;
+    // A quadratic chain: an odd number of points.
+    const std::size_t used = points.size() - (points.size() % 2 == 0 ? 1 : 0);
+    out.reserve(used);
+    for (std::size_t i = 0; i < used; ++i) {
+        double px = points[i].x, py = points[i].y;
+        m.Map(px, py);
+        if (!std::isfinite(px) || !std::isfinite(py) || std::fabs(px) > 2e9 || std::fabs(py) > 2e9) {
+            out.clear();
+            return false;
+        }
+        out.push_back(IntPoint{TruncToInt32(px), TruncToInt32(py)});
+    }
+    return true;
+}
+
+bool SamePoints(const CPointList& list, const std::vector<IntPoint>& points) {
+    if (list.Count() != static_cast<int>(points.size())) return false;
+    std::size_t i = 0;
+    for (const CPointList::Node* n = list.First(); n != list.Sentinel(); n = n->next, ++i)
+        if (n->x != points[i].x || n->y != points[i].y) return false;
+    return true;
+}
+
+}  // namespace
+
+void CEffectPathEditor::CollectMotionPaths(const std::vector<CInstance*>& instances, std::vector<CPointList*>& out) {
+    std::vector<IntPoint> points;
+    for (CInstance* instance : instances) {
+        if (!instance || !instance->visible) continue;
+        for (const auto& effect : instance->effects) {
+            if (!effect || !effect->parameters) continue;
+            if (!MotionPathPoints(effect->parameters.Get(), instance->matrix.translateX, instance->matrix.translateY,
+                                  points)) {
+                // A path that went away leaves its list empty (a path being
+                // edited by pointer stays valid).
+                if (auto found = m_motionPaths.find(effect.get()); found != m_motionPaths.end())
+                    found->second->Assign({});
+                continue;
+            }
+            std::unique_ptr<CPointList>& list = m_motionPaths[effect.get()];
+            if (!list) list = std::make_unique<CPointList>();
+            if (!SamePoints(*list, points)) list->Assign(points);
+            out.push_back(list.get());
+        }
+    }
+}
+
 void InstallEffectPathEditor() {
     GetEffectPathEditor();
     CStageEditor& stage = GetStageEditor();
+    // The motion paths of the effects on the current scene's instances (the
+    // one layer of the scene's stage).
+    stage.SetMotionPathSource([](CStagePos, std::vector<CPointList*>& out) {
+        CSceneBase* scene = GetCurrentScene();
+        if (!scene) return;
+        std::vector<CInstance*> instances;
+        for (const auto& instance : scene->instances) instances.push_back(instance.get());
+        GetEffectPathEditor().CollectMotionPaths(instances, out);
+    });
     stage.SetSelectedPathHitTest([](std::int32_t x, std::int32_t y) {
         GetStageEditor().StageToView(x, y);
         return GetEffectPathEditor().IsOnEffectPath({x, y});

@@ -12,6 +12,8 @@
 // effect's "Path.Matrix" maps into stage twips.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "Tessel/core/geometry/affine_matrix.h"
@@ -26,6 +28,7 @@
 class CEffectInstance;
 class CInstance;
 class CEffectPathEditor;
+class CPointList;
 
 // Handle codes: 1 to 8 the box's corners and side middles (scaling), 9 the
 // rotation handle, 10 the end of a straight-line path.
@@ -185,15 +188,26 @@ public:
     // kPathHandles); false when any precondition fails.
     bool LoadView(CEffectPathView& view, unsigned what = kPathPoints | kPathHandles);
 
+    // The motion paths of the effects on the instances, in their order, in
+    // stage twips (anchor, control, anchor, ...), the start of each pinned to
+    // its object as the stage shows it. Every effect keeps one list while
+    // the editor lives (the stage editor holds the one being edited by
+    // pointer); its nodes are made again only when its points changed, and
+    // an effect without a readable path gives an empty list, which is left
+    // out.
+    void CollectMotionPaths(const std::vector<CInstance*>& instances, std::vector<CPointList*>& out);
+
 private:
     CScopedSignalListener m_listener;
+    std::map<const CEffectInstance*, std::unique_ptr<CPointList>> m_motionPaths;
     CEffectPathTracker m_tracker{*this};
     TargetSource m_source;
 };
 
 // The single editor, created on first use.
 CEffectPathEditor& GetEffectPathEditor();
-// Gives the program's stage editor the path's drawing and curve hit test.
+// Gives the program's stage editor the path's drawing and curve hit test,
+// and the current scene's motion paths for snapping and picking.
 // Process-wide: the one stage editor of the process draws and hit-tests the
 // path through this editor, which it cannot include; called once at start-up.
 void InstallEffectPathEditor();

@@ -24,12 +24,12 @@ bool ShowEditorCursor(CStageEditor* editor, int id) {
 
 // ------------------------------------------------------------ editor
 
-bool CStageEditor::MoveSelection(std::int32_t dx, std::int32_t dy, std::uint32_t flags, bool continuesGesture) {
+bool CStageEditor::MoveSelection(std::int32_t dx, std::int32_t dy, std::uint32_t flags) {
     if (!m_commands || m_state->selection.IsEmpty()) return false;
     if (flags & kMouseCtrl) return m_commands->AddMovedCopies(m_state->selection, dx, dy);
     // A move that comes back to its start leaves no empty undo step.
     if (dx == 0 && dy == 0) return false;
-    return Run(m_commands->MakeMove(m_state->selection, dx, dy, continuesGesture));
+    return Run(m_commands->MakeMove(m_state->selection, dx, dy));
 }
 
 bool CStageEditor::ExecuteReshapePoint(CStagePos object, CStagePos group, CStagePos vertex) {

@@ -66,10 +66,8 @@ public:
                                                         const CAffineMatrix& matrix) = 0;
     // Whether the fill can be given to the shape group's region.
     virtual bool CanShapeTakeFill(CStagePos object, CStagePos group, const CRenderFill* fill) = 0;
-    // Moves the objects by (dx, dy) twips; continuesGesture: the move repeats
-    // the one before it within one gesture and joins its undo step.
-    virtual std::unique_ptr<CCommand> MakeMove(const CStageObjectList&, std::int32_t, std::int32_t,
-                                               bool /*continuesGesture*/) {
+    // Moves the objects by (dx, dy) twips.
+    virtual std::unique_ptr<CCommand> MakeMove(const CStageObjectList&, std::int32_t, std::int32_t) {
         return nullptr;
     }
     // Places copies of the objects moved by (dx, dy) twips as one undoable

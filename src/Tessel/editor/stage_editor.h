@@ -263,9 +263,11 @@ public:
     const CStageBrush* GetBrush(int index) const;
     void CreatePensAndBrushes();
     void DeletePensAndBrushes();
-    // Draws the scene's background scenes (with mask display) over the
-    // culling rectangle; installed by the document side.
-    using BackgroundSceneDrawer = std::function<void(CRasterCanvas& canvas, bool maskDisplay)>;
+    // Draws the scene's background scenes (with mask display) on the canvas,
+    // its matrix the view's: those listed before the scene's own place
+    // under its objects (overScene false), the rest over them (true);
+    // installed by the document side.
+    using BackgroundSceneDrawer = std::function<void(CRasterCanvas& canvas, bool maskDisplay, bool overScene)>;
     void SetBackgroundSceneDrawer(BackgroundSceneDrawer drawer) { m_drawBackgroundScenes = std::move(drawer); }
     // Renders made so far (RepaintRect outside a suspension) and paints.
     int GetRenderCount() const { return m_renderCount; }
@@ -424,10 +426,9 @@ public:
     bool DrawBuiltShape(CStagePos shape);
     bool ExecuteMoveTransformCenter(CStagePos object, std::int32_t x, std::int32_t y);
     // Moves the selection by (dx, dy) twips; with Ctrl in flags adds moved
-    // copies of it instead, leaving it in place. continuesGesture: the move
-    // repeats the one before it within one gesture (a held arrow key) and
-    // joins its undo step; every other move is a step of its own.
-    bool MoveSelection(std::int32_t dx, std::int32_t dy, std::uint32_t flags, bool continuesGesture = false);
+    // copies of it instead, leaving it in place. A move of the same objects
+    // as the step before joins that step.
+    bool MoveSelection(std::int32_t dx, std::int32_t dy, std::uint32_t flags);
     // A click of the Reshape tool: removes a vertex, or splits an edge at a
     // point in stage twips.
     bool ExecuteReshapePoint(CStagePos object, CStagePos group, CStagePos vertex);

@@ -502,7 +502,7 @@ void CStageEditor::RenderRegion(const CTwipsRect& rect) {
     canvas.SetMatrix(view);
     canvas.SetColorTransform(CFixedCxform());
 
-    if (m_drawBackgroundScenes) m_drawBackgroundScenes(canvas, m_maskDisplay != 0);
+    if (m_drawBackgroundScenes) m_drawBackgroundScenes(canvas, m_maskDisplay != 0, false);
     // Bottom first, as the layers and their objects are walked.
     std::vector<CStageIndexHit> candidates;
     s.root.GetSpatialIndex().QueryRect(culling, false, candidates);
@@ -575,6 +575,11 @@ void CStageEditor::RenderRegion(const CTwipsRect& rect) {
         for (int rest = k; rest < threads; ++rest) band(rest);
         band(0);
         for (std::thread& worker : workers) worker.join();
+    }
+    if (m_drawBackgroundScenes) {
+        canvas.SetMatrix(view);
+        canvas.SetColorTransform(CFixedCxform());
+        m_drawBackgroundScenes(canvas, m_maskDisplay != 0, true);
     }
     DispatchEditorCommand(this, kEditorCmdRegionRendered, reinterpret_cast<std::intptr_t>(&culling));
     canvas.SetMatrix(CAffineMatrix());

@@ -64,6 +64,8 @@
 #include "Tessel/editor/stage/component_preview.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/editor/text/text_editor.h"
+#include "Tessel/editor/text_tool.h"
 #include "Tessel/export/progress_dialog.h"
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/commands/message_sink.h"
@@ -549,6 +551,84 @@ TEST_F(MainFrame, CtrlZKeepsTheCanvasFocusedForTheArrows) {
     EXPECT_EQ(QApplication::focusWidget(), smart);
     frame.GetDocument()->SetModifiedFlag(false);
     frame.close();
+}
+
+// While the text tool edits a text in place, Edit > Copy, Paste, Cut and
+// Delete change that text through its editor: the stage, the object
+// clipboard and the document's history stay as they were; Cut is one step
+// of the editor's own undo.
+TEST_F(MainFrame, EditCommandsReachTheTextBeingEdited) {
+    DocumentStageHooks hooks;
+    InstallEditCommandHooks();
+    CQtClipboardTransport clipboard;
+    SetClipboardTransport(&clipboard);
+    CMainFrame frame;
+    frame.resize(1400, 1100);
+    ASSERT_TRUE(frame.NewDocument());
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CDesignWnd* canvas = frame.GetView()->GetCanvas();
+    CStageEditor& editor = GetStageEditor();
+    frame.OnCmdMsg(33427);  // the Text tool
+    QCoreApplication::processEvents();
+    std::int32_t x0 = 100 * 20, y0 = 100 * 20, x1 = 300 * 20, y1 = 140 * 20;
+    editor.StageToView(x0, y0);
+    editor.StageToView(x1, y1);
+    QWidget* viewport = canvas->viewport();
+    Mouse(viewport, QEvent::MouseButtonPress, QPoint(x0 / 20, y0 / 20), Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseMove, QPoint(x1 / 20, y1 / 20), Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseButtonRelease, QPoint(x1 / 20, y1 / 20), Qt::NoButton);
+    QCoreApplication::processEvents();
+    CTextTool* text = canvas->GetEditingTextTool();
+    ASSERT_NE(text, nullptr);
+    IEditWindows& windows = GetEditWindows();
+    ASSERT_TRUE(windows.IsTextEditing());
+    CTextEditor& edit = text->GetTextEditor();
+    edit.InsertText(u"Hello");
+    const auto written = [&] {
+        std::string all;
+        edit.SelectAll();
+        edit.GetSelectionText(all);
+        edit.CollapseSelection(0);
+        return all;
+    };
+    const std::size_t history = frame.GetCommandManager().GetHistory().size();
+    const std::size_t instances = frame.GetDocument()->GetMovie()->currentScene->instances.size();
+
+    // Nothing selected in the text: Copy and Cut are off, Delete is on.
+    frame.UpdateActions();
+    EXPECT_FALSE(frame.GetAction(57634)->isEnabled());
+    EXPECT_FALSE(frame.GetAction(57635)->isEnabled());
+    EXPECT_TRUE(frame.GetAction(EditCommandId::kDelete)->isEnabled());
+
+    edit.SelectAll();
+    frame.UpdateActions();
+    ASSERT_TRUE(frame.GetAction(57634)->isEnabled());
+    EXPECT_TRUE(frame.OnCmdMsg(57634));
+    edit.CollapseSelection(0);
+    frame.UpdateActions();
+    ASSERT_TRUE(frame.GetAction(57637)->isEnabled());
+    EXPECT_TRUE(frame.OnCmdMsg(57637));
+    EXPECT_EQ(written(), "HelloHello");
+    // Cut of the first five letters, then Delete of the next one.
+    edit.SetSelection(0, 0, 5, 0);
+    EXPECT_TRUE(frame.OnCmdMsg(57635));
+    EXPECT_EQ(written(), "Hello");
+    edit.MoveCaret(0, 0, 1);
+    edit.SetSelection(0, 0, 0, 0);
+    EXPECT_TRUE(frame.OnCmdMsg(EditCommandId::kDelete));
+    EXPECT_EQ(written(), "ello");
+    text->Undo();
+    EXPECT_EQ(written(), "Hello");
+    text->Undo();
+    EXPECT_EQ(written(), "HelloHello");
+
+    EXPECT_EQ(frame.GetCommandManager().GetHistory().size(), history);
+    EXPECT_EQ(frame.GetDocument()->GetMovie()->currentScene->instances.size(), instances);
+    EXPECT_FALSE(clipboard.IsFormatAvailable(kClipboardFormatInstance));
+    frame.GetDocument()->SetModifiedFlag(false);
+    frame.close();
+    SetClipboardTransport(nullptr);
 }
 
 // Answers the program's modal windows as they come, from a timer: a file

@@ -121,12 +121,13 @@ keys Escape
 wait_for 10 bash -c "! xdotool search --onlyvisible --name 'New From Template'"
 # The Rectangle button's arrow opens its picture menu; the fourth picture
 # is the star, dragged out on the stage. (Points in the frame's client
-# area: the frame starts at 50, 50 of a 1280 x 1024 screen.)
+# area: the frame starts at 50, 50 of a 1280 x 1024 screen; the Undo and
+# Redo buttons before it carry drop-down arrows.)
 xdotool windowfocus --sync "$frame" 2>/dev/null || true
-xdotool mousemove --window "$frame" 531 35 click 1
+xdotool mousemove --window "$frame" 556 35 click 1
 sleep 1
 import -window root "${screenshot%.png}-shapes.png" || true
-xdotool mousemove --window "$frame" 517 123 click 1
+xdotool mousemove --window "$frame" 542 123 click 1
 sleep 0.5
 drag() {  # drag X0 Y0 DX DY: a press, eight moves, a release (client points)
   xdotool mousemove --window "$frame" "$1" "$2" mousedown 1
@@ -146,7 +147,7 @@ import -window root "${screenshot%.png}-star.png" || true
 # so once; the text gets that size. (Client points of the 1280 x 1024
 # screen: the frame starts at 50, 50.)
 xdotool windowfocus --sync "$frame" 2>/dev/null || true
-xdotool mousemove --window "$frame" 585 36 click 1
+xdotool mousemove --window "$frame" 610 36 click 1
 sleep 0.5
 xdotool mousemove --window "$frame" 430 380 mousedown 1
 for step in 1 2 3 4 5 6; do xdotool mousemove --window "$frame" $((430 + step * 30)) $((380 + step * 8)); sleep 0.05; done
@@ -176,7 +177,7 @@ wait_for 10 bash -c '[ "$(message_boxes)" -eq 0 ]' || { echo "the message did no
 sleep 1
 echo "font size messages after OK: $(message_boxes)"
 # The text edit ends with the arrow tool.
-xdotool mousemove --window "$frame" 349 36 click 1
+xdotool mousemove --window "$frame" 374 36 click 1
 sleep 0.5
 frame_keys ctrl+s
 focus_dialog "Save"

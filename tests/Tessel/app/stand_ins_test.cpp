@@ -1,8 +1,9 @@
 // The program's composition root, started as the program starts it
-// (offscreen, with a fresh profile): every interface it leaves to a stand-in
-// must be one of the known stand-ins below, each waiting for its window.
-// An interface installed since, or a stand-in nobody listed, fails. What the
-// main window lends the controls inside it is all there.
+// (offscreen, with a fresh profile): it installs every window-side interface,
+// so any stand-in left answering fails. The edit commands reach the frame's
+// windows (the in-place text editor among them), the timeline's sounds their
+// Properties sheet, and what the main window lends the controls inside it is
+// all there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,11 +11,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "Tessel/app/app_host.h"
+#include "Tessel/app/app_windows.h"
 #include "Tessel/app/command_line.h"
 #include "Tessel/app/main_frame.h"
 #include "Tessel/app/tessel_app.h"
@@ -22,29 +23,12 @@
 #include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/app_options.h"
 #include "Tessel/ui/player/shockwave_flash.h"
+#include "Tessel/ui/timeline/effect_bar.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The interfaces the program does not install yet, with the window (or the
-// part of the program) each waits for. It shrinks as those land.
-const std::map<std::string, std::string>& KnownStandIns() {
-    static const std::map<std::string, std::string> known = {
-        {"ISoundDialogs::ShowProperties", "the scene sound's Properties sheet"},
-        {"CStageEditor::SetBackgroundSceneDrawer", "the background scenes drawn under the stage"},
-        {"CStageEditor::SetMotionPathSource", "the on-stage motion path editor (snapping to paths)"},
-        {"IEditWindows::IsTextEditing", "the in-place text editor's edit commands"},
-        {"IEditWindows::TextEditorHasSelection", "the in-place text editor's edit commands"},
-        {"IEditWindows::TextEditorCanPaste", "the in-place text editor's edit commands"},
-        {"IEditWindows::TextEditorCopy", "the in-place text editor's edit commands"},
-        {"IEditWindows::TextEditorCut", "the in-place text editor's edit commands"},
-        {"IEditWindows::TextEditorPaste", "the in-place text editor's edit commands"},
-        {"IEditWindows::TextEditorDelete", "the in-place text editor's edit commands"},
-    };
-    return known;
-}
 
 class CompositionRoot : public ::testing::Test {
 protected:
@@ -63,15 +47,7 @@ private:
     fs::path m_folder;
 };
 
-// The names in `names` that `known` lacks.
-std::vector<std::string> Missing(const std::vector<std::string>& names, const std::map<std::string, std::string>& known) {
-    std::vector<std::string> out;
-    for (const std::string& name : names)
-        if (!known.count(name)) out.push_back(name);
-    return out;
-}
-
-TEST_F(CompositionRoot, EveryStandInLeftIsAKnownOneWaitingForItsWindow) {
+TEST_F(CompositionRoot, EveryWindowSideInterfaceIsInstalled) {
     static int argc = 1;
     static char name[] = "stand_ins_tests";
     static char* argv[] = {name, nullptr};
@@ -95,12 +71,11 @@ TEST_F(CompositionRoot, EveryStandInLeftIsAKnownOneWaitingForItsWindow) {
     CTesselApp app(host);
     ASSERT_EQ(app.InitInstance(ParseCommandLine({})), CTesselApp::Outcome::RunWithWindow);
 
-    const std::vector<std::string> standIns = ListStandIns();
-    for (const std::string& standIn : Missing(standIns, KnownStandIns()))
-        ADD_FAILURE() << "stand-in not in the table of known ones: " << standIn;
-    for (const auto& [known, window] : KnownStandIns())
-        if (std::find(standIns.begin(), standIns.end(), known) == standIns.end())
-            ADD_FAILURE() << "installed now, take it off the table: " << known << " (" << window << ")";
+    for (const std::string& standIn : ListStandIns()) ADD_FAILURE() << "left to its stand-in: " << standIn;
+    EXPECT_NE(dynamic_cast<CAppEditWindows*>(&GetEditWindows()), nullptr);
+    CEffectBar* timeline = CEffectBar::Find();
+    ASSERT_NE(timeline, nullptr);
+    EXPECT_NE(dynamic_cast<CAppSoundDialogs*>(timeline->GetTimeline()->GetSoundDialogs()), nullptr);
 
     const CWindowServices* lent = FindWindowServices(host.GetFrame());
     ASSERT_NE(lent, nullptr);

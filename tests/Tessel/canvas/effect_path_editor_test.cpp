@@ -11,6 +11,7 @@
 
 #include "Tessel/canvas/effect_path_editor.h"
 #include "Tessel/canvas/path_effect_commands.h"
+#include "Tessel/core/geometry/point_list.h"
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/core/values/truncate.h"
 #include "Tessel/editing/commands/edit_windows.h"
@@ -436,6 +437,66 @@ TEST_F(EffectPathEditorTest, StageSelectionFollowsTheTimeline) {
     timeline_.kind = TimelineSelectionKind::kNothing;
     signal->Fire(0);
     EXPECT_EQ(Editor().GetSelection().GetCount(), 1);
+}
+
+// The scene's motion paths reach the stage editor: a point near one snaps
+// onto it while one object is selected, a click of the Reshape tool on it
+// makes it the active path, each effect keeps its one list, and a path that
+// goes away leaves none behind.
+TEST_F(EffectPathEditorTest, MotionPathsSnapAndArePickedByTheReshapeTool) {
+    CEffectInstance* effect = AddEffect(kLine, true);
+    ASSERT_TRUE(effect);
+    CEffectPathView view;
+    ASSERT_TRUE(GetEffectPathEditor().LoadView(view));
+    std::vector<CPointList*> paths;
+    GetEffectPathEditor().CollectMotionPaths({box_}, paths);
+    ASSERT_EQ(paths.size(), 1u);
+    CPointList* path = paths[0];
+    ASSERT_EQ(path->Count(), 3);
+    // In stage twips, its start on the object.
+    EXPECT_EQ(path->First()->x, TruncToInt32(box_->matrix.translateX));
+    EXPECT_EQ(path->First()->y, TruncToInt32(box_->matrix.translateY));
+    double ex = view.points[2].x, ey = view.points[2].y;
+    view.pathMatrix.Map(ex, ey);
+    EXPECT_EQ(path->Last()->x, TruncToInt32(ex));
+    EXPECT_EQ(path->Last()->y, TruncToInt32(ey));
+    const std::int32_t mx = (path->First()->x + path->Last()->x) / 2, my = (path->First()->y + path->Last()->y) / 2;
+
+    // Picking: within the pick tolerance only.
+    EXPECT_EQ(Editor().FindPathAt(mx, my), path);
+    EXPECT_EQ(Editor().FindPathAt(mx + 10, my - 10), path);
+    EXPECT_EQ(Editor().FindPathAt(mx + 400, my - 400), nullptr);
+    // Snapping: one object selected, a point 100 twips off lands on the line.
+    std::int32_t x = mx + 60, y = my - 80;
+    Editor().SnapPoint(x, y);
+    CPointList::Node* start = nullptr;
+    IntPoint nearest;
+    EXPECT_LT(path->NearestCurvePoint(IntPoint{x, y}, start, nearest), 2.0);
+    EXPECT_NE(x, mx + 60);
+    x = mx + 2000, y = my - 2000;
+    Editor().SnapPoint(x, y);
+    EXPECT_EQ(x, mx + 2000);
+
+    // The Reshape tool: a click on the path makes it active; the same list
+    // comes back while its points stay.
+    Editor().SetTool(kToolReshape, true);
+    std::int32_t vx = mx, vy = my;
+    Editor().StageToView(vx, vy);
+    Editor().GetCurrentTool()->OnLButtonDown(kMouseLeft, {vx / 20, vy / 20});
+    EXPECT_EQ(Editor().GetActivePath(), path);
+    paths.clear();
+    GetEffectPathEditor().CollectMotionPaths({box_}, paths);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], path);
+    EXPECT_EQ(path->Count(), 3);
+
+    // A hidden object's paths, and an object without effects, give none.
+    box_->visible = false;
+    paths.clear();
+    GetEffectPathEditor().CollectMotionPaths({box_, nullptr}, paths);
+    EXPECT_TRUE(paths.empty());
+    box_->visible = true;
+    Editor().SetTool(kToolTransform, true);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -94,9 +96,11 @@ TEST_F(StageRepaintTest, RenderingDrawsVisibleObjectsBackgroundScenesAndAnnounce
     Open();
     bool maskSeen = false;
     int scenesDrawn = 0;
-    editor.SetBackgroundSceneDrawer([&](CRasterCanvas&, bool mask) {
+    std::vector<bool> passes;
+    editor.SetBackgroundSceneDrawer([&](CRasterCanvas&, bool mask, bool over) {
         maskSeen = mask;
-        ++scenesDrawn;
+        if (!over) ++scenesDrawn;
+        passes.push_back(over);
     });
     CTwipsRect culling;
     RegisterCommandHandler(kEditorCmdRegionRendered, &culling, KeepCulling);
@@ -107,6 +111,8 @@ TEST_F(StageRepaintTest, RenderingDrawsVisibleObjectsBackgroundScenesAndAnnounce
     editor.SetVisibilityTest([](void* owner) { return owner != &hiddenOwner; });
     editor.SetMaskDisplay(0);
     EXPECT_EQ(scenesDrawn, 1);
+    // Once under the objects, once over them.
+    EXPECT_EQ(passes, (std::vector<bool>{false, true}));
     EXPECT_FALSE(maskSeen);
     // The view (0..7980) grown by 21, snapped to pixels (-20) and grown again.
     EXPECT_EQ(culling.xmin, -41);

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -223,6 +224,77 @@ TEST_F(CustomToolBarTest, RightClickOverTheBarOpensNoMenu) {
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     rightClick(bar->widgetForAction(m_actions[57601]));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// Shift-dragging a button moves it to where it is dropped (by the middles of
+// the buttons) or, dropped off the bar, takes it away; the layout is saved.
+// A press without Shift is the button's own.
+TEST_F(CustomToolBarTest, ShiftDragMovesAButtonAndDroppingItOffTheBarRemovesIt) {
+    CCustomToolBar* bar = MakeBar();
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    auto widget = [&](int id) { return bar->widgetForAction(m_actions[id]); };
+    int triggered = 0;
+    QObject::connect(m_actions[57600], &QAction::triggered, [&] { ++triggered; });
+    // Drags New onto the right half of Cut: it goes after Cut.
+    auto drag = [&](int id, QPoint barPoint, Qt::KeyboardModifiers modifiers) {
+        QWidget* from = widget(id);
+        const QPoint start = from->rect().center();
+        QTest::mousePress(from, Qt::LeftButton, modifiers, start);
+        QMouseEvent move(QEvent::MouseMove, from->mapFromGlobal(bar->mapToGlobal(barPoint)).toPointF(),
+                         bar->mapToGlobal(barPoint).toPointF(), Qt::NoButton, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(from, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, from->mapFromGlobal(bar->mapToGlobal(barPoint)).toPointF(),
+                            bar->mapToGlobal(barPoint).toPointF(), Qt::LeftButton, Qt::NoButton, modifiers);
+        QApplication::sendEvent(from, &release);
+        QApplication::processEvents();
+    };
+    const QRect cut = widget(57635)->geometry();
+    EXPECT_EQ(bar->DropIndexAt(QPoint(cut.center().x() + 2, cut.center().y())), 5);
+    EXPECT_EQ(bar->DropIndexAt(QPoint(cut.center().x() - 2, cut.center().y())), 4);
+    EXPECT_EQ(bar->DropIndexAt(QPoint(-5, 2)), -1);
+    drag(57600, QPoint(cut.center().x() + 2, cut.center().y()), Qt::ShiftModifier);
+    EXPECT_EQ(bar->GetButtons(), (std::vector<int>{57601, 57603, 0, 57635, 57600, 57634}));
+    EXPECT_EQ(triggered, 0);
+    EXPECT_EQ(GetAppProfile().GetProfileString("Main ToolBar\\Customize", "Standard"), "57601 57603 0 57635 57600 57634");
+    // Dropped where it was: nothing changes.
+    EXPECT_FALSE(bar->MoveButton(1, 1));
+    EXPECT_FALSE(bar->MoveButton(1, 2));
+    EXPECT_FALSE(bar->MoveButton(9, 0));
+    // Off the bar: removed.
+    drag(57603, QPoint(bar->width() / 2, bar->height() + 40), Qt::ShiftModifier);
+    EXPECT_EQ(bar->GetButtons(), (std::vector<int>{57601, 0, 57635, 57600, 57634}));
+    // Without Shift the press is the button's: no move.
+    const QRect first = widget(57601)->geometry();
+    drag(57600, QPoint(first.left() + 1, first.center().y()), Qt::NoModifier);
+    EXPECT_EQ(bar->GetButtons(), (std::vector<int>{57601, 0, 57635, 57600, 57634}));
+}
+
+// A drop-down without a menu: a press on the arrow runs the handler with
+// the button; a press on the button itself runs the command.
+TEST_F(CustomToolBarTest, TheArrowOfAHandledDropDownRunsItsHandler) {
+    CCustomToolBar* bar = MakeBar();
+    QToolButton* seen = nullptr;
+    bar->SetDropDownHandler(57635, [&](QToolButton* b) { seen = b; });
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(m_actions[57635]));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+    int triggered = 0;
+    QObject::connect(m_actions[57635], &QAction::triggered, [&] { ++triggered; });
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
+    EXPECT_EQ(seen, button);
+    EXPECT_EQ(triggered, 0);
+    seen = nullptr;
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(triggered, 1);
+    // Kept across a new layout.
+    bar->RestoreInitialLayout();
+    button = qobject_cast<QToolButton*>(bar->widgetForAction(m_actions[57635]));
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
+    EXPECT_EQ(seen, button);
 }
 
 }  // namespace

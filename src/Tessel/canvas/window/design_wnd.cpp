@@ -366,7 +366,13 @@ void CDesignWnd::ResetView() {
 
 CTool* CDesignWnd::CurrentTool() const { return StageReady() ? GetStageEditor().GetCurrentTool() : nullptr; }
 
-bool CDesignWnd::IsTextEditing() const { return StageReady() && GetEditWindows().IsTextEditing(); }
+bool CDesignWnd::IsTextEditing() const { return GetEditingTextTool() != nullptr; }
+
+CTextTool* CDesignWnd::GetEditingTextTool() const {
+    if (!StageReady()) return nullptr;
+    auto* text = dynamic_cast<CTextTool*>(CurrentTool());
+    return text && text->IsEditing() ? text : nullptr;
+}
 
 int CDesignWnd::GetClientWidth() const { return viewport()->width(); }
 
@@ -796,7 +802,7 @@ bool CDesignWnd::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-void CDesignWnd::Nudge(int key, int repeat, bool held) {
+void CDesignWnd::Nudge(int key, int repeat) {
     CStageEditor& editor = GetStageEditor();
     const int step = m_nudge.GetStep();
     std::int32_t dx = 0, dy = 0;
@@ -807,9 +813,9 @@ void CDesignWnd::Nudge(int key, int repeat, bool held) {
     case kVkDown: dy = step * repeat; break;
     default: return;
     }
-    // The nudge moves as a drag of the selection does; a key held down is one
-    // gesture and one undo step.
-    editor.MoveSelection(dx, dy, 0, held);
+    // The nudge moves as a drag of the selection does; nudges of the same
+    // selection join one undo step.
+    editor.MoveSelection(dx, dy, 0);
 }
 
 void CDesignWnd::keyPressEvent(QKeyEvent* event) {
@@ -841,7 +847,7 @@ void CDesignWnd::keyPressEvent(QKeyEvent* event) {
     CStageEditor& editor = GetStageEditor();
     const int repeat = 1;
     if (!editor.GetSelection().IsEmpty()) {
-        Nudge(vk, repeat, event->isAutoRepeat());
+        Nudge(vk, repeat);
         if (vk >= kVkLeft && vk <= kVkDown) return;
     } else {
         switch (vk) {
@@ -857,9 +863,8 @@ void CDesignWnd::keyPressEvent(QKeyEvent* event) {
 }
 
 CTextTool* CDesignWnd::EditingTextTool() const {
-    if (!StageReady()) return nullptr;
-    auto* text = dynamic_cast<CTextTool*>(CurrentTool());
-    if (!text || !text->IsEditing()) return nullptr;
+    CTextTool* text = GetEditingTextTool();
+    if (!text) return nullptr;
     // A composition still open when the edit ends is committed as it stands.
     text->SetCompleteComposition([] {
         if (QInputMethod* method = QGuiApplication::inputMethod()) method->commit();
@@ -881,6 +886,21 @@ bool CDesignWnd::OnTextToolKey(CTextTool& text, QKeyEvent* event) {
     if (event->matches(QKeySequence::SelectAll)) {
         text.GetTextEditor().SelectAll();
         text.Refresh();
+        return true;
+    }
+    // The edit keys the frame's actions did not take (disabled at the
+    // moment) reach the edited text all the same.
+    IEditWindows& windows = GetEditWindows();
+    if (event->matches(QKeySequence::Copy)) {
+        windows.TextEditorCopy();
+        return true;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        windows.TextEditorCut();
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        windows.TextEditorPaste();
         return true;
     }
     switch (event->key()) {

@@ -54,6 +54,9 @@ public:
     // The image painted for the stage: the editor's canvas memory itself,
     // wrapped again only when that memory or its size changes.
     const QImage& GetCanvasImage() const { return m_canvasImage; }
+    // The text tool when it is current and edits a text in place; null
+    // otherwise. Edit > Copy, Cut, Paste and Delete go to its editor then.
+    CTextTool* GetEditingTextTool() const;
 
     // The canvas commands (accelerator table 300, menus 300 and 365): true
     // when the id is the canvas's and it ran.
@@ -123,9 +126,7 @@ private:
     void UpdateHoverTip(const QPoint& point);
     std::optional<CGuideHit> HitGuide(const QPoint& point) const;
     void StartTracker(CMouseTracker* tracker, const QPoint& point);
-    // held: the key's own repeat, which joins the undo step of its first
-    // press.
-    void Nudge(int key, int repeat, bool held);
+    void Nudge(int key, int repeat);
     CTool* CurrentTool() const;
     bool IsTextEditing() const;
     // The text tool when it is current and edits in place; null otherwise.

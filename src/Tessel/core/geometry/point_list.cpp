@@ -95,6 +95,16 @@ void CPointList::FreeNodes() {
     count = 0;
 }
 
+void CPointList::Assign(const std::vector<IntPoint>& points) {
+    FreeNodes();
+    Node* after = sentinel;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        Node* node = NewNode(points[i].x, points[i].y, i % 2 == 0 ? kAnchor : kControl);
+        InsertAfter(node, after);
+        after = node;
+    }
+}
+
 void CPointList::FreeAll() {
     if (sentinel == nullptr) return;
     FreeNodes();

@@ -3,6 +3,7 @@
 // linked list with a heap sentinel.
 
 #include <cstdint>
+#include <vector>
 
 #include "Tessel/core/geometry/curves.h"
 
@@ -51,6 +52,9 @@ public:
     // of fewer than three nodes has no curve: the result is infinity and the
     // outputs are untouched.
     double NearestCurvePoint(const IntPoint& p, Node*& curveStart, IntPoint& out) const;
+    // Replaces the nodes with the points of a quadratic chain: anchor,
+    // control, anchor, ... (an empty list for none).
+    void Assign(const std::vector<IntPoint>& points);
     // Inserts copies of other's nodes, in their order, at the front.
     void PrependList(const CPointList& other);
     // Frees every node and the sentinel. Only construction may follow.

@@ -60,7 +60,7 @@ void Submit(const CStageObjectList& targets, const std::vector<CAffineMatrix>& m
     CStageEditor& editor = GetStageEditor();
     if (!editor.HasState()) return;
     // Repeated on the same objects, an operation adds no further undo step.
-    editor.GetCommandManager().Execute(std::make_unique<CTransformCommand>(targets, matrices, true));
+    editor.GetCommandManager().Execute(std::make_unique<CTransformCommand>(targets, matrices));
 }
 
 void AlignToReference(const CStageObjectListBase& selection, AlignType type) {

@@ -223,7 +223,11 @@ void OnCopy() {
 }
 
 void OnCut() {
-    if (CanEditClipboard(kClipboardCut)) CutFromFocusedWindow();
+    IEditWindows& windows = GetEditWindows();
+    if (windows.IsTextEditing())
+        windows.TextEditorCut();
+    else if (CanEditClipboard(kClipboardCut))
+        CutFromFocusedWindow();
 }
 
 void OnPaste() {
@@ -282,7 +286,12 @@ const std::map<int, CDocumentEditHandler>& GetDocumentEditHandlers() {
                      if (windows.IsTextEditing()) return windows.TextEditorHasSelection();
                      return CanEditClipboard(kClipboardCopy) && NoneLocked();
                  }}},
-        {kCut, {&OnCut, [] { return CanEditClipboard(kClipboardCut) && NoneLocked(); }}},
+        {kCut, {&OnCut,
+                [] {
+                    IEditWindows& windows = GetEditWindows();
+                    if (windows.IsTextEditing()) return windows.TextEditorHasSelection();
+                    return CanEditClipboard(kClipboardCut) && NoneLocked();
+                }}},
         {kPaste, {&OnPaste,
                   [] {
                       IEditWindows& windows = GetEditWindows();

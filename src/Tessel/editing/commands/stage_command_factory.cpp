@@ -61,8 +61,8 @@ bool CEditCommandFactory::CanShapeTakeFill(CStagePos object, CStagePos, const CR
 }
 
 std::unique_ptr<CCommand> CEditCommandFactory::MakeMove(const CStageObjectList& objects, std::int32_t dx,
-                                                        std::int32_t dy, bool continuesGesture) {
-    return std::make_unique<CMoveCommand>(objects, dx, dy, continuesGesture);
+                                                        std::int32_t dy) {
+    return std::make_unique<CMoveCommand>(objects, dx, dy);
 }
 
 bool CEditCommandFactory::AddMovedCopies(const CStageObjectList& objects, std::int32_t dx, std::int32_t dy) {

@@ -21,8 +21,7 @@ public:
     // The object places a shape, and the shape can take a fill: none is
     // given, its one group has one fill style, or all its paths are closed.
     bool CanShapeTakeFill(CStagePos object, CStagePos group, const CRenderFill* fill) override;
-    std::unique_ptr<CCommand> MakeMove(const CStageObjectList& objects, std::int32_t dx, std::int32_t dy,
-                                       bool continuesGesture) override;
+    std::unique_ptr<CCommand> MakeMove(const CStageObjectList& objects, std::int32_t dx, std::int32_t dy) override;
     // Writes the objects' instances into a memory block and places its
     // instances again, moved and renamed as copies, as one command.
     bool AddMovedCopies(const CStageObjectList& objects, std::int32_t dx, std::int32_t dy) override;

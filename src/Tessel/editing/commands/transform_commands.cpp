@@ -60,9 +60,8 @@ std::vector<CInstance*> GetListInstances(const CStageObjectListBase& objects) {
 
 // ------------------------------------------------------------ transform
 
-CTransformCommand::CTransformCommand(const CStageObjectListBase& targets, const std::vector<CAffineMatrix>& matrices,
-                                     bool mergesRepeats)
-    : CCommand(kType), m_mergesRepeats(mergesRepeats) {
+CTransformCommand::CTransformCommand(const CStageObjectListBase& targets, const std::vector<CAffineMatrix>& matrices)
+    : CCommand(kType) {
     std::size_t index = 0;
     for (CStagePos pos : targets) {
         CInstance* instance = nullptr;
@@ -97,8 +96,7 @@ bool CTransformCommand::Unexecute() {
 
 bool CTransformCommand::CanMerge(CCommand* next) {
     auto* other = dynamic_cast<CTransformCommand*>(next);
-    return other && m_mergesRepeats && other->m_mergesRepeats && other->GetType() == GetType() &&
-           other->m_instances == m_instances;
+    return other && other->GetType() == GetType() && other->m_instances == m_instances;
 }
 
 CCommand* CTransformCommand::Merge(CCommand* next) {
@@ -109,10 +107,8 @@ CCommand* CTransformCommand::Merge(CCommand* next) {
 
 // ----------------------------------------------------------------- move
 
-CMoveCommand::CMoveCommand(const CStageObjectListBase& targets, std::int32_t dx, std::int32_t dy,
-                           bool continuesGesture)
-    : CCommand(kType), m_instances(GetListInstances(targets)), m_dx(dx), m_dy(dy),
-      m_continuesGesture(continuesGesture) {}
+CMoveCommand::CMoveCommand(const CStageObjectListBase& targets, std::int32_t dx, std::int32_t dy)
+    : CCommand(kType), m_instances(GetListInstances(targets)), m_dx(dx), m_dy(dy) {}
 
 void CMoveCommand::MoveBy(std::int32_t dx, std::int32_t dy) {
     CUpdateLock lock;
@@ -137,8 +133,7 @@ bool CMoveCommand::Unexecute() {
 
 bool CMoveCommand::CanMerge(CCommand* next) {
     auto* other = dynamic_cast<CMoveCommand*>(next);
-    return other && other->m_continuesGesture && other->GetType() == GetType() &&
-           other->m_instances == m_instances;
+    return other && other->GetType() == GetType() && other->m_instances == m_instances;
 }
 
 CCommand* CMoveCommand::Merge(CCommand* next) {
@@ -179,6 +174,17 @@ bool CMoveTransformCenterCommand::Execute() {
 bool CMoveTransformCenterCommand::Unexecute() {
     Exchange();
     return CCommand::Unexecute();
+}
+
+bool CMoveTransformCenterCommand::CanMerge(CCommand* next) {
+    auto* other = dynamic_cast<CMoveTransformCenterCommand*>(next);
+    return other && other->GetType() == kType && other->m_instance == m_instance;
+}
+
+CCommand* CMoveTransformCenterCommand::Merge(CCommand* next) {
+    if (!CanMerge(next)) return nullptr;
+    delete next;
+    return this;
 }
 
 // ---------------------------------------------------------- one matrix

@@ -9,10 +9,9 @@
 // saves, and the stage object is rebuilt from it: a stage object may show a
 // component at another scale than its instance records.
 //
-// Each gesture is one undo step: two drags or two key presses are two steps
-// even when they move the same instances. Only the repeats of one held arrow
-// key join the move of its first press, and an align operation repeated on
-// the same instances joins the step of the one before.
+// Consecutive transforms, moves or transform-centre moves of the same
+// instances merge into one undo step, with no time window: two drags or two
+// arrow-key nudges of the same selection undo together.
 
 #include <cstdint>
 #include <vector>
@@ -34,15 +33,12 @@ std::vector<CInstance*> GetListInstances(const CStageObjectListBase& objects);
 class CTransformCommand : public CCommand {
 public:
     static constexpr std::int32_t kType = 103;
-    // One new matrix per target, in target order. mergesRepeats: an
-    // operation (Align, Make Same Size, Space Evenly) whose repeat on the
-    // same instances joins its undo step; transforms without it never merge.
-    CTransformCommand(const CStageObjectListBase& targets, const std::vector<CAffineMatrix>& matrices,
-                      bool mergesRepeats = false);
+    // One new matrix per target, in target order.
+    CTransformCommand(const CStageObjectListBase& targets, const std::vector<CAffineMatrix>& matrices);
     bool Execute() override;
     bool Unexecute() override;
-    // True when both this command and next merge repeats and next transforms
-    // the same instances in the same order.
+    // True when next is a transform (not a single-matrix change) of the same
+    // instances in the same order.
     bool CanMerge(CCommand* next) override;
     // Keeps the matrices from before the first of the two.
     CCommand* Merge(CCommand* next) override;
@@ -53,20 +49,15 @@ private:
 
     std::vector<CInstance*> m_instances;
     std::vector<CMatrix> m_matrices;
-    bool m_mergesRepeats;
 };
 
 class CMoveCommand : public CCommand {
 public:
     static constexpr std::int32_t kType = 125;
-    // continuesGesture: the move repeats the one before it within one
-    // gesture (a held arrow key) and joins its undo step.
-    CMoveCommand(const CStageObjectListBase& targets, std::int32_t dx, std::int32_t dy,
-                 bool continuesGesture = false);
+    CMoveCommand(const CStageObjectListBase& targets, std::int32_t dx, std::int32_t dy);
     bool Execute() override;
     bool Unexecute() override;
-    // True when next continues this move's gesture over the same instances
-    // in the same order.
+    // True when next moves the same instances in the same order.
     bool CanMerge(CCommand* next) override;
     // Adds next's offset to its own.
     CCommand* Merge(CCommand* next) override;
@@ -77,7 +68,6 @@ private:
     std::vector<CInstance*> m_instances;
     std::int32_t m_dx;
     std::int32_t m_dy;
-    bool m_continuesGesture;
 };
 
 class CMoveTransformCenterCommand : public CTimelineEditCommand {
@@ -86,6 +76,10 @@ public:
     CMoveTransformCenterCommand(CStagePos target, const CTwipsPoint& center);
     bool Execute() override;
     bool Unexecute() override;
+    // True when next moves the same instance's centre.
+    bool CanMerge(CCommand* next) override;
+    // Keeps the centre from before the first of the two.
+    CCommand* Merge(CCommand* next) override;
 
 private:
     void Exchange();

@@ -530,6 +530,7 @@ void InstallDocumentStageHooks() {
     SetTextElementMaker(&CreateRichTextElement);
     GetStageEditor().SetVisibilityTest(&IsInstanceVisible);
     GetStageEditor().SetLockTest(&IsInstanceLocked);
+    GetStageEditor().SetBackgroundSceneDrawer(&DrawBackgroundScenes);
 }
 
 void InstallLibraryHooks(CLibrary* library) {

@@ -3,7 +3,9 @@
 #include "Tessel/editor/stage/component_preview.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/stage/element_refs.h"
+#include "Tessel/editor/render_object_tree.h"
 #include "Tessel/editor/stage_editor.h"
+#include "Tessel/swf/render/raster_canvas.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/model/document/conversions.h"
 #include "Tessel/model/document/document.h"
@@ -297,4 +299,41 @@ CStagePos CSceneBackground::CreateStageObject(bool rebuild) {
     CStagePos object;
     NewStageObject(object, CStagePos(stageObject), CAffineMatrix(), CFixedCxform(), nullptr);
     return object;
+}
+
+void DrawBackgroundScenes(CRasterCanvas& canvas, bool maskDisplay, bool overScene) {
+    if (!maskDisplay) return;
+    CMovie* movie = GetDocumentMovie();
+    CSceneBase* current = movie ? movie->currentScene : nullptr;
+    if (!current || !current->IsMainScene()) return;
+    const auto& scene = static_cast<const CScene&>(*current);
+    const CAffineMatrix view = canvas.GetMatrix();
+    const CFixedCxform plain = canvas.GetColorTransform();
+    // Without the empty entry the scene's own objects come last.
+    bool over = false;
+    for (const CBkScene* used : scene.usedBkScenes) {
+        if (!used) {
+            over = true;
+            continue;
+        }
+        if (over != overScene) continue;
+        for (const auto& instance : used->instances) {
+            if (!instance || !instance->visible || !instance->element) continue;
+            EnsureElementOutline(instance->element);
+            const CStagePos outline = GetElementOutline(instance->element);
+            if (!outline.Get()) continue;
+            CAffineMatrix own, placed;
+            MatrixToAffineMatrix(instance->matrix, own);
+            own.Concat(placed, view);
+            canvas.SetMatrix(placed);
+            CCxform cxform = instance->cxform;
+            cxform.alphaMul *= 0.3f;
+            CFixedCxform fixed;
+            CxformToFixedCxform(cxform, fixed);
+            canvas.SetColorTransform(fixed);
+            RenderObjectTree(outline, canvas);
+        }
+    }
+    canvas.SetMatrix(view);
+    canvas.SetColorTransform(plain);
 }

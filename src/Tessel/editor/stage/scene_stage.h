@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class CRasterCanvas;
+
 class CInstance;
 
 // Deactivates the current tool, empties the selection (notifying with
@@ -34,3 +36,12 @@ void UpdateInstanceStage(CInstance* instance);
 void CreateDocumentStage();
 void ReleaseDocumentStage();
 void ClearStageSelection();
+
+// The stage editor's background-scene drawer for the current scene: a main
+// scene's used background scenes in their order, the empty entry standing
+// for the scene's own objects. Those before it are drawn under the scene's
+// objects (overScene false), those after it over them. Only while mask
+// display is on, each visible instance of a background scene faded: its
+// colour transform's alpha multiplier times 0.3. Nothing for a background
+// scene or without a document.
+void DrawBackgroundScenes(CRasterCanvas& canvas, bool maskDisplay, bool overScene);

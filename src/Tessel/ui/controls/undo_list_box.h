@@ -51,6 +51,8 @@ public:
     // Runs the drop-down state until it ends and returns its answer.
     int RunDropDownLoop();
     bool IsDroppedDown() const { return m_dropped; }
+    // Ends the drop-down state without a pick (answer 0).
+    void CancelDropDown() { EndDropDown(0); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -23,6 +23,7 @@
 #include "Tessel/editing/commands/edit_windows.h"
 #include "Tessel/editing/commands/scene_commands.h"
 #include "Tessel/editor/render_object_tree.h"
+#include "Tessel/ui/controls/ebitmap_btn.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/stage/scene_stage.h"
 #include "Tessel/editor/stage_editor.h"
@@ -146,33 +147,30 @@ CSceneListWnd::CSceneListWnd(QWidget* parent, bool background)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(false);
-    auto button = [this](int id, const QString& text, Qt::ArrowType arrow) {
-        auto* b = new QToolButton(viewport());
+    // Picture buttons: normal, pressed, hover and disabled pictures.
+    auto button = [this](int id, const QString& text, int firstPicture) {
+        auto* b = new CEBitmapBtn(viewport());
         b->setObjectName(QString::number(id));
         b->setAccessibleName(text);
         b->setToolTip(text);
-        b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        if (arrow != Qt::NoArrow)
-            b->setArrowType(arrow);
-        else
-            b->setText(QStringLiteral("+"));
+        b->LoadPngImages(firstPicture, firstPicture + 1, firstPicture + 2, firstPicture + 3);
         b->resize(26, 26);
         return b;
     };
-    m_addButton = button(1000, QStringLiteral("Add Scene"), Qt::NoArrow);
-    m_upButton = button(1001, QStringLiteral("Scroll Up"), Qt::UpArrow);
-    m_downButton = button(1002, QStringLiteral("Scroll Down"), Qt::DownArrow);
-    connect(m_addButton, &QToolButton::clicked, this, [this] { OnInsertNewScene(); });
+    m_addButton = button(1000, QStringLiteral("Add Scene"), 545);
+    m_upButton = button(1001, QStringLiteral("Scroll Up"), 553);
+    m_downButton = button(1002, QStringLiteral("Scroll Down"), 549);
+    connect(m_addButton, &QAbstractButton::clicked, this, [this] { OnInsertNewScene(); });
     m_upButton->setAutoRepeat(true);
     m_downButton->setAutoRepeat(true);
     m_upButton->setAutoRepeatInterval(kScrollDelayMs);
     m_downButton->setAutoRepeatInterval(kScrollDelayMs);
-    connect(m_upButton, &QToolButton::clicked, this, [this] {
+    connect(m_upButton, &QAbstractButton::clicked, this, [this] {
         EndRename(false);
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     });
-    connect(m_downButton, &QToolButton::clicked, this, [this] {
+    connect(m_downButton, &QAbstractButton::clicked, this, [this] {
         EndRename(false);
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     });
@@ -938,18 +936,20 @@ CScenePanelWnd::CScenePanelWnd(QWidget* parent) : CTabPanelWnd(parent) {
     m_tabs->SetCurSel(0, false, true);
     connect(m_tabs, &CTabCtrlEx::selChange, this, &CScenePanelWnd::OnTabChanged);
 
-    m_maskDisplay = new QToolButton(this);
+    m_maskDisplay = new CEBitmapBtn(this);
     m_maskDisplay->setObjectName(QStringLiteral("2008"));
     m_maskDisplay->setAccessibleName(tr("Mask Display"));
     m_maskDisplay->setToolTip(tr("Mask Display"));
+    // Checkable only so that readers of the window see the state; the
+    // button shows its own check, which the panel sets.
     m_maskDisplay->setCheckable(true);
-    m_maskDisplay->setAutoRaise(true);
     m_maskDisplay->setFocusPolicy(Qt::NoFocus);
-    m_maskDisplay->setText(QStringLiteral("\u25D0"));
+    m_maskDisplay->LoadPngImages(558, 557, 558, 557);
     const bool mask = GetAppProfile().GetProfileInt("Scene Set", "Mask Display", 1) != 0;
     m_maskDisplay->setChecked(mask);
+    m_maskDisplay->SetCheck(mask);
     GetStageEditor().SetMaskDisplay(mask ? 1 : 0);
-    connect(m_maskDisplay, &QToolButton::clicked, this, [this] {
+    connect(m_maskDisplay, &QAbstractButton::clicked, this, [this] {
         // The click toggled the state; the handler inverts it itself.
         m_maskDisplay->setChecked(!m_maskDisplay->isChecked());
         OnToggleMaskDisplay();
@@ -996,7 +996,7 @@ CScenePanelWnd::CScenePanelWnd(QWidget* parent) : CTabPanelWnd(parent) {
 
 CScenePanelWnd::~CScenePanelWnd() {
     for (auto& listener : m_listeners) listener.reset();
-    GetAppProfile().WriteProfileInt("Scene Set", "Mask Display", m_maskDisplay->isChecked() ? 1 : 0);
+    GetAppProfile().WriteProfileInt("Scene Set", "Mask Display", m_maskDisplay->GetCheck());
     if (g_panel == this) g_panel = nullptr;
     delete m_lists[0];
     delete m_lists[1];
@@ -1045,8 +1045,10 @@ void CScenePanelWnd::OnListNotify(CSceneListWnd* list, int code) {
 }
 
 void CScenePanelWnd::OnToggleMaskDisplay() {
-    const bool on = !m_maskDisplay->isChecked();
+    const bool on = !m_maskDisplay->GetCheck();
     m_maskDisplay->setChecked(on);
+    m_maskDisplay->SetCheck(on);
+    m_maskDisplay->update();
     update(0, m_maskDisplay->y(), width(), m_maskDisplay->height());
     GetStageEditor().SetMaskDisplay(on ? 1 : 0);
     FireNamedSignal("ChangeMovieProperties", 1);
@@ -1076,7 +1078,7 @@ void CScenePanelWnd::paintEvent(QPaintEvent*) {
     const QRect r = GetContentRect();
     painter.fillRect(QRect(r.left(), r.top(), r.width(), std::max(0, r.height() - 25)),
                      Rgb(GetSkinColors().SkinPanelBack));
-    if (m_maskDisplay->isChecked()) {
+    if (m_maskDisplay->GetCheck()) {
         const int w0 = m_tabs->GetItemSize(0).width(), w1 = m_tabs->GetItemSize(1).width();
         const int c0 = w0 / 2, c1 = w0 + w1 / 2 + 5;
         const QRect s = m_maskDisplay->geometry();

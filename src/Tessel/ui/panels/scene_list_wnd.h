@@ -15,16 +15,15 @@
 #include <string>
 
 #include "QuorvelPages/flex_list.h"
+#include "Tessel/ui/controls/ebitmap_btn.h"
 #include "Tessel/ui/panels/sizing_bar.h"
 
-class CEBitmapBtn;
 class CKeyNotifyEdit;
 class CMovie;
 class CScopedSignalListener;
 class CSceneBase;
 class CTabCtrlEx;
 class QToolBar;
-class QToolButton;
 
 // ------------------------------------------------------------ the rules
 
@@ -103,7 +102,7 @@ public:
     const QImage* GetThumbnail(int index) const;
     void DropThumbnails();
     QRect GetLabelRect(int index) const;
-    QToolButton* GetAddButton() const { return m_addButton; }
+    CEBitmapBtn* GetAddButton() const { return m_addButton; }
     // The drop item and side for a pointer at y.
     bool FindDropPosition(int y, int& item, bool& before) const;
     // An item is named by its scene's name; the tip describes it.
@@ -146,9 +145,9 @@ private:
     bool m_background;
     const CMovie* m_movie = nullptr;
     int m_filmMargin = 10;
-    QToolButton* m_addButton = nullptr;
-    QToolButton* m_upButton = nullptr;
-    QToolButton* m_downButton = nullptr;
+    CEBitmapBtn* m_addButton = nullptr;
+    CEBitmapBtn* m_upButton = nullptr;
+    CEBitmapBtn* m_downButton = nullptr;
     CKeyNotifyEdit* m_renameBox = nullptr;
     int m_renameCandidate = -1;
     int m_renameItem = -1;
@@ -193,7 +192,7 @@ public:
     CSceneListWnd* GetCurrentList() const;
     CSceneListWnd* GetList(int tab) const { return tab == 1 ? m_lists[1] : m_lists[0]; }
     CTabCtrlEx* GetTabCtrl() const { return m_tabs; }
-    QToolButton* GetMaskDisplayButton() const { return m_maskDisplay; }
+    CEBitmapBtn* GetMaskDisplayButton() const { return m_maskDisplay; }
     void OnToggleMaskDisplay();
     void OnTabChanged(int index);
     QToolBar* GetToolBar() const { return m_toolBar; }
@@ -211,7 +210,7 @@ private:
 
     CSceneListWnd* m_lists[2] = {nullptr, nullptr};
     CTabCtrlEx* m_tabs = nullptr;
-    QToolButton* m_maskDisplay = nullptr;
+    CEBitmapBtn* m_maskDisplay = nullptr;
     QToolBar* m_toolBar = nullptr;
     std::unique_ptr<CScopedSignalListener> m_listeners[3];
 };

@@ -8,11 +8,15 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "platform/profile.h"
 #include "platform/string_table.h"
@@ -64,6 +68,100 @@ void CCustomToolBar::SetButtons(const std::vector<int>& buttons) {
         m_buttons.push_back(id);
     }
     ApplyDropDowns();
+    WatchButtons();
+}
+
+void CCustomToolBar::WatchButtons() {
+    for (QAction* action : actions())
+        if (QWidget* widget = widgetForAction(action)) {
+            widget->removeEventFilter(this);
+            widget->installEventFilter(this);
+        }
+}
+
+int CCustomToolBar::DropIndexAt(const QPoint& point) const {
+    if (!rect().contains(point)) return -1;
+    const QList<QAction*> list = actions();
+    const bool vertical = orientation() == Qt::Vertical;
+    for (int i = 0; i < list.size(); ++i) {
+        QWidget* widget = widgetForAction(list[i]);
+        if (!widget || !widget->isVisible()) continue;
+        const QPoint middle = widget->geometry().center();
+        if (vertical ? point.y() < middle.y() : point.x() < middle.x()) return i;
+    }
+    return static_cast<int>(list.size());
+}
+
+bool CCustomToolBar::MoveButton(int from, int to) {
+    const int count = static_cast<int>(m_buttons.size());
+    if (from < 0 || from >= count || to < -1 || to > count) return false;
+    std::vector<int> buttons = m_buttons;
+    const int id = buttons[std::size_t(from)];
+    if (to == -1) {
+        buttons.erase(buttons.begin() + from);
+    } else {
+        if (to == from || to == from + 1) return false;
+        buttons.erase(buttons.begin() + from);
+        buttons.insert(buttons.begin() + (to > from ? to - 1 : to), id);
+    }
+    SetButtons(buttons);
+    SaveLayout();
+    return true;
+}
+
+void CCustomToolBar::ShowDropMarker(int index) {
+    if (index < 0) {
+        if (m_dropMarker) m_dropMarker->hide();
+        return;
+    }
+    if (!m_dropMarker) {
+        m_dropMarker = new QWidget(this);
+        m_dropMarker->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_dropMarker->setAutoFillBackground(true);
+        QPalette pal = m_dropMarker->palette();
+        pal.setColor(QPalette::Window, pal.color(QPalette::Text));
+        m_dropMarker->setPalette(pal);
+    }
+    const QList<QAction*> list = actions();
+    int x = 0;
+    if (index < list.size()) {
+        if (QWidget* widget = widgetForAction(list[index])) x = widget->geometry().left() - 1;
+    } else if (!list.isEmpty()) {
+        if (QWidget* widget = widgetForAction(list.back())) x = widget->geometry().right() + 1;
+    }
+    m_dropMarker->setGeometry(std::max(0, x - 1), 2, 2, std::max(1, height() - 4));
+    m_dropMarker->show();
+    m_dropMarker->raise();
+}
+
+bool CCustomToolBar::OnButtonMouse(QWidget* button, QEvent* event) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ShiftModifier)) return false;
+        const QList<QAction*> list = actions();
+        for (int i = 0; i < list.size(); ++i)
+            if (widgetForAction(list[i]) == button) m_dragFrom = i;
+        if (m_dragFrom < 0) return false;
+        button->setCursor(Qt::DragMoveCursor);
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (m_dragFrom < 0) return false;
+        ShowDropMarker(DropIndexAt(mapFromGlobal(mouse->globalPosition().toPoint())));
+        return true;
+    case QEvent::MouseButtonRelease: {
+        if (m_dragFrom < 0 || mouse->button() != Qt::LeftButton) return false;
+        const int from = std::exchange(m_dragFrom, -1);
+        button->unsetCursor();
+        ShowDropMarker(-1);
+        const int to = DropIndexAt(mapFromGlobal(mouse->globalPosition().toPoint()));
+        // The bar changes once this event is done with the button.
+        QMetaObject::invokeMethod(this, [this, from, to] { MoveButton(from, to); }, Qt::QueuedConnection);
+        return true;
+    }
+    default: return false;
+    }
 }
 
 void CCustomToolBar::SetDropDownMenu(int id, QMenu* menu) {
@@ -71,14 +169,72 @@ void CCustomToolBar::SetDropDownMenu(int id, QMenu* menu) {
     ApplyDropDowns();
 }
 
+void CCustomToolBar::SetDropDownHandler(int id, DropDownHandler handler) {
+    m_dropDownHandlers[id] = std::move(handler);
+    ApplyDropDowns();
+}
+
 void CCustomToolBar::ApplyDropDowns() {
-    for (const auto& [id, menu] : m_dropDowns) {
+    auto buttonFor = [this](int id) {
         QAction* action = m_lookup ? m_lookup(id) : nullptr;
-        auto* button = action ? qobject_cast<QToolButton*>(widgetForAction(action)) : nullptr;
+        return action ? qobject_cast<QToolButton*>(widgetForAction(action)) : nullptr;
+    };
+    for (const auto& [id, menu] : m_dropDowns) {
+        QToolButton* button = buttonFor(id);
         if (!button) continue;
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
     }
+    for (const auto& [id, handler] : m_dropDownHandlers) {
+        QToolButton* button = buttonFor(id);
+        if (!button) continue;
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        button->setProperty("dropDownId", id);
+        button->removeEventFilter(this);
+        button->installEventFilter(this);
+    }
+}
+
+bool CCustomToolBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched->isWidgetType() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                                    event->type() == QEvent::MouseButtonRelease)) {
+        if (OnButtonMouse(static_cast<QWidget*>(watched), event)) return true;
+    }
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (button && event->type() == QEvent::Paint && !button->menu() &&
+        m_dropDownHandlers.count(button->property("dropDownId").toInt())) {
+        // The button as it paints itself, then the drop-down arrow a button
+        // without a menu does not draw: a small filled triangle, pointing
+        // down, in the right part.
+        static_cast<QObject*>(button)->event(event);
+        QPainter painter(button);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(button->isEnabled() ? QColor(0x3C, 0x3C, 0x3C) : QColor(0x96, 0x96, 0x96));
+        const int r = button->width() - 3, y = button->height() / 2 + 1;
+        const QPoint corners[3] = {QPoint(r - 6, y + 1), QPoint(r - 9, y - 3), QPoint(r - 2, y - 3)};
+        painter.drawPolygon(corners, 3);
+        return true;
+    }
+    if (button && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto found = m_dropDownHandlers.find(button->property("dropDownId").toInt());
+        if (mouse->button() == Qt::LeftButton && found != m_dropDownHandlers.end() && found->second) {
+            QStyleOptionToolButton option;
+            option.initFrom(button);
+            option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+            option.features = QStyleOptionToolButton::MenuButtonPopup;
+            const QRect arrow =
+                button->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, button);
+            // Without a style's answer, the arrow is the button's right 13 pixels.
+            const QRect part = arrow.isValid() ? arrow : QRect(button->width() - 13, 0, 13, button->height());
+            if (part.contains(mouse->position().toPoint())) {
+                found->second(button);
+                return true;
+            }
+        }
+    }
+    return QToolBar::eventFilter(watched, event);
 }
 
 void CCustomToolBar::InitCustomization(const std::string& barKey, const std::string& valueName) {

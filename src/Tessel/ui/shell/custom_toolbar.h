@@ -6,6 +6,8 @@
 // layout the bar started with is written to the profile on every start
 // (value name + "-org"), the user's layout when the dialog closes (value
 // name); the user's layout is read back when customisation is set up.
+// Shift-dragging a button moves it to where it is dropped on the bar, or
+// takes it off the bar when dropped elsewhere; the layout is saved then.
 // No context menu opens over the bar.
 
 #include <QToolBar>
@@ -15,6 +17,7 @@
 #include <vector>
 
 class QMenu;
+class QToolButton;
 
 // A button list as the profile stores it: ids separated by spaces.
 std::string FormatToolBarLayout(const std::vector<int>& buttons);
@@ -35,6 +38,10 @@ public:
 
     // The arrow of the button for `id` opens `menu` (kept across layouts).
     void SetDropDownMenu(int id, QMenu* menu);
+    // The arrow of the button for `id` runs `handler` with the button (a
+    // drop-down without a menu: the Undo and Redo history).
+    using DropDownHandler = std::function<void(QToolButton* button)>;
+    void SetDropDownHandler(int id, DropDownHandler handler);
 
     // Remembers the current buttons as the initial layout, writes it under
     // the profile section `barKey` as `valueName` + "-org", and then shows
@@ -45,19 +52,34 @@ public:
 
     // The Customize dialog, modal; the layout is saved when it closes.
     void Customize();
+    // Moves the button at `from` (an index of GetButtons) before the one at
+    // `to` (the count: to the end); a `to` of -1 removes it. The layout is
+    // saved; false when nothing changed.
+    bool MoveButton(int from, int to);
+    // The index a button dropped at `point` (bar coordinates) goes before:
+    // by the middles of the buttons; -1 outside the bar.
+    int DropIndexAt(const QPoint& point) const;
     // The text the Customize dialog names a button by.
     static QString ButtonText(int id);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ApplyDropDowns();
+    void WatchButtons();
+    bool OnButtonMouse(QWidget* button, QEvent* event);
+    void ShowDropMarker(int index);
 
     ActionLookup m_lookup;
     std::vector<int> m_buttons;
     std::vector<int> m_initialButtons;
     std::map<int, QMenu*> m_dropDowns;
+    std::map<int, DropDownHandler> m_dropDownHandlers;
     std::string m_barKey, m_valueName;
+    // A Shift-drag of a button: its index, -1 when none.
+    int m_dragFrom = -1;
+    QWidget* m_dropMarker = nullptr;
 };

@@ -221,53 +221,47 @@ TEST_F(DesignWndTest, ArrowKeysNudgeTheSelectionOrScroll) {
     EXPECT_EQ(ball->matrix.translateX, x0);
 }
 
-// One gesture is one undo step: each drag and each key press of the same
-// object is a step of its own; a key held down (its own repeats) is one.
-TEST_F(DesignWndTest, EachDragAndEachNudgeIsOneUndoStep) {
+// Drags and nudges of the same object follow each other into one undo step,
+// pauses or not; a move of another object in between keeps them apart.
+TEST_F(DesignWndTest, ConsecutiveDragsAndNudgesOfTheSameObjectAreOneUndoStep) {
     CInstance* ball = Place("ball", 50, 50);
+    CInstance* box = Place("box", 150, 150);
     Select({ball});
     wnd->setFocus();
     const std::size_t history = Manager().GetHistory().size();
     const std::int32_t x0 = ball->matrix.translateX;
-    const auto drag = [&](int dx) {
-        // Inside the ball wherever it stands.
-        const QPoint from = ToView(ball->matrix.translateX / 20 + 20, 70);
+    const auto drag = [&](CInstance* target, int dx) {
+        // Inside the object wherever it stands.
+        const QPoint from = ToView(target->matrix.translateX / 20 + 20, target->matrix.translateY / 20 + 20);
         SendMouse(View(), QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
         SendMouse(View(), QEvent::MouseMove, from + QPoint(dx / 2, 0), Qt::NoButton, Qt::LeftButton);
         SendMouse(View(), QEvent::MouseMove, from + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
         SendMouse(View(), QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
     };
-    drag(30);
+    drag(ball, 30);
     ASSERT_EQ(ball->matrix.translateX, x0 + 30 * 20);
-    drag(30);
+    drag(ball, 30);
     ASSERT_EQ(ball->matrix.translateX, x0 + 60 * 20);
-    EXPECT_EQ(Manager().GetHistory().size(), history + 2);
-
     now += 1000;
     Key(wnd.get(), Qt::Key_Right);
     now += 1000;
     Key(wnd.get(), Qt::Key_Right);
-    EXPECT_EQ(Manager().GetHistory().size(), history + 4);
-    const std::int32_t beforeHeld = ball->matrix.translateX;
-    now += 1000;
-    for (bool repeat : {false, true, true}) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), repeat);
-        QApplication::sendEvent(wnd.get(), &press);
-        now += 30;
-    }
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
-    QApplication::sendEvent(wnd.get(), &release);
-    EXPECT_GT(ball->matrix.translateX, beforeHeld + 2 * 20);
-    EXPECT_EQ(Manager().GetHistory().size(), history + 5);
+    EXPECT_EQ(Manager().GetHistory().size(), history + 1);
+    const std::int32_t x1 = ball->matrix.translateX;
+    EXPECT_GT(x1, x0 + 60 * 20);
 
-    // Undo takes the gestures back one by one.
+    // The box in between: the next drag of the ball is a step of its own.
+    const std::int32_t b0 = box->matrix.translateX;
+    drag(box, 20);
+    ASSERT_EQ(box->matrix.translateX, b0 + 20 * 20);
+    drag(ball, 10);
+    EXPECT_EQ(Manager().GetHistory().size(), history + 3);
+
     ASSERT_TRUE(Manager().Undo());
-    EXPECT_EQ(ball->matrix.translateX, beforeHeld);
+    EXPECT_EQ(ball->matrix.translateX, x1);
+    EXPECT_EQ(box->matrix.translateX, b0 + 20 * 20);
     ASSERT_TRUE(Manager().Undo());
-    ASSERT_TRUE(Manager().Undo());
-    EXPECT_EQ(ball->matrix.translateX, x0 + 60 * 20);
-    ASSERT_TRUE(Manager().Undo());
-    EXPECT_EQ(ball->matrix.translateX, x0 + 30 * 20);
+    EXPECT_EQ(box->matrix.translateX, b0);
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(ball->matrix.translateX, x0);
 }

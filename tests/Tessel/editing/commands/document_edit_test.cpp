@@ -498,4 +498,38 @@ TEST_F(DocumentEditTest, AnEffectCopiedInTheTimelinePastesBeforeTheSelectedEffec
     EXPECT_EQ(Snapshot(), before);
 }
 
+// While a text is edited in place the four edit commands reach its editor,
+// enabled by the editor's selection and the clipboard's text; the stage's
+// selected objects and the object clipboard stay as they were.
+TEST_F(DocumentEditTest, WhileATextIsEditedTheEditCommandsReachTheTextEditor) {
+    windows.focus = FocusedWindow::kCanvas;
+    std::vector<CInstance*> v = AddInstances({"a"});
+    Select({v[0]});
+    windows.textEditing = true;
+    const edit_test::Streams before = Snapshot();
+
+    struct Case {
+        bool selection, canPaste;
+        bool copy, cut, paste, del;
+    };
+    for (const Case& c : {Case{false, false, false, false, false, true}, Case{true, false, true, true, false, true},
+                          Case{false, true, false, false, true, true}}) {
+        windows.textHasSelection = c.selection;
+        windows.textCanPaste = c.canPaste;
+        EXPECT_EQ(Enabled(EditCommandId::kCopy), c.copy) << c.selection << c.canPaste;
+        EXPECT_EQ(Enabled(EditCommandId::kCut), c.cut) << c.selection << c.canPaste;
+        EXPECT_EQ(Enabled(EditCommandId::kPaste), c.paste) << c.selection << c.canPaste;
+        EXPECT_EQ(Enabled(EditCommandId::kDelete), c.del) << c.selection << c.canPaste;
+    }
+
+    windows.Take();
+    for (int id : {EditCommandId::kCopy, EditCommandId::kCut, EditCommandId::kPaste, EditCommandId::kDelete}) Run(id);
+    EXPECT_EQ(windows.Take(),
+              (std::vector<std::string>{"TextEditorCopy", "TextEditorCut", "TextEditorPaste", "TextEditorDelete"}));
+    EXPECT_TRUE(clipboard.data.empty());
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Selected().size(), 1u);
+    EXPECT_TRUE(Manager().GetHistory().empty());
+}
+
 }  // namespace

@@ -119,6 +119,9 @@ public:
         calls.push_back("SetTool " + std::to_string(id) + (notify ? " notify" : ""));
     }
     bool IsTextEditing() override { return textEditing; }
+    bool textHasSelection = false, textCanPaste = false;
+    bool TextEditorHasSelection() override { return textHasSelection; }
+    bool TextEditorCanPaste() override { return textCanPaste; }
     void TextEditorCopy() override { calls.push_back("TextEditorCopy"); }
     void TextEditorCut() override { calls.push_back("TextEditorCut"); }
     void TextEditorPaste() override { calls.push_back("TextEditorPaste"); }

@@ -113,86 +113,90 @@ TEST_F(TransformCommandsTest, TransformFillExchangesTheFillMatrixAndRenewsTheSha
     EXPECT_TRUE(shape->elementId == after);
 }
 
-TEST_F(TransformCommandsTest, EachGestureIsOneUndoStep) {
+TEST_F(TransformCommandsTest, ConsecutiveEditsOfTheSameInstancesMergeIntoOneStep) {
     std::vector<CInstance*> v = AddInstances({"A", "B"});
     CInstance* a = v[0];
     CInstance* b = v[1];
     const auto startA = Position(a), startB = Position(b);
 
-    // Two separate nudges (or drags) of the same two objects: two steps, each
-    // undone on its own.
+    // Two nudges (or drags) of the same two objects, right then down: one
+    // step, undone by the summed offset; no time window.
     ASSERT_TRUE(Move({a, b}, 20, 0));
     ASSERT_TRUE(Move({a, b}, 0, 40));
-    EXPECT_EQ(Steps(), 2u);
-    ASSERT_TRUE(Manager().Undo());
-    EXPECT_EQ(Position(a), std::make_pair(startA.first + 20, startA.second));
+    ASSERT_TRUE(Move({a, b}, 20, 0));
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(Position(a), std::make_pair(startA.first + 40, startA.second + 40));
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(Position(a), startA);
     EXPECT_EQ(Position(b), startB);
-    Manager().Clear();
-
-    // A held arrow key: its repeats join the step of its first press, which
-    // undoes the summed offset.
-    ASSERT_TRUE(Move({a, b}, 20, 0));
-    ASSERT_TRUE(Manager().Execute(std::make_unique<CMoveCommand>(List({a, b}), 20, 0, true)));
-    ASSERT_TRUE(Manager().Execute(std::make_unique<CMoveCommand>(List({a, b}), 20, 0, true)));
-    EXPECT_EQ(Steps(), 1u);
-    EXPECT_EQ(Position(a), std::make_pair(startA.first + 60, startA.second));
-    ASSERT_TRUE(Manager().Undo());
-    EXPECT_EQ(Position(a), startA);
     ASSERT_TRUE(Manager().Redo());
-    EXPECT_EQ(Position(b), std::make_pair(startB.first + 60, startB.second));
-    Manager().Clear();
-    // ... but only over the same objects in the same order.
-    ASSERT_TRUE(Move({a}, 10, 0));
-    ASSERT_TRUE(Manager().Execute(std::make_unique<CMoveCommand>(List({b}), 10, 0, true)));
-    ASSERT_TRUE(Manager().Execute(std::make_unique<CMoveCommand>(List({b, a}), 10, 0, true)));
-    EXPECT_EQ(Steps(), 3u);
+    EXPECT_EQ(Position(b), std::make_pair(startB.first + 40, startB.second + 40));
     Manager().Clear();
 
-    // Two transforms (two drags of the Transform tool, or two menu uses) of
-    // the same objects: two steps; undo gives back each one's matrices.
+    // A, then B, then A again: three steps; {b, a} after {a, b} does not
+    // merge either (same instances, other order).
+    ASSERT_TRUE(Move({a}, 10, 0));
+    ASSERT_TRUE(Move({b}, 10, 0));
+    ASSERT_TRUE(Move({a}, 10, 0));
+    EXPECT_EQ(Steps(), 3u);
+    ASSERT_TRUE(Move({a, b}, 10, 0));
+    ASSERT_TRUE(Move({b, a}, 10, 0));
+    EXPECT_EQ(Steps(), 5u);
+    Manager().Clear();
+
+    // After undoing a move of A, a new move of A merges into the move of A
+    // before the undone one.
+    const auto beforeA = Position(a), beforeB = Position(b);
+    ASSERT_TRUE(Move({a}, 10, 0));
+    ASSERT_TRUE(Move({b}, 10, 0));
+    ASSERT_TRUE(Manager().Undo());
+    ASSERT_TRUE(Move({a}, 5, 0));
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(Position(a).first, beforeA.first + 15);
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(Position(a), beforeA);
+    EXPECT_EQ(Position(b), beforeB);
+    Manager().Clear();
+
+    // Two transforms of the same objects: one step whose undo gives back the
+    // matrices from before the first, and redo those of the last.
     const CMatrix original = a->matrix;
     ASSERT_TRUE(Transform({a, b}, 2));
-    const CMatrix once = a->matrix;
     ASSERT_TRUE(Transform({a, b}, 2));
-    EXPECT_EQ(Steps(), 2u);
+    EXPECT_EQ(Steps(), 1u);
     EXPECT_FLOAT_EQ(a->matrix.scaleX, 4.0f);
     ASSERT_TRUE(Manager().Undo());
-    EXPECT_EQ(Affine(a->matrix), Affine(once));
-    ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(Affine(a->matrix), Affine(original));
-    Manager().Clear();
-
-    // An align operation repeated on the same objects joins the step of the
-    // one before; never a transform of a drag, before or after it.
-    const auto align = [&](const std::vector<CInstance*>& objects) {
-        std::vector<CAffineMatrix> matrices;
-        for (CInstance* i : objects) matrices.push_back(Affine(i->matrix));
-        matrices.front().tx += 5;
-        return Manager().Execute(std::make_unique<CTransformCommand>(List(objects), matrices, true));
-    };
-    ASSERT_TRUE(Transform({a, b}, 1));
-    ASSERT_TRUE(align({a, b}));
-    ASSERT_TRUE(align({a, b}));
-    EXPECT_EQ(Steps(), 2u);
-    ASSERT_TRUE(align({b, a}));
-    EXPECT_EQ(Steps(), 3u);
+    ASSERT_TRUE(Manager().Redo());
+    EXPECT_FLOAT_EQ(a->matrix.scaleX, 4.0f);
+    // Other order, or a single-matrix change of the same type number: no
+    // merge.
     ASSERT_TRUE(Transform({b, a}, 1));
+    EXPECT_EQ(Steps(), 2u);
+    ASSERT_TRUE(Manager().Execute(std::make_unique<CSetInstanceMatrixCommand>(a, Affine(a->matrix))));
+    ASSERT_TRUE(Transform({a}, 1));
     EXPECT_EQ(Steps(), 4u);
+    // A move between two transforms keeps them apart.
+    ASSERT_TRUE(Move({a}, 1, 0));
+    ASSERT_TRUE(Transform({a}, 1));
+    EXPECT_EQ(Steps(), 6u);
     Manager().Clear();
 
-    // Two drags of one transform centre: two steps.
+    // Two drags of one transform centre: one step back to where it was; a
+    // centre of another instance in between keeps them apart.
     const auto centre = [&](CInstance* i, int x) {
         return Manager().Execute(std::make_unique<CMoveTransformCenterCommand>(CStagePos(i->stageObject), CTwipsPoint(x, x)));
     };
     ASSERT_TRUE(centre(a, 10));
     ASSERT_TRUE(centre(a, 20));
-    EXPECT_EQ(Steps(), 2u);
-    ASSERT_TRUE(Manager().Undo());
-    EXPECT_EQ(a->transformCenterX, 10);
+    EXPECT_EQ(Steps(), 1u);
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(a->transformCenterX, 0);
+    ASSERT_TRUE(Manager().Redo());
+    EXPECT_EQ(a->transformCenterX, 20);
+    ASSERT_TRUE(centre(b, 30));
+    ASSERT_TRUE(centre(a, 40));
+    EXPECT_EQ(Steps(), 3u);
 }
 
 TEST_F(TransformCommandsTest, Notifications) {

@@ -27,6 +27,7 @@
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/timeline.h"
+#include "Tessel/swf/render/raster_canvas.h"
 #include "platform/profile.h"
 
 // Present only in a build with the address sanitizer.
@@ -545,6 +546,59 @@ TEST_F(SceneStageTest, BackgroundOfADamagedMatrixStaysDefined) {
         background.Rebuild();
         EXPECT_NE(background.stageObject, nullptr);
     }
+}
+
+// A main scene's background scenes are drawn faded, and only while mask
+// display is on: those listed before the scene's own entry under its objects,
+// those after it over them (without the entry, all under); a background
+// scene shown alone draws none.
+TEST_F(SceneStageTest, BackgroundScenesAreDrawnFadedInTheirPlaceWhileMaskDisplayIsOn) {
+    CMovie& movie = *doc->GetMovie();
+    auto bk = std::make_unique<CBkScene>();
+    CBkScene* under = bk.get();
+    movie.bkScenes.push_back(std::move(bk));
+    CShapeElement* shape = NewShape(2000);
+    // Opaque black.
+    shape->fillStyles[0]->color = {0, 0, 0, 255};
+    auto instance = std::make_unique<CInstance>(shape, CMatrix(), CCxform());
+    under->instances.push_back(std::move(instance));
+
+    auto render = [](bool mask, bool over) {
+        CRasterCanvas canvas;
+        canvas.SetColor(CColor(255, 255, 255, 255));
+        canvas.SetScreenLayout(true);
+        canvas.SetSize(100, 50);
+        canvas.Clear();
+        DrawBackgroundScenes(canvas, mask, over);
+        return canvas.GetPixel(20, 20) & 0xFFu;
+    };
+    struct Case {
+        std::vector<CBkScene*> used;
+        bool currentIsMain;
+        std::uint32_t underMask, overMask;
+    };
+    // 0.3 of black over white: 255 - 0.3 x 255, within rounding.
+    const Case cases[] = {
+        {{under, nullptr}, true, 178, 255},
+        {{nullptr, under}, true, 255, 178},
+        {{under}, true, 178, 255},
+        {{nullptr}, true, 255, 255},
+        {{under, nullptr}, false, 255, 255},
+    };
+    for (const Case& c : cases) {
+        Scene().usedBkScenes = c.used;
+        movie.currentScene = c.currentIsMain ? static_cast<CSceneBase*>(&Scene()) : under;
+        EXPECT_NEAR(double(render(true, false)), double(c.underMask), 2.0) << c.used.size() << c.currentIsMain;
+        EXPECT_NEAR(double(render(true, true)), double(c.overMask), 2.0) << c.used.size() << c.currentIsMain;
+        EXPECT_EQ(render(false, false), 255u);
+        EXPECT_EQ(render(false, true), 255u);
+    }
+    // A hidden instance is left out.
+    Scene().usedBkScenes = {under, nullptr};
+    movie.currentScene = &Scene();
+    under->instances[0]->visible = false;
+    EXPECT_EQ(render(true, false), 255u);
+    Scene().usedBkScenes = {nullptr};
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/command_name.h"
+#include "Tessel/ui/controls/dlg_undo.h"
 #include "Tessel/ui/controls/swf_list_ctrl.h"
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
 #include "Tessel/ui/controls/undo_list_box.h"
@@ -451,6 +452,61 @@ TEST_F(UndoList, HoldingTheButtonBelowScrollsWithTheCaret) {
     list->Fill(true, empty);
     EXPECT_EQ(list->GetCount(), 0);
     EXPECT_EQ(list->GetCaretIndex(), -1);
+}
+
+// The drop-down under Undo and Redo: newest first, at most eight rows, the
+// count line following the caret, and the pick the number of steps from the
+// top to the row released on; 0 when dismissed.
+TEST_F(CustomControls, UndoDropDownCountsTheRowsAndAnswersThePick) {
+    CCommandManager manager;
+    for (int type = 101; type <= 120; ++type) manager.Execute(std::make_unique<CCommand>(type));
+    CDlgUndo history;
+    history.Prepare(true, manager);
+    CUndoListBox* list = history.GetList();
+    ASSERT_EQ(list->GetCount(), 20);
+    EXPECT_EQ(list->GetText(0), NameOf(120));
+    EXPECT_EQ(history.GetCountText(), "Undo 1 Action");
+    // Eight rows shown; the count line 2 pixels under the list.
+    EXPECT_EQ(list->height(), list->GetItemHeight() * 8 + 2 * list->frameWidth());
+    const QLabel* count = history.findChild<QLabel*>("count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->geometry().top(), list->geometry().bottom() + 3);
+    EXPECT_EQ(history.height(), count->geometry().bottom() + 1 + history.frameWidth());
+
+    history.ShowAt(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
+    int picked = -1;
+    history.Track([&](int steps) { picked = steps; });
+    QWidget* view = list->viewport();
+    const QPoint third = list->GetItemRect(2).center();
+    Send(view, QEvent::MouseButtonPress, third, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(history.GetCountText(), "Undo 3 Actions");
+    Send(view, QEvent::MouseButtonRelease, third, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(picked, 3);
+    EXPECT_FALSE(history.isVisible());
+    EXPECT_EQ(manager.UndoSteps(picked), 3);
+
+    // Redo: the next command first, its own wording; Escape picks nothing.
+    history.Prepare(false, manager);
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(list->GetText(0), NameOf(118));
+    EXPECT_EQ(history.GetCountText(), "Redo 1 Action");
+    EXPECT_EQ(list->height(), list->GetItemHeight() * 3 + 2 * list->frameWidth());
+    history.ShowAt(QPoint(40, 40));
+    picked = -1;
+    history.Track([&](int steps) { picked = steps; });
+    Send(view, QEvent::MouseButtonPress, list->GetItemRect(1).center(), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(history.GetCountText(), "Redo 2 Actions");
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(picked, 0);
+    EXPECT_FALSE(history.isVisible());
+
+    // Hidden from outside while tracking: nothing picked.
+    history.ShowAt(QPoint(40, 40));
+    picked = -1;
+    history.Track([&](int steps) { picked = steps; });
+    history.hide();
+    EXPECT_EQ(picked, 0);
 }
 
 }  // namespace

@@ -353,9 +353,21 @@ TEST_F(SceneListTest, NotificationsDropThumbnails) {
     BkList().OnMainMovieChanged();
     ASSERT_NE(List().GetThumbnail(0), nullptr) << "painting renders the thumbnails";
     // Mask Display: the scene list renders again, the switch is kept.
-    const bool was = panel->GetMaskDisplayButton()->isChecked();
+    // The list's buttons and the switch show the program's drawn pictures.
+    for (const char* id : {"1000", "1001", "1002"}) {
+        auto* button = List().findChild<CEBitmapBtn*>(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->UsesPngImages()) << id;
+    }
+    CEBitmapBtn* mask = panel->GetMaskDisplayButton();
+    const bool was = mask->isChecked();
+    ASSERT_TRUE(mask->UsesPngImages());
+    EXPECT_EQ(mask->GetShownImage(), was ? kEBitmapPressed : kEBitmapNormal);
     panel->OnToggleMaskDisplay();
-    EXPECT_EQ(panel->GetMaskDisplayButton()->isChecked(), !was);
+    EXPECT_EQ(mask->isChecked(), !was);
+    EXPECT_EQ(mask->GetCheck() != 0, !was);
+    // The switch shows its pressed picture while on.
+    EXPECT_EQ(mask->GetShownImage(), was ? kEBitmapNormal : kEBitmapPressed);
     EXPECT_EQ(GetStageEditor().GetMaskDisplay() != 0, !was);
     EXPECT_EQ(List().GetThumbnail(0), nullptr);
     List().grab();
