@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ struct Node {
   // thousands of them, and the general allocator is the parser's main cost otherwise.
   static void* operator new(size_t size);
   static void operator delete(void* p, size_t size) noexcept;
+  // Deleting a node frees its whole subtree under one hold of the pool.
+  static void operator delete(Node* p, std::destroying_delete_t) noexcept;
 };
 
 using NodePtr = std::unique_ptr<Node>;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <thread>
 
 #include "Halvix/lexer.h"
 
@@ -911,13 +912,16 @@ namespace {
 // one that parsed it, and at any point of the process's exit.
 struct NodePool {
   // A spin lock: taking a block is a few instructions, and threads seldom meet here.
+  // A tree is freed under one hold of the lock (see Node's delete); `holder` is the
+  // thread that holds it then, whose blocks go back without taking it again.
   std::atomic<bool> busy{false};
+  std::atomic<std::thread::id> holder{};
   void Lock() {
     while (busy.exchange(true, std::memory_order_acquire))
-      while (busy.load(std::memory_order_relaxed)) {
-      }
+      while (busy.load(std::memory_order_relaxed)) std::this_thread::yield();
   }
   void Unlock() { busy.store(false, std::memory_order_release); }
+  bool HeldHere() const { return holder.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
   struct FreeBlock {
     FreeBlock* next;
   };
@@ -929,8 +933,8 @@ struct NodePool {
   static constexpr int kClasses = 4;
   // The class of a list of `bytes`, -1 when the list is longer than the pool serves.
   static int ListClass(size_t bytes) { return bytes <= 16 ? 1 : bytes <= 32 ? 2 : bytes <= 64 ? 3 : -1; }
-  // Slabs double from 64 KiB to 2 MiB; the large ones ask for huge pages, since a long
-  // script's tree is tens of megabytes and touching it page by page is its main cost then.
+  // Slabs double from 64 KiB to 2 MiB. They ask for no huge pages: on a busy machine the
+  // kernel may stall the first compile for hundreds of milliseconds gathering them.
   static constexpr size_t kFirstSlab = 64 << 10;
   static constexpr size_t kLargeSlab = 2 << 20;
   std::vector<void*> slabs;  // never freed: the pool lives as long as the process
@@ -956,11 +960,8 @@ struct NodePool {
         ++current;
       } else {
         size_t size = SlabSize(slabs.size());
-        void* slab = std::aligned_alloc(size == kLargeSlab ? kLargeSlab : kLine, size);
+        void* slab = std::aligned_alloc(kLine, size);
         if (!slab) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        if (size == kLargeSlab) madvise(slab, size, MADV_HUGEPAGE);
-#endif
         slabs.push_back(slab);
         current = slabs.size() - 1;
       }
@@ -995,6 +996,7 @@ NodePool& Pool() {
 
 void* TakeBlock(int cls) {
   NodePool& pool = Pool();
+  if (pool.HeldHere()) return pool.Take(cls);
   pool.Lock();
   try {
     void* p = pool.Take(cls);
@@ -1008,6 +1010,10 @@ void* TakeBlock(int cls) {
 
 void GiveBlock(void* p, int cls) noexcept {
   NodePool& pool = Pool();
+  if (pool.HeldHere()) {
+    pool.Give(p, cls);
+    return;
+  }
   pool.Lock();
   pool.Give(p, cls);
   pool.Unlock();
@@ -1027,6 +1033,22 @@ void Node::operator delete(void* p, size_t size) noexcept {
     return;
   }
   GiveBlock(p, 0);
+}
+
+void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
+  if (!p) return;
+  NodePool& pool = Pool();
+  if (pool.HeldHere()) {
+    p->~Node();
+    pool.Give(p, 0);
+    return;
+  }
+  pool.Lock();
+  pool.holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  p->~Node();
+  pool.Give(p, 0);
+  pool.holder.store(std::thread::id(), std::memory_order_relaxed);
+  pool.Unlock();
 }
 
 void* NodeListStorage::Take(size_t bytes) {
