@@ -10,17 +10,19 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Halvix/codegen.h"
-#include "generated_script.h"
 #include "Halvix/parser.h"
+#include "generated_script.h"
+#include "support/limit.h"
 
 namespace {
 
 std::string GenerateScript(int lines) { return GenerateBenchScript(lines); }
 
-// Seconds per compile of the last compile run, for the ratio the node run reports.
-double g_compileSeconds = 0;
+// Seconds of each compile of the 50,000-line text, for the check the node run makes.
+std::vector<double> g_compileSeconds;
 
 const std::string& Script() {
   static const std::string text = GenerateScript(50000);
@@ -58,16 +60,21 @@ BENCHMARK(BM_CompileScriptLines)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// Fixed iterations: the check reads only measured compiles, never an estimating run.
 void BM_CompileScript50k(benchmark::State& state) {
   const std::string& text = Script();
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) CompileOnce(text, state);
+  g_compileSeconds.clear();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    CompileOnce(text, state);
+    g_compileSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-  g_compileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                     double(std::max<int64_t>(1, state.iterations()));
 }
-BENCHMARK(BM_CompileScript50k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileScript50k)->Iterations(12)->Unit(benchmark::kMillisecond);
 
+// Node checks the syntax of the same text; the compile's median over node's median must
+// stay at or below one half.
 void BM_NodeCheck50k(benchmark::State& state) {
   auto path = std::filesystem::temp_directory_path() / ("halvix_bench_" + std::to_string(getpid()) + ".js");
   std::ofstream(path, std::ios::binary) << Script() << "function trace(x) {}\n";
@@ -76,21 +83,28 @@ void BM_NodeCheck50k(benchmark::State& state) {
     state.SkipWithError("node is not installed");
     return;
   }
-  double total = 0;
+  std::vector<double> node;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     int rc = std::system(command.c_str());
     auto end = std::chrono::steady_clock::now();
     if (rc != 0) state.SkipWithError("node --check failed");
     double seconds = std::chrono::duration<double>(end - start).count();
-    total += seconds;
+    node.push_back(seconds);
     state.SetIterationTime(seconds);
   }
-  // Compile time over node time: below 1 means the compiler is the faster of the two.
-  if (g_compileSeconds > 0 && total > 0)
-    state.counters["compile_over_node"] = g_compileSeconds / (total / double(state.iterations()));
   std::filesystem::remove(path);
+  if (g_compileSeconds.empty() || node.empty()) {
+    state.SkipWithError("the compile did not run before node: run both benchmarks");
+    return;
+  }
+  const double compile = bench_support::Median(g_compileSeconds), check = bench_support::Median(node);
+  state.counters["compile_ms"] = compile * 1e3;
+  state.counters["node_ms"] = check * 1e3;
+  // Compile time over node time: below 1 means the compiler is the faster of the two.
+  bench_support::CheckWithin(state, "compile_over_node", "the compile of 50,000 lines over node --check of the same text",
+                             compile / check, 0.5);
 }
-BENCHMARK(BM_NodeCheck50k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeCheck50k)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

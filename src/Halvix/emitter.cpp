@@ -30,42 +30,38 @@ void Emitter::Bind(int label) {
   barrier_ = insns_.size();
 }
 
-void Emitter::Op(uint8_t code) {
+void Emitter::Add(uint8_t code, int target, const uint8_t* data, size_t size) {
+  if (insns_.empty()) insns_.reserve(64);
   Insn i;
   i.code = code;
-  insns_.push_back(std::move(i));
+  i.target = target;
+  i.dataFirst = data_.size();
+  i.dataSize = size;
+  i.pushFirst = pushes_.size();
+  data_.insert(data_.end(), data, data + size);
+  insns_.push_back(i);
 }
 
-void Emitter::OpData(uint8_t code, std::vector<uint8_t> data) {
-  Insn i;
-  i.code = code;
-  i.data = std::move(data);
-  insns_.push_back(std::move(i));
-}
+void Emitter::Op(uint8_t code) { Add(code, -1, nullptr, 0); }
 
-void Emitter::Branch(uint8_t code, int label) {
-  Insn i;
-  i.code = code;
-  i.target = label;
-  insns_.push_back(std::move(i));
-}
+void Emitter::OpData(uint8_t code, std::vector<uint8_t> data) { Add(code, -1, data.data(), data.size()); }
+
+void Emitter::Branch(uint8_t code, int label) { Add(code, label, nullptr, 0); }
 
 void Emitter::SizeField(size_t byteOffset, int from, int to) {
-  insns_.back().sizes.push_back({byteOffset, from, to});
+  sizes_.push_back({insns_.size() - 1, byteOffset, from, to});
 }
 
 void Emitter::Push(PushValue v) {
-  if (!insns_.empty() && insns_.size() > barrier_ && insns_.back().code == kActionPush &&
-      insns_.back().pushes.size() < 512) {
-    insns_.back().pushes.push_back(std::move(v));
-    return;
+  // Values merge into the last action when it is a push: its values are the last ones
+  // of the list.
+  if (insns_.empty() || insns_.size() <= barrier_ || insns_.back().code != kActionPush ||
+      insns_.back().pushCount >= 512) {
+    Add(kActionPush, -1, nullptr, 0);
+    if (pushes_.empty()) pushes_.reserve(64);
   }
-  Insn i;
-  i.code = kActionPush;
-  i.pushes.reserve(4);
-  i.pushes.push_back(std::move(v));
-  if (insns_.empty()) insns_.reserve(64);
-  insns_.push_back(std::move(i));
+  pushes_.push_back(std::move(v));
+  ++insns_.back().pushCount;
 }
 
 void Emitter::PushString(const std::string& s) {
@@ -129,20 +125,25 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
     size_t index = SIZE_MAX;  // place in the pool, SIZE_MAX when left out
   };
   std::unordered_map<std::string_view, Use> uses;
+  // The use of each value pushed, in the order of pushes_; null where it is no pooled string.
+  std::vector<const Use*> useOf;
   out.clear();
   size_t pooled = 0;
   if (usePool) {
     std::vector<std::pair<std::string_view, Use*>> order;
-    for (const Insn& i : insns_)
-      for (const PushValue& v : i.pushes)
-        if (v.type == PushValue::String && v.text.find('\0') == std::string::npos) {
-          auto [it, added] = uses.try_emplace(std::string_view(v.text));
-          if (added) {
-            it->second.first = order.size();
-            order.push_back({it->first, &it->second});
-          }
-          ++it->second.count;
+    useOf.assign(pushes_.size(), nullptr);
+    for (size_t k = 0; k < pushes_.size(); ++k) {
+      const PushValue& v = pushes_[k];
+      if (v.type == PushValue::String && v.text.find('\0') == std::string::npos) {
+        auto [it, added] = uses.try_emplace(std::string_view(v.text));
+        if (added) {
+          it->second.first = order.size();
+          order.push_back({it->first, &it->second});
         }
+        ++it->second.count;
+        useOf[k] = &it->second;
+      }
+    }
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.second->count > b.second->count; });
     // ConstantPool: u16 size, u16 count, the strings.
@@ -168,17 +169,17 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
   // Encode every action's data into one buffer; branch offsets and sizes are filled in
   // afterwards.
   std::vector<uint8_t> d;
-  d.reserve(insns_.size() * 4);
+  d.reserve(insns_.size() * 4 + data_.size());
   std::vector<size_t> bodyStart(insns_.size() + 1);
   for (size_t k = 0; k < insns_.size(); ++k) {
     const Insn& i = insns_[k];
     bodyStart[k] = d.size();
     if (i.code == kActionPush) {
-      for (const PushValue& v : i.pushes) {
+      for (size_t p = i.pushFirst; p < i.pushFirst + i.pushCount; ++p) {
+        const PushValue& v = pushes_[p];
         switch (v.type) {
           case PushValue::String: {
-            auto it = pooled ? uses.find(std::string_view(v.text)) : uses.end();
-            size_t index = it == uses.end() ? SIZE_MAX : it->second.index;
+            size_t index = pooled && useOf[p] ? useOf[p]->index : SIZE_MAX;
             if (index == SIZE_MAX) {
               d.push_back(0);
               AppendString(d, v.text);
@@ -223,7 +224,7 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
       d.push_back(0);
       d.push_back(0);
     } else {
-      d.insert(d.end(), i.data.begin(), i.data.end());
+      d.insert(d.end(), data_.begin() + long(i.dataFirst), data_.begin() + long(i.dataFirst + i.dataSize));
     }
     if (d.size() - bodyStart[k] > 65535) {
       error = "An action of the script is too large.";
@@ -244,6 +245,7 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
     long idx = labels_[label];
     return idx < 0 ? -1 : long(offsets[size_t(idx)]);
   };
+  size_t nextSize = 0;
   for (size_t k = 0; k < insns_.size(); ++k) {
     const Insn& i = insns_[k];
     uint8_t* body = d.data() + bodyStart[k];
@@ -258,7 +260,9 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
       body[0] = uint8_t(delta & 0xFF);
       body[1] = uint8_t((delta >> 8) & 0xFF);
     }
-    for (const SizeFix& f : i.sizes) {
+    // The size fields of this action (sizes_ is in the order of the actions).
+    for (; nextSize < sizes_.size() && sizes_[nextSize].insn == k; ++nextSize) {
+      const SizeFix& f = sizes_[nextSize];
       long from = labelOffset(f.from), to = labelOffset(f.to);
       long size = to - from;
       if (from < 0 || to < 0 || size < 0 || size > 65535 || f.offset + 1 >= bodySize(k)) {

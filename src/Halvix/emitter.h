@@ -66,7 +66,9 @@ class Emitter {
   void StoreRegister(int r);
 
   // Changes one byte of the data of an action already written.
-  void PatchData(size_t actionIndex, size_t offset, uint8_t value) { insns_[actionIndex].data[offset] = value; }
+  void PatchData(size_t actionIndex, size_t offset, uint8_t value) {
+    data_[insns_[actionIndex].dataFirst + offset] = value;
+  }
 
   // Number of actions written so far (ifFrameLoaded counts actions, not bytes).
   size_t ActionCount() const { return insns_.size(); }
@@ -78,20 +80,26 @@ class Emitter {
 
  private:
   struct SizeFix {
+    size_t insn;  // the action whose data holds the field
     size_t offset;
     int from;
     int to;
   };
+  // An action; its data and its pushed values lie in the emitter's shared lists, so that
+  // writing an action allocates nothing of its own.
   struct Insn {
     uint8_t code = 0;
-    std::vector<uint8_t> data;
-    std::vector<PushValue> pushes;
     int target = -1;  // branch label
-    std::vector<SizeFix> sizes;
+    size_t dataFirst = 0, dataSize = 0;
+    size_t pushFirst = 0, pushCount = 0;
   };
   void Push(PushValue v);
+  void Add(uint8_t code, int target, const uint8_t* data, size_t size);
 
   std::vector<Insn> insns_;
+  std::vector<uint8_t> data_;      // every action's data, in the order of the actions
+  std::vector<PushValue> pushes_;  // every pushed value, in the order of the actions
+  std::vector<SizeFix> sizes_;
   std::vector<long> labels_;  // label -> action index, -1 while unbound
   size_t barrier_ = 0;        // no push merges into an action before this index
 };

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <set>
+#include <thread>
 
 #include "Halvix/lexer.h"
 
@@ -199,7 +201,7 @@ class Parser {
 
   // Statements ------------------------------------------------------------
 
-  void ParseStatementInto(std::vector<NodePtr>& out, bool topLevel) {
+  void ParseStatementInto(NodeList& out, bool topLevel) {
     if (Peek().kind == TokenKind::Directive) {
       ParseDirective(out);
       return;
@@ -207,7 +209,7 @@ class Parser {
     out.push_back(ParseStatement(topLevel));
   }
 
-  void ParseDirective(std::vector<NodePtr>& out) {
+  void ParseDirective(NodeList& out) {
     const Token& tok = Next();
     int line = tok.line;
     if (tok.text != "include") {
@@ -903,29 +905,40 @@ class Parser {
 
 namespace {
 
-// Blocks of one node each, carved from 64 KiB slabs; freed blocks are reused. The pool
-// serves every thread and lives as long as the process, so that a tree may be freed on
-// another thread than the one that parsed it, and at any point of the process's exit.
+// Blocks of one node each, and the kids lists' storage in blocks of 16, 32 and 64 bytes,
+// carved in turn from 64 KiB slabs, so that a tree's nodes and lists lie together in the
+// order the parser made them; freed blocks are reused. The pool serves every thread and
+// lives as long as the process, so that a tree may be freed on another thread than the
+// one that parsed it, and at any point of the process's exit.
 struct NodePool {
   // A spin lock: taking a block is a few instructions, and threads seldom meet here.
+  // A tree is freed under one hold of the lock (see Node's delete); `holder` is the
+  // thread that holds it then, whose blocks go back without taking it again.
   std::atomic<bool> busy{false};
+  std::atomic<std::thread::id> holder{};
   void Lock() {
     while (busy.exchange(true, std::memory_order_acquire))
-      while (busy.load(std::memory_order_relaxed)) {
-      }
+      while (busy.load(std::memory_order_relaxed)) std::this_thread::yield();
   }
   void Unlock() { busy.store(false, std::memory_order_release); }
+  bool HeldHere() const { return holder.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
   struct FreeBlock {
     FreeBlock* next;
   };
-  static constexpr size_t kBlock = (sizeof(Node) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                                   alignof(std::max_align_t);
-  // Slabs double from 64 KiB to 2 MiB; the large ones ask for huge pages, since a long
-  // script's tree is tens of megabytes and touching it page by page is its main cost then.
+  static constexpr size_t kLine = 64;
+  static constexpr size_t kNodeBlock = (sizeof(Node) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                       alignof(std::max_align_t);
+  // Block sizes by class: class 0 holds a node, the others a kids list.
+  static constexpr size_t kBlock[] = {kNodeBlock, 16, 32, 64};
+  static constexpr int kClasses = 4;
+  // The class of a list of `bytes`, -1 when the list is longer than the pool serves.
+  static int ListClass(size_t bytes) { return bytes <= 16 ? 1 : bytes <= 32 ? 2 : bytes <= 64 ? 3 : -1; }
+  // Slabs double from 64 KiB to 2 MiB. They ask for no huge pages: on a busy machine the
+  // kernel may stall the first compile for hundreds of milliseconds gathering them.
   static constexpr size_t kFirstSlab = 64 << 10;
   static constexpr size_t kLargeSlab = 2 << 20;
   std::vector<void*> slabs;  // never freed: the pool lives as long as the process
-  FreeBlock* free = nullptr;
+  FreeBlock* free[kClasses] = {};
   char* next = nullptr;
   char* end = nullptr;
   size_t current = 0;  // the slab blocks are carved from
@@ -933,44 +946,42 @@ struct NodePool {
 
   static size_t SlabSize(size_t index) { return std::min(kLargeSlab, kFirstSlab << std::min<size_t>(index, 5)); }
 
-  void* Take() {
-    if (free) {
-      FreeBlock* b = free;
-      free = b->next;
+  void* Take(int cls) {
+    if (FreeBlock* b = free[cls]) {
+      free[cls] = b->next;
       ++live;
       return b;
     }
-    if (size_t(end - next) < kBlock) {
+    // A node starts on a cache line, so that it spans as few lines as it can.
+    const size_t align = cls == 0 ? kLine : alignof(std::max_align_t);
+    char* p = next ? next + (-reinterpret_cast<uintptr_t>(next) & (align - 1)) : nullptr;
+    if (!p || p > end || size_t(end - p) < kBlock[cls]) {
       if (current + 1 < slabs.size()) {
         ++current;
       } else {
         size_t size = SlabSize(slabs.size());
-        void* slab = size == kLargeSlab ? std::aligned_alloc(kLargeSlab, size) : std::malloc(size);
+        void* slab = std::aligned_alloc(kLine, size);
         if (!slab) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        if (size == kLargeSlab) madvise(slab, size, MADV_HUGEPAGE);
-#endif
         slabs.push_back(slab);
         current = slabs.size() - 1;
       }
-      next = static_cast<char*>(slabs[current]);
-      end = next + SlabSize(current);
+      p = static_cast<char*>(slabs[current]);
+      end = p + SlabSize(current);
     }
-    void* p = next;
-    next += kBlock;
+    next = p + kBlock[cls];
     ++live;
     return p;
   }
-  void Give(void* p) {
+  void Give(void* p, int cls) {
     auto* b = static_cast<FreeBlock*>(p);
-    b->next = free;
-    free = b;
+    b->next = free[cls];
+    free[cls] = b;
     // Once every tree is gone, blocks are carved from the first slab on
-    // again, in address order: a tree built from the free list would lie
+    // again, in address order: a tree built from the free lists would lie
     // scattered over the slabs in the order the last one was freed, and
     // walking and freeing a scattered tree costs several times a compact one.
     if (--live == 0) {
-      free = nullptr;
+      for (FreeBlock*& f : free) f = nullptr;
       current = 0;
       next = static_cast<char*>(slabs[0]);
       end = next + SlabSize(0);
@@ -983,14 +994,12 @@ NodePool& Pool() {
   return *pool;
 }
 
-}  // namespace
-
-void* Node::operator new(size_t size) {
-  if (size != sizeof(Node)) return ::operator new(size);
+void* TakeBlock(int cls) {
   NodePool& pool = Pool();
+  if (pool.HeldHere()) return pool.Take(cls);
   pool.Lock();
   try {
-    void* p = pool.Take();
+    void* p = pool.Take(cls);
     pool.Unlock();
     return p;
   } catch (...) {
@@ -999,16 +1008,61 @@ void* Node::operator new(size_t size) {
   }
 }
 
+void GiveBlock(void* p, int cls) noexcept {
+  NodePool& pool = Pool();
+  if (pool.HeldHere()) {
+    pool.Give(p, cls);
+    return;
+  }
+  pool.Lock();
+  pool.Give(p, cls);
+  pool.Unlock();
+}
+
+}  // namespace
+
+void* Node::operator new(size_t size) {
+  if (size != sizeof(Node)) return ::operator new(size);
+  return TakeBlock(0);
+}
+
 void Node::operator delete(void* p, size_t size) noexcept {
   if (!p) return;
   if (size != sizeof(Node)) {
     ::operator delete(p);
     return;
   }
+  GiveBlock(p, 0);
+}
+
+void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
+  if (!p) return;
   NodePool& pool = Pool();
+  if (pool.HeldHere()) {
+    p->~Node();
+    pool.Give(p, 0);
+    return;
+  }
   pool.Lock();
-  pool.Give(p);
+  pool.holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  p->~Node();
+  pool.Give(p, 0);
+  pool.holder.store(std::thread::id(), std::memory_order_relaxed);
   pool.Unlock();
+}
+
+void* NodeListStorage::Take(size_t bytes) {
+  const int cls = NodePool::ListClass(bytes);
+  return cls < 0 ? ::operator new(bytes) : TakeBlock(cls);
+}
+
+void NodeListStorage::Give(void* p, size_t bytes) noexcept {
+  if (!p) return;
+  const int cls = NodePool::ListClass(bytes);
+  if (cls < 0)
+    ::operator delete(p);
+  else
+    GiveBlock(p, cls);
 }
 
 NodePtr ParseProgram(std::string_view source, std::vector<Diagnostic>& errors, const IncludeLoader& loader,

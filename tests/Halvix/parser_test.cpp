@@ -257,6 +257,21 @@ TEST(HalvixParser, TreesStayWholeAsOthersAreMadeAndFreed) {
   std::thread([&] { made.reset(); }).join();
   EXPECT_EQ(Dump(here.get()), expected[0]);
   EXPECT_TRUE(errors.empty());
+
+  // Two threads parsing and freeing at once, one tree kept across: each stays whole.
+  std::vector<std::string> dumps[2];
+  auto churn = [&](int k) {
+    std::vector<Diagnostic> own;
+    for (int i = 0; i < 100; ++i) dumps[k].push_back(Dump(ParseProgram(sources[k], own).get()));
+  };
+  std::thread other(churn, 1);
+  churn(0);
+  other.join();
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(dumps[k].size(), 100u);
+    for (const std::string& d : dumps[k]) EXPECT_EQ(d, expected[k]);
+  }
+  EXPECT_EQ(Dump(here.get()), expected[0]);
 }
 
 }  // namespace
