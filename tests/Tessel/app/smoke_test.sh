@@ -341,10 +341,12 @@ if [ -n "$corpus_swf" ]; then
   xdotool mousemove "$select_x" "$select_y" click 1
   sleep 1
   import -window root "${screenshot%.png}-parts-tree.png" || true
-  # The movie's item is current: into its first category, then "images".
+  # The folder typed to: the first "i" in the tree's order is the stock
+  # resources' "Images", above the local folders; the second is the movie's
+  # category "images".
   keys Right
   sleep 0.3
-  keys i
+  keys i i
   sleep 0.5
   import -window root "${screenshot%.png}-parts-images.png" || true
   keys Escape
