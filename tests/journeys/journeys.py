@@ -72,4 +72,6 @@ JOURNEYS = {
     "delete-object": pages.journey_delete_object,
     "template-sheet": templates_and_wizards.journey_template_sheet,
     "choose-directory": templates_and_wizards.journey_choose_directory,
+    "preloader": pages.journey_preloader,
+    "components": resources.journey_components,
 }

@@ -112,3 +112,64 @@ def journey_resource_thumbnails(c):
     document = c.save_as("thumbnails.zva")
     c.check(document.count(readers.IMAGE) == 1,
             f"the saved document's library holds {document.element_types()}, not the one image added")
+
+
+# ---------------------------------------------------------------- components
+
+COMPONENT_LABEL = "Journey Go"
+
+
+def journey_components(c):
+    """The resource tab's Component page lists the shipped components under
+    "User Interface"; a double-click on "Push Button" places one on the
+    stage, whose Parameters page shows its label; a new label typed there
+    and Enter: the saved document holds it, and the exported movie runs the
+    button's class, which traces the new label."""
+    from context import export_movie
+    from driver import JourneyFailure, walk, wait_until
+    from scripts import play_traces
+    s = c.start()
+    tab = s.find(s.frame, "page tab", "Component", what="the resource tab's Component page")
+    c.open_tab(tab)
+    tree = s.find(s.frame, None, "Components", what="the Components tree")
+    names = []
+    try:
+        wait_until(lambda: "Push Button" in [node_name(n) for n in walk(tree)] or None, 10,
+                   what="the shipped components in the tree")
+    except JourneyFailure:
+        pass
+    names = [node_name(n) for n in walk(tree) if node_name(n)]
+    s.screenshot("components")
+    for expected in ("User Interface", "Push Button", "Check Box"):
+        c.check(expected in names, f"the Components tree lists {names}, not '{expected}'")
+    item = next((n for n in walk(tree) if node_name(n) == "Push Button"), None)
+    if item is None:
+        s.quit()
+        return
+    s.click(item)
+    s.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+    params = s.find(s.frame, "page tab", "Parameters", timeout=20, what="the component's Parameters page")
+    c.open_tab(params)
+    edit = wait_until(lambda: next((n for n in walk(s.frame) if role_name(n) == "text" and
+                                    n.queryText().getText(0, -1) == "Button"), None), 10,
+                      what="the label field showing Button")
+    s.screenshot("parameters")
+    s.click(edit)
+    s.keys("ctrl+a")
+    s.type_text(COMPONENT_LABEL)
+    s.keys("Return")
+    eventually(lambda: s.title().endswith("*") and edit.queryText().getText(0, -1) == COMPONENT_LABEL, 10,
+               what="the new label to be taken")
+    s.screenshot("label-typed")
+    document = c.save_as("components.zva")
+    c.check(document is not None and document.holds_text(COMPONENT_LABEL),
+            "the saved document does not hold the new label")
+    movie = export_movie(c, "components.swf")
+    trace = f"PushButton label={COMPONENT_LABEL}"
+    traces = play_traces(c, movie, trace)
+    if traces is None:
+        c.fail("the movie player could not run the exported movie")
+    else:
+        c.check(trace in traces, f"the exported movie traced {traces}, not '{trace}'")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")

@@ -13,6 +13,7 @@
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/export/export_entry.h"
 #include "Tessel/export/export_support.h"
+#include "Tessel/export/shipped_content.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "support/external_tools.h"
 
@@ -171,6 +172,81 @@ TEST_F(ComponentMovieTest, EachInstanceGetsItsParametersInThePlayer) {
     EXPECT_TRUE(has("second label=say \"hi\" \\o/ size=undefined items=x|y/z on=false"))
         << ::testing::PrintToString(traces);
     EXPECT_TRUE(has("own script of second")) << ::testing::PrintToString(traces);
+}
+
+// The components this program ships, installed as the build installs them
+// (definitions and classes from the resources, clips, previews and icons
+// written by the build's writer): each is placed, the push button's label
+// edited as the parameter page does, and the exported movie runs their
+// classes from the component class folder.
+class ShippedComponentTest : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        setenv("TESSEL_APP_DIR", (folder_ / "app").c_str(), 1);
+        fs::create_directories(folder_ / "app");
+        fs::copy(TESSEL_COMPONENT_RESOURCES, folder_ / "app" / "Component", fs::copy_options::recursive);
+        ASSERT_EQ(WriteComponentParts(folder_ / "app" / "Component" / "Objects"), S_OK);
+    }
+    void TearDown() override {
+        unsetenv("TESSEL_APP_DIR");
+        for (const auto& instance : Scene().instances)
+            if (instance && instance->element && instance->element->typeCode == ElementType::kComponent)
+                FreeElementOutline(instance->element);
+        ExportTest::TearDown();
+    }
+};
+
+TEST_F(ShippedComponentTest, PlacedComponentsRunTheirClassesWithTheirParameters) {
+    const fs::path objects = folder_ / "app" / "Component" / "Objects";
+    for (const ShippedComponent& shipped : ShippedComponents()) {
+        SCOPED_TRACE(shipped.folder);
+        for (const char* part : {"cpn.xml", "preview.swf", "icon.png"})
+            EXPECT_TRUE(fs::is_regular_file(objects / shipped.folder / part)) << part;
+        EXPECT_TRUE(fs::is_regular_file(objects / shipped.folder / shipped.libraryFile));
+    }
+    CInstance* button = components_test::InsertComponent(*doc_, objects / "PushButton" / "cpn.xml",
+                                                         CMatrix(1, 1, 0, 0, 400, 400));
+    CInstance* box = components_test::InsertComponent(*doc_, objects / "CheckBox" / "cpn.xml",
+                                                      CMatrix(1, 1, 0, 0, 400, 1400));
+    ASSERT_TRUE(button && box);
+    auto* element = static_cast<CComponentElement*>(button->element);
+    EXPECT_EQ(element->defaultWidth, 100);
+    EXPECT_EQ(element->defaultHeight, 24);
+    ASSERT_EQ(element->params.size(), 3u);
+    EXPECT_EQ(element->events, std::vector<std::string>{"click"});
+    CCommandManager manager;
+    ASSERT_TRUE(manager.Execute(std::make_unique<CSetComponentParamsCommand>(
+        button, std::vector<std::string>{"Say \"go\"", "true", "0x3366ff"})));
+    ASSERT_TRUE(manager.Execute(
+        std::make_unique<CSetComponentParamsCommand>(box, std::vector<std::string>{"Sound on", "true", "0x000000"})));
+    // A listener of the button's click, as the Actions page writes it.
+    button->actionScript =
+        "//{{TESSEL_EVENT\r\nonClipEvent(load)\r\n{\r\nfunction click_fun(){\r\ntrace(\"clicked\");\r\n}\r\n"
+        "this.addEventListener(\"click\",click_fun);\r\n}\r\n//}}TESSEL_EVENT\r\n"
+        "onClipEvent(enterFrame){ if (!this.sent) { this.sent = true; this.onRelease(); } }";
+
+    const fs::path path = folder_ / "shipped.swf";
+    ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
+    EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
+    EXPECT_TRUE(pane_.text.empty()) << pane_.text;
+
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 6000;
+    options.until = "clicked";
+    const auto played = test_support::PlayMovies({path}, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_TRUE(played[0].loaded) << played[0].error;
+    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+    const auto& traces = played[0].traces;
+    const auto has = [&](const std::string& text) {
+        return std::find(traces.begin(), traces.end(), text) != traces.end();
+    };
+    EXPECT_TRUE(has("PushButton label=Say \"go\"")) << ::testing::PrintToString(traces);
+    EXPECT_TRUE(has("CheckBox label=Sound on selected=true")) << ::testing::PrintToString(traces);
+    EXPECT_TRUE(has("clicked")) << ::testing::PrintToString(traces);
 }
 
 }  // namespace
