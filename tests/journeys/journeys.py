@@ -74,4 +74,5 @@ JOURNEYS = {
     "choose-directory": templates_and_wizards.journey_choose_directory,
     "preloader": pages.journey_preloader,
     "components": resources.journey_components,
+    "album": templates_and_wizards.journey_album,
 }

@@ -17,6 +17,14 @@ def play_traces(c, movie, until):
     """What the movie traces in the tests' player (tests/support/player in
     the build tree, installed there with npm on first use); None when the
     player cannot run."""
+    played = play_movie(c, movie, until)
+    return None if played is None else played.get("traces", [])
+
+
+def play_movie(c, movie, until=None, wait=5000):
+    """The player's account of the movie (loaded, error, traces, problems),
+    played until it traced until or for wait milliseconds; None when the
+    player cannot run."""
     build = os.path.abspath(os.path.join(os.path.dirname(c.program), "..", "..", ".."))
     folder = os.path.join(build, "tests", "support", "player")
     source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "player")
@@ -29,12 +37,14 @@ def play_traces(c, movie, until):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
     if not os.path.exists(os.path.join(folder, "play.mjs")):
         return None
-    result = subprocess.run(["node", os.path.join(folder, "play.mjs"), "--wait", "5000", "--until", until, movie],
-                            capture_output=True, text=True, timeout=300)
+    command = ["node", os.path.join(folder, "play.mjs"), "--wait", str(wait)]
+    if until is not None:
+        command += ["--until", until]
+    result = subprocess.run(command + [movie], capture_output=True, text=True, timeout=300)
     import json
     for line in result.stdout.splitlines():
         try:
-            return json.loads(line).get("traces", [])
+            return json.loads(line)
         except ValueError:
             continue
     return None
