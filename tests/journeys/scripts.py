@@ -25,7 +25,9 @@ def play_movie(c, movie, until=None, wait=5000):
     """The player's account of the movie (loaded, error, traces, problems),
     played until it traced until or for wait milliseconds; None when the
     player cannot run."""
-    build = os.path.abspath(os.path.join(os.path.dirname(c.program), "..", "..", ".."))
+    # The screenshots go to journeys/<name> of the build tree, also for an
+    # installed program.
+    build = os.path.abspath(os.path.join(c.shots, "..", ".."))
     folder = os.path.join(build, "tests", "support", "player")
     source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "player")
     if not os.path.isdir(os.path.join(folder, "node_modules")):
