@@ -123,11 +123,11 @@ def journey_components(c):
     """The resource tab's Component page lists the shipped components under
     "User Interface"; a double-click on "Push Button" places one on the
     stage, whose Parameters page shows its label; a new label typed there
-    and Enter: the saved document holds it, and the exported movie runs the
-    button's class, which traces the new label."""
+    and Enter, and code for its "click" event typed on the Action page: the
+    saved document holds both, the exported movie runs the button's class,
+    which traces the new label, and a click on the button runs the code."""
     from context import export_movie
     from driver import JourneyFailure, walk, wait_until
-    from scripts import play_traces
     s = c.start()
     tab = s.find(s.frame, "page tab", "Component", what="the resource tab's Component page")
     c.open_tab(tab)
@@ -161,15 +161,37 @@ def journey_components(c):
     eventually(lambda: s.title().endswith("*") and edit.queryText().getText(0, -1) == COMPONENT_LABEL, 10,
                what="the new label to be taken")
     s.screenshot("label-typed")
+    # The Action page lists the component's event; the code typed for it
+    # runs when the button is clicked in the exported movie.
+    c.open_tab(s.find(s.frame, "page tab", "Action", what="the component's Action page"))
+    event = s.find(s.frame, "list item", "click", timeout=10, what="the component's event click")
+    s.click(event)
+    editor = s.find(s.frame, None, "ActionScript", what="the script editor on the Action page")
+    s.click(editor)
+    handler = 'trace("journey button clicked");'
+    s.type_text(handler)
+    eventually(lambda: handler in editor.queryText().getText(0, -1), 5, what="the click handler in the editor")
+    s.screenshot("click-handler")
     document = c.save_as("components.zva")
     c.check(document is not None and document.holds_text(COMPONENT_LABEL),
             "the saved document does not hold the new label")
+    c.check(document is not None and document.holds_text(handler),
+            "the saved document does not hold the click handler")
     movie = export_movie(c, "components.swf")
     trace = f"PushButton label={COMPONENT_LABEL}"
-    traces = play_traces(c, movie, trace)
-    if traces is None:
+    # The button's place in the movie: the one thing on its first frame,
+    # its face 100 x 24 pixels from its origin.
+    import readers
+    from scripts import play_movie
+    placed = [m for m, _ in readers.Swf(movie).frames()[0].values() if m is not None]
+    tx, ty = placed[0][2] if placed else (0, 0)
+    played = play_movie(c, movie, "journey button clicked", click=(tx / 20 + 50, ty / 20 + 12))
+    if played is None:
         c.fail("the movie player could not run the exported movie")
     else:
+        traces = played.get("traces", [])
         c.check(trace in traces, f"the exported movie traced {traces}, not '{trace}'")
+        c.check("journey button clicked" in traces, f"a click on the button traced {traces}")
+        c.check(not played.get("problems"), f"the player warned: {played.get('problems')}")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")

@@ -21,10 +21,11 @@ def play_traces(c, movie, until):
     return None if played is None else played.get("traces", [])
 
 
-def play_movie(c, movie, until=None, wait=5000):
+def play_movie(c, movie, until=None, wait=5000, click=None):
     """The player's account of the movie (loaded, error, traces, problems),
-    played until it traced until or for wait milliseconds; None when the
-    player cannot run."""
+    played until it traced until or for wait milliseconds; with click (x, y
+    in the movie's pixels) the mouse is pressed and released there once it
+    plays. None when the player cannot run."""
     # The screenshots go to journeys/<name> of the build tree, also for an
     # installed program.
     build = os.path.abspath(os.path.join(c.shots, "..", ".."))
@@ -42,6 +43,8 @@ def play_movie(c, movie, until=None, wait=5000):
     command = ["node", os.path.join(folder, "play.mjs"), "--wait", str(wait)]
     if until is not None:
         command += ["--until", until]
+    if click is not None:
+        command += ["--click", f"{click[0]},{click[1]}"]
     result = subprocess.run(command + [movie], capture_output=True, text=True, timeout=300)
     import json
     for line in result.stdout.splitlines():
