@@ -15,6 +15,7 @@
 #include "Tessel/export/export_support.h"
 #include "Tessel/export/shipped_content.h"
 #include "Tessel/model/commands/command_manager.h"
+#include "Tessel/swf/reader/bitmap_decoding.h"
 #include "support/external_tools.h"
 
 namespace {
@@ -235,6 +236,9 @@ TEST_F(ShippedComponentTest, PlacedComponentsRunTheirClassesWithTheirParameters)
     test_support::PlayOptions options;
     options.waitMs = 6000;
     options.until = "clicked";
+    options.width = 400;
+    options.height = 300;
+    options.pngFolder = folder_ / "pictures";
     const auto played = test_support::PlayMovies({path}, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), 1u);
@@ -247,6 +251,18 @@ TEST_F(ShippedComponentTest, PlacedComponentsRunTheirClassesWithTheirParameters)
     EXPECT_TRUE(has("PushButton label=Say \"go\"")) << ::testing::PrintToString(traces);
     EXPECT_TRUE(has("CheckBox label=Sound on selected=true")) << ::testing::PrintToString(traces);
     EXPECT_TRUE(has("clicked")) << ::testing::PrintToString(traces);
+    // The button's label is drawn in its colour (the classes draw letters
+    // with lines: no font is needed).
+    std::ifstream in(played[0].png, std::ios::binary);
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> palette, pixels;
+    ASSERT_EQ(DecodePngPixels(png.data(), png.size(), palette, pixels), 32);
+    int ink = 0;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+        if (pixels[i] > 180 && pixels[i + 1] < 150 && pixels[i + 2] < 110) ++ink;  // blue, green, red
+    EXPECT_GT(ink, 30) << played[0].png;
+    if (const char* keep = std::getenv("TESSEL_KEEP_PICTURE")) fs::copy_file(played[0].png, keep,
+                                                                             fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

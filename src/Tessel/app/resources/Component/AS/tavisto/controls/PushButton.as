@@ -1,7 +1,9 @@
 // The push button component: its library clip draws the face; this class
-// tells the listeners of "click" when the button is released. The
-// parameters (label, toggle, color) are set on the clip before the
-// constructor runs.
+// draws the label over it and tells the listeners of "click" when the
+// button is released. The parameters (label, toggle, color) are set on the
+// clip before the constructor runs.
+import tavisto.controls.StrokeLabel;
+
 class tavisto.controls.PushButton extends MovieClip {
     var label:String;
     var toggle:Boolean;
@@ -14,7 +16,14 @@ class tavisto.controls.PushButton extends MovieClip {
     function PushButton() {
         listeners = new Array();
         if (label == undefined) label = "Button";
+        setLabel(label);
         trace("PushButton label=" + label);
+    }
+
+    function setLabel(text:String):Void {
+        label = text;
+        var ink:Number = color != undefined ? parseInt(color) : 0;
+        StrokeLabel.place(this, "labelClip", 10, label, 0, 0, 100, 24, ink);
     }
 
     function addEventListener(event:String, handler:Function):Void {
