@@ -234,20 +234,13 @@ struct Icon {
 
 const CRGBA kBorder(90, 96, 110, 255);
 
-// Saves the clip as the component's library file and as its preview movie
-// (the clip alone on a stage of the component's size).
+// Saves the clip as the component's library file.
 HRESULT WriteComponent(CMovieClipElement& clip, const fs::path& folder, const ShippedComponent& component) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return E_FAIL;
     CInstance instance(&clip, CMatrix(), CCxform());
-    HRESULT hr = SaveInstanceToFile(instance, folder / component.libraryFile);
-    if (FAILED(hr)) return hr;
-    CMovieBuilder builder;
-    if (!builder.CreateElementMovie(folder / "preview.swf", &clip, kPreviewRate, 0xFFFFFFFFu, 0, 0,
-                                    component.width * 20, component.height * 20, 8))
-        return E_FAIL;
-    return S_OK;
+    return SaveInstanceToFile(instance, folder / component.libraryFile);
 }
 
 // The face of the push button: a light body with a lighter upper half,

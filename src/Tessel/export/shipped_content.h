@@ -38,7 +38,8 @@ struct ShippedComponent {
 };
 std::vector<ShippedComponent> ShippedComponents();
 
-// Writes each shipped component's library clip, preview movie
-// ("preview.swf") and icon ("icon.png", 16 x 16) into its folder under
-// objectsFolder (created when missing). S_OK, or the first failure.
+// Writes each shipped component's library clip and icon ("icon.png",
+// 16 x 16) into its folder under objectsFolder (created when missing).
+// S_OK, or the first failure. The preview movies ("preview.swf") need the
+// export and the component classes: the build's tool writes them.
 HRESULT WriteComponentParts(const std::filesystem::path& objectsFolder);

@@ -198,11 +198,54 @@ protected:
     }
 };
 
+// The build's tool writes the preview movies with the program's export:
+// each draws its component with the default values and answers "onUpdate",
+// and plays without a warning.
+TEST(ShippedContentTool, WritesPreviewsThatDrawTheComponents) {
+    const fs::path folder = fs::temp_directory_path() / ("tessel-shipped-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy(TESSEL_COMPONENT_RESOURCES, folder / "Component", fs::copy_options::recursive);
+    const std::string command = std::string(TESSEL_SHIPPED_CONTENT_TOOL) + " --registry '" + TESSEL_BUILD_REGISTRY +
+                                "' '" + folder.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<fs::path> previews;
+    // Under names of their own: each picture is named after its movie.
+    for (const ShippedComponent& shipped : ShippedComponents()) {
+        previews.push_back(folder / (std::string(shipped.folder) + ".swf"));
+        fs::copy_file(folder / "Component" / "Objects" / shipped.folder / "preview.swf", previews.back());
+    }
+    EXPECT_TRUE(fs::is_regular_file(folder / "Preloaders" / "Bar.swf"));
+    EXPECT_FALSE(fs::exists(folder / "~preview-profile.ini"));
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 3000;
+    options.width = 100;
+    options.height = 24;
+    options.pngFolder = folder / "pictures";
+    const auto played = test_support::PlayMovies(previews, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), previews.size());
+    for (const auto& movie : played) {
+        EXPECT_TRUE(movie.loaded) << movie.movie << ": " << movie.error;
+        EXPECT_EQ(movie.problems, std::vector<std::string>()) << movie.movie;
+        std::ifstream in(movie.png, std::ios::binary);
+        const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> palette, pixels;
+        ASSERT_EQ(DecodePngPixels(png.data(), png.size(), palette, pixels), 32) << movie.movie;
+        int ink = 0;  // the label's black letters (pixels A, R, G, B)
+        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+            if (pixels[i + 1] < 60 && pixels[i + 2] < 60 && pixels[i + 3] < 60) ++ink;
+        EXPECT_GT(ink, 20) << movie.movie;
+    }
+    fs::remove_all(folder);
+}
+
 TEST_F(ShippedComponentTest, PlacedComponentsRunTheirClassesWithTheirParameters) {
     const fs::path objects = folder_ / "app" / "Component" / "Objects";
     for (const ShippedComponent& shipped : ShippedComponents()) {
         SCOPED_TRACE(shipped.folder);
-        for (const char* part : {"cpn.xml", "preview.swf", "icon.png"})
+        for (const char* part : {"cpn.xml", "icon.png"})
             EXPECT_TRUE(fs::is_regular_file(objects / shipped.folder / part)) << part;
         EXPECT_TRUE(fs::is_regular_file(objects / shipped.folder / shipped.libraryFile));
     }
@@ -259,7 +302,7 @@ TEST_F(ShippedComponentTest, PlacedComponentsRunTheirClassesWithTheirParameters)
     ASSERT_EQ(DecodePngPixels(png.data(), png.size(), palette, pixels), 32);
     int ink = 0;
     for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
-        if (pixels[i] > 180 && pixels[i + 1] < 150 && pixels[i + 2] < 110) ++ink;  // blue, green, red
+        if (pixels[i + 1] < 110 && pixels[i + 2] < 150 && pixels[i + 3] > 180) ++ink;  // A, R, G, B
     EXPECT_GT(ink, 30) << played[0].png;
     if (const char* keep = std::getenv("TESSEL_KEEP_PICTURE")) fs::copy_file(played[0].png, keep,
                                                                              fs::copy_options::overwrite_existing);
