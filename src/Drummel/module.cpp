@@ -106,7 +106,7 @@ std::string NavigationClassScript() {
 
 std::string AlbumClassScript() {
     return WizardClassScript(kAlbumClsid, kAlbumProgId, kAlbumProgIdVersion, "Album Class", "Page-flip Album",
-                             "Create a photo album whose pages turn like a book's", kAlbumBitmap, 250);
+                             "Create a photo album whose pages turn like a book's", kAlbumBitmap, 400);
 }
 
 HRESULT RegisterNavigationWizard(const std::string& modulePath, bool registering, std::string* error) {

@@ -107,8 +107,8 @@ TEST_F(DrummelModule, TheAlbumIsListedBesideTheNavigationWizardAndMadeByItsClass
     EXPECT_EQ(Get(entry, "Name"), "Page-flip Album");
     EXPECT_EQ(Get(entry, "Bitmap"), "Album.bmp");
     EXPECT_NE(Get(entry, "Description"), "<none>");
-    // Before the navigation wizard (300), after the built-in banner (200).
-    EXPECT_EQ(RegistryGetDword(RegistryRoot::ClassesRoot, entry, "Priority"), 250u);
+    // After the navigation wizard (300): the list keeps its first three.
+    EXPECT_EQ(RegistryGetDword(RegistryRoot::ClassesRoot, entry, "Priority"), 400u);
     EXPECT_EQ(Get("CLSID\\" + GuidToString(kAlbumClsid) + "\\InprocServer32"), DRUMMEL_MODULE);
     CLSID resolved{};
     ASSERT_EQ(CLSIDFromProgID("Tessel.Template.Album", &resolved), S_OK);
