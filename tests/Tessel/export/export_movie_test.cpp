@@ -514,7 +514,8 @@ TEST_F(ExportMovieTest, TheShippedPreloadersPlayBeforeTheMovie) {
     EXPECT_TRUE(ExportSwfMovie(nullptr, gone.c_str(), 1, 0));
     ASSERT_EQ(sink_.messages.size(), 1u);
     EXPECT_EQ(sink_.messages[0], LoadStringId(461));
-    for (const std::string& name : ShippedPreloaderNames()) fs::remove(preloaders / (name + ".zvm"));
+    for (const std::string& name : ShippedPreloaderNames())
+        for (const char* extension : {".zvm", ".swf"}) fs::remove(preloaders / (name + extension));
 
     std::string reason;
     test_support::PlayOptions options;

@@ -177,7 +177,8 @@ TEST_F(ConversionTest, APreloaderFillsTheFirstFrameAndTheScenesFollowIt) {
         EXPECT_EQ(run_->GetFrameOffset(), 10);
         EXPECT_EQ(LastKey(*without.layers[0]).label, "Scene 1");
     }
-    for (const std::string& name : ShippedPreloaderNames()) fs::remove(preloaders / (name + ".zvm"));
+    for (const std::string& name : ShippedPreloaderNames())
+        for (const char* extension : {".zvm", ".swf"}) fs::remove(preloaders / (name + extension));
 }
 
 TEST_F(ConversionTest, AOneFrameSceneJoinsEnterAndExitInOneKeyFrame) {
