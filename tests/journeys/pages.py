@@ -670,26 +670,7 @@ def journey_preloader(c):
     s.xdotool("click", 1)
     movie_tab = s.find(s.frame, "page tab", "Movie", what="the properties panel's Movie tab")
     wait_until(lambda: is_selected(movie_tab), 10, what="the Movie tab to open")
-    # The list is named by its current item: it is the one beside its caption.
-    caption = s.find(s.frame, "label", "Preloader:", showing=False, what="the Movie tab's Preloader caption")
-    c.scroll_into_view(caption)
-
-    def beside_caption():
-        cy = extents(caption)[1] + extents(caption)[3] // 2
-        boxes = [n for n in s.find_all(s.frame, "combo box") if abs(extents(n)[1] + extents(n)[3] // 2 - cy) < 12]
-        return boxes[0] if boxes else None
-    box = wait_until(beside_caption, 10, what="the Movie tab's Preloader list")
-    s.click(box)
-    items = []
-    try:
-        wait_until(lambda: [node_name(n) for n in walk_items(s)] or None, 10, what="the Preloader list to drop down")
-        items = [node_name(n) for n in walk_items(s)]
-    except JourneyFailure:
-        pass
-    s.screenshot("preloader-list")
-    offered = items[items.index("None"):] if "None" in items else items
-    c.check(offered[:3] == ["None", "Bar.zvm", "Dots.zvm"], f"the Preloader list offers {offered}")
-    s.keys("Down", "Return")
+    choose_preloader(c, "Down")
     preview = s.find(s.frame, "push button", "Preview...", what="the Preloader's Preview button")
     eventually(lambda: is_enabled(preview), 10, what="Preview to be enabled once Bar.zvm is chosen")
 
@@ -735,6 +716,32 @@ def journey_preloader(c):
         c.check(True, "")
     except JourneyFailure as failure:
         c.fail(str(failure))
+
+
+def choose_preloader(c, *keys):
+    """Picks a preloader in the Movie tab's Preloader list by keys, after
+    checking that the list offers None and the shipped preloaders."""
+    s = c.session
+    # The list is named by its current item: it is the one beside its caption.
+    caption = s.find(s.frame, "label", "Preloader:", showing=False, what="the Movie tab's Preloader caption")
+    c.scroll_into_view(caption)
+
+    def beside_caption():
+        cy = extents(caption)[1] + extents(caption)[3] // 2
+        boxes = [n for n in s.find_all(s.frame, "combo box") if abs(extents(n)[1] + extents(n)[3] // 2 - cy) < 12]
+        return boxes[0] if boxes else None
+    box = wait_until(beside_caption, 10, what="the Movie tab's Preloader list")
+    s.click(box)
+    items = []
+    try:
+        wait_until(lambda: [node_name(n) for n in walk_items(s)] or None, 10, what="the Preloader list to drop down")
+        items = [node_name(n) for n in walk_items(s)]
+    except JourneyFailure:
+        pass
+    s.screenshot("preloader-list")
+    offered = items[items.index("None"):] if "None" in items else items
+    c.check(offered[:3] == ["None", "Bar.zvm", "Dots.zvm"], f"the Preloader list offers {offered}")
+    s.keys(*keys, "Return")
 
 
 def walk_items(s):

@@ -604,9 +604,10 @@ ALBUM_SCENES = ["Cover", "Page 1", "Page 2", "Back Cover"]
 def journey_album(c):
     """File > New From Template lists the page-flip album; choosing it makes
     an album of four scenes (cover, two pages, back cover) whose Movie tab
-    has the Flip Album page. The saved document carries the album
-    descriptor (kind 1, pages of 2 x 400 + 100 by 300 + 120 pixels); the
-    exported album plays in the player without a warning."""
+    has the Flip Album page; the Dots preloader is chosen on its Properties
+    page. The saved document carries the album descriptor (kind 1, pages of
+    2 x 400 + 100 by 300 + 120 pixels); the exported album plays in the
+    player without a warning, its preloader first."""
     import struct
     from scripts import play_movie
     s = c.start(blank=False)
@@ -631,6 +632,10 @@ def journey_album(c):
     flip = s.find(s.frame, "page tab", "Flip Album", timeout=10, what="the Movie tab's Flip Album page")
     c.open_tab(flip)
     s.screenshot("flip-album-page")
+    # The album plays the Dots preloader first.
+    from pages import PRELOADER_DONE_TRACE, choose_preloader
+    c.open_tab(s.find(s.frame, "page tab", "Properties", what="the Movie tab's Properties page"))
+    choose_preloader(c, "Down", "Down")
 
     document = c.save_as("album.zva")
     scenes = document.scenes() if document else []
@@ -647,11 +652,13 @@ def journey_album(c):
     movie = export_movie(c, "album.swf")
     swf = readers.Swf(movie)
     c.check(swf.frame_count >= 3, f"the exported album has {swf.frame_count} frames")
-    played = play_movie(c, movie, wait=3000)
+    played = play_movie(c, movie, PRELOADER_DONE_TRACE, wait=5000)
     if played is None:
         c.fail("the movie player could not run the exported album")
     else:
         c.check(played.get("loaded") and not played.get("problems"),
                 f"the exported album played with {played.get('error')} {played.get('problems')}")
+        c.check(played.get("traces") == [PRELOADER_DONE_TRACE],
+                f"the album's preloader traced {played.get('traces')}, not that the movie loaded")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
