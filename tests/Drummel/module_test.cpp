@@ -101,6 +101,30 @@ TEST_F(DrummelModule, CreatedThroughTheRegistryAsATemplateWizardWithoutAggregati
               CLASS_E_CLASSNOTAVAILABLE);
 }
 
+TEST_F(DrummelModule, TheAlbumIsListedBesideTheNavigationWizardAndMadeByItsClass) {
+    const std::string entry = CategoryEntryKeyPath(TSL_TemplateCategory, kAlbumClsid);
+    EXPECT_EQ(Get(entry), DRUMMEL_MODULE);
+    EXPECT_EQ(Get(entry, "Name"), "Page-flip Album");
+    EXPECT_EQ(Get(entry, "Bitmap"), "Album.bmp");
+    EXPECT_NE(Get(entry, "Description"), "<none>");
+    // After the navigation wizard (300): the list keeps its first three.
+    EXPECT_EQ(RegistryGetDword(RegistryRoot::ClassesRoot, entry, "Priority"), 400u);
+    EXPECT_EQ(Get("CLSID\\" + GuidToString(kAlbumClsid) + "\\InprocServer32"), DRUMMEL_MODULE);
+    CLSID resolved{};
+    ASSERT_EQ(CLSIDFromProgID("Tessel.Template.Album", &resolved), S_OK);
+    EXPECT_EQ(resolved, kAlbumClsid);
+    ComPtr<ITSL_TemplateWizard> wizard;
+    ASSERT_EQ(CoCreateInstance(kAlbumClsid, nullptr, CLSCTX_INPROC_SERVER, ITSL_TemplateWizard::iid,
+                               wizard.ReceiveVoid()),
+              S_OK);
+    EXPECT_EQ(wizard->Run(nullptr), E_POINTER);
+
+    ASSERT_EQ(RunTool(true), 0);
+    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, entry));
+    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "CLSID\\" + GuidToString(kAlbumClsid)));
+    EXPECT_FALSE(RegistryKeyExists(RegistryRoot::ClassesRoot, "Tessel.Template.Album"));
+}
+
 TEST_F(DrummelModule, UnregisteringKeepsTheSharedParentKeys) {
     ASSERT_EQ(RunTool(true), 0);
     const std::string clsid = GuidToString(kNavigationClsid);

@@ -96,4 +96,7 @@ JOURNEYS = {
     "background-scene": whole_program.journey_background_scene,
     "motion-path-snap": whole_program.journey_motion_path_snap,
     "toolbar-shift-drag": whole_program.journey_toolbar_shift_drag,
+    "preloader": pages.journey_preloader,
+    "components": resources.journey_components,
+    "album": templates_and_wizards.journey_album,
 }

@@ -732,3 +732,110 @@ def journey_stage_behind_dialogs(c):
     time.sleep(0.5)
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
+
+
+
+# ---------------------------------------------------------------- preloader
+
+PRELOADER_SCENE_TRACE = "preloader-journey-scene"
+PRELOADER_DONE_TRACE = "Preloader: movie loaded"
+
+
+def journey_preloader(c):
+    """The Movie tab's Preloader list offers the shipped preloaders; "Bar.zvm"
+    chosen, Preview plays it in a window of its own. The scene's Enter Scene
+    script traces: the saved document names the preloader and the exported
+    movie plays the preloader first (it traces once the movie has loaded),
+    then the scene."""
+    from scripts import play_traces
+    s = c.start()
+    x, y = c.stage_point(0.9, 0.9)
+    s.move(x, y)
+    # The canvas tracks the pointer: it is given a moment to see it there.
+    time.sleep(0.05)
+    s.xdotool("click", 1)
+    movie_tab = s.find(s.frame, "page tab", "Movie", what="the properties panel's Movie tab")
+    wait_until(lambda: is_selected(movie_tab), 10, what="the Movie tab to open")
+    choose_preloader(c, "Down")
+    preview = s.find(s.frame, "push button", "Preview...", what="the Preloader's Preview button")
+    eventually(lambda: is_enabled(preview), 10, what="Preview to be enabled once Bar.zvm is chosen")
+
+    c.open_tab(s.find(s.frame, "page tab", "Scene", what="the properties panel's Scene tab"))
+    c.open_tab(s.find(s.frame, "page tab", "Action", what="the Scene tab's Action page"))
+    editor = s.find(s.frame, None, "ActionScript", what="the script editor on the Action page")
+    s.click(editor)
+    s.keys("ctrl+a")
+    script = f'trace("{PRELOADER_SCENE_TRACE}");'
+    s.type_text(script)
+    eventually(lambda: script in editor.queryText().getText(0, -1), 5, what="the script in the editor")
+    document = c.save_as("preloader.zva")
+    if document is None:
+        c.fail("the document was not saved")
+    else:
+        c.check(b"Bar.zvm" in document.streams.get("Main/Prop", b"") or document.holds_text("Bar.zvm"),
+                "the saved movie does not name the preloader Bar.zvm")
+    movie = export_movie(c, "preloader.swf")
+    traces = play_traces(c, movie, PRELOADER_SCENE_TRACE)
+    if traces is None:
+        c.fail("the movie player could not run the exported movie")
+    else:
+        c.check(traces[:2] == [PRELOADER_DONE_TRACE, PRELOADER_SCENE_TRACE],
+                f"the exported movie traced {traces}, not the preloader and then the scene")
+
+    # Last: the preview is modal, and only its title bar's close button
+    # (which no window manager draws here) closes it while the movie player
+    # has the keyboard; the journey ends with it open.
+    c.open_tab(s.find(s.frame, "page tab", "Movie", what="the properties panel's Movie tab"))
+    c.scroll_into_view(preview)
+    s.click(preview)
+    try:
+        window = s.window("^Preview$", 20)
+
+        def shows_bar():
+            # The bar's blue, drawn by the preloader's preview movie.
+            x, y, w, h = extents(window)
+            with Image.open(s.screenshot("preloader-preview")) as shot:
+                part = shot.convert("RGB").crop((x, y, x + w, y + h))
+                return any(abs(r - 60) < 12 and abs(g - 130) < 12 and abs(b - 200) < 12
+                           for r, g, b in part.getdata()) or None
+        wait_until(shows_bar, 20, interval=0.5, what="the preview to show the preloader's bar")
+        c.check(True, "")
+    except JourneyFailure as failure:
+        c.fail(str(failure))
+
+
+def choose_preloader(c, *keys):
+    """Picks a preloader in the Movie tab's Preloader list by keys, after
+    checking that the list offers None and the shipped preloaders."""
+    s = c.session
+    # The list is named by its current item: it is the one beside its caption.
+    caption = s.find(s.frame, "label", "Preloader:", showing=False, what="the Movie tab's Preloader caption")
+    c.scroll_into_view(caption)
+
+    def beside_caption():
+        cy = extents(caption)[1] + extents(caption)[3] // 2
+        boxes = [n for n in s.find_all(s.frame, "combo box") if abs(extents(n)[1] + extents(n)[3] // 2 - cy) < 12]
+        return boxes[0] if boxes else None
+    box = wait_until(beside_caption, 10, what="the Movie tab's Preloader list")
+    s.click(box)
+    items = []
+    try:
+        wait_until(lambda: [node_name(n) for n in walk_items(s)] or None, 10, what="the Preloader list to drop down")
+        items = [node_name(n) for n in walk_items(s)]
+    except JourneyFailure:
+        pass
+    s.screenshot("preloader-list")
+    offered = items[items.index("None"):] if "None" in items else items
+    c.check(offered[:3] == ["None", "Bar.zvm", "Dots.zvm"], f"the Preloader list offers {offered}")
+    s.keys(*keys, "Return")
+
+
+def walk_items(s):
+    """The items of an open drop-down list of the program."""
+    from driver import walk
+    found = []
+    for w in s.windows():
+        for node in walk(w):
+            if role_name(node) in ("list item", "menu item") and is_showing(node):
+                found.append(node)
+    return found

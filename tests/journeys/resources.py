@@ -197,3 +197,86 @@ def journey_stock_resources(c):
     # The sound is the stock chime: 0.9 seconds at 22050 Hz.
     c.check(any(len(data) > 19845 * 2 for name, data in document.streams.items() if name.startswith("Lib/S")),
             "no library stream of the saved document is large enough for the chime's samples")
+
+
+# ---------------------------------------------------------------- components
+
+COMPONENT_LABEL = "Journey Go"
+
+
+def journey_components(c):
+    """The resource tab's Component page lists the shipped components under
+    "User Interface"; a double-click on "Push Button" places one on the
+    stage, whose Parameters page shows its label; a new label typed there
+    and Enter, and code for its "click" event typed on the Action page: the
+    saved document holds both, the exported movie runs the button's class,
+    which traces the new label, and a click on the button runs the code."""
+    from context import export_movie
+    from driver import JourneyFailure, walk, wait_until
+    s = c.start()
+    tab = s.find(s.frame, "page tab", "Component", what="the resource tab's Component page")
+    c.open_tab(tab)
+    tree = s.find(s.frame, None, "Components", what="the Components tree")
+    names = []
+    try:
+        wait_until(lambda: "Push Button" in [node_name(n) for n in walk(tree)] or None, 10,
+                   what="the shipped components in the tree")
+    except JourneyFailure:
+        pass
+    names = [node_name(n) for n in walk(tree) if node_name(n)]
+    s.screenshot("components")
+    for expected in ("User Interface", "Push Button", "Check Box"):
+        c.check(expected in names, f"the Components tree lists {names}, not '{expected}'")
+    item = next((n for n in walk(tree) if node_name(n) == "Push Button"), None)
+    if item is None:
+        s.quit()
+        return
+    s.click(item)
+    s.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+    params = s.find(s.frame, "page tab", "Parameters", timeout=20, what="the component's Parameters page")
+    c.open_tab(params)
+    edit = wait_until(lambda: next((n for n in walk(s.frame) if role_name(n) == "text" and
+                                    n.queryText().getText(0, -1) == "Button"), None), 10,
+                      what="the label field showing Button")
+    s.screenshot("parameters")
+    s.click(edit)
+    s.keys("ctrl+a")
+    s.type_text(COMPONENT_LABEL)
+    s.keys("Return")
+    eventually(lambda: s.title().endswith("*") and edit.queryText().getText(0, -1) == COMPONENT_LABEL, 10,
+               what="the new label to be taken")
+    s.screenshot("label-typed")
+    # The Action page lists the component's event; the code typed for it
+    # runs when the button is clicked in the exported movie.
+    c.open_tab(s.find(s.frame, "page tab", "Action", what="the component's Action page"))
+    event = s.find(s.frame, "list item", "click", timeout=10, what="the component's event click")
+    s.click(event)
+    editor = s.find(s.frame, None, "ActionScript", what="the script editor on the Action page")
+    s.click(editor)
+    handler = 'trace("journey button clicked");'
+    s.type_text(handler)
+    eventually(lambda: handler in editor.queryText().getText(0, -1), 5, what="the click handler in the editor")
+    s.screenshot("click-handler")
+    document = c.save_as("components.zva")
+    c.check(document is not None and document.holds_text(COMPONENT_LABEL),
+            "the saved document does not hold the new label")
+    c.check(document is not None and document.holds_text(handler),
+            "the saved document does not hold the click handler")
+    movie = export_movie(c, "components.swf")
+    trace = f"PushButton label={COMPONENT_LABEL}"
+    # The button's place in the movie: the one thing on its first frame,
+    # its face 100 x 24 pixels from its origin.
+    import readers
+    from scripts import play_movie
+    placed = [m for m, _ in readers.Swf(movie).frames()[0].values() if m is not None]
+    tx, ty = placed[0][2] if placed else (0, 0)
+    played = play_movie(c, movie, "journey button clicked", click=(tx / 20 + 50, ty / 20 + 12))
+    if played is None:
+        c.fail("the movie player could not run the exported movie")
+    else:
+        traces = played.get("traces", [])
+        c.check(trace in traces, f"the exported movie traced {traces}, not '{trace}'")
+        c.check("journey button clicked" in traces, f"a click on the button traced {traces}")
+        c.check(not played.get("problems"), f"the player warned: {played.get('problems')}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")

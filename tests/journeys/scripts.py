@@ -17,7 +17,18 @@ def play_traces(c, movie, until, wait=5000):
     """What the movie traces in the tests' player (tests/support/player in
     the build tree, installed there with npm on first use) within wait
     milliseconds; None when the player cannot run."""
-    build = os.path.abspath(os.path.join(os.path.dirname(c.program), "..", "..", ".."))
+    played = play_movie(c, movie, until, wait)
+    return None if played is None else played.get("traces", [])
+
+
+def play_movie(c, movie, until=None, wait=5000, click=None):
+    """The player's account of the movie (loaded, error, traces, problems),
+    played until it traced until or for wait milliseconds; with click (x, y
+    in the movie's pixels) the mouse is pressed and released there once it
+    plays. None when the player cannot run."""
+    # The screenshots go to journeys/<name> of the build tree, also for an
+    # installed program.
+    build = os.path.abspath(os.path.join(c.shots, "..", ".."))
     folder = os.path.join(build, "tests", "support", "player")
     source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "player")
     if not os.path.isdir(os.path.join(folder, "node_modules")):
@@ -29,12 +40,16 @@ def play_traces(c, movie, until, wait=5000):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
     if not os.path.exists(os.path.join(folder, "play.mjs")):
         return None
-    result = subprocess.run(["node", os.path.join(folder, "play.mjs"), "--wait", str(wait), "--until", until, movie],
-                            capture_output=True, text=True, timeout=300)
+    command = ["node", os.path.join(folder, "play.mjs"), "--wait", str(wait)]
+    if until is not None:
+        command += ["--until", until]
+    if click is not None:
+        command += ["--click", f"{click[0]},{click[1]}"]
+    result = subprocess.run(command + [movie], capture_output=True, text=True, timeout=300)
     import json
     for line in result.stdout.splitlines():
         try:
-            return json.loads(line).get("traces", [])
+            return json.loads(line)
         except ValueError:
             continue
     return None

@@ -595,3 +595,71 @@ def journey_choose_directory(c):
         settings = f.read()
     c.check(f'"SWF Path"="{os.path.realpath(movies)}"' in settings or f'"SWF Path"="{movies}"' in settings,
             "the profile does not keep the chosen folder as the batch import's path")
+
+
+# ---------------------------------------------------------------- page-flip album
+
+ALBUM_SCENES = ["Cover", "Page 1", "Page 2", "Back Cover"]
+
+
+def journey_album(c):
+    """File > New From Template lists the page-flip album; choosing it makes
+    an album of four scenes (cover, two pages, back cover) whose Movie tab
+    has the Flip Album page; the Dots preloader is chosen on its Properties
+    page. The saved document carries the album descriptor (kind 1, pages of
+    2 x 400 + 100 by 300 + 120 pixels); the exported album plays in the
+    player without a warning, its preloader first."""
+    import struct
+    from scripts import play_movie
+    s = c.start(blank=False)
+    chooser = s.window("^New From Template$", 30)
+    item = s.find(chooser, "list item", "Page-flip Album", what="the page-flip album in the template chooser")
+    s.screenshot("album-in-chooser")
+    s.click(item)
+    s.press_button(chooser, "OK")
+    wait_until(lambda: chooser not in s.windows() or not is_showing(chooser), 20, what="the template chooser to close")
+    # The Scenes panel shows the first ones; the saved document holds all.
+    try:
+        eventually(lambda: ALBUM_SCENES[0] in s.texts(s.frame), 10, what="the album's cover in the Scenes panel")
+        c.check(True, "")
+    except JourneyFailure as failure:
+        c.fail(str(failure))
+    s.screenshot("album-scenes")
+    x, y = c.stage_point(0.95, 0.95)
+    s.move(x, y)
+    # The canvas tracks the pointer: it is given a moment to see it there.
+    time.sleep(0.05)
+    s.xdotool("click", 1)
+    flip = s.find(s.frame, "page tab", "Flip Album", timeout=10, what="the Movie tab's Flip Album page")
+    c.open_tab(flip)
+    s.screenshot("flip-album-page")
+    # The album plays the Dots preloader first.
+    from pages import PRELOADER_DONE_TRACE, choose_preloader
+    c.open_tab(s.find(s.frame, "page tab", "Properties", what="the Movie tab's Properties page"))
+    choose_preloader(c, "Down", "Down")
+
+    document = c.save_as("album.zva")
+    scenes = document.scenes() if document else []
+    c.check(len(scenes) == 4 and all(document.holds_text(name) for name in ALBUM_SCENES),
+            f"the saved album has the scenes {scenes}, not {ALBUM_SCENES}")
+    template = document.streams.get("Doc/Template", b"") if document else b""
+    values = None
+    for start in range(0, max(len(template) - 15, 0)):
+        kind, version, width, height = struct.unpack_from("<iiii", template, start)
+        if kind == 1 and version == 2:
+            values = (width, height)
+            break
+    c.check(values == (900, 420), f"the saved album descriptor reads {values}, not kind 1 with pages 900 x 420")
+    movie = export_movie(c, "album.swf")
+    swf = readers.Swf(movie)
+    c.check(swf.frame_count >= 3, f"the exported album has {swf.frame_count} frames")
+    played = play_movie(c, movie, PRELOADER_DONE_TRACE, wait=5000)
+    if played is None:
+        c.fail("the movie player could not run the exported album")
+    else:
+        c.check(played.get("loaded") and not played.get("problems"),
+                f"the exported album played with {played.get('error')} {played.get('problems')}")
+        c.check(played.get("traces") == [PRELOADER_DONE_TRACE],
+                f"the album's preloader traced {played.get('traces')}, not that the movie loaded")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")

@@ -132,15 +132,6 @@ void ScaleTemplateShape(CShapeElement& shape, int pageWidth, int pageHeight) {
     }
 }
 
-// The preloader movie of the name: only a file of the program's
-// "Preloaders" folder; empty for a name that would lead out of it.
-fs::path PreloaderPath(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-        name.find('\\') != std::string::npos)
-        return {};
-    return fs::path(GetProgramDataPath("Preloaders")) / name;
-}
-
 // The run of one album export: the SWF export's library handling, the
 // pages of the book and what the template adds.
 class CAlbumExportRun : public CSwfExportRun {
@@ -197,33 +188,7 @@ private:
 };
 
 CElement* CAlbumExportRun::LoadTemplateFile(const fs::path& path, std::vector<CElement*>* made) {
-    CInstance instance;
-    std::vector<std::unique_ptr<CElement>> created;
-    HRESULT hr = E_FAIL;
-    try {
-        // No folder, no template: a bare name would be looked for in the
-        // working folder.
-        if (path.has_parent_path()) hr = LoadInstanceFromFile(instance, path, created);
-    } catch (const std::bad_alloc&) {
-        hr = E_OUTOFMEMORY;
-    }
-    if (FAILED(hr) || !instance.element) {
-        ShowMessage(LoadStringId(kTemplateFailedMessage), MessageBoxType::Error);
-        return nullptr;
-    }
-    bool listed = false;
-    for (auto& element : created) {
-        listed = listed || element.get() == instance.element;
-        CElement* raw = AddTemporaryElement(std::move(element));
-        if (made) made->push_back(raw);
-    }
-    // The file's own element when the conversion did not list it: it
-    // belongs to nobody else.
-    if (!listed) {
-        CElement* raw = AddTemporaryElement(std::unique_ptr<CElement>(instance.element));
-        if (made) made->push_back(raw);
-    }
-    return instance.element;
+    return LoadElementFile(path, made);
 }
 
 bool CAlbumExportRun::LoadGraphics() {

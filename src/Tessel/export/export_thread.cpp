@@ -9,6 +9,7 @@
 
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/effects/build.h"
+#include "Tessel/effects/element_file.h"
 #include "Tessel/export/component_export.h"
 #include "Tessel/export/effect_building.h"
 #include "Tessel/export/export_entry.h"
@@ -39,6 +40,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
+#include "platform/files.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -360,12 +362,59 @@ void CSwfExportRun::AddMovieSound() {
     m_mainTimeline->AddLayer(std::move(layer));
 }
 
+std::filesystem::path PreloaderPath(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos)
+        return {};
+    return std::filesystem::path(GetProgramDataPath("Preloaders")) / name;
+}
+
 void CSwfExportRun::AddPreloader() {
     if (m_movie.preloader.empty()) return;
-    // Preloader movies are not part of this program yet: one named by the
-    // document cannot be read, which is reported, and the export goes on
-    // without it.
-    ShowMessage(LoadStringId(kPreloaderFailedMessage), MessageBoxType::Error);
+    const std::filesystem::path path = PreloaderPath(m_movie.preloader);
+    CElement* preloader = nullptr;
+    if (path.empty())
+        ShowMessage(LoadStringId(kPreloaderFailedMessage), MessageBoxType::Error);
+    else
+        preloader = LoadElementFile(path);
+    if (!preloader) return;
+    auto layer = std::make_unique<CLayer>("Preload");
+    auto keyFrame = std::make_unique<CKeyFrame>(0, 1);
+    keyFrame->AddPlacement(preloader, CMatrix(1.0f, 1.0f, 0.0f, 0.0f, m_movie.width * 20 / 2, m_movie.height * 20 / 2),
+                           kIdentityCxform, 0, nullptr);
+    InsertKeyFrame(*layer, std::move(keyFrame));
+    m_mainTimeline->AddLayer(std::move(layer));
+    m_frameOffset = 1;
+}
+
+CElement* CSwfExportRun::LoadElementFile(const std::filesystem::path& path, std::vector<CElement*>* made) {
+    CInstance instance;
+    std::vector<std::unique_ptr<CElement>> created;
+    HRESULT hr = E_FAIL;
+    try {
+        // No folder, no file: a bare name would be looked for in the
+        // working folder.
+        if (path.has_parent_path()) hr = LoadInstanceFromFile(instance, path, created);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
+    if (FAILED(hr) || !instance.element) {
+        ShowMessage(LoadStringId(kPreloaderFailedMessage), MessageBoxType::Error);
+        return nullptr;
+    }
+    bool listed = false;
+    for (auto& element : created) {
+        listed = listed || element.get() == instance.element;
+        CElement* raw = AddTemporaryElement(std::move(element));
+        if (made) made->push_back(raw);
+    }
+    // The file's own element when the conversion did not list it: it
+    // belongs to nobody else.
+    if (!listed) {
+        CElement* raw = AddTemporaryElement(std::unique_ptr<CElement>(instance.element));
+        if (made) made->push_back(raw);
+    }
+    return instance.element;
 }
 
 CSwfExportRun::SceneParts CSwfExportRun::GatherSceneParts(const CScene& scene) const {

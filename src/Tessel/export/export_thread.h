@@ -15,6 +15,7 @@
 // id counter are process-wide.
 
 #include <atomic>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,6 +112,10 @@ bool IsEditTextElement(const CElement* element);
 std::unique_ptr<CShapeElement> MakeCentredRectangle(std::int32_t width, std::int32_t height,
                                                     std::unique_ptr<CFillStyle> fill, const CRGBA* outline);
 
+// The preloader movie of the name: only a file of the program's
+// "Preloaders" folder; empty for a name that would lead out of it.
+std::filesystem::path PreloaderPath(const std::string& name);
+
 // The metadata packet written into exported movies.
 extern const char* const kExportMetadata;
 
@@ -129,7 +134,9 @@ public:
     void PrepareLibrary();
     void AddMovieSound();
     // Without a preloader nothing happens; a preloader that cannot be read
-    // is reported and left out.
+    // is reported and left out. Otherwise its clip alone fills the first
+    // frame (layer "Preload", at the stage centre) and the scenes start
+    // after it.
     void AddPreloader();
     void ConvertScenes();
     // False when a script has errors.
@@ -169,6 +176,10 @@ protected:
     CPlacement* PlaceComponent(CKeyFrame& keyFrame, CElement* element, const CMatrix& matrix, const CCxform& cxform);
     // The clip that shows the instance's effect timeline for the run.
     CMovieClipElement* BorrowEffectTimeline(CInstance& instance);
+    // Loads the element file into a temporary instance and adds what it made
+    // to the library as temporary elements; the instance's element, or null
+    // after message 461.
+    CElement* LoadElementFile(const std::filesystem::path& path, std::vector<CElement*>* made = nullptr);
     // A clip of the run that owns its content.
     CMovieClipElement* AddTemporaryClip(std::unique_ptr<CMovieClipElement> clip);
     CElement* AddTemporaryElement(std::unique_ptr<CElement> element);

@@ -91,7 +91,10 @@ ITSL_Object* AsObject(const ComPtr<T>& object) {
 }
 
 // A 24-bit picture of three buttons stacked, for the template list.
-bool WritePicture(const fs::path& file) {
+// A 48 x 48 picture of 24-bit BMP pixels; colour(x, top) gives the pixel
+// counted from the top row.
+template <typename Colour>
+bool WriteBmp(const fs::path& file, Colour colour) {
     constexpr int kWidth = 48, kHeight = 48;
     constexpr int kRow = kWidth * 3;  // a multiple of 4
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kRow) * kHeight);
@@ -99,11 +102,7 @@ bool WritePicture(const fs::path& file) {
         for (int x = 0; x < kWidth; ++x) {
             const int top = kHeight - 1 - y;  // rows are stored bottom up
             std::uint8_t r = 235, g = 242, b = 252;
-            const int band = (top - 6) / 13, inside = (top - 6) % 13;
-            if (top >= 6 && band < 3 && inside < 10 && x >= 5 && x < kWidth - 5) {
-                if (band == 0) r = 250, g = 190, b = 70;
-                else r = 90, g = 130, b = 200;
-            }
+            colour(x, top, r, g, b);
             std::uint8_t* p = &pixels[static_cast<std::size_t>(y) * kRow + x * 3];
             p[0] = b, p[1] = g, p[2] = r;
         }
@@ -121,6 +120,17 @@ bool WritePicture(const fs::path& file) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+// Three bars, the first one lit: a navigation bar.
+bool WritePicture(const fs::path& file) {
+    return WriteBmp(file, [](int x, int top, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) {
+        const int band = (top - 6) / 13, inside = (top - 6) % 13;
+        if (top >= 6 && band < 3 && inside < 10 && x >= 5 && x < 48 - 5) {
+            if (band == 0) r = 250, g = 190, b = 70;
+            else r = 90, g = 130, b = 200;
+        }
+    });
 }
 
 struct TemplateLayout {
@@ -207,4 +217,17 @@ HRESULT WriteNavigationTemplates(const fs::path& folder, const fs::path& picture
     }
     if (!pictureFile.empty() && !WritePicture(pictureFile)) return E_FAIL;
     return S_OK;
+}
+
+bool WriteAlbumWizardPicture(const fs::path& file) {
+    // An open book: two pages with lines of text either side of the spine,
+    // on a brown cover.
+    return WriteBmp(file, [](int x, int top, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) {
+        if (x >= 3 && x < 45 && top >= 9 && top < 41) r = 120, g = 80, b = 50;
+        if (x >= 5 && x < 43 && top >= 8 && top < 39 && x != 23 && x != 24) {
+            r = 252, g = 250, b = 244;
+            const bool line = top >= 13 && top < 35 && (top - 13) % 4 == 0;
+            if (line && ((x >= 8 && x < 21) || (x >= 27 && x < 40))) r = 150, g = 160, b = 180;
+        }
+    });
 }

@@ -31,3 +31,7 @@ HRESULT MakeNavigationButton(const NavigationTemplateStyle& style, ITSL_Button**
 // the wizard's picture into pictureFile. The object model must be
 // reachable through the registry. S_OK or the first failure.
 HRESULT WriteNavigationTemplates(const std::filesystem::path& folder, const std::filesystem::path& pictureFile);
+
+// The picture of the page-flip album in the template list: a 48 x 48
+// 24-bit BMP file. False when it cannot be written.
+bool WriteAlbumWizardPicture(const std::filesystem::path& file);

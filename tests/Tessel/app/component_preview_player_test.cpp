@@ -173,4 +173,56 @@ TEST(ComponentPreviewPlayer, ThePictureShowsTheParameterValues) {
     fs::remove_all(folder);
 }
 
+// The shipped push button's preview, as the build wrote it beside the
+// program: the label the parameters give is drawn (dark letters where the
+// face is light), and another label draws other letters.
+TEST(ComponentPreviewPlayer, TheShippedPushButtonDrawsItsLabel) {
+    const std::string ruffle = FindRuffleFolder();
+    if (ruffle.empty()) TESSEL_MISSING_TOOL("the bundled player (.deps/ruffle)");
+    const fs::path folder = fs::temp_directory_path() / ("tessel-shipped-preview-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Component" / "Objects");
+    fs::copy(fs::path(TESSEL_PROGRAM_FOLDER) / "Component" / "Objects" / "PushButton",
+             folder / "Component" / "Objects" / "PushButton");
+    ::setenv("TESSEL_APP_DIR", folder.c_str(), 1);
+    ::setenv("TESSEL_TEMP_HOME", (folder / "tmp").c_str(), 1);
+    GetAppProfile().SetPath(folder / "profile.ini");
+
+    static int argc = 1;
+    static char name[] = "component_preview_player_tests";
+    static char* argv[] = {name, nullptr};
+    PrepareWebEngine();
+    QApplication app(argc, argv);
+    {
+        CPreviewServer server(ruffle);
+        CComponentPreviewPlayer renderer(&server);
+        renderer.SetWait(60000);
+        SetComponentPreviewRenderer(&renderer);
+        CComponentElement component;
+        std::string error;
+        ASSERT_TRUE(component.LoadDefinition(folder / "Component" / "Objects" / "PushButton" / "cpn.xml", &error))
+            << error;
+        const auto dark = [&] {
+            std::vector<int> columns;
+            for (int x = 0; x < component.previewWidth; ++x)
+                for (int y = 0; y < component.previewHeight; ++y)
+                    if ((PixelAt(component, x, y) & 0xFFFFFF) < 0x404040) {
+                        columns.push_back(x);
+                        break;
+                    }
+            return columns;
+        };
+        component.params[0].value = "OK";
+        ASSERT_TRUE(component.RenderPreview(1, 1, false));
+        const std::vector<int> shortLabel = dark();
+        component.params[0].value = "A much longer label";
+        ASSERT_TRUE(component.RenderPreview(1, 1, false));
+        const std::vector<int> longLabel = dark();
+        EXPECT_FALSE(shortLabel.empty());
+        EXPECT_GT(longLabel.size(), shortLabel.size() + 20);
+        SetComponentPreviewRenderer(nullptr);
+    }
+    fs::remove_all(folder);
+}
+
 }  // namespace

@@ -101,8 +101,8 @@ run_session "$work/first.log"
 # A start without a file offers the templates first; Cancel keeps the
 # blank movie.
 focus_dialog "New From Template"
-# The navigation wizard, last in the list (two steps right of Blank
-# Document and Banner), opens at its template page
+# The navigation wizard, two steps right of Blank Document and Banner (the
+# page-flip album follows it), opens at its template page
 # (kept as a second screenshot); Cancel asks first, and its OK brings the
 # chooser back over a blank document.
 keys Right Right Return
@@ -259,7 +259,8 @@ quit_answering "$work/fourth.log" Return
 # exported (WORK_FOLDER/navigation.swf).
 run_session "$work/fifth.log"
 focus_dialog "New From Template"
-keys Right Right Return
+# The chooser comes back at the last choice: counted from the first entry.
+keys Left Left Left Right Right Return
 focus_dialog "Navigation Wizard"
 wizard=$dialog
 sleep 1

@@ -17,10 +17,13 @@
 #include "Quorvel/Quorvel.h"
 #include "Tessel/export/export_entry.h"
 #include "Tessel/export/export_support.h"
+#include "Tessel/export/shipped_content.h"
 #include "Tessel/model/elements/image_element.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/sound_info.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
+#include "platform/files.h"
+#include "platform/string_table.h"
 #include "support/external_tools.h"
 
 namespace {
@@ -484,6 +487,48 @@ TEST_F(ExportMovieTest, ExportedMoviesPlayWithTheirTracesAndNoWarnings) {
     EXPECT_NE(std::find(t.begin(), t.end(), "clip loaded"), t.end()) << ::testing::PrintToString(t);
     EXPECT_TRUE(follows("exit intro", "enter main")) << ::testing::PrintToString(t);
     EXPECT_EQ(played[1].traces, (std::vector<std::string>{"only 1", "last"}));
+}
+
+// The shipped preloaders, written as the build writes them: each fills the
+// first frame alone, holds the movie there and lets it go on once loaded;
+// its preview movie plays it alone. A preloader that is gone is reported
+// and the movie exported without one.
+TEST_F(ExportMovieTest, TheShippedPreloadersPlayBeforeTheMovie) {
+    const fs::path preloaders = fs::path(GetAppDirectory()) / "Preloaders";
+    ASSERT_EQ(WritePreloaders(preloaders), S_OK);
+    CScene& only = Scene();
+    only.name = "Only";
+    only.totalFrames = 2;
+    only.enterScript = "trace(\"scene at \" + _currentframe);";
+    only.exitScript = "trace(\"last\"); stop();";
+    std::vector<fs::path> movies;
+    for (const std::string& name : ShippedPreloaderNames()) {
+        ASSERT_TRUE(fs::is_regular_file(preloaders / (name + ".swf"))) << name;
+        movie_->preloader = name + ".zvm";
+        movies.push_back(ExportTo(name + ".swf", true));
+        const ParsedMovie parsed = Parse(movies.back());
+        EXPECT_EQ(parsed.Int("header.frameCount"), 3) << name;
+    }
+    movie_->preloader = "Gone.zvm";
+    const fs::path gone = folder_ / "gone.swf";
+    EXPECT_TRUE(ExportSwfMovie(nullptr, gone.c_str(), 1, 0));
+    ASSERT_EQ(sink_.messages.size(), 1u);
+    EXPECT_EQ(sink_.messages[0], LoadStringId(461));
+    for (const std::string& name : ShippedPreloaderNames())
+        for (const char* extension : {".zvm", ".swf"}) fs::remove(preloaders / (name + extension));
+
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 8000;
+    options.until = "last";
+    const auto played = test_support::PlayMovies(movies, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), movies.size());
+    for (const auto& movie : played) {
+        EXPECT_TRUE(movie.loaded) << movie.error;
+        EXPECT_EQ(movie.problems, std::vector<std::string>()) << movie.movie;
+        EXPECT_EQ(movie.traces, (std::vector<std::string>{kPreloaderDoneTrace, "scene at 2", "last"})) << movie.movie;
+    }
 }
 
 }  // namespace

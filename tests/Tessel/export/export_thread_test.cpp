@@ -2,6 +2,10 @@
 
 #include "Halvix/lexer.h"
 #include "Tessel/export/export_support.h"
+#include "Tessel/export/shipped_content.h"
+#include "Tessel/model/elements/placement.h"
+#include "platform/files.h"
+#include "platform/string_table.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/model/elements/sound_info.h"
@@ -135,6 +139,46 @@ TEST_F(ConversionTest, ScenesFollowEachOtherWithLabelsAndNavigation) {
     // prevScene() goes to the first frame of the previous scene, not to the
     // frame just before this one.
     EXPECT_EQ(enter.frameActions->sourceText, "gotoAndPlay(1); gotoAndPlay(21);");
+}
+
+// A preloader of the program's "Preloaders" folder fills the first frame
+// alone, at the stage centre, and the scenes follow it; a name that leads
+// out of the folder, or a file that is gone, is reported and left out.
+TEST_F(ConversionTest, APreloaderFillsTheFirstFrameAndTheScenesFollowIt) {
+    const fs::path preloaders = fs::path(GetAppDirectory()) / "Preloaders";
+    ASSERT_EQ(WritePreloaders(preloaders), S_OK);
+    Scene().enterScript = "prevScene(); nextScene();";
+    movie_->preloader = "Bar.zvm";
+    CTimeline& main = Convert();
+    EXPECT_TRUE(sink_.messages.empty());
+    EXPECT_EQ(run_->GetFrameOffset(), 11);
+    ASSERT_GE(main.layers.size(), 3u);
+    const CLayer& preload = *main.layers[0];
+    EXPECT_EQ(preload.name, "Preload");
+    ASSERT_EQ(preload.keyFrames.size(), 1u);
+    EXPECT_EQ(preload.keyFrames[0]->start, 0);
+    EXPECT_EQ(preload.keyFrames[0]->length, 1);
+    const CPlacement& placed = OnlyPlacement(preload);
+    EXPECT_TRUE(IsClipElement(placed.GetElement()));
+    EXPECT_TRUE(InLibrary(placed.GetElement()));
+    EXPECT_EQ(placed.GetFrame(0)->matrix.translateX, movie_->width * 20 / 2);
+    EXPECT_EQ(placed.GetFrame(0)->matrix.translateY, movie_->height * 20 / 2);
+    EXPECT_EQ(LastKey(*main.layers[1]).label, "Scene 1");
+    EXPECT_EQ(LastKey(*main.layers[1]).start, 1);
+    // The first scene's previous scene is the movie's first frame.
+    EXPECT_EQ(LastKey(*main.layers[2]).frameActions->sourceText, "gotoAndPlay(1); gotoAndPlay(12);");
+
+    for (const char* name : {"../Preloaders/Bar.zvm", "Gone.zvm"}) {
+        SCOPED_TRACE(name);
+        sink_.messages.clear();
+        movie_->preloader = name;
+        CTimeline& without = Convert();
+        EXPECT_EQ(sink_.messages, std::vector<std::string>{LoadStringId(461)});
+        EXPECT_EQ(run_->GetFrameOffset(), 10);
+        EXPECT_EQ(LastKey(*without.layers[0]).label, "Scene 1");
+    }
+    for (const std::string& name : ShippedPreloaderNames())
+        for (const char* extension : {".zvm", ".swf"}) fs::remove(preloaders / (name + extension));
 }
 
 TEST_F(ConversionTest, AOneFrameSceneJoinsEnterAndExitInOneKeyFrame) {

@@ -1,0 +1,173 @@
+// tessel-shipped-content: writes the content this program ships that is
+// made at build time into a program data folder: "Preloaders" and the
+// components' parts under "Component/Objects". The components' preview
+// movies are exported by the program's own export from a one-scene movie
+// whose script draws the component and answers the preview's "onUpdate"
+// call; their classes come from "Component/AS" of the folder, which must
+// be in place.
+//
+//   tessel-shipped-content [--registry FILE] FOLDER
+//
+// The object model is reached through the registry (the user's, or FILE).
+// Exit status 0 on success, 1 on failure, 2 for bad usage.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Tessel/effects/build.h"
+#include "Tessel/export/export_entry.h"
+#include "Tessel/export/shipped_content.h"
+#include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/document.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/movie.h"
+#include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/publish/compile/output_pane.h"
+#include "platform/com/runtime.h"
+#include "platform/profile.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+// What the export reports goes to the standard error; a question (scripts
+// with errors: go on?) is answered no.
+class ToolSink : public IMessageSink, public IQuestionSink, public IOutputPane {
+public:
+    void ShowMessage(const std::string& text, MessageBoxType) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    bool AskYesNo(const std::string& text, MessageBoxType, bool) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return false;
+    }
+    void ShowBar(int) override {}
+    void ClearAll() override {}
+    void Print(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+};
+
+// The preview scripts: update(parameters...) draws the component as its
+// class does, at its default size; the preview calls it with the placed
+// component's values.
+const char* const kPushButtonPreview =
+    "stop();\r\n"
+    "function update(label, toggle, color) {\r\n"
+    "    var face = _root.createEmptyMovieClip(\"face\", 1);\r\n"
+    "    face.lineStyle(1, 0x5A606E, 100);\r\n"
+    "    face.beginFill(0xD6DBE4, 100);\r\n"
+    "    face.moveTo(0, 0); face.lineTo(100, 0); face.lineTo(100, 24); face.lineTo(0, 24); face.lineTo(0, 0);\r\n"
+    "    face.endFill();\r\n"
+    "    face.lineStyle(1, 0xECEFF4, 0);\r\n"
+    "    face.beginFill(0xECEFF4, 100);\r\n"
+    "    face.moveTo(1, 1); face.lineTo(99, 1); face.lineTo(99, 11); face.lineTo(1, 11); face.lineTo(1, 1);\r\n"
+    "    face.endFill();\r\n"
+    "    tavisto.controls.StrokeLabel.place(_root, \"labelClip\", 2, String(label), 0, 0, 100, 24, parseInt(color));\r\n"
+    "    return \"drawn\";\r\n"
+    "}\r\n"
+    "flash.external.ExternalInterface.addCallback(\"onUpdate\", null, update);\r\n"
+    "update(\"Button\", false, \"0x000000\");\r\n";
+
+const char* const kCheckBoxPreview =
+    "stop();\r\n"
+    "function update(label, selected, color) {\r\n"
+    "    var ink = parseInt(color);\r\n"
+    "    var box = _root.createEmptyMovieClip(\"box\", 1);\r\n"
+    "    box.lineStyle(1, 0x5A606E, 100);\r\n"
+    "    box.beginFill(0xFFFFFF, 100);\r\n"
+    "    box.moveTo(2, 4); box.lineTo(16, 4); box.lineTo(16, 18); box.lineTo(2, 18); box.lineTo(2, 4);\r\n"
+    "    box.endFill();\r\n"
+    "    if (selected == true || selected == \"true\") {\r\n"
+    "        box.lineStyle(2, ink, 100);\r\n"
+    "        box.moveTo(5, 11); box.lineTo(8, 15); box.lineTo(14, 6);\r\n"
+    "    }\r\n"
+    "    tavisto.controls.StrokeLabel.place(_root, \"labelClip\", 2, String(label), 18, 0, 82, 22, ink);\r\n"
+    "    return \"drawn\";\r\n"
+    "}\r\n"
+    "flash.external.ExternalInterface.addCallback(\"onUpdate\", null, update);\r\n"
+    "update(\"Check Box\", false, \"0x000000\");\r\n";
+
+// Exports each component's preview movie over the one the parts writer
+// left. S_OK, or E_FAIL after the export reported why.
+HRESULT WriteComponentPreviews(const std::filesystem::path& root) {
+    const std::filesystem::path classes = root / "Component" / "AS";
+    std::error_code error;
+    if (!std::filesystem::is_directory(classes, error)) {
+        std::fprintf(stderr, "%s: the component classes are missing\n", classes.c_str());
+        return E_FAIL;
+    }
+    // The export reads and writes a few settings: a profile of its own.
+    const std::filesystem::path profile = root / "~preview-profile.ini";
+    GetAppProfile().SetPath(profile);
+    ToolSink sink;
+    SetMessageSink(&sink);
+    SetOutputPane(&sink);
+    CSerializeContext::Instance()->majorVersion = 2;
+    CSerializeContext::Instance()->minorVersion = 60;
+    InstallEffectBuilder();
+    HRESULT hr = S_OK;
+    for (const ShippedComponent& component : ShippedComponents()) {
+        CTesselDoc document;
+        if (!document.OnNewDocument()) {
+            hr = E_FAIL;
+            break;
+        }
+        SetDocumentSymbolLibrary(document.GetSymbolLibrary());
+        CMovie& movie = *document.GetMovie();
+        movie.width = component.width;
+        movie.height = component.height;
+        movie.frameRate = 12.0f;
+        movie.backgroundColor = 0xFFFFFF;
+        movie.classPath = {std::filesystem::absolute(classes).string()};
+        CScene& scene = *movie.scenes.at(0);
+        scene.totalFrames = 1;
+        scene.enterScript = std::string(component.folder) == "PushButton" ? kPushButtonPreview : kCheckBoxPreview;
+        const std::filesystem::path path = root / "Component" / "Objects" / component.folder / "preview.swf";
+        const bool exported = ExportSwfMovie(nullptr, path.c_str(), 0, 0);
+        SetDocumentSymbolLibrary(nullptr);
+        if (!exported) {
+            std::fprintf(stderr, "%s: cannot export the preview\n", path.c_str());
+            hr = E_FAIL;
+            break;
+        }
+    }
+    SetEffectBuildHook(nullptr);
+    SetOutputPane(nullptr);
+    SetMessageSink(nullptr);
+    CSerializeContext::FreeInstance();
+    std::filesystem::remove(profile, error);
+    return hr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string folder;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--registry" && i + 1 < argc) {
+            SetRegistryFile(std::filesystem::absolute(argv[++i]));
+        } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
+            folder = arg;
+        } else {
+            std::fprintf(stderr, "usage: tessel-shipped-content [--registry FILE] FOLDER\n");
+            return 2;
+        }
+    }
+    if (folder.empty()) {
+        std::fprintf(stderr, "usage: tessel-shipped-content [--registry FILE] FOLDER\n");
+        return 2;
+    }
+    CoInitialize(nullptr);
+    const std::filesystem::path root(folder);
+    HRESULT hr = WritePreloaders(root / "Preloaders");
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "%s: cannot write the preloaders: 0x%08X\n", folder.c_str(), static_cast<unsigned>(hr));
+    } else {
+        hr = WriteComponentParts(root / "Component" / "Objects");
+        if (SUCCEEDED(hr)) hr = WriteComponentPreviews(root);
+        if (FAILED(hr))
+            std::fprintf(stderr, "%s: cannot write the components: 0x%08X\n", folder.c_str(),
+                         static_cast<unsigned>(hr));
+    }
+    CoUninitialize();
+    return FAILED(hr) ? 1 : 0;
+}
