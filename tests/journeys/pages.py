@@ -8,6 +8,7 @@ import struct
 import subprocess
 import time
 
+import pyatspi
 from PIL import Image, ImageChops, ImageFilter
 
 import help_pages
@@ -827,7 +828,23 @@ def choose_preloader(c, *keys):
     s.screenshot("preloader-list")
     offered = items[items.index("None"):] if "None" in items else items
     c.check(offered[:3] == ["None", "Bar.zvm", "Dots.zvm"], f"the Preloader list offers {offered}")
-    s.keys(*keys, "Return")
+    wanted = offered[len(keys)] if len(keys) < len(offered) else None
+    # The keys go to the list once it has dropped down; on a busy machine a
+    # second try drops it down again from its first item.
+    for attempt in range(2):
+        if attempt:
+            s.click(box)
+        try:
+            wait_until(lambda: box.getState().contains(pyatspi.STATE_EXPANDED), 10,
+                       what="the Preloader list to drop down")
+            s.keys(*(("Home",) if attempt else ()), *keys, "Return")
+            if wanted is None:
+                return
+            wait_until(lambda: node_name(box) == wanted, 5, what=f"{wanted} chosen as the preloader")
+            return
+        except JourneyFailure:
+            if attempt:
+                raise
 
 
 def walk_items(s):

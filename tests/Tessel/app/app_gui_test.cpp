@@ -691,10 +691,13 @@ private:
             names.insert(view->model()->index(row, 0, root).data().toString().toStdString());
         return names;
     }
-    // The folder is read by a thread: the list is taken once it shows
-    // something and has settled.
-    static std::set<std::string> Shown(QFileDialog* dialog) {
-        QTest::qWaitFor([dialog] { return !Names(dialog).empty(); }, 3000);
+    // The folder is read, and a filter applied, by a thread: the list is
+    // taken once it shows something other than before and has settled.
+    static std::set<std::string> Shown(QFileDialog* dialog, const std::set<std::string>& before = {}) {
+        QTest::qWaitFor([&] {
+            const std::set<std::string> names = Names(dialog);
+            return !names.empty() && names != before;
+        }, 3000);
         QTest::qWait(50);
         return Names(dialog);
     }
@@ -707,7 +710,8 @@ private:
         dialog->selectNameFilter(filters.value(0));
         listed.push_back(Shown(dialog));
         dialog->selectNameFilter(filters.value(filters.size() - 1));
-        listed.push_back(Shown(dialog));
+        // Every dialog's last filter, All Files, lists more than its first.
+        listed.push_back(Shown(dialog, listed.back()));
         dialog->reject();
         m_busy = false;
     }
