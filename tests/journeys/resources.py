@@ -222,7 +222,8 @@ def journey_components(c):
     """The resource tab's Component page lists the shipped components under
     "User Interface"; a double-click on "Push Button" places one on the
     stage, whose Parameters page shows its label; a new label typed there
-    and Enter, and code for its "click" event typed on the Action page: the
+    and Enter redraws the button's picture on the stage (and nothing else
+    there), and code for its "click" event typed on the Action page: the
     saved document holds both, the exported movie runs the button's class,
     which traces the new label, and a click on the button runs the code."""
     from context import export_movie
