@@ -3,7 +3,7 @@ folder picked in its folder tree, and the stock resources."""
 import os
 import time
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 import readers
 from context import SKIN_PANEL, eventually
@@ -204,11 +204,26 @@ def journey_stock_resources(c):
 COMPONENT_LABEL = "Journey Go"
 
 
+def changed_pixels(first, second, area, tolerance=24):
+    """The pixels of area (x, y, w, h on screen) that differ between two
+    screenshots, as a bounding box on screen and a count."""
+    box = (area[0], area[1], area[0] + area[2], area[1] + area[3])
+    with Image.open(first) as a, Image.open(second) as b:
+        diff = ImageChops.difference(a.convert("RGB").crop(box), b.convert("RGB").crop(box))
+    mask = diff.convert("L").point(lambda v: 255 if v > tolerance else 0)
+    bound = mask.getbbox()
+    if bound is None:
+        return None, 0
+    found = (area[0] + bound[0], area[1] + bound[1], bound[2] - bound[0], bound[3] - bound[1])
+    return found, mask.histogram()[255]
+
+
 def journey_components(c):
     """The resource tab's Component page lists the shipped components under
     "User Interface"; a double-click on "Push Button" places one on the
     stage, whose Parameters page shows its label; a new label typed there
-    and Enter, and code for its "click" event typed on the Action page: the
+    and Enter redraws the button's picture on the stage (and nothing else
+    there), and code for its "click" event typed on the Action page: the
     saved document holds both, the exported movie runs the button's class,
     which traces the new label, and a click on the button runs the code."""
     from context import export_movie
@@ -224,7 +239,7 @@ def journey_components(c):
     except JourneyFailure:
         pass
     names = [node_name(n) for n in walk(tree) if node_name(n)]
-    s.screenshot("components")
+    empty = s.screenshot("components")
     for expected in ("User Interface", "Push Button", "Check Box"):
         c.check(expected in names, f"the Components tree lists {names}, not '{expected}'")
     item = next((n for n in walk(tree) if node_name(n) == "Push Button"), None)
@@ -238,14 +253,32 @@ def journey_components(c):
     edit = wait_until(lambda: next((n for n in walk(s.frame) if role_name(n) == "text" and
                                     n.queryText().getText(0, -1) == "Button"), None), 10,
                       what="the label field showing Button")
-    s.screenshot("parameters")
+    placed = s.screenshot("parameters")
+    # The component's place on the screen: what its placing changed on the
+    # otherwise empty stage (its picture and its selection frame).
+    canvas = extents(c.stage_viewport())
+    where, _ = changed_pixels(empty, placed, canvas)
+    c.check(where is not None, "placing the component changed nothing on the stage")
     s.click(edit)
     s.keys("ctrl+a")
     s.type_text(COMPONENT_LABEL)
     s.keys("Return")
     eventually(lambda: s.title().endswith("*") and edit.queryText().getText(0, -1) == COMPONENT_LABEL, 10,
                what="the new label to be taken")
-    s.screenshot("label-typed")
+    # The stage picture shows the new label: the component's place is
+    # drawn anew, and nothing else on the stage changes.
+    if where is not None:
+        redrawn = eventually(lambda: changed_pixels(placed, c.grab(), where)[1] >= 30 or None, 20,
+                             what="the component's picture on the stage to show the new label")
+        shot = s.screenshot("label-typed")
+        c.check(redrawn is not None, "the component's picture on the stage still shows the old label")
+        moved, _ = changed_pixels(placed, shot, canvas)
+        inside = moved is not None and moved[0] >= where[0] and moved[1] >= where[1] and \
+            moved[0] + moved[2] <= where[0] + where[2] and moved[1] + moved[3] <= where[1] + where[3]
+        c.check(moved is None or inside,
+                f"the label edit changed the stage at {moved}, outside the component at {where}")
+    else:
+        s.screenshot("label-typed")
     # The Action page lists the component's event; the code typed for it
     # runs when the button is clicked in the exported movie.
     c.open_tab(s.find(s.frame, "page tab", "Action", what="the component's Action page"))

@@ -85,15 +85,16 @@ TEST(ExternalInterfaceXml, AnswersBecomeXml) {
     for (const auto& [value, xml] : cases) EXPECT_EQ(ExternalInterfaceXml(value), xml);
 }
 
-// The preview movie: 80 x 40 on white; onUpdate(fill, wide) draws a box of
-// that colour over the whole width or its left half.
-fs::path ExportPreviewMovie(const fs::path& path) {
+// The preview movie: 80 x 40 on white, at the frame rate; onUpdate(fill,
+// wide) draws a box of that colour over the whole width or its left half.
+fs::path ExportPreviewMovie(const fs::path& path, float frameRate = 12.0f) {
     RegisterStartupSignals();
     CTesselDoc document;
     EXPECT_TRUE(document.OnNewDocument());
     CMovie* movie = document.GetMovie();
     movie->width = 80;
     movie->height = 40;
+    movie->frameRate = frameRate;
     CScene& scene = *movie->scenes.at(0);
     scene.totalFrames = 1;
     scene.enterScript =
@@ -168,6 +169,49 @@ TEST(ComponentPreviewPlayer, ThePictureShowsTheParameterValues) {
         EXPECT_FALSE(renderer.LoadMovie(folder / "missing.swf", 80, 40));
         std::vector<std::uint8_t> pixels;
         EXPECT_FALSE(renderer.Capture(80, 40, pixels)) << "no picture without a movie";
+        SetComponentPreviewRenderer(nullptr);
+    }
+    fs::remove_all(folder);
+}
+
+// The player draws what a call changed with the movie's next frame: a slow
+// movie's picture is taken after that frame, not after the page's quicker
+// ones (which showed the values from before the call).
+TEST(ComponentPreviewPlayer, ASlowMoviesPictureShowsTheNewValues) {
+    const std::string ruffle = FindRuffleFolder();
+    if (ruffle.empty()) TESSEL_MISSING_TOOL("the bundled player (.deps/ruffle)");
+    const fs::path folder = fs::temp_directory_path() / ("tessel-slow-preview-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    ::setenv("TESSEL_APP_DIR", folder.c_str(), 1);
+    ::setenv("TESSEL_TEMP_HOME", (folder / "tmp").c_str(), 1);
+    GetAppProfile().SetPath(folder / "profile.ini");
+    ASSERT_TRUE(fs::exists(ExportPreviewMovie(folder / "Component" / "Objects" / "Slow" / "preview.swf", 2.0f)));
+    static int argc = 1;
+    static char name[] = "component_preview_player_tests";
+    static char* argv[] = {name, nullptr};
+    PrepareWebEngine();
+    QApplication app(argc, argv);
+    {
+        CPreviewServer server(ruffle);
+        CComponentPreviewPlayer renderer(&server);
+        renderer.SetWait(60000);
+        SetComponentPreviewRenderer(&renderer);
+        CComponentElement component;
+        component.definitionFolder = "Slow";
+        component.implementation = "preview.swf";
+        component.defaultWidth = 80;
+        component.defaultHeight = 40;
+        component.params.push_back({"fill", "255", "number", "edit", "", "", false});
+        component.params.push_back({"wide", "true", "bool", "edit", "", "", false});
+        const struct {
+            const char* fill;
+            std::uint32_t shown;
+        } edits[] = {{"255", 0x0000FFu}, {"16776960", 0xFFFF00u}, {"65280", 0x00FF00u}};
+        for (const auto& edit : edits) {
+            component.params[0].value = edit.fill;
+            ASSERT_TRUE(component.RenderPreview(1, 1, false)) << edit.fill;
+            EXPECT_EQ(PixelAt(component, 40, 20), edit.shown) << "fill " << edit.fill;
+        }
         SetComponentPreviewRenderer(nullptr);
     }
     fs::remove_all(folder);

@@ -27,8 +27,9 @@ public:
     // Calls the movie's ExternalInterface function with the request (the
     // player's XML form of the call); the answer, or nothing.
     virtual std::string CallFunction(const std::string& request) = 0;
-    // The frame shown now: width × height pixels of blue, green, red and a
-    // fourth byte, rows bottom-up. False when no picture could be taken.
+    // The player's picture once it has drawn what the last call changed:
+    // width × height pixels of blue, green, red and a fourth byte, rows
+    // bottom-up. False when no picture could be taken.
     virtual bool Capture(int width, int height, std::vector<std::uint8_t>& pixels) = 0;
 };
 

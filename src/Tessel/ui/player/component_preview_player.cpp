@@ -17,8 +17,21 @@ namespace {
 
 // Nesting beyond this is no request the program makes.
 constexpr int kMaxDepth = 64;
-// Frames the player shows after a call before its picture is taken.
+// Frames the page shows after a call before the picture is taken.
 constexpr int kFramesAfterCall = 3;
+// The player runs the movie's frames, its scripts, and draws what a call
+// changed, at the movie's own rate (12 a second for the shipped previews),
+// not at the page's quicker one: the waits after loading and after a call
+// last this many of the movie's frames too.
+constexpr int kMovieFramesWaited = 2;
+
+// A script expression: the milliseconds of the movie frames the waits last
+// (a movie slower than one frame a second counts as one).
+QString MovieFramesMs() {
+    return QStringLiteral("(%1 * 1000 / Math.max(tessel.player && tessel.player.metadata &&"
+                          " tessel.player.metadata.frameRate > 0 ? tessel.player.metadata.frameRate : 24, 1))")
+        .arg(kMovieFramesWaited);
+}
 
 std::optional<QJsonValue> ReadValue(QXmlStreamReader& xml, int depth);
 
@@ -237,11 +250,15 @@ bool CComponentPreviewPlayer::LoadMovie(const std::filesystem::path& path, int w
 
 bool CComponentPreviewPlayer::IsPlaying() {
     if (!m_loaded) return false;
-    // Loaded and two frames shown since: the first frame's script has run.
-    const std::optional<QVariant> playing = Evaluate(QStringLiteral(
-        "(function () { var p = tessel.player; if (!p || p.readyState !== 2) return true;"
-        "  if (tessel.previewLoadedAt === undefined) tessel.previewLoadedAt = tessel.previewFrames;"
-        "  return tessel.previewFrames - tessel.previewLoadedAt < 2; })()"));
+    // Loaded, and two of the page's frames and the movie's shown since: the
+    // first frame's script has run (its callbacks are there to be called).
+    const std::optional<QVariant> playing = Evaluate(
+        QStringLiteral("(function () { var p = tessel.player; if (!p || p.readyState !== 2) return true;"
+                       "  if (tessel.previewLoadedAt === undefined)"
+                       "    tessel.previewLoadedAt = { frames: tessel.previewFrames, at: performance.now() };"
+                       "  var from = tessel.previewLoadedAt;"
+                       "  return tessel.previewFrames - from.frames < 2 || performance.now() - from.at < %1; })()")
+            .arg(MovieFramesMs()));
     return playing && playing->toBool();
 }
 
@@ -271,14 +288,22 @@ std::string CComponentPreviewPlayer::CallFunction(const std::string& request) {
 bool CComponentPreviewPlayer::Capture(int width, int height, std::vector<std::uint8_t>& pixels) {
     pixels.clear();
     if (!m_loaded || width <= 0 || height <= 0) return false;
-    // What the last call changed is drawn within the next frames.
-    const std::optional<QVariant> start = Evaluate(QStringLiteral("tessel.previewFrames"));
+    // What the last call changed is drawn with the movie's next frame: the
+    // page's frames alone come faster than a slow movie's, and a picture
+    // taken after them would still show the values from before the call.
+    const std::optional<QVariant> start = Evaluate(QStringLiteral(
+        "tessel.previewCaptureFrom = { frames: tessel.previewFrames, at: performance.now() }; true"));
     if (!start) return false;
+    const QString drawn = QStringLiteral("(function () { var from = tessel.previewCaptureFrom;"
+                                         "  return tessel.previewFrames - from.frames >= %1 &&"
+                                         "    performance.now() - from.at >= %2; })()")
+                              .arg(kFramesAfterCall)
+                              .arg(MovieFramesMs());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_waitMs);
     for (;;) {
-        const std::optional<QVariant> now = Evaluate(QStringLiteral("tessel.previewFrames"));
-        if (!now) return false;
-        if (now->toLongLong() - start->toLongLong() >= kFramesAfterCall) break;
+        const std::optional<QVariant> done = Evaluate(drawn);
+        if (!done) return false;
+        if (done->toBool()) break;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         ProcessEvents(10);
     }
