@@ -10,6 +10,7 @@
 // (magenta), "#" starts a comment line. ParseBitmapArt reads it.
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,3 +115,29 @@ inline bool ParseBitmapArt(std::string_view text, std::map<int, QuorvelArtBitmap
     }
     return finish();
 }
+
+// The pictures of one piece of bitmap art, read when first asked for, as a
+// module's QuorvelGetBitmap answers: 1 and out filled for an id the art
+// holds, 0 for any other id or a null out. The art is part of the module and
+// checked by its tests: a fault in it leaves the pictures read before it.
+class CQuorvelArtTable {
+public:
+    explicit CQuorvelArtTable(const char* art) : m_art(art) {}
+    int Get(std::int32_t id, QuorvelBitmap* out) const {
+        if (!out) return 0;
+        const auto& bitmaps = Bitmaps();
+        const auto found = bitmaps.find(id);
+        if (found == bitmaps.end()) return 0;
+        *out = {found->second.width, found->second.height, found->second.pixels.data()};
+        return 1;
+    }
+
+private:
+    const std::map<int, QuorvelArtBitmap>& Bitmaps() const {
+        std::call_once(m_read, [this] { ParseBitmapArt(m_art, m_bitmaps); });
+        return m_bitmaps;
+    }
+    const char* m_art;
+    mutable std::once_flag m_read;
+    mutable std::map<int, QuorvelArtBitmap> m_bitmaps;
+};

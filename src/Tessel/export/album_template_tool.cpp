@@ -9,28 +9,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Tessel/export/album_template.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
 
 int main(int argc, char** argv) {
-    std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--registry" && i + 1 < argc) {
-            SetRegistryFile(std::filesystem::absolute(argv[++i]));
-        } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
-            folder = arg;
-        } else {
-            std::fprintf(stderr, "usage: tessel-album-template [--registry FILE] FOLDER\n");
-            return 2;
-        }
-    }
-    if (folder.empty()) {
+    const std::vector<std::string> paths = ReadWriterArguments(argc, argv);
+    if (paths.size() != 1) {
         std::fprintf(stderr, "usage: tessel-album-template [--registry FILE] FOLDER\n");
         return 2;
     }
+    const std::string& folder = paths[0];
     CoInitialize(nullptr);
     const HRESULT hr = WriteAlbumTemplate(folder);
     CoUninitialize();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Tessel/effects/build.h"
 #include "Tessel/export/export_entry.h"
@@ -140,22 +141,12 @@ HRESULT WriteComponentPreviews(const std::filesystem::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--registry" && i + 1 < argc) {
-            SetRegistryFile(std::filesystem::absolute(argv[++i]));
-        } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
-            folder = arg;
-        } else {
-            std::fprintf(stderr, "usage: tessel-shipped-content [--registry FILE] FOLDER\n");
-            return 2;
-        }
-    }
-    if (folder.empty()) {
+    const std::vector<std::string> paths = ReadWriterArguments(argc, argv);
+    if (paths.size() != 1) {
         std::fprintf(stderr, "usage: tessel-shipped-content [--registry FILE] FOLDER\n");
         return 2;
     }
+    const std::string& folder = paths[0];
     CoInitialize(nullptr);
     const std::filesystem::path root(folder);
     HRESULT hr = WritePreloaders(root / "Preloaders");

@@ -317,3 +317,18 @@ HRESULT RegistryDeleteTree(RegistryRoot root, std::string_view key) {
         return tree.RemoveTree(root, key) ? S_OK : NotFound();
     });
 }
+
+std::vector<std::string> ReadWriterArguments(int argc, char** argv) {
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--registry" && i + 1 < argc) {
+            SetRegistryFile(std::filesystem::absolute(argv[++i]));
+        } else if (!arg.empty() && arg[0] != '-') {
+            paths.push_back(arg);
+        } else {
+            return {};
+        }
+    }
+    return paths;
+}

@@ -29,6 +29,11 @@ std::filesystem::path GetRegistryFile();
 // An empty path returns to the default location.
 void SetRegistryFile(const std::filesystem::path& file);
 
+// The arguments of a build-time writer: "[--registry FILE] PATH...". The
+// registry file is set when given; the paths come back. An unknown option
+// gives no paths.
+std::vector<std::string> ReadWriterArguments(int argc, char** argv);
+
 // The named value ("" is the default value).
 std::optional<RegistryData> RegistryGetValue(RegistryRoot root, std::string_view key, std::string_view name);
 std::optional<std::string> RegistryGetString(RegistryRoot root, std::string_view key, std::string_view name);

@@ -17,18 +17,7 @@
 #include "platform/registry/registry.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--registry" && i + 1 < argc) {
-            SetRegistryFile(std::filesystem::absolute(argv[++i]));
-        } else if (!arg.empty() && arg[0] != '-') {
-            paths.push_back(arg);
-        } else {
-            paths.clear();
-            break;
-        }
-    }
+    const std::vector<std::string> paths = ReadWriterArguments(argc, argv);
     if (paths.size() != 1) {
         std::fprintf(stderr, "usage: tessel-sample-documents [--registry FILE] FOLDER\n");
         return 2;
