@@ -53,6 +53,9 @@ void CSetComponentParamsCommand::Exchange() {
         std::swap(m_instance->matrix.scaleX, m_instance->matrix.scaleY);
     }
     UpdateInstanceStage(m_instance);
+    // The scene shows the component's new picture: its thumbnail and the
+    // other views of the scene follow, as after any edit of an object.
+    FireNamedSignal("ModifyCurrentScene2", 0);
     if (!IsFirstExecution())
         FireNamedSignal("ModifyComponent", static_cast<long>(reinterpret_cast<std::intptr_t>(m_instance)));
 }

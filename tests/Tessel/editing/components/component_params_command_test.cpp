@@ -43,8 +43,11 @@ protected:
         instance_ = Scene().instances.back().get();
         CSignalRegistry::Instance()->Register("ModifyComponent", &signal_);
         signal_.Connect(&listener_);
+        CSignalRegistry::Instance()->Register("ModifyCurrentScene2", &sceneSignal_);
+        sceneSignal_.Connect(&sceneListener_);
     }
     void TearDown() override {
+        CSignalRegistry::Instance()->Remove("ModifyCurrentScene2");
         CSignalRegistry::Instance()->Remove("ModifyComponent");
         ComponentsTest::TearDown();
     }
@@ -62,6 +65,8 @@ protected:
     CCommandManager manager_;
     CSignal signal_;
     CountingListener listener_;
+    CSignal sceneSignal_;
+    CountingListener sceneListener_;  // "ModifyCurrentScene2": thumbnails and views
 };
 
 TEST_F(ComponentParamsCommandTest, EditsMergeIntoOneStepThatUndoesExactly) {
@@ -69,6 +74,8 @@ TEST_F(ComponentParamsCommandTest, EditsMergeIntoOneStepThatUndoesExactly) {
     ASSERT_TRUE(Edit({"b", "false"}));
     EXPECT_EQ(Values(), (std::vector<std::string>{"b", "false"}));
     EXPECT_TRUE(listener_.arguments.empty()) << "the first run is shown by the page already";
+    // The scene's views (its thumbnail among them) hear of every change.
+    EXPECT_EQ(sceneListener_.arguments.size(), 1u);
     ASSERT_TRUE(Edit({"c", "true"}));
     EXPECT_EQ(Values(), (std::vector<std::string>{"c", "true"}));
     // A horizontal scroll bar lies on its side now.
@@ -88,6 +95,7 @@ TEST_F(ComponentParamsCommandTest, EditsMergeIntoOneStepThatUndoesExactly) {
     EXPECT_EQ(Values(), (std::vector<std::string>{"c", "true"}));
     EXPECT_EQ(component_->defaultWidth, 100);
     EXPECT_EQ(listener_.arguments.size(), 2u);
+    EXPECT_EQ(sceneListener_.arguments.size(), 4u) << "two edits, an undo and a redo";
 }
 
 TEST_F(ComponentParamsCommandTest, OtherInstancesStartANewStep) {
