@@ -1,6 +1,6 @@
 #pragma once
 // What the wizard remembers between runs, in its own profile file
-// ("VandrelOrsolet2005/导航向导.ini" in the per-user config folder): the
+// ("VandrelOrsolet2005/Navigation Wizard.ini" in the per-user config folder): the
 // template chosen last at the root, and the layout per template in a
 // section named after it. Template names are only ever section names,
 // never parts of a path.

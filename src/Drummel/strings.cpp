@@ -44,7 +44,9 @@ constexpr StringTableEntry kEntries[] = {
          "Drummel",
          "<font size=\"3\"><b>Statistics-------</b></font><br><font size=\"2\">&nbsp;Total buttons: %d</font><br>")},
     {kStringNextStepFailed, TRANSLATABLE("Drummel", "Moving to the next step failed!")},
-    {kStringProfileName, "VandrelOrsolet2005\\导航向导"},
+    // A file name, the same in every language: the history stays whatever
+    // the locale.
+    {kStringProfileName, "VandrelOrsolet2005\\Navigation Wizard"},
     {kStringColumnText, TRANSLATABLE("Drummel", "Text")},
     {kStringColumnLink, TRANSLATABLE("Drummel", "Link")},
     {kStringColumnTarget, TRANSLATABLE("Drummel", "Target")},

@@ -78,7 +78,7 @@ const PageInfo* FindPage(REFCLSID clsid);
 // "Velmora1.Page<Name>".
 std::string PageProgId(const PageInfo& info);
 // The page size in pixels of a template in dialog units drawn with the
-// pages' font ("宋体" at 9 points: 6 by 12 pixel dialog base units).
+// pages' font ("SimSun" at 9 points: 6 by 12 pixel dialog base units).
 SIZE DialogUnitsToPixels(std::int32_t widthDlu, std::int32_t heightDlu);
 
 // The control state a field shows for a value read from the parameters

@@ -329,7 +329,7 @@ TEST_F(Settings, TheTemplateAtTheRootAndTheLayoutPerTemplate) {
     settings.templateName = "Blue [1]";
     settings.align = 1;
     settings.Save();
-    const std::filesystem::path file = folder_ / "Kalimbrex" / "VandrelOrsolet2005" / "导航向导.ini";
+    const std::filesystem::path file = folder_ / "Kalimbrex" / "VandrelOrsolet2005" / "Navigation Wizard.ini";
     ASSERT_TRUE(std::filesystem::exists(file));
     CProfile profile(file);
     EXPECT_EQ(profile.GetProfileString("", "TemplateName"), "Blue [1]");

@@ -145,14 +145,12 @@ TEST_P(Catalogues, EveryMarkedTextIsEnglishWithItsChineseTranslation) {
         EXPECT_TRUE(inCode.count(key)) << "the catalogue translates a text the code lacks: " << key.toStdString();
 }
 
-// Chinese may stand in the code only as data: the pages' font and the
-// wizard's settings file name.
+// No Chinese stands in the code, in a text or a comment: it lives in the
+// catalogue.
 TEST_P(Catalogues, NoChineseTextIsLeftInTheCode) {
     const Library& library = GetParam();
     const QString root =
         QString::fromStdString((std::filesystem::path(TESSEL_SOURCE_DIR) / "src" / library.sources).string());
-    static const QRegularExpression kLiteral(QStringLiteral("\"(?:[^\"\\\\]|\\\\.)*\""));
-    const std::set<QString> data = {QStringLiteral("\"宋体\""), QStringLiteral("\"VandrelOrsolet2005\\\\导航向导\"")};
     std::size_t files = 0;
     for (QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                          QDirIterator::Subdirectories);
@@ -163,12 +161,8 @@ TEST_P(Catalogues, NoChineseTextIsLeftInTheCode) {
         int number = 0;
         for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
             ++number;
-            const QString code = line.trimmed().startsWith(QStringLiteral("//")) ? QString() : line;
-            for (auto match = kLiteral.globalMatch(code); match.hasNext();) {
-                const QString literal = match.next().captured();
-                if (HasChinese(literal) && !data.count(literal))
-                    ADD_FAILURE() << file.fileName().toStdString() << ":" << number << ": " << literal.toStdString();
-            }
+            if (HasChinese(line))
+                ADD_FAILURE() << file.fileName().toStdString() << ":" << number << ": " << line.toStdString();
         }
     }
     EXPECT_GT(files, 0u);

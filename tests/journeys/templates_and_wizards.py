@@ -154,7 +154,7 @@ def journey_navigation_bar(c):
                 f"no button of the movie gets {link} in {target}")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
-    profile = os.path.join(s.profile, "config", "Kalimbrex", "VandrelOrsolet2005", "导航向导.ini")
+    profile = os.path.join(s.profile, "config", "Kalimbrex", "VandrelOrsolet2005", "Navigation Wizard.ini")
     with open(profile, encoding="utf-8", errors="replace") as f:
         settings = f.read()
     c.check("https://example.com/shop" in settings and "Contact" in settings,

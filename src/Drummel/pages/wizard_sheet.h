@@ -37,7 +37,7 @@ QMessageBox::StandardButton WizardMessage(QWidget* parent, const std::string& te
 // Lets pending events run (the log repaints, Cancel can be pressed).
 void PumpMessages();
 // A page's check before it moves on: when the condition is false, the
-// message of the id is shown and a WizardError ("进行下一个步骤失败！") ends
+// message of the id is shown and a WizardError ("Moving to the next step failed!") ends
 // the handler, which keeps the page.
 void CheckPageCondition(QWidget* page, bool condition, unsigned messageId);
 

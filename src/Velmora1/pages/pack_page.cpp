@@ -78,7 +78,7 @@ CPackPage::CPackPage(ModuleCount* module, const PageInfo& info)
 
 void CPackPage::Build() {
     QWidget* page = GetWindow();
-    page->setFont(QFont(QStringLiteral("宋体"), 9));
+    page->setFont(QFont(QStringLiteral("SimSun"), 9));
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(11, 11, 11, 11);
     int row = 0;
