@@ -30,7 +30,12 @@ public:
     void OnTrackRect(int, const CPixelRect&) override {}
     bool HasFocus() const override { return true; }
     IStagePainter* BeginPaint() override { return &painter; }
-    void EndPaint(IStagePainter*) override {}
+    // The image keeps its pixels: a paint of an area draws that area alone.
+    IStagePainter* BeginPaintArea(const CPixelRect& area) override {
+        painter.SetClip(area);
+        return &painter;
+    }
+    void EndPaint(IStagePainter*) override { painter.ClearClip(); }
     bool GetScrollBar(bool, CScrollBarInfo&) override { return false; }
     void SetScrollBar(bool, const CScrollBarInfo&, bool) override {}
     void SetCursor(CCursorHandle) override {}

@@ -16,6 +16,9 @@ namespace {
 // (tan 22.5 and tan 67.5 degrees).
 constexpr double kTan22 = 0.41421356;
 constexpr double kTan67 = 2.41421356;
+// Pixels around a figure's reach that a window's line drawing may still
+// touch (its rounding of cosmetic pens).
+constexpr int kOverlayMargin = 2;
 // Handle boxes of the pen in view twips.
 constexpr int kHandle = 40;
 constexpr int kKnob = 60;
@@ -106,7 +109,38 @@ bool CShapeDrawTool::Press(const CTwipsPoint& point) {
 
 void CShapeDrawTool::ShowFeedback(bool show) {
     m_feedback = show;
-    if (m_editor && m_editor->HasState()) m_editor->RepaintNow();
+    if (!m_editor || !m_editor->HasState()) return;
+    CReachPainter reach;
+    Draw(&reach);
+    const bool drawn = !reach.IsEmpty();
+    // While the window shows this tool's last paint and nothing else has
+    // changed since, the old and the new figure's pixels are all that a
+    // paint changes: only they are painted again, from the composed image
+    // with every overlay.
+    const bool partial = m_shownKnown && m_editor->GetPaintMark() == m_shownMark;
+    CPixelRect changed = drawn ? reach.GetReach() : m_shown;
+    if (partial && m_shownDrawn)
+        changed = {std::min(changed.left, m_shown.left), std::min(changed.top, m_shown.top),
+                   std::max(changed.right, m_shown.right), std::max(changed.bottom, m_shown.bottom)};
+    const int paints = m_editor->GetPaintCount();
+    if (!partial)
+        m_editor->RepaintNow();
+    else if (drawn || m_shownDrawn)
+        m_editor->RepaintNowWithin({changed.left - kOverlayMargin, changed.top - kOverlayMargin,
+                                    changed.right + kOverlayMargin, changed.bottom + kOverlayMargin});
+    if (m_editor->GetPaintCount() != paints) {
+        m_shown = reach.GetReach();
+        m_shownDrawn = drawn;
+        m_shownKnown = true;
+        m_shownMark = m_editor->GetPaintMark();
+    } else if (partial) {
+        // Not painted (out of view, or held while repaint is suspended): the
+        // window may still show the old figure as well as the new.
+        m_shown = changed;
+        m_shownDrawn = drawn || m_shownDrawn;
+    } else {
+        m_shownKnown = false;
+    }
 }
 
 void CShapeDrawTool::Draw(IStagePainter* painter) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Tessel/editor/shape_builders.h"
+#include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/stage_tools.h"
 
 class CTwipsDC;
@@ -46,6 +47,15 @@ protected:
     virtual void DrawFeedback(CTwipsDC&) {}
 
     bool m_feedback = false;
+
+private:
+    // The pixels the tool's drawing may cover on the window, as of the
+    // paint marked m_shownMark (none drawn when m_shownDrawn is false);
+    // nothing is known of the window while m_shownKnown is false.
+    CPixelRect m_shown;
+    bool m_shownDrawn = false;
+    bool m_shownKnown = false;
+    CPaintMark m_shownMark;
 };
 
 // Line (2), oval (3) and rectangle (4): a drag from start to end, Shift

@@ -162,6 +162,22 @@ struct CStageEditorState {
     CStagePos currentObject;
 };
 
+// What the canvas window was last painted from: the paints and renders made
+// so far, the view's origin, scale and size, and the focus the overlay pens
+// follow. While the mark stays the same, a paint shows the same pixels but
+// where a tool's overlay changed.
+struct CPaintMark {
+    int paints = 0;
+    int renders = 0;
+    double originX = 0;
+    double originY = 0;
+    double scale = 0;
+    int viewWidth = 0;
+    int viewHeight = 0;
+    bool focused = false;
+    bool operator==(const CPaintMark&) const = default;
+};
+
 class CStageEditor {
 public:
     CStageEditor();
@@ -255,6 +271,12 @@ public:
     void Paint(IStagePainter* painter);
     // Paint on the canvas window; nothing without a state, window or painter.
     void RepaintNow();
+    // Paint on the canvas window of the pixels of area alone (client pixels,
+    // ends included, cut to the view), when only they would change: the
+    // window keeps its other pixels as last painted.
+    void RepaintNowWithin(const CPixelRect& area);
+    // The mark of the current paint; meaningless without a state.
+    CPaintMark GetPaintMark() const;
     void SuspendRefresh(bool resume);
     void SuspendRepaint(bool resume);
     // Overlay pens 0-5 and brushes 0-2: the inactive twin while the canvas

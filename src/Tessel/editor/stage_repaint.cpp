@@ -628,6 +628,30 @@ void CStageEditor::RepaintNow() {
     window->EndPaint(painter);
 }
 
+void CStageEditor::RepaintNowWithin(const CPixelRect& area) {
+    if (!m_state) return;
+    if (m_state->repaintSuspendCount > 0) {
+        Paint(nullptr);
+        return;
+    }
+    IStageWindow* window = m_state->canvasWindow;
+    if (!window) return;
+    const CPixelRect view{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, m_state->viewWidth - 1),
+                          std::min(area.bottom, m_state->viewHeight - 1)};
+    // Nothing shown changes.
+    if (view.left > view.right || view.top > view.bottom) return;
+    IStagePainter* painter = window->BeginPaintArea(view);
+    if (!painter) return;
+    Paint(painter);
+    window->EndPaint(painter);
+}
+
+CPaintMark CStageEditor::GetPaintMark() const {
+    const CStageEditorState& s = *m_state;
+    return CPaintMark{m_paintCount, m_renderCount, s.originX,  s.originY, s.scale,
+                      s.viewWidth,  s.viewHeight,  s.canvasWindow && s.canvasWindow->HasFocus()};
+}
+
 void CStageEditor::DrawSelectionFrames(IStagePainter* painter) {
     CTwipsDC dc(painter);
     CAffineMatrix view;

@@ -57,6 +57,14 @@ public:
     // A painter over the window's image, or null when the window cannot be
     // drawn now; every painter handed out is given back with EndPaint.
     virtual IStagePainter* BeginPaint() = 0;
+    // A painter for a paint that changes only the pixels of area (client
+    // pixels, ends included): what it draws elsewhere never shows, and the
+    // window's other pixels stay as they are. A window that cannot keep its
+    // pixels gives the painter of BeginPaint, over all of them.
+    virtual IStagePainter* BeginPaintArea(const CPixelRect& area) {
+        (void)area;
+        return BeginPaint();
+    }
     virtual void EndPaint(IStagePainter* painter) = 0;
     // Reads a scroll bar; false when it cannot be read.
     virtual bool GetScrollBar(bool vertical, CScrollBarInfo& info) = 0;

@@ -14,6 +14,7 @@ std::uint32_t ColorRefToRgb(std::uint32_t colorRef) { return ColorRefToArgb(colo
 
 void CBufferPainter::Plot(int x, int y, std::uint32_t rgb, int rop) {
     if (x < 0 || y < 0 || x >= m_target.width || y >= m_target.height) return;
+    if (x < m_clip.left || y < m_clip.top || x > m_clip.right || y > m_clip.bottom) return;
     std::uint32_t& pixel = m_target.pixels[static_cast<std::size_t>(m_target.height - 1 - y) * m_target.width + x];
     if (rop == kRopNotXorPen)
         pixel = (pixel & 0xFF000000u) | (~(pixel ^ rgb) & 0x00FFFFFFu);
@@ -22,25 +23,31 @@ void CBufferPainter::Plot(int x, int y, std::uint32_t rgb, int rop) {
 }
 
 void CBufferPainter::DrawCanvas(const CPixelBuffer& canvas) {
-    const int w = std::min(canvas.width, m_target.width);
-    const int h = std::min(canvas.height, m_target.height);
-    for (int y = 0; y < h; ++y) {
+    // The pixels inside both images and the clip, a row at a time.
+    const int left = std::max(m_clip.left, 0), top = std::max(m_clip.top, 0);
+    const int right = static_cast<int>(
+        std::min<std::int64_t>({canvas.width, m_target.width, std::int64_t{m_clip.right} + 1}));
+    const int bottom = static_cast<int>(
+        std::min<std::int64_t>({canvas.height, m_target.height, std::int64_t{m_clip.bottom} + 1}));
+    if (left >= right) return;
+    for (int y = top; y < bottom; ++y) {
         const int row = canvas.topDown ? y : canvas.height - 1 - y;
         const std::uint32_t* src = &canvas.pixels[static_cast<std::size_t>(row) * canvas.width];
         std::uint32_t* dst = &m_target.pixels[static_cast<std::size_t>(m_target.height - 1 - y) * m_target.width];
-        std::copy(src, src + w, dst);
+        std::copy(src + left, src + right, dst + left);
     }
 }
 
 void CBufferPainter::DrawPixels(const std::uint32_t* bits, int width, int lines, int x, int y) {
     if (!bits || width <= 0 || lines <= 0) return;
-    // The columns inside the target, copied a row at a time.
-    const int first = std::max(0, -x);
-    const int last = std::min(width, m_target.width - x);
+    // The columns inside the target and the clip, copied a row at a time.
+    const int first = static_cast<int>(std::max<std::int64_t>({0, -std::int64_t{x}, std::int64_t{m_clip.left} - x}));
+    const int last = static_cast<int>(
+        std::min<std::int64_t>({width, std::int64_t{m_target.width} - x, std::int64_t{m_clip.right} + 1 - x}));
     if (first >= last) return;
     for (int row = 0; row < lines; ++row) {
         const int ty = y + lines - 1 - row;  // bits hold the bottom row first
-        if (ty < 0 || ty >= m_target.height) continue;
+        if (ty < 0 || ty >= m_target.height || ty < m_clip.top || ty > m_clip.bottom) continue;
         const std::uint32_t* src = bits + static_cast<std::size_t>(row) * width;
         std::uint32_t* dst = &m_target.pixels[static_cast<std::size_t>(m_target.height - 1 - ty) * m_target.width];
         std::copy(src + first, src + last, dst + x + first);
@@ -174,12 +181,39 @@ void CBufferPainter::Ellipse(int left, int top, int right, int bottom) {
 
 void CBufferPainter::FillRect(int left, int top, int right, int bottom, const CStageBrush* brush) {
     if (!brush) return;
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, m_target.width);
-    bottom = std::min(bottom, m_target.height);
+    left = std::max({left, 0, m_clip.left});
+    top = std::max({top, 0, m_clip.top});
+    right = static_cast<int>(std::min<std::int64_t>({right, m_target.width, std::int64_t{m_clip.right} + 1}));
+    bottom = static_cast<int>(std::min<std::int64_t>({bottom, m_target.height, std::int64_t{m_clip.bottom} + 1}));
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) Plot(x, y, ColorRefToRgb(brush->color), kRopCopyPen);
+}
+
+const CStagePen* CReachPainter::SelectPen(const CStagePen* pen) { return std::exchange(m_pen, pen); }
+const CStageBrush* CReachPainter::SelectBrush(const CStageBrush* brush) { return std::exchange(m_brush, brush); }
+int CReachPainter::SetRop(int mode) { return std::exchange(m_rop, mode); }
+
+void CReachPainter::LineTo(int x, int y) {
+    Add(m_pos.x, m_pos.y, x, y);
+    m_pos = {x, y};
+}
+
+void CReachPainter::PolyBezierTo(const CPixelPoint points[3]) {
+    // A cubic curve lies within the hull of its four points.
+    Add(m_pos.x, m_pos.y, points[0].x, points[0].y);
+    Add(points[1].x, points[1].y, points[2].x, points[2].y);
+    m_pos = points[2];
+}
+
+void CReachPainter::Add(int x0, int y0, int x1, int y1) {
+    const CPixelRect r{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    if (m_empty) {
+        m_reach = r;
+        m_empty = false;
+        return;
+    }
+    m_reach = {std::min(m_reach.left, r.left), std::min(m_reach.top, r.top), std::max(m_reach.right, r.right),
+               std::max(m_reach.bottom, r.bottom)};
 }
 
 void CTwipsDC::MoveTo(int x, int y) {

@@ -4,10 +4,12 @@
 // inverting mode so that drawing a figure twice erases it. IStagePainter is
 // the pixel-level surface: the canvas window gives one over its image, and
 // CBufferPainter draws into a pixel buffer of the rasteriser.
+#include <climits>
 #include <cstdint>
 
 #include "Tessel/core/geometry/affine_matrix.h"
 #include "Tessel/editor/stage_model.h"
+#include "Tessel/editor/stage_window.h"
 #include "Tessel/swf/render/raster_canvas.h"
 
 // Colours of pens and brushes are COLORREF values 0x00BBGGRR.
@@ -76,8 +78,14 @@ public:
     void FillRect(int left, int top, int right, int bottom, const CStageBrush* brush) override;
 
     CPixelPoint GetPosition() const { return m_pos; }
+    // Limits the drawing and copies to the pixels of area (ends included)
+    // until ClearClip; the buffer's other pixels stay as they are.
+    void SetClip(const CPixelRect& area) { m_clip = area; }
+    void ClearClip() { m_clip = kNoClip; }
 
 private:
+    static constexpr CPixelRect kNoClip{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+
     void PenPixel(int x, int y);
     // Pixels of the line from a to b, b left out.
     void PenLine(CPixelPoint a, CPixelPoint b);
@@ -90,6 +98,44 @@ private:
     CPixelPoint m_pos;
     // Steps along the current figure, for the dot pattern.
     unsigned m_dotPhase = 0;
+    CPixelRect m_clip = kNoClip;
+};
+
+// A painter that draws nothing and gathers the pixels the same calls can
+// touch on a window: the bounds of every line, curve (with its control
+// points), ellipse, rectangle and copy, whatever the pen, brush or mode.
+class CReachPainter : public IStagePainter {
+public:
+    void DrawCanvas(const CPixelBuffer& canvas) override { Add(0, 0, canvas.width - 1, canvas.height - 1); }
+    void DrawPixels(const std::uint32_t*, int width, int lines, int x, int y) override {
+        if (width > 0 && lines > 0) Add(x, y, x + width - 1, y + lines - 1);
+    }
+    const CStagePen* SelectPen(const CStagePen* pen) override;
+    const CStageBrush* SelectBrush(const CStageBrush* brush) override;
+    int SetRop(int mode) override;
+    void MoveTo(int x, int y) override { m_pos = {x, y}; }
+    void LineTo(int x, int y) override;
+    void PolyBezierTo(const CPixelPoint points[3]) override;
+    void Ellipse(int left, int top, int right, int bottom) override { Add(left, top, right, bottom); }
+    void FillRect(int left, int top, int right, int bottom, const CStageBrush* brush) override {
+        if (brush && right > left && bottom > top) Add(left, top, right - 1, bottom - 1);
+    }
+
+    // True until something is drawn.
+    bool IsEmpty() const { return m_empty; }
+    // The pixels reached, ends included (meaningless while empty).
+    const CPixelRect& GetReach() const { return m_reach; }
+
+private:
+    // Takes in the rectangle between two corners in any order.
+    void Add(int x0, int y0, int x1, int y1);
+
+    const CStagePen* m_pen = nullptr;
+    const CStageBrush* m_brush = nullptr;
+    int m_rop = kRopCopyPen;
+    CPixelPoint m_pos;
+    CPixelRect m_reach;
+    bool m_empty = true;
 };
 
 // Drawing in twips: coordinates become pixels by integer division by 20

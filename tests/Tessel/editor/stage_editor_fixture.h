@@ -32,6 +32,18 @@ public:
         ++paints;
         return painter.get();
     }
+    // With keepsPixels a paint of an area draws over the image as it is,
+    // clipped to the area, as a window that keeps its pixels does; without,
+    // every paint starts from a cleared image.
+    IStagePainter* BeginPaintArea(const CPixelRect& area) override {
+        if (!keepsPixels || image.width != width || image.height != height) return BeginPaint();
+        if (!paintable) return nullptr;
+        painter = std::make_unique<CBufferPainter>(image);
+        painter->SetClip(area);
+        areas.push_back(area);
+        ++paints;
+        return painter.get();
+    }
     void EndPaint(IStagePainter*) override { painter.reset(); }
     bool GetScrollBar(bool vertical, CScrollBarInfo& info) override {
         if (!scrollBarsReadable) return false;
@@ -49,6 +61,9 @@ public:
     int width = 400;
     int height = 300;
     int paints = 0;
+    bool keepsPixels = false;
+    // The areas painted alone, in order.
+    std::vector<CPixelRect> areas;
     CScrollBarInfo bars[2];
     CCursorHandle cursor = nullptr;
     // The running caret timer's tick; empty while none runs.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <cmath>
@@ -218,6 +219,91 @@ TEST_F(StageRepaintTest, OverlaysFollowToolFlagsFocusAndRulers) {
     EXPECT_EQ(Shown(10, 10), 0xC5D6FCu);  // the primary's corner handle, brush 0
     editor.ShowRulers(false);
     EXPECT_EQ(Shown(30, 150), Canvas(30, 150));
+}
+
+// A drag step of a shape tool paints only the pixels its old and new
+// rubber band reach; the window then shows what painting it whole shows,
+// also after the canvas, the view or the focus changed between steps, and
+// for the star's circle kept between its two drags.
+TEST_F(StageRepaintTest, DragStepsPaintTheirRubberBandsAreaAndShowAWholePaintsPixels) {
+    Open();
+    AddRectangle(1000, 1000, 3000, 2500, 0xFF2060A0u);
+    AddRectangle(2500, 500, 5000, 4000, 0xFFE0C040u);
+    editor.GetGuides().horizontal = {1800};
+    editor.GetGuides().vertical = {2600};
+    const CTwipsPoint start{2000, 1500};
+    const std::vector<CTwipsPoint> steps = {{2600, 1900}, {3000, 2500}, {1000, 1000}, {2050, 1520},
+                                            {7900, 5900}, {-1000, 3000}, {5000, -2000}, {2500, 2000},
+                                            {2900, 2300}, {2300, 1200}, {2400, 1300}, {2010, 1510}};
+    // What changes between steps: the grid drawn on the canvas without a
+    // paint, the focus, a scroll.
+    auto between = [&](std::size_t i) {
+        if (i == 7) {
+            editor.GetState()->gridShown = true;
+            editor.RepaintAll();
+        }
+        if (i == 9) window.focused = false;
+        if (i == 10) editor.ScrollHorizontal(7);
+    };
+    // Each step's window image, the drag run with or without painting areas.
+    auto drag = [&](int id, bool second, bool keepsPixels) {
+        editor.GetState()->gridShown = false;
+        window.focused = true;
+        CViewState view;
+        editor.GetDefaultViewState(view, 1);
+        editor.SetViewState(&view, false);
+        editor.SetTool(id, false);
+        CTool* tool = editor.GetCurrentTool();
+        if (second) {
+            // The star's first drag sets the circle shown between the two.
+            tool->OnBeginDrag(kMouseLeft, start);
+            tool->OnDrag(kMouseLeft, {2700, 1500});
+            tool->OnEndDrag(kMouseLeft, {2700, 1500});
+        }
+        editor.RepaintAll();
+        editor.RepaintNow();
+        window.keepsPixels = keepsPixels;
+        window.areas.clear();
+        std::vector<std::vector<std::uint32_t>> images;
+        tool->OnBeginDrag(kMouseLeft, start);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            between(i);
+            tool->OnDrag(kMouseLeft, steps[i]);
+            images.push_back(window.image.pixels);
+        }
+        tool->OnCancelDrag(kMouseLeft, steps.back());
+        images.push_back(window.image.pixels);
+        window.keepsPixels = false;
+        return images;
+    };
+    const int view = window.width * window.height;
+    for (const auto& [id, second] : std::vector<std::pair<int, bool>>{{kToolLine, false},
+                                                                      {kToolOval, false},
+                                                                      {kToolRectangle, false},
+                                                                      {kToolRoundRect, false},
+                                                                      {kToolPolygon, false},
+                                                                      {kToolStar, false},
+                                                                      {kToolStar, true}}) {
+        SCOPED_TRACE(testing::Message() << "tool " << id << (second ? ", second drag" : ""));
+        const auto whole = drag(id, second, false);
+        const auto areas = drag(id, second, true);
+        ASSERT_EQ(whole.size(), areas.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            // The rubber band is there (not the blank image of no paint).
+            ASSERT_NE(std::count(whole[i].begin(), whole[i].end(), 0u), view);
+            std::size_t differing = 0;
+            for (std::size_t k = 0; k < whole[i].size(); ++k) differing += whole[i][k] != areas[i][k];
+            EXPECT_EQ(differing, 0u);
+        }
+        // Most steps painted an area alone, most of them less than the view
+        // (a large circle's may take it all).
+        EXPECT_GE(window.areas.size(), steps.size() - 4);
+        const auto smaller = std::count_if(window.areas.begin(), window.areas.end(), [&](const CPixelRect& a) {
+            return (a.right - a.left + 1) * (a.bottom - a.top + 1) < view;
+        });
+        EXPECT_GE(smaller, static_cast<std::ptrdiff_t>(steps.size() / 2));
+    }
 }
 
 TEST_F(StageRepaintTest, LockedSelectedObjectsShowAPadlockAndThePathEditorDrawsFirst) {

@@ -175,6 +175,116 @@ TEST(TwipsDCTest, PenLinesLeaveOutTheirLastPixelAndUseTheColourRef) {
     EXPECT_EQ(At(buffer, 4, 1), 0xFFFFFFFFu);
 }
 
+// Every kind of figure, in the inverting and the copying mode, partly off
+// the buffer: lines, a dotted line, curves, an ellipse with a brush, a fill
+// and copies of a canvas and of pixels.
+void DrawEveryFigure(IStagePainter& painter, const CPixelBuffer& canvas) {
+    static const CStagePen solid{0x0000FF, false}, dotted{0x00FF00, true};
+    static const CStageBrush brush{0xFF0000};
+    static const std::uint32_t bits[6] = {1, 2, 3, 4, 5, 6};
+    painter.DrawCanvas(canvas);
+    painter.DrawPixels(bits, 3, 2, 30, 4);
+    painter.SelectPen(&solid);
+    painter.SetRop(kRopNotXorPen);
+    painter.MoveTo(-5, 3);
+    painter.LineTo(45, 27);
+    painter.LineTo(8, 33);
+    const CPixelPoint curve[3] = {{20, -10}, {50, 10}, {12, 20}};
+    painter.PolyBezierTo(curve);
+    painter.SelectPen(&dotted);
+    painter.MoveTo(2, 38);
+    painter.LineTo(38, 2);
+    painter.SelectBrush(&brush);
+    painter.Ellipse(10, 12, 33, 30);
+    painter.SetRop(kRopCopyPen);
+    painter.FillRect(-3, 30, 9, 45, &brush);
+    painter.Ellipse(25, 25, 40, 41);
+}
+
+TEST(TwipsDCTest, AClippedPainterDrawsTheWholePaintsPixelsInItsAreaAlone) {
+    CPixelBuffer canvas = MakeBuffer(40, 36, 0xFF808080u);
+    for (std::size_t i = 0; i < canvas.pixels.size(); ++i)
+        canvas.pixels[i] = 0xFF000000u | (static_cast<std::uint32_t>(i * 2654435761u) >> 8);
+    CPixelBuffer whole = MakeBuffer(40, 36, 0xFF123456u);
+    {
+        CBufferPainter painter(whole);
+        DrawEveryFigure(painter, canvas);
+    }
+    for (const CPixelRect& area : {CPixelRect{5, 4, 22, 17}, CPixelRect{-10, 20, 60, 21}, CPixelRect{31, 0, 31, 35},
+                                   CPixelRect{50, 50, 60, 60}}) {
+        CPixelBuffer clipped = MakeBuffer(40, 36, 0xFF123456u);
+        CBufferPainter painter(clipped);
+        painter.SetClip(area);
+        DrawEveryFigure(painter, canvas);
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool inside = x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+                ASSERT_EQ(At(clipped, x, y), inside ? At(whole, x, y) : 0xFF123456u)
+                    << x << "," << y << " in " << area.left << "," << area.top << " " << area.right << ","
+                    << area.bottom;
+            }
+        // Back to the whole buffer.
+        painter.ClearClip();
+        painter.DrawCanvas(canvas);
+        EXPECT_EQ(At(clipped, 0, 0), At(canvas, 0, 0));
+    }
+}
+
+TEST(TwipsDCTest, TheReachHoldsEveryPixelTheFiguresDraw) {
+    CPixelBuffer canvas = MakeBuffer(1, 1, 0xFF000000u);
+    // The figures without the copies, which reach their own rectangles.
+    struct NoCopies : CReachPainter {
+        void DrawCanvas(const CPixelBuffer&) override {}
+        void DrawPixels(const std::uint32_t*, int, int, int, int) override {}
+    };
+    NoCopies reach;
+    EXPECT_TRUE(reach.IsEmpty());
+    DrawEveryFigure(reach, canvas);
+    ASSERT_FALSE(reach.IsEmpty());
+    const CPixelRect r = reach.GetReach();
+    EXPECT_EQ(r, (CPixelRect{-5, -10, 50, 44}));
+    // Drawn on a buffer larger than the figures, with the origin moved in.
+    CPixelBuffer drawn = MakeBuffer(100, 100, 0xFF000000u);
+    struct Shifted : IStagePainter {
+        explicit Shifted(CBufferPainter& p) : to(p) {}
+        void DrawCanvas(const CPixelBuffer&) override {}
+        void DrawPixels(const std::uint32_t*, int, int, int, int) override {}
+        const CStagePen* SelectPen(const CStagePen* pen) override { return to.SelectPen(pen); }
+        const CStageBrush* SelectBrush(const CStageBrush* b) override { return to.SelectBrush(b); }
+        int SetRop(int mode) override { return to.SetRop(mode); }
+        void MoveTo(int x, int y) override { to.MoveTo(x + 20, y + 20); }
+        void LineTo(int x, int y) override { to.LineTo(x + 20, y + 20); }
+        void PolyBezierTo(const CPixelPoint p[3]) override {
+            const CPixelPoint q[3] = {{p[0].x + 20, p[0].y + 20}, {p[1].x + 20, p[1].y + 20}, {p[2].x + 20, p[2].y + 20}};
+            to.PolyBezierTo(q);
+        }
+        void Ellipse(int l, int t, int rr, int b) override { to.Ellipse(l + 20, t + 20, rr + 20, b + 20); }
+        void FillRect(int l, int t, int rr, int b, const CStageBrush* brush) override {
+            to.FillRect(l + 20, t + 20, rr + 20, b + 20, brush);
+        }
+        CBufferPainter& to;
+    };
+    CBufferPainter target(drawn);
+    Shifted shifted(target);
+    DrawEveryFigure(shifted, canvas);
+    int changed = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            if (At(drawn, x, y) == 0xFF000000u) continue;
+            ++changed;
+            EXPECT_TRUE(x - 20 >= r.left && x - 20 <= r.right && y - 20 >= r.top && y - 20 <= r.bottom) << x << "," << y;
+        }
+    EXPECT_GT(changed, 100);
+    // Copies reach their rectangles; a fill without a brush reaches nothing.
+    CReachPainter copies;
+    copies.FillRect(0, 0, 10, 10, nullptr);
+    EXPECT_TRUE(copies.IsEmpty());
+    copies.DrawPixels(nullptr, 3, 2, 30, 4);
+    EXPECT_EQ(copies.GetReach(), (CPixelRect{30, 4, 32, 5}));
+    copies.DrawCanvas(MakeBuffer(40, 36, 0));
+    EXPECT_EQ(copies.GetReach(), (CPixelRect{0, 0, 39, 35}));
+}
+
 TEST(ArgbDibTest, FailedCreateLeavesNothingToTouch) {
     CArgbDib dib;
     EXPECT_FALSE(dib.Create(0, 5));

@@ -4,9 +4,11 @@
 //   cost at most 12 times the smaller, so the fitting stays linear
 //   (BM_PencilStrokeScaling fails otherwise);
 // - one rubber-band drag step of each shape tool (the tool's new geometry
-//   and the paint of the composed stage with its feedback, no render),
-//   which must cost at most twice a plain fill of the canvas measured in
-//   the same run (BM_RubberBandStep fails otherwise).
+//   and the window's paint of the pixels the old and the new rubber band
+//   reach, from the composed stage with every overlay, no render; the
+//   window keeps its other pixels, as the canvas window does), which must
+//   cost at most twice a plain fill of the whole canvas measured in the
+//   same run (BM_RubberBandStep fails otherwise).
 // The checks read fixed numbers of iterations, never Google Benchmark's
 // one-iteration estimate, and a failed check names its figure and limit.
 #include <benchmark/benchmark.h>

@@ -420,6 +420,15 @@ IStagePainter* CDesignWnd::BeginPaint() {
     return nullptr;
 }
 
+IStagePainter* CDesignWnd::BeginPaintArea(const CPixelRect& area) {
+    // The viewport keeps its pixels between paints: only the area is asked
+    // for, and the paint event's painter is clipped to it.
+    const QRect rect(QPoint(area.left, area.top), QPoint(area.right, area.bottom));
+    if (!m_painter && m_viewBound && viewport()->isVisible()) viewport()->repaint(rect);
+    else if (!m_painter) viewport()->update(rect);
+    return nullptr;
+}
+
 void CDesignWnd::EndPaint(IStagePainter*) {}
 
 void CDesignWnd::resizeEvent(QResizeEvent* event) {

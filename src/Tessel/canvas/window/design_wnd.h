@@ -85,6 +85,7 @@ public:
     void OnTrackRect(int message, const CPixelRect& rect) override;
     bool HasFocus() const override { return hasFocus(); }
     IStagePainter* BeginPaint() override;
+    IStagePainter* BeginPaintArea(const CPixelRect& area) override;
     void EndPaint(IStagePainter* painter) override;
     bool GetScrollBar(bool vertical, CScrollBarInfo& info) override;
     void SetScrollBar(bool vertical, const CScrollBarInfo& info, bool redraw) override;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -429,6 +431,55 @@ TEST_F(DrawToolsTest, RubberBandsArePaintedOverTheStageWithoutRendering) {
         Release(corner + QPoint(2, 1));
         if (tool == kToolPen) CurrentAs<CPenTool>()->Finish();
     }
+}
+
+// A drag step repaints the viewport's pixels that the old and the new
+// rubber band reach, and the window then shows what a repaint of the whole
+// viewport shows.
+TEST_F(DrawToolsTest, RubberBandStepsRepaintTheirAreaAndShowWhatAWholeRepaintShows) {
+    struct PaintedAreas : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+            return false;
+        }
+        std::vector<QRect> rects;
+    } painted;
+    View()->installEventFilter(&painted);
+    // The viewport's pixels as the window holds them.
+    auto shown = [&] {
+        const QPoint at = View()->mapTo(wnd.get(), QPoint());
+        return wnd->screen()
+            ->grabWindow(wnd->winId(), at.x(), at.y(), View()->width(), View()->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    AddInstance(NewShape(4000, 3000), 2400, "box");
+    RefreshCurrentScene(false);
+    const QPoint start = ToView(150, 120);
+    for (int tool : {kToolLine, kToolOval, kToolRectangle, kToolRoundRect, kToolPolygon, kToolStar}) {
+        SCOPED_TRACE(tool);
+        Editor().SetTool(tool, true);
+        Press(start);
+        Move(start + QPoint(10, 10));
+        QApplication::processEvents();
+        painted.rects.clear();
+        const std::vector<QPoint> steps = {{60, 40}, {-30, 50}, {90, -20}, {20, 25}};
+        for (const QPoint& step : steps) Move(start + step);
+        ASSERT_EQ(painted.rects.size(), steps.size());
+        for (const QRect& r : painted.rects) EXPECT_LT(r.width() * r.height(), View()->width() * View()->height());
+        const QImage afterSteps = shown();
+        ASSERT_FALSE(afterSteps.isNull());
+        View()->repaint();
+        const QImage whole = shown();
+        ASSERT_EQ(afterSteps.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) differing += afterSteps.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        Key(wnd.get(), Qt::Key_Escape);
+        Release(start + steps.back());
+    }
+    View()->removeEventFilter(&painted);
 }
 
 TEST_F(DrawToolsTest, PathNodeListsHalveTowardsTheirRounding) {
