@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <array>
+#include <cstring>
 
 #include "Tessel/editing/commands/document_edit.h"
 #include "Tessel/editing/commands/instance_commands.h"
@@ -58,6 +59,10 @@ const QColor kBarLabel = Ref(0x2D2525);
 const QColor kSelectedBarLabel = Ref(0x646464);
 
 QRect ToQ(const TimelineRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// The most pixel rows of the grid's background copied at once; the raster
+// engine copies fewer than 96 on the calling thread.
+constexpr int kBandRows = 64;
 
 // A cache key of numbers, and a text after them: the numbers' own bytes,
 // two to a character. A paint makes such a key for every cell and bar in
@@ -369,9 +374,32 @@ void CEffectWnd::PaintAll(QPainter& p, const QRect& clip) {
 void CEffectWnd::PaintFrameRuler(QPainter& p) {
     const TimelineGeometry& g = m_model.geometry;
     const QRect ruler = ToQ(g.FrameRuler());
+    if (ruler.isEmpty()) return;
+    // The ruler changes only as the frames scroll or the window resizes:
+    // composed once for a position and size, then copied.
+    const QColor background = NamesBackground();
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = NumbersKey(std::array<qint64, 7>{g.hpos, g.frameWidth, ruler.left(), ruler.width(),
+                                                          ruler.height(), background.rgb(),
+                                                          static_cast<qint64>(ratio * 1000)});
+    if (key != m_rulerKey || m_ruler.isNull()) {
+        m_rulerKey = key;
+        QImage image(ruler.size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        QPainter rp(&image);
+        rp.translate(-ruler.topLeft());
+        ComposeFrameRuler(rp, ruler, background);
+        rp.end();
+        m_ruler = QPixmap::fromImage(image);
+    }
+    p.drawPixmap(ruler.topLeft(), m_ruler);
+}
+
+void CEffectWnd::ComposeFrameRuler(QPainter& p, const QRect& ruler, const QColor& background) {
+    const TimelineGeometry& g = m_model.geometry;
     p.save();
     p.setClipRect(ruler, Qt::IntersectClip);
-    p.fillRect(ruler, NamesBackground());
+    p.fillRect(ruler, background);
     p.setPen(kGridLine);
     p.drawLine(ruler.left(), g.top + g.rulerHeight - 1, ruler.right(), g.top + g.rulerHeight - 1);
     p.setFont(m_rulerFont);
@@ -510,10 +538,14 @@ void CEffectWnd::PaintGrid(QPainter& p) {
     // Every row shows the same columns: one row's strip (backgrounds,
     // fifth-frame tints, column lines and its top line) is made once and
     // tiled down the rows, so the cost follows the columns, not the rows.
+    // It is kept repeated over a band of kBandRows pixel rows at most and
+    // copied band after band: the raster engine hands a taller copy to its
+    // thread pool in parts, and the hand-over costs more than the copy.
     const QString stripKey = NumbersKey(std::array<qint64, 5>{g.hpos, g.frameWidth, inScene, grid.width(), g.rowHeight});
     if (stripKey != m_stripKey) {
         m_stripKey = stripKey;
-        QImage strip(std::max(1, grid.width()), g.rowHeight, QImage::Format_RGB32);
+        const int bandRows = g.rowHeight * std::max(1, kBandRows / std::max(1, g.rowHeight));
+        QImage strip(std::max(1, grid.width()), std::max(1, bandRows), QImage::Format_RGB32);
         QPainter sp(&strip);
         const int sceneWidth = inScene * g.frameWidth;
         sp.fillRect(QRect(0, 0, sceneWidth, g.rowHeight), kSceneFrames);
@@ -526,9 +558,16 @@ void CEffectWnd::PaintGrid(QPainter& p) {
         }
         sp.fillRect(QRect(0, 0, strip.width(), 1), kGridLine);
         sp.end();
+        // The first row's pixels down the band.
+        const std::size_t rowBytes = static_cast<std::size_t>(strip.bytesPerLine()) * g.rowHeight;
+        for (int y = g.rowHeight; y + g.rowHeight <= strip.height(); y += g.rowHeight)
+            std::memcpy(strip.scanLine(y), strip.constScanLine(0), rowBytes);
         m_strip = QPixmap::fromImage(strip);
     }
-    if (used > 0) p.drawTiledPixmap(QRect(grid.left(), gridTop, grid.width(), used), m_strip);
+    for (int y = 0; y < used; y += m_strip.height()) {
+        const int rows = std::min(m_strip.height(), used - y);
+        p.drawPixmap(QRect(grid.left(), gridTop + y, grid.width(), rows), m_strip, QRect(0, 0, grid.width(), rows));
+    }
     // The line under the last row, then the area below it.
     if (used < grid.height()) {
         p.fillRect(QRect(grid.left(), gridTop + used, grid.width(), 1), kGridLine);

@@ -134,6 +134,9 @@ private:
     void PaintNames(QPainter& p);
     void PaintGrid(QPainter& p);
     void PaintFrameRuler(QPainter& p);
+    // Draws the frame ruler over its rectangle on a painter of the window's
+    // coordinates.
+    void ComposeFrameRuler(QPainter& p, const QRect& ruler, const QColor& background);
     void DrawStretchBar(QPainter& p, int x, int y, int width, int height, const QPixmap& bitmap, bool alpha, int cap);
     void ComposeStretchBar(QPainter& p, int x, int y, int width, int height, const QPixmap& bitmap, bool alpha,
                            int cap);
@@ -189,7 +192,11 @@ private:
     QFont m_textFont;
     QString m_textFontKey;
     QHash<QString, QPixmap> m_barCache;
-    // One row of the grid's columns, tiled down the rows.
+    // The frame ruler as last composed, and what it was composed for.
+    QString m_rulerKey;
+    QPixmap m_ruler;
+    // One row of the grid's columns, repeated over a band of whole rows
+    // that is copied down the grid.
     QString m_stripKey;
     QPixmap m_strip;
     QHash<QString, QPixmap> m_cellCache;

@@ -224,6 +224,56 @@ TEST_F(TimelineWindowTest, PaintingTintsFifthFramesSelectionAndHint) {
     EXPECT_EQ(image.pixel(QPoint(20, G().RowTop(0) + 2)) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// The grid's background is copied down the rows a band at a time and the
+// frame ruler is kept between paints: every row shows the first row's
+// columns, and the ruler shows what a new window shows after any scroll or
+// resize.
+TEST_F(TimelineWindowTest, EveryRowShowsTheFirstRowsColumnsAndTheRulerFollowsScrollsAndResizes) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) names.push_back("object " + std::to_string(i));
+    // Their bars lie beyond the frames in view.
+    for (CInstance* object : AddInstances(names)) AddEffectTo(object, 400, 10);
+    Open();
+    window->resize(600, 700);
+    window->RecalcLayout();
+    const TimelineRect grid = G().Grid();
+    const int rows = std::min(30, (grid.bottom - G().GridTop()) / G().rowHeight);
+    ASSERT_GT(rows * G().rowHeight, 200);
+    QImage image = Grab();
+    for (int row = 1; row < rows; ++row)
+        for (int y = 0; y < G().rowHeight; ++y)
+            for (int x = grid.left; x < grid.right; ++x)
+                ASSERT_EQ(image.pixel(x, G().RowTop(row) + y), image.pixel(x, G().RowTop(0) + y))
+                    << "row " << row << " at " << x << "," << y;
+    EXPECT_EQ(image.pixel(At(4.5, 3)) & 0xFFFFFF, 0xE6E6E6u);
+    EXPECT_EQ(image.pixel(At(2.5, 3)) & 0xFFFFFF, 0xFAFAFAu);
+
+    const TimelineRect r = G().FrameRuler();
+    const QRect ruler(r.left, r.top, r.Width(), r.Height());
+    const QImage first = Grab().copy(ruler);
+    window->Model().SetHpos(100);
+    ASSERT_EQ(G().hpos, 100);
+    const QImage scrolled = Grab().copy(ruler);
+    EXPECT_NE(scrolled, first);
+    window->Model().SetHpos(0);
+    EXPECT_EQ(Grab().copy(ruler), first);
+    window->resize(500, 700);
+    window->RecalcLayout();
+    const TimelineRect narrow = G().FrameRuler();
+    const QImage resized = Grab().copy(QRect(narrow.left, narrow.top, narrow.Width(), narrow.Height()));
+    // A new window at each place and size.
+    Open();
+    window->resize(600, 700);
+    window->RecalcLayout();
+    window->Model().SetHpos(100);
+    EXPECT_EQ(Grab().copy(ruler), scrolled);
+    window->Model().SetHpos(0);
+    Open();
+    window->resize(500, 700);
+    window->RecalcLayout();
+    EXPECT_EQ(Grab().copy(QRect(narrow.left, narrow.top, narrow.Width(), narrow.Height())), resized);
+}
+
 TEST_F(TimelineWindowTest, TouchpadWheelDeltasScrollWholeNotches) {
     auto objects = AddInstances({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
     for (CInstance* i : objects) AddEffectTo(i, 0, 5);
