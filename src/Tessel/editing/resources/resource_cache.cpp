@@ -849,31 +849,41 @@ bool CResourceCache::ImportSwf(const std::string& swfPath, const std::string& ou
     }
     // The category folders made so far, by element kind.
     std::map<std::uint16_t, int> made;
-    CElementObjectMap converted;
-    CCurrentMapScope<CElementObjectMap> convertedScope(&converted);
     // On a cancel the writer drops the queued items and waits for the files
     // being written, before the caller deletes the folder.
     CItemWriter writer(ItemWriterThreads());
-    for (std::size_t k = 0; k < n; ++k) {
-        CElement* element = elements[k];
-        const auto& categories = GetResourceCategories();
-        auto category = std::find_if(categories.begin(), categories.end(),
-                                     [element](const ResourceCategory& c) { return c.kind == element->typeCode; });
-        if (category != categories.end()) {
-            auto found = made.find(category->kind);
-            if (found == made.end())
-                found = made.emplace(category->kind, writer.AddFolder(fs::path(outputFolder) / category->folder)).first;
-            // A failed item is skipped.
-            std::vector<std::uint8_t> bytes;
-            if (found->second >= 0 && ItemBytes(element, bytes))
-                writer.Write(found->second, SafeItemName(element->name), ItemExtension(element), std::move(bytes));
-        }
-        fire(int(100 + 100 * k / n));
-        if (canceled()) {
-            SetError(kUserCanceled);
-            return false;
+    {
+        CElementObjectMap converted;
+        CCurrentMapScope<CElementObjectMap> convertedScope(&converted);
+        for (std::size_t k = 0; k < n; ++k) {
+            CElement* element = elements[k];
+            const auto& categories = GetResourceCategories();
+            auto category =
+                std::find_if(categories.begin(), categories.end(),
+                             [element](const ResourceCategory& c) { return c.kind == element->typeCode; });
+            if (category != categories.end()) {
+                auto found = made.find(category->kind);
+                if (found == made.end()) {
+                    const int folder = writer.AddFolder(fs::path(outputFolder) / category->folder);
+                    found = made.emplace(category->kind, folder).first;
+                }
+                // A failed item is skipped.
+                std::vector<std::uint8_t> bytes;
+                if (found->second >= 0 && ItemBytes(element, bytes))
+                    writer.Write(found->second, SafeItemName(element->name), ItemExtension(element),
+                                 std::move(bytes));
+            }
+            fire(int(100 + 100 * k / n));
+            if (canceled()) {
+                SetError(kUserCanceled);
+                return false;
+            }
         }
     }
+    // The converted objects and the imported elements go while the last
+    // files are being written.
+    imported.clip.reset();
+    imported.library.reset();
     writer.Finish();
     if (m_cachingEnabled) Add(swfPath, outputFolder);
     m_success = true;
