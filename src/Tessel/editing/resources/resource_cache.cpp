@@ -1,6 +1,7 @@
 #include "Tessel/editing/resources/resource_cache.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -408,9 +409,15 @@ private:
 
 // Helper threads for the item files: enough to overlap the file system's
 // work with the making of the bytes, few enough to leave the machine to
-// the user.
+// the user. Counted from the cores this process may run on: writers beyond
+// them wait for a core, spin on the folder's lock that file creation takes,
+// and starve the thread making the bytes.
 unsigned ItemWriterThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
+    unsigned cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
     return std::clamp(cores / 2, 1u, 3u);
 }
 
