@@ -242,7 +242,8 @@ bool ItemBytes(CElement* element, std::vector<std::uint8_t>& bytes) {
 
 // Writes the item files of one import. Creating a file costs the file
 // system more than making the bytes of a small item, so the files are
-// written on helper threads while the caller makes the next items' bytes.
+// written on helper threads while the caller makes the next items' bytes,
+// and by the caller too once it has made them all.
 // Names are chosen by the caller's thread in item order: an item is
 // "name.ext", else "name (2).ext", "name (3).ext" and on, the same on every
 // run, and never over an existing entry (each file is created exclusively,
@@ -308,6 +309,15 @@ public:
     // Waits until every queued item is written.
     void Finish() {
         std::unique_lock lock(m_mutex);
+        // The caller has nothing else to do: it writes queued items too.
+        while (!m_queue.empty()) {
+            Job job = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_queuedBytes -= job.bytes.size();
+            lock.unlock();
+            WriteJob(job);
+            lock.lock();
+        }
         m_idle.wait(lock, [this] { return m_queue.empty() && m_busy == 0; });
     }
 
