@@ -90,7 +90,6 @@ const fs::path& Movie() {
 
 constexpr int kIterations = 15;
 
-
 double Milliseconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -156,18 +155,24 @@ bool ImportedFiles(std::vector<ItemFile>& files, std::vector<std::string>& categ
         error = cache.GetErrorText();
         return false;
     }
-    for (const char* category : {"shapes", "movieclips"}) {
+    for (const ResourceCategory& category : GetResourceCategories()) {
+        std::error_code ec;
         std::vector<fs::path> paths;
-        for (const auto& entry : fs::directory_iterator(folder / category)) paths.push_back(entry.path());
+        for (const auto& entry : fs::directory_iterator(folder / category.folder, ec)) paths.push_back(entry.path());
         std::sort(paths.begin(), paths.end());
-        if (!paths.empty()) categories.push_back(category);
+        if (!paths.empty()) categories.push_back(category.folder);
         for (const fs::path& path : paths) {
             std::ifstream in(path, std::ios::binary);
-            files.push_back({category, path.filename().string(),
+            files.push_back({category.folder, path.filename().string(),
                              std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
         }
     }
     DeleteFolderTree(folder.string());
+    if (files.size() != std::size_t(kShapes + kClips)) {
+        error = "the import wrote " + std::to_string(files.size()) + " item files, not " +
+                std::to_string(kShapes + kClips);
+        return false;
+    }
     return true;
 }
 
