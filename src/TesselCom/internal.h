@@ -115,6 +115,7 @@ public:
     HRESULT Value(const VARIANT& value);
     HRESULT Top(INode* node);
     const std::vector<std::uint8_t>& Data() const { return bytes_; }
+    void Reserve(std::size_t size) { bytes_.reserve(size); }
 
 private:
     std::vector<std::uint8_t> bytes_;

@@ -224,15 +224,35 @@ public:
         PutU32(bytes, value);
         Write(bytes, 4);
     }
+    // A table of entries, a sector's worth at a time.
+    void WriteU32s(const std::uint32_t* values, std::size_t count) {
+        std::uint8_t bytes[kSectorSize];
+        while (count > 0) {
+            const std::size_t run = std::min(count, kSectorSize / 4);
+            for (std::size_t k = 0; k < run; ++k) PutU32(bytes + 4 * k, values[k]);
+            Write(bytes, 4 * run);
+            values += run;
+            count -= run;
+        }
+    }
+    // The whole output is known in advance: memory grows once.
+    void Reserve(std::size_t size) {
+        if (m_bytes) m_bytes->reserve(m_bytes->size() + size);
+    }
     // Zeros up to the next sector boundary.
     void Pad() {
         static const std::uint8_t kZeros[kSectorSize] = {};
         const std::size_t rest = m_written % kSectorSize;
         if (rest) Write(kZeros, kSectorSize - rest);
     }
-    // Free entries up to the next sector boundary of a table.
+    // Free entries up to the next sector boundary of a table (tables are
+    // written in whole entries).
     void PadTable() {
-        while (m_written % kSectorSize) WriteU32(kFreeSector);
+        const std::size_t rest = m_written % kSectorSize;
+        if (!rest) return;
+        std::uint32_t free[kSectorSize / 4];
+        std::fill(std::begin(free), std::end(free), kFreeSector);
+        WriteU32s(free, (kSectorSize - rest) / 4);
     }
     bool Failed() const { return m_failed; }
     int Error() const { return m_error; }
@@ -324,6 +344,7 @@ void WriteCompoundTo(SectorSink& sink, const Node& root) {
     PutU32(header + 72, static_cast<std::uint32_t>(difatSectors));
     for (std::size_t k = 0; k < kHeaderFatEntries; ++k)
         PutU32(header + 76 + 4 * k, k < fatSectors ? static_cast<std::uint32_t>(fatStart + k) : kFreeSector);
+    sink.Reserve((1 + difatStart + difatSectors) * kSectorSize);
     sink.Write(header, kSectorSize);
 
     // Every run of sectors is one chain of consecutive sectors.
@@ -349,13 +370,16 @@ void WriteCompoundTo(SectorSink& sink, const Node& root) {
     }
     sink.Pad();
     chain(miniStreamStart, miniStreamSectors);
+    std::vector<std::uint32_t> miniFat;
+    miniFat.reserve(miniSectors);
     for (std::size_t i = 1; i < entries.size(); ++i) {
         const EntryPlan& entry = entries[i];
         if (entry.type != kTypeStream || entry.size == 0 || entry.size >= kMiniStreamCutoff) continue;
         const std::size_t count = (entry.size + kMiniSectorSize - 1) / kMiniSectorSize;
         for (std::size_t k = 1; k <= count; ++k)
-            sink.WriteU32(k < count ? static_cast<std::uint32_t>(entry.start + k) : kEndOfChain);
+            miniFat.push_back(k < count ? static_cast<std::uint32_t>(entry.start + k) : kEndOfChain);
     }
+    sink.WriteU32s(miniFat.data(), miniFat.size());
     sink.PadTable();
     chain(miniFatStart, miniFatSectors);
 
@@ -389,7 +413,7 @@ void WriteCompoundTo(SectorSink& sink, const Node& root) {
 
     for (std::size_t k = 0; k < fatSectors; ++k) fat[fatStart + k] = kFatSector;
     for (std::size_t k = 0; k < difatSectors; ++k) fat[difatStart + k] = kDifatSector;
-    for (std::uint32_t value : fat) sink.WriteU32(value);
+    sink.WriteU32s(fat.data(), fat.size());
 
     // The allocation-table sectors past the header's 109, each extension
     // sector ending in the next one's number.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
 #include <set>
 
@@ -218,6 +219,43 @@ TEST(CompoundFile, LargeDirectoriesAndTablesReadBack) {
         CoTaskMemFree(stat.pwcsName);
     }
     EXPECT_EQ(names.size(), 3000u);
+}
+
+// The bytes of a tree made in memory are those of the same tree written to
+// a file, for every part of the layout: mini and regular sectors, tables
+// padded to their sector, and allocation tables past the header's 109.
+TEST(CompoundFile, SavedToMemoryAsToAFile) {
+    const std::vector<std::uint8_t> big = Pattern((7u << 20) + 300, 7);
+    auto fill = [&](IStorage* root) {
+        ASSERT_EQ(WriteClassStg(root, kRootClass), S_OK);
+        WriteStream(root, u"Huge", big);
+        WriteStream(root, u"Empty", {});
+        ComPtr<IStorage> lib;
+        ASSERT_EQ(root->CreateStorage(u"Lib", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                      lib.Receive()),
+                  S_OK);
+        for (int i = 1; i <= 300; ++i)
+            WriteStream(lib.Get(), Utf8ToUtf16("S" + std::to_string(i)).c_str(),
+                        Pattern(std::size_t(i * 37 % 5000), i));
+    };
+    TempFolder temp;
+    const fs::path path = temp / "tree.zvd";
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(path, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.Receive()), S_OK);
+        fill(root.Get());
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> onDisk{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(onDisk.size(), big.size());
+
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfileInMemory(root.Receive()), S_OK);
+    fill(root.Get());
+    std::vector<std::uint8_t> inMemory = {1, 2, 3};
+    ASSERT_EQ(StgSaveToMemory(root.Get(), inMemory), S_OK);
+    EXPECT_TRUE(inMemory == onDisk) << inMemory.size() << " bytes in memory, " << onDisk.size() << " on disk";
 }
 
 TEST(CompoundFile, ChangesOfAnOpenedFileAreWrittenOnRelease) {

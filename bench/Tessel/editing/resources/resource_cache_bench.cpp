@@ -1,8 +1,21 @@
 // Opening a movie of 500 definitions (450 shapes and 50 movie clips that
-// place them) as category folders of item files, against parsing and
-// importing the same movie alone (ImportParsedSwf). The "ratio" counter of
-// the category run is its time over the import's, measured in the same
-// run; it should stay within 3.
+// place them) as category folders of item files, against two yardsticks
+// measured in the same iterations, right before it, so that all three see
+// the same load:
+// - parsing and importing the same movie alone (ImportParsedSwf); the
+//   "ratio" counter is the category import over it. It is shown, not
+//   checked: the 500 item files cost the file system several times the
+//   import, written with plain calls too (see the next one);
+// - writing the same 500 files (the same names, bytes and folders, into a
+//   fresh folder) with plain system calls on one thread: each file opened
+//   exclusively by its folder's descriptor, one write, close.
+// The category import does both and makes each item's bytes in between;
+// with the files written while the next items are made it stays near their
+// sum. "over_import_and_write", the category import over the sum, is
+// checked within 2: running the two halves one after the other on a busy
+// machine still fits.
+// Each figure is the median of its measured iterations. BM_ImportParsedSwf
+// also shows the import alone on its own.
 //
 // Both run in a process that has started a thread, as the program always
 // has: the C library's allocator takes shortcuts while a process has only
@@ -11,10 +24,15 @@
 // threads).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +46,7 @@
 #include "Tessel/swf/writer/swf_movie.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/runtime.h"
+#include "support/limit.h"
 
 namespace fs = std::filesystem;
 
@@ -69,13 +88,31 @@ const fs::path& Movie() {
     return path;
 }
 
-double g_importMs = 0;
+constexpr int kIterations = 15;
+
+double Milliseconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+fs::path CacheFolder() {
+    return fs::temp_directory_path() / ("bench-resource-cache-" + std::to_string(::getpid()));
+}
+
+// Holds the object model for the process while it lives.
+struct CComScope {
+    bool initialized = CoInitialize(nullptr) >= 0;
+    bool ok = initialized && RegisterTesselComClasses() >= 0;
+    ~CComScope() {
+        if (ok) RevokeTesselComClasses();
+        if (initialized) CoUninitialize();
+    }
+};
 
 void BM_ImportParsedSwf(benchmark::State& state) {
     std::thread([] {}).join();
     InstallActionDecompiler();
     const fs::path& movie = Movie();
-    double seconds = 0;
+    std::vector<double> times;
     std::size_t elements = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -83,47 +120,155 @@ void BM_ImportParsedSwf(benchmark::State& state) {
         CImportedSwf imported;
         if (!reader.ParseFile(movie.c_str()) || !ImportParsedSwf(reader, imported)) {
             state.SkipWithError("the movie does not import");
-            break;
+            return;
         }
         elements = imported.library->elements.size();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        times.push_back(Milliseconds(start));
     }
-    g_importMs = seconds * 1000.0 / double(state.iterations());
     state.counters["elements"] = double(elements);
+    state.counters["median_ms"] = bench_support::Median(times);
 }
-BENCHMARK(BM_ImportParsedSwf)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ImportParsedSwf)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
+// One item file as the category import leaves it.
+struct ItemFile {
+    std::string category;
+    std::string name;
+    std::string bytes;
+};
+
+// The files one category import of the movie writes, read back from a run
+// made for the purpose (category folders in the order the import makes
+// them, files in name order).
+bool ImportedFiles(std::vector<ItemFile>& files, std::vector<std::string>& categories, std::string& error) {
+    CComScope com;
+    if (!com.ok) {
+        error = "the object model does not start";
+        return false;
+    }
+    CResourceCache cache;
+    cache.CreateFolder(CacheFolder().string());
+    cache.SetCachingEnabled(false);
+    const fs::path folder = CacheFolder() / NewBracedGuid();
+    CSwfReader reader;
+    if (!cache.ImportSwf(Movie().string(), folder.string(), reader, nullptr)) {
+        error = cache.GetErrorText();
+        return false;
+    }
+    for (const ResourceCategory& category : GetResourceCategories()) {
+        std::error_code ec;
+        std::vector<fs::path> paths;
+        for (const auto& entry : fs::directory_iterator(folder / category.folder, ec)) paths.push_back(entry.path());
+        std::sort(paths.begin(), paths.end());
+        if (!paths.empty()) categories.push_back(category.folder);
+        for (const fs::path& path : paths) {
+            std::ifstream in(path, std::ios::binary);
+            files.push_back({category.folder, path.filename().string(),
+                             std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+        }
+    }
+    DeleteFolderTree(folder.string());
+    if (files.size() != std::size_t(kShapes + kClips)) {
+        error = "the import wrote " + std::to_string(files.size()) + " item files, not " +
+                std::to_string(kShapes + kClips);
+        return false;
+    }
+    return true;
+}
+
+// The same files written with plain system calls into a fresh folder.
+bool WritePlainly(const fs::path& folder, const std::vector<std::string>& categories,
+                  const std::vector<ItemFile>& files) {
+    if (::mkdir(folder.c_str(), 0755) != 0) return false;
+    for (const std::string& category : categories) {
+        const fs::path path = folder / category;
+        if (::mkdir(path.c_str(), 0755) != 0) return false;
+        const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return false;
+        bool ok = true;
+        for (const ItemFile& file : files) {
+            if (file.category != category) continue;
+            const int fd = ::openat(dir, file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ok = fd >= 0 && ::write(fd, file.bytes.data(), file.bytes.size()) == ssize_t(file.bytes.size());
+            if (fd >= 0) ok = ::close(fd) == 0 && ok;
+            if (!ok) break;
+        }
+        ::close(dir);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Each iteration also measures, untimed for Google Benchmark, the two
+// yardsticks right before the category import, so that all three see the
+// same load.
 void BM_ImportIntoCategories(benchmark::State& state) {
     InstallActionDecompiler();
-    if (CoInitialize(nullptr) < 0 || RegisterTesselComClasses() < 0) {
+    std::vector<ItemFile> files;
+    std::vector<std::string> categories;
+    std::string error;
+    if (!ImportedFiles(files, categories, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    CComScope com;
+    if (!com.ok) {
         state.SkipWithError("the object model does not start");
         return;
     }
     const fs::path& movie = Movie();
-    const fs::path cacheFolder = fs::temp_directory_path() / ("bench-resource-cache-" + std::to_string(::getpid()));
+    const fs::path cacheFolder = CacheFolder();
     CResourceCache cache;
     cache.CreateFolder(cacheFolder.string());
     cache.SetCachingEnabled(false);
-    double seconds = 0;
+    std::vector<double> imports, writes, times;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto start = std::chrono::steady_clock::now();
+        {
+            CSwfReader reader;
+            CImportedSwf imported;
+            if (!reader.ParseFile(movie.c_str()) || !ImportParsedSwf(reader, imported)) {
+                state.SkipWithError("the movie does not import");
+                return;
+            }
+            imports.push_back(Milliseconds(start));
+        }
+        const fs::path plain = cacheFolder / NewBracedGuid();
+        start = std::chrono::steady_clock::now();
+        if (!WritePlainly(plain, categories, files)) {
+            state.SkipWithError("the files cannot be written");
+            return;
+        }
+        writes.push_back(Milliseconds(start));
+        DeleteFolderTree(plain.string());
         const std::string folder = (cacheFolder / NewBracedGuid()).string();
-        const auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+
+        start = std::chrono::steady_clock::now();
         CSwfReader reader;
         if (!cache.ImportSwf(movie.string(), folder, reader, nullptr)) {
             state.SkipWithError(cache.GetErrorText().c_str());
-            break;
+            return;
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        times.push_back(Milliseconds(start));
         state.PauseTiming();
         DeleteFolderTree(folder);
         state.ResumeTiming();
     }
-    const double ms = seconds * 1000.0 / double(state.iterations());
-    if (g_importMs > 0) state.counters["ratio"] = ms / g_importMs;
     DeleteFolderTree(cacheFolder.string());
-    RevokeTesselComClasses();
-    CoUninitialize();
+    const double ms = bench_support::Median(times);
+    const double importMs = bench_support::Median(imports);
+    const double writeMs = bench_support::Median(writes);
+    state.counters["median_ms"] = ms;
+    state.counters["import_ms"] = importMs;
+    state.counters["write_ms"] = writeMs;
+    state.counters["files"] = double(files.size());
+    state.counters["ratio"] = ms / importMs;
+    bench_support::CheckWithin(state, "over_import_and_write",
+                               "the category import over the import alone plus a plain write of its files",
+                               ms / (importMs + writeMs), 2.0);
 }
-BENCHMARK(BM_ImportIntoCategories)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ImportIntoCategories)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Tessel/editing/resources/resource_cache.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,7 +242,8 @@ bool ItemBytes(CElement* element, std::vector<std::uint8_t>& bytes) {
 
 // Writes the item files of one import. Creating a file costs the file
 // system more than making the bytes of a small item, so the files are
-// written on helper threads while the caller makes the next items' bytes.
+// written on helper threads while the caller makes the next items' bytes,
+// and by the caller too once it has made them all.
 // Names are chosen by the caller's thread in item order: an item is
 // "name.ext", else "name (2).ext", "name (3).ext" and on, the same on every
 // run, and never over an existing entry (each file is created exclusively,
@@ -307,6 +309,15 @@ public:
     // Waits until every queued item is written.
     void Finish() {
         std::unique_lock lock(m_mutex);
+        // The caller has nothing else to do: it writes queued items too.
+        while (!m_queue.empty()) {
+            Job job = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_queuedBytes -= job.bytes.size();
+            lock.unlock();
+            WriteJob(job);
+            lock.lock();
+        }
         m_idle.wait(lock, [this] { return m_queue.empty() && m_busy == 0; });
     }
 
@@ -408,9 +419,15 @@ private:
 
 // Helper threads for the item files: enough to overlap the file system's
 // work with the making of the bytes, few enough to leave the machine to
-// the user.
+// the user. Counted from the cores this process may run on: writers beyond
+// them wait for a core, spin on the folder's lock that file creation takes,
+// and starve the thread making the bytes.
 unsigned ItemWriterThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
+    unsigned cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
     return std::clamp(cores / 2, 1u, 3u);
 }
 
@@ -849,31 +866,41 @@ bool CResourceCache::ImportSwf(const std::string& swfPath, const std::string& ou
     }
     // The category folders made so far, by element kind.
     std::map<std::uint16_t, int> made;
-    CElementObjectMap converted;
-    CCurrentMapScope<CElementObjectMap> convertedScope(&converted);
     // On a cancel the writer drops the queued items and waits for the files
     // being written, before the caller deletes the folder.
     CItemWriter writer(ItemWriterThreads());
-    for (std::size_t k = 0; k < n; ++k) {
-        CElement* element = elements[k];
-        const auto& categories = GetResourceCategories();
-        auto category = std::find_if(categories.begin(), categories.end(),
-                                     [element](const ResourceCategory& c) { return c.kind == element->typeCode; });
-        if (category != categories.end()) {
-            auto found = made.find(category->kind);
-            if (found == made.end())
-                found = made.emplace(category->kind, writer.AddFolder(fs::path(outputFolder) / category->folder)).first;
-            // A failed item is skipped.
-            std::vector<std::uint8_t> bytes;
-            if (found->second >= 0 && ItemBytes(element, bytes))
-                writer.Write(found->second, SafeItemName(element->name), ItemExtension(element), std::move(bytes));
-        }
-        fire(int(100 + 100 * k / n));
-        if (canceled()) {
-            SetError(kUserCanceled);
-            return false;
+    {
+        CElementObjectMap converted;
+        CCurrentMapScope<CElementObjectMap> convertedScope(&converted);
+        for (std::size_t k = 0; k < n; ++k) {
+            CElement* element = elements[k];
+            const auto& categories = GetResourceCategories();
+            auto category =
+                std::find_if(categories.begin(), categories.end(),
+                             [element](const ResourceCategory& c) { return c.kind == element->typeCode; });
+            if (category != categories.end()) {
+                auto found = made.find(category->kind);
+                if (found == made.end()) {
+                    const int folder = writer.AddFolder(fs::path(outputFolder) / category->folder);
+                    found = made.emplace(category->kind, folder).first;
+                }
+                // A failed item is skipped.
+                std::vector<std::uint8_t> bytes;
+                if (found->second >= 0 && ItemBytes(element, bytes))
+                    writer.Write(found->second, SafeItemName(element->name), ItemExtension(element),
+                                 std::move(bytes));
+            }
+            fire(int(100 + 100 * k / n));
+            if (canceled()) {
+                SetError(kUserCanceled);
+                return false;
+            }
         }
     }
+    // The converted objects and the imported elements go while the last
+    // files are being written.
+    imported.clip.reset();
+    imported.library.reset();
     writer.Finish();
     if (m_cachingEnabled) Add(swfPath, outputFolder);
     m_success = true;
