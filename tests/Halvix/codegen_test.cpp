@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "halvix_test_util.h"
+#include "large_script.h"
 
 using namespace halvix;
 using halvix_test::Hex;
@@ -149,6 +150,57 @@ TEST(HalvixCodegen, ErrorsCarryTheLineOfTheFault) {
     EXPECT_EQ(g.errors[0].line, c.line) << c.source;
     EXPECT_EQ(g.errors[0].message, c.message) << c.source;
     EXPECT_TRUE(g.code.empty()) << c.source;
+  }
+}
+
+// The bytes a long script compiles to, as digests recorded from the compiler before its
+// parser's and code generator's memory layout was changed: a change of representation
+// must not change one byte of the output, with or without the constant pool, with
+// statements compiled alone or in groups, and for the older players.
+TEST(HalvixCodegen, LargeScriptCompilesToTheRecordedBytes) {
+  const std::string text = halvix_test::LargeScript(400);
+  std::vector<Diagnostic> parseErrors;
+  NodePtr program = ParseProgram(text, parseErrors);
+  ASSERT_TRUE(parseErrors.empty()) << parseErrors[0].line << ": " << parseErrors[0].message;
+  struct Case {
+    bool pool;
+    size_t group;  // statements per block
+    int player;
+    size_t bytes;
+    size_t errors;
+    uint64_t digest;  // FNV-1a of the blocks' bytes in order
+  };
+  const Case cases[] = {
+      {true, 1, 8, 588100, 0, 0x61a6e10673ce2eabull},
+      {false, 1, 8, 617990, 0, 0x398ecb2cb32cf0a9ull},
+      {true, 9, 8, 563920, 0, 0x382b18efd3a43685ull},
+      {true, 1, 6, 174830, 400, 0xc4e70e6dee2a2e8dull},  // try needs player 7
+  };
+  for (const Case& c : cases) {
+    CodegenEnv env;
+    env.usePool = c.pool;
+    env.playerVersion = c.player;
+    std::vector<Diagnostic> errors;
+    uint64_t digest = 1469598103934665603ull;
+    size_t bytes = 0;
+    std::vector<const Node*> list;
+    auto flush = [&] {
+      std::vector<uint8_t> code;
+      GenerateScript(list, env, code, errors);
+      for (uint8_t b : code) digest = (digest ^ b) * 1099511628211ull;
+      bytes += code.size();
+      list.clear();
+    };
+    for (const auto& s : program->kids) {
+      list.push_back(s.get());
+      if (list.size() == c.group) flush();
+    }
+    if (!list.empty()) flush();
+    SCOPED_TRACE("pool " + std::to_string(c.pool) + ", group " + std::to_string(c.group) + ", player " +
+                 std::to_string(c.player));
+    EXPECT_EQ(errors.size(), c.errors);
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(digest, c.digest);
   }
 }
 
