@@ -92,4 +92,14 @@ struct Node {
 
 using NodePtr = std::unique_ptr<Node>;
 
+// The pool lays a tree's nodes out in about the order the parser made them, which is the
+// order the walks over a whole tree (code generation, freeing) reach them: a walk asks
+// for the lines some nodes ahead of the one it is at, so that it does not wait on memory
+// for each node in turn.
+inline void PrefetchNodesAfter(const Node* n) {
+  const char* p = reinterpret_cast<const char*>(n);
+  __builtin_prefetch(p + 4096);
+  __builtin_prefetch(p + 4096 + 64);
+}
+
 }  // namespace halvix

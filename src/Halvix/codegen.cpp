@@ -44,6 +44,7 @@ unsigned PreloadBit(std::string_view name) {
 
 void CollectFacts(const Node* n, FunctionFacts& f, bool top) {
   if (!n) return;
+  PrefetchNodesAfter(n);
   switch (n->kind) {
     case NodeKind::Function:
       f.nestedFunction = true;

@@ -969,6 +969,8 @@ struct NodePool {
       end = p + SlabSize(current);
     }
     next = p + kBlock[cls];
+    // The blocks carved next are written soon: their lines are asked for ahead.
+    if (size_t(end - next) > 4096) __builtin_prefetch(next + 4096, 1);
     ++live;
     return p;
   }
@@ -1039,6 +1041,7 @@ void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
   if (!p) return;
   NodePool& pool = Pool();
   if (pool.HeldHere()) {
+    PrefetchNodesAfter(p);
     p->~Node();
     pool.Give(p, 0);
     return;
