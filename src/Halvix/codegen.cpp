@@ -259,7 +259,7 @@ class Generator {
             if (!isStatic && !IsConstant(*init) && !IsEarlyInitializer(*init))
               throw CompileError{d->line, "A class's instance variables may only be initialized to "
                                           "compile-time constant expressions."};
-            CheckAssignType(d->type, *init);
+            CheckAssignType(d->Type(), *init);
             e.PushRegister(isStatic ? 1 : 2);
             e.PushString(d->text);
             staticInit_ = isStatic;
@@ -441,7 +441,7 @@ class Generator {
 
     Context c;
     c.isFunction = true;
-    c.returnType = fn ? fn->type : "";
+    c.returnType = fn ? fn->Type() : "";
     c.method = method;
     c.nested = nested;
     c.isStatic = isStatic;
@@ -453,7 +453,7 @@ class Generator {
     for (const auto& p : paramNames) c.locals.insert(p);
     if (params)
       for (const auto& p : params->kids)
-        if (!p->type.empty()) c.types[p->text] = FullType(p->type);
+        if (!p->Type().empty()) c.types[p->text] = FullType(p->Type());
     for (const auto& v : facts.vars) c.locals.insert(v);
 
     unsigned flags = 0;
@@ -580,8 +580,8 @@ class Generator {
       case NodeKind::Var:
         for (const auto& d : n.kids) {
           const Node* init = d->kid(0);
-          if (init) CheckAssignType(d->type, *init);
-          if (!d->type.empty()) Ctx().types[d->text] = FullType(d->type);
+          if (init) CheckAssignType(d->Type(), *init);
+          if (!d->Type().empty()) Ctx().types[d->text] = FullType(d->Type());
           auto reg = Ctx().registers ? Ctx().regs.find(d->text) : Ctx().regs.end();
           if (Ctx().registers && reg != Ctx().regs.end()) {
             if (!init) continue;
@@ -973,7 +973,7 @@ class Generator {
     const Node* finallyBlock = n.kid(1);
     std::vector<const Node*> clauses;
     for (size_t k = 2; k < n.kids.size(); ++k) clauses.push_back(n.kid(k));
-    bool plain = clauses.size() == 1 && (clauses[0]->type.empty() || clauses[0]->type == "*");
+    bool plain = clauses.size() == 1 && (clauses[0]->Type().empty() || clauses[0]->Type() == "*");
     OpenBlockScope(n.line);
     int scratch = !clauses.empty() && !plain ? TakeTemp(n.line) : -1;
     std::vector<uint8_t> d;
@@ -1005,10 +1005,10 @@ class Generator {
       bool takesAll = false;
       for (const Node* c : clauses) {
         int next = e.NewLabel();
-        takesAll = c->type.empty() || c->type == "*";
+        takesAll = c->Type().empty() || c->Type() == "*";
         if (!takesAll) {
           e.PushRegister(scratch);
-          ClassPath(FullType(c->type));
+          ClassPath(FullType(c->Type()));
           e.Op(kActionInstanceOf);
           e.Op(kActionNot);
           e.Branch(kActionIf, next);
@@ -1462,7 +1462,7 @@ class Generator {
         }
         if (callee.kind == NodeKind::Identifier) {
           const Node* fn = FindFunction(callee.text);
-          return fn && fn->type != "Void" ? FullType(fn->type) : std::string();
+          return fn && fn->Type() != "Void" ? FullType(fn->Type()) : std::string();
         }
         if (callee.kind != NodeKind::Member) return {};
         const ClassInfo* c = ObjectClass(*callee.kids[0]);
@@ -1544,8 +1544,8 @@ class Generator {
       std::vector<std::string> params;
       bool typed = false;
       for (const auto& p : fn->kid(0)->kids) {
-        params.push_back(p->type);
-        typed = typed || !p->type.empty();
+        params.push_back(p->Type());
+        typed = typed || !p->Type().empty();
       }
       if (typed) CheckArguments(call, 1, params, nullptr, callee.text);
       return;

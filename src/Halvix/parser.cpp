@@ -79,6 +79,24 @@ bool IsAssignOp(std::string_view op) {
          op == "<<=" || op == ">>=" || op == ">>>=" || op == "&=" || op == "|=" || op == "^=";
 }
 
+// Holds the nodes' pool (see Node) for the parsing thread: while it is held, the thread
+// takes and gives blocks without an atomic exchange each, which waits for the stores of
+// the nodes just written and on a long script costs about as much as writing them.
+// The parser holds it for one top-level statement at a time, so that another thread
+// waits at most that long, and lets it go while an included file is loaded.
+class PoolHold {
+ public:
+  PoolHold() = default;
+  PoolHold(const PoolHold&) = delete;
+  PoolHold& operator=(const PoolHold&) = delete;
+  ~PoolHold() { Release(); }
+  void Take();
+  void Release() noexcept;
+
+ private:
+  bool held_ = false;
+};
+
 class Parser {
  public:
   Parser(std::string_view source, const IncludeLoader& loader, int includeDepth, std::vector<Diagnostic>& errors)
@@ -87,8 +105,13 @@ class Parser {
   NodePtr ParseProgram() {
     auto program = std::make_unique<Node>(NodeKind::Program, 1);
     try {
-      while (!AtEnd()) ParseStatementInto(program->kids, true);
+      while (!AtEnd()) {
+        hold_.Take();
+        ParseStatementInto(program->kids, true);
+        hold_.Release();
+      }
     } catch (const SyntaxError& e) {
+      hold_.Release();
       errors_.push_back({e.line, e.message});
     }
     return program;
@@ -222,6 +245,8 @@ class Parser {
     if (Peek().kind == TokenKind::Punct && std::string_view(Peek().text) == ";" && !Peek().newlineBefore) Next();
     if (!loader_) throw SyntaxError{line, "The included file '" + path + "' could not be found."};
     if (includeDepth_ >= 16) throw SyntaxError{line, "#include is nested too deeply."};
+    // The loader runs the caller's code, and the included text takes holds of its own.
+    hold_.Release();
     IncludeText inc = loader_(path, line);
     if (!inc.found)
       throw SyntaxError{line, inc.error.empty() ? "The included file '" + path + "' could not be found." : inc.error};
@@ -229,6 +254,7 @@ class Parser {
     NodePtr program = halvix::ParseProgram(inc.text, inner, inc.nested ? inc.nested : loader_, includeDepth_ + 1);
     if (!inner.empty())
       throw SyntaxError{inner.front().line, inner.front().message + " (in " + inc.name + ")"};
+    hold_.Take();
     for (auto& kid : program->kids) out.push_back(std::move(kid));
   }
 
@@ -422,7 +448,7 @@ class Parser {
     do {
       auto decl = Make(NodeKind::VarDecl, Peek().line);
       decl->text = ExpectIdentifier();
-      decl->type = ParseTypeAnnotation();
+      decl->SetType(ParseTypeAnnotation());
       if (Accept("=")) decl->kids.push_back(ParseAssignment(noIn));
       node->kids.push_back(std::move(decl));
     } while (Accept(","));
@@ -513,9 +539,9 @@ class Parser {
       auto clause = Make(NodeKind::Catch, cline);
       Expect("(");
       clause->text = ExpectIdentifier();
-      clause->type = ParseTypeAnnotation();
+      clause->SetType(ParseTypeAnnotation());
       Expect(")");
-      untyped = clause->type.empty() || clause->type == "*";
+      untyped = clause->Type().empty() || clause->Type() == "*";
       clause->kids.push_back(ParseBlock());
       node->kids.push_back(std::move(clause));
     }
@@ -538,12 +564,12 @@ class Parser {
       do {
         auto p = Make(NodeKind::Param, Peek().line);
         p->text = ExpectIdentifier();
-        p->type = ParseTypeAnnotation();
+        p->SetType(ParseTypeAnnotation());
         params->kids.push_back(std::move(p));
       } while (Accept(","));
     }
     Expect(")");
-    fn->type = ParseTypeAnnotation();
+    fn->SetType(ParseTypeAnnotation());
     fn->kids.push_back(std::move(params));
     if (bodiless && !IsPunct("{")) {
       ExpectSemicolon();
@@ -563,15 +589,16 @@ class Parser {
     node->flags = flags;
     node->text = ParseDottedName();
     if (AcceptWord("extends")) {
-      node->type = ParseDottedName();
-      while (isInterface && Accept(",")) node->names.push_back(ParseDottedName());
+      std::string extended = ParseDottedName();
       if (isInterface) {
-        node->names.insert(node->names.begin(), node->type);
-        node->type.clear();
+        node->MutableNames().push_back(std::move(extended));
+        while (Accept(",")) node->MutableNames().push_back(ParseDottedName());
+      } else {
+        node->SetType(std::move(extended));
       }
     }
     if (!isInterface && AcceptWord("implements")) {
-      do node->names.push_back(ParseDottedName());
+      do node->MutableNames().push_back(ParseDottedName());
       while (Accept(","));
     }
     Expect("{");
@@ -898,6 +925,7 @@ class Parser {
   int depth_ = 0;
   const IncludeLoader& loader_;
   int includeDepth_;
+  PoolHold hold_;
   std::vector<Diagnostic>& errors_;
 };
 
@@ -994,6 +1022,22 @@ struct NodePool {
 NodePool& Pool() {
   static NodePool* pool = new NodePool;
   return *pool;
+}
+
+void PoolHold::Take() {
+  NodePool& pool = Pool();
+  if (held_ || pool.HeldHere()) return;
+  pool.Lock();
+  pool.holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  held_ = true;
+}
+
+void PoolHold::Release() noexcept {
+  if (!held_) return;
+  NodePool& pool = Pool();
+  pool.holder.store(std::thread::id(), std::memory_order_relaxed);
+  pool.Unlock();
+  held_ = false;
 }
 
 void* TakeBlock(int cls) {
