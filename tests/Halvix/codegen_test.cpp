@@ -175,6 +175,8 @@ TEST(HalvixCodegen, LargeScriptCompilesToTheRecordedBytes) {
       {false, 1, 8, 617990, 0, 0x398ecb2cb32cf0a9ull},
       {true, 9, 8, 563920, 0, 0x382b18efd3a43685ull},
       {true, 1, 6, 174830, 400, 0xc4e70e6dee2a2e8dull},  // try needs player 7
+      {false, 180, 8, 614410, 0, 0xb6dcf841059fd335ull},
+      {true, 600, 8, 504318, 0, 0x4659a4f1631f51eaull},  // pool indexes past 255
   };
   for (const Case& c : cases) {
     CodegenEnv env;
@@ -201,6 +203,40 @@ TEST(HalvixCodegen, LargeScriptCompilesToTheRecordedBytes) {
     EXPECT_EQ(errors.size(), c.errors);
     EXPECT_EQ(bytes, c.bytes);
     EXPECT_EQ(digest, c.digest);
+  }
+}
+
+// Code that does not fit the format's 16-bit jumps and sizes is reported, and nothing is
+// written; code just under the limits is written whole.
+TEST(HalvixCodegen, OversizedCodeIsReportedAndNotWritten) {
+  std::string body;
+  for (int i = 0; i < 3000; ++i) body += "x" + std::to_string(i) + " = y + " + std::to_string(i) + ";\n";
+  const std::string a70k(70000, 'a'), a30k(30000, 'a'), b30k(30000, 'b');
+  struct Case {
+    std::string source;
+    bool pool;
+    const char* message;  // null: the code fits
+  };
+  const Case cases[] = {
+      {"while (a) {\n" + body + "}\n", true, "The script is too long: a jump does not reach its target."},
+      {"function f() {\n" + body + body + body + "}\n", true,
+       "The script is too long: a function or block exceeds 65535 bytes."},
+      {"trace(\"" + a70k + "\");\n", false, "An action of the script is too large."},
+      {"trace(\"" + a70k + "\");\n", true, "An action of the script is too large."},
+      {"trace(\"" + a30k + "\" + \"" + b30k + "\");\n", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    Generated g = Generate(c.source, c.pool);
+    SCOPED_TRACE(c.source.substr(0, 40));
+    if (!c.message) {
+      EXPECT_TRUE(g.errors.empty());
+      EXPECT_EQ(g.code.size(), 60010u);
+      continue;
+    }
+    ASSERT_EQ(g.errors.size(), 1u);
+    EXPECT_EQ(g.errors[0].message, c.message);
+    EXPECT_EQ(g.errors[0].line, 1);
+    EXPECT_TRUE(g.code.empty());
   }
 }
 
