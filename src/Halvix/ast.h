@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvix {
@@ -210,6 +211,12 @@ inline NodeList::iterator NodeList::insert(const_iterator pos, value_type&& kid)
 }
 
 using NodePtr = std::unique_ptr<Node>;
+
+// Whether a node's or token's text is the word or operator: the lengths are compared
+// first, so that with a literal the characters are compared inline, without a call.
+inline bool TextIs(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && __builtin_memcmp(text.data(), word.data(), word.size()) == 0;
+}
 
 // The pool lays a tree's nodes out in about the order the parser made them, which is the
 // order the walks over a whole tree (code generation, freeing) reach them: a walk asks

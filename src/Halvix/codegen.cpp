@@ -83,7 +83,7 @@ bool IsConstant(const Node& n) {
       for (const auto& k : n.kids) if (!IsConstant(*k->kids[0])) return false;
       return true;
     case NodeKind::Unary:
-      return (n.text == "-" || n.text == "!" || n.text == "~") && IsConstant(*n.kids[0]);
+      return (TextIs(n.text, "-") || TextIs(n.text, "!") || TextIs(n.text, "~")) && IsConstant(*n.kids[0]);
     default:
       return false;
   }
@@ -1056,7 +1056,7 @@ class Generator {
 
   // Pushes the truth of the condition and jumps to label when it equals jumpWhen.
   void Condition(const Node& n, bool jumpWhen, int label) {
-    if (n.kind == NodeKind::Unary && n.text == "!") {
+    if (n.kind == NodeKind::Unary && TextIs(n.text, "!")) {
       Condition(*n.kids[0], !jumpWhen, label);
       return;
     }
@@ -1142,7 +1142,7 @@ class Generator {
         New(n);
         break;
       case NodeKind::Postfix:
-        Update(*n.kids[0], n.text == "++" ? kActionIncrement : kActionDecrement, nullptr, want, true, n.line);
+        Update(*n.kids[0], TextIs(n.text, "++") ? kActionIncrement : kActionDecrement, nullptr, want, true, n.line);
         return;
       case NodeKind::Unary:
         Unary(n, want);
@@ -1154,7 +1154,7 @@ class Generator {
         int end = e.NewLabel();
         Expr(*n.kids[0], true);
         e.Op(kActionPushDuplicate);
-        if (n.text == "&&") e.Op(kActionNot);
+        if (TextIs(n.text, "&&")) e.Op(kActionNot);
         e.Branch(kActionIf, end);
         e.Op(kActionPop);
         Expr(*n.kids[1], true);
@@ -1350,7 +1350,7 @@ class Generator {
           }
           k = k->superName.empty() ? nullptr : env_.findClass(k->superName);
         }
-        if (member.text == "prototype") return;
+        if (TextIs(member.text, "prototype")) return;
         throw CompileError{member.line, std::string("There is no ") + (call ? "method" : "property") +
                                             " with the name '" + member.text + "'."};
       }
@@ -1564,11 +1564,11 @@ class Generator {
   }
 
   void Identifier(const Node& n) {
-    if (n.text == "undefined" && !DeclaredInScope(n.text)) {
+    if (TextIs(n.text, "undefined") && !DeclaredInScope(n.text)) {
       e.PushUndefined();
       return;
     }
-    if (n.text == "newline" && !DeclaredInScope(n.text)) {
+    if (TextIs(n.text, "newline") && !DeclaredInScope(n.text)) {
       e.PushString("\n");
       return;
     }
@@ -1617,7 +1617,7 @@ class Generator {
     }
     if (target.kind == NodeKind::Identifier) {
       // _root, like this, was a variable only to the SWF 4 compiler.
-      if (target.text == "_root" && env_.playerVersion > 4)
+      if (TextIs(target.text, "_root") && env_.playerVersion > 4)
         throw CompileError{line, "The left side of an assignment must be a variable or property."};
       Resolved r = Resolve(target);
       switch (r.place) {
@@ -1719,16 +1719,16 @@ class Generator {
         default: return 0;
       }
     }
-    if (op == "<<") return kActionBitLShift;
-    if (op == ">>") return kActionBitRShift;
-    if (op == ">>>") return kActionBitURShift;
+    if (TextIs(op, "<<")) return kActionBitLShift;
+    if (TextIs(op, ">>")) return kActionBitRShift;
+    if (TextIs(op, ">>>")) return kActionBitURShift;
     return 0;
   }
 
   void Assign(const Node& n, bool want) {
     const Node& target = *n.kids[0];
     const Node& value = *n.kids[1];
-    if (n.text == "=") {
+    if (TextIs(n.text, "=")) {
       if (target.kind == NodeKind::Identifier) {
         Resolved r = Resolve(target);
         (void)r;
@@ -1791,11 +1791,11 @@ class Generator {
   void Unary(const Node& n, bool want) {
     const Node& a = *n.kids[0];
     const std::string& op = n.text;
-    if (op == "++" || op == "--") {
-      Update(a, op == "++" ? kActionIncrement : kActionDecrement, nullptr, want, false, n.line);
+    if (TextIs(op, "++") || TextIs(op, "--")) {
+      Update(a, TextIs(op, "++") ? kActionIncrement : kActionDecrement, nullptr, want, false, n.line);
       return;
     }
-    if (op == "delete") {
+    if (TextIs(op, "delete")) {
       if (a.kind == NodeKind::Member || a.kind == NodeKind::Index) {
         Expr(*a.kids[0], true);
         if (a.kind == NodeKind::Index) Expr(*a.kids[1], true);
@@ -1808,52 +1808,52 @@ class Generator {
         Expr(a, false);
         e.PushBool(true);
       }
-    } else if (op == "void") {
+    } else if (TextIs(op, "void")) {
       Expr(a, false);
       e.PushUndefined();
-    } else if (op == "-") {
+    } else if (TextIs(op, "-")) {
       e.PushInt(0);
       Expr(a, true);
       e.Op(kActionSubtract);
     } else {
       Expr(a, true);
-      if (op == "!" || op == "not") e.Op(kActionNot);
-      else if (op == "+") e.Op(kActionToNumber);
-      else if (op == "~") {
+      if (TextIs(op, "!") || TextIs(op, "not")) e.Op(kActionNot);
+      else if (TextIs(op, "+")) e.Op(kActionToNumber);
+      else if (TextIs(op, "~")) {
         e.PushNumber(4294967295.0);
         e.Op(kActionBitXor);
-      } else if (op == "typeof") e.Op(kActionTypeOf);
+      } else if (TextIs(op, "typeof")) e.Op(kActionTypeOf);
     }
     if (!want) e.Op(kActionPop);
   }
 
   void Binary(const Node& n) {
     const std::string& op = n.text;
-    if (op == "in") throw CompileError{n.line, "The 'in' operator is only available in for-in loops."};
+    if (TextIs(op, "in")) throw CompileError{n.line, "The 'in' operator is only available in for-in loops."};
     Expr(*n.kids[0], true);
     Expr(*n.kids[1], true);
     if (uint8_t a = BinaryAction(op)) {
       e.Op(a);
-    } else if (op == "==") e.Op(kActionEquals2);
-    else if (op == "!=") { e.Op(kActionEquals2); e.Op(kActionNot); }
-    else if (op == "===") e.Op(kActionStrictEquals);
-    else if (op == "!==") { e.Op(kActionStrictEquals); e.Op(kActionNot); }
-    else if (op == "<") e.Op(kActionLess2);
-    else if (op == ">") e.Op(kActionGreater);
-    else if (op == "<=") { e.Op(kActionGreater); e.Op(kActionNot); }
-    else if (op == ">=") { e.Op(kActionLess2); e.Op(kActionNot); }
-    else if (op == "instanceof") e.Op(kActionInstanceOf);
+    } else if (TextIs(op, "==")) e.Op(kActionEquals2);
+    else if (TextIs(op, "!=")) { e.Op(kActionEquals2); e.Op(kActionNot); }
+    else if (TextIs(op, "===")) e.Op(kActionStrictEquals);
+    else if (TextIs(op, "!==")) { e.Op(kActionStrictEquals); e.Op(kActionNot); }
+    else if (TextIs(op, "<")) e.Op(kActionLess2);
+    else if (TextIs(op, ">")) e.Op(kActionGreater);
+    else if (TextIs(op, "<=")) { e.Op(kActionGreater); e.Op(kActionNot); }
+    else if (TextIs(op, ">=")) { e.Op(kActionLess2); e.Op(kActionNot); }
+    else if (TextIs(op, "instanceof")) e.Op(kActionInstanceOf);
     // The word operators keep the actions of the language that introduced them: no short
     // circuit for 'and' and 'or', string comparison for 'eq' to 'ge'.
-    else if (op == "and") e.Op(kActionAnd);
-    else if (op == "or") e.Op(kActionOr);
-    else if (op == "add") e.Op(kActionStringAdd);
-    else if (op == "eq") e.Op(kActionStringEquals);
-    else if (op == "ne") { e.Op(kActionStringEquals); e.Op(kActionNot); }
-    else if (op == "lt") e.Op(kActionStringLess);
-    else if (op == "gt") e.Op(kActionStringGreater);
-    else if (op == "le") { e.Op(kActionStringGreater); e.Op(kActionNot); }
-    else if (op == "ge") { e.Op(kActionStringLess); e.Op(kActionNot); }
+    else if (TextIs(op, "and")) e.Op(kActionAnd);
+    else if (TextIs(op, "or")) e.Op(kActionOr);
+    else if (TextIs(op, "add")) e.Op(kActionStringAdd);
+    else if (TextIs(op, "eq")) e.Op(kActionStringEquals);
+    else if (TextIs(op, "ne")) { e.Op(kActionStringEquals); e.Op(kActionNot); }
+    else if (TextIs(op, "lt")) e.Op(kActionStringLess);
+    else if (TextIs(op, "gt")) e.Op(kActionStringGreater);
+    else if (TextIs(op, "le")) { e.Op(kActionStringGreater); e.Op(kActionNot); }
+    else if (TextIs(op, "ge")) { e.Op(kActionStringLess); e.Op(kActionNot); }
     else throw CompileError{n.line, "Unknown operator '" + op + "'."};
   }
 
@@ -2114,11 +2114,11 @@ class Generator {
       // the default, has none) into the clip or the level to print.
       NeedArgs(n, 2, 2);
       const Node& box = *n.kids[2];
-      if (box.kind != NodeKind::String || (box.text != "bmovie" && box.text != "bmax" && box.text != "bframe"))
+      if (box.kind != NodeKind::String || (!TextIs(box.text, "bmovie") && !TextIs(box.text, "bmax") && !TextIs(box.text, "bframe")))
         throw CompileError{box.line, "The bounding box must be \"bmovie\", \"bmax\" or \"bframe\"."};
       bool bitmap = f == "printAsBitmap" || f == "printAsBitmapNum";
       std::string url = bitmap ? "printasbitmap:" : "print:";
-      e.PushString(box.text == "bmovie" ? url : url + "#" + box.text);
+      e.PushString(TextIs(box.text, "bmovie") ? url : url + "#" + box.text);
       if (f == "print" || f == "printAsBitmap") Arg(n, 0);
       else PushLevel(*n.kids[1]);
       e.OpData(kActionGetURL2, {0});

@@ -227,7 +227,10 @@ void Lexer::Next(Token& t) {
     } else {
       t.kind = TokenKind::Punct;
       for (std::string_view ps : kPunctTable.byFirst[c]) {
-        if (s.size() - i >= ps.size() && s.compare(i, ps.size(), ps) == 0) {
+        // At most four characters, the first known to match: compared inline.
+        size_t n = 1;
+        while (n < ps.size() && i + n < s.size() && s[i + n] == ps[n]) ++n;
+        if (n == ps.size()) {
           t.text.assign(ps.data(), ps.size());
           break;
         }
