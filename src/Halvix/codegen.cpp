@@ -137,7 +137,8 @@ class Generator {
   Generator(const CodegenEnv& env, std::vector<Diagnostic>& errors) : env_(env), errors_(errors) {
     Context top;
     top.temps = {3, 2, 1};
-    ctx_.push_back(top);
+    ctx_.reserve(4);
+    ctx_.push_back(std::move(top));
   }
 
   Emitter e;
@@ -448,6 +449,7 @@ class Generator {
     bool v2 = env_.playerVersion >= 7;
     c.registers = v2 && env_.useRegisters && !facts.nestedFunction && !facts.hasWith && !facts.hasEval;
     std::vector<std::string> paramNames;
+    paramNames.reserve(params ? params->kids.size() : 0);
     if (params)
       for (const auto& p : params->kids) paramNames.push_back(p->text);
     for (const auto& p : paramNames) c.locals.insert(p);
@@ -471,6 +473,7 @@ class Generator {
       }
     }
     std::vector<uint8_t> d;
+    d.reserve(64);
     AppendString(d, name);
     AppendU16(d, unsigned(paramNames.size()));
     size_t regCountAt = d.size();
@@ -495,6 +498,7 @@ class Generator {
       for (const auto& p : paramNames) AppendString(d, p);
     }
     // Scratch registers above the named ones.
+    c.temps.reserve(8);
     if (v2)
       for (int r = std::min(next + 3, 255); r >= next; --r) c.temps.push_back(r);
     else
@@ -516,6 +520,7 @@ class Generator {
     }
     if (body) {
       std::vector<const Node*> list;
+      list.reserve(body->kids.size());
       for (const auto& s : body->kids) list.push_back(s.get());
       Statements(list);
     }

@@ -38,13 +38,13 @@ void Emitter::Add(uint8_t code, int target, const uint8_t* data, size_t size) {
   i.dataFirst = data_.size();
   i.dataSize = size;
   i.pushFirst = pushes_.size();
-  data_.insert(data_.end(), data, data + size);
+  if (size) data_.insert(data_.end(), data, data + size);
   insns_.push_back(i);
 }
 
 void Emitter::Op(uint8_t code) { Add(code, -1, nullptr, 0); }
 
-void Emitter::OpData(uint8_t code, std::vector<uint8_t> data) { Add(code, -1, data.data(), data.size()); }
+void Emitter::OpData(uint8_t code, const std::vector<uint8_t>& data) { Add(code, -1, data.data(), data.size()); }
 
 void Emitter::Branch(uint8_t code, int label) { Add(code, label, nullptr, 0); }
 
@@ -157,6 +157,7 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
     size_t slotCount = 16;
     while (slotCount < strings * 2) slotCount *= 2;
     std::vector<uint32_t> slots(strings ? slotCount : 0, 0);  // use index plus one, 0 when free
+    uses.reserve(strings);
     const std::hash<std::string_view> hash;
     for (size_t k = 0; k < pushes_.size(); ++k) {
       const PushValue& v = pushes_[k];
@@ -173,8 +174,14 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
     }
     std::vector<uint32_t> order(uses.size());
     for (size_t k = 0; k < order.size(); ++k) order[k] = uint32_t(k);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return uses[a].count > uses[b].count; });
+    auto moreUsed = [&](uint32_t a, uint32_t b) { return uses[a].count > uses[b].count; };
+    if (order.size() <= 32) {
+      // A few strings, as most blocks have: a stable insertion sort, without a buffer.
+      for (size_t k = 1; k < order.size(); ++k)
+        for (size_t j = k; j > 0 && moreUsed(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+    } else {
+      std::stable_sort(order.begin(), order.end(), moreUsed);
+    }
     // ConstantPool: u16 size, u16 count, the strings.
     size_t size = 2;
     for (uint32_t u : order) {
