@@ -224,8 +224,8 @@ inline bool TextIs(std::string_view text, std::string_view word) {
 // for each node in turn.
 inline void PrefetchNodesAfter(const Node* n) {
   const char* p = reinterpret_cast<const char*>(n);
-  __builtin_prefetch(p + 2048);
-  __builtin_prefetch(p + 2048 + 64);
+  __builtin_prefetch(p + 8192);
+  __builtin_prefetch(p + 8192 + 64);
 }
 
 }  // namespace halvix

@@ -137,7 +137,7 @@ class Generator {
   Generator(const CodegenEnv& env, std::vector<Diagnostic>& errors) : env_(env), errors_(errors) {
     Context top;
     top.temps = {3, 2, 1};
-    ctx_.reserve(4);
+    ctx_.reserve(2);  // the top level and a function
     ctx_.push_back(std::move(top));
   }
 

@@ -115,7 +115,10 @@ void Emitter::PushRegister(int r) {
   Push(std::move(v));
 }
 
-void Emitter::StoreRegister(int r) { OpData(kActionStoreRegister, {uint8_t(r)}); }
+void Emitter::StoreRegister(int r) {
+  const uint8_t reg = uint8_t(r);
+  Add(kActionStoreRegister, -1, &reg, 1);
+}
 
 namespace {
 
