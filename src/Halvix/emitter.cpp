@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 #include <functional>
+#include <span>
 
 namespace halvix {
 
@@ -146,20 +147,23 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
     size_t index = SIZE_MAX;  // place in the pool, SIZE_MAX when left out
   };
   std::vector<Use> uses;  // in the order of their first push
-  // The use of each value pushed, in the order of pushes_, plus one; 0 where it is no
-  // pooled string.
-  std::vector<uint32_t> useOf;
+  // One buffer for the use of each value pushed (in the order of pushes_, the use's index
+  // plus one, 0 where it is no pooled string), the table of uses and the pool's order.
+  std::vector<uint32_t> scratch;
+  uint32_t* useOf = nullptr;
   out.clear();
   size_t pooled = 0;
   size_t poolBytes = 0;  // the ConstantPool action's bytes
   if (usePool) {
-    useOf.assign(pushes_.size(), 0);
     size_t strings = 0;
     for (const PushValue& v : pushes_) strings += v.type == PushValue::String;
     // An open-addressed table of the uses, at most half full.
     size_t slotCount = 16;
     while (slotCount < strings * 2) slotCount *= 2;
-    std::vector<uint32_t> slots(strings ? slotCount : 0, 0);  // use index plus one, 0 when free
+    scratch.assign(pushes_.size() + slotCount + strings, 0);
+    useOf = scratch.data();
+    uint32_t* slots = useOf + pushes_.size();  // use index plus one, 0 when free
+    uint32_t* order = slots + slotCount;
     uses.reserve(strings);
     const std::hash<std::string_view> hash;
     for (size_t k = 0; k < pushes_.size(); ++k) {
@@ -175,19 +179,19 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
       ++uses[slots[slot] - 1].count;
       useOf[k] = slots[slot];
     }
-    std::vector<uint32_t> order(uses.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = uint32_t(k);
+    const size_t useCount = uses.size();
+    for (size_t k = 0; k < useCount; ++k) order[k] = uint32_t(k);
     auto moreUsed = [&](uint32_t a, uint32_t b) { return uses[a].count > uses[b].count; };
-    if (order.size() <= 32) {
+    if (useCount <= 32) {
       // A few strings, as most blocks have: a stable insertion sort, without a buffer.
-      for (size_t k = 1; k < order.size(); ++k)
+      for (size_t k = 1; k < useCount; ++k)
         for (size_t j = k; j > 0 && moreUsed(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
     } else {
-      std::stable_sort(order.begin(), order.end(), moreUsed);
+      std::stable_sort(order, order + useCount, moreUsed);
     }
     // ConstantPool: u16 size, u16 count, the strings.
     size_t size = 2;
-    for (uint32_t u : order) {
+    for (uint32_t u : std::span(order, useCount)) {
       Use& use = uses[u];
       if (pooled >= 65535 || size + use.text.size() + 1 > 65535) break;
       use.index = pooled++;
@@ -200,7 +204,7 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
       PutU16(&out[1], size);
       PutU16(&out[3], pooled);
       uint8_t* at = out.data() + 5;
-      for (uint32_t u : order) {
+      for (uint32_t u : std::span(order, useCount)) {
         const Use& use = uses[u];
         if (use.index == SIZE_MAX) break;
         std::memcpy(at, use.text.data(), use.text.size());

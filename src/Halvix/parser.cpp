@@ -983,23 +983,27 @@ struct NodePool {
     // A node starts on a cache line, so that it spans as few lines as it can.
     const size_t align = cls == 0 ? kLine : alignof(std::max_align_t);
     char* p = next ? next + (-reinterpret_cast<uintptr_t>(next) & (align - 1)) : nullptr;
-    if (!p || p > end || size_t(end - p) < kBlock[cls]) {
-      if (current + 1 < slabs.size()) {
-        ++current;
-      } else {
-        size_t size = SlabSize(slabs.size());
-        void* slab = std::aligned_alloc(kLine, size);
-        if (!slab) throw std::bad_alloc();
-        slabs.push_back(slab);
-        current = slabs.size() - 1;
-      }
-      p = static_cast<char*>(slabs[current]);
-      end = p + SlabSize(current);
-    }
+    if (!p || p > end || size_t(end - p) < kBlock[cls]) [[unlikely]]
+      p = NextSlab();
     next = p + kBlock[cls];
     // The blocks carved next are written soon: their lines are asked for ahead.
     if (size_t(end - next) > 4096) __builtin_prefetch(next + 4096, 1);
     ++live;
+    return p;
+  }
+  // Moves on to the next slab, made when there is none; returns its start.
+  [[gnu::noinline]] char* NextSlab() {
+    if (current + 1 < slabs.size()) {
+      ++current;
+    } else {
+      size_t size = SlabSize(slabs.size());
+      void* slab = std::aligned_alloc(kLine, size);
+      if (!slab) throw std::bad_alloc();
+      slabs.push_back(slab);
+      current = slabs.size() - 1;
+    }
+    char* p = static_cast<char*>(slabs[current]);
+    end = p + SlabSize(current);
     return p;
   }
   void Give(void* p, int cls) {
