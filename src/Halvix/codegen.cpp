@@ -1,6 +1,10 @@
 #include "Halvix/codegen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 #include <string_view>
 
 #include "Halvix/builtin_classes.h"
@@ -131,6 +135,53 @@ std::vector<std::string> SplitDots(const std::string& s) {
     start = dot + 1;
   }
 }
+
+// Names of a scope mapped to values, in the order they were added: a function has a
+// handful of names, found faster by a look along the list than in a tree, which takes an
+// allocation for each name. A scope with many names (a long frame script's functions)
+// gets a hash index besides.
+template <typename V>
+class NameMap {
+ public:
+  using value_type = std::pair<std::string, V>;
+  value_type* find(std::string_view name) {
+    if (index_) {
+      auto it = index_->find(name);
+      return it == index_->end() ? end() : items_.data() + it->second;
+    }
+    for (value_type& item : items_)
+      if (TextIs(item.first, name)) return &item;
+    return end();
+  }
+  value_type* end() { return items_.data() + items_.size(); }
+  size_t count(std::string_view name) const {
+    auto* self = const_cast<NameMap*>(this);
+    return self->find(name) != self->end() ? 1 : 0;
+  }
+  V& operator[](const std::string& name) {
+    value_type* it = find(name);
+    if (it != end()) return it->second;
+    if (items_.empty()) items_.reserve(8);
+    items_.emplace_back(name, V{});
+    if (index_) {
+      index_->emplace(name, items_.size() - 1);
+    } else if (items_.size() > kListed) {
+      index_ = std::make_unique<std::unordered_map<std::string, size_t, Hash, std::equal_to<>>>();
+      for (size_t k = 0; k < items_.size(); ++k) index_->emplace(items_[k].first, k);
+    }
+    return items_.back().second;
+  }
+  void insert(const std::string& name) { (*this)[name]; }
+
+ private:
+  static constexpr size_t kListed = 16;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::vector<value_type> items_;
+  std::unique_ptr<std::unordered_map<std::string, size_t, Hash, std::equal_to<>>> index_;
+};
 
 class Generator {
  public:
@@ -333,11 +384,11 @@ class Generator {
   struct Context {
     bool isFunction = false;
     bool registers = false;                 // locals live in registers
-    std::map<std::string, int> regs;        // params, locals, preloaded names
-    std::set<std::string> locals;           // names declared in the function (shadow members)
-    std::map<std::string, std::string> types;  // declared types of locals and parameters, full names
+    NameMap<int> regs;                      // params, locals, preloaded names
+    NameMap<bool> locals;                   // names declared in the function (shadow members)
+    NameMap<std::string> types;             // declared types of locals and parameters, full names
     std::string returnType;                 // declared return type of the function
-    std::map<std::string, const Node*> functions;  // functions declared in this scope
+    NameMap<const Node*> functions;         // functions declared in this scope
     std::vector<int> temps;                 // free scratch registers
     int maxReg = 0;
     std::vector<Jump> jumps;

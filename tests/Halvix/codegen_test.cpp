@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "halvix_test_util.h"
 #include "large_script.h"
 
@@ -171,12 +173,13 @@ TEST(HalvixCodegen, LargeScriptCompilesToTheRecordedBytes) {
     uint64_t digest;  // FNV-1a of the blocks' bytes in order
   };
   const Case cases[] = {
-      {true, 1, 8, 588100, 0, 0x61a6e10673ce2eabull},
-      {false, 1, 8, 617990, 0, 0x398ecb2cb32cf0a9ull},
-      {true, 9, 8, 563920, 0, 0x382b18efd3a43685ull},
-      {true, 1, 6, 174830, 400, 0xc4e70e6dee2a2e8dull},  // try needs player 7
-      {false, 180, 8, 614410, 0, 0xb6dcf841059fd335ull},
-      {true, 600, 8, 504318, 0, 0x4659a4f1631f51eaull},  // pool indexes past 255
+      {true, 1, 8, 593673, 0, 0x02ed460dbe398a08ull},
+      {false, 1, 8, 623515, 0, 0x009cd9c3e0c861c0ull},
+      {true, 9, 8, 569903, 0, 0x01a1d269fae7fb4aull},
+      {true, 1, 6, 182323, 400, 0x9a6acdeaa928edb6ull},  // try needs player 7
+      {false, 180, 8, 619928, 0, 0xb6c15e50f9456334ull},
+      {true, 600, 8, 509843, 0, 0x507e23a523ddc587ull},  // pool indexes past 255
+      {true, SIZE_MAX, 8, 510651, 0, 0x98e014c3c0a4aaf7ull},  // the whole script in one block
   };
   for (const Case& c : cases) {
     CodegenEnv env;

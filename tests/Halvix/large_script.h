@@ -39,6 +39,13 @@ inline std::string LargeScript(int blocks) {
     s += "_root.clip" + n + "._alpha = getTimer() % 100; setProperty(\"c\", _x, 5);\n";
     s += "tellTarget (\"/m" + n + "\") { nextFrame(); }\n";
     s += "var big" + n + " = new Array(1, 2, 3).concat([4]).join(\",\");\n";
+    if (k % 50 == 0) {
+      // A function with more locals than most, some typed.
+      s += "function wide" + n + "(p0, p1:String) {\n";
+      for (int v = 0; v < 40; ++v)
+        s += "  var w" + std::to_string(v) + (v % 3 ? "" : ":Number") + " = p0 + " + std::to_string(v) + ";\n";
+      s += "  return w0 + w39 + p1.length;\n}\n";
+    }
   }
   return s;
 }
