@@ -1,6 +1,10 @@
 #include "Halvix/codegen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 #include <string_view>
 
 #include "Halvix/builtin_classes.h"
@@ -44,6 +48,7 @@ unsigned PreloadBit(std::string_view name) {
 
 void CollectFacts(const Node* n, FunctionFacts& f, bool top) {
   if (!n) return;
+  PrefetchNodesAfter(n);
   switch (n->kind) {
     case NodeKind::Function:
       f.nestedFunction = true;
@@ -82,7 +87,7 @@ bool IsConstant(const Node& n) {
       for (const auto& k : n.kids) if (!IsConstant(*k->kids[0])) return false;
       return true;
     case NodeKind::Unary:
-      return (n.text == "-" || n.text == "!" || n.text == "~") && IsConstant(*n.kids[0]);
+      return (TextIs(n.text, "-") || TextIs(n.text, "!") || TextIs(n.text, "~")) && IsConstant(*n.kids[0]);
     default:
       return false;
   }
@@ -131,12 +136,60 @@ std::vector<std::string> SplitDots(const std::string& s) {
   }
 }
 
+// Names of a scope mapped to values, in the order they were added: a function has a
+// handful of names, found faster by a look along the list than in a tree, which takes an
+// allocation for each name. A scope with many names (a long frame script's functions)
+// gets a hash index besides.
+template <typename V>
+class NameMap {
+ public:
+  using value_type = std::pair<std::string, V>;
+  value_type* find(std::string_view name) {
+    if (index_) {
+      auto it = index_->find(name);
+      return it == index_->end() ? end() : items_.data() + it->second;
+    }
+    for (value_type& item : items_)
+      if (TextIs(item.first, name)) return &item;
+    return end();
+  }
+  value_type* end() { return items_.data() + items_.size(); }
+  size_t count(std::string_view name) const {
+    auto* self = const_cast<NameMap*>(this);
+    return self->find(name) != self->end() ? 1 : 0;
+  }
+  V& operator[](const std::string& name) {
+    value_type* it = find(name);
+    if (it != end()) return it->second;
+    if (items_.empty()) items_.reserve(8);
+    items_.emplace_back(name, V{});
+    if (index_) {
+      index_->emplace(name, items_.size() - 1);
+    } else if (items_.size() > kListed) {
+      index_ = std::make_unique<std::unordered_map<std::string, size_t, Hash, std::equal_to<>>>();
+      for (size_t k = 0; k < items_.size(); ++k) index_->emplace(items_[k].first, k);
+    }
+    return items_.back().second;
+  }
+  void insert(const std::string& name) { (*this)[name]; }
+
+ private:
+  static constexpr size_t kListed = 16;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::vector<value_type> items_;
+  std::unique_ptr<std::unordered_map<std::string, size_t, Hash, std::equal_to<>>> index_;
+};
+
 class Generator {
  public:
   Generator(const CodegenEnv& env, std::vector<Diagnostic>& errors) : env_(env), errors_(errors) {
     Context top;
     top.temps = {3, 2, 1};
-    ctx_.push_back(top);
+    ctx_.reserve(2);  // the top level and a function
+    ctx_.push_back(std::move(top));
   }
 
   Emitter e;
@@ -258,7 +311,7 @@ class Generator {
             if (!isStatic && !IsConstant(*init) && !IsEarlyInitializer(*init))
               throw CompileError{d->line, "A class's instance variables may only be initialized to "
                                           "compile-time constant expressions."};
-            CheckAssignType(d->type, *init);
+            CheckAssignType(d->Type(), *init);
             e.PushRegister(isStatic ? 1 : 2);
             e.PushString(d->text);
             staticInit_ = isStatic;
@@ -331,11 +384,11 @@ class Generator {
   struct Context {
     bool isFunction = false;
     bool registers = false;                 // locals live in registers
-    std::map<std::string, int> regs;        // params, locals, preloaded names
-    std::set<std::string> locals;           // names declared in the function (shadow members)
-    std::map<std::string, std::string> types;  // declared types of locals and parameters, full names
+    NameMap<int> regs;                      // params, locals, preloaded names
+    NameMap<bool> locals;                   // names declared in the function (shadow members)
+    NameMap<std::string> types;             // declared types of locals and parameters, full names
     std::string returnType;                 // declared return type of the function
-    std::map<std::string, const Node*> functions;  // functions declared in this scope
+    NameMap<const Node*> functions;         // functions declared in this scope
     std::vector<int> temps;                 // free scratch registers
     int maxReg = 0;
     std::vector<Jump> jumps;
@@ -440,19 +493,20 @@ class Generator {
 
     Context c;
     c.isFunction = true;
-    c.returnType = fn ? fn->type : "";
+    c.returnType = fn ? fn->Type() : "";
     c.method = method;
     c.nested = nested;
     c.isStatic = isStatic;
     bool v2 = env_.playerVersion >= 7;
     c.registers = v2 && env_.useRegisters && !facts.nestedFunction && !facts.hasWith && !facts.hasEval;
     std::vector<std::string> paramNames;
+    paramNames.reserve(params ? params->kids.size() : 0);
     if (params)
       for (const auto& p : params->kids) paramNames.push_back(p->text);
     for (const auto& p : paramNames) c.locals.insert(p);
     if (params)
       for (const auto& p : params->kids)
-        if (!p->type.empty()) c.types[p->text] = FullType(p->type);
+        if (!p->Type().empty()) c.types[p->text] = FullType(p->Type());
     for (const auto& v : facts.vars) c.locals.insert(v);
 
     unsigned flags = 0;
@@ -470,6 +524,7 @@ class Generator {
       }
     }
     std::vector<uint8_t> d;
+    d.reserve(64);
     AppendString(d, name);
     AppendU16(d, unsigned(paramNames.size()));
     size_t regCountAt = d.size();
@@ -494,6 +549,7 @@ class Generator {
       for (const auto& p : paramNames) AppendString(d, p);
     }
     // Scratch registers above the named ones.
+    c.temps.reserve(8);
     if (v2)
       for (int r = std::min(next + 3, 255); r >= next; --r) c.temps.push_back(r);
     else
@@ -515,6 +571,7 @@ class Generator {
     }
     if (body) {
       std::vector<const Node*> list;
+      list.reserve(body->kids.size());
       for (const auto& s : body->kids) list.push_back(s.get());
       Statements(list);
     }
@@ -579,8 +636,8 @@ class Generator {
       case NodeKind::Var:
         for (const auto& d : n.kids) {
           const Node* init = d->kid(0);
-          if (init) CheckAssignType(d->type, *init);
-          if (!d->type.empty()) Ctx().types[d->text] = FullType(d->type);
+          if (init) CheckAssignType(d->Type(), *init);
+          if (!d->Type().empty()) Ctx().types[d->text] = FullType(d->Type());
           auto reg = Ctx().registers ? Ctx().regs.find(d->text) : Ctx().regs.end();
           if (Ctx().registers && reg != Ctx().regs.end()) {
             if (!init) continue;
@@ -972,7 +1029,7 @@ class Generator {
     const Node* finallyBlock = n.kid(1);
     std::vector<const Node*> clauses;
     for (size_t k = 2; k < n.kids.size(); ++k) clauses.push_back(n.kid(k));
-    bool plain = clauses.size() == 1 && (clauses[0]->type.empty() || clauses[0]->type == "*");
+    bool plain = clauses.size() == 1 && (clauses[0]->Type().empty() || clauses[0]->Type() == "*");
     OpenBlockScope(n.line);
     int scratch = !clauses.empty() && !plain ? TakeTemp(n.line) : -1;
     std::vector<uint8_t> d;
@@ -1004,10 +1061,10 @@ class Generator {
       bool takesAll = false;
       for (const Node* c : clauses) {
         int next = e.NewLabel();
-        takesAll = c->type.empty() || c->type == "*";
+        takesAll = c->Type().empty() || c->Type() == "*";
         if (!takesAll) {
           e.PushRegister(scratch);
-          ClassPath(FullType(c->type));
+          ClassPath(FullType(c->Type()));
           e.Op(kActionInstanceOf);
           e.Op(kActionNot);
           e.Branch(kActionIf, next);
@@ -1055,7 +1112,7 @@ class Generator {
 
   // Pushes the truth of the condition and jumps to label when it equals jumpWhen.
   void Condition(const Node& n, bool jumpWhen, int label) {
-    if (n.kind == NodeKind::Unary && n.text == "!") {
+    if (n.kind == NodeKind::Unary && TextIs(n.text, "!")) {
       Condition(*n.kids[0], !jumpWhen, label);
       return;
     }
@@ -1141,7 +1198,7 @@ class Generator {
         New(n);
         break;
       case NodeKind::Postfix:
-        Update(*n.kids[0], n.text == "++" ? kActionIncrement : kActionDecrement, nullptr, want, true, n.line);
+        Update(*n.kids[0], TextIs(n.text, "++") ? kActionIncrement : kActionDecrement, nullptr, want, true, n.line);
         return;
       case NodeKind::Unary:
         Unary(n, want);
@@ -1153,7 +1210,7 @@ class Generator {
         int end = e.NewLabel();
         Expr(*n.kids[0], true);
         e.Op(kActionPushDuplicate);
-        if (n.text == "&&") e.Op(kActionNot);
+        if (TextIs(n.text, "&&")) e.Op(kActionNot);
         e.Branch(kActionIf, end);
         e.Op(kActionPop);
         Expr(*n.kids[1], true);
@@ -1349,7 +1406,7 @@ class Generator {
           }
           k = k->superName.empty() ? nullptr : env_.findClass(k->superName);
         }
-        if (member.text == "prototype") return;
+        if (TextIs(member.text, "prototype")) return;
         throw CompileError{member.line, std::string("There is no ") + (call ? "method" : "property") +
                                             " with the name '" + member.text + "'."};
       }
@@ -1461,7 +1518,7 @@ class Generator {
         }
         if (callee.kind == NodeKind::Identifier) {
           const Node* fn = FindFunction(callee.text);
-          return fn && fn->type != "Void" ? FullType(fn->type) : std::string();
+          return fn && fn->Type() != "Void" ? FullType(fn->Type()) : std::string();
         }
         if (callee.kind != NodeKind::Member) return {};
         const ClassInfo* c = ObjectClass(*callee.kids[0]);
@@ -1543,8 +1600,8 @@ class Generator {
       std::vector<std::string> params;
       bool typed = false;
       for (const auto& p : fn->kid(0)->kids) {
-        params.push_back(p->type);
-        typed = typed || !p->type.empty();
+        params.push_back(p->Type());
+        typed = typed || !p->Type().empty();
       }
       if (typed) CheckArguments(call, 1, params, nullptr, callee.text);
       return;
@@ -1563,11 +1620,11 @@ class Generator {
   }
 
   void Identifier(const Node& n) {
-    if (n.text == "undefined" && !DeclaredInScope(n.text)) {
+    if (TextIs(n.text, "undefined") && !DeclaredInScope(n.text)) {
       e.PushUndefined();
       return;
     }
-    if (n.text == "newline" && !DeclaredInScope(n.text)) {
+    if (TextIs(n.text, "newline") && !DeclaredInScope(n.text)) {
       e.PushString("\n");
       return;
     }
@@ -1616,7 +1673,7 @@ class Generator {
     }
     if (target.kind == NodeKind::Identifier) {
       // _root, like this, was a variable only to the SWF 4 compiler.
-      if (target.text == "_root" && env_.playerVersion > 4)
+      if (TextIs(target.text, "_root") && env_.playerVersion > 4)
         throw CompileError{line, "The left side of an assignment must be a variable or property."};
       Resolved r = Resolve(target);
       switch (r.place) {
@@ -1718,16 +1775,16 @@ class Generator {
         default: return 0;
       }
     }
-    if (op == "<<") return kActionBitLShift;
-    if (op == ">>") return kActionBitRShift;
-    if (op == ">>>") return kActionBitURShift;
+    if (TextIs(op, "<<")) return kActionBitLShift;
+    if (TextIs(op, ">>")) return kActionBitRShift;
+    if (TextIs(op, ">>>")) return kActionBitURShift;
     return 0;
   }
 
   void Assign(const Node& n, bool want) {
     const Node& target = *n.kids[0];
     const Node& value = *n.kids[1];
-    if (n.text == "=") {
+    if (TextIs(n.text, "=")) {
       if (target.kind == NodeKind::Identifier) {
         Resolved r = Resolve(target);
         (void)r;
@@ -1790,11 +1847,11 @@ class Generator {
   void Unary(const Node& n, bool want) {
     const Node& a = *n.kids[0];
     const std::string& op = n.text;
-    if (op == "++" || op == "--") {
-      Update(a, op == "++" ? kActionIncrement : kActionDecrement, nullptr, want, false, n.line);
+    if (TextIs(op, "++") || TextIs(op, "--")) {
+      Update(a, TextIs(op, "++") ? kActionIncrement : kActionDecrement, nullptr, want, false, n.line);
       return;
     }
-    if (op == "delete") {
+    if (TextIs(op, "delete")) {
       if (a.kind == NodeKind::Member || a.kind == NodeKind::Index) {
         Expr(*a.kids[0], true);
         if (a.kind == NodeKind::Index) Expr(*a.kids[1], true);
@@ -1807,52 +1864,52 @@ class Generator {
         Expr(a, false);
         e.PushBool(true);
       }
-    } else if (op == "void") {
+    } else if (TextIs(op, "void")) {
       Expr(a, false);
       e.PushUndefined();
-    } else if (op == "-") {
+    } else if (TextIs(op, "-")) {
       e.PushInt(0);
       Expr(a, true);
       e.Op(kActionSubtract);
     } else {
       Expr(a, true);
-      if (op == "!" || op == "not") e.Op(kActionNot);
-      else if (op == "+") e.Op(kActionToNumber);
-      else if (op == "~") {
+      if (TextIs(op, "!") || TextIs(op, "not")) e.Op(kActionNot);
+      else if (TextIs(op, "+")) e.Op(kActionToNumber);
+      else if (TextIs(op, "~")) {
         e.PushNumber(4294967295.0);
         e.Op(kActionBitXor);
-      } else if (op == "typeof") e.Op(kActionTypeOf);
+      } else if (TextIs(op, "typeof")) e.Op(kActionTypeOf);
     }
     if (!want) e.Op(kActionPop);
   }
 
   void Binary(const Node& n) {
     const std::string& op = n.text;
-    if (op == "in") throw CompileError{n.line, "The 'in' operator is only available in for-in loops."};
+    if (TextIs(op, "in")) throw CompileError{n.line, "The 'in' operator is only available in for-in loops."};
     Expr(*n.kids[0], true);
     Expr(*n.kids[1], true);
     if (uint8_t a = BinaryAction(op)) {
       e.Op(a);
-    } else if (op == "==") e.Op(kActionEquals2);
-    else if (op == "!=") { e.Op(kActionEquals2); e.Op(kActionNot); }
-    else if (op == "===") e.Op(kActionStrictEquals);
-    else if (op == "!==") { e.Op(kActionStrictEquals); e.Op(kActionNot); }
-    else if (op == "<") e.Op(kActionLess2);
-    else if (op == ">") e.Op(kActionGreater);
-    else if (op == "<=") { e.Op(kActionGreater); e.Op(kActionNot); }
-    else if (op == ">=") { e.Op(kActionLess2); e.Op(kActionNot); }
-    else if (op == "instanceof") e.Op(kActionInstanceOf);
+    } else if (TextIs(op, "==")) e.Op(kActionEquals2);
+    else if (TextIs(op, "!=")) { e.Op(kActionEquals2); e.Op(kActionNot); }
+    else if (TextIs(op, "===")) e.Op(kActionStrictEquals);
+    else if (TextIs(op, "!==")) { e.Op(kActionStrictEquals); e.Op(kActionNot); }
+    else if (TextIs(op, "<")) e.Op(kActionLess2);
+    else if (TextIs(op, ">")) e.Op(kActionGreater);
+    else if (TextIs(op, "<=")) { e.Op(kActionGreater); e.Op(kActionNot); }
+    else if (TextIs(op, ">=")) { e.Op(kActionLess2); e.Op(kActionNot); }
+    else if (TextIs(op, "instanceof")) e.Op(kActionInstanceOf);
     // The word operators keep the actions of the language that introduced them: no short
     // circuit for 'and' and 'or', string comparison for 'eq' to 'ge'.
-    else if (op == "and") e.Op(kActionAnd);
-    else if (op == "or") e.Op(kActionOr);
-    else if (op == "add") e.Op(kActionStringAdd);
-    else if (op == "eq") e.Op(kActionStringEquals);
-    else if (op == "ne") { e.Op(kActionStringEquals); e.Op(kActionNot); }
-    else if (op == "lt") e.Op(kActionStringLess);
-    else if (op == "gt") e.Op(kActionStringGreater);
-    else if (op == "le") { e.Op(kActionStringGreater); e.Op(kActionNot); }
-    else if (op == "ge") { e.Op(kActionStringLess); e.Op(kActionNot); }
+    else if (TextIs(op, "and")) e.Op(kActionAnd);
+    else if (TextIs(op, "or")) e.Op(kActionOr);
+    else if (TextIs(op, "add")) e.Op(kActionStringAdd);
+    else if (TextIs(op, "eq")) e.Op(kActionStringEquals);
+    else if (TextIs(op, "ne")) { e.Op(kActionStringEquals); e.Op(kActionNot); }
+    else if (TextIs(op, "lt")) e.Op(kActionStringLess);
+    else if (TextIs(op, "gt")) e.Op(kActionStringGreater);
+    else if (TextIs(op, "le")) { e.Op(kActionStringGreater); e.Op(kActionNot); }
+    else if (TextIs(op, "ge")) { e.Op(kActionStringLess); e.Op(kActionNot); }
     else throw CompileError{n.line, "Unknown operator '" + op + "'."};
   }
 
@@ -2113,11 +2170,11 @@ class Generator {
       // the default, has none) into the clip or the level to print.
       NeedArgs(n, 2, 2);
       const Node& box = *n.kids[2];
-      if (box.kind != NodeKind::String || (box.text != "bmovie" && box.text != "bmax" && box.text != "bframe"))
+      if (box.kind != NodeKind::String || (!TextIs(box.text, "bmovie") && !TextIs(box.text, "bmax") && !TextIs(box.text, "bframe")))
         throw CompileError{box.line, "The bounding box must be \"bmovie\", \"bmax\" or \"bframe\"."};
       bool bitmap = f == "printAsBitmap" || f == "printAsBitmapNum";
       std::string url = bitmap ? "printasbitmap:" : "print:";
-      e.PushString(box.text == "bmovie" ? url : url + "#" + box.text);
+      e.PushString(TextIs(box.text, "bmovie") ? url : url + "#" + box.text);
       if (f == "print" || f == "printAsBitmap") Arg(n, 0);
       else PushLevel(*n.kids[1]);
       e.OpData(kActionGetURL2, {0});

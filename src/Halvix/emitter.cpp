@@ -5,7 +5,8 @@
 #include <cstring>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <functional>
+#include <span>
 
 namespace halvix {
 
@@ -38,13 +39,13 @@ void Emitter::Add(uint8_t code, int target, const uint8_t* data, size_t size) {
   i.dataFirst = data_.size();
   i.dataSize = size;
   i.pushFirst = pushes_.size();
-  data_.insert(data_.end(), data, data + size);
+  if (size) data_.insert(data_.end(), data, data + size);
   insns_.push_back(i);
 }
 
 void Emitter::Op(uint8_t code) { Add(code, -1, nullptr, 0); }
 
-void Emitter::OpData(uint8_t code, std::vector<uint8_t> data) { Add(code, -1, data.data(), data.size()); }
+void Emitter::OpData(uint8_t code, const std::vector<uint8_t>& data) { Add(code, -1, data.data(), data.size()); }
 
 void Emitter::Branch(uint8_t code, int label) { Add(code, label, nullptr, 0); }
 
@@ -115,141 +116,212 @@ void Emitter::PushRegister(int r) {
   Push(std::move(v));
 }
 
-void Emitter::StoreRegister(int r) { OpData(kActionStoreRegister, {uint8_t(r)}); }
+void Emitter::StoreRegister(int r) {
+  const uint8_t reg = uint8_t(r);
+  Add(kActionStoreRegister, -1, &reg, 1);
+}
+
+namespace {
+
+// Bytes of a string pushed in place: type, the text up to its first zero byte, the terminator.
+size_t InlineStringSize(const std::string& s) {
+  return 2 + size_t(std::find(s.begin(), s.end(), '\0') - s.begin());
+}
+
+void PutU16(uint8_t* p, size_t v) {
+  p[0] = uint8_t(v & 0xFF);
+  p[1] = uint8_t((v >> 8) & 0xFF);
+}
+
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int b = 0; b < 4; ++b) p[b] = uint8_t(v >> (8 * b));
+}
+
+}  // namespace
 
 bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& error) const {
   // Pool: the strings pushed, the most used first so that they get one-byte indexes.
   struct Use {
+    std::string_view text;
     size_t count = 0;
-    size_t first = 0;
     size_t index = SIZE_MAX;  // place in the pool, SIZE_MAX when left out
   };
-  std::unordered_map<std::string_view, Use> uses;
-  // The use of each value pushed, in the order of pushes_; null where it is no pooled string.
-  std::vector<const Use*> useOf;
+  std::vector<Use> uses;  // in the order of their first push
+  // One buffer for the use of each value pushed (in the order of pushes_, the use's index
+  // plus one, 0 where it is no pooled string), the table of uses and the pool's order.
+  std::vector<uint32_t> scratch;
+  uint32_t* useOf = nullptr;
   out.clear();
   size_t pooled = 0;
+  size_t poolBytes = 0;  // the ConstantPool action's bytes
   if (usePool) {
-    std::vector<std::pair<std::string_view, Use*>> order;
-    useOf.assign(pushes_.size(), nullptr);
+    size_t strings = 0;
+    for (const PushValue& v : pushes_) strings += v.type == PushValue::String;
+    // An open-addressed table of the uses, at most half full.
+    size_t slotCount = 16;
+    while (slotCount < strings * 2) slotCount *= 2;
+    scratch.assign(pushes_.size() + slotCount + strings, 0);
+    useOf = scratch.data();
+    uint32_t* slots = useOf + pushes_.size();  // use index plus one, 0 when free
+    uint32_t* order = slots + slotCount;
+    uses.reserve(strings);
+    const std::hash<std::string_view> hash;
     for (size_t k = 0; k < pushes_.size(); ++k) {
       const PushValue& v = pushes_[k];
-      if (v.type == PushValue::String && v.text.find('\0') == std::string::npos) {
-        auto [it, added] = uses.try_emplace(std::string_view(v.text));
-        if (added) {
-          it->second.first = order.size();
-          order.push_back({it->first, &it->second});
-        }
-        ++it->second.count;
-        useOf[k] = &it->second;
+      if (v.type != PushValue::String || v.text.find('\0') != std::string::npos) continue;
+      const std::string_view text(v.text);
+      size_t slot = hash(text) & (slotCount - 1);
+      while (slots[slot] && uses[slots[slot] - 1].text != text) slot = (slot + 1) & (slotCount - 1);
+      if (!slots[slot]) {
+        uses.push_back({text});
+        slots[slot] = uint32_t(uses.size());
       }
+      ++uses[slots[slot] - 1].count;
+      useOf[k] = slots[slot];
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.second->count > b.second->count; });
+    const size_t useCount = uses.size();
+    for (size_t k = 0; k < useCount; ++k) order[k] = uint32_t(k);
+    auto moreUsed = [&](uint32_t a, uint32_t b) { return uses[a].count > uses[b].count; };
+    if (useCount <= 32) {
+      // A few strings, as most blocks have: a stable insertion sort, without a buffer.
+      for (size_t k = 1; k < useCount; ++k)
+        for (size_t j = k; j > 0 && moreUsed(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+    } else {
+      std::stable_sort(order, order + useCount, moreUsed);
+    }
     // ConstantPool: u16 size, u16 count, the strings.
-    out.resize(5);
-    for (auto& [text, use] : order) {
-      if (pooled >= 65535 || out.size() - 3 + text.size() + 1 > 65535) break;
-      use->index = pooled++;
-      out.insert(out.end(), text.begin(), text.end());
-      out.push_back(0);
+    size_t size = 2;
+    for (uint32_t u : std::span(order, useCount)) {
+      Use& use = uses[u];
+      if (pooled >= 65535 || size + use.text.size() + 1 > 65535) break;
+      use.index = pooled++;
+      size += use.text.size() + 1;
     }
     if (pooled) {
-      size_t size = out.size() - 3;
+      poolBytes = 3 + size;
+      out.resize(poolBytes);
       out[0] = kActionConstantPool;
-      out[1] = uint8_t(size & 0xFF);
-      out[2] = uint8_t(size >> 8);
-      out[3] = uint8_t(pooled & 0xFF);
-      out[4] = uint8_t(pooled >> 8);
-    } else {
-      out.clear();
+      PutU16(&out[1], size);
+      PutU16(&out[3], pooled);
+      uint8_t* at = out.data() + 5;
+      for (uint32_t u : std::span(order, useCount)) {
+        const Use& use = uses[u];
+        if (use.index == SIZE_MAX) break;
+        std::memcpy(at, use.text.data(), use.text.size());
+        at += use.text.size();
+        *at++ = 0;
+      }
     }
   }
+  auto poolIndex = [&](size_t push) {
+    return pooled && useOf[push] ? uses[useOf[push] - 1].index : SIZE_MAX;
+  };
 
-  // Encode every action's data into one buffer; branch offsets and sizes are filled in
-  // afterwards.
-  std::vector<uint8_t> d;
-  d.reserve(insns_.size() * 4 + data_.size());
-  std::vector<size_t> bodyStart(insns_.size() + 1);
+  // The place of every action from the start of the action list; an action with data takes
+  // its code, a u16 size and the data.
+  std::vector<size_t> offsets(insns_.size() + 1);
+  size_t at = 0;
   for (size_t k = 0; k < insns_.size(); ++k) {
     const Insn& i = insns_[k];
-    bodyStart[k] = d.size();
+    size_t body = 0;
     if (i.code == kActionPush) {
       for (size_t p = i.pushFirst; p < i.pushFirst + i.pushCount; ++p) {
         const PushValue& v = pushes_[p];
         switch (v.type) {
           case PushValue::String: {
-            size_t index = pooled && useOf[p] ? useOf[p]->index : SIZE_MAX;
-            if (index == SIZE_MAX) {
-              d.push_back(0);
-              AppendString(d, v.text);
-            } else if (index < 256) {
-              d.push_back(8);
-              d.push_back(uint8_t(index));
-            } else {
-              d.push_back(9);
-              AppendU16(d, unsigned(index));
-            }
+            size_t index = poolIndex(p);
+            body += index == SIZE_MAX ? InlineStringSize(v.text) : index < 256 ? 2 : 3;
             break;
           }
-          case PushValue::Int: {
-            d.push_back(7);
-            uint32_t u = uint32_t(v.integer);
-            for (int b = 0; b < 4; ++b) d.push_back(uint8_t(u >> (8 * b)));
-            break;
-          }
-          case PushValue::Double: {
-            // The format stores the high 32 bits first, each half little-endian.
-            d.push_back(6);
-            uint64_t bits;
-            std::memcpy(&bits, &v.number, 8);
-            uint32_t hi = uint32_t(bits >> 32), lo = uint32_t(bits);
-            for (int b = 0; b < 4; ++b) d.push_back(uint8_t(hi >> (8 * b)));
-            for (int b = 0; b < 4; ++b) d.push_back(uint8_t(lo >> (8 * b)));
-            break;
-          }
-          case PushValue::Bool:
-            d.push_back(5);
-            d.push_back(uint8_t(v.integer ? 1 : 0));
-            break;
-          case PushValue::Null: d.push_back(2); break;
-          case PushValue::Undefined: d.push_back(3); break;
-          case PushValue::Register:
-            d.push_back(4);
-            d.push_back(uint8_t(v.integer));
-            break;
+          case PushValue::Int: body += 5; break;
+          case PushValue::Double: body += 9; break;
+          case PushValue::Bool: case PushValue::Register: body += 2; break;
+          case PushValue::Null: case PushValue::Undefined: body += 1; break;
         }
       }
     } else if (i.target >= 0) {
-      d.push_back(0);
-      d.push_back(0);
+      body = 2;
     } else {
-      d.insert(d.end(), data_.begin() + long(i.dataFirst), data_.begin() + long(i.dataFirst + i.dataSize));
+      body = i.dataSize;
     }
-    if (d.size() - bodyStart[k] > 65535) {
+    if (body > 65535) {
       error = "An action of the script is too large.";
       out.clear();
       return false;
     }
-  }
-  bodyStart[insns_.size()] = d.size();
-  auto bodySize = [&](size_t k) { return bodyStart[k + 1] - bodyStart[k]; };
-  std::vector<size_t> offsets(insns_.size() + 1);
-  size_t at = 0;
-  for (size_t k = 0; k < insns_.size(); ++k) {
     offsets[k] = at;
-    at += insns_[k].code >= 0x80 ? 3 + bodySize(k) : 1;
+    at += i.code >= 0x80 ? 3 + body : 1;
   }
   offsets[insns_.size()] = at;
   auto labelOffset = [&](int label) -> long {
     long idx = labels_[label];
     return idx < 0 ? -1 : long(offsets[size_t(idx)]);
   };
+
+  // The actions written in place; branch offsets and size fields are filled in as each
+  // action is written.
+  out.resize(poolBytes + at + 1);
+  uint8_t* base = out.data() + poolBytes;
   size_t nextSize = 0;
   for (size_t k = 0; k < insns_.size(); ++k) {
     const Insn& i = insns_[k];
-    uint8_t* body = d.data() + bodyStart[k];
-    if (i.target >= 0) {
+    uint8_t* p = base + offsets[k];
+    *p++ = i.code;
+    if (i.code < 0x80) continue;
+    const size_t bodySize = offsets[k + 1] - offsets[k] - 3;
+    PutU16(p, bodySize);
+    uint8_t* body = p + 2;
+    uint8_t* w = body;
+    if (i.code == kActionPush) {
+      for (size_t q = i.pushFirst; q < i.pushFirst + i.pushCount; ++q) {
+        const PushValue& v = pushes_[q];
+        switch (v.type) {
+          case PushValue::String: {
+            size_t index = poolIndex(q);
+            if (index == SIZE_MAX) {
+              *w++ = 0;
+              const size_t n = InlineStringSize(v.text) - 2;
+              std::memcpy(w, v.text.data(), n);
+              w += n;
+              *w++ = 0;
+            } else if (index < 256) {
+              *w++ = 8;
+              *w++ = uint8_t(index);
+            } else {
+              *w++ = 9;
+              PutU16(w, index);
+              w += 2;
+            }
+            break;
+          }
+          case PushValue::Int:
+            *w++ = 7;
+            PutU32(w, uint32_t(v.integer));
+            w += 4;
+            break;
+          case PushValue::Double: {
+            // The format stores the high 32 bits first, each half little-endian.
+            *w++ = 6;
+            uint64_t bits;
+            std::memcpy(&bits, &v.number, 8);
+            PutU32(w, uint32_t(bits >> 32));
+            PutU32(w + 4, uint32_t(bits));
+            w += 8;
+            break;
+          }
+          case PushValue::Bool:
+            *w++ = 5;
+            *w++ = uint8_t(v.integer ? 1 : 0);
+            break;
+          case PushValue::Null: *w++ = 2; break;
+          case PushValue::Undefined: *w++ = 3; break;
+          case PushValue::Register:
+            *w++ = 4;
+            *w++ = uint8_t(v.integer);
+            break;
+        }
+      }
+    } else if (i.target >= 0) {
       long target = labelOffset(i.target);
       long delta = target - long(offsets[k + 1]);
       if (target < 0 || delta < -32768 || delta > 32767) {
@@ -259,13 +331,15 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
       }
       body[0] = uint8_t(delta & 0xFF);
       body[1] = uint8_t((delta >> 8) & 0xFF);
+    } else if (i.dataSize) {
+      std::memcpy(body, data_.data() + i.dataFirst, i.dataSize);
     }
     // The size fields of this action (sizes_ is in the order of the actions).
     for (; nextSize < sizes_.size() && sizes_[nextSize].insn == k; ++nextSize) {
       const SizeFix& f = sizes_[nextSize];
       long from = labelOffset(f.from), to = labelOffset(f.to);
       long size = to - from;
-      if (from < 0 || to < 0 || size < 0 || size > 65535 || f.offset + 1 >= bodySize(k)) {
+      if (from < 0 || to < 0 || size < 0 || size > 65535 || f.offset + 1 >= bodySize) {
         error = "The script is too long: a function or block exceeds 65535 bytes.";
         out.clear();
         return false;
@@ -274,15 +348,7 @@ bool Emitter::Serialize(bool usePool, std::vector<uint8_t>& out, std::string& er
       body[f.offset + 1] = uint8_t(size >> 8);
     }
   }
-  out.reserve(out.size() + at + 1);
-  for (size_t k = 0; k < insns_.size(); ++k) {
-    out.push_back(insns_[k].code);
-    if (insns_[k].code >= 0x80) {
-      AppendU16(out, unsigned(bodySize(k)));
-      out.insert(out.end(), d.begin() + long(bodyStart[k]), d.begin() + long(bodyStart[k + 1]));
-    }
-  }
-  out.push_back(kActionEnd);
+  out.back() = kActionEnd;
   return true;
 }
 

@@ -50,7 +50,7 @@ class Emitter {
   void Bind(int label);
 
   void Op(uint8_t code);
-  void OpData(uint8_t code, std::vector<uint8_t> data);
+  void OpData(uint8_t code, const std::vector<uint8_t>& data);
   void Branch(uint8_t code, int label);  // Jump or If to the label
   // An action whose data holds a u16 size at byteOffset, filled with the distance in
   // bytes from the label 'from' to the label 'to'.

@@ -252,7 +252,7 @@ class TypeResolver {
     switch (n.kind) {
       case NodeKind::VarDecl: case NodeKind::Param: case NodeKind::FunctionDecl: case NodeKind::Function:
       case NodeKind::Catch:
-        if (!n.type.empty() && n.type != "*") Resolve(n.type, n.line, true);
+        if (!n.Type().empty() && n.Type() != "*") Resolve(n.Type(), n.line, true);
         break;
       case NodeKind::Identifier:
         if (StartsUpper(n.text) && !declared_.count(n.text) && !types_.count(n.text)) {
@@ -402,13 +402,13 @@ void BuildClassInfo(ClassEntry& entry, const Node& cls, TypeResolver& resolver, 
   info.isInterface = cls.kind == NodeKind::Interface;
   info.isIntrinsic = cls.flags & kIntrinsic;
   info.isDynamic = cls.flags & kDynamic;
-  if (!cls.type.empty()) info.superName = resolver.Resolve(cls.type, cls.line, true);
-  for (const auto& i : cls.names) info.interfaces.push_back(resolver.Resolve(i, cls.line, true));
+  if (!cls.Type().empty()) info.superName = resolver.Resolve(cls.Type(), cls.line, true);
+  for (const auto& i : cls.Names()) info.interfaces.push_back(resolver.Resolve(i, cls.line, true));
   std::string shortName = cls.text.substr(cls.text.rfind('.') + 1);
   auto paramTypes = [](const Node& fn) {
     std::vector<std::string> types;
     if (const Node* params = fn.kid(0))
-      for (const auto& p : params->kids) types.push_back(p->type);
+      for (const auto& p : params->kids) types.push_back(p->Type());
     return types;
   };
   for (const auto& m : cls.kids) {
@@ -432,7 +432,7 @@ void BuildClassInfo(ClassEntry& entry, const Node& cls, TypeResolver& resolver, 
       if (m->flags & kGetter) cm.hasGetter = true;
       if (m->flags & kSetter) cm.hasSetter = true;
       // A property's type is the getter's return type or else the setter's parameter type.
-      if (!(m->flags & kSetter)) cm.type = m->type;
+      if (!(m->flags & kSetter)) cm.type = m->Type();
       else if (cm.type.empty() && !paramTypes(*m).empty()) cm.type = paramTypes(*m)[0];
       if (cm.isMethod) cm.params = paramTypes(*m);
       cm.line = m->line;
@@ -443,7 +443,7 @@ void BuildClassInfo(ClassEntry& entry, const Node& cls, TypeResolver& resolver, 
         ClassMember& cm = info.members[d->text];
         cm.isStatic = d->flags & kStatic;
         cm.isPrivate = d->flags & kPrivate;
-        cm.type = d->type;
+        cm.type = d->Type();
         cm.line = d->line;
       }
     }

@@ -1,15 +1,36 @@
 #include "Halvix/lexer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace halvix {
 namespace {
 
-bool IsIdentStart(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+// Character classes, looked up in a table: the lexer asks for every character of the text.
+enum : uint8_t { kIdentStart = 1, kIdentPart = 2, kBlank = 4 };
+struct CharClasses {
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (int c = 0; c < 256; ++c) {
+      bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+      bool digit = c >= '0' && c <= '9';
+      of[c] = uint8_t((start ? kIdentStart : 0) | (start || digit ? kIdentPart : 0) |
+                      (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' ? kBlank : 0));
+    }
+  }
+};
+constexpr CharClasses kClasses;
+
+bool IsIdentStart(unsigned char c) { return kClasses.of[c] & kIdentStart; }
+bool IsIdentPart(unsigned char c) { return kClasses.of[c] & kIdentPart; }
+bool IsBlank(unsigned char c) { return kClasses.of[c] & kBlank; }
+
+// Sets a token's text; its storage is reused from token to token.
+void SetText(std::string& text, const char* p, size_t n) {
+  text.clear();
+  text.append(p, n);
 }
-bool IsIdentPart(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -88,8 +109,9 @@ void Lexer::Next(Token& t) {
         ++line;
         newline = true;
         ++i;
-      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+      } else if (IsBlank(c)) {
         ++i;
+        while (i < s.size() && IsBlank(s[i])) ++i;
       } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '/') {
         while (i < s.size() && s[i] != '\n') ++i;
       } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
@@ -124,7 +146,7 @@ void Lexer::Next(Token& t) {
       size_t start = i;
       while (i < s.size() && IsIdentPart(s[i])) ++i;
       t.kind = TokenKind::Identifier;
-      t.text.assign(s.data() + start, i - start);
+      SetText(t.text, s.data() + start, i - start);
     } else if ((c >= '0' && c <= '9') || (c == '.' && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9')) {
       size_t start = i;
       t.kind = TokenKind::Number;
@@ -227,8 +249,11 @@ void Lexer::Next(Token& t) {
     } else {
       t.kind = TokenKind::Punct;
       for (std::string_view ps : kPunctTable.byFirst[c]) {
-        if (s.size() - i >= ps.size() && s.compare(i, ps.size(), ps) == 0) {
-          t.text.assign(ps.data(), ps.size());
+        // At most four characters, the first known to match: compared inline.
+        size_t n = 1;
+        while (n < ps.size() && i + n < s.size() && s[i + n] == ps[n]) ++n;
+        if (n == ps.size()) {
+          SetText(t.text, ps.data(), ps.size());
           break;
         }
       }

@@ -37,11 +37,11 @@ bool IsReserved(std::string_view w) {
 // The word operators of the earliest script language: 'and', 'or' and 'add' work on
 // numbers and strings as their actions do, 'eq' to 'ge' compare strings.
 int WordPrecedence(std::string_view w) {
-  if (w == "or") return 1;
-  if (w == "and") return 2;
-  if (w == "eq" || w == "ne") return 6;
-  if (w == "lt" || w == "gt" || w == "le" || w == "ge") return 7;
-  if (w == "add") return 9;
+  if (TextIs(w, "or")) return 1;
+  if (TextIs(w, "and")) return 2;
+  if (TextIs(w, "eq") || TextIs(w, "ne")) return 6;
+  if (TextIs(w, "lt") || TextIs(w, "gt") || TextIs(w, "le") || TextIs(w, "ge")) return 7;
+  if (TextIs(w, "add")) return 9;
   return 0;
 }
 
@@ -58,26 +58,44 @@ int BinaryPrecedence(std::string_view op, bool noIn) {
         default: return 0;
       }
     case 2:
-      if (op == "||") return 1;
-      if (op == "&&") return 2;
-      if (op == "==" || op == "!=") return 6;
-      if (op == "<=" || op == ">=") return 7;
-      if (op == "in") return noIn ? 0 : 7;
-      if (op == "<<" || op == ">>") return 8;
+      if (TextIs(op, "||")) return 1;
+      if (TextIs(op, "&&")) return 2;
+      if (TextIs(op, "==") || TextIs(op, "!=")) return 6;
+      if (TextIs(op, "<=") || TextIs(op, ">=")) return 7;
+      if (TextIs(op, "in")) return noIn ? 0 : 7;
+      if (TextIs(op, "<<") || TextIs(op, ">>")) return 8;
       return 0;
     case 3:
-      if (op == "===" || op == "!==") return 6;
-      if (op == ">>>") return 8;
+      if (TextIs(op, "===") || TextIs(op, "!==")) return 6;
+      if (TextIs(op, ">>>")) return 8;
       return 0;
     default:
-      return op == "instanceof" ? 7 : 0;
+      return TextIs(op, "instanceof") ? 7 : 0;
   }
 }
 
 bool IsAssignOp(std::string_view op) {
-  return op == "=" || op == "+=" || op == "-=" || op == "*=" || op == "/=" || op == "%=" ||
-         op == "<<=" || op == ">>=" || op == ">>>=" || op == "&=" || op == "|=" || op == "^=";
+  return TextIs(op, "=") || TextIs(op, "+=") || TextIs(op, "-=") || TextIs(op, "*=") || TextIs(op, "/=") || TextIs(op, "%=") ||
+         TextIs(op, "<<=") || TextIs(op, ">>=") || TextIs(op, ">>>=") || TextIs(op, "&=") || TextIs(op, "|=") || TextIs(op, "^=");
 }
+
+// Holds the nodes' pool (see Node) for the parsing thread: while it is held, the thread
+// takes and gives blocks without an atomic exchange each, which waits for the stores of
+// the nodes just written and on a long script costs about as much as writing them.
+// The parser holds it for one top-level statement at a time, so that another thread
+// waits at most that long, and lets it go while an included file is loaded.
+class PoolHold {
+ public:
+  PoolHold() = default;
+  PoolHold(const PoolHold&) = delete;
+  PoolHold& operator=(const PoolHold&) = delete;
+  ~PoolHold() { Release(); }
+  void Take();
+  void Release() noexcept;
+
+ private:
+  bool held_ = false;
+};
 
 class Parser {
  public:
@@ -87,8 +105,13 @@ class Parser {
   NodePtr ParseProgram() {
     auto program = std::make_unique<Node>(NodeKind::Program, 1);
     try {
-      while (!AtEnd()) ParseStatementInto(program->kids, true);
+      while (!AtEnd()) {
+        hold_.Take();
+        ParseStatementInto(program->kids, true);
+        hold_.Release();
+      }
     } catch (const SyntaxError& e) {
+      hold_.Release();
       errors_.push_back({e.line, e.message});
     }
     return program;
@@ -141,11 +164,11 @@ class Parser {
   }
   bool IsPunct(std::string_view p, size_t ahead = 0) const {
     const Token& tok = Peek(ahead);
-    return tok.kind == TokenKind::Punct && tok.text == p;
+    return tok.kind == TokenKind::Punct && TextIs(tok.text, p);
   }
   bool IsWord(std::string_view w, size_t ahead = 0) const {
     const Token& tok = Peek(ahead);
-    return tok.kind == TokenKind::Identifier && tok.text == w;
+    return tok.kind == TokenKind::Identifier && TextIs(tok.text, w);
   }
   bool Accept(std::string_view p) {
     if (!IsPunct(p)) return false;
@@ -212,16 +235,18 @@ class Parser {
   void ParseDirective(NodeList& out) {
     const Token& tok = Next();
     int line = tok.line;
-    if (tok.text != "include") {
+    if (!TextIs(tok.text, "include")) {
       // #initclip and #endinitclip only mark clip boundaries; #initclip may carry an order.
-      if (std::string_view(tok.text) == "initclip" && Peek().kind == TokenKind::Number && !Peek().newlineBefore) Next();
+      if (TextIs(tok.text, "initclip") && Peek().kind == TokenKind::Number && !Peek().newlineBefore) Next();
       return;
     }
     if (Peek().kind != TokenKind::String) Fail("#include needs a file name in quotes.");
     std::string path = Next().text;
-    if (Peek().kind == TokenKind::Punct && std::string_view(Peek().text) == ";" && !Peek().newlineBefore) Next();
+    if (Peek().kind == TokenKind::Punct && TextIs(Peek().text, ";") && !Peek().newlineBefore) Next();
     if (!loader_) throw SyntaxError{line, "The included file '" + path + "' could not be found."};
     if (includeDepth_ >= 16) throw SyntaxError{line, "#include is nested too deeply."};
+    // The loader runs the caller's code, and the included text takes holds of its own.
+    hold_.Release();
     IncludeText inc = loader_(path, line);
     if (!inc.found)
       throw SyntaxError{line, inc.error.empty() ? "The included file '" + path + "' could not be found." : inc.error};
@@ -229,6 +254,7 @@ class Parser {
     NodePtr program = halvix::ParseProgram(inc.text, inner, inc.nested ? inc.nested : loader_, includeDepth_ + 1);
     if (!inner.empty())
       throw SyntaxError{inner.front().line, inner.front().message + " (in " + inc.name + ")"};
+    hold_.Take();
     for (auto& kid : program->kids) out.push_back(std::move(kid));
   }
 
@@ -250,21 +276,21 @@ class Parser {
     int line = tok.line;
     if (tok.kind == TokenKind::Error) Next();
     if (tok.kind == TokenKind::Punct) {
-      if (std::string_view(tok.text) == "{") return ParseBlock();
-      if (std::string_view(tok.text) == ";") {
+      if (TextIs(tok.text, "{")) return ParseBlock();
+      if (TextIs(tok.text, ";")) {
         Next();
         return Make(NodeKind::Empty, line);
       }
     }
     if (tok.kind == TokenKind::Identifier) {
       std::string_view w = tok.text;
-      if (w == "var") {
+      if (TextIs(w, "var")) {
         Next();
         auto node = ParseVarList(line, false);
         ExpectSemicolon();
         return node;
       }
-      if (w == "if") {
+      if (TextIs(w, "if")) {
         Next();
         auto node = Make(NodeKind::If, line);
         Expect("(");
@@ -274,7 +300,7 @@ class Parser {
         if (AcceptWord("else")) node->kids.push_back(ParseStatement(false));
         return node;
       }
-      if (w == "while") {
+      if (TextIs(w, "while")) {
         Next();
         auto node = Make(NodeKind::While, line);
         Expect("(");
@@ -283,7 +309,7 @@ class Parser {
         node->kids.push_back(ParseStatement(false));
         return node;
       }
-      if (w == "do") {
+      if (TextIs(w, "do")) {
         Next();
         auto node = Make(NodeKind::DoWhile, line);
         node->kids.push_back(ParseStatement(false));
@@ -294,16 +320,16 @@ class Parser {
         Accept(";");
         return node;
       }
-      if (w == "for") return ParseFor();
-      if (w == "continue" || w == "break") {
+      if (TextIs(w, "for")) return ParseFor();
+      if (TextIs(w, "continue") || TextIs(w, "break")) {
         Next();
-        auto node = Make(w == "break" ? NodeKind::Break : NodeKind::Continue, line);
+        auto node = Make(TextIs(w, "break") ? NodeKind::Break : NodeKind::Continue, line);
         if (Peek().kind == TokenKind::Identifier && !Peek().newlineBefore && !IsReserved(Peek().text))
           node->text = Next().text;
         ExpectSemicolon();
         return node;
       }
-      if (w == "return") {
+      if (TextIs(w, "return")) {
         Next();
         auto node = Make(NodeKind::Return, line);
         if (!IsPunct(";") && !IsPunct("}") && !AtEnd() && !Peek().newlineBefore)
@@ -311,7 +337,7 @@ class Parser {
         ExpectSemicolon();
         return node;
       }
-      if (w == "throw") {
+      if (TextIs(w, "throw")) {
         Next();
         auto node = Make(NodeKind::Throw, line);
         if (Peek().newlineBefore) Fail("Expression expected after 'throw'.");
@@ -319,7 +345,7 @@ class Parser {
         ExpectSemicolon();
         return node;
       }
-      if (w == "with") {
+      if (TextIs(w, "with")) {
         Next();
         auto node = Make(NodeKind::With, line);
         Expect("(");
@@ -328,14 +354,14 @@ class Parser {
         node->kids.push_back(ParseStatement(false));
         return node;
       }
-      if (w == "switch") return ParseSwitch();
-      if (w == "try") return ParseTry();
-      if (w == "function" && Peek(1).kind == TokenKind::Identifier) {
+      if (TextIs(w, "switch")) return ParseSwitch();
+      if (TextIs(w, "try")) return ParseTry();
+      if (TextIs(w, "function") && Peek(1).kind == TokenKind::Identifier) {
         Next();
         auto fn = ParseFunctionRest(line, NodeKind::FunctionDecl, false);
         return fn;
       }
-      if (w == "import") {
+      if (TextIs(w, "import")) {
         Next();
         auto node = Make(NodeKind::Import, line);
         node->text = ExpectIdentifier();
@@ -349,14 +375,14 @@ class Parser {
         ExpectSemicolon();
         return node;
       }
-      if (w == "class" || w == "interface" ||
-          ((w == "dynamic" || w == "intrinsic") &&
+      if (TextIs(w, "class") || TextIs(w, "interface") ||
+          ((TextIs(w, "dynamic") || TextIs(w, "intrinsic")) &&
            (IsWord("class", 1) || IsWord("interface", 1) || IsWord("dynamic", 1) || IsWord("intrinsic", 1))))
         return ParseClass();
-      if ((w == "on" || w == "onClipEvent") && IsPunct("(", 1) && HandlerFollows()) return ParseHandler();
-      if ((w == "tellTarget" || w == "ifFrameLoaded") && IsPunct("(", 1)) {
+      if ((TextIs(w, "on") || TextIs(w, "onClipEvent")) && IsPunct("(", 1) && HandlerFollows()) return ParseHandler();
+      if ((TextIs(w, "tellTarget") || TextIs(w, "ifFrameLoaded")) && IsPunct("(", 1)) {
         Next();
-        auto node = Make(w == "tellTarget" ? NodeKind::TellTarget : NodeKind::IfFrameLoaded, line);
+        auto node = Make(TextIs(w, "tellTarget") ? NodeKind::TellTarget : NodeKind::IfFrameLoaded, line);
         Expect("(");
         node->kids.push_back(ParseAssignment(false));
         if (node->kind == NodeKind::IfFrameLoaded && Accept(",")) node->kids.push_back(ParseAssignment(false));
@@ -372,7 +398,7 @@ class Parser {
         node->kids.push_back(ParseStatement(false));
         return node;
       }
-      if (w == "else" || w == "case" || w == "default" || w == "catch" || w == "finally")
+      if (TextIs(w, "else") || TextIs(w, "case") || TextIs(w, "default") || TextIs(w, "catch") || TextIs(w, "finally"))
         Fail("Unexpected '" + std::string(w) + "' encountered.");
     }
     auto node = Make(NodeKind::ExprStmt, line);
@@ -387,21 +413,21 @@ class Parser {
       const Token& tok = Peek(k);
       if (tok.kind == TokenKind::End || tok.kind == TokenKind::Error) return false;
       if (tok.kind != TokenKind::Punct) continue;
-      if (std::string_view(tok.text) == "(") ++depth;
-      if (std::string_view(tok.text) == ")" && --depth == 0) return IsPunct("{", k + 1);
+      if (TextIs(tok.text, "(")) ++depth;
+      if (TextIs(tok.text, ")") && --depth == 0) return IsPunct("{", k + 1);
     }
     return false;
   }
 
   NodePtr ParseHandler() {
     int line = Peek().line;
-    auto node = Make(std::string_view(Peek().text) == "on" ? NodeKind::On : NodeKind::OnClipEvent, line);
+    auto node = Make(TextIs(Peek().text, "on") ? NodeKind::On : NodeKind::OnClipEvent, line);
     Next();
     Expect("(");
     std::string events;
     do {
       std::string ev;
-      if (Peek().kind == TokenKind::Identifier && std::string_view(Peek().text) == "keyPress") {
+      if (Peek().kind == TokenKind::Identifier && TextIs(Peek().text, "keyPress")) {
         Next();
         if (Peek().kind != TokenKind::String) Fail("keyPress needs a key in quotes.");
         ev = "keyPress:" + Next().text;
@@ -422,7 +448,7 @@ class Parser {
     do {
       auto decl = Make(NodeKind::VarDecl, Peek().line);
       decl->text = ExpectIdentifier();
-      decl->type = ParseTypeAnnotation();
+      decl->SetType(ParseTypeAnnotation());
       if (Accept("=")) decl->kids.push_back(ParseAssignment(noIn));
       node->kids.push_back(std::move(decl));
     } while (Accept(","));
@@ -513,9 +539,9 @@ class Parser {
       auto clause = Make(NodeKind::Catch, cline);
       Expect("(");
       clause->text = ExpectIdentifier();
-      clause->type = ParseTypeAnnotation();
+      clause->SetType(ParseTypeAnnotation());
       Expect(")");
-      untyped = clause->type.empty() || clause->type == "*";
+      untyped = clause->Type().empty() || clause->Type() == "*";
       clause->kids.push_back(ParseBlock());
       node->kids.push_back(std::move(clause));
     }
@@ -529,7 +555,7 @@ class Parser {
   NodePtr ParseFunctionRest(int line, NodeKind kind, bool bodiless, bool accessorsAllowed = false) {
     auto fn = Make(kind, line);
     if (accessorsAllowed && (IsWord("get") || IsWord("set")) && Peek(1).kind == TokenKind::Identifier) {
-      fn->flags |= std::string_view(Next().text) == "get" ? kGetter : kSetter;
+      fn->flags |= TextIs(Next().text, "get") ? kGetter : kSetter;
     }
     if (kind != NodeKind::Function || Peek().kind == TokenKind::Identifier) fn->text = ExpectIdentifier();
     auto params = Make(NodeKind::Block, Peek().line);
@@ -538,12 +564,12 @@ class Parser {
       do {
         auto p = Make(NodeKind::Param, Peek().line);
         p->text = ExpectIdentifier();
-        p->type = ParseTypeAnnotation();
+        p->SetType(ParseTypeAnnotation());
         params->kids.push_back(std::move(p));
       } while (Accept(","));
     }
     Expect(")");
-    fn->type = ParseTypeAnnotation();
+    fn->SetType(ParseTypeAnnotation());
     fn->kids.push_back(std::move(params));
     if (bodiless && !IsPunct("{")) {
       ExpectSemicolon();
@@ -557,21 +583,22 @@ class Parser {
   NodePtr ParseClass() {
     int line = Peek().line;
     unsigned flags = 0;
-    while (IsWord("dynamic") || IsWord("intrinsic")) flags |= std::string_view(Next().text) == "dynamic" ? kDynamic : kIntrinsic;
-    bool isInterface = std::string_view(Next().text) == "interface";
+    while (IsWord("dynamic") || IsWord("intrinsic")) flags |= TextIs(Next().text, "dynamic") ? kDynamic : kIntrinsic;
+    bool isInterface = TextIs(Next().text, "interface");
     auto node = Make(isInterface ? NodeKind::Interface : NodeKind::Class, line);
     node->flags = flags;
     node->text = ParseDottedName();
     if (AcceptWord("extends")) {
-      node->type = ParseDottedName();
-      while (isInterface && Accept(",")) node->names.push_back(ParseDottedName());
+      std::string extended = ParseDottedName();
       if (isInterface) {
-        node->names.insert(node->names.begin(), node->type);
-        node->type.clear();
+        node->MutableNames().push_back(std::move(extended));
+        while (Accept(",")) node->MutableNames().push_back(ParseDottedName());
+      } else {
+        node->SetType(std::move(extended));
       }
     }
     if (!isInterface && AcceptWord("implements")) {
-      do node->names.push_back(ParseDottedName());
+      do node->MutableNames().push_back(ParseDottedName());
       while (Accept(","));
     }
     Expect("{");
@@ -656,13 +683,13 @@ class Parser {
     while (true) {
       const Token& tok = Peek();
       if (tok.kind != TokenKind::Punct && tok.kind != TokenKind::Identifier) break;
-      bool word = tok.kind == TokenKind::Identifier && tok.text != "instanceof" && tok.text != "in";
+      bool word = tok.kind == TokenKind::Identifier && !TextIs(tok.text, "instanceof") && !TextIs(tok.text, "in");
       if (word && !IsWordOperator(1)) break;
       int prec = word ? WordPrecedence(tok.text) : BinaryPrecedence(tok.text, noIn);
       if (prec < minPrec || prec == 0) break;
       // Each operator of a chain deepens the tree by one level.
       if (depth_ + ++chained > kMaxNesting) Fail("Expression is too complex.");
-      bool logical = std::string_view(tok.text) == "&&" || std::string_view(tok.text) == "||";
+      bool logical = TextIs(tok.text, "&&") || TextIs(tok.text, "||");
       auto node = Make(logical ? NodeKind::Logical : NodeKind::Binary, tok.line);
       node->kids.reserve(2);
       node->text = Next().text;
@@ -682,8 +709,8 @@ class Parser {
       case TokenKind::Identifier: return WordPrecedence(tok.text) == 0;
       case TokenKind::Number: case TokenKind::String: return true;
       case TokenKind::Punct:
-        return std::string_view(tok.text) == "(" || std::string_view(tok.text) == "[" || std::string_view(tok.text) == "{" || std::string_view(tok.text) == "!" || std::string_view(tok.text) == "-" ||
-               std::string_view(tok.text) == "+" || std::string_view(tok.text) == "~" || std::string_view(tok.text) == "++" || std::string_view(tok.text) == "--";
+        return TextIs(tok.text, "(") || TextIs(tok.text, "[") || TextIs(tok.text, "{") || TextIs(tok.text, "!") || TextIs(tok.text, "-") ||
+               TextIs(tok.text, "+") || TextIs(tok.text, "~") || TextIs(tok.text, "++") || TextIs(tok.text, "--");
       default: return false;
     }
   }
@@ -701,18 +728,18 @@ class Parser {
     DepthGuard guard(*this);
     const Token& tok = Peek();
     bool unary = (tok.kind == TokenKind::Punct &&
-                  (std::string_view(tok.text) == "!" || std::string_view(tok.text) == "-" || std::string_view(tok.text) == "+" || std::string_view(tok.text) == "~" ||
-                   std::string_view(tok.text) == "++" || std::string_view(tok.text) == "--")) ||
+                  (TextIs(tok.text, "!") || TextIs(tok.text, "-") || TextIs(tok.text, "+") || TextIs(tok.text, "~") ||
+                   TextIs(tok.text, "++") || TextIs(tok.text, "--"))) ||
                  (tok.kind == TokenKind::Identifier &&
-                  (std::string_view(tok.text) == "typeof" || std::string_view(tok.text) == "void" || std::string_view(tok.text) == "delete" ||
-                   (std::string_view(tok.text) == "not" && StartsOperand(1))));
+                  (TextIs(tok.text, "typeof") || TextIs(tok.text, "void") || TextIs(tok.text, "delete") ||
+                   (TextIs(tok.text, "not") && StartsOperand(1))));
     if (!unary) return ParsePostfix();
     auto node = Make(NodeKind::Unary, tok.line);
     node->text = Next().text;
     auto operand = ParseUnary();
-    if ((node->text == "++" || node->text == "--") && !IsAssignable(*operand))
+    if ((TextIs(node->text, "++") || TextIs(node->text, "--")) && !IsAssignable(*operand))
       Fail("Invalid operand of '" + node->text + "'.");
-    if (node->text == "-" && operand->kind == NodeKind::Number) {
+    if (TextIs(node->text, "-") && operand->kind == NodeKind::Number) {
       operand->number = -operand->number;
       return operand;
     }
@@ -722,7 +749,7 @@ class Parser {
 
   NodePtr ParsePostfix() {
     auto expr = ParseCallOrMember(ParsePrimaryOrNew());
-    if (Peek().kind == TokenKind::Punct && (std::string_view(Peek().text) == "++" || std::string_view(Peek().text) == "--") && !Peek().newlineBefore) {
+    if (Peek().kind == TokenKind::Punct && (TextIs(Peek().text, "++") || TextIs(Peek().text, "--")) && !Peek().newlineBefore) {
       if (!IsAssignable(*expr)) Fail("Invalid operand of '" + Peek().text + "'.");
       auto node = Make(NodeKind::Postfix, Peek().line);
       node->text = Next().text;
@@ -815,13 +842,13 @@ class Parser {
       }
       case TokenKind::Identifier: {
         std::string_view w = tok.text;
-        if (w == "true" || w == "false" || w == "null" || w == "this" || w == "super") {
-          NodeKind k = w == "true" ? NodeKind::True : w == "false" ? NodeKind::False
-                     : w == "null" ? NodeKind::Null : w == "this" ? NodeKind::This : NodeKind::Super;
+        if (TextIs(w, "true") || TextIs(w, "false") || TextIs(w, "null") || TextIs(w, "this") || TextIs(w, "super")) {
+          NodeKind k = TextIs(w, "true") ? NodeKind::True : TextIs(w, "false") ? NodeKind::False
+                     : TextIs(w, "null") ? NodeKind::Null : TextIs(w, "this") ? NodeKind::This : NodeKind::Super;
           Next();
           return Make(k, line);
         }
-        if (w == "function") {
+        if (TextIs(w, "function")) {
           Next();
           return ParseFunctionRest(line, NodeKind::Function, false);
         }
@@ -831,13 +858,13 @@ class Parser {
         return n;
       }
       case TokenKind::Punct: {
-        if (std::string_view(tok.text) == "(") {
+        if (TextIs(tok.text, "(")) {
           Next();
           auto e = ParseExpression(false);
           Expect(")");
           return e;
         }
-        if (std::string_view(tok.text) == "[") {
+        if (TextIs(tok.text, "[")) {
           Next();
           auto a = Make(NodeKind::ArrayLiteral, line);
           while (!Accept("]")) {
@@ -851,7 +878,7 @@ class Parser {
           }
           return a;
         }
-        if (std::string_view(tok.text) == "{") {
+        if (TextIs(tok.text, "{")) {
           Next();
           auto o = Make(NodeKind::ObjectLiteral, line);
           while (!Accept("}")) {
@@ -898,6 +925,7 @@ class Parser {
   int depth_ = 0;
   const IncludeLoader& loader_;
   int includeDepth_;
+  PoolHold hold_;
   std::vector<Diagnostic>& errors_;
 };
 
@@ -955,21 +983,27 @@ struct NodePool {
     // A node starts on a cache line, so that it spans as few lines as it can.
     const size_t align = cls == 0 ? kLine : alignof(std::max_align_t);
     char* p = next ? next + (-reinterpret_cast<uintptr_t>(next) & (align - 1)) : nullptr;
-    if (!p || p > end || size_t(end - p) < kBlock[cls]) {
-      if (current + 1 < slabs.size()) {
-        ++current;
-      } else {
-        size_t size = SlabSize(slabs.size());
-        void* slab = std::aligned_alloc(kLine, size);
-        if (!slab) throw std::bad_alloc();
-        slabs.push_back(slab);
-        current = slabs.size() - 1;
-      }
-      p = static_cast<char*>(slabs[current]);
-      end = p + SlabSize(current);
-    }
+    if (!p || p > end || size_t(end - p) < kBlock[cls]) [[unlikely]]
+      p = NextSlab();
     next = p + kBlock[cls];
+    // The blocks carved next are written soon: their lines are asked for ahead.
+    if (size_t(end - next) > 4096) __builtin_prefetch(next + 4096, 1);
     ++live;
+    return p;
+  }
+  // Moves on to the next slab, made when there is none; returns its start.
+  [[gnu::noinline]] char* NextSlab() {
+    if (current + 1 < slabs.size()) {
+      ++current;
+    } else {
+      size_t size = SlabSize(slabs.size());
+      void* slab = std::aligned_alloc(kLine, size);
+      if (!slab) throw std::bad_alloc();
+      slabs.push_back(slab);
+      current = slabs.size() - 1;
+    }
+    char* p = static_cast<char*>(slabs[current]);
+    end = p + SlabSize(current);
     return p;
   }
   void Give(void* p, int cls) {
@@ -992,6 +1026,22 @@ struct NodePool {
 NodePool& Pool() {
   static NodePool* pool = new NodePool;
   return *pool;
+}
+
+void PoolHold::Take() {
+  NodePool& pool = Pool();
+  if (held_ || pool.HeldHere()) return;
+  pool.Lock();
+  pool.holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  held_ = true;
+}
+
+void PoolHold::Release() noexcept {
+  if (!held_) return;
+  NodePool& pool = Pool();
+  pool.holder.store(std::thread::id(), std::memory_order_relaxed);
+  pool.Unlock();
+  held_ = false;
 }
 
 void* TakeBlock(int cls) {
@@ -1039,6 +1089,7 @@ void Node::operator delete(Node* p, std::destroying_delete_t) noexcept {
   if (!p) return;
   NodePool& pool = Pool();
   if (pool.HeldHere()) {
+    PrefetchNodesAfter(p);
     p->~Node();
     pool.Give(p, 0);
     return;

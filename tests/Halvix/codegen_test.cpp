@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "halvix_test_util.h"
+#include "large_script.h"
 
 using namespace halvix;
 using halvix_test::Hex;
@@ -149,6 +152,94 @@ TEST(HalvixCodegen, ErrorsCarryTheLineOfTheFault) {
     EXPECT_EQ(g.errors[0].line, c.line) << c.source;
     EXPECT_EQ(g.errors[0].message, c.message) << c.source;
     EXPECT_TRUE(g.code.empty()) << c.source;
+  }
+}
+
+// The bytes a long script compiles to, as digests recorded from the compiler before its
+// parser's and code generator's memory layout was changed: a change of representation
+// must not change one byte of the output, with or without the constant pool, with
+// statements compiled alone or in groups, and for the older players.
+TEST(HalvixCodegen, LargeScriptCompilesToTheRecordedBytes) {
+  const std::string text = halvix_test::LargeScript(400);
+  std::vector<Diagnostic> parseErrors;
+  NodePtr program = ParseProgram(text, parseErrors);
+  ASSERT_TRUE(parseErrors.empty()) << parseErrors[0].line << ": " << parseErrors[0].message;
+  struct Case {
+    bool pool;
+    size_t group;  // statements per block
+    int player;
+    size_t bytes;
+    size_t errors;
+    uint64_t digest;  // FNV-1a of the blocks' bytes in order
+  };
+  const Case cases[] = {
+      {true, 1, 8, 593673, 0, 0x02ed460dbe398a08ull},
+      {false, 1, 8, 623515, 0, 0x009cd9c3e0c861c0ull},
+      {true, 9, 8, 569903, 0, 0x01a1d269fae7fb4aull},
+      {true, 1, 6, 182323, 400, 0x9a6acdeaa928edb6ull},  // try needs player 7
+      {false, 180, 8, 619928, 0, 0xb6c15e50f9456334ull},
+      {true, 600, 8, 509843, 0, 0x507e23a523ddc587ull},  // pool indexes past 255
+      {true, SIZE_MAX, 8, 510651, 0, 0x98e014c3c0a4aaf7ull},  // the whole script in one block
+  };
+  for (const Case& c : cases) {
+    CodegenEnv env;
+    env.usePool = c.pool;
+    env.playerVersion = c.player;
+    std::vector<Diagnostic> errors;
+    uint64_t digest = 1469598103934665603ull;
+    size_t bytes = 0;
+    std::vector<const Node*> list;
+    auto flush = [&] {
+      std::vector<uint8_t> code;
+      GenerateScript(list, env, code, errors);
+      for (uint8_t b : code) digest = (digest ^ b) * 1099511628211ull;
+      bytes += code.size();
+      list.clear();
+    };
+    for (const auto& s : program->kids) {
+      list.push_back(s.get());
+      if (list.size() == c.group) flush();
+    }
+    if (!list.empty()) flush();
+    SCOPED_TRACE("pool " + std::to_string(c.pool) + ", group " + std::to_string(c.group) + ", player " +
+                 std::to_string(c.player));
+    EXPECT_EQ(errors.size(), c.errors);
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(digest, c.digest);
+  }
+}
+
+// Code that does not fit the format's 16-bit jumps and sizes is reported, and nothing is
+// written; code just under the limits is written whole.
+TEST(HalvixCodegen, OversizedCodeIsReportedAndNotWritten) {
+  std::string body;
+  for (int i = 0; i < 3000; ++i) body += "x" + std::to_string(i) + " = y + " + std::to_string(i) + ";\n";
+  const std::string a70k(70000, 'a'), a30k(30000, 'a'), b30k(30000, 'b');
+  struct Case {
+    std::string source;
+    bool pool;
+    const char* message;  // null: the code fits
+  };
+  const Case cases[] = {
+      {"while (a) {\n" + body + "}\n", true, "The script is too long: a jump does not reach its target."},
+      {"function f() {\n" + body + body + body + "}\n", true,
+       "The script is too long: a function or block exceeds 65535 bytes."},
+      {"trace(\"" + a70k + "\");\n", false, "An action of the script is too large."},
+      {"trace(\"" + a70k + "\");\n", true, "An action of the script is too large."},
+      {"trace(\"" + a30k + "\" + \"" + b30k + "\");\n", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    Generated g = Generate(c.source, c.pool);
+    SCOPED_TRACE(c.source.substr(0, 40));
+    if (!c.message) {
+      EXPECT_TRUE(g.errors.empty());
+      EXPECT_EQ(g.code.size(), 60010u);
+      continue;
+    }
+    ASSERT_EQ(g.errors.size(), 1u);
+    EXPECT_EQ(g.errors[0].message, c.message);
+    EXPECT_EQ(g.errors[0].line, 1);
+    EXPECT_TRUE(g.code.empty());
   }
 }
 

@@ -212,7 +212,7 @@ TEST(HalvixParser, IncludesSpliceTheirStatements) {
 // Every node of a tree, kind, line and texts, depth first.
 std::string Dump(const Node* n) {
   if (!n) return "-";
-  std::string s = "(" + std::to_string(int(n->kind)) + ":" + std::to_string(n->line) + ":" + n->text + ":" + n->type;
+  std::string s = "(" + std::to_string(int(n->kind)) + ":" + std::to_string(n->line) + ":" + n->text + ":" + n->Type();
   for (const auto& k : n->kids) s += " " + Dump(k.get());
   return s + ")";
 }
