@@ -128,7 +128,7 @@ void BM_ListingGrowth(benchmark::State& state) {
     bench_support::CheckWithin(state, "growth_1024_per_256", "the listing of 1,024 classes over that of 256",
                                Fastest(largeMs) / Fastest(smallMs), 4.0);
 }
-BENCHMARK(BM_ListingGrowth)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListingGrowth)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_PrintAbcSource)
     ->RangeMultiplier(4)
