@@ -99,6 +99,9 @@ ComPtr<INode> NodeOf(IUnknown* object);
 // Writes one record into memory.
 class Writer {
 public:
+    // Room for a usual record, which would otherwise grow from empty a byte
+    // at a time.
+    Writer() { bytes_.reserve(256); }
     void U8(std::uint8_t v) { bytes_.push_back(v); }
     void U16(std::uint16_t v);
     void U32(std::uint32_t v);

@@ -210,14 +210,35 @@ void PlanChildren(std::vector<EntryPlan>& entries, std::uint32_t parent, const N
 // failure.
 class SectorSink {
 public:
-    explicit SectorSink(std::FILE* file) : m_file(file) {}
+    explicit SectorSink(std::FILE* file) : m_file(file) { m_buffer.reserve(kBufferSize); }
     explicit SectorSink(std::vector<std::uint8_t>* bytes) : m_bytes(bytes) {}
 
     void Write(const std::uint8_t* data, std::size_t size) {
-        if (m_failed || size == 0) return;
-        if (m_bytes) m_bytes->insert(m_bytes->end(), data, data + size);
-        else if (std::fwrite(data, 1, size, m_file) != size) Fail();
+        // The count goes on after a failure: the padding loops run to the
+        // next boundary by it.
         m_written += size;
+        if (m_failed || size == 0) return;
+        if (m_bytes) {
+            m_bytes->insert(m_bytes->end(), data, data + size);
+            return;
+        }
+        // Sectors and table entries gather in a buffer of our own and go to
+        // the file in large writes; runs larger than the buffer go directly.
+        if (m_buffer.size() + size > kBufferSize) Flush();
+        if (size >= kBufferSize) {
+            if (std::fwrite(data, 1, size, m_file) != size) Fail();
+            return;
+        }
+        m_buffer.insert(m_buffer.end(), data, data + size);
+    }
+    // Hands what the buffer holds to the file; called before it is closed.
+    void Flush() {
+        if (m_failed || m_buffer.empty()) {
+            m_buffer.clear();
+            return;
+        }
+        if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size()) Fail();
+        m_buffer.clear();
     }
     void WriteU32(std::uint32_t value) {
         std::uint8_t bytes[4];
@@ -262,8 +283,11 @@ public:
     }
 
 private:
+    static constexpr std::size_t kBufferSize = 256 * 1024;
+
     std::FILE* m_file = nullptr;
     std::vector<std::uint8_t>* m_bytes = nullptr;
+    std::vector<std::uint8_t> m_buffer;
     std::size_t m_written = 0;
     bool m_failed = false;
     int m_error = 0;
@@ -455,6 +479,7 @@ HRESULT WriteCompoundFile(const fs::path& path, const Node& root) {
     errno = 0;
     try {
         WriteCompoundTo(sink, root);
+        sink.Flush();
     } catch (const std::length_error&) {
         hr = STG_E_MEDIUMFULL;
     } catch (const std::bad_alloc&) {

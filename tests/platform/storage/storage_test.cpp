@@ -6,6 +6,11 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <random>
 #include <set>
 
@@ -360,6 +365,39 @@ TEST(CompoundFile, TruncatedFilesAreRefusedQuietly) {
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(hr, STG_E_DOCFILECORRUPT) << length;
         EXPECT_EQ(printed, "") << length;
+    }
+}
+
+// A file that may grow no further fails the commit, whether the file's last
+// bytes wait in the writer's buffer or a stream larger than the buffer goes
+// to the file directly; the limit is set in a child process.
+TEST(CompoundFile, AFileThatMayNotGrowFailsTheCommit) {
+    TempFolder temp;
+    for (const std::size_t size : {std::size_t{5000}, std::size_t{70000}, std::size_t{600000}}) {
+        SCOPED_TRACE(size);
+        const fs::path path = temp / ("limited" + std::to_string(size) + ".zvd").c_str();
+        const std::vector<std::uint8_t> data = Pattern(size, 4);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            ComPtr<IStorage> root;
+            if (StgCreateDocfile(path, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.Receive()) != S_OK)
+                ::_exit(2);
+            const rlimit limit{4096, 4096};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+            ComPtr<IStream> stream;
+            if (root->CreateStream(u"Data", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                   stream.Receive()) != S_OK)
+                ::_exit(4);
+            ULONG written = 0;
+            if (stream->Write(data.data(), static_cast<ULONG>(data.size()), &written) != S_OK) ::_exit(5);
+            ::_exit(root->Commit(STGC_DEFAULT) == STG_E_WRITEFAULT ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "support/limit.h"
 
 namespace {
 // Heap bytes in use and their peak since the last reset.
@@ -169,6 +171,37 @@ void BM_OpenDocument(benchmark::State& state) {
     state.counters["elements"] = 6.0 * n;
     std::filesystem::remove(path);
 }
+
+// The save of 10,000 and of 20,000 symbols (60,000 and 120,000 elements),
+// in turn in every iteration, compared by their fastest iterations: on a
+// shared machine the iterations that lose the processor do not decide. The
+// larger document, twice the elements, saves within 2.6 times the time
+// (1.3 times the time per element).
+void BM_SaveGrowth(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const std::string smallPath = (Folder() / "growth-small.zva").string();
+    const std::string largePath = (Folder() / "growth-large.zva").string();
+    CTesselDoc small, large;
+    Fill(small, 10000);
+    Fill(large, 20000);
+    auto save = [&state](CTesselDoc& doc, const std::string& path) {
+        const Clock::time_point start = Clock::now();
+        if (!doc.OnSaveDocument(path)) state.SkipWithError("save failed");
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> smallMs, largeMs;
+    for (auto _ : state) {
+        smallMs.push_back(save(small, smallPath));
+        largeMs.push_back(save(large, largePath));
+    }
+    std::filesystem::remove(smallPath);
+    std::filesystem::remove(largePath);
+    state.counters["save_60k_ms"] = bench_support::Fastest(smallMs);
+    state.counters["save_120k_ms"] = bench_support::Fastest(largeMs);
+    bench_support::CheckWithin(state, "growth_120k_per_60k", "the save of 120,000 elements over that of 60,000",
+                               bench_support::Fastest(largeMs) / bench_support::Fastest(smallMs), 2.6);
+}
+BENCHMARK(BM_SaveGrowth)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // 500 symbols to 16,000 by doublings, then 20,000 symbols: 100,000 instances.
 void Sizes(benchmark::internal::Benchmark* b) {

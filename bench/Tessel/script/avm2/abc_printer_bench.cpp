@@ -14,6 +14,7 @@
 
 #include "Tessel/swf/reader/abc_reader.h"
 #include "abc_assembler.h"
+#include "support/limit.h"
 
 namespace {
 std::atomic<std::size_t> g_allocated{0};
@@ -100,6 +101,34 @@ void BM_DumpAbcListing(benchmark::State& state) { Run(state, true); }
 // the allocator hands such blocks back; where page faults are dear (virtual
 // machines), that cost shows at the largest sizes of the listing.
 double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+// The listing's growth from 256 to 1,024 classes: both sizes printed in turn
+// in every iteration, compared by their fastest iterations, so that the
+// iterations that lose the processor on a shared machine do not decide. A
+// listing that grows linearly takes four times as long.
+void BM_ListingGrowth(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const std::vector<std::uint8_t> small = MakeBlock(256), large = MakeBlock(1024);
+    auto print = [](const std::vector<std::uint8_t>& block) {
+        const Clock::time_point start = Clock::now();
+        {
+            CAbcReader reader(block.data(), static_cast<std::int32_t>(block.size()), 10);
+            reader.Dump(0);
+            benchmark::DoNotOptimize(reader.outputLines.data());
+        }
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> smallMs, largeMs;
+    for (auto _ : state) {
+        smallMs.push_back(print(small));
+        largeMs.push_back(print(large));
+    }
+    state.counters["ms_256"] = Fastest(smallMs);
+    state.counters["ms_1024"] = Fastest(largeMs);
+    bench_support::CheckWithin(state, "growth_1024_per_256", "the listing of 1,024 classes over that of 256",
+                               Fastest(largeMs) / Fastest(smallMs), 4.0);
+}
+BENCHMARK(BM_ListingGrowth)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_PrintAbcSource)
     ->RangeMultiplier(4)

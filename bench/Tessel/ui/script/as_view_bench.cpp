@@ -8,10 +8,13 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "Tessel/script/as_edit/code_hints.h"
 #include "Tessel/ui/script/as_view.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 #include "support/script_text.h"
 
@@ -55,6 +58,43 @@ void LoadCppLexer(benchmark::State& state) {
     }
 }
 BENCHMARK(LoadCppLexer)->Unit(benchmark::kMillisecond);
+
+// Both loads in turn in every iteration, compared by their fastest
+// iterations: on a shared machine the iterations that lose the processor do
+// not decide.
+void LoadVersusCppLexer(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    App();
+    std::vector<double> ours, cpp;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        {
+            CASDoc document;
+            CASView view(&document);
+            view.SetAllText(Script());
+            Colour(view);
+            benchmark::DoNotOptimize(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED));
+        }
+        const Clock::time_point loaded = Clock::now();
+        {
+            QsciScintilla view;
+            QsciLexerCPP lexer;
+            view.setLexer(&lexer);
+            view.SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(Script().size()),
+                               Script().data());
+            Colour(view);
+            benchmark::DoNotOptimize(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED));
+            view.setLexer(nullptr);
+        }
+        ours.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
+        cpp.push_back(std::chrono::duration<double, std::milli>(Clock::now() - loaded).count());
+    }
+    state.counters["script_view_ms"] = bench_support::Fastest(ours);
+    state.counters["cpp_lexer_ms"] = bench_support::Fastest(cpp);
+    bench_support::CheckWithin(state, "load_per_cpp_lexer", "the script view's load over the C++ lexer's",
+                               bench_support::Fastest(ours) / bench_support::Fastest(cpp), 3.0);
+}
+BENCHMARK(LoadVersusCppLexer)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void TypeAtEndScriptEditor(benchmark::State& state) {
     App();

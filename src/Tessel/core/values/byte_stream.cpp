@@ -28,13 +28,19 @@ CByteReadError::CByteReadError(const std::string& what, std::size_t offset, std:
 // ---------------------------------------------------------------------------
 // CByteWriter
 
+// A record of a few fields would otherwise grow its buffer five or six
+// times from empty.
+constexpr std::size_t kFirstCapacity = 128;
+
 void CByteWriter::Put(const void* data, std::size_t count) {
     if (count == 0) return;
+    if (m_bytes.capacity() == 0) m_bytes.reserve(std::max(kFirstCapacity, count));
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     m_bytes.insert(m_bytes.end(), bytes, bytes + count);
 }
 
 CByteWriter& CByteWriter::WriteByte(std::uint8_t value) {
+    if (m_bytes.capacity() == 0) m_bytes.reserve(kFirstCapacity);
     m_bytes.push_back(value);
     return *this;
 }

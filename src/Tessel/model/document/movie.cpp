@@ -222,7 +222,15 @@ std::int32_t CSceneBase::ContentFrameCount() const {
 HRESULT CSceneBase::SaveContent(IStream* stream, CLibrary*) const {
     CStreamIO io(stream);
     HRESULT hr = io.WriteDWord(static_cast<std::uint32_t>(instances.size()));
-    for (std::size_t i = 0; SUCCEEDED(hr) && i < instances.size(); ++i) hr = instances[i]->Save(stream, 0);
+    // Each record names its instance's element, which lies anywhere in the
+    // library: the element of an instance a few records on is fetched while
+    // this one is written.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < instances.size(); ++i) {
+        if (i + kAhead < instances.size())
+            if (const CElement* ahead = instances[i + kAhead]->element) __builtin_prefetch(&ahead->characterId);
+        hr = instances[i]->Save(stream, 0);
+    }
     if (SUCCEEDED(hr)) hr = io.WriteDWord(static_cast<std::uint32_t>(sounds.size()));
     for (std::size_t i = 0; SUCCEEDED(hr) && i < sounds.size(); ++i) hr = sounds[i]->Save(stream);
     if (SUCCEEDED(hr)) hr = io.WriteInt(soundsExpanded);

@@ -144,11 +144,25 @@ HRESULT WriteBytesToStream(IStream* stream, const CByteWriter& writer) {
     CStreamIO io(stream);
     const std::size_t size = writer.GetSize();
     if (size > 0xFFFFFFFFu) return E_FAIL;
-    std::vector<std::uint8_t> bytes(size);
-    writer.Flatten(bytes.data());
-    HRESULT hr = io.WriteDWord(static_cast<std::uint32_t>(size));
-    if (FAILED(hr)) return hr;
-    return io.WriteBytes(bytes.data(), static_cast<std::uint32_t>(size));
+    if (size > 0xFFFFFFFFu - 4) {
+        std::vector<std::uint8_t> bytes(size);
+        writer.Flatten(bytes.data());
+        HRESULT hr = io.WriteDWord(static_cast<std::uint32_t>(size));
+        if (FAILED(hr)) return hr;
+        return io.WriteBytes(bytes.data(), static_cast<std::uint32_t>(size));
+    }
+    // The count and the bytes in one write, a short record from the stack:
+    // a document writes a record for every instance and element.
+    std::uint8_t local[512];
+    std::vector<std::uint8_t> heap;
+    std::uint8_t* bytes = local;
+    if (size + 4 > sizeof local) {
+        heap.resize(size + 4);
+        bytes = heap.data();
+    }
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(size >> (8 * i));
+    writer.Flatten(bytes + 4);
+    return io.WriteBytes(bytes, static_cast<std::uint32_t>(size + 4));
 }
 
 HRESULT ReadBytesFromStream(IStream* stream, CByteReader& reader) {

@@ -1,7 +1,7 @@
 // The commented listing of an ABC block: every table as comment lines, each
 // method body followed by the listing of its instructions.
 
-#include <cstdio>
+#include <cstdint>
 #include <iomanip>
 #include <sstream>
 
@@ -20,10 +20,27 @@ void Banner(std::ostream& out, const char* rule, const char* title) {
 constexpr const char* kRule19 = "///////////////////";
 constexpr const char* kRule20 = "////////////////////";
 
-std::string Hex(std::uint32_t value, int digits) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*x", digits, value);
-    return buffer;
+// "0x", the value in `digits` lower-case hexadecimal digits, and a tab, for
+// every value: one write for the whole run rather than a formatted string
+// per value (a method body lists every byte of its code this way).
+template <typename Values>
+void WriteHexRun(std::ostream& out, const Values& values, std::size_t from, int digits) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char buffer[1024];
+    std::size_t used = 0;
+    const std::size_t width = static_cast<std::size_t>(digits) + 3;
+    for (std::size_t k = from; k < values.size(); ++k) {
+        if (used + width > sizeof buffer) {
+            out.write(buffer, static_cast<std::streamsize>(used));
+            used = 0;
+        }
+        const auto value = static_cast<std::uint32_t>(values[k]);
+        buffer[used++] = '0';
+        buffer[used++] = 'x';
+        for (int d = digits - 1; d >= 0; --d) buffer[used++] = kDigits[(value >> (4 * d)) & 0x0F];
+        buffer[used++] = '\t';
+    }
+    out.write(buffer, static_cast<std::streamsize>(used));
 }
 
 }  // namespace
@@ -92,11 +109,10 @@ void CAbcReader::Dump(int withByteCode) {
 
 void CAbcReader::DumpConstantPool(std::ostream& out) {
     out << "//integer table size: " << pool.ints.size() << kEnd << "\t//[";
-    for (std::size_t k = 1; k < pool.ints.size(); ++k)
-        out << "0x" << Hex(static_cast<std::uint32_t>(pool.ints[k]), 8) << "\t";
+    WriteHexRun(out, pool.ints, 1, 8);
     out << "]" << kEnd << kEnd;
     out << "//unsigned integer table size: " << pool.uints.size() << kEnd << "\t//[";
-    for (std::size_t k = 1; k < pool.uints.size(); ++k) out << "0x" << Hex(pool.uints[k], 8) << "\t";
+    WriteHexRun(out, pool.uints, 1, 8);
     out << "]" << kEnd << kEnd;
     out << "//double table size: " << pool.doubles.size() << kEnd << "\t//[";
     for (std::size_t k = 1; k < pool.doubles.size(); ++k) {
@@ -242,7 +258,7 @@ void CAbcReader::DumpMethodBodies(std::ostream& out) {
         out << "\t//max scope: " << body.maxScopeDepth << kEnd;
         out << "\t//byte code length: " << body.code.size() << kEnd;
         out << "\t[";
-        for (std::uint8_t b : body.code) out << "0x" << Hex(b, 2) << "\t";
+        WriteHexRun(out, body.code, 0, 2);
         out << "]" << kEnd;
         position = body.codeOffset;
         CAvm2Decompiler decompiler(this, &out, body.code);

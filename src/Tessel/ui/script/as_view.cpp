@@ -112,33 +112,52 @@ void CASLexer::styleText(int start, int end) {
     long line = view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
     const long lastLine = view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
     std::vector<as_edit::ColourBlock> blocks;
+    // The styles of consecutive lines are gathered and set in one call: the
+    // view tells its listeners of every styling call, which for a long
+    // script cost more than the colouring itself.
+    std::vector<char> styles;
+    long runStart = 0;
+    auto flush = [&] {
+        if (styles.empty()) return;
+        startStyling(static_cast<int>(runStart));
+        view->SendScintilla(QsciScintilla::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()), styles.data());
+        styles.clear();
+    };
+    auto style = [&](long count, int value) { styles.insert(styles.end(), static_cast<std::size_t>(count), static_cast<char>(value)); };
+    long lineStart = line < lines ? view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) : 0;
+    std::uint32_t state =
+        line > 0 && line < lines
+            ? static_cast<std::uint32_t>(view->SendScintilla(QsciScintilla::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1)))
+            : 0u;
     for (; line < lines; ++line) {
-        const long lineStart = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         const long lineEnd = view->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
         const long next = line + 1 < lines
                               ? view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
                               : length;
-        const std::uint32_t state =
-            line > 0 ? static_cast<std::uint32_t>(view->SendScintilla(QsciScintilla::SCI_GETLINESTATE,
-                                                                       static_cast<unsigned long>(line - 1)))
-                     : 0u;
         const std::uint32_t after = as_edit::ParseLine(
             state, std::string_view(text + lineStart, static_cast<std::size_t>(lineEnd - lineStart)), &blocks);
-        startStyling(static_cast<int>(lineStart));
-        int lastStyle = kNormal;
+        // Styling runs on from where the line before stopped; a line that
+        // starts elsewhere starts a new run.
+        if (styles.empty() || runStart + static_cast<long>(styles.size()) != lineStart) {
+            flush();
+            runStart = lineStart;
+        }
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             const long from = lineStart + blocks[i].start;
             const long to = i + 1 < blocks.size() ? lineStart + blocks[i + 1].start : lineEnd;
-            lastStyle = StyleOfColour(blocks[i].colour);
-            if (to > from) setStyling(static_cast<int>(to - from), lastStyle);
+            if (to > from) style(to - from, StyleOfColour(blocks[i].colour));
         }
-        if (blocks.empty() && lineEnd > lineStart) setStyling(static_cast<int>(lineEnd - lineStart), kNormal);
-        if (next > lineEnd) setStyling(static_cast<int>(next - lineEnd), (after & as_edit::kStateBlockComment) ? kComment : kNormal);
+        if (blocks.empty() && lineEnd > lineStart) style(lineEnd - lineStart, kNormal);
+        if (next > lineEnd) style(next - lineEnd, (after & as_edit::kStateBlockComment) ? kComment : kNormal);
         const long old = view->SendScintilla(QsciScintilla::SCI_GETLINESTATE, static_cast<unsigned long>(line));
-        view->SendScintilla(QsciScintilla::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(after));
+        if (static_cast<std::uint32_t>(old) != after)
+            view->SendScintilla(QsciScintilla::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(after));
         // Past the requested range only while the carried state changes.
         if (line >= lastLine && static_cast<std::uint32_t>(old) == after) break;
+        state = after;
+        lineStart = next;
     }
+    flush();
 }
 
 // ------------------------------------------------------------------ base view

@@ -10,7 +10,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -811,3 +813,46 @@ TEST_F(DocumentTest, CloseRemembersTheLastFileAndStampsAdvance) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over a file's bytes.
+std::uint64_t FileDigest(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it)
+        h = (h ^ static_cast<unsigned char>(*it)) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+// The saved file, byte for byte as documents have always been saved: the
+// rich document, and one of many clips and instances whose scene streams
+// leave the mini stream and whose allocation table spans several sectors.
+TEST_F(DocumentTest, SavesTheSameBytesAsBefore) {
+    BuildRichDocument();
+    CMovie& movie = *doc->GetMovie();
+    std::vector<CMovieClipElement*> clips;
+    for (int i = 0; i < 300; ++i) {
+        CMovieClipElement* clip = NewClip(("clip " + std::to_string(i)).c_str());
+        if (i % 2 == 1) {
+            auto layer = std::make_unique<CLayer>("", 1);
+            auto placement = std::make_unique<CPlacement>();
+            placement->SetElement(clips.back());
+            layer->keyFrames.front()->placements.push_back(std::move(placement));
+            clip->timeline->layers.push_back(std::move(layer));
+        }
+        clips.push_back(clip);
+    }
+    for (int i = 0; i < 1500; ++i) {
+        auto instance = std::make_unique<CInstance>(clips[static_cast<std::size_t>(i % 300)],
+                                                    CMatrix(1, 1, 0, 0, i, -i), CCxform());
+        instance->name = "i" + std::to_string(i);
+        movie.scenes[static_cast<std::size_t>(i % 2)]->instances.push_back(std::move(instance));
+    }
+    const std::string path = PathOf("pinned.zva");
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 364032u);
+    EXPECT_EQ(FileDigest(path), 0x2b3100c714e67c74ull);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
@@ -80,6 +82,45 @@ TEST_F(ScriptEditor, ColoursComeFromTheLexerStyles) {
     auto* lexer = static_cast<CASLexer*>(view.lexer());
     EXPECT_EQ(lexer->color(CASLexer::kKeyword), QColor(0, 0, 255));
     EXPECT_EQ(lexer->color(CASLexer::kComment), QColor(0, 128, 0));
+}
+
+// Every byte's style and every line's carried state, after a load and after
+// edits that restyle from the middle (a block comment opened and closed
+// again), byte for byte as the lexer has always styled them.
+TEST_F(ScriptEditor, StylesEveryByteAsBefore) {
+    std::string script;
+    for (int i = 0; i < 40; ++i) {
+        script += "#include \"part" + std::to_string(i) + ".as\"\r\n";
+        script += "function f" + std::to_string(i) + "(a:Number, s:String) { // line " + std::to_string(i) + "\n";
+        script += "\tvar x = 0x1F + " + std::to_string(i) + ".5e3; if (a > 2) { trace('q\\'s' + \"d\\\"q\"); }\n";
+        script += i % 7 == 3 ? "\t/* opened here\n\t still open 12 \"x\"\n" : "\twhile (x--) gotoAndPlay(x);\n";
+        script += i % 7 == 3 ? "\tclosed */ return s;\n" : "\t\n";
+        script += "}\n\n";
+    }
+    view.SetAllText(script);
+    view.SendScintilla(QsciScintilla::SCI_COLOURISE, 0ul, -1l);
+    const auto digest = [&] {
+        std::uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        const long length = view.SendScintilla(QsciScintilla::SCI_GETLENGTH);
+        for (long k = 0; k < length; ++k)
+            mix(static_cast<std::uint64_t>(view.SendScintilla(QsciScintilla::SCI_GETSTYLEAT, static_cast<unsigned long>(k))));
+        const long lines = view.SendScintilla(QsciScintilla::SCI_GETLINECOUNT);
+        for (long k = 0; k < lines; ++k)
+            mix(0x100 + static_cast<std::uint64_t>(view.SendScintilla(QsciScintilla::SCI_GETLINESTATE, static_cast<unsigned long>(k))));
+        mix(static_cast<std::uint64_t>(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED)));
+        return h;
+    };
+    const std::uint64_t loaded = digest();
+    EXPECT_EQ(loaded, 0x2c7ccf829945920full);
+    // A comment opened on line 20 runs on to the next closing one.
+    const long at = view.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 20ul);
+    view.SendScintilla(QsciScintilla::SCI_INSERTTEXT, static_cast<unsigned long>(at), "/* ");
+    view.SendScintilla(QsciScintilla::SCI_COLOURISE, static_cast<unsigned long>(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED)), -1l);
+    EXPECT_EQ(digest(), 0x966c007c8645120cull);
+    view.SendScintilla(QsciScintilla::SCI_DELETERANGE, static_cast<unsigned long>(at), 3l);
+    view.SendScintilla(QsciScintilla::SCI_COLOURISE, static_cast<unsigned long>(view.SendScintilla(QsciScintilla::SCI_GETENDSTYLED)), -1l);
+    EXPECT_EQ(digest(), loaded);
 }
 
 TEST_F(ScriptEditor, AutoIndentsAfterBraces) {
