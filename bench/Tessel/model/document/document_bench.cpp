@@ -28,6 +28,7 @@
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "support/allocations.h"
 #include "support/limit.h"
 
 namespace {
@@ -51,6 +52,7 @@ void Uncounted(void* p) {
 }
 }  // namespace
 
+#if BENCH_COUNTS_ALLOCATIONS
 void* operator new(std::size_t size) { return Counted(std::malloc(size ? size : 1)); }
 void* operator new[](std::size_t size) { return Counted(std::malloc(size ? size : 1)); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
@@ -65,6 +67,7 @@ void operator delete(void* p) noexcept { Uncounted(p); }
 void operator delete[](void* p) noexcept { Uncounted(p); }
 void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
 void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
+#endif
 
 namespace {
 
