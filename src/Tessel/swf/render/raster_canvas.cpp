@@ -73,6 +73,7 @@ void CRasterCanvas::SizeScratch() {
 
 void CRasterCanvas::AttachBand(CRasterCanvas& whole, int firstRow, int lastRow) {
     Reset();
+    ClearWindow();
     m_whole = &whole;
     m_topDown = m_bitmap.topDown = whole.m_topDown;
     m_opaqueBits = whole.m_opaqueBits;
@@ -91,6 +92,27 @@ void CRasterCanvas::AttachBand(CRasterCanvas& whole, int firstRow, int lastRow) 
     m_lineScale = whole.m_lineScale;
     m_bandYMin = 4 * std::max(firstRow, 0);
     m_bandYMax = 4 * std::min(lastRow, m_bitmap.height - 1) + 3;
+}
+
+void CRasterCanvas::SetWindow(int firstRow, const std::pair<std::int32_t, std::int32_t>* columns, int rows) {
+    ClearWindow();
+    m_unwindowedYMin = m_bandYMin;
+    m_unwindowedYMax = m_bandYMax;
+    m_window = columns;
+    m_windowRow = firstRow;
+    m_windowRows = std::max(rows, 0);
+    // The rows outside the window are a band's rows beyond its own: nothing
+    // is computed for them.
+    m_bandYMin = static_cast<std::int32_t>(std::max<std::int64_t>(m_bandYMin, 4 * std::int64_t{firstRow}));
+    m_bandYMax = static_cast<std::int32_t>(
+        std::min<std::int64_t>(m_bandYMax, 4 * (std::int64_t{firstRow} + m_windowRows) - 1));
+}
+
+void CRasterCanvas::ClearWindow() {
+    if (!m_window) return;
+    m_window = nullptr;
+    m_bandYMin = m_unwindowedYMin;
+    m_bandYMax = m_unwindowedYMax;
 }
 
 void CRasterCanvas::SetScreenLayout(bool on) {
@@ -355,6 +377,17 @@ void CRasterCanvas::Reset() {
 // ---- filling ----------------------------------------------------------------
 
 inline void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+    if (m_window) {
+        // Whole pixels of the window's columns: a pixel drawn gets all its
+        // samples, as without the window.
+        const std::int32_t k = (row >> 2) - m_windowRow;
+        if (k < 0 || k >= m_windowRows) return;
+        const std::int64_t from = std::max<std::int64_t>(x0, 4 * std::int64_t{m_window[k].first});
+        const std::int64_t to = std::min<std::int64_t>(x1, 4 * std::int64_t{m_window[k].second} + 3);
+        if (from > to) return;
+        x0 = static_cast<std::int32_t>(from);
+        x1 = static_cast<std::int32_t>(to);
+    }
     // A stroke's next segment mostly continues the span its last one left
     // in the row; a paint is a function of the sample, so one span serves.
     if (const std::int32_t head = m_spanHead[row]; head >= 0) {

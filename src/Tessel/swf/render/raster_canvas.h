@@ -70,6 +70,16 @@ public:
     CRasterCanvas& operator=(const CRasterCanvas&) = delete;
     virtual ~CRasterCanvas();
 
+    // Limits the paths drawn from now on (MoveTo ... Render) to some pixels
+    // of the canvas: of the rows firstRow..firstRow + rows - 1 (counted from
+    // the top), row firstRow + i takes the columns columns[i].first ..
+    // columns[i].second (an empty range when first > second); other rows
+    // take nothing. The pixels drawn come out as without the window, the
+    // rest keeps its values. The columns are read, not copied: they stay
+    // while the window is set. A band's rows narrow to the window's.
+    void SetWindow(int firstRow, const std::pair<std::int32_t, std::int32_t>* columns, int rows);
+    // Paths draw on all the rows of the clip (or the band) again.
+    void ClearWindow();
     // Resize when either size differs.
     void SetSize(int width, int height);
     // New pixels filled with the current colour's packed value; clip reset
@@ -311,4 +321,9 @@ private:
     CRenderLineArray m_bandLines;
     const CRenderFillArray* m_fillSource = nullptr;
     const CRenderLineArray* m_lineSource = nullptr;
+    // The window's columns by pixel row from m_windowRow (none: no window),
+    // and the band's rows that it narrows.
+    const std::pair<std::int32_t, std::int32_t>* m_window = nullptr;
+    std::int32_t m_windowRow = 0, m_windowRows = 0;
+    std::int32_t m_unwindowedYMin = INT32_MIN, m_unwindowedYMax = INT32_MAX;
 };
