@@ -101,6 +101,15 @@ void CRasterCanvas::SetWindow(int firstRow, const std::pair<std::int32_t, std::i
     m_window = columns;
     m_windowRow = firstRow;
     m_windowRows = std::max(rows, 0);
+    // Whole pixels of the window's columns, in samples: a pixel drawn gets
+    // all its samples, as without the window. An empty range stays empty.
+    m_windowSamples.resize(static_cast<std::size_t>(m_windowRows));
+    for (int k = 0; k < m_windowRows; ++k) {
+        const auto [c0, c1] = columns[k];
+        m_windowSamples[static_cast<std::size_t>(k)] =
+            c0 > c1 ? std::pair<std::int32_t, std::int32_t>{1, 0}
+                    : std::pair{Clamp32(4 * std::int64_t{c0}), Clamp32(4 * std::int64_t{c1} + 3)};
+    }
     // The rows outside the window are a band's rows beyond its own: nothing
     // is computed for them.
     m_bandYMin = static_cast<std::int32_t>(std::max<std::int64_t>(m_bandYMin, 4 * std::int64_t{firstRow}));
@@ -376,17 +385,14 @@ void CRasterCanvas::Reset() {
 
 // ---- filling ----------------------------------------------------------------
 
-inline void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+inline __attribute__((always_inline)) void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
     if (m_window) {
-        // Whole pixels of the window's columns: a pixel drawn gets all its
-        // samples, as without the window.
         const std::int32_t k = (row >> 2) - m_windowRow;
         if (k < 0 || k >= m_windowRows) return;
-        const std::int64_t from = std::max<std::int64_t>(x0, 4 * std::int64_t{m_window[k].first});
-        const std::int64_t to = std::min<std::int64_t>(x1, 4 * std::int64_t{m_window[k].second} + 3);
-        if (from > to) return;
-        x0 = static_cast<std::int32_t>(from);
-        x1 = static_cast<std::int32_t>(to);
+        const auto [from, to] = m_windowSamples[static_cast<std::size_t>(k)];
+        x0 = std::max(x0, from);
+        x1 = std::min(x1, to);
+        if (x0 > x1) return;
     }
     // A stroke's next segment mostly continues the span its last one left
     // in the row; a paint is a function of the sample, so one span serves.
@@ -1185,6 +1191,18 @@ bool CRasterCanvas::StrokeCoversClip(std::int64_t x0, std::int64_t y0, std::int6
     return true;
 }
 
+bool CRasterCanvas::WindowMisses(std::int64_t top, std::int64_t bottom, std::int64_t left, std::int64_t right) const {
+    if (!m_window) return false;
+    const std::int64_t first = std::max<std::int64_t>(top >> 2, m_windowRow);
+    const std::int64_t last = std::min<std::int64_t>(bottom >> 2, std::int64_t{m_windowRow} + m_windowRows - 1);
+    const std::int64_t c0 = left >> 2, c1 = right >> 2;
+    for (std::int64_t row = first; row <= last; ++row) {
+        const auto& [from, to] = m_window[row - m_windowRow];
+        if (from <= to && from <= c1 && to >= c0) return false;
+    }
+    return true;
+}
+
 void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
                                   int style) {
     // A row's span depends on the row alone: a band takes its own rows.
@@ -1201,6 +1219,7 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
         if (x0 > x1) std::swap(x0, x1);
         const std::int64_t y = y0;
         if (y + r < cymin || y - r > cymax || x0 - r > cxmax || x1 + r < cxmin) return;
+        if (WindowMisses(std::max(y - r, cymin), std::min(y + r - 1, cymax), x0 - r - 4, x1 + r + 4)) return;
         // Rows y - r up to but not including y + r, within the clip rows;
         // columns likewise, the band's right end excluded.
         const std::int64_t last = std::min(y + r - 1, cymax);
@@ -1217,6 +1236,11 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     }
     if (y0 - r > cymax || y1 + r < cymin) return;
     if (std::max(x0, x1) + r < cxmin || std::min(x0, x1) - r > cxmax) return;
+    // Hidden by the window: a pixel more each side for the rounding of the
+    // rows' ends.
+    if (WindowMisses(std::max(y0 - r, cymin), std::min(y1 + r - 1, cymax), std::min(x0, x1) - r - 4,
+                     std::max(x0, x1) + r + 4))
+        return;
     // A slanted line beside the canvas whose box reaches it although the
     // line stays out of reach: its rows would all come out empty.
     if (BeyondReach(x0, y0, x1, y1, r, cxmin, cymin, cxmax, cymax)) return;

@@ -249,6 +249,9 @@ private:
                             std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
     void BuildCircleTable(std::int64_t r);
     std::int64_t Circle(std::int64_t k) const;
+    // Whether a window is set and none of its pixels lies in the rectangle
+    // of samples (inclusive).
+    bool WindowMisses(std::int64_t top, std::int64_t bottom, std::int64_t left, std::int64_t right) const;
     void StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r, int style);
     void Reset();
 
@@ -325,5 +328,6 @@ private:
     // and the band's rows that it narrows.
     const std::pair<std::int32_t, std::int32_t>* m_window = nullptr;
     std::int32_t m_windowRow = 0, m_windowRows = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_windowSamples;  // the columns in samples
     std::int32_t m_unwindowedYMin = INT32_MIN, m_unwindowedYMax = INT32_MAX;
 };
