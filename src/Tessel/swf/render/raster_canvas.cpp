@@ -1191,16 +1191,22 @@ bool CRasterCanvas::StrokeCoversClip(std::int64_t x0, std::int64_t y0, std::int6
     return true;
 }
 
-bool CRasterCanvas::WindowMisses(std::int64_t top, std::int64_t bottom, std::int64_t left, std::int64_t right) const {
+bool CRasterCanvas::WindowMisses(std::int64_t& top, std::int64_t& bottom, std::int64_t left, std::int64_t right) const {
     if (!m_window) return false;
     const std::int64_t first = std::max<std::int64_t>(top >> 2, m_windowRow);
     const std::int64_t last = std::min<std::int64_t>(bottom >> 2, std::int64_t{m_windowRow} + m_windowRows - 1);
     const std::int64_t c0 = left >> 2, c1 = right >> 2;
-    for (std::int64_t row = first; row <= last; ++row) {
+    auto meets = [&](std::int64_t row) {
         const auto& [from, to] = m_window[row - m_windowRow];
-        if (from <= to && from <= c1 && to >= c0) return false;
-    }
-    return true;
+        return from <= to && from <= c1 && to >= c0;
+    };
+    std::int64_t a = first, b = last;
+    while (a <= last && !meets(a)) ++a;
+    if (a > last) return true;
+    while (!meets(b)) --b;
+    top = std::max(top, 4 * a);
+    bottom = std::min(bottom, 4 * b + 3);
+    return false;
 }
 
 void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
@@ -1219,7 +1225,8 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
         if (x0 > x1) std::swap(x0, x1);
         const std::int64_t y = y0;
         if (y + r < cymin || y - r > cymax || x0 - r > cxmax || x1 + r < cxmin) return;
-        if (WindowMisses(std::max(y - r, cymin), std::min(y + r - 1, cymax), x0 - r - 4, x1 + r + 4)) return;
+        std::int64_t top = std::max(y - r, cymin), bottom = std::min(y + r - 1, cymax);
+        if (WindowMisses(top, bottom, x0 - r - 4, x1 + r + 4)) return;
         // Rows y - r up to but not including y + r, within the clip rows;
         // columns likewise, the band's right end excluded.
         const std::int64_t last = std::min(y + r - 1, cymax);
@@ -1236,11 +1243,11 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     }
     if (y0 - r > cymax || y1 + r < cymin) return;
     if (std::max(x0, x1) + r < cxmin || std::min(x0, x1) - r > cxmax) return;
-    // Hidden by the window: a pixel more each side for the rounding of the
-    // rows' ends.
-    if (WindowMisses(std::max(y0 - r, cymin), std::min(y1 + r - 1, cymax), std::min(x0, x1) - r - 4,
-                     std::max(x0, x1) + r + 4))
-        return;
+    // Hidden by the window, or in part: a pixel more each side for the
+    // rounding of the rows' ends. The rows the window leaves out at either
+    // end are not followed.
+    std::int64_t shownFirst = std::max(y0 - r, cymin), shownLast = std::min(y1 + r - 1, cymax);
+    if (WindowMisses(shownFirst, shownLast, std::min(x0, x1) - r - 4, std::max(x0, x1) + r + 4)) return;
     // A slanted line beside the canvas whose box reaches it although the
     // line stays out of reach: its rows would all come out empty.
     if (BeyondReach(x0, y0, x1, y1, r, cxmin, cymin, cxmax, cymax)) return;
@@ -1277,8 +1284,10 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     const bool stepped = anchorCentre > -(static_cast<__int128>(kCentreRange) >> 1) &&
                          anchorCentre < (static_cast<__int128>(kCentreRange) >> 1) &&
                          (slope < 0 ? -slope : slope) < (kCentreRange >> 2) / rows;
-    std::int64_t centre = stepped ? static_cast<std::int64_t>(anchorCentre) + (first - anchor) * slope : 0;
-    for (std::int64_t y = first; y <= last; ++y, centre += slope) {
+    // The centre of a row depends on the row alone: following only the
+    // rows shown starts from the same value the first of them has otherwise.
+    std::int64_t centre = stepped ? static_cast<std::int64_t>(anchorCentre) + (shownFirst - anchor) * slope : 0;
+    for (std::int64_t y = shownFirst; y <= shownLast; ++y, centre += slope) {
         if (!stepped) {
             const __int128 exact = exactCentre(y);
             centre = static_cast<std::int64_t>(

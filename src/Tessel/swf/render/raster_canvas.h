@@ -250,8 +250,10 @@ private:
     void BuildCircleTable(std::int64_t r);
     std::int64_t Circle(std::int64_t k) const;
     // Whether a window is set and none of its pixels lies in the rectangle
-    // of samples (inclusive).
-    bool WindowMisses(std::int64_t top, std::int64_t bottom, std::int64_t left, std::int64_t right) const;
+    // of samples (inclusive). Otherwise top and bottom narrow to the sample
+    // rows of the window's first and last pixel rows that do meet it (with
+    // no window, they stay).
+    bool WindowMisses(std::int64_t& top, std::int64_t& bottom, std::int64_t left, std::int64_t right) const;
     void StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r, int style);
     void Reset();
 
