@@ -98,7 +98,7 @@ void CRasterCanvas::SetWindow(int firstRow, const std::pair<std::int32_t, std::i
     ClearWindow();
     m_unwindowedYMin = m_bandYMin;
     m_unwindowedYMax = m_bandYMax;
-    m_window = columns;
+    m_windowed = true;
     m_windowRow = firstRow;
     m_windowRows = std::max(rows, 0);
     // Whole pixels of the window's columns, in samples: a pixel drawn gets
@@ -118,8 +118,8 @@ void CRasterCanvas::SetWindow(int firstRow, const std::pair<std::int32_t, std::i
 }
 
 void CRasterCanvas::ClearWindow() {
-    if (!m_window) return;
-    m_window = nullptr;
+    if (!m_windowed) return;
+    m_windowed = false;
     m_bandYMin = m_unwindowedYMin;
     m_bandYMax = m_unwindowedYMax;
 }
@@ -386,7 +386,7 @@ void CRasterCanvas::Reset() {
 // ---- filling ----------------------------------------------------------------
 
 inline __attribute__((always_inline)) void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
-    if (m_window) {
+    if (m_windowed) {
         const std::int32_t k = (row >> 2) - m_windowRow;
         if (k < 0 || k >= m_windowRows) return;
         const auto [from, to] = m_windowSamples[static_cast<std::size_t>(k)];
@@ -1192,13 +1192,12 @@ bool CRasterCanvas::StrokeCoversClip(std::int64_t x0, std::int64_t y0, std::int6
 }
 
 bool CRasterCanvas::WindowMisses(std::int64_t& top, std::int64_t& bottom, std::int64_t left, std::int64_t right) const {
-    if (!m_window) return false;
+    if (!m_windowed) return false;
     const std::int64_t first = std::max<std::int64_t>(top >> 2, m_windowRow);
     const std::int64_t last = std::min<std::int64_t>(bottom >> 2, std::int64_t{m_windowRow} + m_windowRows - 1);
-    const std::int64_t c0 = left >> 2, c1 = right >> 2;
     auto meets = [&](std::int64_t row) {
-        const auto& [from, to] = m_window[row - m_windowRow];
-        return from <= to && from <= c1 && to >= c0;
+        const auto [from, to] = m_windowSamples[static_cast<std::size_t>(row - m_windowRow)];
+        return from <= to && from <= right && to >= left;
     };
     std::int64_t a = first, b = last;
     while (a <= last && !meets(a)) ++a;

@@ -75,8 +75,8 @@ public:
     // the top), row firstRow + i takes the columns columns[i].first ..
     // columns[i].second (an empty range when first > second); other rows
     // take nothing. The pixels drawn come out as without the window, the
-    // rest keeps its values. The columns are read, not copied: they stay
-    // while the window is set. A band's rows narrow to the window's.
+    // rest keeps its values. The columns are copied. A band's rows narrow to
+    // the window's.
     void SetWindow(int firstRow, const std::pair<std::int32_t, std::int32_t>* columns, int rows);
     // Paths draw on all the rows of the clip (or the band) again.
     void ClearWindow();
@@ -326,10 +326,10 @@ private:
     CRenderLineArray m_bandLines;
     const CRenderFillArray* m_fillSource = nullptr;
     const CRenderLineArray* m_lineSource = nullptr;
-    // The window's columns by pixel row from m_windowRow (none: no window),
-    // and the band's rows that it narrows.
-    const std::pair<std::int32_t, std::int32_t>* m_window = nullptr;
+    // Whether a window is set; its columns in samples by pixel row from
+    // m_windowRow (an empty range as 1, 0), and the band's rows it narrows.
+    bool m_windowed = false;
     std::int32_t m_windowRow = 0, m_windowRows = 0;
-    std::vector<std::pair<std::int32_t, std::int32_t>> m_windowSamples;  // the columns in samples
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_windowSamples;
     std::int32_t m_unwindowedYMin = INT32_MIN, m_unwindowedYMax = INT32_MAX;
 };
