@@ -53,6 +53,16 @@ void BM_Repaint(benchmark::State& state) {
 }
 BENCHMARK(BM_Repaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The first view's case: 1,000 shapes crowded on the view the program's
+// window leaves the canvas (834 x 514), most of them hidden in part by others
+// above them, drawn on one thread.
+void BM_RepaintCrowded(benchmark::State& state) {
+    stage_bench::StageScene scene(834, 514, static_cast<int>(state.range(0)));
+    scene.editor.SetRenderThreads(1);
+    for (auto _ : state) scene.editor.RepaintAll();
+}
+BENCHMARK(BM_RepaintCrowded)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 // The shapes of stage_bench::AddShapes, drawn by cairo in view pixels: the
 // same random draws in the same order, each a filled rectangle or ellipse
 // with a 2-pixel outline.

@@ -91,6 +91,51 @@ public:
             if (!RowCovers(y, x0 - m_left, x1 - m_left)) return false;
         return true;
     }
+    // The pixels of the rows of r, and of its columns, that the mask does
+    // not know to be covered: for each row from the first such one to the
+    // last, the columns from its first such pixel to its last (an empty
+    // range for a row covered whole), added to columns. A range reaching a
+    // side of r or of the mask's rectangle goes on without end that way.
+    // False, with nothing added, when r misses the mask's rectangle.
+    bool Uncovered(const CPixelRect& r, std::vector<std::pair<std::int32_t, std::int32_t>>& columns, int& firstRow,
+                   int& rows) const {
+        int x0, y0, x1, y1;
+        if (!Clip(r, x0, y0, x1, y1)) return false;
+        const std::size_t start = columns.size();
+        const Words words(x0 - m_left, x1 - m_left);
+        const int w0 = words.w0, w1 = words.w1;
+        auto open = [&words](const std::uint64_t* row, int w) {
+            std::uint64_t want = ~std::uint64_t{0};
+            if (w == words.w0) want &= words.first;
+            if (w == words.w1) want &= words.last;
+            return want & ~row[w];
+        };
+        int kept = -1, lastKept = -1;
+        for (int y = y0; y <= y1; ++y) {
+            const std::uint64_t* row = m_bits.data() + static_cast<std::size_t>(y - m_top) * m_words;
+            int a = w0;
+            std::uint64_t fa = 0;
+            for (; a <= w1 && (fa = open(row, a)) == 0; ++a) {
+            }
+            if (a > w1) {
+                if (kept >= 0) columns.emplace_back(INT32_MAX, INT32_MIN);
+                continue;
+            }
+            int b = w1;
+            std::uint64_t fb = 0;
+            for (; (fb = open(row, b)) == 0; --b) {
+            }
+            const int lo = m_left + 64 * a + __builtin_ctzll(fa), hi = m_left + 64 * b + 63 - __builtin_clzll(fb);
+            if (kept < 0) kept = y;
+            lastKept = y;
+            columns.emplace_back(lo == x0 ? INT32_MIN : lo, hi == x1 ? INT32_MAX : hi);
+        }
+        // Rows covered whole after the last open one are left out.
+        columns.resize(start + static_cast<std::size_t>(kept < 0 ? 0 : lastKept - kept + 1));
+        firstRow = kept < 0 ? y0 : kept;
+        rows = kept < 0 ? 0 : lastKept - kept + 1;
+        return true;
+    }
     std::int64_t Area() const { return std::int64_t{m_right - m_left + 1} * (m_bottom - m_top + 1); }
     // The sum of the rectangles' areas within the mask's rectangle.
     std::int64_t CoveredArea(const std::vector<CPixelRect>& rects) const {
@@ -534,22 +579,48 @@ void CStageEditor::RenderRegion(const CTwipsRect& rect) {
         // pixels either way.
         COcclusionMask mask(left, first, right, last);
         std::vector<bool> hidden(drawn.size(), false);
+        // The pixels of an object in part hidden that may show: a window of
+        // the canvas, by pixel row. rows < 0: no window.
+        struct Window {
+            std::size_t offset = 0;
+            int firstRow = 0, rows = -1;
+        };
+        std::vector<Window> windows;
+        std::vector<std::pair<std::int32_t, std::int32_t>> columns;
         // Where objects seldom lie over each other, finding what they hide
         // costs more than it saves.
         if (mask.Area() > 0 && mask.CoveredArea(reached) >= kOcclusionDepth * mask.Area()) {
             mask.Start();
+            windows.resize(drawn.size());
             COpaqueInterior interior;
             for (std::size_t i = drawn.size(); i-- > 0;) {
                 if (i + 1 < drawn.size() && mask.Covers(reached[i])) {
                     hidden[i] = true;
                     continue;
                 }
+                // The pixels the object may reach, as far as a band looks
+                // for them.
+                if (i + 1 < drawn.size()) {
+                    Window& w = windows[i];
+                    const CPixelRect& r = reached[i];
+                    w.offset = columns.size();
+                    if (!mask.Uncovered({r.left - kBandMargin, r.top - kBandMargin, r.right + kBandMargin,
+                                         r.bottom + kBandMargin},
+                                        columns, w.firstRow, w.rows))
+                        w.rows = -1;
+                }
                 if (i > 0) interior.Mark(drawn[i], view, mask);
             }
         }
-        for (std::size_t i = 0; i < drawn.size(); ++i)
-            if (!hidden[i] && (!band || (reached[i].bottom + kBandMargin >= first && reached[i].top - kBandMargin <= last)))
-                RenderObjectTree(drawn[i], target);
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            if (hidden[i] || (band && (reached[i].bottom + kBandMargin < first || reached[i].top - kBandMargin > last)))
+                continue;
+            const Window* w = windows.empty() || windows[i].rows < 0 ? nullptr : &windows[i];
+            if (w && w->rows == 0) continue;
+            if (w) target.SetWindow(w->firstRow, columns.data() + w->offset, w->rows);
+            RenderObjectTree(drawn[i], target);
+            if (w) target.ClearWindow();
+        }
     };
     // Bands of rows on several threads when there is much to draw.
     int threads = m_renderThreads > 0 ? m_renderThreads : std::min(kMaxBands, UsableCores());

@@ -73,6 +73,7 @@ void CRasterCanvas::SizeScratch() {
 
 void CRasterCanvas::AttachBand(CRasterCanvas& whole, int firstRow, int lastRow) {
     Reset();
+    ClearWindow();
     m_whole = &whole;
     m_topDown = m_bitmap.topDown = whole.m_topDown;
     m_opaqueBits = whole.m_opaqueBits;
@@ -91,6 +92,36 @@ void CRasterCanvas::AttachBand(CRasterCanvas& whole, int firstRow, int lastRow) 
     m_lineScale = whole.m_lineScale;
     m_bandYMin = 4 * std::max(firstRow, 0);
     m_bandYMax = 4 * std::min(lastRow, m_bitmap.height - 1) + 3;
+}
+
+void CRasterCanvas::SetWindow(int firstRow, const std::pair<std::int32_t, std::int32_t>* columns, int rows) {
+    ClearWindow();
+    m_unwindowedYMin = m_bandYMin;
+    m_unwindowedYMax = m_bandYMax;
+    m_windowed = true;
+    m_windowRow = firstRow;
+    m_windowRows = std::max(rows, 0);
+    // Whole pixels of the window's columns, in samples: a pixel drawn gets
+    // all its samples, as without the window. An empty range stays empty.
+    m_windowSamples.resize(static_cast<std::size_t>(m_windowRows));
+    for (int k = 0; k < m_windowRows; ++k) {
+        const auto [c0, c1] = columns[k];
+        m_windowSamples[static_cast<std::size_t>(k)] =
+            c0 > c1 ? std::pair<std::int32_t, std::int32_t>{1, 0}
+                    : std::pair{Clamp32(4 * std::int64_t{c0}), Clamp32(4 * std::int64_t{c1} + 3)};
+    }
+    // The rows outside the window are a band's rows beyond its own: nothing
+    // is computed for them.
+    m_bandYMin = static_cast<std::int32_t>(std::max<std::int64_t>(m_bandYMin, 4 * std::int64_t{firstRow}));
+    m_bandYMax = static_cast<std::int32_t>(
+        std::min<std::int64_t>(m_bandYMax, 4 * (std::int64_t{firstRow} + m_windowRows) - 1));
+}
+
+void CRasterCanvas::ClearWindow() {
+    if (!m_windowed) return;
+    m_windowed = false;
+    m_bandYMin = m_unwindowedYMin;
+    m_bandYMax = m_unwindowedYMax;
 }
 
 void CRasterCanvas::SetScreenLayout(bool on) {
@@ -354,7 +385,15 @@ void CRasterCanvas::Reset() {
 
 // ---- filling ----------------------------------------------------------------
 
-inline void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+inline __attribute__((always_inline)) void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
+    if (m_windowed) {
+        const std::int32_t k = (row >> 2) - m_windowRow;
+        if (k < 0 || k >= m_windowRows) return;
+        const auto [from, to] = m_windowSamples[static_cast<std::size_t>(k)];
+        x0 = std::max(x0, from);
+        x1 = std::min(x1, to);
+        if (x0 > x1) return;
+    }
     // A stroke's next segment mostly continues the span its last one left
     // in the row; a paint is a function of the sample, so one span serves.
     if (const std::int32_t head = m_spanHead[row]; head >= 0) {
@@ -1152,6 +1191,23 @@ bool CRasterCanvas::StrokeCoversClip(std::int64_t x0, std::int64_t y0, std::int6
     return true;
 }
 
+bool CRasterCanvas::WindowMisses(std::int64_t& top, std::int64_t& bottom, std::int64_t left, std::int64_t right) const {
+    if (!m_windowed) return false;
+    const std::int64_t first = std::max<std::int64_t>(top >> 2, m_windowRow);
+    const std::int64_t last = std::min<std::int64_t>(bottom >> 2, std::int64_t{m_windowRow} + m_windowRows - 1);
+    auto meets = [&](std::int64_t row) {
+        const auto [from, to] = m_windowSamples[static_cast<std::size_t>(row - m_windowRow)];
+        return from <= to && from <= right && to >= left;
+    };
+    std::int64_t a = first, b = last;
+    while (a <= last && !meets(a)) ++a;
+    if (a > last) return true;
+    while (!meets(b)) --b;
+    top = std::max(top, 4 * a);
+    bottom = std::min(bottom, 4 * b + 3);
+    return false;
+}
+
 void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
                                   int style) {
     // A row's span depends on the row alone: a band takes its own rows.
@@ -1168,6 +1224,8 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
         if (x0 > x1) std::swap(x0, x1);
         const std::int64_t y = y0;
         if (y + r < cymin || y - r > cymax || x0 - r > cxmax || x1 + r < cxmin) return;
+        std::int64_t top = std::max(y - r, cymin), bottom = std::min(y + r - 1, cymax);
+        if (WindowMisses(top, bottom, x0 - r - 4, x1 + r + 4)) return;
         // Rows y - r up to but not including y + r, within the clip rows;
         // columns likewise, the band's right end excluded.
         const std::int64_t last = std::min(y + r - 1, cymax);
@@ -1184,6 +1242,11 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     }
     if (y0 - r > cymax || y1 + r < cymin) return;
     if (std::max(x0, x1) + r < cxmin || std::min(x0, x1) - r > cxmax) return;
+    // Hidden by the window, or in part: a pixel more each side for the
+    // rounding of the rows' ends. The rows the window leaves out at either
+    // end are not followed.
+    std::int64_t shownFirst = std::max(y0 - r, cymin), shownLast = std::min(y1 + r - 1, cymax);
+    if (WindowMisses(shownFirst, shownLast, std::min(x0, x1) - r - 4, std::max(x0, x1) + r + 4)) return;
     // A slanted line beside the canvas whose box reaches it although the
     // line stays out of reach: its rows would all come out empty.
     if (BeyondReach(x0, y0, x1, y1, r, cxmin, cymin, cxmax, cymax)) return;
@@ -1220,8 +1283,10 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     const bool stepped = anchorCentre > -(static_cast<__int128>(kCentreRange) >> 1) &&
                          anchorCentre < (static_cast<__int128>(kCentreRange) >> 1) &&
                          (slope < 0 ? -slope : slope) < (kCentreRange >> 2) / rows;
-    std::int64_t centre = stepped ? static_cast<std::int64_t>(anchorCentre) + (first - anchor) * slope : 0;
-    for (std::int64_t y = first; y <= last; ++y, centre += slope) {
+    // The centre of a row depends on the row alone: following only the
+    // rows shown starts from the same value the first of them has otherwise.
+    std::int64_t centre = stepped ? static_cast<std::int64_t>(anchorCentre) + (shownFirst - anchor) * slope : 0;
+    for (std::int64_t y = shownFirst; y <= shownLast; ++y, centre += slope) {
         if (!stepped) {
             const __int128 exact = exactCentre(y);
             centre = static_cast<std::int64_t>(

@@ -70,6 +70,16 @@ public:
     CRasterCanvas& operator=(const CRasterCanvas&) = delete;
     virtual ~CRasterCanvas();
 
+    // Limits the paths drawn from now on (MoveTo ... Render) to some pixels
+    // of the canvas: of the rows firstRow..firstRow + rows - 1 (counted from
+    // the top), row firstRow + i takes the columns columns[i].first ..
+    // columns[i].second (an empty range when first > second); other rows
+    // take nothing. The pixels drawn come out as without the window, the
+    // rest keeps its values. The columns are copied. A band's rows narrow to
+    // the window's.
+    void SetWindow(int firstRow, const std::pair<std::int32_t, std::int32_t>* columns, int rows);
+    // Paths draw on all the rows of the clip (or the band) again.
+    void ClearWindow();
     // Resize when either size differs.
     void SetSize(int width, int height);
     // New pixels filled with the current colour's packed value; clip reset
@@ -239,6 +249,11 @@ private:
                             std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
     void BuildCircleTable(std::int64_t r);
     std::int64_t Circle(std::int64_t k) const;
+    // Whether a window is set and none of its pixels lies in the rectangle
+    // of samples (inclusive). Otherwise top and bottom narrow to the sample
+    // rows of the window's first and last pixel rows that do meet it (with
+    // no window, they stay).
+    bool WindowMisses(std::int64_t& top, std::int64_t& bottom, std::int64_t left, std::int64_t right) const;
     void StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r, int style);
     void Reset();
 
@@ -311,4 +326,10 @@ private:
     CRenderLineArray m_bandLines;
     const CRenderFillArray* m_fillSource = nullptr;
     const CRenderLineArray* m_lineSource = nullptr;
+    // Whether a window is set; its columns in samples by pixel row from
+    // m_windowRow (an empty range as 1, 0), and the band's rows it narrows.
+    bool m_windowed = false;
+    std::int32_t m_windowRow = 0, m_windowRows = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_windowSamples;
+    std::int32_t m_unwindowedYMin = INT32_MIN, m_unwindowedYMax = INT32_MAX;
 };

@@ -695,3 +695,81 @@ TEST(CanvasBands, BandsOnThreadsMakeTheWholePicturePixelForPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window of the canvas (rows and, in each, a range of columns, some
+// empty, some without end) draws inside it the pixels the canvas draws
+// without it and leaves the rest as it was; on a band as well.
+TEST(CanvasWindow, PixelsInsideComeOutAsWithoutItTheRestStays) {
+    constexpr int kWidth = 97, kHeight = 83;
+    for (const bool screen : {false, true})
+        for (const auto& [angle, clipped, bands] : {std::tuple{0, false, 1}, {31, true, 1}, {90, false, 3}, {200, true, 2}}) {
+            CRasterCanvas alone(kWidth, kHeight), windowed(kWidth, kHeight), blank(kWidth, kHeight);
+            for (CRasterCanvas* c : {&alone, &windowed, &blank}) {
+                c->SetScreenLayout(screen);
+                c->SetColor(CColor(0xFFF0E0D0u));
+                c->Clear();
+            }
+            ShapeTables tables;
+            PaintShapes({&alone}, tables, angle, clipped);
+            // Rows 9..70: a ragged window starting and ending within
+            // shapes, their strokes and their anti-aliased edges.
+            constexpr int kFirst = 9, kRows = 62;
+            std::vector<std::pair<std::int32_t, std::int32_t>> columns;
+            for (int k = 0; k < kRows; ++k) {
+                if (k % 13 == 5)
+                    columns.emplace_back(1, 0);
+                else if (k % 7 == 2)
+                    columns.emplace_back(INT32_MIN, INT32_MAX);
+                else if (k % 5 == 1)
+                    columns.emplace_back(20 + k % 11, INT32_MAX);
+                else
+                    columns.emplace_back(3 * (k % 9), 40 + k);
+            }
+            auto inside = [&](int x, int y) {
+                const int k = y - kFirst;
+                return k >= 0 && k < kRows && x >= columns[k].first && x <= columns[k].second;
+            };
+            std::vector<std::unique_ptr<CRasterCanvas>> parts;
+            std::vector<CRasterCanvas*> targets;
+            if (bands == 1) {
+                targets.push_back(&windowed);
+            } else {
+                for (int k = 0; k < bands; ++k) {
+                    parts.push_back(std::make_unique<CRasterCanvas>());
+                    parts.back()->AttachBand(windowed, kHeight * k / bands, kHeight * (k + 1) / bands - 1);
+                    targets.push_back(parts.back().get());
+                }
+            }
+            for (CRasterCanvas* target : targets) target->SetWindow(kFirst, columns.data(), kRows);
+            for (CRasterCanvas* target : targets) PaintShapes({target}, tables, angle, clipped);
+            int differing = 0, touched = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const std::uint32_t pixel = windowed.GetPixel(x, y);
+                    if (inside(x, y))
+                        differing += pixel != alone.GetPixel(x, y);
+                    else
+                        touched += pixel != blank.GetPixel(x, y);
+                }
+            EXPECT_EQ(differing, 0) << "turned by " << angle << (screen ? ", screen layout" : "");
+            EXPECT_EQ(touched, 0) << "turned by " << angle << (screen ? ", screen layout" : "");
+            // Cleared, the window draws the whole canvas again.
+            for (CRasterCanvas* target : targets) target->ClearWindow();
+            for (CRasterCanvas* target : targets) PaintShapes({target}, tables, angle, clipped);
+            CRasterCanvas twice(kWidth, kHeight);
+            twice.SetScreenLayout(screen);
+            twice.SetColor(CColor(0xFFF0E0D0u));
+            twice.Clear();
+            PaintShapes({&twice}, tables, angle, clipped);
+            PaintShapes({&twice}, tables, angle, clipped);
+            int after = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    after += windowed.GetPixel(x, y) != (inside(x, y) ? twice : alone).GetPixel(x, y);
+            EXPECT_EQ(after, 0) << "turned by " << angle << (screen ? ", screen layout" : "");
+        }
+}
+
+}  // namespace
