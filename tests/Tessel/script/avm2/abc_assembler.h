@@ -148,6 +148,11 @@ public:
 // frame holds the block (flags 0: its last script runs at once).
 std::vector<std::uint8_t> MovieWithBlock(const std::vector<std::uint8_t>& doAbcBody, int version = 10);
 
+// A block of `classes` classes with `methods` methods each whose bodies hold
+// a loop, branches and calls, as a compiler writes them; `numbers` adds
+// integers and doubles of every kind to the constant pool.
+std::vector<std::uint8_t> LoopsBlock(int classes, int methods, bool numbers);
+
 // Byte helpers for the encoders.
 void PutU30(std::vector<std::uint8_t>& out, std::uint32_t v);
 

@@ -110,46 +110,6 @@ std::vector<std::uint8_t> ClassesBlock() {
     return a.Build();
 }
 
-// A block of loops, branches, calls and a constant pool of every kind, like
-// the ones the listing is timed on, in a few classes.
-std::vector<std::uint8_t> LoopsBlock(int classes) {
-    Assembler a;
-    a.Int(-7);
-    a.Int(0x12345678);
-    a.Uint(0xFEDCBA98u);
-    a.Double(2.5);
-    a.Double(-1e21);
-    Code ret;
-    ret.Op(0x47);
-    Script script;
-    for (int k = 0; k < classes; ++k) {
-        Class c;
-        c.name = a.QName("C" + std::to_string(k), "pkg");
-        c.superName = a.QName("Object");
-        c.flags = 0x01;
-        c.iinit = a.Function(ret);
-        c.cinit = a.Function(ret);
-        for (int m = 0; m < 3; ++m) {
-            Code code;
-            code.Op(0xD0).Op(0x30).Op(0x24).U8(0).Op(0xD5).Branch(0x10, "cond").Label("body").Op(0x09);
-            code.Op(0xD1).Op(0x24).U8(2).Op(0xA4).Op(0x24).U8(0).Branch(0x14, "odd");
-            code.Op(0x5D, a.QName("trace")).Op(0xD1).Op(0x4F, a.QName("trace"), 1).Branch(0x10, "next");
-            code.Label("odd").Op(0xD0).Op(0xD1).Op(0x61, a.QName("last" + std::to_string(m)));
-            code.Label("next").Op(0xC2, 1);
-            code.Label("cond").Op(0xD1).Op(0x24).U8(10).Branch(0x15, "body");
-            code.Op(0xD1).Op(0x2C, a.String("done")).Op(0xA0).Op(0x48);
-            const std::uint32_t method = a.Function(code, 2);
-            c.instanceTraits.push_back({a.QName("m" + std::to_string(m)), 0x01, 0, method, 0, 0, {}});
-            c.instanceTraits.push_back({a.QName("last" + std::to_string(m)), 0x00, 0, a.QName("int"), 0, 0, {}});
-        }
-        a.AddClass(c);
-        script.traits.push_back({c.name, 0x04, 0, static_cast<std::uint32_t>(k), 0, 0, {}});
-    }
-    script.init = a.Function(ret);
-    a.AddScript(script);
-    return a.Build();
-}
-
 // FNV-1a over the lines and their count, so that a changed split shows too.
 std::uint64_t Digest(const std::vector<std::string>& lines) {
     std::uint64_t h = 1469598103934665603ull;
@@ -297,7 +257,7 @@ TEST(AbcListing, TablesAndInstructions) {
 // two blocks, byte for byte as they have always printed: a faster printer
 // must print the same text.
 TEST(AbcListing, PrintsTheSameBytesAsBefore) {
-    const std::vector<std::uint8_t> loops = LoopsBlock(3);
+    const std::vector<std::uint8_t> loops = LoopsBlock(3, 3, true);
     const std::vector<std::uint8_t> classes = ClassesBlock();
     const std::vector<std::string> listing = Listing(loops);
     ASSERT_EQ(listing.size(), 7u);
