@@ -54,8 +54,8 @@ void BM_HitTestScene(benchmark::State& state) {
     int hits = 0;
     for (auto _ : state) {
         // Points sweep the grid: inside shapes, on edges and between them.
-        const int32_t x = (i * 7919) % 50000;
-        const int32_t y = (i * 104729) % 50000;
+        const int32_t x = static_cast<int32_t>(std::int64_t{i} * 7919 % 50000);
+        const int32_t y = static_cast<int32_t>(std::int64_t{i} * 104729 % 50000);
         ++i;
         CStagePos found;
         hits += scene.root.HitTest(x, y, view, found);

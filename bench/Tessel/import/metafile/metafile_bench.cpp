@@ -69,8 +69,8 @@ std::vector<uint8_t> MakeDrawing(int cells, int& records) {
     emf.Record(19, {2});
     for (int i = 0; i < cells; ++i) {
         const int x = (i * 37) % 960, y = (i * 53) % 960;
-        emf.Record(39, {1, 0, int32_t((i * 0x1F3D5B) & 0xFFFFFF), 0});
-        emf.Record(38, {2, 0, 1 + i % 3, 0, int32_t((i * 0x5B3D1F) & 0xFFFFFF)});
+        emf.Record(39, {1, 0, int32_t((std::uint32_t(i) * 0x1F3D5Bu) & 0xFFFFFF), 0});
+        emf.Record(38, {2, 0, 1 + i % 3, 0, int32_t((std::uint32_t(i) * 0x5B3D1Fu) & 0xFFFFFF)});
         emf.Record(37, {1});
         emf.Record(37, {2});
         emf.Record(i % 2 ? 42 : 43, {x, y, x + 30, y + 20});

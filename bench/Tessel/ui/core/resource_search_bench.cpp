@@ -13,19 +13,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& Tree() {
-    static fs::path root = [] {
-        fs::path folder = fs::temp_directory_path() / ("tessel-search-bench-" + std::to_string(::getpid())) / "Default";
+// 2,000 folders of ten files each, removed when the program ends.
+struct SearchTree {
+    SearchTree() {
         fs::remove_all(folder.parent_path());
         for (int f = 0; f < 2000; ++f) {
             fs::path sub = folder / ("group" + std::to_string(f / 50)) / ("set" + std::to_string(f));
             fs::create_directories(sub);
             for (int i = 0; i < 10; ++i) std::ofstream(sub / ("item" + std::to_string(i) + (i % 2 ? ".png" : ".wav")));
         }
-        std::atexit([] { fs::remove_all(Tree().parent_path()); });
-        return folder;
-    }();
-    return root;
+    }
+    ~SearchTree() {
+        std::error_code ec;
+        fs::remove_all(folder.parent_path(), ec);
+    }
+    const fs::path folder =
+        fs::temp_directory_path() / ("tessel-search-bench-" + std::to_string(::getpid())) / "Default";
+};
+
+const fs::path& Tree() {
+    static const SearchTree tree;
+    return tree.folder;
 }
 
 void BM_ResourceSearch(benchmark::State& state) {
