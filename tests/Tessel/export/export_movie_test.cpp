@@ -356,6 +356,11 @@ TEST_F(ExportMovieTest, PackEffectsOnTextsAndShapesBuildExportAndPlay) {
             // Cards turning on an ellipse are edge-on at its ends: the middle
             // frame is kept off them.
             SetInt(added.parameters.Get(), "StartAngle", 45);
+            // Tumbling objects turn edge-on once their two angles, drawn at
+            // random, part by a right angle: slow tumbles keep the middle
+            // frame well off that.
+            SetInt(added.parameters.Get(), "MaxXAngleSpeed", 2);
+            SetInt(added.parameters.Get(), "MaxYAngleSpeed", 2);
             CComVariant breakApart(true);
             CComBSTR key("Common.BreakApart");
             ASSERT_EQ(instance.commonParameters->SetValue(key.Get(), breakApart), S_OK);
