@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -74,6 +75,8 @@ std::unique_ptr<CSwfPlaceObject2Tag> Place(std::uint16_t depth, std::uint16_t id
 const fs::path& Movie() {
     static const fs::path path = [] {
         const fs::path file = fs::temp_directory_path() / ("bench-swf-reader-" + std::to_string(::getpid()) + ".swf");
+        // The tags keep pointers to their bodies until the movie is written.
+        std::deque<std::vector<std::uint8_t>> bodies;
         CSwfMovie movie;
         for (int frame = 0; frame < kFrames; ++frame) {
             const auto id = static_cast<std::uint16_t>(frame % 60000 + 1);
@@ -89,15 +92,15 @@ const fs::path& Movie() {
             if (frame % 40 == 0) {
                 const auto font = static_cast<std::uint16_t>(60001 + frame / 40 * 2);
                 movie.AddTag(std::make_unique<CSwfGenericTag>(48, static_cast<int32_t>(kFont.size()), kFont.data(), true, font));
-                const auto text = TextBody(font);
+                const auto& text = bodies.emplace_back(TextBody(font));
                 movie.AddTag(std::make_unique<CSwfGenericTag>(11, static_cast<int32_t>(text.size()), text.data(), true,
                                                               static_cast<std::uint16_t>(font + 1)));
             }
             if (frame % 100 == 0) {
-                const auto button = ButtonBody(id);
+                const auto& button = bodies.emplace_back(ButtonBody(id));
                 movie.AddTag(std::make_unique<CSwfGenericTag>(34, static_cast<int32_t>(button.size()), button.data(), true,
                                                               static_cast<std::uint16_t>(64001 + frame / 100 * 2)));
-                const auto sound = SoundBody();
+                const auto& sound = bodies.emplace_back(SoundBody());
                 movie.AddTag(std::make_unique<CSwfGenericTag>(14, static_cast<int32_t>(sound.size()), sound.data(), true,
                                                               static_cast<std::uint16_t>(64002 + frame / 100 * 2)));
             }
