@@ -99,9 +99,9 @@ ComPtr<INode> NodeOf(IUnknown* object);
 // Writes one record into memory.
 class Writer {
 public:
-    // Room for a usual record, which would otherwise grow from empty a byte
-    // at a time.
-    Writer() { bytes_.reserve(256); }
+    // Room for most records, which would otherwise grow from empty a byte
+    // at a time; a larger one grows from there.
+    Writer() { bytes_.reserve(512); }
     void U8(std::uint8_t v) { bytes_.push_back(v); }
     void U16(std::uint16_t v);
     void U32(std::uint32_t v);
@@ -118,7 +118,6 @@ public:
     HRESULT Value(const VARIANT& value);
     HRESULT Top(INode* node);
     const std::vector<std::uint8_t>& Data() const { return bytes_; }
-    void Reserve(std::size_t size) { bytes_.reserve(size); }
 
 private:
     std::vector<std::uint8_t> bytes_;

@@ -553,16 +553,10 @@ HRESULT Reader::Value(VARIANT* out) {
 
 // ------------------------------------------------------ entry points
 
-namespace {
-constexpr std::size_t kFirstRecordBytes = 512;
-}
-
 HRESULT SaveNodeToStream(INode* node, IStream* stream) {
     if (!stream) return E_POINTER;
     return ComGuard([&] {
         Writer writer;
-        // Most records fit; a larger one grows from there.
-        writer.Reserve(kFirstRecordBytes);
         writer.U8(kFormatVersion);
         HRESULT hr = writer.Top(node);
         if (FAILED(hr)) return hr;

@@ -119,9 +119,7 @@ void CShapeDrawTool::ShowFeedback(bool show) {
     // with every overlay.
     const bool partial = m_shownKnown && m_editor->GetPaintMark() == m_shownMark;
     CPixelRect changed = drawn ? reach.GetReach() : m_shown;
-    if (partial && m_shownDrawn)
-        changed = {std::min(changed.left, m_shown.left), std::min(changed.top, m_shown.top),
-                   std::max(changed.right, m_shown.right), std::max(changed.bottom, m_shown.bottom)};
+    if (partial && m_shownDrawn) changed = UnionRect(changed, m_shown);
     const int paints = m_editor->GetPaintCount();
     if (!partial)
         m_editor->RepaintNow();

@@ -2,6 +2,7 @@
 // What the stage editor and its trackers need of the windows they work in:
 // small interfaces that the canvas and ruler windows implement and tests
 // fill with recording fakes. No window system type appears here.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -13,6 +14,12 @@ struct CPixelRect {
     int bottom = 0;
     bool operator==(const CPixelRect&) const = default;
 };
+
+// The smallest rectangle holding both.
+inline CPixelRect UnionRect(const CPixelRect& a, const CPixelRect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
 
 // What a tracked drag tells its window, with the pressed-to-current
 // rectangle; the rulers show the tracked extent from these.

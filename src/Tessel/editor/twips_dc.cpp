@@ -207,13 +207,8 @@ void CReachPainter::PolyBezierTo(const CPixelPoint points[3]) {
 
 void CReachPainter::Add(int x0, int y0, int x1, int y1) {
     const CPixelRect r{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-    if (m_empty) {
-        m_reach = r;
-        m_empty = false;
-        return;
-    }
-    m_reach = {std::min(m_reach.left, r.left), std::min(m_reach.top, r.top), std::max(m_reach.right, r.right),
-               std::max(m_reach.bottom, r.bottom)};
+    m_reach = m_empty ? r : UnionRect(m_reach, r);
+    m_empty = false;
 }
 
 void CTwipsDC::MoveTo(int x, int y) {

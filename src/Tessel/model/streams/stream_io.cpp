@@ -144,25 +144,19 @@ HRESULT WriteBytesToStream(IStream* stream, const CByteWriter& writer) {
     CStreamIO io(stream);
     const std::size_t size = writer.GetSize();
     if (size > 0xFFFFFFFFu) return E_FAIL;
-    if (size > 0xFFFFFFFFu - 4) {
-        std::vector<std::uint8_t> bytes(size);
-        writer.Flatten(bytes.data());
-        HRESULT hr = io.WriteDWord(static_cast<std::uint32_t>(size));
-        if (FAILED(hr)) return hr;
-        return io.WriteBytes(bytes.data(), static_cast<std::uint32_t>(size));
-    }
-    // The count and the bytes in one write, a short record from the stack:
-    // a document writes a record for every instance and element.
+    // A short record goes with its count in one write from the stack: a
+    // document writes a record for every instance and element.
     std::uint8_t local[512];
-    std::vector<std::uint8_t> heap;
-    std::uint8_t* bytes = local;
-    if (size + 4 > sizeof local) {
-        heap.resize(size + 4);
-        bytes = heap.data();
+    if (size + 4 <= sizeof local) {
+        for (std::size_t i = 0; i < 4; ++i) local[i] = static_cast<std::uint8_t>(size >> (8 * i));
+        writer.Flatten(local + 4);
+        return io.WriteBytes(local, static_cast<std::uint32_t>(size + 4));
     }
-    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(size >> (8 * i));
-    writer.Flatten(bytes + 4);
-    return io.WriteBytes(bytes, static_cast<std::uint32_t>(size + 4));
+    std::vector<std::uint8_t> bytes(size);
+    writer.Flatten(bytes.data());
+    HRESULT hr = io.WriteDWord(static_cast<std::uint32_t>(size));
+    if (FAILED(hr)) return hr;
+    return io.WriteBytes(bytes.data(), static_cast<std::uint32_t>(size));
 }
 
 HRESULT ReadBytesFromStream(IStream* stream, CByteReader& reader) {

@@ -1224,13 +1224,14 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
         if (x0 > x1) std::swap(x0, x1);
         const std::int64_t y = y0;
         if (y + r < cymin || y - r > cymax || x0 - r > cxmax || x1 + r < cxmin) return;
-        std::int64_t top = std::max(y - r, cymin), bottom = std::min(y + r - 1, cymax);
-        if (WindowMisses(top, bottom, x0 - r - 4, x1 + r + 4)) return;
         // Rows y - r up to but not including y + r, within the clip rows;
-        // columns likewise, the band's right end excluded.
-        const std::int64_t last = std::min(y + r - 1, cymax);
-        NoteSpanRows(static_cast<std::int32_t>(std::max(y - r, cymin)), static_cast<std::int32_t>(last));
-        for (std::int64_t i = std::max(y - r, cymin); i <= last; ++i) {
+        // columns likewise, the band's right end excluded. Of those, only
+        // the rows a window shows are followed.
+        const std::int64_t first = std::max(y - r, cymin), last = std::min(y + r - 1, cymax);
+        std::int64_t top = first, bottom = last;
+        if (WindowMisses(top, bottom, x0 - r - 4, x1 + r + 4)) return;
+        NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
+        for (std::int64_t i = top; i <= bottom; ++i) {
             const std::int64_t g = Circle(i - y);
             add(i, x0 - g, x1 + g - 1);
         }
