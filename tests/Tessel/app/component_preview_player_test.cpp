@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "Tessel/app/preview_server.h"
 #include "Tessel/core/signals/signals.h"
@@ -114,22 +116,44 @@ std::uint32_t PixelAt(const CComponentElement& component, int x, int y) {
     return (std::uint32_t{p[at + 2]} << 16) | (std::uint32_t{p[at + 1]} << 8) | p[at];
 }
 
-TEST(ComponentPreviewPlayer, ThePictureShowsTheParameterValues) {
-    const std::string ruffle = FindRuffleFolder();
-    if (ruffle.empty()) TESSEL_MISSING_TOOL("the bundled player (.deps/ruffle)");
-    const fs::path folder = fs::temp_directory_path() / ("tessel-component-player-" + std::to_string(::getpid()));
+// A fresh folder the program takes as its own: its data beside the program,
+// its temporary files and its profile lie in it.
+fs::path ProgramFolder(const std::string& tag) {
+    const fs::path folder = fs::temp_directory_path() / ("tessel-" + tag + "-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     ::setenv("TESSEL_APP_DIR", folder.c_str(), 1);
     ::setenv("TESSEL_TEMP_HOME", (folder / "tmp").c_str(), 1);
     GetAppProfile().SetPath(folder / "profile.ini");
-    const fs::path movie = ExportPreviewMovie(folder / "Component" / "Objects" / "Swatch" / "preview.swf");
-    ASSERT_TRUE(fs::exists(movie));
+    return folder;
+}
 
+// The application as the program makes it, the web engine prepared first.
+std::unique_ptr<QApplication> MakeApplication() {
     static int argc = 1;
     static char name[] = "component_preview_player_tests";
     static char* argv[] = {name, nullptr};
     PrepareWebEngine();
-    QApplication app(argc, argv);
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+// Makes component one of the preview movie in Component/Objects/<definition>,
+// 80 x 40, with its fill colour and its box wide.
+void SetUpPreviewComponent(CComponentElement& component, const char* definition, const char* fill) {
+    component.definitionFolder = definition;
+    component.implementation = "preview.swf";
+    component.defaultWidth = 80;
+    component.defaultHeight = 40;
+    component.params.push_back({"fill", fill, "number", "edit", "", "", false});
+    component.params.push_back({"wide", "true", "bool", "edit", "", "", false});
+}
+
+TEST(ComponentPreviewPlayer, ThePictureShowsTheParameterValues) {
+    const std::string ruffle = FindRuffleFolder();
+    if (ruffle.empty()) TESSEL_MISSING_TOOL("the bundled player (.deps/ruffle)");
+    const fs::path folder = ProgramFolder("component-player");
+    const fs::path movie = ExportPreviewMovie(folder / "Component" / "Objects" / "Swatch" / "preview.swf");
+    ASSERT_TRUE(fs::exists(movie));
+    const std::unique_ptr<QApplication> app = MakeApplication();
     {
         CPreviewServer server(ruffle);
         CComponentPreviewPlayer renderer(&server);
@@ -139,12 +163,7 @@ TEST(ComponentPreviewPlayer, ThePictureShowsTheParameterValues) {
         SetComponentPreviewRenderer(&renderer);
 
         CComponentElement component;
-        component.definitionFolder = "Swatch";
-        component.implementation = "preview.swf";
-        component.defaultWidth = 80;
-        component.defaultHeight = 40;
-        component.params.push_back({"fill", "65280", "number", "edit", "", "", false});
-        component.params.push_back({"wide", "true", "bool", "edit", "", "", false});
+        SetUpPreviewComponent(component, "Swatch", "65280");
         ASSERT_TRUE(component.RenderPreview(1, 1, false));
         ASSERT_TRUE(component.HasPreview());
         EXPECT_EQ(PixelAt(component, 10, 20), 0x00FF00u);
@@ -180,29 +199,16 @@ TEST(ComponentPreviewPlayer, ThePictureShowsTheParameterValues) {
 TEST(ComponentPreviewPlayer, ASlowMoviesPictureShowsTheNewValues) {
     const std::string ruffle = FindRuffleFolder();
     if (ruffle.empty()) TESSEL_MISSING_TOOL("the bundled player (.deps/ruffle)");
-    const fs::path folder = fs::temp_directory_path() / ("tessel-slow-preview-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    ::setenv("TESSEL_APP_DIR", folder.c_str(), 1);
-    ::setenv("TESSEL_TEMP_HOME", (folder / "tmp").c_str(), 1);
-    GetAppProfile().SetPath(folder / "profile.ini");
+    const fs::path folder = ProgramFolder("slow-preview");
     ASSERT_TRUE(fs::exists(ExportPreviewMovie(folder / "Component" / "Objects" / "Slow" / "preview.swf", 2.0f)));
-    static int argc = 1;
-    static char name[] = "component_preview_player_tests";
-    static char* argv[] = {name, nullptr};
-    PrepareWebEngine();
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app = MakeApplication();
     {
         CPreviewServer server(ruffle);
         CComponentPreviewPlayer renderer(&server);
         renderer.SetWait(60000);
         SetComponentPreviewRenderer(&renderer);
         CComponentElement component;
-        component.definitionFolder = "Slow";
-        component.implementation = "preview.swf";
-        component.defaultWidth = 80;
-        component.defaultHeight = 40;
-        component.params.push_back({"fill", "255", "number", "edit", "", "", false});
-        component.params.push_back({"wide", "true", "bool", "edit", "", "", false});
+        SetUpPreviewComponent(component, "Slow", "255");
         const struct {
             const char* fill;
             std::uint32_t shown;
@@ -223,20 +229,11 @@ TEST(ComponentPreviewPlayer, ASlowMoviesPictureShowsTheNewValues) {
 TEST(ComponentPreviewPlayer, TheShippedPushButtonDrawsItsLabel) {
     const std::string ruffle = FindRuffleFolder();
     if (ruffle.empty()) TESSEL_MISSING_TOOL("the bundled player (.deps/ruffle)");
-    const fs::path folder = fs::temp_directory_path() / ("tessel-shipped-preview-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
+    const fs::path folder = ProgramFolder("shipped-preview");
     fs::create_directories(folder / "Component" / "Objects");
     fs::copy(fs::path(TESSEL_PROGRAM_FOLDER) / "Component" / "Objects" / "PushButton",
              folder / "Component" / "Objects" / "PushButton");
-    ::setenv("TESSEL_APP_DIR", folder.c_str(), 1);
-    ::setenv("TESSEL_TEMP_HOME", (folder / "tmp").c_str(), 1);
-    GetAppProfile().SetPath(folder / "profile.ini");
-
-    static int argc = 1;
-    static char name[] = "component_preview_player_tests";
-    static char* argv[] = {name, nullptr};
-    PrepareWebEngine();
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app = MakeApplication();
     {
         CPreviewServer server(ruffle);
         CComponentPreviewPlayer renderer(&server);
