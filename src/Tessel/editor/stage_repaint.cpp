@@ -598,16 +598,13 @@ void CStageEditor::RenderRegion(const CTwipsRect& rect) {
                     hidden[i] = true;
                     continue;
                 }
-                // The pixels the object may reach, as far as a band looks
-                // for them.
+                // The pixels of its reach that may show. The reach holds
+                // every pixel the object draws, and a range reaching its
+                // side goes on beyond it: no margin is needed around it.
                 if (i + 1 < drawn.size()) {
                     Window& w = windows[i];
-                    const CPixelRect& r = reached[i];
                     w.offset = columns.size();
-                    if (!mask.Uncovered({r.left - kBandMargin, r.top - kBandMargin, r.right + kBandMargin,
-                                         r.bottom + kBandMargin},
-                                        columns, w.firstRow, w.rows))
-                        w.rows = -1;
+                    if (!mask.Uncovered(reached[i], columns, w.firstRow, w.rows)) w.rows = -1;
                 }
                 if (i > 0) interior.Mark(drawn[i], view, mask);
             }
