@@ -239,6 +239,10 @@ void CStageEditor::CreateState() {
                   ? std::make_unique<CStageEditorState>(m_initialViewWidth, m_initialViewHeight)
                   : std::make_unique<CStageEditorState>();
     CStageEditorState& s = *m_state;
+    s.canvas.ReusePixels(std::move(m_sparePixels));
+    m_sparePixels = {};
+    s.bands = std::move(m_spareBands);
+    m_spareBands.clear();
     CProfile* profile = m_profile;
     auto readInt = [profile](const char* section, const char* entry, int fallback) {
         return profile ? profile->GetProfileInt(section, entry, fallback) : fallback;
@@ -313,6 +317,8 @@ void CStageEditor::DestroyState() {
     // The stage objects show content they do not own.
     s.root.ClearLayers();
     DeletePensAndBrushes();
+    m_sparePixels = std::move(s.canvas.DetachBitmap().pixels);
+    m_spareBands = std::move(s.bands);
     m_state.reset();
 }
 

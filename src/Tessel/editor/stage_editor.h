@@ -562,6 +562,10 @@ private:
     MotionPathSource m_motionPaths;
     PathHitTest m_pathHitTest;
     std::unique_ptr<IUpdateLockHook> m_lockHook;
+    // The canvas memory of the last state, for the next: a document opened
+    // after another draws into memory already in place.
+    std::vector<std::uint32_t> m_sparePixels;
+    std::vector<std::unique_ptr<CRasterCanvas>> m_spareBands;
     int m_renderCount = 0;
     int m_renderThreads = 0;
     int m_initialViewWidth = 0;

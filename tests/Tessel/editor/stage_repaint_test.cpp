@@ -196,6 +196,68 @@ TEST_F(StageRepaintTest, ObjectsHiddenUnderOthersOrDrawnInBandsLeaveTheImageAsDr
     }
 }
 
+TEST_F(StageRepaintTest, AStateMadeAgainDrawsInTheLastStatesMemoryWhatEveryObjectDraws) {
+    // Enough overlapping objects for bands on threads and hidden objects.
+    std::mt19937 random(11);
+    auto line = [] {
+        auto* style = new CRenderLineStyle(40, CColor(0xFF202020u));
+        style->AddRef();
+        return style;
+    }();
+    auto fill = [&](bool oval) {
+        std::vector<CStagePos> placed;
+        for (int i = 0; i < 120; ++i) {
+            const std::int32_t x = static_cast<std::int32_t>(random() % 7000), y = static_cast<std::int32_t>(random() % 5000);
+            const std::int32_t w = 400 + static_cast<std::int32_t>(random() % 1600);
+            const std::int32_t h = 400 + static_cast<std::int32_t>(random() % 1600);
+            auto* paint = new CRenderSolidFill(0xFF000000u | (random() & 0xFFFFFFu));
+            paint->AddRef();
+            CStagePos shape;
+            if (oval && i % 2)
+                BuildOvalShape(shape, x, y, x + w, y + h, line, paint);
+            else
+                BuildRectangleShape(shape, x, y, x + w, y + h, line, paint, true);
+            paint->Release();
+            placed.push_back(Place(shape, CAffineMatrix()));
+        }
+        return placed;
+    };
+    // A view larger than a new state's canvas.
+    window.width = 640;
+    window.height = 480;
+    editor.SetRenderThreads(2);
+    Open();
+    fill(false);
+    editor.SetBackgroundColor(0xFFFFFF, false);
+    editor.RepaintAll();
+    const std::uint32_t* memory = editor.GetCanvas().GetBitmap().pixels.data();
+
+    // The next document: other objects, the same view.
+    editor.DestroyState();
+    Open();
+    const std::vector<CStagePos> objects = fill(true);
+    line->Release();
+    editor.SetBackgroundColor(0xFFFFFF, false);
+    const std::int32_t mode = layer.Layer()->mode;
+    layer.Layer()->mode = 2;
+    editor.RepaintAll();
+    const CPixelBuffer& background = editor.GetCanvas().GetBitmap();
+    CRasterCanvas expected(background.width, background.height);
+    expected.SetScreenLayout(background.topDown);
+    expected.BlitFrom(background, 0, 0, background.width, background.height, 0, 0);
+    CAffineMatrix view;
+    editor.GetViewMatrix(view);
+    expected.SetMatrix(view);
+    for (CStagePos object : objects) RenderObjectTree(object, expected);
+    layer.Layer()->mode = mode;
+    editor.RepaintAll();
+    EXPECT_EQ(editor.GetCanvas().GetBitmap().pixels.data(), memory);
+    int differing = 0;
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x) differing += editor.GetCanvas().GetPixel(x, y) != expected.GetPixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(StageRepaintTest, OverlaysFollowToolFlagsFocusAndRulers) {
     Open();
     CStagePos box = AddRectangle(200, 200, 1000, 1000);

@@ -144,6 +144,12 @@ CPixelBuffer CRasterCanvas::DetachBitmap() {
     return out;
 }
 
+void CRasterCanvas::ReusePixels(std::vector<std::uint32_t>&& storage) {
+    if (storage.capacity() < m_bitmap.pixels.capacity()) return;
+    storage.assign(m_bitmap.pixels.begin(), m_bitmap.pixels.end());
+    m_bitmap.pixels.swap(storage);
+}
+
 std::uint32_t CRasterCanvas::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_bitmap.width || y >= m_bitmap.height) return 0;
     return m_bitmap.pixels[std::size_t(StoredRow(y)) * m_bitmap.width + x];

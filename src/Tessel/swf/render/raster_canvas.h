@@ -93,6 +93,10 @@ public:
     // Hands the pixels to the caller; the canvas must be resized before it
     // draws again.
     CPixelBuffer DetachBitmap();
+    // Keeps storage's memory for the pixels of later resizes unless it holds
+    // less than the canvas's own, so that a canvas made again at a size
+    // drawn before reuses memory already in place. The pixels are unchanged.
+    void ReusePixels(std::vector<std::uint32_t>&& storage);
     const CPixelBuffer& GetBitmap() const { return m_bitmap; }
     // The pixel at column x of row y counted from the top.
     std::uint32_t GetPixel(int x, int y) const;
