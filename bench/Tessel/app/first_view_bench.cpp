@@ -8,7 +8,12 @@
 // is the load without windows that also builds the stage's objects (no
 // render), for comparison. "events_ms" is the
 // event loop's turn after the open (paints of the rest of the window),
-// outside the ratio. The program exits with 1 when the check fails.
+// outside the ratio. "drawn_ratio" is the first view over the load
+// without windows plus cairo drawing the same shapes into an image of the
+// view's size on one thread (filled and outlined, nothing left out under
+// others), measured in the same iterations: a yardstick that draws what
+// the view shows, for comparison only. The program exits with 1 when the
+// check fails.
 //
 // The document is written by the program's own save. Each iteration
 // takes the main frame down for the load without windows (the document is
@@ -20,6 +25,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QWindow>
+#include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +102,58 @@ QApplication& App() {
     return app;
 }
 
+// A shape of the document as cairo draws it, in view pixels.
+struct DrawnShape {
+    double x = 0, y = 0, a = 0, b = 0;  // centre and half sizes
+    std::uint32_t rgb = 0;
+    bool oval = false;
+};
+
+// The document's shapes drawn by cairo, in their order, into an image of
+// the view's size: a white background, then each shape filled and outlined
+// 2 pixels wide.
+class CairoView {
+public:
+    CairoView(int width, int height)
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), m_cairo(cairo_create(m_surface)) {}
+    ~CairoView() {
+        cairo_destroy(m_cairo);
+        cairo_surface_destroy(m_surface);
+    }
+    CairoView(const CairoView&) = delete;
+    CairoView& operator=(const CairoView&) = delete;
+
+    void Draw(const std::vector<DrawnShape>& shapes) {
+        cairo_t* cr = m_cairo;
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_line_width(cr, 2.0);
+        for (const DrawnShape& shape : shapes) {
+            cairo_new_path(cr);
+            if (shape.oval) {
+                cairo_save(cr);
+                cairo_translate(cr, shape.x, shape.y);
+                cairo_scale(cr, shape.a, shape.b);
+                cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                cairo_restore(cr);
+            } else {
+                cairo_rectangle(cr, shape.x - shape.a, shape.y - shape.b, 2 * shape.a, 2 * shape.b);
+            }
+            cairo_set_source_rgb(cr, (shape.rgb >> 16 & 0xFF) / 255.0, (shape.rgb >> 8 & 0xFF) / 255.0,
+                                 (shape.rgb & 0xFF) / 255.0);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
+            cairo_stroke(cr);
+        }
+        cairo_surface_flush(m_surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(m_surface));
+    }
+
+private:
+    cairo_surface_t* m_surface;
+    cairo_t* m_cairo;
+};
+
 void AddFill(std::vector<std::unique_ptr<CFillStyle>>& fills, std::uint32_t rgb) {
     auto fill = std::make_unique<CFillStyle>(CFillStyle::kSolid);
     fill->color = CRGBA(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
@@ -151,8 +209,8 @@ std::unique_ptr<CShapeElement> MakeShape(bool oval, int a, int b, std::uint32_t 
 
 // A new document of the given stage size with count shapes of 20 to 80
 // pixels spread over the stage, always the same ones, written by the
-// document's save.
-bool WriteDocument(const std::string& path, int width, int height, int count) {
+// document's save; drawn gets them as cairo draws them.
+bool WriteDocument(const std::string& path, int width, int height, int count, std::vector<DrawnShape>& drawn) {
     CTesselDoc doc;
     if (!doc.OnNewDocument()) return false;
     CMovie& movie = *doc.GetMovie();
@@ -164,12 +222,14 @@ bool WriteDocument(const std::string& path, int width, int height, int count) {
     for (int i = 0; i < count; ++i) {
         const int a = half(random), b = half(random);
         std::uniform_int_distribution<int> x(a, std::max(a, width * 20 - a)), y(b, std::max(b, height * 20 - b));
-        std::unique_ptr<CShapeElement> shape = MakeShape(i % 2 == 1, a, b, static_cast<std::uint32_t>(colour(random)));
+        const auto rgb = static_cast<std::uint32_t>(colour(random));
+        std::unique_ptr<CShapeElement> shape = MakeShape(i % 2 == 1, a, b, rgb);
         doc.GetSymbolLibrary()->NewSymbolName(shape->name);
         CShapeElement* element = shape.release();
         doc.GetSymbolLibrary()->AddRef(element);
-        scene->instances.push_back(
-            std::make_unique<CInstance>(element, CMatrix(1, 1, 0, 0, x(random), y(random)), CCxform()));
+        const int cx = x(random), cy = y(random);
+        scene->instances.push_back(std::make_unique<CInstance>(element, CMatrix(1, 1, 0, 0, cx, cy), CCxform()));
+        drawn.push_back(DrawnShape{cx / 20.0, cy / 20.0, a / 20.0, b / 20.0, rgb, i % 2 == 1});
     }
     return doc.OnSaveDocument(path);
 }
@@ -225,14 +285,16 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
     host.DestroyMainFrame();
     // The document and the load without windows: the model with no stage.
     SetElementOutlineHooks({});
-    const bool written = WriteDocument(path, viewWidth, viewHeight, kShapes);
+    std::vector<DrawnShape> drawn;
+    const bool written = WriteDocument(path, viewWidth, viewHeight, kShapes, drawn);
     SetElementOutlineHooks(hooks);
     if (!written) {
         program.ExitInstance();
         return state.SkipWithError("the document was not saved");
     }
 
-    std::vector<double> headless, withStage, firstView, opens, events;
+    std::vector<double> headless, withStage, firstView, opens, events, drawnYardstick, cairoDraws;
+    CairoView cairoView(viewWidth, viewHeight);
     std::size_t colours = 0;
     CRasterCanvas plain(viewWidth, viewHeight);
     plain.SetColor(CColor(0xFFC0C0C0u));
@@ -244,9 +306,14 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
             CTesselDoc doc;
             const Clock::time_point start = Clock::now();
             const bool opened = doc.OnOpenDocument(path);
+            const double load = Seconds(start);
             plain.FillRect(0, 0, viewWidth - 1, viewHeight - 1);
             benchmark::DoNotOptimize(plain.GetBitmap().pixels.data());
             headless.push_back(Seconds(start));
+            const Clock::time_point cairoStart = Clock::now();
+            cairoView.Draw(drawn);
+            cairoDraws.push_back(Seconds(cairoStart));
+            drawnYardstick.push_back(load + cairoDraws.back());
             if (!opened || doc.GetMovie()->scenes.front()->instances.size() != kShapes) {
                 state.SkipWithError("the document did not load");
                 break;
@@ -298,6 +365,9 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
     state.counters["open_ms"] = Median(opens) * 1000;
     state.counters["events_ms"] = Median(events) * 1000;
     state.counters["ratio"] = ratio;
+    const double drawnStick = Median(drawnYardstick);
+    state.counters["cairo_ms"] = Median(cairoDraws) * 1000;
+    state.counters["drawn_ratio"] = drawnStick > 0 ? view / drawnStick : 0;
     state.counters["view_width"] = viewWidth;
     state.counters["view_height"] = viewHeight;
     state.counters["colours"] = static_cast<double>(colours);
@@ -305,7 +375,9 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
     const std::string figures = " (first view " + std::to_string(view * 1000) + " ms, of which File > Open " +
                                 std::to_string(Median(opens) * 1000) + " ms; load without windows and fill " +
                                 std::to_string(yardstick * 1000) + " ms; with the stage " +
-                                std::to_string(stage * 1000) + " ms; ratio " + std::to_string(ratio) + "; " +
+                                std::to_string(stage * 1000) + " ms; ratio " + std::to_string(ratio) +
+                                "; over the load plus cairo drawing the shapes " +
+                                std::to_string(drawnStick > 0 ? view / drawnStick : 0) + "; " +
                                 std::to_string(colours) + " colours)";
     // Hundreds of shapes of random colours show hundreds of colours; an
     // empty stage or a black canvas shows a few.
