@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QWindow>
-#include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +52,7 @@
 #include "Tessel/swf/render/raster_canvas.h"
 #include "Tessel/ui/player/shockwave_flash.h"
 #include "platform/profile.h"
+#include "support/cairo_shapes.h"
 #include "support/qt_bench.h"
 
 namespace {
@@ -101,58 +101,6 @@ QApplication& App() {
     QApplication::setOrganizationName(QStringLiteral("Kalimbrex"));
     return app;
 }
-
-// A shape of the document as cairo draws it, in view pixels.
-struct DrawnShape {
-    double x = 0, y = 0, a = 0, b = 0;  // centre and half sizes
-    std::uint32_t rgb = 0;
-    bool oval = false;
-};
-
-// The document's shapes drawn by cairo, in their order, into an image of
-// the view's size: a white background, then each shape filled and outlined
-// 2 pixels wide.
-class CairoView {
-public:
-    CairoView(int width, int height)
-        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), m_cairo(cairo_create(m_surface)) {}
-    ~CairoView() {
-        cairo_destroy(m_cairo);
-        cairo_surface_destroy(m_surface);
-    }
-    CairoView(const CairoView&) = delete;
-    CairoView& operator=(const CairoView&) = delete;
-
-    void Draw(const std::vector<DrawnShape>& shapes) {
-        cairo_t* cr = m_cairo;
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_line_width(cr, 2.0);
-        for (const DrawnShape& shape : shapes) {
-            cairo_new_path(cr);
-            if (shape.oval) {
-                cairo_save(cr);
-                cairo_translate(cr, shape.x, shape.y);
-                cairo_scale(cr, shape.a, shape.b);
-                cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-                cairo_restore(cr);
-            } else {
-                cairo_rectangle(cr, shape.x - shape.a, shape.y - shape.b, 2 * shape.a, 2 * shape.b);
-            }
-            cairo_set_source_rgb(cr, (shape.rgb >> 16 & 0xFF) / 255.0, (shape.rgb >> 8 & 0xFF) / 255.0,
-                                 (shape.rgb & 0xFF) / 255.0);
-            cairo_fill_preserve(cr);
-            cairo_set_source_rgb(cr, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
-            cairo_stroke(cr);
-        }
-        cairo_surface_flush(m_surface);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(m_surface));
-    }
-
-private:
-    cairo_surface_t* m_surface;
-    cairo_t* m_cairo;
-};
 
 void AddFill(std::vector<std::unique_ptr<CFillStyle>>& fills, std::uint32_t rgb) {
     auto fill = std::make_unique<CFillStyle>(CFillStyle::kSolid);
@@ -210,7 +158,7 @@ std::unique_ptr<CShapeElement> MakeShape(bool oval, int a, int b, std::uint32_t 
 // A new document of the given stage size with count shapes of 20 to 80
 // pixels spread over the stage, always the same ones, written by the
 // document's save; drawn gets them as cairo draws them.
-bool WriteDocument(const std::string& path, int width, int height, int count, std::vector<DrawnShape>& drawn) {
+bool WriteDocument(const std::string& path, int width, int height, int count, std::vector<bench_support::CairoShape>& drawn) {
     CTesselDoc doc;
     if (!doc.OnNewDocument()) return false;
     CMovie& movie = *doc.GetMovie();
@@ -229,7 +177,7 @@ bool WriteDocument(const std::string& path, int width, int height, int count, st
         doc.GetSymbolLibrary()->AddRef(element);
         const int cx = x(random), cy = y(random);
         scene->instances.push_back(std::make_unique<CInstance>(element, CMatrix(1, 1, 0, 0, cx, cy), CCxform()));
-        drawn.push_back(DrawnShape{cx / 20.0, cy / 20.0, a / 20.0, b / 20.0, rgb, i % 2 == 1});
+        drawn.push_back({(cx - a) / 20.0, (cy - b) / 20.0, 2 * a / 20.0, 2 * b / 20.0, rgb, i % 2 == 1});
     }
     return doc.OnSaveDocument(path);
 }
@@ -285,7 +233,7 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
     host.DestroyMainFrame();
     // The document and the load without windows: the model with no stage.
     SetElementOutlineHooks({});
-    std::vector<DrawnShape> drawn;
+    std::vector<bench_support::CairoShape> drawn;
     const bool written = WriteDocument(path, viewWidth, viewHeight, kShapes, drawn);
     SetElementOutlineHooks(hooks);
     if (!written) {
@@ -294,7 +242,7 @@ void BM_FirstViewOverHeadlessOpen(benchmark::State& state) {
     }
 
     std::vector<double> headless, withStage, firstView, opens, events, drawnYardstick, cairoDraws;
-    CairoView cairoView(viewWidth, viewHeight);
+    bench_support::CairoImage cairoView(viewWidth, viewHeight);
     std::size_t colours = 0;
     CRasterCanvas plain(viewWidth, viewHeight);
     plain.SetColor(CColor(0xFFC0C0C0u));

@@ -8,7 +8,6 @@
 // in the same iterations (BM_RepaintVersusCairo): the repaint may cost at
 // most half of cairo's time, and the run fails above that.
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +17,7 @@
 
 #include "Tessel/editor/stage_editor.h"
 #include "stage_shapes.h"
+#include "support/cairo_shapes.h"
 #include "support/limit.h"
 
 namespace {
@@ -68,14 +68,12 @@ BENCHMARK(BM_RepaintCrowded)->Arg(1000)->Unit(benchmark::kMillisecond);
 // with a 2-pixel outline.
 class CairoScene {
 public:
-    CairoScene(int count)
-        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kViewWidth, kViewHeight)),
-          m_cairo(cairo_create(m_surface)) {
+    CairoScene(int count) : m_image(kViewWidth, kViewHeight) {
         std::mt19937 random(1234);
         std::uniform_int_distribution<int> size(20 * 20, 80 * 20), x(0, (kViewWidth - 80) * 20),
             y(0, (kViewHeight - 80) * 20), colour(0, 0xFFFFFF);
         for (int i = 0; i < count; ++i) {
-            Shape shape;
+            bench_support::CairoShape shape;
             shape.rgb = static_cast<std::uint32_t>(colour(random));
             const int left = x(random), top = y(random), w = size(random), h = size(random);
             shape.x = left / 20.0;
@@ -86,49 +84,12 @@ public:
             m_shapes.push_back(shape);
         }
     }
-    ~CairoScene() {
-        cairo_destroy(m_cairo);
-        cairo_surface_destroy(m_surface);
-    }
-    CairoScene(const CairoScene&) = delete;
-    CairoScene& operator=(const CairoScene&) = delete;
 
-    void Draw() {
-        cairo_t* cr = m_cairo;
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_line_width(cr, 2.0);
-        for (const Shape& shape : m_shapes) {
-            if (shape.oval) {
-                cairo_save(cr);
-                cairo_translate(cr, shape.x + shape.w / 2, shape.y + shape.h / 2);
-                cairo_scale(cr, shape.w / 2, shape.h / 2);
-                cairo_new_path(cr);
-                cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-                cairo_restore(cr);
-            } else {
-                cairo_new_path(cr);
-                cairo_rectangle(cr, shape.x, shape.y, shape.w, shape.h);
-            }
-            cairo_set_source_rgb(cr, (shape.rgb >> 16 & 0xFF) / 255.0, (shape.rgb >> 8 & 0xFF) / 255.0,
-                                 (shape.rgb & 0xFF) / 255.0);
-            cairo_fill_preserve(cr);
-            cairo_set_source_rgb(cr, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
-            cairo_stroke(cr);
-        }
-        cairo_surface_flush(m_surface);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(m_surface));
-    }
+    void Draw() { m_image.Draw(m_shapes); }
 
 private:
-    struct Shape {
-        double x = 0, y = 0, w = 0, h = 0;
-        std::uint32_t rgb = 0;
-        bool oval = false;
-    };
-    cairo_surface_t* m_surface;
-    cairo_t* m_cairo;
-    std::vector<Shape> m_shapes;
+    bench_support::CairoImage m_image;
+    std::vector<bench_support::CairoShape> m_shapes;
 };
 
 void BM_RepaintCairo(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <cmath>
@@ -34,6 +35,32 @@ protected:
         canvas.SetColor(CColor(0xFF000000u | kMarker));
         canvas.Clear();
         canvas.SetColor(workArea);
+    }
+    // The view as the editor draws the layer's background alone, then every
+    // object drawn over it in order, none left out.
+    std::unique_ptr<CRasterCanvas> EveryObjectDrawn(const std::vector<CStagePos>& objects) {
+        const std::int32_t mode = layer.Layer()->mode;
+        layer.Layer()->mode = 2;
+        editor.RepaintAll();
+        layer.Layer()->mode = mode;
+        const CPixelBuffer& shown = editor.GetCanvas().GetBitmap();
+        auto expected = std::make_unique<CRasterCanvas>(shown.width, shown.height);
+        expected->SetScreenLayout(shown.topDown);
+        expected->BlitFrom(shown, 0, 0, shown.width, shown.height, 0, 0);
+        CAffineMatrix view;
+        editor.GetViewMatrix(view);
+        expected->SetMatrix(view);
+        for (CStagePos object : objects) RenderObjectTree(object, *expected);
+        return expected;
+    }
+    // The pixels of the view (the canvas may reach beyond it) where the
+    // editor's canvas and expected differ.
+    int Differing(const CRasterCanvas& expected) {
+        int differing = 0;
+        for (int y = 0; y < window.height; ++y)
+            for (int x = 0; x < window.width; ++x)
+                differing += editor.GetCanvas().GetPixel(x, y) != expected.GetPixel(x, y);
+        return differing;
     }
 };
 
@@ -167,31 +194,14 @@ TEST_F(StageRepaintTest, ObjectsHiddenUnderOthersOrDrawnInBandsLeaveTheImageAsDr
     line->Release();
     faintLine->Release();
     editor.SetBackgroundColor(0xFFFFFF, false);
-    const std::int32_t mode = layer.Layer()->mode;
     for (const int zoom : {100, 50, 300}) {
         editor.SetZoomCentered(zoom);
-        // The background alone, then every object over it.
-        layer.Layer()->mode = 2;
-        editor.RepaintAll();
-        const CPixelBuffer& shown = editor.GetCanvas().GetBitmap();
-        CRasterCanvas expected(shown.width, shown.height);
-        expected.SetScreenLayout(shown.topDown);
-        expected.BlitFrom(shown, 0, 0, shown.width, shown.height, 0, 0);
-        CAffineMatrix view;
-        editor.GetViewMatrix(view);
-        expected.SetMatrix(view);
-        for (CStagePos object : objects) RenderObjectTree(object, expected);
-        layer.Layer()->mode = mode;
+        const std::unique_ptr<CRasterCanvas> expected = EveryObjectDrawn(objects);
         // On the calling thread alone, and in bands of rows on threads.
         for (const int threads : {1, 2, 3, 4}) {
             editor.SetRenderThreads(threads);
             editor.RepaintAll();
-            // The canvas may reach beyond the view, which alone is repainted.
-            int differing = 0;
-            for (int y = 0; y < window.height; ++y)
-                for (int x = 0; x < window.width; ++x)
-                    differing += editor.GetCanvas().GetPixel(x, y) != expected.GetPixel(x, y);
-            EXPECT_EQ(differing, 0) << "zoom " << zoom << ", " << threads << " threads";
+            EXPECT_EQ(Differing(*expected), 0) << "zoom " << zoom << ", " << threads << " threads";
         }
     }
 }
@@ -238,24 +248,10 @@ TEST_F(StageRepaintTest, AStateMadeAgainDrawsInTheLastStatesMemoryWhatEveryObjec
     const std::vector<CStagePos> objects = fill(true);
     line->Release();
     editor.SetBackgroundColor(0xFFFFFF, false);
-    const std::int32_t mode = layer.Layer()->mode;
-    layer.Layer()->mode = 2;
-    editor.RepaintAll();
-    const CPixelBuffer& background = editor.GetCanvas().GetBitmap();
-    CRasterCanvas expected(background.width, background.height);
-    expected.SetScreenLayout(background.topDown);
-    expected.BlitFrom(background, 0, 0, background.width, background.height, 0, 0);
-    CAffineMatrix view;
-    editor.GetViewMatrix(view);
-    expected.SetMatrix(view);
-    for (CStagePos object : objects) RenderObjectTree(object, expected);
-    layer.Layer()->mode = mode;
+    const std::unique_ptr<CRasterCanvas> expected = EveryObjectDrawn(objects);
     editor.RepaintAll();
     EXPECT_EQ(editor.GetCanvas().GetBitmap().pixels.data(), memory);
-    int differing = 0;
-    for (int y = 0; y < window.height; ++y)
-        for (int x = 0; x < window.width; ++x) differing += editor.GetCanvas().GetPixel(x, y) != expected.GetPixel(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(Differing(*expected), 0);
 }
 
 TEST_F(StageRepaintTest, OverlaysFollowToolFlagsFocusAndRulers) {
