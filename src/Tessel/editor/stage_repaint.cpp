@@ -59,8 +59,6 @@ constexpr std::int64_t kOcclusionDepth = 3;
 constexpr std::size_t kBandMinObjects = 64;
 constexpr int kBandMinRows = 32;
 constexpr int kMaxBands = 4;
-// Pixels beyond an object's reach within which a band still draws it.
-constexpr int kBandMargin = 8;
 
 // The cores this process may run on (a container or a CPU set may grant
 // fewer than the machine has).
@@ -610,7 +608,8 @@ void CStageEditor::RenderRegion(const CTwipsRect& rect) {
             }
         }
         for (std::size_t i = 0; i < drawn.size(); ++i) {
-            if (hidden[i] || (band && (reached[i].bottom + kBandMargin < first || reached[i].top - kBandMargin > last)))
+            // A band passes over the objects whose reach misses its rows.
+            if (hidden[i] || (band && (reached[i].bottom < first || reached[i].top > last)))
                 continue;
             const Window* w = windows.empty() || windows[i].rows < 0 ? nullptr : &windows[i];
             if (w && w->rows == 0) continue;
