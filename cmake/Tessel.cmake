@@ -100,11 +100,17 @@ endfunction()
 
 # tessel_add_benchmark(<target> SOURCES ... LIBS ...)
 # The benchmark bodies take TESSEL_TEST_FLAGS like test code: the build that
-# runs them measures the libraries, and the sanitizer build only checks that
-# they compile and link.
+# runs them measures the libraries. The test build, which never runs them,
+# only checks that they compile (TESSEL_BENCH_SYNTAX_ONLY): their sources are
+# parsed and checked, and no object or program is made.
 function(tessel_add_benchmark target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
+  if(TESSEL_BENCH_SYNTAX_ONLY)
+    add_library(${target} OBJECT ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh)
+  else()
+    add_executable(${target} ${ARG_SOURCES})
+  endif()
   separate_arguments(test_flags UNIX_COMMAND "${TESSEL_TEST_FLAGS}")
   target_compile_options(${target} PRIVATE ${test_flags})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)

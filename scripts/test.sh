@@ -104,8 +104,8 @@ run_ctest() {
 
 echo "== build (clang; sanitizers and fuzz targets)"
 CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
-  -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O1 -gline-tables-only" \
-  -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" \
+  -DCMAKE_CXX_FLAGS_SANITIZE="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O0 -gline-tables-only" \
+  -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" -DTESSEL_BENCH_SYNTAX_ONLY=ON \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 rm -f build-ci/ctest.log build-ci/player-movies.log
@@ -149,6 +149,32 @@ export TESSEL_PLAYER_LOG=$root/build-ci/player-movies.log
 # whole program each and wait on it to draw, run one per two cores (at least
 # two).
 half=$(( jobs / 2 ))
+# The deadline factor: how many times as long as on a quick machine every
+# test may wait for what it waits on (a window, a file, a movie's traces, a
+# program to start), so that a slow machine waits longer and a quick one
+# no longer than the condition it waits for takes. It is the time a fixed
+# piece of work takes here (a loop in the Python that the journeys run on,
+# the fastest of three, against 0.3 s on a quick machine's core) times the
+# crowding of a machine of fewer than four cores, where the run's programs,
+# X servers and browsers share each core with more tests than the waits were
+# first measured with.
+calibrate() {
+  /usr/bin/python3 - "$jobs" <<'PY'
+import sys, time
+def work():
+    started = time.perf_counter()
+    total = 0
+    for i in range(3_000_000):
+        total += i * i % 7
+    return time.perf_counter() - started
+speed = max(1.0, min(work() for _ in range(3)) / 0.3)
+crowding = max(1.0, 4.0 / int(sys.argv[1]))
+print(f"{speed:.2f} {speed * crowding:.1f}")
+PY
+}
+read -r speed TESSEL_DEADLINE_FACTOR < <(calibrate)
+export TESSEL_DEADLINE_FACTOR
+echo "== deadline factor $TESSEL_DEADLINE_FACTOR (this machine's core: $speed times a quick one's time; $jobs cores)"
 export TESSEL_PLAYER_TABS=$(( half < 2 ? 2 : half > 4 ? 4 : half ))
 test_jobs=$(( jobs + half + 1 ))
 cat >build-ci/ctest-resources.json <<EOF
@@ -157,8 +183,8 @@ cat >build-ci/ctest-resources.json <<EOF
   "desktop": [{"id": "0", "slots": $(( half < 2 ? 2 : half ))}]}]}
 EOF
 # The timeout only stops a test that hangs: the corpus tests take over ten
-# minutes on a busy machine.
-run_ctest build-ci --timeout 1800 --resource-spec-file "$root/build-ci/ctest-resources.json"
+# minutes on a busy machine, and a slow one gets the deadline factor.
+run_ctest build-ci --timeout "$(LC_ALL=C awk -v f="$TESSEL_DEADLINE_FACTOR" 'BEGIN { printf "%d", 1800 * f }')" --resource-spec-file "$root/build-ci/ctest-resources.json"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 phase_done "tests"
 check_tmp "the tests"

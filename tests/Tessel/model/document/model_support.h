@@ -30,12 +30,12 @@ namespace model_test {
 // Registers the start-up signal names once, with signals that live as long
 // as the process (the registry itself never deletes them).
 inline void RegisterTestSignals() {
-    static CSignal signals[kStartupSignalNames.size()];
+    static CSignal startupSignals[kStartupSignalNames.size()];
     static bool registered = false;
     if (registered) return;
     registered = true;
     for (std::size_t i = 0; i < kStartupSignalNames.size(); ++i)
-        CSignalRegistry::Instance()->Register(kStartupSignalNames[i], &signals[i]);
+        CSignalRegistry::Instance()->Register(kStartupSignalNames[i], &startupSignals[i]);
 }
 
 // What a test effect answers.

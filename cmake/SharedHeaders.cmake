@@ -1,0 +1,109 @@
+# Qt's widget headers take two to five seconds to parse, more than the code
+# of many a batch of sources that includes them. In a unity build every
+# target that uses Qt's widgets reads the headers it includes most from one
+# precompiled header instead (cmake/precompiled/qt_widgets.h): the libraries
+# from one compiled as libraries are, the tests from one that also holds the
+# tests' shared headers (tests/support/test_qt_pch.h). A build of one object
+# per source (TESSEL_UNITY_BUILD=OFF) goes without, so that it still checks
+# each source's own includes.
+#
+# A precompiled header is only taken by code compiled with the same options
+# and the same values of the macros both define: the headers' targets link
+# Qt's widgets alone, so that a user of more of Qt (D-Bus, the web engine,
+# the test library) merely defines more macros, which is allowed.
+
+# tessel_reaches_qt(<target> <result variable>): whether the target links
+# Qt's widgets, directly or through the libraries it links.
+function(tessel_reaches_qt target result)
+  get_property(known GLOBAL PROPERTY TESSEL_REACHES_QT_${target} SET)
+  if(known)
+    get_property(answer GLOBAL PROPERTY TESSEL_REACHES_QT_${target})
+    set(${result} ${answer} PARENT_SCOPE)
+    return()
+  endif()
+  # Settled as "no" first: a cycle of interface libraries ends here.
+  set_property(GLOBAL PROPERTY TESSEL_REACHES_QT_${target} OFF)
+  set(answer OFF)
+  get_target_property(aliased ${target} ALIASED_TARGET)
+  if(aliased)
+    tessel_reaches_qt(${aliased} answer)
+  elseif(target STREQUAL "Qt6::Widgets")
+    set(answer ON)
+  else()
+    get_target_property(imported ${target} IMPORTED)
+    if(NOT imported)
+      get_target_property(type ${target} TYPE)
+      set(links "")
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${target} LINK_LIBRARIES)
+      endif()
+      get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+      foreach(link ${links} ${interface})
+        if(link AND NOT link MATCHES "\\$<" AND TARGET ${link})
+          tessel_reaches_qt(${link} reaches)
+          if(reaches)
+            set(answer ON)
+            break()
+          endif()
+        endif()
+      endforeach()
+    endif()
+  endif()
+  set_property(GLOBAL PROPERTY TESSEL_REACHES_QT_${target} ${answer})
+  set(${result} ${answer} PARENT_SCOPE)
+endfunction()
+
+# tessel_share_qt_headers(): gives every target under src/ and tests/ that
+# compiles sources against Qt's widgets its precompiled Qt headers.
+function(tessel_share_qt_headers)
+  if(NOT TESSEL_GUI OR NOT TESSEL_UNITY_BUILD)
+    return()
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  separate_arguments(test_flags UNIX_COMMAND "${TESSEL_TEST_FLAGS}")
+  add_library(tessel_qt_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/precompiled/empty.cpp)
+  target_link_libraries(tessel_qt_pch PRIVATE Qt6::Widgets)
+  target_precompile_headers(tessel_qt_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled/qt_widgets.h)
+  if(TESSEL_TESTS)
+    add_library(tessel_test_qt_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
+    target_link_libraries(tessel_test_qt_pch PRIVATE GTest::gtest GTest::gmock Qt6::Widgets)
+    target_include_directories(tessel_test_qt_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake ${PROJECT_SOURCE_DIR}/tests
+                               $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_options(tessel_test_qt_pch PRIVATE ${test_flags})
+    target_precompile_headers(tessel_test_qt_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_qt_pch.h)
+  endif()
+  foreach(top src tests)
+    set(folders ${PROJECT_SOURCE_DIR}/${top})
+    while(folders)
+      list(POP_FRONT folders folder)
+      get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+      list(APPEND folders ${subfolders})
+      get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+      foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+          continue()
+        endif()
+        tessel_reaches_qt(${target} reaches)
+        if(NOT reaches)
+          continue()
+        endif()
+        get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+        if(top STREQUAL "tests" AND type STREQUAL "EXECUTABLE" AND TARGET tessel_test_qt_pch)
+          # In place of the plain tests' header, which Qt's -fPIC does not match.
+          set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM tessel_test_qt_pch
+                                DISABLE_PRECOMPILE_HEADERS OFF)
+          add_dependencies(${target} tessel_test_qt_pch)
+        elseif(top STREQUAL "src" AND NOT type STREQUAL "EXECUTABLE" AND NOT reused)
+          # The plug-ins hide their symbols, which a header compiled with
+          # default visibility does not match: they parse Qt's headers as
+          # they are.
+          get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+          if(NOT visibility)
+            target_precompile_headers(${target} REUSE_FROM tessel_qt_pch)
+          endif()
+        endif()
+      endforeach()
+    endwhile()
+  endforeach()
+endfunction()
