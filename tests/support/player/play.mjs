@@ -50,6 +50,7 @@ import { fileURLToPath } from "node:url";
 import { inflateSync } from "node:zlib";
 
 const here = dirname(fileURLToPath(import.meta.url));
+const ruffleDir = join(here, "node_modules", "@ruffle-rs", "ruffle");
 
 // How much longer than on a quick machine every time here lasts: TESSEL_DEADLINE_FACTOR, 1 when it
 // is unset or not a number from 1 to 1000.
@@ -58,7 +59,6 @@ const deadlineFactor = (() => {
   return value >= 1 && value <= 1000 ? value : 1;
 })();
 const scaled = (ms) => ms * deadlineFactor;
-const ruffleDir = join(here, "node_modules", "@ruffle-rs", "ruffle");
 
 function usage(message) {
   console.error(`play.mjs: ${message}`);
