@@ -38,6 +38,7 @@
 #include "Drummel/wizard_error.h"
 #include "drummel_support.h"
 #include "platform/profile.h"
+#include "support/deadline.h"
 #include "support/external_tools.h"
 
 namespace {
@@ -263,7 +264,7 @@ TEST_F(WizardWindows, TheLastPageGeneratesAndOffersOnlyFinish) {
     sheet->PressNext();
     ASSERT_EQ(sheet->GetActiveIndex(), CWizardSheet::kGeneratePage);
     auto* page = static_cast<CGenerateFlashPage*>(sheet->GetPage(CWizardSheet::kGeneratePage));
-    for (int i = 0; i < 50 && !page->Result(); ++i) QTest::qWait(20);
+    (void)QTest::qWaitFor([&] { return page->Result() != 0; }, test_support::ScaledMs(1000));
     EXPECT_EQ(page->Result(), 1);
     EXPECT_EQ(app_->calls.front(), "SetMovieSize 112 30");
     EXPECT_EQ(sheet->WizardButtons(), CWizardSheet::kFinish);
@@ -686,7 +687,7 @@ TEST_F(WizardWindows, TheLogIsHtmlWhoseCaptionsAreText) {
     sheet->PressNext();
     sheet->PressNext();
     CGenerateFlashPage& page = GenerationOf(*sheet);
-    for (int i = 0; i < 200 && page.Result() == 0; ++i) QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return page.Result() != 0; }, test_support::ScaledMs(2000));
     ASSERT_EQ(page.Result(), 1);
     // The view shows the captions as typed.
     const QString shown = page.Browser()->toPlainText();

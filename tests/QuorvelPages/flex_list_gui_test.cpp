@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "QuorvelPages/flex_list.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -101,10 +102,13 @@ TEST_F(FlexList, ClicksKeysAndWheel) {
     ASSERT_GT(partial.bottom(), list.viewport()->height());
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, partial.center() - QPoint(0, 2));
     EXPECT_EQ(seen.Take().back(), kFlexNotifyDoubleClick);
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // The double-click time, and a margin for its timer to come late on a
+    // busy machine: still no scroll.
+    QTest::qWait(QApplication::doubleClickInterval() + test_support::ScaledMs(50));
     EXPECT_EQ(list.GetScrollRow(), 0);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, partial.center() - QPoint(0, 2));
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    (void)QTest::qWaitFor([&] { return list.GetScrollRow() == 1; },
+                          QApplication::doubleClickInterval() + test_support::ScaledMs(5000));
     EXPECT_EQ(list.GetScrollRow(), 1);
 
     // The wheel: less than a notch does nothing, a notch scrolls a row.

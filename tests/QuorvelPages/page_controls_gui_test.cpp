@@ -15,6 +15,7 @@
 
 #include "QuorvelPages/page_controls.h"
 #include "QuorvelPages/page_messages.h"
+#include "support/deadline.h"
 #include "support/modal_messages.h"
 
 namespace {
@@ -248,7 +249,7 @@ TEST(DropSlider, PressDragReleaseMovesANumberEditBuddyAndCommitsOnce) {
     QObject::connect(edit, &pagectl::CSmartEdit::commitNotify, [&] { ++commits; });
     page.move(200, 200);  // room above and below for the popup
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, test_support::ScaledMs(5000)));
     pagectl::CPopupSlider* slider = drop->GetSlider();
 
     QTest::mousePress(drop, Qt::LeftButton);
@@ -306,14 +307,14 @@ TEST(DropSlider, ASliderInAModalDialogTakesTheDrag) {
     dialog.resize(120, 40);
     dialog.move(200, 200);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, test_support::ScaledMs(5000)));
     ASSERT_EQ(QGuiApplication::modalWindow(), dialog.windowHandle());
     pagectl::CPopupSlider* slider = drop->GetSlider();
     QTest::mousePress(drop, Qt::LeftButton);
     ASSERT_TRUE(slider->GetFrame()->isVisible());
     QWindow* popup = slider->GetFrame()->windowHandle();
     ASSERT_TRUE(popup);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, test_support::ScaledMs(5000)));
     const QPoint thumb = slider->mapTo(slider->GetFrame(), slider->ThumbCenter());
     QTest::mouseMove(popup, thumb + QPoint(0, -30));
     QTest::mouseMove(popup, thumb + QPoint(0, -60));
@@ -334,7 +335,7 @@ TEST(DropSlider, APlainLineEditBuddyGetsTextFocusAndSelection) {
     drop->SetBuddy(edit);
     page.move(200, 200);
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, test_support::ScaledMs(5000)));
     QApplication::setActiveWindow(&page);
     pagectl::CPopupSlider* slider = drop->GetSlider();
     QTest::mousePress(drop, Qt::LeftButton);

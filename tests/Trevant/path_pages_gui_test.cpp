@@ -23,6 +23,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
+#include "support/deadline.h"
 #include "support/modal_messages.h"
 
 namespace {
@@ -84,7 +85,7 @@ protected:
         sheet_ = std::make_unique<CTSL_PropertySheet>(nullptr, 0, 0, "Effect Settings", edited,
                                                       std::vector<CLSID>{clsid});
         sheet_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet_.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet_.get(), test_support::ScaledMs(5000)));
         return sheet_->findChild<QWidget*>(QString::fromUtf8(title));
     }
     bool Ok() {

@@ -26,6 +26,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
+#include "support/deadline.h"
 #include "support/modal_messages.h"
 
 namespace {
@@ -92,7 +93,7 @@ protected:
         sheet_ = std::make_unique<CTSL_PropertySheet>(nullptr, 0, 0, "Effect Settings", parameters_.Get(),
                                                       std::vector<CLSID>{info.clsid});
         sheet_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet_.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet_.get(), test_support::ScaledMs(5000)));
         EXPECT_EQ(sheet_->GetEntries().size(), 1u);
         return sheet_->findChild<QWidget*>(QStringLiteral("Settings"));
     }
@@ -258,7 +259,7 @@ TEST_F(PackPages, NoParameterSetLeavesEmptyControlsAndOkFails) {
     sheet_ = std::make_unique<CTSL_PropertySheet>(nullptr, 0, 0, "Effect Settings", nullptr,
                                                   std::vector<CLSID>{GetPageTable()[0].clsid});
     sheet_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet_.get(), test_support::ScaledMs(5000)));
     QWidget* page = sheet_->findChild<QWidget*>(QStringLiteral("Settings"));
     ASSERT_TRUE(page);
     EXPECT_EQ(Control<QComboBox>(page, 258)->currentIndex(), -1);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/folders.h"
+#include "support/deadline.h"
 
 namespace fs = std::filesystem;
 
@@ -285,7 +286,9 @@ TEST(StartDetachedProgram, PassesTheArgumentsAsTheyAreAndReportsAProgramThatCann
                                                  "it's; -newwin", done}));
     // The program runs on its own; its result appears when it ends.
     // It may start late on a busy machine: the bound is generous, the wait ends when it is done.
-    for (int i = 0; i < 6000 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + test_support::Scaled(std::chrono::seconds(60));
+    while (!fs::exists(done) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(done);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "it's; -newwin");

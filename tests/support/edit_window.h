@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/deadline.h"
+
 namespace tessel_test {
 
 class EditWindow {
@@ -28,7 +30,7 @@ public:
         edit->show();
         m_window.show();
         m_window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window, test_support::ScaledMs(5000)));
         edit->setFocus();
         return edit;
     }

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/deadline.h"
 #include "support/external_tools.h"
 
 namespace fs = std::filesystem;
@@ -39,10 +40,13 @@ int Start() {
     std::error_code error;
     fs::remove(log, error);
     // The server outlives this program; it ends when told to, or when idle.
+    // It starts a browser, which takes long on a busy machine: the wait ends
+    // once it says it is ready, and its bound grows with the deadline factor
+    // (which the server reads as well, for its own bounds).
     const CommandResult started =
         RunCommand("setsid " + player + " --serve " + ShellQuote(socket) + " --idle 300 >" + ShellQuote(log) +
                    " 2>&1 </dev/null & echo $!");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(120));
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream in(log);
         std::string first;
@@ -67,7 +71,7 @@ int Stop() {
     // The server closes the browser before it ends, and the browser removes
     // its profile and other temporary files as it closes: the run is over
     // once they are gone.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(60));
     while (pid > 0 && ::kill(pid_t(pid), 0) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 0;

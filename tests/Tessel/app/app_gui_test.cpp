@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QListView>
 #include <QFileDialog>
@@ -91,8 +92,10 @@
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/text.h"
+#include "support/deadline.h"
 
 namespace fs = std::filesystem;
+using test_support::ScaledMs;
 
 namespace {
 QApplication& App() {
@@ -289,7 +292,7 @@ TEST(MainFrameStart, TheApplicationAndTheFrameStartWithoutAQtWarning) {
         ASSERT_TRUE(frame.NewDocument());
         frame.resize(1000, 700);
         frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ScaledMs(5000)));
         QCoreApplication::processEvents();
         // Every panel shows its tab's title.
         for (QTabWidget* tabs : frame.findChildren<QTabWidget*>())
@@ -322,7 +325,7 @@ TEST_F(MainFrame, EachDocumentShowsItsStageCentredAndLaterDroppedDocumentsStartT
         CMainFrame frame;
         frame.resize(1000, 700);
         frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ScaledMs(5000)));
         ASSERT_TRUE(frame.NewDocument());
         CDesignWnd* canvas = frame.GetView()->GetCanvas();
         CStageEditor& editor = GetStageEditor();
@@ -388,7 +391,7 @@ TEST_F(MainFrame, TheBlankMovieIsShownCentredDrawnOnAndPaintedWholeAfterEveryCha
     frame.resize(1400, 1100);
     ASSERT_TRUE(frame.NewDocument());
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ScaledMs(5000)));
     CDesignWnd* canvas = frame.GetView()->GetCanvas();
     QWidget* viewport = canvas->viewport();
     CStageEditor& editor = GetStageEditor();
@@ -452,7 +455,8 @@ TEST_F(MainFrame, TheBlankMovieIsShownCentredDrawnOnAndPaintedWholeAfterEveryCha
     // Grown, the whole canvas is painted: the new part shows the work area.
     const QSize before = viewport->size();
     frame.resize(1700, 1300);
-    QTest::qWait(50);
+    (void)QTest::qWaitFor(
+        [&] { return viewport->width() > before.width() && viewport->height() > before.height(); }, ScaledMs(5000));
     ASSERT_GT(viewport->width(), before.width());
     ASSERT_GT(viewport->height(), before.height());
     const QImage grown = viewport->grab().toImage();
@@ -484,7 +488,7 @@ TEST_F(MainFrame, CtrlZKeepsTheCanvasFocusedForTheArrows) {
     ASSERT_TRUE(frame.NewDocument());
     frame.show();
     frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, ScaledMs(5000)));
     CDesignWnd* canvas = frame.GetView()->GetCanvas();
     QWidget* viewport = canvas->viewport();
     CStageEditor& editor = GetStageEditor();
@@ -511,7 +515,9 @@ TEST_F(MainFrame, CtrlZKeepsTheCanvasFocusedForTheArrows) {
     CCommandManager& commands = frame.GetCommandManager();
     frame.UpdateActions();
     QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return scene->instances.size() == 1u; }, ScaledMs(5000));
+    // The events the undo leaves are delivered before the focus is looked at.
+    QTest::qWait(ScaledMs(50));
     ASSERT_EQ(scene->instances.size(), 1u);
     QWidget* focused = QApplication::focusWidget();
     EXPECT_EQ(focused, canvas) << (focused ? focused->metaObject()->className() : "nothing") << " "
@@ -523,7 +529,7 @@ TEST_F(MainFrame, CtrlZKeepsTheCanvasFocusedForTheArrows) {
     QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
     ASSERT_FALSE(editor.GetSelection().IsEmpty());
     QTest::keyClick(keys, Qt::Key_Right);
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return !commands.CanRedo(); }, ScaledMs(5000));
     EXPECT_FALSE(commands.CanRedo());
 
     // A field being typed in still commits its text before the step, and
@@ -566,7 +572,7 @@ TEST_F(MainFrame, EditCommandsReachTheTextBeingEdited) {
     frame.resize(1400, 1100);
     ASSERT_TRUE(frame.NewDocument());
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ScaledMs(5000)));
     CDesignWnd* canvas = frame.GetView()->GetCanvas();
     CStageEditor& editor = GetStageEditor();
     frame.OnCmdMsg(33427);  // the Text tool
@@ -692,13 +698,21 @@ private:
         return names;
     }
     // The folder is read, and a filter applied, by a thread: the list is
-    // taken once it shows something other than before and has settled.
+    // taken once it shows something other than before and has settled (has
+    // stayed the same for a moment).
     static std::set<std::string> Shown(QFileDialog* dialog, const std::set<std::string>& before = {}) {
-        QTest::qWaitFor([&] {
-            const std::set<std::string> names = Names(dialog);
-            return !names.empty() && names != before;
-        }, 3000);
-        QTest::qWait(50);
+        std::set<std::string> last;
+        QElapsedTimer unchanged;
+        unchanged.start();
+        (void)QTest::qWaitFor([&] {
+            std::set<std::string> names = Names(dialog);
+            if (names != last) {
+                last = std::move(names);
+                unchanged.restart();
+                return false;
+            }
+            return !last.empty() && last != before && unchanged.elapsed() >= ScaledMs(50);
+        }, ScaledMs(3000));
         return Names(dialog);
     }
     void List() {
@@ -737,7 +751,7 @@ TEST_F(MainFrame, TheScenesPanelDocksAtTheLeftAndInsertNewSceneAddsOneStep) {
     frame.resize(1200, 900);
     ASSERT_TRUE(frame.NewDocument());
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ScaledMs(5000)));
     auto* bar = frame.findChild<QDockWidget*>(QStringLiteral("CSceneListBar"));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(frame.dockWidgetArea(bar), Qt::LeftDockWidgetArea);
@@ -779,7 +793,7 @@ TEST_F(MainFrame, OpenAsksOnceFailsWithoutChangesAndSaveAsNamesTheDocument) {
         CMainFrame frame;
         frame.resize(1000, 700);
         frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ScaledMs(5000)));
         ASSERT_TRUE(frame.NewDocument());
         CTesselDoc& document = *frame.GetDocument();
         const std::string picture = (Folder() / "dot.png").string();
@@ -794,7 +808,7 @@ TEST_F(MainFrame, OpenAsksOnceFailsWithoutChangesAndSaveAsNamesTheDocument) {
         CCommandManager& history = GetStageEditor().GetCommandManager();
         ASSERT_TRUE(history.CanUndo());
         ASSERT_TRUE(document.IsModified());
-        QTest::qWait(300);
+        (void)QTest::qWaitFor([&] { return frame.windowTitle().endsWith("*"); }, ScaledMs(5000));
         const QString title = frame.windowTitle();
         EXPECT_TRUE(title.endsWith("*")) << title.toStdString();
 
@@ -903,7 +917,7 @@ TEST_F(MainFrame, ActionsFollowTheChangesThatAffectThemAndTheTitleItsFlagAtOnce)
     CMainFrame frame;
     ASSERT_TRUE(frame.NewDocument());
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ScaledMs(5000)));
     // The start settles: a pass asks for no further pass.
     for (int i = 0; i < 20 && frame.IsActionUpdatePending(); ++i) QCoreApplication::processEvents();
     ASSERT_FALSE(frame.IsActionUpdatePending());
@@ -968,7 +982,7 @@ TEST_F(MainFrame, CtrlZGoesToAFieldThatCanUndoElseToTheDocument) {
     frame.GetPanel(59433)->setWidget(field);
     frame.show();
     frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, ScaledMs(5000)));
     field->setFocus();
     CCommandManager& commands = frame.GetCommandManager();
     ASSERT_TRUE(commands.Execute(std::make_unique<CCommand>(125)));
@@ -995,7 +1009,7 @@ TEST_F(MainFrame, F1OpensTheFocusedWindowsPage) {
     CMainFrame frame;
     frame.show();
     frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, ScaledMs(5000)));
     frame.GetView()->GetCanvas()->setFocus();
     EXPECT_EQ(frame.FocusedHelpTopic().toStdString(), "interface/stage.htm");
     frame.GetOutputBar()->GetOutputView()->Print("shown");
@@ -1019,7 +1033,7 @@ TEST_F(MainFrame, F1OpensTheFocusedWindowsPage) {
     COptionsSheet sheet(105, &frame);
     sheet.show();
     sheet.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet, ScaledMs(5000)));
     QWidget* control = sheet.GetTabs()->currentWidget()->findChild<QCheckBox*>();
     ASSERT_NE(control, nullptr);
     control->setFocus();
@@ -1069,13 +1083,13 @@ TEST_F(MainFrame, PreviewInPlayerServesThePageAndMovieOnly) {
     auto fetch = [&](const QString& path, const QByteArray& method = "GET") {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, frame.GetPreviewServer()->GetPort());
-        EXPECT_TRUE(socket.waitForConnected(2000));
+        EXPECT_TRUE(socket.waitForConnected(ScaledMs(2000)));
         socket.write(method + " " + path.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
         QByteArray reply;
         QEventLoop loop;
         QObject::connect(&socket, &QTcpSocket::readyRead, [&] { reply += socket.readAll(); });
         QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(ScaledMs(3000), &loop, &QEventLoop::quit);
         loop.exec();
         reply += socket.readAll();
         return reply;
@@ -1228,7 +1242,7 @@ TEST_F(MainFrame, ToolbarLayoutComesBackFromTheProfileAndResetGivesTheStartOrder
         // A right-click over the bar or a button opens no menu.
         frame.resize(1000, 700);
         frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ScaledMs(5000)));
         for (QWidget* target : {static_cast<QWidget*>(bar), bar->widgetForAction(frame.GetAction(57603))}) {
             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
             QApplication::sendEvent(target, &event);
@@ -1280,7 +1294,7 @@ TEST_F(MainFrame, MoviesInAnyCaseReachTheSwfImportAndDocumentsOpen) {
         CMainFrame frame;
         frame.resize(1000, 700);
         frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ScaledMs(5000)));
         ASSERT_TRUE(frame.NewDocument());
         CTesselDoc& document = *frame.GetDocument();
         const std::string saved = (Folder() / "saved.zva").string();
@@ -1361,7 +1375,7 @@ TEST_F(MainFrame, ChangeButtonTextAsksWhichTextAndTheNewOneAndRunsOneStep) {
     frame.resize(1200, 900);
     ASSERT_TRUE(frame.NewDocument());
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ScaledMs(5000)));
     CTesselDoc* doc = frame.GetDocument();
     auto* button = new CButtonElement;
     doc->GetSymbolLibrary()->AddRef(button);

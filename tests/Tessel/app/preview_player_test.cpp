@@ -28,6 +28,7 @@
 #include "Tessel/ui/dialogs/preview_dlg.h"
 #include "Tessel/ui/player/shockwave_flash.h"
 #include "platform/profile.h"
+#include "support/deadline.h"
 #include "support/external_tools.h"
 
 // The web engine's own allocator frees some of its objects with sizes the address checker
@@ -40,6 +41,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:preview_play
 
 namespace fs = std::filesystem;
 using test_support::RunCommand;
+using test_support::ScaledMs;
 using test_support::ShellQuote;
 
 namespace {
@@ -129,7 +131,7 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
         dialog.show();
         // The web engine starts slowly on a busy machine: each wait ends as soon as what it waits
         // for has come, and its bound is generous.
-        bool done = QTest::qWaitFor([&] { return pane.lines.size() >= 2; }, 120000);
+        bool done = QTest::qWaitFor([&] { return pane.lines.size() >= 2; }, ScaledMs(120000));
         EXPECT_TRUE(done) << "lines: " << pane.lines.size();
         EXPECT_EQ(pane.shows, (std::vector<int>{1}));
         // The FSCommand and the trace come back by separate ways: either may
@@ -138,7 +140,7 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
         std::sort(lines.begin(), lines.end());
         EXPECT_EQ(lines, (std::vector<std::string>{"from fscommand\r\n", "from trace\r\n"}));
         const QRect screen = dialog.screen()->geometry();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.geometry() == screen; }, 60000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.geometry() == screen; }, ScaledMs(60000)))
             << "the window is at " << dialog.geometry().x() << "," << dialog.geometry().y() << " "
             << dialog.geometry().width() << "x" << dialog.geometry().height();
         EXPECT_EQ(dialog.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
@@ -168,7 +170,7 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
         // taken until it agrees, for a generous while.
         QImage shown;
         int differing = -1;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 shown = dialog.screen()
                             ->grabWindow(0, shownRect.x(), shownRect.y(), shownRect.width(), shownRect.height())
@@ -186,7 +188,7 @@ TEST(PreviewPlayer, PlaysTheMovieWithItsCommandsUnderXvfb) {
                     }
                 return differing < shown.width() * shown.height() / 50;
             },
-            120000);
+            ScaledMs(120000));
         ASSERT_EQ(shown.size(), shownRect.size());
         EXPECT_LT(differing, shown.width() * shown.height() / 50) << "pixels differing: " << differing;
     }
@@ -229,7 +231,7 @@ TEST(PreviewPlayer, HandsTheMoviesWebAndMailLinksToTheDesktop) {
         const QStringList expected = {"http://example.com/from-movie?a=1&b=2", "https://example.org/self",
                                       "mailto:someone@example.com"};
         // The page may take long to start on a busy machine: the wait ends when the last one came.
-        bool done = QTest::qWaitFor([&] { return desktop.urls.size() >= expected.size(); }, 120000);
+        bool done = QTest::qWaitFor([&] { return desktop.urls.size() >= expected.size(); }, ScaledMs(120000));
         const std::string arrived = desktop.urls.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(done) << arrived;
         QStringList urls = desktop.urls;

@@ -25,6 +25,7 @@
 #include "platform/profile.h"
 #include "platform/string_table.h"
 #include "ui_test_app.h"
+#include "support/deadline.h"
 
 namespace fs = std::filesystem;
 
@@ -209,7 +210,7 @@ TEST_F(CustomToolBarTest, RightClickOverTheBarOpensNoMenu) {
     plain->addAction(m_actions[57634]);
     m_window->addToolBar(plain);
     m_window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get(), test_support::ScaledMs(5000)));
     auto rightClick = [](QWidget* target) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(target, &event);
@@ -232,7 +233,7 @@ TEST_F(CustomToolBarTest, RightClickOverTheBarOpensNoMenu) {
 TEST_F(CustomToolBarTest, ShiftDragMovesAButtonAndDroppingItOffTheBarRemovesIt) {
     CCustomToolBar* bar = MakeBar();
     m_window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get(), test_support::ScaledMs(5000)));
     auto widget = [&](int id) { return bar->widgetForAction(m_actions[id]); };
     int triggered = 0;
     QObject::connect(m_actions[57600], &QAction::triggered, [&] { ++triggered; });
@@ -277,7 +278,7 @@ TEST_F(CustomToolBarTest, TheArrowOfAHandledDropDownRunsItsHandler) {
     QToolButton* seen = nullptr;
     bar->SetDropDownHandler(57635, [&](QToolButton* b) { seen = b; });
     m_window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get(), test_support::ScaledMs(5000)));
     auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(m_actions[57635]));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);

@@ -51,9 +51,11 @@
 #include "Tessel/model/commands/message_sink.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
+#include "support/deadline.h"
 #include "ui_test_app.h"
 
 namespace fs = std::filesystem;
+using test_support::ScaledMs;
 
 namespace {
 QApplication& App() {
@@ -224,7 +226,7 @@ TEST_F(Profiled, FileDialogDetailsShowSizesTypesAndDatesWhole) {
         for (int r = 0; r < view->model()->rowCount(root); ++r)
             if (view->model()->index(r, 0, root).data().toString() == "picture.png") row = r;
         return row >= 0 && !view->model()->index(row, 3, root).data().toString().isEmpty();
-    }, 5000));
+    }, ScaledMs(5000)));
     QCoreApplication::processEvents();
     // What a cell has room for: its width less the text margins of the style.
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
@@ -237,20 +239,31 @@ TEST_F(Profiled, FileDialogDetailsShowSizesTypesAndDatesWhole) {
     EXPECT_GT(view->header()->sectionSize(0), 100) << "the name keeps the room left";
 }
 
-// The files the export dialog lists in its folder, once its model has read it.
+// The files the export dialog lists in its folder, once its model has read
+// it: the list shows a file and has stayed the same for a moment.
 QStringList ListedFiles(QFileDialog& dialog) {
     auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
     EXPECT_NE(view, nullptr);
     if (!view) return {};
-    QStringList names;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        names.clear();
+    const auto listed = [view] {
+        QStringList names;
         const QModelIndex root = view->rootIndex();
         for (int row = 0; row < view->model()->rowCount(root); ++row)
             if (!view->isRowHidden(row)) names << view->model()->index(row, 0, root).data().toString();
-        if (names.size() >= 1 && attempt > 10) break;
-    }
+        return names;
+    };
+    QStringList names = listed();
+    QElapsedTimer unchanged;
+    unchanged.start();
+    (void)QTest::qWaitFor([&] {
+        QStringList now = listed();
+        if (now != names) {
+            names = std::move(now);
+            unchanged.restart();
+            return false;
+        }
+        return !names.isEmpty() && unchanged.elapsed() >= ScaledMs(100);
+    }, ScaledMs(5000));
     names.sort();
     return names;
 }
@@ -444,7 +457,7 @@ TEST(StatusBar, TheIdlePromptComesBackWhenAPromptGoes) {
     // A message shown for a while.
     bar->showMessage("Saved", 20);
     EXPECT_EQ(bar->currentMessage(), "Saved");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentMessage() == idle; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentMessage() == idle; }, ScaledMs(2000)));
     bar->clearMessage();
     EXPECT_EQ(bar->currentMessage(), idle);
 }
@@ -638,27 +651,33 @@ TEST_F(Profiled, ABrowserThatFailsToRunIsReportedWithItsReason) {
     };
     const std::string refuses =
         script("refuses", "echo 'starting' >&2\necho '[12:34:0.5:ERROR:zygote.cc:103] Running as root without --no-sandbox is not supported.' >&2\nexit 1\n");
-    ASSERT_TRUE(StartBrowser(refuses, "http://127.0.0.1:1/page.htm", 3000));
-    for (int i = 0; i < 60 && sink.last.empty(); ++i) pump(50);
+    // The watch is long enough for the script to start and end on a busy
+    // machine; the wait ends with the message.
+    ASSERT_TRUE(StartBrowser(refuses, "http://127.0.0.1:1/page.htm", ScaledMs(3000)));
+    (void)QTest::qWaitFor([&] { return !sink.last.empty(); }, ScaledMs(5000));
     EXPECT_EQ(sink.last, "Failed to open \"" + refuses + "\": Running as root without --no-sandbox is not supported.");
 
     sink.last.clear();
     const std::string silent = script("silent", "exit 3\n");
-    ASSERT_TRUE(StartBrowser(silent, "http://127.0.0.1:1/page.htm", 3000));
-    for (int i = 0; i < 60 && sink.last.empty(); ++i) pump(50);
+    ASSERT_TRUE(StartBrowser(silent, "http://127.0.0.1:1/page.htm", ScaledMs(3000)));
+    (void)QTest::qWaitFor([&] { return !sink.last.empty(); }, ScaledMs(5000));
     EXPECT_EQ(sink.last, "Failed to open \"" + silent + "\": it ended with status 3");
 
     sink.last.clear();
     const fs::path pidFile = folder_ / "running.pid";
     const std::string runs = script("runs", "echo $$ > '" + pidFile.string() + "'\nexec sleep 30\n");
     const std::string fine = script("fine", "echo 'Opening in existing browser session.' >&2\nexit 0\n");
-    ASSERT_TRUE(StartBrowser(runs, "http://127.0.0.1:1/page.htm", 300));
-    ASSERT_TRUE(StartBrowser(fine, "http://127.0.0.1:1/page.htm", 300));
-    pump(800);
-    EXPECT_EQ(sink.last, "");
-    std::ifstream pidIn(pidFile);
+    ASSERT_TRUE(StartBrowser(runs, "http://127.0.0.1:1/page.htm", ScaledMs(300)));
+    ASSERT_TRUE(StartBrowser(fine, "http://127.0.0.1:1/page.htm", ScaledMs(300)));
+    // The running one has started once it wrote its id; past both watches,
+    // neither was reported.
     pid_t pid = 0;
-    pidIn >> pid;
+    (void)QTest::qWaitFor([&] {
+        std::ifstream pidIn(pidFile);
+        return bool(pidIn >> pid) && pid > 0;
+    }, ScaledMs(5000));
+    pump(ScaledMs(800));
+    EXPECT_EQ(sink.last, "");
     ASSERT_GT(pid, 0);
     // Still running after the watch: it outlives the watch.
     EXPECT_EQ(::kill(pid, 0), 0);

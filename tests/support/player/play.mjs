@@ -29,12 +29,18 @@
 //                 TESSEL_PLAYER_TABS when set)
 // Exit status: 0 when every movie loaded, 1 when one did not, 2 when the player could not start.
 //
+// TESSEL_DEADLINE_FACTOR (a number of at least 1; the test run sets it larger on a slow or crowded
+// machine) stretches every time here: each movie's wait (--wait, and waitMs of --each), so that a
+// movie plays as far on a slow machine as on a quick one, and the bounds of the player's own waits
+// and the pauses between a click's steps. A movie that ends on its text ends when the text comes
+// all the same. The times printed and logged are the times taken.
+//
 // usage: node play.mjs --serve SOCKET [--idle SECONDS] [--tabs N]
 //   Starts the browser once and plays for every client of the local socket; the movies of requests
 //   that are open together share the tabs. A request is one JSON line {"movies": [...], "options":
 //   {waitMs, until, each, width, height, pngDir, frame, click: {x, y}}}; the answer is the movies' JSON lines, then
-//   the connection closes. {"quit": true} stops the server, as does a time of SECONDS (default 300)
-//   without a request.
+//   the connection closes. {"quit": true} stops the server, as does a time of SECONDS (default 300,
+//   times the deadline factor) without a request.
 import { chromium } from "playwright-core";
 import { createServer as createHttpServer } from "node:http";
 import { createServer as createSocketServer } from "node:net";
@@ -45,6 +51,14 @@ import { inflateSync } from "node:zlib";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ruffleDir = join(here, "node_modules", "@ruffle-rs", "ruffle");
+
+// How much longer than on a quick machine every time here lasts: TESSEL_DEADLINE_FACTOR, 1 when it
+// is unset or not a number from 1 to 1000.
+const deadlineFactor = (() => {
+  const value = Number(process.env.TESSEL_DEADLINE_FACTOR);
+  return value >= 1 && value <= 1000 ? value : 1;
+})();
+const scaled = (ms) => ms * deadlineFactor;
 
 function usage(message) {
   console.error(`play.mjs: ${message}`);
@@ -387,7 +401,7 @@ function uniformPng(png) {
 async function settleConsole(stage) {
   const mark = ++stage.markCount;
   await stage.tab.evaluate((line) => console.log(line), markPrefix + mark);
-  const until = Date.now() + 30000;
+  const until = Date.now() + scaled(30000);
   while (stage.marks < mark && Date.now() < until) await stage.tab.waitForTimeout(10);
 }
 
@@ -429,14 +443,16 @@ async function playMovie(stage, movie, each, options) {
   // was over ("wait"), it never started ("never-started").
   let ended = "wait";
   if (!error) {
-    const wait = Math.max(Number(each.waitMs) > 0 ? Number(each.waitMs) : options.waitMs, pauseAt);
+    // The movie's wait, stretched on a slow machine (a picture of frame N is still taken by the
+    // movie's own clock).
+    const wait = Math.max(scaled(Number(each.waitMs) > 0 ? Number(each.waitMs) : options.waitMs), pauseAt);
     // A still has shown all it will once its first frame is drawn: it ends then, with the picture
     // of that frame when one is asked for.
     const still = info.still && !pauseAt;
     let lastPicture = null;
     // The wait counts from the first frame the page draws with the movie's header read, not from
     // the load: on a busy machine the movie may take seconds to start. One that never starts
-    // ends ten seconds after its wait.
+    // ends ten seconds (stretched as the wait is) after its wait.
     const loadedAt = Date.now();
     let start = 0;
     let paused = false;
@@ -455,8 +471,8 @@ async function playMovie(stage, movie, each, options) {
         const x = (options.width - info.width * scale) / 2 + options.click.x * scale;
         const y = (options.height - info.height * scale) / 2 + options.click.y * scale;
         // The player takes the pointer's moves, presses and releases frame by frame: each comes a
-        // few of its frames after the one before.
-        const gap = Math.max(250, info.rate > 0 ? 3000 / info.rate : 250);
+        // few of its frames after the one before (its frames come later on a busy machine).
+        const gap = scaled(Math.max(250, info.rate > 0 ? 3000 / info.rate : 250));
         // The player takes no button press before its first one, which only wakes it: that one
         // goes to the player's top left corner (beside the stage unless the stage fills it).
         await tab.mouse.move(0, 0);
@@ -484,7 +500,7 @@ async function playMovie(stage, movie, each, options) {
       }
       // A movie to be clicked plays on until the click has come and been answered.
       if (elapsed >= wait && clicked) break;
-      if (!start && Date.now() - loadedAt >= wait + 10000) {
+      if (!start && Date.now() - loadedAt >= wait + scaled(10000)) {
         ended = "never-started";
         break;
       }
@@ -515,11 +531,12 @@ async function playMovie(stage, movie, each, options) {
   // What a movie loaded (a sound decoding, say) can still report once it is gone: such late lines
   // do not reach the next movie.
   if (stage.besideServed) {
-    // They are let pass until none came for a while, for at most two seconds.
-    const until = Date.now() + 2000;
+    // They are let pass until none came for a while, for at most two seconds (both stretched on a
+    // slow machine).
+    const until = Date.now() + scaled(2000);
     for (let seen = -1; seen !== stage.problems.length && Date.now() < until;) {
       seen = stage.problems.length;
-      await tab.waitForTimeout(400);
+      await tab.waitForTimeout(scaled(400));
     }
   }
   await settleConsole(stage);
@@ -608,7 +625,7 @@ async function serve(socketPath, idleSeconds) {
   // The idle time counts only while no request is open.
   const rearm = () => {
     if (idle) clearTimeout(idle);
-    idle = active ? null : setTimeout(quit, idleSeconds * 1000);
+    idle = active ? null : setTimeout(quit, scaled(idleSeconds * 1000));
   };
   sockets.on("connection", (connection) => {
     active++;

@@ -35,6 +35,7 @@
 #include "Tessel/ui/drawing/drawing.h"
 #include "Tessel/ui/resources/resource_thumb_list.h"
 #include "canvas_events.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
         wnd = std::make_unique<CDesignWnd>();
         wnd->resize(640, 480);
         wnd->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get(), test_support::ScaledMs(5000)));
         wnd->ResetView();
         wnd->GetNudgeAccelerator().SetClock([this] { return now; });
     }
@@ -412,7 +413,7 @@ TEST_F(DesignWndTest, AThumbnailDraggedFromTheResourceViewBecomesAnInstance) {
     list.LoadFolder(folder.string());
     list.resize(300, 200);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, test_support::ScaledMs(5000)));
     ASSERT_EQ(list.GetItemCount(), 1);
     QStringList started;
     QObject::connect(&list, &CResourceThumbListCtrl::dragStarted, &list,

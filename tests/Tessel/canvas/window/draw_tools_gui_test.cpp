@@ -27,6 +27,7 @@
 #include "canvas_events.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ protected:
         wnd = std::make_unique<CDesignWnd>();
         wnd->resize(640, 480);
         wnd->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get(), test_support::ScaledMs(5000)));
         wnd->ResetView();
         wnd->setFocus();
     }

@@ -19,6 +19,7 @@
 #include "Tessel/model/elements/shape_element.h"
 
 #include "canvas_events.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ protected:
         wnd = std::make_unique<CDesignWnd>();
         wnd->resize(640, 480);
         wnd->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get(), test_support::ScaledMs(5000)));
         wnd->ResetView();
         // A 200 x 100 pixel rectangle at the stage pixel (50, 40).
         shape = NewShape(4000, 2000);

@@ -16,6 +16,7 @@
 #include "Tessel/model/document/instance.h"
 
 #include "canvas_events.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ protected:
         wnd = std::make_unique<CDesignWnd>();
         wnd->resize(640, 480);
         wnd->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get(), test_support::ScaledMs(5000)));
         wnd->ResetView();
         wnd->setFocus();
         GetStageEditor().SetTool(kToolText, true);

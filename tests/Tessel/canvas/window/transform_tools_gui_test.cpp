@@ -18,6 +18,7 @@
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/transform_tools.h"
 #include "canvas_events.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
         wnd = std::make_unique<CDesignWnd>();
         wnd->resize(640, 480);
         wnd->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get(), test_support::ScaledMs(5000)));
         wnd->ResetView();
         Editor().SetTool(kToolTransform, false);
     }

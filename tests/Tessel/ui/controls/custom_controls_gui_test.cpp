@@ -25,6 +25,7 @@
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
 #include "Tessel/ui/controls/undo_list_box.h"
 #include "Tessel/ui/player/flash_player.h"
+#include "support/deadline.h"
 
 namespace fs = std::filesystem;
 
@@ -441,7 +442,7 @@ TEST_F(UndoList, HoldingTheButtonBelowScrollsWithTheCaret) {
     QWidget* view = list->viewport();
     Send(view, QEvent::MouseButtonPress, Row(0), Qt::LeftButton, Qt::LeftButton);
     Send(view, QEvent::MouseMove, QPoint(10, view->height() + 20), Qt::NoButton, Qt::LeftButton);
-    QTest::qWaitFor([this] { return list->GetCaretIndex() == 4; }, 2000);
+    (void)QTest::qWaitFor([this] { return list->GetCaretIndex() == 4; }, test_support::ScaledMs(2000));
     EXPECT_EQ(list->GetCaretIndex(), 4);
     EXPECT_EQ(list->verticalScrollBar()->value(), 3);
     EXPECT_EQ(owner().counts, (std::vector<int>{1, 2, 3, 4}));
@@ -474,7 +475,7 @@ TEST_F(CustomControls, UndoDropDownCountsTheRowsAndAnswersThePick) {
     EXPECT_EQ(history.height(), count->geometry().bottom() + 1 + history.frameWidth());
 
     history.ShowAt(QPoint(40, 40));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history, test_support::ScaledMs(5000)));
     int picked = -1;
     history.Track([&](int steps) { picked = steps; });
     QWidget* view = list->viewport();

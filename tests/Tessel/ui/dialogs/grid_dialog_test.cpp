@@ -9,6 +9,7 @@
 #include "Tessel/ui/controls/number_edit.h"
 #include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/dialogs/grid_dialog.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(GridDialog, ShowsTheGridAndAppliesEachChangeAtOnce) {
     // A width typed and committed as the field is left.
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, test_support::ScaledMs(5000)));
     dialog.GetWidthField()->setFocus();
     dialog.GetWidthField()->selectAll();
     QTest::keyClicks(dialog.GetWidthField(), "33");

@@ -36,6 +36,7 @@
 #include "Tessel/ui/dialogs/update_manager.h"
 #include "platform/profile.h"
 #include "Tessel/ui/ui_test_app.h"
+#include "support/deadline.h"
 
 namespace fs = std::filesystem;
 
@@ -472,7 +473,7 @@ protected:
     bool Run(bool automatic) {
         QSignalSpy finished(manager_.get(), &CUpdateManager::CheckFinished);
         manager_->CheckForUpdates(automatic);
-        return finished.count() > 0 || finished.wait(20000);
+        return finished.count() > 0 || finished.wait(test_support::ScaledMs(20000));
     }
     std::unique_ptr<CUpdateManager> manager_;
     std::int64_t now_ = 1'800'000'000;
@@ -607,7 +608,8 @@ TEST_F(UpdateCheck, AManualRequestTakesOverARunningAutomaticCheckAndExitAbortsIt
     manager_->CheckForUpdates(false);
     EXPECT_FALSE(manager_->IsAutomatic());
     EXPECT_TRUE(manager_->GetProgressWindow()->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(silent.connections, 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.connections == 1; }, test_support::ScaledMs(10000)))
+        << silent.connections;
     // Escape does not close the progress window.
     QTest::keyClick(manager_->GetProgressWindow(), Qt::Key_Escape);
     EXPECT_TRUE(manager_->GetProgressWindow()->isVisible());
@@ -615,7 +617,7 @@ TEST_F(UpdateCheck, AManualRequestTakesOverARunningAutomaticCheckAndExitAbortsIt
     // Exit during the check: the request is aborted and nothing is shown.
     QSignalSpy finished(manager_.get(), &CUpdateManager::CheckFinished);
     manager_.reset();
-    QTest::qWait(100);
+    QTest::qWait(test_support::ScaledMs(100));
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(sink_.messages.empty());
     EXPECT_TRUE(sink_.questions.empty());

@@ -24,6 +24,7 @@
 #include "Tessel/ui/controls/key_notify_edit.h"
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
 #include "Tessel/ui/panels/scene_list_wnd.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ TEST_F(SceneListTest, EnterInTheBoxNeverClosesADialog) {
     QObject::connect(&dialog, &QDialog::accepted, [&] { accepted = true; });
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, test_support::ScaledMs(5000)));
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Escape);
@@ -414,7 +415,7 @@ TEST_F(SceneListTest, MouseDragMovesCtrlDragCopiesAndAClickOnTheLabelRenames) {
     const QPoint label = list.GetLabelRect(0).center();
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, label);
     EXPECT_FALSE(list.IsRenaming());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.IsRenaming(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.IsRenaming(); }, test_support::ScaledMs(2000)));
     EXPECT_EQ(list.GetRenameBox()->text(), "Scene 2");
     // A change of the current scene cancels it.
     Manager().Execute(std::make_unique<CSetCurrentSceneCommand>(Movie().scenes[1].get(), false, false));

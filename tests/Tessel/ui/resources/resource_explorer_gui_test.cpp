@@ -31,6 +31,7 @@
 #include "Tessel/ui/resources/resource_thumb_list.h"
 #include "Tessel/ui/core/tab_layout.h"
 #include "platform/profile.h"
+#include "support/deadline.h"
 
 namespace fs = std::filesystem;
 
@@ -194,10 +195,10 @@ TEST_F(ResourceViews, AnSwfFileExpandsIntoItsCategoriesAndACancelCollapsesIt) {
         ++runs;
         EXPECT_EQ(path, (stock / "movie.swf").string());
         EXPECT_TRUE(tree.IsAnimating());
-        // The parse dialog's loop runs meanwhile: the timer turns the icon.
-        QEventLoop loop;
-        QTimer::singleShot(CResourceFolderTree::kBusyPeriodMs * 3 + 60, &loop, &QEventLoop::quit);
-        loop.exec();
+        // The parse dialog's loop runs meanwhile: the timer turns the icon,
+        // a frame each period (later on a busy machine).
+        (void)QTest::qWaitFor([&] { return tree.GetBusyFrame() >= 2; },
+                              test_support::ScaledMs(CResourceFolderTree::kBusyPeriodMs * 3 + 60));
         framesSeen = tree.GetBusyFrame();
         if (cancel) return false;
         folder = extracted.string();
@@ -355,7 +356,7 @@ TEST_F(ResourceViews, APressAndReleaseOnAFileAppliesItAndTipsTellItsSize) {
     view.LoadFolder((Folder() / "f").string());
     view.resize(300, 200);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, test_support::ScaledMs(5000)));
     QPoint centre = view.GetItemRect(0).center();
     // Without drag-and-apply a press only selects.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
@@ -485,7 +486,7 @@ TEST_F(ResourceViews, TheExplorerNavigatesRemembersAndSplits) {
         explorer.SetHomeFolder((Folder() / "home").string());
         explorer.resize(400, 300);
         explorer.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer, test_support::ScaledMs(5000)));
         EXPECT_DOUBLE_EQ(explorer.GetSplitterFraction(), 0.9);
         EXPECT_EQ(explorer.GetBarRect().left(), SplitterBarPosition(0, 395, 0.9));
         EXPECT_EQ(explorer.GetCurrentFolder(), (Folder() / "home").string());
@@ -516,7 +517,7 @@ TEST_F(ResourceViews, TheExplorerNavigatesRemembersAndSplits) {
         CResourceExplorerWnd explorer(kResourceAll, true, true);
         explorer.profileSection = "Host";
         explorer.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer, test_support::ScaledMs(5000)));
         EXPECT_EQ(explorer.GetTree()->GetSelectedItem()->text(), "Stock Resources");
         explorer.GetTree()->SelectPath((Folder() / "home" / "a").string());
     }
@@ -528,7 +529,7 @@ TEST_F(ResourceViews, TheExplorerNavigatesRemembersAndSplits) {
         explorer.profileSection = "Host";
         explorer.SetHomeFolder((Folder() / "home").string());
         explorer.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer, test_support::ScaledMs(5000)));
         EXPECT_EQ(explorer.GetCurrentFolder(), (Folder() / "home").string());
         EXPECT_EQ(GetAppProfile().GetProfileString("Host", "LastDir", "x"), "");
         EXPECT_FALSE(explorer.GetButton(4091)->isVisibleTo(&explorer));

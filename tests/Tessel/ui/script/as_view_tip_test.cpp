@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolTip>
@@ -10,6 +11,9 @@
 #include "Tessel/script/as_edit/code_hints.h"
 #include "Tessel/ui/script/as_view.h"
 #include "Tessel/ui/ui_test_app.h"
+#include "support/deadline.h"
+
+using test_support::ScaledMs;
 
 namespace {
 
@@ -47,33 +51,42 @@ TEST_F(ScriptEditorTip, ARestingMouseShowsTheMessageOfTheMarkedLineUnderIt) {
     view.SetAllText("stop();\nfoo(;\nplay();\n");
     view.MarkErrors({{2, "')' expected"}});
     // Moves restart the 250 ms wait: no tip while the mouse keeps moving.
+    // The second move comes 150 ms after the first, with no events between
+    // them (so the first move's wait cannot end there, however slow the
+    // machine); the events that follow are looked at while the first move's
+    // wait would have ended and the second's has not.
     Move(OnLine(1));
-    QTest::qWait(150);
+    QTest::qSleep(150);
     Move(OnLine(1) + QPoint(3, 0));
-    QTest::qWait(150);
-    EXPECT_FALSE(QToolTip::isVisible());
-    QTest::qWait(250);
-    ASSERT_TRUE(QToolTip::isVisible());
+    QElapsedTimer sinceMove;
+    sinceMove.start();
+    while (sinceMove.elapsed() < 150) {
+        QTest::qWait(10);
+        if (sinceMove.elapsed() < 250) EXPECT_FALSE(QToolTip::isVisible()) << sinceMove.elapsed() << " ms after the move";
+    }
+    // At rest, the tip comes.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, ScaledMs(5000)));
     EXPECT_EQ(QToolTip::text(), QStringLiteral("')' expected"));
-    // A click hides it; moving onto a line without a mark shows none.
+    // A click hides it; moving onto a line without a mark shows none, once
+    // the rest time is over (scaled: the rest's timer comes late on a busy
+    // machine).
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, OnLine(1));
     EXPECT_FALSE(QToolTip::isVisible());
     Move(OnLine(2));
-    QTest::qWait(400);
+    QTest::qWait(ScaledMs(400));
     EXPECT_FALSE(QToolTip::isVisible());
     // Back on the marked line, then off it: the tip goes with the move.
     Move(OnLine(1));
-    QTest::qWait(400);
-    ASSERT_TRUE(QToolTip::isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, ScaledMs(5000)));
     Move(OnLine(0));
     // A tooltip fades within a moment of the mouse leaving its area.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, ScaledMs(1000)));
     // Editing the line clears its mark and with it the tip.
     view.SendScintilla(QsciScintilla::SCI_GOTOPOS,
                        static_cast<unsigned long>(view.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 1ul) + 4));
     QTest::keyClick(&view, Qt::Key_Backspace);
     Move(OnLine(1));
-    QTest::qWait(400);
+    QTest::qWait(ScaledMs(400));
     EXPECT_FALSE(QToolTip::isVisible());
 }
 

@@ -27,6 +27,7 @@
 #include "Tessel/ui/timeline/effect_icons.h"
 #include "Tessel/ui/timeline/effect_wnd.h"
 #include "timeline_support.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ TEST_F(TimelineWindowTest, AutoScrollGrowsTheRangeWhileHeldPastTheEdge) {
     QTest::mouseMove(window.get(), past);
     // The scroll timer's ticks come late on a busy machine: the wait is for the
     // scroll, with a generous bound.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return G().hpos >= 30; }, 20000)) << G().hpos;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return G().hpos >= 30; }, test_support::ScaledMs(20000))) << G().hpos;
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, past);
     EXPECT_GT(effect->start, 30);
     EXPECT_EQ(window->FrameScrollBar()->value(), G().hpos);
