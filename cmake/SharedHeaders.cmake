@@ -55,8 +55,14 @@ endfunction()
 
 # tessel_share_qt_headers(): gives every target under src/ and tests/ that
 # compiles sources against Qt's widgets its precompiled Qt headers.
+# Without it, a test that uses Qt compiles without a precompiled header: the
+# plain tests' one (-fPIE) does not match Qt's -fPIC.
 function(tessel_share_qt_headers)
-  if(NOT TESSEL_GUI OR NOT TESSEL_UNITY_BUILD)
+  if(NOT TESSEL_GUI)
+    return()
+  endif()
+  if(NOT TESSEL_UNITY_BUILD)
+    tessel_each_qt_target(tessel_no_plain_test_pch)
     return()
   endif()
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
@@ -72,6 +78,13 @@ function(tessel_share_qt_headers)
     target_compile_options(tessel_test_qt_pch PRIVATE ${test_flags})
     target_precompile_headers(tessel_test_qt_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_qt_pch.h)
   endif()
+  tessel_each_qt_target(tessel_take_qt_pch)
+endfunction()
+
+# tessel_each_qt_target(<function>): calls function(<target> <top folder>
+# <type>) for every target under src/ and tests/ that compiles sources and
+# links Qt's widgets.
+function(tessel_each_qt_target function)
   foreach(top src tests)
     set(folders ${PROJECT_SOURCE_DIR}/${top})
     while(folders)
@@ -85,25 +98,35 @@ function(tessel_share_qt_headers)
           continue()
         endif()
         tessel_reaches_qt(${target} reaches)
-        if(NOT reaches)
-          continue()
-        endif()
-        get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-        if(top STREQUAL "tests" AND type STREQUAL "EXECUTABLE" AND TARGET tessel_test_qt_pch)
-          # In place of the plain tests' header, which Qt's -fPIC does not match.
-          set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM tessel_test_qt_pch
-                                DISABLE_PRECOMPILE_HEADERS OFF)
-          add_dependencies(${target} tessel_test_qt_pch)
-        elseif(top STREQUAL "src" AND NOT type STREQUAL "EXECUTABLE" AND NOT reused)
-          # The plug-ins hide their symbols, which a header compiled with
-          # default visibility does not match: they parse Qt's headers as
-          # they are.
-          get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
-          if(NOT visibility)
-            target_precompile_headers(${target} REUSE_FROM tessel_qt_pch)
-          endif()
+        if(reaches)
+          cmake_language(CALL ${function} ${target} ${top} ${type})
         endif()
       endforeach()
     endwhile()
   endforeach()
+endfunction()
+
+function(tessel_no_plain_test_pch target top type)
+  get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(reused STREQUAL "tessel_test_pch")
+    set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
+function(tessel_take_qt_pch target top type)
+  get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(top STREQUAL "tests" AND reused STREQUAL "tessel_test_pch" AND TARGET tessel_test_qt_pch)
+    # In place of the plain tests' header, which Qt's -fPIC does not match.
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM tessel_test_qt_pch)
+    add_dependencies(${target} tessel_test_qt_pch)
+  elseif(top STREQUAL "tests" AND reused STREQUAL "tessel_test_pch")
+    set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  elseif(top STREQUAL "src" AND NOT type STREQUAL "EXECUTABLE" AND NOT reused)
+    # The plug-ins hide their symbols, which a header compiled with default
+    # visibility does not match: they parse Qt's headers as they are.
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    if(NOT visibility)
+      target_precompile_headers(${target} REUSE_FROM tessel_qt_pch)
+    endif()
+  endif()
 endfunction()

@@ -95,7 +95,9 @@ function(tessel_add_test target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${props}
-    DISCOVERY_TIMEOUT 60)
+    # Listing a large test program on a slow, crowded machine takes a while:
+    # the bound only stops one that hangs.
+    DISCOVERY_TIMEOUT 600)
 endfunction()
 
 # tessel_add_benchmark(<target> SOURCES ... LIBS ...)
