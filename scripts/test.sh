@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything once and runs every test:
 #   1. one clang build: the libraries with AddressSanitizer, UBSan and the
-#      fuzzers' coverage instrumentation, test code unoptimised and plain
-#      (it compiles several times faster, and the code under test is checked
-#      all the same), all linked by lld (ld takes twice as long over the
-#      sanitizers' large objects); every unit, GUI, player and integration
-#      test runs;
+#      fuzzers' coverage instrumentation, unoptimised (optimising the
+#      instrumented code took over half of the build, and the tests' time
+#      goes to the sanitizers' allocator, Qt and the programs they drive,
+#      not to our code), test code unoptimised and plain, the benchmarks
+#      only parsed (the test run never runs them), all linked by lld (ld
+#      takes twice as long over the sanitizers' large objects); every unit,
+#      GUI, player and integration test runs, with a deadline factor for
+#      this machine;
 #   2. every libFuzzer target from its seed corpus for a share of a fixed time.
 # Both steps run with a temporary folder of their own, which must be empty
 # after each: a test or target that leaves files behind fails the run.
@@ -65,8 +68,11 @@ bash scripts/setup.sh
 phase_done "set-up"
 
 jobs=$(nproc)
-# Let ccache reuse objects across clones in other folders.
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# Let ccache reuse objects across clones in other folders. It takes a
+# source's headers from the compiler's dependency file instead of running the
+# preprocessor first (which costs a tenth of a cold build), and takes objects
+# made with a precompiled header.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 CCACHE_SLOPPINESS=pch_defines,time_macros
 export CTEST_OUTPUT_ON_FAILURE=1
 export TESSEL_REQUIRE_TOOLS=1
 passed=0
