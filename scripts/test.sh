@@ -2,9 +2,11 @@
 # Sets up the machine, builds everything once and runs every test:
 #   1. one clang build: the libraries with AddressSanitizer, UBSan and the
 #      fuzzers' coverage instrumentation, unoptimised (optimising the
-#      instrumented code took over half of the build, and the tests' time
-#      goes to the sanitizers' allocator, Qt and the programs they drive,
-#      not to our code), test code unoptimised and plain, the benchmarks
+#      instrumented code took over half of the build, and most tests' time
+#      goes to the sanitizers' allocator, Qt and the programs they drive)
+#      but for the few that corpus and compiler tests spend their time in
+#      (the ActionScript compiler, the decompilers, the SWF reader, sound,
+#      rendering and SVG), test code unoptimised and plain, the benchmarks
 #      only parsed (the test run never runs them), all linked by lld (ld
 #      takes twice as long over the sanitizers' large objects); every unit,
 #      GUI, player and integration test runs, with a deadline factor for
@@ -112,6 +114,7 @@ echo "== build (clang; sanitizers and fuzz targets)"
 CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
   -DCMAKE_CXX_FLAGS_SANITIZE="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O0 -gline-tables-only" \
   -DTESSEL_FUZZ=ON -DTESSEL_TEST_FLAGS="-O0 -fno-sanitize=all" -DTESSEL_BENCH_SYNTAX_ONLY=ON \
+  -DTESSEL_OPTIMISED_TARGETS="halvix_core;tessel_avm1;tessel_avm2;tessel_import_svg;tessel_swf_reader;tessel_swf_sound;tessel_swf_render" \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 rm -f build-ci/ctest.log build-ci/player-movies.log
