@@ -6,17 +6,16 @@ movies exported)."""
 import os
 import re
 import struct
-import subprocess
 import time
 import wave
 import zlib
 
 import pyatspi
-from PIL import Image
+from PIL import Image, ImageChops
 
 import readers
-from driver import (JourneyFailure, Session, extents, is_enabled, is_showing, node_name, role_name, strip_accel,
-                    wait_until, walk)
+from driver import (JourneyFailure, Session, children, extents, is_enabled, is_showing, node_name, role_name, save_screen,
+                    scaled, seconds_text, strip_accel, wait_until, walk)
 
 
 # The colours chosen on the Tool tab before drawing.
@@ -102,15 +101,18 @@ class Context:
         """The texts of every message box that shows within timeout (and
         until none is left), each answered with the first button of answer
         it has. With until, the wait ends as soon as until() holds and no
-        message box is up."""
+        message box is up. timeout is what a quick machine needs (scaled
+        here): without until, all of it is waited for a message that may
+        come."""
         s = self.session
         found = []
-        end = time.monotonic() + timeout
+        end = time.monotonic() + scaled(timeout)
         while time.monotonic() < end:
             box = s.message_box(timeout=0)
             if box is None:
                 if until is not None and until():
                     break
+                # Polls: a message box may come at any time until the end.
                 time.sleep(0.1)
                 continue
             texts = s.texts(box)
@@ -118,7 +120,7 @@ class Context:
             s.screenshot("message")
             s.press_button(box, answer)
             wait_until(lambda: box not in s.windows() or not is_showing(box), 10, what="the message box to close")
-            end = time.monotonic() + min(timeout, 1.0)
+            end = time.monotonic() + scaled(min(timeout, 1.0))
         return found
 
     def save_as(self, name, expect_saved=True):
@@ -152,25 +154,47 @@ class Context:
     def grab(self):
         """A look at the screen that is no step of the journey: a scratch
         screenshot, for waiting on a repaint."""
-        shot = os.path.join(self.work, "stage-scratch.png")
-        subprocess.run(["import", "-window", "root", shot], env=self.session.env, check=True)
-        return shot
+        return save_screen(os.path.join(self.work, "stage-scratch.png"), self.session.env)
+
+    def repainted(self, box, before=None, timeout=5, what="the screen to be repainted"):
+        """Waits until box (x, y, w, h on screen) shows another picture than
+        before (when given) and the same one in two looks in a row: the trace
+        a change leaves that the accessibility bus does not report. The last
+        look (bytes), or None when it does not come within scaled(timeout)."""
+        s = self.session
+        last = [None]
+
+        def settled():
+            now = s.look(box)
+            previous, last[0] = last[0], now
+            return now if now == previous and now != before else None
+        return eventually(settled, timeout, what=what)
 
     def stage_box(self, shot=None):
         """The stage's rectangle on screen, found in a screenshot of the
-        canvas: the movie's white background inside the grey work area."""
+        canvas: the movie's white background inside the grey work area
+        (every second pixel of every second row looked at)."""
         if shot is None:
             shot = self.grab()
         x, y, w, h = extents(self.stage_viewport())
         with Image.open(shot) as image:
             canvas = image.convert("RGB").crop((x, y, x + w, y + h))
-        white = [(px, py) for py in range(0, h, 2) for px in range(0, w, 2)
-                 if canvas.getpixel((px, py)) == (255, 255, 255)]
-        if not white:
+        found = white_box(canvas, 2)
+        if found is None:
             return None
-        xs = [p[0] for p in white]
-        ys = [p[1] for p in white]
-        return (x + min(xs), y + min(ys), max(xs) - min(xs) + 2, max(ys) - min(ys) + 2)
+        left, top, right, bottom = found
+        return (x + left, y + top, right - left + 2, bottom - top + 2)
+
+    def timeline_rows(self, timeline, before=None):
+        """The picture of the timeline's rows (which have no trace on the
+        accessibility bus); with before, once it shows other rows than
+        before and is laid out."""
+        s = self.session
+        x, y, w, h = extents(timeline)
+        box = (x, y, min(w, 300), h)
+        if before is None:
+            return s.look(box)
+        return self.repainted(box, before, what="the timeline to show the new row")
 
     def search_box_colours(self, shot):
         """The colours inside and around the resource tab's search box in a
@@ -187,8 +211,10 @@ class Context:
         x, y, w, h = extents(self.stage_viewport())
         with Image.open(shot) as image:
             canvas = image.convert("RGB").crop((x, y, x + w, y + h))
-            data = canvas.getdata()
-            return sum(1 for p in data if p == (0, 0, 0)) / max(1, len(data))
+        # A pixel is black when the brightest of its channels is 0.
+        red, green, blue = canvas.split()
+        brightest = ImageChops.lighter(ImageChops.lighter(red, green), blue)
+        return brightest.histogram()[0] / max(1, canvas.width * canvas.height)
 
     def stage_point(self, fx, fy):
         """A point on the stage at fractions of its width and height (the
@@ -338,6 +364,30 @@ class Context:
         return path
 
 
+def white_box(image, step=1):
+    """The bounds (left, top, right, bottom; the last white pixel's, not
+    past it) of the pure white pixels of an RGB image, every step-th pixel
+    of every step-th row looked at from the top left; None without one."""
+    red, green, blue = image.split()
+    darkest = ImageChops.darker(ImageChops.darker(red, green), blue)
+    data = darkest.point(lambda v: 255 if v == 255 else 0).tobytes()
+    width = image.width
+    left = right = top = bottom = None
+    for y in range(0, image.height, step):
+        row = data[y * width:(y + 1) * width:step]
+        first = row.find(b"\xff")
+        if first < 0:
+            continue
+        last = row.rfind(b"\xff")
+        left = first if left is None else min(left, first)
+        right = last if right is None else max(right, last)
+        top = y if top is None else top
+        bottom = y
+    if top is None:
+        return None
+    return left * step, top, right * step, bottom
+
+
 def content(document):
     """What a user's edit changes: the library and the movie (the header
     streams hold the version and template only)."""
@@ -358,7 +408,7 @@ def eventually(condition, timeout=5.0, what="condition"):
     try:
         return wait_until(condition, timeout, what=what)
     except JourneyFailure:
-        print(f"   (waited {timeout:.0f} s in vain for {what})", flush=True)
+        print(f"   (waited {seconds_text(scaled(timeout))} in vain for {what})", flush=True)
         return None
 
 
@@ -504,7 +554,7 @@ def export_movie(c, name):
     path = c.path(name)
     s.menu("File", "Export Movie...")
     s.file_dialog("Export", path)
-    end = time.monotonic() + 120
+    end = time.monotonic() + scaled(120)
     while time.monotonic() < end:
         for title in ("AVI Settings", "GIF Settings"):
             for w in s.windows():
@@ -519,8 +569,9 @@ def export_movie(c, name):
         if written_whole(path) and not any(
                 re.search("Export|Progress", node_name(w)) for w in s.windows() if w != s.frame):
             return path
+        # Polls the file and the windows until the export has ended.
         time.sleep(0.2)
-    raise JourneyFailure(f"{name} was not exported within two minutes")
+    raise JourneyFailure(f"{name} was not exported within {seconds_text(scaled(120))}")
 
 
 def insert_file(c, menu_path, path, dialog_title):
@@ -554,9 +605,10 @@ def pick_resource(c, menu_path, path, title, section):
     s.menu(*menu_path)
     dialog = s.window(f"^{title}$", 20)
     view = s.find(dialog, None, "Resources", timeout=10, what=f"the thumbnails of '{title}'")
-    # The thumbnails are read and painted in the background and leave no
-    # trace on the accessibility bus: they are given a second.
-    time.sleep(1.0)
+    # The thumbnails are read in the background: the view lists them as
+    # its items once they are there.
+    eventually(lambda: any(role_name(n) == "list item" for n in children(view)), 10,
+               what=f"the thumbnails of '{title}' as list items")
     s.click(view, offset=(33, 40))
     wait_until(lambda: is_focused(view), 10, what=f"the thumbnails of '{title}' to take the click")
     s.screenshot("resource-picked")
@@ -569,3 +621,28 @@ def private_temp_files(c, prefix):
     for root, _, files in os.walk(os.path.join(c.session.profile, "tmp")):
         found += [os.path.join(root, f) for f in files if f.startswith(prefix)]
     return found
+
+
+def open_text_box(c, start, end):
+    """A drag of the Text tool (chosen already) from start to end (screen
+    points) opens a text box to type in. The box has no trace on the
+    accessibility bus: the wait is for its picture on the stage."""
+    s = c.session
+    box = (min(start[0], end[0]), min(start[1], end[1]), abs(end[0] - start[0]) + 1, abs(end[1] - start[1]) + 1)
+    before = s.look(box)
+    s.drag(start, end)
+    c.repainted(box, before, what="the text box to show")
+
+
+def band_select(c, start, end, before=None):
+    """A band dragged over the stage with the Transform tool (chosen
+    already) from start to end selects what it holds. The selection leaves
+    no trace on the accessibility bus (Add Effect may be enabled already):
+    the wait is for the stage's picture of the selection, another one than
+    before (a look at the stage; by default the one before the drag)."""
+    s = c.session
+    stage = extents(c.stage_viewport())
+    if before is None:
+        before = s.look(stage)
+    s.drag(start, end)
+    c.repainted(stage, before, what="the band's selection on the stage")

@@ -12,7 +12,7 @@ from PIL import Image
 
 import readers
 from context import (FILL, LINE, content, differing, eventually, export_movie, holds_colour, is_focused,
-                     shape_to_animate)
+                     open_text_box, shape_to_animate)
 from driver import (JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, strip_accel, wait_until,
                     walk)
 
@@ -49,7 +49,8 @@ def draw_with(c, tool, slot):
         for p in (a, (b[0], a[1]), b):
             s.move(*p)
             s.xdotool("click", 1)
-            # Clicks apart in time: each one a point, none a double click.
+            # Paces the clicks apart in time: each one a point, none a double
+            # click.
             time.sleep(0.15)
         s.xdotool("click", 3)  # the right button ends the path
     # Each gesture follows a save: the new shape marks the document modified.
@@ -106,9 +107,7 @@ def journey_text(c):
     holds the text."""
     s = c.start()
     c.choose_tool("Text")
-    # A drag opens a text box (which has no trace on the accessibility bus).
-    s.drag(c.stage_point(0.3, 0.4), c.stage_point(0.7, 0.55))
-    time.sleep(0.3)
+    open_text_box(c, c.stage_point(0.3, 0.4), c.stage_point(0.7, 0.55))
     s.type_text("Hello")
     s.screenshot("hello-typed")
     s.keys("ctrl+a")
@@ -170,8 +169,7 @@ def journey_text_move(c):
     s = c.start()
     c.choose_tool("Text")
     a, b = c.stage_point(0.3, 0.4), c.stage_point(0.7, 0.55)
-    s.drag(a, b)
-    time.sleep(0.3)
+    open_text_box(c, a, b)
     s.type_text("Abc")
     c.choose_tool("Transform")
     add = s.find(s.frame, "push button", "Add Effect")
@@ -199,11 +197,13 @@ def journey_text_move(c):
         s.quit()
         return
     s.screenshot("text-selected")
-    # Apart in time from the click: the press of the drag is no double click.
+    # Paces the press of the drag apart in time from the click: it is no
+    # double click.
     time.sleep(0.6)
     dx, dy = 60, 40
     s.drag(at, (at[0] + dx, at[1] + dy))
-    time.sleep(0.3)
+    # The saved document is changed: it is marked modified again.
+    eventually(lambda: s.title().endswith("*"), 5, what="the text to be moved")
     s.screenshot("text-moved")
     moved = c.save_as("text-moved.zva")
     after = unscaled_positions(moved)
@@ -256,7 +256,7 @@ def journey_gradient_bar(c):
     s.screenshot("gradient-chosen")
     x, y, w, h = extents(bar)
     s.move(x + w // 2, y + h - 4)
-    # The bar tracks the pointer: it is given a moment to see it there.
+    # Paces the pointer: the bar, which tracks it, sees it there first.
     time.sleep(0.1)
     s.xdotool("click", 1)
     # The bar takes the keyboard with the click that adds the stop.
@@ -510,8 +510,8 @@ def journey_custom_controls(c):
     # The star: a drag for the inner radius, a drag for the points.
     centre = c.stage_point(0.4, 0.45)
     s.drag(centre, (centre[0] + 30, centre[1]))
-    # The first drag leaves no trace outside the stage: the second one
-    # comes after a pause, as a hand's would.
+    # Paces the second drag after a pause, as a hand's would: its press at
+    # the same point is no double click.
     time.sleep(0.3)
     s.drag(centre, (centre[0] + 90, centre[1] + 20))
     eventually(lambda: s.title().endswith("*"), 5, what="the star to be drawn")
@@ -527,10 +527,12 @@ def journey_custom_controls(c):
     select = c.control("Select resource")
     if c.check(select is not None, "the resource tab has no 'Select resource' button"):
         x, y, w, h = extents(select)
+        # The drop-down is no window on the accessibility bus: its picture
+        # around the point below the label says when it shows.
+        under = (x - 80, y + h + 40, 41, 41)
+        closed = s.look(under)
         s.click(select)
-        # The drop-down is no window on the accessibility bus: nothing there
-        # says when it shows.
-        time.sleep(0.8)
+        dropped = c.repainted(under, closed, what="the folder drop-down to show")
         shot = s.screenshot("folder-drop-down")
         with Image.open(shot) as image:
             below = image.convert("RGB").getpixel((x - 60, y + h + 60))
@@ -544,8 +546,8 @@ def journey_custom_controls(c):
         s.keys("Escape")
         eventually(lambda: not s.popup_texts(), 5, what="the folder menu to close")
         s.keys("Escape")
-        # Nor does the bus say when the drop-down has closed.
-        time.sleep(0.3)
+        # Nor does the bus say when the drop-down has closed: its picture goes.
+        c.repainted(under, dropped, what="the folder drop-down to close")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
@@ -596,9 +598,11 @@ def journey_motion_path(c):
     # The path tool draws from the rectangle's centre (the object's
     # position, where the path's start is shown).
     end = c.stage_point(0.6, 0.3)
+    stage = extents(c.stage_viewport())
+    plain = s.look(stage)
     s.drag(centre, end)
-    # The drawn path leaves no trace outside the stage.
-    time.sleep(0.5)
+    # The drawn path leaves no trace outside the stage: the stage shows it.
+    c.repainted(stage, plain, what="the drawn path on the stage")
     s.screenshot("line-path-drawn")
     before = c.save_as("path-before.zva")
     path = one_straight_path(c, before, "with the line drawn")
@@ -609,7 +613,8 @@ def journey_motion_path(c):
     # The effect is selected in the timeline: its end handle sits at the end
     # of the drawn line. Hovering it, then dragging it by (40, 30) pixels.
     s.move(*end)
-    # The handle lights up under the pointer after a rest.
+    # Paces the pointer: it rests on the handle before the press, as a
+    # hand's does.
     time.sleep(0.3)
     s.screenshot("end-handle-hovered")
     moved_to = (end[0] + 40, end[1] + 30)
@@ -642,9 +647,7 @@ def journey_font_size_field(c):
     2048 points (in twips)."""
     s = c.start()
     c.choose_tool("Text")
-    s.drag(c.stage_point(0.3, 0.4), c.stage_point(0.6, 0.55))
-    # The text box the drag opens has no trace on the accessibility bus.
-    time.sleep(0.3)
+    open_text_box(c, c.stage_point(0.3, 0.4), c.stage_point(0.6, 0.55))
     # One letter: at 2048 points each letter would wrap onto its own line.
     s.type_text("H")
     c.choose_tool("Transform")

@@ -6,34 +6,106 @@ A Session is one start of the program with a fresh profile; it lives inside
 an X server and a D-Bus session that run_journey.py starts."""
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 import time
 
 import pyatspi
 from gi.repository import GLib
+from PIL import Image, ImageGrab
 
 
 class JourneyFailure(Exception):
     """A step that could not be done: the journey stops there."""
 
 
+def _deadline_factor():
+    """How much longer than on a quick machine a wait may last here:
+    scripts/test.sh sets TESSEL_DEADLINE_FACTOR (at least 1) from a
+    calibration of the machine it runs on. Read as the C++ tests read it: a
+    number with a "." at the start of the text; unset, unreadable, below 1
+    (or absurdly large) it is 1."""
+    text = os.environ.get("TESSEL_DEADLINE_FACTOR", "")
+    number = re.match(r"\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?", text)
+    if not number:
+        return 1.0
+    value = float(number.group(0))
+    return value if 1.0 <= value <= 1000.0 else 1.0
+
+
+DEADLINE_FACTOR = _deadline_factor()
+
+
+def scaled(seconds):
+    """A deadline of seconds on a quick machine, for this one."""
+    return seconds * DEADLINE_FACTOR
+
+
+def seconds_text(seconds):
+    """A length of time for a message: whole seconds, tenths below ten."""
+    return f"{seconds:.0f} s" if seconds >= 10 else f"{seconds:.1f} s"
+
+
 def wait_until(condition, timeout=20.0, interval=0.1, what="condition"):
-    """Polls condition() until it answers truthily; returns that answer."""
-    end = time.monotonic() + timeout
+    """Polls condition() until it answers truthily; returns that answer.
+    timeout is what a quick machine needs; the wait allows scaled(timeout).
+    A look that took long (a walk of a large accessibility tree, which the
+    program answers node by node) is followed by a pause as long: the
+    program under test keeps at least half of the time for itself."""
+    limit = scaled(timeout)
+    end = time.monotonic() + limit
     last_error = None
     while True:
+        began = time.monotonic()
         try:
             value = condition()
             if value:
                 return value
         except Exception as error:  # the tree changes while it is walked
             last_error = error
-        if time.monotonic() > end:
-            raise JourneyFailure(f"timed out after {timeout:.0f} s waiting for {what}"
+        now = time.monotonic()
+        if now > end:
+            raise JourneyFailure(f"timed out after {seconds_text(limit)} waiting for {what}"
                                  + (f" (last error: {last_error})" if last_error else ""))
-        time.sleep(interval)
+        time.sleep(max(interval, min(now - began, end - now)))
+
+
+def holds_within(condition, timeout, interval=0.1):
+    """Whether condition() holds at some look within scaled(timeout): for
+    what can only be seen not to happen, which takes the whole time."""
+    try:
+        return wait_until(condition, timeout, interval)
+    except JourneyFailure:
+        return None
+
+
+def grab_screen(env):
+    """The whole screen as an RGB image: read in this process from the X
+    server that env names, or by ImageMagick's import when that fails."""
+    try:
+        image = ImageGrab.grab(xdisplay=env.get("DISPLAY") or None)
+        return image if image.mode == "RGB" else image.convert("RGB")
+    except Exception:
+        pass
+    with tempfile.NamedTemporaryFile(suffix=".png", prefix="journey-screen-") as scratch:
+        subprocess.run(["import", "-window", "root", scratch.name], env=env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        with Image.open(scratch.name) as shot:
+            return shot.convert("RGB")
+
+
+def save_screen(path, env, image=None):
+    """The screen (or image, a look at it taken before) saved as a PNG at
+    path, quickly compressed: the journeys take hundreds."""
+    (grab_screen(env) if image is None else image).save(path, "PNG", compress_level=1)
+    return path
+
+
+def screen_part(env, box):
+    """The pixels of box (x, y, w, h on screen) as bytes, for telling looks
+    at the screen apart."""
+    x, y, w, h = box
+    return grab_screen(env).crop((x, y, x + w, y + h)).tobytes()
 
 
 def role_name(node):
@@ -214,17 +286,22 @@ class Session:
         return self.process is not None and self.process.poll() is None
 
     def quit(self, timeout=60):
-        """Ends the program by File > Exit; answers "No" to a save question."""
+        """Ends the program by File > Exit; answers "No" to a save question.
+        timeout: what a quick machine needs, scaled here."""
         if not self.alive():
             return self.process.returncode if self.process else None
         try:
             self.menu("File", "Exit")
-            end = time.monotonic() + timeout
+            end = time.monotonic() + scaled(timeout)
             while self.alive() and time.monotonic() < end:
                 box = self.message_box(timeout=0)
                 if box is not None:
                     self.press_button(box, ("No", "&No"))
-                time.sleep(0.2)
+                # Polls (the program's end leaves no event to wait on).
+                try:
+                    self.process.wait(0.2)
+                except subprocess.TimeoutExpired:
+                    pass
         except JourneyFailure:
             pass
         if self.alive():
@@ -356,6 +433,7 @@ class Session:
             raise JourneyFailure(f"{role_name(node)} '{node_name(node)}' has no size on screen")
         px, py = (x + w // 2, y + h // 2) if offset is None else (x + offset[0], y + offset[1])
         self.move(px, py)
+        # Paces the pointer: the control sees it arrive before the press.
         time.sleep(0.05)
         self.xdotool("click", button)
 
@@ -394,6 +472,7 @@ class Session:
             x = start[0] + (end[0] - start[0]) * i // steps
             y = start[1] + (end[1] - start[1]) * i // steps
             self.move(x, y)
+            # Paces the pointer, as a hand moves it: every step is taken.
             time.sleep(0.02)
         self.xdotool("mouseup", button)
 
@@ -472,11 +551,14 @@ class Session:
         wait_until(lambda: not self._open_popups(), timeout, what="the menus to close")
 
     def close_menus(self):
+        """Escape for each open menu, the innermost first, each once the
+        one before it has closed."""
         for _ in range(4):
-            if not self._open_popups():
+            count = len(self._open_popups())
+            if not count:
                 return
             self.keys("Escape")
-            time.sleep(0.1)
+            holds_within(lambda: len(self._open_popups()) < count, 2)
 
     def press_button(self, root, names):
         names = (names,) if isinstance(names, str) else names
@@ -524,11 +606,19 @@ class Session:
 
     # ------------------------------------------------------------ screenshots
 
-    def screenshot(self, label):
+    def screenshot(self, label, image=None):
+        """The step's screenshot (image when given: a look taken before)."""
         self.step += 1
         with open(os.path.join(self.shots, "steps.txt"), "a") as steps:
             steps.write(f"{self.step:02d} {label} at {time.monotonic() - self.started:.1f} s\n")
         path = os.path.join(self.shots, f"{self.step:02d}-{re.sub(r'[^a-z0-9]+', '-', label.lower())}.png")
-        subprocess.run(["import", "-window", "root", path], env=self.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        try:
+            save_screen(path, self.env, image)
+        except (OSError, subprocess.CalledProcessError):
+            pass
         return path
+
+    def look(self, box):
+        """The pixels of box (x, y, w, h on screen) now: a look that is no
+        step of the journey, for waiting on a repaint."""
+        return screen_part(self.env, box)

@@ -5,7 +5,6 @@ an effect and a sound on the timeline bring."""
 import os
 import re
 import struct
-import subprocess
 import time
 import uuid
 import wave
@@ -14,9 +13,11 @@ import pyatspi
 from PIL import Image
 
 import readers
-from context import (add_entrance_effect, content, differing, draw_rectangle, eventually, export_movie, insert_file,
-                     is_focused, open_oval_path_settings, private_temp_files, shape_to_animate, submenu_texts)
-from driver import JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, wait_until, walk
+from context import (add_entrance_effect, band_select, content, differing, draw_rectangle, eventually, export_movie,
+                     insert_file, is_focused, open_oval_path_settings, private_temp_files, shape_to_animate,
+                     submenu_texts)
+from driver import (JourneyFailure, extents, grab_screen, holds_within, is_enabled, is_showing, node_name, role_name,
+                    wait_until, walk)
 
 
 # ---------------------------------------------------------------- effects
@@ -123,26 +124,28 @@ def journey_effects(c):
     c.check(entrance in names or is_enabled(remove),
             f"the timeline shows no effect after Add Effect > Entrance > {entrance}")
 
-    # The preview plays it: its window shows more than one picture.
+    # The preview plays it: its window shows two different pictures, each
+    # of more than one colour (an empty window, or one not painted yet,
+    # shows one).
     s.menu("File", "Preview")
     try:
         preview = s.window("^Preview", 30)
         box = extents(preview)
-        pictures, kept = [], 0
-        scratch = os.path.join(c.work, "preview-scratch.png")
-        end = time.monotonic() + 15
-        while time.monotonic() < end and len(set(pictures)) < 3:
-            subprocess.run(["import", "-window", "root", scratch], env=s.env, check=True)
-            with Image.open(scratch) as shot:
-                picture = shot.convert("RGB").crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
-                pixels = picture.tobytes()
-            if len(set(picture.getdata())) > 1 and pixels not in pictures:
-                if kept < 2:
-                    # The picture looked at is the step's screenshot.
-                    os.replace(scratch, s.screenshot("preview"))
-                    kept += 1
-            pictures.append(pixels)
-        c.check(len(set(pictures)) > 1, "the preview shows a still picture")
+        pictures = []
+
+        def two_pictures():
+            shot = grab_screen(s.env)
+            picture = shot.crop((box[0], box[1], box[0] + box[2], box[1] + box[3]))
+            if all(low == high for low, high in picture.getextrema()):
+                return False
+            pixels = picture.tobytes()
+            if pixels not in pictures:
+                pictures.append(pixels)
+                # Each picture seen is a step's screenshot.
+                s.screenshot("preview", shot)
+            return len(pictures) > 1
+        holds_within(two_pictures, 15)
+        c.check(len(pictures) > 1, "the preview shows a still picture")
         # The preview stays open (only its title bar's close button, which
         # no window manager draws here, closes it by default).
     except JourneyFailure as error:
@@ -199,10 +202,7 @@ def journey_tips_sound(c):
     draw_rectangle(c, 0.05, 0.1, 0.2, 0.2)
     draw_rectangle(c, 0.35, 0.1, 0.2, 0.2)
     c.choose_tool("Transform")
-    s.drag(c.stage_point(0.01, 0.02), c.stage_point(0.7, 0.45))
-    # The band's selection leaves no trace on the accessibility bus (Add
-    # Effect is enabled already): the screenshot is given a moment.
-    time.sleep(0.5)
+    band_select(c, c.stage_point(0.01, 0.02), c.stage_point(0.7, 0.45))
     s.screenshot("two-selected")
     s.click(s.find(s.frame, "push button", "Add Effect"))
     s.menu_items(["Entrance"], "Add Effect")
@@ -230,9 +230,7 @@ def journey_tips_sound(c):
     draw_rectangle(c, 0.05, 0.6, 0.2, 0.2)
     draw_rectangle(c, 0.35, 0.6, 0.2, 0.2)
     c.choose_tool("Transform")
-    s.drag(c.stage_point(0.01, 0.55), c.stage_point(0.7, 0.95))
-    # As above: the band's selection leaves no trace on the bus.
-    time.sleep(0.5)
+    band_select(c, c.stage_point(0.01, 0.55), c.stage_point(0.7, 0.95))
     s.click(s.find(s.frame, "push button", "Add Effect"))
     s.menu_items(["Entrance", entrance], "Add Effect")
     c.check(tip_box(c, 3) is None, "the tip before grouping showed again after its box was ticked")
@@ -270,12 +268,13 @@ def journey_tips_sound(c):
         out.setsampwidth(2)
         out.setframerate(22050)
         out.writeframes(b"".join(struct.pack("<h", int(6000 * (((i // 40) % 2) * 2 - 1))) for i in range(22050 * 4)))
+    timeline = s.find(s.frame, "frame", "TimeLine")
+    rows = c.timeline_rows(timeline)
     insert_file(c, ("Insert", "Sound..."), sound, "Sound|Open|Insert")
     c.check(not c.messages(timeout=1.0), "inserting a sound gave a message")
     # The timeline's rows have no trace on the accessibility bus: the new
-    # sound row is given a moment to be laid out.
-    time.sleep(0.5)
-    timeline = s.find(s.frame, "frame", "TimeLine")
+    # sound row shows in its picture.
+    c.timeline_rows(timeline, rows)
     x, y, w, h = extents(timeline)
     # The sound rows come first: the header, then the sound, under the
     # frame ruler.
@@ -522,11 +521,13 @@ def journey_pack_page_slider(c):
     before = angle.queryText().getText(0, -1)
     x, y, w, h = extents(sliders[0])
     press = (x + w // 2, y + h // 2)
+    # The slider that drops down is no window on the accessibility bus: it
+    # shows above the arrow, where the pointer moves on it once it is there.
+    above = (press[0] - 8, press[1] - 100, 17, 80)
+    closed = s.look(above)
     s.move(*press)
     s.xdotool("mousedown", 1)
-    # The slider that drops down is no window on the accessibility bus:
-    # it is given a moment to show before the pointer moves on it.
-    time.sleep(0.5)
+    c.repainted(above, closed, what="the slider to drop down")
     s.screenshot("pack-slider-open")
     # One step up already moves the field.
     s.move(press[0], press[1] - 12)
@@ -534,14 +535,15 @@ def journey_pack_page_slider(c):
     first = angle.queryText().getText(0, -1)
     for step in range(2, 6):
         s.move(press[0], press[1] - 12 * step)
-        # The pace of a hand: the slider takes every step.
+        # Paces the pointer as a hand's: the slider takes every step.
         time.sleep(0.05)
     eventually(lambda: angle.queryText().getText(0, -1) != first, 5, what="the angle to follow the drag")
+    dragged = c.repainted(above, what="the slider's thumb to follow the drag")
     s.screenshot("pack-slider-dragged")
     s.xdotool("mouseup", 1)
-    # What the release would change shows within this time; a value that
-    # stays is nothing to wait for.
-    time.sleep(0.5)
+    # The release closes the slider (what it would change in the field has
+    # changed by then).
+    c.repainted(above, dragged, what="the slider to close on the release")
     after = angle.queryText().getText(0, -1)
     c.check(first != before, f"the first drag step left the angle at {before!r}")
     c.check(after.isdigit() and int(after) > int(first or 0),
@@ -594,19 +596,21 @@ def journey_effect_fill(c):
     s.screenshot("gradient-chosen")
     x, y, w, h = extents(bar)
     s.move(x + w // 2, y + h - 4)
-    # The bar tracks the pointer: it is given a moment to see it there.
+    # Paces the pointer: the bar, which tracks it, sees it there first.
     time.sleep(0.1)
     s.xdotool("click", 1)
     # The bar takes the keyboard with the click that adds the stop.
     eventually(lambda: is_focused(bar), 5, what="the gradient bar to take the click")
+    # The square neither takes the keyboard nor shows the picked colour on
+    # the accessibility bus: the bar's picture shows the stop's new colour.
+    stops = extents(bar)
+    added = c.repainted(stops, what="the bar to show the added stop")
     x, y, w, h = extents(square)
     s.move(x, y)
-    # As the bar, the square tracks the pointer.
+    # Paces the pointer, as for the bar: the square tracks it too.
     time.sleep(0.1)
     s.xdotool("click", 1)
-    # The square neither takes the keyboard nor shows the picked colour on
-    # the accessibility bus: the stop's new colour is given a moment.
-    time.sleep(0.5)
+    c.repainted(stops, added, what="the bar to show the stop's new colour")
     s.screenshot("stop-coloured")
     s.press_button(sheet, "OK")
     wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,

@@ -6,11 +6,12 @@ stand-in of it on the program's PATH writes down each address it is given."""
 import os
 import re
 import stat
-import time
 import urllib.parse
 
-from context import export_movie, is_focused
-from driver import JourneyFailure, wait_until
+import pyatspi
+
+from context import eventually, export_movie, is_focused
+from driver import JourneyFailure, wait_until, walk
 from scripts import play_traces
 
 
@@ -77,7 +78,7 @@ def journey_help(c):
 
     s.move(*c.stage_point(0.85, 0.15))
     s.xdotool("click", 1)
-    time.sleep(0.3)
+    eventually(lambda: is_focused(c.stage_viewport()), 5, what="the stage to take the keyboard")
     s.keys("F1")
     address = next_opened(c, log, 0, "F1 on the stage")
     s.screenshot("f1-stage")
@@ -97,7 +98,8 @@ def journey_help(c):
         s.menu(*path)
         dialog = s.window(title, 15)
         s.focus_window(dialog)
-        time.sleep(0.3)
+        eventually(lambda: dialog.getState().contains(pyatspi.STATE_ACTIVE) and
+                   any(is_focused(n) for n in walk(dialog)), 5, what=f"the {title.strip('^$')} dialog's keyboard")
         s.keys("F1")
         address = next_opened(c, log, 4 + number, f"F1 in the {title.strip('^$')} dialog")
         s.screenshot("f1-dialog")

@@ -4,7 +4,6 @@ program, and Chinese when the user's locale is Chinese (LANG=zh_CN.UTF-8):
 every text the accessibility tree reads in Add Effect's menus, an added
 effect's timeline row and settings pages, and every page of the wizard."""
 import re
-import time
 
 import pyatspi
 

@@ -13,10 +13,11 @@ from PIL import Image, ImageChops, ImageFilter
 
 import help_pages
 import readers
-from context import (SKIN_PANEL, add_entrance_effect, content, draw_rectangle, eventually, export_movie,
-                     holds_colour, insert_file, insert_image, is_selected, open_oval_path_settings, shape_to_animate)
-from driver import (JourneyFailure, children, extents, is_enabled, is_showing, node_name, role_name, strip_accel,
-                    wait_until)
+from context import (SKIN_PANEL, add_entrance_effect, band_select, content, draw_rectangle, eventually, export_movie,
+                     holds_colour, insert_file, insert_image, is_selected, open_oval_path_settings, open_text_box,
+                     shape_to_animate, white_box)
+from driver import (JourneyFailure, children, extents, grab_screen, holds_within, is_enabled, is_showing, node_name, role_name,
+                    scaled, strip_accel, wait_until)
 
 
 # ---------------------------------------------------------------- toolbar
@@ -83,9 +84,9 @@ def journey_toolbar(c):
     x, y, w, h = extents(bar)
     s.move(x + w - 8, y + h // 2)
     s.xdotool("click", 3)
-    # A menu that opens shows within this time; none opening is nothing to
-    # wait for.
-    time.sleep(0.5)
+    # A menu that opens shows within this time; none opening can only be
+    # waited out.
+    holds_within(s.popup_texts, 0.5)
     s.screenshot("right-click")
     c.check(not s.popup_texts(), f"a right-click on the toolbar opened a menu: {s.popup_texts()}")
     s.close_menus()
@@ -197,15 +198,14 @@ def journey_timeline_pictures(c):
     for what in ("shape", "text", "image"):
         if what == "text":
             c.choose_tool("Text")
-            s.drag(c.stage_point(0.55, 0.1), c.stage_point(0.9, 0.25))
-            # The text box the drag opens has no trace on the accessibility bus.
-            time.sleep(0.3)
+            open_text_box(c, c.stage_point(0.55, 0.1), c.stage_point(0.9, 0.25))
             s.type_text("Hello")
+            # The stage with the text in its box, which the Transform tool
+            # ends: the text may be selected at once.
+            typed = s.look(extents(c.stage_viewport()))
             c.choose_tool("Transform")
-            # A band around the text selects it (nor has the selection a
-            # trace on the bus: Add Effect is enabled already).
-            s.drag(c.stage_point(0.5, 0.03), c.stage_point(0.97, 0.3))
-            time.sleep(0.3)
+            # A band around the text selects it.
+            band_select(c, c.stage_point(0.5, 0.03), c.stage_point(0.97, 0.3), typed)
         elif what == "image":
             insert_image(c)
         try:
@@ -213,11 +213,13 @@ def journey_timeline_pictures(c):
         except (JourneyFailure, IndexError) as error:
             s.close_menus()
             c.fail(f"adding an entrance effect to the {what}: {error}")
+    timeline = s.find(s.frame, "frame", "TimeLine")
+    rows = c.timeline_rows(timeline)
     insert_file(c, ("Insert", "Sound..."), c.write_sound(), "Sound|Open|Insert")
     c.check(not c.messages(timeout=1.0), "inserting a sound gave a message")
     # The timeline's rows have no trace on the accessibility bus: the new
-    # sound row is given a moment to be laid out.
-    time.sleep(0.5)
+    # sound row shows in its picture.
+    c.timeline_rows(timeline, rows)
     s.screenshot("timeline-names")
     # The Blue skin: the option bar's slider and label take its bar colour
     # (as the resource tab takes its panel colour).
@@ -304,12 +306,11 @@ def thumbnail_box(shot, strip):
     x, y, w, h = extents(strip)
     with Image.open(shot) as image:
         area = image.convert("RGB").crop((x, y, x + w, y + h))
-    white = [(px, py) for py in range(h) for px in range(w) if area.getpixel((px, py)) == (255, 255, 255)]
-    if not white:
+    found = white_box(area)
+    if found is None:
         return None
-    xs = [p[0] for p in white]
-    ys = [p[1] for p in white]
-    return (x + min(xs), y + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+    left, top, right, bottom = found
+    return (x + left, y + top, right - left + 1, bottom - top + 1)
 
 
 def journey_scene_thumbnails(c):
@@ -333,6 +334,7 @@ def journey_scene_thumbnails(c):
     # shapes alone.
     c.choose_tool("Transform")
     s.move(*c.stage_point(0.75, 0.2))
+    # Paces the pointer: the canvas, which tracks it, sees it there first.
     time.sleep(0.05)
     s.xdotool("click", 1)
     s.move(*c.stage_point(0.97, 0.03))
@@ -355,11 +357,12 @@ def journey_scene_thumbnails(c):
         return expected.histogram()[255], covered_share(shown, expected), covered_share(expected, shown)
 
     result = None
-    end = time.monotonic() + 10
+    end = time.monotonic() + scaled(10)
     while time.monotonic() < end:
         result = compared()
         if result and result[1] >= 0.9 and result[2] >= 0.9:
             break
+        # Polls the thumbnail until it shows what the stage shows.
         time.sleep(0.3)
     s.screenshot("thumbnail")
     if c.check(result is not None, "no stage or no thumbnail of the scene found on screen"):
@@ -523,7 +526,7 @@ def journey_movie_pages(c):
     s = c.start()
     x, y = c.stage_point(0.9, 0.9)
     s.move(x, y)
-    # The canvas tracks the pointer: it is given a moment to see it there.
+    # Paces the pointer: the canvas, which tracks it, sees it there first.
     time.sleep(0.05)
     s.xdotool("click", 1)
     movie = s.find(s.frame, "page tab", "Movie", what="the properties panel's Movie tab")
@@ -690,47 +693,60 @@ def journey_stage_behind_dialogs(c):
     s = c.start()
     draw_rectangle(c, 0.05, 0.05, 0.3, 0.3)
     s.move(*c.stage_point(0.97, 0.97))
-    time.sleep(0.3)
     canvas = extents(c.stage_viewport())
+    # The stage at rest, with the pointer off the rectangle.
+    c.repainted(canvas, what="the stage to be at rest")
     reference = os.path.join(c.work, "stage-reference.png")
     s.screenshot("reference")
     shutil.copy(c.grab(), reference)
 
     def look(dialog, label):
+        # The canvas around a dialog that shows (or moves) is painted anew
+        # where the dialog was.
+        eventually(lambda: changed_outside(reference, c.grab(), canvas, extents(dialog)) < 0.01, 5,
+                   what=f"the canvas around {label} to be painted")
         s.screenshot(label)
         box = extents(dialog)
         share = changed_outside(reference, c.grab(), canvas, box)
         c.check(share < 0.01, f"with {label} open, {share:.1%} of the canvas around it changed")
         move_window(s, dialog, canvas[0] + canvas[2] - 60, canvas[1] + canvas[3] - 40)
-        time.sleep(0.5)
+        eventually(lambda: changed_outside(reference, c.grab(), canvas, extents(dialog)) < 0.01, 5,
+                   what=f"the canvas around {label} to be painted after the move")
         s.screenshot(label + "-moved")
         share = changed_outside(reference, c.grab(), canvas, extents(dialog))
         c.check(share < 0.01, f"with {label} moved aside, {share:.1%} of the canvas changed")
 
+    def closed(dialog, what):
+        wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 10, what=f"{what} to close")
+
     s.menu("File", "Save As...")
-    look(s.window("^Save", 20), "save-as")
+    dialog = s.window("^Save", 20)
+    look(dialog, "save-as")
     s.keys("Escape")
-    time.sleep(0.5)
+    closed(dialog, "Save As")
     s.menu("File", "Publish...")
-    look(s.window("^Publish$", 20), "publish")
+    dialog = s.window("^Publish$", 20)
+    look(dialog, "publish")
     s.keys("Escape")
-    time.sleep(0.5)
+    closed(dialog, "Publish")
     s.menu("Insert", "Image...")
-    look(s.window("Image|Open|Insert", 20), "insert-image")
+    dialog = s.window("Image|Open|Insert", 20)
+    look(dialog, "insert-image")
     s.keys("Escape")
-    time.sleep(0.5)
+    closed(dialog, "Insert > Image")
     s.menu("Insert", "Image...")
     s.file_dialog("Image|Open|Insert", c.write_image())
     question = s.window("^Import Image$", 20)
     look(question, "import-image")
     s.press_button(question, "Cancel")
-    time.sleep(0.5)
+    closed(question, "Import Image")
     s.move(*c.stage_point(0.15, 0.15))
     s.xdotool("click", 1)
     s.move(*c.stage_point(0.97, 0.97))
-    look(open_oval_path_settings(c), "effect-settings")
+    sheet = open_oval_path_settings(c)
+    look(sheet, "effect-settings")
     s.keys("Escape")
-    time.sleep(0.5)
+    closed(sheet, "Effect Settings")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")
 
@@ -752,7 +768,7 @@ def journey_preloader(c):
     s = c.start()
     x, y = c.stage_point(0.9, 0.9)
     s.move(x, y)
-    # The canvas tracks the pointer: it is given a moment to see it there.
+    # Paces the pointer: the canvas, which tracks it, sees it there first.
     time.sleep(0.05)
     s.xdotool("click", 1)
     movie_tab = s.find(s.frame, "page tab", "Movie", what="the properties panel's Movie tab")
@@ -793,13 +809,19 @@ def journey_preloader(c):
         window = s.window("^Preview$", 20)
 
         def shows_bar():
-            # The bar's blue, drawn by the preloader's preview movie.
+            # The bar's blue, drawn by the preloader's preview movie; the
+            # look that shows it is the step's screenshot.
             x, y, w, h = extents(window)
-            with Image.open(s.screenshot("preloader-preview")) as shot:
-                part = shot.convert("RGB").crop((x, y, x + w, y + h))
-                return any(abs(r - 60) < 12 and abs(g - 130) < 12 and abs(b - 200) < 12
-                           for r, g, b in part.getdata()) or None
-        wait_until(shows_bar, 20, interval=0.5, what="the preview to show the preloader's bar")
+            shot = grab_screen(s.env)
+            part = shot.crop((x, y, x + w, y + h))
+            if any(abs(r - 60) < 12 and abs(g - 130) < 12 and abs(b - 200) < 12 for r, g, b in part.getdata()):
+                return s.screenshot("preloader-preview", shot)
+            return None
+        try:
+            wait_until(shows_bar, 20, interval=0.5, what="the preview to show the preloader's bar")
+        except JourneyFailure:
+            s.screenshot("preloader-preview")
+            raise
         c.check(True, "")
     except JourneyFailure as failure:
         c.fail(str(failure))

@@ -1,7 +1,6 @@
 """Journeys of the resource tab: its skin's colours, the thumbnails of a
 folder picked in its folder tree, and the stock resources."""
 import os
-import time
 
 from PIL import Image, ImageChops
 
@@ -66,19 +65,28 @@ def journey_resource_thumbnails(c):
         Image.new("RGB", (24, 16), colour).save(os.path.join(images, name))
     s = c.start(env={"HOME": home})
     select = s.find(s.frame, None, "Select resource", what="the resource tab's 'Select resource' button")
-    s.click(select)
     # The drop-down and its tree are no window on the accessibility bus:
-    # nothing there says when they show or when a folder opens, so each
-    # step is given a moment.
-    time.sleep(0.8)
+    # the tree's picture under the button says when it shows and when a key
+    # has moved in it or opened a folder (read in the background).
+    x, y, w, h = extents(select)
+    tree = (x - 150, y + h + 5, 150, 110)
+    shown = s.look(tree)
+    s.click(select)
+    shown = c.repainted(tree, shown, what="the folder tree to drop down")
+
+    def key(*keys, text=None):
+        nonlocal shown
+        if text:
+            s.type_text(text)
+        else:
+            s.keys(*keys)
+        shown = c.repainted(tree, shown, what=f"the folder tree to take {text or '+'.join(keys)}")
     # The tree has the focus: the first root, "Local", into the Desktop, and
     # its first folder.
-    s.keys("Home")
-    s.type_text("L")
-    time.sleep(0.3)
+    key("Home")
+    key(text="L")
     for _ in range(3):
-        s.keys("Right")
-        time.sleep(0.4)
+        key("Right")
     s.screenshot("images-folder-in-tree")
     s.keys("Escape")
     label = s.find(s.frame, "label", "images", timeout=10, showing=False, what="'images' as the resource tab's folder")

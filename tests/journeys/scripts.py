@@ -5,7 +5,7 @@ import os
 import subprocess
 
 from context import eventually, export_movie, is_focused
-from driver import JourneyFailure, children, extents, role_name, wait_until, walk
+from driver import JourneyFailure, children, extents, role_name, scaled, wait_until, walk
 
 
 # ---------------------------------------------------------------- the ActionScript editor
@@ -37,15 +37,17 @@ def play_movie(c, movie, until=None, wait=5000, click=None):
             with open(os.path.join(source, name), "rb") as src, open(os.path.join(folder, name), "wb") as dst:
                 dst.write(src.read())
         subprocess.run(["npm", "ci", "--no-audit", "--no-fund"], cwd=folder, check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=scaled(600))
     if not os.path.exists(os.path.join(folder, "play.mjs")):
         return None
+    # The player scales its wait by TESSEL_DEADLINE_FACTOR itself (it has
+    # this environment).
     command = ["node", os.path.join(folder, "play.mjs"), "--wait", str(wait)]
     if until is not None:
         command += ["--until", until]
     if click is not None:
         command += ["--click", f"{click[0]},{click[1]}"]
-    result = subprocess.run(command + [movie], capture_output=True, text=True, timeout=300)
+    result = subprocess.run(command + [movie], capture_output=True, text=True, timeout=scaled(300))
     import json
     for line in result.stdout.splitlines():
         try:

@@ -6,13 +6,12 @@ import random
 import re
 import struct
 import subprocess
-import time
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 import readers
 from context import (add_entrance_effect, content, differing, draw_rectangle, eventually, export_movie, insert_file,
-                     insert_image, shape_to_animate)
+                     insert_image, open_text_box, shape_to_animate)
 from driver import JourneyFailure, extents, is_showing, node_name, role_name, wait_until
 
 
@@ -106,9 +105,7 @@ def journey_save_reopen(c):
         s.close_menus()
         c.fail(f"adding an entrance effect: {error}")
     c.choose_tool("Text")
-    s.drag(c.stage_point(0.55, 0.1), c.stage_point(0.9, 0.25))
-    # The text box the drag opens has no trace on the accessibility bus.
-    time.sleep(0.3)
+    open_text_box(c, c.stage_point(0.55, 0.1), c.stage_point(0.9, 0.25))
     s.type_text("Hello")
     c.choose_tool("Transform")
     if drawn:
@@ -472,7 +469,11 @@ def journey_swf_open(c):
             x, y, w, h = box
             with Image.open(shot) as image:
                 stage = image.convert("RGB").crop((x + 3, y + 3, x + w - 3, y + h - 3))
-                return sum(1 for p in stage.getdata() if max(p) - min(p) > 60)
+            # A pixel is coloured when its channels lie more than 60 apart.
+            red, green, blue = stage.split()
+            spread = ImageChops.subtract(ImageChops.lighter(ImageChops.lighter(red, green), blue),
+                                         ImageChops.darker(ImageChops.darker(red, green), blue))
+            return sum(spread.histogram()[61:])
         eventually(lambda: coloured(c.grab()) > 20, 10, what="the movie to be painted on the stage")
         return coloured(c.session.screenshot(label))
 

@@ -8,8 +8,8 @@ import time
 import pyatspi
 
 import readers
-from context import content, eventually, export_movie, is_focused, is_selected, private_temp_files
-from driver import JourneyFailure, is_enabled, is_showing, node_name, role_name, strip_accel, wait_until, walk
+from context import content, eventually, export_movie, is_focused, is_selected, open_text_box, private_temp_files
+from driver import JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, strip_accel, wait_until, walk
 
 
 # ---------------------------------------------------------------- navigation wizard
@@ -424,13 +424,14 @@ def journey_template_sheet(c):
     s.drag(c.stage_point(0.1, 0.1), c.stage_point(0.25, 0.25))
     eventually(lambda: s.title().endswith("*"), 5, what="the rectangle to be drawn")
     c.choose_tool("Text")
-    s.drag(c.stage_point(0.3, 0.35), c.stage_point(0.7, 0.5))
-    # The text box the drag opens has no trace on the accessibility bus.
-    time.sleep(0.3)
+    open_text_box(c, c.stage_point(0.3, 0.35), c.stage_point(0.7, 0.5))
     s.type_text("Before")
+    stage = extents(c.stage_viewport())
+    typed = s.look(stage)
     c.choose_tool("Transform")
-    # Nor has the placed text (the document is modified already).
-    time.sleep(0.3)
+    # Nor has the placed text (the document is modified already): the
+    # stage shows it placed, without its box.
+    c.repainted(stage, typed, what="the text to be placed")
     # A click on an empty part of the stage, then Ctrl+A, taken in order.
     s.move(*c.stage_point(0.9, 0.9))
     s.xdotool("click", 1)
@@ -460,11 +461,13 @@ def journey_template_sheet(c):
     s.click(field)
     s.keys("ctrl+a")
     s.type_text("After")
-    # Leaving the field commits it: the stage shows the new text at once
-    # (which has no trace on the accessibility bus: the screenshot is
-    # given a moment).
+    # Leaving the field commits it: the stage shows the new text at once,
+    # which has no trace on the accessibility bus. The dialogs cover the
+    # stage; the scene's thumbnail beside them shows it too.
+    strip = extents(s.find(s.frame, "list", "Main", what="the Main film strip"))
+    typed = s.look(strip)
     s.keys("Tab")
-    time.sleep(0.8)
+    c.repainted(strip, typed, what="the scene's thumbnail to show the retyped text")
     s.screenshot("text-retyped")
     s.press_button(dialog, "OK")
     wait_until(lambda: dialog not in s.windows() or not is_showing(dialog), 20, what="Edit Text to close")
@@ -627,7 +630,7 @@ def journey_album(c):
     s.screenshot("album-scenes")
     x, y = c.stage_point(0.95, 0.95)
     s.move(x, y)
-    # The canvas tracks the pointer: it is given a moment to see it there.
+    # Paces the pointer: the canvas, which tracks it, sees it there first.
     time.sleep(0.05)
     s.xdotool("click", 1)
     flip = s.find(s.frame, "page tab", "Flip Album", timeout=10, what="the Movie tab's Flip Album page")

@@ -5,12 +5,11 @@ Properties sheet, background scenes shown under the main scene, a motion
 path picked with the Reshape tool and snapped to, and toolbar buttons moved
 with Shift held."""
 import struct
-import time
 
 from PIL import Image
 
 import readers
-from context import content, differing, draw_rectangle, eventually, insert_file, is_selected
+from context import content, differing, draw_rectangle, eventually, insert_file, is_selected, open_text_box
 from drawing import one_straight_path, unscaled_positions
 from driver import JourneyFailure, children, extents, is_enabled, is_showing, node_name, role_name, wait_until, walk
 
@@ -194,8 +193,7 @@ def journey_text_clipboard(c):
     anything on the stage."""
     s = c.start()
     c.choose_tool("Text")
-    s.drag(c.stage_point(0.15, 0.4), c.stage_point(0.85, 0.55))
-    time.sleep(0.3)
+    open_text_box(c, c.stage_point(0.15, 0.4), c.stage_point(0.85, 0.55))
     s.type_text("Hello")
     s.keys("ctrl+a")
     s.keys("ctrl+c")
@@ -237,11 +235,13 @@ def journey_sound_info(c):
     opens it again, a new name typed there and OK: the saved document holds
     the sound under that name."""
     s = c.start()
+    timeline = s.find(s.frame, "frame", "TimeLine")
+    rows = c.timeline_rows(timeline)
     insert_file(c, ("Insert", "Sound..."), c.write_sound("beep.wav"), "Sound|Open|Insert")
     c.messages(timeout=1.0)
-    # The timeline's rows have no trace on the accessibility bus.
-    time.sleep(0.5)
-    timeline = s.find(s.frame, "frame", "TimeLine")
+    # The timeline's rows have no trace on the accessibility bus: the new
+    # sound row shows in its picture.
+    c.timeline_rows(timeline, rows)
     x, y, w, h = extents(timeline)
     s.screenshot("sound-inserted")
     opened = None
@@ -361,11 +361,13 @@ def journey_background_scene(c):
     eventually(lambda: is_enabled(up), 5, what="Move up to be enabled")
     s.click(up)
     eventually(lambda: s.title().endswith("*"), 5, what="the scene's list to change")
-    time.sleep(0.5)
-    shown = s.screenshot("aux-under-main")
     # The auxiliary rectangle's place on the stage, inset from its edges.
     x0, y0 = c.stage_point(far[0] + 0.03, far[1] + 0.03)
     x1, y1 = c.stage_point(far[0] + far[2] - 0.03, far[1] + far[3] - 0.03)
+    # The stage is repainted with the auxiliary scene under the main one.
+    eventually(lambda: ink_share(c.grab(), (x0, y0, x1, y1))[0] > 0.8, 5,
+               what="the stage to show the auxiliary scene")
+    shown = s.screenshot("aux-under-main")
     share, darkness = ink_share(shown, (x0, y0, x1, y1))
     own = ink_share(shown, (*c.stage_point(0.08, 0.58), *c.stage_point(0.22, 0.82)))
     c.check(share > 0.8, f"the auxiliary scene's rectangle covers {share:.0%} of its place on the main stage")
@@ -374,12 +376,14 @@ def journey_background_scene(c):
 
     mask = s.find(s.frame, None, "Mask Display", what="the Mask Display switch")
     s.click(mask)
-    time.sleep(0.5)
+    eventually(lambda: ink_share(c.grab(), (x0, y0, x1, y1))[0] < 0.05, 5,
+               what="the stage to be repainted without the auxiliary scene")
     hidden = s.screenshot("mask-display-off")
     share_off, _ = ink_share(hidden, (x0, y0, x1, y1))
     c.check(share_off < 0.05, f"with Mask Display off the auxiliary rectangle still covers {share_off:.0%}")
     s.click(mask)
-    time.sleep(0.5)
+    eventually(lambda: ink_share(c.grab(), (x0, y0, x1, y1))[0] > 0.8, 5,
+               what="the stage to be repainted with the auxiliary scene")
     back = s.screenshot("mask-display-on")
     c.check(ink_share(back, (x0, y0, x1, y1))[0] > 0.8, "Mask Display on again does not show the auxiliary scene")
 
@@ -407,8 +411,11 @@ def journey_motion_path_snap(c):
     s.menu_items(["Line"], "Add Effect > Motion Path")
     eventually(lambda: not s.popup_texts(), 5, what="Add Effect's menu to close")
     end = c.stage_point(0.9, 0.5)
+    stage = extents(c.stage_viewport())
+    plain = s.look(stage)
     s.drag(start, end)
-    time.sleep(0.5)
+    # The drawn path leaves no trace outside the stage: the stage shows it.
+    c.repainted(stage, plain, what="the drawn path on the stage")
     draw_rectangle(c, 0.5, 0.05, 0.1, 0.15)
     before = c.save_as("snap-before.zva")
     path = one_straight_path(c, before, "with the line drawn")
@@ -428,12 +435,13 @@ def journey_motion_path_snap(c):
             return sum(1 for dx in range(-5, 6) for dy in range(-5, 6)
                        if rgb.getpixel((middle[0] + dx, middle[1] + dy)) != (255, 255, 255))
     s.move(*c.stage_point(0.7, 0.85))
-    time.sleep(0.3)
+    # The stage at rest with the tool chosen and the pointer off the path.
+    c.repainted(stage, what="the stage to be at rest")
     unpicked = marked(s.screenshot("reshape-tool"))
     on_path = c.stage_point(0.7, 0.5)
     s.move(*on_path)
     s.xdotool("click", 1)
-    time.sleep(0.5)
+    eventually(lambda: marked(c.grab()) > unpicked + 4, 5, what="the picked path's points on the stage")
     picked = marked(s.screenshot("path-picked"))
     c.check(picked > unpicked + 4, f"a click of the Reshape tool on the path shows no points on it "
             f"({picked} pixels drawn at its middle, {unpicked} before)")
