@@ -5,7 +5,7 @@ import os
 import subprocess
 
 from context import eventually, export_movie, is_focused
-from driver import JourneyFailure, children, extents, role_name, scaled, wait_until, walk
+from driver import JourneyFailure, children, extents, role_name, scaled, wait_until
 
 
 # ---------------------------------------------------------------- the ActionScript editor
@@ -158,14 +158,15 @@ def journey_script_hints(c):
     editor = s.find(s.frame, None, "ActionScript", what="the script editor after Check Syntax")
     x, y, w, h = extents(editor)
 
-    # Every top-level window, shown or not: on a loaded machine the bus may
-    # report the tip's window before its showing state, and only this error's
-    # tip carries its message.
+    # The tip is a top-level window of its own: every one is looked at, shown
+    # or not (on a loaded machine the bus may report the tip's window before
+    # its showing state), and only this error's tip carries its message. The
+    # main window's tree is not walked: on a loaded machine, walking it while
+    # the mouse rests keeps the tip from showing.
     def tip():
         for w in children(s.app):
-            for node in [w] + list(walk(w, False, limit=200)):
-                if role_name(node) in ("tool tip", "tooltip") and message in " ".join(s.texts(node)):
-                    return node
+            if role_name(w) in ("tool tip", "tooltip") and message in " ".join(s.texts(w)):
+                return w
         return None
     shown = None
     for line in (15, 14, 16, 13, 17, 18):
