@@ -3,17 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/external_tools.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using test_support::CommandResult;
 using test_support::RunCommand;
 using test_support::ShellQuote;
+using test_support::TempFolder;
 
 CommandResult CheckLayers(const std::string& root, const std::string& options = "") {
     const std::string script = std::string(TESSEL_SOURCE_DIR) + "/scripts/check_layers.py";
@@ -87,6 +93,169 @@ TEST(LayerCheck, HoldsTheFiguresOfHooksAndMutableGlobals) {
         EXPECT_EQ(output.find("2 process-wide hooks, more than") != std::string::npos, c.hooksOver) << c.figures;
         EXPECT_EQ(output.find("1 mutable globals, more than") != std::string::npos, c.globalsOver) << c.figures;
         EXPECT_EQ(output.find("lower the figures") != std::string::npos, c.under) << c.figures;
+    }
+}
+
+// Files of a small tree, by their path from the tree's root.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+void WriteFiles(const std::filesystem::path& root, const Files& files) {
+    for (const auto& [path, text] : files) {
+        std::filesystem::create_directories((root / path).parent_path());
+        std::ofstream(root / path) << text;
+    }
+}
+
+// A tree that keeps its layers and holds no hook and no counted global, with
+// what looks like one but is not: a setter of a value, a setter of one given
+// object, a setter of the calling thread's storage.
+const Files kCleanTree = {
+    {"src/platform/text.h", "#pragma once\n"},
+    {"src/Ferrule/names.h", "#pragma once\n#include \"platform/text.h\"\n"},
+    {"src/Brindle/cursors.h", "#pragma once\n#include <Ferrule/names.h>\n"},
+    {"src/Halvix/compiler.h", "#pragma once\n"},
+    {"src/Vidrel/flv.h", "#pragma once\n"},
+    {"src/Quorvel/plugin.h", "#pragma once\n"},
+    {"src/Velmora1/helpers.h", "#pragma once\n"},
+    {"src/Tessel/model/document/document.h", "#pragma once\n#include <platform/text.h>\n"
+                                             "struct Rgb { int r, g, b; };\n"
+                                             "class IObject;\nclass CLibrary;\n"
+                                             "void SetPaperColour(Rgb colour);\n"
+                                             "void SetObjectText(IObject* object, const char* text);\n"
+                                             "CLibrary* SetThreadLibrary(CLibrary* library);\n"},
+    {"src/Tessel/model/document/document.cpp",
+     "#include \"Tessel/model/document/document.h\"\n"
+     "namespace {\nRgb paper;\nthread_local CLibrary* threadLibrary = nullptr;\n}  // namespace\n"
+     "void SetPaperColour(Rgb colour) { paper = colour; }\n"
+     "void SetObjectText(IObject* object, const char* text) { object->SetText(text); }\n"
+     "CLibrary* SetThreadLibrary(CLibrary* library) {\n"
+     "    CLibrary* old = threadLibrary;\n    threadLibrary = library;\n    return old;\n}\n"},
+    {"src/Tessel/model/CMakeLists.txt", "tessel_add_library(tessel_document document\n"
+                                        "  SOURCES document/document.cpp)\n"},
+    {"src/Tessel/effects/CMakeLists.txt", "tessel_add_library(tessel_effect_files effect_files\n"
+                                          "  SOURCES effect_files.cpp\n  PUBLIC_LIBS tessel::document)\n"},
+    {"src/Tessel/editing/commands.cpp", "#include \"Tessel/model/document/document.h\"\n"},
+    {"src/Tessel/ui/core/rules.h", "#pragma once\n#include <string>\n"},
+    {"src/Tessel/ui/controls/flat_button.h", "#pragma once\n#include <QWidget>\n#include \"Tessel/ui/core/rules.h\"\n"},
+    {"src/Tessel/ui/controls/CMakeLists.txt", "tessel_add_ui_library(tessel_ui_controls ui_controls\n"
+                                              "  SOURCES flat_button.cpp\n"
+                                              "  PUBLIC_LIBS tessel_effect_files Qt6::Widgets)\n"},
+    {"src/Tessel/ui/pages/page.h", "#pragma once\n#include \"Tessel/ui/controls/flat_button.h\"\n"},
+    {"src/Tessel/ui/timeline/timeline.h", "#pragma once\n#include \"Tessel/ui/pages/page.h\"\n"},
+};
+
+TEST(LayerCheck, TheCleanTreeOfThePlantedCasesPasses) {
+    TempFolder tree("tessel-layers");
+    WriteFiles(tree, kCleanTree);
+    const CommandResult result = CheckLayers(tree.Path().string(), "--hooks 0 --globals 0");
+    EXPECT_EQ(result.status, 0) << result.output;
+}
+
+TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
+    struct Case {
+        const char* what;
+        Files planted;
+        std::string figures;
+        std::string expected;  // in the check's output
+    };
+    const std::string none = "--hooks 0 --globals 0", oneGlobal = "--hooks 0 --globals 1";
+    const std::string oneHook = "src: 1 process-wide hooks, more than the 0 held";
+    const std::string moreGlobals = "src: 1 mutable globals, more than the 0 held";
+    const Case cases[] = {
+        {"a plug-in's header in angle brackets",
+         {{"src/Tessel/editing/effects.cpp", "#include <Velmora1/helpers.h>\n"}}, none,
+         "src/Tessel/editing/effects.cpp:1: includes \"Velmora1/helpers.h\" of the plug-in Velmora1"},
+        {"a higher layer's header in angle brackets",
+         {{"src/Tessel/model/document/button.cpp", "#include <Tessel/ui/controls/flat_button.h>\n"}}, none,
+         "src/Tessel/model/document/button.cpp:1: Tessel/model (floor 13) includes \"Tessel/ui/controls/flat_button.h\""},
+        {"a window folder including a later one",
+         {{"src/Tessel/ui/controls/tab.cpp", "#include \"Tessel/ui/pages/page.h\"\n"}}, none,
+         "src/Tessel/ui/controls/tab.cpp:1: Tessel/ui/controls (floor 24) includes \"Tessel/ui/pages/page.h\" of "
+         "Tessel/ui/pages (floor 29)"},
+        {"the windows' rules including the timeline",
+         {{"src/Tessel/ui/core/frames.cpp", "#include \"Tessel/ui/timeline/timeline.h\"\n"}}, none,
+         "src/Tessel/ui/core/frames.cpp:1: Tessel/ui/core (floor 20) includes \"Tessel/ui/timeline/timeline.h\""},
+        {"Qt in the windows' rules",
+         {{"src/Tessel/ui/core/names.cpp", "#include <string>\n#include <QString>\n"}}, none,
+         "src/Tessel/ui/core/names.cpp:2: includes Qt's <QString>"},
+        {"a lower-case Qt header",
+         {{"src/Tessel/model/document/object.cpp", "#include <qobject.h>\n"}}, none,
+         "src/Tessel/model/document/object.cpp:1: includes Qt's <qobject.h>"},
+        {"a side library including a later one",
+         {{"src/Brindle/script_cursor.cpp", "#include \"Halvix/compiler.h\"\n"}}, none,
+         "src/Brindle/script_cursor.cpp:1: Brindle (floor 2) includes \"Halvix/compiler.h\" of Halvix (floor 3)"},
+        {"the plug-in interfaces' library including the encoder",
+         {{"src/Vidrel/plugin_video.cpp", "#include <Quorvel/plugin.h>\n"}}, none,
+         "src/Vidrel/plugin_video.cpp:1: Vidrel (floor 4) includes \"Quorvel/plugin.h\" of Quorvel (floor 5)"},
+        {"a link to a higher layer by target name",
+         {{"src/Tessel/model/commands/CMakeLists.txt",
+           "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n  PRIVATE_LIBS tessel_effect_files)\n"}},
+         none,
+         "src/Tessel/model/commands/CMakeLists.txt:3: tessel_commands (Tessel/model, floor 13) links "
+         "tessel_effect_files of Tessel/effects (floor 17)"},
+        {"a link of Qt outside the window folders",
+         {{"src/Tessel/model/commands/CMakeLists.txt",
+           "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n"
+           "  PUBLIC_LIBS tessel::document Qt6::Widgets)\n"}},
+         none, "src/Tessel/model/commands/CMakeLists.txt:3: tessel_commands (Tessel/model) links Qt's Qt6::Widgets"},
+        {"a hook with two arguments",
+         {{"src/Tessel/model/sink.h", "#pragma once\nclass ISink;\nvoid SetSink(ISink* sink, int level);\n"},
+          {"src/Tessel/model/sink.cpp", "ISink* g_sink = nullptr;\nvoid SetSink(ISink* sink, int) { g_sink = sink; }\n"}},
+         oneGlobal, "src/Tessel/model/sink.h:3: the hook SetSink does not say why it is process-wide"},
+        {"a hook that returns the one it replaces",
+         {{"src/Tessel/model/sink.h", "#pragma once\nclass ISink;\nISink* SetSink(ISink* sink);\n"},
+          {"src/Tessel/model/sink.cpp", "ISink* g_sink = nullptr;\n"
+                                        "ISink* SetSink(ISink* sink) {\n    ISink* old = g_sink;\n"
+                                        "    g_sink = sink;\n    return old;\n}\n"}},
+         oneGlobal, "src/Tessel/model/sink.h:3: the hook SetSink does not say why it is process-wide"},
+        {"a hook defined in its header",
+         {{"src/Tessel/model/sink.h", "#pragma once\nclass ISink;\ninline ISink* g_sink = nullptr;\n"
+                                      "inline void SetSink(ISink* sink) { g_sink = sink; }\n"}},
+         oneGlobal, "src/Tessel/model/sink.h:4: the hook SetSink does not say why it is process-wide"},
+        {"a hook declared over two lines",
+         {{"src/Tessel/model/sink.h", "#pragma once\nclass ISink;\nvoid SetSink(\n    ISink* sink);\n"},
+          {"src/Tessel/model/sink.cpp", "ISink* g_sink = nullptr;\nvoid SetSink(ISink* sink) { g_sink = sink; }\n"}},
+         oneGlobal, "src/Tessel/model/sink.h:3: the hook SetSink does not say why it is process-wide"},
+        {"a hook taking a function pointer",
+         {{"src/Tessel/model/maker.h", "#pragma once\nclass CElement;\nvoid SetMaker(CElement* (*maker)());\n"},
+          {"src/Tessel/model/maker.cpp", "CElement* (*g_maker)() = nullptr;\n"
+                                         "void SetMaker(CElement* (*maker)()) { g_maker = maker; }\n"}},
+         oneGlobal, "src/Tessel/model/maker.h:3: the hook SetMaker does not say why it is process-wide"},
+        {"a hook taking a struct of callables",
+         {{"src/Tessel/model/hooks.h", "#pragma once\nstruct CHooks {\n    void (*ensure)(int) = nullptr;\n};\n"
+                                       "void SetHooks(const CHooks& hooks);\n"},
+          {"src/Tessel/model/hooks.cpp", "CHooks g_hooks;\nvoid SetHooks(const CHooks& hooks) { g_hooks = hooks; }\n"}},
+         oneGlobal, "src/Tessel/model/hooks.h:5: the hook SetHooks does not say why it is process-wide"},
+        {"a class's static hook",
+         {{"src/Tessel/model/lock.h", "#pragma once\nclass ILockHook;\nclass CLock {\npublic:\n"
+                                      "    // Installs the hook.\n    static void SetHook(ILockHook* hook);\n};\n"},
+          {"src/Tessel/model/lock.cpp", "ILockHook* g_hook = nullptr;\n"
+                                        "void CLock::SetHook(ILockHook* hook) { g_hook = hook; }\n"}},
+         oneGlobal, oneHook},
+        {"a hook storing a callable in a function's static",
+         {{"src/Tessel/model/opener.h", "#pragma once\n#include <functional>\n"
+                                        "using Opener = std::function<void()>;\n"
+                                        "// Process-wide: the reason.\nvoid SetOpener(Opener opener);\n"},
+          {"src/Tessel/model/opener.cpp", "Opener& TheOpener() {\n    static Opener opener;\n    return opener;\n}\n"
+                                          "void SetOpener(Opener opener) { TheOpener() = std::move(opener); }\n"}},
+         oneGlobal, oneHook},
+        {"a global pointer named s_",
+         {{"src/Tessel/model/current.cpp", "class IThing;\nstatic IThing* s_current = nullptr;\n"}}, none, moreGlobals},
+        {"a class's static pointer",
+         {{"src/Tessel/model/current.cpp", "class IThing;\nIThing* CHolder::s_current = nullptr;\n"}}, none,
+         moreGlobals},
+        {"a function's static pointer",
+         {{"src/Tessel/model/current.cpp", "class IThing;\nIThing*& Current() {\n"
+                                           "    static IThing* current = nullptr;\n    return current;\n}\n"}},
+         none, moreGlobals},
+    };
+    for (const Case& c : cases) {
+        TempFolder tree("tessel-layers");
+        WriteFiles(tree, kCleanTree);
+        WriteFiles(tree, c.planted);
+        const CommandResult result = CheckLayers(tree.Path().string(), c.figures);
+        EXPECT_EQ(result.status, 1) << c.what << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.expected), std::string::npos) << c.what << "\n" << result.output;
     }
 }
 

@@ -224,4 +224,8 @@ std::unique_ptr<CElement> CreateElementByType(std::uint16_t code);
 // Installs the maker CreateElementByType uses for text elements (0x202): the
 // document installs its rich text element, which the text layer above this
 // one defines. Null gives the plain text element again.
+// Process-wide: the rich text element lives in the stage editor, above the
+// model, and CreateElementByType is called by the model's readers (document
+// loading, element blocks, clipboard blocks) that no caller of theirs could
+// hand a maker; InstallDocumentStageHooks installs it once at start-up.
 void SetTextElementMaker(CElement* (*maker)());
