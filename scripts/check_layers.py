@@ -501,7 +501,7 @@ def check(root, hooks_held=HOOKS_HELD, globals_held=GLOBALS_HELD):
                                 "which is reached through the object model only")
             if path in bringing and not window:
                 problems.append(f"{where}: includes \"{target}\", which brings Qt, outside the window folders "
-                                f"({', '.join(QT_FOLDERS)})")
+                                f"({', '.join(QT_FOLDERS)}, but not {', '.join(QT_FREE_FOLDERS)})")
     problems += check_links(src)
     found = find_hooks(files)
     hooks = [place for place, _, _, _ in found]
