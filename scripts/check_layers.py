@@ -444,8 +444,6 @@ def unexplained_hooks(hooks):
     """The hooks whose comment directly above does not say why they are process-wide."""
     problems = []
     for place, name, number, lines in hooks:
-        if lines[number - 1][:1].isspace():
-            continue  # a class's static hook is counted, not yet asked for its reason
         if not HOOK_REASON.search(comment_above(lines, number)):
             problems.append(f"{place}: the hook {name} does not say why it is process-wide: the comment "
                             "directly above it gives the reason after \"Process-wide:\" (scripts/check_layers.py)")

@@ -31,6 +31,10 @@ public:
     // Number of locks currently held.
     static int GetNestingCount();
     // Installs the hook that receives every lock and release (null: none).
+    // Process-wide: locks are taken by commands anywhere in the model, which
+    // has no editor in reach, and their release must reach the stage editor
+    // that repaints once the outermost one goes; the stage editor installs
+    // itself while it lives and removes itself when it goes.
     static void SetHook(IUpdateLockHook* hook);
     static IUpdateLockHook* GetHook();
     // Releases the locks above `count` whose owners were abandoned without

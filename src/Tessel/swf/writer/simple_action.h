@@ -94,6 +94,9 @@ public:
     // outside 1 to 17 (and for kind 1 while no factory is installed).
     static std::unique_ptr<CSimpleAction> CreateByKind(int kind);
     using EventHandlerFactory = std::unique_ptr<CSimpleAction> (*)();
+    // Process-wide: actions are read back by kind in this layer, below the
+    // element model that defines kind 1, and by every reader of the model's
+    // streams; the element model installs its factory once as it is loaded.
     static void SetEventHandlerFactory(EventHandlerFactory factory);
 
 protected:

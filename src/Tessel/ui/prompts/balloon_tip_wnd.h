@@ -61,6 +61,9 @@ public:
 
     // Opens a help topic; the application installs it.
     using HelpTopicOpener = std::function<void(const std::string& topic)>;
+    // Process-wide: balloon tips are shown by windows of every layer, and the
+    // help viewer belongs to the main frame above them all; the application
+    // installs the opener once at start-up.
     static void SetHelpTopicOpener(HelpTopicOpener opener);
 
 protected:

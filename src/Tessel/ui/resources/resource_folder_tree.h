@@ -61,6 +61,9 @@ public:
 
     // The opener used for SWF expansions; tests install fakes. Null
     // restores the program's own.
+    // Process-wide: the tree is made inside the resource explorer and the
+    // Resources tab, which have no way to pass a test's opener down; only
+    // tests install one, and the program keeps its own.
     static void SetSwfFolderOpener(SwfFolderOpener opener);
 
     // The busy icon: its frame and whether it turns now.
