@@ -72,9 +72,17 @@ enter_path() {  # enter_path PATH: types PATH into the file dialog $dialog and c
   return 1
 }
 
+# The movie player's web engine gives the program a GL context, for which
+# libGLX_mesa loads Mesa's software driver (swrast_dri.so) and unloads it
+# again when the program ends. A block that the driver's own data holds then
+# has no reference left and no module to name it, and the leak checker
+# counts it against the program (128 bytes from "<unknown module>", seen in
+# the first session). Loaded from the start, the driver stays to the end and
+# the leak check runs over everything else.
+gl_driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1 || true)
 run_session() {  # run_session LOG [FILE]: start, wait for the frame
-  if [ -n "${session_preload:-}" ]; then
-    LD_PRELOAD="$session_preload${LD_PRELOAD:+:$LD_PRELOAD}" "$tavisto" "${@:2}" >"$1" 2>&1 &
+  if [ -n "$gl_driver" ]; then
+    LD_PRELOAD="$gl_driver${LD_PRELOAD:+:$LD_PRELOAD}" "$tavisto" "${@:2}" >"$1" 2>&1 &
   else
     "$tavisto" "${@:2}" >"$1" 2>&1 &
   fi
@@ -310,14 +318,11 @@ if [ -n "$corpus_swf" ]; then
   parts_movie=$work/parts.swf
   # The resource tab's movie player is a web engine, which frees with another
   # size than it allocated: the sanitizer lets that pass in this session. Its
-  # GL context loads the desktop's software GL driver and unloads it before
-  # the process ends, leaving two blocks the driver's own data held with no
-  # module to name them; loaded from the start the driver stays, and the
-  # leak check runs over everything else. Without that driver here the
-  # session runs without the leak check.
-  gl_driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -1 || true)
+  # GL context's driver is loaded from the start (as in every session, see
+  # gl_driver above); without that driver here the session runs without the
+  # leak check.
   if [ -n "$gl_driver" ]; then
-    session_preload=$gl_driver ASAN_OPTIONS="${ASAN_OPTIONS:-}:new_delete_type_mismatch=0" run_session "$work/fifth.log"
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:new_delete_type_mismatch=0" run_session "$work/fifth.log"
   else
     ASAN_OPTIONS="${ASAN_OPTIONS:-}:new_delete_type_mismatch=0:detect_leaks=0" run_session "$work/fifth.log"
   fi
