@@ -37,7 +37,6 @@
 #include "platform/profile.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
-#include "support/deadline.h"
 #include "support/external_tools.h"
 
 namespace fs = std::filesystem;
@@ -409,8 +408,6 @@ void ExpectNavigationBar(const fs::path& folder) {
     std::string reason;
     test_support::PlayOptions options;
     options.click = test_support::PlayOptions::Point{placed[1].second / 20.0, placed[1].first / 20.0};
-    // The movie plays on this long after the click, for its link to come.
-    options.waitMs = test_support::ScaledMs(2500);
     auto played = test_support::PlayMovies({folder / "navigation.swf"}, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
     ASSERT_EQ(played.size(), 1u);
@@ -569,7 +566,8 @@ TEST_F(AppSmoke, MakesSavesAndExportsDocumentsAndQuits) {
 
     std::string reason;
     test_support::PlayOptions options;
-    options.waitMs = test_support::ScaledMs(5000);
+    // (The player stretches a movie's wait by the deadline factor itself.)
+    options.waitMs = 5000;
     options.until = "fixture done";
     auto played = test_support::PlayMovies({folder_ / "fixture.swf"}, options, reason);
     if (played.empty()) TESSEL_MISSING_TOOL(reason);
