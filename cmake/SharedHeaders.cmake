@@ -12,6 +12,18 @@
 # Qt's widgets alone, so that a user of more of Qt (D-Bus, the web engine,
 # the test library) merely defines more macros, which is allowed.
 
+# tessel_links_of(<target> <result variable>): what the target links, for
+# itself and for those that link it.
+function(tessel_links_of target result)
+  get_target_property(type ${target} TYPE)
+  set(links "")
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(links ${target} LINK_LIBRARIES)
+  endif()
+  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+  set(${result} ${links} ${interface} PARENT_SCOPE)
+endfunction()
+
 # tessel_reaches_qt(<target> <result variable>): whether the target links
 # Qt's widgets, directly or through the libraries it links.
 function(tessel_reaches_qt target result)
@@ -30,13 +42,8 @@ function(tessel_reaches_qt target result)
   else()
     get_target_property(imported ${target} IMPORTED)
     if(NOT imported)
-      get_target_property(type ${target} TYPE)
-      set(links "")
-      if(NOT type STREQUAL "INTERFACE_LIBRARY")
-        get_target_property(links ${target} LINK_LIBRARIES)
-      endif()
-      get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
-      foreach(link ${links} ${interface})
+      tessel_links_of(${target} links)
+      foreach(link ${links})
         # Qt's own targets are known by name: found in a folder below, they
         # are not targets here.
         if(link MATCHES "^Qt6::(Widgets|WebEngineWidgets|OpenGLWidgets|SvgWidgets|PrintSupport)$")
@@ -98,26 +105,6 @@ function(tessel_call_if_qt target top type function)
   endif()
 endfunction()
 
-# tessel_each_compiled_target(<function> <top folders> [<argument>...]):
-# calls function(<target> <top folder> <type> <argument>...) for every
-# target under the top folders that compiles sources.
-function(tessel_each_compiled_target function tops)
-  foreach(top ${tops})
-    set(folders ${PROJECT_SOURCE_DIR}/${top})
-    while(folders)
-      list(POP_FRONT folders folder)
-      get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-      list(APPEND folders ${subfolders})
-      get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-      foreach(target ${targets})
-        get_target_property(type ${target} TYPE)
-        if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
-          cmake_language(CALL ${function} ${target} ${top} ${type} ${ARGN})
-        endif()
-      endforeach()
-    endwhile()
-  endforeach()
-endfunction()
 
 function(tessel_no_plain_test_pch target top type)
   get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
@@ -177,13 +164,8 @@ function(tessel_mark_fuzzed target)
     return()
   endif()
   set_property(GLOBAL PROPERTY TESSEL_FUZZED_${target} ON)
-  get_target_property(type ${target} TYPE)
-  set(links "")
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
-    get_target_property(links ${target} LINK_LIBRARIES)
-  endif()
-  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
-  foreach(link ${links} ${interface})
+  tessel_links_of(${target} links)
+  foreach(link ${links})
     if(link AND NOT link MATCHES "\\$<" AND TARGET ${link})
       tessel_mark_fuzzed(${link})
     endif()
