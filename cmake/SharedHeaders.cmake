@@ -105,7 +105,6 @@ function(tessel_call_if_qt target top type function)
   endif()
 endfunction()
 
-
 function(tessel_no_plain_test_pch target top type)
   get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
   if(reused STREQUAL "tessel_test_pch")
@@ -115,12 +114,11 @@ endfunction()
 
 function(tessel_take_qt_pch target top type)
   get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-  if(top STREQUAL "tests" AND reused STREQUAL "tessel_test_pch" AND TARGET tessel_test_qt_pch)
-    # In place of the plain tests' header, which Qt's -fPIC does not match.
+  if(top STREQUAL "tests" AND reused STREQUAL "tessel_test_pch")
+    # In place of the plain tests' header, which Qt's -fPIC does not match
+    # (the tests' Qt header exists wherever tests do).
     set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM tessel_test_qt_pch)
     add_dependencies(${target} tessel_test_qt_pch)
-  elseif(top STREQUAL "tests" AND reused STREQUAL "tessel_test_pch")
-    set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
   elseif(top STREQUAL "src" AND NOT type STREQUAL "EXECUTABLE" AND NOT reused)
     # The plug-ins hide their symbols, and the libraries a fuzz target links
     # carry its coverage instrumentation, which a header compiled with
