@@ -26,14 +26,28 @@ started=$SECONDS
 # Each phase's time, and at the end of every run, passed or failed, the
 # slowest tests and where the movie player's time went, so that growth shows
 # in every log.
+# Processor time is that of the programs the phase ran and waited for (the
+# waited-for children's user and system seconds), so a phase's share of the
+# run's processor time shows beside its wall time.
 phases=()
 phase_started=$SECONDS
-phase_done() { phases+=("$1: $((SECONDS - phase_started)) s"); phase_started=$SECONDS; }
+children_cpu() {  # the children's user + system seconds so far, in hundredths
+  LC_ALL=C awk -v tick="$(getconf CLK_TCK)" '{
+    sub(/^.*\) /, "")  # past the command name, which may hold spaces
+    printf "%d\n", ($14 + $15) * 100 / tick }' "/proc/$$/stat"
+}
+phase_cpu=$(children_cpu)
+phase_done() {
+  local cpu
+  cpu=$(children_cpu)
+  phases+=("$1: $((SECONDS - phase_started)) s, processor $(((cpu - phase_cpu) / 100)) s")
+  phase_started=$SECONDS phase_cpu=$cpu
+}
 report() {
   echo "== times"
   local p
   for p in "${phases[@]}"; do echo "-- $p"; done
-  echo "-- in all: $((SECONDS - started)) s"
+  echo "-- in all: $((SECONDS - started)) s, processor $(($(children_cpu) / 100)) s"
   if [ -f build-ci/ctest.log ]; then
     echo "== the 20 slowest tests"
     # (awk, not head, takes the first lines: under pipefail a closed pipe would
