@@ -579,6 +579,11 @@ bool CTesselDoc::LoadDocument(const std::string& path) {
     }
 
     DeleteContents();
+    // Deleting the contents freed the serialization context, and with it the
+    // format version set back after the read (a fresh context starts at
+    // 1.62): the records the open document's elements write from now on
+    // (undo states, copies, clipboard blocks) must read back as written.
+    SetCurrentFormatVersion();
     SetModifiedFlag(false);
     // The new document's elements get ids of its own stamp.
     auto symbols = std::make_unique<CSymbolLibrary>();

@@ -542,8 +542,10 @@ TEST_F(DocumentTest, OlderDocumentVersionsReadWithTheirElementFormat) {
     EXPECT_EQ(FormatVersionMajor(0x13D), 1);
     EXPECT_EQ(FormatVersionMinor(0x13D), 61);
 
-    // An empty movie reads in every known version; the format is back at
-    // 2.60 afterwards.
+    // An empty movie reads in every known version, into a new document and
+    // into one that holds a movie (as the program's one document does when
+    // a file is opened, whose contents go with the read's context); the
+    // format is back at 2.60 afterwards.
     ASSERT_TRUE(doc->OnNewDocument());
     const std::string path = PathOf("old.zva");
     ASSERT_TRUE(doc->OnSaveDocument(path));
@@ -551,10 +553,16 @@ TEST_F(DocumentTest, OlderDocumentVersionsReadWithTheirElementFormat) {
         Streams streams = ReadFile(path);
         streams["Doc/Version"] = {version, 0};
         WriteFile(streams, path);
-        CTesselDoc reader;
-        EXPECT_TRUE(reader.OnOpenDocument(path)) << int{version};
-        EXPECT_EQ(CSerializeContext::Instance()->majorVersion, 2);
-        EXPECT_EQ(CSerializeContext::Instance()->minorVersion, 60);
+        {
+            CTesselDoc reader;
+            EXPECT_TRUE(reader.OnOpenDocument(path)) << int{version};
+            EXPECT_EQ(CSerializeContext::Instance()->majorVersion, 2);
+            EXPECT_EQ(CSerializeContext::Instance()->minorVersion, 60);
+        }
+        ASSERT_TRUE(doc->GetMovie());
+        EXPECT_TRUE(doc->OnOpenDocument(path)) << int{version};
+        EXPECT_EQ(CSerializeContext::Instance()->majorVersion, 2) << int{version};
+        EXPECT_EQ(CSerializeContext::Instance()->minorVersion, 60) << int{version};
     }
 }
 
