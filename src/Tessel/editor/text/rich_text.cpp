@@ -465,16 +465,21 @@ CRichTextElement::~CRichTextElement() { lines.clear(); }
 
 CByteWriter& CRichTextElement::Save(CByteWriter& writer) const {
     CTextElement::Save(writer);
-    // A text with no lines whose box is its bounds is what the text
-    // element's record alone loads as: it is written in that form, so that
-    // a text read from it (as every text the object model or the SWF import
-    // made, which have no lines) saves to the record it was read from.
-    if (lines.empty() && box == bounds) return writer;
+    // A text with no lines whose box is its bounds, auto size on, is what
+    // the text element's record alone loads as: it is written in that form,
+    // so that a text read from it (as every text the object model or the SWF
+    // import made, which have no lines) saves to the record it was read from.
+    if (lines.empty() && box == bounds && autoSize) return writer;
     writer.WriteInt(box.left);
     writer.WriteInt(box.right);
     writer.WriteInt(box.top);
     writer.WriteInt(box.bottom);
-    writer.WriteInt(static_cast<std::int32_t>(lines.size()));
+    // Whether the box is kept goes with the count, so that a text whose box
+    // the user drew keeps it when read back (from a file, an undo state, the
+    // clipboard), while texts saved before keep fitting theirs as they did.
+    std::uint32_t count = static_cast<std::uint32_t>(lines.size());
+    if (!autoSize) count |= kKeptBoxBit;
+    writer.WriteInt(static_cast<std::int32_t>(count));
     for (const auto& line : lines) line->Save(writer);
     return writer;
 }
@@ -486,12 +491,14 @@ void CRichTextElement::Load(CByteReader& reader) {
     // edit-text record hold the text, and the lines are built on demand.
     if (reader.GetRemaining() == 0) {
         box = bounds;
+        autoSize = 1;
         return;
     }
-    std::int32_t left = 0, right = 0, top = 0, bottom = 0, count = 0;
-    reader.ReadInt(left).ReadInt(right).ReadInt(top).ReadInt(bottom).ReadInt(count);
+    std::int32_t left = 0, right = 0, top = 0, bottom = 0, stored = 0;
+    reader.ReadInt(left).ReadInt(right).ReadInt(top).ReadInt(bottom).ReadInt(stored);
     box = CElementRect{left, top, right, bottom};
-    if (count < 0) ThrowLoadError(reader, "rich text with a negative line count");
+    if (stored < 0) ThrowLoadError(reader, "rich text with a negative line count");
+    const std::int32_t count = std::int32_t(std::uint32_t(stored) & ~kKeptBoxBit);
     CheckCount(reader, std::uint32_t(count), kMinLineRecord, "text lines");
     LineVector loaded;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -500,6 +507,7 @@ void CRichTextElement::Load(CByteReader& reader) {
         loaded.push_back(std::move(line));
     }
     lines = std::move(loaded);
+    autoSize = (std::uint32_t(stored) & kKeptBoxBit) ? 0 : 1;
 }
 
 int CRichTextElement::CopyTo(CElement* target) const {
@@ -545,6 +553,7 @@ std::unique_ptr<CElement> CRichTextElement::Clone() const {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    copy->autoSize = 1;
     return copy;
 }
 

@@ -210,10 +210,13 @@ using LineVector = std::vector<std::unique_ptr<CTextParagraph>>;
 // The text element with formatted lines in a text box (type code 0x202).
 //
 // Record: the text element's record, then the box as int32 left, right,
-// top, bottom, the int32 line count and the lines. A record that ends after
-// the text element's part (texts saved before lines were kept, and texts
-// with no lines whose box is their bounds) loads with no lines and the
-// bounds as its box.
+// top, bottom, the int32 line count and the lines. The count's bit
+// kKeptBoxBit is set when auto size is off (the box stays as stored); a
+// count without it (every text saved before the bit was written) loads with
+// auto size on. A record that ends after the text element's part (texts
+// saved before lines were kept, and texts with no lines whose box is their
+// bounds and auto size on) loads with no lines, the bounds as its box and
+// auto size on.
 class CRichTextElement : public CTextElement {
 public:
     // An empty static text with auto size on.
@@ -222,7 +225,8 @@ public:
 
     CByteWriter& Save(CByteWriter& writer) const override;
     void Load(CByteReader& reader) override;
-    // Save and load into a new element.
+    // Save and load into a new element, which then starts as a new text
+    // does: auto size on (a caller stores its own text and box into it).
     std::unique_ptr<CElement> Clone() const override;
     // The text element's part, then the lines, box and sizing.
     int CopyTo(CElement* target) const override;
@@ -243,8 +247,13 @@ public:
     void BuildLinesFromGlyphRuns();
     void BuildLinesFromEditText();
 
+    // The bit of the stored line count that says auto size is off.
+    static constexpr std::uint32_t kKeptBoxBit = 0x40000000;
+
     CElementRect box;
     LineVector lines;
+    // 1: the text tool fits the box to the text when it first loads it (and
+    // clears this); 0: the box stays as it is.
     int autoSize = 1;
     std::map<std::string, std::string> fontNames;
 };

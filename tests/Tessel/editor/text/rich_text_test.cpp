@@ -202,6 +202,40 @@ TEST(RichTextModel, SavesLoadsAndClonesToIdenticalRecords) {
     EXPECT_EQ(Saved(*clone), bytes);
 }
 
+// Whether the box is fitted to the text at its first edit is part of the
+// record, with lines or without, and a load sets it whatever the element
+// held before; records without it (every text saved before) fit their box.
+TEST(RichTextModel, AutoSizeIsKeptByTheRecord) {
+    struct Case {
+        const char* what;
+        bool withLines;
+        int autoSize;
+    };
+    for (const Case& c : {Case{"lines, box kept", true, 0}, Case{"lines, box fitted", true, 1},
+                          Case{"no lines, box kept", false, 0}, Case{"no lines, box fitted", false, 1}}) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CRichTextElement> text = c.withLines ? MakeText() : std::make_unique<CRichTextElement>();
+        if (!c.withLines) text->box = text->bounds;
+        text->autoSize = c.autoSize;
+        const std::vector<std::uint8_t> bytes = Saved(*text);
+        CRichTextElement loaded;
+        loaded.autoSize = 1 - c.autoSize;
+        CByteReader reader;
+        reader.SetData(bytes.size(), bytes.data());
+        loaded.Load(reader);
+        EXPECT_EQ(reader.GetRemaining(), 0u);
+        EXPECT_EQ(loaded.autoSize, c.autoSize);
+        EXPECT_EQ(loaded.lines.size(), text->lines.size());
+        EXPECT_EQ(loaded.box, text->box);
+        EXPECT_EQ(Saved(loaded), bytes);
+        // Copied over another text (as an undo state is), the flag comes too.
+        CRichTextElement target;
+        target.autoSize = 1 - c.autoSize;
+        ASSERT_EQ(loaded.CopyTo(&target), 1);
+        EXPECT_EQ(target.autoSize, c.autoSize);
+    }
+}
+
 TEST(RichTextModel, BoxIsStoredLeftRightTopBottom) {
     CRichTextElement text;
     text.box = CElementRect{100, 200, 300, 400};
