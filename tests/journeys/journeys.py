@@ -16,7 +16,8 @@ where the next step still makes sense; a step that cannot be done stops it
     pages.py                  the toolbar, timeline, scenes and panel pages
     whole_program.py          the undo history, merged moves, the text's edit
                               keys, sound info, background scenes, motion
-                              path snapping, toolbar Shift-drag"""
+                              path snapping, toolbar Shift-drag
+    text_reopen.py            a text edited after its document was reopened"""
 from context import Context
 from driver import JourneyFailure
 import drawing
@@ -28,6 +29,7 @@ import resources
 import scripts
 import start_and_documents
 import templates_and_wizards
+import text_reopen
 import whole_program
 
 __all__ = ["Context", "JourneyFailure", "JOURNEYS"]
@@ -37,6 +39,7 @@ JOURNEYS = {
     "draw": drawing.journey_draw,
     "text": drawing.journey_text,
     "text-move": drawing.journey_text_move,
+    "text-reopen": text_reopen.journey_text_reopen,
     "effects": effects.journey_effects,
     "save-reopen": start_and_documents.journey_save_reopen,
     "insert": start_and_documents.journey_insert,
