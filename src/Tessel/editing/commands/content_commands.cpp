@@ -69,12 +69,14 @@ CChangeTextCommand::CChangeTextCommand(CElement* text, std::unique_ptr<CElement>
     m_type = kType;
 }
 
-void CChangeTextCommand::Apply(const std::vector<std::uint8_t>& state, bool placeNew) {
+bool CChangeTextCommand::Apply(const std::vector<std::uint8_t>& state, bool placeNew) {
     CUpdateLock lock;
     RefreshAllStageObjects();
-    ReloadElement(*m_text, state);
+    // A record that does not read back changes nothing, and the change fails:
+    // it must not reach the history as done.
+    if (!ReloadElement(*m_text, state)) return false;
     CSceneBase* scene = GetCurrentScene();
-    if (!scene) return;
+    if (!scene) return true;
     CInstance* instance = nullptr;
     for (const auto& candidate : scene->instances) {
         if (candidate->element == m_text) {
@@ -82,10 +84,10 @@ void CChangeTextCommand::Apply(const std::vector<std::uint8_t>& state, bool plac
             break;
         }
     }
-    if (!instance) return;
+    if (!instance) return true;
     if (instance->stageObject || !placeNew) {
         UpdateInstanceStage(instance);
-        return;
+        return true;
     }
     // A text that the stage does not show yet gets its object, selected.
     RefreshCurrentScene(true);
@@ -96,16 +98,15 @@ void CChangeTextCommand::Apply(const std::vector<std::uint8_t>& state, bool plac
         editor.PrepareTargets(list, true, true);
     }
     RepaintStage();
+    return true;
 }
 
 bool CChangeTextCommand::Execute() {
-    Apply(m_newState, true);
-    return CCommand::Execute();
+    return Apply(m_newState, true) && CCommand::Execute();
 }
 
 bool CChangeTextCommand::Unexecute() {
-    Apply(m_oldState, false);
-    return CCommand::Unexecute();
+    return Apply(m_oldState, false) && CCommand::Unexecute();
 }
 
 CRenameSymbolCommand::CRenameSymbolCommand(CElement* element, std::string name)

@@ -32,7 +32,8 @@ public:
     bool Unexecute() override;
 
 private:
-    void Apply(const std::vector<std::uint8_t>& state, bool placeNew);
+    // False when the state's record does not read back: nothing changed.
+    bool Apply(const std::vector<std::uint8_t>& state, bool placeNew);
 
     std::vector<std::uint8_t> m_newState;
     std::vector<std::uint8_t> m_oldState;

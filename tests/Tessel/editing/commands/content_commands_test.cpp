@@ -13,6 +13,7 @@
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/placement.h"
+#include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
@@ -62,6 +63,30 @@ TEST_F(ContentCommandsTest, TextEditsRestoreTheRecordAndKeepTheIds) {
     // Damaged bytes leave the element as it was.
     EXPECT_FALSE(ReloadElement(*text, {1, 2, 3}));
     EXPECT_EQ(SerializeElement(*text), before);
+}
+
+// A change whose record does not read back (written in one format version,
+// read in another) fails: the text stays, and neither the history nor the
+// document's modified state claims the change.
+TEST_F(ContentCommandsTest, ATextChangeThatDoesNotReadBackFailsAndIsNotRecorded) {
+    std::unique_ptr<CTextElement> owned = Text(u"old");
+    CTextElement* text = owned.get();
+    Symbols().AddRef(owned.release());
+    AddInstance(text, 100, "t");
+    RefreshCurrentScene(false);
+    const std::vector<std::uint8_t> before = SerializeElement(*text);
+    auto change = std::make_unique<CChangeTextCommand>(text, Text(u"a new text"));
+    CSerializeContext* context = CSerializeContext::Instance();
+    const std::uint8_t major = context->majorVersion, minor = context->minorVersion;
+    context->majorVersion = 1;
+    context->minorVersion = 62;
+    const bool executed = Manager().Execute(std::move(change));
+    context->majorVersion = major;
+    context->minorVersion = minor;
+    EXPECT_FALSE(executed);
+    EXPECT_EQ(SerializeElement(*text), before);
+    EXPECT_FALSE(Manager().CanUndo());
+    EXPECT_FALSE(Manager().IsModified());
 }
 
 TEST_F(ContentCommandsTest, RenamingTwiceAndUndoingOnceKeepsTheFirstName) {
