@@ -92,10 +92,10 @@ function(tessel_share_qt_headers)
 endfunction()
 
 # tessel_each_qt_target(<function>): calls function(<target> <top folder>
-# <type>) for every target under src/ and tests/ that compiles sources and
-# links Qt's widgets.
+# <type>) for every target under src/, tests/ and bench/ that compiles
+# sources and links Qt's widgets.
 function(tessel_each_qt_target function)
-  tessel_each_compiled_target(tessel_call_if_qt "src;tests" ${function})
+  tessel_each_compiled_target(tessel_call_if_qt "src;tests;bench" ${function})
 endfunction()
 
 function(tessel_call_if_qt target top type function)
@@ -117,6 +117,11 @@ function(tessel_take_qt_pch target top type)
   if(top STREQUAL "tests" AND reused STREQUAL "tessel_test_pch")
     # In place of the plain tests' header, which Qt's -fPIC does not match
     # (the tests' Qt header exists wherever tests do).
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM tessel_test_qt_pch)
+    add_dependencies(${target} tessel_test_qt_pch)
+  elseif(top STREQUAL "bench" AND TESSEL_BENCH_SYNTAX_ONLY AND TARGET tessel_test_qt_pch AND NOT reused)
+    # Benchmarks that are only parsed take their flags from the tests, and
+    # the tests' header holds what they parse most (Qt's headers).
     set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM tessel_test_qt_pch)
     add_dependencies(${target} tessel_test_qt_pch)
   elseif(top STREQUAL "src" AND NOT type STREQUAL "EXECUTABLE" AND NOT reused)
