@@ -36,6 +36,7 @@
 #include "Tessel/app/insert_dialogs.h"
 #include "Tessel/app/main_frame.h"
 #include "Tessel/ui/panels/scene_list_wnd.h"
+#include "Tessel/ui/controls/dlg_undo.h"
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
 #include "Tessel/editing/commands/edit_windows.h"
 #include "Tessel/app/preview_server.h"
@@ -635,6 +636,77 @@ TEST_F(MainFrame, EditCommandsReachTheTextBeingEdited) {
     frame.GetDocument()->SetModifiedFlag(false);
     frame.close();
     SetClipboardTransport(nullptr);
+}
+
+// The history under Undo's arrow holds the keyboard while it is open, even
+// though the canvas keeps the window's focus: Down moves its highlight and
+// the count line (the selected shapes stay where they are, the history as it
+// was), Enter undoes the steps down to the highlight at once. A change of
+// the document while it is open closes it without a pick.
+TEST_F(MainFrame, TheUndoHistoryTakesTheKeysFromTheCanvasWhileOpen) {
+    DocumentStageHooks hooks;
+    InstallEditCommandHooks();
+    CMainFrame frame;
+    frame.resize(1400, 1100);
+    ASSERT_TRUE(frame.NewDocument());
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, ScaledMs(5000)));
+    CDesignWnd* canvas = frame.GetView()->GetCanvas();
+    QWidget* viewport = canvas->viewport();
+    CStageEditor& editor = GetStageEditor();
+    frame.OnCmdMsg(33428);  // the Rectangle tool
+    QCoreApplication::processEvents();
+    for (std::int32_t left : {40, 120, 200, 280}) {
+        std::int32_t x0 = left * 20, y0 = 100 * 20, x1 = (left + 50) * 20, y1 = 160 * 20;
+        editor.StageToView(x0, y0);
+        editor.StageToView(x1, y1);
+        Mouse(viewport, QEvent::MouseButtonPress, QPoint(x0 / 20, y0 / 20), Qt::LeftButton);
+        Mouse(viewport, QEvent::MouseMove, QPoint(x1 / 20, y1 / 20), Qt::LeftButton);
+        Mouse(viewport, QEvent::MouseButtonRelease, QPoint(x1 / 20, y1 / 20), Qt::NoButton);
+        QCoreApplication::processEvents();
+    }
+    const auto& instances = frame.GetDocument()->GetMovie()->currentScene->instances;
+    ASSERT_EQ(instances.size(), 4u);
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_FALSE(editor.GetSelection().IsEmpty());
+    const auto places = [&] {
+        std::vector<std::pair<std::int32_t, std::int32_t>> all;
+        for (const auto& instance : instances)
+            all.emplace_back(instance->matrix.translateX, instance->matrix.translateY);
+        return all;
+    };
+    const auto before = places();
+    CCommandManager& commands = frame.GetCommandManager();
+    const std::size_t steps = commands.GetHistory().size();
+    ASSERT_FALSE(commands.CanRedo());
+
+    frame.OnUndoRedoDropDown(false, nullptr);
+    CDlgUndo& history = frame.GetDlgUndo();
+    ASSERT_TRUE(history.isVisible());
+    ASSERT_GE(history.GetList()->GetCount(), 4);
+    EXPECT_EQ(history.GetCountText(), "Undo 1 Action");
+    QTest::keyClick(canvas, Qt::Key_Down);
+    QTest::keyClick(canvas, Qt::Key_Down);
+    EXPECT_EQ(history.GetCountText(), "Undo 3 Actions");
+    EXPECT_EQ(places(), before) << "the arrows moved the selection";
+    EXPECT_EQ(commands.GetHistory().size(), steps);
+    EXPECT_FALSE(commands.CanRedo());
+    EXPECT_TRUE(history.isVisible());
+    QTest::keyClick(canvas, Qt::Key_Return);
+    EXPECT_FALSE(history.isVisible());
+    EXPECT_EQ(instances.size(), 1u);
+    EXPECT_TRUE(commands.CanRedo());
+
+    // Open again; the document changes under it: closed, nothing picked.
+    frame.OnUndoRedoDropDown(false, nullptr);
+    ASSERT_TRUE(history.isVisible());
+    ASSERT_TRUE(commands.Redo());
+    EXPECT_FALSE(history.isVisible());
+    EXPECT_EQ(instances.size(), 2u);
+    frame.GetDocument()->SetModifiedFlag(false);
+    frame.close();
 }
 
 // Answers the program's modal windows as they come, from a timer: a file

@@ -3,7 +3,8 @@
 // toolbar. It holds the undo history list (CUndoListBox) and a centred count
 // line under it ("Undo 3 Actions"). The owner prepares it for undo or redo,
 // places it under the button and tracks it; the user's pick is the number of
-// steps from the top of the list down to the row released on.
+// steps from the top of the list down to the row released on, or to the row
+// highlighted when Enter is pressed.
 #include <QFrame>
 
 #include <functional>

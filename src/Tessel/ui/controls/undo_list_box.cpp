@@ -1,25 +1,132 @@
 #include "Tessel/ui/controls/undo_list_box.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <string>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/command_name.h"
 
 namespace {
 constexpr int kScrollInterval = 50;
+
+// One row of the list as readers of the screen see it: a list item named by
+// its command, selected when it lies at or above the caret (those are the
+// steps a pick takes).
+class CUndoRowAccessible : public QAccessibleInterface {
+public:
+    CUndoRowAccessible(CUndoListBox* list, int index) : m_list(list), m_index(index) {}
+    bool isValid() const override { return m_list && m_index < m_list->GetCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_list.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        return isValid() && t == QAccessible::Name ? m_list->GetText(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.multiSelectable = true;
+        s.selected = m_index <= m_list->GetCaretIndex();
+        s.focusable = true;
+        s.focused = m_index == m_list->GetCaretIndex() && m_list->hasFocus();
+        s.invisible = !m_list->isVisible();
+        s.offscreen = !m_list->viewport()->rect().intersects(m_list->GetItemRect(m_index));
+        return s;
+    }
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect r = m_list->GetItemRect(m_index).intersected(m_list->viewport()->rect());
+        return QRect(m_list->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int Index() const { return m_index; }
+
+private:
+    QPointer<CUndoListBox> m_list;
+    int m_index;
+};
+
+// The list: its rows first, then the child windows it has (the scroll bar).
+class CUndoListAccessible : public QAccessibleWidget {
+public:
+    explicit CUndoListAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::List) {}
+    ~CUndoListAccessible() override {
+        for (QAccessible::Id id : m_rows) QAccessible::deleteAccessibleInterface(id);
+    }
+    CUndoListBox* List() const { return static_cast<CUndoListBox*>(widget()); }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.multiSelectable = true;
+        return s;
+    }
+    int childCount() const override { return List()->GetCount() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        const int rows = List()->GetCount();
+        if (index < 0) return nullptr;
+        if (index >= rows) return QAccessibleWidget::child(index - rows);
+        while (static_cast<int>(m_rows.size()) <= index)
+            m_rows.push_back(QAccessible::registerAccessibleInterface(
+                new CUndoRowAccessible(List(), static_cast<int>(m_rows.size()))));
+        return QAccessible::accessibleInterface(m_rows[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        if (child->role() == QAccessible::ListItem && child->parent() == this)
+            return static_cast<const CUndoRowAccessible*>(child)->Index();
+        const int other = QAccessibleWidget::indexOfChild(child);
+        return other >= 0 ? other + List()->GetCount() : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const int hit = List()->ItemFromPoint(List()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return hit >= 0 ? child(hit) : QAccessibleWidget::childAt(x, y);
+    }
+    QAccessibleInterface* focusChild() const override {
+        const int caret = List()->GetCaretIndex();
+        return List()->hasFocus() && caret >= 0 ? child(caret) : nullptr;
+    }
+
+private:
+    // The rows handed out so far, by index: a row is the row at its place
+    // whatever the list holds (a row past the end answers as invalid).
+    mutable std::vector<QAccessible::Id> m_rows;
+};
+
+QAccessibleInterface* UndoListAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("CUndoListBox") && object && object->isWidgetType())
+        return new CUndoListAccessible(static_cast<QWidget*>(object));
+    return nullptr;
 }
 
+}  // namespace
+
 CUndoListBox::CUndoListBox(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&UndoListAccessibleFactory);
+        return true;
+    }();
+    (void)accessible;
     setObjectName(QStringLiteral("CUndoListBox"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -56,6 +163,7 @@ void CUndoListBox::Fill(bool undo, const CCommandManager& manager) {
     UpdateScrollBar();
     m_caret = m_texts.isEmpty() ? -1 : 0;
     viewport()->update();
+    TellRowsChanged();
     OnSelChange();
 }
 
@@ -66,6 +174,7 @@ void CUndoListBox::Fill(bool undo) {
         m_caret = m_lastCaret = -1;
         UpdateScrollBar();
         viewport()->update();
+        TellRowsChanged();
         return;
     }
     Fill(undo, editor.GetCommandManager());
@@ -98,7 +207,40 @@ void CUndoListBox::OnSelChange() {
     if (m_caret == m_lastCaret) return;
     m_lastCaret = m_caret;
     viewport()->update();
+    TellCaretMoved();
     if (auto* owner = dynamic_cast<IUndoListOwner*>(parentWidget())) owner->SetCountText(m_caret);
+}
+
+void CUndoListBox::TellRowsChanged() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent event(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
+}
+
+void CUndoListBox::TellCaretMoved() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent selection(this, QAccessible::SelectionWithin);
+    QAccessible::updateAccessibility(&selection);
+    if (!hasFocus() || m_caret < 0) return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    if (QAccessibleInterface* row = list ? list->child(m_caret) : nullptr) {
+        QAccessibleEvent focus(row, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+bool CUndoListBox::MoveCaretByKey(int key) {
+    if (GetCount() == 0) return false;
+    const int page = std::max(1, viewport()->height() / GetItemHeight());
+    switch (key) {
+        case Qt::Key_Up: SetCaretIndex(m_caret - 1); return true;
+        case Qt::Key_Down: SetCaretIndex(m_caret + 1); return true;
+        case Qt::Key_PageUp: SetCaretIndex(m_caret - page); return true;
+        case Qt::Key_PageDown: SetCaretIndex(m_caret + page); return true;
+        case Qt::Key_Home: SetCaretIndex(0); return true;
+        case Qt::Key_End: SetCaretIndex(GetCount() - 1); return true;
+        default: return false;
+    }
 }
 
 void CUndoListBox::UpdateScrollBar() {
@@ -175,7 +317,13 @@ void CUndoListBox::mousePressEvent(QMouseEvent* event) {
 }
 
 void CUndoListBox::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton)) return;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // Dropped down, the caret follows the pointer over the rows (the
+        // list scrolls only while the button is held).
+        const int row = m_dropped ? ItemFromPoint(event->position().toPoint()) : -1;
+        if (row >= 0) SetCaretIndex(row);
+        return;
+    }
     if (!m_tracking) m_tracking = true;
     TrackTo(event->position().toPoint().y());
 }
@@ -197,6 +345,13 @@ void CUndoListBox::BeginDropDown(std::function<void(int)> done) {
     if (m_dropped) return;
     m_dropped = true;
     m_tracking = false;
+    // Every execute, undo and redo, and another document, make the rows
+    // stale: the drop-down ends without a pick.
+    m_documentListeners.clear();
+    for (const char* name : {"ModifyDocument", "ChangeMainMovie2"})
+        m_documentListeners.push_back(std::make_unique<CScopedSignalListener>(name, [this](std::intptr_t) {
+            if (m_dropped) EndDropDown(0);
+        }));
     qApp->installEventFilter(this);
 }
 
@@ -222,6 +377,20 @@ void CUndoListBox::EndDropDown(int result) {
     else
         hide();
     if (auto done = std::exchange(m_done, nullptr)) done(result);
+}
+
+bool CUndoListBox::OnDropDownKey(QKeyEvent* key) {
+    if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Alt || (key->modifiers() & Qt::AltModifier)) {
+        EndDropDown(0);
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        EndDropDown(1);
+        return true;
+    }
+    // Any other key moves the caret or does nothing.
+    MoveCaretByKey(key->key());
+    return true;
 }
 
 bool CUndoListBox::eventFilter(QObject* watched, QEvent* event) {
@@ -259,14 +428,14 @@ bool CUndoListBox::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Alt || (key->modifiers() & Qt::AltModifier)) {
-                EndDropDown(0);
-                return true;
-            }
-            break;
-        }
+        case QEvent::ShortcutOverride:
+            // The keyboard is the list's: no shortcut of the program fires.
+            event->accept();
+            return true;
+        case QEvent::KeyPress:
+            return OnDropDownKey(static_cast<QKeyEvent*>(event));
+        case QEvent::KeyRelease:
+            return true;
         case QEvent::FocusOut:
             if (watched == this) {
                 QWidget* next = QApplication::focusWidget();

@@ -3,17 +3,26 @@
 // (or repeat), most recent first, in the drop-down under the Undo and Redo
 // buttons. Every entry from the top down to the caret is drawn selected;
 // whenever the caret moves the list tells its parent (IUndoListOwner) so
-// that the count line follows. While dropped down the list answers 1 when
-// the left button is released over it (the owner then performs caret + 1
-// steps) and 0 when Escape, Alt, a press outside it or the loss of the
-// focus dismisses it; either way the parent is hidden.
+// that the count line follows. While dropped down the caret follows the
+// pointer over the rows, and the list holds the keyboard, whichever window
+// the keys are sent to: Up, Down, Page Up, Page Down, Home and End move the
+// caret, other keys do nothing (no shortcut of the program fires). It
+// answers 1 when the left button is released over it or Enter is pressed
+// (the owner then performs caret + 1 steps) and 0 when Escape, Alt, a press
+// outside it, the loss of the focus or a change of the document (its rows
+// would be stale) dismisses it; either way the parent is hidden. Readers of
+// the screen see a list whose rows are its items, those down to the caret
+// selected.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class CCommandManager;
+class CScopedSignalListener;
 
 // The drop-down window holding the list.
 class IUndoListOwner {
@@ -22,6 +31,8 @@ public:
     // The caret moved to this entry (-1: none).
     virtual void SetCountText(int caret) = 0;
 };
+
+class QKeyEvent;
 
 class CUndoListBox : public QAbstractScrollArea {
     Q_OBJECT
@@ -53,6 +64,9 @@ public:
     bool IsDroppedDown() const { return m_dropped; }
     // Ends the drop-down state without a pick (answer 0).
     void CancelDropDown() { EndDropDown(0); }
+    // The caret moved by a key while dropped down (Up, Down, Page Up, Page
+    // Down, Home, End); false for any other key.
+    bool MoveCaretByKey(int key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +84,12 @@ private:
     void UpdateScrollBar();
     void EndDropDown(int result);
     bool IsInside(const QPoint& globalPoint) const;
+    // What the list does with a key while dropped down: true when the key
+    // was its (every key is, while it is dropped down).
+    bool OnDropDownKey(QKeyEvent* key);
+    // Tells readers of the screen that the rows or the caret changed.
+    void TellRowsChanged();
+    void TellCaretMoved();
 
     QStringList m_texts;
     int m_caret = -1;
@@ -80,4 +100,6 @@ private:
     QBasicTimer m_scrollTimer;
     bool m_dropped = false;
     std::function<void(int)> m_done;
+    // A change of the document ends the drop-down.
+    std::vector<std::unique_ptr<CScopedSignalListener>> m_documentListeners;
 };

@@ -8,15 +8,18 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/command.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/command_name.h"
@@ -422,7 +425,8 @@ TEST_F(UndoList, EscapeAltAPressOutsideAndFocusLossAnswerZero) {
         EXPECT_FALSE(owner().isVisible()) << c.what;
         QTest::mouseRelease(&other, Qt::LeftButton, {}, QPoint(10, 10));
     }
-    // Other keys pass through; the release over the list still answers 1.
+    // Other keys keep it dropped down; the release over the list still
+    // answers 1.
     owner().show();
     list->Fill(true, manager);
     int result = -1;
@@ -453,6 +457,146 @@ TEST_F(UndoList, HoldingTheButtonBelowScrollsWithTheCaret) {
     list->Fill(true, empty);
     EXPECT_EQ(list->GetCount(), 0);
     EXPECT_EQ(list->GetCaretIndex(), -1);
+}
+
+// A window that holds the keyboard, as the canvas does while the
+// drop-down is open: it counts the keys it gets and the shortcut of its
+// Delete key.
+class KeyboardHolder : public QWidget {
+public:
+    KeyboardHolder() {
+        setFocusPolicy(Qt::StrongFocus);
+        QObject::connect(&deleteKey, &QShortcut::activated, [this] { ++shortcuts; });
+    }
+    int keys = 0;
+    int shortcuts = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+
+private:
+    QShortcut deleteKey{QKeySequence(Qt::Key_Delete), this};
+};
+
+// Dropped down, the list holds the keyboard whichever window the keys are
+// sent to: the arrow, page, Home and End keys move the caret (the count line
+// following), other keys do nothing and fire no shortcut, and Enter picks
+// the rows down to the caret. Without a button the caret follows the
+// pointer over the rows. Once the drop-down is over the keys go where they
+// went before.
+TEST_F(UndoList, TheKeysAndThePointerMoveTheCaretWhileDroppedDown) {
+    KeyboardHolder holder;
+    holder.resize(50, 50);
+    holder.move(600, 600);
+    holder.show();
+    holder.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&holder, test_support::ScaledMs(5000)));
+    holder.setFocus();
+    ASSERT_TRUE(holder.hasFocus());
+    QTest::keyClick(&holder, Qt::Key_Delete);
+    ASSERT_EQ(holder.shortcuts, 1);
+
+    owner().show();
+    list->setGeometry(0, 0, 160, list->GetItemHeight() * 3 + list->frameWidth() * 2);
+    list->Fill(true, manager);
+    owner().counts.clear();
+    int result = -1;
+    list->BeginDropDown([&result](int answer) { result = answer; });
+    const struct {
+        Qt::Key key;
+        int caret;
+    } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2},   {Qt::Key_PageDown, 4}, {Qt::Key_Down, 4},
+                 {Qt::Key_Up, 3},   {Qt::Key_PageUp, 0}, {Qt::Key_Up, 0},       {Qt::Key_End, 4},
+                 {Qt::Key_Home, 0}, {Qt::Key_Down, 1},   {Qt::Key_Delete, 1},   {Qt::Key_X, 1}};
+    for (const auto& step : steps) {
+        QTest::keyClick(&holder, step.key);
+        EXPECT_EQ(list->GetCaretIndex(), step.caret) << QKeySequence(step.key).toString().toStdString();
+    }
+    EXPECT_EQ(owner().counts, (std::vector<int>{1, 2, 4, 3, 0, 4, 0, 1}));
+    EXPECT_EQ(holder.keys, 0);
+    EXPECT_EQ(holder.shortcuts, 1);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(list->IsDroppedDown());
+
+    // The pointer over the third row, no button held: the caret follows,
+    // nothing is picked.
+    Send(list->viewport(), QEvent::MouseMove, Row(2), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(list->GetCaretIndex(), 2);
+    EXPECT_EQ(owner().counts.back(), 2);
+    EXPECT_EQ(result, -1);
+
+    QTest::keyClick(&holder, Qt::Key_Return);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(list->GetCaretIndex(), 2);
+    EXPECT_FALSE(owner().isVisible());
+    EXPECT_FALSE(list->IsDroppedDown());
+    QTest::keyClick(&holder, Qt::Key_Delete);
+    QTest::keyClick(&holder, Qt::Key_Down);
+    EXPECT_EQ(holder.shortcuts, 2);
+    EXPECT_EQ(holder.keys, 1);
+}
+
+// A change of the document while the list is dropped down makes its rows
+// stale: the drop-down ends without a pick.
+TEST_F(UndoList, AChangeOfTheDocumentEndsTheDropDown) {
+    for (const char* name : {"ModifyDocument", "ChangeMainMovie2"})
+        if (!CSignalRegistry::Instance()->Find(name)) CSignalRegistry::Instance()->Register(name, new CSignal);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a step executed", [this] { manager.Execute(std::make_unique<CCommand>(106)); }},
+        {"a step undone", [this] { manager.Undo(); }},
+        {"another document", [] { CSignalRegistry::Instance()->Find("ChangeMainMovie2")->Fire(0); }},
+    };
+    std::vector<int> answers;
+    for (const Case& c : cases) {
+        owner().show();
+        list->Fill(true, manager);
+        list->BeginDropDown([&answers](int answer) { answers.push_back(answer); });
+        c.change();
+        EXPECT_EQ(answers, std::vector<int>(answers.size(), 0)) << c.what;
+        EXPECT_FALSE(list->IsDroppedDown()) << c.what;
+        EXPECT_FALSE(owner().isVisible()) << c.what;
+    }
+    EXPECT_EQ(answers.size(), 3u);
+    // Over, the drop-down hears no more of the document.
+    owner().show();
+    manager.Execute(std::make_unique<CCommand>(107));
+    EXPECT_EQ(answers.size(), 3u);
+    EXPECT_TRUE(owner().isVisible());
+}
+
+// Readers of the screen see a list whose items are the rows, named by their
+// commands, those from the top down to the caret selected.
+TEST_F(UndoList, TheRowsAreItemsOfAListForReadersOfTheScreen) {
+    list->Fill(true, manager);
+    list->SetCaretIndex(2);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::List);
+    ASSERT_GE(access->childCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        QAccessibleInterface* row = access->child(i);
+        ASSERT_NE(row, nullptr) << i;
+        EXPECT_EQ(row->role(), QAccessible::ListItem) << i;
+        EXPECT_EQ(row->text(QAccessible::Name), NameOf(105 - i)) << i;
+        EXPECT_EQ(bool(row->state().selected), i <= 2) << i;
+        EXPECT_EQ(row->parent(), access) << i;
+        EXPECT_EQ(access->indexOfChild(row), i) << i;
+        EXPECT_EQ(access->child(i), row) << i;
+        const QRect box = row->rect();
+        EXPECT_EQ(access->childAt(box.center().x(), box.center().y()), row) << i;
+    }
+    // Filled again for redo: fewer rows; a row past the end answers as
+    // invalid.
+    QAccessibleInterface* fifth = access->child(4);
+    manager.UndoSteps(2);
+    list->Fill(false, manager);
+    EXPECT_EQ(access->child(0)->text(QAccessible::Name), NameOf(104));
+    EXPECT_EQ(access->child(1)->text(QAccessible::Name), NameOf(105));
+    EXPECT_FALSE(fifth->isValid());
+    EXPECT_TRUE(fifth->state().invalid);
 }
 
 // The drop-down under Undo and Redo: newest first, at most eight rows, the
