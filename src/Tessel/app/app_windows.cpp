@@ -84,7 +84,7 @@ void CAppEditWindows::GetViewSize(std::int32_t& width, std::int32_t& height) {
 }
 
 FocusedWindow CAppEditWindows::GetFocusedWindow() {
-    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+    for (QWidget* widget = m_frame.GetCommandFocusWidget(); widget; widget = widget->parentWidget()) {
         if (qobject_cast<CBkSceneListWnd*>(widget)) return FocusedWindow::kBkSceneList;
         if (qobject_cast<CSceneListWnd*>(widget)) return FocusedWindow::kSceneList;
         if (qobject_cast<CDesignWnd*>(widget)) return FocusedWindow::kCanvas;

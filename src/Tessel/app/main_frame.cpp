@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -993,10 +994,31 @@ void CMainFrame::WatchChanges() {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         m_changeConnections.push_back(
             connect(clipboard, &QClipboard::dataChanged, this, &CMainFrame::ScheduleActionUpdate));
-    m_changeConnections.push_back(connect(qApp, &QApplication::focusChanged, this, &CMainFrame::ScheduleActionUpdate));
+    m_changeConnections.push_back(connect(qApp, &QApplication::focusChanged, this, &CMainFrame::OnFocusChanged));
     for (auto& [id, panel] : m_panels)
         m_changeConnections.push_back(
             connect(panel, &QDockWidget::visibilityChanged, this, &CMainFrame::ScheduleActionUpdate));
+}
+
+namespace {
+// The menu bar and the menus take the keyboard only while the user walks
+// them by keys; no command acts on them.
+bool IsMenuWindow(const QWidget* widget) {
+    return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget);
+}
+}  // namespace
+
+void CMainFrame::OnFocusChanged(QWidget* old, QWidget* now) {
+    if (!IsMenuWindow(now))
+        m_focusBeforeMenus = nullptr;
+    else if (old && !IsMenuWindow(old))
+        m_focusBeforeMenus = old;
+    ScheduleActionUpdate();
+}
+
+QWidget* CMainFrame::GetCommandFocusWidget() const {
+    QWidget* focus = QApplication::focusWidget();
+    return IsMenuWindow(focus) && m_focusBeforeMenus ? m_focusBeforeMenus.data() : focus;
 }
 
 bool CMainFrame::OnCmdMsg(int id) {

@@ -153,6 +153,13 @@ public:
     // otherwise the frame's Undo and Redo take them.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The window the edit commands act on: the one that has the keyboard,
+    // or, while the menu bar or a menu holds it for the user to walk the
+    // menus by keys (Alt, or a menu opened by its Alt key), the one they
+    // took it from. So the Edit menu opened from the keyboard offers what
+    // the mouse-opened one does.
+    QWidget* GetCommandFocusWidget() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     // The docked panels give up room so that the view keeps the larger share.
@@ -188,6 +195,9 @@ private:
     void SavePlacement();
     // Hears of the changes that can change an action's state.
     void WatchChanges();
+    // Notes which window the menus took the keyboard from, then asks for an
+    // update pass.
+    void OnFocusChanged(QWidget* old, QWidget* now);
     void UpdateRecentFiles(QMenu* menu);
     void TogglePanel(int id);
     void SetTool(int tool);
@@ -224,6 +234,9 @@ private:
     COutputPaneSink* m_outputSink = nullptr;
     std::map<int, QDockWidget*> m_panels;
     QPointer<CPreviewDlg> m_preview;
+    // The window that had the keyboard before the menus took it; null while
+    // they do not hold it.
+    QPointer<QWidget> m_focusBeforeMenus;
     std::vector<std::string> m_temporaryFiles;
     QString m_lastOpenedUrl;
     UrlOpener m_openUrl;

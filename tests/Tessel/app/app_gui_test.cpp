@@ -638,6 +638,77 @@ TEST_F(MainFrame, EditCommandsReachTheTextBeingEdited) {
     SetClipboardTransport(nullptr);
 }
 
+// The Edit menu opened from the keyboard offers what the mouse-opened one
+// does: the menu bar takes the keyboard to walk the menus (Alt and then E,
+// or Alt+E), yet Cut, Copy and Delete still act on the canvas the keyboard
+// came from, and an item's letter runs its command on the canvas's
+// selection.
+TEST_F(MainFrame, TheEditMenuOpenedFromTheKeyboardActsOnTheCanvasSelection) {
+    DocumentStageHooks hooks;
+    InstallEditCommandHooks();
+    CMainFrame frame;
+    frame.resize(1400, 1100);
+    ASSERT_TRUE(frame.NewDocument());
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, ScaledMs(5000)));
+    CDesignWnd* canvas = frame.GetView()->GetCanvas();
+    QWidget* viewport = canvas->viewport();
+    CStageEditor& editor = GetStageEditor();
+    frame.OnCmdMsg(33428);  // the Rectangle tool
+    QCoreApplication::processEvents();
+    std::int32_t x0 = 100 * 20, y0 = 100 * 20, x1 = 200 * 20, y1 = 180 * 20;
+    editor.StageToView(x0, y0);
+    editor.StageToView(x1, y1);
+    Mouse(viewport, QEvent::MouseButtonPress, QPoint(x0 / 20, y0 / 20), Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseMove, QPoint(x1 / 20, y1 / 20), Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseButtonRelease, QPoint(x1 / 20, y1 / 20), Qt::NoButton);
+    QCoreApplication::processEvents();
+    const auto& instances = frame.GetDocument()->GetMovie()->currentScene->instances;
+    ASSERT_EQ(instances.size(), 1u);
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_FALSE(editor.GetSelection().IsEmpty());
+
+    // The Edit menu once it is open and every update pass the opening
+    // asked for has run: the menu bar holds the keyboard, the selection's
+    // commands are on.
+    const auto openedEditMenu = [&](const char* how) -> QMenu* {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || menu->title() != "&Edit") {
+            ADD_FAILURE() << how << " opened no Edit menu";
+            return nullptr;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.IsActionUpdatePending(); }, ScaledMs(5000))) << how;
+        EXPECT_EQ(QApplication::focusWidget(), frame.menuBar()) << how << ": the menu bar walks the menus";
+        for (int id : {57635, 57634, int(EditCommandId::kDelete)})
+            EXPECT_TRUE(frame.GetAction(id)->isEnabled()) << how << ": command " << id;
+        return menu;
+    };
+    // Alt alone first: the menu bar has the keyboard before the menu opens.
+    QTest::keyClick(canvas, Qt::Key_Alt);
+    ASSERT_EQ(QApplication::focusWidget(), frame.menuBar());
+    QTest::keyClick(frame.menuBar(), Qt::Key_E);
+    QMenu* menu = openedEditMenu("Alt, then E");
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(frame.menuBar(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+    EXPECT_EQ(instances.size(), 1u);
+
+    // Alt+E, then the Delete item's letter: the selected shape goes.
+    QTest::keyClick(canvas, Qt::Key_E, Qt::AltModifier);
+    menu = openedEditMenu("Alt+E");
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_D);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+    EXPECT_TRUE(instances.empty());
+    frame.GetDocument()->SetModifiedFlag(false);
+    frame.close();
+}
+
 // The history under Undo's arrow holds the keyboard while it is open, even
 // though the canvas keeps the window's focus: Down moves its highlight and
 // the count line (the selected shapes stay where they are, the history as it
