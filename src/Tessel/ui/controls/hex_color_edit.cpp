@@ -1,6 +1,7 @@
 #include "Tessel/ui/controls/hex_color_edit.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -9,6 +10,21 @@
 CHexColorEdit::CHexColorEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, [this] { OnTextChanged(); });
     connect(this, &QLineEdit::textEdited, this, [this] { OnUserEdit(); });
+    connect(this, &QLineEdit::returnPressed, this, &CHexColorEdit::Commit);
+}
+
+void CHexColorEdit::Commit() {
+    const QString text = this->text();
+    if (text == m_committed) return;
+    m_committed = text;
+    emit colorCommitted(text);
+}
+
+void CHexColorEdit::focusOutEvent(QFocusEvent* event) {
+    // A menu over the field (its context menu) or another program taking
+    // the window's keyboard leaves the typing unfinished.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason) Commit();
+    QLineEdit::focusOutEvent(event);
 }
 
 void CHexColorEdit::StoreSelection() {
@@ -40,6 +56,7 @@ void CHexColorEdit::OnTextChanged() {
         text = this->text();
     }
     m_lastGood = text;
+    m_committed = text;
     StoreSelection();
 }
 

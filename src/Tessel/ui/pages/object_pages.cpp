@@ -224,9 +224,18 @@ public:
             m_color.SetAlphaPercent(edits[3]->GetIntValue());
             m_changed(true, true);
         });
-        connect(hex, &QLineEdit::textEdited, this, [this](const QString& text) {
-            if (Busy() || !m_color.SetHex(text.toStdString())) return;
-            m_changed(true, false);
+        // A typed colour applies once, when the field commits it: the
+        // letters before are no colours of their own. A text that names no
+        // colour gives the field the colour back; the same colour written
+        // another way only shows as the field writes it.
+        connect(hex, &CHexColorEdit::colorCommitted, this, [this](const QString& text) {
+            if (Busy()) return;
+            const auto before = m_color.GetColorRef();
+            if (!m_color.SetHex(text.toStdString()) || m_color.GetColorRef() == before) {
+                Show(true);
+                return;
+            }
+            m_changed(true, true);
         });
         connect(hue, &CHueSlider::notify, this, [this](int) {
             if (Busy()) return;

@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "Tessel/canvas/canvas_support.h"
 #include "Tessel/editing/commands/document_edit.h"
@@ -38,6 +40,7 @@
 #include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/drawing/static_previews.h"
 #include "Tessel/ui/pages/object_pages.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -444,11 +447,12 @@ TEST_F(FillPagesTest, FillTypesColoursAndUndoRefresh) {
     EXPECT_EQ(solid->GetColor().r, 200);
     Type(page->Number(1022), "50");
     EXPECT_EQ(static_cast<CRenderSolidFill*>(StyleOf(page))->GetColor().a, 127);
-    // The hex field applies what is typed.
+    // The hex field applies what is typed, once Enter commits it.
     auto* hex = page->Control<CHexColorEdit>(1106);
     hex->setFocus();
     hex->selectAll();
     QTest::keyClicks(hex, "#12ab3c");
+    QTest::keyClick(hex, Qt::Key_Return);
     EXPECT_EQ(static_cast<CRenderSolidFill*>(StyleOf(page))->GetColor(), CColor(0x12, 0xab, 0x3c, 127));
     // Solid -> Linear on 0..2000 x 0..1000 (with the line: -10 .. 2010).
     CheckUndoRedoOf([&] { ChooseType(page, kFillTypeLinear); });
@@ -472,6 +476,88 @@ TEST_F(FillPagesTest, FillTypesColoursAndUndoRefresh) {
     // The refresh pushed nothing: the undone step can still be redone.
     EXPECT_TRUE(Manager().CanRedo());
     EXPECT_TRUE(messages.Take().empty());
+}
+
+// A colour typed into the hex field of the Fill or the Line page is no
+// colour letter by letter: the shape keeps its colour and the history its
+// steps until Enter or the field losing the keyboard commits the text, which
+// then applies once, one undo step. Committing the colour the shape has
+// already, or a text that names no colour, takes no step and gives the
+// field the shape's colour back.
+TEST_F(FillPagesTest, ATypedColourAppliesOnceWhenCommitted) {
+    CInstance* instance = AddShape(0);
+    SelectOne(instance);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get(), test_support::ScaledMs(5000)));
+    struct Page {
+        const char* name;
+        std::function<CObjectPageBase*()> page;
+        std::function<CColor()> colour;
+    } pages[] = {
+        {"fill", [&] { return Fill(); }, [&] { return static_cast<CRenderSolidFill*>(StyleOf(Fill()))->GetColor(); }},
+        {"line", [&] { return Line(); }, [&] { return Line()->GetEditor().GetStyle(0)->GetColor(); }},
+    };
+    CPageTabCtrl* tabs = panel->GetContainer(kTabObject);
+    for (const Page& p : pages) {
+        CObjectPageBase* page = p.page();
+        ASSERT_TRUE(page) << p.name;
+        // The page's tab brings it up: its fields can take the keyboard.
+        for (int i = 0; i < tabs->GetItemCount(); ++i)
+            if (tabs->GetPage(i) == page || tabs->GetPage(i)->isAncestorOf(page)) tabs->SetCurSel(i, true);
+        QApplication::processEvents();
+        ASSERT_TRUE(page->isVisible()) << p.name;
+        auto* hex = page->Control<CHexColorEdit>(1106);
+        auto* red = page->Number(1007);
+        const CColor before = p.colour();
+        const int steps = HistorySize();
+        hex->setFocus();
+        ASSERT_TRUE(hex->hasFocus()) << p.name;
+        hex->selectAll();
+        QTest::keyClicks(hex, "#123456");
+        EXPECT_EQ(hex->text(), "#123456") << p.name;
+        EXPECT_EQ(p.colour(), before) << p.name << ": typing applied a colour";
+        EXPECT_EQ(HistorySize(), steps) << p.name;
+        QTest::keyClick(hex, Qt::Key_Return);
+        EXPECT_EQ(HistorySize(), steps + 1) << p.name;
+        const CColor typed = p.colour();
+        EXPECT_EQ(std::tuple(int(typed.r), int(typed.g), int(typed.b)), std::tuple(0x12, 0x34, 0x56)) << p.name;
+        EXPECT_EQ(red->text(), "18") << p.name;
+        // Enter again, and leaving the field unchanged, take no step.
+        QTest::keyClick(hex, Qt::Key_Return);
+        red->setFocus();
+        EXPECT_EQ(HistorySize(), steps + 1) << p.name;
+
+        // Typed, then the keyboard taken by another field: one step.
+        hex->setFocus();
+        hex->selectAll();
+        QTest::keyClicks(hex, "abcdef");
+        EXPECT_EQ(HistorySize(), steps + 1) << p.name;
+        red->setFocus();
+        EXPECT_EQ(HistorySize(), steps + 2) << p.name;
+        const CColor left = p.colour();
+        EXPECT_EQ(std::tuple(int(left.r), int(left.g), int(left.b)), std::tuple(0xab, 0xcd, 0xef)) << p.name;
+        // The field writes the committed colour its own way.
+        EXPECT_EQ(hex->text().toLower(), "#abcdef") << p.name;
+
+        // The same colour written another way, and an empty text: no step,
+        // the field shows the shape's colour again.
+        for (const char* text : {"ABCDEF", ""}) {
+            hex->setFocus();
+            hex->selectAll();
+            if (*text)
+                QTest::keyClicks(hex, text);
+            else
+                QTest::keyClick(hex, Qt::Key_Delete);
+            QTest::keyClick(hex, Qt::Key_Return);
+            EXPECT_EQ(HistorySize(), steps + 2) << p.name << " '" << text << "'";
+            EXPECT_EQ(hex->text().toLower(), "#abcdef") << p.name << " '" << text << "'";
+        }
+        // One Undo takes the whole typed colour back.
+        ASSERT_TRUE(Manager().Undo());
+        const CColor undone = p.colour();
+        EXPECT_EQ(std::tuple(int(undone.r), int(undone.g), int(undone.b)), std::tuple(0x12, 0x34, 0x56)) << p.name;
+        ASSERT_TRUE(Manager().Redo());
+    }
 }
 
 // A drag in the hue bar previews all along and applies once, on release.
