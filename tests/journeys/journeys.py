@@ -18,11 +18,14 @@ where the next step still makes sense; a step that cannot be done stops it
                               keys, sound info, background scenes, motion
                               path snapping, toolbar Shift-drag
     text_reopen.py            a text edited after its document was reopened"""
+    keyboard_edit.py          the Edit menu by Alt+E, a typed fill colour and
+                              the undo history, from the keyboard"""
 from context import Context
 from driver import JourneyFailure
 import drawing
 import effects
 import help_pages
+import keyboard_edit
 import languages
 import pages
 import resources
@@ -102,4 +105,5 @@ JOURNEYS = {
     "preloader": pages.journey_preloader,
     "components": resources.journey_components,
     "album": templates_and_wizards.journey_album,
+    "keyboard-edit": keyboard_edit.journey_keyboard_edit,
 }
