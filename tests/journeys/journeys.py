@@ -17,7 +17,7 @@ where the next step still makes sense; a step that cannot be done stops it
     whole_program.py          the undo history, merged moves, the text's edit
                               keys, sound info, background scenes, motion
                               path snapping, toolbar Shift-drag
-    text_reopen.py            a text edited after its document was reopened"""
+    text_reopen.py            a text edited after its document was reopened
     keyboard_edit.py          the Edit menu by Alt+E, a typed fill colour and
                               the undo history, from the keyboard"""
 from context import Context
