@@ -1,13 +1,36 @@
 #include "platform/number_text.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
 namespace {
+
+// The C locale as an object: for "C" newlocale hands back the C library's
+// own built-in object (it never fails), made once and never freed.
+locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// The calling thread in the C locale while it lives, then back in the one
+// it had (the process's, or its own).
+class CLocaleScope {
+public:
+    CLocaleScope() : m_previous(uselocale(CLocale())) {}
+    ~CLocaleScope() { uselocale(m_previous); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t m_previous;
+};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -72,6 +95,35 @@ double ParseRealText(std::string_view text, bool* ok) {
     (void)end;
     if (ok) *ok = i + length == text.size();
     return negative ? -value : value;
+}
+
+double StrtodC(const char* text, char** end) { return strtod_l(text, end, CLocale()); }
+
+long StrtolC(const char* text, char** end, int base) { return strtol_l(text, end, base, CLocale()); }
+
+std::string FormatC(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = VFormatC(format, args);
+    va_end(args);
+    return text;
+}
+
+std::string VFormatC(const char* format, va_list args) {
+    if (!format) return {};
+    // printf has no form that takes a locale: the thread takes the C locale
+    // for the call (uselocale changes this thread's only).
+    CLocaleScope scope;
+    char small[256];
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (needed <= 0) return {};
+    if (static_cast<std::size_t>(needed) < sizeof small) return std::string(small, static_cast<std::size_t>(needed));
+    std::string text(static_cast<std::size_t>(needed), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
 }
 
 bool ParseIntText(std::string_view text, int& value) {

@@ -1,9 +1,29 @@
 #pragma once
-// Number texts of edit fields, read and written in the C locale whatever
-// the user's locale ("0.5", never "0,5"), and the text lengths a range
-// needs. No Qt here.
+// Number texts, read and written in the C locale whatever the user's locale
+// ("0.5", never "0,5"): those of edit fields, with the text lengths a range
+// needs, and the C library's conversions for every other text the program
+// and its plug-ins read or write. No Qt here.
+#include <cstdarg>
 #include <string>
 #include <string_view>
+
+// The C library's conversions with the C locale's rules, whatever locale
+// the process or the calling thread has taken (a library that adopts the
+// user's locale gives "1,5" to printf and stops strtod at "1.5"'s point).
+// Scripts, code printed from movies, templates, settings, imported drawings,
+// listings and messages read and write numbers through these, so that they
+// accept and write exactly what they would in the C locale.
+//
+// strtod: leading white space, a sign, decimal or hexadecimal digits with
+// "." as the point, an exponent, "inf" and "nan". `end` (when given) points
+// after the number, or at `text` when there is none.
+double StrtodC(const char* text, char** end = nullptr);
+// strtol.
+long StrtolC(const char* text, char** end, int base);
+// printf into a text: FormatC("%E", 1.5) is "1.500000E+00" under every
+// locale. A null format, or one printf refuses, gives an empty text.
+std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string VFormatC(const char* format, va_list args);
 
 // The leading real number of a text as C strtod reads it in the C locale:
 // white space, a sign, digits with "." as the decimal point and an

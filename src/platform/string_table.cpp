@@ -1,8 +1,8 @@
 #include "platform/string_table.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "platform/number_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -375,17 +375,7 @@ std::string LoadToolTipText(unsigned id) {
 
 std::u16string LoadStringWide(unsigned id) { return Utf8ToUtf16(LoadStringId(id)); }
 
-std::string FormatTextV(const char* format, va_list args) {
-    if (!format) return {};
-    va_list copy;
-    va_copy(copy, args);
-    int needed = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (needed <= 0) return {};
-    std::string out(static_cast<std::size_t>(needed), '\0');
-    std::vsnprintf(out.data(), out.size() + 1, format, args);
-    return out;
-}
+std::string FormatTextV(const char* format, va_list args) { return VFormatC(format, args); }
 
 std::string string_table_detail::FormatUnchecked(const char* format, ...) {
     va_list args;

@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-// printf-style formatting of a format held at run time; a null format gives
-// an empty text.
+// printf-style formatting of a format held at run time, in the C locale
+// (VFormatC, platform/number_text.h); a null format gives an empty text.
 std::string FormatTextV(const char* format, va_list args);
 
 namespace string_table_detail {
@@ -36,7 +36,7 @@ auto PrintfArgument(const T& value) {
 }
 }  // namespace string_table_detail
 
-// A printf-style text filled with the arguments.
+// A printf-style text filled with the arguments, in the C locale.
 template <class... Args>
 std::string FormatText(const char* format, const Args&... args) {
     return string_table_detail::FormatUnchecked(format, string_table_detail::PrintfArgument(args)...);

@@ -3,9 +3,10 @@
 #include <charconv>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
+
+#include "platform/number_text.h"
 
 namespace {
 
@@ -112,14 +113,11 @@ HRESULT ToInteger(long double n, bool integral, T& out) {
     return S_OK;
 }
 
+// In the C locale, as ParseNumber reads it back: "1.5", never "1,5".
 std::u16string FormatNumber(long double n, bool integral) {
-    char buffer[64];
-    if (integral)
-        std::snprintf(buffer, sizeof buffer, "%.0Lf", n);
-    else
-        std::snprintf(buffer, sizeof buffer, "%.15G", static_cast<double>(n));
+    const std::string text = integral ? FormatC("%.0Lf", n) : FormatC("%.15G", static_cast<double>(n));
     std::u16string out;
-    for (const char* p = buffer; *p; ++p) out += static_cast<char16_t>(*p);
+    for (char c : text) out += static_cast<char16_t>(c);
     return out;
 }
 

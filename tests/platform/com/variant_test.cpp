@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/object.h"
+#include "support/decimal_comma.h"
 
 namespace {
 
@@ -99,6 +100,31 @@ TEST(Variant, ChangeTypeWithStrings) {
     VARIANT yes = Bool(true);
     ASSERT_EQ(VariantChangeType(&out, &yes, VARIANT_ALPHABOOL, VT_BSTR), S_OK);
     EXPECT_EQ(BstrView(out.bstrVal), u"True");
+}
+
+// A number's text reads and writes with a decimal point under a decimal
+// comma too, as in the C locale.
+TEST(Variant, NumberTextsAreAlikeUnderADecimalComma) {
+    const auto text = [](VARIANT number) {
+        CComVariant out;
+        EXPECT_EQ(VariantChangeType(&out, &number, 0, VT_BSTR), S_OK);
+        return std::u16string(BstrView(out.bstrVal));
+    };
+    const auto value = [](std::string_view from) {
+        CComVariant source(from), out;
+        return VariantChangeType(&out, &source, 0, VT_R8) == S_OK ? out.dblVal : -1.0;
+    };
+    const auto check = [&](const char* where) {
+        EXPECT_EQ(text(R8(1.5)), u"1.5") << where;
+        EXPECT_EQ(text(R4(-0.25f)), u"-0.25") << where;
+        EXPECT_EQ(text(R8(1234567.5)), u"1234567.5") << where;
+        EXPECT_EQ(text(R8(1e-20)), u"1E-20") << where;
+        EXPECT_EQ(value("2.75"), 2.75) << where;
+        EXPECT_EQ(value("2,75"), -1.0) << where;
+    };
+    check("in the C locale");
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    check("under a decimal comma");
 }
 
 TEST(Variant, ChangeTypeInPlace) {
