@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/number_text.h"
+
 namespace halvix {
 namespace {
 
@@ -184,7 +186,8 @@ void Lexer::Next(Token& t) {
           t.number = v;  // up to 15 digits: exact
         } else {
           std::string text(s.substr(start, i - start));
-          t.number = std::strtod(text.c_str(), nullptr);
+          // With "." as the point under every locale.
+          t.number = StrtodC(text.c_str());
         }
       }
       if (i < s.size() && IsIdentStart(s[i])) return fail("Malformed number.");

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Halvix/lexer.h"
+#include "platform/number_text.h"
 
 namespace halvix {
 namespace {
@@ -888,10 +889,7 @@ class Parser {
               p->text = Next().text;
             } else if (key.kind == TokenKind::Number) {
               double v = Next().number;
-              char buf[32];
-              if (v == (long long)v) snprintf(buf, sizeof buf, "%lld", (long long)v);
-              else snprintf(buf, sizeof buf, "%.15g", v);
-              p->text = buf;
+              p->text = v == (long long)v ? FormatC("%lld", (long long)v) : FormatC("%.15g", v);
             } else {
               Fail("Property name expected, found " + Describe(key) + ".");
             }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "halvix_test_util.h"
+#include "support/decimal_comma.h"
 
 using namespace halvix_test;
 
@@ -44,6 +45,39 @@ TEST(HalvixApi, ScriptRunThroughTheTables) {
   EXPECT_EQ(GetFirstClassTableNode(), nullptr);
   Uninitialize();
   EXPECT_EQ(GetFirstActionTableNode(), nullptr);
+}
+
+// Numbers in a script read with a decimal point under a decimal comma too:
+// each script compiles to the byte code it has in the C locale, which holds
+// its numbers (doubles as SWF pushes them: the high word first, each little
+// endian; texts with their zero).
+TEST(HalvixApi, NumbersCompileAlikeUnderADecimalComma) {
+  const struct {
+    const char* what;
+    const char* source;
+    std::vector<const char*> holds;
+  } rows[] = {
+      {"reals in traces",
+       "var a = 1.5; trace(\"a=\" + a); trace(\"b=\" + (0.25 * 4)); trace(\"c=\" + (2.75 + 1));",
+       {"06 00 00 F8 3F 00 00 00 00", "06 00 00 D0 3F 00 00 00 00", "06 00 00 06 40 00 00 00 00"}},
+      {"a real with an exponent and one without its leading zero", "x = 1.25e1 + .5;",
+       {"06 00 00 29 40 00 00 00 00", "06 00 00 E0 3F 00 00 00 00"}},
+      {"a real as a property name", "o = {1.5: 1, 2: 2};", {"00 31 2E 35 00"}},
+  };
+  std::vector<std::string> golden;
+  for (const auto& row : rows) {
+    const Compiled compiled = Compile(2, row.source);
+    ASSERT_EQ(compiled.result, 0) << row.what;
+    golden.push_back(Hex(compiled.code));
+    for (const char* bytes : row.holds)
+      EXPECT_NE(golden.back().find(bytes), std::string::npos) << row.what << ": " << bytes << " in " << golden.back();
+  }
+  TESSEL_UNDER_DECIMAL_COMMA(comma);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Compiled compiled = Compile(2, rows[i].source);
+    EXPECT_EQ(compiled.result, 0) << rows[i].what;
+    EXPECT_EQ(Hex(compiled.code), golden[i]) << rows[i].what << ", under a decimal comma";
+  }
 }
 
 TEST(HalvixApi, ErrorsArePositiveResultsWithLines) {
