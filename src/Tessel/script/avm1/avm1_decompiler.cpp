@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Tessel/swf/reader/action_list.h"
+#include "platform/number_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -78,9 +79,11 @@ const CExprNode* IncrementOperand(const CExprNode& v) {
 }  // namespace
 
 std::string FormatDoubleLiteral(double value) {
+    // "%E" with "." as the point under every locale: a comma would print a
+    // sequence expression.
+    std::string text = FormatC("%E", value);
+    if (StrtodC(text.c_str()) == value) return text;
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%E", value);
-    if (std::strtod(buffer, nullptr) == value) return buffer;
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
@@ -678,7 +681,7 @@ void CAvm1Decompiler::PushBinary(int op, bool coerce) {
                 // A text that is no number literal keeps its quotes inside a conversion.
                 char* end = nullptr;
                 const bool number = !unquoted.empty() && !std::isspace(static_cast<unsigned char>(unquoted[0])) &&
-                                    (std::strtod(unquoted.c_str(), &end), end && *end == '\0') &&
+                                    (StrtodC(unquoted.c_str(), &end), end && *end == '\0') &&
                                     unquoted.find_first_of("xXnN") == std::string::npos &&
                                     !LeadingZeroDigits(unquoted);
                 n->Text = number ? unquoted : "Number(" + n->Text + ")";
@@ -790,9 +793,8 @@ void CAvm1Decompiler::OnPush() {
                 float f;
                 std::memcpy(&f, &bits, sizeof f);
                 node->SetFloat(f);
-                char buffer[512];
-                std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(f));
-                if (std::isfinite(f) && std::strtod(buffer, nullptr) == static_cast<double>(f)) node->Text = buffer;
+                const std::string text = FormatC("%f", static_cast<double>(f));
+                if (std::isfinite(f) && StrtodC(text.c_str()) == static_cast<double>(f)) node->Text = text;
                 else if (std::isnan(f)) node->Text = "Number.NaN";
                 else if (std::isinf(f)) node->Text = f > 0 ? "Number.POSITIVE_INFINITY" : "Number.NEGATIVE_INFINITY";
                 else node->Text = FormatDoubleLiteral(static_cast<double>(f));

@@ -6,6 +6,7 @@
 
 #include "Tessel/script/avm1/block_printer.h"
 #include "avm1_test_bytes.h"
+#include "support/decimal_comma.h"
 
 using namespace avm1_test;
 
@@ -100,6 +101,25 @@ const Case kControlFlow[] = {
      "do\n{\n    trace (\"x\");\n} while (a)\n"},
 };
 INSTANTIATE_TEST_SUITE_P(ControlFlow, Avm1Texts, ::testing::ValuesIn(kControlFlow));
+
+// Numbers print as in the C locale under a decimal comma too: "1,5" would
+// compile as a sequence expression. A coerced text that only a decimal
+// comma makes a number stays text.
+TEST(Avm1Decompiler, NumbersPrintAlikeUnderADecimalComma) {
+    const Case rows[] = {
+        {"a double", Cat({Push({PStr("x"), PDouble(1.5)}), Op(0x1D)}), "x = 1.500000E+00;\n"},
+        {"a double in a sum", Cat({Push({PStr("y"), PDouble(2.75), PInt(1)}), Op(0x47), Op(0x1D)}),
+         "y = 2.750000E+00 + 1;\n"},
+        {"a float", Cat({Push({PStr("f"), PFloat(0.5f)}), Op(0x1D)}), "f = 0.500000;\n"},
+        {"coerced texts", Cat({Push({PStr("s"), PStr("1,5"), PStr("2.5")}), Op(0x0A), Op(0x1D)}),
+         "s = Number(\"1,5\") + 2.5;\n"},
+        {"a double that %E does not read back", Cat({Push({PStr("z"), PDouble(0.123456789)}), Op(0x1D)}),
+         "z = 0.123456789;\n"},
+    };
+    for (const Case& row : rows) EXPECT_EQ(Print(row.code), row.text) << row.name << ", in the C locale";
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    for (const Case& row : rows) EXPECT_EQ(Print(row.code), row.text) << row.name << ", under a decimal comma";
+}
 
 TEST(Avm1Decompiler, FunctionPlaceholderAndTable) {
     // var f = function (a, b) { return a; };
