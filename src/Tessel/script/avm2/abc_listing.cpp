@@ -2,12 +2,11 @@
 // method body followed by the listing of its instructions.
 
 #include <cstdint>
-#include <iomanip>
-#include <sstream>
 
 #include "Tessel/script/avm2/avm2_decompiler.h"
 #include "Tessel/script/avm2/chunked_output.h"
 #include "Tessel/swf/reader/abc_reader.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -116,9 +115,10 @@ void CAbcReader::DumpConstantPool(std::ostream& out) {
     out << "]" << kEnd << kEnd;
     out << "//double table size: " << pool.doubles.size() << kEnd << "\t//[";
     for (std::size_t k = 1; k < pool.doubles.size(); ++k) {
-        std::ostringstream number;
-        number << std::setw(8) << std::setfill('0') << pool.doubles[k];
-        out << number.str() << "\t";
+        // Six significant digits, zeros in front up to eight characters.
+        std::string number = FormatC("%g", pool.doubles[k]);
+        if (number.size() < 8) number.insert(0, 8 - number.size(), '0');
+        out << number << "\t";
     }
     out << "]" << kEnd << kEnd;
     out << "//string table size: " << pool.strings.size() << kEnd << "//{" << kEnd;

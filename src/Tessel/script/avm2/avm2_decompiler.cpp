@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Tessel/script/avm1/avm1_decompiler.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -213,15 +214,10 @@ std::unique_ptr<CExprNode> MakeNode(std::uint8_t type, std::uint16_t flags, std:
     return std::make_unique<CExprNode>(type, flags, std::move(text));
 }
 
+// In the C locale: "1.5", never "1,5".
 std::string DoubleText(double v) {
-    if (std::isfinite(v) && std::floor(v) == v) {
-        char buffer[400];
-        std::snprintf(buffer, sizeof buffer, "%.0f", v);
-        return buffer;
-    }
-    std::ostringstream s;
-    s << v;
-    return s.str();
+    if (std::isfinite(v) && std::floor(v) == v) return FormatC("%.0f", v);
+    return FormatC("%g", v);
 }
 
 // A plain literal that a declaration of its type without a value gives as

@@ -1,8 +1,8 @@
 #include "Tessel/swf/reader/abc_reader.h"
 
 #include <cstring>
-#include <sstream>
 
+#include "platform/number_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -158,11 +158,7 @@ std::string AbcConstantPool::ConstantText(std::uint32_t valueIndex, std::uint8_t
         case 0x01: return QuotedLiteral(GetString(valueIndex));
         case 0x03: return std::to_string(GetInt(valueIndex));
         case 0x04: return std::to_string(GetUint(valueIndex));
-        case 0x06: {
-            std::ostringstream s;
-            s << GetDouble(valueIndex);
-            return s.str();
-        }
+        case 0x06: return FormatC("%g", GetDouble(valueIndex));
         case 0x05: case 0x08: case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A:
             return valueIndex < namespaces.size() ? GetNamespaceName(valueIndex) : std::string();
         case 0x0A: return "false";

@@ -9,6 +9,7 @@
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/swf/bits/swf_filters.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
+#include "platform/number_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -94,19 +95,12 @@ void CSwfReader::Print(std::ostream* output, const char* format, ...) {
     if (!output) return;
     if (output == m_builder && !builderSwitch) return;
     if (output == m_dump && !dumpSwitch) return;
+    // In the C locale: "0.05", never "0,05".
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int size = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (size > 0) {
-        std::string text(static_cast<std::size_t>(size) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<std::size_t>(size));
-        *output << text;
-    }
+    const std::string text = VFormatC(format, args);
     va_end(args);
+    if (!text.empty()) *output << text;
 }
 
 std::string CSwfReader::DecodeString(std::string_view bytes) const {

@@ -130,7 +130,8 @@ public:
     // The text outputs; the caller keeps the streams alive while attached.
     void SetDumpOutput(std::ostream* stream) { m_dump = stream; }
     void SetBuilderOutput(std::ostream* stream) { m_builder = stream; }
-    // Writes printf-formatted text to the output when attached and switched on.
+    // Writes printf-formatted text (in the C locale) to the output when
+    // attached and switched on.
     void Print(std::ostream* output, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     // The reader's data: the buffer and the bit reader over it.

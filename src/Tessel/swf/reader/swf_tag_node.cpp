@@ -1,10 +1,10 @@
 #include "Tessel/swf/reader/swf_tag_node.h"
 
 #include <array>
-#include <sstream>
 #include <unordered_set>
 
 #include "Tessel/swf/reader/action_list.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -203,9 +203,7 @@ void CSwfTagNode::AddProperty(std::string_view rowName, int value) { AddProperty
 void CSwfTagNode::AddProperty(std::string_view rowName, unsigned value) { AddProperty(rowName, std::to_string(value)); }
 
 void CSwfTagNode::AddProperty(std::string_view rowName, float value) {
-    std::ostringstream text;
-    text << value;
-    AddProperty(rowName, text.str());
+    AddProperty(rowName, FormatC("%g", static_cast<double>(value)));
 }
 
 void CSwfTagNode::SetProperty(std::string_view rowName, std::string_view value) {

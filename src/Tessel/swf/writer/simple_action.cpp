@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <sstream>
+#include <string>
+#include <type_traits>
+
+#include "platform/number_text.h"
 
 namespace {
 
@@ -20,11 +23,13 @@ constexpr const char* kThis = "this";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// Six significant digits for a real ("%g"), in the C locale.
 template <typename T>
 std::string Number(T value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
+    if constexpr (std::is_floating_point_v<T>)
+        return FormatC("%g", static_cast<double>(value));
+    else
+        return std::to_string(value);
 }
 
 // A target as the records use it: "this." in front of a path is dropped.

@@ -8,6 +8,7 @@
 
 #include "Tessel/script/avm2/avm2_decompiler.h"
 #include "abc_assembler.h"
+#include "support/decimal_comma.h"
 
 using namespace abc_test;
 
@@ -551,6 +552,40 @@ TEST(Avm2Decompiler, ControlFlow) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Decompile(c.build()), c.expected);
     }
+}
+
+// Reals print as in the C locale under a decimal comma too (both the C
+// library's locale and the C++ global one): in a decompiled statement, in a
+// constant's text and in the listing of the constant pool.
+TEST(Avm2Decompiler, RealsPrintAlikeUnderADecimalComma) {
+    Assembler a;
+    Code c;
+    Trace(a, c, [&](Code& k) { k.Op(0x2F, a.Double(2.5)); });  // pushdouble
+    Trace(a, c, [&](Code& k) { k.Op(0x2F, a.Double(-1234567.0)); });
+    c.Op(kReturnVoid);
+    const std::uint32_t tiny = a.Double(1.5e-7);
+    const Built built = Make(a, a.Function(c));
+    CAbcReader r(built.block.data(), static_cast<std::int32_t>(built.block.size()), 10);
+    ASSERT_TRUE(r.Parse());
+    const auto pool = [&] {
+        std::ostringstream out;
+        r.DumpConstantPool(out);
+        const std::string text = out.str();
+        const std::size_t at = text.find("//double table size:");
+        return at == std::string::npos ? text : text.substr(at, text.find(']', at) + 1 - at);
+    };
+    const struct {
+        const char* what;
+        std::function<std::string()> text;
+        std::string expected;
+    } rows[] = {
+        {"statements", [&] { return Decompile(built); }, "trace(2.5);\r\ntrace(-1234567);\r\nreturn;\r\n"},
+        {"a constant", [&] { return r.pool.ConstantText(tiny, 0x06); }, "1.5e-07"},
+        {"the pool's listing", pool, "//double table size: 4\r\n\t//[000002.5\t-1.23457e+06\t01.5e-07\t]"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.text(), row.expected) << row.what << ", in the C locale";
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    for (const auto& row : rows) EXPECT_EQ(row.text(), row.expected) << row.what << ", under a decimal comma";
 }
 
 // Operands cut off by the end of the code, and counts far beyond it, read

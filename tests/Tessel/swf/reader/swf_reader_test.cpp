@@ -18,6 +18,7 @@
 #include "../image_fixtures.h"
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
+#include "support/decimal_comma.h"
 #include "swf_test_movie.h"
 
 namespace fs = std::filesystem;
@@ -642,6 +643,41 @@ TEST(SwfReaderOutputs, DumpHidesPasswordsAndBuilderEscapesNames) {
     CSwfReader silent;  // nothing attached: nothing written, same tree
     ASSERT_EQ(silent.ParseData(bytes.data(), bytes.size()), 1);
     EXPECT_EQ(silent.GetRoot()->frames.size(), 1u);
+}
+
+// Reals in the dump and in the tree's properties as in the C locale, under a
+// decimal comma too (both the C library's locale and the C++ global one).
+TEST(SwfReaderOutputs, RealsPrintAlikeUnderADecimalComma) {
+    const auto bits = [](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    Movie m;
+    m.rate = 0x1D80;  // 29.5 frames a second
+    m.Add(2, Shape(1, 30, 10));
+    m.Add(74, Body().U16(1).U8(0x40).U32(bits(1.5f)).U32(bits(-0.25f)).U8(0));
+    m.ShowFrame().End();
+    const Bytes bytes = m.Build();
+    const auto read = [&] {
+        std::ostringstream dump;
+        CSwfReader reader;
+        reader.SetDumpOutput(&dump);
+        EXPECT_EQ(reader.ParseData(bytes.data(), bytes.size()), 1);
+        const CSwfTagNode* shape = reader.GetRoot()->FindById(1, false);
+        const std::string* thickness = shape ? shape->GetProperty("CSMTextSetting thickness") : nullptr;
+        const std::string* sharpness = shape ? shape->GetProperty("CSMTextSetting sharpness") : nullptr;
+        return std::make_pair(dump.str(), (thickness ? *thickness : "none") + " " + (sharpness ? *sharpness : "none"));
+    };
+    const auto check = [&](const char* where) {
+        const auto [dump, properties] = read();
+        EXPECT_NE(dump.find("Frame rate \t29.5\n"), std::string::npos) << where << "\n" << dump;
+        EXPECT_NE(dump.find("Thickness: 1.500 \tSharpness: -0.250\n"), std::string::npos) << where << "\n" << dump;
+        EXPECT_EQ(properties, "1.5 -0.25") << where;
+    };
+    check("in the C locale");
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    check("under a decimal comma");
 }
 
 TEST(SwfReaderOutputs, ImportSignalRisesFromZeroToForty) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Tessel/swf/writer/test_bytes.h"
+#include "support/decimal_comma.h"
 
 namespace {
 
@@ -294,6 +295,36 @@ TEST(SimpleActions, TransformProperties) {
 
     transform.target = "this";
     EXPECT_EQ(Records(transform), Bytes({}));
+}
+
+// A value's text, and the text a transform pushes into the movie, are those
+// of the C locale under a decimal comma too (both the C library's locale and
+// the C++ global one).
+TEST(SimpleActions, NumberTextsAreAlikeUnderADecimalComma) {
+    CSetVariableAction number;
+    number.name = "n";
+    number.valueType = CSetVariableAction::Double;
+    number.doubleValue = 1234.5;
+    CSetVariableAction single;
+    single.name = "f";
+    single.valueType = CSetVariableAction::Float;
+    single.floatValue = -0.25f;
+    CSetVariableAction integer;
+    integer.name = "i";
+    integer.valueType = CSetVariableAction::Integer;
+    integer.intValue = 1234567;
+    CTransformAction transform;
+    transform.target = "mc";
+    transform.entries = {{1, CTransformAction::Set, 2.5}};
+    const auto check = [&](const char* where) {
+        EXPECT_EQ(Text(number), "n = 1234.5") << where;
+        EXPECT_EQ(Text(single), "f = -0.25") << where;
+        EXPECT_EQ(Text(integer), "i = 1234567") << where;
+        EXPECT_EQ(Records(transform), Concat({PushS("mc"), PushF(1), PushS("2.5"), Bytes({0x23})})) << where;
+    };
+    check("in the C locale");
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    check("under a decimal comma");
 }
 
 TEST(SimpleActions, TellTargetAndIfFrameLoadedBlocks) {
