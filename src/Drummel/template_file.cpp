@@ -1,12 +1,12 @@
 #include "Drummel/template_file.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "Drummel/strings.h"
 #include "Drummel/wizard_error.h"
+#include "platform/number_text.h"
 
 namespace drummel {
 
@@ -106,13 +106,11 @@ std::optional<double> ParseTemplateNumber(std::string_view raw) {
     std::string_view text = Trim(raw);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
-    double number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error == std::errc() && end == text.data() + text.size()) return number;
-    // The user's format (the process locale), e.g. a decimal comma.
+    // With a decimal point whatever the user's locale: a template reads the
+    // same on every machine, and "1,5" is no number on any.
     const std::string copy(text);
     char* stop = nullptr;
-    number = std::strtod(copy.c_str(), &stop);
+    const double number = StrtodC(copy.c_str(), &stop);
     if (stop && *stop == '\0' && stop != copy.c_str()) return number;
     return std::nullopt;
 }

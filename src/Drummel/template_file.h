@@ -36,7 +36,7 @@ public:
     std::string GetString(std::string_view name, bool required) const;
     // Empty or absent gives 0; text that is no whole number is an error.
     int GetInt(std::string_view name, bool required) const;
-    // Read with a decimal point first, then in the user's number format;
+    // Read with a decimal point under every locale (ParseTemplateNumber);
     // empty or absent gives 0; text that is no number is an error.
     double GetDouble(std::string_view name, bool required) const;
 
@@ -51,8 +51,9 @@ pugi::xml_node RequireNode(const pugi::xml_node& node, const std::string& name);
 // The first child element of the name; required: passed through RequireNode.
 pugi::xml_node SelectRequiredNode(const pugi::xml_node& parent, const std::string& name, bool required);
 
-// A number read as the text of a value: with a decimal point, then in the
-// user's format; nothing when it is none.
+// A number read as the text of a value, blanks and one "+" around it
+// allowed: what C strtod reads whole in the C locale, with a decimal point
+// whatever the user's locale ("1,5" is none); nothing when it is none.
 std::optional<double> ParseTemplateNumber(std::string_view text);
 
 // A valid template as the template list shows it.

@@ -12,6 +12,7 @@
 #include "Drummel/wizard_error.h"
 #include "drummel_support.h"
 #include "platform/profile.h"
+#include "support/decimal_comma.h"
 
 namespace {
 
@@ -177,6 +178,38 @@ TEST(TemplateParameters, DefaultsAndTheValuesReadBeforeAFault) {
     // A trailing comment leaves every default.
     TemplateParameters commented = ParseTemplateParameters(Describe("FrameRate=\"12\"", "", "<!-- x -->"));
     EXPECT_EQ(commented.frameRate, 24);
+}
+
+// A template's numbers read with a decimal point under a decimal comma too,
+// as in the C locale: "1,5" is no number on any machine, and a refused zoom
+// drops the parameters after it there as here.
+TEST(TemplateParameters, NumbersReadAlikeUnderADecimalComma) {
+    const struct {
+        const char* zoom;
+        double zoomRate;  // 1.0: the default, after a refusal
+        int frameRate, leftMargin;
+    } rows[] = {
+        {"1.5", 1.5, 30, 5},       {" +2.5e0 ", 2.5, 30, 5}, {"0x2", 2.0, 30, 5},
+        {"1,5", 1.0, 24, 0},       {"1.5,0", 1.0, 24, 0},    {"1.", 1.0, 30, 5},
+    };
+    const std::string host = "<ValidHost><Tessel/></ValidHost>";
+    const auto check = [&](const char* where) {
+        for (const auto& row : rows) {
+            const TemplateParameters read = ParseTemplateParameters(
+                Describe("ZoomRate=\"" + std::string(row.zoom) + "\" FrameRate=\"30\" LeftMargin=\"5\"", ""));
+            EXPECT_EQ(read.zoomRate, row.zoomRate) << row.zoom << ", " << where;
+            EXPECT_EQ(read.frameRate, row.frameRate) << row.zoom << ", " << where;
+            EXPECT_EQ(read.leftMargin, row.leftMargin) << row.zoom << ", " << where;
+        }
+        EXPECT_TRUE(ParseTemplateDescription(Describe("Type=\"Navigation\" Version=\"1.0\" Name=\"B\"", host), "/t/B.xml"))
+            << where;
+        EXPECT_FALSE(ParseTemplateDescription(Describe("Type=\"Navigation\" Version=\"1,0\" Name=\"B\"", host), "/t/B.xml"))
+            << where;
+        EXPECT_EQ(SupportedVersionRange(), std::make_pair(1.0, 1.0)) << where;
+    };
+    check("in the C locale");
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    check("under a decimal comma");
 }
 
 class TemplateFolder : public DrummelTest {};
