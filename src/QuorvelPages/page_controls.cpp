@@ -20,9 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
-#include <locale.h>
 #include <memory>
 
 #include "QuorvelPages/page_messages.h"
@@ -54,10 +52,9 @@ QLineEdit* DialogEdit(const QWidget* dialog, int id) {
 
 double ParseReal(const QString& text, bool* ok) {
     // Read in the C locale: "0.5" under any user locale.
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
     const QByteArray bytes = text.toLatin1();
     char* end = nullptr;
-    const double value = c ? strtod_l(bytes.constData(), &end, c) : std::strtod(bytes.constData(), &end);
+    const double value = StrtodC(bytes.constData(), &end);
     if (ok) *ok = end == bytes.constData() + bytes.size() && !text.contains(QChar(0));
     return value;
 }

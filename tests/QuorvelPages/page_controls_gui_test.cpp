@@ -16,6 +16,7 @@
 #include "QuorvelPages/page_controls.h"
 #include "QuorvelPages/page_messages.h"
 #include "support/deadline.h"
+#include "support/decimal_comma.h"
 #include "support/modal_messages.h"
 
 namespace {
@@ -92,6 +93,22 @@ TEST(NumberEdit, RealTextsDropTrailingZeros) {
     EXPECT_EQ(pagectl::StripTrailingZeros("0.0"), "0");
     EXPECT_EQ(pagectl::StripTrailingZeros(".00"), ".00");
     EXPECT_EQ(pagectl::StripTrailingZeros("100"), "100");
+}
+
+// A number field's text reads and writes with a decimal point under a
+// decimal comma too, as in the C locale.
+TEST(NumberEdit, RealTextsAreAlikeUnderADecimalComma) {
+    const auto check = [](const char* where) {
+        bool ok = false;
+        EXPECT_EQ(pagectl::ParseReal(QStringLiteral("2.5"), &ok), 2.5) << where;
+        EXPECT_TRUE(ok) << where;
+        EXPECT_EQ(pagectl::ParseReal(QStringLiteral("2,5"), &ok), 2.0) << where;
+        EXPECT_FALSE(ok) << where;
+        EXPECT_EQ(pagectl::FormatReal(1234.5, 2, false), "1234.50") << where;
+    };
+    check("in the C locale");
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    check("under a decimal comma");
 }
 
 // Until SetIntRange a number edit holds a real number with one decimal in

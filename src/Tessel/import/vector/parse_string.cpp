@@ -1,16 +1,8 @@
 #include "Tessel/import/vector/parse_string.h"
 
-#include <clocale>
-#include <cstdlib>
-#include <locale.h>
+#include "platform/number_text.h"
 
 namespace {
-
-locale_t CLocale()
-{
-    static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 bool IsListSeparator(char c)
 {
@@ -38,12 +30,12 @@ CParseString& CParseString::operator=(const char* text)
 
 long CParseString::ToLong() const
 {
-    return strtol_l(m_text.c_str(), nullptr, 10, CLocale());
+    return StrtolC(m_text.c_str(), nullptr, 10);
 }
 
 double CParseString::ToDouble() const
 {
-    return strtod_l(m_text.c_str(), nullptr, CLocale());
+    return StrtodC(m_text.c_str());
 }
 
 CParseString& CParseString::operator+=(char c)

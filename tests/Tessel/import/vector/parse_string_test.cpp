@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/decimal_comma.h"
+
 TEST(ParseStringTest, CuttingLimitsCountsToTheText)
 {
     const CParseString abc("abc");
@@ -89,6 +91,21 @@ TEST(ParseStringTest, ConstructsNumbersAndConvertsInTheCLocale)
     EXPECT_EQ(CParseString(" 12abc").ToLong(), 12);
     EXPECT_DOUBLE_EQ(CParseString("2.5e1x").ToDouble(), 25.0);
     EXPECT_EQ(CParseString("x").ToDouble(), 0.0);
+}
+
+// The readers' numbers as in the C locale under a decimal comma too (both
+// the C library's locale and the C++ global one).
+TEST(ParseStringTest, NumbersReadAlikeUnderADecimalComma)
+{
+    const auto check = [](const char* where) {
+        EXPECT_EQ(CParseString("2.5").ToDouble(), 2.5) << where;
+        EXPECT_EQ(CParseString(" -0.125e2,5").ToDouble(), -12.5) << where;
+        EXPECT_EQ(CParseString("1,5").ToDouble(), 1.0) << where;
+        EXPECT_EQ(CParseString(" 1234,5").ToLong(), 1234) << where;
+    };
+    check("in the C locale");
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    check("under a decimal comma");
 }
 
 TEST(ParseStringTest, ConvertNumberBase)
