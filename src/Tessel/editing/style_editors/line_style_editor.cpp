@@ -1,16 +1,14 @@
 #include "Tessel/editing/style_editors/line_style_editor.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "Tessel/editing/commands/shape_commands.h"
 #include "Tessel/editor/shape_tool_model.h"
+#include "platform/number_text.h"
 
 std::string FormatLineWidth(std::int32_t twips) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", twips * 0.05);
-    std::string out(text);
+    std::string out = FormatC("%.2f", twips * 0.05);
     if (out.find('.') != std::string::npos) {
         while (!out.empty() && out.back() == '0') out.pop_back();
         if (!out.empty() && out.back() == '.') out.pop_back();

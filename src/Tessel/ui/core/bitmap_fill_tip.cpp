@@ -1,7 +1,6 @@
 #include "Tessel/ui/core/bitmap_fill_tip.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/string_table.h"
 
@@ -13,12 +12,8 @@ std::string FormatBitmapFillTip(const std::string& name, int width, int height, 
     std::string format = LoadStringId(kStringBitmapFillTip);
     if (format.empty()) format = "%s\nDimensions: %d x %d\nSize: %.1f KB";
     const double kb = static_cast<double>(dataBytes) / 1024.0;
-    const int length = std::snprintf(nullptr, 0, format.c_str(), name.c_str(), width, height, kb);
-    if (length < 0) return name;
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format.c_str(), name.c_str(), width, height, kb);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
+    std::string text = FormatText(format.c_str(), name, width, height, kb);
+    return text.empty() ? name : text;
 }
 
 CThumbnailArea FitThumbnail(const CFlexRect& cell, int imageWidth, int imageHeight) {

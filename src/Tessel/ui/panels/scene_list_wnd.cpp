@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "Tessel/core/geometry/affine_matrix.h"
@@ -101,10 +100,8 @@ std::string FormatSceneTip(const CMovie& movie, const CSceneBase& scene) {
         scene.IsMainScene() ? movie.GetSceneStartFrame(static_cast<const CScene*>(&scene)) : -1;
     const std::int32_t frames = scene.GetFrameCount(false);
     const double rate = movie.frameRate > 0 ? movie.frameRate : 12.0;
-    char text[600];
-    std::snprintf(text, sizeof text, LoadStringId(341).c_str(), scene.name.substr(0, 255).c_str(), start + 1,
-                  start / rate, frames, frames / rate);
-    return text;
+    return FormatText(LoadStringId(341).c_str(), scene.name.substr(0, 255), start + 1, start / rate, frames,
+                      frames / rate);
 }
 
 SceneRenameCheck CheckSceneRename(const CMovie& movie, const CSceneBase& scene, const std::string& text) {

@@ -24,6 +24,7 @@
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/placement.h"
+#include "support/decimal_comma.h"
 
 namespace {
 
@@ -364,6 +365,19 @@ TEST_F(LineEditorTest, TypedWidthsBecomeOneUndoStepEach) {
     EXPECT_EQ(recorder.Take().size(), 12u);
     EXPECT_EQ(LineWidthToTwips(-1.0), 0);
     EXPECT_EQ(FormatLineWidth(30), "1.5");
+}
+
+// The line width's text as in the C locale under a decimal comma too.
+TEST(LineStyleEditor, WidthTextIsAlikeUnderADecimalComma) {
+    const auto check = [](const char* where) {
+        EXPECT_EQ(FormatLineWidth(30), "1.5") << where;
+        EXPECT_EQ(FormatLineWidth(25), "1.25") << where;
+        EXPECT_EQ(FormatLineWidth(40), "2") << where;
+        EXPECT_EQ(FormatLineWidth(2000000), "100000") << where;
+    };
+    check("in the C locale");
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    check("under a decimal comma");
 }
 
 // ---------------------------------------------------------------- cxform

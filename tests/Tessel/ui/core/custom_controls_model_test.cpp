@@ -7,6 +7,7 @@
 
 #include "Tessel/ui/core/bitmap_fill_tip.h"
 #include "Tessel/ui/core/tab_layout.h"
+#include "support/decimal_comma.h"
 
 namespace {
 
@@ -38,6 +39,18 @@ TEST(TabStripLayout, SqueezesOnlyWhatDoesNotFit) {
     EXPECT_TRUE(LayoutTabStrip({}, 0, 0, 0, 0, kTabStyleSqueeze).tabs.empty());
     EXPECT_EQ(GetTabStripHeight(kTabPlacementTop), 20);
     EXPECT_EQ(GetTabStripHeight(kTabPlacementBottom), 18);
+}
+
+// The size in the tip as in the C locale under a decimal comma too, as
+// the program's number fields read numbers.
+TEST(BitmapFillList, TipIsAlikeUnderADecimalComma) {
+    const auto check = [](const char* where) {
+        EXPECT_EQ(FormatBitmapFillTip("sky.png", 640, 480, 2560), "sky.png\nDimensions: 640 x 480\nSize: 2.5 KB")
+            << where;
+    };
+    check("in the C locale");
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    check("under a decimal comma");
 }
 
 TEST(BitmapFillList, TipAndThumbnailArea) {

@@ -25,6 +25,7 @@
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
 #include "Tessel/ui/panels/scene_list_wnd.h"
 #include "support/deadline.h"
+#include "support/decimal_comma.h"
 
 namespace {
 
@@ -500,6 +501,20 @@ TEST_F(SceneListTest, DrawnShapesShowInTheThumbnailAsInTheReopenedDocument) {
     EXPECT_LT(differing, reopened.width() * reopened.height() / 100)
         << "the thumbnail of the shapes just drawn differs from the reopened document's in " << differing
         << " pixels";
+}
+
+// A scene's tip shows its times as in the C locale under a decimal comma
+// too, as the program's number fields read numbers.
+TEST(SceneListRules, TipIsAlikeUnderADecimalComma) {
+    CMovie movie;
+    movie.scenes.push_back(std::make_unique<CScene>(&movie));
+    movie.scenes.back()->name = "Scene 1";
+    const auto check = [&](const char* where) {
+        EXPECT_EQ(FormatSceneTip(movie, *movie.scenes[0]), "Scene 1\nStart: 1 (0.0s)\nDuration: 1 (0.1s)") << where;
+    };
+    check("in the C locale");
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    check("under a decimal comma");
 }
 
 TEST(SceneListRules, GeometryNamesAndTips) {
