@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -69,6 +70,11 @@ int main(int argc, char** argv) {
     PrepareRuntimeFolder();
     PrepareWebEngine();
     QApplication qtApp(argc, argv);
+    // QApplication takes the C library's locale from the environment; the
+    // numeric part goes back to "C", so that no conversion of the program,
+    // its plug-ins or the libraries they use writes or reads a decimal
+    // comma (QLocale, which windows show numbers with, keeps the user's).
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Tavisto"));
     QApplication::setOrganizationName(QStringLiteral("Kalimbrex"));
     QApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
