@@ -13,6 +13,7 @@ where the next step still makes sense; a step that cannot be done stops it
     help_pages.py             the help pages the program opens
     templates_and_wizards.py  templates, wizards and sheets
     languages.py              the plug-ins' texts in English and Chinese
+    locale_numbers.py         numbers in scripts under a decimal-comma locale
     pages.py                  the toolbar, timeline, scenes and panel pages
     whole_program.py          the undo history, merged moves, the text's edit
                               keys, sound info, background scenes, motion
@@ -27,6 +28,7 @@ import effects
 import help_pages
 import keyboard_edit
 import languages
+import locale_numbers
 import pages
 import resources
 import scripts
@@ -94,6 +96,7 @@ JOURNEYS = {
     "choose-directory": templates_and_wizards.journey_choose_directory,
     "plugin-texts": languages.journey_plugin_texts,
     "plugin-texts-zh": languages.journey_plugin_texts_zh,
+    "decimal-comma": locale_numbers.journey_decimal_comma,
     "help": help_pages.journey_help,
     "undo-history": whole_program.journey_undo_history,
     "moves-merge": whole_program.journey_moves_merge,
