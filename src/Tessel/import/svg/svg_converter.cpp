@@ -596,6 +596,22 @@ double Resolve(const CSvgElement& element, const char* name, double reference)
     return static_cast<const CSvgLengthsElement&>(element).Get(name).ToUserUnits(reference);
 }
 
+// The corner radii of a rect as SVG takes them: a radius that is missing,
+// or negative and so not a radius, is the other one; neither gives square
+// corners.
+void CornerRadii(const CSvgLengthsElement& rect, double w, double h, double& rx, double& ry)
+{
+    rx = rect.Get("rx").ToUserUnits(w);
+    ry = rect.Get("ry").ToUserUnits(h);
+    const bool hasRx = rect.Has("rx") && rx >= 0, hasRy = rect.Has("ry") && ry >= 0;
+    if (!hasRx && !hasRy)
+        rx = ry = 0;
+    else if (!hasRy)
+        ry = rx;
+    else if (!hasRx)
+        rx = ry;
+}
+
 int32_t Unit(double v)
 {
     return ClampCoordinate(TruncToInt32(v));
@@ -612,9 +628,9 @@ int DrawSvgRect(const CSvgRoot& root, CDrawingContext& dc, const CSvgElement& el
 {
     const double w = root.GetWidth().ToUserUnits(0.0), h = root.GetHeight().ToUserUnits(0.0);
     const double x = Resolve(element, "x", w), width = Resolve(element, "width", w);
-    double rx = Resolve(element, "rx", w);
     const double y = Resolve(element, "y", h), height = Resolve(element, "height", h);
-    double ry = Resolve(element, "ry", h);
+    double rx = 0, ry = 0;
+    CornerRadii(static_cast<const CSvgLengthsElement&>(element), w, h, rx, ry);
     const int32_t X = Unit(x), Y = Unit(y);
     if (Unit(rx) == 0 || Unit(ry) == 0) {
         dc.MoveTo(X, Y);

@@ -426,6 +426,7 @@ CSvgLengthTable::CSvgLengthTable(std::vector<const char*> names, std::vector<CSv
     : m_names(std::move(names)), m_values(std::move(defaults))
 {
     m_values.resize(m_names.size());
+    m_set.resize(m_names.size());
 }
 
 bool CSvgLengthTable::Set(const CParseString& name, const CParseString& value)
@@ -433,6 +434,7 @@ bool CSvgLengthTable::Set(const CParseString& name, const CParseString& value)
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         if (name == m_names[i]) {
             m_values[i] = CSvgLength(value);
+            m_set[i] = true;
             return true;
         }
     }
@@ -447,6 +449,15 @@ const CSvgLength& CSvgLengthTable::Get(const char* name) const
             return m_values[i];
     }
     return kZero;
+}
+
+bool CSvgLengthTable::IsSet(const char* name) const
+{
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (std::string_view(m_names[i]) == name)
+            return m_set[i];
+    }
+    return false;
 }
 
 int CSvgLengthsElement::SetAttribute(const CParseString& name, const CParseString& value)

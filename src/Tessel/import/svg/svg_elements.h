@@ -152,10 +152,13 @@ public:
     bool Set(const CParseString& name, const CParseString& value);
     // The length of a name (0 for names the table lacks).
     const CSvgLength& Get(const char* name) const;
+    // Whether an attribute gave the length of that name.
+    bool IsSet(const char* name) const;
 
 private:
     std::vector<const char*> m_names;
     std::vector<CSvgLength> m_values;
+    std::vector<bool> m_set;
 };
 
 // An element whose attributes are a fixed set of lengths.
@@ -164,6 +167,8 @@ public:
     int SetAttribute(const CParseString& name, const CParseString& value) override;
     // The length of an attribute name of this element (0 when never set).
     const CSvgLength& Get(const char* name) const { return m_lengths.Get(name); }
+    // Whether the element has an attribute of that name.
+    bool Has(const char* name) const { return m_lengths.IsSet(name); }
 
 protected:
     CSvgLengthsElement(int kind, CSvgElement* parent, CSvgReader* document, std::vector<const char*> names)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,6 +228,58 @@ TEST(SvgConverterTest, BasicShapesAndTransforms)
     // The placement of the turned rectangle: scale 0, skews 1 and -1, translation 2000 twips.
     const auto& place = movie.tags[17].body;
     EXPECT_EQ(place[0], 0x06);  // has matrix and character
+}
+
+// A rect's corner radii as SVG takes them: one radius given stands for both,
+// a negative one is no radius, each is held to half the side, and a zero
+// radius keeps the corners square.
+TEST(SvgConverterTest, RectCornersTakeTheOtherRadiusAndStayWithinTheSides)
+{
+    struct Case {
+        const char* attributes;
+        int rx, ry;  // 0: square corners
+    } cases[] = {
+        {"", 0, 0},
+        {"rx='20'", 20, 20},
+        {"ry='20'", 20, 20},
+        {"rx='30' ry='10'", 30, 10},
+        {"rx='10%'", 20, 20},
+        {"rx='120'", 100, 50},
+        {"rx='20' ry='80'", 20, 50},
+        {"rx='-20'", 0, 0},
+        {"rx='-20' ry='10'", 10, 10},
+        {"rx='20' ry='-5'", 20, 20},
+        {"rx='0' ry='20'", 0, 0},
+        {"rx='20' ry='0'", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const SwfMovie movie = ConvertOk(std::string("<rect width='200' height='100' ") + c.attributes + "/>",
+                                         " width='200' height='100'");
+        ASSERT_EQ(movie.Codes(), (std::vector<uint16_t>{kDefineShape, kPlaceObject2, kShowFrame, kEnd}));
+        EXPECT_EQ(ShapeBounds(movie.tags[0]), (std::array<int32_t, 4>{0, 4000, 0, 2000}));
+        const svg_test::ShapeOutline outline = svg_test::ReadShapeOutline(movie.tags[0]);
+        ASSERT_EQ(outline.figures.size(), 1u);
+        const auto& figure = outline.figures[0];
+        if (c.rx == 0) {
+            EXPECT_EQ(outline.curves, 0);
+            EXPECT_EQ(figure.front().x, 0);
+            EXPECT_EQ(figure.front().y, 0);
+            EXPECT_TRUE(outline.Contains(10, 10));
+            continue;
+        }
+        // The figure starts where the top edge leaves the top-left corner
+        // and comes down the left edge to where that corner ends.
+        EXPECT_EQ(outline.curves % 4, 0);
+        EXPECT_GE(outline.curves, 4);
+        EXPECT_EQ(figure.front().x, 20 * c.rx);
+        EXPECT_EQ(figure.front().y, 0);
+        const auto left = std::find_if(figure.begin(), figure.end(), [](const auto& p) { return p.x == 0; });
+        ASSERT_NE(left, figure.end());
+        EXPECT_EQ(left->y, 20 * c.ry);
+        EXPECT_FALSE(outline.Contains(10, 10));
+        EXPECT_FALSE(outline.Contains(3990, 1990));
+    }
 }
 
 TEST(SvgConverterTest, GradientsComeOnlyFromEarlierDefs)

@@ -256,3 +256,60 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
         EXPECT_LE(share, drawing.tolerance) << drawing.source << ": " << played[i].png;
     }
 }
+
+// Rounded rects against rsvg-convert's picture at one pixel a user unit:
+// every pixel that rsvg-convert covers clearly (or clearly leaves) lies
+// inside (or outside) the converted shape's outline. One radius given
+// stands for both, a negative one is no radius, and both are held to half
+// the sides, as SVG takes them.
+TEST(SvgRenderTest, RoundedCornersMatchRsvgConvert)
+{
+    if (!test_support::HaveCommand("rsvg-convert"))
+        TESSEL_MISSING_TOOL("rsvg-convert (librsvg2-bin)");
+    const fs::path folder = svg_test::ScratchFolder() / "corners";
+    fs::create_directories(folder);
+    const char* cases[] = {"rx='20'", "ry='20'", "rx='30' ry='15'", "rx='150'", "rx='-10' ry='20'"};
+    for (const char* attributes : cases) {
+        SCOPED_TRACE(attributes);
+        const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+                                            "<rect x='10' y='10' width='180' height='80' ") +
+                                attributes + "/></svg>";
+        int result = -100;
+        const svg_test::SwfMovie movie = svg_test::Convert(svg, result, "corners.svg");
+        ASSERT_EQ(result, 0);
+        ASSERT_FALSE(movie.tags.empty());
+        const svg_test::ShapeOutline outline = svg_test::ReadShapeOutline(movie.tags[0]);
+        ASSERT_EQ(outline.figures.size(), 1u);
+        EXPECT_GE(outline.curves, 4);
+        const fs::path reference = folder / "corners.png";
+        ASSERT_EQ(RunCommand("rsvg-convert -o " + ShellQuote(reference) + " " +
+                             ShellQuote(svg_test::ScratchFolder() / "corners.svg"))
+                      .status,
+                  0);
+        Picture theirs;
+        ASSERT_TRUE(LoadPng(reference, theirs));
+        ASSERT_EQ(theirs.width, 200);
+        ASSERT_EQ(theirs.height, 100);
+        // Black on white: a channel below a quarter is covered, above three
+        // quarters uncovered; the edges' blend between is left out.
+        int clear = 0;
+        std::vector<std::string> wrong;
+        for (int y = 0; y < theirs.height; ++y) {
+            for (int x = 0; x < theirs.width; ++x) {
+                const int level = theirs.rgb[3 * (static_cast<std::size_t>(y) * theirs.width + x)];
+                if (level > 64 && level < 192)
+                    continue;
+                ++clear;
+                const bool covered = level <= 64;
+                if (outline.Contains(20.0 * (x + 0.5), 20.0 * (y + 0.5)) != covered)
+                    wrong.push_back(std::to_string(x) + "," + std::to_string(y));
+            }
+        }
+        std::printf("%s: %zu of %d clear pixels differ\n", attributes, wrong.size(), clear);
+        EXPECT_GT(clear, 19000);
+        // The converter's path runs through whole units: a few pixels along
+        // each curve may fall the other way (square corners of the smallest
+        // radius here leave over 300).
+        EXPECT_LE(wrong.size(), 16u) << wrong.size() << " pixels differ, the first at " << wrong.front();
+    }
+}

@@ -166,6 +166,119 @@ SwfMovie ReadMovie(const fs::path& path)
     return movie;
 }
 
+ShapeOutline ReadShapeOutline(const SwfTag& tag)
+{
+    ShapeOutline outline;
+    const std::vector<uint8_t>& body = tag.body;
+    const bool alpha = tag.code == 32;
+    std::size_t bit = 16;  // after the character id
+    bool overrun = false;
+    auto bits = [&](int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++bit) {
+            if (bit / 8 >= body.size()) {
+                overrun = true;
+                return 0u;
+            }
+            v = v << 1 | ((body[bit / 8] >> (7 - bit % 8)) & 1);
+        }
+        return v;
+    };
+    auto sbits = [&](int n) {
+        const uint32_t v = bits(n);
+        return n > 0 && (v >> (n - 1)) ? static_cast<int32_t>(v | ~((1u << n) - 1)) : static_cast<int32_t>(v);
+    };
+    auto byte = [&]() {
+        bit = (bit + 7) / 8 * 8;
+        return static_cast<int>(bits(8));
+    };
+    auto fail = [&outline] {
+        outline.figures.clear();
+        outline.curves = -1;
+        return outline;
+    };
+    const int rectBits = static_cast<int>(bits(5));
+    bits(4 * rectBits);
+    int fills = byte();
+    if (fills == 0xFF && tag.code != 2)
+        fills = byte() | byte() << 8;
+    for (int i = 0; i < fills; ++i) {
+        if (byte() != 0)
+            return fail();  // gradients and bitmaps are not read here
+        bits(alpha ? 32 : 24);
+    }
+    int lines = byte();
+    if (lines == 0xFF && tag.code != 2)
+        lines = byte() | byte() << 8;
+    bits(lines * (16 + (alpha ? 32 : 24)));
+    const int fillBits = static_cast<int>(bits(4)), lineBits = static_cast<int>(bits(4));
+    double x = 0, y = 0;
+    for (;;) {
+        if (overrun)
+            return fail();
+        if (bits(1) == 0) {
+            const uint32_t flags = bits(5);
+            if (flags == 0)
+                break;
+            if (flags & 0x10)
+                return fail();  // new styles
+            if (flags & 0x01) {
+                const int n = static_cast<int>(bits(5));
+                x = sbits(n);
+                y = sbits(n);
+                outline.figures.push_back({{x, y}});
+            }
+            bits(((flags & 0x02) ? fillBits : 0) + ((flags & 0x04) ? fillBits : 0) + ((flags & 0x08) ? lineBits : 0));
+            continue;
+        }
+        if (outline.figures.empty())
+            outline.figures.push_back({{x, y}});
+        const bool straight = bits(1) != 0;
+        const int n = static_cast<int>(bits(4)) + 2;
+        if (straight) {
+            double dx = 0, dy = 0;
+            if (bits(1)) {
+                dx = sbits(n);
+                dy = sbits(n);
+            } else if (bits(1)) {
+                dy = sbits(n);
+            } else {
+                dx = sbits(n);
+            }
+            x += dx;
+            y += dy;
+            outline.figures.back().push_back({x, y});
+        } else {
+            const double cx = x + sbits(n), cy = y + sbits(n);
+            const double ax = cx + sbits(n), ay = cy + sbits(n);
+            constexpr int kSteps = 16;
+            for (int step = 1; step <= kSteps; ++step) {
+                const double t = double(step) / kSteps, u = 1 - t;
+                outline.figures.back().push_back({u * u * x + 2 * u * t * cx + t * t * ax,
+                                                  u * u * y + 2 * u * t * cy + t * t * ay});
+            }
+            x = ax;
+            y = ay;
+            ++outline.curves;
+        }
+    }
+    return outline;
+}
+
+bool ShapeOutline::Contains(double px, double py) const
+{
+    bool inside = false;
+    for (const auto& figure : figures) {
+        for (std::size_t i = 0, j = figure.size() - 1; i < figure.size(); j = i++) {
+            const Point& a = figure[i];
+            const Point& b = figure[j];
+            if ((a.y > py) != (b.y > py) && px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
 SwfMovie Convert(const std::string& svg, int& result, const std::string& name)
 {
     const fs::path source = WriteFile(name, svg);

@@ -49,6 +49,21 @@ struct SwfMovie {
     std::vector<uint16_t> Codes() const;
 };
 
+// The outline of a DefineShape, DefineShape2 or DefineShape3 body with solid
+// fills and lines only, in twips: each figure a list of points, curves
+// flattened into short lines; curves counts the curved edges. Empty, with
+// curves -1, for a body it cannot read.
+struct ShapeOutline {
+    struct Point {
+        double x = 0, y = 0;
+    };
+    std::vector<std::vector<Point>> figures;
+    int curves = 0;
+    // Whether the point lies inside the outline (even-odd over every figure).
+    bool Contains(double x, double y) const;
+};
+ShapeOutline ReadShapeOutline(const SwfTag& tag);
+
 // Reads the header and tag list of an uncompressed movie.
 SwfMovie ReadMovie(const std::filesystem::path& path);
 // Converts the drawing text (written to a file of that name) and reads the
