@@ -208,6 +208,7 @@ public:
                 case CExploreResWnd::SwfBrowse::kShown: return SwfPartsShown::kShown;
                 case CExploreResWnd::SwfBrowse::kNotParsed: return SwfPartsShown::kNotParsed;
                 case CExploreResWnd::SwfBrowse::kNoItem: return SwfPartsShown::kNoItem;
+                case CExploreResWnd::SwfBrowse::kEmpty: return SwfPartsShown::kEmpty;
             }
         }
         return SwfPartsShown::kNoItem;

@@ -807,6 +807,66 @@ TEST_F(ResourceTab, AnSwfExpandsIntoItsCategoriesThroughTheParseDialog) {
     cache.SetFolderPath(previousFolder);
 }
 
+// "Parse the file and import the parts" of a movie cut short says where it
+// ends and opens nothing of it; a whole movie that holds nothing to list
+// is told apart from a failed parse, for the import to say so.
+TEST_F(ResourceTab, AMovieCutShortSaysWhereItEndsAndAnEmptyOneIsToldApart) {
+    // FWS 8, an empty frame rectangle, one frame: a DefineShape of id 1,
+    // its PlaceObject2 (bytes 22 to 28), ShowFrame and End.
+    const std::vector<std::uint8_t> whole{'F', 'W', 'S', 8, 33, 0, 0, 0, 0x00, 0x00, 0x18, 1, 0,
+                                          0x87, 0x00, 1, 0, 0x00, 0, 0, 0x00, 0x00,
+                                          0x85, 0x06, 0x02, 1, 0, 1, 0,
+                                          0x40, 0x00, 0x00, 0x00};
+    // The empty one: a frame of 550 by 400 pixels that shows nothing.
+    const std::vector<std::uint8_t> empty{'F',  'W',  'S',  8,    25,   0, 0, 0, 0x80, 0x00, 0x01, 0x57, 0xC0,
+                                          0x00, 0x00, 0xFA, 0x00, 0x00, 0x18, 1, 0, 0x40, 0x00, 0x00, 0x00};
+    const fs::path cut = Folder() / "movies" / "cut.swf";
+    const fs::path nothing = Folder() / "movies" / "nothing.swf";
+    fs::create_directories(cut.parent_path());
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), 26);
+    std::ofstream(nothing, std::ios::binary)
+        .write(reinterpret_cast<const char*>(empty.data()), static_cast<std::streamsize>(empty.size()));
+    CResourceCache& cache = GetResourceCache();
+    const std::string previousFolder = cache.GetFolderPath();
+    ASSERT_TRUE(cache.CreateFolder((Folder() / "cache").string()));
+    struct Sink : IMessageSink {
+        void ShowMessage(const std::string& text, MessageBoxType) override { shown.push_back(text); }
+        std::vector<std::string> shown;
+    } sink;
+    SetMessageSink(&sink);
+
+    CExploreResWnd panel;
+    panel.resize(300, 500);
+    panel.show();
+    Frame::Settle();
+    CResourceFolderTree* tree = panel.GetResourceTab()->GetFolderTree();
+    QStandardItem* before = tree->GetSelectedItem();
+    EXPECT_EQ(panel.BrowseSwfFile(cut.string()), CExploreResWnd::SwfBrowse::kNotParsed);
+    EXPECT_EQ(sink.shown, (std::vector<std::string>{"Failed to import " + cut.string() +
+                                                    ".\r\nThe file is cut short: tag 26 at byte 22 needs 5 bytes, "
+                                                    "but the data ends at byte 26."}));
+    QStandardItem* item = tree->FindByPath(cut.string(), kRootLocal);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(tree->GetView()->isExpanded(item->index()));
+    EXPECT_EQ(tree->GetSelectedItem(), before);
+    int extractions = 0;
+    for (const auto& entry : fs::directory_iterator(Folder() / "cache"))
+        extractions += IsBracedGuidName(entry.path().filename().string());
+    EXPECT_EQ(extractions, 0);
+
+    // The empty movie parses: no message from the panel, nothing opens.
+    sink.shown.clear();
+    EXPECT_EQ(panel.BrowseSwfFile(nothing.string()), CExploreResWnd::SwfBrowse::kEmpty);
+    EXPECT_TRUE(sink.shown.empty()) << sink.shown.front();
+    item = tree->FindByPath(nothing.string(), kRootLocal);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(tree->GetView()->isExpanded(item->index()));
+    EXPECT_EQ(tree->GetSelectedItem(), before);
+
+    SetMessageSink(nullptr);
+    cache.SetFolderPath(previousFolder);
+}
+
 TEST_F(ResourceTab, CategoryBarKeepsAFloatingMarginAndItsPanelState) {
     {
         Frame frame;

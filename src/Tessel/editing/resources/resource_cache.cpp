@@ -821,6 +821,10 @@ bool CResourceCache::ImportSwf(const std::string& swfPath, const std::string& ou
         }
         return failed(kStringImportFailed, swfPath, reader.GetError().message);
     }
+    // A movie cut short would open as whatever its first tags hold: it is
+    // refused, and the reason says where it ends.
+    if (!reader.GetTruncation().message.empty())
+        return failed(kStringImportFailed, swfPath, reader.GetTruncation().message);
     std::error_code error;
     fs::create_directories(outputFolder, error);
     if (error || !fs::is_directory(outputFolder, error))

@@ -162,7 +162,8 @@ public:
     // The import itself, on the calling thread: parses the SWF into the
     // output folder's category folders and, with caching on, enters it into
     // the index. The signal (may be null) carries progress. False, with the
-    // error text set and nothing left in the folder, on failure or cancel.
+    // error text set and nothing left in the folder, on failure or cancel;
+    // a movie cut short fails, its error saying where it ends.
     bool ImportSwf(const std::string& swfPath, const std::string& outputFolder, CSwfReader& reader,
                    CSignal* signal);
 

@@ -172,7 +172,9 @@ bool ImportSwf(const std::string& path) {
     if (shown == SwfPartsShown::kShown) return true;
     if (shown == SwfPartsShown::kNotParsed) return false;
     ShowMessage(FormatStringId(kStringNotInExplorer, path.c_str()) +
-                    "\r\nThe resource panel has no folder that holds the file.",
+                    (shown == SwfPartsShown::kEmpty
+                         ? "\r\nThe movie holds no shapes, buttons, movie clips, images or sounds to import."
+                         : "\r\nThe resource panel has no folder that holds the file."),
                 MessageBoxType::Warning);
     return false;
 }

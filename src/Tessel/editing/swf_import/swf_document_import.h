@@ -44,8 +44,9 @@ ISwfImportQuestion* GetSwfImportQuestion();
 // shows its panel and selects the file, parsed, in its folder tree.
 // kNoItem when the tree has no item for the file (without a browser
 // installed, no tree has it); kNotParsed when the parse failed, after its
-// own message with the reason, or was stopped.
-enum class SwfPartsShown { kShown, kNoItem, kNotParsed };
+// own message with the reason, or was stopped; kEmpty when the movie parsed
+// but holds nothing the panel lists.
+enum class SwfPartsShown { kShown, kNoItem, kNotParsed, kEmpty };
 class ISwfPartsBrowser {
 public:
     virtual ~ISwfPartsBrowser() = default;

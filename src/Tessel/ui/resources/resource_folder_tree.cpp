@@ -202,6 +202,9 @@ void CResourceFolderTree::ExpandSwf(QStandardItem* item) {
     item->setData(true, kShellListedRole);
     std::error_code ec;
     if (parsed && fs::is_directory(folder, ec)) InsertChildren(folder, item);
+    m_lastExpansion = !parsed                 ? SwfExpansion::kFailed
+                      : item->rowCount() == 0 ? SwfExpansion::kEmpty
+                                              : SwfExpansion::kListed;
     if (item->rowCount() == 0) {
         // Nothing to show: the file collapses and can be opened again.
         m_view->collapse(item->index());

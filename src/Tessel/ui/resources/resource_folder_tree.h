@@ -66,6 +66,12 @@ public:
     // tests install one, and the program keeps its own.
     static void SetSwfFolderOpener(SwfFolderOpener opener);
 
+    // How the last expansion of an SWF item went: its categories listed,
+    // the parse failed or was stopped (the parse said why), or the movie
+    // parsed into nothing to list.
+    enum class SwfExpansion { kListed, kFailed, kEmpty };
+    SwfExpansion GetLastSwfExpansion() const { return m_lastExpansion; }
+
     // The busy icon: its frame and whether it turns now.
     int GetBusyFrame() const { return m_frame; }
     bool IsAnimating() const { return m_timer.isActive(); }
@@ -90,4 +96,5 @@ private:
     int m_frame = 0;
     QStandardItem* m_animated = nullptr;
     bool m_parsing = false;
+    SwfExpansion m_lastExpansion = SwfExpansion::kFailed;
 };

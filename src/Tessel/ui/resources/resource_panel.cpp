@@ -564,7 +564,9 @@ CExploreResWnd::SwfBrowse CExploreResWnd::BrowseSwfFile(const std::string& path)
     QTreeView* view = tree->GetView();
     for (QStandardItem* up = item->parent(); up; up = up->parent()) view->expand(up->index());
     view->expand(item->index());
-    if (!item->data(kShellListedRole).toBool()) return SwfBrowse::kNotParsed;
+    if (!item->data(kShellListedRole).toBool())
+        return tree->GetLastSwfExpansion() == CResourceFolderTree::SwfExpansion::kEmpty ? SwfBrowse::kEmpty
+                                                                                        : SwfBrowse::kNotParsed;
     tree->SelectItem(item);
     return SwfBrowse::kShown;
 }

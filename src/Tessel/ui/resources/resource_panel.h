@@ -168,8 +168,9 @@ public:
     // the SWF file in its folder tree into its categories (the parse dialog
     // runs); only a file that parsed becomes the selected one, the panel's
     // current movie. kNotParsed: the parse failed (and said why) or was
-    // stopped, and the selection stays where it was.
-    enum class SwfBrowse { kShown, kNoItem, kNotParsed };
+    // stopped; kEmpty: the movie holds nothing the panel lists; with
+    // either the selection stays where it was.
+    enum class SwfBrowse { kShown, kNoItem, kNotParsed, kEmpty };
     SwfBrowse BrowseSwfFile(const std::string& path);
 
 protected:

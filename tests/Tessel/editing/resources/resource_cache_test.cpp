@@ -676,6 +676,52 @@ TEST_F(ResourceCacheImportTest, CachingOffAndFilesThatAreNoMovie) {
     EXPECT_EQ(Extractions().size(), 2u);
 }
 
+// A movie cut short opens as nothing: not as the shape its whole first tag
+// holds. The error names the file and says where the data ends; no
+// extraction folder and no index entry is left.
+TEST_F(ResourceCacheImportTest, AMovieCutShortIsRefusedWithWhereItEnds) {
+    // FWS 8, an empty frame rectangle, 24 frames a second, one frame; a
+    // DefineShape of id 1 (bytes 13 to 21), its PlaceObject2 at depth 1
+    // (22 to 28), ShowFrame (29, 30) and End (31, 32).
+    const std::vector<std::uint8_t> whole{'F', 'W', 'S', 8, 33, 0, 0, 0, 0x00, 0x00, 0x18, 1, 0,
+                                          0x87, 0x00, 1, 0, 0x00, 0, 0, 0x00, 0x00,
+                                          0x85, 0x06, 0x02, 1, 0, 1, 0,
+                                          0x40, 0x00, 0x00, 0x00};
+    struct Case {
+        const char* what;
+        std::size_t length;
+        std::string reason;
+    } cases[] = {
+        {"inside the placement", 26,
+         "The file is cut short: tag 26 at byte 22 needs 5 bytes, but the data ends at byte 26."},
+        {"before the End tag", 31,
+         "The file is cut short: the data ends at byte 31 before the End tag, and its header gives 33 bytes."},
+    };
+    // The whole movie opens, as its shape.
+    const fs::path movie = m_root / "cut.swf";
+    WriteBytes(movie, whole);
+    m_cache.SetCachingEnabled(false);
+    CProgressLog log;
+    std::string folder;
+    ASSERT_TRUE(Import(movie.string(), log, folder)) << m_cache.GetErrorText();
+    EXPECT_TRUE(fs::is_directory(fs::path(folder) / "shapes"));
+    ASSERT_TRUE(DeleteFolderTree(folder));
+    m_cache.SetCachingEnabled(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(movie, std::span(whole).first(c.length));
+        CProgressLog cut;
+        folder.clear();
+        EXPECT_FALSE(Import(movie.string(), cut, folder));
+        EXPECT_EQ(m_cache.GetErrorText(), "Failed to import " + movie.string() + ".\r\n" + c.reason);
+        EXPECT_EQ(cut.Values().back(), -2);
+        EXPECT_TRUE(folder.empty());
+        EXPECT_TRUE(Extractions().empty());
+        std::string cached;
+        EXPECT_FALSE(m_cache.Lookup(movie.string(), cached));
+    }
+}
+
 // An import on the cache's worker keeps its library to itself: elements the
 // UI thread registers meanwhile take serials from the UI's library, and
 // none of the import's elements (fonts included) land there.

@@ -93,6 +93,7 @@ protected:
     }
     void TearDown() override {
         SetSwfImportQuestion(nullptr);
+        SetSwfPartsBrowser(nullptr);
         SetVectorConverter(nullptr);
         SetMessageSink(nullptr);
         EditTest::TearDown();
@@ -175,6 +176,52 @@ TEST_F(SwfDocumentImportTest, FailuresShowTheirMessageAndAddNothing) {
         EXPECT_EQ(question.asked.size(), c.questions) << c.path;
         EXPECT_EQ(Symbols().GetCounts().size(), before) << c.path;
         EXPECT_FALSE(Manager().CanUndo()) << c.path;
+    }
+}
+
+// "Parse the file and import the parts" leaves the file to the resource
+// panel: what the panel found decides the answer and the message. A failed
+// parse has said why already; a movie with nothing to list is told here.
+TEST_F(SwfDocumentImportTest, ThePartsImportSaysWhatThePanelFound) {
+    class FakeBrowser : public ISwfPartsBrowser {
+    public:
+        SwfPartsShown ShowSwfParts(const std::string& path) override {
+            shown.push_back(path);
+            return answer;
+        }
+        SwfPartsShown answer = SwfPartsShown::kShown;
+        std::vector<std::string> shown;
+    } browser;
+    SetSwfPartsBrowser(&browser);
+    const std::string path = Write("parts.swf", BoxesMovie());
+    const std::size_t before = Symbols().GetCounts().size();
+    question.answer = SwfImportMethod::kParts;
+    struct Case {
+        SwfPartsShown shown;
+        bool result;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {SwfPartsShown::kShown, true, {}},
+        {SwfPartsShown::kNotParsed, false, {}},
+        {SwfPartsShown::kEmpty,
+         false,
+         {"Failed to import \"" + path + "\".\r\nThe movie holds no shapes, buttons, movie clips, images or sounds to "
+                                         "import."}},
+        {SwfPartsShown::kNoItem,
+         false,
+         {"Failed to import \"" + path + "\".\r\nThe resource panel has no folder that holds the file."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.shown));
+        messages.messages.clear();
+        browser.shown.clear();
+        browser.answer = c.shown;
+        EXPECT_EQ(ImportSwf(path), c.result);
+        EXPECT_EQ(browser.shown, (std::vector<std::string>{path}));
+        EXPECT_EQ(messages.messages, c.messages);
+        EXPECT_EQ(Symbols().GetCounts().size(), before);
+        EXPECT_FALSE(Manager().CanUndo());
+        EXPECT_FALSE(doc->IsModified());
     }
 }
 
