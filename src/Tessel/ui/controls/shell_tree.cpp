@@ -86,6 +86,13 @@ std::string GetDesktopFolder() {
     return Normal(QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString());
 }
 
+std::string GetDocumentsFolder() {
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    std::error_code ec;
+    if (!documents.isEmpty() && fs::is_directory(documents.toStdString(), ec)) return Normal(documents.toStdString());
+    return Normal(QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString());
+}
+
 CShellTreeCtrl::CShellTreeCtrl(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -45,6 +45,9 @@ bool ResolveShortcut(const std::string& link, std::string& target);
 // The Desktop folder: the desktop location when it exists, else the home
 // folder.
 std::string GetDesktopFolder();
+// The user's documents folder (XDG_DOCUMENTS_DIR, else ~/Documents) when it
+// exists, else the home folder, where a desktop without one keeps them.
+std::string GetDocumentsFolder();
 
 class CShellTreeCtrl : public QWidget {
     Q_OBJECT

@@ -152,6 +152,7 @@ void CResourceExplorerWnd::showEvent(QShowEvent* event) {
 
 void CResourceExplorerWnd::SetHomeFolder(const std::string& path) {
     m_home = path;
+    m_tree->SetHomeFolder(path);
     if (m_initialised) RestoreLastDir();
 }
 

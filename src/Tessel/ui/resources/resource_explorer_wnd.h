@@ -63,6 +63,8 @@ public:
 
     // The profile section of the host; set before the window shows.
     std::string profileSection = "ResourceExplorer";
+    // The home folder, also a root of the tree of its own (so its kind's
+    // stock folders show alone, not among the folders around them).
     void SetHomeFolder(const std::string& path);
     const std::string& GetHomeFolder() const { return m_home; }
     // The view's single selected item, or null.

@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QStandardItemModel>
-#include <QStandardPaths>
 #include <QTreeView>
 
 #include <cmath>
@@ -119,9 +118,7 @@ QStandardItem* CResourceFolderTree::SelectSpecialFolder(SpecialFolder folder) {
     std::string path;
     switch (folder) {
     case SpecialFolder::kDesktop: path = GetDesktopFolder(); break;
-    case SpecialFolder::kDocuments:
-        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-        break;
+    case SpecialFolder::kDocuments: path = GetDocumentsFolder(); break;
     case SpecialFolder::kComputer: path = "/"; break;
     case SpecialFolder::kNetwork: break;
     }
@@ -131,15 +128,20 @@ QStandardItem* CResourceFolderTree::SelectSpecialFolder(SpecialFolder folder) {
         item = GetRoot(kRootLocal) ? FindByPath(path, kRootLocal) : FindItemByPath(path);
     }
     if (!item) {
-        ReportMissingFolder();
+        // The network has no folder here: its menu name stands for it.
+        ReportMissingFolder(path.empty() ? tr("Network Place") : QString::fromStdString(path));
         return nullptr;
     }
     SelectItem(item);
     return item;
 }
 
-void CResourceFolderTree::ReportMissingFolder() {
-    QMessageBox::warning(this, QApplication::applicationName(), tr("Can not locate the specified folder."), QMessageBox::Ok);
+QString CResourceFolderTree::MissingFolderText(const QString& folder) {
+    return tr("Can not locate the specified folder.") + QStringLiteral("\n") + folder;
+}
+
+void CResourceFolderTree::ReportMissingFolder(const QString& folder) {
+    QMessageBox::warning(this, QApplication::applicationName(), MissingFolderText(folder), QMessageBox::Ok);
 }
 
 int CResourceFolderTree::ItemRootKind(const QStandardItem* item) {

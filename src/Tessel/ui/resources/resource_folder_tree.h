@@ -52,8 +52,12 @@ public:
     QStandardItem* FindByPath(const std::string& path, int rootKind);
     QStandardItem* SelectPathInRoot(const std::string& path, int rootKind);
     // Selects a special folder; a folder that does not exist (the network
-    // has none here) gives "Can not locate the specified folder.".
+    // has none here) gives "Can not locate the specified folder." with the
+    // folder's name.
     QStandardItem* SelectSpecialFolder(SpecialFolder folder);
+    // The message of a folder that cannot be found: the sentence, then the
+    // folder (its path, or the name of a special folder without one).
+    static QString MissingFolderText(const QString& folder);
 
     static int ItemRootKind(const QStandardItem* item);
     static bool IsSwfItem(const QStandardItem* item);
@@ -85,8 +89,8 @@ signals:
     void swfExpanded(QStandardItem* item, bool parsed);
 
 protected:
-    // Shows the message of a folder that cannot be found.
-    virtual void ReportMissingFolder();
+    // Shows the message of a folder that cannot be found (MissingFolderText).
+    virtual void ReportMissingFolder(const QString& folder);
 
 private:
     void ExpandSwf(QStandardItem* item);

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/model/commands/message_sink.h"
@@ -164,9 +165,13 @@ TEST_F(ResourceViews, FindingAPathInsertsHiddenFoldersAndSelectingALinkGivesItsT
 class MissingFolderTree : public CResourceFolderTree {
 public:
     int reported = 0;
+    QStringList folders;
 
 protected:
-    void ReportMissingFolder() override { ++reported; }
+    void ReportMissingFolder(const QString& folder) override {
+        ++reported;
+        folders << folder;
+    }
 };
 
 TEST_F(ResourceViews, SpecialFoldersSelectTheirItemsAndTheNetworkHasNone) {
@@ -534,6 +539,104 @@ TEST_F(ResourceViews, TheExplorerNavigatesRemembersAndSplits) {
         EXPECT_EQ(GetAppProfile().GetProfileString("Host", "LastDir", "x"), "");
         EXPECT_FALSE(explorer.GetButton(4091)->isVisibleTo(&explorer));
     }
+}
+
+// Run from a build tree the sounds' stock folder lies among the build's own
+// folders: the explorer shows it as a root of its own, so only the stock
+// sound folders are listed, and the way there from "/" stays closed.
+TEST_F(ResourceViews, TheHomeFolderIsARootOfItsOwn) {
+    const fs::path program = Folder() / "build" / "app";
+    for (const char* folder : {"CMakeFiles", "help_build", "Resource/Default/Images",
+                               "Resource/Default/Misc/Sounds/Beeps", "Resource/Default/Misc/Sounds/Bells"})
+        fs::create_directories(program / folder);
+    const fs::path home = program / "Resource" / "Default" / "Misc" / "Sounds";
+    {
+        CResourceExplorerWnd explorer(kResourceSound, true, true);
+        explorer.profileSection = "Sounds";
+        explorer.SetHomeFolder(home.string());
+        explorer.resize(400, 300);
+        explorer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&explorer, test_support::ScaledMs(5000)));
+        QStandardItemModel* model = explorer.GetTree()->GetModel();
+        QStringList roots;
+        for (int row = 0; row < model->rowCount(); ++row) roots << model->item(row)->text();
+        EXPECT_EQ(roots, (QStringList{QString::fromStdString(fs::path(GetDesktopFolder()).filename().string()), "/",
+                                      "Sounds", "Stock Resources"}));
+        QStandardItem* selected = explorer.GetTree()->GetSelectedItem();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected, model->item(2));
+        EXPECT_EQ(CShellTreeCtrl::ItemPath(selected), home.string());
+        EXPECT_EQ(explorer.GetCurrentFolder(), home.string());
+        QStringList sounds;
+        explorer.GetTree()->Expand(selected);
+        for (int row = 0; row < selected->rowCount(); ++row) sounds << selected->child(row)->text();
+        EXPECT_EQ(sounds, (QStringList{"Beeps", "Bells"}));
+        // Nothing of the program's folder but the home folder and what it holds.
+        std::vector<std::string> outside;
+        std::function<void(QStandardItem*)> walk = [&](QStandardItem* item) {
+            const std::string path = CShellTreeCtrl::ItemPath(item);
+            if (path.starts_with(program.string()) && !path.starts_with(home.string())) outside.push_back(path);
+            for (int row = 0; row < item->rowCount(); ++row) walk(item->child(row));
+        };
+        for (int row = 0; row < model->rowCount(); ++row) walk(model->item(row));
+        EXPECT_TRUE(outside.empty()) << outside.front();
+        // A folder below it is found under it; Home Folder goes back to it.
+        QStandardItem* beeps = explorer.GetTree()->SelectPath((home / "Beeps").string());
+        ASSERT_NE(beeps, nullptr);
+        EXPECT_EQ(beeps->parent(), model->item(2));
+        explorer.OnHome();
+        EXPECT_EQ(explorer.GetTree()->GetSelectedItem(), model->item(2));
+        // Refresh keeps the roots and their order.
+        explorer.Refresh();
+        roots.clear();
+        for (int row = 0; row < model->rowCount(); ++row) roots << model->item(row)->text();
+        EXPECT_EQ(roots.mid(2), (QStringList{"Sounds", "Stock Resources"}));
+        EXPECT_EQ(CShellTreeCtrl::ItemPath(explorer.GetTree()->GetSelectedItem()), home.string());
+    }
+    // A home folder that does not exist gives no root.
+    CResExplorerTreeCtrl tree;
+    tree.SetHomeFolder((Folder() / "gone").string());
+    EXPECT_EQ(tree.GetModel()->rowCount(), 2);
+}
+
+// My Documents is the user's documents folder as the desktop names it, or
+// the home folder where there is none; a folder that cannot be found is
+// named in the message.
+TEST_F(ResourceViews, MyDocumentsIsTheUsersDocumentsFolderAndAMissingFolderIsNamed) {
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const fs::path home = Folder() / "user";
+    fs::create_directories(home / "Papers");
+    fs::create_directories(Folder() / "config");
+    std::ofstream(Folder() / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((Folder() / "config").string()));
+    struct Restore {
+        QByteArray home, config;
+        ~Restore() {
+            qputenv("HOME", home);
+            if (config.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+            else qputenv("XDG_CONFIG_HOME", config);
+        }
+    } restore{oldHome, oldConfig};
+    {
+        MissingFolderTree tree;
+        QStandardItem* documents = tree.SelectSpecialFolder(SpecialFolder::kDocuments);
+        ASSERT_NE(documents, nullptr);
+        EXPECT_EQ(CShellTreeCtrl::ItemPath(documents), (home / "Papers").string());
+        // Without the folder: the home folder.
+        fs::remove(home / "Papers");
+        documents = tree.SelectSpecialFolder(SpecialFolder::kDocuments);
+        ASSERT_NE(documents, nullptr);
+        EXPECT_EQ(CShellTreeCtrl::ItemPath(documents), home.string());
+        EXPECT_EQ(tree.reported, 0);
+        // Without even that, the message names the folder looked for.
+        fs::remove_all(home);
+        EXPECT_EQ(tree.SelectSpecialFolder(SpecialFolder::kDocuments), nullptr);
+        EXPECT_EQ(tree.SelectSpecialFolder(SpecialFolder::kNetwork), nullptr);
+        EXPECT_EQ(tree.folders, (QStringList{QString::fromStdString(home.string()), "Network Place"}));
+    }
+    EXPECT_EQ(CResourceFolderTree::MissingFolderText("/home/ann/Documents"),
+              "Can not locate the specified folder.\n/home/ann/Documents");
 }
 
 // --- Components panel -----------------------------------------------------
