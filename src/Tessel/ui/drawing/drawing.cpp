@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -124,6 +125,30 @@ QImage StripImage(const QImage& strip, int index, int width) {
     if (strip.isNull() || index < 0 || width <= 0 || (index + 1) * width > strip.width()) return {};
     return strip.copy(index * width, 0, width, strip.height());
 }
+
+QIcon PictureIcon(int id) {
+    InitPictures();
+    const QString path = QStringLiteral(":/pictures/%1.svg").arg(id);
+    if (!QFile::exists(path)) return {};
+    return QIcon(path);
+}
+
+QIcon PictureStripIcon(int id, int index, int width) {
+    InitPictures();
+    QIcon icon;
+    for (int scale : {1, 2, 4}) {
+        QImageReader reader(QStringLiteral(":/pictures/%1.svg").arg(id));
+        const QSize size = reader.size();
+        if (!size.isValid()) return {};
+        reader.setScaledSize(size * scale);
+        const QImage image = StripImage(reader.read(), index, width * scale);
+        if (image.isNull()) return {};
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+QIcon ThemeIcon(const QString& name, const QIcon& own) { return QIcon::fromTheme(name, own); }
 
 QImage LoadPngResource(int id) {
     QFile file(QStringLiteral(":/png/%1.png").arg(id));

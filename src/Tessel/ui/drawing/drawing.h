@@ -1,9 +1,11 @@
 #pragma once
 // Drawing helpers the custom controls share: copying, stretching and
 // tiling pictures, a picture with a transparent colour, a disabled
-// (embossed) picture, a two-colour gradient; and the program's PNG
-// pictures, decoded in memory as premultiplied 32-bit images.
+// (embossed) picture, a two-colour gradient; the program's PNG pictures,
+// decoded in memory as premultiplied 32-bit images; and its own pictures
+// as icons, behind the desktop theme's.
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QRect>
 
@@ -46,3 +48,14 @@ QImage LoadPicture(const QString& name);
 // Image `index` of a strip of equal-width images, each `width` pixels wide;
 // null when the strip is null or too narrow.
 QImage StripImage(const QImage& strip, int index, int width);
+// The program's own picture of the id as an icon, drawn at any size; null
+// when there is none.
+QIcon PictureIcon(int id);
+// Image `index` of the program's own strip picture of the id (images
+// `width` pixels wide) as an icon, sharp at twice and four times the size
+// too; null when there is none.
+QIcon PictureStripIcon(int id, int index, int width);
+// The desktop icon theme's icon of the name where the theme has one, else
+// the program's own: a desktop without an icon theme (or without that
+// icon) still shows a picture.
+QIcon ThemeIcon(const QString& name, const QIcon& own);

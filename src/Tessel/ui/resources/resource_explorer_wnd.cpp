@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "Tessel/ui/drawing/drawing.h"
 #include "Tessel/ui/player/flash_player.h"
 #include "Tessel/ui/resources/res_explorer_tree.h"
 #include "Tessel/ui/resources/resource_thumb_list.h"
@@ -34,15 +35,21 @@ enum ButtonIndex { kBack, kForward, kParent, kHome, kRefresh, kStockButton, kGot
 struct ButtonSpec {
     int id;
     const char* text;
+    // The desktop theme's icon, and the program's own picture where the
+    // theme has none.
     const char* icon;
+    int picture;
     int x, width;
 };
 // Places in pixels along the row.
 constexpr ButtonSpec kButtons[] = {
-    {4089, "Back", "go-previous", 0, 22},        {4090, "Forward", "go-next", 24, 22},
-    {4088, "Parent Directory", "go-up", 50, 22}, {4092, "Home Folder", "go-home", 74, 22},
-    {1529, "Refresh", "view-refresh", 98, 22},   {4091, "Stock Resources", "folder-pictures", 124, 22},
-    {4093, "Goto", "go-jump", 0, 68},
+    {4089, "Back", "go-previous", 391, 0, 22},
+    {4090, "Forward", "go-next", 392, 24, 22},
+    {4088, "Parent Directory", "go-up", 386, 50, 22},
+    {4092, "Home Folder", "go-home", 387, 74, 22},
+    {1529, "Refresh", "view-refresh", 388, 98, 22},
+    {4091, "Stock Resources", "folder-pictures", 389, 124, 22},
+    {4093, "Goto", "go-jump", 393, 0, 68},
 };
 
 }  // namespace
@@ -66,7 +73,7 @@ CResourceExplorerWnd::CResourceExplorerWnd(int kindMask, bool sideBySide, bool s
         button->setAutoRaise(true);
         button->setToolTip(tr(kButtons[i].text));
         button->setAccessibleName(tr(kButtons[i].text));
-        button->setIcon(QIcon::fromTheme(QString::fromLatin1(kButtons[i].icon)));
+        button->setIcon(ThemeIcon(QString::fromLatin1(kButtons[i].icon), PictureIcon(kButtons[i].picture)));
         if (i == kGoto) {
             button->setText(tr("Goto"));
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

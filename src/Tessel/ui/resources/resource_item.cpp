@@ -1,9 +1,7 @@
 #include "Tessel/ui/resources/resource_item.h"
 
-#include <QApplication>
 #include <QIcon>
 #include <QPainter>
-#include <QStyle>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +23,7 @@
 #include "Tessel/model/elements/sound_element.h"
 #include "Tessel/swf/render/raster_canvas.h"
 #include "Tessel/ui/core/resource_search.h"
+#include "Tessel/ui/drawing/drawing.h"
 #include "Tessel/ui/drawing/static_previews.h"
 
 namespace fs = std::filesystem;
@@ -91,9 +90,11 @@ QRect FitImageRect(const QSize& image, const QRect& target) {
 }
 
 void DrawSoundIcon(QPainter& painter, const QRect& rect, bool mp3) {
-    QIcon icon = QIcon::fromTheme(mp3 ? QStringLiteral("audio-mpeg") : QStringLiteral("audio-x-wav"));
-    if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("audio-x-generic"));
-    if (icon.isNull() && qApp) icon = QApplication::style()->standardIcon(QStyle::SP_MediaVolume);
+    // The program's own sound pictures (compressed, wave) where the theme has
+    // none of its own.
+    const QIcon own = PictureStripIcon(4441, mp3 ? 1 : 2, 16);
+    const QIcon icon = ThemeIcon(mp3 ? QStringLiteral("audio-mpeg") : QStringLiteral("audio-x-wav"),
+                                 ThemeIcon(QStringLiteral("audio-x-generic"), own));
     if (icon.isNull()) return;
     const QPoint at(rect.left() + (rect.width() - kIconSize) / 2, rect.top() + (rect.height() - kIconSize) / 2);
     icon.paint(&painter, QRect(at, QSize(kIconSize, kIconSize)));

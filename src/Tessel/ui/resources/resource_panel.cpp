@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QDrag>
 #include <QFile>
-#include <QFileIconProvider>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -27,6 +26,7 @@
 #include "Tessel/model/document/symbol_library.h"
 #include "Tessel/model/elements/element.h"
 #include "Tessel/ui/core/skin.h"
+#include "Tessel/ui/drawing/drawing.h"
 #include "Tessel/ui/controls/key_notify_edit.h"
 #include "Tessel/ui/resources/resource_item.h"
 #include "Tessel/ui/resources/resource_thumb_list.h"
@@ -97,7 +97,7 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     });
     m_searchButton = new QToolButton(this);
     m_searchButton->setObjectName(QStringLiteral("4096"));
-    m_searchButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    m_searchButton->setIcon(ThemeIcon(QStringLiteral("edit-find"), PictureIcon(316)));
     m_searchButton->setToolTip(StringId(485, "Search"));
     m_selectButton = new QToolButton(this);
     m_selectButton->setObjectName(QStringLiteral("4097"));
@@ -460,8 +460,9 @@ CCompTabWnd::CCompTabWnd(QWidget* parent) : QWidget(parent) {
     colours.setColor(QPalette::Base, SkinColor(skin.SkinPanelBack));
     colours.setColor(QPalette::Text, SkinColor(skin.SkinControlText));
     m_tree->setPalette(colours);
-    static QFileIconProvider provider;
-    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"), provider.icon(QFileIconProvider::File));
+    // The program's component picture where the theme has no program icon.
+    const QIcon generic = ThemeIcon(QStringLiteral("application-x-executable"),
+                                    PictureStripIcon(4387, 13, 16));
     auto* root = new QTreeWidgetItem(m_tree, {StringId(526, "User Interface")});
     root->setIcon(0, generic);
     std::vector<std::string> warnings;

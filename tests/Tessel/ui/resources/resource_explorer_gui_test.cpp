@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTest>
@@ -637,6 +638,59 @@ TEST_F(ResourceViews, MyDocumentsIsTheUsersDocumentsFolderAndAMissingFolderIsNam
     }
     EXPECT_EQ(CResourceFolderTree::MissingFolderText("/home/ann/Documents"),
               "Can not locate the specified folder.\n/home/ann/Documents");
+}
+
+// Without an icon theme (or with one that lacks their icons) every button
+// shows the program's own picture.
+TEST_F(ResourceViews, EveryButtonHasAPictureWithoutAnIconTheme) {
+    const QString oldTheme = QIcon::themeName(), oldFallback = QIcon::fallbackThemeName();
+    const QStringList oldPaths = QIcon::themeSearchPaths(), oldFallbackPaths = QIcon::fallbackSearchPaths();
+    fs::create_directories(Folder() / "no-icons");
+    QIcon::setThemeSearchPaths({QString::fromStdString((Folder() / "no-icons").string())});
+    QIcon::setFallbackSearchPaths({});
+    QIcon::setThemeName(QString());
+    QIcon::setFallbackThemeName(QString());
+    struct Restore {
+        QString theme, fallback;
+        QStringList paths, fallbackPaths;
+        ~Restore() {
+            QIcon::setThemeSearchPaths(paths);
+            QIcon::setFallbackSearchPaths(fallbackPaths);
+            QIcon::setThemeName(theme);
+            QIcon::setFallbackThemeName(fallback);
+        }
+    } restore{oldTheme, oldFallback, oldPaths, oldFallbackPaths};
+    // Some pixels drawn: the icon is not blank.
+    auto drawn = [](const QIcon& icon, int side) {
+        if (icon.isNull()) return 0;
+        const QImage image = icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) > 128;
+        return count;
+    };
+    CResourceExplorerWnd explorer(kResourceSound, true, true);
+    for (int id : {4089, 4090, 4088, 4092, 1529, 4091, 4093}) {
+        QToolButton* button = explorer.GetButton(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_FALSE(button->icon().isNull()) << id;
+        EXPECT_GE(drawn(button->icon(), 16), 20) << id;
+    }
+    CCommonTabWnd tab;
+    EXPECT_GE(drawn(tab.GetSearchButton()->icon(), 16), 20);
+    CCompTabWnd components;
+    ASSERT_EQ(components.GetTree()->topLevelItemCount(), 1);
+    EXPECT_GE(drawn(components.GetTree()->topLevelItem(0)->icon(0), 16), 20);
+    // The sound thumbnails' pictures, wave and compressed.
+    for (bool mp3 : {false, true}) {
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            DrawSoundIcon(painter, image.rect(), mp3);
+        }
+        EXPECT_GE(drawn(QIcon(QPixmap::fromImage(image)), 48), 40) << mp3;
+    }
 }
 
 // --- Components panel -----------------------------------------------------
