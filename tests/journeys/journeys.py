@@ -6,6 +6,8 @@ where the next step still makes sense; a step that cannot be done stops it
 
     context.py                the Context and the steps many journeys share
     start_and_documents.py    start, documents saved and opened, imports
+    import_errors.py          an SWF cut short imported as parts, an SVG
+                              rectangle's rounded corners
     drawing.py                the drawing tools, fills and colour popups
     effects.py                effects, their settings and the effect pack
     resources.py              the resource tab
@@ -27,6 +29,7 @@ import drawing
 import effects
 import help_pages
 import keyboard_edit
+import import_errors
 import languages
 import locale_numbers
 import pages
@@ -51,6 +54,7 @@ JOURNEYS = {
     "import-looks": start_and_documents.journey_import_looks,
     "bad-input": start_and_documents.journey_bad_input,
     "truncated-image": start_and_documents.journey_truncated_image,
+    "import-errors": import_errors.journey_import_errors,
     "open-reasons": start_and_documents.journey_open_reasons,
     "resource-skin": resources.journey_resource_skin,
     "toolbar": pages.journey_toolbar,
