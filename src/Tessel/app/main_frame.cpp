@@ -844,10 +844,10 @@ void CMainFrame::OnChangeSkin() {
                                                 "QToolBar#CCustomToolBar QToolButton::menu-button { border: none; "
                                                 "background: transparent; width: 12px; } "
                                                 "QToolBar#CCustomToolBar QToolButton:hover { "
-                                                "border-image: url(:/bitmaps/639.svg) 2 2 2 2 stretch; } "
+                                                "border-image: url(:/pictures/639.svg) 2 2 2 2 stretch; } "
                                                 "QToolBar#CCustomToolBar QToolButton:pressed, "
                                                 "QToolBar#CCustomToolBar QToolButton:checked { "
-                                                "border-image: url(:/bitmaps/572.svg) 2 2 2 2 stretch; }")
+                                                "border-image: url(:/pictures/572.svg) 2 2 2 2 stretch; }")
                                      .arg(hex(skin.SkinToolbarBack), hex(skin.SkinFrameColor1)));
     menuBar()->update();
     if (m_statusBar) m_statusBar->update();

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -39,6 +39,7 @@
 #include "Tessel/ui/controls/key_notify_edit.h"
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
 #include "Tessel/ui/core/skin.h"
+#include "Tessel/ui/drawing/drawing.h"
 #include "Tessel/ui/drawing/static_previews.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
@@ -952,23 +953,44 @@ CScenePanelWnd::CScenePanelWnd(QWidget* parent) : CTabPanelWnd(parent) {
         OnToggleMaskDisplay();
     });
 
+    // The toolbar keeps Qt's buttons (they carry the commands' names,
+    // tooltips and enabled states, and screen readers read them), but the
+    // panel paints the bar and every button itself: the pictures of a strip
+    // over the panel colour, the hot and pressed backgrounds under them.
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("59392"));
-    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setIconSize(QSize(kToolImageSide, kToolImageSide));
+    m_toolBar->layout()->setSpacing(0);
+    m_toolBar->setContentsMargins(0, 0, 0, 0);
+    m_toolBar->installEventFilter(this);
+    m_toolStrips[0] = LoadPicture(590);
+    m_toolStrips[1] = LoadPicture(624);
+    m_toolBacks[0] = LoadPicture(639);
+    m_toolBacks[1] = LoadPicture(572);
     struct Tool {
         int id;
         const char* text;
-        QStyle::StandardPixmap icon;
     };
-    const Tool tools[] = {{CSceneListWnd::kNewScene, "Add Scene", QStyle::SP_FileDialogNewFolder},
-                          {CSceneListWnd::kInsertScene, "Insert Scene", QStyle::SP_FileIcon},
-                          {CSceneListWnd::kDelete, "Delete Scene", QStyle::SP_TrashIcon},
-                          {CSceneListWnd::kMoveUp, "Move Up", QStyle::SP_ArrowUp},
-                          {CSceneListWnd::kMoveDown, "Move Down", QStyle::SP_ArrowDown}};
+    const Tool tools[] = {{CSceneListWnd::kNewScene, "Add Scene"},
+                          {CSceneListWnd::kInsertScene, "Insert Scene"},
+                          {CSceneListWnd::kDelete, "Delete Scene"},
+                          {CSceneListWnd::kMoveUp, "Move Up"},
+                          {CSceneListWnd::kMoveDown, "Move Down"}};
+    int cell = 0;
     for (const Tool& tool : tools) {
-        QAction* action = m_toolBar->addAction(style()->standardIcon(tool.icon), tr(tool.text));
+        // The icon is what the toolbar's overflow menu shows.
+        QIcon icon(QPixmap::fromImage(StripImage(m_toolStrips[0], cell, kToolImageSide)));
+        icon.addPixmap(QPixmap::fromImage(StripImage(m_toolStrips[1], cell, kToolImageSide)), QIcon::Disabled);
+        ++cell;
+        QAction* action = m_toolBar->addAction(icon, tr(tool.text));
         action->setData(tool.id);
         action->setToolTip(tr(tool.text));
+        if (QWidget* button = m_toolBar->widgetForAction(action)) {
+            button->setFixedSize(kToolButtonWidth, kToolButtonHeight);
+            button->installEventFilter(this);
+        }
         const int id = tool.id;
         connect(action, &QAction::triggered, this, [this, id] {
             if (CSceneListWnd* list = GetCurrentList()) {
@@ -1086,6 +1108,52 @@ void CScenePanelWnd::paintEvent(QPaintEvent*) {
         painter.drawLine(std::min(c1, s.right() + 2), mid, c1, mid);
         painter.drawLine(c1, mid, c1, s.top());
     }
+}
+
+int CScenePanelWnd::ToolButtonIndex(const QObject* widget) const {
+    const QList<QAction*> actions = m_toolBar->actions();
+    for (int b = 0; b < actions.size(); ++b)
+        if (m_toolBar->widgetForAction(actions[b]) == widget) return b;
+    return -1;
+}
+
+bool CScenePanelWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && m_toolBar) {
+        if (watched == m_toolBar) {
+            QPainter painter(m_toolBar);
+            painter.fillRect(m_toolBar->rect(), Rgb(GetSkinColors().SkinPanelBack));
+            return true;
+        }
+        const int index = ToolButtonIndex(watched);
+        if (index >= 0) {
+            auto* button = static_cast<QToolButton*>(watched);
+            QPainter painter(button);
+            DrawToolButton(painter, *button, index);
+            return true;
+        }
+    }
+    return CTabPanelWnd::eventFilter(watched, event);
+}
+
+void CScenePanelWnd::DrawToolButton(QPainter& painter, const QToolButton& button, int index) const {
+    const QRect r = button.rect();
+    painter.fillRect(r, Rgb(GetSkinColors().SkinPanelBack));
+    const int x = (r.width() - kToolImageSide) / 2, y = (r.height() - kToolImageSide) / 2;
+    const QImage& strip = m_toolStrips[button.isEnabled() ? 0 : 1];
+    const QImage image = StripImage(strip, index, kToolImageSide);
+    if (!button.isEnabled()) {
+        if (!image.isNull()) DrawTransparentBitmap(painter, x, y - 1, image, kToolKey);
+        return;
+    }
+    if (button.isDown() || button.isChecked()) {
+        // Pressed: the pressed background, the picture one pixel right and
+        // down of its resting place.
+        if (!m_toolBacks[1].isNull()) StretchBitmap(painter, r, m_toolBacks[1], m_toolBacks[1].rect());
+        if (!image.isNull()) DrawTransparentBitmap(painter, x + 1, y, image, kToolKey);
+        return;
+    }
+    if (button.underMouse() && !m_toolBacks[0].isNull()) StretchBitmap(painter, r, m_toolBacks[0], m_toolBacks[0].rect());
+    if (!image.isNull()) DrawTransparentBitmap(painter, x, y - 1, image, kToolKey);
 }
 
 void CScenePanelWnd::focusInEvent(QFocusEvent*) {

@@ -23,7 +23,9 @@ class CMovie;
 class CScopedSignalListener;
 class CSceneBase;
 class CTabCtrlEx;
+class QPainter;
 class QToolBar;
+class QToolButton;
 
 // ------------------------------------------------------------ the rules
 
@@ -201,17 +203,38 @@ public:
 
     void RecalcLayout() override;
 
+    // The toolbar's buttons: 23 x 22 pixels, each showing cell b (16 x 16)
+    // of the picture strip 590, or of 624 while disabled; magenta is
+    // see-through.
+    static constexpr int kToolButtonWidth = 23;
+    static constexpr int kToolButtonHeight = 22;
+    static constexpr int kToolImageSide = 16;
+    static constexpr QRgb kToolKey = 0xFF00FF;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // Paints the toolbar and its buttons.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnListNotify(CSceneListWnd* list, int code);
+    // The button's place on the toolbar (0 Add ... 4 Move Down), -1 for
+    // any other widget.
+    int ToolButtonIndex(const QObject* widget) const;
+    // Disabled: the picture of the disabled strip one pixel above the
+    // middle; pressed: the pressed background (572) stretched over the
+    // button and the picture one pixel right of the middle; otherwise the
+    // picture one pixel above the middle, over the hot background (639)
+    // while the pointer is over the button.
+    void DrawToolButton(QPainter& painter, const QToolButton& button, int index) const;
 
     CSceneListWnd* m_lists[2] = {nullptr, nullptr};
     CTabCtrlEx* m_tabs = nullptr;
     CEBitmapBtn* m_maskDisplay = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QImage m_toolStrips[2];  // enabled, disabled
+    QImage m_toolBacks[2];   // hot, pressed
     std::unique_ptr<CScopedSignalListener> m_listeners[3];
 };
 

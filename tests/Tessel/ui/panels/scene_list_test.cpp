@@ -10,11 +10,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 #include "Tessel/editing/commands/element_commands.h"
 #include "Tessel/editing/commands/scene_commands.h"
@@ -23,6 +26,8 @@
 #include "Tessel/model/document/progress.h"
 #include "Tessel/ui/controls/key_notify_edit.h"
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
+#include "Tessel/ui/core/skin.h"
+#include "Tessel/ui/drawing/drawing.h"
 #include "Tessel/ui/panels/scene_list_wnd.h"
 #include "support/deadline.h"
 #include "support/decimal_comma.h"
@@ -153,6 +158,67 @@ TEST_F(SceneListTest, ANewDocumentShowsItsSceneSelected) {
     // Undo elsewhere (the frame's Undo) reaches the toolbar too.
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(enabled(), "11000");
+}
+
+// Mean difference per channel between two pictures of one size.
+double Difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    double total = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return total / (3.0 * a.width() * a.height());
+}
+
+// The toolbar's buttons show the program's own strips, a 16-pixel cell per
+// button, over the panel colour: the enabled strip one pixel above the
+// middle, the disabled strip for a disabled button, the pressed background
+// under a pressed button's picture (moved one pixel right and down), the
+// hot background under the pointer.
+TEST_F(SceneListTest, TheToolbarShowsItsOwnStripsOverThePanelColourAndBackgrounds) {
+    const QImage strips[2] = {LoadPicture(590), LoadPicture(624)};
+    const QImage hot = LoadPicture(639), pressed = LoadPicture(572);
+    for (const QImage& picture : {strips[0], strips[1]}) ASSERT_EQ(picture.size(), QSize(80, 16));
+    ASSERT_FALSE(hot.isNull());
+    ASSERT_FALSE(pressed.isNull());
+    const QColor panelColour = QColor::fromRgb(0xFF000000u | GetSkinColors().SkinPanelBack);
+    QToolBar* bar = panel->GetToolBar();
+    const QList<QAction*> actions = bar->actions();
+    ASSERT_EQ(actions.size(), 5);
+    auto button = [&](int b) { return qobject_cast<QToolButton*>(bar->widgetForAction(actions[b])); };
+    auto shown = [&](int b) { return button(b)->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto expected = [&](int b, const QImage& back, int strip, QPoint shift) {
+        QImage image(button(b)->size(), QImage::Format_RGB32);
+        image.fill(panelColour);
+        QPainter painter(&image);
+        if (!back.isNull()) painter.drawImage(image.rect(), back, back.rect());
+        painter.drawImage(QPoint((image.width() - 16) / 2, (image.height() - 16) / 2) + shift,
+                          StripImage(strips[strip], b, 16));
+        return image;
+    };
+    // One scene: Add and Insert enabled, Delete and the moves disabled.
+    for (int b = 0; b < 5; ++b) {
+        ASSERT_NE(button(b), nullptr);
+        EXPECT_EQ(button(b)->size(), QSize(23, 22)) << b;
+        EXPECT_LT(Difference(shown(b), expected(b, {}, b < 2 ? 0 : 1, QPoint(0, -1))), 1.0) << "button " << b;
+    }
+    // The cells differ: each button shows its own picture.
+    EXPECT_GT(Difference(expected(0, {}, 0, QPoint(0, -1)), expected(1, {}, 0, QPoint(0, -1))), 1.0);
+    EXPECT_GT(Difference(expected(3, {}, 0, QPoint(0, -1)), expected(3, {}, 1, QPoint(0, -1))), 1.0);
+
+    button(0)->setDown(true);
+    EXPECT_LT(Difference(shown(0), expected(0, pressed, 0, QPoint(1, 0))), 1.0);
+    button(0)->setDown(false);
+
+    QTest::mouseMove(button(1), button(1)->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button(1)->underMouse(); }, test_support::ScaledMs(5000)));
+    EXPECT_LT(Difference(shown(1), expected(1, hot, 0, QPoint(0, -1))), 1.0);
+    // A disabled button under the pointer stays plain.
+    QTest::mouseMove(button(4), button(4)->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button(4)->underMouse(); }, test_support::ScaledMs(5000)));
+    EXPECT_LT(Difference(shown(4), expected(4, {}, 1, QPoint(0, -1))), 1.0);
 }
 
 struct SceneEdit {
