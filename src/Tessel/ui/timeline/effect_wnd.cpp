@@ -342,7 +342,7 @@ void CEffectWnd::PaintAll(QPainter& p, const QRect& clip) {
         DrawIcon(p, QRect(r - 16, g.top, 16, g.rulerHeight), m_rulerMarks[1]);
     }
     if (ToQ(g.FrameRuler()).intersects(clip)) PaintFrameRuler(p);
-    p.fillRect(ToQ(g.BottomStrip()), names);
+    PaintBottomStrip(p);
     if (ToQ(g.SplitterBand()).intersects(clip)) {
         const QRect band = ToQ(g.SplitterBand());
         p.fillRect(band, names);
@@ -368,6 +368,19 @@ void CEffectWnd::PaintAll(QPainter& p, const QRect& clip) {
         p.setPen(palette().color(QPalette::Highlight));
         p.drawLine(r.left + 3, y, r.right - 3, y);
         p.drawLine(r.left + 3, y + 1, r.right - 3, y + 1);
+    }
+}
+
+void CEffectWnd::PaintBottomStrip(QPainter& p) {
+    const TimelineGeometry& g = m_model.geometry;
+    // Under the names column and under the grid (where the frame scroll bar
+    // covers it): the names background with a sunken edge along the top,
+    // one line of the button shadow.
+    const QRect strips[2] = {ToQ(g.BottomStrip()), ToQ(g.HScroll())};
+    for (const QRect& strip : strips) {
+        if (strip.isEmpty()) continue;
+        p.fillRect(strip, NamesBackground());
+        p.fillRect(QRect(strip.left(), strip.top(), strip.width(), 1), palette().color(QPalette::Dark));
     }
 }
 

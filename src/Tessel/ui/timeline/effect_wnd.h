@@ -134,6 +134,7 @@ private:
     void PaintNames(QPainter& p);
     void PaintGrid(QPainter& p);
     void PaintFrameRuler(QPainter& p);
+    void PaintBottomStrip(QPainter& p);
     // Draws the frame ruler over its rectangle on a painter of the window's
     // coordinates.
     void ComposeFrameRuler(QPainter& p, const QRect& ruler, const QColor& background);

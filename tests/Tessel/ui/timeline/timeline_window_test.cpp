@@ -225,6 +225,26 @@ TEST_F(TimelineWindowTest, PaintingTintsFifthFramesSelectionAndHint) {
     EXPECT_EQ(image.pixel(QPoint(20, G().RowTop(0) + 2)) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// The strip under the names column (and the one under the grid, behind the
+// frame scroll bar) is the names background with a sunken edge along its
+// top: one line of the button shadow.
+TEST_F(TimelineWindowTest, TheBottomStripHasASunkenTopEdge) {
+    AddInstances({"a"});
+    Open();
+    const QImage image = Grab();
+    const QRgb shadow = window->palette().color(QPalette::Dark).rgb() & 0xFFFFFF;
+    const QRgb names = image.pixel(2, G().top + 2) & 0xFFFFFF;  // the names ruler's background
+    ASSERT_NE(shadow, names);
+    for (const TimelineRect& strip : {G().BottomStrip(), G().HScroll()}) {
+        ASSERT_FALSE(strip.IsEmpty());
+        for (int x = strip.left; x < strip.right; ++x) {
+            ASSERT_EQ(image.pixel(x, strip.top) & 0xFFFFFF, shadow) << "x " << x;
+            for (int y = strip.top + 1; y < strip.bottom; ++y)
+                ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, names) << "x " << x << " y " << y;
+        }
+    }
+}
+
 // The grid's background is copied down the rows a band at a time and the
 // frame ruler is kept between paints: every row shows the first row's
 // columns, and the ruler shows what a new window shows after any scroll or
