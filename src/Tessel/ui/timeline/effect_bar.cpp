@@ -1,6 +1,7 @@
 #include "Tessel/ui/timeline/effect_bar.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -128,6 +129,9 @@ void CEffectToolBar::BuildMenu(const std::vector<CEffectList::Entry*>& entries) 
     const AddEffectMenu model = BuildAddEffectMenu(entries);
     for (int group = 0; group < 4; ++group) {
         QMenu* sub = m_menu->addMenu(QString::fromUtf8(AddEffectGroupTitle(group)));
+        // Entrance, Emphasis and Exit show their kind's picture.
+        const QImage picture = EffectKindImage(group);
+        if (!picture.isNull()) sub->menuAction()->setIcon(QIcon(QPixmap::fromImage(picture)));
         for (const AddEffectMenuItem& item : model.groups[group]) {
             if (item.separatorBefore) sub->addSeparator();
             // Entrance, emphasis and exit items show their demonstration.

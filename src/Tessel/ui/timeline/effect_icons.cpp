@@ -12,3 +12,8 @@ QImage EffectListImage(const CEffectList::Entry* entry) {
     }
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
+
+QImage EffectKindImage(int kind) {
+    if (kind < 0 || kind > 2) return {};
+    return StripImage(LoadPicture(411), kind, CEffectList::kIconSide);
+}

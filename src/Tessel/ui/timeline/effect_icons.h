@@ -10,3 +10,6 @@
 // picture for an effect without one (image 0 of the effect list) for an
 // entry without icon or no entry.
 QImage EffectListImage(const CEffectList::Entry* entry);
+// The picture of a kind of effect (0 entrance, 1 emphasis, 2 exit): cell
+// `kind` of the program's strip of the three; null for any other kind.
+QImage EffectKindImage(int kind);

@@ -243,6 +243,7 @@ void CSelectEffectDlg::BuildTree() {
     const char* titles[3] = {"Entrance", "Emphasis", "Exit"};
     for (int i = 0; i < 3; ++i) {
         groups[i] = new QTreeWidgetItem(m_tree, QStringList(tr(titles[i])));
+        groups[i]->setIcon(0, QIcon(QPixmap::fromImage(EffectKindImage(i))));
         groups[i]->setExpanded(true);
     }
     for (const CEffectList::Entry* entry : CEffectList::GetInstance().GetEntries()) {

@@ -13,7 +13,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -552,9 +554,12 @@ TEST_F(SelectEffectTest, TheSelectedTextIsTheSample) {
 // ---------------------------------------------------------------- icons
 
 #include <QMenu>
+#include <QPainter>
 
 #include <set>
 
+#include "Tessel/ui/drawing/drawing.h"
+#include "Tessel/ui/shell/menu_style.h"
 #include "Tessel/ui/timeline/effect_bar.h"
 #include "Tessel/ui/timeline/effect_icons.h"
 
@@ -646,6 +651,84 @@ TEST_F(SelectEffectTest, TheTreeAndTheAddEffectMenuShowEachEffectsIcon) {
         }
     }
     EXPECT_EQ(items, static_cast<int>(entries.size()));
+    CEffectToolBar::ReleaseInstance();
+}
+
+// The smallest mean difference per channel between the picture, drawn over
+// the colour of the area's first pixel, and a same-sized region of the area
+// (an image of a rendered window), over the area's places.
+double BestMatch(const QImage& shown, const QRect& area, const QImage& picture) {
+    const QImage image = shown.convertToFormat(QImage::Format_RGB32);
+    QImage expected(picture.size(), QImage::Format_RGB32);
+    expected.fill(image.pixel(area.topLeft()));
+    QPainter(&expected).drawImage(QPoint(0, 0), picture);
+    double best = 255;
+    for (int top = area.top(); top + picture.height() <= area.bottom() + 1; ++top)
+        for (int left = area.left(); left + picture.width() <= area.right() + 1; ++left) {
+            double total = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb a = image.pixel(left + x, top + y), b = expected.pixel(x, y);
+                    total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                             std::abs(qBlue(a) - qBlue(b));
+                }
+            best = std::min(best, total / (3.0 * picture.width() * picture.height()));
+        }
+    return best;
+}
+
+// The Entrance, Emphasis and Exit rows of the tree and the Add Effect
+// submenus of those names show their kind's picture: cell 0, 1 and 2 of the
+// program's strip 411, three different pictures.
+TEST_F(SelectEffectTest, TheKindsShowTheirPicturesInTheTreeAndTheAddEffectMenu) {
+    const QImage strip = LoadPicture(411);
+    ASSERT_EQ(strip.size(), QSize(48, 16));
+    QImage kinds[3];
+    for (int kind = 0; kind < 3; ++kind) {
+        kinds[kind] = StripImage(strip, kind, 16);
+        for (int other = 0; other < kind; ++other) EXPECT_FALSE(SamePicture(kinds[kind], kinds[other])) << kind;
+        EXPECT_FALSE(SamePicture(kinds[kind], EffectListImage(nullptr))) << kind;
+    }
+
+    CSelectEffectDlg dialog(nullptr, nullptr, CSelectEffectDlg::Context{});
+    QTreeWidget* tree = dialog.GetTree();
+    dialog.resize(700, 500);
+    dialog.show();
+    QApplication::processEvents();
+    const QImage rendered = tree->viewport()->grab().toImage();
+    for (int kind = 0; kind < 3; ++kind) {
+        QTreeWidgetItem* row = tree->topLevelItem(kind);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(SamePicture(row->icon(0).pixmap(16, 16).toImage(), kinds[kind])) << kind;
+        const QRect place = tree->visualItemRect(row);
+        ASSERT_GE(place.height(), 16);
+        EXPECT_LT(BestMatch(rendered, place, kinds[kind]), 1.0) << row->text(0).toStdString();
+    }
+
+    QWidget parent;
+    CEffectToolBar* bar = CEffectToolBar::GetToolBarPanel(&parent);
+    bar->BuildMenu(CEffectList::GetInstance().GetEntries());
+    QMenu* menu = bar->GetAddEffectMenu();
+    // The program's menus draw their pictures at their own size.
+    auto* style = new CMenuEx;
+    style->setParent(menu);
+    menu->setStyle(style);
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QImage drawn = menu->grab().toImage();
+    int groups = 0;
+    for (QAction* group : menu->actions()) {
+        if (!group->menu()) continue;
+        const int kind = groups++;
+        const QRect place = menu->actionGeometry(group);
+        if (kind < 3) {
+            EXPECT_TRUE(SamePicture(group->icon().pixmap(16, 16).toImage(), kinds[kind])) << kind;
+            EXPECT_LT(BestMatch(drawn, place, kinds[kind]), 1.0) << group->text().toStdString();
+        } else {
+            EXPECT_TRUE(group->icon().isNull()) << group->text().toStdString();
+        }
+    }
+    EXPECT_EQ(groups, 4);
     CEffectToolBar::ReleaseInstance();
 }
 
