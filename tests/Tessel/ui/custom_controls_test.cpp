@@ -4,7 +4,10 @@
 // folder drop-down's Explore.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,7 +21,10 @@
 #include <fstream>
 
 #include "Tessel/effects/text_style.h"
+#include "Tessel/model/commands/command.h"
+#include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/ui/controls/dlg_undo.h"
 #include "Tessel/ui/controls/ebitmap_btn.h"
 #include "Tessel/ui/controls/flat_button.h"
 #include "Tessel/ui/controls/icon_list_box.h"
@@ -28,6 +34,7 @@
 #include "Tessel/ui/resources/tran_wnd_res_tree.h"
 #include "Tessel/ui/shell/bmp_menu.h"
 #include "platform/string_table.h"
+#include "support/deadline.h"
 #include "ui_test_app.h"
 
 namespace fs = std::filesystem;
@@ -617,6 +624,8 @@ TEST(TranWndResTree, ExploreHandsTheOpenerAFileUrlAndRefreshAsksTheOwner) {
             opened.push_back(url);
             return true;
         });
+        // No file manager answers: an SWF file's folder opens.
+        drop.SetFileShower([](const QUrl&) { return false; });
         int refreshes = 0;
         QObject::connect(&drop, &CTranWndResTree::refreshRequested, [&] { ++refreshes; });
         CResourceFolderTree* tree = drop.GetTree();
@@ -652,6 +661,144 @@ TEST(TranWndResTree, ExploreHandsTheOpenerAFileUrlAndRefreshAsksTheOwner) {
     }
     SetStockResourceFolder(before);
     fs::remove_all(folder);
+}
+
+// Explore on an SWF file asks the desktop's file manager to show the file
+// itself, selected in its folder (one file URI, whatever its name holds);
+// only when none answers does the folder open. A folder always opens as
+// itself. The tree's rows are 3 pixels taller than the style's.
+TEST(TranWndResTree, ExploreShowsAnSwfFileSelectedAndTheRowsAreTaller) {
+    EnsureTestApp();
+    const fs::path folder = fs::temp_directory_path() / ("tessel-explore-select " + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Clips");
+    const fs::path movie = folder / "Clips" / "intro #1 \"one\".swf";
+    std::ofstream(movie) << "FWS";
+    const std::string before = GetStockResourceFolder();
+    SetStockResourceFolder(folder.string());
+    {
+        CTranWndResTree drop;
+        std::vector<QUrl> opened, shown;
+        bool answers = true;
+        drop.SetUrlOpener([&](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        drop.SetFileShower([&](const QUrl& url) {
+            shown.push_back(url);
+            return answers;
+        });
+        CResourceFolderTree* tree = drop.GetTree();
+        tree->Refresh();
+        QStandardItem* clips = tree->FindByPath((folder / "Clips").string(), kRootDefault);
+        ASSERT_NE(clips, nullptr);
+        tree->Expand(clips);
+        QStandardItem* swf = tree->FindByPath(movie.string(), kRootDefault);
+        ASSERT_NE(swf, nullptr);
+        drop.Explore(swf);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].isLocalFile());
+        EXPECT_EQ(shown[0].toLocalFile().toStdString(), movie.string());
+        EXPECT_TRUE(opened.empty());
+        drop.Explore(clips);
+        EXPECT_EQ(shown.size(), 1u);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].toLocalFile().toStdString(), (folder / "Clips").string());
+        answers = false;
+        drop.Explore(swf);
+        EXPECT_EQ(shown.size(), 2u);
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[1].toLocalFile().toStdString(), (folder / "Clips").string());
+
+        // The same tree outside the drop-down has the style's rows.
+        CResourceFolderTree plain;
+        plain.Refresh();
+        drop.resize(200, 300);
+        drop.show();
+        plain.resize(200, 300);
+        plain.show();
+        QApplication::processEvents();
+        QTreeView* view = tree->GetView();
+        QTreeView* plainView = plain.GetView();
+        const QModelIndex first = view->model()->index(0, 0), plainFirst = plainView->model()->index(0, 0);
+        ASSERT_TRUE(first.isValid());
+        ASSERT_TRUE(plainFirst.isValid());
+        EXPECT_EQ(view->visualRect(first).height(), plainView->visualRect(plainFirst).height() + 3);
+        EXPECT_EQ(view->sizeHintForRow(0), plainView->sizeHintForRow(0) + 3);
+    }
+    SetStockResourceFolder(before);
+    fs::remove_all(folder);
+}
+
+// --- Undo history drop-down ---------------------------------------------------
+
+// The keys a widget receives.
+class KeySpy : public QObject {
+public:
+    std::vector<int> keys;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) keys.push_back(static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+};
+
+// While the undo history is open the frame stays the active window: the
+// drop-down asks the window manager for neither activation nor the
+// keyboard, and the keys typed, which go to the frame, are the list's; the
+// frame's shortcuts stay quiet until the drop-down closes.
+TEST(DlgUndo, TheFrameStaysActiveAndItsKeysGoToTheOpenList) {
+    EnsureTestApp();
+    CCommandManager manager;
+    for (int type = 101; type <= 103; ++type) manager.Execute(std::make_unique<CCommand>(type));
+    QMainWindow frame;
+    auto* field = new QWidget(&frame);
+    field->setFocusPolicy(Qt::StrongFocus);
+    frame.setCentralWidget(field);
+    KeySpy typed;
+    field->installEventFilter(&typed);
+    int undos = 0;
+    QAction* undo = frame.addAction(QStringLiteral("Undo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QObject::connect(undo, &QAction::triggered, [&] { ++undos; });
+    frame.resize(400, 300);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, test_support::ScaledMs(5000)));
+    field->setFocus();
+
+    CDlgUndo history(&frame);
+    EXPECT_TRUE(history.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(history.testAttribute(Qt::WA_ShowWithoutActivating));
+    history.Prepare(true, manager);
+    history.ShowAt(frame.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history, test_support::ScaledMs(5000)));
+    // The offscreen platform activates every window it shows; a window
+    // manager leaves the frame active, as here.
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isActiveWindow(); }, test_support::ScaledMs(5000)));
+    int picked = -1;
+    history.Track([&](int steps) { picked = steps; });
+    KeySpy listed;
+    history.GetList()->installEventFilter(&listed);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_A);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(listed.keys, (std::vector<int>{Qt::Key_Down, Qt::Key_A, Qt::Key_Control, Qt::Key_Z}));
+    EXPECT_TRUE(typed.keys.empty());
+    EXPECT_EQ(undos, 0);
+    EXPECT_TRUE(history.isVisible());
+    EXPECT_TRUE(frame.isActiveWindow());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(picked, 0);
+    EXPECT_FALSE(history.isVisible());
+    // Closed, the frame has its keys and shortcuts back.
+    listed.keys.clear();
+    QTest::keyClick(field, Qt::Key_A);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_FALSE(typed.keys.empty());
+    EXPECT_EQ(typed.keys.front(), Qt::Key_A);
+    EXPECT_EQ(undos, 1);
+    EXPECT_TRUE(listed.keys.empty());
 }
 
 }  // namespace

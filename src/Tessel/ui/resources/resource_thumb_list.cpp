@@ -217,18 +217,21 @@ bool RenameResourceElement(CElement* element, const std::string& newName) {
     return GetStageEditor().GetCommandManager().Execute(std::move(composite));
 }
 
-void ExploreResourcePath(const std::string& path, bool selectFile) {
-    QString file = QString::fromStdString(path);
-    QUrl url = QUrl::fromLocalFile(file);
+bool ShowInFileManager(const std::string& path, bool selectFile) {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), selectFile ? QStringLiteral("ShowItems") : QStringLiteral("ShowFolders"));
     call << QStringList{url.toString()} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return;
-    }
+    if (!bus.isConnected()) return false;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void ExploreResourcePath(const std::string& path, bool selectFile) {
+    if (ShowInFileManager(path, selectFile)) return;
+    QString file = QString::fromStdString(path);
     QString folder = selectFile ? QFileInfo(file).absolutePath() : file;
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

@@ -78,9 +78,13 @@ RenameCheck RenameResourceFile(const std::string& oldPath, const std::string& ne
 // Renames a library element as one undoable step; false when unchanged.
 bool RenameResourceElement(CElement* element, const std::string& newName);
 
+// Asks the desktop's file manager (org.freedesktop.FileManager1 on the
+// session bus) to show a file selected in its folder, or a folder; false
+// when no file manager answered. The path travels as one URI argument,
+// never inside a command line.
+bool ShowInFileManager(const std::string& path, bool selectFile);
 // Opens the desktop's file manager on a file (selected in its folder) or a
-// folder: org.freedesktop.FileManager1 over D-Bus, else the folder's URL;
-// the path travels as one argument, never inside a command line.
+// folder: ShowInFileManager, else the folder's URL.
 void ExploreResourcePath(const std::string& path, bool selectFile);
 
 class CResourceThumbListCtrl : public CFlexListCtrl {

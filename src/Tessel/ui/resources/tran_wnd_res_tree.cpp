@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 
@@ -15,10 +16,20 @@
 
 #include "Tessel/ui/core/skin.h"
 #include "Tessel/ui/resources/resource_panel.h"
+#include "Tessel/ui/resources/resource_thumb_list.h"
 #include "platform/string_table.h"
 
 namespace {
 QColor SkinRgb(std::uint32_t rgb) { return QColor::fromRgb(rgb & 0xFFFFFF); }
+
+// The style's item, a few pixels taller.
+class CTallerItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, CTranWndResTree::kExtraItemHeight);
+    }
+};
 }  // namespace
 
 CTranWndResTree::CTranWndResTree(QWidget* owner) : QWidget(owner, Qt::Popup) {
@@ -32,6 +43,7 @@ CTranWndResTree::CTranWndResTree(QWidget* owner) : QWidget(owner, Qt::Popup) {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    view->setItemDelegate(new CTallerItemDelegate(view));
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
         auto* model = static_cast<QStandardItemModel*>(view->model());
         QStandardItem* item = model->itemFromIndex(view->indexAt(at));
@@ -42,6 +54,7 @@ CTranWndResTree::CTranWndResTree(QWidget* owner) : QWidget(owner, Qt::Popup) {
         delete menu;
     });
     m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_showFile = [](const QUrl& file) { return ShowInFileManager(file.toLocalFile().toStdString(), true); };
     ApplySkin();
     hide();
 }
@@ -133,9 +146,12 @@ void CTranWndResTree::Explore(QStandardItem* item) {
     if (!item) item = m_tree->GetSelectedItem();
     if (!CanExplore(item) || !m_openUrl) return;
     std::filesystem::path path(CResourceFolderTree::ItemPath(item));
-    // An SWF file is shown in its folder; the path is one URL, never a
-    // command line.
-    if (CResourceFolderTree::IsSwfItem(item)) path = path.parent_path();
+    // An SWF file is shown selected in its folder by the file manager, or
+    // else its folder is opened; the path is one URL, never a command line.
+    if (CResourceFolderTree::IsSwfItem(item)) {
+        if (m_showFile && m_showFile(QUrl::fromLocalFile(QString::fromStdString(path.string())))) return;
+        path = path.parent_path();
+    }
     m_openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
 }
 

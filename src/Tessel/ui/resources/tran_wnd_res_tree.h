@@ -3,8 +3,8 @@
 // its folder tree. It closes when the tree loses the focus, noting which of
 // the owner's two drop-down buttons the cursor was on, so that a click on
 // the button that opened it only closes it. Its context menu shows the
-// item's folder or file in the desktop's file manager ("Explore") and
-// rebuilds the tree ("Refresh", F5).
+// item's folder, or an SWF file selected in its folder, in the desktop's
+// file manager ("Explore") and rebuilds the tree ("Refresh", F5).
 #include <QPointer>
 #include <QRect>
 #include <QUrl>
@@ -22,6 +22,11 @@ public:
     enum : int { kTreeId = 100, kMenuId = 395, kExploreId = 33270, kRefreshId = 33271 };
     // Hands a URL to the desktop; false when nothing took it.
     using UrlOpener = std::function<bool(const QUrl& url)>;
+    // Asks the desktop's file manager to show the file selected in its
+    // folder; false when no file manager answered.
+    using FileShower = std::function<bool(const QUrl& file)>;
+    // The tree's rows are this much taller than the style's.
+    static constexpr int kExtraItemHeight = 3;
 
     explicit CTranWndResTree(QWidget* owner = nullptr);
     ~CTranWndResTree() override;
@@ -44,6 +49,7 @@ public:
     // The menu 395 for the item, its commands connected; the caller runs it.
     QMenu* CreateContextMenu(QStandardItem* item, QWidget* parent);
     void SetUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+    void SetFileShower(FileShower shower) { m_showFile = std::move(shower); }
 
 Q_SIGNALS:
     // "Refresh": the owner rebuilds what it shows.
@@ -65,5 +71,6 @@ private:
     QPointer<QWidget> m_closingButton;
     QRect m_dropRect;
     UrlOpener m_openUrl;
+    FileShower m_showFile;
     bool m_inMenu = false;
 };
