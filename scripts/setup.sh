@@ -31,8 +31,8 @@ packages=(
   # the program's smoke test and desktop entry check
   xvfb xauth xdotool imagemagick desktop-file-utils
   # the user journeys: the accessibility bus and its Python client, a
-  # session bus
-  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-bin dbus-daemon
+  # session bus, the windows' properties as a window manager reads them
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-bin dbus-daemon x11-utils
   # benchmark yardsticks
   libcairo2-dev
 )

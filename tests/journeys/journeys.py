@@ -23,6 +23,10 @@ where the next step still makes sense; a step that cannot be done stops it
     text_reopen.py            a text edited after its document was reopened
     keyboard_edit.py          the Edit menu by Alt+E, a typed fill colour and
                               the undo history, from the keyboard"""
+    last_pictures.py          the Scenes toolbar's and the effect kinds'
+                              pictures, the timeline's sunken edge, the undo
+                              history over an active frame, Explore showing
+                              an SWF file selected"""
 from context import Context
 from driver import JourneyFailure
 import drawing
@@ -32,6 +36,7 @@ import keyboard_edit
 import import_errors
 import languages
 import locale_numbers
+import last_pictures
 import pages
 import resources
 import scripts
@@ -113,4 +118,6 @@ JOURNEYS = {
     "components": resources.journey_components,
     "album": templates_and_wizards.journey_album,
     "keyboard-edit": keyboard_edit.journey_keyboard_edit,
+    "last-pictures": last_pictures.journey_last_pictures,
+    "explore-selects": last_pictures.journey_explore_selects,
 }
