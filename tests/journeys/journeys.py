@@ -22,7 +22,7 @@ where the next step still makes sense; a step that cannot be done stops it
                               path snapping, toolbar Shift-drag
     text_reopen.py            a text edited after its document was reopened
     keyboard_edit.py          the Edit menu by Alt+E, a typed fill colour and
-                              the undo history, from the keyboard"""
+                              the undo history, from the keyboard
     last_pictures.py          the Scenes toolbar's and the effect kinds'
                               pictures, the timeline's sunken edge, the undo
                               history over an active frame, Explore showing
