@@ -778,12 +778,15 @@ TEST(DlgUndo, TheFrameStaysActiveAndItsKeysGoToTheOpenList) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isActiveWindow(); }, test_support::ScaledMs(5000)));
     int picked = -1;
     history.Track([&](int steps) { picked = steps; });
-    KeySpy listed;
-    history.GetList()->installEventFilter(&listed);
+    // Down moves the list's highlight (its count line follows); a letter and
+    // the frame's Undo shortcut do nothing.
+    const QString before = history.GetCountText();
     QTest::keyClick(field, Qt::Key_Down);
+    const QString moved = history.GetCountText();
+    EXPECT_NE(moved, before);
     QTest::keyClick(field, Qt::Key_A);
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(listed.keys, (std::vector<int>{Qt::Key_Down, Qt::Key_A, Qt::Key_Control, Qt::Key_Z}));
+    EXPECT_EQ(history.GetCountText(), moved);
     EXPECT_TRUE(typed.keys.empty());
     EXPECT_EQ(undos, 0);
     EXPECT_TRUE(history.isVisible());
@@ -792,13 +795,13 @@ TEST(DlgUndo, TheFrameStaysActiveAndItsKeysGoToTheOpenList) {
     EXPECT_EQ(picked, 0);
     EXPECT_FALSE(history.isVisible());
     // Closed, the frame has its keys and shortcuts back.
-    listed.keys.clear();
+    const QString closed = history.GetCountText();
     QTest::keyClick(field, Qt::Key_A);
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_FALSE(typed.keys.empty());
     EXPECT_EQ(typed.keys.front(), Qt::Key_A);
     EXPECT_EQ(undos, 1);
-    EXPECT_TRUE(listed.keys.empty());
+    EXPECT_EQ(history.GetCountText(), closed);
 }
 
 }  // namespace

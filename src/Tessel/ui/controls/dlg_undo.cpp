@@ -25,7 +25,8 @@ CDlgUndo::CDlgUndo(QWidget* parent)
     setObjectName(QStringLiteral("CDlgUndo"));
     // The frame stays the active window, its caption active, while the
     // drop-down is open: the window asks the window manager for neither the
-    // keyboard nor activation, and takes the frame's keys (eventFilter).
+    // keyboard nor activation; the keys typed, which arrive at the frame, are
+    // the open list's (CUndoListBox takes every key while it is dropped down).
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(tr("Undo History"));
@@ -86,33 +87,7 @@ void CDlgUndo::SetCountText(int caret) {
 
 QString CDlgUndo::GetCountText() const { return m_count->text(); }
 
-void CDlgUndo::showEvent(QShowEvent* event) {
-    qApp->installEventFilter(this);
-    QFrame::showEvent(event);
-}
-
-bool CDlgUndo::eventFilter(QObject* watched, QEvent* event) {
-    if (!isVisible() || !watched->isWidgetType()) return QFrame::eventFilter(watched, event);
-    // While the drop-down is open the keyboard is its own: no shortcut
-    // fires, and the keys typed, which arrive at the frame (it kept the
-    // keyboard), go to the list.
-    const QEvent::Type type = event->type();
-    if (type == QEvent::ShortcutOverride) {
-        event->accept();
-        return true;
-    }
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && static_cast<QWidget*>(watched)->window() != this) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        QKeyEvent copy(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
-                       key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
-        QCoreApplication::sendEvent(m_list, &copy);
-        return true;
-    }
-    return QFrame::eventFilter(watched, event);
-}
-
 void CDlgUndo::hideEvent(QHideEvent* event) {
-    qApp->removeEventFilter(this);
     // Closed from outside (a click elsewhere): nothing is picked.
     if (m_list->IsDroppedDown()) m_list->CancelDropDown();
     QFrame::hideEvent(event);

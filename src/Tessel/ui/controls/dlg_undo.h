@@ -38,9 +38,7 @@ public:
     QString GetCountText() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CUndoListBox* m_list = nullptr;
