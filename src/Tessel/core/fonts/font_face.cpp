@@ -143,22 +143,60 @@ CFontFace::~CFontFace() {
     }
 }
 
-std::unique_ptr<CFontFace> CFontFace::Open(const std::string& familyName, bool bold, bool italic, int height) {
-    if (height <= 0) height = kFontDesignHeight;
+namespace {
+
+// fontconfig's best scalable face for the family and style, and, when
+// wanted is given, with those characters; null when there is none.
+FcPattern* MatchFace(const std::string& familyName, bool bold, bool italic, FcCharSet* wanted) {
     static std::once_flag fontconfigReady;
     std::call_once(fontconfigReady, [] { FcInit(); });
-
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return nullptr;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyName.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    if (wanted) FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
+    return match;
+}
+
+}  // namespace
+
+std::string CFontFace::FamilyCovering(const std::string& familyName, bool bold, bool italic,
+                                      const std::u16string& text) {
+    FcCharSet* wanted = FcCharSetCreate();
+    if (!wanted) return familyName;
+    for (char16_t c : text)
+        if (c >= 0x20 && c != 0x7F && (c < 0xD800 || c > 0xDFFF)) FcCharSetAddChar(wanted, c);
+    auto covers = [wanted](FcPattern* match) {
+        FcCharSet* has = nullptr;
+        return match && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+               FcCharSetIsSubset(wanted, has);
+    };
+    std::string family = familyName;
+    FcPattern* asked = MatchFace(familyName, bold, italic, nullptr);
+    if (!covers(asked)) {
+        // Coverage of the characters ranks above the family in fontconfig's
+        // matching: the face found has them all when any installed face has.
+        FcPattern* other = MatchFace(familyName, bold, italic, wanted);
+        FcChar8* name = nullptr;
+        if (covers(other) && FcPatternGetString(other, FC_FAMILY, 0, &name) == FcResultMatch && name)
+            family = reinterpret_cast<const char*>(name);
+        if (other) FcPatternDestroy(other);
+    }
+    if (asked) FcPatternDestroy(asked);
+    FcCharSetDestroy(wanted);
+    return family;
+}
+
+std::unique_ptr<CFontFace> CFontFace::Open(const std::string& familyName, bool bold, bool italic, int height) {
+    if (height <= 0) height = kFontDesignHeight;
+    FcPattern* match = MatchFace(familyName, bold, italic, nullptr);
     if (!match) return nullptr;
 
     std::unique_ptr<CFontFace> font(new CFontFace());

@@ -68,6 +68,12 @@ public:
     // only when fontconfig finds no scalable face at all.
     static std::unique_ptr<CFontFace> Open(const std::string& familyName, bool bold, bool italic,
                                            int height = kFontDesignHeight);
+    // The family to draw every character of the text with: the family asked
+    // for when its face has them all (control characters aside), else the
+    // family of an installed face that has them all, else the family asked
+    // for all the same.
+    static std::string FamilyCovering(const std::string& familyName, bool bold, bool italic,
+                                      const std::u16string& text);
 
     const FontMetrics& Metrics() const { return m_metrics; }
     // The family of the face found, and whether it is the family asked for.

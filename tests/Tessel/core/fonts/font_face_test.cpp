@@ -62,6 +62,45 @@ TEST(FontFace, UnknownNameFallsBackToAnInstalledFace) {
     EXPECT_FALSE(outline.empty());
 }
 
+// A text is drawn in the family asked for when its face has every
+// character, else in a family whose face has them all (the set-up installs
+// a Chinese face), else in the family asked for all the same; line breaks
+// and other controls need no glyph.
+TEST(FontFace, FamilyCoveringATextKeepsTheFamilyThatHasItsCharacters) {
+    // The outline of the face's glyph for the code, the missing-glyph shape
+    // for a code it lacks: no installed face has a glyph in the private use
+    // area.
+    auto outlineOf = [](const CFontFace& face, char16_t code) {
+        std::vector<OutlinePolygon> outline;
+        EXPECT_TRUE(face.GetGlyphOutline(code, outline));
+        Box box = Bounds(outline);
+        return std::vector<double>{box.minX, box.minY, box.maxX, box.maxY, double(outline.size())};
+    };
+    const struct {
+        const char* family;
+        std::u16string text;
+        bool other;  // another family than the one asked for
+    } cases[] = {
+        {"DejaVu Sans", u"Caf\u00e9 ok", false},
+        {"DejaVu Sans", u"two\r\nlines\t", false},
+        {"DejaVu Sans", u"", false},
+        {"DejaVu Sans", u"abc \u4e2d", true},
+        {"Arial", u"\u4e2d\u6587", true},
+        {"DejaVu Sans", u"a\ue000", false},
+    };
+    for (const auto& c : cases) {
+        const std::string family = CFontFace::FamilyCovering(c.family, false, false, c.text);
+        EXPECT_EQ(family != c.family, c.other) << c.family << " gave " << family;
+        auto face = CFontFace::Open(family, false, false);
+        ASSERT_NE(face, nullptr) << family;
+        if (!c.other) continue;
+        EXPECT_EQ(face->FamilyName(), family);
+        for (char16_t code : c.text)
+            if (code > u' ')
+                EXPECT_NE(outlineOf(*face, code), outlineOf(*face, u'\ue000')) << family << " " << int(code);
+    }
+}
+
 TEST(FontFace, GlyphContours) {
     auto face = CFontFace::Open("DejaVu Sans", false, false);
     ASSERT_NE(face, nullptr);
