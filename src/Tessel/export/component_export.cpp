@@ -1,9 +1,17 @@
 #include "Tessel/export/component_export.h"
 
+#include <algorithm>
+
+#include "Tessel/core/fonts/font_face.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/component_element.h"
+#include "Tessel/model/elements/font_element.h"
+#include "Tessel/model/elements/key_frame.h"
+#include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/placement.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -95,4 +103,53 @@ CMovieClipElement* CComponentClipCache::GetClip(const CComponentElement& compone
     CMovieClipElement* raw = entry.clip.get();
     m_clips.emplace(component.id, std::move(entry));
     return raw;
+}
+
+std::u16string ComponentLabelText(const CComponentElement& component) {
+    if (!component.scriptClass.starts_with(kLabelledComponentPackage)) return {};
+    for (const CComponentParam& param : component.params)
+        if (param.name == "label" && param.type == "string") return AnsiToWideString(param.value);
+    return {};
+}
+
+ComponentLabelField MakeComponentLabelField() {
+    ComponentLabelField made;
+    made.font = std::make_unique<CFontElement>(kComponentLabelFamily, false, false);
+    made.font->name = "Label font";
+    made.field = std::make_unique<CTextElement>();
+    CTextElement& field = *made.field;
+    field.name = "Label field";
+    field.textKind = 2;
+    field.bounds = {0, 0, 2000, 300};
+    field.editText.flags = CEditTextRecord::kHasFont | CEditTextRecord::kUseOutlines | CEditTextRecord::kReadOnly |
+                           CEditTextRecord::kNoSelect | CEditTextRecord::kHasTextColor | CEditTextRecord::kHasLayout;
+    field.editText.font = made.font.get();
+    field.editText.height = 240;
+    field.editText.color = CRGBA(0, 0, 0, 255);
+    field.editText.align = 2;
+    made.clip = std::make_unique<CMovieClipElement>(made.field.get(), CMatrix(), CCxform());
+    made.clip->name = "Label";
+    made.clip->timeline->layers.front()->keyFrames.front()->placements.front()->instanceName = "field";
+    made.clip->linkageKind = 1;
+    made.clip->exportInFirstFrame = true;
+    made.clip->linkageIdentifier = kComponentLabelField;
+    return made;
+}
+
+void AddComponentLabelText(CFontElement& font, CTextElement& field, const std::u16string& text) {
+    if (!field.embedChars) field.embedChars = std::make_unique<CEmbedCharSet>();
+    std::vector<std::uint16_t>& codes = field.embedChars->extraChars;
+    bool added = false;
+    for (char16_t c : text) {
+        // Line breaks and other controls draw nothing; half a surrogate pair
+        // has no glyph.
+        if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) continue;
+        if (std::find(codes.begin(), codes.end(), c) != codes.end()) continue;
+        codes.push_back(c);
+        added = true;
+    }
+    if (!added) return;
+    const std::u16string all(codes.begin(), codes.end());
+    const std::string family = CFontFace::FamilyCovering(kComponentLabelFamily, false, false, all);
+    if (family != font.faceName) font.SetFont(family, false, false, font.wideCodes);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Components in exported movies: the generated clip-event code that
 // registers a component's classes and hands its instance its parameters,
-// and the cache that gives all instances of one component id one exported
-// clip during an export.
+// the cache that gives all instances of one component id one exported
+// clip during an export, and the text field, with its embedded font, that
+// the shipped components draw their labels in.
 
 #include <map>
 #include <memory>
@@ -10,8 +11,10 @@
 
 class CComponentElement;
 class CElement;
+class CFontElement;
 class CMovieClipElement;
 class CPlacement;
+class CTextElement;
 
 // Two generated blocks: onClipEvent(initialize) registering the id (and
 // each subclass id) with its class, then onClipEvent(construct) assigning
@@ -50,3 +53,36 @@ private:
     };
     std::map<std::string, Entry> m_clips;
 };
+
+// The name under which a movie exports the clip of the shipped components'
+// labels: their classes (the package below) attach it and put each label
+// into its text field "field", a dynamic text drawn with glyphs the movie
+// embeds, so that the label shows as typed and the player needs no font of
+// its own.
+inline constexpr const char* kComponentLabelField = "TavistoLabelField";
+inline constexpr const char* kLabelledComponentPackage = "tavisto.controls.";
+// The family the labels are drawn in: the one of the program's texts.
+inline constexpr const char* kComponentLabelFamily = "Arial";
+
+// The text a component's class draws in the label field: the value of its
+// "label" string parameter when its class is one of the shipped ones;
+// empty otherwise.
+std::u16string ComponentLabelText(const CComponentElement& component);
+
+// The label field of a movie: the font, a dynamic text in it (12 pixels,
+// black, centred, not selectable, no text of its own) whose embedded
+// characters are the glyphs the movie builder embeds of the font, and a clip
+// exported in the first frame under kComponentLabelField that places the
+// text as "field". They belong to whoever lists them in the export's
+// library.
+struct ComponentLabelField {
+    std::unique_ptr<CFontElement> font;
+    std::unique_ptr<CTextElement> field;
+    std::unique_ptr<CMovieClipElement> clip;
+};
+ComponentLabelField MakeComponentLabelField();
+
+// Adds the text's characters to those the label field embeds and, when the
+// font's face lacks one of them, draws the font with an installed face that
+// has them all. Call it before the movie is built: the glyphs are made then.
+void AddComponentLabelText(CFontElement& font, CTextElement& field, const std::u16string& text);

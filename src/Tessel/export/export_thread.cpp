@@ -22,6 +22,7 @@
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/button_element.h"
 #include "Tessel/model/elements/component_element.h"
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/movie_clip_element.h"
@@ -286,6 +287,18 @@ CPlacement* CSwfExportRun::PlaceComponent(CKeyFrame& keyFrame, CElement* element
         placed.scaleY = static_cast<float>(std::copysign(component.previewHeight / defaultHeight, matrix.scaleY));
     CPlacement* placement = keyFrame.AddPlacement(clip, placed, cxform, 0, nullptr);
     AddComponentEventCode(component, *placement);
+    const std::u16string label = ComponentLabelText(component);
+    if (!label.empty()) {
+        if (!m_labelFont) {
+            ComponentLabelField made = MakeComponentLabelField();
+            m_labelFont = made.font.get();
+            m_labelField = made.field.get();
+            AddTemporaryElement(std::move(made.font));
+            AddTemporaryElement(std::move(made.field));
+            AddTemporaryClip(std::move(made.clip));
+        }
+        AddComponentLabelText(*m_labelFont, *m_labelField, label);
+    }
     if (!existed) {
         clip->linkageKind = 1;
         clip->exportInFirstFrame = true;
@@ -685,6 +698,8 @@ void CSwfExportRun::CleanUp() {
     m_borrowingClips.clear();
     // The component timelines go back to their components.
     m_componentClips.reset();
+    m_labelFont = nullptr;
+    m_labelField = nullptr;
     m_temporaryClips.clear();
     m_temporaryElements.clear();
 }

@@ -28,6 +28,7 @@ class CActionElement;
 class CComponentClipCache;
 class CDlgProgress;
 class CElement;
+class CFontElement;
 class CFillStyle;
 class CRGBA;
 class CShapeElement;
@@ -42,6 +43,7 @@ class CPlacement;
 class CScene;
 class CSceneSound;
 class CSymbolLibrary;
+class CTextElement;
 class CTesselDoc;
 class CTimeline;
 
@@ -172,7 +174,8 @@ protected:
     void AddBackgroundLayer(const CScene& scene, int frames, const std::string& previous, const std::string& next);
     void AddSoundLayer(const CSceneSound& sound, int frames);
     // Places the component's shared clip at the instance's place, scaled to
-    // the component's size, with the generated event code.
+    // the component's size, with the generated event code; a shipped
+    // component's label adds its glyphs to the movie's label font.
     CPlacement* PlaceComponent(CKeyFrame& keyFrame, CElement* element, const CMatrix& matrix, const CCxform& cxform);
     // The clip that shows the instance's effect timeline for the run.
     CMovieClipElement* BorrowEffectTimeline(CInstance& instance);
@@ -209,4 +212,8 @@ protected:
     std::vector<std::unique_ptr<CElement>> m_temporaryElements;
     std::vector<std::unique_ptr<CMovieClipElement>> m_borrowingClips;
     std::unique_ptr<CComponentClipCache> m_componentClips;
+    // The font and the text field of the components' labels, among the
+    // temporary elements once a label needs them.
+    CFontElement* m_labelFont = nullptr;
+    CTextElement* m_labelField = nullptr;
 };

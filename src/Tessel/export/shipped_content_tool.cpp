@@ -3,8 +3,8 @@
 // components' parts under "Component/Objects". The components' preview
 // movies are exported by the program's own export from a one-scene movie
 // whose script draws the component and answers the preview's "onUpdate"
-// call; their classes come from "Component/AS" of the folder, which must
-// be in place.
+// call, with the label field in the Latin letters; their classes come from
+// "Component/AS" of the folder, which must be in place.
 //
 //   tessel-shipped-content [--registry FILE] FOLDER
 //
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Tessel/effects/build.h"
+#include "Tessel/export/component_export.h"
 #include "Tessel/export/export_entry.h"
 #include "Tessel/export/shipped_content.h"
 #include "Tessel/model/commands/message_sink.h"
@@ -24,7 +25,10 @@
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/movie.h"
 #include "Tessel/model/document/symbol_library.h"
+#include "Tessel/model/elements/font_element.h"
+#include "Tessel/model/elements/movie_clip_element.h"
 #include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/publish/compile/output_pane.h"
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
@@ -61,7 +65,7 @@ const char* const kPushButtonPreview =
     "    face.beginFill(0xECEFF4, 100);\r\n"
     "    face.moveTo(1, 1); face.lineTo(99, 1); face.lineTo(99, 11); face.lineTo(1, 11); face.lineTo(1, 1);\r\n"
     "    face.endFill();\r\n"
-    "    tavisto.controls.StrokeLabel.place(_root, \"labelClip\", 2, String(label), 0, 0, 100, 24, parseInt(color));\r\n"
+    "    tavisto.controls.LabelText.place(_root, \"labelClip\", 2, String(label), 0, 0, 100, 24, parseInt(color));\r\n"
     "    return \"drawn\";\r\n"
     "}\r\n"
     "flash.external.ExternalInterface.addCallback(\"onUpdate\", null, update);\r\n"
@@ -80,11 +84,36 @@ const char* const kCheckBoxPreview =
     "        box.lineStyle(2, ink, 100);\r\n"
     "        box.moveTo(5, 11); box.lineTo(8, 15); box.lineTo(14, 6);\r\n"
     "    }\r\n"
-    "    tavisto.controls.StrokeLabel.place(_root, \"labelClip\", 2, String(label), 18, 0, 82, 22, ink);\r\n"
+    "    tavisto.controls.LabelText.place(_root, \"labelClip\", 2, String(label), 18, 0, 82, 22, ink);\r\n"
     "    return \"drawn\";\r\n"
     "}\r\n"
     "flash.external.ExternalInterface.addCallback(\"onUpdate\", null, update);\r\n"
     "update(\"Check Box\", false, \"0x000000\");\r\n";
+
+// What a preview's label can show: a preview draws whatever label the
+// placed component has, but its movie is made once, so its label
+// field carries the letters of the Latin alphabets (ASCII, Latin-1 and Latin
+// Extended-A) and the common punctuation; other characters leave a gap on
+// the stage (the exported movie embeds every glyph its labels need).
+std::u16string PreviewLabelCharacters() {
+    std::u16string text;
+    for (char16_t c = 0x20; c <= 0x7E; ++c) text += c;
+    for (char16_t c = 0xA0; c <= 0x17F; ++c) text += c;
+    text += u"\u2013\u2014\u2018\u2019\u201A\u201C\u201D\u201E\u2020\u2021\u2022\u2026\u2030\u2039\u203A\u20AC\u2122";
+    return text;
+}
+
+// Gives the document the label field with the preview's letters: kept by
+// its library, which exports the field's clip with the movie though nothing
+// places it.
+void AddPreviewLabelField(CTesselDoc& document) {
+    ComponentLabelField label = MakeComponentLabelField();
+    AddComponentLabelText(*label.font, *label.field, PreviewLabelCharacters());
+    CSymbolLibrary& symbols = *document.GetSymbolLibrary();
+    symbols.AddRef(label.font.release());
+    symbols.AddRef(label.field.release());
+    symbols.AddRef(label.clip.release());
+}
 
 // Exports each component's preview movie over the one the parts writer
 // left. S_OK, or E_FAIL after the export reported why.
@@ -112,6 +141,7 @@ HRESULT WriteComponentPreviews(const std::filesystem::path& root) {
             break;
         }
         SetDocumentSymbolLibrary(document.GetSymbolLibrary());
+        AddPreviewLabelField(document);
         CMovie& movie = *document.GetMovie();
         movie.width = component.width;
         movie.height = component.height;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "Tessel/core/fonts/font_face.h"
 #include "Tessel/model/elements/action_element.h"
 #include "Tessel/model/elements/component_element.h"
+#include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/key_frame.h"
 #include "Tessel/model/elements/placement.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/model/elements/timeline.h"
 
 namespace {
@@ -104,6 +109,76 @@ TEST(ComponentClipCacheTest, OneClipPerIdShowingTheComponentsTimeline) {
     // The timelines go back to their components whole.
     EXPECT_EQ(button.GetTimeline()->owner, &button);
     EXPECT_EQ(grid.GetTimeline()->owner, &grid);
+}
+
+// The shipped classes draw their "label" text in the label field; other
+// classes, and parameters of another name or type, have nothing drawn there.
+TEST(ComponentLabelTest, OnlyTheShippedClassesLabelsGoToTheLabelField) {
+    const struct {
+        const char* scriptClass;
+        std::vector<CComponentParam> params;
+        std::u16string label;
+    } cases[] = {
+        {"tavisto.controls.PushButton", {Param("label", "Caf\xc3\xa9 ok", "string"), Param("toggle", "1", "bool")},
+         u"Caf\u00e9 ok"},
+        {"tavisto.controls.CheckBox", {Param("selected", "true", "bool"), Param("label", "\xe4\xb8\xad", "string")},
+         u"\u4e2d"},
+        {"tavisto.controls.CheckBox", {Param("label", "", "string")}, u""},
+        {"tavisto.controls.PushButton", {Param("label", "12", "number"), Param("caption", "Go", "string")}, u""},
+        {"mx.controls.Button", {Param("label", "Go", "string")}, u""},
+        {"tavisto.controlsX.Button", {Param("label", "Go", "string")}, u""},
+    };
+    for (const auto& c : cases) {
+        CComponentElement component;
+        component.scriptClass = c.scriptClass;
+        component.params = c.params;
+        EXPECT_EQ(ComponentLabelText(component), c.label) << c.scriptClass;
+    }
+}
+
+// The label field: a clip exported for the classes that places a dynamic
+// text of the label font drawn with its embedded glyphs, which are each
+// character of the labels once; a character the font's face lacks moves the
+// font to a face that has them all.
+TEST(ComponentLabelTest, TheLabelFieldEmbedsEachCharacterOfTheLabels) {
+    ComponentLabelField label = MakeComponentLabelField();
+    ASSERT_TRUE(label.font && label.field && label.clip);
+    const CMovieClipElement& clip = *label.clip;
+    EXPECT_EQ(clip.linkageKind, 1);
+    EXPECT_TRUE(clip.exportInFirstFrame);
+    EXPECT_EQ(clip.linkageIdentifier, kComponentLabelField);
+    ASSERT_EQ(clip.GetTimeline()->layers.size(), 1u);
+    const CKeyFrame& keyFrame = *clip.GetTimeline()->layers[0]->keyFrames.at(0);
+    ASSERT_EQ(keyFrame.placements.size(), 1u);
+    EXPECT_EQ(keyFrame.placements[0]->GetElement(), label.field.get());
+    EXPECT_EQ(keyFrame.placements[0]->instanceName, "field");
+
+    CTextElement& field = *label.field;
+    EXPECT_EQ(field.textKind, 2);
+    EXPECT_EQ(field.editText.font, label.font.get());
+    EXPECT_TRUE(field.editText.HasFont());
+    EXPECT_TRUE(field.editText.UsesOutlines()) << "drawn with the embedded glyphs";
+    EXPECT_FALSE(field.editText.IsSelectable());
+    EXPECT_FALSE(field.editText.HasText());
+    EXPECT_EQ(field.editText.height, 240);
+    EXPECT_EQ(field.editText.align, 2);
+    EXPECT_EQ(label.font->faceName, kComponentLabelFamily);
+
+    AddComponentLabelText(*label.font, field, u"Caf\u00e9 ok");
+    AddComponentLabelText(*label.font, field, u"ok\r\nCaf\u00e9\t");
+    std::set<std::uint16_t> codes;
+    field.embedChars->CollectChars(codes);
+    EXPECT_EQ(codes, (std::set<std::uint16_t>{u'C', u'a', u'f', 0xE9, u' ', u'o', u'k'}));
+    EXPECT_EQ(field.embedChars->extraChars.size(), codes.size());
+    EXPECT_EQ(label.font->faceName, kComponentLabelFamily) << "its face has every letter";
+
+    AddComponentLabelText(*label.font, field, u"\u4e2d");
+    EXPECT_EQ(field.embedChars->extraChars.back(), 0x4E2D);
+    EXPECT_NE(label.font->faceName, kComponentLabelFamily);
+    EXPECT_EQ(label.font->faceName,
+              CFontFace::FamilyCovering(kComponentLabelFamily, false, false, u"Caf\u00e9 ok\u4e2d"));
+    ASSERT_NE(label.font->GetFace(), nullptr);
+    EXPECT_EQ(label.font->GetFace()->FamilyName(), label.font->faceName);
 }
 
 }  // namespace

@@ -1,21 +1,31 @@
 // Components in exported movies, read back with the npm readers and played
 // in the test player: a component installed in the program folder (its
 // definition, and a library file written through the object model's
-// persistence), placed twice with its class on the class path.
+// persistence), placed twice with its class on the class path; the shipped
+// components with their labels, compared with the program's own drawing of
+// the same texts.
 
+#include <cmath>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
 
 #include "Tessel/editing/components/component_params_command.h"
 #include "Tessel/editing/components/components_test_util.h"
+#include "Tessel/editor/shape_renderer.h"
 #include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/export/component_export.h"
 #include "Tessel/export/export_entry.h"
 #include "Tessel/export/export_support.h"
 #include "Tessel/export/shipped_content.h"
 #include "Tessel/model/commands/command_manager.h"
+#include "Tessel/model/elements/font_element.h"
+#include "Tessel/model/elements/text_element.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
+#include "Tessel/swf/render/raster_canvas.h"
+#include "platform/text.h"
 #include "support/external_tools.h"
 
 namespace {
@@ -198,9 +208,106 @@ protected:
     }
 };
 
+// How dark a pixel is, from 0 (a light face or background: its lightest
+// channel 200 or above) to 200 (black).
+int Darkness(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return std::max(0, 200 - std::max({r, g, b})); }
+
+// The darkness of a picture's ink within a rectangle, cut to the ink's
+// bounds (nothing when the rectangle holds no ink).
+struct Ink {
+    int width = 0;
+    int height = 0;
+    std::vector<double> darkness;
+    double At(int x, int y) const {
+        return x < 0 || y < 0 || x >= width || y >= height ? 0.0 : darkness[std::size_t(y) * width + x];
+    }
+};
+template <class Darker>
+Ink CutInk(int left, int top, int right, int bottom, Darker darker) {
+    int x0 = right + 1, y0 = bottom + 1, x1 = left - 1, y1 = top - 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (darker(x, y) > 40) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    Ink ink;
+    if (x1 < x0) return ink;
+    ink.width = x1 - x0 + 1;
+    ink.height = y1 - y0 + 1;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) ink.darkness.push_back(darker(x, y));
+    return ink;
+}
+
+// How alike two inks are: their cosine similarity with the corners of their
+// bounds together, at the best shift of up to two pixels either way (two
+// renderers smooth the edges of small letters differently); 0 to 1.
+double Likeness(const Ink& a, const Ink& b) {
+    double best = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            double ab = 0, aa = 0, bb = 0;
+            for (int y = std::min(0, dy); y < std::max(a.height, b.height + dy); ++y)
+                for (int x = std::min(0, dx); x < std::max(a.width, b.width + dx); ++x) {
+                    const double p = a.At(x, y), q = b.At(x - dx, y - dy);
+                    ab += p * q;
+                    aa += p * p;
+                    bb += q * q;
+                }
+            if (aa > 0 && bb > 0) best = std::max(best, ab / std::sqrt(aa * bb));
+        }
+    return best;
+}
+
+// The text as the program draws a static text: black glyphs of the font's
+// face, letters size pixels high, each at the advance the player takes from
+// an embedded font (in units of 1024 to the letter size).
+Ink DrawnByTheProgram(CFontElement& font, const std::u16string& text, int size) {
+    CTextElement drawn;
+    const int height = size * 20;
+    std::int64_t x = 200 * 1024;
+    for (char16_t code : text) {
+        auto c = std::make_unique<CTextChar>();
+        c->code = code;
+        c->font = &font;
+        c->color = CRGBA(0, 0, 0, 255);
+        c->height = static_cast<std::uint16_t>(height * 1000 / 1024);
+        c->x = static_cast<std::int32_t>(x / 1024);
+        c->y = 600;
+        drawn.chars.push_back(std::move(c));
+        x += std::int64_t(font.GetAdvance(code, 0)) * height;
+    }
+    CRasterCanvas canvas(300, 40);
+    canvas.SetColor(CColor(0xFFFFFFFF));
+    canvas.Clear();
+    EXPECT_TRUE(GetShapeRenderer().Render(&drawn, &canvas));
+    return CutInk(0, 0, 299, 39, [&canvas](int px, int py) {
+        const std::uint32_t p = canvas.GetPixel(px, py);
+        return Darkness(std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p));
+    });
+}
+
+// The likeness of the ink to the text drawn by the program at the size (6
+// to 12 pixels: a label shrinks to fit) that fits it best.
+double LikenessToText(const Ink& ink, CFontElement& font, const std::u16string& text, int* bestSize = nullptr) {
+    double best = 0;
+    for (int size = 6; size <= 12; ++size) {
+        const double likeness = Likeness(ink, DrawnByTheProgram(font, text, size));
+        if (likeness > best) {
+            best = likeness;
+            if (bestSize) *bestSize = size;
+        }
+    }
+    return best;
+}
+
 // The build's tool writes the preview movies with the program's export:
 // each draws its component with the default values and answers "onUpdate",
-// and plays without a warning.
+// and plays without a warning; the default label shows as the program draws
+// its text, not its capitals.
 TEST(ShippedContentTool, WritesPreviewsThatDrawTheComponents) {
     const fs::path folder = fs::temp_directory_path() / ("tessel-shipped-" + std::to_string(::getpid()));
     fs::remove_all(folder);
@@ -237,6 +344,19 @@ TEST(ShippedContentTool, WritesPreviewsThatDrawTheComponents) {
         for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
             if (pixels[i + 1] < 60 && pixels[i + 2] < 60 && pixels[i + 3] < 60) ++ink;
         EXPECT_GT(ink, 20) << movie.movie;
+        // The label inside the button's border, or right of the check box's
+        // box.
+        const bool button = movie.movie.stem() == "PushButton";
+        const auto stage = [&pixels](int x, int y) {
+            const std::uint8_t* p = &pixels[(std::size_t(y) * 100 + x) * 4];
+            return Darkness(p[1], p[2], p[3]);
+        };
+        const Ink label = button ? CutInk(1, 1, 98, 22, stage) : CutInk(18, 0, 99, 21, stage);
+        CFontElement font(kComponentLabelFamily, false, false);
+        const double asTyped = LikenessToText(label, font, button ? u"Button" : u"Check Box");
+        const double asCapitals = LikenessToText(label, font, button ? u"BUTTON" : u"CHECK BOX");
+        EXPECT_GT(asTyped, 0.7) << movie.movie;
+        EXPECT_GT(asTyped, asCapitals + 0.15) << movie.movie;
     }
     fs::remove_all(folder);
 }
@@ -294,8 +414,7 @@ TEST_F(ShippedComponentTest, PlacedComponentsRunTheirClassesWithTheirParameters)
     EXPECT_TRUE(has("PushButton label=Say \"go\"")) << ::testing::PrintToString(traces);
     EXPECT_TRUE(has("CheckBox label=Sound on selected=true")) << ::testing::PrintToString(traces);
     EXPECT_TRUE(has("clicked")) << ::testing::PrintToString(traces);
-    // The button's label is drawn in its colour (the classes draw letters
-    // with lines: no font is needed).
+    // The button's label is drawn in its colour.
     std::ifstream in(played[0].png, std::ios::binary);
     const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::uint8_t> palette, pixels;
@@ -306,6 +425,126 @@ TEST_F(ShippedComponentTest, PlacedComponentsRunTheirClassesWithTheirParameters)
     EXPECT_GT(ink, 30) << played[0].png;
     if (const char* keep = std::getenv("TESSEL_KEEP_PICTURE")) fs::copy_file(played[0].png, keep,
                                                                              fs::copy_options::overwrite_existing);
+}
+
+// The labels are texts in a font the movie embeds: a push button's and a
+// check box's labels of lower case, accented and Chinese letters have every
+// character in the font, with an outline, and the labels' text fields draw
+// with it. The player shows them without looking for a font of its own, as
+// the program draws the same texts, not their capitals.
+TEST_F(ShippedComponentTest, LabelsShowAsTypedInAFontTheMovieEmbeds) {
+    const fs::path objects = folder_ / "app" / "Component" / "Objects";
+    const std::string buttonLabel = "Caf\xc3\xa9 ok";
+    const std::string boxLabel = "abc \xc3\x9c" "n\xc3\xaf" "code \xe4\xb8\xad";
+    CInstance* button = components_test::InsertComponent(*doc_, objects / "PushButton" / "cpn.xml",
+                                                         CMatrix(1, 1, 0, 0, 400, 400));
+    CInstance* box = components_test::InsertComponent(*doc_, objects / "CheckBox" / "cpn.xml",
+                                                      CMatrix(1, 1, 0, 0, 400, 1400));
+    ASSERT_TRUE(button && box);
+    CCommandManager manager;
+    ASSERT_TRUE(manager.Execute(std::make_unique<CSetComponentParamsCommand>(
+        button, std::vector<std::string>{buttonLabel, "false", "0x000000"})));
+    ASSERT_TRUE(manager.Execute(std::make_unique<CSetComponentParamsCommand>(
+        box, std::vector<std::string>{boxLabel, "false", "0x000000"})));
+    const fs::path path = folder_ / "labels.swf";
+    ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
+    EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
+    EXPECT_TRUE(pane_.text.empty()) << pane_.text;
+
+    std::string errors;
+    const auto values = ReadMovie(path, errors);
+    ASSERT_TRUE(errors.empty()) << errors;
+    const auto value = [&values](const std::string& key) {
+        const auto found = values.find(key);
+        return found == values.end() ? std::string() : found->second;
+    };
+    // The movie's one text field is drawn with a font of the movie, and the
+    // clip exported for the classes places it as "field".
+    std::string fontId, fieldId, clipId;
+    for (const auto& [key, text] : values) {
+        const std::string tag = key.substr(0, key.rfind('.'));
+        if (key.ends_with(".type") && text == "DefineDynamicText") {
+            EXPECT_TRUE(fieldId.empty()) << "a second text field " << tag;
+            EXPECT_EQ(value(tag + ".useGlyphFont"), "true") << tag;
+            fontId = value(tag + ".fontId");
+            fieldId = value(tag + ".id");
+        }
+        if (key.find(".assets.") != std::string::npos && key.ends_with(".name") && text == kComponentLabelField)
+            clipId = value(tag + ".id");
+    }
+    ASSERT_FALSE(fontId.empty()) << "no text field";
+    ASSERT_FALSE(clipId.empty()) << "the label clip is not exported";
+    std::string font, placed;
+    for (const auto& [key, text] : values) {
+        const std::string tag = key.substr(0, key.rfind('.'));
+        if (key.ends_with(".type") && text == "DefineFont" && value(tag + ".id") == fontId) font = tag;
+        if (key.ends_with(".type") && text == "DefineSprite" && value(tag + ".id") == clipId)
+            placed = value(tag + ".tags.0.characterId") + " " + value(tag + ".tags.0.name");
+    }
+    ASSERT_FALSE(font.empty()) << "the field's font " << fontId << " is not defined";
+    EXPECT_EQ(placed, fieldId + " field");
+    const std::string fontName = value(font + ".fontName");
+    std::cout << "the labels' font: " << fontName << "\n";
+    // Each letter of both labels has its code and an outline in the font.
+    std::map<int, int> glyphOf;
+    for (int i = 0; i < std::atoi(value(font + ".codeUnits.length").c_str()); ++i)
+        glyphOf[std::atoi(value(font + ".codeUnits." + std::to_string(i)).c_str())] = i;
+    for (char16_t code : Utf8ToUtf16(buttonLabel + boxLabel)) {
+        ASSERT_TRUE(glyphOf.count(code)) << "no glyph for " << int(code);
+        const std::string records = value(font + ".glyphs." + std::to_string(glyphOf[code]) + ".records.length");
+        if (code != u' ') EXPECT_GT(std::atoi(records.c_str()), 2) << "no outline for " << int(code);
+    }
+
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 6000;
+    options.until = "CheckBox label=" + boxLabel + " selected=false";
+    options.width = 200;
+    options.height = 100;
+    options.pngFolder = folder_ / "pictures";
+    const auto played = test_support::PlayMovies({path}, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_TRUE(played[0].loaded) << played[0].error;
+    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+    const auto& traces = played[0].traces;
+    EXPECT_NE(std::find(traces.begin(), traces.end(), "PushButton label=" + buttonLabel), traces.end())
+        << ::testing::PrintToString(traces);
+    std::ifstream in(played[0].png, std::ios::binary);
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> palette, pixels;
+    ASSERT_EQ(DecodePngPixels(png.data(), png.size(), palette, pixels), 32);
+    ASSERT_EQ(pixels.size(), std::size_t(200) * 100 * 4);
+    const auto stage = [&pixels](int x, int y) {
+        const std::uint8_t* p = &pixels[(std::size_t(y) * 200 + x) * 4];  // A, R, G, B
+        return Darkness(p[1], p[2], p[3]);
+    };
+    if (const char* keep = std::getenv("TESSEL_KEEP_PICTURE"))
+        fs::copy_file(played[0].png, keep, fs::copy_options::overwrite_existing);
+
+    // Inside the button's border (100 x 24 pixels from (20, 20)) and right
+    // of the check box's box (100 x 22 from (20, 70), its box 16 wide).
+    CFontElement drawn(fontName, false, false);
+    const struct {
+        const char* what;
+        Ink ink;
+        std::u16string text;
+        std::u16string capitals;
+    } labels[] = {
+        {"button", CutInk(21, 21, 118, 42, stage), u"Caf\u00e9 ok", u"CAF\u00c9 OK"},
+        {"box", CutInk(38, 71, 119, 90, stage), u"abc \u00dcn\u00efcode \u4e2d", u"ABC \u00dcN\u00cfCODE \u4e2d"},
+    };
+    for (const auto& label : labels) {
+        SCOPED_TRACE(label.what);
+        ASSERT_GT(label.ink.width, 20) << "no label drawn";
+        int size = 0;
+        const double asTyped = LikenessToText(label.ink, drawn, label.text, &size);
+        const double asCapitals = LikenessToText(label.ink, drawn, label.capitals);
+        std::cout << label.what << ": " << label.ink.width << " x " << label.ink.height << " pixels, like the text "
+                  << asTyped << " (at " << size << " pixels), like its capitals " << asCapitals << "\n";
+        EXPECT_GT(asTyped, 0.7);
+        EXPECT_GT(asTyped, asCapitals + 0.15);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // draws the label beside it and the check mark in it, turns the mark on and off when the box is
 // clicked and tells the listeners of "click". The parameters (label,
 // selected, color) are set on the clip before the constructor runs.
-import tavisto.controls.StrokeLabel;
+import tavisto.controls.LabelText;
 
 class tavisto.controls.CheckBox extends MovieClip {
     var label:String;
@@ -21,7 +21,7 @@ class tavisto.controls.CheckBox extends MovieClip {
         mark.lineTo(8, 15);
         mark.lineTo(14, 6);
         mark._visible = selected == true;
-        StrokeLabel.place(this, "labelClip", 10, label, 18, 0, 82, 22, color != undefined ? parseInt(color) : 0);
+        LabelText.place(this, "labelClip", 10, label, 18, 0, 82, 22, color != undefined ? parseInt(color) : 0);
         trace("CheckBox label=" + label + " selected=" + (selected == true));
     }
 

@@ -2,7 +2,7 @@
 // draws the label over it and tells the listeners of "click" when the
 // button is released. The parameters (label, toggle, color) are set on the
 // clip before the constructor runs.
-import tavisto.controls.StrokeLabel;
+import tavisto.controls.LabelText;
 
 class tavisto.controls.PushButton extends MovieClip {
     var label:String;
@@ -23,7 +23,7 @@ class tavisto.controls.PushButton extends MovieClip {
     function setLabel(text:String):Void {
         label = text;
         var ink:Number = color != undefined ? parseInt(color) : 0;
-        StrokeLabel.place(this, "labelClip", 10, label, 0, 0, 100, 24, ink);
+        LabelText.place(this, "labelClip", 10, label, 0, 0, 100, 24, ink);
     }
 
     function addEventListener(event:String, handler:Function):Void {
