@@ -225,7 +225,8 @@ TEST(ComponentPreviewPlayer, ASlowMoviesPictureShowsTheNewValues) {
 
 // The shipped push button's preview, as the build wrote it beside the
 // program: the label the parameters give is drawn (dark letters where the
-// face is light), and another label draws other letters.
+// face is light), and another label draws other letters: a longer label
+// reaches over more of the face.
 TEST(ComponentPreviewPlayer, TheShippedPushButtonDrawsItsLabel) {
     const std::string ruffle = FindRuffleFolder();
     if (ruffle.empty()) TESSEL_MISSING_TOOL("the bundled player (.deps/ruffle)");
@@ -259,8 +260,12 @@ TEST(ComponentPreviewPlayer, TheShippedPushButtonDrawsItsLabel) {
         component.params[0].value = "A much longer label";
         ASSERT_TRUE(component.RenderPreview(1, 1, false));
         const std::vector<int> longLabel = dark();
-        EXPECT_FALSE(shortLabel.empty());
-        EXPECT_GT(longLabel.size(), shortLabel.size() + 20);
+        ASSERT_FALSE(shortLabel.empty());
+        ASSERT_FALSE(longLabel.empty());
+        // Letters drawn in a font have dark columns only where their stems
+        // fall on whole pixels: the span of the label tells its width.
+        EXPECT_GT(longLabel.back() - longLabel.front(), shortLabel.back() - shortLabel.front() + 20)
+            << "columns " << ::testing::PrintToString(shortLabel) << " and " << ::testing::PrintToString(longLabel);
         SetComponentPreviewRenderer(nullptr);
     }
     fs::remove_all(folder);
