@@ -26,9 +26,12 @@ where the next step still makes sense; a step that cannot be done stops it
     last_pictures.py          the Scenes toolbar's and the effect kinds'
                               pictures, the timeline's sunken edge, the undo
                               history over an active frame, Explore showing
-                              an SWF file selected"""
+                              an SWF file selected
+    component_labels.py       a component's label typed with an accent, in
+                              the exported movie's embedded font"""
 from context import Context
 from driver import JourneyFailure
+import component_labels
 import drawing
 import effects
 import help_pages
@@ -120,4 +123,5 @@ JOURNEYS = {
     "keyboard-edit": keyboard_edit.journey_keyboard_edit,
     "last-pictures": last_pictures.journey_last_pictures,
     "explore-selects": last_pictures.journey_explore_selects,
+    "component-labels": component_labels.journey_component_labels,
 }

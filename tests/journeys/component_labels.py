@@ -1,0 +1,143 @@
+"""A shipped component's label as real text: a push button placed from the
+Component page, its label typed with a lower-case and an accented letter on
+its Parameters page, the movie exported: the movie embeds a font with those
+letters' outlines, its label field draws with that font, and the player
+plays it without a warning."""
+import struct
+
+import readers
+from context import eventually, export_movie
+from driver import JourneyFailure, node_name, role_name, walk, wait_until
+
+LABEL = "Caf\u00e9 ok"
+# The name the movie exports the labels' clip under (the classes attach it).
+LABEL_FIELD = "TavistoLabelField"
+
+DEFINE_EDIT_TEXT, DEFINE_FONT2, DEFINE_FONT3, EXPORT_ASSETS = 37, 48, 75, 56
+
+
+def rect_bytes(data, pos):
+    """The length of the RECT record at pos."""
+    bits = data[pos] >> 3
+    return (5 + 4 * bits + 7) // 8
+
+
+def embedded_fonts(movie):
+    """Each DefineFont2/3 of the movie: {font id: (name, {code: outline bytes})},
+    the outline being the bytes of the glyph's shape."""
+    fonts = {}
+    for code, data in movie.tags:
+        if code not in (DEFINE_FONT2, DEFINE_FONT3) or len(data) < 5:
+            continue
+        font_id, flags = struct.unpack_from("<HB", data, 0)
+        wide_offsets, wide_codes = flags & 0x08, flags & 0x04
+        name_length = data[4]
+        name = data[5:5 + name_length].rstrip(b"\0").decode("utf-8", "replace")
+        pos = 5 + name_length
+        count = struct.unpack_from("<H", data, pos)[0]
+        pos += 2
+        table = pos
+        offset_format, offset_size = ("<I", 4) if wide_offsets else ("<H", 2)
+        offsets = [struct.unpack_from(offset_format, data, table + i * offset_size)[0] for i in range(count + 1)]
+        # The last offset is where the code table starts.
+        code_format, code_size = ("<H", 2) if wide_codes else ("<B", 1)
+        codes = [struct.unpack_from(code_format, data, table + offsets[count] + i * code_size)[0]
+                 for i in range(count)]
+        fonts[font_id] = (name, {codes[i]: data[table + offsets[i]:table + offsets[i + 1]] for i in range(count)})
+    return fonts
+
+
+def text_fields(movie):
+    """Each DefineEditText of the movie: (field id, font id or None, whether
+    it draws with the font's glyphs)."""
+    fields = []
+    for code, data in movie.tags:
+        if code != DEFINE_EDIT_TEXT:
+            continue
+        field_id = struct.unpack_from("<H", data, 0)[0]
+        pos = 2 + rect_bytes(data, 2)
+        first, second = data[pos], data[pos + 1]
+        font_id = struct.unpack_from("<H", data, pos + 2)[0] if first & 0x01 else None
+        fields.append((field_id, font_id, bool(second & 0x01)))
+    return fields
+
+
+def exported_names(movie):
+    names = {}
+    for code, data in movie.tags:
+        if code != EXPORT_ASSETS:
+            continue
+        count = struct.unpack_from("<H", data, 0)[0]
+        pos = 2
+        for _ in range(count):
+            character = struct.unpack_from("<H", data, pos)[0]
+            end = data.index(b"\0", pos + 2)
+            names[data[pos + 2:end].decode("utf-8", "replace")] = character
+            pos = end + 1
+    return names
+
+
+def journey_component_labels(c):
+    """The Component page's "Push Button" placed by a double-click, the label
+    "Cafe ok" with an accented e typed on its Parameters page and Enter;
+    the exported movie holds the label, its one text field draws with a font
+    the movie embeds (not a font of the player's), the font has each letter
+    of the label with its outline, the field's clip is exported for the
+    button's class, and the player plays the movie, whose button traces its
+    label, without a warning."""
+    from scripts import play_movie
+    s = c.start()
+    c.open_tab(s.find(s.frame, "page tab", "Component", what="the resource tab's Component page"))
+    tree = s.find(s.frame, None, "Components", what="the Components tree")
+    item = wait_until(lambda: next((n for n in walk(tree) if node_name(n) == "Push Button"), None), 10,
+                      what="the Push Button in the Components tree")
+    s.click(item)
+    s.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+    c.open_tab(s.find(s.frame, "page tab", "Parameters", timeout=20, what="the component's Parameters page"))
+    edit = wait_until(lambda: next((n for n in walk(s.frame) if role_name(n) == "text" and
+                                    n.queryText().getText(0, -1) == "Button"), None), 10,
+                      what="the label field showing Button")
+    s.click(edit)
+    s.keys("ctrl+a")
+    s.type_text(LABEL)
+    s.keys("Return")
+    taken = eventually(lambda: s.title().endswith("*") and edit.queryText().getText(0, -1) == LABEL, 10,
+                       what="the typed label to be taken")
+    s.screenshot("label-typed")
+    if not taken:
+        raise JourneyFailure(f"the label field shows '{edit.queryText().getText(0, -1)}', not '{LABEL}'")
+
+    path = export_movie(c, "labels.swf")
+    movie = readers.Swf(path)
+    fonts = embedded_fonts(movie)
+    fields = text_fields(movie)
+    c.check(len(fields) == 1, f"the movie has the text fields {fields}, not one for the labels")
+    font = None
+    for field_id, font_id, outlines in fields:
+        c.check(font_id is not None and outlines,
+                f"the text field {field_id} draws with {'a device font' if font_id is None else 'no outlines'}")
+        font = fonts.get(font_id)
+        c.check(font is not None, f"the text field's font {font_id} is not among the movie's fonts {sorted(fonts)}")
+    if font is not None:
+        name, glyphs = font
+        print(f"   the label's font: {name}", flush=True)
+        for letter in sorted(set(LABEL)):
+            outline = glyphs.get(ord(letter))
+            c.check(outline is not None, f"the font {name} has no glyph for '{letter}': it has {sorted(glyphs)}")
+            # A letter's shape is more than the bit counts and the end record
+            # of the space's.
+            c.check(outline is None or letter == " " or len(outline) > 4,
+                    f"the font's glyph for '{letter}' has no outline")
+    names = exported_names(movie)
+    c.check(LABEL_FIELD in names, f"the movie exports {sorted(names)}, not the labels' clip {LABEL_FIELD}")
+    c.check(LABEL.encode("utf-8") in movie.body, "the movie does not hold the typed label")
+
+    played = play_movie(c, path, f"PushButton label={LABEL}")
+    if played is None:
+        c.fail("the movie player could not run the exported movie")
+    else:
+        traces = played.get("traces", [])
+        c.check(f"PushButton label={LABEL}" in traces, f"the exported movie traced {traces}")
+        c.check(not played.get("problems"), f"the player warned: {played.get('problems')}")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
