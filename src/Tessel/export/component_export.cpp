@@ -114,8 +114,6 @@ std::u16string ComponentLabelText(const CComponentElement& component) {
 
 ComponentLabelField MakeComponentLabelField() {
     ComponentLabelField made;
-    made.font = std::make_unique<CFontElement>(kComponentLabelFamily, false, false);
-    made.font->name = "Label font";
     made.field = std::make_unique<CTextElement>();
     CTextElement& field = *made.field;
     field.name = "Label field";
@@ -123,7 +121,6 @@ ComponentLabelField MakeComponentLabelField() {
     field.bounds = {0, 0, 2000, 300};
     field.editText.flags = CEditTextRecord::kHasFont | CEditTextRecord::kUseOutlines | CEditTextRecord::kReadOnly |
                            CEditTextRecord::kNoSelect | CEditTextRecord::kHasTextColor | CEditTextRecord::kHasLayout;
-    field.editText.font = made.font.get();
     field.editText.height = 240;
     field.editText.color = CRGBA(0, 0, 0, 255);
     field.editText.align = 2;
@@ -136,7 +133,7 @@ ComponentLabelField MakeComponentLabelField() {
     return made;
 }
 
-void AddComponentLabelText(CFontElement& font, CTextElement& field, const std::u16string& text) {
+void AddComponentLabelText(CTextElement& field, const std::u16string& text, const LabelFontSource& fontFor) {
     if (!field.embedChars) field.embedChars = std::make_unique<CEmbedCharSet>();
     std::vector<std::uint16_t>& codes = field.embedChars->extraChars;
     bool added = false;
@@ -148,8 +145,8 @@ void AddComponentLabelText(CFontElement& font, CTextElement& field, const std::u
         codes.push_back(c);
         added = true;
     }
-    if (!added) return;
+    if (!added && field.editText.font) return;
     const std::u16string all(codes.begin(), codes.end());
     const std::string family = CFontFace::FamilyCovering(kComponentLabelFamily, false, false, all);
-    if (family != font.faceName) font.SetFont(family, false, false, font.wideCodes);
+    if (!field.editText.font || field.editText.font->faceName != family) field.editText.font = fontFor(family);
 }

@@ -5,6 +5,7 @@
 // clip during an export, and the text field, with its embedded font, that
 // the shipped components draw their labels in.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,20 +70,26 @@ inline constexpr const char* kComponentLabelFamily = "Arial";
 // empty otherwise.
 std::u16string ComponentLabelText(const CComponentElement& component);
 
-// The label field of a movie: the font, a dynamic text in it (12 pixels,
-// black, centred, not selectable, no text of its own) whose embedded
-// characters are the glyphs the movie builder embeds of the font, and a clip
-// exported in the first frame under kComponentLabelField that places the
-// text as "field". They belong to whoever lists them in the export's
-// library.
+// The label field of a movie: a dynamic text (12 pixels, black, centred,
+// not selectable, no text of its own) drawn with the glyphs it embeds of
+// its font, and a clip exported in the first frame under
+// kComponentLabelField that places the text as "field". The field gets its
+// font and characters from AddComponentLabelText. Both belong to whoever
+// lists them in the export's library.
 struct ComponentLabelField {
-    std::unique_ptr<CFontElement> font;
     std::unique_ptr<CTextElement> field;
     std::unique_ptr<CMovieClipElement> clip;
 };
 ComponentLabelField MakeComponentLabelField();
 
-// Adds the text's characters to those the label field embeds and, when the
-// font's face lacks one of them, draws the font with an installed face that
-// has them all. Call it before the movie is built: the glyphs are made then.
-void AddComponentLabelText(CFontElement& font, CTextElement& field, const std::u16string& text);
+// The font of the movie in the family, regular, for the label field. A
+// movie has one font of a name: a player finds a text field's font by its
+// name, so a second font of the same name would leave one of the fields
+// with the other's glyphs.
+using LabelFontSource = std::function<CFontElement*(const std::string& family)>;
+
+// Adds the text's characters to those the label field embeds and draws the
+// field in the font fontFor gives for kComponentLabelFamily, or, when that
+// family's face lacks one of the characters, for a family whose face has
+// them all. Call it before the movie is built: the glyphs are made then.
+void AddComponentLabelText(CTextElement& field, const std::u16string& text, const LabelFontSource& fontFor);

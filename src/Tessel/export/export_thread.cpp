@@ -289,15 +289,13 @@ CPlacement* CSwfExportRun::PlaceComponent(CKeyFrame& keyFrame, CElement* element
     AddComponentEventCode(component, *placement);
     const std::u16string label = ComponentLabelText(component);
     if (!label.empty()) {
-        if (!m_labelFont) {
+        if (!m_labelField) {
             ComponentLabelField made = MakeComponentLabelField();
-            m_labelFont = made.font.get();
             m_labelField = made.field.get();
-            AddTemporaryElement(std::move(made.font));
             AddTemporaryElement(std::move(made.field));
             AddTemporaryClip(std::move(made.clip));
         }
-        AddComponentLabelText(*m_labelFont, *m_labelField, label);
+        AddComponentLabelText(*m_labelField, label, [this](const std::string& family) { return LabelFont(family); });
     }
     if (!existed) {
         clip->linkageKind = 1;
@@ -312,6 +310,16 @@ CPlacement* CSwfExportRun::PlaceComponent(CKeyFrame& keyFrame, CElement* element
         AddToLibrary(clip);
     }
     return placement;
+}
+
+CFontElement* CSwfExportRun::LabelFont(const std::string& family) {
+    // A font read from a movie keeps its own glyphs: it has none to add.
+    CFontElement* font = m_library->FindFont(family, false, false);
+    if (font && font->sourceTagCode == 0) return font;
+    auto made = std::make_unique<CFontElement>(family, false, false);
+    font = made.get();
+    AddTemporaryElement(std::move(made));
+    return font;
 }
 
 CMovieClipElement* CSwfExportRun::BorrowEffectTimeline(CInstance& instance) {
@@ -698,7 +706,6 @@ void CSwfExportRun::CleanUp() {
     m_borrowingClips.clear();
     // The component timelines go back to their components.
     m_componentClips.reset();
-    m_labelFont = nullptr;
     m_labelField = nullptr;
     m_temporaryClips.clear();
     m_temporaryElements.clear();

@@ -175,8 +175,12 @@ protected:
     void AddSoundLayer(const CSceneSound& sound, int frames);
     // Places the component's shared clip at the instance's place, scaled to
     // the component's size, with the generated event code; a shipped
-    // component's label adds its glyphs to the movie's label font.
+    // component's label adds its glyphs to the movie's label field.
     CPlacement* PlaceComponent(CKeyFrame& keyFrame, CElement* element, const CMatrix& matrix, const CCxform& cxform);
+    // The library's font of the family, regular, that the export builds
+    // (the one the movie's texts use, so that the movie has one font of that
+    // name); a new temporary one when there is none.
+    CFontElement* LabelFont(const std::string& family);
     // The clip that shows the instance's effect timeline for the run.
     CMovieClipElement* BorrowEffectTimeline(CInstance& instance);
     // Loads the element file into a temporary instance and adds what it made
@@ -212,8 +216,7 @@ protected:
     std::vector<std::unique_ptr<CElement>> m_temporaryElements;
     std::vector<std::unique_ptr<CMovieClipElement>> m_borrowingClips;
     std::unique_ptr<CComponentClipCache> m_componentClips;
-    // The font and the text field of the components' labels, among the
-    // temporary elements once a label needs them.
-    CFontElement* m_labelFont = nullptr;
+    // The text field of the components' labels, among the temporary
+    // elements once a label needs it.
     CTextElement* m_labelField = nullptr;
 };

@@ -107,10 +107,13 @@ std::u16string PreviewLabelCharacters() {
 // its library, which exports the field's clip with the movie though nothing
 // places it.
 void AddPreviewLabelField(CTesselDoc& document) {
-    ComponentLabelField label = MakeComponentLabelField();
-    AddComponentLabelText(*label.font, *label.field, PreviewLabelCharacters());
     CSymbolLibrary& symbols = *document.GetSymbolLibrary();
-    symbols.AddRef(label.font.release());
+    ComponentLabelField label = MakeComponentLabelField();
+    AddComponentLabelText(*label.field, PreviewLabelCharacters(), [&symbols](const std::string& family) {
+        auto* font = new CFontElement(family, false, false);
+        symbols.AddRef(font);
+        return font;
+    });
     symbols.AddRef(label.field.release());
     symbols.AddRef(label.clip.release());
 }

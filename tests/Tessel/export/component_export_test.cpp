@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <set>
 
 #include "Tessel/core/fonts/font_face.h"
@@ -137,12 +139,13 @@ TEST(ComponentLabelTest, OnlyTheShippedClassesLabelsGoToTheLabelField) {
 }
 
 // The label field: a clip exported for the classes that places a dynamic
-// text of the label font drawn with its embedded glyphs, which are each
-// character of the labels once; a character the font's face lacks moves the
-// font to a face that has them all.
+// text drawn with its embedded glyphs, which are each character of the
+// labels once, in the font of the labels' family; a character that family's
+// face lacks moves the field to the font of a family whose face has them
+// all.
 TEST(ComponentLabelTest, TheLabelFieldEmbedsEachCharacterOfTheLabels) {
     ComponentLabelField label = MakeComponentLabelField();
-    ASSERT_TRUE(label.font && label.field && label.clip);
+    ASSERT_TRUE(label.field && label.clip);
     const CMovieClipElement& clip = *label.clip;
     EXPECT_EQ(clip.linkageKind, 1);
     EXPECT_TRUE(clip.exportInFirstFrame);
@@ -155,30 +158,44 @@ TEST(ComponentLabelTest, TheLabelFieldEmbedsEachCharacterOfTheLabels) {
 
     CTextElement& field = *label.field;
     EXPECT_EQ(field.textKind, 2);
-    EXPECT_EQ(field.editText.font, label.font.get());
     EXPECT_TRUE(field.editText.HasFont());
     EXPECT_TRUE(field.editText.UsesOutlines()) << "drawn with the embedded glyphs";
     EXPECT_FALSE(field.editText.IsSelectable());
     EXPECT_FALSE(field.editText.HasText());
     EXPECT_EQ(field.editText.height, 240);
     EXPECT_EQ(field.editText.align, 2);
-    EXPECT_EQ(label.font->faceName, kComponentLabelFamily);
 
-    AddComponentLabelText(*label.font, field, u"Caf\u00e9 ok");
-    AddComponentLabelText(*label.font, field, u"ok\r\nCaf\u00e9\t");
+    // The movie's fonts by family, as the export finds or makes them.
+    std::map<std::string, std::unique_ptr<CFontElement>> fonts;
+    std::vector<std::string> asked;
+    const LabelFontSource fontFor = [&](const std::string& family) {
+        asked.push_back(family);
+        auto& font = fonts[family];
+        if (!font) font = std::make_unique<CFontElement>(family, false, false);
+        return font.get();
+    };
+    AddComponentLabelText(field, u"Caf\u00e9 ok", fontFor);
+    AddComponentLabelText(field, u"ok\r\nCaf\u00e9\t", fontFor);
     std::set<std::uint16_t> codes;
     field.embedChars->CollectChars(codes);
     EXPECT_EQ(codes, (std::set<std::uint16_t>{u'C', u'a', u'f', 0xE9, u' ', u'o', u'k'}));
     EXPECT_EQ(field.embedChars->extraChars.size(), codes.size());
-    EXPECT_EQ(label.font->faceName, kComponentLabelFamily) << "its face has every letter";
+    EXPECT_EQ(asked, std::vector<std::string>{kComponentLabelFamily}) << "its face has every letter";
+    EXPECT_EQ(field.editText.font, fonts[kComponentLabelFamily].get());
 
-    AddComponentLabelText(*label.font, field, u"\u4e2d");
+    AddComponentLabelText(field, u"\u4e2d", fontFor);
     EXPECT_EQ(field.embedChars->extraChars.back(), 0x4E2D);
-    EXPECT_NE(label.font->faceName, kComponentLabelFamily);
-    EXPECT_EQ(label.font->faceName,
-              CFontFace::FamilyCovering(kComponentLabelFamily, false, false, u"Caf\u00e9 ok\u4e2d"));
-    ASSERT_NE(label.font->GetFace(), nullptr);
-    EXPECT_EQ(label.font->GetFace()->FamilyName(), label.font->faceName);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], CFontFace::FamilyCovering(kComponentLabelFamily, false, false, u"Caf\u00e9 ok\u4e2d"));
+    EXPECT_NE(asked[1], kComponentLabelFamily);
+    EXPECT_EQ(field.editText.font, fonts[asked[1]].get());
+
+    // A field whose labels are only line breaks still has a font: without
+    // one it would ask the player for one of its own.
+    ComponentLabelField blank = MakeComponentLabelField();
+    AddComponentLabelText(*blank.field, u"\r\n", fontFor);
+    EXPECT_EQ(blank.field->editText.font, fonts[kComponentLabelFamily].get());
+    EXPECT_TRUE(blank.field->embedChars->extraChars.empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "Tessel/editing/components/component_params_command.h"
@@ -264,8 +265,10 @@ double Likeness(const Ink& a, const Ink& b) {
 
 // The text as the program draws a static text: black glyphs of the font's
 // face, letters size pixels high, each at the advance the player takes from
-// an embedded font (in units of 1024 to the letter size).
-Ink DrawnByTheProgram(CFontElement& font, const std::u16string& text, int size) {
+// an embedded font (in units of 1024 to the letter size), or, with
+// wholePixels, that advance rounded to whole pixels, as players place the
+// letters of a text field.
+Ink DrawnByTheProgram(CFontElement& font, const std::u16string& text, int size, bool wholePixels) {
     CTextElement drawn;
     const int height = size * 20;
     std::int64_t x = 200 * 1024;
@@ -278,7 +281,9 @@ Ink DrawnByTheProgram(CFontElement& font, const std::u16string& text, int size) 
         c->x = static_cast<std::int32_t>(x / 1024);
         c->y = 600;
         drawn.chars.push_back(std::move(c));
-        x += std::int64_t(font.GetAdvance(code, 0)) * height;
+        std::int64_t advance = std::int64_t(font.GetAdvance(code, 0)) * height;
+        if (wholePixels) advance = (advance + 10 * 1024) / (20 * 1024) * (20 * 1024);
+        x += advance;
     }
     CRasterCanvas canvas(300, 40);
     canvas.SetColor(CColor(0xFFFFFFFF));
@@ -294,13 +299,14 @@ Ink DrawnByTheProgram(CFontElement& font, const std::u16string& text, int size) 
 // to 12 pixels: a label shrinks to fit) that fits it best.
 double LikenessToText(const Ink& ink, CFontElement& font, const std::u16string& text, int* bestSize = nullptr) {
     double best = 0;
-    for (int size = 6; size <= 12; ++size) {
-        const double likeness = Likeness(ink, DrawnByTheProgram(font, text, size));
-        if (likeness > best) {
-            best = likeness;
-            if (bestSize) *bestSize = size;
+    for (int size = 6; size <= 12; ++size)
+        for (bool wholePixels : {false, true}) {
+            const double likeness = Likeness(ink, DrawnByTheProgram(font, text, size, wholePixels));
+            if (likeness > best) {
+                best = likeness;
+                if (bestSize) *bestSize = size;
+            }
         }
-    }
     return best;
 }
 
@@ -545,6 +551,91 @@ TEST_F(ShippedComponentTest, LabelsShowAsTypedInAFontTheMovieEmbeds) {
         EXPECT_GT(asTyped, 0.7);
         EXPECT_GT(asTyped, asCapitals + 0.15);
     }
+}
+
+// A movie whose own text field embeds glyphs of the labels' family: the
+// labels take the glyphs they need from the same font, so that the movie
+// has one font of that name (a player finds a text field's font by its
+// name: of two fonts of one name, one field would draw with the other's
+// glyphs) and both fields draw from it.
+TEST_F(ShippedComponentTest, LabelsShareTheFontOfTheMoviesOwnTexts) {
+    const fs::path objects = folder_ / "app" / "Component" / "Objects";
+    CFontElement* arial = Keep(std::make_unique<CFontElement>(kComponentLabelFamily, false, false), "Arial");
+    auto answer = std::make_unique<CTextElement>();
+    answer->textKind = 2;
+    answer->bounds = {0, 0, 1200, 400};
+    answer->editText.flags = CEditTextRecord::kHasText | CEditTextRecord::kHasFont | CEditTextRecord::kUseOutlines |
+                             CEditTextRecord::kHasTextColor | CEditTextRecord::kReadOnly;
+    answer->embedChars->extraChars = {u'4', u'2'};
+    answer->editText.font = arial;
+    answer->editText.height = 240;
+    answer->editText.color = CRGBA(0, 0, 0, 255);
+    answer->editText.initialText = u"42";
+    Place(Scene(), Keep(std::move(answer), "answer"), "answer", 2400, 1400);
+    CInstance* button = components_test::InsertComponent(*doc_, objects / "PushButton" / "cpn.xml",
+                                                         CMatrix(1, 1, 0, 0, 400, 400));
+    ASSERT_TRUE(button);
+    CCommandManager manager;
+    ASSERT_TRUE(manager.Execute(std::make_unique<CSetComponentParamsCommand>(
+        button, std::vector<std::string>{"Caf\xc3\xa9 ok", "false", "0x000000"})));
+    const fs::path path = folder_ / "shared.swf";
+    ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
+    EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
+    EXPECT_TRUE(pane_.text.empty()) << pane_.text;
+
+    std::string errors;
+    const auto values = ReadMovie(path, errors);
+    ASSERT_TRUE(errors.empty()) << errors;
+    std::vector<std::string> fonts, fieldFonts;
+    std::set<std::string> codes;
+    for (const auto& [key, text] : values) {
+        const std::string tag = key.substr(0, key.rfind('.'));
+        const auto value = [&values](const std::string& at) {
+            const auto found = values.find(at);
+            return found == values.end() ? std::string() : found->second;
+        };
+        if (key.ends_with(".type") && text == "DefineFont") {
+            fonts.push_back(value(tag + ".id") + " " + value(tag + ".fontName"));
+            for (int i = 0; i < std::atoi(value(tag + ".codeUnits.length").c_str()); ++i)
+                codes.insert(value(tag + ".codeUnits." + std::to_string(i)));
+        }
+        if (key.ends_with(".type") && text == "DefineDynamicText") fieldFonts.push_back(value(tag + ".fontId"));
+    }
+    ASSERT_EQ(fonts.size(), 1u) << ::testing::PrintToString(fonts);
+    EXPECT_EQ(fonts[0].substr(fonts[0].find(' ') + 1), kComponentLabelFamily);
+    const std::string id = fonts[0].substr(0, fonts[0].find(' '));
+    EXPECT_EQ(fieldFonts, (std::vector<std::string>{id, id}));
+    // The field's digits and the label's letters.
+    EXPECT_EQ(codes, (std::set<std::string>{"32", "50", "52", "67", "97", "102", "107", "111", "233"}));
+
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 6000;
+    options.until = "PushButton label=Caf\xc3\xa9 ok";
+    options.width = 200;
+    options.height = 100;
+    options.pngFolder = folder_ / "pictures";
+    const auto played = test_support::PlayMovies({path}, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_TRUE(played[0].loaded) << played[0].error;
+    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+    // Both fields draw their text: the label on the button's face, the
+    // digits in the field's box (60 x 20 pixels from (120, 70)).
+    std::ifstream in(played[0].png, std::ios::binary);
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> palette, pixels;
+    ASSERT_EQ(DecodePngPixels(png.data(), png.size(), palette, pixels), 32);
+    ASSERT_EQ(pixels.size(), std::size_t(200) * 100 * 4);
+    const auto stage = [&pixels](int x, int y) {
+        const std::uint8_t* p = &pixels[(std::size_t(y) * 200 + x) * 4];
+        return Darkness(p[1], p[2], p[3]);
+    };
+    CFontElement font(kComponentLabelFamily, false, false);
+    const Ink label = CutInk(21, 21, 118, 42, stage);
+    const Ink digits = CutInk(120, 70, 179, 89, stage);
+    EXPECT_GT(LikenessToText(label, font, u"Caf\u00e9 ok"), 0.7);
+    EXPECT_GT(LikenessToText(digits, font, u"42"), 0.7);
 }
 
 }  // namespace
