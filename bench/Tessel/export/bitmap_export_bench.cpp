@@ -137,6 +137,12 @@ void BM_BitmapExport(benchmark::State& state, Target target) {
         std::vector<std::uint8_t> bits;
         using Clock = std::chrono::steady_clock;
         CGifWriter gif(target == kGif ? out.string() : (Folder() / "unused.gif").string());
+        // The box keeps its two colours in every frame: the first frame's
+        // colours are the movie's palette.
+        CGifColourCounter colours;
+        colours.AddFrame(Draw(bench, composer, 0));
+        const CGifPalette palette = colours.MakePalette();
+        gif.SetPalette(palette);
         CAviWriter writer;
         if (target != kGif)
             writer.Open(out.string(), kWidth, kHeight, 12.0f, target == kAviMpeg4 ? MakeFourCC('F', 'M', 'P', '4') : 0);
@@ -145,7 +151,7 @@ void BM_BitmapExport(benchmark::State& state, Target target) {
             const CPixelBuffer& pixels = Draw(bench, composer, n);
             const auto t1 = Clock::now();
             if (target == kGif) {
-                gif.WriteFrame(QuantizeGifFrame(pixels, false), kWidth, kHeight, 8, n == 0);
+                gif.WriteFrame(QuantizeGifFrame(pixels, palette, false), kWidth, kHeight, 8, n == 0);
             } else {
                 ToAvi(pixels, bits);
                 writer.WriteFrame(bits.data(), bits.size(), nullptr, 0);

@@ -83,14 +83,15 @@ int RunBitmapExport(void* parent, const std::string& target, const char* prefix,
 }
 
 int ForEachMovieFrame(CMovie& movie, CDlgProgress* dialog,
-                      const std::function<bool(const CScene& scene, int frame, int movieFrame)>& frame) {
+                      const std::function<bool(const CScene& scene, int frame, int movieFrame)>& frame,
+                      int fromPercent, int toPercent) {
     std::atomic<bool> cancel{false};
     dialog->SetCancelFlag(&cancel);
     const std::int64_t total = movie.GetTotalFrameCount();
     int result = CDlgProgress::kCompleted;
     int start = 0;
     int done = 0;
-    dialog->SetPercent(0);
+    dialog->SetPercent(fromPercent);
     for (const auto& scene : movie.scenes) {
         if (result != CDlgProgress::kCompleted) break;
         const int n = scene->GetFrameCount(false);
@@ -104,7 +105,9 @@ int ForEachMovieFrame(CMovie& movie, CDlgProgress* dialog,
                 break;
             }
             ++done;
-            dialog->SetPercent(total > 0 ? static_cast<int>(done * 100 / total) : 100);
+            dialog->SetPercent(fromPercent +
+                               (total > 0 ? static_cast<int>(done * (toPercent - fromPercent) / total)
+                                          : toPercent - fromPercent));
         }
         start += std::max(n, 0);
     }

@@ -81,11 +81,14 @@ int RunBitmapExport(void* parent, const std::string& target, const char* prefix,
 
 // The worker's walk: for each main scene, each of its frames (scenes of 0
 // frames add none), calls frame(scene, k, g) with g counted over the movie,
-// then shows progress and, when Cancel was pressed, asks the stop question.
-// Ends early when frame returns false. 1 when every frame was done, 2 when
-// the user stopped or frame failed.
+// then shows progress (from fromPercent at the start to toPercent after the
+// last frame: a worker that walks the movie twice gives each walk a part)
+// and, when Cancel was pressed, asks the stop question. Ends early when
+// frame returns false. 1 when every frame was done, 2 when the user stopped
+// or frame failed.
 int ForEachMovieFrame(CMovie& movie, CDlgProgress* dialog,
-                      const std::function<bool(const CScene& scene, int frame, int movieFrame)>& frame);
+                      const std::function<bool(const CScene& scene, int frame, int movieFrame)>& frame,
+                      int fromPercent = 0, int toPercent = 100);
 
 // The message for a failed write of the file.
 void ReportWriteError(const std::string& path, int error);

@@ -20,34 +20,167 @@ namespace {
 
 constexpr unsigned kBuildingEffectsText = 516;
 constexpr unsigned kExportingGifText = 519;
-constexpr int kCubeLevels = 6;
-constexpr int kCubeStep = 51;
-constexpr int kGreys = 40;
 // Frames restore the background before the next one is drawn.
 constexpr int kDisposeBackground = 2;
 
-std::array<std::uint32_t, 256> MakePalette() {
-    std::array<std::uint32_t, 256> palette{};
-    int i = 0;
-    for (int r = 0; r < kCubeLevels; ++r)
-        for (int g = 0; g < kCubeLevels; ++g)
-            for (int b = 0; b < kCubeLevels; ++b)
-                palette[i++] = static_cast<std::uint32_t>((r * kCubeStep) << 16 | (g * kCubeStep) << 8 | b * kCubeStep);
-    for (int k = 1; k <= kGreys; ++k) {
-        const std::uint32_t v = static_cast<std::uint32_t>(k * 255 / (kGreys + 1));
-        palette[i++] = v << 16 | v << 8 | v;
-    }
-    return palette;
-}
+// Slots of the exact colour table; it holds at most half as many colours.
+constexpr std::size_t kColourSlots = std::size_t(1) << 17;
+constexpr std::size_t kMaxExactColours = kColourSlots / 2;
+constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
+// Beyond the exact table: cells of 32 levels a channel.
+constexpr int kCellBits = 5;
+constexpr std::size_t kCellCount = std::size_t(1) << (3 * kCellBits);
+constexpr std::size_t kPaletteSize = 256;
+
+int Red(std::uint32_t rgb) { return static_cast<int>(rgb >> 16 & 0xFF); }
+int Green(std::uint32_t rgb) { return static_cast<int>(rgb >> 8 & 0xFF); }
+int Blue(std::uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }
 
 int Distance(std::uint32_t entry, int r, int g, int b) {
-    const int dr = static_cast<int>(entry >> 16 & 0xFF) - r;
-    const int dg = static_cast<int>(entry >> 8 & 0xFF) - g;
-    const int db = static_cast<int>(entry & 0xFF) - b;
+    const int dr = Red(entry) - r;
+    const int dg = Green(entry) - g;
+    const int db = Blue(entry) - b;
     return dr * dr + dg * dg + db * db;
 }
 
-int NearestLevel(int v) { return std::clamp((v + kCubeStep / 2) / kCubeStep, 0, kCubeLevels - 1); }
+std::size_t ColourSlot(std::uint32_t rgb) {
+    return static_cast<std::size_t>((rgb * 2654435761u) >> 15) & (kColourSlots - 1);
+}
+
+std::size_t CellOf(std::uint32_t rgb) {
+    constexpr int drop = 8 - kCellBits;
+    return static_cast<std::size_t>(Red(rgb) >> drop) << (2 * kCellBits) |
+           static_cast<std::size_t>(Green(rgb) >> drop) << kCellBits | static_cast<std::size_t>(Blue(rgb) >> drop);
+}
+
+// What the median cut works on: a colour (exact, or a cell's mean) with
+// its pixel count, and the one colour of it that holds at least `mainCount`
+// of those pixels.
+struct CutColour {
+    double channel[3];
+    double weight;
+    std::uint32_t main;
+    double mainCount;
+};
+
+// A box of the cut: a range of the colours with its sums.
+struct CutBox {
+    std::size_t begin = 0, end = 0;
+    double weight = 0, sum[3] = {0, 0, 0}, squares = 0;
+    // The summed squared distance of the pixels from the box's mean.
+    double Error() const {
+        if (weight <= 0) return 0;
+        return squares - (sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / weight;
+    }
+};
+
+CutBox MakeBox(const std::vector<CutColour>& colours, std::size_t begin, std::size_t end) {
+    CutBox box;
+    box.begin = begin;
+    box.end = end;
+    for (std::size_t i = begin; i < end; ++i) {
+        const CutColour& c = colours[i];
+        box.weight += c.weight;
+        for (int ch = 0; ch < 3; ++ch) {
+            box.sum[ch] += c.weight * c.channel[ch];
+            box.squares += c.weight * c.channel[ch] * c.channel[ch];
+        }
+    }
+    return box;
+}
+
+// Splits the box along the channel of widest spread, where the two halves'
+// summed squared error is least. False when it holds one colour.
+bool SplitBox(std::vector<CutColour>& colours, const CutBox& box, CutBox& low, CutBox& high) {
+    if (box.end - box.begin < 2) return false;
+    int axis = 0;
+    double spread = -1;
+    for (int ch = 0; ch < 3; ++ch) {
+        double squares = 0;
+        for (std::size_t i = box.begin; i < box.end; ++i)
+            squares += colours[i].weight * colours[i].channel[ch] * colours[i].channel[ch];
+        const double s = squares - box.sum[ch] * box.sum[ch] / box.weight;
+        if (s > spread) {
+            spread = s;
+            axis = ch;
+        }
+    }
+    const auto first = colours.begin() + static_cast<std::ptrdiff_t>(box.begin);
+    const auto last = colours.begin() + static_cast<std::ptrdiff_t>(box.end);
+    std::sort(first, last, [axis](const CutColour& a, const CutColour& b) {
+        if (a.channel[axis] != b.channel[axis]) return a.channel[axis] < b.channel[axis];
+        return a.main < b.main;
+    });
+    // Running sums of the low half; the high half is the rest.
+    double weight = 0, sum[3] = {0, 0, 0}, squares = 0;
+    double bestError = -1;
+    std::size_t bestSplit = box.begin + 1;
+    for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
+        const CutColour& c = colours[i];
+        weight += c.weight;
+        for (int ch = 0; ch < 3; ++ch) {
+            sum[ch] += c.weight * c.channel[ch];
+            squares += c.weight * c.channel[ch] * c.channel[ch];
+        }
+        const double highWeight = box.weight - weight;
+        if (weight <= 0 || highWeight <= 0) continue;
+        double lowMean = 0, highMean = 0;
+        for (int ch = 0; ch < 3; ++ch) {
+            lowMean += sum[ch] * sum[ch];
+            const double rest = box.sum[ch] - sum[ch];
+            highMean += rest * rest;
+        }
+        const double error = (squares - lowMean / weight) + ((box.squares - squares) - highMean / highWeight);
+        if (bestError < 0 || error < bestError) {
+            bestError = error;
+            bestSplit = i + 1;
+        }
+    }
+    low = MakeBox(colours, box.begin, bestSplit);
+    high = MakeBox(colours, bestSplit, box.end);
+    return true;
+}
+
+// The colour a box stands for: its main colour when that holds half of its
+// pixels or more, else the mean of its pixels.
+std::uint32_t BoxColour(const std::vector<CutColour>& colours, const CutBox& box) {
+    const CutColour* main = nullptr;
+    for (std::size_t i = box.begin; i < box.end; ++i)
+        if (!main || colours[i].mainCount > main->mainCount) main = &colours[i];
+    if (main && 2 * main->mainCount >= box.weight) return main->main;
+    std::uint32_t rgb = 0;
+    for (int ch = 0; ch < 3; ++ch) {
+        const long level = box.weight > 0 ? std::lround(box.sum[ch] / box.weight) : 0;
+        rgb = rgb << 8 | static_cast<std::uint32_t>(std::clamp(level, 0L, 255L));
+    }
+    return rgb;
+}
+
+// At most `size` colours standing for the colours counted.
+std::vector<std::uint32_t> MedianCut(std::vector<CutColour> colours, std::size_t size) {
+    std::vector<CutBox> boxes;
+    if (colours.empty()) return {};
+    boxes.push_back(MakeBox(colours, 0, colours.size()));
+    while (boxes.size() < size) {
+        // The box whose pixels are farthest from its colour splits next.
+        std::size_t worst = boxes.size();
+        double worstError = 0;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const double error = boxes[i].end - boxes[i].begin > 1 ? boxes[i].Error() : 0;
+            if (error > worstError) {
+                worstError = error;
+                worst = i;
+            }
+        }
+        CutBox low, high;
+        if (worst == boxes.size() || !SplitBox(colours, boxes[worst], low, high)) break;
+        boxes[worst] = low;
+        boxes.push_back(high);
+    }
+    std::vector<std::uint32_t> palette;
+    for (const CutBox& box : boxes) palette.push_back(BoxColour(colours, box));
+    return palette;
+}
 
 void GifExportThreadProc(CBitmapExportParams& p, const CGifSettings& settings) {
     CDlgProgress* dialog = p.dialog;
@@ -68,17 +201,40 @@ void GifExportThreadProc(CBitmapExportParams& p, const CGifSettings& settings) {
         // are still exported.
         BuildMovieEffects(movie, dialog);
         dialog->SetText(LoadStringId(kExportingGifText));
-        const int delay = GifFrameDelay(movie.frameRate);
-        result = ForEachMovieFrame(movie, dialog, [&](const CScene& scene, int k, int g) {
-            composer.DrawFrame(scene, k);
-            errno = 0;
-            if (writer.WriteFrame(QuantizeGifFrame(composer.GetPixels(), settings.dither), settings.width,
-                                  settings.height, delay, g == 0))
+        // The palette comes from every frame's colours, so the frames are
+        // drawn twice: once to count their colours, once to write them
+        // (drawn again rather than kept: the count stays the same size
+        // however long the movie is). A stop while counting writes the
+        // frames counted until then.
+        CGifColourCounter colours;
+        int counted = 0;
+        result = ForEachMovieFrame(
+            movie, dialog,
+            [&](const CScene& scene, int k, int) {
+                composer.DrawFrame(scene, k);
+                colours.AddFrame(composer.GetPixels());
+                ++counted;
                 return true;
-            ReportWriteError(p.path, errno);
-            p.failed = true;
-            return false;
-        });
+            },
+            0, 50);
+        const CGifPalette palette = colours.MakePalette();
+        writer.SetPalette(palette);
+        const int delay = GifFrameDelay(movie.frameRate);
+        const int written = ForEachMovieFrame(
+            movie, dialog,
+            [&](const CScene& scene, int k, int g) {
+                if (g >= counted) return false;
+                composer.DrawFrame(scene, k);
+                errno = 0;
+                if (writer.WriteFrame(QuantizeGifFrame(composer.GetPixels(), palette, settings.dither),
+                                      settings.width, settings.height, delay, g == 0))
+                    return true;
+                ReportWriteError(p.path, errno);
+                p.failed = true;
+                return false;
+            },
+            50, 100);
+        if (result == CDlgProgress::kCompleted) result = written;
         errno = 0;
         if (!p.failed && !writer.Close()) {
             ReportWriteError(p.path, errno);
@@ -135,14 +291,16 @@ bool CGifWriter::Close() {
 }
 
 bool CGifWriter::WriteHeader(int width, int height) {
-    const auto& palette = GetGifExportPalette();
-    GifColorType colors[256];
-    for (int i = 0; i < 256; ++i) {
-        colors[i].Red = static_cast<GifByteType>(palette[i] >> 16);
-        colors[i].Green = static_cast<GifByteType>(palette[i] >> 8);
-        colors[i].Blue = static_cast<GifByteType>(palette[i]);
+    // Always 256 entries; those past the palette's colours are black and
+    // never used.
+    const auto& palette = m_palette.GetColours();
+    GifColorType colors[kPaletteSize] = {};
+    for (std::size_t i = 0; i < palette.size() && i < kPaletteSize; ++i) {
+        colors[i].Red = static_cast<GifByteType>(Red(palette[i]));
+        colors[i].Green = static_cast<GifByteType>(Green(palette[i]));
+        colors[i].Blue = static_cast<GifByteType>(Blue(palette[i]));
     }
-    ColorMapObject* map = GifMakeMapObject(256, colors);
+    ColorMapObject* map = GifMakeMapObject(static_cast<int>(kPaletteSize), colors);
     if (!map) return false;
     EGifSetGifVersion(m_file, true);
     const bool ok = EGifPutScreenDesc(m_file, width, height, 8, 0, map) != GIF_ERROR;
@@ -156,43 +314,167 @@ bool CGifWriter::WriteHeader(int width, int height) {
            EGifPutExtensionBlock(m_file, 3, kLoop) != GIF_ERROR && EGifPutExtensionTrailer(m_file) != GIF_ERROR;
 }
 
-const std::array<std::uint32_t, 256>& GetGifExportPalette() {
-    static const std::array<std::uint32_t, 256> palette = MakePalette();
-    return palette;
+CGifPalette::CGifPalette() : CGifPalette(std::vector<std::uint32_t>{}) {}
+
+CGifPalette::CGifPalette(std::vector<std::uint32_t> colours) : m_colours(std::move(colours)) {
+    if (m_colours.empty()) m_colours.push_back(0);
+    if (m_colours.size() > kPaletteSize) m_colours.resize(kPaletteSize);
+    for (std::uint32_t& c : m_colours) c &= 0xFFFFFF;
+    m_byGreen.resize(m_colours.size());
+    for (std::size_t i = 0; i < m_byGreen.size(); ++i) m_byGreen[i] = static_cast<std::uint8_t>(i);
+    std::stable_sort(m_byGreen.begin(), m_byGreen.end(),
+                     [this](std::uint8_t a, std::uint8_t b) { return Green(m_colours[a]) < Green(m_colours[b]); });
 }
 
-std::uint8_t NearestGifPaletteIndex(int red, int green, int blue) {
-    // The cube is separable: its nearest entry has each channel's nearest
-    // level. The greys are searched; the nearer of the two wins.
-    const auto& palette = GetGifExportPalette();
-    int best = (NearestLevel(red) * kCubeLevels + NearestLevel(green)) * kCubeLevels + NearestLevel(blue);
-    int bestDistance = Distance(palette[best], red, green, blue);
-    for (int i = kCubeLevels * kCubeLevels * kCubeLevels; i < 256; ++i) {
-        const int d = Distance(palette[i], red, green, blue);
-        if (d < bestDistance) {
+std::uint8_t CGifPalette::Nearest(int red, int green, int blue) const {
+    // Walk out both ways from the first entry of this green or more; a
+    // side ends once its green alone is farther than the best found.
+    const auto start = std::lower_bound(m_byGreen.begin(), m_byGreen.end(), green,
+                                        [this](std::uint8_t i, int g) { return Green(m_colours[i]) < g; });
+    int best = static_cast<int>(m_byGreen.empty() ? 0 : m_byGreen.front());
+    int bestDistance = 1 << 30;
+    auto consider = [&](std::uint8_t i) {
+        const int d = Distance(m_colours[i], red, green, blue);
+        if (d < bestDistance || (d == bestDistance && i < best)) {
             best = i;
             bestDistance = d;
         }
+    };
+    for (auto it = start; it != m_byGreen.end(); ++it) {
+        const int dg = Green(m_colours[*it]) - green;
+        if (dg * dg > bestDistance) break;
+        consider(*it);
+    }
+    for (auto it = start; it != m_byGreen.begin();) {
+        --it;
+        const int dg = green - Green(m_colours[*it]);
+        if (dg * dg > bestDistance) break;
+        consider(*it);
     }
     return static_cast<std::uint8_t>(best);
 }
 
-std::vector<std::uint8_t> QuantizeGifFrame(const CPixelBuffer& pixels, bool dither) {
+// A cell beyond the exact table: its pixels, their colour sums, and the
+// colour that holds most of them (a running majority vote: the colour
+// holds at least `votes` of the pixels).
+struct CGifColourCounter::Cell {
+    std::uint64_t count = 0;
+    std::uint64_t sum[3] = {0, 0, 0};
+    std::uint32_t main = 0;
+    std::uint64_t votes = 0;
+};
+
+CGifColourCounter::CGifColourCounter() : m_keys(kColourSlots, kNoColour), m_counts(kColourSlots, 0) {}
+
+CGifColourCounter::~CGifColourCounter() = default;
+
+void CGifColourCounter::AddFrame(const CPixelBuffer& pixels) {
+    // Runs of one colour are counted at once.
+    std::uint32_t run = kNoColour;
+    std::uint64_t length = 0;
+    for (const std::uint32_t word : pixels.pixels) {
+        const std::uint32_t rgb = word & 0xFFFFFF;
+        if (rgb == run) {
+            ++length;
+            continue;
+        }
+        if (length) Add(run, length);
+        run = rgb;
+        length = 1;
+    }
+    if (length) Add(run, length);
+}
+
+std::size_t CGifColourCounter::GetExactCount() const { return m_cells.empty() ? m_exactCount : 0; }
+
+void CGifColourCounter::Add(std::uint32_t rgb, std::uint64_t count) {
+    if (!m_cells.empty()) {
+        AddToCell(rgb, count);
+        return;
+    }
+    std::size_t slot = ColourSlot(rgb);
+    while (m_keys[slot] != kNoColour && m_keys[slot] != rgb) slot = (slot + 1) & (kColourSlots - 1);
+    if (m_keys[slot] == rgb) {
+        m_counts[slot] += count;
+        return;
+    }
+    if (m_exactCount == kMaxExactColours) {
+        SpillIntoCells();
+        AddToCell(rgb, count);
+        return;
+    }
+    m_keys[slot] = rgb;
+    m_counts[slot] = count;
+    ++m_exactCount;
+}
+
+void CGifColourCounter::AddToCell(std::uint32_t rgb, std::uint64_t count) {
+    Cell& cell = m_cells[CellOf(rgb)];
+    cell.count += count;
+    cell.sum[0] += static_cast<std::uint64_t>(Red(rgb)) * count;
+    cell.sum[1] += static_cast<std::uint64_t>(Green(rgb)) * count;
+    cell.sum[2] += static_cast<std::uint64_t>(Blue(rgb)) * count;
+    if (cell.votes == 0 || cell.main == rgb) {
+        if (cell.main != rgb) cell.main = rgb;
+        cell.votes += count;
+    } else if (cell.votes >= count) {
+        cell.votes -= count;
+    } else {
+        cell.main = rgb;
+        cell.votes = count - cell.votes;
+    }
+}
+
+void CGifColourCounter::SpillIntoCells() {
+    m_cells.assign(kCellCount, Cell{});
+    for (std::size_t slot = 0; slot < kColourSlots; ++slot)
+        if (m_keys[slot] != kNoColour) AddToCell(m_keys[slot], m_counts[slot]);
+    // The exact table is no longer needed.
+    std::vector<std::uint32_t>().swap(m_keys);
+    std::vector<std::uint64_t>().swap(m_counts);
+    m_exactCount = 0;
+}
+
+CGifPalette CGifColourCounter::MakePalette() const {
+    std::vector<CutColour> colours;
+    if (m_cells.empty()) {
+        std::vector<std::uint32_t> exact;
+        for (std::size_t slot = 0; slot < m_keys.size(); ++slot)
+            if (m_keys[slot] != kNoColour) exact.push_back(m_keys[slot]);
+        std::sort(exact.begin(), exact.end());
+        if (exact.size() <= kPaletteSize) return CGifPalette(std::move(exact));
+        for (std::uint32_t rgb : exact) {
+            std::size_t slot = ColourSlot(rgb);
+            while (m_keys[slot] != rgb) slot = (slot + 1) & (kColourSlots - 1);
+            const double n = static_cast<double>(m_counts[slot]);
+            colours.push_back({{double(Red(rgb)), double(Green(rgb)), double(Blue(rgb))}, n, rgb, n});
+        }
+    } else {
+        for (const Cell& cell : m_cells) {
+            if (!cell.count) continue;
+            const double n = static_cast<double>(cell.count);
+            colours.push_back({{double(cell.sum[0]) / n, double(cell.sum[1]) / n, double(cell.sum[2]) / n}, n,
+                               cell.main, static_cast<double>(cell.votes)});
+        }
+    }
+    return CGifPalette(MedianCut(std::move(colours), kPaletteSize));
+}
+
+std::vector<std::uint8_t> QuantizeGifFrame(const CPixelBuffer& pixels, const CGifPalette& gifPalette, bool dither) {
     const int w = pixels.width, h = pixels.height;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    const auto& palette = GetGifExportPalette();
+    const auto& palette = gifPalette.GetColours();
     // Pictures repeat few colours: a direct-mapped cache of nearest entries
     // keeps the search off most pixels.
     constexpr std::uint32_t kCacheBits = 12;
-    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> cachedColor(1u << kCacheBits, kEmpty);
+    std::vector<std::uint32_t> cachedColor(1u << kCacheBits, kNoColour);
     std::vector<std::uint8_t> cachedIndex(1u << kCacheBits);
     auto nearest = [&](int r, int g, int b) {
         const std::uint32_t rgb = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
         const std::uint32_t slot = (rgb * 2654435761u) >> (32 - kCacheBits);
         if (cachedColor[slot] != rgb) {
             cachedColor[slot] = rgb;
-            cachedIndex[slot] = NearestGifPaletteIndex(r, g, b);
+            cachedIndex[slot] = gifPalette.Nearest(r, g, b);
         }
         return cachedIndex[slot];
     };
