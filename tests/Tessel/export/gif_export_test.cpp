@@ -128,7 +128,9 @@ TEST(GifColourCounter, MakesThePaletteOfTheMoviesOwnColours) {
          },
          321, 0.5},
         {"87,552 colours and coral: counted in cells", 512, 256,
-         [](int x, int y, int f) { return std::uint32_t(x / 2) << 16 | std::uint32_t(y) << 8 | std::uint32_t(f * 255); },
+         [](int x, int y, int f) {
+             return std::uint32_t(x / 2) << 16 | std::uint32_t(y) << 8 | std::uint32_t(f * 255);
+         },
          0, 3.0},
     };
     for (const auto& c : cases) {
