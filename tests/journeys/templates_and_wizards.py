@@ -338,12 +338,15 @@ def journey_publish_new_page(c):
 # ---------------------------------------------------------------- banner templates
 
 def shipped_banner_template(c):
-    """The banner template that ships with the program (beside the built
-    program, or in the installed program's data folder)."""
+    """The banner template that the banner dialog lists first, as it ships
+    with the program (beside the built program, or in the installed
+    program's data folder): the dialog lists by size in the order its tree
+    meets them, and the tree holds the category folders in reverse order of
+    their names (Sale, Greetings, Events)."""
     folder = os.path.dirname(os.path.abspath(c.program))
     for root in (os.path.join(folder, "Templates", "Banner"),
                  os.path.join(os.path.dirname(folder), "share", "tavisto", "Templates", "Banner")):
-        path = os.path.join(root, "Basic", "400x300_Red", "RedBar.btf")
+        path = os.path.join(root, "Sale", "468x60_Coral", "Spring Sale.btf")
         if os.path.exists(path):
             return path
     return None
@@ -352,9 +355,9 @@ def shipped_banner_template(c):
 def journey_banner_template(c):
     """File > New From Template lists Blank Document, Banner and the
     navigation wizard with pictures; Banner opens the banner template dialog
-    with the shipped template playing as a preview; OK makes a new document
-    of it, which saves with the banner's scene. Closing the dialog leaves no
-    preview movie in the temporary folder."""
+    with the three shipped templates playing as previews; OK makes a new
+    document of the first, which saves with the banner's scene. Closing the
+    dialog leaves no preview movie in the temporary folder."""
     import io
     import zipfile
     import olefile
@@ -378,7 +381,8 @@ def journey_banner_template(c):
     eventually(lambda: any(f.endswith(".swf") for f in private_temp_files(c, "abc")), 10,
                what="the template's preview movie")
     s.screenshot("banner-dialog")
-    c.check(s.find(dialog, "label", "Total:  1", timeout=10) is not None, "the banner dialog does not count one template")
+    c.check(s.find(dialog, "label", "Total:  3", timeout=10) is not None,
+            "the banner dialog does not count three templates")
     c.check(any(f.endswith(".swf") for f in private_temp_files(c, "abc")),
             "no preview movie came out of the template while the dialog showed")
     s.press_button(dialog, "OK")

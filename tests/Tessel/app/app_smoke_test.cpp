@@ -634,7 +634,8 @@ TEST_F(AppSmoke, InstallsADesktopProgram) {
                              "lib/tavisto/Templates/ClassicBlue.xml", "lib/tavisto/Templates/ClassicBlue.zvb",
                              "share/tavisto/CodeHints/Global.as", "share/tavisto/CodeHints/MovieClip.as",
                              "share/tavisto/help/index.htm", "share/tavisto/help/as/index.htm",
-                             "share/tavisto/Samples/Three Scenes.zva", "share/tavisto/ruffle/ruffle.js"})
+                             "share/tavisto/Samples/Three Scenes.zva", "share/tavisto/ruffle/ruffle.js",
+                             "share/tavisto/Templates/Banner/Sale/468x60_Coral/Spring Sale.btf"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
     // Found without the build tree: the installed program answers on its own.
     auto version = RunCommand(ShellQuote(prefix / "bin/Tavisto") + " --version 2>&1");

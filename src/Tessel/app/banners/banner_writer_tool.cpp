@@ -1,0 +1,80 @@
+// tessel-banner-templates: writes the banner templates this program ships.
+//
+//   tessel-banner-templates [--registry FILE] FOLDER
+//
+// The effect plug-ins and the object model are reached through the registry
+// (the user's, or FILE). Exit status 0 on success, 1 on failure, 2 for bad
+// usage.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Tessel/app/banners/banner_writer.h"
+#include "Tessel/editor/stage/element_outline.h"
+#include "Tessel/effects/build.h"
+#include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/instance.h"
+#include "Tessel/model/document/stage_hooks.h"
+#include "Tessel/model/elements/serialize_context.h"
+#include "Tessel/publish/compile/output_pane.h"
+#include "platform/com/runtime.h"
+#include "platform/profile.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+// What the export reports goes to the standard error; a question is
+// answered no.
+class ToolSink : public IMessageSink, public IQuestionSink, public IOutputPane {
+public:
+    void ShowMessage(const std::string& text, MessageBoxType) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    bool AskYesNo(const std::string& text, MessageBoxType, bool) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return false;
+    }
+    void ShowBar(int) override {}
+    void ClearAll() override {}
+    void Print(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> paths = ReadWriterArguments(argc, argv);
+    if (paths.size() != 1) {
+        std::fprintf(stderr, "usage: tessel-banner-templates [--registry FILE] FOLDER\n");
+        return 2;
+    }
+    // New documents and the export take the program's defaults, never
+    // those of whoever builds: a profile of its own that goes afterwards.
+    std::error_code ec;
+    std::filesystem::create_directories(paths[0], ec);
+    const std::filesystem::path profile = std::filesystem::path(paths[0]) / ".banners-profile.ini";
+    GetAppProfile().SetPath(profile);
+    CoInitialize(nullptr);
+    ToolSink sink;
+    SetMessageSink(&sink);
+    SetOutputPane(&sink);
+    CSerializeContext::Instance()->majorVersion = 2;
+    CSerializeContext::Instance()->minorVersion = 60;
+    InstallDocumentStageHooks();
+    InstallEffectBuilder();
+    std::string error;
+    const bool written = WriteBannerTemplates(paths[0], error);
+    SetEffectBuildHook(nullptr);
+    SetElementOutlineHooks({});
+    SetOutputPane(nullptr);
+    SetMessageSink(nullptr);
+    CSerializeContext::FreeInstance();
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    std::filesystem::remove(profile, ec);
+    if (!written) {
+        std::fprintf(stderr, "%s: cannot write the banner templates: %s\n", paths[0].c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
