@@ -28,9 +28,12 @@ where the next step still makes sense; a step that cannot be done stops it
                               history over an active frame, Explore showing
                               an SWF file selected
     component_labels.py       a component's label typed with an accent, in
-                              the exported movie's embedded font"""
+                              the exported movie's embedded font
+    banners_gif.py            the shipped banners opened, retyped, saved and
+                              exported, one as a GIF of exact colours"""
 from context import Context
 from driver import JourneyFailure
+import banners_gif
 import component_labels
 import drawing
 import effects
@@ -124,4 +127,5 @@ JOURNEYS = {
     "last-pictures": last_pictures.journey_last_pictures,
     "explore-selects": last_pictures.journey_explore_selects,
     "component-labels": component_labels.journey_component_labels,
+    "banners-gif": banners_gif.journey_banners_gif,
 }
