@@ -35,7 +35,8 @@ def colour_box(image, colour):
     """The bounding box (left, top, right, bottom) of the pixels of exactly
     the colour in the image, or None."""
     solid = Image.new("RGB", image.size, colour)
-    differs = ImageChops.difference(image, solid).convert("L")
+    # Any channel that differs makes the pixel's grey level non-zero.
+    differs = ImageChops.difference(image, solid).point(lambda v: 255 if v else 0).convert("L")
     return differs.point(lambda v: 255 if v == 0 else 0).getbbox()
 
 
