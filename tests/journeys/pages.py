@@ -356,14 +356,16 @@ def journey_scene_thumbnails(c):
         # stage has is in the thumbnail.
         return expected.histogram()[255], covered_share(shown, expected), covered_share(expected, shown)
 
-    result = None
-    end = time.monotonic() + scaled(10)
-    while time.monotonic() < end:
-        result = compared()
-        if result and result[1] >= 0.9 and result[2] >= 0.9:
-            break
-        # Polls the thumbnail until it shows what the stage shows.
-        time.sleep(0.3)
+    looks = []
+
+    def shows_the_stage():
+        looks.append(compared())
+        return looks[-1] and looks[-1][1] >= 0.9 and looks[-1][2] >= 0.9
+
+    # The thumbnail is looked at until it shows what the stage shows; the
+    # checks below read the last look.
+    holds_within(shows_the_stage, 10, interval=0.3)
+    result = looks[-1] if looks else None
     s.screenshot("thumbnail")
     if c.check(result is not None, "no stage or no thumbnail of the scene found on screen"):
         ink, placed, complete = result
