@@ -62,10 +62,13 @@ def main():
             return 1 if required else 77
         # An X server and a session bus of its own (the accessibility bus is
         # started on it when the first client asks for it). The server picks
-        # a free display itself: journeys run side by side.
+        # a free display itself: journeys run side by side. It does not reset
+        # when its last client leaves: a client connecting during a reset
+        # is refused, and between two starts of the program the short-lived
+        # look-ups are the only clients.
         read, write = os.pipe()
         server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                                   "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+                                   "-nolisten", "tcp", "-noreset"], pass_fds=[write], stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
             display = pipe.readline().strip()
