@@ -1111,6 +1111,7 @@ public:
         return movie;
     }
     bool OpenUrl(const std::string& url) override { return m_frame.OpenUrl(QString::fromStdString(url)); }
+    std::string GetPlayerFolder() override { return FindRuffleFolder(); }
 
 private:
     CMainFrame& m_frame;

@@ -257,7 +257,7 @@ std::string GeneratePublishHtml(const CPublishMovie& movie, const CPublishHtmlOp
     return code;
 }
 
-std::string PublishHtmlPage(std::string_view code, std::string_view movieName) {
+std::string PublishHtmlPage(std::string_view code, std::string_view movieName, bool pauseAtStart) {
     std::string_view title = movieName;
     if (title.size() > 4) {
         std::string_view extension = title.substr(title.size() - 4);
@@ -268,11 +268,70 @@ std::string PublishHtmlPage(std::string_view code, std::string_view movieName) {
     }
     std::string page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>";
     page += EscapeHtmlAttribute(title);
-    page += "</title>\r\n</head>\r\n<body>\r\n";
+    page += "</title>\r\n";
+    // The player reads its settings from here when its script runs.
+    page += "<script>\r\nwindow.RufflePlayer = window.RufflePlayer || {};\r\n";
+    page += pauseAtStart ? "window.RufflePlayer.config = { autoplay: \"off\" };\r\n"
+                         : "window.RufflePlayer.config = { autoplay: \"on\", unmuteOverlay: \"hidden\" };\r\n";
+    page += "</script>\r\n<script src=\"";
+    page += kPlayerScript;
+    page += "\"></script>\r\n</head>\r\n<body>\r\n";
     page += code;
     if (!code.empty() && code.back() != '\n') page += "\r\n";
     page += "</body>\r\n</html>\r\n";
     return page;
+}
+
+bool PageLoadsPlayer(std::string_view text) { return text.find(kPlayerScript) != std::string_view::npos; }
+
+bool IsPlayerFile(std::string_view name) {
+    auto endsWith = [&](std::string_view end) {
+        return name.size() > end.size() && name.substr(name.size() - end.size()) == end;
+    };
+    return endsWith(".js") || endsWith(".wasm") || name.rfind("LICENSE", 0) == 0;
+}
+
+bool CopyPlayerFiles(const std::filesystem::path& player, const std::filesystem::path& pageFolder,
+                     std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path target = pageFolder / kPlayerFolderName;
+    std::error_code ec;
+    if (player.empty() || !fs::is_regular_file(player / "ruffle.js", ec)) {
+        error = (target / "ruffle.js").string() +
+                ": the movie player is not installed (TESSEL_RUFFLE_DIR or share/tavisto/ruffle)";
+        return false;
+    }
+    fs::create_directories(target, ec);
+    if (!fs::is_directory(target, ec)) {
+        error = target.string() + ": " + (ec ? ec.message() : std::string("not a folder"));
+        return false;
+    }
+    fs::directory_iterator it(player, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& from = it->path();
+        const fs::path to = target / from.filename();
+        if (!IsPlayerFile(from.filename().string()) || !fs::is_regular_file(from, ec)) continue;
+        // A copy from an earlier save stays (the player's module names
+        // change with their contents; its other files keep their size and
+        // date until the player is installed anew).
+        std::error_code info;
+        const std::uintmax_t size = fs::file_size(from, info);
+        const fs::file_time_type time = fs::last_write_time(from, info);
+        if (!info && fs::is_regular_file(to, info) && fs::file_size(to, info) == size &&
+            fs::last_write_time(to, info) >= time && !info)
+            continue;
+        if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) {
+            error = to.string() + ": " + ec.message();
+            std::error_code ignored;
+            fs::remove(to, ignored);
+            return false;
+        }
+    }
+    if (ec) {
+        error = player.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
 }
 
 int DetectLineEnding(std::string_view text) {

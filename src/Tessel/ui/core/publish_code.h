@@ -4,6 +4,7 @@
 // file and of the copied code, and the HTML file's bytes read and written
 // back in their own encoding. No Qt here.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,8 +88,32 @@ std::string GeneratePublishHtml(const CPublishMovie& movie, const CPublishHtmlOp
                                 const CPublishHosts& hosts);
 // A whole HTML document (doctype, head with a UTF-8 charset and the movie
 // name without ".swf" as title, body) around the code, lines ended by
-// CR LF: what an empty HTML file receives instead of the bare code.
-std::string PublishHtmlPage(std::string_view code, std::string_view movieName);
+// CR LF: what an empty HTML file receives instead of the bare code. No
+// browser of today has the plug-in the code's object and embed ask for: the
+// head loads the player the program bundles from beside the page
+// (kPlayerScript), which puts itself in their place, and tells it to start
+// the movie at once (muted until the page is clicked, as browsers allow
+// sound only then), or, with pauseAtStart, to wait for a click on its play
+// button.
+std::string PublishHtmlPage(std::string_view code, std::string_view movieName, bool pauseAtStart = false);
+
+// The bundled player as a published page loads it: its files go into this
+// folder beside the page, and the page loads this script of it.
+inline constexpr const char* kPlayerFolderName = "ruffle";
+inline constexpr const char* kPlayerScript = "ruffle/ruffle.js";
+// Whether a page's text loads the player from beside it.
+bool PageLoadsPlayer(std::string_view text);
+// Whether a file of the player's folder goes beside a page: its scripts,
+// its WebAssembly modules and its licences (not its source maps, notes or
+// package file).
+bool IsPlayerFile(std::string_view name);
+// Copies the player's files from its folder into kPlayerFolderName inside
+// pageFolder. A file there already with the same size, written no earlier
+// than the player's own, stays as it is. False, with error naming the file
+// and the reason, when the folder holds no player (no ruffle.js) or a file
+// cannot be written; a file written in part is removed.
+bool CopyPlayerFiles(const std::filesystem::path& player, const std::filesystem::path& pageFolder,
+                     std::string& error);
 
 // The line endings of an HTML file's text.
 int DetectLineEnding(std::string_view text);

@@ -207,6 +207,7 @@ int CPagePublishHTMLOptions::OnWizardNext() {
     options.deviceFont = m_deviceFont->isChecked();
     options.menu = m_menu->isChecked();
     SavePublishHtmlOptions(options);
+    m_options = options;
     CPublishMovie movie = m_sheet.GetHost().GetMovie();
     movie.name = m_sheet.GetHost().GetDefaultSwfName();
     m_code = GeneratePublishHtml(movie, options, LoadPublishHosts());
@@ -393,8 +394,9 @@ void CPagePublishInsertCode::OnInsert() {
     // A new or empty file has no page to hold the code: it receives a whole
     // document around it. An existing page gets the code alone at the caret.
     const bool blank = m_edit->toPlainText().trimmed().isEmpty();
-    QString code = ToEditorText(blank ? PublishHtmlPage(generated, m_sheet.GetHost().GetDefaultSwfName()) : generated,
-                                kLineEndingCrLf);
+    const bool paused = m_sheet.Page<CPagePublishHTMLOptions>()->GetOptions().pause;
+    QString code = ToEditorText(
+        blank ? PublishHtmlPage(generated, m_sheet.GetHost().GetDefaultSwfName(), paused) : generated, kLineEndingCrLf);
     if (blank) cursor.select(QTextCursor::Document);
     const int start = cursor.selectionStart();
     cursor.insertText(code);
@@ -417,6 +419,16 @@ bool CPagePublishInsertCode::SaveHtml() {
     if (!host.ExportSwf(&m_sheet, movie, compress)) return false;
     CHtmlFileText file = select->GetFile();
     file.text = FromEditorText(m_edit, select->GetLineEnding());
+    // A page that loads the bundled player finds it beside itself, as it
+    // finds the movie.
+    if (PageLoadsPlayer(file.text)) {
+        std::string error;
+        if (!CopyPlayerFiles(host.GetPlayerFolder(), GetPathDirectory(path), error)) {
+            ShowMessage(FormatStringId(210, GetPathDirectory(path) + "/" + kPlayerFolderName) + "\r\n" + error,
+                        MessageBoxType::Error);
+            return false;
+        }
+    }
     const std::string bytes = EncodeHtmlFile(file);
     // The old file stays whole until the new one is complete.
     // Unbuffered, so that a short write is seen here and the new file is

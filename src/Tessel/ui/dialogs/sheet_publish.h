@@ -37,6 +37,10 @@ public:
     virtual CPublishMovie GetMovie() = 0;
     // Opens a file or address with the desktop's default program.
     virtual bool OpenUrl(const std::string& url) = 0;
+    // The folder of the movie player the program bundles (ruffle.js and
+    // its modules), which a saved page that loads it gets a copy of; empty
+    // when the program has none.
+    virtual std::string GetPlayerFolder() = 0;
 };
 
 // The answers of the wizard's questions.
@@ -104,6 +108,8 @@ public:
     int OnWizardNext() override;
     int OnWizardBack() override;
     const std::string& GetCode() const { return m_code; }
+    // The options the code was generated with.
+    const CPublishHtmlOptions& GetOptions() const { return m_options; }
     QComboBox* GetList(PublishList list) const { return m_lists[list]; }
     QCheckBox* GetPause() const { return m_pause; }
     QCheckBox* GetLoop() const { return m_loop; }
@@ -117,6 +123,7 @@ private:
     QCheckBox* m_deviceFont;
     QCheckBox* m_menu;
     std::string m_code;
+    CPublishHtmlOptions m_options;
 };
 
 class CPagePublishViewCode : public CPropertyPageFixed {

@@ -85,7 +85,9 @@ public:
         opened.push_back(url);
         return true;
     }
+    std::string GetPlayerFolder() override { return playerFolder; }
     std::string exportPath;
+    std::string playerFolder;
     std::vector<std::string> exports;
     std::vector<std::string> opened;
     bool exportWorks = true;
@@ -111,10 +113,21 @@ protected:
     RecordingSink sink_;
 };
 
+// A player's folder as the npm package lays it out: the files a page loads
+// and its licence, and the files it does not need.
+const std::vector<std::pair<std::string, std::string>> kPlayerFiles = {
+    {"ruffle.js", "player"},       {"core.ruffle.1a.js", "core"}, {"2b.wasm", "module"},
+    {"LICENSE_MIT", "licence"},    {"ruffle.js.map", "map"},      {"package.json", "{}"},
+    {"README.md", "notes"},
+};
+
 class PublishWizard : public Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        fs::create_directories(folder_ / "player");
+        for (const auto& [name, bytes] : kPlayerFiles) WriteBytes(folder_ / "player" / name, bytes);
+        host_.playerFolder = (folder_ / "player").string();
         sheet_ = std::make_unique<CSheetPublish>(134, host_, nullptr);
         sheet_->SetQuestioner([this](const std::string& text, int) {
             asked_.push_back(text);
@@ -359,6 +372,89 @@ TEST_F(PublishWizard, AFileWithoutAPageReceivesAWholeDocument) {
         EXPECT_EQ(insert->GetEdit()->toPlainText().count(QStringLiteral("<!DOCTYPE")), 1);
         EXPECT_GT(static_cast<std::size_t>(insert->GetEdit()->toPlainText().size()), before);
     }
+}
+
+// A whole page loads the bundled player from beside it: Save copies the
+// player's scripts, modules and licence there (a copy already there stays),
+// and an existing page that does not load the player gets none.
+TEST_F(PublishWizard, AWholePageGetsThePlayerBesideIt) {
+    const struct {
+        const char* title;
+        std::string bytes;  // of the HTML file before
+        bool pause;         // "Pause at start" ticked
+        const char* config; // the player's settings in the page, or null: no player
+    } cases[] = {
+        {"new page", "", false, "window.RufflePlayer.config = { autoplay: \"on\", unmuteOverlay: \"hidden\" };"},
+        {"new page, paused at start", "", true, "window.RufflePlayer.config = { autoplay: \"off\" };"},
+        {"existing page", "<html>\n<body>\n</body>\n</html>\n", false, nullptr},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.title);
+        const fs::path site = folder_ / "site";
+        fs::remove_all(site);
+        fs::create_directories(site);
+        sheet_ = std::make_unique<CSheetPublish>(134, host_, nullptr);
+        sheet_->SetQuestioner([](const std::string&, int) { return PublishAnswer::Yes; });
+        const fs::path page = site / "index.html";
+        WriteBytes(page, test.bytes);
+        Choose(kPublishInsert);
+        sheet_->Page<CPagePublishHTMLOptions>()->GetPause()->setChecked(test.pause);
+        sheet_->Next();
+        sheet_->Page<CPagePublishSelectHTML>()->GetCombo()->setEditText(QString::fromStdString(page.string()));
+        sheet_->Next();
+        ASSERT_EQ(sheet_->GetActiveId(), CPagePublishInsertCode::IDD);
+        auto* insert = sheet_->Page<CPagePublishInsertCode>();
+        insert->OnInsert();
+        ASSERT_TRUE(insert->SaveHtml()) << (sink_.messages.empty() ? "" : sink_.messages.back());
+        const std::string saved = ReadBytes(page);
+        if (!test.config) {
+            EXPECT_EQ(saved.find("ruffle"), std::string::npos) << saved;
+            EXPECT_FALSE(fs::exists(site / "ruffle"));
+            continue;
+        }
+        // The head loads the player after giving it its settings; the body
+        // keeps the code as generated.
+        const std::size_t config = saved.find(test.config), script = saved.find("<script src=\"ruffle/ruffle.js\"></script>");
+        EXPECT_NE(config, std::string::npos) << saved;
+        EXPECT_LT(config, script) << saved;
+        EXPECT_LT(script, saved.find("</head>")) << saved;
+        EXPECT_NE(saved.find(sheet_->Page<CPagePublishHTMLOptions>()->GetCode()), std::string::npos) << saved;
+        for (const auto& [name, bytes] : kPlayerFiles) {
+            const bool wanted = name.ends_with(".js") || name.ends_with(".wasm") || name.starts_with("LICENSE");
+            EXPECT_EQ(fs::exists(site / "ruffle" / name), wanted) << name;
+            if (wanted) EXPECT_EQ(ReadBytes(site / "ruffle" / name), bytes) << name;
+        }
+        // Saved again: a copy of the same size stays, one of another size is
+        // written anew.
+        WriteBytes(site / "ruffle" / "ruffle.js", "PLAYER");
+        WriteBytes(site / "ruffle" / "2b.wasm", "old module");
+        insert->GetEdit()->moveCursor(QTextCursor::End);
+        insert->GetEdit()->insertPlainText(QStringLiteral("\n"));
+        ASSERT_TRUE(insert->SaveHtml());
+        EXPECT_EQ(ReadBytes(site / "ruffle" / "ruffle.js"), "PLAYER");
+        EXPECT_EQ(ReadBytes(site / "ruffle" / "2b.wasm"), "module");
+    }
+}
+
+// Without the player a whole page is not saved: the message names the
+// player's folder beside the page, and the file keeps what it held.
+TEST_F(PublishWizard, AWholePageIsNotSavedWithoutThePlayer) {
+    host_.playerFolder = (folder_ / "nowhere").string();
+    const fs::path page = folder_ / "index.html";
+    WriteBytes(page, "");
+    Choose(kPublishInsert);
+    sheet_->Next();
+    sheet_->Page<CPagePublishSelectHTML>()->GetCombo()->setEditText(QString::fromStdString(page.string()));
+    sheet_->Next();
+    auto* insert = sheet_->Page<CPagePublishInsertCode>();
+    insert->OnInsert();
+    EXPECT_FALSE(insert->SaveHtml());
+    EXPECT_EQ(ReadBytes(page), "");
+    EXPECT_FALSE(insert->IsSaved());
+    EXPECT_TRUE(insert->GetSaveButton()->isEnabled());
+    ASSERT_EQ(sink_.messages.size(), 1u);
+    EXPECT_EQ(sink_.messages[0].rfind("Failed to save " + folder_.string() + "/ruffle.", 0), 0u) << sink_.messages[0];
+    EXPECT_NE(sink_.messages[0].find("the movie player is not installed"), std::string::npos) << sink_.messages[0];
 }
 
 TEST_F(PublishWizard, BackAsksToSaveAndAFailedWriteKeepsTheOldFile) {
