@@ -167,7 +167,10 @@ fs::path CorpusDir() {
     return fs::is_directory(corpus, error) ? fs::weakly_canonical(corpus, error) : fs::path();
 }
 
-std::string PlayerCommand(std::string& reason) {
+namespace {
+// The player's folder in the build tree with its packages installed; empty,
+// with reason set, when the browser, node or the packages cannot be had.
+fs::path PlayerFolder(std::string& reason) {
     static std::string failure;
     static const fs::path folder = [] {
         const char* configured = std::getenv("CHROMIUM");
@@ -177,14 +180,18 @@ std::string PlayerCommand(std::string& reason) {
             failure = "the browser " + browser.string() + " (Debian package chromium)";
             return fs::path();
         }
-        return InstallNodeFolder(TESSEL_PLAYER_SOURCE, TESSEL_PLAYER_WORK, {"package.json", "package-lock.json", "play.mjs"},
+        return InstallNodeFolder(TESSEL_PLAYER_SOURCE, TESSEL_PLAYER_WORK,
+                                 {"package.json", "package-lock.json", "play.mjs", "page.mjs"},
                                  {"@ruffle-rs/ruffle", "playwright-core"}, failure);
     }();
-    if (folder.empty()) {
-        reason = "the movie player: " + failure;
-        return {};
-    }
-    return "node " + ShellQuote(folder / "play.mjs");
+    if (folder.empty()) reason = "the movie player: " + failure;
+    return folder;
+}
+}  // namespace
+
+std::string PlayerCommand(std::string& reason) {
+    const fs::path folder = PlayerFolder(reason);
+    return folder.empty() ? std::string() : "node " + ShellQuote(folder / "play.mjs");
 }
 
 namespace {
@@ -395,6 +402,37 @@ bool ParsePlayerLine(const std::string& line, PlayedMovie& played) {
     }
     played.png = text("png");
     return true;
+}
+
+std::optional<ShownPage> ShowPage(const fs::path& page, std::uint32_t colour, const PageOptions& options,
+                                  std::string& reason) {
+    const fs::path folder = PlayerFolder(reason);
+    if (folder.empty()) return std::nullopt;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(colour & 0xFFFFFF));
+    std::ostringstream command;
+    command << "node " << ShellQuote(folder / "page.mjs") << " --colour " << hex << " --png " << ShellQuote(options.png)
+            << " --pixels " << options.pixels << " --size " << options.width << "x" << options.height << " --wait "
+            << options.waitMs << ' ' << ShellQuote(page) << " 2>&1";
+    const CommandResult run = RunCommand(command.str());
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] != '{') continue;
+        std::optional<JsonReader::Value> value = JsonReader(line).Parse();
+        if (!value || value->kind != JsonReader::Value::Object || !value->members.count("shown")) continue;
+        const auto& m = value->members;
+        ShownPage shown;
+        shown.shown = m.at("shown").boolean;
+        if (auto it = m.find("pixels"); it != m.end()) shown.pixels = std::atol(it->second.text.c_str());
+        if (auto it = m.find("box"); it != m.end() && it->second.items.size() == 4)
+            for (int k = 0; k < 4; ++k) shown.box[k] = std::atoi(it->second.items[k].text.c_str());
+        if (auto it = m.find("problems"); it != m.end())
+            for (const auto& item : it->second.items) shown.problems.push_back(item.text);
+        if (auto it = m.find("png"); it != m.end()) shown.png = it->second.text;
+        return shown;
+    }
+    reason = "the page viewer (exit " + std::to_string(run.status) + "): " + run.output.substr(0, 1000);
+    return std::nullopt;
 }
 
 fs::path PlayerServerSocket() { return fs::path(TESSEL_PLAYER_WORK) / "server.sock"; }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -154,6 +155,28 @@ std::string PlayerRequest(const std::vector<std::filesystem::path>& movies, cons
 // The command that plays movies by hand with the same arguments and output
 // as tests/support/player/play.mjs; empty when the player cannot be had.
 std::string PlayerCommand(std::string& reason);
+
+// A page as a visitor's browser shows it (tests/support/player/page.mjs:
+// the player's headless Chromium, the page served with the files beside it
+// from a local web server).
+struct PageOptions {
+    std::filesystem::path png;  // where the last look at the page goes
+    int pixels = 100;           // how many pixels of the colour count as shown
+    int width = 800;            // the window's size in pixels
+    int height = 600;
+    int waitMs = 20000;         // the longest wait for the colour, times the deadline factor
+};
+struct ShownPage {
+    bool shown = false;          // the colour showed
+    long pixels = 0;             // how many pixels of it the last look held
+    int box[4] = {0, 0, 0, 0};   // where they lay: left, top, right, bottom (past the last)
+    std::vector<std::string> problems;  // page errors, console errors, files asked for and not got
+    std::filesystem::path png;
+};
+// Opens the page and waits until it shows the colour (0xRRGGBB) or the wait
+// is over. Nothing, with reason set, when the browser cannot run here.
+std::optional<ShownPage> ShowPage(const std::filesystem::path& page, std::uint32_t colour, const PageOptions& options,
+                                  std::string& reason);
 
 // Parses one JSON line of the player into a result; false when it is not one.
 bool ParsePlayerLine(const std::string& line, PlayedMovie& played);
