@@ -14,6 +14,7 @@ where the next step still makes sense; a step that cannot be done stops it
     scripts.py                the script editor
     help_pages.py             the help pages the program opens
     templates_and_wizards.py  templates, wizards and sheets
+    publish_page.py           the published page played in a browser
     languages.py              the plug-ins' texts in English and Chinese
     locale_numbers.py         numbers in scripts under a decimal-comma locale
     pages.py                  the toolbar, timeline, scenes and panel pages
@@ -44,6 +45,7 @@ import languages
 import locale_numbers
 import last_pictures
 import pages
+import publish_page
 import resources
 import scripts
 import start_and_documents
@@ -91,6 +93,7 @@ JOURNEYS = {
     "mp3-sound": start_and_documents.journey_mp3_sound,
     "publish": templates_and_wizards.journey_publish,
     "publish-new-page": templates_and_wizards.journey_publish_new_page,
+    "publish-page": publish_page.journey_publish_page,
     "scenes": pages.journey_scenes,
     "scene-thumbnails": pages.journey_scene_thumbnails,
     "small-window": pages.journey_small_window,
