@@ -852,6 +852,10 @@ void CShapeStylePage::WatchShape(std::string_view styleSignal) {
         const CInstance* instance = InstanceArgument(a);
         if (instance && EditedShape() && instance->element == EditedShape()) UpdateLockState();
     });
+    // Another document (File > New, a template, File > Open) took the place
+    // of the shape's, with its images: the page lets go of them, hidden or
+    // not (a screen reader reads the hidden pages' lists too).
+    m_documentListener.emplace("ChangeMainMovie2", [this](std::intptr_t) { Refresh(nullptr); });
 }
 
 void CShapeStylePage::Refresh(CElement* shape) {

@@ -241,6 +241,7 @@ private:
     std::shared_ptr<std::vector<CCommand*>> m_order = std::make_shared<std::vector<CCommand*>>();
     std::optional<CScopedSignalListener> m_styleListener;
     std::optional<CScopedSignalListener> m_lockListener;
+    std::optional<CScopedSignalListener> m_documentListener;
 };
 
 // "Fill": the fill styles of the selected shape.

@@ -54,7 +54,11 @@ QString ColorStyle(const CColor& c) {
 CShapeToolPage::CShapeToolPage(QWidget* parent)
     : CSkinPropertyPage(parent),
       m_fallback(new CRenderSolidFill(0xFFFF0000u)),
-      m_modifiedListener("ModifyDocument", [this](std::intptr_t) { OnDocumentModified(); }) {
+      m_modifiedListener("ModifyDocument", [this](std::intptr_t) { OnDocumentModified(); }),
+      // Another document (File > New, a template, File > Open) took the
+      // place of the one whose images the bitmap list shows: they are gone,
+      // and the new stage editor has its own line and fill.
+      m_documentListener("ChangeMainMovie2", [this](std::intptr_t) { OnDocumentModified(); }) {
     setObjectName(QStringLiteral("581"));
     CreateControls();
     ReloadPage();

@@ -196,6 +196,7 @@ private:
     bool m_hasKeptStop = false;
     bool m_keptStopPending = false;
     CScopedSignalListener m_modifiedListener;
+    CScopedSignalListener m_documentListener;
 };
 
 // Registers the page with the properties panel (template 581).

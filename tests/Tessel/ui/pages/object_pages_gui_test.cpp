@@ -8,6 +8,7 @@
 // The model's helpers first: they name a variable "signals", a Qt keyword.
 #include "Tessel/editing/commands/edit_support.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -671,6 +672,51 @@ TEST_F(FillPagesTest, ImagesImportAndDeleteWithTheirChecks) {
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(CFillStyleEditor::GetFillImage(StyleOf(page)), image);
     EXPECT_EQ(Snapshot(), saved);
+}
+
+// Another document (File > New, File > Open) in place of the one whose
+// shape the fill and line pages show: they let go of the shape, and the
+// fill page of the document's images, so that reading the image list as a
+// screen reader does (each item's name and description) reads nothing of
+// the document that went.
+TEST_F(FillPagesTest, AnotherDocumentTakesItsShapeAndImagesOffThePages) {
+    const std::string saved = (Folder() / "without-images.zva").string();
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    const struct {
+        const char* title;
+        std::function<bool()> replace;
+    } ways[] = {
+        {"File > New", [&] { return doc->OnNewDocument(); }},
+        {"File > Open", [&] { return doc->OnOpenDocument(saved); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.title);
+        SelectOne(AddShape(0));
+        CEditShapeFillPage* page = Fill();
+        ASSERT_TRUE(page);
+        std::string chosen = WritePng("good.png", true);
+        page->SetImageChooser([&] { return chosen; });
+        ChooseType(page, kFillTypeTiled);
+        ASSERT_EQ(page->GetImages().size(), 1u);
+        auto* bitmaps = page->findChild<CBitmapFillList*>();
+        ASSERT_TRUE(bitmaps);
+        ASSERT_EQ(bitmaps->GetItemCount(), 1);
+        ASSERT_NE(Line()->GetEditor().GetShape(), nullptr);
+        ASSERT_TRUE(way.replace());
+        EXPECT_EQ(page->GetEditor().GetShape(), nullptr);
+        EXPECT_EQ(Line()->GetEditor().GetShape(), nullptr);
+        EXPECT_TRUE(page->GetImages().empty());
+        EXPECT_EQ(bitmaps->GetItemCount(), 0);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bitmaps);
+        ASSERT_NE(accessible, nullptr);
+        for (int i = 0; i < accessible->childCount(); ++i) {
+            QAccessibleInterface* child = accessible->child(i);
+            ASSERT_NE(child, nullptr);
+            child->text(QAccessible::Name);
+            child->text(QAccessible::Description);
+            child->state();
+        }
+    }
 }
 
 TEST_F(FillPagesTest, LineWidthsAndColours) {

@@ -7,6 +7,7 @@
 #include "Tessel/editing/commands/edit_support.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <functional>
 
 #include "Tessel/canvas/canvas_support.h"
 #include "Tessel/editing/commands/stage_command_factory.h"
@@ -366,6 +368,49 @@ TEST_F(ShapeToolPageTest, BitmapFillImportsOnAnEmptyListAndFallsBackOnCancel) {
     EXPECT_TRUE(page->GetImages().empty());
     EXPECT_EQ(Control<QComboBox>(kIdFillType)->currentIndex(), 0);
     EXPECT_EQ(Editor().GetCurrentFillStyle(), nullptr);
+    EXPECT_TRUE(messages.Take().empty());
+}
+
+// Another document in place of the one whose images the bitmap list shows
+// (File > New, File > Open): the list and the page forget the images, which
+// went with their document, so that reading the list's items as a screen
+// reader does (each one's name and description) reads no freed image; an
+// image imported then is the new document's.
+TEST_F(ShapeToolPageTest, AnotherDocumentTakesItsImagesOutOfTheBitmapList) {
+    const std::string saved = (Folder() / "without-images.zva").string();
+    ASSERT_TRUE(doc->DoSave(saved));
+    const struct {
+        const char* title;
+        std::function<bool()> replace;
+    } ways[] = {
+        {"File > New", [&] { return doc->OnNewDocument(); }},
+        {"File > Open", [&] { return doc->OnOpenDocument(saved); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.title);
+        page->SetTool(kToolRectangle);
+        chosen = WriteImage("tile.png");
+        ChooseFillType(5);
+        auto* list = Control<CBitmapFillList>(kIdBitmapList);
+        ASSERT_EQ(list->GetItemCount(), 1);
+        ASSERT_TRUE(way.replace());
+        EXPECT_TRUE(page->GetImages().empty());
+        EXPECT_EQ(list->GetItemCount(), 0);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+        ASSERT_NE(accessible, nullptr);
+        for (int i = 0; i < accessible->childCount(); ++i) {
+            QAccessibleInterface* child = accessible->child(i);
+            ASSERT_NE(child, nullptr);
+            child->text(QAccessible::Name);
+            child->text(QAccessible::Description);
+            child->state();
+        }
+        chosen = WriteImage("after.png");
+        ChooseFillType(5);
+        ASSERT_EQ(page->GetImages().size(), 1u);
+        EXPECT_TRUE(Symbols().Contains(page->GetImages().front()));
+        EXPECT_EQ(list->GetItemCount(), 1);
+    }
     EXPECT_TRUE(messages.Take().empty());
 }
 
