@@ -71,6 +71,10 @@ class Context:
                     break
             with open(os.path.join(self.shots, f"{session.name}.log"), "w") as log:
                 log.write(output)
+            reads = session.reads
+            if reads["windows"]:
+                print(f"   ({session.name}: read {reads['windows']} windows as a screen reader does, "
+                      f"{reads['nodes']} nodes in {reads['seconds']:.1f} s)", flush=True)
 
     # ------------------------------------------------------------ sessions
 
@@ -270,6 +274,16 @@ class Context:
         s.click(tab)
         wait_until(lambda: is_selected(tab) or is_focused(tab), 10,
                    what=what or f"the tab '{node_name(tab)}' to open")
+        # The page a dialog's tab opens is read as a screen reader reads it
+        # (the main window's own panels are not: their tree is large).
+        window = tab
+        try:
+            while window.parent is not None and role_name(window.parent) != "application":
+                window = window.parent
+        except Exception:
+            window = None
+        if window is not None and window != s.frame:
+            s.read_window(window, showing_only=True)
         return tab
 
     def choose_in_list(self, box, keys, chosen):
@@ -466,6 +480,7 @@ def add_entrance_effect(c, name=None):
         return [w for w in s.windows() if role_name(w) == "dialog" and w != s.frame]
     eventually(lambda: dialogs() or is_enabled(remove), 5, what=f"the effect {name} to be added")
     for w in dialogs():
+        s.read_window(w)
         s.screenshot("effect-settings")
         s.press_button(w, "OK")
         wait_until(lambda: w not in s.windows() or not is_showing(w), 10, what="the effect's settings to close")
@@ -500,6 +515,7 @@ def insert_image(c):
     s.file_dialog("Image|Open|Insert", c.write_image())
     for w in s.windows():
         if node_name(w) == "Import Image":
+            s.read_window(w)
             s.press_button(w, "OK")
     found = c.messages(timeout=1.0)
     c.check(not found, f"inserting an image gave: {found}")
@@ -559,6 +575,7 @@ def export_movie(c, name):
         for title in ("AVI Settings", "GIF Settings"):
             for w in s.windows():
                 if node_name(w) == title:
+                    s.read_window(w)
                     s.screenshot(title)
                     s.press_button(w, "OK")
         box = s.message_box(timeout=0)

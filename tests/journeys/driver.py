@@ -188,6 +188,77 @@ def dump(node, depth=0, out=None, max_depth=12):
     return out
 
 
+# What a screen reader asks of a node, each read on its own: a node that
+# went away meanwhile, or lacks an interface, answers with an error, which
+# is no fault of the program's (the walk checks that it is still running).
+def _read_text(node):
+    text = node.queryText()
+    text.getText(0, -1)
+    caret = text.caretOffset
+    if text.characterCount:
+        text.getTextAtOffset(max(0, min(caret, text.characterCount - 1)), pyatspi.TEXT_BOUNDARY_LINE_START)
+        text.getNSelections()
+
+
+def _read_value(node):
+    value = node.queryValue()
+    return value.currentValue, value.minimumValue, value.maximumValue
+
+
+def _read_actions(node):
+    action = node.queryAction()
+    return [(action.getName(i), action.getKeyBinding(i)) for i in range(action.nActions)]
+
+
+def _read_relations(node):
+    return [[relation.getRelationType()] + [node_name(relation.getTarget(i)) for i in range(relation.getNTargets())]
+            for relation in node.getRelationSet()]
+
+
+# Of every node: its name, role, description and states; of a node that
+# shows, also its attributes, place among its siblings, relations, place on
+# screen, text (with the caret's line), value, actions and selection.
+BRIEF_READS = (
+    lambda node: node.name,
+    lambda node: node.getRoleName(),
+    lambda node: node.description,
+)
+FULL_READS = (
+    lambda node: node.getAttributes(),
+    lambda node: node.getIndexInParent(),
+    _read_relations,
+    lambda node: node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS),
+    _read_text,
+    _read_value,
+    _read_actions,
+    lambda node: node.querySelection().nSelectedChildren,
+)
+
+
+def read_tree(root, showing_only=False, brief=False, limit=3000):
+    """Reads the accessibility tree under root as a screen reader reads it
+    (BRIEF_READS of every node, FULL_READS too of those that show, unless
+    brief) with their children; the parts that do not show too, unless
+    showing_only. Returns the number of nodes read (at most limit)."""
+    count = 0
+    queue = [root]
+    while queue and count < limit:
+        node = queue.pop()
+        count += 1
+        try:
+            showing = node.getState().contains(pyatspi.STATE_SHOWING)
+        except Exception:
+            showing = False
+        for read in BRIEF_READS + (FULL_READS if showing and not brief else ()):
+            try:
+                read(node)
+            except Exception:
+                pass
+        if showing or not showing_only:
+            queue.extend(children(node))
+    return count
+
+
 def strip_accel(text):
     return text.replace("&", "").split("\t")[0].strip()
 
@@ -228,6 +299,13 @@ class Session:
             "ASAN_OPTIONS": "detect_leaks=0:symbolize=0:new_delete_type_mismatch=0",
         })
         self.env.pop("TESSEL_REGISTRY_FILE", None)
+        # The walks of whole windows (read_window): how many, of how many
+        # nodes, how long they took; and the dialogs whose next page is read
+        # once it shows.
+        self.reads = {"windows": 0, "nodes": 0, "seconds": 0.0}
+        self._turned = []
+        # The titles of the windows read whole so far.
+        self._read_titles = set()
         if extra_env:
             self.env.update(extra_env)
         os.makedirs(shots, exist_ok=True)
@@ -345,7 +423,27 @@ class Session:
                 if pattern.search(node_name(w)):
                     return w
             return None
-        return wait_until(found, timeout, what=f"a window titled /{title}/")
+        return self.read_window(wait_until(found, timeout, what=f"a window titled /{title}/"))
+
+    def read_window(self, window, showing_only=False):
+        """Reads the window's whole accessibility tree as a screen reader
+        does (read_tree), then checks that the program lived through it: a
+        fault of the program's accessibility (a freed object asked for its
+        name) fails the step that opened the window. A window of a title
+        read whole before in the session (the tenth Save As) is read again
+        briefly, only what shows: most of a walk's time goes to the reads a
+        shown node gets. Returns the window."""
+        began = time.monotonic()
+        title = node_name(window)
+        again = not showing_only and title in self._read_titles
+        if not showing_only:
+            self._read_titles.add(title)
+        nodes = read_tree(window, showing_only or again, brief=again)
+        self.reads["windows"] += 1
+        self.reads["nodes"] += nodes
+        self.reads["seconds"] += time.monotonic() - began
+        self.require_alive()
+        return window
 
     def title(self):
         return node_name(self.frame)
@@ -369,9 +467,14 @@ class Session:
                 if matches(node):
                     return node
             return None
-        if timeout == 0:
-            return found()
-        return wait_until(found, timeout, what=what or f"{role or 'a node'} '{name}'")
+        node = found() if timeout == 0 else wait_until(found, timeout, what=what or f"{role or 'a node'} '{name}'")
+        # A dialog that turned a page shows the new one once something is
+        # found on it: what it shows is read then (its hidden pages were
+        # read with the window).
+        if node is not None and root in self._turned:
+            self._turned.remove(root)
+            self.read_window(root, showing_only=True)
+        return node
 
     def find_all(self, root, role=None, showing=True):
         return [n for n in walk(root, showing) if role is None or role_name(n) == role]
@@ -379,7 +482,12 @@ class Session:
     def message_box(self, timeout=10):
         """A visible message box (alert) or None when timeout is 0 and none is up.
         A message box is a top-level window, or inside one of the dialogs: the
-        main frame's large tree is not walked for it."""
+        main frame's large tree is not walked for it. A box found is read as
+        a whole (read_window) before it is handed back."""
+        box = self._message_box(timeout)
+        return self.read_window(box) if box is not None else None
+
+    def _message_box(self, timeout):
         def found():
             for w in self.windows():
                 if role_name(w) == "alert":
@@ -560,12 +668,17 @@ class Session:
             self.keys("Escape")
             holds_within(lambda: len(self._open_popups()) < count, 2)
 
+    # The buttons that turn a wizard's or a sheet's page.
+    PAGE_TURNS = ("Next >", "< Back", "Next", "Back")
+
     def press_button(self, root, names):
         names = (names,) if isinstance(names, str) else names
         for name in names:
             button = self.find(root, "push button", strip_accel(name), timeout=0)
             if button is not None:
                 self.click(button)
+                if strip_accel(name) in self.PAGE_TURNS and root is not self.frame and root not in self._turned:
+                    self._turned.append(root)
                 return True
         raise JourneyFailure(f"no button {names} in '{node_name(root)}':\n" + "\n".join(dump(root)))
 

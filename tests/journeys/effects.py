@@ -221,6 +221,7 @@ def journey_tips_sound(c):
     wait_until(lambda: box not in s.windows() or not is_showing(box), 10, what="the tip to close")
     for w in s.windows():
         if role_name(w) == "dialog" and w != s.frame:
+            s.read_window(w)
             s.press_button(w, "OK")
     remove = s.find(s.frame, "push button", "Remove")
     eventually(lambda: is_enabled(remove), 10, what="the effect on the timeline")
@@ -236,6 +237,7 @@ def journey_tips_sound(c):
     c.check(tip_box(c, 3) is None, "the tip before grouping showed again after its box was ticked")
     for w in s.windows():
         if role_name(w) == "dialog" and w != s.frame:
+            s.read_window(w)
             s.press_button(w, "OK")
     s.screenshot("second-effect")
 

@@ -115,6 +115,7 @@ def journey_resource_thumbnails(c):
                what="the image to be added")
     for w in s.windows():
         if node_name(w) == "Import Image":
+            s.read_window(w)
             s.press_button(w, "OK")
     found = c.messages(timeout=1.0)
     c.check(not found, f"adding the image to the scene gave: {found}")

@@ -325,6 +325,7 @@ def journey_truncated_image(c):
     s.file_dialog("Image|Open|Insert", truncated)
     for w in s.windows():
         if node_name(w) == "Import Image":
+            s.read_window(w)
             s.press_button(w, "OK")
     found = c.messages(timeout=3.0)
     s.screenshot("truncated-image")

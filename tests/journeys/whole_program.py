@@ -226,7 +226,7 @@ def properties_sheet(s, timeout=10):
             if node_name(w) == "Properties" and is_showing(w):
                 return w
         return None
-    return wait_until(found, timeout, what="the Properties sheet")
+    return s.read_window(wait_until(found, timeout, what="the Properties sheet"))
 
 
 def journey_sound_info(c):
