@@ -97,9 +97,15 @@ def journey_component_labels(c):
     edit = wait_until(lambda: next((n for n in walk(s.frame) if role_name(n) == "text" and
                                     n.queryText().getText(0, -1) == "Button"), None), 10,
                       what="the label field showing Button")
-    s.click(edit)
-    s.keys("ctrl+a")
-    s.type_text(LABEL)
+    # xdotool types "é" through a key it maps for the moment; a program busy
+    # on a crowded machine may read that key before the new mapping and take
+    # nothing. The field is typed again while it does not show the label.
+    for _ in range(3):
+        s.click(edit)
+        s.keys("ctrl+a")
+        s.type_text(LABEL)
+        if eventually(lambda: edit.queryText().getText(0, -1) == LABEL, 5, what="the label typed into its field"):
+            break
     s.keys("Return")
     taken = eventually(lambda: s.title().endswith("*") and edit.queryText().getText(0, -1) == LABEL, 10,
                        what="the typed label to be taken")
