@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 
+#include "Tessel/app/samples/sample_documents.h"
 #include "Tessel/core/values/rgba.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/editor/stage/element_outline.h"
@@ -84,30 +85,7 @@ public:
     // A filled rectangle or ellipse of the size in pixels, placed with its
     // top left corner at (x, y) pixels.
     CInstance& Shape(const std::string& name, int x, int y, int width, int height, const CRGBA& color, bool round) {
-        auto shape = std::make_unique<CShapeElement>();
-        auto fill = std::make_unique<CFillStyle>(CFillStyle::kSolid);
-        fill->color = color;
-        shape->fillStyles.push_back(std::move(fill));
-        const int w = width * kTwips, h = height * kTwips;
-        auto move = std::make_unique<CStyleChangeRecord>();
-        move->hasMoveTo = 1;
-        move->hasFillStyle1 = 1;
-        move->fillStyle1 = 1;
-        if (round) {
-            move->moveX = w / 2;
-            shape->records.push_back(std::move(move));
-            shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(w / 2, 0, 0, h / 2));
-            shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(0, h / 2, -w / 2, 0));
-            shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(-w / 2, 0, 0, -h / 2));
-            shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(0, -h / 2, w / 2, 0));
-        } else {
-            shape->records.push_back(std::move(move));
-            shape->records.push_back(std::make_unique<CStraightEdgeRecord>(w, 0));
-            shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, h));
-            shape->records.push_back(std::make_unique<CStraightEdgeRecord>(-w, 0));
-            shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, -h));
-        }
-        shape->bounds = {0, 0, w, h};
+        std::unique_ptr<CShapeElement> shape = MakeFilledShape(width, height, color, round);
         shape->name = name;
         CShapeElement* raw = shape.release();
         m_document->GetSymbolLibrary()->AddRef(raw);

@@ -53,31 +53,7 @@ public:
     // A filled shape of the size in pixels: a rectangle, or an ellipse drawn
     // as four curves.
     CShapeElement* Shape(const std::string& name, int width, int height, CRGBA color, bool round) {
-        auto shape = std::make_unique<CShapeElement>();
-        auto fill = std::make_unique<CFillStyle>(CFillStyle::kSolid);
-        fill->color = color;
-        shape->fillStyles.push_back(std::move(fill));
-        const int w = width * kTwips, h = height * kTwips;
-        auto move = std::make_unique<CStyleChangeRecord>();
-        move->hasMoveTo = 1;
-        move->hasFillStyle1 = 1;
-        move->fillStyle1 = 1;
-        if (round) {
-            move->moveX = w / 2;
-            move->moveY = 0;
-            shape->records.push_back(std::move(move));
-            shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(w / 2, 0, 0, h / 2));
-            shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(0, h / 2, -w / 2, 0));
-            shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(-w / 2, 0, 0, -h / 2));
-            shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(0, -h / 2, w / 2, 0));
-        } else {
-            shape->records.push_back(std::move(move));
-            shape->records.push_back(std::make_unique<CStraightEdgeRecord>(w, 0));
-            shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, h));
-            shape->records.push_back(std::make_unique<CStraightEdgeRecord>(-w, 0));
-            shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, -h));
-        }
-        shape->bounds = {0, 0, w, h};
+        std::unique_ptr<CShapeElement> shape = MakeFilledShape(width, height, color, round);
         shape->name = name;
         CShapeElement* raw = shape.release();
         m_document->GetSymbolLibrary()->AddRef(raw);
@@ -165,6 +141,36 @@ bool WriteThreeScenes(const fs::path& path, std::string& error) {
 }
 
 }  // namespace
+
+std::unique_ptr<CShapeElement> MakeFilledShape(int width, int height, const CRGBA& color, bool round) {
+    auto shape = std::make_unique<CShapeElement>();
+    auto fill = std::make_unique<CFillStyle>(CFillStyle::kSolid);
+    fill->color = color;
+    shape->fillStyles.push_back(std::move(fill));
+    const int w = width * kTwips, h = height * kTwips;
+    auto move = std::make_unique<CStyleChangeRecord>();
+    move->hasMoveTo = 1;
+    move->hasFillStyle1 = 1;
+    move->fillStyle1 = 1;
+    if (round) {
+        move->moveX = w / 2;
+        move->moveY = 0;
+        shape->records.push_back(std::move(move));
+        shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(w / 2, 0, 0, h / 2));
+        shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(0, h / 2, -w / 2, 0));
+        shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(-w / 2, 0, 0, -h / 2));
+        shape->records.push_back(std::make_unique<CCurvedEdgeRecord>(0, -h / 2, w / 2, 0));
+    } else {
+        shape->records.push_back(std::move(move));
+        shape->records.push_back(std::make_unique<CStraightEdgeRecord>(w, 0));
+        shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, h));
+        shape->records.push_back(std::make_unique<CStraightEdgeRecord>(-w, 0));
+        shape->records.push_back(std::make_unique<CStraightEdgeRecord>(0, -h));
+    }
+    shape->bounds = {0, 0, w, h};
+    return shape;
+}
+
 
 const std::vector<std::string>& SampleDocumentNames() {
     static const std::vector<std::string> names = {"Shapes in Motion.zva", "Three Scenes.zva"};

@@ -3,8 +3,13 @@
 // them): small movies of shapes and effects, written through the document
 // model and the effect plug-ins the registry names.
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "Tessel/core/values/rgba.h"
+
+class CShapeElement;
 
 // The file names of the samples, in the order the samples page lists them.
 const std::vector<std::string>& SampleDocumentNames();
@@ -12,3 +17,8 @@ const std::vector<std::string>& SampleDocumentNames();
 // Writes every sample into the folder (made when missing). False, with the
 // reason in `error`, when a sample cannot be made or written.
 bool WriteSampleDocuments(const std::string& folder, std::string& error);
+
+// A shape filled with one colour, of the size in pixels, its top left corner
+// at its origin: a rectangle, or an ellipse drawn as four curves. The writers
+// of shipped documents (the samples, the banners) draw with it.
+std::unique_ptr<CShapeElement> MakeFilledShape(int width, int height, const CRGBA& color, bool round);
