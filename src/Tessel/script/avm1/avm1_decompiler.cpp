@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "Tessel/swf/reader/action_list.h"
 #include "platform/number_text.h"
@@ -671,7 +672,7 @@ bool LeadingZeroDigits(const std::string& s) {
 }
 }  // namespace
 
-void CAvm1Decompiler::PushBinary(int op, bool coerce) {
+void CAvm1Decompiler::PushBinary(int op, bool coerce, bool normalize) {
     NodePtr r = PopValue();
     NodePtr l = PopValue();
     if (coerce) {
@@ -700,7 +701,7 @@ void CAvm1Decompiler::PushBinary(int op, bool coerce) {
     }
     node->Arg0 = std::move(r);
     node->Arg1 = std::move(l);
-    if (p == 6 || (p == 8 && op != kOpStrictEquals)) node = CExprNode::Normalize(std::move(node));
+    if (normalize && (p == 6 || (p == 8 && op != kOpStrictEquals))) node = CExprNode::Normalize(std::move(node));
     PushValue(std::move(node));
 }
 
@@ -710,15 +711,28 @@ void CAvm1Decompiler::PushBinary(int op, bool coerce) {
 // print converted and the result as the value the old operator gives (a truth
 // value either way, which the first player's movies print as 1 or 0).
 void CAvm1Decompiler::PushNumericBinary(int op) {
+    int values = 0;  // operands whose conversion may call their valueOf
     for (std::size_t k = 1; k <= 2 && m_stack.size() >= OperandFloor() + k; ++k) {
         NodePtr& n = m_stack[m_stack.size() - k];
         // Literals convert below, as the other old operators' operands do.
         const bool literal = n->Flags == 0 && (n->ValueType == kValueDouble || n->ValueType == kValueFloat ||
                                                n->ValueType == kValueInt || n->ValueType == kValueString);
-        if (literal || StartsWith(n->Text, "Number(")) continue;
+        if (literal) continue;
+        ++values;
+        if (StartsWith(n->Text, "Number(")) continue;
         auto converted = std::make_unique<CExprNode>(kValueName, 0, "Number(" + n->Text + ")");
         converted->Arg0 = std::move(n);
         n = std::move(converted);
+    }
+    // The old equals converts its right operand first, where the later one
+    // (and the add and less than of both) go from left to right: with two
+    // values that may call their valueOf, the right one is written first, so
+    // that the calls come in the same order. Equality of numbers reads the
+    // same either way round.
+    if (op == kOpEquals && values == 2) {
+        std::swap(m_stack[m_stack.size() - 1], m_stack[m_stack.size() - 2]);
+        PushBinary(op, true, false);
+        return;
     }
     PushBinary(op, true);
     if (op != kOpLess) return;
@@ -1218,6 +1232,19 @@ void CAvm1Decompiler::OnStoreRegister() {
 }
 
 std::string CAvm1Decompiler::PropertyName(const CExprNode& index) const {
+    if (index.Flags == 0 && index.ValueType == kValueString) {
+        // The player reads a text index as a number by the rules of the
+        // movie's version ("013" is 11 from SWF 6 on and 13 before, "0x13" is
+        // 19 or no number, "11ABC" a number only in SWF 4): only a plain
+        // decimal number names its property in every version. Any other text
+        // is passed as the text (the compiler takes a bare text there for a
+        // property's name), for the player to read as it reads the original.
+        const std::string s = index.GetUnquotedText();
+        const bool plain = !s.empty() && s.size() <= 2 && (s.size() == 1 || s[0] != '0') &&
+                           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (plain && std::stoi(s) < 22) return kMovieClipPropertyNames[std::stoi(s)];
+        return "String(" + index.Text + ")";
+    }
     const int i = index.GetIntValue();
     // A fraction has no name: it prints as the number it is.
     const bool whole = (index.ValueType != kValueDouble || index.DoubleValue() == i) &&
@@ -1240,7 +1267,7 @@ void CAvm1Decompiler::OnGetProperty() {
     CExprNode* t = TopValue();
     const std::string name = PropertyName(*i);
     // The bare name reads the property of the current clip; a number or a value alone would be no read.
-    const bool named = name != i->Text && name.rfind("eval(", 0) != 0;
+    const bool named = IsPropertyName(name);
     t->Text = t->Text == "\"\"" && named ? name : "getProperty(" + t->Text + ", " + name + ")";
     t->Flags = kFlagSideEffect;
 }
@@ -1633,36 +1660,71 @@ void CAvm1Decompiler::OnImplements() {
 
 // ---------------------------------------------------------------- statements and blocks
 
+namespace {
+
+// The player locks a dragged clip to the pointer, and confines it to the
+// rectangle, only when the value converts to the number 1 (2, "2" or an
+// object whose valueOf gives 0 do neither). The truth a literal gives, or
+// nothing for a value whose conversion happens when the code runs (a text,
+// whose reading depends on the movie's version, or any other expression).
+std::optional<bool> DragFlag(const CExprNode& n) {
+    if (n.Flags != 0) return std::nullopt;
+    switch (n.ValueType) {
+        case kValueBoolean: return n.Text == "true";
+        case kValueInt: return n.Int32Value() == 1;
+        case kValueDouble: return n.DoubleValue() == 1.0;
+        case kValueFloat: return n.FloatValue() == 1.0f;
+        case kValueNull: if (n.Text == "null") return false; break;
+        case kValueUndefined: if (n.Text == "undefined") return false; break;
+        default: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void CAvm1Decompiler::OnStartDrag() {
     NodePtr target = PopValue();
     NodePtr lock = PopValue();
-    const bool locked = lock->GetIntValue() != 0;
-    lock->ValueType = kValueBoolean;
-    lock->Flags = 0;
-    lock->Op = kOpNone;
-    lock->Arg0.reset();
-    lock->Arg1.reset();
-    lock->Arg2.reset();
-    lock->SetBool(locked);
-    lock->Text = locked ? "true" : "false";
     NodePtr constrain = PopValue();
-    if (constrain->GetIntValue() != 0) {
-        NodePtr y2 = PopValue();
-        NodePtr x2 = PopValue();
-        NodePtr y1 = PopValue();
-        NodePtr x1 = PopValue();
-        PushValue(std::move(target));
-        PushValue(std::move(lock));
-        PushValue(std::move(x1));
-        PushValue(std::move(y1));
-        PushValue(std::move(x2));
-        PushValue(std::move(y2));
-        EmitCallStatement(0x27, "startDrag", 6);
-    } else {
+    // A literal lock prints as the truth value it gives; any other value is
+    // passed as it is, for the player to convert as it converts the original.
+    const std::optional<bool> locked = DragFlag(*lock);
+    if (locked) {
+        lock = std::make_unique<CExprNode>(kValueBoolean, 0, *locked ? "true" : "false");
+        lock->SetBool(*locked);
+    }
+    const std::optional<bool> confined = DragFlag(*constrain);
+    if (confined && !*confined) {
         PushValue(std::move(target));
         PushValue(std::move(lock));
         EmitCallStatement(0x27, "startDrag", 2);
+        return;
     }
+    NodePtr y2 = PopValue();
+    NodePtr x2 = PopValue();
+    NodePtr y1 = PopValue();
+    NodePtr x1 = PopValue();
+    if (confined) {
+        for (NodePtr* n : {&target, &lock, &x1, &y1, &x2, &y2}) PushValue(std::move(*n));
+        EmitCallStatement(0x27, "startDrag", 6);
+        return;
+    }
+    // A constraint known only when the code runs: the source form always
+    // writes a literal, so the printed code tests the value as the player
+    // does and drags with or without the rectangle. The player converts the
+    // lock first, then the constraint: a lock that is no literal is tested
+    // first, each branch then passing the truth it found.
+    const auto test = [](const CExprNode& n) { return "Number(" + n.Text + ") == 1"; };
+    const std::string rect = ", " + x1->Text + ", " + y1->Text + ", " + x2->Text + ", " + y2->Text;
+    const auto drags = [&](const std::string& lockText) {
+        return test(*constrain) + " ? startDrag(" + target->Text + ", " + lockText + rect + ") : startDrag(" +
+               target->Text + ", " + lockText + ")";
+    };
+    const std::string text = locked ? drags(lock->Text) + ";"
+                                    : test(*lock) + " ? (" + drags("true") + ") : (" + drags("false") + ");";
+    CodeLineIt line = EmitStatement(0x27, text);
+    for (NodePtr* n : {&target, &lock, &constrain, &x1, &y1, &x2, &y2}) Attach(line, std::move(*n));
 }
 
 void CAvm1Decompiler::OnGotoFrame() {

@@ -115,7 +115,9 @@ private:
 
     // Handlers.
     void PushCallExpression(const std::string& name, int count, bool inOrder);
-    void PushBinary(int op, bool coerce);
+    // normalize false keeps the operands in the order given (a comparison of
+    // two values whose conversions run in that order).
+    void PushBinary(int op, bool coerce, bool normalize = true);
     void PushNumericBinary(int op);
     void PushUnary(int op, bool prefix);
     void EmitCallStatement(int code, const std::string& name, int count);

@@ -201,8 +201,11 @@ const Bytes kVariablesAB = Cat({Push({PStr("s"), PStr("a")}), Op(0x1C), Push({PS
 const VersionCase kWriterForms[] = {
     // The first player's operators convert both operands to numbers.
     {"old add converts both operands", 6, Cat({kVariablesAB, Op(0x0A), Op(0x1D)}), "s = Number(a) + Number(b);\n"},
-    {"old equals converts both operands", 6, Cat({kVariablesAB, Op(0x0E), Op(0x1D)}),
-     "s = Number(a) == Number(b);\n"},
+    // Its equals converts the right operand first, its add and less than the left.
+    {"old equals converts both operands, the right one first", 6, Cat({kVariablesAB, Op(0x0E), Op(0x1D)}),
+     "s = Number(b) == Number(a);\n"},
+    {"old equals with one literal keeps its order", 4,
+     Cat({Push({PStr("s"), PStr("a")}), Op(0x1C), Push({PInt(5)}), Op(0x0E), Op(0x1D)}), "s = Number(a) == 5;\n"},
     {"old less than gives no undefined", 6, Cat({kVariablesAB, Op(0x0F), Op(0x1D)}),
      "s = !!(Number(a) < Number(b));\n"},
     {"old comparisons give truth values in the first player's movies too", 4, Cat({kVariablesAB, Op(0x0F), Op(0x1D)}),
@@ -273,6 +276,19 @@ const VersionCase kWriterForms[] = {
      Cat({Push({PStr("a")}), Op(0x1C), Op(0x12), Op(0x12), If(25), Push({PStr("_global")}), Op(0x1C),
           Push({PStr("b"), PInt(1)}), Op(0x4F), Op(0)}),
      "if (!a)\n{\n    _global.b = 1;\n} // end if\n"},
+    // startDrag's lock and constraint are true only when they give the number 1.
+    {"startDrag with literals other than 1", 6,
+     Cat({Push({PInt(10), PInt(20), PInt(30), PInt(40), PInt(2), PInt(2), PStr("a")}), Op(0x27),
+          Push({PInt(1), PDouble(1.0), PStr("b")}), Op(0x27)}),
+     "startDrag (\"a\", false);\nstartDrag (\"b\", true, 10, 20, 30, 40);\n"},
+    {"startDrag with a text for its lock", 6,
+     Cat({Push({PInt(0), PStr("1"), PStr("a")}), Op(0x27)}), "startDrag (\"a\", \"1\");\n"},
+    // Texts as property indices are read by the player as the movie's version reads them.
+    {"texts as property indices", 6,
+     Cat({Push({PStr(""), PStr("12")}), Op(0x22), Op(0x26), Push({PStr(""), PStr("013")}), Op(0x22), Op(0x26),
+          Push({PStr("a"), PStr("_x"), PInt(1)}), Op(0x23)}),
+     "trace (_framesloaded);\ntrace (getProperty(\"\", String(\"013\")));\n"
+     "setProperty(\"a\", String(\"_x\"), 1);\n"},
     {"frame of a path given as text", 6, Cat({Push({PStr("/:3")}), Action(0x9F, {0})}), "gotoAndStop(String(\"/:3\"));\n"},
 };
 INSTANTIATE_TEST_SUITE_P(OtherWriters, Avm1WriterForms, ::testing::ValuesIn(kWriterForms));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -290,7 +291,7 @@ struct PrintedBlock {
     int version;  // of the movie: the block prints and compiles for it
     Bytes code;
     bool initClip;     // printed as an init-clip block, compiled as its class file when it defines one
-    const char* text;  // without the #initclip lines
+    std::string text;  // without the #initclip lines
     bool sameBytes;
     const char* use;  // frame code played after the block
     std::vector<std::string> traces;
@@ -312,6 +313,36 @@ Bytes UndefinedInALoop() {
     return Cat({Action(0x9B, Cat({Str("f"), U16(0), U16(static_cast<int>(function.size()))})), function,
                 Push({PInt(0), PStr("f")}), Op(0x3D), Op(0x17), Op(0)});
 }
+
+// name = new Object(); name.valueOf = function () { trace(name); return value; }, as the
+// first player's byte code sets it up.
+Bytes ObjectWithValueOf(const std::string& name, std::int32_t value) {
+    using namespace avm1_test;
+    const Bytes body = Cat({Push({PStr(name)}), Op(0x26), Push({PInt(value)}), Op(0x3E)});
+    return Cat({Push({PStr(name), PInt(0), PStr("Object")}), Op(0x40), Op(0x1D), Push({PStr(name)}), Op(0x1C),
+                Push({PStr("valueOf")}), Action(0x9B, Cat({Str(""), U16(0), U16(static_cast<int>(body.size()))})),
+                body, Op(0x4F)});
+}
+
+// The texts ObjectWithValueOf prints as.
+std::string ObjectWithValueOfText(const std::string& name, int value) {
+    return name + " = new Object();\n" + name + ".valueOf = function ()\n{\n    trace (\"" + name +
+           "\");\n    return (" + std::to_string(value) + ");\n};\n";
+}
+
+// trace(getProperty("", index)) for each text index.
+Bytes PropertiesByText() {
+    using namespace avm1_test;
+    Bytes code;
+    for (const char* index : {"013", "0x13", "11ABC", "ABC", "7"})
+        code = Cat({code, Push({PStr(""), PStr(index)}), Op(0x22), Op(0x26)});
+    return Cat({code, Op(0)});
+}
+
+const char* const kPropertiesByTextPrinted =
+    "trace (getProperty(\"\", String(\"013\")));\ntrace (getProperty(\"\", String(\"0x13\")));\n"
+    "trace (getProperty(\"\", String(\"11ABC\")));\ntrace (getProperty(\"\", String(\"ABC\")));\n"
+    "trace (_visible);\n";
 
 const std::vector<PrintedBlock>& PrintedBlocks() {
     using namespace avm1_test;
@@ -458,6 +489,44 @@ const std::vector<PrintedBlock>& PrintedBlocks() {
          "    function add(v)\n    {\n        a.push(v);\n        return (a.length);\n    } // End of the function\n"
          "} // End of Class\n",
          true, "var p = new Q(); var q = new Q(); trace(p.add(1)); trace(q.add(2));", {"1", "2"}},
+        // Texts as property indices: the player reads them as numbers by the movie's
+        // version, "013" as octal 11 (_target) from SWF 6 on and as 13 (_name, empty on
+        // the main timeline) before, "0x13" as 19 (_quality) from SWF 6 on; the others
+        // are no number (and read nothing) but in SWF 4, where "11ABC" is 11.
+        {"texts as property indices in a SWF 15 movie", 15, PropertiesByText(), false, kPropertiesByTextPrinted,
+         false, "", {"/", "HIGH", "undefined", "undefined", "true"}},
+        {"texts as property indices in a SWF 5 movie", 5, PropertiesByText(), false, kPropertiesByTextPrinted,
+         false, "", {"", "undefined", "undefined", "undefined", "true"}},
+        // SWF 4 pushes a text of decimal digits as a number; its other texts are
+        // numbers as far as they begin with one, 0 otherwise (_x).
+        {"texts as property indices in a SWF 4 movie", 4, PropertiesByText(), false,
+         std::string("trace (_name);\n") + (std::strchr(kPropertiesByTextPrinted, '\n') + 1), false, "",
+         {"", "0", "/", "0", "1"}},
+        // The first player's equals converts its right operand first.
+        {"old equals of two objects", 4,
+         Cat({ObjectWithValueOf("a", 1), ObjectWithValueOf("b", 1), Push({PStr("a")}), Op(0x1C), Push({PStr("b")}),
+              Op(0x1C), Op(0x0E), Op(0x26), Op(0)}),
+         false,
+         ObjectWithValueOfText("a", 1) + ObjectWithValueOfText("b", 1) + "trace (Number(b) == Number(a));\n",
+         false, "", {"b", "a", "1"}},
+        // startDrag whose lock and constraint are values: the player converts the lock,
+        // then the constraint, and takes each as true when it gives the number 1; a true
+        // constraint takes the rectangle's four values below it.
+        {"startDrag with values for its lock and constraint", 4,
+         Cat({ObjectWithValueOf("lock", 1), ObjectWithValueOf("limit", 1), Push({PInt(10), PInt(20), PInt(30), PInt(40)}),
+              Push({PStr("limit")}), Op(0x1C), Push({PStr("lock")}), Op(0x1C), Push({PStr("")}), Op(0x27), Op(0x28),
+              Push({PStr("lock"), PInt(0)}), Op(0x1D), Push({PInt(10), PInt(20), PInt(30), PInt(40)}),
+              Push({PStr("limit")}), Op(0x1C),
+              Push({PStr("lock")}), Op(0x1C), Push({PStr("")}), Op(0x27), Op(0x28), Op(0)}),
+         false,
+         (ObjectWithValueOfText("lock", 1) + ObjectWithValueOfText("limit", 1) +
+          "Number(lock) == 1 ? (Number(limit) == 1 ? startDrag(\"\", true, 10, 20, 30, 40) : startDrag(\"\", true)) : "
+          "(Number(limit) == 1 ? startDrag(\"\", false, 10, 20, 30, 40) : startDrag(\"\", false));\n"
+          "stopDrag ();\nlock = 0;\n"
+          "Number(lock) == 1 ? (Number(limit) == 1 ? startDrag(\"\", true, 10, 20, 30, 40) : startDrag(\"\", true)) : "
+          "(Number(limit) == 1 ? startDrag(\"\", false, 10, 20, 30, 40) : startDrag(\"\", false));\n"
+          "stopDrag ();\n"),
+         false, "", {"lock", "limit", "limit"}},
     };
     return blocks;
 }
