@@ -1,6 +1,7 @@
 #include "Tessel/import/metafile/metafile_converter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -169,7 +170,14 @@ void CMetafileConverter::EmitPathShape(bool stroke, bool fill) {
         if (winding) f2 = shape.AddSolidFill(ColorRefToSwf(brush.color));
     }
     if (stroke) {
-        const uint16_t width = static_cast<uint16_t>(std::clamp<int32_t>(pen.width, 0, 0xFFFF));
+        // The pen's width is a length in logical units, as the points are: it
+        // takes the scale the mapping gives them (the mean of the two axes'
+        // where they differ), or a stroke is drawn thinner or thicker than the
+        // shape it outlines.
+        const CMetafileMapping& mapping = m_state.Mapping();
+        const double scale = std::sqrt(std::abs(mapping.LengthFactorX() * mapping.LengthFactorY()));
+        const double twips = std::round(double(pen.width) * scale);
+        const uint16_t width = static_cast<uint16_t>(std::clamp(std::isfinite(twips) ? twips : 0.0, 0.0, 65535.0));
         line = shape.AddLineStyle(width, ColorRefToSwf(SwapRedBlue(pen.color)));
     }
     shape.NewStyleGroup();

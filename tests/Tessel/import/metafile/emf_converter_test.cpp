@@ -179,7 +179,8 @@ TEST(EmfConverter, OutputReadBack) {
              EXPECT_EQ(Number(v, T(0, "bounds.xMax")), 1980);  // the frame: bounds 0..99 times 20
              EXPECT_EQ(Number(v, T(0, "shape.initialStyles.fill.length")), 2);
              EXPECT_EQ(Number(v, T(0, "shape.initialStyles.fill.0.color.r")), 255);
-             EXPECT_EQ(Number(v, T(0, "shape.initialStyles.line.0.width")), 2);
+             // The pen's 2 logical units at the points' 20 twips each.
+             EXPECT_EQ(Number(v, T(0, "shape.initialStyles.line.0.width")), 40);
              EXPECT_EQ(Number(v, T(0, "shape.records.0.lineStyle")), 1);
              EXPECT_EQ(Number(v, T(0, "shape.records.1.leftFill")), 1);
              EXPECT_EQ(Number(v, T(0, "shape.records.1.rightFill")), 2);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fstream>
 #include <set>
 
 #include <unistd.h>
@@ -152,8 +153,76 @@ TEST(MetafileCorpus, EveryFileConvertsReadsBackAndPlays) {
         // Inkscape writes the scene's two gradients as plain colours, the
         // translucent circle opaque and its dashes as one line: those areas
         // (about a tenth of the stage) differ whatever the import does.
-        EXPECT_LE(share, 0.13) << result.png;
+        EXPECT_LE(share, 0.11) << result.png;
     }
+    fs::remove_all(out);
+}
+
+// Strokes keep the width their pens give them in the drawing's own units: an
+// EMF drawn in tenths of a pixel (a window of 4800 by 3600 on a viewport of
+// 480 by 360 pixels) with pens 20 and 10 pixels wide, against rsvg-convert's
+// picture of the same drawing written as SVG. A stroke drawn at half its
+// width (the pen's width taken as twips) leaves a tenth of the stage otherwise.
+TEST(MetafileCorpus, StrokesKeepTheirWidthsAsRsvgConvertDrawsThem) {
+    if (!test_support::HaveCommand("rsvg-convert")) TESSEL_MISSING_TOOL("rsvg-convert (librsvg2-bin)");
+    const fs::path out = fs::path(::testing::TempDir()) / ("metafile_strokes_" + std::to_string(::getpid()));
+    fs::create_directories(out);
+    EmfHeader header;
+    header.bounds[2] = 480;  // pixels of 20 twips
+    header.bounds[3] = 360;
+    const auto polyline = [](std::initializer_list<std::pair<int, int>> points) {
+        Bytes b;
+        b.I32(0).I32(0).I32(0).I32(0).U32(uint32_t(points.size()));
+        for (auto [x, y] : points) b.U16(uint16_t(x)).U16(uint16_t(y));
+        return b;
+    };
+    EmfBuilder emf(header);
+    emf.Int32s(17, {8})                 // MM_ANISOTROPIC
+        .Int32s(9, {4800, 3600})        // window extent
+        .Int32s(11, {480, 360})         // viewport extent
+        .Int32s(37, {int32_t(0x80000005)})          // the null brush
+        .Int32s(38, {1, 0, 200, 0, 0x000000})      // black, 20 pixels
+        .Int32s(38, {2, 0, 100, 0, 0xFF0000})      // blue, 10 pixels
+        .Int32s(37, {1})
+        .Record(87, polyline({{400, 600}, {4400, 600}}))
+        .Record(87, polyline({{400, 1200}, {1400, 1900}, {2400, 1200}, {3400, 1900}, {4400, 1200}}))
+        .Int32s(43, {600, 2400, 4200, 3200})
+        .Int32s(37, {2})
+        .Record(87, polyline({{400, 3450}, {4400, 3450}}))
+        .Eof();
+    fs::path movie;
+    ASSERT_EQ(ConvertOnly(emf.Build(), true, "strokes.emf", movie), 0);
+    const fs::path svg = out / "strokes.svg";
+    std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"480\" height=\"360\">\n"
+                          "<g fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n"
+                          "<g stroke=\"black\" stroke-width=\"20\">\n"
+                          "<polyline points=\"40,60 440,60\"/>\n"
+                          "<polyline points=\"40,120 140,190 240,120 340,190 440,120\"/>\n"
+                          "<rect x=\"60\" y=\"240\" width=\"360\" height=\"80\"/>\n"
+                          "</g>\n"
+                          "<polyline points=\"40,345 440,345\" stroke=\"blue\" stroke-width=\"10\"/>\n"
+                          "</g>\n</svg>\n";
+    const fs::path reference = out / "strokes_rsvg.png";
+    const auto rendered = test_support::RunCommand("rsvg-convert -b white -w 480 -h 360 -o " +
+                                                   test_support::ShellQuote(reference) + " " +
+                                                   test_support::ShellQuote(svg) + " 2>&1");
+    ASSERT_EQ(rendered.status, 0) << rendered.output;
+    test_support::PlayOptions options;
+    options.waitMs = 3000;
+    options.width = 480;
+    options.height = 360;
+    options.pngFolder = out / "png";
+    std::string reason;
+    const auto results = test_support::PlayMovies({movie}, options, reason);
+    if (results.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].loaded) << results[0].error;
+    Picture ours, theirs;
+    ASSERT_TRUE(LoadPng(results[0].png, ours)) << results[0].png;
+    ASSERT_TRUE(LoadPng(reference, theirs)) << reference;
+    const double share = DifferingShare(ours, theirs);
+    std::printf("strokes.emf: %.4f of the pixels differ from rsvg-convert's strokes.svg\n", share);
+    EXPECT_LE(share, 0.02) << results[0].png;
     fs::remove_all(out);
 }
 
