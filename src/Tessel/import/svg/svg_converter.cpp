@@ -455,6 +455,10 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
         shape = std::make_unique<CSwfDefineShape3Tag>(std::move(tag));
     else
         shape = std::make_unique<CSwfDefineShapeTag>(std::move(tag));
+    // The non-zero rule takes a second, equal fill on the other side of every
+    // edge. A translucent fill is painted once, from one side: painted from
+    // both, its region takes it twice (an opacity of 0.5 shows as 0.75).
+    const bool bothSides = nonZero && fillAlpha == 255;
     if (filled) {
         if (fill->GetKind() == SvgPaintColor) {
             auto solid = [&] {
@@ -462,7 +466,7 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
                                  : shape->AddSolidFill(RgbOf(fill->GetColor()));
             };
             fill0 = solid();
-            if (nonZero)
+            if (bothSides)
                 fill1 = solid();
         } else if (fill->GetKind() == SvgPaintReference) {
             const std::string& id = fill->GetReference().Str();
@@ -477,7 +481,7 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
             };
             if (auto gradient = build()) {
                 fill0 = shape->AddFillStyle(std::move(gradient));
-                if (nonZero)
+                if (bothSides)
                     fill1 = shape->AddFillStyle(build());
             }
         }

@@ -167,9 +167,10 @@ TEST(SvgConverterTest, OpacitiesBecomeAlpha)
         const int n = tag.body[2] >> 3;
         return std::vector<uint8_t>(tag.body.begin() + 2 + (5 + 4 * n + 7) / 8, tag.body.end());
     };
+    // Under the non-zero rule a translucent fill is one fill, painted once (then no line style).
     const std::vector<uint8_t> first = fillsOf(movie.tags[0]);
-    EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 12),
-              (std::vector<uint8_t>{2, 0, 0x10, 0x20, 0x30, 153, 0, 0x10, 0x20, 0x30, 153, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 7),
+              (std::vector<uint8_t>{1, 0, 0x10, 0x20, 0x30, 153, 0}));
     // A quarter of the opacity for both paints of the second: its own
     // opacity times its group's.
     const std::vector<uint8_t> second = fillsOf(movie.tags[2]);

@@ -54,9 +54,9 @@ bool LoadPng(const fs::path& path, Picture& picture)
     return true;
 }
 
-// The share of pixels whose colours differ by more than a quarter of the
-// range in some channel, over the smaller of the two pictures.
-double DifferingShare(const Picture& a, const Picture& b)
+// The share of pixels whose colours differ by more than level (a quarter of
+// the range unless told) in some channel, over the smaller of the two pictures.
+double DifferingShare(const Picture& a, const Picture& b, int level = 64)
 {
     const int w = std::min(a.width, b.width), h = std::min(a.height, b.height);
     if (w == 0 || h == 0)
@@ -69,7 +69,7 @@ double DifferingShare(const Picture& a, const Picture& b)
             int worst = 0;
             for (int c = 0; c < 3; ++c)
                 worst = std::max(worst, std::abs(p[c] - q[c]));
-            differing += worst > 64;
+            differing += worst > level;
         }
     }
     return double(differing) / (double(w) * h);
@@ -136,12 +136,13 @@ fs::path ConvertInto(const fs::path& source, const fs::path& folder, int& result
 }  // namespace
 
 // One drawing to play: its source and the share of pixels that may differ
-// from rsvg-convert's picture. Every drawing here is 4:3, so the player
-// (which scales a movie to fit its stage) and rsvg-convert both draw it at
-// the stage's size.
+// from rsvg-convert's picture by more than level in some channel. Every
+// drawing here is 4:3, so the player (which scales a movie to fit its stage)
+// and rsvg-convert both draw it at the stage's size.
 struct Drawing {
     fs::path source;
     double tolerance;
+    int level = 64;
 };
 
 constexpr int kStageWidth = 480, kStageHeight = 360;
@@ -160,6 +161,10 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
              {"shapes", 0.02}, {"paths", 0.03}, {"strokes", 0.03}, {"gradients", 0.08},
              {"transforms", 0.03}, {"styles", 0.03}, {"text", 0.06}})
         drawings.push_back({DataFolder() / (name + ".svg"), share});
+    // Translucent fills, under either fill rule, each painted once: compared
+    // finely enough that a fill painted twice (0.5 showing as 0.75, 0.6 as
+    // 0.84: some 60 levels darker in a channel) differs over its whole area.
+    drawings.push_back({DataFolder() / "opacity.svg", 0.02, 24});
     // W3C tests that use only what the converter draws (shapes, paths,
     // painting, gradients, colours, transforms, CSS) besides their frame and
     // title text. Their titles are set in fonts the converter takes through
@@ -196,11 +201,12 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
     // The corpus scene: its gradients by #id, its style element (without
     // CDATA, a class and an id rule) and its fill opacity come through; the
     // dashes the converter leaves out by design and the text face keep a
-    // little room.
+    // little room. It is compared as finely as the translucent fills above:
+    // its translucent circle painted twice would add some 0.02.
     const fs::path corpus = test_support::CorpusDir();
     if (corpus.empty() || !fs::exists(corpus / "svg/scene.svg"))
         TESSEL_MISSING_CORPUS("svg/scene.svg");
-    drawings.push_back({corpus / "svg/scene.svg", 0.03});
+    drawings.push_back({corpus / "svg/scene.svg", 0.03, 24});
 
     const fs::path folder = svg_test::ScratchFolder() / "played";
     fs::create_directories(folder / "png");
@@ -251,8 +257,9 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
         Picture ours, theirs;
         ASSERT_TRUE(LoadPng(played[i].png, ours)) << drawing.source;
         ASSERT_TRUE(LoadPng(reference, theirs)) << drawing.source;
-        const double share = DifferingShare(ours, theirs);
-        std::printf("%s: %.4f of the pixels differ\n", drawing.source.filename().c_str(), share);
+        const double share = DifferingShare(ours, theirs, drawing.level);
+        std::printf("%s: %.4f of the pixels differ by more than %d\n", drawing.source.filename().c_str(), share,
+                    drawing.level);
         EXPECT_LE(share, drawing.tolerance) << drawing.source << ": " << played[i].png;
     }
 }
