@@ -1,7 +1,9 @@
 // The player's own ActionScript test movies (swf-avm1 in the corpus): every case that
-// carries its source is compiled by this compiler into a one-frame movie, played, and its
-// traces compared with the output the case records. Cases that the reference player is
-// known to get wrong compare with the original movie played in the same run instead.
+// carries its source is compiled by this compiler into a one-frame movie, played beside the
+// case's other files, and its traces compared with the output the case records; what it
+// traces after that output, to the end of the recorded frames and a frame more, must be what
+// the original movie traces there. Cases that the reference player is known to get wrong
+// compare with the original movie's own traces instead.
 // Cases known to fail are listed with their reasons in data/avm1_corpus_failures.txt; the
 // test fails when any other case fails.
 
@@ -20,6 +22,7 @@
 #include "Halvix/parser.h"
 #include "halvix_test_util.h"
 #include "support/external_tools.h"
+#include "support/played_alike.h"
 
 namespace fs = std::filesystem;
 using namespace halvix_test;
@@ -31,19 +34,6 @@ std::string ReadText(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Line breaks as the traces join them: no carriage returns, no trailing breaks.
-std::string Normalized(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (size_t k = 0; k < lines.size(); ++k) text += (k ? "\n" : "") + lines[k];
-  return Normalized(text);
 }
 
 // The integer after "key =" on a line of its own in a test.toml, or the fallback.
@@ -100,31 +90,9 @@ std::map<std::string, std::string> KnownFailures() {
 
 struct CorpusCase {
   std::string name;
-  fs::path dir;
-  std::string expected;  // output.txt, or the original movie's traces for a known failure
-  bool knownFailure = false;
-  int movie = -1;        // index of the compiled movie in the player run, -1 when none
-  int original = -1;     // index of the original movie
-  // A known failure's compiled movie plays in a second run, once the original's traces are known.
-  fs::path compiledMovie;
-  int waitMs = 0;
-  std::string problem;   // why the case fails, empty when it passes
+  std::string problem;  // why the case fails, empty when it passes
+  int alike = -1;       // its index among the movies played against their originals, -1 when none
 };
-
-// A short description of where two trace listings first differ.
-std::string FirstDifference(const std::string& expected, const std::string& actual) {
-  std::istringstream a(expected), b(actual);
-  std::string la, lb;
-  for (int line = 1;; ++line) {
-    bool ha = bool(std::getline(a, la)), hb = bool(std::getline(b, lb));
-    if (!ha && !hb) return "traces differ";
-    if (!ha || !hb || la != lb) {
-      auto shortened = [](const std::string& s) { return s.size() > 60 ? s.substr(0, 60) + "..." : s; };
-      return "trace " + std::to_string(line) + ": expected " + (ha ? "'" + shortened(la) + "'" : "nothing") +
-             ", played " + (hb ? "'" + shortened(lb) + "'" : "nothing");
-    }
-  }
-}
 
 TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
   const auto started = std::chrono::steady_clock::now();
@@ -139,21 +107,18 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
   const fs::path out = fs::temp_directory_path() / ("halvix_avm1_corpus_" + std::to_string(getpid()));
   fs::create_directories(out);
   std::vector<CorpusCase> cases;
-  std::vector<fs::path> movies;
+  std::vector<test_support::AlikeCase> alike;
   // A case expected to pass plays until it has traced its whole output, or for long enough
   // that a slow start is no failure; one known to fail plays briefly, to see whether it
   // passes now.
   const std::map<std::string, std::string> known = KnownFailures();
-  test_support::PlayOptions options;
-  options.waitMs = 4000;
+  const int waitMs = 4000;
   const int briefMs = 800;
   for (const fs::path& dir : dirs) {
     CorpusCase c;
     c.name = dir.filename().string();
-    c.dir = dir;
     const std::string toml = ReadText(dir / "test.toml");
-    c.knownFailure = TomlTrue(toml, "known_failure");
-    c.expected = Normalized(ReadText(dir / "output.txt"));
+    const std::vector<std::string> expected = test_support::TraceLines({ReadText(dir / "output.txt")});
     int version = 8;
     unsigned frameRate = 24 << 8;
     MovieHeader(dir / "test.swf", version, frameRate);
@@ -193,68 +158,55 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
       cases.push_back(c);
       continue;
     }
-    const fs::path movie = out / (c.name + ".swf");
-    std::vector<uint8_t> bytes = MakeMovie({compiled.code}, {}, compiled.classes, version, frameRate);
-    std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    test_support::AlikeCase a;
+    // The compiled movie stands among links to the files beside the original, which it
+    // loads by relative paths.
+    a.copy = test_support::PlaceBesideSiblings(dir / "test.swf", out / c.name,
+                                               MakeMovie({compiled.code}, {}, compiled.classes, version, frameRate));
+    a.original = dir / "test.swf";
+    a.recordedFrames = TomlInt(toml, "num_frames", TomlInt(toml, "num_ticks", 1));
     // Long outputs take the player a while to trace, longer on a busy machine; a movie that
-    // traces all of its output ends at once, so the generous limit costs a passing movie nothing.
-    const int lines = int(std::count(c.expected.begin(), c.expected.end(), '\n')) + 1;
+    // traces all of its output ends soon after, so the generous limit costs a passing movie nothing.
     // Deep recursion (watch_recursion_swf6) takes the player several seconds on two busy cores.
-    const int waitMs = known.count(c.name) ? briefMs : 3 * options.waitMs + 40 * lines;
-    if (c.knownFailure) {
-      // A case the reference player gets wrong: the original plays first, until it traced what
-      // the case records of that player (or for the whole wait, when it traces otherwise); the
-      // compiled movie then plays until it traced what the original did, and the two compare.
-      c.original = int(movies.size());
-      movies.push_back(dir / "test.swf");
+    a.waitMs = known.count(c.name) ? briefMs : 3 * waitMs + 40 * int(expected.size());
+    a.retry = !known.count(c.name);
+    if (TomlTrue(toml, "known_failure")) {
+      // A case the reference player gets wrong: the original plays first, until it traced
+      // what the case records of that player (or for the whole wait, when it traces
+      // otherwise), and the compiled movie awaits what the original traced.
+      a.originalFirst = true;
       const fs::path playerOutput = dir / "output.ruffle.txt";
-      options.each.push_back({fs::exists(playerOutput) ? Normalized(ReadText(playerOutput)) : "", waitMs});
-      c.compiledMovie = movie;
-      c.waitMs = waitMs;
+      if (fs::exists(playerOutput)) {
+        a.recorded = test_support::TraceLines({ReadText(playerOutput)});
+        a.hasRecording = true;
+      }
     } else {
-      c.movie = int(movies.size());
-      movies.push_back(movie);
-      options.each.push_back({c.expected, waitMs});
+      a.recorded = expected;
+      a.hasRecording = true;
+      a.recordingDecides = true;
     }
+    c.alike = int(alike.size());
+    alike.push_back(a);
     cases.push_back(c);
   }
 
   const double compileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  // Each compiled movie plays until it traced what it awaits, and on to the end of the
+  // recorded frames and a frame more: a line it traces there must be one its original
+  // traces there too (support/played_alike.h).
   std::string reason;
-  std::vector<test_support::PlayedMovie> played = test_support::PlayMovies(movies, options, reason);
-  if (played.empty() && !movies.empty()) TESSEL_MISSING_TOOL(reason);
-  // The known failures' compiled movies, after their originals.
-  std::vector<fs::path> second;
-  test_support::PlayOptions secondOptions;
-  secondOptions.waitMs = options.waitMs;
-  for (CorpusCase& c : cases) {
-    if (c.compiledMovie.empty()) continue;
-    c.movie = int(played.size() + second.size());
-    second.push_back(c.compiledMovie);
-    secondOptions.each.push_back({Joined(played[size_t(c.original)].traces), c.waitMs});
-  }
-  if (!second.empty()) {
-    std::vector<test_support::PlayedMovie> more = test_support::PlayMovies(second, secondOptions, reason);
-    ASSERT_EQ(more.size(), second.size()) << reason;
-    for (auto& m : more) played.push_back(std::move(m));
-  }
+  std::vector<test_support::AlikeResult> results = test_support::PlayAlike(alike, reason);
   std::error_code error;
   fs::remove_all(out, error);
+  if (results.size() != alike.size()) TESSEL_MISSING_TOOL(reason);
 
   int passed = 0;
+  std::size_t moviesPlayed = 0;
   for (CorpusCase& c : cases) {
-    if (c.movie >= 0) {
-      const test_support::PlayedMovie& m = played[size_t(c.movie)];
-      // A movie that traces its own address traces the player's server address,
-      // whose port differs from run to run.
-      std::string expected = test_support::WithoutPlayerAddress(
-          c.original >= 0 ? Joined(played[size_t(c.original)].traces) : c.expected);
-      std::string actual = test_support::WithoutPlayerAddress(Joined(m.traces));
-      if (!m.loaded) c.problem = "the movie did not load: " + m.error;
-      // The recorded output covers the frames the recording ran; a movie that goes on tracing
-      // after them still matches.
-      else if (actual != expected && actual.rfind(expected + "\n", 0) != 0)
-        c.problem = FirstDifference(expected, actual);
+    if (c.alike >= 0) {
+      const test_support::AlikeResult& r = results[size_t(c.alike)];
+      c.problem = r.difference;
+      moviesPlayed += (r.copy ? 1 : 0) + (r.original ? 1 : 0);
     }
     if (c.problem.empty()) {
       ++passed;
@@ -272,7 +224,7 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("[ corpus ] %d of %zu sources trace their recorded output (%.0f%%), in %.0f s (%.1f s compiling, "
               "%zu movies played)\n",
-              passed, cases.size(), 100.0 * passed / double(cases.size()), seconds, compileSeconds, movies.size());
+              passed, cases.size(), 100.0 * passed / double(cases.size()), seconds, compileSeconds, moviesPlayed);
 }
 
 }  // namespace

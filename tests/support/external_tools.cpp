@@ -490,13 +490,16 @@ std::optional<std::string> AskPlayerServer(const std::string& request) {
     return answer;
 }
 
-// The per-movie options as a JSON array of {"until", "waitMs"}, one per movie.
+// The per-movie options as a JSON array of {"until", "waitMs", "afterFrames", "toFrame"}, one per movie.
 std::string EachJson(std::size_t count, const PlayOptions& options) {
     std::ostringstream json;
     json << '[';
     for (std::size_t k = 0; k < count; ++k) {
         const PlayOptions::Movie movie = k < options.each.size() ? options.each[k] : PlayOptions::Movie{};
-        json << (k ? "," : "") << "{\"until\":" << JsonQuote(movie.until) << ",\"waitMs\":" << movie.waitMs << '}';
+        json << (k ? "," : "") << "{\"until\":" << JsonQuote(movie.until) << ",\"waitMs\":" << movie.waitMs;
+        if (movie.afterFrames > 0) json << ",\"afterFrames\":" << movie.afterFrames;
+        if (movie.toFrame > 0) json << ",\"toFrame\":" << movie.toFrame;
+        json << '}';
     }
     json << ']';
     return json.str();

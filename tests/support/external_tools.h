@@ -107,9 +107,15 @@ struct PlayOptions {
     std::string until;
     // Per movie, in order: ends that movie once its traces, joined by line breaks, contain
     // until (empty: the until above), as above, and plays it for waitMs (0: the waitMs above).
+    // With afterFrames or toFrame, until only starts the end: the movie then plays on for
+    // afterFrames more of its frames, and at least until toFrame frames have shown since its
+    // first (by its frame rate, stretched by the deadline factor, however long its waitMs),
+    // and its traces include what it traced meanwhile.
     struct Movie {
         std::string until;
         int waitMs = 0;
+        int afterFrames = 0;
+        int toFrame = 0;
     };
     std::vector<Movie> each;
     int width = 550;         // the player's size in pixels

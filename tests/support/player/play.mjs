@@ -10,15 +10,19 @@
 // first of: its wait is over; it traced what --until or --each ask for; it is a still (one frame,
 // no script, no sound, no clip of more than one frame) and its first frame is drawn. A movie that
 // traced what was asked for pauses there, and what it traces after that trace is not kept, however
-// late the host looks.
+// late the host looks; unless --each asks it to play on after that trace (afterFrames, toFrame):
+// then it plays on for that many more of its frames, and at least until that many frames have
+// shown since its first, keeping what it traces meanwhile (however its wait runs), and pauses then.
 //
 // usage: node play.mjs [--wait MS] [--until TEXT] [--each FILE] [--size WxH] [--png DIR] [--frame N]
 //                      [--click X,Y] [--tabs N] movie.swf...
 //   --wait MS     how long each movie plays at most (default 1500)
 //   --until TEXT  ends a movie once it traced TEXT (with --png: once that frame is drawn)
-//   --each FILE   a JSON array with one object per movie, {"until": TEXT, "waitMs": MS}: ends that
-//                 movie once its traces, joined by line breaks, contain TEXT (empty: --until), and
-//                 plays it for MS instead of --wait (0: --wait)
+//   --each FILE   a JSON array with one object per movie, {"until": TEXT, "waitMs": MS,
+//                 "afterFrames": N, "toFrame": M}: ends that movie once its traces, joined by line
+//                 breaks, contain TEXT (empty: --until), and plays it for MS instead of --wait (0:
+//                 --wait); with N or M, once TEXT has come the movie plays on for N more frames and
+//                 at least until frame M (by its frame rate), and what it traces meanwhile is kept
 //   --size WxH    the player's size in pixels (default 550x400)
 //   --png DIR     writes DIR/<movie name>.png of the stage
 //   --frame N     with --png: pauses the movie once frame N has shown and takes the picture then
@@ -30,7 +34,8 @@
 // Exit status: 0 when every movie loaded, 1 when one did not, 2 when the player could not start.
 //
 // TESSEL_DEADLINE_FACTOR (a number of at least 1; the test run sets it larger on a slow or crowded
-// machine) stretches every time here: each movie's wait (--wait, and waitMs of --each), so that a
+// machine) stretches every time here: each movie's wait (--wait, and waitMs of --each, and the
+// time a movie plays on after its text, afterFrames and toFrame), so that a
 // movie plays as far on a slow machine as on a quick one, and the bounds of the player's own waits
 // and the pauses between a click's steps. A movie that ends on its text ends when the text comes
 // all the same. The times printed and logged are the times taken.
@@ -101,15 +106,19 @@ window.open = (url, target) => {
   window.run.opened.push({ url: String(url), target: target === undefined ? "" : String(target) });
   return null;
 };
-// The movie being played: what it traced, where its end text came (-1: not yet) and the pause
-// that follows; and how many animation frames the page has drawn since its header was read.
-window.run = { traces: [], stopAt: -1, pausing: null, opened: [] };
+// The movie being played: what it traced, where its traces end (-1: not yet), how many it had
+// when its end text came (-1: not yet), the pause that follows, and when its first frame was drawn;
+// and how many animation frames the page has drawn since its header was read.
+window.run = { traces: [], stopAt: -1, awaited: -1, pausing: null, opened: [], startedAt: -1 };
 window.ticks = 0;
-// stopOn: what ends the movie, or null: { text, joined, picture }. The movie ends on a trace equal
-// to text, or with joined, once its traces joined by line breaks contain text. It ends in the page,
-// not at the host's next look at the traces: on a busy machine that look may come frames later,
-// when the movie has traced on or the stage shows something else. What it traces after the end is
-// not kept, and it pauses at once; with picture, the page then draws the paused stage.
+// stopOn: what ends the movie, or null: { text, joined, picture, onMs, toMs }. The movie ends on a
+// trace equal to text, or with joined, once its traces joined by line breaks contain text. It ends
+// in the page, not at the host's next look at the traces: on a busy machine that look may come
+// frames later, when the movie has traced on or the stage shows something else. What it traces
+// after the end is not kept, and it pauses at once; with picture, the page then draws the paused
+// stage. With onMs or toMs the text only starts the end: the movie plays on for onMs, and until
+// toMs after its first frame, keeping its traces, and ends then (run.awaited tells how many
+// traces it had when the text came).
 window.loadMovie = (url, width, height, stopOn) => new Promise((done) => {
   const stage = document.getElementById("stage");
   stage.innerHTML = "";
@@ -127,12 +136,15 @@ window.loadMovie = (url, width, height, stopOn) => new Promise((done) => {
   }
   window.player = player;
   // Each movie traces into its own run: what a movie traces after it is gone reaches no other.
-  const run = { traces: [], stopAt: -1, pausing: null, opened: [] };
+  const run = { traces: [], stopAt: -1, awaited: -1, pausing: null, opened: [], startedAt: -1 };
   window.run = run;
   window.ticks = 0;
   const tick = () => {
     if (window.player !== player) return;
-    if (player.ruffle().readyState === 2) window.ticks++;
+    if (player.ruffle().readyState === 2) {
+      if (!window.ticks) run.startedAt = performance.now();
+      window.ticks++;
+    }
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
@@ -151,15 +163,29 @@ window.loadMovie = (url, width, height, stopOn) => new Promise((done) => {
       if (run.stopAt >= 0) return;
       const text = String(value);
       run.traces.push(text);
-      if (!stopOn || !reached(text)) return;
+      if (!stopOn || run.awaited >= 0 || !reached(text)) return;
+      run.awaited = run.traces.length;
+      const end = () => {
+        if (window.player === player) window.pauseMovie();
+        if (stopOn.picture) return window.afterFrames(2);
+      };
+      if (stopOn.onMs > 0 || stopOn.toMs > 0) {
+        // The movie plays on, tracing, and ends from a timer of the page: between the page's
+        // tasks the player runs no frame, so nothing comes between the last trace kept and the
+        // pause.
+        const now = performance.now();
+        const until = Math.max(now + stopOn.onMs, run.startedAt >= 0 ? run.startedAt + stopOn.toMs : now);
+        run.pausing = new Promise((ended) => setTimeout(() => {
+          run.stopAt = run.traces.length;
+          ended(end());
+        }, until - now));
+        return;
+      }
       run.stopAt = run.traces.length;
       // The pause comes as soon as the player's own call has returned, before it can run another
       // frame (on a busy machine, the next animation frame may be seconds away and run several).
       // A picture waits for the page to draw the paused stage.
-      run.pausing = Promise.resolve().then(() => {
-        if (window.player === player) window.pauseMovie();
-        if (stopOn.picture) return window.afterFrames(2);
-      });
+      run.pausing = Promise.resolve().then(end);
     };
     done(null);
   }, (e) => done(String(e)));
@@ -429,7 +455,11 @@ async function playMovie(stage, movie, each, options) {
     ? ((options.frame - 0.5) * 1000) / info.rate : 0;
   if (!error) {
     const text = typeof each.until === "string" && each.until ? each.until : options.until;
-    const stopOn = text && !pauseAt ? { text, joined: text === each.until, picture: !!options.pngDir } : null;
+    // Frames to play on after the text, by the movie's frame rate (12 when it gives none).
+    const frameMs = 1000 / (info.rate > 0 ? info.rate : 12);
+    const onMs = Number(each.afterFrames) > 0 ? scaled(Number(each.afterFrames) * frameMs) : 0;
+    const toMs = Number(each.toFrame) > 0 ? scaled(Number(each.toFrame) * frameMs) : 0;
+    const stopOn = text && !pauseAt ? { text, joined: text === each.until, picture: !!options.pngDir, onMs, toMs } : null;
     error = await tab.evaluate(([url, w, h, s]) => window.loadMovie(url, w, h, s),
       [`/movie/${stage.served++}.swf`, options.width, options.height, stopOn]);
   }
@@ -459,7 +489,8 @@ async function playMovie(stage, movie, each, options) {
     let clicked = !options.click;
     for (;;) {
       const state = await tab.evaluate((from) => ({ added: window.run.traces.slice(from), ticks: window.ticks,
-        stopped: window.run.stopAt >= 0 }), traces.length);
+        stopped: window.run.stopAt >= 0, playingOn: window.run.awaited >= 0 && window.run.stopAt < 0 }),
+        traces.length);
       traces.push(...state.added);
       if (!start && state.ticks >= 1) start = Date.now();
       const elapsed = start ? Date.now() - start : 0;
@@ -498,8 +529,9 @@ async function playMovie(stage, movie, each, options) {
         ended = "until";
         break;
       }
-      // A movie to be clicked plays on until the click has come and been answered.
-      if (elapsed >= wait && clicked) break;
+      // A movie to be clicked plays on until the click has come and been answered; one that plays
+      // on after its text until the page ends it.
+      if (elapsed >= wait && clicked && !state.playingOn) break;
       if (!start && Date.now() - loadedAt >= wait + scaled(10000)) {
         ended = "never-started";
         break;
@@ -515,7 +547,7 @@ async function playMovie(stage, movie, each, options) {
         }
         lastPicture = shot;
       }
-      await tab.waitForTimeout(Math.max(1, Math.min(still ? 25 : 50, wait - elapsed)));
+      await tab.waitForTimeout(Math.max(1, Math.min(still ? 25 : 50, state.playingOn ? 50 : wait - elapsed)));
     }
     const rest = await tab.evaluate((from) => window.run.traces.slice(from), traces.length);
     traces.push(...rest);

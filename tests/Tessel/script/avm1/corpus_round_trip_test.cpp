@@ -15,12 +15,12 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 
 #include "Tessel/script/avm1/block_printer.h"
 #include "halvix_test_util.h"
 #include "support/external_tools.h"
+#include "support/played_alike.h"
 #include "support/temp_folder.h"
 #include "swf_action_blocks.h"
 
@@ -102,27 +102,6 @@ namespace {
 std::string ReadText(const fs::path& path) {
     const std::vector<std::uint8_t> bytes = ReadFile(path);
     return std::string(bytes.begin(), bytes.end());
-}
-
-// Traces as one text: no carriage returns, no trailing line breaks.
-std::string JoinedTraces(const std::vector<std::string>& lines) {
-    std::string text;
-    for (std::size_t k = 0; k < lines.size(); ++k) text += (k ? "\n" : "") + lines[k];
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
-// Where two trace listings first differ.
-std::string FirstDifference(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
-    const auto shortened = [](const std::string& s) { return s.size() > 60 ? s.substr(0, 60) + "..." : s; };
-    for (std::size_t k = 0;; ++k) {
-        const bool a = k < expected.size(), b = k < actual.size();
-        if (!a && !b) return "traces differ";
-        if (!a || !b || expected[k] != actual[k])
-            return "trace " + std::to_string(k + 1) + ": original '" + (a ? shortened(expected[k]) : "(none)") +
-                   "', spliced '" + (b ? shortened(actual[k]) : "(none)") + "'";
-    }
 }
 
 // Movies that do not play the same after the splice, by their corpus path,
@@ -231,11 +210,11 @@ int TomlInt(const std::string& toml, const std::string& key, int fallback) {
 // Every action block of every corpus movie is decompiled, its printed source
 // compiled again by the project's compiler and put in place of the old code;
 // the original and the spliced movie play in the player and must trace the
-// same, the spliced one without warnings of its own. The originals play
-// first, each until it traced its recorded output or its frames have shown;
-// each spliced movie then plays until it traced what its original did.
-// Movies that do not match are listed with their reasons in
-// data/corpus_splice_failures.txt.
+// same, the spliced one without warnings of its own: each spliced movie plays
+// until it traced the recorded output (or what its original traced), and on
+// to the end of the recorded frames and a frame more, and traces nothing
+// there that its original does not. Movies that do not match are listed with
+// their reasons in data/corpus_splice_failures.txt.
 TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
     const fs::path corpus = test_support::CorpusDir();
     if (corpus.empty() || !fs::exists(corpus / "swf-avm1")) TESSEL_MISSING_CORPUS("swf-avm1");
@@ -256,8 +235,9 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         std::string name;
         fs::path original, spliced;
         int waitMs = 0;
+        int frames = 0;  // the frames the recorded output covers
         std::string problem;
-        std::string expected;  // the recorded output, joined; empty when there is none
+        std::vector<std::string> expected;  // the recorded output's lines; empty when there is none
     };
     std::vector<Case> cases;
     std::vector<fs::path> files;
@@ -340,25 +320,16 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             for (const auto& [name, text] : classFiles) std::ofstream(folder / (name + ".class")) << text;
         }
         if (c.problem.empty()) {
-            const std::vector<std::uint8_t> spliced = SpliceActionBlocks(movie, code);
             // The spliced movie stands among links to the files beside the original,
             // which it loads by relative paths.
-            fs::create_directories(folder);
-            std::error_code linkError;
-            for (const auto& sibling : fs::directory_iterator(file.parent_path(), linkError))
-                if (sibling.path() != file) fs::create_symlink(sibling.path(), folder / sibling.path().filename(), linkError);
-            c.spliced = folder / file.filename();
-            std::ofstream(c.spliced, std::ios::binary)
-                .write(reinterpret_cast<const char*>(spliced.data()), static_cast<std::streamsize>(spliced.size()));
+            c.spliced = test_support::PlaceBesideSiblings(file, folder, SpliceActionBlocks(movie, code));
             // The frames the recorded output covers, at the movie's rate, and time for a slow start.
             const fs::path expectedFile = file.parent_path() / "output.txt";
-            const std::string expected =
-                fs::exists(expectedFile) ? JoinedTraces({ReadText(expectedFile)}) : std::string();
+            if (fs::exists(expectedFile)) c.expected = test_support::TraceLines({ReadText(expectedFile)});
             const std::string toml = ReadText(file.parent_path() / "test.toml");
-            const int frames = TomlInt(toml, "num_frames", TomlInt(toml, "num_ticks", 1));
+            c.frames = TomlInt(toml, "num_frames", TomlInt(toml, "num_ticks", 1));
             const double rate = movie.frameRate > 0 ? movie.frameRate : 12;
-            c.waitMs = std::clamp(static_cast<int>(frames * 1000 / rate) + 1500, 1500, 8000);
-            c.expected = expected;
+            c.waitMs = std::clamp(static_cast<int>(c.frames * 1000 / rate) + 1500, 1500, 8000);
         }
         cases.push_back(c);
     }
@@ -370,111 +341,48 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         GTEST_SKIP() << cases.size() << " spliced movies written to " << out;
     }
 
-    // The movies play in a few runs of the player. A spliced movie whose original
-    // has recorded output first plays alone until it traced that output: when it
-    // does so without warnings, the original need not play. Otherwise, and for
-    // movies without recorded output, the original plays as well and the two
-    // runs are compared.
-    struct Job {
-        std::size_t index;
-        bool spliced;
-        std::string until;
-        int waitMs;
-    };
-    std::vector<std::optional<test_support::PlayedMovie>> originalRun(cases.size()), splicedRun(cases.size());
-    std::string reason;
-    const auto play = [&](const std::vector<Job>& jobs) {
-        if (jobs.empty()) return true;
-        std::vector<fs::path> movies;
-        test_support::PlayOptions options;
-        for (const Job& job : jobs) {
-            movies.push_back(job.spliced ? cases[job.index].spliced : cases[job.index].original);
-            options.each.push_back({job.until, job.waitMs});
-        }
-        std::vector<test_support::PlayedMovie> played = test_support::PlayMovies(movies, options, reason);
-        if (played.size() != jobs.size()) return false;
-        for (std::size_t k = 0; k < jobs.size(); ++k)
-            (jobs[k].spliced ? splicedRun : originalRun)[jobs[k].index] = std::move(played[k]);
-        return true;
-    };
-    // The player's own texts name its local web server's address and the
-    // addresses of objects, which change between runs.
-    const auto withoutPort = [](const std::string& text) {
-        static const std::regex address("ptr: 0x[0-9a-f]+");
-        return std::regex_replace(test_support::WithoutPlayerAddress(text), address, "ptr");
-    };
-    // What the spliced movie of a case does that its original does not: the first
-    // trace difference or new warning; empty when it plays the same.
-    const auto difference = [&](const Case& c) -> std::string {
-        const test_support::PlayedMovie& s = *splicedRun[&c - cases.data()];
-        if (!s.loaded) return "the spliced movie does not load: " + s.error;
-        const std::optional<test_support::PlayedMovie>& o = originalRun[&c - cases.data()];
-        std::vector<std::string> reference;
-        if (o) reference = o->traces;
-        else {
-            std::istringstream lines(c.expected);
-            for (std::string line; std::getline(lines, line);) reference.push_back(line);
-        }
-        // A spliced movie stops once it traced what the original did; what it
-        // traced in the same frame may follow. A movie that traces its own
-        // address traces the player's server address, which differs from
-        // play to play.
-        reference = test_support::WithoutPlayerAddress(reference);
-        const std::vector<std::string> traced = test_support::WithoutPlayerAddress(s.traces);
-        const std::string a = JoinedTraces(reference), b = JoinedTraces(traced);
-        if (a != b && (a.empty() || b.rfind(a + "\n", 0) != 0)) return FirstDifference(reference, traced);
-        // A movie that asks the player to quit is told that it cannot; whether
-        // the run lasted until then is timing.
-        for (const std::string& p : s.problems) {
-            if (p.find("Unhandled FSCommand") != std::string::npos) continue;
-            // Fonts the machine lacks are the same for both, and whether a run that
-            // ended early got to need them is timing; so is a movie still running
-            // when the page moves on to the next one.
-            if (p.find("Unknown device font") != std::string::npos ||
-                p.find("Ruffle Instance ID does not exist") != std::string::npos)
-                continue;
-            const bool known = o && std::any_of(o->problems.begin(), o->problems.end(),
-                                                [&](const std::string& q) { return withoutPort(q) == withoutPort(p); });
-            if (!known) return "the player warns: " + withoutPort(p).substr(0, 120);
-        }
-        return {};
-    };
-    // A known failure cannot fail the test: a sampled run does not play it
-    // (it still compiles), a full run plays it to see whether it now plays
-    // the same.
+    // The spliced movies play against their recorded output and their originals
+    // (support/played_alike.h): a spliced movie whose original has recorded output
+    // first plays alone until it traced that output, and on; when it traced nothing
+    // more and warned nothing, the original need not play. Otherwise, and for movies
+    // without recorded output, the original plays as well, and the spliced movie may
+    // trace after the awaited lines only what the original traces there, and warn
+    // only as the original does.
+    // A known failure cannot fail the test: a sampled run does not play it (it
+    // still compiles), a full run plays it to see whether it now plays the same.
     const std::map<std::string, std::string> known = KnownSpliceFailures();
     if (!all)
         for (Case& c : cases)
             if (c.problem.empty() && known.count(c.name)) c.problem = "not played: a known failure";
-    std::vector<Job> first;
+    std::vector<test_support::AlikeCase> alike;
+    std::vector<std::size_t> played;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        if (!cases[i].problem.empty()) continue;
-        if (!cases[i].expected.empty()) first.push_back({i, true, cases[i].expected, cases[i].waitMs});
-        else first.push_back({i, false, "", cases[i].waitMs});
-    }
-    if (!play(first)) TESSEL_MISSING_TOOL(reason);
-    std::vector<Job> second;
-    for (const Job& job : first) {
-        const Case& c = cases[job.index];
-        if (!job.spliced) second.push_back({job.index, true, JoinedTraces(originalRun[job.index]->traces), c.waitMs});
-        else if (!difference(c).empty()) second.push_back({job.index, false, c.expected, c.waitMs});
-    }
-    ASSERT_TRUE(play(second)) << reason;
-    {
+        const Case& c = cases[i];
+        if (!c.problem.empty()) continue;
+        test_support::AlikeCase a;
+        a.copy = c.spliced;
+        a.original = c.original;
+        a.recorded = c.expected;
+        a.hasRecording = !c.expected.empty();
+        a.originalFirst = c.expected.empty();
+        a.recordedFrames = c.frames;
+        a.waitMs = c.waitMs;
+        a.sameWarnings = true;
         // A slow start on a loaded machine can cut a run short: a spliced movie
         // of no known fault that traced otherwise plays once more, with more time.
-        std::vector<Job> again;
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            const Case& c = cases[i];
-            if (!c.problem.empty() || known.count(c.name) || difference(c).empty()) continue;
-            const std::string until = originalRun[i] ? JoinedTraces(originalRun[i]->traces) : c.expected;
-            again.push_back({i, true, until, c.waitMs * 2});
-            // The original's own run may have been the short one. Without recorded
-            // output it ends where its first run did, as its spliced copy does: a
-            // movie that traces on would otherwise trace further than the copy.
-            if (originalRun[i]) again.push_back({i, false, c.expected.empty() ? until : c.expected, c.waitMs * 2});
-        }
-        ASSERT_TRUE(play(again)) << reason;
+        a.retry = !known.count(c.name);
+        alike.push_back(a);
+        played.push_back(i);
+    }
+    std::string reason;
+    std::vector<test_support::AlikeResult> results = test_support::PlayAlike(alike, reason);
+    if (results.size() != alike.size()) TESSEL_MISSING_TOOL(reason);
+    std::vector<std::optional<test_support::PlayedMovie>> originalRun(cases.size()), splicedRun(cases.size());
+    std::vector<std::string> difference(cases.size());
+    for (std::size_t k = 0; k < played.size(); ++k) {
+        originalRun[played[k]] = std::move(results[k].original);
+        splicedRun[played[k]] = std::move(results[k].copy);
+        difference[played[k]] = results[k].difference;
     }
     if (std::getenv("AVM1_SPLICE_KEEP")) {
         // Beside each kept movie, what both runs traced and warned.
@@ -491,7 +399,7 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
     std::size_t matched = 0, originalsPlayed = 0;
     for (Case& c : cases) {
         if (c.problem.empty()) {
-            c.problem = difference(c);
+            c.problem = difference[&c - cases.data()];
             if (originalRun[&c - cases.data()]) ++originalsPlayed;
         }
         if (c.problem.empty()) {
