@@ -61,6 +61,9 @@ void CRasterCanvas::SizeScratch() {
     m_coverColor.assign(std::size_t(width), 0);
     m_edgeHead.assign(std::size_t(4) * height, -1);
     m_edgeTail.assign(std::size_t(4) * height, -1);
+    m_sideHead.assign(std::size_t(4) * height, -1);
+    m_sideEnd.assign(std::size_t(4) * height, -1);
+    m_sideEdges.clear();
     m_edgeRowFirst = INT32_MAX;
     m_edgeRowLast = INT32_MIN;
     m_edgeBottom = INT32_MIN;
@@ -281,7 +284,11 @@ void CRasterCanvas::LineTo(int x, int y) {
 void CRasterCanvas::AddPoint(std::int32_t x, std::int32_t y) {
     if (x == m_curX && y == m_curY) return;
     if (!m_hasCurrentPath) NewPath(m_curX, m_curY);
-    m_points.push_back(Point{x, y, m_fill0, m_fill1});
+    Point& point = m_points.emplace_back();
+    point.x = x;
+    point.y = y;
+    point.fill0 = m_fill0;
+    point.fill1 = m_fill1;
     m_paths.back().endPoint = m_points.size();
     m_curX = x;
     m_curY = y;
@@ -381,7 +388,10 @@ void CRasterCanvas::Reset() {
     if (m_edgeRowFirst <= m_edgeRowLast) {
         std::fill(m_edgeHead.begin() + m_edgeRowFirst, m_edgeHead.begin() + m_edgeRowLast + 1, -1);
         std::fill(m_edgeTail.begin() + m_edgeRowFirst, m_edgeTail.begin() + m_edgeRowLast + 1, -1);
+        if (!m_sideEdges.empty())
+            std::fill(m_sideHead.begin() + m_edgeRowFirst, m_sideHead.begin() + m_edgeRowLast + 1, -1);
     }
+    m_sideEdges.clear();
     m_edgeRowFirst = INT32_MAX;
     m_edgeRowLast = INT32_MIN;
     m_edgeBottom = INT32_MIN;
@@ -462,7 +472,6 @@ void CRasterCanvas::FillPaths() {
 void CRasterCanvas::AddEdge(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int32_t f0,
                             std::int32_t f1) {
     if (y0 == y1) return;
-    const std::int64_t slope = (x1 - x0) * 65536 / (y1 - y0);
     if (y0 > y1) {
         std::swap(x0, x1);
         std::swap(y0, y1);
@@ -470,17 +479,40 @@ void CRasterCanvas::AddEdge(std::int64_t x0, std::int64_t y0, std::int64_t x1, s
     if (y0 > m_clipYMax || y1 < m_clipYMin) return;
     // A band needs no edge that is done before its rows or starts after them.
     if (y1 <= m_bandYMin || y0 > m_bandYMax) return;
-    if (y0 < m_clipYMin) {
-        x0 += static_cast<std::int64_t>(static_cast<__int128>(m_clipYMin - y0) * (x1 - x0) / (y1 - y0));
-        y0 = m_clipYMin;
-        if (y0 == y1) return;
-    }
-    const std::int32_t row = static_cast<std::int32_t>(y0);
+    const std::int64_t top = std::max<std::int64_t>(y0, m_clipYMin);
+    if (top == y1) return;
+    const std::int32_t row = static_cast<std::int32_t>(top);
     m_edgeRowFirst = std::min(m_edgeRowFirst, row);
     m_edgeRowLast = std::max(m_edgeRowLast, row);
     m_edgeBottom = std::max(m_edgeBottom, Clamp32(y1));
-    // Edges are followed at the centres of the sample rows.
-    m_edges.push_back(Edge{x0 * 65536 + slope / 2, slope, f0, f1, Clamp32(y1), -1});
+    // Its samples all left of the clip's first column or all right of its
+    // last (it lies between its ends): no span starts or ends at it there.
+    const bool left = std::max(x0, x1) < m_clipXMin, right = std::min(x0, x1) > m_clipXMax;
+    if (left || right) {
+        // Field by field into its place, as AppendSpan does.
+        SideEdge& side = m_sideEdges.emplace_back();
+        side.fill0 = f0;
+        side.fill1 = f1;
+        side.bottom = Clamp32(y1);
+        side.next = m_sideHead[row];
+        side.right = right;
+        m_sideHead[row] = static_cast<std::int32_t>(m_sideEdges.size() - 1);
+        return;
+    }
+    // Edges are followed at the centres of the sample rows, from the row
+    // they start at: one that starts above the clip is where it would be
+    // had it been followed from its start, so that the rows come out alike
+    // whatever the clip.
+    const std::int64_t slope = (x1 - x0) * 65536 / (y1 - y0);
+    std::int64_t x = x0 * 65536 + slope / 2;
+    if (top > y0) x += static_cast<std::int64_t>(static_cast<__int128>(top - y0) * slope);
+    Edge& edge = m_edges.emplace_back();
+    edge.x = x;
+    edge.slope = slope;
+    edge.fill0 = f0;
+    edge.fill1 = f1;
+    edge.bottom = Clamp32(y1);
+    edge.next = -1;
     const std::int32_t index = static_cast<std::int32_t>(m_edges.size() - 1);
     if (m_edgeTail[row] < 0)
         m_edgeHead[row] = index;
@@ -492,9 +524,12 @@ void CRasterCanvas::AddEdge(std::int64_t x0, std::int64_t y0, std::int64_t x1, s
 void CRasterCanvas::ScanEdges() {
     if (m_fills == nullptr) return;
     std::int32_t row = std::max(m_clipYMin, m_edgeRowFirst);
-    while (row <= m_clipYMax && m_edgeHead[row] < 0) ++row;
+    while (row <= m_clipYMax && m_edgeHead[row] < 0 && m_sideHead[row] < 0) ++row;
     if (row > m_clipYMax) return;
     m_flags.assign(std::size_t(m_fills->GetCount()) + 1, 0xFF);
+    m_sideSlot.assign(m_flags.size(), 0);
+    m_sideInside.clear();
+    m_sideLeft = m_sideRight = 0;
     m_active.clear();
     // No edge reaches below the lowest bottom (exclusive).
     // A band follows the edges from where they enter the clip, as the whole
@@ -506,38 +541,115 @@ void CRasterCanvas::ScanEdges() {
     NoteSpanRows(std::max(row, m_bandYMin), end);
     for (; row <= end; ++row) {
         if (nextBottom <= row) {
-            std::erase_if(m_active, [&](std::int32_t e) { return m_edges[e].bottom <= row; });
+            // The edges that ended leave; the next end among those left.
             nextBottom = INT32_MAX;
-            for (const std::int32_t e : m_active) nextBottom = std::min(nextBottom, m_edges[e].bottom);
+            std::size_t kept = 0;
+            for (const std::int32_t e : m_active) {
+                const std::int32_t bottom = m_edges[e].bottom;
+                if (bottom <= row) continue;
+                m_active[kept++] = e;
+                nextBottom = std::min(nextBottom, bottom);
+            }
+            m_active.resize(kept);
+        }
+        UpdateSideEdges(row, end);
+        // Stable insertion sort of the edges carried over: ascending x,
+        // equal x by ascending slope. They were in order on the row before,
+        // so little moves.
+        const auto before = [this](std::int32_t a, std::int32_t b) {
+            const Edge& ea = m_edges[a];
+            const Edge& eb = m_edges[b];
+            return ea.x < eb.x || (ea.x == eb.x && ea.slope < eb.slope);
+        };
+        for (std::size_t i = 1; i < m_active.size(); ++i) {
+            const std::int32_t e = m_active[i];
+            std::size_t j = i;
+            for (; j > 0 && before(e, m_active[j - 1]); --j) m_active[j] = m_active[j - 1];
+            m_active[j] = e;
         }
         if (m_edgeHead[row] >= 0) {
+            // The edges starting here, in their order, merged in ahead of
+            // carried-over ones they tie with: as a stable sort of the new
+            // edges put in front of the old would place them.
             m_incoming.clear();
             for (std::int32_t e = m_edgeHead[row]; e >= 0; e = m_edges[e].next) {
                 m_incoming.push_back(e);
                 nextBottom = std::min(nextBottom, m_edges[e].bottom);
             }
-            m_active.insert(m_active.begin(), m_incoming.begin(), m_incoming.end());
             m_edgeHead[row] = m_edgeTail[row] = -1;
-        }
-        if (m_active.empty()) continue;
-        // Stable insertion sort: ascending x, equal x by ascending slope.
-        for (std::size_t i = 1; i < m_active.size(); ++i) {
-            const std::int32_t e = m_active[i];
-            const Edge& edge = m_edges[e];
-            std::size_t j = i;
-            while (j > 0) {
-                const Edge& prev = m_edges[m_active[j - 1]];
-                if (prev.x < edge.x || (prev.x == edge.x && prev.slope <= edge.slope)) break;
-                m_active[j] = m_active[j - 1];
-                --j;
+            // Mostly a few edges, or a path's run already in order.
+            if (m_incoming.size() <= 32) {
+                for (std::size_t i = 1; i < m_incoming.size(); ++i) {
+                    const std::int32_t e = m_incoming[i];
+                    std::size_t j = i;
+                    for (; j > 0 && before(e, m_incoming[j - 1]); --j) m_incoming[j] = m_incoming[j - 1];
+                    m_incoming[j] = e;
+                }
+            } else if (!std::is_sorted(m_incoming.begin(), m_incoming.end(), before)) {
+                std::stable_sort(m_incoming.begin(), m_incoming.end(), before);
             }
-            m_active[j] = e;
+            m_merged.resize(m_active.size() + m_incoming.size());
+            std::merge(m_incoming.begin(), m_incoming.end(), m_active.begin(), m_active.end(), m_merged.begin(), before);
+            m_active.swap(m_merged);
         }
+        if (m_active.empty() && (m_sideRight == 0 || m_sideInside.empty())) continue;
         if (row >= m_bandYMin) EmitSpans(row);
         for (std::int32_t e : m_active) m_edges[e].x += m_edges[e].slope;
-        if (m_active.size() == 2) row = ScanPair(row + 1, std::min(end, nextBottom - 1)) - 1;
+        // The pair alone: no side edge either, which would leave or enter
+        // on rows the pair's scan passes over.
+        if (m_active.size() == 2 && m_sideLeft == 0 && m_sideRight == 0)
+            row = ScanPair(row + 1, std::min(end, nextBottom - 1)) - 1;
     }
     m_active.clear();
+}
+
+inline __attribute__((always_inline)) void CRasterCanvas::ToggleSideStyle(std::int32_t style) {
+    if (style <= 0 || style >= static_cast<std::int32_t>(m_sideSlot.size())) return;
+    // A style's slot is its place in m_sideInside plus one, 0 when outside;
+    // one leaving takes the last one's place.
+    std::int32_t& slot = m_sideSlot[static_cast<std::size_t>(style)];
+    if (slot == 0) {
+        m_sideInside.push_back(style);
+        slot = static_cast<std::int32_t>(m_sideInside.size());
+        return;
+    }
+    const std::int32_t last = m_sideInside.back();
+    m_sideInside[static_cast<std::size_t>(slot - 1)] = last;
+    m_sideSlot[static_cast<std::size_t>(last)] = slot;
+    m_sideInside.pop_back();
+    slot = 0;
+}
+
+void CRasterCanvas::UpdateSideEdges(std::int32_t row, std::int32_t last) {
+    for (std::int32_t e = m_sideEnd[row]; e >= 0; e = m_sideEdges[e].next) {
+        const SideEdge& side = m_sideEdges[e];
+        if (side.right) {
+            --m_sideRight;
+        } else {
+            --m_sideLeft;
+            ToggleSideStyle(side.fill0);
+            ToggleSideStyle(side.fill1);
+        }
+    }
+    m_sideEnd[row] = -1;
+    for (std::int32_t e = m_sideHead[row]; e >= 0;) {
+        SideEdge& side = m_sideEdges[e];
+        const std::int32_t next = side.next;
+        if (side.right) {
+            ++m_sideRight;
+        } else {
+            ++m_sideLeft;
+            ToggleSideStyle(side.fill0);
+            ToggleSideStyle(side.fill1);
+        }
+        // One that ends after the last row scanned never needs to leave.
+        if (side.bottom <= last) {
+            side.next = m_sideEnd[side.bottom];
+            m_sideEnd[side.bottom] = e;
+        }
+        e = next;
+    }
+    m_sideHead[row] = -1;
 }
 
 std::int32_t CRasterCanvas::ScanPair(std::int32_t row, std::int32_t last) {
@@ -545,8 +657,8 @@ std::int32_t CRasterCanvas::ScanPair(std::int32_t row, std::int32_t last) {
     // (a small convex shape's rows mostly), as the loop above would take
     // them, with the two edges held here rather than in the table: per row
     // the pair's order (a stable sort of two), the span between them and a
-    // step down. Stops at the first row where edges start.
-    if (row > last || m_edgeHead[row] >= 0) return row;
+    // step down. Stops at the first row where edges (or side edges) start.
+    if (row > last || m_edgeHead[row] >= 0 || m_sideHead[row] >= 0) return row;
     Edge& first = m_edges[m_active[0]];
     Edge& second = m_edges[m_active[1]];
     const std::int32_t insideFirst = PairInside(first), insideSecond = PairInside(second);
@@ -554,7 +666,7 @@ std::int32_t CRasterCanvas::ScanPair(std::int32_t row, std::int32_t last) {
     const std::int64_t sa = first.slope, sb = second.slope;
     // Whether the pair stands in the table's order (first left) or swapped.
     bool swapped = false;
-    for (; row <= last && m_edgeHead[row] < 0; ++row) {
+    for (; row <= last && m_edgeHead[row] < 0 && m_sideHead[row] < 0; ++row) {
         const std::int64_t xl0 = swapped ? xb : xa, xr0 = swapped ? xa : xb;
         const std::int64_t sl = swapped ? sb : sa, sr = swapped ? sa : sb;
         if (!(xl0 < xr0 || (xl0 == xr0 && sl <= sr))) swapped = !swapped;
@@ -588,7 +700,8 @@ void CRasterCanvas::AddSpanBetween(std::int32_t row, std::int64_t left, std::int
 }
 
 void CRasterCanvas::EmitSpans(std::int32_t row) {
-    if (m_active.size() == 2) {
+    const bool sides = m_sideRight > 0 || !m_sideInside.empty();
+    if (m_active.size() == 2 && !sides) {
         // One pair of edges: no flags to toggle.
         const Edge& left = m_edges[m_active[0]];
         if (const std::int32_t inside = PairInside(left); inside > 0)
@@ -596,9 +709,16 @@ void CRasterCanvas::EmitSpans(std::int32_t row) {
         return;
     }
     // Every flag is 0xFF (outside) between rows: the edges that toggle one
-    // put it back at the end.
+    // put it back at the end. The side edges left of the clip stand before
+    // every edge and those right of it after, at positions whose spans the
+    // clip's sides cut off.
+    constexpr std::int64_t kFarLeft = -(std::int64_t{1} << 62), kFarRight = std::int64_t{1} << 62;
     const int count = static_cast<int>(m_flags.size()) - 1;
     int top = 0;  // the highest style inside, 0 for none
+    for (const std::int32_t f : m_sideInside) {
+        m_flags[f] = 0;
+        top = std::max(top, f);
+    }
     auto toggle = [&](std::int32_t f) {
         if (f <= 0 || f > count) return;
         std::uint8_t& flag = m_flags[f];
@@ -609,21 +729,23 @@ void CRasterCanvas::EmitSpans(std::int32_t row) {
             while (top > 0 && m_flags[top] != 0) --top;
         }
     };
-    const Edge* previous = &m_edges[m_active.front()];
-    toggle(previous->fill0);
-    toggle(previous->fill1);
-    for (std::size_t i = 1; i < m_active.size(); ++i) {
-        const Edge& edge = m_edges[m_active[i]];
-        if (top > 0) AddSpanBetween(row, previous->x, edge.x, top);
+    std::int64_t previous = kFarLeft;
+    for (const std::int32_t e : m_active) {
+        const Edge& edge = m_edges[e];
+        // Nothing lies left of the first edge but the side edges left of the
+        // clip, which leave top at 0 when there are none.
+        if (top > 0) AddSpanBetween(row, previous, edge.x, top);
         toggle(edge.fill0);
         toggle(edge.fill1);
-        previous = &edge;
+        previous = edge.x;
     }
+    if (top > 0 && m_sideRight > 0) AddSpanBetween(row, previous, kFarRight, top);
     for (const std::int32_t e : m_active) {
         const Edge& edge = m_edges[e];
         if (edge.fill0 > 0 && edge.fill0 <= count) m_flags[edge.fill0] = 0xFF;
         if (edge.fill1 > 0 && edge.fill1 <= count) m_flags[edge.fill1] = 0xFF;
     }
+    for (const std::int32_t f : m_sideInside) m_flags[f] = 0xFF;
 }
 
 void CRasterCanvas::FindCoveredRuns(std::int32_t pixelRow) {
@@ -1220,8 +1342,10 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     const std::int64_t cxmin = m_clipXMin, cxmax = m_clipXMax;
     const std::int64_t cymin = std::max(m_clipYMin, m_bandYMin), cymax = std::min(m_clipYMax, m_bandYMax);
     if (cymin > cymax) return;
+    // A span reaching the clip's first or last column keeps its sample
+    // there, so that a column comes out alike whatever the clip.
     auto add = [&](std::int64_t row, std::int64_t left, std::int64_t right) {
-        if (left <= right && left < cxmax && right > cxmin)
+        if (left <= right && left <= cxmax && right >= cxmin)
             AddSpan(static_cast<std::int32_t>(row), static_cast<std::int32_t>(std::max(left, cxmin)),
                     static_cast<std::int32_t>(std::min(right, cxmax)), style);
     };
@@ -1273,10 +1397,10 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
     // The band's centre at the first row, then a slope a row further down.
     // The slope is rounded to 16.16: the centre starts from its exact value
-    // at the clip's top row (the same row for the whole canvas and for each
-    // of its bands, which must agree), so that a line starting millions of
-    // rows away does not carry the rounding down to the canvas, hundreds of
-    // samples wide. Wide: a nearly horizontal segment far beyond the canvas
+    // at the canvas's top row (the same row whatever the clip, for the whole
+    // canvas and for each of its bands, which must agree), so that a line
+    // starting millions of rows away does not carry the rounding down to the
+    // canvas, hundreds of samples wide. Wide: a nearly horizontal segment far beyond the canvas
     // has a huge slope; only the clamped band edges matter then, and each
     // row is computed alone in 128 bits. Otherwise no row leaves the clamp
     // range.
@@ -1284,7 +1408,7 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     const auto exactCentre = [&](std::int64_t y) {
         return static_cast<__int128>(x0) * 65536 + static_cast<__int128>(y - y0) * dx * 65536 / dy;
     };
-    const std::int64_t anchor = m_clipYMin;
+    const std::int64_t anchor = 0;
     const __int128 anchorCentre = exactCentre(anchor);
     const std::int64_t rows = std::max<std::int64_t>(last - anchor, 0) + 1;
     const bool stepped = anchorCentre > -(static_cast<__int128>(kCentreRange) >> 1) &&
@@ -1393,11 +1517,15 @@ void CRasterCanvas::RectOutline(int x0, int y0, int x1, int y1, const CColor& co
     const int c0 = cx0 >> 2, c1 = cx1 >> 2, r0 = cy0 >> 2, r1 = cy1 >> 2;
     if (cy0 == qy0) WriteRun(RowPixels(r0) + c0, c1 - c0 + 1, 1, color);
     if (cy1 == qy1 && r1 != r0) WriteRun(RowPixels(r1) + c0, c1 - c0 + 1, 1, color);
-    if (r1 - r0 > 1) {
-        // The sides between the two rows, from the one first in storage.
-        std::uint32_t* side = RowPixels(m_topDown ? r0 + 1 : r1 - 1);
-        if (cx0 == qx0) WriteRun(side + c0, r1 - r0 - 1, m_bitmap.width, color);
-        if (cx1 == qx1 && c1 != c0) WriteRun(side + c1, r1 - r0 - 1, m_bitmap.width, color);
+    // The sides between the top and the bottom, or from and to the clip's
+    // rows where it cuts them off: the pixels a clip shows come out as
+    // without it.
+    const int s0 = cy0 == qy0 ? r0 + 1 : r0, s1 = cy1 == qy1 && r1 != r0 ? r1 - 1 : r1;
+    if (s1 >= s0) {
+        // From the row first in storage.
+        std::uint32_t* side = RowPixels(m_topDown ? s0 : s1);
+        if (cx0 == qx0) WriteRun(side + c0, s1 - s0 + 1, m_bitmap.width, color);
+        if (cx1 == qx1 && c1 != c0) WriteRun(side + c1, s1 - s0 + 1, m_bitmap.width, color);
     }
 }
 

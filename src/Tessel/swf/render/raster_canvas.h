@@ -102,6 +102,7 @@ public:
     std::uint32_t GetPixel(int x, int y) const;
 
     void SetColor(const CColor& color) { m_color = color; }
+    const CColor& GetColor() const { return m_color; }
     void SetMatrix(const CAffineMatrix& matrix) { m_matrix = matrix; }
     const CAffineMatrix& GetMatrix() const { return m_matrix; }
     void SetColorTransform(const CFixedCxform& cxform) { m_cxform = cxform; }
@@ -180,6 +181,16 @@ private:
         std::int32_t style;
         std::int32_t next;
     };
+    // An edge that lies wholly left or wholly right of the clip's columns:
+    // no span starts or ends at it inside the clip, so only which side it is
+    // on and the fill styles it toggles matter. A path reaching far beyond
+    // the clip (a large shape drawn in part) adds most of its edges so.
+    struct SideEdge {
+        std::int32_t fill0, fill1;
+        std::int32_t bottom;  // exclusive
+        std::int32_t next;
+        bool right;
+    };
 
     void NewPath(std::int32_t x, std::int32_t y);
     void AddPoint(std::int32_t x, std::int32_t y);
@@ -203,6 +214,13 @@ private:
     // ScanEdges' rows from row on while its two active edges stay alone, up
     // to last at most; the row after the last one taken.
     std::int32_t ScanPair(std::int32_t row, std::int32_t last);
+    // The side edges that end at the row leave, those that start there
+    // enter; an entering one that ends at or before last is chained to
+    // leave at its end.
+    void UpdateSideEdges(std::int32_t row, std::int32_t last);
+    // Flips whether the row lies inside the style for the side edges left
+    // of the clip.
+    void ToggleSideStyle(std::int32_t style);
     void EmitSpans(std::int32_t row);
     // The style inside a pair of edges whose left one is left: the style its
     // sides toggle on, 0 for none (or when both sides name the same).
@@ -289,8 +307,17 @@ private:
 
     std::vector<std::int32_t> m_edgeHead, m_edgeTail;  // per quarter-pixel row
     std::vector<Edge> m_edges;
-    std::vector<std::int32_t> m_active, m_incoming;
+    std::vector<std::int32_t> m_active, m_incoming, m_merged;
     std::vector<std::uint8_t> m_flags;
+    // Side edges (AddEdge), chained by the row they start at and, once
+    // entered, by the row they end at; the styles the entered left ones
+    // leave the clip's left side inside (an odd count of their toggles),
+    // with each style's place among them, and how many entered left and
+    // right ones there are.
+    std::vector<SideEdge> m_sideEdges;
+    std::vector<std::int32_t> m_sideHead, m_sideEnd;  // per quarter-pixel row
+    std::vector<std::int32_t> m_sideInside, m_sideSlot;
+    std::int32_t m_sideLeft = 0, m_sideRight = 0;
     std::vector<std::int32_t> m_spanHead;  // per quarter-pixel row
     std::vector<Span> m_spans;
     std::int32_t m_spanRowMin = 0, m_spanRowMax = -1;

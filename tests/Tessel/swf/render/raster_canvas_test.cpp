@@ -434,6 +434,15 @@ TEST_F(Canvas, RectOutlineSkipsSidesCutByTheClip) {
     EXPECT_EQ(Px(5, 3), 0u);
     EXPECT_EQ(Px(2, 3), kWhite);  // the cut left side is not drawn
     EXPECT_EQ(Px(3, 3), kWhite);
+    // A clip that cuts off the top row and the bottom row keeps the sides in
+    // its first and last rows, as the outline drawn whole has them there.
+    canvas.SetColor(CColor(kWhite));
+    canvas.SetClipRect(0, 40, 160, 80);  // rows 2 to 4
+    canvas.Clear();
+    canvas.RectOutline(0, 20, 100, 120, CColor(0xFF000000));
+    EXPECT_EQ(MarkedRows(0), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(MarkedRows(5), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(MarkedRows(3), std::vector<int>{});
 }
 
 TEST_F(Canvas, ScrollingAndBlitting) {
@@ -770,6 +779,95 @@ TEST(CanvasWindow, PixelsInsideComeOutAsWithoutItTheRestStays) {
                     after += windowed.GetPixel(x, y) != (inside(x, y) ? twice : alone).GetPixel(x, y);
             EXPECT_EQ(after, 0) << "turned by " << angle << (screen ? ", screen layout" : "");
         }
+}
+
+}  // namespace
+
+namespace {
+
+// A band of many teeth reaching far past both sides of the canvas and above
+// its top, with curves, two fill styles that overlap and a line, and a
+// second, turned path over it: paths mostly outside a small clip.
+void PaintTeeth(CRasterCanvas& canvas, ShapeTables& tables, int angle) {
+    CAffineMatrix m;
+    m.SetRotationAbout(angle, 900, 700);
+    canvas.SetMatrix(m);
+    canvas.SetFillStyles(&tables.fills);
+    canvas.SetLineStyles(&tables.lines);
+    canvas.SetFill0(3);
+    canvas.SetFill1(0);
+    canvas.SetLineStyle(2);
+    canvas.MoveTo(-4000, -900);
+    for (int i = 1; i <= 90; ++i) {
+        const int x = -4000 + i * 110, y = -900 + (i % 2) * 1300 + (i * 37) % 170;
+        if (i % 9 == 4)
+            canvas.CurveTo(x - 55, y + 400, x, y);
+        else
+            canvas.LineTo(x, y);
+    }
+    canvas.LineTo(5900, 1500);
+    canvas.CurveTo(900, 2300, -4000, 1500);
+    canvas.LineTo(-4000, -900);
+    canvas.SetFill0(2);
+    canvas.SetLineStyle(1);
+    canvas.MoveTo(-3000, 300);
+    for (int i = 1; i <= 60; ++i) canvas.LineTo(-3000 + i * 150, 300 + (i % 3) * 500);
+    canvas.LineTo(-3000, 1900);
+    canvas.LineTo(-3000, 300);
+    canvas.Render();
+}
+
+struct CPixelBox {
+    int left, top, right, bottom;
+};
+
+// A clip drawing the teeth draws inside it, pixel for pixel, what the whole
+// canvas draws there, and nothing outside it: clips on either side of the
+// picture, a strip, a small box inside the shapes and one at the top, on
+// turned pictures, alone and in bands.
+TEST(CanvasClip, AClippedDrawingDrawsInsideWhatTheWholeCanvasDraws) {
+    constexpr int kWidth = 97, kHeight = 83;
+    // Pixels, inclusive.
+    const CPixelBox clips[] = {{0, 0, 30, 82}, {60, 0, 96, 82}, {40, 0, 46, 82}, {44, 38, 52, 45}, {10, 0, 70, 6}};
+    for (const int angle : {0, 31, 200})
+        for (const CPixelBox& clip : clips)
+            for (const int bands : {1, 3}) {
+                CRasterCanvas alone(kWidth, kHeight), clipped(kWidth, kHeight), blank(kWidth, kHeight);
+                for (CRasterCanvas* c : {&alone, &clipped, &blank}) {
+                    c->SetColor(CColor(0xFFF0E0D0u));
+                    c->Clear();
+                }
+                ShapeTables tables;
+                PaintTeeth(alone, tables, angle);
+                clipped.SetClipRect(clip.left * 20, clip.top * 20, clip.right * 20, clip.bottom * 20);
+                std::vector<std::unique_ptr<CRasterCanvas>> parts;
+                if (bands == 1) {
+                    PaintTeeth(clipped, tables, angle);
+                } else {
+                    for (int k = 0; k < bands; ++k) {
+                        parts.push_back(std::make_unique<CRasterCanvas>());
+                        parts.back()->AttachBand(clipped, kHeight * k / bands, kHeight * (k + 1) / bands - 1);
+                        PaintTeeth(*parts.back(), tables, angle);
+                    }
+                }
+                int differing = 0, touched = 0, shown = 0;
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x) {
+                        const bool inside = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+                        if (inside) {
+                            differing += clipped.GetPixel(x, y) != alone.GetPixel(x, y);
+                            shown += alone.GetPixel(x, y) != blank.GetPixel(x, y);
+                        } else {
+                            touched += clipped.GetPixel(x, y) != blank.GetPixel(x, y);
+                        }
+                    }
+                SCOPED_TRACE(testing::Message() << "turned by " << angle << ", clip " << clip.left << "," << clip.top
+                                                << " to " << clip.right << "," << clip.bottom << ", " << bands
+                                                << " bands");
+                EXPECT_GT(shown, 0);
+                EXPECT_EQ(differing, 0);
+                EXPECT_EQ(touched, 0);
+            }
 }
 
 }  // namespace
