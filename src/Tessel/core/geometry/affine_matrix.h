@@ -55,13 +55,15 @@ public:
 
 // ceil(value) as int32. Values beyond the int32 range clamp to its ends and a
 // NaN gives 0, so that a degenerate transform cannot cause an undefined
-// float-to-integer conversion.
+// float-to-integer conversion. Every point drawn comes through here: the
+// truncation and a step up for a positive fraction make the ceiling without
+// a call into the maths library.
 inline int32_t CeilToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    const double up = std::ceil(value);
-    if (up <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-    if (up >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-    return static_cast<int32_t>(up);
+    if (!(value > static_cast<double>(INT32_MIN))) return std::isnan(value) ? 0 : INT32_MIN;
+    if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    // Strictly inside the range: the truncation (towards zero) fits.
+    const auto truncated = static_cast<int32_t>(value);
+    return truncated + (static_cast<double>(truncated) < value ? 1 : 0);
 }
 
 // Every point drawn goes through here: inline.
