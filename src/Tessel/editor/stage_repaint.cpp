@@ -457,6 +457,13 @@ CPixelRect CStageEditor::RepaintedPixels(const CTwipsRect& area) const {
 
 void CStageEditor::RenderStrip(const CPixelRect& pixels) {
     CStageEditorState& s = *m_state;
+    // A strip off the canvas has nothing to draw; the canvas would take a
+    // clip that misses it for the whole canvas.
+    int width = 0, height = 0;
+    s.canvas.GetSize(width, height);
+    if (pixels.right < 0 || pixels.bottom < 0 || pixels.left >= width || pixels.top >= height ||
+        pixels.left > pixels.right || pixels.top > pixels.bottom)
+        return;
     CTwipsRect twips;
     twips.Set(pixels.left * 20, pixels.top * 20, pixels.right * 20, pixels.bottom * 20);
     FillPasteboard(pixels);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Tessel/core/geometry/curves.h"
@@ -63,20 +64,86 @@ bool HasOutline(CStagePos outline) { return outline.IsValid() && outline.Content
 
 CStagePos EdgePos(COutlineEdge* edge) { return CStagePos(edge); }
 
+// The part of an outline an edit may paint differently, in the outline's
+// own twips: the hulls of the edges it changes (an edge lies within the
+// triangle of its ends and control point, and a fill changes only between
+// an edge's old and new course), and the widest line they may be drawn
+// with.
+class CChangedArea {
+public:
+    void AddPoint(std::int32_t x, std::int32_t y) {
+        if (!m_any) {
+            m_area.Set(x, y, x, y);
+            m_any = true;
+            return;
+        }
+        m_area.xmin = std::min(m_area.xmin, x);
+        m_area.xmax = std::max(m_area.xmax, x);
+        m_area.ymin = std::min(m_area.ymin, y);
+        m_area.ymax = std::max(m_area.ymax, y);
+    }
+    void AddEdge(const COutlineEdge* edge) {
+        AddPoint(edge->start->x, edge->start->y);
+        AddPoint(edge->end->x, edge->end->y);
+        if (const COutlineVertex* control = ControlOf(edge)) AddPoint(control->x, control->y);
+    }
+    void AddRect(const CTwipsRect& rect) {
+        AddPoint(std::min(rect.xmin, rect.xmax), std::min(rect.ymin, rect.ymax));
+        AddPoint(std::max(rect.xmin, rect.xmax), std::max(rect.ymin, rect.ymax));
+    }
+    // The outline's stored bounds (they hold its lines' half widths).
+    void AddOutline(CStagePos outline) {
+        if (!HasOutline(outline)) return;
+        CTwipsRect bounds;
+        outline.GetBounds(bounds);
+        AddRect(bounds);
+    }
+    void AddLines(const COutlineGroup* group) {
+        for (int i = 1; i <= group->lineStyles.GetCount(); ++i)
+            if (const CRenderLineStyle* line = group->lineStyles.GetAt(i))
+                m_lineWidth = std::max(m_lineWidth, line->GetWidth());
+    }
+    void AddLinesOf(CStagePos outline) {
+        ForEachGroup(outline, [this](COutlineGroup* group) { AddLines(group); });
+    }
+    // Repaints the area wherever the stage shows the element's outline.
+    void Refresh(const CElement* element) const {
+        const CStagePos outline = OutlineOf(element);
+        if (m_any && HasOutline(outline)) RefreshOutlineArea(outline.Content(), m_area, m_lineWidth);
+    }
+
+private:
+    bool m_any = false;
+    CTwipsRect m_area;
+    std::int32_t m_lineWidth = 0;
+};
+
 // The exchange of the commands that can change the outline's extent: the
-// stage repainted before and after, repaints held meanwhile; the outline
-// changed, given the bounds of the state entered, written back; new ids.
-template <class Change>
+// outline changed, given the bounds of the state entered, written back; new
+// ids; the stage repainted where the change may show, which `area` adds to
+// its argument before the change and after it, repaints held meanwhile.
+template <class Area, class Change>
 void ExchangeOutline(CShapeEditCommand& command, COutlineBoundsPair& bounds, CElement* element, bool entering,
-                     Change change) {
+                     Area area, Change change) {
     CUpdateLock lock;
-    RefreshAllStageObjects();
+    CChangedArea changed;
+    area(changed);
     bounds.Leave(element, !entering);
     change();
     bounds.Enter(element, entering);
+    area(changed);
     command.StoreOutline();
     command.SwapElementIds();
-    RefreshAllStageObjects();
+    changed.Refresh(element);
+}
+
+// The whole outline, as its bounds and lines stand.
+auto WholeOutline(const CElement* element) {
+    return [element](CChangedArea& changed) {
+        const CStagePos outline = OutlineOf(element);
+        changed.AddOutline(outline);
+        changed.AddLinesOf(outline);
+    };
 }
 
 }  // namespace
@@ -142,8 +209,9 @@ void CFillShapeCommand::RecordEdge(COutlineEdge* edge) { m_edges.push_back({edge
 void CFillShapeCommand::Finish() {
     StoreOutline();
     SwapElementIds();
-    CUpdateLock lock;
-    RefreshAllStageObjects();
+    CChangedArea changed;
+    WholeOutline(m_container)(changed);
+    changed.Refresh(m_container);
 }
 
 bool CFillShapeCommand::Execute() {
@@ -218,7 +286,7 @@ void CStrokeShapeCommand::RecordStyles(COutlineGroup* group) {
 }
 
 bool CStrokeShapeCommand::Execute() {
-    ExchangeOutline(*this, m_boundsPair, m_container, true, [this] { Stroke(); });
+    ExchangeOutline(*this, m_boundsPair, m_container, true, WholeOutline(m_container), [this] { Stroke(); });
     return CCommand::Execute();
 }
 
@@ -242,7 +310,7 @@ void CStrokeShapeCommand::Stroke() {
 }
 
 bool CStrokeShapeCommand::Unexecute() {
-    ExchangeOutline(*this, m_boundsPair, m_container, false, [this] {
+    ExchangeOutline(*this, m_boundsPair, m_container, false, WholeOutline(m_container), [this] {
         for (StyleRecord& record : m_styles) {
             record.group->lineStyles.RemoveAll();
             for (auto& style : record.styles) record.group->lineStyles.Add(style.Get());
@@ -554,7 +622,12 @@ CReshapePointCommand::~CReshapePointCommand() {
 }
 
 void CReshapePointCommand::Exchange(bool execute) {
-    ExchangeOutline(*this, m_boundsPair, m_container, execute, [this, execute] { Relink(execute); });
+    const auto area = [this](CChangedArea& changed) {
+        for (const Link& link : m_removed) changed.AddEdge(link.edge);
+        for (const Link& link : m_added) changed.AddEdge(link.edge);
+        changed.AddLines(m_group);
+    };
+    ExchangeOutline(*this, m_boundsPair, m_container, execute, area, [this, execute] { Relink(execute); });
 }
 
 void CReshapePointCommand::Relink(bool execute) {
@@ -628,7 +701,12 @@ std::unique_ptr<CBendEdgeCommand> CBendEdgeCommand::Create(CStagePos object, CSt
 CBendEdgeCommand::~CBendEdgeCommand() { FreeDetachedEdge(m_held); }
 
 void CBendEdgeCommand::Exchange() {
-    ExchangeOutline(*this, m_boundsPair, m_container, !IsExecuted(), [this] {
+    const auto area = [this](CChangedArea& changed) {
+        changed.AddEdge(m_shown);
+        changed.AddEdge(m_held);
+        changed.AddLines(m_group);
+    };
+    ExchangeOutline(*this, m_boundsPair, m_container, !IsExecuted(), area, [this] {
         COutlineEdge* previous = m_shown->pathPrev;
         COutlineEdge::Unlink(EdgePos(m_shown));
         if (COutlineVertex* control = ControlOf(m_shown)) m_group->RemoveControlPoint(CStagePos(control));
@@ -659,7 +737,20 @@ CMovePointsCommand::CMovePointsCommand(CStagePos object, CStagePos group, const 
 
 void CMovePointsCommand::Exchange() {
     if (m_vertices.empty()) return;
-    ExchangeOutline(*this, m_boundsPair, m_container, !IsExecuted(), [this] {
+    // The edges that meet the moved points, found on the first exchange:
+    // the moves keep the edges and their links.
+    if (!m_edgesFound) {
+        const std::unordered_set<const COutlineVertex*> moved(m_vertices.begin(), m_vertices.end());
+        ForEachEdge(m_group, [&](COutlineEdge* edge) {
+            if (moved.count(edge->start) || moved.count(edge->end)) m_edges.push_back(edge);
+        });
+        m_edgesFound = true;
+    }
+    const auto area = [this](CChangedArea& changed) {
+        for (const COutlineEdge* edge : m_edges) changed.AddEdge(edge);
+        changed.AddLines(m_group);
+    };
+    ExchangeOutline(*this, m_boundsPair, m_container, !IsExecuted(), area, [this] {
         const CTwipsPoint old(m_vertices.front()->x, m_vertices.front()->y);
         for (COutlineVertex* vertex : m_vertices) {
             m_group->RemoveVertex(CStagePos(vertex));
@@ -689,7 +780,17 @@ CMoveControlPointCommand::CMoveControlPointCommand(CStagePos object, CStagePos g
 }
 
 void CMoveControlPointCommand::Exchange() {
-    ExchangeOutline(*this, m_boundsPair, m_container, !IsExecuted(), [this] {
+    if (!m_edgesFound) {
+        ForEachEdge(m_group, [&](COutlineEdge* edge) {
+            if (ControlOf(edge) == m_point) m_edges.push_back(edge);
+        });
+        m_edgesFound = true;
+    }
+    const auto area = [this](CChangedArea& changed) {
+        for (const COutlineEdge* edge : m_edges) changed.AddEdge(edge);
+        changed.AddLines(m_group);
+    };
+    ExchangeOutline(*this, m_boundsPair, m_container, !IsExecuted(), area, [this] {
         const CTwipsPoint old(m_point->x, m_point->y);
         m_group->RemoveControlPoint(CStagePos(m_point));
         m_point->x = m_target.x;

@@ -255,6 +255,9 @@ private:
     std::vector<COutlineVertex*> m_vertices;
     CTwipsPoint m_target;
     COutlineBoundsPair m_boundsPair;
+    // The edges that meet the moved points: what the stage repaints.
+    std::vector<const COutlineEdge*> m_edges;
+    bool m_edgesFound = false;
 };
 
 class CMoveControlPointCommand : public CShapeEditCommand {
@@ -271,4 +274,7 @@ private:
     COutlineVertex* m_point;
     CTwipsPoint m_target;
     COutlineBoundsPair m_boundsPair;
+    // The edges the control point shapes: what the stage repaints.
+    std::vector<const COutlineEdge*> m_edges;
+    bool m_edgesFound = false;
 };

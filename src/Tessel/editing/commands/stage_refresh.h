@@ -2,10 +2,13 @@
 // Repaints of single stage objects after a command changed them, and the
 // common end of commands that change the current scene.
 
+#include <cstdint>
 #include <vector>
 
 class CInstance;
+class CStageContent;
 class CStagePos;
+struct CTwipsRect;
 
 // Repaints the object's area and, with notify, fires "ModifyCurrentScene2"
 // with 0; nothing for a position that names no object.
@@ -13,6 +16,14 @@ void RefreshStageObject(const CStagePos* pos, bool notify);
 // RefreshStageObject (notifying) for every object of every layer of the
 // displayed scene, with repainting held off until the end.
 void RefreshAllStageObjects();
+// Repaints what an edit of an outline changed: the area, in the outline's
+// own twips, wherever the displayed scene shows the outline (objects that
+// show it, and objects inside the groups other objects show, under every
+// matrix down to it), grown by the reach of lines up to lineWidth twips
+// wide under those matrices and a few pixels for thin lines and rounding;
+// then fires "ModifyCurrentScene2" with 0 once. Repainting is held off
+// until the end. A null outline repaints nothing.
+void RefreshOutlineArea(const CStageContent* outline, const CTwipsRect& area, std::int32_t lineWidth);
 
 // RefreshCurrentScene with notification, then RepaintAll and RepaintNow; while
 // a CSceneRefreshBatch lives, only noted and done once at its end.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Tessel/editing/commands/edit_support.h"
 #include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editor/stage/shape_drawing.h"
@@ -395,6 +400,110 @@ TEST_F(ShapeCommandsTest, BendEdge) {
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(EdgeAt(square, 0, 0), edge.Edge());
     EXPECT_TRUE(G(square)->controlPoints.empty());
+}
+
+// A Reshape or fill edit repaints the stage where the shape changed, and
+// there as a repaint of the whole view draws it: the canvas is marked with
+// a colour no shape has before each step, and after it every pixel the step
+// repainted must be the whole repaint's, and every pixel it left marked
+// must be one the step did not change. A zigzag band wider than the view,
+// filled and outlined, with curves, is placed twice (once turned and
+// scaled), under a rectangle of another element; at two zooms.
+TEST_F(ShapeCommandsTest, EditsRepaintWhereTheShapeChangedAsAWholeRepaintDraws) {
+    constexpr std::uint32_t kMarker = 0x123456u;
+    CStageEditor& editor = GetStageEditor();
+    CTwipsRect view;
+    editor.GetViewRect(view);
+    PathSpec band{{}, true, 1, 0, 1};
+    constexpr int kTeeth = 120;
+    for (int i = 0; i <= kTeeth; ++i) {
+        const std::int32_t x = view.xmin - 3000 + i * 110, y = view.ymin + 2600 + (i % 2) * 400 + (i * 37) % 90;
+        if (i % 7 == 3)
+            band.points.push_back({x, y, true, x - 55, y - 500});
+        else
+            band.points.push_back({x, y});
+    }
+    band.points.push_back({view.xmin - 3000 + kTeeth * 110, view.ymin + 4500});
+    band.points.push_back({view.xmin - 3000, view.ymin + 4500, true, view.xmin - 2000, view.ymin + 5500});
+    CInstance* zigzag = Draw({band}, 2, 1);
+    auto turned = std::make_unique<CInstance>(zigzag->element, CMatrix(0.5f, 0.4f, 0.3f, -0.2f, 2500, 300), CCxform());
+    Scene().instances.push_back(std::move(turned));
+    AddInstance(NewShape(1500, 900), view.xmin + 3000);
+    RefreshCurrentScene(false);
+    auto* line = new CRenderLineStyle(90, CColor{200, 30, 30, 255});
+    CRef<CRenderLineStyle> wide(line);
+    CRef<CRenderFill> green(new CRenderSolidFill(0xFF20A040u));
+
+    const auto pixels = [&] {
+        std::vector<std::uint32_t> out;
+        const CRasterCanvas& canvas = editor.GetCanvas();
+        for (int y = 0; y < editor.GetState()->viewHeight; ++y)
+            for (int x = 0; x < editor.GetState()->viewWidth; ++x) out.push_back(canvas.GetPixel(x, y) & 0xFFFFFFu);
+        return out;
+    };
+    // local: the step changes a part of the shape, which a part of the view
+    // shows (a fill or a stroke may change all of it).
+    const auto check = [&](const std::string& what, const std::function<void()>& step, bool local) {
+        SCOPED_TRACE(what);
+        editor.RepaintAll();
+        const std::vector<std::uint32_t> before = pixels();
+        CRasterCanvas& canvas = editor.GetCanvas();
+        const CColor colour = canvas.GetColor();
+        canvas.SetColor(CColor(0xFF000000u | kMarker));
+        canvas.Clear();
+        canvas.SetColor(colour);
+        step();
+        const std::vector<std::uint32_t> partial = pixels();
+        editor.RepaintAll();
+        const std::vector<std::uint32_t> whole = pixels();
+        int wrong = 0, kept = 0, changed = 0;
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            changed += whole[k] != before[k];
+            if (partial[k] == kMarker) {
+                ++kept;
+                wrong += whole[k] != before[k];
+            } else {
+                wrong += partial[k] != whole[k];
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        // Something changed, and a local step left some of the view alone.
+        EXPECT_GT(changed, 0);
+        if (local) EXPECT_GT(kept, 0);
+    };
+    const auto edge = [&](int index) { return CStagePos(EdgeAt(zigzag, 0, index)); };
+    for (const int zoom : {100, 300}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        editor.SetZoomCentered(zoom);
+        const auto redoAndUndo = [&](const std::string& what, std::unique_ptr<CCommand> command, bool local = true) {
+            ASSERT_NE(command, nullptr) << what;
+            check(what, [&] { ASSERT_TRUE(Manager().Execute(std::move(command))); }, local);
+            check(what + ", undone", [&] { ASSERT_TRUE(Manager().Undo()); }, local);
+            check(what + ", redone", [&] { ASSERT_TRUE(Manager().Redo()); }, local);
+            ASSERT_TRUE(Manager().Undo());
+        };
+        // Edges near the middle of the view, which both zooms show. The
+        // drag's end is in stage twips; the band's first instance is not
+        // moved.
+        const COutlineEdge* e = edge(62).Edge();
+        redoAndUndo("bend", CBendEdgeCommand::Create(Object(zigzag), Group(zigzag), edge(62), 0.4,
+                                                      (e->start->x + e->end->x) / 2, e->start->y - 400));
+        const COutlineEdge* curve = edge(65).Edge();
+        ASSERT_EQ(curve->kind, kEdgeCurved);
+        const COutlineVertex* control = static_cast<const COutlineCurvedEdge*>(curve)->control;
+        redoAndUndo("control point", std::make_unique<CMoveControlPointCommand>(
+                                         Object(zigzag), Group(zigzag), CStagePos(const_cast<COutlineVertex*>(control)),
+                                         CTwipsPoint(control->x + 400, control->y + 900)));
+        CStageObjectList moved;
+        const COutlineVertex* point = edge(60).Edge()->end;
+        moved.Add(CStagePos(const_cast<COutlineVertex*>(point)));
+        redoAndUndo("points", std::make_unique<CMovePointsCommand>(Object(zigzag), Group(zigzag), moved,
+                                                                  CTwipsPoint(point->x + 150, point->y - 600)));
+        redoAndUndo("remove point", std::make_unique<CReshapePointCommand>(Object(zigzag), Group(zigzag),
+                                                                           CStagePos(edge(67).Edge()->end)));
+        redoAndUndo("fill", std::make_unique<CFillShapeCommand>(zigzag->element, green.Get()), false);
+        redoAndUndo("stroke", std::make_unique<CStrokeShapeCommand>(zigzag->element, wide.Get()), false);
+    }
 }
 
 TEST_F(ShapeCommandsTest, MovingPointsMovesTheCoincidentVerticesAndBack) {
