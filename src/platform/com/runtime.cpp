@@ -1,5 +1,6 @@
 #include "platform/com/runtime.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <map>
 #include <mutex>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/com/com_ptr.h"
@@ -35,12 +38,24 @@ struct LoadedLibrary {
     DllCanUnloadNowFunction canUnloadNow = nullptr;
 };
 
+// A class's in-process server as the registry names it.
+struct ServerPath {
+    CLSID clsid;
+    std::string path;
+};
+
 struct Runtime {
     // Recursive: a server's DllGetClassObject may create other classes.
     std::recursive_mutex mutex;
     std::vector<RegisteredClass> registered;
     DWORD nextCookie = 1;
     std::map<std::string, LoadedLibrary> libraries;
+    // The servers of the classes looked up so far, read from the registry
+    // once per class while its contents stay as they were (generation is
+    // RegistryGeneration's then): a document creates the same few classes
+    // thousands of times.
+    std::vector<ServerPath> serverPaths;
+    std::uint64_t serverPathsGeneration = 0;
 };
 
 Runtime& TheRuntime() {
@@ -50,12 +65,36 @@ Runtime& TheRuntime() {
 
 std::string ClassKey(REFCLSID clsid) { return "CLSID\\" + GuidToString(clsid); }
 
-// The path in InprocServer32, without surrounding quotes.
+// The path in InprocServer32, without surrounding quotes: from memory when
+// the class was looked up since the registry last changed, from the
+// registry otherwise.
 std::optional<std::string> InprocServerPath(REFCLSID clsid) {
-    auto path = RegistryGetString(RegistryRoot::ClassesRoot, ClassKey(clsid) + "\\InprocServer32", "");
+    Runtime& rt = TheRuntime();
+    {
+        std::lock_guard lock(rt.mutex);
+        if (rt.serverPathsGeneration == RegistryGeneration()) {
+            for (const ServerPath& known : rt.serverPaths)
+                if (known.clsid == clsid) return known.path;
+        }
+    }
+    std::optional<std::string> path;
+    std::uint64_t generation = 0;
+    const std::string key = ClassKey(clsid) + "\\InprocServer32";
+    RegistryRead([&](const RegistryTree& tree) {
+        generation = RegistryGeneration();
+        if (const RegistryKey* k = tree.Find(RegistryRoot::ClassesRoot, key))
+            if (const RegistryValue* v = k->FindValue(""); v && std::holds_alternative<std::string>(v->data))
+                path = std::get<std::string>(v->data);
+    });
     if (!path) return std::nullopt;
     std::string p = *path;
     if (p.size() >= 2 && p.front() == '"' && p.back() == '"') p = p.substr(1, p.size() - 2);
+    std::lock_guard lock(rt.mutex);
+    if (rt.serverPathsGeneration != generation) {
+        rt.serverPaths.clear();
+        rt.serverPathsGeneration = generation;
+    }
+    rt.serverPaths.push_back({clsid, p});
     return p;
 }
 

@@ -8,7 +8,11 @@
 // library loaded with dlopen that exports DllGetClassObject and
 // DllCanUnloadNow (inproc_server.h). Only in-process servers exist; the
 // apartment model is not enforced and objects are called on the thread that
-// calls them.
+// calls them. The server a class's registration names is read once and kept
+// in memory while the registry stays as it was (RegistryGeneration): a
+// change this process makes, or another process's change that any read of
+// the registry has since found, makes the next creation read it again. A
+// class not yet looked up is always read from the registry.
 
 #include <cstddef>
 #include <string>

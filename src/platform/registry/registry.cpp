@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,9 @@ struct Store {
     bool loaded = false;
     bool damaged = false;
     RegistryTree tree;
+    // RegistryGeneration's number: raised where the tree is loaded or
+    // replaced, and where the file is set, under the mutex.
+    std::atomic<std::uint64_t> generation{0};
 };
 
 Store& TheStore() {
@@ -82,6 +86,7 @@ HRESULT Refresh(Store& s) {
     fs::path path = FilePath(s);
     FileStamp now = StampOf(path);
     if (s.loaded && path == s.loadedFrom && now == s.stamp) return s.damaged ? REGDB_E_READREGDB : S_OK;
+    s.generation.fetch_add(1, std::memory_order_relaxed);
     s.loadedFrom = path;
     s.loaded = true;
     s.damaged = false;
@@ -170,7 +175,10 @@ void SetRegistryFile(const fs::path& file) {
     std::lock_guard lock(s.mutex);
     s.overridden = file;
     s.loaded = false;
+    s.generation.fetch_add(1, std::memory_order_relaxed);
 }
+
+std::uint64_t RegistryGeneration() { return TheStore().generation.load(std::memory_order_relaxed); }
 
 HRESULT RegistryRead(const std::function<void(const RegistryTree&)>& read) {
     return ComGuard([&] { return ReadLocked(read); });
@@ -207,6 +215,7 @@ HRESULT EditLocked(const std::function<HRESULT(RegistryTree&)>& edit) {
     if (!ReplaceFileContents(path, text)) return REGDB_E_WRITEREGDB;
     s.tree = std::move(working);
     s.stamp = StampOf(path);
+    s.generation.fetch_add(1, std::memory_order_relaxed);
     return hr;
 }
 

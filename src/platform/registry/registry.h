@@ -16,6 +16,7 @@
 // when the file cannot be written or is damaged. A damaged file is never
 // overwritten.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -58,3 +59,11 @@ HRESULT RegistryDeleteTree(RegistryRoot root, std::string_view key);
 HRESULT RegistryEdit(const std::function<HRESULT(RegistryTree&)>& edit);
 // Reads under the registry's lock; `read` sees the current contents.
 HRESULT RegistryRead(const std::function<void(const RegistryTree&)>& read);
+
+// A number that changes whenever the contents this process reads may have
+// changed: at every change this process makes, when the file is set
+// elsewhere, and when a read finds that the file changed (another process
+// wrote it) and loads it again. Reading it touches no file, so that what
+// is worked out from the contents can be kept in memory until it changes;
+// called inside RegistryRead's `read`, it belongs to the contents read.
+std::uint64_t RegistryGeneration();

@@ -1,5 +1,6 @@
 #include "platform/com/runtime.h"
 
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -7,6 +8,9 @@
 #include "platform/com/enum_variant.h"
 #include "platform/com/error_info.h"
 #include "platform/com/object.h"
+#include "platform/files.h"
+#include "platform/registry/registry.h"
+#include "support/temp_registry.h"
 
 namespace {
 
@@ -94,6 +98,54 @@ TEST_F(ComThread, RegisteredClassObjectIsCreatedByClsid) {
     ComPtr<ITestDual> again;
     EXPECT_EQ(CoCreateInstance(kTestClass, nullptr, CLSCTX_ALL, ITestDual::iid, again.ReceiveVoid()),
               REGDB_E_CLASSNOTREG);
+}
+
+// A class's server is read from the registry once and kept in memory, and
+// read again when the registration changes while the program runs: changed
+// by this process, at once; changed by another process (the file replaced
+// behind the registry's back), for a class not looked up since at once, for
+// one looked up once a read of the registry has found the change. A missing
+// library and one without DllGetClassObject tell the two servers apart.
+TEST_F(ComThread, ServersFollowRegistrationsMadeWhileRunning) {
+    TempRegistry registry;
+    constexpr CLSID kServed = MakeGuid("{0B5A7C11-2D53-4B8E-9E61-7F35A0C1D2EE}");
+    constexpr CLSID kOther = MakeGuid("{0B5A7C11-2D53-4B8E-9E61-7F35A0C1D2ED}");
+    const std::string missing = (registry.Folder() / "missing.so").string();
+    // A library that loads but serves nothing.
+    const std::string libc = GetModulePath(reinterpret_cast<const void*>(&gnu_get_libc_version));
+    ASSERT_FALSE(libc.empty());
+    const auto key = [](REFCLSID clsid) { return "CLSID\\" + GuidToString(clsid) + "\\InprocServer32"; };
+    const auto lookUp = [](REFCLSID clsid) {
+        ComPtr<IClassFactory> factory;
+        return CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.ReceiveVoid());
+    };
+    // Another process's registry, written whole.
+    const auto writeElsewhere = [&](const std::vector<std::pair<CLSID, std::string>>& servers) {
+        RegistryTree tree;
+        for (const auto& [clsid, path] : servers) tree.Create(RegistryRoot::ClassesRoot, key(clsid))->SetValue("", path);
+        ASSERT_TRUE(ReplaceFileContents(registry.File(), tree.Serialize()));
+    };
+
+    EXPECT_EQ(lookUp(kServed), REGDB_E_CLASSNOTREG);
+    ASSERT_EQ(RegistrySetString(RegistryRoot::ClassesRoot, key(kServed), "", missing), S_OK);
+    EXPECT_EQ(lookUp(kServed), CO_E_DLLNOTFOUND);
+    EXPECT_EQ(lookUp(kServed), CO_E_DLLNOTFOUND);
+    // This process registers it again elsewhere, then takes it away.
+    ASSERT_EQ(RegistrySetString(RegistryRoot::ClassesRoot, key(kServed), "", libc), S_OK);
+    EXPECT_EQ(lookUp(kServed), CO_E_ERRORINDLL);
+    ASSERT_EQ(RegistryDeleteTree(RegistryRoot::ClassesRoot, "CLSID\\" + GuidToString(kServed)), S_OK);
+    EXPECT_EQ(lookUp(kServed), REGDB_E_CLASSNOTREG);
+
+    // Another process registers both; the one never found is read at once.
+    writeElsewhere({{kServed, missing}, {kOther, libc}});
+    EXPECT_EQ(lookUp(kOther), CO_E_ERRORINDLL);
+    EXPECT_EQ(lookUp(kServed), CO_E_DLLNOTFOUND);
+    // Another process moves both: once a read of the registry found the
+    // file changed, the servers kept in memory are read again.
+    writeElsewhere({{kServed, libc}, {kOther, missing}});
+    EXPECT_TRUE(RegistryKeyExists(RegistryRoot::ClassesRoot, "CLSID"));
+    EXPECT_EQ(lookUp(kServed), CO_E_ERRORINDLL);
+    EXPECT_EQ(lookUp(kOther), CO_E_DLLNOTFOUND);
 }
 
 TEST(ComRuntime, CreationNeedsInitialisationOnEveryThread) {
