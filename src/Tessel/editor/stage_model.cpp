@@ -3,10 +3,108 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "Tessel/editor/stage_spatial_index.h"
+
+// ---------------------------------------------------------------------------
+// Record memory
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSEL_STAGE_RECORDS_UNPOOLED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSEL_STAGE_RECORDS_UNPOOLED 1
+#endif
+#endif
+
+namespace {
+
+// Blocks in steps of 16 bytes up to 128.
+constexpr std::size_t kRecordGrain = 16;
+constexpr std::size_t kRecordClasses = 8;
+constexpr std::size_t kRecordChunk = 64 * 1024;
+
+struct FreeRecord {
+    FreeRecord* next;
+};
+
+// Every chunk taken, so that the blocks stay reachable (they are never
+// given back: a block freed goes on a list for the next record).
+struct RecordChunks {
+    std::mutex mutex;
+    std::vector<void*> chunks;
+};
+
+RecordChunks& Chunks() {
+    static RecordChunks* chunks = new RecordChunks;  // lives until exit, as the blocks do
+    return *chunks;
+}
+
+// This thread's lists of free blocks by class, and the rest of its last
+// chunk of each class not yet cut into blocks.
+struct RecordLists {
+    FreeRecord* free[kRecordClasses] = {};
+    char* next[kRecordClasses] = {};
+    char* end[kRecordClasses] = {};
+};
+thread_local RecordLists t_records;
+
+}  // namespace
+
+void* AllocateStageRecord(std::size_t size) {
+#ifdef TESSEL_STAGE_RECORDS_UNPOOLED
+    // Under the address checker every record keeps an allocation of its
+    // own, so that a record used after it was freed is caught.
+    return ::operator new(size);
+#else
+    if (size == 0 || size > kRecordGrain * kRecordClasses) return ::operator new(size);
+    const std::size_t k = (size - 1) / kRecordGrain;
+    RecordLists& lists = t_records;
+    if (FreeRecord* block = lists.free[k]) {
+        lists.free[k] = block->next;
+        return block;
+    }
+    const std::size_t blockSize = (k + 1) * kRecordGrain;
+    if (lists.next[k] == nullptr || static_cast<std::size_t>(lists.end[k] - lists.next[k]) < blockSize) {
+        char* chunk = static_cast<char*>(::operator new(kRecordChunk));
+        {
+            RecordChunks& chunks = Chunks();
+            std::lock_guard lock(chunks.mutex);
+            try {
+                chunks.chunks.push_back(chunk);
+            } catch (...) {
+                ::operator delete(chunk);
+                throw;
+            }
+        }
+        lists.next[k] = chunk;
+        lists.end[k] = chunk + kRecordChunk;
+    }
+    void* block = lists.next[k];
+    lists.next[k] += blockSize;
+    return block;
+#endif
+}
+
+void FreeStageRecord(void* block, std::size_t size) noexcept {
+    if (!block) return;
+#ifdef TESSEL_STAGE_RECORDS_UNPOOLED
+    ::operator delete(block);
+#else
+    if (size == 0 || size > kRecordGrain * kRecordClasses) {
+        ::operator delete(block);
+        return;
+    }
+    const std::size_t k = (size - 1) / kRecordGrain;
+    RecordLists& lists = t_records;
+    auto* record = static_cast<FreeRecord*>(block);
+    record->next = lists.free[k];
+    lists.free[k] = record;
+#endif
+}
 
 // ---------------------------------------------------------------------------
 // Change watch

@@ -9,7 +9,9 @@
 // Lists are circular doubly linked lists with a sentinel node; an empty list
 // is a sentinel linked to itself. Nothing here locks: the tree belongs to the
 // UI thread.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <set>
 
 #include "Tessel/core/geometry/affine_matrix.h"
@@ -35,6 +37,36 @@ struct CTwipsPoint {
     bool operator==(const CTwipsPoint&) const = default;
 };
 
+// Memory for the small records of the display tree (nodes, vertices, edges
+// and the vertex sets' entries), which a document holds by the ten
+// thousand: blocks of a few sizes kept on lists of their own for reuse,
+// taken from the system in large chunks, so that opening a document makes
+// a few hundred allocations rather than tens of thousands. A block may be
+// freed on another thread than the one that took it. Sizes above the
+// largest class go to the ordinary allocator.
+void* AllocateStageRecord(std::size_t size);
+void FreeStageRecord(void* block, std::size_t size) noexcept;
+
+// The allocator of the vertex sets' entries.
+template <class T>
+struct CStageRecordAllocator {
+    using value_type = T;
+    CStageRecordAllocator() = default;
+    template <class U>
+    CStageRecordAllocator(const CStageRecordAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateStageRecord(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeStageRecord(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const CStageRecordAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// Records made with new and freed with delete take their blocks from there.
+#define TESSEL_STAGE_RECORD_MEMORY()                                                                   \
+    static void* operator new(std::size_t size) { return AllocateStageRecord(size); }                \
+    static void operator delete(void* block, std::size_t size) noexcept { FreeStageRecord(block, size); }
+
 // A list node or a list's sentinel: next, previous and the item it holds
 // (null for a sentinel). A detached node has null links. watcher names the
 // change watcher told about this node (0: none); a node linked after a
@@ -45,6 +77,7 @@ struct CStageNode {
     void* item = nullptr;
     // Watching changes no list, so a const tree can be watched.
     mutable std::uint32_t watcher = 0;
+    TESSEL_STAGE_RECORD_MEMORY()
 };
 
 // Told about changes to watched nodes on the thread it was registered on:
@@ -236,6 +269,7 @@ struct CStageObject {
     int32_t pivotX = 0;
     int32_t pivotY = 0;
     void* owner = nullptr;
+    TESSEL_STAGE_RECORD_MEMORY()
 };
 
 // One layer of the displayed scene.
@@ -258,7 +292,8 @@ public:
 struct COutlineVertexLess {
     bool operator()(const COutlineVertex* a, const COutlineVertex* b) const;
 };
-using COutlineVertexSet = std::multiset<COutlineVertex*, COutlineVertexLess>;
+using COutlineVertexSet =
+    std::multiset<COutlineVertex*, COutlineVertexLess, CStageRecordAllocator<COutlineVertex*>>;
 
 // A vertex, or a control point (which has no edge ring).
 class COutlineVertex {
@@ -275,6 +310,7 @@ public:
     int32_t x = 0;
     int32_t y = 0;
     COutlineEdge* ring = nullptr;  // kind-0 head; null for a control point
+    TESSEL_STAGE_RECORD_MEMORY()
 };
 
 enum : int32_t { kEdgeHead = 0, kEdgeStraight = 1, kEdgeCurved = 2 };
@@ -311,6 +347,8 @@ public:
     int32_t line = 0;
     int32_t fill1 = 0;
     int32_t fill0 = 0;
+    // Also for curved edges: delete through the base passes their size.
+    TESSEL_STAGE_RECORD_MEMORY()
 };
 
 // A quadratic Bezier from start over control to end.
