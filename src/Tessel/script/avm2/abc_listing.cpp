@@ -98,10 +98,12 @@ void CAbcReader::Dump(int withByteCode) {
     out << kEnd;
     flush();
 
-    Banner(out, kRule20, "// Method Body    //");
-    DumpMethodBodies(out);
-    out << kEnd;
-    flush();
+    // The longest part by far goes straight into its string.
+    CStringOutput bodies;
+    Banner(bodies, kRule20, "// Method Body    //");
+    DumpMethodBodies(bodies);
+    bodies << kEnd;
+    AddOutputLine(bodies.Take());
 
     if (Failed()) AddOutputLine(StopComment() + kEnd);
 }
@@ -248,7 +250,24 @@ void CAbcReader::DumpScripts(std::ostream& out) {
 
 void CAbcReader::DumpMethodBodies(std::ostream& out) {
     out << "//method body count: " << bodies.size() << kEnd;
+    // One decompiler lists every body, its buffers reused from one to the
+    // next.
+    CAvm2Decompiler decompiler(this, &out, {});
+    // Written into a string, the text gets room for all of it once the
+    // first bodies (a sixteenth of the code) show how much text a byte of
+    // code gives, and a tenth more: it is then written once, never copied.
+    auto* target = dynamic_cast<CStringOutputBuffer*>(out.rdbuf());
+    std::size_t totalCode = 0, codeDone = 0;
+    for (const AbcMethodBody& body : bodies) totalCode += body.code.size();
+    bool reserved = target == nullptr;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (!reserved && codeDone * 16 >= totalCode && codeDone > 0) {
+            const double perByte = static_cast<double>(target->Size()) / static_cast<double>(codeDone);
+            target->Reserve(target->Size() +
+                            static_cast<std::size_t>(perByte * static_cast<double>(totalCode - codeDone) * 1.1) + 4096);
+            reserved = true;
+        }
+        codeDone += bodies[i].code.size();
         const AbcMethodBody& body = bodies[i];
         out << "//method body " << i << ":" << kEnd;
         out << "\t//method info index: " << body.method << kEnd;
@@ -261,8 +280,8 @@ void CAbcReader::DumpMethodBodies(std::ostream& out) {
         WriteHexRun(out, body.code, 0, 2);
         out << "]" << kEnd;
         position = body.codeOffset;
-        CAvm2Decompiler decompiler(this, &out, body.code);
-        decompiler.Setup(nullptr, GetMethodInfo(body.method));
+        decompiler.Restart(body.code);
+        decompiler.SetupListing(nullptr, GetMethodInfo(body.method));
         if (outputMode == 3) {
             decompiler.PrintMethod(true);
             PrintRawLines(out, decompiler);

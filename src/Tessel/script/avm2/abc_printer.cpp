@@ -231,23 +231,20 @@ void CAbcReader::PrintStatements(std::ostream& out, CAvm2Decompiler& decompiler,
 }
 
 void CAbcReader::PrintRawLines(std::ostream& out, CAvm2Decompiler& decompiler) {
-    for (const CCodeLine& line : decompiler.ListingLines) out << line.Text << "\r\n";
+    for (const CAvm2Decompiler::ListingLine& line : decompiler.ListingLines) out << decompiler.LineText(line) << "\r\n";
 }
 
 void CAbcReader::PrintBodyListing(std::ostream& out, CAvm2Decompiler& decompiler) {
     std::uint32_t counter = 0;
-    for (const CCodeLine& line : decompiler.ListingLines) {
+    for (const CAvm2Decompiler::ListingLine& line : decompiler.ListingLines) {
         ++counter;
-        auto label = decompiler.LabelMap.find(line.Position);
-        if (label != decompiler.LabelMap.end()) {
+        // A line where a branch leads takes the number of its place here.
+        if (line.position < decompiler.Labels.size() && decompiler.Labels[line.position] != 0) {
             out << "#" << counter;
-            label->second = counter;
+            decompiler.Labels[line.position] = counter;
         }
-        out << "\t\t\t" << line.Text;
-        if (line.Target != 0) {
-            auto target = decompiler.LabelMap.find(line.Target);
-            out << "[#" << (target != decompiler.LabelMap.end() ? target->second : 0) << "]";
-        }
+        out << "\t\t\t" << decompiler.LineText(line);
+        if (line.target != 0) out << "[#" << decompiler.LabelAt(line.target) << "]";
         out << "\r\n";
     }
 }

@@ -1,6 +1,7 @@
 #include "Tessel/script/avm2/avm2_decompiler.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1611,79 +1612,135 @@ void CAvm2Decompiler::OnSetSuper() {
 // ---------------------------------------------------------------------------
 // Instruction listing
 
+namespace {
+
+void AppendNumber(std::string& text, std::int64_t value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, result.ptr);
+}
+
+}  // namespace
+
 void CAvm2Decompiler::PrintMethod(bool withBytes) {
     Pos = 0;
-    LabelMap.clear();
+    ListingLines.clear();
+    ListingText.clear();
+    // A branch's target past the code reads as label 1 (LabelAt).
+    Labels.assign(static_cast<std::size_t>(CodeLength) + 1, 0);
+    const auto markTarget = [this](std::uint32_t target) {
+        if (target < Labels.size()) Labels[target] = 1;
+    };
+    const auto addLine = [this](std::uint32_t position, std::uint32_t target, std::string_view text) {
+        ListingLines.push_back({position, target, static_cast<std::uint32_t>(ListingText.size()),
+                                static_cast<std::uint32_t>(text.size())});
+        ListingText += text;
+    };
+    std::string& text = m_line;
     std::uint32_t counter = 0;
     while (Pos < CodeLength) {
         ++counter;
         const std::uint32_t start = Pos;
-        auto label = LabelMap.find(start);
-        if (label != LabelMap.end()) label->second = counter;
+        if (Labels[start] != 0) Labels[start] = counter;
         const std::uint8_t op = Code[Pos++];
         const Avm2Opcode& entry = kAvm2Opcodes[op];
-        std::string text = entry.Name + " ";
+        text.clear();
+        text += entry.Name;
+        text += ' ';
         std::uint32_t target = 0;
         switch (entry.Operands) {
             case Op::None: break;
             case Op::Multiname: text += NameText(ReadCodeU30()); break;
             case Op::SilentU30: ReadCodeU30(); break;
-            case Op::Register: text += "<" + std::to_string(ReadCodeU30()) + ">"; break;
+            case Op::Register:
+                text += '<';
+                AppendNumber(text, ReadCodeU30());
+                text += '>';
+                break;
             case Op::Branch: {
                 const std::int32_t offset = ReadCodeS24();
-                text += "offset: " + std::to_string(offset);
+                text += "offset: ";
+                AppendNumber(text, offset);
                 target = Pos + static_cast<std::uint32_t>(offset);
-                LabelMap[target] = 1;
+                markTarget(target);
                 break;
             }
             case Op::Switch: {
                 const std::int32_t def = ReadCodeS24();
                 const std::uint32_t n = ReadCodeU30();
-                text += std::to_string(def) + "(" + std::to_string(n) + ")[";
+                AppendNumber(text, def);
+                text += '(';
+                AppendNumber(text, n);
+                text += ")[";
                 for (std::uint64_t k = 0; k <= n && Pos < CodeLength; ++k) {
                     if (k) text += ", ";
-                    text += std::to_string(ReadCodeS24());
+                    AppendNumber(text, ReadCodeS24());
                 }
-                text += "]";
+                text += ']';
                 break;
             }
-            case Op::SignedByte: text += std::to_string(static_cast<std::int8_t>(ReadCodeByte())); break;
-            case Op::Number: text += std::to_string(ReadCodeU30()); break;
-            case Op::String: text += "\"" + Reader->pool.GetString(ReadCodeU30()) + "\""; break;
-            case Op::Int: text += std::to_string(Reader->pool.GetInt(ReadCodeU30())); break;
-            case Op::Uint: text += std::to_string(Reader->pool.GetUint(ReadCodeU30())); break;
+            case Op::SignedByte: AppendNumber(text, static_cast<std::int8_t>(ReadCodeByte())); break;
+            case Op::Number: AppendNumber(text, ReadCodeU30()); break;
+            case Op::String:
+                text += '"';
+                text += Reader->pool.GetString(ReadCodeU30());
+                text += '"';
+                break;
+            case Op::Int: AppendNumber(text, Reader->pool.GetInt(ReadCodeU30())); break;
+            case Op::Uint: AppendNumber(text, Reader->pool.GetUint(ReadCodeU30())); break;
             case Op::Double: text += DoubleText(Reader->pool.GetDouble(ReadCodeU30())); break;
             case Op::Namespace: text += Reader->pool.GetNamespaceName(ReadCodeU30()); break;
             case Op::TwoU30: {
                 const std::uint32_t a = ReadCodeU30();
-                text += std::to_string(a) + ", " + std::to_string(ReadCodeU30());
+                AppendNumber(text, a);
+                text += ", ";
+                AppendNumber(text, ReadCodeU30());
                 break;
             }
             case Op::Function: text += FunctionText(ReadCodeU30(), 4); break;
-            case Op::ArgCount: text += "(param count:" + std::to_string(ReadCodeU30()) + ")"; break;
+            case Op::ArgCount:
+                text += "(param count:";
+                AppendNumber(text, ReadCodeU30());
+                text += ')';
+                break;
             case Op::MethodArgs: {
                 const std::uint32_t index = ReadCodeU30();
-                text += MethodName(index) + "(param count:" + std::to_string(ReadCodeU30()) + ")";
+                text += MethodName(index);
+                text += "(param count:";
+                AppendNumber(text, ReadCodeU30());
+                text += ')';
                 break;
             }
             case Op::MultinameArgs: {
                 const std::uint32_t index = ReadCodeU30();
-                text += NameText(index) + "(param count:" + std::to_string(ReadCodeU30()) + ")";
+                text += NameText(index);
+                text += "(param count:";
+                AppendNumber(text, ReadCodeU30());
+                text += ')';
                 break;
             }
-            case Op::ObjectCount: text += "{object count:" + std::to_string(ReadCodeU30()) + "}"; break;
-            case Op::ArraySize: text += "[array size:" + std::to_string(ReadCodeU30()) + "]"; break;
+            case Op::ObjectCount:
+                text += "{object count:";
+                AppendNumber(text, ReadCodeU30());
+                text += '}';
+                break;
+            case Op::ArraySize:
+                text += "[array size:";
+                AppendNumber(text, ReadCodeU30());
+                text += ']';
+                break;
             case Op::Class: {
                 const AbcClass* c = Reader->GetClass(ReadCodeU30());
                 if (c) text += NameText(c->name);
                 break;
             }
-            case Op::ScopeByte: text += std::to_string(ReadCodeByte()); break;
+            case Op::ScopeByte: AppendNumber(text, ReadCodeByte()); break;
             case Op::AbsJump: {
                 const std::uint32_t v = ReadCodeU30();
-                text += "offset: " + std::to_string(v);
+                text += "offset: ";
+                AppendNumber(text, v);
                 target = Pos + v;
-                LabelMap[target] = 1;
+                markTarget(target);
                 break;
             }
             case Op::Debug: {
@@ -1691,33 +1748,77 @@ void CAvm2Decompiler::PrintMethod(bool withBytes) {
                 const std::uint32_t b = ReadCodeU30();
                 const std::uint32_t c = ReadCodeByte();
                 const std::uint32_t d = ReadCodeU30();
-                text += std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", " +
-                        std::to_string(d);
+                AppendNumber(text, a);
+                text += ", ";
+                AppendNumber(text, b);
+                text += ", ";
+                AppendNumber(text, c);
+                text += ", ";
+                AppendNumber(text, d);
                 break;
             }
-            case Op::Line: text += "line number: " + std::to_string(ReadCodeU30()); break;
+            case Op::Line:
+                text += "line number: ";
+                AppendNumber(text, ReadCodeU30());
+                break;
         }
+        const std::size_t lineStart = ListingText.size();
         if (withBytes) {
-            std::string comment = "//";
-            std::size_t nextWrap = 1024;
+            // The instruction's bytes as a comment line above it.
+            ListingText += "//";
+            std::size_t nextWrap = lineStart + 1024;
             static const char kHex[] = "0123456789abcdef";
             for (std::uint32_t k = start; k < Pos; ++k) {
-                comment += kHex[Code[k] >> 4];
-                comment += kHex[Code[k] & 15];
-                comment += ' ';
-                if (comment.size() > nextWrap && k + 1 < Pos) {
-                    comment += "\r\n\t//";
+                ListingText += kHex[Code[k] >> 4];
+                ListingText += kHex[Code[k] & 15];
+                ListingText += ' ';
+                if (ListingText.size() > nextWrap && k + 1 < Pos) {
+                    ListingText += "\r\n\t//";
                     nextWrap += 1024;
                 }
             }
-            text = comment + "\r\n" + text;
+            ListingText += "\r\n";
         }
-        if (Reader) Reader->textWork += text.size();
-        ListingLines.emplace_back(kLineHidden, op, start, std::move(text), target);
+        ListingText += text;
+        const std::size_t length = ListingText.size() - lineStart;
+        ListingLines.push_back({start, target, static_cast<std::uint32_t>(lineStart), static_cast<std::uint32_t>(length)});
+        if (Reader) Reader->textWork += length;
         if (Reader && Reader->textWork > CAbcReader::kTextBudget) {
-            ListingLines.emplace_back(kLineHidden, 0, Pos, "// listing stopped here: the text grows beyond its budget",
-                                      0);
+            addLine(Pos, 0, "// listing stopped here: the text grows beyond its budget");
             break;
         }
     }
+}
+
+void CAvm2Decompiler::Restart(const std::vector<std::uint8_t>& code) {
+    Code.assign(code.begin(), code.end());
+    CodeLength = static_cast<std::uint32_t>(Code.size());
+    Pos = InstrStart = 0;
+    Opcode = 0;
+    Frame.Registers.clear();
+    Frame.Scopes.clear();
+    Frame.DeclaredSlots.clear();
+    Frame.Context = nullptr;
+    Frame.Method = nullptr;
+    Stack.clear();
+    Scratch.clear();
+    CondDepths.clear();
+    CondTargets.clear();
+    CondLines.clear();
+    MergeStarts.clear();
+    MergeJumps.clear();
+    MergePoints.clear();
+    ShortCircuits.clear();
+    HandlerEntries.clear();
+    BranchTargets.clear();
+    WithStack.clear();
+    PendingCatch = nullptr;
+    UsedExceptions.clear();
+    OpenCatches = 0;
+    CatchEnd = -1;
+    Lines.clear();
+    ListingLines.clear();
+    ListingText.clear();
+    Labels.clear();
+    m_stopped = false;
 }

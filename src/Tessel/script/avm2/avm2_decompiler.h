@@ -18,8 +18,9 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <utility>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Tessel/script/avm1/expr_node.h"
@@ -80,12 +81,39 @@ public:
     CAvm2Decompiler(const CAvm2Decompiler&) = delete;
     CAvm2Decompiler& operator=(const CAvm2Decompiler&) = delete;
 
+    // Starts over on another body's code, as a new decompiler would: what
+    // the last walk or listing left is dropped and the memory kept, so that
+    // one decompiler serves body after body. Setup follows.
+    void Restart(const std::vector<std::uint8_t>& code);
     void Setup(AbcClass* context, const AbcMethodInfo* method) { Frame.Setup(context, method); }
+    // For the instruction listing alone, which reads no register: the
+    // context and the method, without the registers DecompileBody needs.
+    void SetupListing(AbcClass* context, const AbcMethodInfo* method) {
+        Frame.Context = context;
+        Frame.Method = method;
+    }
     // The main walk and the control-flow passes; always true.
     bool DecompileBody();
     // The instruction listing: one line per instruction in ListingLines,
-    // jump targets in LabelMap.
+    // jump targets numbered in Labels.
     void PrintMethod(bool withBytes);
+
+    // A line of the listing: its instruction's position, the position its
+    // branch jumps to (0 for none) and its text, a piece of ListingText.
+    struct ListingLine {
+        std::uint32_t position;
+        std::uint32_t target;
+        std::uint32_t textStart;
+        std::uint32_t textLength;
+    };
+    std::string_view LineText(const ListingLine& line) const {
+        return std::string_view(ListingText).substr(line.textStart, line.textLength);
+    }
+    // The label number a branch to the position shows: 0 where no branch
+    // leads, 1 for a position past the code.
+    std::uint32_t LabelAt(std::uint32_t position) const {
+        return position < Labels.size() ? Labels[position] : 1;
+    }
 
     // Operand readers of the code, bounded by its length.
     std::uint32_t ReadCodeU30();
@@ -136,8 +164,12 @@ public:
     int OpenCatches = 0;  // exception entries whose try and catch lines stand
     std::int64_t CatchEnd = -1;
     Avm2LineList Lines;
-    Avm2LineList ListingLines;
-    std::map<std::uint32_t, std::uint32_t> LabelMap;
+    // The listing: its lines, their texts one after another, and by code
+    // position (and one past the code) the label number of the branches'
+    // targets, 0 for none.
+    std::vector<ListingLine> ListingLines;
+    std::string ListingText;
+    std::vector<std::uint32_t> Labels;
 
     // Handlers (one per family of the opcode table).
     void OnNothing();
@@ -253,6 +285,8 @@ private:
     void PassElseIf();
 
     bool m_stopped = false;
+    // The listing line being written.
+    std::string m_line;
 };
 
 // The keyword by trait kind and the names of the constant kinds 0x00-0x15.

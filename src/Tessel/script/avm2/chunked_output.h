@@ -115,3 +115,42 @@ public:
 private:
     CChunkedOutputBuffer buffer_;
 };
+
+// A stream buffer that writes straight into a string, for a long text whose
+// length can be foretold as it is written: room set ahead (Reserve) takes
+// the text to its end with no copy at all, where pieces joined at the end
+// copy it once more. A foretelling that falls short costs the string's
+// usual growth.
+class CStringOutputBuffer : public std::streambuf {
+public:
+    // Room for `bytes` in all.
+    void Reserve(std::size_t bytes) { text_.reserve(bytes); }
+    std::size_t Size() const { return text_.size(); }
+    // The text written so far; the buffer is empty afterwards.
+    std::string Take() { return std::move(text_); }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        text_.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        text_.append(text, static_cast<std::size_t>(count));
+        return count;
+    }
+
+private:
+    std::string text_;
+};
+
+// An ostream over such a buffer.
+class CStringOutput : public std::ostream {
+public:
+    CStringOutput() : std::ostream(nullptr) { rdbuf(&buffer_); }
+    CStringOutputBuffer& Buffer() { return buffer_; }
+    std::string Take() { return buffer_.Take(); }
+
+private:
+    CStringOutputBuffer buffer_;
+};

@@ -619,6 +619,6 @@ TEST(Avm2Decompiler, OperandsStopAtTheEndOfTheCode) {
         listing.Setup(nullptr, r.GetMethodInfo(0));
         listing.PrintMethod(true);
         ASSERT_FALSE(listing.ListingLines.empty());
-        EXPECT_EQ(listing.ListingLines.front().Text.rfind("//", 0), 0u);
+        EXPECT_EQ(listing.LineText(listing.ListingLines.front()).rfind("//", 0), 0u);
     }
 }
