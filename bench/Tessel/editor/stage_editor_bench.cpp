@@ -119,7 +119,7 @@ void BM_RepaintVersusCairo(benchmark::State& state) {
     state.counters["repaint_ms"] = bench_support::Fastest(ours);
     state.counters["cairo_ms"] = bench_support::Fastest(theirs);
     bench_support::CheckWithin(state, "repaint_per_cairo", "the repaint over cairo's drawing",
-                               bench_support::Fastest(ours) / bench_support::Fastest(theirs), 0.5);
+                               bench_support::RatioOf(ours, theirs), 0.5);
 }
 BENCHMARK(BM_RepaintVersusCairo)->Arg(1000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
@@ -149,3 +149,5 @@ void BM_HitTest(benchmark::State& state) {
 BENCHMARK(BM_HitTest)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

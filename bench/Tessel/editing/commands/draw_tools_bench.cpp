@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "../../editor/stage_shapes.h"
 #include "Tessel/editing/commands/stage_command_factory.h"
@@ -82,36 +83,35 @@ BENCHMARK(BM_PencilStroke)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchma
 
 void BM_PencilStrokeScaling(benchmark::State& state) {
     DrawingDocument document;
-    double ratio = 0;
+    // A few strokes of each size, in turn.
+    std::vector<double> small, large;
     for (auto _ : state) {
-        // The best of a few strokes of each size.
-        double small = 1e9, large = 1e9;
         for (int i = 0; i < 3; ++i) {
-            small = std::min(small, PencilStroke(1000));
-            large = std::min(large, PencilStroke(10000));
+            small.push_back(PencilStroke(1000));
+            large.push_back(PencilStroke(10000));
         }
-        ratio = large / small;
     }
     bench_support::CheckWithin(state, "ten_thousand_per_thousand", "a 10,000-point stroke over a 1,000-point one",
-                               ratio, 12.0);
+                               bench_support::RatioOf(large, small), 12.0);
 }
 BENCHMARK(BM_PencilStrokeScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-double PlainFillSeconds(int repeats) {
+// The seconds of each of `repeats` fills of the canvas.
+std::vector<double> PlainFillSeconds(int repeats) {
     CRasterCanvas canvas(kViewWidth, kViewHeight);
     canvas.SetColor(CColor(0xFFC0C0C0u));
-    double best = 1e9;
+    std::vector<double> seconds;
     for (int i = 0; i < repeats; ++i) {
         const Clock::time_point start = Clock::now();
         canvas.FillRect(0, 0, kViewWidth - 1, kViewHeight - 1);
         benchmark::DoNotOptimize(canvas.GetBitmap().pixels.data());
-        best = std::min(best, Seconds(start));
+        seconds.push_back(Seconds(start));
     }
-    return best;
+    return seconds;
 }
 
 void BM_PlainFill(benchmark::State& state) {
-    for (auto _ : state) state.SetIterationTime(PlainFillSeconds(1));
+    for (auto _ : state) state.SetIterationTime(PlainFillSeconds(1).front());
 }
 BENCHMARK(BM_PlainFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -126,20 +126,21 @@ void BM_RubberBandStep(benchmark::State& state) {
     CTool* tool = editor.GetCurrentTool();
     tool->OnBeginDrag(kMouseLeft, CTwipsPoint(4000, 4000));
     int step = 0;
-    double best = 1e9;
+    std::vector<double> steps;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         ++step;
         tool->OnDrag(kMouseLeft, CTwipsPoint(9000 + (step % 200) * 20, 7000 + (step % 170) * 20));
         const double elapsed = Seconds(start);
-        best = std::min(best, elapsed);
+        steps.push_back(elapsed);
         state.SetIterationTime(elapsed);
     }
     tool->OnCancelDrag(kMouseLeft, CTwipsPoint());
     editor.BindWindow(nullptr);
-    const double fill = PlainFillSeconds(20);
-    state.counters["fill_us"] = fill * 1e6;
-    bench_support::CheckWithin(state, "step_per_fill", "a drag step over a plain fill of the canvas", best / fill, 2.0);
+    const std::vector<double> fills = PlainFillSeconds(20);
+    state.counters["fill_us"] = bench_support::Fastest(fills) * 1e6;
+    bench_support::CheckWithin(state, "step_per_fill", "a drag step over a plain fill of the canvas",
+                               bench_support::RatioOf(steps, fills), 2.0);
 }
 BENCHMARK(BM_RubberBandStep)
     ->Arg(kToolLine)
@@ -153,3 +154,5 @@ BENCHMARK(BM_RubberBandStep)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

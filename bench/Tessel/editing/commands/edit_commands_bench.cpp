@@ -121,16 +121,11 @@ void BM_SaveDocument(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // One paste of n instances against one save of the document holding 2 n,
-// each iteration pasting and then saving. Both compare by their medians
-// over the iterations: on a shared machine a few iterations that lose the
-// processor move a sum by more than the difference measured, in either
-// direction.
+// each iteration pasting and then saving. Both compare by their fastest
+// iterations, the medians' figure shown beside: on a shared machine a few
+// iterations that lose the processor move a sum by more than the
+// difference measured, in either direction.
 void BM_PasteVersusSave(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const int n = static_cast<int>(state.range(0));
@@ -151,11 +146,10 @@ void BM_PasteVersusSave(benchmark::State& state) {
         Manager().Clear();
         state.ResumeTiming();
     }
-    const double paste = Median(pastes), save = Median(saves);
-    state.counters["paste_ms"] = paste;
-    state.counters["save_ms"] = save;
+    state.counters["paste_ms"] = bench_support::Median(pastes);
+    state.counters["save_ms"] = bench_support::Median(saves);
     bench_support::CheckWithin(state, "paste_per_save", "a paste over a save of the document",
-                               save > 0 ? paste / save : 0, 1.0);
+                               bench_support::RatioOf(pastes, saves), 1.0);
 }
 
 }  // namespace
@@ -169,3 +163,5 @@ BENCHMARK(BM_PasteDeleteUndoRedo)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveDocument)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_PasteVersusSave)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+TESSEL_BENCHMARK_MAIN();

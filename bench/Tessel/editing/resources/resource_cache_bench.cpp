@@ -14,7 +14,8 @@
 // sum. "over_import_and_write", the category import over the sum, is
 // checked within 2: running the two halves one after the other on a busy
 // machine still fits.
-// Each figure is the median of its measured iterations. BM_ImportParsedSwf
+// The check takes the fastest iterations of each, with the medians' figure
+// beside it; the counters in milliseconds are medians. BM_ImportParsedSwf
 // also shows the import alone on its own.
 //
 // Both run in a process that has started a thread, as the program always
@@ -257,18 +258,22 @@ void BM_ImportIntoCategories(benchmark::State& state) {
         state.ResumeTiming();
     }
     DeleteFolderTree(cacheFolder.string());
-    const double ms = bench_support::Median(times);
-    const double importMs = bench_support::Median(imports);
-    const double writeMs = bench_support::Median(writes);
-    state.counters["median_ms"] = ms;
-    state.counters["import_ms"] = importMs;
-    state.counters["write_ms"] = writeMs;
+    const bench_support::Figure ms = bench_support::FigureOf(times), importMs = bench_support::FigureOf(imports),
+                                writeMs = bench_support::FigureOf(writes);
+    state.counters["median_ms"] = ms.median;
+    state.counters["import_ms"] = importMs.median;
+    state.counters["write_ms"] = writeMs.median;
     state.counters["files"] = double(files.size());
-    state.counters["ratio"] = ms / importMs;
+    // The old yardstick, the import alone (medians), for information.
+    state.counters["ratio"] = ms.median / importMs.median;
     bench_support::CheckWithin(state, "over_import_and_write",
                                "the category import over the import alone plus a plain write of its files",
-                               ms / (importMs + writeMs), 2.0);
+                               {ms.fastest / (importMs.fastest + writeMs.fastest),
+                                ms.median / (importMs.median + writeMs.median)},
+                               2.0);
 }
 BENCHMARK(BM_ImportIntoCategories)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

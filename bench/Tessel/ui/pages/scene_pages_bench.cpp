@@ -118,9 +118,10 @@ void BM_RefreshVersusBareLists(benchmark::State& state) {
     state.counters["page_ms"] = bench_support::Fastest(pages);
     state.counters["bare_ms"] = bench_support::Fastest(bare);
     bench_support::CheckWithin(state, "ratio", "the page's refresh over two bare lists' fill",
-                               bench_support::Fastest(pages) / bench_support::Fastest(bare), 3.0);
+                               bench_support::RatioOf(pages, bare), 3.0);
 }
 BENCHMARK(BM_RefreshVersusBareLists)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+TESSEL_BENCHMARK_MAIN();

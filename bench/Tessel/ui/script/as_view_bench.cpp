@@ -92,7 +92,7 @@ void LoadVersusCppLexer(benchmark::State& state) {
     state.counters["script_view_ms"] = bench_support::Fastest(ours);
     state.counters["cpp_lexer_ms"] = bench_support::Fastest(cpp);
     bench_support::CheckWithin(state, "load_per_cpp_lexer", "the script view's load over the C++ lexer's",
-                               bench_support::Fastest(ours) / bench_support::Fastest(cpp), 3.0);
+                               bench_support::RatioOf(ours, cpp), 3.0);
 }
 BENCHMARK(LoadVersusCppLexer)->Iterations(15)->Unit(benchmark::kMillisecond);
 
@@ -148,3 +148,5 @@ void TypeAtEndCppLexer(benchmark::State& state) {
 BENCHMARK(TypeAtEndCppLexer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

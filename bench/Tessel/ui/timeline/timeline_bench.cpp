@@ -135,7 +135,9 @@ void BM_FrameVersusTenFills(benchmark::State& state) {
     state.counters["frame_us"] = bench_support::Fastest(frames);
     state.counters["fills_us"] = bench_support::Fastest(fills);
     bench_support::CheckWithin(state, "ratio", "a frame of 1,000 rows over 10,000 frames over ten window fills",
-                               bench_support::Fastest(frames) / bench_support::Fastest(fills), 1.0);
+                               bench_support::RatioOf(frames, fills), 1.0);
 }
 BENCHMARK(BM_FrameVersusTenFills)->Iterations(300)->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();
