@@ -1,7 +1,9 @@
 // Insert point, bend and fill on shapes of 1,000, 10,000 and 100,000 edges:
 // one Execute plus one Unexecute of each should cost at most three times
-// one StoreDrawingInShape of the same shape, measured in the same run
-// (BM_ShapeEditVersusStore fails otherwise). The commands that change the
+// one StoreDrawingInShape of the same shape, measured in the same run, by
+// the fastest iterations of each (BM_ShapeEditVersusStore fails otherwise).
+// Each edit repaints the stage where it changed the shape: the bend the
+// area of the edge it bends, the fill the shape's part of the view. The commands that change the
 // outline's extent compute its bounds once, on their first Execute; the
 // repeated undo and redo measured here reuse them, and "first_edits_per_store" (all three edits together)
 // shows what that first exchange costs.
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "Tessel/editing/commands/shape_commands.h"
 #include "Tessel/editor/stage/element_outline.h"
@@ -28,7 +31,10 @@ namespace {
 void SetUpOnce() { BenchEnvironmentFolder(); }
 
 // A document whose scene places one shape: a closed zigzag of n straight
-// edges with one solid fill, and the stage object showing it.
+// edges with one solid fill, and the stage object showing it, placed so
+// that the middle edge, the one edited, lies in the middle of the view (as
+// an edge the user drags shows): about half the shape lies left of the
+// view and half right of it.
 struct ShapeDocument {
     explicit ShapeDocument(int n) {
         SetUpOnce();
@@ -59,7 +65,12 @@ struct ShapeDocument {
         shape->displayObject = object.Get();
         StoreDrawingInShape(object, shape);
         doc.GetSymbolLibrary()->AddRef(shape);
-        auto instance = std::make_unique<CInstance>(shape, CMatrix(), CCxform());
+        CTwipsRect view;
+        GetStageEditor().GetViewRect(view);
+        const COutlineEdge* e = middle.Edge();
+        offsetX = (view.xmin + view.xmax) / 2 - (e->start->x + e->end->x) / 2;
+        offsetY = (view.ymin + view.ymax) / 2 - (e->start->y + e->end->y) / 2;
+        auto instance = std::make_unique<CInstance>(shape, CMatrix(1, 1, 0, 0, offsetX, offsetY), CCxform());
         placed = instance.get();
         doc.GetMovie()->currentScene->instances.push_back(std::move(instance));
         RefreshCurrentScene(false);
@@ -72,6 +83,8 @@ struct ShapeDocument {
     CShapeElement* shape = nullptr;
     CInstance* placed = nullptr;
     CStagePos middle;
+    // Where the shape's origin lies on the stage.
+    std::int32_t offsetX = 0, offsetY = 0;
 };
 
 enum class Edit { kInsertPoint, kBend, kFill };
@@ -81,7 +94,9 @@ std::unique_ptr<CCommand> MakeEdit(Edit edit, ShapeDocument& d, CRenderFill* fil
     const std::int32_t x = (e->start->x + e->end->x) / 2, y = (e->start->y + e->end->y) / 2;
     switch (edit) {
     case Edit::kInsertPoint: return CInsertPointCommand::Create(d.Object(), d.Group(), d.middle, x, y);
-    case Edit::kBend: return CBendEdgeCommand::Create(d.Object(), d.Group(), d.middle, 0.5, x, y + 400);
+    // The drag's end is in stage twips.
+    case Edit::kBend:
+        return CBendEdgeCommand::Create(d.Object(), d.Group(), d.middle, 0.5, x + d.offsetX, y + 400 + d.offsetY);
     case Edit::kFill: return std::make_unique<CFillShapeCommand>(d.shape, fill);
     }
     return nullptr;
@@ -121,7 +136,7 @@ void BM_ShapeEditVersusStore(benchmark::State& state) {
     std::unique_ptr<CCommand> commands[] = {MakeEdit(Edit::kInsertPoint, d, fill.Get()),
                                             MakeEdit(Edit::kBend, d, fill.Get()),
                                             MakeEdit(Edit::kFill, d, fill.Get())};
-    double store = 0, edits[3] = {0, 0, 0};
+    std::vector<double> stores, edits[3];
     {
         const double start = ThreadSeconds();
         StoreDrawingInShape(d.Outline(), d.shape);
@@ -135,19 +150,20 @@ void BM_ShapeEditVersusStore(benchmark::State& state) {
     for (auto _ : state) {
         const double start = ThreadSeconds();
         StoreDrawingInShape(d.Outline(), d.shape);
-        store += ThreadSeconds() - start;
+        stores.push_back(ThreadSeconds() - start);
         for (int i = 0; i < 3; ++i) {
             const double begin = ThreadSeconds();
             commands[i]->Execute();
             commands[i]->Unexecute();
-            edits[i] += ThreadSeconds() - begin;
+            edits[i].push_back(ThreadSeconds() - begin);
         }
     }
+    state.counters["store_ms"] = bench_support::Fastest(stores) * 1e3;
     const char* names[] = {"insert_per_store", "bend_per_store", "fill_per_store"};
     const char* words[] = {"inserting a point over a store of the shape", "bending an edge over a store of the shape",
                            "filling over a store of the shape"};
     for (int i = 0; i < 3; ++i)
-        if (!bench_support::CheckWithin(state, names[i], words[i], edits[i] / store, 3.0)) break;
+        bench_support::CheckWithin(state, names[i], words[i], bench_support::RatioOf(edits[i], stores), 3.0);
 }
 
 }  // namespace
@@ -156,4 +172,8 @@ BENCHMARK(BM_StoreDrawingInShape)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 BENCHMARK(BM_ExecuteUnexecute<Edit::kInsertPoint>)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExecuteUnexecute<Edit::kBend>)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExecuteUnexecute<Edit::kFill>)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShapeEditVersusStore)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+// More iterations of the smaller shapes, whose stores take little time.
+BENCHMARK(BM_ShapeEditVersusStore)->Arg(1000)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeEditVersusStore)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+TESSEL_BENCHMARK_MAIN();
