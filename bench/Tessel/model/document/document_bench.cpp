@@ -1,6 +1,7 @@
 // Saving and opening documents of n symbols and 5 n instances, from 500
 // symbols (3,000 elements) to 20,000 symbols (100,000 instances): both grow
-// linearly with n, each doubling of the document within 1.3 times the time.
+// linearly with n. BM_SaveGrowth checks the save's growth exponent over the
+// sweep and its time at the largest size.
 // The counters give the peak of the heap in use while the document is saved
 // or opened and the process's peak resident size.
 
@@ -11,10 +12,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
@@ -175,44 +180,73 @@ void BM_OpenDocument(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
-// The save of 10,000 and of 20,000 symbols (60,000 and 120,000 elements),
-// in turn in every iteration, compared by their fastest iterations: on a
-// shared machine the iterations that lose the processor do not decide. The
-// larger document, twice the elements, saves within 2.6 times the time
-// (1.3 times the time per element).
+// The sizes of the sweep: 500 symbols to 16,000 by doublings, then 20,000
+// symbols (3,000 to 120,000 elements).
+constexpr int kSweep[] = {500, 1000, 2000, 4000, 8000, 16000, 20000};
+
+// The slope of log(seconds) over log(elements) by least squares: 1 for a
+// save that grows linearly, 2 for one that grows as the square.
+double GrowthExponent(const std::vector<double>& seconds) {
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double n = static_cast<double>(seconds.size());
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        const double x = std::log(6.0 * kSweep[i]), y = std::log(seconds[i]);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+// The save of every size of the sweep, in turn in every iteration, each
+// size by its fastest iteration (and its median, shown beside): the growth
+// exponent over the sweep is at most 1.15, and the save of 120,000 elements
+// takes at most 300 ms (the limit the README's Benchmarks section states).
+// "growth_120k_per_60k" is the last doubling alone, the figure this check
+// once read, shown for comparison.
 void BM_SaveGrowth(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    const std::string smallPath = (Folder() / "growth-small.zva").string();
-    const std::string largePath = (Folder() / "growth-large.zva").string();
-    CTesselDoc small, large;
-    Fill(small, 10000);
-    Fill(large, 20000);
-    auto save = [&state](CTesselDoc& doc, const std::string& path) {
-        const Clock::time_point start = Clock::now();
-        if (!doc.OnSaveDocument(path)) state.SkipWithError("save failed");
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
-    std::vector<double> smallMs, largeMs;
-    for (auto _ : state) {
-        smallMs.push_back(save(small, smallPath));
-        largeMs.push_back(save(large, largePath));
+    constexpr std::size_t kSizes = std::size(kSweep);
+    std::vector<std::unique_ptr<CTesselDoc>> docs;
+    std::vector<std::string> paths;
+    for (const int n : kSweep) {
+        docs.push_back(std::make_unique<CTesselDoc>());
+        Fill(*docs.back(), n);
+        paths.push_back((Folder() / ("growth-" + std::to_string(n) + ".zva")).string());
     }
-    std::filesystem::remove(smallPath);
-    std::filesystem::remove(largePath);
-    state.counters["save_60k_ms"] = bench_support::Fastest(smallMs);
-    state.counters["save_120k_ms"] = bench_support::Fastest(largeMs);
-    bench_support::CheckWithin(state, "growth_120k_per_60k", "the save of 120,000 elements over that of 60,000",
-                               bench_support::Fastest(largeMs) / bench_support::Fastest(smallMs), 2.6);
+    std::vector<std::vector<double>> seconds(kSizes);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kSizes; ++i) {
+            const Clock::time_point start = Clock::now();
+            if (!docs[i]->OnSaveDocument(paths[i])) state.SkipWithError("save failed");
+            seconds[i].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+    }
+    for (const std::string& path : paths) std::filesystem::remove(path);
+    std::vector<double> fastest, median;
+    for (const std::vector<double>& times : seconds) {
+        fastest.push_back(bench_support::Fastest(times));
+        median.push_back(bench_support::Median(times));
+    }
+    state.counters["save_3k_ms"] = fastest.front() * 1e3;
+    state.counters["save_60k_ms"] = fastest[kSizes - 2] * 1e3;
+    state.counters["growth_120k_per_60k"] = fastest[kSizes - 1] / fastest[kSizes - 2];
+    bench_support::CheckWithin(state, "exponent", "the save's growth exponent over 3,000 to 120,000 elements",
+                               {GrowthExponent(fastest), GrowthExponent(median)}, 1.15);
+    bench_support::CheckWithin(state, "save_120k_ms", "the save of 120,000 elements in milliseconds",
+                               {fastest.back() * 1e3, median.back() * 1e3}, 300);
 }
 BENCHMARK(BM_SaveGrowth)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// 500 symbols to 16,000 by doublings, then 20,000 symbols: 100,000 instances.
+// The sizes of the sweep.
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (int n = 500; n <= 16000; n *= 2) b->Arg(n);
-    b->Arg(20000);
+    for (const int n : kSweep) b->Arg(n);
 }
 
 BENCHMARK(BM_SaveDocument)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_OpenDocument)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();
