@@ -1,8 +1,8 @@
 // Parses and prints assembled ABC blocks of growing size (many classes with
 // many methods whose bodies hold loops, branches and calls): the source and
 // the listing cost time and memory in proportion to the block. The counters
-// give the bytes allocated per print and the share of the time spent in the
-// control-flow passes.
+// give the bytes allocated per print (the parse's own beside it) and the
+// share of the time spent in the control-flow passes.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 #include "Tessel/swf/reader/abc_reader.h"
@@ -40,13 +41,15 @@ std::vector<std::uint8_t> MakeBlock(int classes) { return LoopsBlock(classes, 8,
 
 void Run(benchmark::State& state, bool listing) {
     const std::vector<std::uint8_t> block = MakeBlock(static_cast<int>(state.range(0)));
-    std::size_t allocated = 0, output = 0;
+    std::size_t allocated = 0, parsed = 0, output = 0;
     std::uint64_t passes = 0;
     double total = 0;
     for (auto _ : state) {
         const std::size_t before = g_allocated;
         const auto start = std::chrono::steady_clock::now();
         CAbcReader reader(block.data(), static_cast<std::int32_t>(block.size()), 10);
+        reader.Parse();
+        parsed = g_allocated - before;
         if (listing) reader.Dump(0);
         else reader.PrintScripts();
         benchmark::DoNotOptimize(reader.outputLines.data());
@@ -60,6 +63,7 @@ void Run(benchmark::State& state, bool listing) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
     state.counters["block_bytes"] = static_cast<double>(block.size());
     state.counters["allocated_bytes"] = static_cast<double>(allocated);
+    state.counters["parse_allocated_bytes"] = static_cast<double>(parsed);
     state.counters["output_bytes"] = static_cast<double>(output);
     if (!listing) state.counters["passes_share"] = total > 0 ? static_cast<double>(passes) * 1e-9 / total : 0;
 }
@@ -74,26 +78,40 @@ void BM_DumpAbcListing(benchmark::State& state) { Run(state, true); }
 // machines), that cost shows at the largest sizes of the listing.
 double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
+// This thread's processor time in milliseconds: the machine may be shared.
+double ThreadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 // The listing's growth from 256 to 1,024 classes: both sizes printed in turn
-// in every iteration, compared by their fastest iterations, so that the
-// iterations that lose the processor on a shared machine do not decide. A
-// listing that grows linearly takes four times as long; the larger block's
-// text (12 MB) no longer fits the processor's caches where the smaller
-// one's nearly does, which costs each class a few per cent more, so the
-// check allows a tenth over the exact proportion. A part that grows faster
-// than the block, as fresh pages taken on every print once did (8 to 15
-// times), shows far above it.
+// in every iteration, compared by their fastest iterations (the medians'
+// figure beside) of this thread's processor time, so that neither the
+// iterations that lose the processor on a shared machine nor the time it
+// is away decide: the larger print, four times as long, is the likelier
+// to be interrupted. A listing that grows linearly takes four
+// times as long, its limit: one decompiler lists every body and its lines
+// go to buffers it reuses, so that the print takes little memory besides
+// its text. A part that grows faster than the block, as fresh pages taken
+// on every print once did (8 to 15 times), shows far above it.
+// The bytes allocated by the larger print (parse and listing) are checked
+// too: at most twice the text's size.
 void BM_ListingGrowth(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const std::vector<std::uint8_t> small = MakeBlock(256), large = MakeBlock(1024);
-    auto print = [](const std::vector<std::uint8_t>& block) {
-        const Clock::time_point start = Clock::now();
+    std::size_t allocated = 0, text = 0;
+    auto print = [&](const std::vector<std::uint8_t>& block) {
+        const std::size_t before = g_allocated;
+        const double start = ThreadMilliseconds();
         {
             CAbcReader reader(block.data(), static_cast<std::int32_t>(block.size()), 10);
             reader.Dump(0);
             benchmark::DoNotOptimize(reader.outputLines.data());
+            allocated = g_allocated - before;
+            text = 0;
+            for (const std::string& line : reader.outputLines) text += line.size();
         }
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return ThreadMilliseconds() - start;
     };
     std::vector<double> smallMs, largeMs;
     for (auto _ : state) {
@@ -103,9 +121,14 @@ void BM_ListingGrowth(benchmark::State& state) {
     state.counters["ms_256"] = Fastest(smallMs);
     state.counters["ms_1024"] = Fastest(largeMs);
     bench_support::CheckWithin(state, "growth_1024_per_256", "the listing of 1,024 classes over that of 256",
-                               Fastest(largeMs) / Fastest(smallMs), 4.4);
+                               bench_support::RatioOf(largeMs, smallMs), 4.0);
+#if BENCH_COUNTS_ALLOCATIONS
+    const double perText = text > 0 ? static_cast<double>(allocated) / static_cast<double>(text) : 0;
+    bench_support::CheckWithin(state, "allocated_per_text", "the bytes a listing of 1,024 classes allocates per byte of text",
+                               {perText, perText}, 2.0);
+#endif
 }
-BENCHMARK(BM_ListingGrowth)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListingGrowth)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_PrintAbcSource)
     ->RangeMultiplier(4)
@@ -121,3 +144,5 @@ BENCHMARK(BM_DumpAbcListing)
     ->ComputeStatistics("min", Fastest);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();
