@@ -5,6 +5,7 @@
 // (BM_CollectVersusCount fails otherwise, naming both figures; it runs a
 // fixed number of iterations, so that no one-iteration estimate decides).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -83,17 +84,30 @@ void BM_Count(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(CountPlacements(fixture.root.get()));
 }
 
+// This thread's page faults so far (those that found the page in memory).
+long MinorFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 // Both by their fastest iteration: on a shared machine the iterations that
-// lose the processor do not decide.
+// lose the processor do not decide. "collect_faults" is the page faults of
+// the median collection: the items' lists (240 KB) are freed at the end of
+// each iteration and the allocator may give the pages back, so that the
+// next collection faults them in again, which costs most where the machine
+// is short of memory.
 void BM_CollectVersusCount(benchmark::State& state) {
     Template& fixture = Fixture();
-    std::vector<double> collects, counts;
+    std::vector<double> collects, counts, faults;
     for (auto _ : state) {
+        const long faultsBefore = MinorFaults();
         const auto start = std::chrono::steady_clock::now();
         CTemplateItems items;
         CollectSheetItems(items, fixture.root.get());
         benchmark::DoNotOptimize(items.shapes.size());
         const auto collected = std::chrono::steady_clock::now();
+        faults.push_back(static_cast<double>(MinorFaults() - faultsBefore));
         benchmark::DoNotOptimize(CountPlacements(fixture.root.get()));
         const auto counted = std::chrono::steady_clock::now();
         collects.push_back(std::chrono::duration<double, std::micro>(collected - start).count());
@@ -103,7 +117,9 @@ void BM_CollectVersusCount(benchmark::State& state) {
     const double count = bench_support::Fastest(counts);
     state.counters["collect_us"] = collect;
     state.counters["count_us"] = count;
-    bench_support::CheckWithin(state, "ratio", "collecting over the counting walk", collect / count, 2.0);
+    state.counters["collect_faults"] = bench_support::Median(faults);
+    bench_support::CheckWithin(state, "ratio", "collecting over the counting walk",
+                               bench_support::RatioOf(collects, counts), 2.0);
 }
 
 }  // namespace
@@ -111,3 +127,5 @@ void BM_CollectVersusCount(benchmark::State& state) {
 BENCHMARK(BM_Collect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Count)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectVersusCount)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+TESSEL_BENCHMARK_MAIN();
