@@ -527,7 +527,9 @@ void CRasterCanvas::ScanEdges() {
     while (row <= m_clipYMax && m_edgeHead[row] < 0 && m_sideHead[row] < 0) ++row;
     if (row > m_clipYMax) return;
     m_flags.assign(std::size_t(m_fills->GetCount()) + 1, 0xFF);
-    m_sideSlot.assign(m_flags.size(), 0);
+    // Most drawings have no side edge: the rows skip them then.
+    const bool sides = !m_sideEdges.empty();
+    if (sides) m_sideSlot.assign(m_flags.size(), 0);
     m_sideInside.clear();
     m_sideLeft = m_sideRight = 0;
     m_active.clear();
@@ -552,7 +554,7 @@ void CRasterCanvas::ScanEdges() {
             }
             m_active.resize(kept);
         }
-        UpdateSideEdges(row, end);
+        if (sides) UpdateSideEdges(row, end);
         // Stable insertion sort of the edges carried over: ascending x,
         // equal x by ascending slope. They were in order on the row before,
         // so little moves.
@@ -588,9 +590,21 @@ void CRasterCanvas::ScanEdges() {
             } else if (!std::is_sorted(m_incoming.begin(), m_incoming.end(), before)) {
                 std::stable_sort(m_incoming.begin(), m_incoming.end(), before);
             }
-            m_merged.resize(m_active.size() + m_incoming.size());
-            std::merge(m_incoming.begin(), m_incoming.end(), m_active.begin(), m_active.end(), m_merged.begin(), before);
-            m_active.swap(m_merged);
+            if (m_active.size() <= 16) {
+                // A few edges: each new one slides into place from the front.
+                m_active.insert(m_active.begin(), m_incoming.begin(), m_incoming.end());
+                for (std::size_t i = m_incoming.size(); i < m_active.size(); ++i) {
+                    const std::int32_t e = m_active[i];
+                    std::size_t j = i;
+                    for (; j > 0 && before(e, m_active[j - 1]); --j) m_active[j] = m_active[j - 1];
+                    m_active[j] = e;
+                }
+            } else {
+                m_merged.resize(m_active.size() + m_incoming.size());
+                std::merge(m_incoming.begin(), m_incoming.end(), m_active.begin(), m_active.end(), m_merged.begin(),
+                           before);
+                m_active.swap(m_merged);
+            }
         }
         if (m_active.empty() && (m_sideRight == 0 || m_sideInside.empty())) continue;
         if (row >= m_bandYMin) EmitSpans(row);
