@@ -208,22 +208,28 @@ double GrowthExponent(const std::vector<double>& seconds) {
 void BM_SaveGrowth(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     constexpr std::size_t kSizes = std::size(kSweep);
+    // The object model starts before the first document is made.
+    const std::filesystem::path folder = Folder();
     std::vector<std::unique_ptr<CTesselDoc>> docs;
     std::vector<std::string> paths;
     for (const int n : kSweep) {
         docs.push_back(std::make_unique<CTesselDoc>());
         Fill(*docs.back(), n);
-        paths.push_back((Folder() / ("growth-" + std::to_string(n) + ".zva")).string());
+        paths.push_back((folder / ("growth-" + std::to_string(n) + ".zva")).string());
     }
     std::vector<std::vector<double>> seconds(kSizes);
     for (auto _ : state) {
         for (std::size_t i = 0; i < kSizes; ++i) {
             const Clock::time_point start = Clock::now();
-            if (!docs[i]->OnSaveDocument(paths[i])) state.SkipWithError("save failed");
+            if (!docs[i]->OnSaveDocument(paths[i])) {
+                state.SkipWithError(("the save of " + std::to_string(kSweep[i]) + " symbols failed").c_str());
+                break;
+            }
             seconds[i].push_back(std::chrono::duration<double>(Clock::now() - start).count());
         }
     }
     for (const std::string& path : paths) std::filesystem::remove(path);
+    if (state.error_occurred()) return;
     std::vector<double> fastest, median;
     for (const std::vector<double>& times : seconds) {
         fastest.push_back(bench_support::Fastest(times));
