@@ -42,12 +42,27 @@ void WriteHexRun(std::ostream& out, const Values& values, std::size_t from, int 
     out.write(buffer, static_cast<std::streamsize>(used));
 }
 
+// Gives a section written into a string room for all of its text once a
+// sixteenth of its work is done (done of total, in any measure), by the
+// text so far and a tenth more: the text is then written once and never
+// copied. Once per section (reserved).
+void ReserveByProgress(std::ostream& out, std::size_t done, std::size_t total, bool& reserved) {
+    if (reserved || done == 0 || done * 16 < total) return;
+    reserved = true;
+    auto* target = dynamic_cast<CStringOutputBuffer*>(out.rdbuf());
+    if (!target) return;
+    const double perUnit = static_cast<double>(target->Size()) / static_cast<double>(done);
+    target->Reserve(target->Size() + static_cast<std::size_t>(perUnit * static_cast<double>(total - done) * 1.1) +
+                    4096);
+}
+
 }  // namespace
 
 void CAbcReader::Dump(int withByteCode) {
     outputMode = withByteCode ? 3 : 2;
     Parse();
-    CChunkedOutput out;
+    // Each section goes straight into its own string.
+    CStringOutput out;
     Banner(out, kRule19, "// Action Info   //");
     out << "// info: " << blockName << kEnd;
     out << "// major version" << majorVersion << kEnd;
@@ -63,7 +78,9 @@ void CAbcReader::Dump(int withByteCode) {
 
     Banner(out, kRule19, "// Method Info   //");
     out << "//method info count: " << methods.size() << kEnd;
+    bool reserved = false;
     for (std::size_t i = 0; i < methods.size(); ++i) {
+        ReserveByProgress(out, i, methods.size(), reserved);
         out << "//Method " << i << ":" << kEnd;
         DumpMethodInfo(out, methods[i]);
         out << kEnd;
@@ -83,7 +100,9 @@ void CAbcReader::Dump(int withByteCode) {
 
     Banner(out, kRule20, "// Class Table    //");
     out << "//class count: " << classes.size() << kEnd;
+    reserved = false;
     for (std::size_t i = 0; i < classes.size(); ++i) {
+        ReserveByProgress(out, i, classes.size(), reserved);
         out << "//Class " << i << ":" << kEnd;
         DumpInstance(out, classes[i]);
         out << "\t//cinit index: " << classes[i].cinit << kEnd;
@@ -98,12 +117,10 @@ void CAbcReader::Dump(int withByteCode) {
     out << kEnd;
     flush();
 
-    // The longest part by far goes straight into its string.
-    CStringOutput bodies;
-    Banner(bodies, kRule20, "// Method Body    //");
-    DumpMethodBodies(bodies);
-    bodies << kEnd;
-    AddOutputLine(bodies.Take());
+    Banner(out, kRule20, "// Method Body    //");
+    DumpMethodBodies(out);
+    out << kEnd;
+    flush();
 
     if (Failed()) AddOutputLine(StopComment() + kEnd);
 }
@@ -253,20 +270,12 @@ void CAbcReader::DumpMethodBodies(std::ostream& out) {
     // One decompiler lists every body, its buffers reused from one to the
     // next.
     CAvm2Decompiler decompiler(this, &out, {});
-    // Written into a string, the text gets room for all of it once the
-    // first bodies (a sixteenth of the code) show how much text a byte of
-    // code gives, and a tenth more: it is then written once, never copied.
-    auto* target = dynamic_cast<CStringOutputBuffer*>(out.rdbuf());
+    // Room for the whole section by the text the first bodies' code gives.
     std::size_t totalCode = 0, codeDone = 0;
     for (const AbcMethodBody& body : bodies) totalCode += body.code.size();
-    bool reserved = target == nullptr;
+    bool reserved = false;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        if (!reserved && codeDone * 16 >= totalCode && codeDone > 0) {
-            const double perByte = static_cast<double>(target->Size()) / static_cast<double>(codeDone);
-            target->Reserve(target->Size() +
-                            static_cast<std::size_t>(perByte * static_cast<double>(totalCode - codeDone) * 1.1) + 4096);
-            reserved = true;
-        }
+        ReserveByProgress(out, codeDone, totalCode, reserved);
         codeDone += bodies[i].code.size();
         const AbcMethodBody& body = bodies[i];
         out << "//method body " << i << ":" << kEnd;

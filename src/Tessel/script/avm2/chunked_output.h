@@ -127,7 +127,11 @@ public:
     void Reserve(std::size_t bytes) { text_.reserve(bytes); }
     std::size_t Size() const { return text_.size(); }
     // The text written so far; the buffer is empty afterwards.
-    std::string Take() { return std::move(text_); }
+    std::string Take() {
+        std::string taken = std::move(text_);
+        text_.clear();
+        return taken;
+    }
 
 protected:
     int_type overflow(int_type c) override {
