@@ -31,11 +31,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -69,10 +71,20 @@ std::vector<std::uint8_t> Clip(std::uint16_t shape) {
             0x00, 0x00};                                 // End
 }
 
+fs::path CacheFolder() {
+    return fs::temp_directory_path() / ("bench-resource-cache-" + std::to_string(::getpid()));
+}
+
 const fs::path& Movie() {
     static fs::path path;
     if (!path.empty()) return path;
     path = fs::temp_directory_path() / ("bench-resource-cache-" + std::to_string(::getpid()) + ".swf");
+    // Removed at exit, with the cache folder.
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        fs::remove_all(CacheFolder(), ignored);
+    });
     CSwfMovie movie;
     for (int id = 1; id <= kShapes; ++id)
         movie.AddTag(std::make_unique<CSwfGenericTag>(2, static_cast<int32_t>(kShape.size()), kShape.data(), true,
@@ -93,10 +105,6 @@ constexpr int kIterations = 15;
 
 double Milliseconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-fs::path CacheFolder() {
-    return fs::temp_directory_path() / ("bench-resource-cache-" + std::to_string(::getpid()));
 }
 
 // Holds the object model for the process while it lives.
