@@ -120,8 +120,11 @@ QT_FREE_FOLDERS = ("Tessel/ui/core",)
 PLUGINS = ("Velmora1", "Trevant", "Drummel")
 
 # The figures held: process-wide hooks and mutable globals in src/ today.
+# (Globals went from 113 to 115 with the stage's pool of small records: a
+# free list per thread and the list of the chunks it cuts, which the records'
+# own operator new reaches.)
 HOOKS_HELD = 46
-GLOBALS_HELD = 113
+GLOBALS_HELD = 115
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inc", ".c", ".cc", ".cpp", ".y", ".l")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
