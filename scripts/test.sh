@@ -50,16 +50,29 @@ report() {
   echo "-- in all: $((SECONDS - started)) s, processor $(($(children_cpu) / 100)) s"
   if [ -f build-ci/ctest.log ]; then
     echo "== the 20 slowest tests"
+    # ctest's entries (a program run whole is one, its tests are in the
+    # results log) and the tests of the programs run whole.
     # (awk, not head, takes the first lines: under pipefail a closed pipe would
     # end the script.)
-    sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: (.*[^ .]) \.+ *[^ ]*[A-Za-z]+ +([0-9.]+) sec$/\2 \1/p' build-ci/ctest.log |
-      sort -rn | awk 'NR <= 20 { t = $1; $1 = ""; printf "%8.1f s %s\n", t, substr($0, 2) }'
+    { sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: (.*[^ .]) \.+ *[^ ]*[A-Za-z]+ +([0-9.]+) sec$/\2 \1/p' build-ci/ctest.log
+      if [ -f "${TESSEL_TEST_LOG:-}" ]; then
+        awk '{ t = $1; $1 = ""; $2 = ""; print t, substr($0, 3) }' "$TESSEL_TEST_LOG"
+      fi
+    } | sort -rn | awk 'NR <= 20 { t = $1; $1 = ""; printf "%8.1f s %s\n", t, substr($0, 2) }'
+  fi
+  if [ -s "${TESSEL_TEST_LOG:-}" ]; then
+    awk '{ n[$2]++; p[$3] = 1 } END { programs = 0; for (k in p) programs++
+      printf "== tests of the programs run whole: %d passed, %d flaky, %d failed, %d skipped, in %d programs\n",
+        n["passed"], n["flaky"], n["failed"], n["skipped"], programs }' "$TESSEL_TEST_LOG"
   fi
   if [ -f build-ci/ctest.log ]; then
     # A test that failed and passed when run again (ctest's second try) is
     # flaky: it passes the run, and is named here to be mended.
     local flaky
-    flaky=$(sed -nE 's/^ +Test +#[0-9]+: (.*[^ .]) \.+ +Passed +[0-9.]+ sec$/\1/p' build-ci/ctest.log)
+    flaky=$(sed -nE 's/^ +Test +#[0-9]+: (.*[^ .]) \.+ +Passed +[0-9.]+ sec$/\1/p' build-ci/ctest.log
+            if [ -f "${TESSEL_TEST_LOG:-}" ]; then
+              awk '$2 == "flaky" { $1 = ""; $2 = ""; print substr($0, 3) }' "$TESSEL_TEST_LOG"
+            fi)
     if [ -n "$flaky" ]; then
       echo "== tests that failed and then passed when run again (flaky: mend them)"
       sed 's/^/-- /' <<<"$flaky"
@@ -131,7 +144,10 @@ CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize
   -DTESSEL_OPTIMISED_TARGETS="halvix_core;tessel_avm1;tessel_avm2;tessel_import_svg;tessel_swf_reader;tessel_swf_sound;tessel_swf_render" \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
-rm -f build-ci/ctest.log build-ci/player-movies.log
+# Programs run whole (tests/support/run_whole.py) note each test's result
+# and time here.
+export TESSEL_TEST_LOG=$root/build-ci/test-results.log
+rm -f build-ci/ctest.log build-ci/player-movies.log "$TESSEL_TEST_LOG"
 cmake --build build-ci -j "$jobs"
 phase_done "build"
 # The run gets a temporary folder of its own: every test program works in a

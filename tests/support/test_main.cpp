@@ -1,9 +1,9 @@
 // The main of every test program: GoogleTest's, inside a temporary folder
-// of its own. Each ctest test is one run of its program, so each test works
-// in a folder that goes when it ends, passed or failed: the program makes
-// the folder in the temporary folder it was given, points TMPDIR (and so
-// what Qt, the browser and every program a test starts put there) into it,
-// and removes it with everything in it before it returns.
+// of its own. A run of the program (one test, or all of them when ctest runs
+// the program whole) works in a folder that goes when it ends, passed or
+// failed: the program makes the folder in the temporary folder it was given,
+// points TMPDIR (and so what Qt, the browser and every program a test starts
+// put there) into it, and removes it with everything in it before it returns.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
