@@ -10,6 +10,8 @@ namespace {
 constexpr int kDefaultSize = 400;
 // Radii up to this size keep a table; larger ones are computed per row.
 constexpr std::int64_t kMaxCircleTable = 1 << 16;
+// The most pixels a stroke's block of coverage masks takes.
+constexpr std::int64_t kMaxBlock = std::int64_t{1} << 18;
 // Pixel rows asked for ahead of the row being painted.
 constexpr std::int32_t kPrefetchRows = 4;
 
@@ -401,15 +403,19 @@ void CRasterCanvas::Reset() {
 
 // ---- filling ----------------------------------------------------------------
 
+inline __attribute__((always_inline)) bool CRasterCanvas::WindowCuts(std::int32_t row, std::int32_t& x0,
+                                                                       std::int32_t& x1) const {
+    if (!m_windowed) return false;
+    const std::int32_t k = (row >> 2) - m_windowRow;
+    if (k < 0 || k >= m_windowRows) return true;
+    const auto [from, to] = m_windowSamples[static_cast<std::size_t>(k)];
+    x0 = std::max(x0, from);
+    x1 = std::min(x1, to);
+    return x0 > x1;
+}
+
 inline __attribute__((always_inline)) void CRasterCanvas::AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style) {
-    if (m_windowed) {
-        const std::int32_t k = (row >> 2) - m_windowRow;
-        if (k < 0 || k >= m_windowRows) return;
-        const auto [from, to] = m_windowSamples[static_cast<std::size_t>(k)];
-        x0 = std::max(x0, from);
-        x1 = std::min(x1, to);
-        if (x0 > x1) return;
-    }
+    if (WindowCuts(row, x0, x1)) return;
     // A stroke's next segment mostly continues the span its last one left
     // in the row; a paint is a function of the sample, so one span serves.
     if (const std::int32_t head = m_spanHead[row]; head >= 0) {
@@ -1001,7 +1007,7 @@ void CRasterCanvas::PaintUniform(std::int32_t first, std::int32_t last, std::uin
             }
             heads[s] = -1;
         }
-        if (c0 <= c1) BlendUniform(RowPixels(p), c0, c1, colour);
+        if (c0 <= c1) BlendUniform(RowPixels(p), masks, c0, c1, colour);
     }
 }
 
@@ -1084,8 +1090,8 @@ bool CRasterCanvas::PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std:
     return true;
 }
 
-void CRasterCanvas::BlendUniform(std::uint32_t* pixels, std::int32_t c0, std::int32_t c1, std::uint32_t colour) {
-    std::uint16_t* masks = m_cover.data();
+void CRasterCanvas::BlendUniform(std::uint32_t* pixels, std::uint16_t* masks, std::int32_t c0, std::int32_t c1,
+                                 std::uint32_t colour) {
     for (std::int32_t c = c0; c <= c1; ++c) {
         // A stroke's two sides leave the columns between them unmarked.
         if (c + 7 <= c1) {
@@ -1204,6 +1210,20 @@ void CRasterCanvas::ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x
 
 // ---- stroking ---------------------------------------------------------------
 
+inline __attribute__((always_inline)) void CRasterCanvas::MarkBlock(std::int32_t row, std::int32_t x0, std::int32_t x1) {
+    if (WindowCuts(row, x0, x1)) return;
+    if (row < m_blockTop || row > m_blockBottom || x0 < m_blockLeft || x1 > m_blockRight) {
+        m_blockMissed = true;
+        return;
+    }
+    const std::int32_t k = (row >> 2) - m_blockRow;
+    const std::int32_t base = 4 * m_blockColumn;
+    MarkSamples(m_block.data() + std::size_t(k) * m_blockWidth, x0 - base, x1 - base, 4 * (row & 3));
+    auto& [c0, c1] = m_blockColumns[static_cast<std::size_t>(k)];
+    c0 = std::min(c0, x0 >> 2);
+    c1 = std::max(c1, x1 >> 2);
+}
+
 int CRasterCanvas::LineWidth(const CRenderLineStyle& style) const {
     const std::int64_t w = std::int64_t{style.GetWidth()} * m_lineScale / 100;
     return w <= 20 ? 20 : Clamp32(w);
@@ -1249,6 +1269,7 @@ inline std::int64_t CRasterCanvas::Circle(std::int64_t k) const {
 
 void CRasterCanvas::StrokePath(const Path& path, int style) {
     if (path.firstPoint == path.endPoint) return;
+    if (StrokeInBlock(path, style)) return;
     const std::int64_t r = m_circleRadius;
     std::int64_t px = path.startX, py = path.startY;
     std::int64_t ymin = py, ymax = py;
@@ -1273,6 +1294,74 @@ void CRasterCanvas::StrokePath(const Path& path, int style) {
         ymax = std::max(ymax, py);
     }
     PaintSpans(std::max<std::int64_t>(ymin - r, m_clipYMin), std::min<std::int64_t>(ymax + r, m_clipYMax));
+}
+
+bool CRasterCanvas::StrokeInBlock(const Path& path, int style) {
+    // A small stroke of one opaque colour: its segments mark their samples
+    // straight in a block of coverage masks around the path, where they
+    // overlap at the joins, and the block is laid over the pixels, row by
+    // row. The samples covered are those its spans would cover.
+    const CRenderFill* fill = m_fills->GetAt(style);
+    std::uint32_t colour = 0;
+    if (fill == nullptr || !fill->GetOpaqueColor(colour)) return false;
+    colour &= 0xFFFFFF;
+    const std::int64_t r = m_circleRadius;
+    std::int64_t xmin = path.startX, xmax = xmin, ymin = path.startY, ymax = ymin;
+    for (std::size_t i = path.firstPoint; i < path.endPoint; ++i) {
+        const Point& p = m_points[i];
+        xmin = std::min<std::int64_t>(xmin, p.x);
+        xmax = std::max<std::int64_t>(xmax, p.x);
+        ymin = std::min<std::int64_t>(ymin, p.y);
+        ymax = std::max<std::int64_t>(ymax, p.y);
+    }
+    // The samples within the radius of the path, and a margin for the
+    // rounding of the rows' ends, within the clip and the band. A segment
+    // reaching beyond them (it should not) sends the path back to spans.
+    constexpr std::int64_t kMargin = 8;
+    const std::int64_t top = std::max<std::int64_t>(ymin - r - kMargin, std::max(m_clipYMin, m_bandYMin));
+    const std::int64_t bottom = std::min<std::int64_t>(ymax + r + kMargin, std::min(m_clipYMax, m_bandYMax));
+    const std::int64_t left = std::max<std::int64_t>(xmin - r - kMargin, m_clipXMin);
+    const std::int64_t right = std::min<std::int64_t>(xmax + r + kMargin, m_clipXMax);
+    if (top > bottom || left > right) return false;
+    const std::int64_t rows = (bottom >> 2) - (top >> 2) + 1, columns = (right >> 2) - (left >> 2) + 1;
+    if (rows * columns > kMaxBlock) return false;
+    m_blockTop = static_cast<std::int32_t>(top);
+    m_blockBottom = static_cast<std::int32_t>(bottom);
+    m_blockLeft = static_cast<std::int32_t>(left);
+    m_blockRight = static_cast<std::int32_t>(right);
+    m_blockRow = m_blockTop >> 2;
+    m_blockColumn = m_blockLeft >> 2;
+    m_blockWidth = static_cast<std::int32_t>(columns);
+    // The masks are all clear between strokes: painting clears them.
+    if (m_block.size() < static_cast<std::size_t>(rows * columns))
+        m_block.resize(static_cast<std::size_t>(rows * columns), 0);
+    m_blockColumns.assign(static_cast<std::size_t>(rows), {INT32_MAX, INT32_MIN});
+    m_blockStroke = true;
+    m_blockMissed = false;
+    std::int64_t px = path.startX, py = path.startY;
+    for (std::size_t i = path.firstPoint; i < path.endPoint && !m_blockMissed; ++i) {
+        const Point& p = m_points[i];
+        // A stroke that covers the clip's rows whole takes them as spans.
+        if (StrokeCoversClip(px, py, p.x, p.y, r)) {
+            m_blockMissed = true;
+            break;
+        }
+        StrokeSegment(px, py, p.x, p.y, r, style);
+        px = p.x;
+        py = p.y;
+    }
+    m_blockStroke = false;
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(rows); ++k) {
+        const auto [c0, c1] = m_blockColumns[static_cast<std::size_t>(k)];
+        if (c0 > c1) continue;
+        std::uint16_t* masks = m_block.data() + std::size_t(k) * m_blockWidth;
+        const std::int32_t from = c0 - m_blockColumn, to = c1 - m_blockColumn;
+        if (m_blockMissed)
+            std::fill(masks + from, masks + to + 1, 0);
+        else
+            BlendUniform(RowPixels(m_blockRow + k) + m_blockColumn, masks, from, to, colour);
+    }
+    return !m_blockMissed;
 }
 
 bool CRasterCanvas::BeyondReach(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
@@ -1358,10 +1447,15 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     if (cymin > cymax) return;
     // A span reaching the clip's first or last column keeps its sample
     // there, so that a column comes out alike whatever the clip.
-    auto add = [&](std::int64_t row, std::int64_t left, std::int64_t right) {
-        if (left <= right && left <= cxmax && right >= cxmin)
-            AddSpan(static_cast<std::int32_t>(row), static_cast<std::int32_t>(std::max(left, cxmin)),
-                    static_cast<std::int32_t>(std::min(right, cxmax)), style);
+    auto add = [&](std::int64_t row, std::int64_t left, std::int64_t right) __attribute__((always_inline)) {
+        if (left <= right && left <= cxmax && right >= cxmin) {
+            const auto x0 = static_cast<std::int32_t>(std::max(left, cxmin));
+            const auto x1 = static_cast<std::int32_t>(std::min(right, cxmax));
+            if (m_blockStroke)
+                MarkBlock(static_cast<std::int32_t>(row), x0, x1);
+            else
+                AddSpan(static_cast<std::int32_t>(row), x0, x1, style);
+        }
     };
     if (y0 == y1) {
         if (x0 == x1) return;
@@ -1374,7 +1468,7 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
         const std::int64_t first = std::max(y - r, cymin), last = std::min(y + r - 1, cymax);
         std::int64_t top = first, bottom = last;
         if (WindowMisses(top, bottom, x0 - r - 4, x1 + r + 4)) return;
-        NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
+        if (!m_blockStroke) NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
         for (std::int64_t i = top; i <= bottom; ++i) {
             const std::int64_t g = Circle(i - y);
             add(i, x0 - g, x1 + g - 1);
@@ -1408,7 +1502,7 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
                               : std::trunc(double(r) * 65536.0 * (double(len) / double(dy)));
     const std::int64_t w = static_cast<std::int64_t>(std::min(wide, 0x1p46));
     const std::int64_t first = std::max(y0 - r, cymin), last = std::min(y1 + r - 1, cymax);
-    NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
+    if (!m_blockStroke) NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
     // The band's centre at the first row, then a slope a row further down.
     // The slope is rounded to 16.16: the centre starts from its exact value
     // at the canvas's top row (the same row whatever the clip, for the whole

@@ -229,6 +229,9 @@ private:
     // positions (the left edge included, the right one not), clipped.
     void AddSpanBetween(std::int32_t row, std::int64_t left, std::int64_t right, std::int32_t style);
     void AddSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
+    // Narrows the samples x0..x1 of the row to the window's; true when none
+    // is left.
+    bool WindowCuts(std::int32_t row, std::int32_t& x0, std::int32_t& x1) const;
     void AppendSpan(std::int32_t row, std::int32_t x0, std::int32_t x1, std::int32_t style);
     // Widens the rows that may hold spans to take in first..last.
     void NoteSpanRows(std::int32_t first, std::int32_t last);
@@ -242,8 +245,10 @@ private:
     // PaintUniform's pixel row when its sub-rows s0..s1 hold at most one span
     // each (paints it and forgets its spans); false otherwise.
     bool PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std::uint32_t colour);
-    // Lays colour over the pixels c0..c1 by their masks and clears the masks.
-    void BlendUniform(std::uint32_t* pixels, std::int32_t c0, std::int32_t c1, std::uint32_t colour);
+    // Lays colour over the pixels c0..c1 by their masks (masks[c] for
+    // pixels[c]) and clears the masks.
+    void BlendUniform(std::uint32_t* pixels, std::uint16_t* masks, std::int32_t c0, std::int32_t c1,
+                      std::uint32_t colour);
     void FindCoveredRuns(std::int32_t pixelRow);
     void PrefetchRow(std::int32_t pixelRow, std::int32_t lastRow);
     // Calls part(x0, x1) for the pieces of the span (samples) outside the
@@ -263,6 +268,12 @@ private:
     void StrokePaths();
     int LineWidth(const CRenderLineStyle& style) const;
     void StrokePath(const Path& path, int style);
+    // Strokes and paints a path of an opaque colour whose reach is small
+    // through the block of masks; false (nothing drawn) when it cannot.
+    bool StrokeInBlock(const Path& path, int style);
+    // Marks the samples x0..x1 of the row (clipped to the clip, not yet to
+    // the window) in the block.
+    void MarkBlock(std::int32_t row, std::int32_t x0, std::int32_t x1);
     // Whether the stroke of radius r along the line covers every sample of
     // the clip rectangle's rows in this band.
     bool StrokeCoversClip(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r) const;
@@ -346,6 +357,16 @@ private:
     std::uint32_t m_opaqueBits = 0;
     // Rows that received edges since the last reset, and the lowest edge end.
     std::int32_t m_edgeRowFirst = INT32_MAX, m_edgeRowLast = INT32_MIN, m_edgeBottom = INT32_MIN;
+    // A stroke's block of coverage masks (StrokeInBlock): its samples
+    // (inclusive), its first pixel row and column and its width in pixels,
+    // the masks row by row (all clear between strokes), per pixel row the
+    // columns marked, whether the block strokes now and whether a segment
+    // reached beyond it.
+    std::int32_t m_blockTop = 0, m_blockBottom = -1, m_blockLeft = 0, m_blockRight = -1;
+    std::int32_t m_blockRow = 0, m_blockColumn = 0, m_blockWidth = 0;
+    std::vector<std::uint16_t> m_block;
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_blockColumns;
+    bool m_blockStroke = false, m_blockMissed = false;
     std::vector<std::int32_t> m_circle;
     std::int64_t m_circleRadius = -1;
     CRenderFillArray m_strokeFills;
