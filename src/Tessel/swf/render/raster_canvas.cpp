@@ -1,6 +1,7 @@
 #include "Tessel/swf/render/raster_canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1218,7 +1219,23 @@ inline __attribute__((always_inline)) void CRasterCanvas::MarkBlock(std::int32_t
     }
     const std::int32_t k = (row >> 2) - m_blockRow;
     const std::int32_t base = 4 * m_blockColumn;
-    MarkSamples(m_block.data() + std::size_t(k) * m_blockWidth, x0 - base, x1 - base, 4 * (row & 3));
+    std::uint16_t* masks = m_block.data() + std::size_t(k) * m_blockWidth;
+    const std::int32_t a = x0 - base, c = a >> 2, b = x1 - base - 4 * c;
+    if (b < 16) {
+        // Samples within the four columns from c (a stroke's side, mostly):
+        // their bits spread to the four masks' nibbles of this sub-row, and
+        // or-ed in at once. A row has room for three columns past its last.
+        static_assert(std::endian::native == std::endian::little, "the masks are read four at a time");
+        std::uint64_t bits = (0xFFFFu >> (15 - b)) & (0xFFFFu << (a & 3));
+        bits = (bits | bits << 24) & 0x000000FF000000FFu;
+        bits = (bits | bits << 12) & 0x000F000F000F000Fu;
+        std::uint64_t four;
+        std::memcpy(&four, masks + c, sizeof four);
+        four |= bits << (4 * (row & 3));
+        std::memcpy(masks + c, &four, sizeof four);
+    } else {
+        MarkSamples(masks, a, x1 - base, 4 * (row & 3));
+    }
     auto& [c0, c1] = m_blockColumns[static_cast<std::size_t>(k)];
     c0 = std::min(c0, x0 >> 2);
     c1 = std::max(c1, x1 >> 2);
@@ -1331,10 +1348,10 @@ bool CRasterCanvas::StrokeInBlock(const Path& path, int style) {
     m_blockRight = static_cast<std::int32_t>(right);
     m_blockRow = m_blockTop >> 2;
     m_blockColumn = m_blockLeft >> 2;
-    m_blockWidth = static_cast<std::int32_t>(columns);
+    m_blockWidth = static_cast<std::int32_t>(columns) + 3;
     // The masks are all clear between strokes: painting clears them.
-    if (m_block.size() < static_cast<std::size_t>(rows * columns))
-        m_block.resize(static_cast<std::size_t>(rows * columns), 0);
+    const auto size = static_cast<std::size_t>(rows * m_blockWidth);
+    if (m_block.size() < size) m_block.resize(size, 0);
     m_blockColumns.assign(static_cast<std::size_t>(rows), {INT32_MAX, INT32_MIN});
     m_blockStroke = true;
     m_blockMissed = false;

@@ -358,8 +358,9 @@ private:
     // Rows that received edges since the last reset, and the lowest edge end.
     std::int32_t m_edgeRowFirst = INT32_MAX, m_edgeRowLast = INT32_MIN, m_edgeBottom = INT32_MIN;
     // A stroke's block of coverage masks (StrokeInBlock): its samples
-    // (inclusive), its first pixel row and column and its width in pixels,
-    // the masks row by row (all clear between strokes), per pixel row the
+    // (inclusive), its first pixel row and column and the masks a row takes
+    // (its width in pixels and three more, which stay clear), the masks row
+    // by row (all clear between strokes), per pixel row the
     // columns marked, whether the block strokes now and whether a segment
     // reached beyond it.
     std::int32_t m_blockTop = 0, m_blockBottom = -1, m_blockLeft = 0, m_blockRight = -1;
