@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -1093,7 +1096,48 @@ bool CRasterCanvas::PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std:
 
 void CRasterCanvas::BlendUniform(std::uint32_t* pixels, std::uint16_t* masks, std::int32_t c0, std::int32_t c1,
                                  std::uint32_t colour) {
-    for (std::int32_t c = c0; c <= c1; ++c) {
+    std::int32_t c = c0;
+#ifdef __SSE2__
+    // Four pixels at a time, each channel (old * (16 - n) + colour * n + 8)
+    // / 16 in its own 16-bit lane: what BlendSamples computes, and the
+    // colour itself at n = 16. Pixels with no sample keep their value.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i paint = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    const __m128i sixteen = _mm_set1_epi16(16), eight = _mm_set1_epi16(8);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), opaque = _mm_set1_epi32(static_cast<int>(m_opaqueBits));
+    for (; c + 3 <= c1; c += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, masks + c, sizeof four);
+        // A stroke's two sides leave the columns between them unmarked.
+        if (four == 0) continue;
+        std::memset(masks + c, 0, sizeof four);
+        // The samples of each mask, counted in its own 16-bit lane.
+        four -= (four >> 1) & 0x5555555555555555u;
+        four = (four & 0x3333333333333333u) + ((four >> 2) & 0x3333333333333333u);
+        four = (four + (four >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        four = (four + (four >> 8)) & 0x001F001F001F001Fu;
+        const __m128i counts = _mm_cvtsi64_si128(static_cast<long long>(four));
+        const __m128i pairs = _mm_unpacklo_epi16(counts, counts);
+        const __m128i n01 = _mm_unpacklo_epi32(pairs, pairs), n23 = _mm_unpackhi_epi32(pairs, pairs);
+        __m128i old;
+        std::memcpy(&old, pixels + c, sizeof old);
+        const __m128i lo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), _mm_sub_epi16(sixteen, n01)),
+                                        _mm_mullo_epi16(paint, n01)),
+                          eight),
+            4);
+        const __m128i hi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), _mm_sub_epi16(sixteen, n23)),
+                                        _mm_mullo_epi16(paint, n23)),
+                          eight),
+            4);
+        const __m128i blended = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), opaque);
+        const __m128i keep = _mm_cmpeq_epi32(_mm_unpacklo_epi16(counts, zero), zero);
+        const __m128i out = _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, blended));
+        std::memcpy(pixels + c, &out, sizeof out);
+    }
+#endif
+    for (; c <= c1; ++c) {
         // A stroke's two sides leave the columns between them unmarked.
         if (c + 7 <= c1) {
             std::uint64_t octet[2];
