@@ -983,6 +983,66 @@ inline std::uint32_t BlendSamples(std::uint32_t old, std::uint32_t colour, std::
     return rb | g;
 }
 
+#ifdef __SSE2__
+// Lays one opaque colour (alpha 0) over four pixels by their counts of
+// samples (0 to 16, the low four 16-bit lanes of counts): each channel
+// (old * (16 - n) + colour * n + 8) / 16 in its own 16-bit lane, as
+// BlendSamples computes it, and the colour itself at n = 16. Pixels with no
+// sample keep their value.
+class FourBlender {
+public:
+    FourBlender(std::uint32_t colour, std::uint32_t opaqueBits)
+        : m_paint(_mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), _mm_setzero_si128())),
+          m_opaque(_mm_set1_epi32(static_cast<int>(opaqueBits))) {}
+
+    void Blend(std::uint32_t* pixels, __m128i counts) const {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sixteen = _mm_set1_epi16(16), eight = _mm_set1_epi16(8), rgb = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i pairs = _mm_unpacklo_epi16(counts, counts);
+        const __m128i n01 = _mm_unpacklo_epi32(pairs, pairs), n23 = _mm_unpackhi_epi32(pairs, pairs);
+        __m128i old;
+        std::memcpy(&old, pixels, sizeof old);
+        const __m128i lo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), _mm_sub_epi16(sixteen, n01)),
+                                        _mm_mullo_epi16(m_paint, n01)),
+                          eight),
+            4);
+        const __m128i hi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), _mm_sub_epi16(sixteen, n23)),
+                                        _mm_mullo_epi16(m_paint, n23)),
+                          eight),
+            4);
+        const __m128i blended = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), m_opaque);
+        const __m128i keep = _mm_cmpeq_epi32(_mm_unpacklo_epi16(counts, zero), zero);
+        const __m128i out = _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, blended));
+        std::memcpy(pixels, &out, sizeof out);
+    }
+
+private:
+    __m128i m_paint, m_opaque;
+};
+#endif
+
+// Per pixel of a word of sample bits (four bits a pixel), how many of its
+// samples are set, in four bits.
+inline std::uint64_t PixelCounts(std::uint64_t v) {
+    v -= (v >> 1) & 0x5555555555555555u;
+    return (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+}
+
+// Sets the bits a..b (b >= a) of a row of 64-bit words.
+inline void SetBits(std::uint64_t* words, std::int32_t a, std::int32_t b) {
+    const std::int32_t first = a >> 6, last = b >> 6;
+    const std::uint64_t head = ~std::uint64_t{0} << (a & 63), tail = ~std::uint64_t{0} >> (63 - (b & 63));
+    if (first == last) {
+        words[first] |= head & tail;
+        return;
+    }
+    words[first] |= head;
+    for (std::int32_t i = first + 1; i < last; ++i) words[i] = ~std::uint64_t{0};
+    words[last] |= tail;
+}
+
 }  // namespace
 
 void CRasterCanvas::PaintUniform(std::int32_t first, std::int32_t last, std::uint32_t colour) {
@@ -1098,13 +1158,8 @@ void CRasterCanvas::BlendUniform(std::uint32_t* pixels, std::uint16_t* masks, st
                                  std::uint32_t colour) {
     std::int32_t c = c0;
 #ifdef __SSE2__
-    // Four pixels at a time, each channel (old * (16 - n) + colour * n + 8)
-    // / 16 in its own 16-bit lane: what BlendSamples computes, and the
-    // colour itself at n = 16. Pixels with no sample keep their value.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i paint = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
-    const __m128i sixteen = _mm_set1_epi16(16), eight = _mm_set1_epi16(8);
-    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), opaque = _mm_set1_epi32(static_cast<int>(m_opaqueBits));
+    // Four pixels at a time.
+    const FourBlender blender(colour, m_opaqueBits);
     for (; c + 3 <= c1; c += 4) {
         std::uint64_t four;
         std::memcpy(&four, masks + c, sizeof four);
@@ -1116,25 +1171,7 @@ void CRasterCanvas::BlendUniform(std::uint32_t* pixels, std::uint16_t* masks, st
         four = (four & 0x3333333333333333u) + ((four >> 2) & 0x3333333333333333u);
         four = (four + (four >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
         four = (four + (four >> 8)) & 0x001F001F001F001Fu;
-        const __m128i counts = _mm_cvtsi64_si128(static_cast<long long>(four));
-        const __m128i pairs = _mm_unpacklo_epi16(counts, counts);
-        const __m128i n01 = _mm_unpacklo_epi32(pairs, pairs), n23 = _mm_unpackhi_epi32(pairs, pairs);
-        __m128i old;
-        std::memcpy(&old, pixels + c, sizeof old);
-        const __m128i lo = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), _mm_sub_epi16(sixteen, n01)),
-                                        _mm_mullo_epi16(paint, n01)),
-                          eight),
-            4);
-        const __m128i hi = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), _mm_sub_epi16(sixteen, n23)),
-                                        _mm_mullo_epi16(paint, n23)),
-                          eight),
-            4);
-        const __m128i blended = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), opaque);
-        const __m128i keep = _mm_cmpeq_epi32(_mm_unpacklo_epi16(counts, zero), zero);
-        const __m128i out = _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, blended));
-        std::memcpy(pixels + c, &out, sizeof out);
+        blender.Blend(pixels + c, _mm_cvtsi64_si128(static_cast<long long>(four)));
     }
 #endif
     for (; c <= c1; ++c) {
@@ -1261,28 +1298,21 @@ inline __attribute__((always_inline)) void CRasterCanvas::MarkBlock(std::int32_t
         m_blockMissed = true;
         return;
     }
-    const std::int32_t k = (row >> 2) - m_blockRow;
-    const std::int32_t base = 4 * m_blockColumn;
-    std::uint16_t* masks = m_block.data() + std::size_t(k) * m_blockWidth;
-    const std::int32_t a = x0 - base, c = a >> 2, b = x1 - base - 4 * c;
-    if (b < 16) {
-        // Samples within the four columns from c (a stroke's side, mostly):
-        // their bits spread to the four masks' nibbles of this sub-row, and
-        // or-ed in at once. A row has room for three columns past its last.
-        static_assert(std::endian::native == std::endian::little, "the masks are read four at a time");
-        std::uint64_t bits = (0xFFFFu >> (15 - b)) & (0xFFFFu << (a & 3));
-        bits = (bits | bits << 24) & 0x000000FF000000FFu;
-        bits = (bits | bits << 12) & 0x000F000F000F000Fu;
-        std::uint64_t four;
-        std::memcpy(&four, masks + c, sizeof four);
-        four |= bits << (4 * (row & 3));
-        std::memcpy(masks + c, &four, sizeof four);
+    std::uint64_t* bits = m_blockBits.data() + std::size_t(row - 4 * m_blockRow) * m_blockWords;
+    const std::int32_t a = x0 - 4 * m_blockColumn, n = x1 - x0;
+    if (n < 64) {
+        // Fewer than 64 samples (a stroke's side, mostly): set in the two
+        // words from the first one's at once. A row has a word of room past
+        // its last for it.
+        static_assert(std::endian::native == std::endian::little, "two words are taken as one");
+        using Pair = unsigned __int128;
+        Pair pair;
+        std::memcpy(&pair, bits + (a >> 6), sizeof pair);
+        pair |= static_cast<Pair>((std::uint64_t{2} << n) - 1) << (a & 63);
+        std::memcpy(bits + (a >> 6), &pair, sizeof pair);
     } else {
-        MarkSamples(masks, a, x1 - base, 4 * (row & 3));
+        SetBits(bits, a, a + n);
     }
-    auto& [c0, c1] = m_blockColumns[static_cast<std::size_t>(k)];
-    c0 = std::min(c0, x0 >> 2);
-    c1 = std::max(c1, x1 >> 2);
 }
 
 int CRasterCanvas::LineWidth(const CRenderLineStyle& style) const {
@@ -1392,11 +1422,11 @@ bool CRasterCanvas::StrokeInBlock(const Path& path, int style) {
     m_blockRight = static_cast<std::int32_t>(right);
     m_blockRow = m_blockTop >> 2;
     m_blockColumn = m_blockLeft >> 2;
-    m_blockWidth = static_cast<std::int32_t>(columns) + 3;
-    // The masks are all clear between strokes: painting clears them.
-    const auto size = static_cast<std::size_t>(rows * m_blockWidth);
-    if (m_block.size() < size) m_block.resize(size, 0);
-    m_blockColumns.assign(static_cast<std::size_t>(rows), {INT32_MAX, INT32_MIN});
+    m_blockColumns = static_cast<std::int32_t>(columns);
+    m_blockWords = static_cast<std::int32_t>((columns + 15) / 16) + 1;
+    // The bits are all clear between strokes: painting clears them.
+    const auto size = static_cast<std::size_t>(4 * rows * m_blockWords);
+    if (m_blockBits.size() < size) m_blockBits.resize(size, 0);
     m_blockStroke = true;
     m_blockMissed = false;
     std::int64_t px = path.startX, py = path.startY;
@@ -1412,17 +1442,54 @@ bool CRasterCanvas::StrokeInBlock(const Path& path, int style) {
         py = p.y;
     }
     m_blockStroke = false;
-    for (std::int32_t k = 0; k < static_cast<std::int32_t>(rows); ++k) {
-        const auto [c0, c1] = m_blockColumns[static_cast<std::size_t>(k)];
-        if (c0 > c1) continue;
-        std::uint16_t* masks = m_block.data() + std::size_t(k) * m_blockWidth;
-        const std::int32_t from = c0 - m_blockColumn, to = c1 - m_blockColumn;
-        if (m_blockMissed)
-            std::fill(masks + from, masks + to + 1, 0);
-        else
-            BlendUniform(RowPixels(m_blockRow + k) + m_blockColumn, masks, from, to, colour);
+    if (m_blockMissed) {
+        std::fill(m_blockBits.begin(), m_blockBits.begin() + static_cast<std::ptrdiff_t>(size), 0);
+        return false;
     }
-    return !m_blockMissed;
+    PaintBlock(static_cast<std::int32_t>(rows), colour);
+    return true;
+}
+
+void CRasterCanvas::PaintBlock(std::int32_t rows, std::uint32_t colour) {
+    // Sixteen pixels at a time: the four sub-rows' words of their samples,
+    // counted per pixel and laid over them, the words cleared. Sixteen
+    // columns a stroke leaves alone (between its sides) are passed over.
+    const std::int32_t words = m_blockWords, columns = m_blockColumns;
+#ifdef __SSE2__
+    const FourBlender blender(colour, m_opaqueBits);
+#endif
+    for (std::int32_t k = 0; k < rows; ++k) {
+        std::uint64_t* const sub = m_blockBits.data() + std::size_t(4 * k) * words;
+        std::uint32_t* const pixels = RowPixels(m_blockRow + k) + m_blockColumn;
+        for (std::int32_t j = 0; 16 * j < columns; ++j) {
+            const std::uint64_t w0 = sub[j], w1 = sub[words + j], w2 = sub[2 * words + j], w3 = sub[3 * words + j];
+            if ((w0 | w1 | w2 | w3) == 0) continue;
+            sub[j] = sub[words + j] = sub[2 * words + j] = sub[3 * words + j] = 0;
+            // Two sub-rows' counts fit in four bits (at most 8), all four's
+            // in eight: the even pixels' and the odd pixels' bytes apart.
+            const std::uint64_t upper = PixelCounts(w0) + PixelCounts(w1), lower = PixelCounts(w2) + PixelCounts(w3);
+            const std::uint64_t even = (upper & 0x0F0F0F0F0F0F0F0Fu) + (lower & 0x0F0F0F0F0F0F0F0Fu);
+            const std::uint64_t odd = ((upper >> 4) & 0x0F0F0F0F0F0F0F0Fu) + ((lower >> 4) & 0x0F0F0F0F0F0F0F0Fu);
+            std::uint32_t* const p = pixels + 16 * j;
+            const std::int32_t count = std::min(16, columns - 16 * j);
+            std::int32_t i = 0;
+#ifdef __SSE2__
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i counts = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(even)),
+                                                     _mm_cvtsi64_si128(static_cast<long long>(odd)));
+            const __m128i first = _mm_unpacklo_epi8(counts, zero), second = _mm_unpackhi_epi8(counts, zero);
+            for (; i + 4 <= count; i += 4) {
+                const __m128i half = i < 8 ? first : second;
+                const __m128i four = (i & 4) ? _mm_srli_si128(half, 8) : half;
+                if (_mm_cvtsi128_si64(four) != 0) blender.Blend(p + i, four);
+            }
+#endif
+            for (; i < count; ++i) {
+                const auto n = static_cast<std::uint32_t>(((i & 1 ? odd : even) >> (8 * (i >> 1))) & 0xFF);
+                if (n != 0) p[i] = (n == 16 ? colour : BlendSamples(p[i], colour, n)) | m_opaqueBits;
+            }
+        }
+    }
 }
 
 bool CRasterCanvas::BeyondReach(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,

@@ -269,8 +269,10 @@ private:
     int LineWidth(const CRenderLineStyle& style) const;
     void StrokePath(const Path& path, int style);
     // Strokes and paints a path of an opaque colour whose reach is small
-    // through the block of masks; false (nothing drawn) when it cannot.
+    // through the block of samples; false (nothing drawn) when it cannot.
     bool StrokeInBlock(const Path& path, int style);
+    // Lays the colour over the block's pixels by its bits, which it clears.
+    void PaintBlock(std::int32_t rows, std::uint32_t colour);
     // Marks the samples x0..x1 of the row (clipped to the clip, not yet to
     // the window) in the block.
     void MarkBlock(std::int32_t row, std::int32_t x0, std::int32_t x1);
@@ -357,16 +359,15 @@ private:
     std::uint32_t m_opaqueBits = 0;
     // Rows that received edges since the last reset, and the lowest edge end.
     std::int32_t m_edgeRowFirst = INT32_MAX, m_edgeRowLast = INT32_MIN, m_edgeBottom = INT32_MIN;
-    // A stroke's block of coverage masks (StrokeInBlock): its samples
-    // (inclusive), its first pixel row and column and the masks a row takes
-    // (its width in pixels and three more, which stay clear), the masks row
-    // by row (all clear between strokes), per pixel row the
-    // columns marked, whether the block strokes now and whether a segment
-    // reached beyond it.
+    // A stroke's block of samples (StrokeInBlock): the samples it takes
+    // (inclusive), its first pixel row and column, its pixel columns and the
+    // 64-bit words a sub-row takes (a word of room past the last), one bit
+    // a sample, sub-row by sub-row from the first pixel row's first (all
+    // clear between strokes); whether the block strokes now and whether a
+    // segment reached beyond it.
     std::int32_t m_blockTop = 0, m_blockBottom = -1, m_blockLeft = 0, m_blockRight = -1;
-    std::int32_t m_blockRow = 0, m_blockColumn = 0, m_blockWidth = 0;
-    std::vector<std::uint16_t> m_block;
-    std::vector<std::pair<std::int32_t, std::int32_t>> m_blockColumns;
+    std::int32_t m_blockRow = 0, m_blockColumn = 0, m_blockColumns = 0, m_blockWords = 0;
+    std::vector<std::uint64_t> m_blockBits;
     bool m_blockStroke = false, m_blockMissed = false;
     std::vector<std::int32_t> m_circle;
     std::int64_t m_circleRadius = -1;
