@@ -1292,14 +1292,16 @@ void CRasterCanvas::ResolvePixels(int storedRow, std::int32_t x0, std::int32_t x
 
 // ---- stroking ---------------------------------------------------------------
 
-inline __attribute__((always_inline)) void CRasterCanvas::MarkBlock(std::int32_t row, std::int32_t x0, std::int32_t x1) {
-    if (WindowCuts(row, x0, x1)) return;
-    if (row < m_blockTop || row > m_blockBottom || x0 < m_blockLeft || x1 > m_blockRight) {
-        m_blockMissed = true;
-        return;
-    }
-    std::uint64_t* bits = m_blockBits.data() + std::size_t(row - 4 * m_blockRow) * m_blockWords;
-    const std::int32_t a = x0 - 4 * m_blockColumn, n = x1 - x0;
+CRasterCanvas::BlockView CRasterCanvas::GetBlockView() {
+    return BlockView{m_blockBits.data(), m_blockTop,     m_blockBottom,         m_blockLeft,
+                     m_blockRight,       4 * m_blockRow, 4 * m_blockColumn, m_blockWords};
+}
+
+inline __attribute__((always_inline)) bool CRasterCanvas::MarkBlock(const BlockView& block, std::int32_t row,
+                                                                     std::int32_t x0, std::int32_t x1) {
+    if (row < block.top || row > block.bottom || x0 < block.left || x1 > block.right) return false;
+    std::uint64_t* bits = block.bits + std::size_t(row - block.firstRow) * block.words;
+    const std::int32_t a = x0 - block.firstColumn, n = x1 - x0;
     if (n < 64) {
         // Fewer than 64 samples (a stroke's side, mostly): set in the two
         // words from the first one's at once. A row has a word of room past
@@ -1313,6 +1315,7 @@ inline __attribute__((always_inline)) void CRasterCanvas::MarkBlock(std::int32_t
     } else {
         SetBits(bits, a, a + n);
     }
+    return true;
 }
 
 int CRasterCanvas::LineWidth(const CRenderLineStyle& style) const {
@@ -1349,13 +1352,6 @@ void CRasterCanvas::BuildCircleTable(std::int64_t r) {
     m_circle[0] = static_cast<std::int32_t>(r);
     for (std::int64_t k = 1; k <= r; ++k)
         m_circle[k] = static_cast<std::int32_t>(std::sqrt(double(r * r - k * k)));
-}
-
-inline std::int64_t CRasterCanvas::Circle(std::int64_t k) const {
-    if (k < 0) k = -k;
-    if (k > m_circleRadius) return 0;
-    if (!m_circle.empty()) return m_circle[k];
-    return static_cast<std::int64_t>(std::sqrt(double(m_circleRadius) * m_circleRadius - double(k) * k));
 }
 
 void CRasterCanvas::StrokePath(const Path& path, int style) {
@@ -1575,14 +1571,27 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
     if (cymin > cymax) return;
     // A span reaching the clip's first or last column keeps its sample
     // there, so that a column comes out alike whatever the clip.
+    // What the rows read is copied here: the bits and spans they store
+    // would otherwise have the members read again for every row.
+    const bool inBlock = m_blockStroke, windowed = m_windowed;
+    const BlockView block = inBlock ? GetBlockView() : BlockView{};
+    const std::int32_t* const circleTable = m_circle.empty() ? nullptr : m_circle.data();
+    const std::int64_t circleRadius = m_circleRadius;
+    auto circle = [&](std::int64_t k) __attribute__((always_inline)) -> std::int64_t {
+        if (k < 0) k = -k;
+        if (k > circleRadius) return 0;
+        if (circleTable) return circleTable[k];
+        return static_cast<std::int64_t>(std::sqrt(double(circleRadius) * circleRadius - double(k) * k));
+    };
     auto add = [&](std::int64_t row, std::int64_t left, std::int64_t right) __attribute__((always_inline)) {
         if (left <= right && left <= cxmax && right >= cxmin) {
-            const auto x0 = static_cast<std::int32_t>(std::max(left, cxmin));
-            const auto x1 = static_cast<std::int32_t>(std::min(right, cxmax));
-            if (m_blockStroke)
-                MarkBlock(static_cast<std::int32_t>(row), x0, x1);
-            else
+            auto x0 = static_cast<std::int32_t>(std::max(left, cxmin));
+            auto x1 = static_cast<std::int32_t>(std::min(right, cxmax));
+            if (!inBlock)
                 AddSpan(static_cast<std::int32_t>(row), x0, x1, style);
+            else if (!(windowed && WindowCuts(static_cast<std::int32_t>(row), x0, x1)) &&
+                     !MarkBlock(block, static_cast<std::int32_t>(row), x0, x1))
+                m_blockMissed = true;
         }
     };
     if (y0 == y1) {
@@ -1596,9 +1605,9 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
         const std::int64_t first = std::max(y - r, cymin), last = std::min(y + r - 1, cymax);
         std::int64_t top = first, bottom = last;
         if (WindowMisses(top, bottom, x0 - r - 4, x1 + r + 4)) return;
-        if (!m_blockStroke) NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
+        if (!inBlock) NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
         for (std::int64_t i = top; i <= bottom; ++i) {
-            const std::int64_t g = Circle(i - y);
+            const std::int64_t g = circle(i - y);
             add(i, x0 - g, x1 + g - 1);
         }
         return;
@@ -1630,7 +1639,7 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
                               : std::trunc(double(r) * 65536.0 * (double(len) / double(dy)));
     const std::int64_t w = static_cast<std::int64_t>(std::min(wide, 0x1p46));
     const std::int64_t first = std::max(y0 - r, cymin), last = std::min(y1 + r - 1, cymax);
-    if (!m_blockStroke) NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
+    if (!inBlock) NoteSpanRows(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
     // The band's centre at the first row, then a slope a row further down.
     // The slope is rounded to 16.16: the centre starts from its exact value
     // at the canvas's top row (the same row whatever the clip, for the whole
@@ -1661,17 +1670,17 @@ void CRasterCanvas::StrokeSegment(std::int64_t x0, std::int64_t y0, std::int64_t
         }
         std::int64_t left, right;
         if (y <= y0 + k)
-            left = x0 - Circle(y - y0);
+            left = x0 - circle(y - y0);
         else if (y <= y1 + k)
             left = (centre - w) >> 16;
         else
-            left = x1 - Circle(y - y1);
+            left = x1 - circle(y - y1);
         if (y <= y0 - k)
-            right = x0 + Circle(y - y0);
+            right = x0 + circle(y - y0);
         else if (y <= y1 - k)
             right = (centre + w) >> 16;
         else
-            right = x1 + Circle(y - y1);
+            right = x1 + circle(y - y1);
         // Half open, as the rows are: the band's right end is not covered.
         add(y, left, right - 1);
     }

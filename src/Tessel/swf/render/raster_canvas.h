@@ -273,9 +273,18 @@ private:
     bool StrokeInBlock(const Path& path, int style);
     // Lays the colour over the block's pixels by its bits, which it clears.
     void PaintBlock(std::int32_t rows, std::uint32_t colour);
-    // Marks the samples x0..x1 of the row (clipped to the clip, not yet to
-    // the window) in the block.
-    void MarkBlock(std::int32_t row, std::int32_t x0, std::int32_t x1);
+    // The block as the segments of a stroke mark it: its words, the samples
+    // it takes (inclusive), its first sample row and column, the words a
+    // sub-row takes.
+    struct BlockView {
+        std::uint64_t* bits;
+        std::int32_t top, bottom, left, right;
+        std::int32_t firstRow, firstColumn, words;
+    };
+    BlockView GetBlockView();
+    // Marks the samples x0..x1 of the row (clipped to the clip and the
+    // window) in the block; false when they reach beyond it.
+    static bool MarkBlock(const BlockView& block, std::int32_t row, std::int32_t x0, std::int32_t x1);
     // Whether the stroke of radius r along the line covers every sample of
     // the clip rectangle's rows in this band.
     bool StrokeCoversClip(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r) const;
@@ -283,7 +292,6 @@ private:
     static bool BeyondReach(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
                             std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
     void BuildCircleTable(std::int64_t r);
-    std::int64_t Circle(std::int64_t k) const;
     // Whether a window is set and none of its pixels lies in the rectangle
     // of samples (inclusive). Otherwise top and bottom narrow to the sample
     // rows of the window's first and last pixel rows that do meet it (with
