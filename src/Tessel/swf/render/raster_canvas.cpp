@@ -1490,6 +1490,11 @@ void CRasterCanvas::PaintBlock(std::int32_t rows, std::uint32_t colour) {
 
 bool CRasterCanvas::BeyondReach(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t r,
                                 std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+    // An end in the rectangle (a shape on the canvas, mostly) is no distance
+    // from it.
+    if ((x0 >= left && x0 <= right && y0 >= top && y0 <= bottom) ||
+        (x1 >= left && x1 <= right && y1 >= top && y1 <= bottom))
+        return false;
     // The distance between a line and a rectangle it does not cross is the
     // least of its ends' distances to the rectangle and the corners'
     // distances to the line; a margin covers the rounding of the rows' ends.
