@@ -1112,9 +1112,11 @@ bool CRasterCanvas::PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std:
     if (c1 - c0 < kNarrow) {
         // A narrow row: each span adds its samples to the columns it reaches,
         // its two end columns in part, rather than every column asking every
-        // span.
+        // span. The columns all four cover whole are written straight: no
+        // count is kept for them (r0..r1 here).
         std::int32_t counts[kNarrow];
         const std::int32_t width = c1 - c0 + 1;
+        const std::int32_t r0 = run0 <= run1 ? run0 - c0 : width, r1 = run0 <= run1 ? run1 - c0 : width - 1;
         std::fill(counts, counts + width, 0);
         for (int k = 0; k < n; ++k) {
             const std::int32_t a = x0[k] - 4 * c0, b = x1[k] - 4 * c0;
@@ -1124,13 +1126,14 @@ bool CRasterCanvas::PaintSingleSpans(std::int32_t pixelRow, int s0, int s1, std:
                 continue;
             }
             counts[ca] += 4 - (a & 3);
-            for (std::int32_t c = ca + 1; c < cb; ++c) counts[c] += 4;
+            for (std::int32_t c = ca + 1, e = std::min(cb, r0); c < e; ++c) counts[c] += 4;
+            for (std::int32_t c = std::max(ca, r1) + 1; c < cb; ++c) counts[c] += 4;
             counts[cb] += (b & 3) + 1;
         }
-        for (std::int32_t i = 0; i < width; ++i) {
-            const std::int32_t c = c0 + i;
-            if (counts[i] != 0 && (c < run0 || c > run1)) put(c, counts[i]);
-        }
+        for (std::int32_t i = 0; i < r0; ++i)
+            if (counts[i] != 0) put(c0 + i, counts[i]);
+        for (std::int32_t i = r1 + 1; i < width; ++i)
+            if (counts[i] != 0) put(c0 + i, counts[i]);
         if (run0 <= run1) FillPixels(pixels + run0, run1 - run0 + 1, colour | m_opaqueBits);
         return true;
     }
