@@ -2,9 +2,11 @@
 // method body followed by the listing of its instructions.
 
 #include <cstdint>
+#include <ostream>
+#include <string>
 
 #include "Tessel/script/avm2/avm2_decompiler.h"
-#include "Tessel/script/avm2/chunked_output.h"
+#include "Tessel/script/avm2/listing_text.h"
 #include "Tessel/swf/reader/abc_reader.h"
 #include "platform/number_text.h"
 
@@ -12,7 +14,7 @@ namespace {
 
 constexpr const char* kEnd = "\r\n";
 
-void Banner(std::ostream& out, const char* rule, const char* title) {
+void Banner(CListingText& out, const char* rule, const char* title) {
     out << kEnd << rule << kEnd << title << kEnd << rule << kEnd << kEnd;
 }
 
@@ -20,40 +22,36 @@ constexpr const char* kRule19 = "///////////////////";
 constexpr const char* kRule20 = "////////////////////";
 
 // "0x", the value in `digits` lower-case hexadecimal digits, and a tab, for
-// every value: one write for the whole run rather than a formatted string
-// per value (a method body lists every byte of its code this way).
+// every value, written in place at the end of the text (a method body lists
+// every byte of its code this way).
 template <typename Values>
-void WriteHexRun(std::ostream& out, const Values& values, std::size_t from, int digits) {
+void WriteHexRun(CListingText& out, const Values& values, std::size_t from, int digits) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    char buffer[1024];
-    std::size_t used = 0;
+    if (from >= values.size()) return;
+    std::string& text = out.Text();
     const std::size_t width = static_cast<std::size_t>(digits) + 3;
+    std::size_t used = text.size();
+    text.resize(used + (values.size() - from) * width);
+    char* const buffer = text.data();
     for (std::size_t k = from; k < values.size(); ++k) {
-        if (used + width > sizeof buffer) {
-            out.write(buffer, static_cast<std::streamsize>(used));
-            used = 0;
-        }
         const auto value = static_cast<std::uint32_t>(values[k]);
         buffer[used++] = '0';
         buffer[used++] = 'x';
         for (int d = digits - 1; d >= 0; --d) buffer[used++] = kDigits[(value >> (4 * d)) & 0x0F];
         buffer[used++] = '\t';
     }
-    out.write(buffer, static_cast<std::streamsize>(used));
 }
 
 // Gives a section written into a string room for all of its text once a
 // sixteenth of its work is done (done of total, in any measure), by the
 // text so far and a tenth more: the text is then written once and never
 // copied. Once per section (reserved).
-void ReserveByProgress(std::ostream& out, std::size_t done, std::size_t total, bool& reserved) {
+void ReserveByProgress(CListingText& out, std::size_t done, std::size_t total, bool& reserved) {
     if (reserved || done == 0 || done * 16 < total) return;
     reserved = true;
-    auto* target = dynamic_cast<CStringOutputBuffer*>(out.rdbuf());
-    if (!target) return;
-    const double perUnit = static_cast<double>(target->Size()) / static_cast<double>(done);
-    target->Reserve(target->Size() + static_cast<std::size_t>(perUnit * static_cast<double>(total - done) * 1.1) +
-                    4096);
+    std::string& text = out.Text();
+    const double perUnit = static_cast<double>(text.size()) / static_cast<double>(done);
+    text.reserve(text.size() + static_cast<std::size_t>(perUnit * static_cast<double>(total - done) * 1.1) + 4096);
 }
 
 }  // namespace
@@ -62,13 +60,15 @@ void CAbcReader::Dump(int withByteCode) {
     outputMode = withByteCode ? 3 : 2;
     Parse();
     // Each section goes straight into its own string.
-    CStringOutput out;
+    std::string text;
+    CListingText out(text);
     Banner(out, kRule19, "// Action Info   //");
     out << "// info: " << blockName << kEnd;
     out << "// major version" << majorVersion << kEnd;
     out << "// minor version" << minorVersion << kEnd;
     auto flush = [&] {
-        AddOutputLine(out.Take());
+        AddOutputLine(std::move(text));
+        text.clear();
     };
     flush();
 
@@ -126,6 +126,13 @@ void CAbcReader::Dump(int withByteCode) {
 }
 
 void CAbcReader::DumpConstantPool(std::ostream& out) {
+    std::string text;
+    CListingText listing(text);
+    DumpConstantPool(listing);
+    out << text;
+}
+
+void CAbcReader::DumpConstantPool(CListingText& out) {
     out << "//integer table size: " << pool.ints.size() << kEnd << "\t//[";
     WriteHexRun(out, pool.ints, 1, 8);
     out << "]" << kEnd << kEnd;
@@ -179,7 +186,7 @@ void CAbcReader::DumpConstantPool(std::ostream& out) {
     out << "//}" << kEnd << kEnd;
 }
 
-void CAbcReader::DumpMethodInfo(std::ostream& out, const AbcMethodInfo& method) {
+void CAbcReader::DumpMethodInfo(CListingText& out, const AbcMethodInfo& method) {
     out << "\t//method name:" << method.name << "(" << pool.GetString(method.name) << ")" << kEnd;
     out << "\t//return type:" << method.returnType << kEnd;
     out << "\t//method flag:" << static_cast<int>(method.flags) << kEnd;
@@ -200,14 +207,14 @@ void CAbcReader::DumpMethodInfo(std::ostream& out, const AbcMethodInfo& method) 
     }
 }
 
-void CAbcReader::DumpMetadataItems(std::ostream& out, const AbcMetadata& entry) {
+void CAbcReader::DumpMetadataItems(CListingText& out, const AbcMetadata& entry) {
     for (std::size_t j = 0; j < entry.keys.size() && j < entry.values.size(); ++j) {
         out << "\t[" << entry.keys[j] << "(" << pool.GetString(entry.keys[j]) << "),\t" << entry.values[j]
             << pool.GetString(entry.values[j]) << ")>" << kEnd;
     }
 }
 
-void CAbcReader::DumpInstance(std::ostream& out, const AbcClass& entry) {
+void CAbcReader::DumpInstance(CListingText& out, const AbcClass& entry) {
     out << "\t//class name:" << entry.name << kEnd;
     out << "\t//super class name:" << entry.superName << kEnd;
     out << "\t//flag: " << static_cast<int>(entry.flags) << kEnd;
@@ -220,7 +227,7 @@ void CAbcReader::DumpInstance(std::ostream& out, const AbcClass& entry) {
     DumpTraits(out, entry.instanceTraits);
 }
 
-void CAbcReader::DumpTraits(std::ostream& out, const std::vector<AbcTrait>& traits) {
+void CAbcReader::DumpTraits(CListingText& out, const std::vector<AbcTrait>& traits) {
     out << "\t//traits count: " << traits.size() << kEnd;
     for (std::size_t i = 0; i < traits.size(); ++i) {
         const AbcTrait& t = traits[i];
@@ -255,7 +262,7 @@ void CAbcReader::DumpTraits(std::ostream& out, const std::vector<AbcTrait>& trai
     }
 }
 
-void CAbcReader::DumpScripts(std::ostream& out) {
+void CAbcReader::DumpScripts(CListingText& out) {
     out << "//script info count: " << scripts.size() << kEnd;
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         out << "//Script Info " << i << ": " << kEnd;
@@ -265,11 +272,11 @@ void CAbcReader::DumpScripts(std::ostream& out) {
     }
 }
 
-void CAbcReader::DumpMethodBodies(std::ostream& out) {
+void CAbcReader::DumpMethodBodies(CListingText& out) {
     out << "//method body count: " << bodies.size() << kEnd;
     // One decompiler lists every body, its buffers reused from one to the
     // next.
-    CAvm2Decompiler decompiler(this, &out, {});
+    CAvm2Decompiler decompiler(this, nullptr, {});
     // Room for the whole section by the text the first bodies' code gives.
     std::size_t totalCode = 0, codeDone = 0;
     for (const AbcMethodBody& body : bodies) totalCode += body.code.size();

@@ -6,6 +6,7 @@
 
 #include "Tessel/script/avm2/avm2_decompiler.h"
 #include "Tessel/script/avm2/chunked_output.h"
+#include "Tessel/script/avm2/listing_text.h"
 #include "Tessel/swf/reader/abc_reader.h"
 
 const char* const kAbcTraitKindNames[7] = {"var", "function", "function get", "function set", "class", "function",
@@ -230,11 +231,11 @@ void CAbcReader::PrintStatements(std::ostream& out, CAvm2Decompiler& decompiler,
     }
 }
 
-void CAbcReader::PrintRawLines(std::ostream& out, CAvm2Decompiler& decompiler) {
+void CAbcReader::PrintRawLines(CListingText& out, CAvm2Decompiler& decompiler) {
     for (const CAvm2Decompiler::ListingLine& line : decompiler.ListingLines) out << decompiler.LineText(line) << "\r\n";
 }
 
-void CAbcReader::PrintBodyListing(std::ostream& out, CAvm2Decompiler& decompiler) {
+void CAbcReader::PrintBodyListing(CListingText& out, CAvm2Decompiler& decompiler) {
     std::uint32_t counter = 0;
     for (const CAvm2Decompiler::ListingLine& line : decompiler.ListingLines) {
         ++counter;
@@ -247,4 +248,20 @@ void CAbcReader::PrintBodyListing(std::ostream& out, CAvm2Decompiler& decompiler
         if (line.target != 0) out << "[#" << decompiler.LabelAt(line.target) << "]";
         out << "\r\n";
     }
+}
+
+// The source printer's listing of a body: the lines as the listing writes
+// them, then to the stream.
+void CAbcReader::PrintRawLines(std::ostream& out, CAvm2Decompiler& decompiler) {
+    std::string text;
+    CListingText listing(text);
+    PrintRawLines(listing, decompiler);
+    out << text;
+}
+
+void CAbcReader::PrintBodyListing(std::ostream& out, CAvm2Decompiler& decompiler) {
+    std::string text;
+    CListingText listing(text);
+    PrintBodyListing(listing, decompiler);
+    out << text;
 }

@@ -25,6 +25,7 @@
 
 class CAbcReader;
 class CAvm2Decompiler;
+class CListingText;
 
 struct AbcNamespace {
     std::uint8_t kind = 0;
@@ -252,13 +253,16 @@ public:
     void PrintScripts();
     void AddOutputLine(std::string text) { outputLines.push_back(std::move(text)); }
     const std::string& GetIndent(int level);
+    // The listing's sections, appended to the text (tessel::avm2's
+    // listing_text.h); the constant pool's also to a stream.
     void DumpConstantPool(std::ostream& out);
-    void DumpMethodInfo(std::ostream& out, const AbcMethodInfo& method);
-    void DumpMetadataItems(std::ostream& out, const AbcMetadata& entry);
-    void DumpInstance(std::ostream& out, const AbcClass& entry);
-    void DumpTraits(std::ostream& out, const std::vector<AbcTrait>& traits);
-    void DumpScripts(std::ostream& out);
-    void DumpMethodBodies(std::ostream& out);
+    void DumpConstantPool(CListingText& out);
+    void DumpMethodInfo(CListingText& out, const AbcMethodInfo& method);
+    void DumpMetadataItems(CListingText& out, const AbcMetadata& entry);
+    void DumpInstance(CListingText& out, const AbcClass& entry);
+    void DumpTraits(CListingText& out, const std::vector<AbcTrait>& traits);
+    void DumpScripts(CListingText& out);
+    void DumpMethodBodies(CListingText& out);
     void PrintTrait(std::ostream& out, int level, const AbcTrait& trait, const std::string& prefix);
     void PrintClass(std::ostream& out, int level, AbcClass& entry);
     void PrintMethodTrait(std::ostream& out, int level, const AbcMethodInfo* method, const std::string& nameText,
@@ -266,6 +270,8 @@ public:
     void PrintStatements(std::ostream& out, CAvm2Decompiler& decompiler, int level);
     void PrintRawLines(std::ostream& out, CAvm2Decompiler& decompiler);
     void PrintBodyListing(std::ostream& out, CAvm2Decompiler& decompiler);
+    void PrintRawLines(CListingText& out, CAvm2Decompiler& decompiler);
+    void PrintBodyListing(CListingText& out, CAvm2Decompiler& decompiler);
     // The comment line that says where reading stopped; empty after a
     // complete read.
     std::string StopComment() const;
