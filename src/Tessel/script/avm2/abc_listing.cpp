@@ -43,11 +43,15 @@ void WriteHexRun(CListingText& out, const Values& values, std::size_t from, int 
 }
 
 // Gives a section written into a string room for all of its text once a
-// sixteenth of its work is done (done of total, in any measure), by the
-// text so far and a tenth more: the text is then written once and never
-// copied. Once per section (reserved).
+// sixteenth of its work is done (done of total, in any measure) or its text
+// so far fills kForetellAt, whichever comes first, by the text so far and a
+// tenth more: the text is then written once and never copied. The text
+// before that grows by doubling, each step a copy, and past the processor's
+// own cache those copies cost more per byte the larger the listing.
+// Once per section (reserved).
+constexpr std::size_t kForetellAt = 64 * 1024;
 void ReserveByProgress(CListingText& out, std::size_t done, std::size_t total, bool& reserved) {
-    if (reserved || done == 0 || done * 16 < total) return;
+    if (reserved || done == 0 || (done * 16 < total && out.Text().size() < kForetellAt)) return;
     reserved = true;
     std::string& text = out.Text();
     const double perUnit = static_cast<double>(text.size()) / static_cast<double>(done);
