@@ -21,7 +21,8 @@ function(tessel_add_library target alias)
   endif()
 endfunction()
 
-# tessel_add_test(<target> SOURCES ... LIBS ... [GUI] [PLAYER] [DESKTOP] [ALONE] [COST <seconds>])
+# tessel_add_test(<target> SOURCES ... LIBS ... [GUI] [PLAYER] [DESKTOP] [ALONE]
+#                 [ALONE_TESTS <pattern>...] [COST <seconds>])
 # A GoogleTest executable registered with ctest. A program whose tests share
 # no outside resource runs whole, as one ctest entry named after it
 # (tests/support/run_whole.py, which runs a failed test again on its own and
@@ -29,6 +30,9 @@ endfunction()
 # tests take. PLAYER and DESKTOP programs, and ALONE ones (whose tests cannot
 # share a process, such as those that start the web engine each), get one
 # ctest entry per test, so that ctest shares their resources test by test.
+# ALONE_TESTS names (by GoogleTest patterns) the tests of a program run
+# whole that check what a fresh process does: each starts a process of its
+# own after the others.
 # GUI tests run with the offscreen Qt platform and carry the label "gui".
 # PLAYER tests play movies and carry the label "player"; they share one
 # player server (the "player" fixture, tests/support), one browser that plays
@@ -49,7 +53,7 @@ endfunction()
 # the code under test is in the libraries, and test bodies compile several
 # times faster unoptimised).
 function(tessel_add_test target)
-  cmake_parse_arguments(ARG "GUI;PLAYER;DESKTOP;ALONE" "COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;PLAYER;DESKTOP;ALONE" "COST" "SOURCES;LIBS;ALONE_TESTS" ${ARGN})
   if(NOT TARGET tessel_test_pch)
     add_library(tessel_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
     target_link_libraries(tessel_test_pch PRIVATE GTest::gtest GTest::gmock)
@@ -102,8 +106,12 @@ function(tessel_add_test target)
     if(NOT TESSEL_TEST_PYTHON)
       find_program(TESSEL_TEST_PYTHON python3 REQUIRED)
     endif()
+    set(alone "")
+    foreach(pattern IN LISTS ARG_ALONE_TESTS)
+      list(APPEND alone --alone ${pattern})
+    endforeach()
     add_test(NAME ${target}
-      COMMAND ${TESSEL_TEST_PYTHON} ${PROJECT_SOURCE_DIR}/tests/support/run_whole.py $<TARGET_FILE:${target}>)
+      COMMAND ${TESSEL_TEST_PYTHON} ${PROJECT_SOURCE_DIR}/tests/support/run_whole.py ${alone} $<TARGET_FILE:${target}>)
     if(props)
       set_tests_properties(${target} PROPERTIES ${props})
     endif()

@@ -18,7 +18,11 @@ this script keeps what one ctest entry a test gave:
   each ("<seconds> <passed|failed|flaky|skipped> <program>: <test>"), for the
   run's report.
 
-Usage: run_whole.py PROGRAM [ARGS...]
+Tests that must start in a process of their own (those that check what a
+fresh process does) are named by GoogleTest patterns with --alone: the whole
+run leaves them out, and each runs alone after it.
+
+Usage: run_whole.py [--alone PATTERN]... PROGRAM [ARGS...]
 Exit status: 0 when every test passed (at once or on its second try), 1
 otherwise.
 """
@@ -108,7 +112,16 @@ def clean(result):
 
 
 def main():
-    program, args = sys.argv[1], sys.argv[2:]
+    argv = sys.argv[1:]
+    alone_patterns = []
+    while len(argv) >= 2 and argv[0] == "--alone":
+        alone_patterns.append(argv[1])
+        argv = argv[2:]
+    program, args = argv[0], argv[1:]
+    if alone_patterns:
+        # GoogleTest takes the last filter given: a run of named tests
+        # (run(..., tests)) overrides this one.
+        args = args + ["--gtest_filter=-" + ":".join(alone_patterns)]
     name = os.path.basename(program)
     log = os.environ.get("TESSEL_TEST_LOG")
     outcome = {}  # test -> (status, seconds)
@@ -161,6 +174,9 @@ def main():
 
     started = time.monotonic()
     settle(run(program, args), None)
+    if alone_patterns:
+        for test in listed(program, args + ["--gtest_filter=" + ":".join(alone_patterns)]):
+            settle(run(program, args, [test]), [test])
     if log:
         with open(log, "a", encoding="utf-8") as f:
             for test, (status, seconds) in outcome.items():

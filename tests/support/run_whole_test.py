@@ -15,11 +15,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "run_whole.py")
 
 # The stand-in program: FAKE_TESTS lists "Suite.Name=behaviour" (pass, fail,
-# once: fails on its first run only, crash, crashonce), FAKE_EXIT_FAILS makes
+# once: fails on its first run only, crash, crashonce, first: fails unless
+# it is the first test its process runs), FAKE_EXIT_FAILS makes
 # a whole run (no filter) end with status 1 after its tests (a leak found at
 # exit) that many times, FAKE_LEAVE leaves a file behind in a whole run.
 FAKE = textwrap.dedent("""\
-    import os, sys
+    import fnmatch, os, sys
     tests = [t.split("=") for t in os.environ["FAKE_TESTS"].split(",")]
     state = os.environ["FAKE_STATE"]
     def count(key):
@@ -28,6 +29,19 @@ FAKE = textwrap.dedent("""\
         open(path, "w").write(str(n + 1))
         return n
     args = sys.argv[1:]
+    # GoogleTest's filter: positive patterns, then "-" and negative ones; the
+    # last filter given holds.
+    selected = None
+    for a in args:
+        if a.startswith("--gtest_filter="):
+            selected = a.split("=", 1)[1]
+    def chosen_test(name):
+        if selected is None:
+            return True
+        positive, _, negative = selected.partition("-")
+        match = lambda patterns: any(fnmatch.fnmatchcase(name, p) for p in patterns.split(":") if p)
+        return (not positive or match(positive)) and not match(negative)
+    tests = [t for t in tests if chosen_test(t[0])]
     if "--gtest_list_tests" in args:
         suite = None
         for name, _ in tests:
@@ -37,15 +51,14 @@ FAKE = textwrap.dedent("""\
                 suite = s
             print("  " + t)
         sys.exit(0)
-    chosen = None
-    for a in args:
-        if a.startswith("--gtest_filter="):
-            chosen = a.split("=", 1)[1].split(":")
     failed = False
     for name, how in tests:
-        if chosen is not None and name not in chosen:
-            continue
         print("[ RUN      ] " + name, flush=True)
+        if how == "first" and os.environ.get("FAKE_RAN"):
+            print("[  FAILED  ] %s (1 ms)" % name)
+            failed = True
+            continue
+        os.environ["FAKE_RAN"] = "1"
         if how == "crash" or (how == "crashonce" and count(name) == 0):
             sys.stdout.flush()
             os.abort()
@@ -56,9 +69,9 @@ FAKE = textwrap.dedent("""\
             print("[       OK ] %s (2 ms)" % name)
     if failed:
         print("[  FAILED  ] 1 test, listed below:")
-    if chosen is None and os.environ.get("FAKE_LEAVE"):
+    if selected is None and os.environ.get("FAKE_LEAVE"):
         open(os.path.join(os.environ["TMPDIR"], "left.txt"), "w").write("x")
-    if chosen is None and count("exit") < int(os.environ.get("FAKE_EXIT_FAILS", "0")):
+    if selected is None and count("exit") < int(os.environ.get("FAKE_EXIT_FAILS", "0")):
         print("ERROR: LeakSanitizer: detected memory leaks")
         sys.exit(1)
     sys.exit(1 if failed else 0)
@@ -79,7 +92,8 @@ class RunWhole(unittest.TestCase):
             log = os.path.join(folder, "results.log")
             environment = dict(os.environ, FAKE_TESTS=",".join(tests), FAKE_STATE=state, TMPDIR=tmp,
                                TESSEL_TEST_LOG=log, **{k: str(v) for k, v in env.items()})
-            done = subprocess.run([sys.executable, RUNNER, program], env=environment,
+            alone = [word for pattern in env.get("ALONE", "").split() for word in ("--alone", pattern)]
+            done = subprocess.run([sys.executable, RUNNER] + alone + [program], env=environment,
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             results = {}
             if os.path.exists(log):
@@ -108,6 +122,9 @@ class RunWhole(unittest.TestCase):
             (["A.a=pass", "B.c=pass"], {"FAKE_EXIT_FAILS": 1}, 0,
              {"A.a": "passed", "B.c": "passed", "(the program as a whole)": "flaky"}),
             (["A.a=pass", "B.c=pass"], {"FAKE_EXIT_FAILS": 2}, 1, {"A.a": "passed", "B.c": "passed"}),
+            # Tests named to run alone start a process of their own each, after the rest.
+            (["A.a=pass", "Fresh.b=first", "Fresh.c=first", "B.d=pass"], {"ALONE": "Fresh.*"}, 0,
+             {"A.a": "passed", "B.d": "passed", "Fresh.b": "passed", "Fresh.c": "passed"}),
             # Files left behind fail the program, as they fail the run.
             (["A.a=pass"], {"FAKE_LEAVE": 1}, 1, {"A.a": "passed"}),
         ]

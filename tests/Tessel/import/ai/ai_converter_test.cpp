@@ -349,8 +349,8 @@ TEST(AiConverter, FontTable) {
     EXPECT_EQ(table.Lookup("Helvetica"), "Helvetica");
 }
 
-// Runs first in its own process under ctest: a stroke before any stroke
-// colour of the process writes nothing and takes no depth.
+// Runs alone in a process of its own under ctest (ALONE_TESTS): a stroke
+// before any stroke colour of the process writes nothing and takes no depth.
 TEST(AiConverterFreshProcess, StrokeBeforeAnyColour) {
     if (IsAiStrokeSet()) GTEST_SKIP() << "another test of this process set a stroke colour";
     CAiConverter converter("", "", 70);
