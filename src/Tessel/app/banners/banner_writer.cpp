@@ -123,19 +123,6 @@ public:
         return &Place(raw, name, centreX * kTwips - width / 2, centreY * kTwips - height / 2);
     }
 
-    // The effect after the instance's others, `gap` frames later; false
-    // when its plug-in cannot be made.
-    static bool AddEffect(CInstance& instance, const CLSID& clsid, int gap) {
-        auto effect = std::make_unique<CEffectInstance>(clsid);
-        if (!effect->generator || !effect->parameters) return false;
-        int start = 0;
-        for (const auto& earlier : instance.effects) start = std::max(start, earlier->start + earlier->length);
-        effect->start = start + gap;
-        effect->InitDefaultLength(instance.CountEffectParts());
-        instance.effects.push_back(std::move(effect));
-        return true;
-    }
-
     bool Save(const fs::path& path) { return m_document->OnSaveDocument(path.string()); }
     // The movie exported by the program's own export.
     bool Export(const fs::path& path) { return ExportSwfMovie(nullptr, path.c_str(), 0, 0); }
@@ -163,7 +150,7 @@ struct EffectStep {
 bool AddEffects(std::initializer_list<EffectStep> steps, std::string& error) {
     for (const EffectStep& step : steps) {
         if (!step.instance) return (error = "a text cannot be laid out", false);
-        if (!CBannerWriter::AddEffect(*step.instance, step.clsid, step.gap))
+        if (!AppendEffect(*step.instance, step.clsid, step.gap))
             return (error = "an effect of the effect pack is not available", false);
     }
     return true;

@@ -1,5 +1,6 @@
 #include "Tessel/app/samples/sample_documents.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -67,19 +68,6 @@ public:
         return *scene.instances.back();
     }
 
-    // The effect after the instance's others, `gap` frames later; false
-    // when its plug-in cannot be made.
-    bool AddEffect(CInstance& instance, const CLSID& clsid, int gap) {
-        auto effect = std::make_unique<CEffectInstance>(clsid);
-        if (!effect->generator || !effect->parameters) return false;
-        int start = 0;
-        for (const auto& earlier : instance.effects) start = std::max(start, earlier->start + earlier->length);
-        effect->start = start + gap;
-        effect->InitDefaultLength(instance.CountEffectParts());
-        instance.effects.push_back(std::move(effect));
-        return true;
-    }
-
     bool Save(const fs::path& path) { return m_document->OnSaveDocument(path.string()); }
 
     ~CSampleWriter() {
@@ -104,12 +92,12 @@ bool WriteShapesInMotion(const fs::path& path, std::string& error) {
         writer.Place(scene, writer.Shape("Blue bar", 80, 80, CRGBA(46, 104, 178), false), "blue", 270, 110);
     int gap = 0;
     for (CInstance* instance : {&red, &gold, &blue}) {
-        if (!writer.AddEffect(*instance, kEntrance, gap)) return (error = "the entrance effect is not available", false);
+        if (!AppendEffect(*instance, kEntrance, gap)) return (error = "the entrance effect is not available", false);
         gap += 12;
     }
-    if (!writer.AddEffect(gold, kEmphasis, 0)) return (error = "the emphasis effect is not available", false);
+    if (!AppendEffect(gold, kEmphasis, 0)) return (error = "the emphasis effect is not available", false);
     for (CInstance* instance : {&red, &gold, &blue})
-        if (!writer.AddEffect(*instance, kExit, 12)) return (error = "the exit effect is not available", false);
+        if (!AppendEffect(*instance, kExit, 12)) return (error = "the exit effect is not available", false);
     return writer.Save(path) || (error = "cannot write " + path.string(), false);
 }
 
@@ -133,7 +121,7 @@ bool WriteThreeScenes(const fs::path& path, std::string& error) {
         CScene& scene = writer.Scene(index++, slide.scene);
         CInstance& shape =
             writer.Place(scene, writer.Shape(slide.shape, 120, 120, slide.color, slide.round), "slide", 140, 90);
-        if (!writer.AddEffect(shape, kEntrance, 0) || !writer.AddEffect(shape, kExit, 24))
+        if (!AppendEffect(shape, kEntrance, 0) || !AppendEffect(shape, kExit, 24))
             return (error = "the effects are not available", false);
     }
     writer.Scene(2, "Third").enterScript = "trace(\"The third scene begins.\");";
@@ -141,6 +129,17 @@ bool WriteThreeScenes(const fs::path& path, std::string& error) {
 }
 
 }  // namespace
+
+bool AppendEffect(CInstance& instance, const CLSID& clsid, int gap) {
+    auto effect = std::make_unique<CEffectInstance>(clsid);
+    if (!effect->generator || !effect->parameters) return false;
+    int start = 0;
+    for (const auto& earlier : instance.effects) start = std::max(start, earlier->start + earlier->length);
+    effect->start = start + gap;
+    effect->InitDefaultLength(instance.CountEffectParts());
+    instance.effects.push_back(std::move(effect));
+    return true;
+}
 
 std::unique_ptr<CShapeElement> MakeFilledShape(int width, int height, const CRGBA& color, bool round) {
     auto shape = std::make_unique<CShapeElement>();

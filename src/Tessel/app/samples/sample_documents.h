@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Tessel/core/values/rgba.h"
+#include "platform/com/runtime.h"
 
+class CInstance;
 class CShapeElement;
 
 // The file names of the samples, in the order the samples page lists them.
@@ -22,3 +24,8 @@ bool WriteSampleDocuments(const std::string& folder, std::string& error);
 // at its origin: a rectangle, or an ellipse drawn as four curves. The writers
 // of shipped documents (the samples, the banners) draw with it.
 std::unique_ptr<CShapeElement> MakeFilledShape(int width, int height, const CRGBA& color, bool round);
+
+// Adds the effect of the plug-in to the instance, `gap` frames after the
+// instance's other effects end, at its default length; false when the
+// plug-in cannot be made.
+bool AppendEffect(CInstance& instance, const CLSID& clsid, int gap);
