@@ -20,6 +20,7 @@
 #include "Tessel/export/component_export.h"
 #include "Tessel/export/export_entry.h"
 #include "Tessel/export/shipped_content.h"
+#include "Tessel/export/tool_export_session.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/instance.h"
@@ -35,20 +36,6 @@
 #include "platform/registry/registry.h"
 
 namespace {
-
-// What the export reports goes to the standard error; a question (scripts
-// with errors: go on?) is answered no.
-class ToolSink : public IMessageSink, public IQuestionSink, public IOutputPane {
-public:
-    void ShowMessage(const std::string& text, MessageBoxType) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool AskYesNo(const std::string& text, MessageBoxType, bool) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return false;
-    }
-    void ShowBar(int) override {}
-    void ClearAll() override {}
-    void Print(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-};
 
 // The preview scripts: update(parameters...) draws the component as its
 // class does, at its default size; the preview calls it with the placed
@@ -130,12 +117,7 @@ HRESULT WriteComponentPreviews(const std::filesystem::path& root) {
     // The export reads and writes a few settings: a profile of its own.
     const std::filesystem::path profile = root / "~preview-profile.ini";
     GetAppProfile().SetPath(profile);
-    ToolSink sink;
-    SetMessageSink(&sink);
-    SetOutputPane(&sink);
-    CSerializeContext::Instance()->majorVersion = 2;
-    CSerializeContext::Instance()->minorVersion = 60;
-    InstallEffectBuilder();
+    const CToolExportSession session;
     HRESULT hr = S_OK;
     for (const ShippedComponent& component : ShippedComponents()) {
         CTesselDoc document;
@@ -163,10 +145,6 @@ HRESULT WriteComponentPreviews(const std::filesystem::path& root) {
             break;
         }
     }
-    SetEffectBuildHook(nullptr);
-    SetOutputPane(nullptr);
-    SetMessageSink(nullptr);
-    CSerializeContext::FreeInstance();
     std::filesystem::remove(profile, error);
     return hr;
 }

@@ -14,33 +14,12 @@
 
 #include "Tessel/app/banners/banner_writer.h"
 #include "Tessel/editor/stage/element_outline.h"
-#include "Tessel/effects/build.h"
-#include "Tessel/model/commands/message_sink.h"
+#include "Tessel/export/tool_export_session.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/stage_hooks.h"
-#include "Tessel/model/elements/serialize_context.h"
-#include "Tessel/publish/compile/output_pane.h"
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
-
-namespace {
-
-// What the export reports goes to the standard error; a question is
-// answered no.
-class ToolSink : public IMessageSink, public IQuestionSink, public IOutputPane {
-public:
-    void ShowMessage(const std::string& text, MessageBoxType) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool AskYesNo(const std::string& text, MessageBoxType, bool) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return false;
-    }
-    void ShowBar(int) override {}
-    void ClearAll() override {}
-    void Print(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> paths = ReadWriterArguments(argc, argv);
@@ -55,20 +34,14 @@ int main(int argc, char** argv) {
     const std::filesystem::path profile = std::filesystem::path(paths[0]) / ".banners-profile.ini";
     GetAppProfile().SetPath(profile);
     CoInitialize(nullptr);
-    ToolSink sink;
-    SetMessageSink(&sink);
-    SetOutputPane(&sink);
-    CSerializeContext::Instance()->majorVersion = 2;
-    CSerializeContext::Instance()->minorVersion = 60;
-    InstallDocumentStageHooks();
-    InstallEffectBuilder();
     std::string error;
-    const bool written = WriteBannerTemplates(paths[0], error);
-    SetEffectBuildHook(nullptr);
-    SetElementOutlineHooks({});
-    SetOutputPane(nullptr);
-    SetMessageSink(nullptr);
-    CSerializeContext::FreeInstance();
+    bool written = false;
+    {
+        const CToolExportSession session;
+        InstallDocumentStageHooks();
+        written = WriteBannerTemplates(paths[0], error);
+        SetElementOutlineHooks({});
+    }
     CoFreeUnusedLibraries();
     CoUninitialize();
     std::filesystem::remove(profile, ec);
