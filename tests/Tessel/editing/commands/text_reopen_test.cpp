@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Tessel/editing/commands/edit_support.h"
+#include "Tessel/editing/commands/stage_command_factory.h"
 #include "Tessel/editor/stage_editor_fixture.h"
 #include "Tessel/editor/text/rich_text.h"
 #include "Tessel/editor/text_tool.h"
