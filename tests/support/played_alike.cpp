@@ -206,8 +206,9 @@ std::vector<AlikeResult> PlayAlike(const std::vector<AlikeCase>& cases, std::str
                     movies.push_back(c.copy);
                     movie.until = Joined(s.step == Step::CopyToRecording ? c.recorded : s.awaited);
                     // What the original traced in its wait may take the copy longer on a loaded
-                    // machine; a copy that traces it ends then, whatever its wait.
-                    if (s.step == Step::CopyToAwaited) movie.waitMs *= 2;
+                    // machine; a copy that traces it ends then, whatever its wait. A copy that
+                    // awaits nothing plays as long as its original did.
+                    if (s.step == Step::CopyToAwaited && !s.awaited.empty()) movie.waitMs *= 2;
                     movie.afterFrames = kCopyAfterFrames * times;
                     movie.toFrame = c.recordedFrames;
                     break;

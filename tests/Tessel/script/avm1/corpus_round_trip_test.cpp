@@ -324,8 +324,11 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
             // which it loads by relative paths.
             c.spliced = test_support::PlaceBesideSiblings(file, folder, SpliceActionBlocks(movie, code));
             // The frames the recorded output covers, at the movie's rate, and time for a slow start.
+            // The recording is the case's own movie's: another movie of its folder (one the
+            // case loads) plays first as itself, and its copy is held to what it traced.
             const fs::path expectedFile = file.parent_path() / "output.txt";
-            if (fs::exists(expectedFile)) c.expected = test_support::TraceLines({ReadText(expectedFile)});
+            if (file.filename() == "test.swf" && fs::exists(expectedFile))
+                c.expected = test_support::TraceLines({ReadText(expectedFile)});
             const std::string toml = ReadText(file.parent_path() / "test.toml");
             c.frames = TomlInt(toml, "num_frames", TomlInt(toml, "num_ticks", 1));
             const double rate = movie.frameRate > 0 ? movie.frameRate : 12;
