@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "Tessel/editor/record_pool.h"
 #include "Tessel/editor/stage_spatial_index.h"
 
 // ---------------------------------------------------------------------------
@@ -22,35 +24,23 @@
 
 namespace {
 
-// Blocks in steps of 16 bytes up to 128.
-constexpr std::size_t kRecordGrain = 16;
-constexpr std::size_t kRecordClasses = 8;
-constexpr std::size_t kRecordChunk = 64 * 1024;
+#ifndef TESSEL_STAGE_RECORDS_UNPOOLED
+// This thread's pool. Never destroyed: its blocks may be freed on other
+// threads after this one ends; every pool stays reachable from the list.
+thread_local CRecordPool* t_pool = nullptr;
 
-struct FreeRecord {
-    FreeRecord* next;
-};
-
-// Every chunk taken, so that the blocks stay reachable (they are never
-// given back: a block freed goes on a list for the next record).
-struct RecordChunks {
-    std::mutex mutex;
-    std::vector<void*> chunks;
-};
-
-RecordChunks& Chunks() {
-    static RecordChunks* chunks = new RecordChunks;  // lives until exit, as the blocks do
-    return *chunks;
+CRecordPool& ThreadPool() {
+    if (!t_pool) {
+        static std::mutex mutex;
+        static auto* pools = new std::vector<CRecordPool*>;  // lives until exit, as the blocks do
+        auto pool = std::make_unique<CRecordPool>();
+        std::lock_guard lock(mutex);
+        pools->push_back(pool.get());
+        t_pool = pool.release();
+    }
+    return *t_pool;
 }
-
-// This thread's lists of free blocks by class, and the rest of its last
-// chunk of each class not yet cut into blocks.
-struct RecordLists {
-    FreeRecord* free[kRecordClasses] = {};
-    char* next[kRecordClasses] = {};
-    char* end[kRecordClasses] = {};
-};
-thread_local RecordLists t_records;
+#endif
 
 }  // namespace
 
@@ -60,32 +50,8 @@ void* AllocateStageRecord(std::size_t size) {
     // own, so that a record used after it was freed is caught.
     return ::operator new(size);
 #else
-    if (size == 0 || size > kRecordGrain * kRecordClasses) return ::operator new(size);
-    const std::size_t k = (size - 1) / kRecordGrain;
-    RecordLists& lists = t_records;
-    if (FreeRecord* block = lists.free[k]) {
-        lists.free[k] = block->next;
-        return block;
-    }
-    const std::size_t blockSize = (k + 1) * kRecordGrain;
-    if (lists.next[k] == nullptr || static_cast<std::size_t>(lists.end[k] - lists.next[k]) < blockSize) {
-        char* chunk = static_cast<char*>(::operator new(kRecordChunk));
-        {
-            RecordChunks& chunks = Chunks();
-            std::lock_guard lock(chunks.mutex);
-            try {
-                chunks.chunks.push_back(chunk);
-            } catch (...) {
-                ::operator delete(chunk);
-                throw;
-            }
-        }
-        lists.next[k] = chunk;
-        lists.end[k] = chunk + kRecordChunk;
-    }
-    void* block = lists.next[k];
-    lists.next[k] += blockSize;
-    return block;
+    if (size == 0 || size > CRecordPool::kLargest) return ::operator new(size);
+    return ThreadPool().Allocate(size);
 #endif
 }
 
@@ -94,15 +60,11 @@ void FreeStageRecord(void* block, std::size_t size) noexcept {
 #ifdef TESSEL_STAGE_RECORDS_UNPOOLED
     ::operator delete(block);
 #else
-    if (size == 0 || size > kRecordGrain * kRecordClasses) {
+    if (size == 0 || size > CRecordPool::kLargest) {
         ::operator delete(block);
         return;
     }
-    const std::size_t k = (size - 1) / kRecordGrain;
-    RecordLists& lists = t_records;
-    auto* record = static_cast<FreeRecord*>(block);
-    record->next = lists.free[k];
-    lists.free[k] = record;
+    ThreadPool().Free(block);
 #endif
 }
 

@@ -39,9 +39,10 @@ struct CTwipsPoint {
 
 // Memory for the small records of the display tree (nodes, vertices, edges
 // and the vertex sets' entries), which a document holds by the ten
-// thousand: blocks of a few sizes kept on lists of their own for reuse,
-// taken from the system in large chunks, so that opening a document makes
-// a few hundred allocations rather than tens of thousands. A block may be
+// thousand: blocks of a few sizes from each thread's record pool (see
+// record_pool.h), taken from the system in large chunks, so that opening a
+// document makes a few hundred allocations rather than tens of thousands,
+// and reuses the last document's memory in address order. A block may be
 // freed on another thread than the one that took it. Sizes above the
 // largest class go to the ordinary allocator.
 void* AllocateStageRecord(std::size_t size);
