@@ -536,19 +536,31 @@ bool CProfile::GetProfileBinary(std::string_view section, std::string_view entry
     return false;
 }
 
+bool CProfile::WriteValue(std::string_view section, std::string_view entry, ProfileValue value) {
+    {
+        // A value written again as it is (settings saved whole when a tool
+        // or window closes) costs a read of the file's stamp, not the folder
+        // lock and a copy of every setting that Modify would take to find
+        // the same.
+        std::lock_guard guard(m_lock);
+        RefreshLocked();
+        const ProfileValue* now = m_writable ? m_data.Find(section, entry) : nullptr;
+        if (now && *now == value) return true;
+    }
+    return Modify([&](CProfileData& d) { return d.Set(section, entry, std::move(value)); });
+}
+
 bool CProfile::WriteProfileString(std::string_view section, std::string_view entry, std::string_view value) {
-    return Modify([&](CProfileData& d) { return d.Set(section, entry, std::string(value)); });
+    return WriteValue(section, entry, std::string(value));
 }
 
 bool CProfile::WriteProfileInt(std::string_view section, std::string_view entry, int value) {
-    return Modify([&](CProfileData& d) { return d.Set(section, entry, std::int32_t(value)); });
+    return WriteValue(section, entry, std::int32_t(value));
 }
 
 bool CProfile::WriteProfileBinary(std::string_view section, std::string_view entry,
                                   std::span<const std::uint8_t> data) {
-    return Modify([&](CProfileData& d) {
-        return d.Set(section, entry, std::vector<std::uint8_t>(data.begin(), data.end()));
-    });
+    return WriteValue(section, entry, std::vector<std::uint8_t>(data.begin(), data.end()));
 }
 
 bool CProfile::DeleteProfileEntry(std::string_view section, std::string_view entry) {

@@ -139,6 +139,8 @@ private:
     void RefreshLocked();
     template <class Change>
     bool Modify(Change change);
+    // Sets one value through Modify, unless the file already holds it.
+    bool WriteValue(std::string_view section, std::string_view entry, ProfileValue value);
     bool WriteLocked(const std::filesystem::path& target, const CProfileData& data);
 
     mutable std::mutex m_lock;

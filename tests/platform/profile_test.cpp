@@ -235,6 +235,19 @@ TEST_F(ProfileTest, SeesChangesMadeByOthers) {
     EXPECT_EQ(profile.GetProfileInt("Skin", "SkinType", 5), 5);
 }
 
+// A write that this profile last saw as done already, but that another
+// writer changed since, or that the file holds in another form, is written.
+TEST_F(ProfileTest, AValueIsWrittenWhenTheFileNoLongerHoldsIt) {
+    CProfile profile(file);
+    ASSERT_TRUE(profile.WriteProfileInt("Options", "n", 1));
+    ASSERT_TRUE(CProfile(file).WriteProfileInt("Options", "n", 2));
+    ASSERT_TRUE(profile.WriteProfileInt("Options", "n", 1));
+    EXPECT_EQ(CProfile(file).GetProfileInt("Options", "n", 0), 1);
+    SetFileText("[Options]\n\"n\"=\"1\"\n");
+    ASSERT_TRUE(profile.WriteProfileInt("Options", "n", 1));
+    EXPECT_NE(FileText().find("\"n\"=1\n"), std::string::npos) << FileText();
+}
+
 TEST_F(ProfileTest, WritesAreAtomicPrivateAndLeaveNoTemporaryFiles) {
     CProfile profile(file);
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(profile.WriteProfileInt("Options", "n", i));
