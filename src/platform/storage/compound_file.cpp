@@ -633,6 +633,16 @@ private:
     // the whole chain when whole is set (up to size bytes).
     bool ReadRegular(std::uint32_t start, std::size_t size, bool whole, std::vector<std::uint8_t>& out) const {
         out.clear();
+        // Room for it all at once, rather than growing sector by sector: a
+        // whole chain is counted first (the loop below checks it again).
+        std::size_t room = size;
+        if (whole) {
+            std::size_t count = 0;
+            for (std::uint32_t at = start; at != kEndOfChain && at < m_fat.size() && count <= m_sectors; at = m_fat[at])
+                ++count;
+            room = std::min(size, count * m_sectorSize);
+        }
+        out.reserve(room);
         std::size_t steps = 0;
         for (std::uint32_t at = start; whole ? at != kEndOfChain : out.size() < size; at = m_fat[at]) {
             // A chain longer than the file has sectors goes round in a circle.

@@ -151,6 +151,7 @@ CElement* CLibrary::FindByCharacterId(std::uint16_t id) const {
                                     [id](const auto& element) { return element && element->characterId == id; });
     if (first == elements.end()) return nullptr;
     m_idIndex.clear();
+    m_idIndex.reserve(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i)
         if (elements[i]) m_idIndex.emplace(elements[i]->characterId, i);
     return indexed();
