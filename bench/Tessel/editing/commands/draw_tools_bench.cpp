@@ -83,10 +83,11 @@ BENCHMARK(BM_PencilStroke)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchma
 
 void BM_PencilStrokeScaling(benchmark::State& state) {
     DrawingDocument document;
-    // A few strokes of each size, in turn.
+    // Strokes of each size, in turn: seven of each, so that the fastest of
+    // either is not one that shared its cores with a burst of other work.
     std::vector<double> small, large;
     for (auto _ : state) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 7; ++i) {
             small.push_back(PencilStroke(1000));
             large.push_back(PencilStroke(10000));
         }
