@@ -64,18 +64,14 @@ int CGuideLines::FindIndex(std::int32_t value, bool horizontalGuides) const {
     return lo;
 }
 
-CStageEditorState::CStageEditorState() : canvas(400, 400) {
-    canvas.SetScreenLayout(true);
-    canvas.SetColor(CColor(255, 255, 255, 255));
-    canvas.Clear();
-}
+// The canvas's pixels are filled once, white, in the screen layout.
+CStageEditorState::CStageEditorState(std::vector<std::uint32_t>&& spare)
+    : canvas(400, 400, true, CColor(255, 255, 255, 255), std::move(spare)) {}
 
-CStageEditorState::CStageEditorState(int width, int height)
-    : canvas(width, height), viewWidth(std::max(width, 1)), viewHeight(std::max(height, 1)) {
-    canvas.SetScreenLayout(true);
-    canvas.SetColor(CColor(255, 255, 255, 255));
-    canvas.Clear();
-}
+CStageEditorState::CStageEditorState(int width, int height, std::vector<std::uint32_t>&& spare)
+    : canvas(width, height, true, CColor(255, 255, 255, 255), std::move(spare)),
+      viewWidth(std::max(width, 1)),
+      viewHeight(std::max(height, 1)) {}
 
 CStageEditorState::~CStageEditorState() {
     // Tools may unregister handlers and look at the editor while they go.
@@ -236,11 +232,11 @@ namespace {
 void CStageEditor::CreateState() {
     DestroyState();
     m_state = m_initialViewWidth > 0 && m_initialViewHeight > 0
-                  ? std::make_unique<CStageEditorState>(m_initialViewWidth, m_initialViewHeight)
-                  : std::make_unique<CStageEditorState>();
-    CStageEditorState& s = *m_state;
-    s.canvas.ReusePixels(std::move(m_sparePixels));
+                  ? std::make_unique<CStageEditorState>(m_initialViewWidth, m_initialViewHeight,
+                                                        std::move(m_sparePixels))
+                  : std::make_unique<CStageEditorState>(std::move(m_sparePixels));
     m_sparePixels = {};
+    CStageEditorState& s = *m_state;
     s.bands = std::move(m_spareBands);
     m_spareBands.clear();
     CProfile* profile = m_profile;

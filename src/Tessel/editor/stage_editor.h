@@ -103,9 +103,11 @@ enum : int { kFirstCursorId = 102, kLastCursorId = 140, kCursorCount = kLastCurs
 
 // The state of an open document.
 struct CStageEditorState {
-    CStageEditorState();
+    // The canvas is 400 x 400 pixels, white, in the screen layout; its
+    // pixels go into spare's memory when it has room for them.
+    explicit CStageEditorState(std::vector<std::uint32_t>&& spare = {});
     // A state whose view and canvas start at the given size.
-    CStageEditorState(int viewWidth, int viewHeight);
+    CStageEditorState(int viewWidth, int viewHeight, std::vector<std::uint32_t>&& spare = {});
     ~CStageEditorState();
     CStageEditorState(const CStageEditorState&) = delete;
     CStageEditorState& operator=(const CStageEditorState&) = delete;

@@ -40,6 +40,14 @@ CRasterCanvas::CRasterCanvas() : CRasterCanvas(kDefaultSize, kDefaultSize) {}
 
 CRasterCanvas::CRasterCanvas(int width, int height) { Resize(width, height); }
 
+CRasterCanvas::CRasterCanvas(int width, int height, bool screenLayout, const CColor& color,
+                             std::vector<std::uint32_t>&& storage)
+    : m_color(color), m_topDown(screenLayout), m_opaqueBits(screenLayout ? 0xFF000000u : 0) {
+    // Resize's assign fills the storage's memory in place when it has room.
+    if (storage.capacity() >= std::size_t(std::max(width, 1)) * std::max(height, 1)) m_bitmap.pixels.swap(storage);
+    Resize(width, height);
+}
+
 CRasterCanvas::~CRasterCanvas() { Reset(); }
 
 void CRasterCanvas::SetSize(int width, int height) {
@@ -151,12 +159,6 @@ CPixelBuffer CRasterCanvas::DetachBitmap() {
     // Drawing before a resize must not write into memory that is gone.
     Resize(1, 1);
     return out;
-}
-
-void CRasterCanvas::ReusePixels(std::vector<std::uint32_t>&& storage) {
-    if (storage.capacity() < m_bitmap.pixels.capacity()) return;
-    storage.assign(m_bitmap.pixels.begin(), m_bitmap.pixels.end());
-    m_bitmap.pixels.swap(storage);
 }
 
 std::uint32_t CRasterCanvas::GetPixel(int x, int y) const {

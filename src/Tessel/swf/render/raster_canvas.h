@@ -58,6 +58,12 @@ public:
     CRasterCanvas();
     // Sizes below 1 pixel become 1.
     CRasterCanvas(int width, int height);
+    // A canvas in the given layout whose pixels are filled with color once,
+    // as Resize fills them. storage's memory holds the pixels when it has
+    // room for them, so that a canvas made again at a size drawn before
+    // draws into memory already in place.
+    CRasterCanvas(int width, int height, bool screenLayout, const CColor& color,
+                  std::vector<std::uint32_t>&& storage);
     // From now on draws the pixel rows first..last (counted from the top,
     // inclusive, within whole's) into whole's pixels, with whole's clip,
     // layout, matrix, colour transform and line scale. The tables installed
@@ -93,10 +99,6 @@ public:
     // Hands the pixels to the caller; the canvas must be resized before it
     // draws again.
     CPixelBuffer DetachBitmap();
-    // Keeps storage's memory for the pixels of later resizes unless it holds
-    // less than the canvas's own, so that a canvas made again at a size
-    // drawn before reuses memory already in place. The pixels are unchanged.
-    void ReusePixels(std::vector<std::uint32_t>&& storage);
     const CPixelBuffer& GetBitmap() const { return m_bitmap; }
     // The pixel at column x of row y counted from the top.
     std::uint32_t GetPixel(int x, int y) const;

@@ -533,6 +533,47 @@ TEST(CanvasLayout, TheScreenLayoutHoldsTheSameImageTopRowFirstAndOpaque) {
     EXPECT_EQ(screen.GetPixel(0, 0) >> 24, 0xFFu);  // refilled with the colour as it is
 }
 
+// A canvas made in a layout and colour holds what one made, switched and
+// cleared holds, and draws the same; storage with room for its pixels holds
+// them, storage without is left alone.
+TEST(CanvasLayout, ACanvasMadeInItsLayoutMatchesOneSwitchedAndCleared) {
+    const struct {
+        int width, height;
+        bool screenLayout;
+        std::uint32_t color;
+        std::size_t storageRoom;
+        bool reused;
+    } cases[] = {
+        {64, 48, true, 0xFFFFFFFFu, 64 * 48, true},
+        {64, 48, false, 0x80102030u, 64 * 48 + 100, true},
+        {64, 48, true, 0x00FF0000u, 64 * 48 - 1, false},
+        {0, -3, true, 0xFF0000FFu, 0, false},  // becomes 1 x 1
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.width << "x" << t.height << " screen " << t.screenLayout);
+        CRasterCanvas old(t.width, t.height);
+        old.SetScreenLayout(t.screenLayout);
+        old.SetColor(CColor(t.color));
+        old.Clear();
+        std::vector<std::uint32_t> storage;
+        storage.reserve(t.storageRoom);
+        storage.assign(t.storageRoom, 0x12345678u);
+        const std::uint32_t* room = storage.data();
+        CRasterCanvas made(t.width, t.height, t.screenLayout, CColor(t.color), std::move(storage));
+        EXPECT_EQ(made.IsScreenLayout(), t.screenLayout);
+        EXPECT_EQ(made.GetBitmap().topDown, t.screenLayout);
+        EXPECT_EQ(made.GetColor().GetARGB(), t.color);
+        EXPECT_EQ(made.GetBitmap().width, old.GetBitmap().width);
+        EXPECT_EQ(made.GetBitmap().height, old.GetBitmap().height);
+        EXPECT_EQ(made.GetBitmap().pixels, old.GetBitmap().pixels);
+        EXPECT_EQ(made.GetBitmap().pixels.data() == room, t.reused && room != nullptr);
+        if (t.width < 2 || t.height < 2) continue;
+        PaintScene(old);
+        PaintScene(made);
+        EXPECT_EQ(made.GetBitmap().pixels, old.GetBitmap().pixels);
+    }
+}
+
 // A solid paint that does not say it is opaque, so every pixel it covers is
 // sampled: the reference for pixels the canvas writes straight.
 class SampledSolidFill : public CRenderFill {
