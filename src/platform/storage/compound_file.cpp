@@ -547,6 +547,35 @@ bool SectorsFitTheFile(std::span<const std::uint8_t> bytes) {
     return inside(directory) && (miniFat == kEndOfChain || miniFat == kFreeSector || inside(miniFat));
 }
 
+// Gathers bytes of the file into a vector, one copy per run of adjacent
+// pieces: a chain whose sectors follow each other in the file, as written,
+// is copied at once. Flush copies what is still pending.
+class RunCopier {
+public:
+    explicit RunCopier(std::vector<std::uint8_t>& out) : m_out(out) {}
+    void Add(std::span<const std::uint8_t> piece) {
+        if (piece.empty()) return;
+        if (m_size == 0 || m_first + m_size != piece.data()) {
+            Flush();
+            m_first = piece.data();
+        }
+        m_size += piece.size();
+        m_added += piece.size();
+    }
+    // The bytes added so far, copied or not.
+    std::size_t Size() const { return m_added; }
+    void Flush() {
+        if (m_size) m_out.insert(m_out.end(), m_first, m_first + m_size);
+        m_size = 0;
+    }
+
+private:
+    std::vector<std::uint8_t>& m_out;
+    const std::uint8_t* m_first = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_added = 0;
+};
+
 // Reads the directory tree and every stream of a file whose sectors fit it.
 // Every count, index and chain comes from outside: each is checked against
 // what the file holds before it is used.
@@ -582,8 +611,9 @@ public:
         for (std::size_t i = 0; i < m_miniFat.size(); ++i) m_miniFat[i] = ReadU32At(table, 4 * i);
         const std::uint64_t miniSize = EntrySize(Entry(0));
         if (miniSize > m_bytes.size()) return STG_E_DOCFILECORRUPT;
-        if (miniSize > 0 && !ReadRegular(ReadU32At(Entry(0), 116), std::size_t(miniSize), false, m_miniStream))
+        if (miniSize > 0 && !MiniStreamSectors(ReadU32At(Entry(0), 116), std::size_t(miniSize)))
             return STG_E_DOCFILECORRUPT;
+        m_miniSize = std::size_t(miniSize);
 
         root.clsid = *GuidFromBytes(Entry(0).subspan(80, 16));
         return ReadStorage(ReadU32At(Entry(0), 76), root, 0);
@@ -643,14 +673,31 @@ private:
             room = std::min(size, count * m_sectorSize);
         }
         out.reserve(room);
+        RunCopier copier(out);
         std::size_t steps = 0;
-        for (std::uint32_t at = start; whole ? at != kEndOfChain : out.size() < size; at = m_fat[at]) {
+        for (std::uint32_t at = start; whole ? at != kEndOfChain : copier.Size() < size; at = m_fat[at]) {
             // A chain longer than the file has sectors goes round in a circle.
             if (at >= m_sectors || at >= m_fat.size() || ++steps > m_sectors) return false;
             const auto sector = Sector(at);
-            const std::size_t take = whole ? sector.size() : std::min(sector.size(), size - out.size());
-            if (whole && out.size() + take > size) return false;
-            out.insert(out.end(), sector.begin(), sector.begin() + std::ptrdiff_t(take));
+            const std::size_t take = whole ? sector.size() : std::min(sector.size(), size - copier.Size());
+            if (whole && copier.Size() + take > size) return false;
+            copier.Add(sector.first(take));
+        }
+        copier.Flush();
+        return true;
+    }
+
+    // The regular sectors of the mini stream, size bytes from start, checked
+    // as ReadRegular checks a chain: mini sectors are read from the file's
+    // bytes through them.
+    bool MiniStreamSectors(std::uint32_t start, std::size_t size) {
+        m_miniSectors.clear();
+        m_miniSectors.reserve((size + m_sectorSize - 1) / m_sectorSize);
+        std::size_t steps = 0, covered = 0;
+        for (std::uint32_t at = start; covered < size; at = m_fat[at]) {
+            if (at >= m_sectors || at >= m_fat.size() || ++steps > m_sectors) return false;
+            m_miniSectors.push_back(at);
+            covered += m_sectorSize;
         }
         return true;
     }
@@ -658,15 +705,18 @@ private:
     bool ReadMini(std::uint32_t start, std::size_t size, std::vector<std::uint8_t>& out) const {
         out.clear();
         out.reserve(size);
+        RunCopier copier(out);
         std::size_t steps = 0;
-        for (std::uint32_t at = start; out.size() < size; at = m_miniFat[at]) {
-            if (at >= m_miniFat.size() || ++steps > m_miniStream.size() / kMiniSectorSize) return false;
+        for (std::uint32_t at = start; copier.Size() < size; at = m_miniFat[at]) {
+            if (at >= m_miniFat.size() || ++steps > m_miniSize / kMiniSectorSize) return false;
             const std::size_t offset = std::size_t(at) * kMiniSectorSize;
-            if (offset + kMiniSectorSize > m_miniStream.size()) return false;
-            const std::size_t take = std::min(kMiniSectorSize, size - out.size());
-            out.insert(out.end(), m_miniStream.begin() + std::ptrdiff_t(offset),
-                       m_miniStream.begin() + std::ptrdiff_t(offset + take));
+            if (offset + kMiniSectorSize > m_miniSize) return false;
+            // A mini sector lies inside one regular sector of the mini stream.
+            const auto sector = Sector(m_miniSectors[offset / m_sectorSize]);
+            const std::size_t take = std::min(kMiniSectorSize, size - copier.Size());
+            copier.Add(sector.subspan(offset % m_sectorSize, take));
         }
+        copier.Flush();
         return true;
     }
 
@@ -721,8 +771,8 @@ private:
         }
         // A damaged directory can name two elements alike; opening by name
         // could then reach only the first, so the file is refused.
-        if (FindChild(parent, child->name)) return STG_E_DOCFILECORRUPT;
-        AddChild(parent, std::move(child));
+        if (!parent.byName.try_emplace(Folded(child->name), child).second) return STG_E_DOCFILECORRUPT;
+        parent.children.push_back(std::move(child));
         return S_OK;
     }
 
@@ -733,7 +783,9 @@ private:
     std::vector<std::uint32_t> m_fat;
     std::vector<std::uint32_t> m_miniFat;
     std::vector<std::uint8_t> m_directory;
-    std::vector<std::uint8_t> m_miniStream;
+    // The regular sectors of the mini stream, in order, and its size.
+    std::vector<std::uint32_t> m_miniSectors;
+    std::size_t m_miniSize = 0;
     std::size_t m_entryCount = 0;
     std::vector<bool> m_reached;
     ReadBudget m_budget;
@@ -1104,7 +1156,14 @@ HRESULT MakeRoot(std::shared_ptr<Document> doc, DWORD mode, IStorage** storage) 
     });
 }
 
-HRESULT ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>* bytes) {
+// The file's bytes, in memory that is read into without being cleared first.
+struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+    std::span<const std::uint8_t> Span() const { return {data.get(), size}; }
+};
+
+HRESULT ReadWholeFile(const fs::path& path, FileBytes* bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::error_code ec;
@@ -1115,8 +1174,9 @@ HRESULT ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>* bytes) {
     if (size < 0) return STG_E_READFAULT;
     if (static_cast<std::uint64_t>(size) > kMaxFileBytes) return STG_E_DOCFILECORRUPT;
     in.seekg(0);
-    bytes->resize(static_cast<std::size_t>(size));
-    if (size && !in.read(reinterpret_cast<char*>(bytes->data()), size)) return STG_E_READFAULT;
+    bytes->data = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+    bytes->size = static_cast<std::size_t>(size);
+    if (size && !in.read(reinterpret_cast<char*>(bytes->data.get()), size)) return STG_E_READFAULT;
     return S_OK;
 }
 
@@ -1163,11 +1223,11 @@ HRESULT StgOpenStorage(const fs::path& path, DWORD mode, IStorage** storage) {
     if (!storage) return STG_E_INVALIDPOINTER;
     *storage = nullptr;
     return ComGuard([&] {
-        std::vector<std::uint8_t> bytes;
+        FileBytes bytes;
         HRESULT hr = ReadWholeFile(path, &bytes);
         if (FAILED(hr)) return hr;
         auto doc = std::make_shared<Document>();
-        hr = ReadCompoundBytes(bytes, &doc->root);
+        hr = ReadCompoundBytes(bytes.Span(), &doc->root);
         if (FAILED(hr)) return hr;
         doc->root->name = Utf8ToUtf16(path.filename().string());
         doc->path = path;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/resource.h>
@@ -345,6 +346,95 @@ TEST(CompoundFile, DamagedFilesFailCleanly) {
     EXPECT_TRUE(hr == STG_E_DOCFILECORRUPT || hr == S_OK);
     ASSERT_EQ(StgOpenStorageFromMemory(bytes, root.Receive()), S_OK);
     EXPECT_EQ(ReadStream(root.Get(), u"Big"), s.big);
+}
+
+// The file with its sectors in another order: sector i moves to
+// place(i), and every sector number the header, the allocation table and the
+// directory hold follows it. Only for files whose allocation table the
+// header lists whole.
+std::vector<std::uint8_t> MoveSectors(const std::vector<std::uint8_t>& bytes,
+                                      const std::function<std::uint32_t(std::uint32_t)>& place) {
+    constexpr std::size_t kSector = 512;
+    auto u32 = [](const std::uint8_t* at) {
+        return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
+               std::uint32_t(at[3]) << 24;
+    };
+    auto put = [](std::uint8_t* at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(v >> (8 * i));
+    };
+    const std::uint32_t n = static_cast<std::uint32_t>((bytes.size() - kSector) / kSector);
+    auto moved = [&](std::uint32_t v) { return v < n ? place(v) : v; };
+    auto sector = [&](const std::vector<std::uint8_t>& b, std::uint32_t i) { return b.data() + (i + 1) * kSector; };
+    auto outSector = [&](std::vector<std::uint8_t>& b, std::uint32_t i) { return b.data() + (i + 1) * kSector; };
+    const std::uint32_t fatCount = u32(bytes.data() + 44);
+    EXPECT_LE(fatCount, 109u);
+    std::vector<std::uint32_t> fatSectors, fat;
+    for (std::uint32_t k = 0; k < fatCount; ++k) fatSectors.push_back(u32(bytes.data() + 76 + 4 * k));
+    for (std::uint32_t f : fatSectors)
+        for (std::size_t i = 0; i < kSector / 4; ++i) fat.push_back(u32(sector(bytes, f) + 4 * i));
+
+    std::vector<std::uint8_t> out(bytes.size());
+    std::copy(bytes.begin(), bytes.begin() + kSector, out.begin());
+    for (std::uint32_t i = 0; i < n; ++i) std::copy_n(sector(bytes, i), kSector, out.data() + (place(i) + 1) * kSector);
+    std::vector<std::uint32_t> newFat(fat.size(), 0xFFFFFFFFu);
+    for (std::uint32_t i = 0; i < n; ++i) newFat[place(i)] = moved(fat[i]);
+    for (std::size_t k = 0; k < fatSectors.size(); ++k) {
+        put(out.data() + 76 + 4 * k, moved(fatSectors[k]));
+        for (std::size_t i = 0; i < kSector / 4; ++i)
+            put(outSector(out, moved(fatSectors[k])) + 4 * i, newFat[k * kSector / 4 + i]);
+    }
+    const std::uint32_t miniCutoff = u32(bytes.data() + 56);
+    for (int field : {48, 60}) put(out.data() + field, moved(u32(bytes.data() + field)));
+    // The directory's regular streams and the mini stream start elsewhere.
+    for (std::uint32_t d = u32(bytes.data() + 48); d < n; d = fat[d])
+        for (std::size_t e = 0; e < kSector / 128; ++e) {
+            std::uint8_t* entry = outSector(out, place(d)) + 128 * e;
+            const bool regular = entry[66] == 5 || (entry[66] == 2 && u32(entry + 120) >= miniCutoff);
+            if (regular) put(entry + 116, moved(u32(entry + 116)));
+        }
+    return out;
+}
+
+// Streams whose sectors lie scattered over the file, in any order, read as
+// they were written: regular streams and small ones whose mini sectors span
+// regular sectors that are not neighbours.
+TEST(CompoundFile, ScatteredSectorsReadBackToTheByte) {
+    std::vector<std::vector<std::uint8_t>> small;
+    for (int k = 0; k < 12; ++k) small.push_back(Pattern(static_cast<std::size_t>(37 + 290 * k), 10 + k));
+    const std::vector<std::uint8_t> big = Pattern(70000, 2), edge = Pattern(4096, 3);
+    std::vector<std::uint8_t> bytes;
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfileInMemory(root.Receive()), S_OK);
+        for (std::size_t k = 0; k < small.size(); ++k)
+            WriteStream(root.Get(), Utf8ToUtf16("s" + std::to_string(k)).c_str(), small[k]);
+        WriteStream(root.Get(), u"Big", big);
+        WriteStream(root.Get(), u"Edge", edge);
+        ASSERT_EQ(StgSaveToMemory(root.Get(), bytes), S_OK);
+    }
+    const std::uint32_t n = static_cast<std::uint32_t>((bytes.size() - 512) / 512);
+    const std::pair<const char*, std::function<std::uint32_t(std::uint32_t)>> orders[] = {
+        {"as written", [](std::uint32_t i) { return i; }},
+        {"reversed", [n](std::uint32_t i) { return n - 1 - i; }},
+        {"odd ones last", [n](std::uint32_t i) { return i % 2 ? (n + 1) / 2 + i / 2 : i / 2; }},
+        {"turned by a third", [n](std::uint32_t i) { return (i + n / 3) % n; }},
+    };
+    std::vector<std::uint8_t> savedFromFirst;
+    for (const auto& [name, place] : orders) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> moved = MoveSectors(bytes, place);
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgOpenStorageFromMemory(moved, root.Receive()), S_OK);
+        for (std::size_t k = 0; k < small.size(); ++k)
+            EXPECT_EQ(ReadStream(root.Get(), Utf8ToUtf16("s" + std::to_string(k)).c_str()), small[k]) << k;
+        EXPECT_EQ(ReadStream(root.Get(), u"Big"), big);
+        EXPECT_EQ(ReadStream(root.Get(), u"Edge"), edge);
+        // Saved again, every order gives the same file, byte for byte.
+        std::vector<std::uint8_t> again;
+        ASSERT_EQ(StgSaveToMemory(root.Get(), again), S_OK);
+        if (savedFromFirst.empty()) savedFromFirst = again;
+        EXPECT_EQ(again, savedFromFirst);
+    }
 }
 
 // A file cut short at any sector is refused before the library reads a
