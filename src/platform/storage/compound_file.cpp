@@ -721,10 +721,12 @@ private:
     }
 
     // The children of a storage: the tree under first, walked in order
-    // without recursion (a writer may chain siblings into one long branch).
+    // without recursion (a writer may chain siblings into one long branch),
+    // then read, into room made for all of them at once. An entry reached
+    // twice, from anywhere, refuses the file.
     HRESULT ReadStorage(std::uint32_t first, Node& node, int depth) {
         if (depth > kMaxDepth) return STG_E_DOCFILECORRUPT;
-        std::vector<std::uint32_t> pending;
+        std::vector<std::uint32_t> pending, order;
         std::uint32_t at = first;
         while (at != kNoEntry || !pending.empty()) {
             while (at != kNoEntry) {
@@ -735,9 +737,13 @@ private:
             }
             const std::uint32_t index = pending.back();
             pending.pop_back();
-            if (HRESULT hr = ReadElement(index, node, depth); FAILED(hr)) return hr;
+            order.push_back(index);
             at = ReadU32At(Entry(index), 72);
         }
+        node.children.reserve(order.size());
+        node.byName.reserve(order.size());
+        for (const std::uint32_t index : order)
+            if (HRESULT hr = ReadElement(index, node, depth); FAILED(hr)) return hr;
         return S_OK;
     }
 
