@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,15 +27,24 @@ constexpr std::size_t kMaxElements = 1 << 16;
 constexpr int kMaxDepth = 64;
 constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
+// An element's name folded to upper case, as names compare; kept within the
+// element so that its entry in the parent's index needs no string of its own.
+struct FoldedName {
+    std::array<char16_t, kStorageMaxNameLength> units{};
+    std::uint8_t size = 0;
+    std::u16string_view View() const { return {units.data(), size}; }
+};
+
 struct Node {
     std::u16string name;
+    FoldedName folded;
     bool isStorage = false;
     CLSID clsid{};
     DWORD stateBits = 0;
     std::vector<std::uint8_t> data;
     std::vector<std::shared_ptr<Node>> children;
-    // The children by name in upper case, as names compare.
-    std::unordered_map<std::u16string, std::shared_ptr<Node>> byName;
+    // The children by their folded names (views of the children's own).
+    std::unordered_map<std::u16string_view, std::shared_ptr<Node>> byName;
 };
 
 // One open compound file (or none, for a memory stream).
@@ -62,24 +72,34 @@ HRESULT CheckName(LPCOLESTR name, std::u16string* out) {
     return S_OK;
 }
 
-std::u16string Folded(std::u16string_view name) {
-    std::u16string out(name);
-    for (char16_t& c : out) c = FoldCase(c);
-    return out;
+// False for a name longer than element names may be (no child has it).
+bool Fold(std::u16string_view name, FoldedName& out) {
+    if (name.size() > out.units.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) out.units[i] = FoldCase(name[i]);
+    out.size = static_cast<std::uint8_t>(name.size());
+    return true;
 }
 
 std::shared_ptr<Node> FindChild(const Node& parent, std::u16string_view name) {
-    auto it = parent.byName.find(Folded(name));
+    FoldedName key;
+    if (!Fold(name, key)) return nullptr;
+    auto it = parent.byName.find(key.View());
     return it == parent.byName.end() ? nullptr : it->second;
 }
 
+// Names the child (at most kStorageMaxNameLength units, as checked).
+void SetName(Node& child, std::u16string name) {
+    child.name = std::move(name);
+    Fold(child.name, child.folded);
+}
+
 void AddChild(Node& parent, std::shared_ptr<Node> child) {
-    parent.byName[Folded(child->name)] = child;
+    parent.byName[child->folded.View()] = child;
     parent.children.push_back(std::move(child));
 }
 
 void RemoveChild(Node& parent, const std::shared_ptr<Node>& child) {
-    parent.byName.erase(Folded(child->name));
+    parent.byName.erase(child->folded.View());
     auto& c = parent.children;
     c.erase(std::find(c.begin(), c.end(), child));
 }
@@ -760,6 +780,7 @@ private:
             if (unit == 0) break;
             child->name += unit;
         }
+        Fold(child->name, child->folded);
         child->stateBits = ReadU32At(entry, 96);
         if (type == kTypeStorage) {
             child->isStorage = true;
@@ -777,7 +798,7 @@ private:
         }
         // A damaged directory can name two elements alike; opening by name
         // could then reach only the first, so the file is refused.
-        if (!parent.byName.try_emplace(Folded(child->name), child).second) return STG_E_DOCFILECORRUPT;
+        if (!parent.byName.try_emplace(child->folded.View(), child).second) return STG_E_DOCFILECORRUPT;
         parent.children.push_back(std::move(child));
         return S_OK;
     }
@@ -1058,9 +1079,9 @@ public:
         if (!element) return STG_E_FILENOTFOUND;
         if (auto existing = FindChild(*node, to); existing && existing != element) return STG_E_FILEALREADYEXISTS;
         return ComGuard([&] {
-            node->byName.erase(Folded(element->name));
-            element->name = to;
-            node->byName[Folded(to)] = element;
+            node->byName.erase(element->folded.View());
+            SetName(*element, std::move(to));
+            node->byName[element->folded.View()] = element;
             doc->dirty = true;
             return S_OK;
         });
@@ -1105,7 +1126,7 @@ private:
                 RemoveChild(*node, existing);
             }
             auto element = std::make_shared<Node>();
-            element->name = n;
+            SetName(*element, std::move(n));
             element->isStorage = isStorage;
             AddChild(*node, element);
             doc->dirty = true;

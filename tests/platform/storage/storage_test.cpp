@@ -275,7 +275,17 @@ TEST(CompoundFile, ChangesOfAnOpenedFileAreWrittenOnRelease) {
         EXPECT_EQ(root->DestroyElement(u"Big"), S_OK);
         EXPECT_EQ(root->DestroyElement(u"Big"), STG_E_FILENOTFOUND);
         EXPECT_EQ(root->RenameElement(u"info", u"Trans"), S_OK);
+        // The open file finds an element by its new name in any case, and
+        // no longer by its old one; a rename that only changes case keeps it.
+        EXPECT_EQ(ReadStream(root.Get(), u"tRANS"), s.info);
+        ComPtr<IStream> old;
+        EXPECT_EQ(root->OpenStream(u"INFO", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, old.Receive()),
+                  STG_E_FILENOTFOUND);
+        EXPECT_EQ(root->RenameElement(u"TRANS", u"trans"), S_OK);
+        EXPECT_EQ(root->RenameElement(u"trans", u"Trans"), S_OK);
+        EXPECT_EQ(root->RenameElement(u"Added", u"Trans"), STG_E_FILENOTFOUND);
         WriteStream(root.Get(), u"Added", Pattern(10, 9));
+        EXPECT_EQ(root->RenameElement(u"added", u"TRANS"), STG_E_FILEALREADYEXISTS);
     }
     ComPtr<IStorage> root;
     ASSERT_EQ(StgOpenStorage(path, STGM_READ, root.Receive()), S_OK);
