@@ -231,12 +231,14 @@ namespace {
 
 void CStageEditor::CreateState() {
     DestroyState();
-    m_state = m_initialViewWidth > 0 && m_initialViewHeight > 0
-                  ? std::make_unique<CStageEditorState>(m_initialViewWidth, m_initialViewHeight,
-                                                        std::move(m_sparePixels))
-                  : std::make_unique<CStageEditorState>(std::move(m_sparePixels));
+    const bool sized = m_initialViewWidth > 0 && m_initialViewHeight > 0;
+    m_state = sized ? std::make_unique<CStageEditorState>(m_initialViewWidth, m_initialViewHeight,
+                                                          std::move(m_sparePixels))
+                    : std::make_unique<CStageEditorState>(std::move(m_sparePixels));
     m_sparePixels = {};
     CStageEditorState& s = *m_state;
+    // The scroll extents a view of that size has, as SetViewSize gives.
+    if (sized) ApplyExtents(s.scale);
     s.bands = std::move(m_spareBands);
     m_spareBands.clear();
     CProfile* profile = m_profile;

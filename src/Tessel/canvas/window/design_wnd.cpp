@@ -313,8 +313,11 @@ CDesignWnd::CDesignWnd(QWidget* parent)
 }
 
 CDesignWnd::~CDesignWnd() {
-    if (g_instance == this) g_instance = nullptr;
     CStageEditor& editor = GetStageEditor();
+    if (g_instance == this) {
+        g_instance = nullptr;
+        editor.SetInitialViewSize(0, 0);
+    }
     if (editor.HasState() && editor.GetCanvasWindow() == this) editor.BindWindow(nullptr);
 }
 
@@ -434,8 +437,11 @@ void CDesignWnd::EndPaint(IStagePainter*) {}
 void CDesignWnd::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     m_rulers->setGeometry(0, 0, viewport()->geometry().right() + 1, viewport()->geometry().bottom() + 1);
-    if (!m_viewBound || !StageReady()) return;
     CStageEditor& editor = GetStageEditor();
+    // The next document's stage starts at this size: its canvas is made
+    // once, not made and then made again when the view is reset.
+    if (g_instance == this) editor.SetInitialViewSize(viewport()->width(), viewport()->height());
+    if (!m_viewBound || !StageReady()) return;
     editor.SetViewSize(viewport()->width(), viewport()->height());
     if (m_centrePending) {
         CViewState view;

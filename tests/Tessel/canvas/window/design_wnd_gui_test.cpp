@@ -122,12 +122,17 @@ TEST_F(DesignWndTest, ANewDocumentIsRenderedOnceWithItsStageWhereTheViewPutsIt) 
     // A new or opened document brings a new editor state and a stage of
     // its own size; the reset binds the window to it.
     NewDocument();
+    // The state starts at the view's size: the reset makes no canvas anew.
+    EXPECT_EQ(Editor().GetViewSize(), (CPixelSize{View()->width(), View()->height()}));
+    const std::uint32_t* pixels = Editor().GetCanvas().GetBitmap().pixels.data();
     Place("r", 10, 10);
     CPixelSize stage{200, 100};
     Editor().SetStageSize(stage, false);
     const int renders = Editor().GetRenderCount();
     wnd->ResetView();
     EXPECT_EQ(Editor().GetRenderCount() - renders, 1);
+    EXPECT_EQ(Editor().GetCanvas().GetBitmap().pixels.data(), pixels);
+    EXPECT_EQ(Editor().GetScrollExtent(), (CPixelSize{3277, 3277}));
     // The one render is for the centred view: the stage's corner, the
     // rectangle and the work area around it lie where the view maps them.
     const QImage shot = View()->grab().toImage();
