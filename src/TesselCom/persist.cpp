@@ -383,7 +383,7 @@ HRESULT Reader::String(std::u16string* text) {
         std::u16string s(count, u'\0');
         HRESULT r = Units(s.data(), count);
         if (FAILED(r)) return r;
-        text->swap(s);
+        *text = std::move(s);
         return S_OK;
     });
 }
