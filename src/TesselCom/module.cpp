@@ -1,8 +1,10 @@
 // Class objects of the library, its registration in the registry (for the
 // server module) and in this process.
 
+#include <cstddef>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "TesselCom/classes.h"
 #include "platform/com/runtime.h"
@@ -34,16 +36,31 @@ private:
     HRESULT (*create_)(REFIID, void**);
 };
 
+// One class object per class, made on the first request and kept for the
+// life of the process: a document asks for the same class object once per
+// object it reads. They hold no count on the library (see Factory), so
+// keeping them does not keep the library loaded; the table is never freed
+// because callers may still hold a class object while the process ends.
+Factory* const* ClassObjects() {
+    static Factory* const* table = [] {
+        const std::vector<ClassEntry>& classes = Classes();
+        auto* made = new Factory*[classes.size()];
+        // Each starts with the one reference the table keeps.
+        for (std::size_t i = 0; i < classes.size(); ++i) made[i] = new Factory(classes[i].create);
+        return made;
+    }();
+    return table;
+}
+
 HRESULT GetFactory(REFCLSID clsid, REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
-    for (const ClassEntry& e : Classes())
-        if (e.clsid == clsid)
-            return ComGuard([&] {
-                ComPtr<Factory> factory = ComPtr<Factory>::Adopt(new Factory(e.create));
-                return factory->QueryInterface(riid, object);
-            });
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return ComGuard([&] {
+        const std::vector<ClassEntry>& classes = Classes();
+        for (std::size_t i = 0; i < classes.size(); ++i)
+            if (classes[i].clsid == clsid) return ClassObjects()[i]->QueryInterface(riid, object);
+        return CLASS_E_CLASSNOTAVAILABLE;
+    });
 }
 
 std::string RegistrationScript() {

@@ -287,15 +287,18 @@ HRESULT Reader::Bytes(void* data, std::size_t count) {
 }
 
 HRESULT Reader::Units(char16_t* text, std::size_t count) {
-    // A chunk at a time, so that a long text does not take one buffer of its size.
+    // A chunk at a time, so that a long text does not take one buffer of its
+    // size; each piece is decoded where the reader holds it.
     constexpr std::size_t kPiece = kChunk / 2;
-    std::uint8_t bytes[kChunk];
     while (count > 0) {
         const std::size_t n = std::min(count, kPiece);
-        HRESULT hr = Bytes(bytes, 2 * n);
+        HRESULT hr = Fill(2 * n);
         if (FAILED(hr)) return hr;
+        const std::uint8_t* bytes = (memory_ ? memory_ : ReadAhead()) + pos_;
         for (std::size_t i = 0; i < n; ++i)
             text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        pos_ += 2 * n;
+        left_ -= 2 * n;
         text += n;
         count -= n;
     }
@@ -380,7 +383,7 @@ HRESULT Reader::String(std::u16string* text) {
         std::u16string s(count, u'\0');
         HRESULT r = Units(s.data(), count);
         if (FAILED(r)) return r;
-        text->swap(s);
+        *text = std::move(s);
         return S_OK;
     });
 }

@@ -1,6 +1,7 @@
 // Value objects: parameter sets, matrices, colour transforms, rectangles,
 // colours, linkage, template parameters, data blocks and file streams.
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -363,24 +364,28 @@ public:
         // Short lists (the usual) look for a repeated name among the entries
         // read; long ones switch to a set of the names.
         constexpr std::size_t kScannedNames = 32;
+        // Each entry is read in its place (a value is copied when it moves).
+        // The count is checked against the bytes left, so the room it asks
+        // for up front is bounded too.
         std::vector<Entry> loaded;
+        loaded.reserve(std::min<std::size_t>(count, kScannedNames));
         std::set<std::u16string> names;
         for (std::uint32_t i = 0; i < count; ++i) {
-            Entry e;
+            Entry& e = loaded.emplace_back();
             hr = r.String(&e.name);
             if (SUCCEEDED(hr)) hr = r.Value(&e.value);
             if (FAILED(hr)) return hr;
             if (ValueReaches(e.value, this)) return E_FAIL;
+            const std::size_t before = loaded.size() - 1;
             bool repeated = false;
-            if (loaded.size() < kScannedNames) {
-                for (const Entry& other : loaded) repeated = repeated || other.name == e.name;
+            if (before < kScannedNames) {
+                for (std::size_t j = 0; j < before; ++j) repeated = repeated || loaded[j].name == e.name;
             } else {
                 if (names.empty())
-                    for (const Entry& other : loaded) names.insert(other.name);
+                    for (std::size_t j = 0; j < before; ++j) names.insert(loaded[j].name);
                 repeated = !names.insert(e.name).second;
             }
             if (repeated) return E_FAIL;
-            loaded.push_back(std::move(e));
         }
         entries_.swap(loaded);
         return S_OK;

@@ -118,6 +118,48 @@ TEST_F(Module, AggregationIsRefused) {
     EXPECT_EQ(TesselComGetClassObject(IID_IUnknown, IID_IClassFactory, unknown.ReceiveVoid()), CLASS_E_CLASSNOTAVAILABLE);
 }
 
+// Each class has one class object, handed out on every request and still
+// usable after every holder let it go; holding one keeps no count on the
+// library (a lock does), so the library may unload while callers keep
+// class objects.
+TEST_F(Module, EachClassHasOneClassObjectThatDoesNotHoldTheLibrary) {
+    ASSERT_EQ(TesselComCanUnloadNow(), S_OK);
+    IClassFactory* first = nullptr;
+    {
+        ComPtr<IClassFactory> factory, again;
+        ASSERT_EQ(TesselComGetClassObject(CLSID_TSL_Parameters, IID_IClassFactory, factory.ReceiveVoid()), S_OK);
+        ASSERT_EQ(TesselComGetClassObject(CLSID_TSL_Parameters, IID_IClassFactory, again.ReceiveVoid()), S_OK);
+        EXPECT_EQ(factory.Get(), again.Get());
+        ComPtr<IUnknown> identity;
+        ASSERT_EQ(TesselComGetClassObject(CLSID_TSL_Parameters, IID_IUnknown, identity.ReceiveVoid()), S_OK);
+        EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(factory.Get()));
+        ComPtr<IClassFactory> other;
+        ASSERT_EQ(TesselComGetClassObject(CLSID_TSL_Matrix, IID_IClassFactory, other.ReceiveVoid()), S_OK);
+        EXPECT_NE(other.Get(), factory.Get());
+        ComPtr<IClassFactory> none;
+        EXPECT_EQ(TesselComGetClassObject(CLSID_TSL_Parameters, ITSL_Parameters::iid, none.ReceiveVoid()),
+                  E_NOINTERFACE);
+        EXPECT_FALSE(none);
+        EXPECT_EQ(TesselComCanUnloadNow(), S_OK);
+        EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+        EXPECT_EQ(TesselComCanUnloadNow(), S_FALSE);
+        EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+        EXPECT_EQ(TesselComCanUnloadNow(), S_OK);
+        first = factory.Get();
+    }
+    // Every holder let it go: the same class object still makes objects, and
+    // the runtime hands out the same one.
+    ComPtr<IClassFactory> later;
+    ASSERT_EQ(CoGetClassObject(CLSID_TSL_Parameters, CLSCTX_ALL, nullptr, IID_IClassFactory, later.ReceiveVoid()),
+              S_OK);
+    EXPECT_EQ(later.Get(), first);
+    ComPtr<ITSL_Parameters> parameters;
+    ASSERT_EQ(later->CreateInstance(nullptr, ITSL_Parameters::iid, parameters.ReceiveVoid()), S_OK);
+    EXPECT_EQ(TesselComCanUnloadNow(), S_FALSE);
+    parameters.Reset();
+    EXPECT_EQ(TesselComCanUnloadNow(), S_OK);
+}
+
 // A registry file of the test's own.
 class RegisteredServer : public ::testing::Test {
 protected:
@@ -157,6 +199,18 @@ TEST_F(RegisteredServer, ClassesAreFoundThroughTheRegisteredServerModule) {
 
     ASSERT_EQ(CoCreateInstance(CLSID_TSL_Matrix, nullptr, CLSCTX_ALL, ITSL_Matrix::iid, matrix.ReceiveVoid()), S_OK);
     EXPECT_EQ(TesselComCanUnloadNow(), S_FALSE);
+    // The server module hands out the library's one class object of a class,
+    // the same on every request.
+    ComPtr<IClassFactory> served, servedAgain, own;
+    ASSERT_EQ(CoGetClassObject(CLSID_TSL_Matrix, CLSCTX_ALL, nullptr, IID_IClassFactory, served.ReceiveVoid()), S_OK);
+    ASSERT_EQ(CoGetClassObject(CLSID_TSL_Matrix, CLSCTX_ALL, nullptr, IID_IClassFactory, servedAgain.ReceiveVoid()),
+              S_OK);
+    ASSERT_EQ(TesselComGetClassObject(CLSID_TSL_Matrix, IID_IClassFactory, own.ReceiveVoid()), S_OK);
+    EXPECT_EQ(served.Get(), servedAgain.Get());
+    EXPECT_EQ(served.Get(), own.Get());
+    served.Reset();
+    servedAgain.Reset();
+    own.Reset();
     // An object of the registry's server goes into a timeline made here.
     ASSERT_EQ(RegisterTesselComClasses(), S_OK);
     ComPtr<ITSL_MovieClip> clip;

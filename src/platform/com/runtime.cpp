@@ -187,6 +187,20 @@ HRESULT GetClassObject(REFCLSID clsid, DWORD context, REFIID riid, void** object
     }
     if (registered) return registered->QueryInterface(riid, object);
     if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+    {
+        // A class looked up since the registry last changed: its server
+        // straight from memory, without copying its path.
+        std::lock_guard lock(rt.mutex);
+        if (rt.serverPathsGeneration == RegistryGeneration()) {
+            for (const ServerPath& known : rt.serverPaths)
+                if (known.clsid == clsid) {
+                    LoadedLibrary* library = nullptr;
+                    HRESULT hr = LoadLibrary(known.path, &library);
+                    if (FAILED(hr)) return hr;
+                    return library->getClassObject(clsid, riid, object);
+                }
+        }
+    }
     auto path = InprocServerPath(clsid);
     if (!path) return REGDB_E_CLASSNOTREG;
     // Held through the call so that the library cannot be unloaded under it.

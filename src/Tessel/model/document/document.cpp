@@ -587,8 +587,14 @@ bool CTesselDoc::LoadDocument(const std::string& path) {
     SetModifiedFlag(false);
     // The new document's elements get ids of its own stamp.
     auto symbols = std::make_unique<CSymbolLibrary>();
-    for (auto& owned : outcome.library->elements) {
-        CElement* element = owned.release();
+    // The elements were read long before and lie apart: each one's id is
+    // fetched a few elements ahead of its turn.
+    auto& read = outcome.library->elements;
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (i + kAhead < read.size())
+            if (const CElement* ahead = read[i + kAhead].get()) __builtin_prefetch(&ahead->elementId, 1);
+        CElement* element = read[i].release();
         symbols->AssignElementId(element);
         symbols->AddRef(element);
     }

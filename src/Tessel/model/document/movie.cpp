@@ -242,9 +242,12 @@ HRESULT CSceneBase::LoadContent(IStream* stream, CLibrary* context) {
     std::uint32_t count = 0;
     HRESULT hr = io.ReadDWord(count);
     if (FAILED(hr)) return hr;
+    // Every instance has a parameter set: the class is looked up once.
+    ComPtr<IClassFactory> parameterSets;
+    if (count) parameterSets = GetParameterSetFactory();
     for (std::uint32_t i = 0; i < count; ++i) {
         auto instance = CInstance::MakeForLoad();
-        hr = instance->Load(stream, context);
+        hr = instance->Load(stream, context, parameterSets.Get());
         if (FAILED(hr)) return hr;
         instances.push_back(std::move(instance));
     }
