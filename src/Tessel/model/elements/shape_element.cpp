@@ -66,6 +66,7 @@ void CShapeElement::Load(CByteReader& reader) {
     std::uint32_t count = 0;
     reader.ReadUInt32(count);
     CheckCount(reader, count, kMinFillStyleBytes, "fill styles");
+    fillStyles.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         auto f = std::make_unique<CFillStyle>();
         f->Load(reader);
@@ -73,6 +74,7 @@ void CShapeElement::Load(CByteReader& reader) {
     }
     reader.ReadUInt32(count);
     CheckCount(reader, count, kLineStyleBytes, "line styles");
+    lineStyles.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         auto l = std::make_unique<CLineStyle>();
         l->Load(reader);
@@ -80,6 +82,7 @@ void CShapeElement::Load(CByteReader& reader) {
     }
     reader.ReadUInt32(count);
     CheckCount(reader, count, kMinRecordBytes, "shape records");
+    records.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::int32_t kind = 0;
         reader.ReadInt(kind);

@@ -207,6 +207,7 @@ void CStyleChangeRecord::Load(CByteReader& reader) {
     std::uint32_t count = 0;
     reader.ReadUInt32(count);
     CheckCount(reader, count, kMinFillStyleBytes, "fill styles");
+    newFillStyles.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         auto f = std::make_unique<CFillStyle>();
         f->Load(reader);
@@ -214,6 +215,7 @@ void CStyleChangeRecord::Load(CByteReader& reader) {
     }
     reader.ReadUInt32(count);
     CheckCount(reader, count, kLineStyleBytes, "line styles");
+    newLineStyles.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         auto l = std::make_unique<CLineStyle>();
         l->Load(reader);
