@@ -21,9 +21,6 @@ namespace {
 
 std::string GenerateScript(int lines) { return GenerateBenchScript(lines); }
 
-// Seconds of each compile of the 50,000-line text, for the check the node run makes.
-std::vector<double> g_compileSeconds;
-
 const std::string& Script() {
   static const std::string text = GenerateScript(50000);
   return text;
@@ -60,49 +57,47 @@ BENCHMARK(BM_CompileScriptLines)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// Fixed iterations: the check reads only measured compiles, never an estimating run.
+// The compile of the text the check below uses, timed alone.
 void BM_CompileScript50k(benchmark::State& state) {
   const std::string& text = Script();
-  g_compileSeconds.clear();
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    CompileOnce(text, state);
-    g_compileSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+  for (auto _ : state) CompileOnce(text, state);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_CompileScript50k)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 // Node checks the syntax of the same text; the compile's fastest over node's fastest must
-// stay at or below one half (the medians' figure is shown beside it).
+// stay at or below one half (the medians' figure is shown beside it). Each iteration
+// compiles the text and then has node check it, so that both figures are taken at the
+// same time on a shared machine: timed in blocks of their own, a slow second of the
+// machine fell on the one and not the other.
 void BM_NodeCheck50k(benchmark::State& state) {
+  const std::string& text = Script();
   auto path = std::filesystem::temp_directory_path() / ("halvix_bench_" + std::to_string(getpid()) + ".js");
-  std::ofstream(path, std::ios::binary) << Script() << "function trace(x) {}\n";
+  std::ofstream(path, std::ios::binary) << text << "function trace(x) {}\n";
   std::string command = "node --check " + path.string() + " 2>&1";
   if (std::system("node --version > /dev/null 2>&1") != 0) {
     state.SkipWithError("node is not installed");
     return;
   }
-  std::vector<double> node;
+  std::vector<double> compile, node;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    CompileOnce(text, state);
+    auto compiled = std::chrono::steady_clock::now();
     int rc = std::system(command.c_str());
     auto end = std::chrono::steady_clock::now();
     if (rc != 0) state.SkipWithError("node --check failed");
-    double seconds = std::chrono::duration<double>(end - start).count();
+    compile.push_back(std::chrono::duration<double>(compiled - start).count());
+    double seconds = std::chrono::duration<double>(end - compiled).count();
     node.push_back(seconds);
     state.SetIterationTime(seconds);
   }
   std::filesystem::remove(path);
-  if (g_compileSeconds.empty() || node.empty()) {
-    state.SkipWithError("the compile did not run before node: run both benchmarks");
-    return;
-  }
-  state.counters["compile_ms"] = bench_support::Fastest(g_compileSeconds) * 1e3;
+  state.counters["compile_ms"] = bench_support::Fastest(compile) * 1e3;
   state.counters["node_ms"] = bench_support::Fastest(node) * 1e3;
   // Compile time over node time: below 1 means the compiler is the faster of the two.
   bench_support::CheckWithin(state, "compile_over_node", "the compile of 50,000 lines over node --check of the same text",
-                             bench_support::RatioOf(g_compileSeconds, node), 0.5);
+                             bench_support::RatioOf(compile, node), 0.5);
 }
 BENCHMARK(BM_NodeCheck50k)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
