@@ -68,14 +68,20 @@ std::string ClassKey(REFCLSID clsid) { return "CLSID\\" + GuidToString(clsid); }
 // The path in InprocServer32, without surrounding quotes: from memory when
 // the class was looked up since the registry last changed, from the
 // registry otherwise.
+// The server path of a class looked up since the registry last changed;
+// null otherwise. The caller holds the runtime's lock.
+const std::string* KnownServerPath(const Runtime& rt, REFCLSID clsid) {
+    if (rt.serverPathsGeneration != RegistryGeneration()) return nullptr;
+    for (const ServerPath& known : rt.serverPaths)
+        if (known.clsid == clsid) return &known.path;
+    return nullptr;
+}
+
 std::optional<std::string> InprocServerPath(REFCLSID clsid) {
     Runtime& rt = TheRuntime();
     {
         std::lock_guard lock(rt.mutex);
-        if (rt.serverPathsGeneration == RegistryGeneration()) {
-            for (const ServerPath& known : rt.serverPaths)
-                if (known.clsid == clsid) return known.path;
-        }
+        if (const std::string* known = KnownServerPath(rt, clsid)) return *known;
     }
     std::optional<std::string> path;
     std::uint64_t generation = 0;
@@ -187,28 +193,24 @@ HRESULT GetClassObject(REFCLSID clsid, DWORD context, REFIID riid, void** object
     }
     if (registered) return registered->QueryInterface(riid, object);
     if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+    // The lock is held through the call so that the library cannot be
+    // unloaded under it.
+    const auto fromServer = [&](const std::string& path) {
+        LoadedLibrary* library = nullptr;
+        HRESULT hr = LoadLibrary(path, &library);
+        if (FAILED(hr)) return hr;
+        return library->getClassObject(clsid, riid, object);
+    };
     {
         // A class looked up since the registry last changed: its server
         // straight from memory, without copying its path.
         std::lock_guard lock(rt.mutex);
-        if (rt.serverPathsGeneration == RegistryGeneration()) {
-            for (const ServerPath& known : rt.serverPaths)
-                if (known.clsid == clsid) {
-                    LoadedLibrary* library = nullptr;
-                    HRESULT hr = LoadLibrary(known.path, &library);
-                    if (FAILED(hr)) return hr;
-                    return library->getClassObject(clsid, riid, object);
-                }
-        }
+        if (const std::string* known = KnownServerPath(rt, clsid)) return fromServer(*known);
     }
     auto path = InprocServerPath(clsid);
     if (!path) return REGDB_E_CLASSNOTREG;
-    // Held through the call so that the library cannot be unloaded under it.
     std::lock_guard lock(rt.mutex);
-    LoadedLibrary* library = nullptr;
-    HRESULT hr = LoadLibrary(*path, &library);
-    if (FAILED(hr)) return hr;
-    return library->getClassObject(clsid, riid, object);
+    return fromServer(*path);
 }
 
 }  // namespace
