@@ -600,14 +600,14 @@ double Resolve(const CSvgElement& element, const char* name, double reference)
     return static_cast<const CSvgLengthsElement&>(element).Get(name).ToUserUnits(reference);
 }
 
-// The corner radii of a rect as SVG takes them: a radius that is missing,
-// or negative and so not a radius, is the other one; neither gives square
-// corners.
-void CornerRadii(const CSvgLengthsElement& rect, double w, double h, double& rx, double& ry)
+// The two radii of a rounded rect or an ellipse as SVG takes them: a radius
+// that is missing, or negative and so not a radius, is the other one; neither
+// gives no radius at all.
+void PairedRadii(const CSvgLengthsElement& element, double w, double h, double& rx, double& ry)
 {
-    rx = rect.Get("rx").ToUserUnits(w);
-    ry = rect.Get("ry").ToUserUnits(h);
-    const bool hasRx = rect.Has("rx") && rx >= 0, hasRy = rect.Has("ry") && ry >= 0;
+    rx = element.Get("rx").ToUserUnits(w);
+    ry = element.Get("ry").ToUserUnits(h);
+    const bool hasRx = element.Has("rx") && rx >= 0, hasRy = element.Has("ry") && ry >= 0;
     if (!hasRx && !hasRy)
         rx = ry = 0;
     else if (!hasRy)
@@ -634,7 +634,7 @@ int DrawSvgRect(const CSvgRoot& root, CDrawingContext& dc, const CSvgElement& el
     const double x = Resolve(element, "x", w), width = Resolve(element, "width", w);
     const double y = Resolve(element, "y", h), height = Resolve(element, "height", h);
     double rx = 0, ry = 0;
-    CornerRadii(static_cast<const CSvgLengthsElement&>(element), w, h, rx, ry);
+    PairedRadii(static_cast<const CSvgLengthsElement&>(element), w, h, rx, ry);
     const int32_t X = Unit(x), Y = Unit(y);
     if (Unit(rx) == 0 || Unit(ry) == 0) {
         dc.MoveTo(X, Y);
@@ -686,8 +686,9 @@ int DrawSvgCircle(const CSvgRoot& root, CDrawingContext& dc, const CSvgElement& 
 int DrawSvgEllipse(const CSvgRoot& root, CDrawingContext& dc, const CSvgElement& element)
 {
     const double w = root.GetWidth().ToUserUnits(0.0), h = root.GetHeight().ToUserUnits(0.0);
-    const double cx = Resolve(element, "cx", w), rx = Resolve(element, "rx", w);
-    const double cy = Resolve(element, "cy", h), ry = Resolve(element, "ry", h);
+    const double cx = Resolve(element, "cx", w), cy = Resolve(element, "cy", h);
+    double rx = 0, ry = 0;
+    PairedRadii(static_cast<const CSvgLengthsElement&>(element), w, h, rx, ry);
     DrawEllipseBox(dc, cx - rx, cy - ry, cx + rx, ry + cy);
     return SvgPaintFlags::Fill | SvgPaintFlags::Stroke;
 }

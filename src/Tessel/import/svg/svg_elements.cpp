@@ -433,6 +433,12 @@ bool CSvgLengthTable::Set(const CParseString& name, const CParseString& value)
 {
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         if (name == m_names[i]) {
+            // "auto" (a radius taken from the other one) reads as never given.
+            if (value == "auto") {
+                m_values[i] = CSvgLength();
+                m_set[i] = false;
+                return true;
+            }
             m_values[i] = CSvgLength(value);
             m_set[i] = true;
             return true;

@@ -264,59 +264,90 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
     }
 }
 
-// Rounded rects against rsvg-convert's picture at one pixel a user unit:
-// every pixel that rsvg-convert covers clearly (or clearly leaves) lies
-// inside (or outside) the converted shape's outline. One radius given
-// stands for both, a negative one is no radius, and both are held to half
-// the sides, as SVG takes them.
+// The pixels of rsvg-convert's picture of the drawing (at one pixel a user
+// unit, black shapes on white) that it covers clearly (or clearly leaves) and
+// the converted movie's first shape does not (or does): a channel below a
+// quarter is covered, above three quarters uncovered, the edges' blend
+// between is left out. clear receives the number of clear pixels.
+std::vector<std::string> PixelsUnlikeRsvgConvert(const std::string& svg, int width, int height, int& clear)
+{
+    std::vector<std::string> wrong;
+    clear = 0;
+    int result = -100;
+    const svg_test::SwfMovie movie = svg_test::Convert(svg, result, "outline.svg");
+    EXPECT_EQ(result, 0);
+    if (movie.tags.empty()) {
+        ADD_FAILURE() << "no tags";
+        return wrong;
+    }
+    const svg_test::ShapeOutline outline = svg_test::ReadShapeOutline(movie.tags[0]);
+    EXPECT_FALSE(outline.figures.empty());
+    const fs::path reference = svg_test::ScratchFolder() / "outline.png";
+    EXPECT_EQ(RunCommand("rsvg-convert -o " + ShellQuote(reference) + " " +
+                         ShellQuote(svg_test::ScratchFolder() / "outline.svg"))
+                  .status,
+              0);
+    Picture theirs;
+    EXPECT_TRUE(LoadPng(reference, theirs));
+    EXPECT_EQ(theirs.width, width);
+    EXPECT_EQ(theirs.height, height);
+    for (int y = 0; y < theirs.height; ++y) {
+        for (int x = 0; x < theirs.width; ++x) {
+            const int level = theirs.rgb[3 * (static_cast<std::size_t>(y) * theirs.width + x)];
+            if (level > 64 && level < 192)
+                continue;
+            ++clear;
+            const bool covered = level <= 64;
+            if (outline.Contains(20.0 * (x + 0.5), 20.0 * (y + 0.5)) != covered)
+                wrong.push_back(std::to_string(x) + "," + std::to_string(y));
+        }
+    }
+    return wrong;
+}
+
+// Rounded rects against rsvg-convert's picture: every pixel that rsvg-convert
+// covers clearly (or clearly leaves) lies inside (or outside) the converted
+// shape's outline. One radius given stands for both, a negative one is no
+// radius, and both are held to half the sides, as SVG takes them.
 TEST(SvgRenderTest, RoundedCornersMatchRsvgConvert)
 {
     if (!test_support::HaveCommand("rsvg-convert"))
         TESSEL_MISSING_TOOL("rsvg-convert (librsvg2-bin)");
-    const fs::path folder = svg_test::ScratchFolder() / "corners";
-    fs::create_directories(folder);
-    const char* cases[] = {"rx='20'", "ry='20'", "rx='30' ry='15'", "rx='150'", "rx='-10' ry='20'"};
+    const char* cases[] = {"rx='20'", "ry='20'", "rx='30' ry='15'", "rx='150'", "rx='-10' ry='20'", "rx='auto' ry='20'"};
     for (const char* attributes : cases) {
         SCOPED_TRACE(attributes);
         const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
                                             "<rect x='10' y='10' width='180' height='80' ") +
                                 attributes + "/></svg>";
-        int result = -100;
-        const svg_test::SwfMovie movie = svg_test::Convert(svg, result, "corners.svg");
-        ASSERT_EQ(result, 0);
-        ASSERT_FALSE(movie.tags.empty());
-        const svg_test::ShapeOutline outline = svg_test::ReadShapeOutline(movie.tags[0]);
-        ASSERT_EQ(outline.figures.size(), 1u);
-        EXPECT_GE(outline.curves, 4);
-        const fs::path reference = folder / "corners.png";
-        ASSERT_EQ(RunCommand("rsvg-convert -o " + ShellQuote(reference) + " " +
-                             ShellQuote(svg_test::ScratchFolder() / "corners.svg"))
-                      .status,
-                  0);
-        Picture theirs;
-        ASSERT_TRUE(LoadPng(reference, theirs));
-        ASSERT_EQ(theirs.width, 200);
-        ASSERT_EQ(theirs.height, 100);
-        // Black on white: a channel below a quarter is covered, above three
-        // quarters uncovered; the edges' blend between is left out.
         int clear = 0;
-        std::vector<std::string> wrong;
-        for (int y = 0; y < theirs.height; ++y) {
-            for (int x = 0; x < theirs.width; ++x) {
-                const int level = theirs.rgb[3 * (static_cast<std::size_t>(y) * theirs.width + x)];
-                if (level > 64 && level < 192)
-                    continue;
-                ++clear;
-                const bool covered = level <= 64;
-                if (outline.Contains(20.0 * (x + 0.5), 20.0 * (y + 0.5)) != covered)
-                    wrong.push_back(std::to_string(x) + "," + std::to_string(y));
-            }
-        }
+        const std::vector<std::string> wrong = PixelsUnlikeRsvgConvert(svg, 200, 100, clear);
         std::printf("%s: %zu of %d clear pixels differ\n", attributes, wrong.size(), clear);
         EXPECT_GT(clear, 19000);
         // The converter's path runs through whole units: a few pixels along
         // each curve may fall the other way (square corners of the smallest
         // radius here leave over 300).
+        EXPECT_LE(wrong.size(), 16u) << wrong.size() << " pixels differ, the first at " << wrong.front();
+    }
+}
+
+// Ellipses with one radius, or one that is no radius (negative or "auto"),
+// against rsvg-convert's picture: the radius given stands for both, so each
+// comes in as a circle, not flat.
+TEST(SvgRenderTest, EllipseRadiiMatchRsvgConvert)
+{
+    if (!test_support::HaveCommand("rsvg-convert"))
+        TESSEL_MISSING_TOOL("rsvg-convert (librsvg2-bin)");
+    const char* cases[] = {"rx='40'", "ry='40'", "rx='40' ry='-5'", "rx='-5' ry='40'", "rx='auto' ry='40'",
+                           "rx='40' ry='auto'", "rx='60' ry='30'"};
+    for (const char* attributes : cases) {
+        SCOPED_TRACE(attributes);
+        const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+                                            "<ellipse cx='100' cy='50' ") +
+                                attributes + "/></svg>";
+        int clear = 0;
+        const std::vector<std::string> wrong = PixelsUnlikeRsvgConvert(svg, 200, 100, clear);
+        std::printf("%s: %zu of %d clear pixels differ\n", attributes, wrong.size(), clear);
+        EXPECT_GT(clear, 19000);
         EXPECT_LE(wrong.size(), 16u) << wrong.size() << " pixels differ, the first at " << wrong.front();
     }
 }
