@@ -6,6 +6,7 @@
 
 #include "Tessel/core/values/truncate.h"
 #include "Tessel/import/svg/svg_exception.h"
+#include "Tessel/import/svg/svg_fill_regions.h"
 #include "Tessel/import/vector/cubic_split.h"
 #include "Tessel/import/vector/vector_frame.h"
 #include "Tessel/swf/writer/swf_shape.h"
@@ -75,7 +76,8 @@ std::unique_ptr<CSwfMatrix> SwfMatrixOf(const CDoubleMatrix& m)
     return matrix;
 }
 
-// The shape records of one path, in twips, with the pen they leave.
+// The shape records of one path, in twips, with the pen they leave, and the
+// path's edges by subpath as drawn (before records cut them).
 class CPathRecords {
 public:
     void MoveTo(PathPoint p)
@@ -83,10 +85,37 @@ public:
         m_records.push_back(std::make_unique<CSwfStyleChangeRecord>(false, false, false, false, true, p.x, p.y, 0, 0,
                                                                      0, nullptr, nullptr));
         pen = p;
+        m_outline.emplace_back();
+    }
+
+    void LineTo(PathPoint p)
+    {
+        Outline().push_back({pen, {}, p, false});
+        LineRecords(p);
+    }
+
+    void CurveTo(PathPoint control, PathPoint end)
+    {
+        Outline().push_back({pen, control, end, true});
+        CurveRecords(control, end);
+    }
+
+    int EdgeCount() const { return m_edges; }
+    std::vector<std::unique_ptr<CSwfShapeRecord>>& Records() { return m_records; }
+    const std::vector<std::vector<FillEdge>>& Subpaths() const { return m_outline; }
+
+    PathPoint pen;
+
+private:
+    std::vector<FillEdge>& Outline()
+    {
+        if (m_outline.empty())
+            m_outline.emplace_back();
+        return m_outline.back();
     }
 
     // Edges longer than one record holds are cut into equal pieces.
-    void LineTo(PathPoint p)
+    void LineRecords(PathPoint p)
     {
         const int64_t dx = int64_t{p.x} - pen.x;
         const int64_t dy = int64_t{p.y} - pen.y;
@@ -102,7 +131,7 @@ public:
     }
 
     // Curves whose deltas do not fit one record are halved until they do.
-    void CurveTo(PathPoint control, PathPoint end)
+    void CurveRecords(PathPoint control, PathPoint end)
     {
         const int64_t worst = std::max({std::llabs(int64_t{control.x} - pen.x), std::llabs(int64_t{control.y} - pen.y),
                                         std::llabs(int64_t{end.x} - control.x), std::llabs(int64_t{end.y} - control.y)});
@@ -110,8 +139,8 @@ public:
             const PathPoint c1{ClampCoordinate((int64_t{pen.x} + control.x) / 2), ClampCoordinate((int64_t{pen.y} + control.y) / 2)};
             const PathPoint c2{ClampCoordinate((int64_t{control.x} + end.x) / 2), ClampCoordinate((int64_t{control.y} + end.y) / 2)};
             const PathPoint mid{ClampCoordinate((int64_t{c1.x} + c2.x) / 2), ClampCoordinate((int64_t{c1.y} + c2.y) / 2)};
-            CurveTo(c1, mid);
-            CurveTo(c2, end);
+            CurveRecords(c1, mid);
+            CurveRecords(c2, end);
             return;
         }
         m_records.push_back(std::make_unique<CSwfCurvedEdgeRecord>(control.x - pen.x, control.y - pen.y,
@@ -120,13 +149,8 @@ public:
         pen = end;
     }
 
-    int EdgeCount() const { return m_edges; }
-    std::vector<std::unique_ptr<CSwfShapeRecord>>& Records() { return m_records; }
-
-    PathPoint pen;
-
-private:
     std::vector<std::unique_ptr<CSwfShapeRecord>> m_records;
+    std::vector<std::vector<FillEdge>> m_outline;
     int m_edges = 0;
 };
 
@@ -455,10 +479,18 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
         shape = std::make_unique<CSwfDefineShape3Tag>(std::move(tag));
     else
         shape = std::make_unique<CSwfDefineShapeTag>(std::move(tag));
-    // The non-zero rule takes a second, equal fill on the other side of every
-    // edge. A translucent fill is painted once, from one side: painted from
-    // both, its region takes it twice (an opacity of 0.5 shows as 0.75).
-    const bool bothSides = nonZero && fillAlpha == 255;
+    // The player fills each fill style by the parity of the edges it
+    // crosses, which is the even-odd rule. Under the non-zero rule a region
+    // the path encloses twice or more would so come in empty: such a path's
+    // fill is drawn along the edges between its filled and unfilled regions
+    // instead, with the fill on their right, and its stroke along the path
+    // apart. Where no region is enclosed twice the rules agree; an opaque
+    // fill then takes a second, equal fill on the other side of every edge.
+    // A translucent fill is painted once, from one side: painted from both,
+    // its region takes it twice (an opacity of 0.5 shows as 0.75).
+    std::vector<FillEdge> boundary;
+    const bool regions = filled && nonZero && NonZeroFillBoundary(records.Subpaths(), boundary);
+    const bool bothSides = nonZero && fillAlpha == 255 && !regions;
     if (filled) {
         if (fill->GetKind() == SvgPaintColor) {
             auto solid = [&] {
@@ -496,8 +528,32 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     if (records.EdgeCount() == 0 || (fill0 == 0 && fill1 == 0 && line == 0))
         return;
     shape->NewStyleGroup();
-    shape->AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, line != 0, fill1 != 0, fill0 != 0, false, 0, 0,
-                                                             fill0, fill1, line, nullptr, nullptr));
+    if (regions && fill0 != 0) {
+        CPathRecords fillRecords;
+        for (std::size_t i = 0; i < boundary.size(); ++i) {
+            const FillEdge& edge = boundary[i];
+            if (i == 0 || !(fillRecords.pen == edge.from))
+                fillRecords.MoveTo(edge.from);
+            if (edge.curved)
+                fillRecords.CurveTo(edge.control, edge.to);
+            else
+                fillRecords.LineTo(edge.to);
+        }
+        shape->AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, false, true, false, false, 0, 0, 0, fill0, 0,
+                                                                 nullptr, nullptr));
+        for (auto& record : fillRecords.Records())
+            shape->AddRecord(std::move(record));
+        if (line == 0) {
+            records.Records().clear();
+        } else {
+            // The stroke's edges without fill, from the path's own start.
+            shape->AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, true, true, true, true, 0, 0, 0, 0, line,
+                                                                     nullptr, nullptr));
+        }
+    } else {
+        shape->AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, line != 0, fill1 != 0, fill0 != 0, false, 0,
+                                                                 0, fill0, fill1, line, nullptr, nullptr));
+    }
     for (auto& record : records.Records())
         shape->AddRecord(std::move(record));
     shape->AddRecord(std::make_unique<CSwfEndShapeRecord>());

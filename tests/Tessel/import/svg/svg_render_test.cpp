@@ -165,6 +165,12 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
     // finely enough that a fill painted twice (0.5 showing as 0.75, 0.6 as
     // 0.84: some 60 levels darker in a channel) differs over its whole area.
     drawings.push_back({DataFolder() / "opacity.svg", 0.02, 24});
+    // Regions the path encloses twice (a pentagram's centre, a square inside
+    // a square drawn the same way, two overlapping curved shapes) filled
+    // under the non-zero rule, opaque and translucent, and left out under
+    // the even-odd rule; compared as finely, so that a region left empty or
+    // a translucent one painted twice differs.
+    drawings.push_back({DataFolder() / "winding.svg", 0.02, 24});
     // W3C tests that use only what the converter draws (shapes, paths,
     // painting, gradients, colours, transforms, CSS) besides their frame and
     // title text. Their titles are set in fonts the converter takes through
@@ -268,8 +274,11 @@ TEST(SvgRenderTest, PlayedDrawingsMatchRsvgConvert)
 // unit, black shapes on white) that it covers clearly (or clearly leaves) and
 // the converted movie's first shape does not (or does): a channel below a
 // quarter is covered, above three quarters uncovered, the edges' blend
-// between is left out. clear receives the number of clear pixels.
-std::vector<std::string> PixelsUnlikeRsvgConvert(const std::string& svg, int width, int height, int& clear)
+// between is left out; for a translucent fill of coveredLevel, a channel
+// within 16 of it is covered, above 240 uncovered. clear receives the number
+// of clear pixels, outlineCurves the shape's curved edges.
+std::vector<std::string> PixelsUnlikeRsvgConvert(const std::string& svg, int width, int height, int& clear,
+                                                 int& outlineCurves, int coveredLevel)
 {
     std::vector<std::string> wrong;
     clear = 0;
@@ -282,6 +291,7 @@ std::vector<std::string> PixelsUnlikeRsvgConvert(const std::string& svg, int wid
     }
     const svg_test::ShapeOutline outline = svg_test::ReadShapeOutline(movie.tags[0]);
     EXPECT_FALSE(outline.figures.empty());
+    outlineCurves = outline.curves;
     const fs::path reference = svg_test::ScratchFolder() / "outline.png";
     EXPECT_EQ(RunCommand("rsvg-convert -o " + ShellQuote(reference) + " " +
                          ShellQuote(svg_test::ScratchFolder() / "outline.svg"))
@@ -294,15 +304,25 @@ std::vector<std::string> PixelsUnlikeRsvgConvert(const std::string& svg, int wid
     for (int y = 0; y < theirs.height; ++y) {
         for (int x = 0; x < theirs.width; ++x) {
             const int level = theirs.rgb[3 * (static_cast<std::size_t>(y) * theirs.width + x)];
-            if (level > 64 && level < 192)
+            // A translucent fill's level lies between: its pixels are those
+            // near that level, uncovered ones near white.
+            const bool covered = coveredLevel == 0 ? level <= 64 : std::abs(level - coveredLevel) <= 16;
+            const bool uncovered = coveredLevel == 0 ? level >= 192 : level >= 240;
+            if (!covered && !uncovered)
                 continue;
             ++clear;
-            const bool covered = level <= 64;
             if (outline.Contains(20.0 * (x + 0.5), 20.0 * (y + 0.5)) != covered)
                 wrong.push_back(std::to_string(x) + "," + std::to_string(y));
         }
     }
     return wrong;
+}
+
+std::vector<std::string> PixelsUnlikeRsvgConvert(const std::string& svg, int width, int height, int& clear,
+                                                 int coveredLevel = 0)
+{
+    int outlineCurves = 0;
+    return PixelsUnlikeRsvgConvert(svg, width, height, clear, outlineCurves, coveredLevel);
 }
 
 // Rounded rects against rsvg-convert's picture: every pixel that rsvg-convert
@@ -349,5 +369,60 @@ TEST(SvgRenderTest, EllipseRadiiMatchRsvgConvert)
         std::printf("%s: %zu of %d clear pixels differ\n", attributes, wrong.size(), clear);
         EXPECT_GT(clear, 19000);
         EXPECT_LE(wrong.size(), 16u) << wrong.size() << " pixels differ, the first at " << wrong.front();
+    }
+}
+
+// Paths that enclose regions twice, against rsvg-convert's picture, under
+// either fill rule, opaque and translucent: under the non-zero rule a region
+// of any winding number but 0 is filled (a pentagram's centre, a square
+// inside a square drawn the same way, a square drawn twice, overlapping
+// shapes and ones that touch or run along each other's edges), under the
+// even-odd rule only those of odd winding numbers. Curves that nothing
+// crosses stay curves.
+TEST(SvgRenderTest, RegionsEnclosedTwiceMatchRsvgConvert)
+{
+    if (!test_support::HaveCommand("rsvg-convert"))
+        TESSEL_MISSING_TOOL("rsvg-convert (librsvg2-bin)");
+    struct Case {
+        const char* name;
+        const char* path;
+        bool curved;  // whether curves stay in the shape (some not crossed)
+    };
+    const Case cases[] = {
+        {"pentagram", "M 100 5 L 129 91 L 55 37 L 145 37 L 71 91 Z", false},
+        {"inner square drawn the same way", "M 20 10 H 180 V 90 H 20 Z M 60 30 H 140 V 70 H 60 Z", false},
+        {"inner square drawn the other way", "M 20 10 H 180 V 90 H 20 Z M 60 30 V 70 H 140 V 30 Z", false},
+        {"square drawn twice", "M 20 10 H 180 V 90 H 20 Z M 20 10 H 180 V 90 H 20 Z", false},
+        {"overlapping squares along one line", "M 20 10 H 120 V 90 H 20 Z M 80 10 H 180 V 90 H 80 Z", false},
+        {"diamond touching the square", "M 20 10 H 180 V 90 H 20 Z M 100 10 L 140 50 L 100 90 L 60 50 Z", false},
+        {"overlapping curves",
+         "M 115 50 Q 115 90 75 90 Q 35 90 35 50 Q 35 10 75 10 Q 115 10 115 50 Z "
+         "M 165 50 Q 165 90 125 90 Q 85 90 85 50 Q 85 10 125 10 Q 165 10 165 50 Z",
+         true},
+        {"square and curved hole inside a square",
+         "M 20 5 H 180 V 95 H 20 Z M 30 20 H 70 V 80 H 30 Z "
+         "M 150 50 Q 150 20 120 20 Q 90 20 90 50 Q 90 80 120 80 Q 150 80 150 50 Z",
+         true},
+        {"far apart", "M -1000000 -1000000 H 1000000 V 1000000 H -1000000 Z M 60 30 H 140 V 70 H 60 Z", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* rule : {"nonzero", "evenodd"}) {
+            for (const bool translucent : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + rule + (translucent ? ", translucent" : ", opaque"));
+                const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+                                                    "<path fill-rule='") +
+                                        rule + "'" + (translucent ? " fill-opacity='0.5'" : "") + " d='" + c.path +
+                                        "'/></svg>";
+                int clear = 0, curves = 0;
+                const std::vector<std::string> wrong =
+                    PixelsUnlikeRsvgConvert(svg, 200, 100, clear, curves, translucent ? 128 : 0);
+                std::printf("%s, %s%s: %zu of %d clear pixels differ\n", c.name, rule,
+                            translucent ? ", translucent" : "", wrong.size(), clear);
+                EXPECT_GT(clear, 18000);
+                EXPECT_LE(wrong.size(), 16u) << wrong.size() << " pixels differ, the first at " << wrong.front();
+                if (c.curved)
+                    EXPECT_GT(curves, 0);
+            }
+        }
     }
 }

@@ -194,6 +194,7 @@ ShapeOutline ReadShapeOutline(const SwfTag& tag)
     };
     auto fail = [&outline] {
         outline.figures.clear();
+        outline.filled.clear();
         outline.curves = -1;
         return outline;
     };
@@ -213,6 +214,8 @@ ShapeOutline ReadShapeOutline(const SwfTag& tag)
     bits(lines * (16 + (alpha ? 32 : 24)));
     const int fillBits = static_cast<int>(bits(4)), lineBits = static_cast<int>(bits(4));
     double x = 0, y = 0;
+    uint32_t fill0 = 0, fill1 = 0;
+    bool open = false;  // whether the last figure takes the next edge
     for (;;) {
         if (overrun)
             return fail();
@@ -226,13 +229,21 @@ ShapeOutline ReadShapeOutline(const SwfTag& tag)
                 const int n = static_cast<int>(bits(5));
                 x = sbits(n);
                 y = sbits(n);
-                outline.figures.push_back({{x, y}});
             }
-            bits(((flags & 0x02) ? fillBits : 0) + ((flags & 0x04) ? fillBits : 0) + ((flags & 0x08) ? lineBits : 0));
+            if (flags & 0x02)
+                fill0 = bits(fillBits);
+            if (flags & 0x04)
+                fill1 = bits(fillBits);
+            bits((flags & 0x08) ? lineBits : 0);
+            if (flags & 0x07)
+                open = false;
             continue;
         }
-        if (outline.figures.empty())
+        if (!open) {
             outline.figures.push_back({{x, y}});
+            outline.filled.push_back(fill0 != 0 || fill1 != 0);
+            open = true;
+        }
         const bool straight = bits(1) != 0;
         const int n = static_cast<int>(bits(4)) + 2;
         if (straight) {
@@ -268,7 +279,10 @@ ShapeOutline ReadShapeOutline(const SwfTag& tag)
 bool ShapeOutline::Contains(double px, double py) const
 {
     bool inside = false;
-    for (const auto& figure : figures) {
+    for (std::size_t f = 0; f < figures.size(); ++f) {
+        const auto& figure = figures[f];
+        if (!filled[f])
+            continue;
         for (std::size_t i = 0, j = figure.size() - 1; i < figure.size(); j = i++) {
             const Point& a = figure[i];
             const Point& b = figure[j];

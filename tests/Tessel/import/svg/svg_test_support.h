@@ -58,8 +58,13 @@ struct ShapeOutline {
         double x = 0, y = 0;
     };
     std::vector<std::vector<Point>> figures;
+    // Whether each figure's edges carry a fill style on either side (a
+    // figure starts at every move and every change of fill styles).
+    std::vector<bool> filled;
     int curves = 0;
-    // Whether the point lies inside the outline (even-odd over every figure).
+    // Whether the point lies inside the outline: an odd number of filled
+    // figures' edges (each figure closed) lie to its left, as the player
+    // fills a shape of one fill style.
     bool Contains(double x, double y) const;
 };
 ShapeOutline ReadShapeOutline(const SwfTag& tag);
