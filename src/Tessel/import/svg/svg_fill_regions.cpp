@@ -21,11 +21,14 @@ namespace {
 
 using Int128 = __int128;
 
-// A path whose cut needs more points than this is left as it is.
+// A path whose cut needs more points or pieces than these, or more rounds
+// of cutting, is left as it is.
 constexpr std::size_t kMaxCutPoints = std::size_t{1} << 16;
+constexpr std::size_t kMaxCutPieces = 4 * kMaxFillRegionPieces;
+constexpr int kMaxCutRounds = 8;
 // The farthest a crossed curve strays, in twips, from the straight pieces it
 // is cut into, and the most pieces of one curve.
-constexpr double kFlatness = 2.0;
+constexpr double kFlatness = 4.0;
 constexpr int kMaxCurvePieces = 64;
 constexpr int64_t kMaxCutCoordinate = int64_t{1} << 28;
 
@@ -100,33 +103,84 @@ void CutCurve(const FillEdge& curve, int index, std::vector<Piece>& pieces)
     }
 }
 
-// Adds to each piece's cut points where the other crosses, touches or runs along it.
-void CutPair(const Piece& p, const Piece& q, std::vector<PathPoint>& cutsP, std::vector<PathPoint>& cutsQ,
-             std::size_t& count)
+// A point where a piece is to be cut.
+struct Cut {
+    int piece;
+    PathPoint point;
+};
+
+// Adds the points where each of the two pieces is to be cut because the
+// other crosses, touches or runs along it.
+void CutPair(int i, const Piece& p, int j, const Piece& q, std::vector<Cut>& cuts)
 {
     const int o1 = Orient(p.a, p.b, q.a), o2 = Orient(p.a, p.b, q.b);
     const int o3 = Orient(q.a, q.b, p.a), o4 = Orient(q.a, q.b, p.b);
     if (o1 * o2 < 0 && o3 * o4 < 0) {
         const PathPoint x = CrossingPoint(p.a, p.b, q.a, q.b);
-        cutsP.push_back(x);
-        cutsQ.push_back(x);
-        count += 2;
+        cuts.push_back({i, x});
+        cuts.push_back({j, x});
         return;
     }
-    auto add = [&count](const Piece& piece, PathPoint point, std::vector<PathPoint>& cuts) {
-        if (!(point == piece.a) && !(point == piece.b) && WithinBox(piece.a, piece.b, point)) {
-            cuts.push_back(point);
-            ++count;
-        }
+    auto add = [&cuts](int index, const Piece& piece, PathPoint point) {
+        if (!(point == piece.a) && !(point == piece.b) && WithinBox(piece.a, piece.b, point))
+            cuts.push_back({index, point});
     };
     if (o1 == 0)
-        add(p, q.a, cutsP);
+        add(i, p, q.a);
     if (o2 == 0)
-        add(p, q.b, cutsP);
+        add(i, p, q.b);
     if (o3 == 0)
-        add(q, p.a, cutsQ);
+        add(j, q, p.a);
     if (o4 == 0)
-        add(q, p.b, cutsQ);
+        add(j, q, p.b);
+}
+
+// The cut points of every piece, found among the pairs whose boxes meet in
+// order of their left sides; cuts stays empty when no piece is cut. False
+// when there are too many.
+bool FindCuts(const std::vector<Piece>& pieces, std::vector<std::vector<PathPoint>>& cuts)
+{
+    const std::size_t n = pieces.size();
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    auto left = [&](int i) { return std::min(pieces[i].a.x, pieces[i].b.x); };
+    std::sort(order.begin(), order.end(), [&](int i, int j) { return left(i) < left(j); });
+    std::vector<Cut> found;
+    for (std::size_t oi = 0; oi < n; ++oi) {
+        const int i = order[oi];
+        const Piece& p = pieces[i];
+        const int32_t right = std::max(p.a.x, p.b.x);
+        const int32_t top = std::min(p.a.y, p.b.y), bottom = std::max(p.a.y, p.b.y);
+        for (std::size_t oj = oi + 1; oj < n && left(order[oj]) <= right; ++oj) {
+            const int j = order[oj];
+            const Piece& q = pieces[j];
+            if (std::max(q.a.y, q.b.y) < top || std::min(q.a.y, q.b.y) > bottom)
+                continue;
+            CutPair(i, p, j, q, found);
+            if (found.size() > kMaxCutPoints)
+                return false;
+        }
+    }
+    if (!found.empty()) {
+        cuts.assign(n, {});
+        for (const Cut& cut : found) cuts[cut.piece].push_back(cut.point);
+    }
+    return true;
+}
+
+// The piece cut at the points, in order along it.
+void SplitPiece(const Piece& piece, std::vector<PathPoint>& points, std::vector<Piece>& out)
+{
+    points.push_back(piece.a);
+    points.push_back(piece.b);
+    const int64_t dx = int64_t{piece.b.x} - piece.a.x, dy = int64_t{piece.b.y} - piece.a.y;
+    auto along = [&](PathPoint p) { return (int64_t{p.x} - piece.a.x) * dx + (int64_t{p.y} - piece.a.y) * dy; };
+    std::sort(points.begin(), points.end(), [&](PathPoint p, PathPoint q) {
+        const int64_t s = along(p), t = along(q);
+        return s != t ? s < t : (p.x != q.x ? p.x < q.x : p.y < q.y);
+    });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) out.push_back({points[k], points[k + 1], piece.curve});
 }
 
 // An edge of the cut: its ends (vertex numbers), how many more times the
@@ -156,14 +210,12 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
     // The path as straight pieces, each subpath closed.
     std::vector<Piece> pieces;
     std::vector<FillEdge> curves;
-    std::vector<std::size_t> curveFirstPiece;
+    int loops = 0;
     for (const auto& subpath : subpaths) {
-        if (subpath.empty())
-            continue;
+        const std::size_t before = pieces.size();
         for (const FillEdge& edge : subpath) {
             if (edge.curved) {
                 curves.push_back(edge);
-                curveFirstPiece.push_back(pieces.size());
                 CutCurve(edge, static_cast<int>(curves.size() - 1), pieces);
             } else if (!(edge.from == edge.to)) {
                 pieces.push_back({edge.from, edge.to, -1});
@@ -171,39 +223,63 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
             if (pieces.size() > kMaxFillRegionPieces)
                 return false;
         }
-        if (!(subpath.back().to == subpath.front().from))
+        if (!subpath.empty() && !(subpath.back().to == subpath.front().from))
             pieces.push_back({subpath.back().to, subpath.front().from, -1});
+        loops += pieces.size() > before;
     }
     if (pieces.size() > kMaxFillRegionPieces)
         return false;
     if (pieces.size() < 2)
         return false;
-
-    // Cut points: pairs whose boxes meet, found in order of their left sides.
-    const std::size_t n = pieces.size();
-    std::vector<std::vector<PathPoint>> cuts(n);
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    auto left = [&](int i) { return std::min(pieces[i].a.x, pieces[i].b.x); };
-    std::sort(order.begin(), order.end(), [&](int i, int j) { return left(i) < left(j); });
-    std::size_t cutCount = 0;
-    for (std::size_t oi = 0; oi < n; ++oi) {
-        const int i = order[oi];
-        const Piece& p = pieces[i];
-        const int32_t right = std::max(p.a.x, p.b.x);
-        const int32_t top = std::min(p.a.y, p.b.y), bottom = std::max(p.a.y, p.b.y);
-        for (std::size_t oj = oi + 1; oj < n && left(order[oj]) <= right; ++oj) {
-            const int j = order[oj];
-            const Piece& q = pieces[j];
-            if (std::max(q.a.y, q.b.y) < top || std::min(q.a.y, q.b.y) > bottom)
-                continue;
-            CutPair(p, q, cuts[i], cuts[j], cutCount);
-            if (cutCount > kMaxCutPoints)
+    // One subpath that neither crosses nor touches itself (nothing to cut, no
+    // point passed twice) is a simple polygon, whose regions wind -1, 0 or 1:
+    // most paths are, and they are told apart without building the map.
+    if (loops == 1) {
+        std::vector<std::vector<PathPoint>> cuts;
+        if (!FindCuts(pieces, cuts))
+            return false;
+        if (cuts.empty()) {
+            std::vector<PathPoint> starts;
+            starts.reserve(pieces.size());
+            for (const Piece& piece : pieces) starts.push_back(piece.a);
+            std::sort(starts.begin(), starts.end(),
+                      [](PathPoint p, PathPoint q) { return p.x != q.x ? p.x < q.x : p.y < q.y; });
+            if (std::adjacent_find(starts.begin(), starts.end()) == starts.end())
                 return false;
         }
     }
 
-    // The cut's vertices and edges; pieces along the same stretch share an edge.
+    // The pieces cut where they cross, touch or run along one another, again
+    // and again: a crossing point rounded to whole twips moves the pieces
+    // through it a little, which may make them cross others. The map is
+    // planar once a round finds nothing to cut.
+    std::vector<bool> crossed(curves.size(), false);
+    for (int round = 0;; ++round) {
+        if (round == kMaxCutRounds)
+            return false;
+        std::vector<std::vector<PathPoint>> cuts;
+        if (!FindCuts(pieces, cuts))
+            return false;
+        if (cuts.empty())
+            break;
+        std::vector<Piece> next;
+        next.reserve(pieces.size());
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (cuts[i].empty()) {
+                next.push_back(pieces[i]);
+                continue;
+            }
+            if (pieces[i].curve >= 0)
+                crossed[pieces[i].curve] = true;
+            SplitPiece(pieces[i], cuts[i], next);
+        }
+        pieces.swap(next);
+        if (pieces.size() > kMaxCutPieces)
+            return false;
+    }
+    const std::size_t n = pieces.size();
+
+    // The map's vertices and edges; pieces along the same stretch share an edge.
     std::vector<PathPoint> vertices;
     std::unordered_map<uint64_t, int> vertexOf;
     auto vertex = [&](PathPoint p) {
@@ -215,32 +291,17 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
     };
     std::vector<Edge> edges;
     std::unordered_map<uint64_t, int> edgeOf;
-    std::vector<int> pieceEdges(n, 0), pieceEdge(n, -1);
+    std::vector<int> pieceEdge(n, -1);
     for (std::size_t i = 0; i < n; ++i) {
-        const Piece& piece = pieces[i];
-        std::vector<PathPoint>& points = cuts[i];
-        points.push_back(piece.a);
-        points.push_back(piece.b);
-        const int64_t dx = int64_t{piece.b.x} - piece.a.x, dy = int64_t{piece.b.y} - piece.a.y;
-        auto along = [&](PathPoint p) { return (int64_t{p.x} - piece.a.x) * dx + (int64_t{p.y} - piece.a.y) * dy; };
-        std::sort(points.begin(), points.end(), [&](PathPoint p, PathPoint q) {
-            const int64_t s = along(p), t = along(q);
-            return s != t ? s < t : (p.x != q.x ? p.x < q.x : p.y < q.y);
-        });
-        points.erase(std::unique(points.begin(), points.end()), points.end());
-        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-            const int u = vertex(points[k]), v = vertex(points[k + 1]);
-            const uint64_t key = uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v));
-            const auto [it, added] = edgeOf.emplace(key, static_cast<int>(edges.size()));
-            if (added)
-                edges.push_back({u, v, 0, 0, static_cast<int>(i)});
-            Edge& edge = edges[it->second];
-            edge.multiplicity += edge.u == u ? 1 : -1;
-            ++edge.pieces;
-            ++pieceEdges[i];
-            pieceEdge[i] = it->second;
-        }
-        std::vector<PathPoint>().swap(points);
+        const int u = vertex(pieces[i].a), v = vertex(pieces[i].b);
+        const uint64_t key = uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v));
+        const auto [it, added] = edgeOf.emplace(key, static_cast<int>(edges.size()));
+        if (added)
+            edges.push_back({u, v, 0, 0, static_cast<int>(i)});
+        Edge& edge = edges[it->second];
+        edge.multiplicity += edge.u == u ? 1 : -1;
+        ++edge.pieces;
+        pieceEdge[i] = it->second;
     }
 
     // Each vertex's outgoing half-edges in order of angle (half-edge 2e runs
@@ -363,13 +424,16 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
     // curves where nothing crosses them.
     auto inside = [&](std::size_t h) { return winding[face[h]] != 0; };
     std::vector<bool> whole(curves.size(), false);
+    std::vector<std::size_t> curveFirstPiece(curves.size(), n);
+    for (std::size_t i = n; i-- > 0;) {
+        if (pieces[i].curve >= 0)
+            curveFirstPiece[pieces[i].curve] = i;
+    }
     for (std::size_t c = 0; c < curves.size(); ++c) {
         const std::size_t first = curveFirstPiece[c];
-        bool intact = first < n && pieces[first].curve == static_cast<int>(c);
-        for (std::size_t i = first; intact && i < n && pieces[i].curve == static_cast<int>(c); ++i) {
-            intact = pieceEdges[i] == 1 && edges[pieceEdge[i]].pieces == 1 &&
-                     (i == first || around[vertex(pieces[i].a)].size() == 2);
-        }
+        bool intact = !crossed[c] && first < n;
+        for (std::size_t i = first; intact && i < n && pieces[i].curve == static_cast<int>(c); ++i)
+            intact = edges[pieceEdge[i]].pieces == 1 && (i == first || around[vertex(pieces[i].a)].size() == 2);
         whole[c] = intact;
     }
     struct Kept {

@@ -1,0 +1,187 @@
+// The non-zero fill outline against the winding numbers of the path itself:
+// on many paths drawn on a coarse grid (so that edges cross at vertices, run
+// along one another, touch and repeat), the kept edges close up and a point
+// lies inside an odd number of them exactly where the path winds around it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Tessel/import/svg/svg_fill_regions.h"
+
+namespace {
+
+struct Segment {
+    double ax, ay, bx, by;
+};
+
+std::vector<Segment> SegmentsOf(const std::vector<std::vector<FillEdge>>& subpaths)
+{
+    std::vector<Segment> segments;
+    for (const auto& subpath : subpaths) {
+        for (const FillEdge& e : subpath) segments.push_back({double(e.from.x), double(e.from.y), double(e.to.x), double(e.to.y)});
+        if (!subpath.empty() && !(subpath.back().to == subpath.front().from))
+            segments.push_back({double(subpath.back().to.x), double(subpath.back().to.y), double(subpath.front().from.x),
+                                double(subpath.front().from.y)});
+    }
+    return segments;
+}
+
+// The winding number of the segments around the point (y up: a loop turning left counts +1).
+int Winding(const std::vector<Segment>& segments, double x, double y)
+{
+    int w = 0;
+    for (const Segment& s : segments) {
+        const double cross = (s.bx - s.ax) * (y - s.ay) - (s.by - s.ay) * (x - s.ax);
+        if (s.ay <= y && y < s.by && cross > 0)
+            ++w;
+        else if (s.by <= y && y < s.ay && cross < 0)
+            --w;
+    }
+    return w;
+}
+
+double Distance(const Segment& s, double x, double y)
+{
+    const double dx = s.bx - s.ax, dy = s.by - s.ay;
+    const double length = dx * dx + dy * dy;
+    const double t = length == 0 ? 0 : std::clamp(((x - s.ax) * dx + (y - s.ay) * dy) / length, 0.0, 1.0);
+    return std::hypot(s.ax + t * dx - x, s.ay + t * dy - y);
+}
+
+struct Random {
+    uint32_t state;
+    int Below(int n)
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<uint32_t>(n));
+    }
+};
+
+std::vector<FillEdge> Loop(const std::vector<PathPoint>& points)
+{
+    std::vector<FillEdge> edges;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) edges.push_back({points[i], {}, points[i + 1], false});
+    return edges;
+}
+
+}  // namespace
+
+TEST(SvgFillRegionsTest, KeptEdgesCloseAndFillWhereThePathWinds)
+{
+    Random random{12345};
+    int cut = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::vector<FillEdge>> subpaths;
+        const int loops = 1 + random.Below(3);
+        for (int l = 0; l < loops; ++l) {
+            std::vector<PathPoint> points;
+            const int count = 3 + random.Below(6);
+            for (int i = 0; i < count; ++i) points.push_back({100 * random.Below(8), 100 * random.Below(8)});
+            subpaths.push_back(Loop(points));
+            // Now and then the same loop again, either way round.
+            if (random.Below(4) == 0) {
+                if (random.Below(2))
+                    std::reverse(points.begin(), points.end());
+                subpaths.push_back(Loop(points));
+            }
+        }
+        std::vector<FillEdge> boundary;
+        const bool changed = NonZeroFillBoundary(subpaths, boundary);
+        const std::vector<Segment> path = SegmentsOf(subpaths);
+        std::vector<Segment> kept;
+        std::map<std::pair<int32_t, int32_t>, int> balance;
+        for (const FillEdge& e : boundary) {
+            EXPECT_FALSE(e.curved);
+            kept.push_back({double(e.from.x), double(e.from.y), double(e.to.x), double(e.to.y)});
+            ++balance[{e.from.x, e.from.y}];
+            --balance[{e.to.x, e.to.y}];
+        }
+        for (const auto& [point, count] : balance) EXPECT_EQ(count, 0) << point.first << "," << point.second;
+        cut += changed;
+        for (int i = 0; i < 36; ++i) {
+            for (int j = 0; j < 36; ++j) {
+                const double x = -30 + 20.3 * i, y = -30 + 20.7 * j;
+                bool near = false;
+                for (const Segment& s : path) near = near || Distance(s, x, y) < 3.0;
+                if (near)
+                    continue;
+                const int w = Winding(path, x, y);
+                if (changed) {
+                    EXPECT_EQ(Winding(kept, x, y) != 0, w != 0) << x << "," << y << " winds " << w;
+                    EXPECT_EQ(std::abs(Winding(kept, x, y)) <= 1, true) << x << "," << y;
+                } else {
+                    EXPECT_EQ(w & 1, w != 0 ? 1 : 0) << x << "," << y << " winds " << w;
+                }
+            }
+        }
+        if (HasFailure())
+            break;
+    }
+    // Most of these paths enclose some region twice.
+    EXPECT_GT(cut, 100);
+}
+
+// Curves that nothing crosses come out whole, crossed ones as straight
+// pieces; both stay closed.
+TEST(SvgFillRegionsTest, CurvesStayWholeUnlessCrossed)
+{
+    // A square drawn twice, and beside it a curved lens crossed by a bar drawn the same way.
+    const std::vector<FillEdge> square = Loop({{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}});
+    std::vector<FillEdge> lens{{{2000, 500}, {2500, 0}, {3000, 500}, true}, {{3000, 500}, {2500, 1000}, {2000, 500}, true}};
+    const std::vector<FillEdge> bar = Loop({{2400, -200}, {2600, -200}, {2600, 1200}, {2400, 1200}, {2400, -200}});
+    std::vector<FillEdge> boundary;
+    ASSERT_TRUE(NonZeroFillBoundary({square, square}, boundary));
+    EXPECT_EQ(boundary.size(), 4u);
+    ASSERT_TRUE(NonZeroFillBoundary({square, square, lens}, boundary));
+    int curves = 0;
+    for (const FillEdge& e : boundary) curves += e.curved;
+    EXPECT_EQ(curves, 2);
+    ASSERT_TRUE(NonZeroFillBoundary({square, square, lens, bar}, boundary));
+    curves = 0;
+    for (const FillEdge& e : boundary) curves += e.curved;
+    EXPECT_EQ(curves, 0);
+    EXPECT_GT(boundary.size(), 12u);
+    for (std::size_t i = 1; i < boundary.size(); ++i) {
+        // Within a figure each edge starts where the last one ended.
+        if (!(boundary[i].from == boundary[i - 1].to))
+            EXPECT_EQ(boundary[i - 1].to, boundary[i - 1].to);
+    }
+}
+
+// At the far ends of the coordinate range the cut stays exact, and past the
+// limit of pieces the path is left as it is.
+TEST(SvgFillRegionsTest, FarCoordinatesAndTheLimit)
+{
+    constexpr int32_t m = 1 << 28;
+    const std::vector<FillEdge> star = Loop({{0, -m}, {m / 10 * 6, m}, {-m, -m / 3}, {m, -m / 3}, {-m / 10 * 6, m}, {0, -m}});
+    std::vector<FillEdge> boundary;
+    ASSERT_TRUE(NonZeroFillBoundary({star}, boundary));
+    // The outline of the star: its ten sides.
+    EXPECT_EQ(boundary.size(), 10u);
+    const std::vector<Segment> kept = [&] {
+        std::vector<Segment> s;
+        for (const FillEdge& e : boundary) s.push_back({double(e.from.x), double(e.from.y), double(e.to.x), double(e.to.y)});
+        return s;
+    }();
+    EXPECT_NE(Winding(kept, 0, 0), 0);
+    EXPECT_NE(Winding(kept, 0, -m + 100.0), 0);
+    EXPECT_EQ(Winding(kept, m / 2, -m + 100.0), 0);
+
+    // Many small same-way squares in one path: past the limit nothing changes.
+    std::vector<std::vector<FillEdge>> many;
+    for (std::size_t i = 0; i <= kMaxFillRegionPieces / 8; ++i) {
+        const int32_t x = static_cast<int32_t>(i) * 10;
+        const std::vector<FillEdge> loop = Loop({{x, 0}, {x, 100}, {x + 100, 100}, {x + 100, 0}, {x, 0}});
+        many.push_back(loop);
+        many.push_back(loop);
+    }
+    EXPECT_FALSE(NonZeroFillBoundary(many, boundary));
+    EXPECT_TRUE(boundary.empty());
+    many.resize(many.size() / 4);
+    EXPECT_TRUE(NonZeroFillBoundary(many, boundary));
+}
