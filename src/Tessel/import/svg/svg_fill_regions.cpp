@@ -26,6 +26,11 @@ using Int128 = __int128;
 constexpr std::size_t kMaxCutPoints = std::size_t{1} << 16;
 constexpr std::size_t kMaxCutPieces = 4 * kMaxFillRegionPieces;
 constexpr int kMaxCutRounds = 8;
+// The most pairs of pieces looked at over all rounds, and the most edges
+// looked at to find the winding numbers outside the map's parts: bounds on
+// the work of one path.
+constexpr std::size_t kMaxPairTests = std::size_t{1} << 23;
+constexpr std::size_t kMaxRayTests = std::size_t{1} << 24;
 // The farthest a crossed curve strays, in twips, from the straight pieces it
 // is cut into, and the most pieces of one curve.
 constexpr double kFlatness = 4.0;
@@ -137,8 +142,8 @@ void CutPair(int i, const Piece& p, int j, const Piece& q, std::vector<Cut>& cut
 
 // The cut points of every piece, found among the pairs whose boxes meet in
 // order of their left sides; cuts stays empty when no piece is cut. False
-// when there are too many.
-bool FindCuts(const std::vector<Piece>& pieces, std::vector<std::vector<PathPoint>>& cuts)
+// when there are too many, or too many pairs to look at.
+bool FindCuts(const std::vector<Piece>& pieces, std::vector<std::vector<PathPoint>>& cuts, std::size_t& pairTests)
 {
     const std::size_t n = pieces.size();
     std::vector<int> order(n);
@@ -152,6 +157,8 @@ bool FindCuts(const std::vector<Piece>& pieces, std::vector<std::vector<PathPoin
         const int32_t right = std::max(p.a.x, p.b.x);
         const int32_t top = std::min(p.a.y, p.b.y), bottom = std::max(p.a.y, p.b.y);
         for (std::size_t oj = oi + 1; oj < n && left(order[oj]) <= right; ++oj) {
+            if (++pairTests > kMaxPairTests)
+                return false;
             const int j = order[oj];
             const Piece& q = pieces[j];
             if (std::max(q.a.y, q.b.y) < top || std::min(q.a.y, q.b.y) > bottom)
@@ -234,9 +241,10 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
     // One subpath that neither crosses nor touches itself (nothing to cut, no
     // point passed twice) is a simple polygon, whose regions wind -1, 0 or 1:
     // most paths are, and they are told apart without building the map.
+    std::size_t pairTests = 0;
     if (loops == 1) {
         std::vector<std::vector<PathPoint>> cuts;
-        if (!FindCuts(pieces, cuts))
+        if (!FindCuts(pieces, cuts, pairTests))
             return false;
         if (cuts.empty()) {
             std::vector<PathPoint> starts;
@@ -258,7 +266,7 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
         if (round == kMaxCutRounds)
             return false;
         std::vector<std::vector<PathPoint>> cuts;
-        if (!FindCuts(pieces, cuts))
+        if (!FindCuts(pieces, cuts, pairTests))
             return false;
         if (cuts.empty())
             break;
@@ -366,6 +374,8 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
             it->second = static_cast<int>(v);
     }
 
+    if (lowest.size() * edges.size() > kMaxRayTests)
+        return false;
     constexpr int64_t kUnset = std::numeric_limits<int64_t>::min();
     std::vector<int64_t> winding(faceCount, kUnset);
     std::vector<int> queue;

@@ -33,7 +33,9 @@ constexpr std::size_t kMaxFillRegionPieces = 4096;
 // it does not end there. Returns false, leaving boundary empty, when the
 // path needs no change because every region's winding number is -1, 0 or 1
 // (where the non-zero and the even-odd rule agree), or when it is too large
-// to cut (see kMaxFillRegionPieces). Otherwise boundary receives the kept
+// to cut: more pieces than kMaxFillRegionPieces, or more crossings, pairs of
+// pieces to look at or rounds of cutting than the bounds that keep the work
+// of one path within some millions of steps. Otherwise boundary receives the kept
 // edges, chained into closed figures: each edge starts where the one before
 // it ends unless a new figure starts there.
 bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary);

@@ -184,4 +184,14 @@ TEST(SvgFillRegionsTest, FarCoordinatesAndTheLimit)
     EXPECT_TRUE(boundary.empty());
     many.resize(many.size() / 4);
     EXPECT_TRUE(NonZeroFillBoundary(many, boundary));
+
+    // Long thin loops, each overlapping the next, whose boxes all meet:
+    // within the pieces but past the pairs the cut looks at, they are left
+    // as they are; fewer of them are cut.
+    std::vector<std::vector<FillEdge>> thin;
+    for (int32_t i = 0; i < 1360; ++i)
+        thin.push_back(Loop({{0, 10 * i}, {1000000, 1000000 + 10 * i}, {0, 10 * i + 15}, {0, 10 * i}}));
+    EXPECT_FALSE(NonZeroFillBoundary(thin, boundary));
+    thin.resize(100);
+    EXPECT_TRUE(NonZeroFillBoundary(thin, boundary));
 }
