@@ -242,11 +242,12 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
     // point passed twice) is a simple polygon, whose regions wind -1, 0 or 1:
     // most paths are, and they are told apart without building the map.
     std::size_t pairTests = 0;
-    if (loops == 1) {
-        std::vector<std::vector<PathPoint>> cuts;
-        if (!FindCuts(pieces, cuts, pairTests))
+    std::vector<std::vector<PathPoint>> firstCuts;
+    const bool foundFirst = loops == 1;
+    if (foundFirst) {
+        if (!FindCuts(pieces, firstCuts, pairTests))
             return false;
-        if (cuts.empty()) {
+        if (firstCuts.empty()) {
             std::vector<PathPoint> starts;
             starts.reserve(pieces.size());
             for (const Piece& piece : pieces) starts.push_back(piece.a);
@@ -266,7 +267,9 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
         if (round == kMaxCutRounds)
             return false;
         std::vector<std::vector<PathPoint>> cuts;
-        if (!FindCuts(pieces, cuts, pairTests))
+        if (round == 0 && foundFirst)
+            cuts.swap(firstCuts);
+        else if (!FindCuts(pieces, cuts, pairTests))
             return false;
         if (cuts.empty())
             break;
