@@ -146,10 +146,14 @@ TEST(SvgFillRegionsTest, CurvesStayWholeUnlessCrossed)
     for (const FillEdge& e : boundary) curves += e.curved;
     EXPECT_EQ(curves, 0);
     EXPECT_GT(boundary.size(), 12u);
-    for (std::size_t i = 1; i < boundary.size(); ++i) {
-        // Within a figure each edge starts where the last one ended.
-        if (!(boundary[i].from == boundary[i - 1].to))
-            EXPECT_EQ(boundary[i - 1].to, boundary[i - 1].to);
+    // Each figure (a run of edges each starting where the last one ended)
+    // ends where it started.
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= boundary.size(); ++i) {
+        if (i == boundary.size() || !(boundary[i].from == boundary[i - 1].to)) {
+            EXPECT_EQ(boundary[i - 1].to, boundary[start].from) << "figure from edge " << start;
+            start = i;
+        }
     }
 }
 
