@@ -262,7 +262,7 @@ TEST_F(ObjectPagesTest, TypedPositionsAndSizesStayAsTypedAndMoveNothingElse) {
             EXPECT_EQ(std::memcmp(&instance->matrix, &was, sizeof was), 0) << what;
         };
         // Each field's own text again, and refused texts: nothing happens.
-        for (const int field : {1182, 1183, 1184, 1004}) {
+        for (const int field : {1182, 1183, 1184, 1004, 1186, 1005, 1191, 1010}) {
             unchanged("the same number", [&] { Type(page->Number(field), page->Number(field)->text()); });
             unchanged("the same number with a zero", [&] {
                 const QString shown = page->Number(field)->text();
@@ -290,7 +290,20 @@ TEST_F(ObjectPagesTest, TypedPositionsAndSizesStayAsTypedAndMoveNothingElse) {
             EXPECT_EQ(HistorySize(), steps + 1) << typed.text;
             EXPECT_EQ(values(), expected) << typed.text;
         }
-        // The round: five entries of Y 100 after Width 150.
+        // A percent typed, the size unconstrained: the other percent and
+        // the skews show what they showed.
+        auto* constrain = page->Control<QAbstractButton>(1187);
+        if (constrain->isChecked()) constrain->click();
+        const auto others = [&] {
+            return std::make_tuple(page->Number(1005)->text(), page->Number(1191)->text(), page->Number(1010)->text());
+        };
+        const auto before = others();
+        const int percentSteps = HistorySize();
+        Type(page->Number(1186), "80");
+        EXPECT_EQ(HistorySize(), percentSteps + 1);
+        EXPECT_EQ(page->Number(1186)->text(), "80");
+        EXPECT_EQ(others(), before);
+        // Five entries of Y 100 after Width 150.
         Type(page->Number(1184), "150");
         Type(page->Number(1183), "100");
         const auto settled = values();
