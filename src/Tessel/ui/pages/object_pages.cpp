@@ -1300,20 +1300,42 @@ void CEditShapeFillPage::OnBitmapChosen() {
 }
 
 void CEditShapeFillPage::OnOffsetSizeCommitted() {
-    m_editor.ApplyOffsetAndSize(PixelsToTwips(Number(kIdXOffset)->GetRealValue()),
-                                PixelsToTwips(Number(kIdYOffset)->GetRealValue()),
-                                PixelsToTwips(Number(kIdFillWidth)->GetRealValue()),
-                                PixelsToTwips(Number(kIdFillHeight)->GetRealValue()));
+    // As on the Properties page: a field still showing its value stands for
+    // the exact value (the hidden size fields always do), and a commit that
+    // changed no field applies nothing.
+    const CTransformValues& v = m_editor.GetValues();
+    const auto read = [this](int id, std::int32_t current, bool& typed) {
+        const CNumberEdit* edit = Number(id);
+        if (StillShows(edit, TwipsToPixels(current))) return current;
+        typed = true;
+        return PixelsToTwips(edit->GetRealValue());
+    };
+    bool typed = false;
+    const std::int32_t x = read(kIdXOffset, v.x, typed);
+    const std::int32_t y = read(kIdYOffset, v.y, typed);
+    const std::int32_t width = read(kIdFillWidth, v.width, typed);
+    const std::int32_t height = read(kIdFillHeight, v.height, typed);
+    if (typed) m_editor.ApplyOffsetAndSize(x, y, width, height);
     ShowTransform();
-    ApplyStyle();
+    if (typed) ApplyStyle();
 }
 
 void CEditShapeFillPage::OnScaleAngleCommitted() {
-    // The hidden scale fields as they show: one decimal of a percent.
-    m_editor.ApplyScaleAndAngle(Number(kIdScaleW)->GetRealValue(), Number(kIdScaleH)->GetRealValue(),
-                                Number(kIdXAngle)->GetRealValue(), Number(kIdYAngle)->GetRealValue());
+    const CTransformValues& v = m_editor.GetValues();
+    const auto read = [this](int id, double current, double unit, bool& typed) {
+        const CNumberEdit* edit = Number(id);
+        if (StillShows(edit, current * unit)) return current * unit;
+        typed = true;
+        return edit->GetRealValue();
+    };
+    bool typed = false;
+    const double scaleW = read(kIdScaleW, v.scaleX, 100.0, typed);
+    const double scaleH = read(kIdScaleH, v.scaleY, 100.0, typed);
+    const double angleX = read(kIdXAngle, v.angleX, 1.0, typed);
+    const double angleY = read(kIdYAngle, v.angleY, 1.0, typed);
+    if (typed) m_editor.ApplyScaleAndAngle(scaleW, scaleH, angleX, angleY);
     ShowTransform();
-    ApplyStyle();
+    if (typed) ApplyStyle();
 }
 
 CElement* CEditShapeFillPage::ImportImage() {

@@ -741,7 +741,18 @@ TEST_F(FillPagesTest, TransformFieldsFollowTheTypeAndTheHiddenScaleApplies) {
     // its field shows (one decimal).
     const CAffineMatrix after = StyleOf(page)->GetMatrix();
     EXPECT_FLOAT_EQ(after.d, 0.5f);
-    EXPECT_NEAR(after.a, before.a, 0.0005f);
+    EXPECT_EQ(after.a, before.a);
+    // Each field's own number again, or a refused text: the fill stays and
+    // no step is added.
+    for (const int field : {1183, 1184, 1491, 1011, 1012}) {
+        const CAffineMatrix was = StyleOf(page)->GetMatrix();
+        const int steps = HistorySize();
+        Type(page->Number(field), page->Number(field)->text());
+        Type(page->Number(field), "abc");
+        EXPECT_EQ(HistorySize(), steps) << field;
+        EXPECT_EQ(StyleOf(page)->GetMatrix(), was) << field;
+    }
+    messages.Take();
 }
 
 TEST_F(FillPagesTest, ImagesImportAndDeleteWithTheirChecks) {
