@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -59,6 +60,15 @@ double ParseReal(const QString& text, bool* ok) {
     return value;
 }
 
+QString FieldRealText(const QString& text) {
+    const QString mark = QLocale().decimalPoint();
+    if (mark == QStringLiteral(".") || mark.isEmpty() || text.count(mark) != 1 || text.contains(QChar('.')))
+        return text;
+    QString pointed = text;
+    pointed.replace(mark, QStringLiteral("."));
+    return pointed;
+}
+
 void SetDlgItemReal(QWidget* dialog, int id, double value, int precision, bool strip) {
     QLineEdit* edit = DialogEdit(dialog, id);
     if (!edit) return;
@@ -75,7 +85,8 @@ double GetDlgItemReal(const QWidget* dialog, int id, bool* ok, bool digitNumbers
         if (ok) *ok = false;
         return 0.0;
     }
-    return digitNumbers ? ParseRealText(edit->text().toStdString(), ok) : ParseReal(edit->text(), ok);
+    const QString text = FieldRealText(edit->text());
+    return digitNumbers ? ParseRealText(text.toStdString(), ok) : ParseReal(text, ok);
 }
 
 QString StripTrailingZeros(const QString& text) {
@@ -259,7 +270,8 @@ bool CNumberEdit::ReadInt(const QString& text, int* value) const {
 }
 
 double CNumberEdit::ReadReal(const QString& text, bool* ok) const {
-    return Rules().digitNumbers ? ParseRealText(text.toStdString(), ok) : ParseReal(text, ok);
+    const QString pointed = FieldRealText(text);
+    return Rules().digitNumbers ? ParseRealText(pointed.toStdString(), ok) : ParseReal(pointed, ok);
 }
 
 int CNumberEdit::GetIntValue() const {
@@ -304,7 +316,13 @@ bool CNumberEdit::Validate() {
             Report(NumberError::kNotANumber, text);
             return false;
         }
-        if (value >= m_realMin && value <= m_realMax) return true;
+        if (value >= m_realMin && value <= m_realMax) {
+            // Typed with the user's decimal mark, the number shows as the
+            // field writes numbers, with a point.
+            const QString pointed = FieldRealText(this->text());
+            if (pointed != this->text()) setText(pointed);
+            return true;
+        }
         // The nearer bound; a value that is no number at all (nan) takes
         // the maximum.
         m_storedReal = value < m_realMin ? m_realMin : m_realMax;

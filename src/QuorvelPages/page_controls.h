@@ -130,7 +130,9 @@ enum class NumberError { kIntRange, kIntRangeCorrected, kRealRange, kRealRangeCo
 // number with one decimal in 0 ... 100 until a range setter says otherwise.
 // A committed text that is no number or lies out of range is replaced by
 // the stored value or the nearest bound and, when errors are reported, a
-// message follows once the call is over. It answers the drop-down slider
+// message follows once the call is over. A real number is read through
+// FieldRealText, and one committed with the user's decimal comma is
+// rewritten with a point. It answers the drop-down slider
 // as its buddy.
 class CNumberEdit : public CSmartEdit {
     Q_OBJECT
@@ -207,11 +209,19 @@ QString StripTrailingZeros(const QString& text);
 // The text as C's strtod reads it in the C locale; ok when all of it was the
 // number (an empty text gives 0 and ok).
 double ParseReal(const QString& text, bool* ok = nullptr);
+// A real-number field's text as the field reads it: the point is the
+// decimal mark under every locale, and the user's own decimal mark (the
+// comma of a German locale, QLocale's) is taken for one as well when the
+// text holds it once and holds no point ("110,5" is 110.5 there). Nothing
+// else changes: no group separators are read (the point is never one, and
+// a comma is a decimal mark only where the user's locale says so), and an
+// integer field takes digits alone.
+QString FieldRealText(const QString& text);
 // The number field of the dialog whose object name is the id (or the
 // dialog itself when it is that field): its value written with `precision`
 // decimals (trailing zeros removed when strip is set; stored at once by a
-// field that stores code text), or its text read as ParseReal does, or by
-// platform/number_text.h's rules with digitNumbers (0 and not ok without
+// field that stores code text), or its text (through FieldRealText) read as
+// ParseReal does, or by platform/number_text.h's rules with digitNumbers (0 and not ok without
 // the field).
 void SetDlgItemReal(QWidget* dialog, int id, double value, int precision, bool strip);
 double GetDlgItemReal(const QWidget* dialog, int id, bool* ok, bool digitNumbers = false);

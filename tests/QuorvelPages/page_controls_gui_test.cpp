@@ -11,12 +11,14 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "QuorvelPages/page_controls.h"
 #include "QuorvelPages/page_messages.h"
 #include "support/deadline.h"
 #include "support/decimal_comma.h"
+#include "support/decimal_comma_qt.h"
 #include "support/modal_messages.h"
 
 namespace {
@@ -166,6 +168,80 @@ TEST(NumberEdit, RealModeRepairsWithTheRealMessages) {
     EXPECT_EQ(quiet.text(), "100");
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.empty());
+}
+
+// Under a locale whose decimal mark is a comma a real field takes the
+// user's "110,5" as well as "110.5", and shows the number it took with a
+// point, as it shows every number; a comma anywhere else, both marks at
+// once or a comma in an integer field is still no number. Under the C
+// locale the comma stays no number.
+TEST(NumberEdit, RealFieldsTakeTheUsersDecimalComma) {
+    EnsureApp();
+    tessel_test::ModalMessages boxes;
+    const std::vector<QString>& messages = boxes.Texts();
+    struct Row {
+        const char* typed;
+        bool valid;
+        const char* shown;
+        double stored;
+    };
+    const Row rows[] = {
+        {"110,5", true, "110.5", 110.5}, {"110.5", true, "110.5", 110.5}, {"-0,25", true, "-0.25", -0.25},
+        {",5", true, ".5", 0.5},         {"1.000,5", false, "2.5", 2.5},  {"1,2,3", false, "2.5", 2.5},
+        {"1 000,5", false, "2.5", 2.5},
+    };
+    const auto commit = [&](pagectl::SmartEditRules rules, const char* typed) {
+        CNumberEdit edit(nullptr, rules);
+        edit.SetRealRange(2, -1000, 1000, 2.5, false, true);
+        edit.setText("2.5");
+        edit.StoreValue();
+        // Typed, as a user types it.
+        edit.selectAll();
+        QTest::keyClicks(&edit, QString::fromUtf8(typed));
+        boxes.Clear();
+        const bool valid = edit.Commit();
+        QCoreApplication::processEvents();
+        return std::make_tuple(valid, edit.text().toStdString(), edit.GetStoredReal(), messages.size());
+    };
+    {
+        TESSEL_UNDER_DECIMAL_COMMA_QT(comma);
+        for (const bool digitNumbers : {false, true}) {
+            pagectl::SmartEditRules rules;
+            rules.digitNumbers = digitNumbers;
+            rules.storeCodeText = digitNumbers;
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string(row.typed) + (digitNumbers ? " (program's rules)" : " (plug-ins' rules)"));
+                const auto [valid, shown, stored, shownMessages] = commit(rules, row.typed);
+                EXPECT_EQ(valid, row.valid);
+                EXPECT_EQ(shown, row.shown);
+                EXPECT_EQ(stored, row.stored);
+                EXPECT_EQ(shownMessages, row.valid ? 0u : 1u);
+            }
+        }
+        // The value read before a commit, and a dialog's item, alike.
+        CNumberEdit edit;
+        edit.setText("3,75");
+        EXPECT_EQ(edit.GetRealValue(), 3.75);
+        QWidget dialog;
+        auto* item = new QLineEdit(&dialog);
+        item->setObjectName(QStringLiteral("4003"));
+        item->setText("3,75");
+        bool ok = false;
+        EXPECT_EQ(pagectl::GetDlgItemReal(&dialog, 4003, &ok, true), 3.75);
+        EXPECT_TRUE(ok);
+        // An integer field takes digits alone, as before.
+        CNumberEdit count;
+        count.SetIntRange(0, 10000, 7, false, false);
+        count.selectAll();
+        QTest::keyClicks(&count, QStringLiteral("1,5"));
+        EXPECT_FALSE(count.Commit());
+        EXPECT_EQ(count.text(), "7");
+    }
+    // Where the user's decimal mark is the point, a comma is no number.
+    const auto [valid, shown, stored, shownMessages] = commit({}, "110,5");
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(shown, "2.5");
+    EXPECT_EQ(shownMessages, 1u);
 }
 
 TEST(NumberEdit, DialogItemsTakeAndGiveRealNumbers) {

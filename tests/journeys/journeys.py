@@ -17,6 +17,8 @@ where the next step still makes sense; a step that cannot be done stops it
     publish_page.py           the published page played in a browser
     languages.py              the plug-ins' texts in English and Chinese
     locale_numbers.py         numbers in scripts under a decimal-comma locale
+    placement.py              a typed position and size in the saved
+                              document, under English and a decimal comma
     pages.py                  the toolbar, timeline, scenes and panel pages
     whole_program.py          the undo history, merged moves, the text's edit
                               keys, sound info, background scenes, motion
@@ -45,6 +47,7 @@ import languages
 import locale_numbers
 import last_pictures
 import pages
+import placement
 import publish_page
 import resources
 import scripts
@@ -131,4 +134,6 @@ JOURNEYS = {
     "explore-selects": last_pictures.journey_explore_selects,
     "component-labels": component_labels.journey_component_labels,
     "banners-gif": banners_gif.journey_banners_gif,
+    "typed-placement": placement.journey_typed_placement,
+    "typed-placement-de": placement.journey_typed_placement_de,
 }

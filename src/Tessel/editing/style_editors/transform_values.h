@@ -43,7 +43,10 @@ void ComputeTransformValues(CTransformValues& out, CStagePos object, const CAffi
 // space, mapped through the matrix) that brings the mapped bounds to width x
 // height, then a translation that puts the mapped point at (x, y). An axis
 // whose mapped extent is 0, or whose new size is not above 0, keeps its
-// scale.
+// scale. The values come back as given: a size reached by a float factor is
+// the typed twips (the factor nearest the quotient that gives them), a size
+// that stays keeps its coefficients, and with the registration point as
+// `about` the translation is (x, y) itself.
 CAffineMatrix ApplyPositionAndSize(const CAffineMatrix& matrix, const CTwipsRect& bounds, CTwipsPoint about,
                                    std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 

@@ -48,7 +48,7 @@ CLineWidthEdit::CLineWidthEdit(QWidget* parent) : CNumberEdit(parent) {}
 
 int CLineWidthEdit::SliderPosInit() {
     bool ok = false;
-    const double width = ParseRealText(text().toStdString(), &ok);
+    const double width = ParseRealText(pagectl::FieldRealText(text()).toStdString(), &ok);
     return ok ? int(std::clamp(width * 4.0, 0.0, 1.0e9)) : 0;
 }
 

@@ -5,8 +5,9 @@
 // sink. CLineWidthEdit: the line width field, whose slider moves in quarter
 // steps.
 //
-// Number texts are read and written in the C locale ("0.5" under any
-// locale), never with the user's decimal comma.
+// Number texts are written in the C locale ("0.5" under any locale), never
+// with the user's decimal comma; a real number typed with the user's own
+// decimal mark is read as well (pagectl::FieldRealText).
 #include "Tessel/ui/controls/smart_edit.h"
 
 // A drop-down slider drives its buddy through the slots of the shared names

@@ -49,16 +49,28 @@
 #include "Tessel/ui/drawing/gradient_fill_editor.h"
 #include "Tessel/ui/drawing/static_previews.h"
 #include "Tessel/ui/pages/page_strings.h"
+#include "platform/number_text.h"
 #include "platform/profile.h"
 #include "platform/string_table.h"
 
 namespace {
 
-// One decimal, trailing zeros cut.
-void ShowReal(CNumberEdit* edit, double value) {
+// The text ShowReal writes: one decimal, trailing zeros cut.
+std::string ShownText(double value) {
     // A value that rounds to 0 shows as 0, never as "-0".
     if (std::fabs(value) < 0.05) value = 0.0;
-    edit->SetWindowText(QString::fromStdString(FormatRealText(value, 1, true)));
+    return FormatRealText(value, 1, true);
+}
+
+void ShowReal(CNumberEdit* edit, double value) { edit->SetWindowText(QString::fromStdString(ShownText(value))); }
+
+// The field still holds the number shown for `current`: nothing was typed
+// into it (or the same number again, or a refused text that the field put
+// back). Such a field stands for the exact value behind its text, which is
+// rounded to a tenth: read back, the rounding would move or resize the
+// object at every commit of another field.
+bool StillShows(const CNumberEdit* edit, double current) {
+    return edit->GetRealValue() == ParseRealText(ShownText(current));
 }
 
 CInstance* SelectedInstance() {
@@ -461,11 +473,11 @@ void CEditGeneralPage::CreateControls() {
         });
     for (int id : {kIdWidthPercent, kIdHeightPercent})
         connect(Number(id), &CSmartEdit::commitNotify, this, [this, id] {
-            if (!m_updating) OnPercentCommitted(id);
+            if (!m_updating) OnPercentCommitted(id, true);
         });
     for (int id : {kIdSkewH, kIdSkewV})
         connect(Number(id), &CSmartEdit::commitNotify, this, [this, id] {
-            if (!m_updating) OnSkewCommitted(id);
+            if (!m_updating) OnSkewCommitted(id, true);
         });
     connect(constrainSize, &QAbstractButton::clicked, this, [this] { OnConstrainSize(); });
     connect(constrainAngle, &QAbstractButton::clicked, this, [this] { OnConstrainAngle(); });
@@ -538,13 +550,23 @@ void CEditGeneralPage::OnAdvanced() {
 
 void CEditGeneralPage::OnPositionSizeCommitted() {
     if (!IsOnStage(m_instance)) return;
-    const std::int32_t x = PixelsToTwips(Number(kIdX)->GetRealValue());
-    const std::int32_t y = PixelsToTwips(Number(kIdY)->GetRealValue());
-    const std::int32_t width = PixelsToTwips(Number(kIdWidth)->GetRealValue());
-    const std::int32_t height = PixelsToTwips(Number(kIdHeight)->GetRealValue());
+    // Only the fields the user changed are read; the others keep their
+    // exact twips.
+    const auto read = [this](int id, std::int32_t current) {
+        const CNumberEdit* edit = Number(id);
+        return StillShows(edit, TwipsToPixels(current)) ? current : PixelsToTwips(edit->GetRealValue());
+    };
+    const std::int32_t x = read(kIdX, m_values.x);
+    const std::int32_t y = read(kIdY, m_values.y);
+    const std::int32_t width = read(kIdWidth, m_values.width);
+    const std::int32_t height = read(kIdHeight, m_values.height);
     const CTwipsRect bounds = BoundsOf(StageObjectOf(m_instance));
-    m_matrix = ApplyPositionAndSize(m_matrix, bounds, CTwipsPoint(0, 0), x, y, width, height);
-    {
+    const CAffineMatrix matrix = ApplyPositionAndSize(m_matrix, bounds, CTwipsPoint(0, 0), x, y, width, height);
+    // Nothing changed (the same number again, or a text the field refused
+    // and put back): no command, no undo step; the fields show their
+    // numbers in their own form again.
+    if (matrix != m_matrix) {
+        m_matrix = matrix;
         CUpdateLock lock;
         Execute(std::make_unique<CSetInstanceMatrixCommand>(m_instance, m_matrix));
         ComputeTransformValues(m_values, bounds, m_matrix);
@@ -554,24 +576,37 @@ void CEditGeneralPage::OnPositionSizeCommitted() {
 
 void CEditGeneralPage::OnScaleSkewCommitted() {
     if (!IsOnStage(m_instance)) return;
-    const double sx = Number(kIdWidthPercent)->GetRealValue() * 0.01;
-    const double sy = Number(kIdHeightPercent)->GetRealValue() * 0.01;
-    const double angleY = Number(kIdSkewH)->GetRealValue();
-    const double angleX = Number(kIdSkewV)->GetRealValue();
-    const CStagePos object = StageObjectOf(m_instance);
-    CTwipsPoint pivot;
-    if (object.IsSet()) object.GetPivot(pivot);
-    m_matrix = ApplyScaleAndSkew(m_matrix, pivot, static_cast<float>(sx), static_cast<float>(sy),
-                                 static_cast<float>(angleX), static_cast<float>(angleY));
-    {
-        CUpdateLock lock;
-        Execute(std::make_unique<CSetInstanceMatrixCommand>(m_instance, m_matrix));
-        ComputeTransformValues(m_values, BoundsOf(object), m_matrix);
+    // As for the position: a field not changed stands for its exact value.
+    const auto read = [this](int id, double current, double unit) {
+        const CNumberEdit* edit = Number(id);
+        return StillShows(edit, current * unit) ? current : edit->GetRealValue() / unit;
+    };
+    const double sx = read(kIdWidthPercent, m_values.scaleX, 100.0);
+    const double sy = read(kIdHeightPercent, m_values.scaleY, 100.0);
+    const double angleY = read(kIdSkewH, m_values.angleY, 1.0);
+    const double angleX = read(kIdSkewV, m_values.angleX, 1.0);
+    if (sx != m_values.scaleX || sy != m_values.scaleY || angleX != m_values.angleX || angleY != m_values.angleY) {
+        const CStagePos object = StageObjectOf(m_instance);
+        CTwipsPoint pivot;
+        if (object.IsSet()) object.GetPivot(pivot);
+        const CAffineMatrix matrix = ApplyScaleAndSkew(m_matrix, pivot, static_cast<float>(sx), static_cast<float>(sy),
+                                                       static_cast<float>(angleX), static_cast<float>(angleY));
+        if (matrix != m_matrix) {
+            m_matrix = matrix;
+            CUpdateLock lock;
+            Execute(std::make_unique<CSetInstanceMatrixCommand>(m_instance, m_matrix));
+            ComputeTransformValues(m_values, BoundsOf(object), m_matrix);
+        }
     }
     ShowValues();
 }
 
-void CEditGeneralPage::OnPercentCommitted(int id) {
+void CEditGeneralPage::OnPercentCommitted(int id, bool typed) {
+    // The same number again: the partner is not made to follow either.
+    if (typed && StillShows(Number(id), (id == kIdWidthPercent ? m_values.scaleX : m_values.scaleY) * 100.0)) {
+        ShowValues();
+        return;
+    }
     if (Control<QAbstractButton>(kIdConstrainSize)->isChecked()) {
         m_updating = true;
         const int partner = id == kIdWidthPercent ? kIdHeightPercent : kIdWidthPercent;
@@ -581,7 +616,11 @@ void CEditGeneralPage::OnPercentCommitted(int id) {
     OnScaleSkewCommitted();
 }
 
-void CEditGeneralPage::OnSkewCommitted(int id) {
+void CEditGeneralPage::OnSkewCommitted(int id, bool typed) {
+    if (typed && StillShows(Number(id), id == kIdSkewH ? m_values.angleY : m_values.angleX)) {
+        ShowValues();
+        return;
+    }
     if (Control<QAbstractButton>(kIdConstrainAngle)->isChecked()) {
         m_updating = true;
         const int partner = id == kIdSkewH ? kIdSkewV : kIdSkewH;
@@ -594,13 +633,13 @@ void CEditGeneralPage::OnSkewCommitted(int id) {
 void CEditGeneralPage::OnConstrainSize() {
     const bool on = Control<QAbstractButton>(kIdConstrainSize)->isChecked();
     Control<QWidget>(kIdSizeChain)->setVisible(on);
-    if (on) OnPercentCommitted(kIdWidthPercent);
+    if (on) OnPercentCommitted(kIdWidthPercent, false);
 }
 
 void CEditGeneralPage::OnConstrainAngle() {
     const bool on = Control<QAbstractButton>(kIdConstrainAngle)->isChecked();
     Control<QWidget>(kIdAngleChain)->setVisible(on);
-    if (on) OnSkewCommitted(kIdSkewH);
+    if (on) OnSkewCommitted(kIdSkewH, false);
 }
 
 void CEditGeneralPage::UpdateEnabledState() {
@@ -1261,20 +1300,42 @@ void CEditShapeFillPage::OnBitmapChosen() {
 }
 
 void CEditShapeFillPage::OnOffsetSizeCommitted() {
-    m_editor.ApplyOffsetAndSize(PixelsToTwips(Number(kIdXOffset)->GetRealValue()),
-                                PixelsToTwips(Number(kIdYOffset)->GetRealValue()),
-                                PixelsToTwips(Number(kIdFillWidth)->GetRealValue()),
-                                PixelsToTwips(Number(kIdFillHeight)->GetRealValue()));
+    // As on the Properties page: a field still showing its value stands for
+    // the exact value (the hidden size fields always do), and a commit that
+    // changed no field applies nothing.
+    const CTransformValues& v = m_editor.GetValues();
+    const auto read = [this](int id, std::int32_t current, bool& typed) {
+        const CNumberEdit* edit = Number(id);
+        if (StillShows(edit, TwipsToPixels(current))) return current;
+        typed = true;
+        return PixelsToTwips(edit->GetRealValue());
+    };
+    bool typed = false;
+    const std::int32_t x = read(kIdXOffset, v.x, typed);
+    const std::int32_t y = read(kIdYOffset, v.y, typed);
+    const std::int32_t width = read(kIdFillWidth, v.width, typed);
+    const std::int32_t height = read(kIdFillHeight, v.height, typed);
+    if (typed) m_editor.ApplyOffsetAndSize(x, y, width, height);
     ShowTransform();
-    ApplyStyle();
+    if (typed) ApplyStyle();
 }
 
 void CEditShapeFillPage::OnScaleAngleCommitted() {
-    // The hidden scale fields as they show: one decimal of a percent.
-    m_editor.ApplyScaleAndAngle(Number(kIdScaleW)->GetRealValue(), Number(kIdScaleH)->GetRealValue(),
-                                Number(kIdXAngle)->GetRealValue(), Number(kIdYAngle)->GetRealValue());
+    const CTransformValues& v = m_editor.GetValues();
+    const auto read = [this](int id, double current, double unit, bool& typed) {
+        const CNumberEdit* edit = Number(id);
+        if (StillShows(edit, current * unit)) return current * unit;
+        typed = true;
+        return edit->GetRealValue();
+    };
+    bool typed = false;
+    const double scaleW = read(kIdScaleW, v.scaleX, 100.0, typed);
+    const double scaleH = read(kIdScaleH, v.scaleY, 100.0, typed);
+    const double angleX = read(kIdXAngle, v.angleX, 1.0, typed);
+    const double angleY = read(kIdYAngle, v.angleY, 1.0, typed);
+    if (typed) m_editor.ApplyScaleAndAngle(scaleW, scaleH, angleX, angleY);
     ShowTransform();
-    ApplyStyle();
+    if (typed) ApplyStyle();
 }
 
 CElement* CEditShapeFillPage::ImportImage() {

@@ -107,9 +107,10 @@ public:
     void OnPositionSizeCommitted();
     void OnScaleSkewCommitted();
     // A field of the size or angle pair committed: its partner follows when
-    // the constraint is on.
-    void OnPercentCommitted(int id);
-    void OnSkewCommitted(int id);
+    // the constraint is on. A typed commit of the number the field already
+    // showed changes nothing, its partner included.
+    void OnPercentCommitted(int id, bool typed);
+    void OnSkewCommitted(int id, bool typed);
     void OnConstrainSize();
     void OnConstrainAngle();
     void UpdateEnabledState();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Tessel/editing/commands/edit_support.h"
@@ -65,6 +66,59 @@ TEST(TransformValues, PositionAndSizeScaleAboutTheRegistrationPoint) {
     const CAffineMatrix start(1.0f, 0.0f, 0.0f, 1.0f, 100, 100);
     const CAffineMatrix m = ApplyPositionAndSize(start, bounds, CTwipsPoint(0, 0), 300, 100, 800, 200);
     EXPECT_EQ(m, CAffineMatrix(2.0f, 0.0f, 0.0f, 1.0f, 300, 100));
+}
+
+// A position or size given for one field comes back exactly from the new
+// matrix, and what the other fields show stays to the twips, over shapes
+// scaled, rotated and skewed: the scaling and the move are one exact step,
+// not two matrices each rounded up on its own.
+TEST(TransformValues, AGivenPositionOrSizeComesBackExactlyAndTheRestStays) {
+    CTwipsRect bounds;  // a 120 x 80 pixel rectangle with a line of 1 pixel
+    bounds.Set(-10, -10, 2410, 1610);
+    const auto composed = [](float sx, float sy, float ax, float ay, std::int32_t tx, std::int32_t ty) {
+        CAffineMatrix m;
+        m.Compose(sx, sy, ax, ay, tx, ty);
+        return m;
+    };
+    struct Start {
+        const char* what;
+        CAffineMatrix matrix;
+    };
+    const Start starts[] = {
+        {"at 100 %", CAffineMatrix(1.0f, 0.0f, 0.0f, 1.0f, 2000, 2000)},
+        {"scaled across", CAffineMatrix(3000.0f / 2420.0f, 0.0f, 0.0f, 1.0f, 2000, 2000)},
+        {"scaled both ways", CAffineMatrix(1.37f, 0.0f, 0.0f, 0.615f, 1234, -567)},
+        {"rotated", composed(1.0f, 1.0f, 30.0f, 30.0f, 2000, 2000)},
+        {"rotated and scaled", composed(1.25f, 0.8f, -47.5f, -47.5f, 777, 3001)},
+        {"skewed", composed(1.1f, 0.9f, 12.0f, -25.0f, 2000, 2000)},
+    };
+    struct Typed {
+        const char* field;
+        std::int32_t CTransformValues::* value;
+        std::int32_t typed;
+    };
+    const Typed fields[] = {{"x", &CTransformValues::x, 1000},        {"y", &CTransformValues::y, -3333},
+                            {"width", &CTransformValues::width, 3000}, {"height", &CTransformValues::height, 1810},
+                            {"width", &CTransformValues::width, 2421}, {"height", &CTransformValues::height, 999}};
+    for (const Start& start : starts) {
+        CTransformValues was;
+        ComputeTransformValues(was, bounds, start.matrix);
+        // All four given as they are: the matrix stays bit for bit.
+        EXPECT_EQ(ApplyPositionAndSize(start.matrix, bounds, CTwipsPoint(0, 0), was.x, was.y, was.width, was.height),
+                  start.matrix)
+            << start.what;
+        for (const Typed& field : fields) {
+            CTransformValues given = was;
+            given.*field.value = field.typed;
+            const CAffineMatrix m =
+                ApplyPositionAndSize(start.matrix, bounds, CTwipsPoint(0, 0), given.x, given.y, given.width, given.height);
+            CTransformValues now;
+            ComputeTransformValues(now, bounds, m);
+            EXPECT_EQ(std::make_tuple(now.x, now.y, now.width, now.height),
+                      std::make_tuple(given.x, given.y, given.width, given.height))
+                << start.what << ", " << field.field << " " << field.typed;
+        }
+    }
 }
 
 // A hairline has a zero extent: the quotient would be infinite.

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <tuple>
@@ -28,6 +29,7 @@
 #include "Tessel/editing/commands/fill_image_commands.h"
 #include "Tessel/editing/commands/instance_commands.h"
 #include "Tessel/editing/commands/stage_command_factory.h"
+#include "Tessel/editing/commands/transform_commands.h"
 #include "Tessel/editing/style_editors/template_items.h"
 #include "Tessel/editor/stage/element_refs.h"
 #include "Tessel/model/document/conversions.h"
@@ -42,6 +44,7 @@
 #include "Tessel/ui/drawing/static_previews.h"
 #include "Tessel/ui/pages/object_pages.h"
 #include "support/deadline.h"
+#include "support/decimal_comma_qt.h"
 
 namespace {
 
@@ -186,7 +189,7 @@ TEST_F(ObjectPagesTest, TypedPositionsAreOneUndoStepAndReopenTheSame) {
         const char* typed;
         std::int32_t x, y;
     };
-    for (const Case& c : {Case{1182, "12.34", 247, 0}, Case{1182, "-12.34", -247, 0}, Case{1183, "5", -248, 100}}) {
+    for (const Case& c : {Case{1182, "12.34", 247, 0}, Case{1182, "-12.34", -247, 0}, Case{1183, "5", -247, 100}}) {
         const int before = HistorySize();
         CheckUndoRedoOf([&] { Type(page->Number(c.field), c.typed); });
         EXPECT_EQ(HistorySize(), before + 1) << c.typed;
@@ -200,14 +203,142 @@ TEST_F(ObjectPagesTest, TypedPositionsAreOneUndoStepAndReopenTheSame) {
     EXPECT_EQ(page->Number(1183)->text().toStdString(), "0");
     ASSERT_TRUE(Manager().Redo());
     EXPECT_EQ(page->Number(1183)->text().toStdString(), "5");
-    // The Y commit read X back as shown, -12.4 pixels: -248 twips.
-    // Width 200 pixels (from 100, the line adds its width to the bounds).
+    // The Y commit left X as it was, though the field shows it rounded.
     const std::string width = page->Number(1184)->text().toStdString();
     instance = SaveAndReopen(0);
-    EXPECT_EQ(instance->matrix.translateX, -248);
+    EXPECT_EQ(instance->matrix.translateX, -247);
     EXPECT_EQ(General()->Number(1182)->text().toStdString(), "-12.4");
     EXPECT_EQ(General()->Number(1183)->text().toStdString(), "5");
     EXPECT_EQ(General()->Number(1184)->text().toStdString(), width);
+}
+
+// Typed into the Properties page of a shape scaled one way, rotated or
+// skewed, a position or size is in the saved matrix as typed and the other
+// fields keep their values to the twips; the same number again, or a text
+// the field refuses, changes nothing and adds no undo step. (Each field read
+// back rounded to a tenth moved and resized the shape a little at every
+// commit.)
+TEST_F(ObjectPagesTest, TypedPositionsAndSizesStayAsTypedAndMoveNothingElse) {
+    const auto composed = [](float sx, float sy, float ax, float ay) {
+        CAffineMatrix m;
+        m.Compose(sx, sy, ax, ay, 2000, 2000);
+        return m;
+    };
+    struct Start {
+        const char* what;
+        CAffineMatrix matrix;
+    };
+    const Start starts[] = {
+        {"at 100 %", CAffineMatrix(1.0f, 0.0f, 0.0f, 1.0f, 2000, 2000)},
+        {"scaled across", CAffineMatrix(1.3f, 0.0f, 0.0f, 1.0f, 2000, 2000)},
+        {"rotated", composed(1.0f, 1.0f, 30.0f, 30.0f)},
+        {"skewed", composed(1.1f, 0.9f, 12.0f, -25.0f)},
+    };
+    std::size_t index = 0;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.what);
+        // A 120 x 80 pixel rectangle with a line of one pixel: 121 x 81.
+        CInstance* instance = AddShape(0, 2400, 1600);
+        Manager().Execute(std::make_unique<CSetInstanceMatrixCommand>(instance, start.matrix));
+        SelectOne(instance);
+        CEditGeneralPage* page = General();
+        ASSERT_TRUE(page);
+        CStagePos object;
+        GetInstanceStageObject(object, instance);
+        CTwipsRect bounds;
+        object.GetBounds(bounds);
+        const auto values = [&] {
+            CAffineMatrix m;
+            MatrixToAffineMatrix(instance->matrix, m);
+            CTransformValues v;
+            ComputeTransformValues(v, bounds, m);
+            return std::make_tuple(v.x, v.y, v.width, v.height);
+        };
+        const auto unchanged = [&](const char* what, const std::function<void()>& type) {
+            const CMatrix was = instance->matrix;
+            const int steps = HistorySize();
+            type();
+            EXPECT_EQ(HistorySize(), steps) << what;
+            EXPECT_EQ(std::memcmp(&instance->matrix, &was, sizeof was), 0) << what;
+        };
+        // Each field's own text again, and refused texts: nothing happens.
+        for (const int field : {1182, 1183, 1184, 1004, 1186, 1005, 1191, 1010}) {
+            unchanged("the same number", [&] { Type(page->Number(field), page->Number(field)->text()); });
+            unchanged("the same number with a zero", [&] {
+                const QString shown = page->Number(field)->text();
+                Type(page->Number(field), shown + (shown.contains('.') ? "0" : ".0"));
+            });
+            unchanged("no number", [&] { Type(page->Number(field), "abc"); });
+            EXPECT_EQ(messages.Take().size(), 1u) << field;
+        }
+        // Typed values: each lands as typed, the others stay.
+        struct Typed {
+            int field;
+            const char* text;
+            int index;  // of x, y, width, height
+            std::int32_t twips;
+        };
+        for (const Typed& typed : {Typed{1184, "150", 2, 3000}, Typed{1183, "105.5", 1, 2110}, Typed{1182, "37.35", 0, 747},
+                                   Typed{1004, "90.5", 3, 1810}, Typed{1184, "121.05", 2, 2421}}) {
+            auto expected = values();
+            std::get<0>(expected) = typed.index == 0 ? typed.twips : std::get<0>(expected);
+            std::get<1>(expected) = typed.index == 1 ? typed.twips : std::get<1>(expected);
+            std::get<2>(expected) = typed.index == 2 ? typed.twips : std::get<2>(expected);
+            std::get<3>(expected) = typed.index == 3 ? typed.twips : std::get<3>(expected);
+            const int steps = HistorySize();
+            Type(page->Number(typed.field), typed.text);
+            EXPECT_EQ(HistorySize(), steps + 1) << typed.text;
+            EXPECT_EQ(values(), expected) << typed.text;
+        }
+        // A percent typed, the size unconstrained: the other percent and
+        // the skews show what they showed.
+        auto* constrain = page->Control<QAbstractButton>(1187);
+        if (constrain->isChecked()) constrain->click();
+        const auto others = [&] {
+            return std::make_tuple(page->Number(1005)->text(), page->Number(1191)->text(), page->Number(1010)->text());
+        };
+        const auto before = others();
+        const int percentSteps = HistorySize();
+        Type(page->Number(1186), "80");
+        EXPECT_EQ(HistorySize(), percentSteps + 1);
+        EXPECT_EQ(page->Number(1186)->text(), "80");
+        EXPECT_EQ(others(), before);
+        // Five entries of Y 100 after Width 150.
+        Type(page->Number(1184), "150");
+        Type(page->Number(1183), "100");
+        const auto settled = values();
+        for (int i = 0; i < 5; ++i) unchanged("Y again", [&] { Type(page->Number(1183), "100"); });
+        EXPECT_EQ(values(), settled);
+        EXPECT_EQ(std::get<2>(settled), 3000);
+        EXPECT_TRUE(messages.Take().empty());
+        // The saved document holds the same.
+        instance = SaveAndReopen(index);
+        EXPECT_EQ(values(), settled);
+        ++index;
+    }
+}
+
+// Under a German locale the page takes "110,5" and "110.5" alike, shows
+// each with a point, and the saved matrix holds the number typed.
+TEST_F(ObjectPagesTest, PositionsAndSizesTakeTheUsersDecimalComma) {
+    TESSEL_UNDER_DECIMAL_COMMA_QT(comma);
+    CInstance* instance = AddShape(0, 2400, 1600);
+    SelectOne(instance);
+    CEditGeneralPage* page = General();
+    ASSERT_TRUE(page);
+    Type(page->Number(1182), "110,5");
+    Type(page->Number(1183), "20.5");
+    Type(page->Number(1184), "150,5");
+    Type(page->Number(1186), "80,5");
+    EXPECT_TRUE(messages.Take().empty());
+    EXPECT_EQ(page->Number(1182)->text().toStdString(), "110.5");
+    EXPECT_EQ(page->Number(1183)->text().toStdString(), "20.5");
+    EXPECT_EQ(page->Number(1186)->text().toStdString(), "80.5");
+    instance = SaveAndReopen(0);
+    EXPECT_EQ(instance->matrix.translateY, 410);
+    EXPECT_FLOAT_EQ(instance->matrix.scaleX, 0.805f);
+    EXPECT_FLOAT_EQ(instance->matrix.scaleY, 0.805f);
+    EXPECT_EQ(General()->Number(1182)->text().toStdString(), "110.5");
 }
 
 // Delete takes the shown object off the stage: the panel leaves its pages
@@ -610,7 +741,18 @@ TEST_F(FillPagesTest, TransformFieldsFollowTheTypeAndTheHiddenScaleApplies) {
     // its field shows (one decimal).
     const CAffineMatrix after = StyleOf(page)->GetMatrix();
     EXPECT_FLOAT_EQ(after.d, 0.5f);
-    EXPECT_NEAR(after.a, before.a, 0.0005f);
+    EXPECT_EQ(after.a, before.a);
+    // Each field's own number again, or a refused text: the fill stays and
+    // no step is added.
+    for (const int field : {1183, 1184, 1491, 1011, 1012}) {
+        const CAffineMatrix was = StyleOf(page)->GetMatrix();
+        const int steps = HistorySize();
+        Type(page->Number(field), page->Number(field)->text());
+        Type(page->Number(field), "abc");
+        EXPECT_EQ(HistorySize(), steps) << field;
+        EXPECT_EQ(StyleOf(page)->GetMatrix(), was) << field;
+    }
+    messages.Take();
 }
 
 TEST_F(FillPagesTest, ImagesImportAndDeleteWithTheirChecks) {
