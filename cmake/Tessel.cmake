@@ -231,13 +231,18 @@ endfunction()
 
 # tessel_each_compiled_target(<function> <top folders> [<argument>...]):
 # calls function(<target> <top folder> <type> <argument>...) for every
-# target under the top folders that compiles sources.
+# target under the top folders that compiles sources. A top folder the build
+# leaves out (tests/ with TESSEL_TESTS=OFF, bench/ with TESSEL_BENCH=OFF,
+# fuzz/ without TESSEL_FUZZ) has no targets and is passed over.
 function(tessel_each_compiled_target function tops)
+  get_property(added DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
   foreach(top ${tops})
     if(top STREQUAL ".")
       set(folders ${PROJECT_SOURCE_DIR})
-    else()
+    elseif(${PROJECT_SOURCE_DIR}/${top} IN_LIST added)
       set(folders ${PROJECT_SOURCE_DIR}/${top})
+    else()
+      continue()
     endif()
     while(folders)
       list(POP_FRONT folders folder)
