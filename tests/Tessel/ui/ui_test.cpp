@@ -526,23 +526,25 @@ TEST(StatusBar, ProgressIsPaintedAtOnceAtMostTenTimesASecond) {
     QApplication::processEvents();
     ProgressSteps steps(bar);
     // A load's steps in quick succession: the bar takes each value, and the
-    // event loop paints the last one.
-    for (int percent = 1; percent <= 70; ++percent) steps.Step(percent);
+    // event loop paints the last one. (Each step moves the bar by a tenth:
+    // Qt's bar repaints at once only a change of more than a chunk of its
+    // groove, so a step due to be painted at once always is.)
+    for (int percent = 10; percent <= 70; percent += 10) steps.Step(percent);
     EXPECT_GE(steps.heldOff, 1);
     const int before = steps.Paints();
     const bool waiting = steps.lastHeldOff;
     QApplication::processEvents();
     if (waiting) EXPECT_GT(steps.Paints(), before) << "the event loop paints the value held off";
     // Steps of a long load without the event loop: after a tenth of a second
-    // without a paint, a step is painted at once, and the next ones are held
-    // off again.
+    // without a paint, a step is painted at once (both values are a tenth or
+    // more past every value painted before).
     const int atOnce = steps.atOnce;
     QElapsedTimer waited;
     waited.start();
     int percent = 80;
     while (steps.atOnce == atOnce && waited.elapsed() < ScaledMs(5000)) {
         steps.Step(percent);
-        percent = percent == 80 ? 81 : 80;
+        percent = percent == 80 ? 90 : 80;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_GT(steps.atOnce, atOnce);
