@@ -132,8 +132,24 @@ endfunction()
 # other sanitizers and without any library of the build (a program cannot
 # mix the thread checker with the address checker the test build's
 # libraries carry). A race the checker finds fails the test it happens in.
+# A compiler without the thread checker's runtime leaves the program out,
+# and says so; where outside tools are required (TESSEL_REQUIRE_TOOLS, CI)
+# the configure fails instead.
 function(tessel_add_thread_checked_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARY_SOURCES" ${ARGN})
+  if(NOT DEFINED TESSEL_HAS_THREAD_CHECKER)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS -fsanitize=thread)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=thread)
+    check_cxx_source_compiles("#include <thread>\nint main() { std::thread([] {}).join(); }" TESSEL_HAS_THREAD_CHECKER)
+  endif()
+  if(NOT TESSEL_HAS_THREAD_CHECKER)
+    if("$ENV{TESSEL_REQUIRE_TOOLS}" STREQUAL "1" OR DEFINED ENV{CI})
+      message(FATAL_ERROR "${target} needs the compiler's ThreadSanitizer (-fsanitize=thread) and its runtime")
+    endif()
+    message(STATUS "${target} is left out: the compiler has no ThreadSanitizer")
+    return()
+  endif()
   list(TRANSFORM ARG_LIBRARY_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/src/)
   add_executable(${target} ${ARG_SOURCES} ${ARG_LIBRARY_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
