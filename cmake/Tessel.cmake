@@ -125,6 +125,57 @@ function(tessel_add_test target)
     DISCOVERY_TIMEOUT 600)
 endfunction()
 
+# tessel_add_thread_checked_test(<target> SOURCES ... LIBRARY_SOURCES ...)
+# A GoogleTest program under ThreadSanitizer, run whole as one ctest entry:
+# the test sources and the library sources it checks (paths under src/),
+# compiled into the program itself, optimised a little, without the build's
+# other sanitizers and without any library of the build (a program cannot
+# mix the thread checker with the address checker the test build's
+# libraries carry). A race the checker finds fails the test it happens in.
+# A compiler without the thread checker's runtime leaves the program out,
+# and says so; where outside tools are required (TESSEL_REQUIRE_TOOLS, CI)
+# the configure fails instead.
+function(tessel_add_thread_checked_test target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARY_SOURCES" ${ARGN})
+  if(NOT DEFINED TESSEL_HAS_THREAD_CHECKER)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS -fsanitize=thread)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=thread)
+    check_cxx_source_compiles("#include <thread>\nint main() { std::thread([] {}).join(); }" TESSEL_HAS_THREAD_CHECKER)
+  endif()
+  if(NOT TESSEL_HAS_THREAD_CHECKER)
+    if("$ENV{TESSEL_REQUIRE_TOOLS}" STREQUAL "1" OR DEFINED ENV{CI})
+      message(FATAL_ERROR "${target} needs the compiler's ThreadSanitizer (-fsanitize=thread) and its runtime")
+    endif()
+    message(STATUS "${target} is left out: the compiler has no ThreadSanitizer")
+    return()
+  endif()
+  list(TRANSFORM ARG_LIBRARY_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/src/)
+  add_executable(${target} ${ARG_SOURCES} ${ARG_LIBRARY_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options ${target} ${property})
+    if(NOT options)
+      set(options "")
+    endif()
+    list(FILTER options EXCLUDE REGEX "sanitize")
+    if(property STREQUAL "COMPILE_OPTIONS")
+      list(APPEND options -fsanitize=thread -O1 -g)
+    else()
+      list(APPEND options -fsanitize=thread)
+    endif()
+    set_target_properties(${target} PROPERTIES ${property} "${options}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  if(NOT TESSEL_TEST_PYTHON)
+    find_program(TESSEL_TEST_PYTHON python3 REQUIRED)
+  endif()
+  add_test(NAME ${target}
+    COMMAND ${TESSEL_TEST_PYTHON} ${PROJECT_SOURCE_DIR}/tests/support/run_whole.py $<TARGET_FILE:${target}>)
+  set_tests_properties(${target} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+endfunction()
+
 # tessel_add_benchmark(<target> SOURCES ... LIBS ...)
 # The benchmark bodies take TESSEL_TEST_FLAGS like test code: the build that
 # runs them measures the libraries. The test build, which never runs them,
@@ -196,13 +247,18 @@ endfunction()
 
 # tessel_each_compiled_target(<function> <top folders> [<argument>...]):
 # calls function(<target> <top folder> <type> <argument>...) for every
-# target under the top folders that compiles sources.
+# target under the top folders that compiles sources. A top folder the build
+# leaves out (tests/ with TESSEL_TESTS=OFF, bench/ with TESSEL_BENCH=OFF,
+# fuzz/ without TESSEL_FUZZ) has no targets and is passed over.
 function(tessel_each_compiled_target function tops)
+  get_property(added DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
   foreach(top ${tops})
     if(top STREQUAL ".")
       set(folders ${PROJECT_SOURCE_DIR})
-    else()
+    elseif(${PROJECT_SOURCE_DIR}/${top} IN_LIST added)
       set(folders ${PROJECT_SOURCE_DIR}/${top})
+    else()
+      continue()
     endif()
     while(folders)
       list(POP_FRONT folders folder)

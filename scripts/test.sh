@@ -137,6 +137,33 @@ run_ctest() {
   fi
 }
 
+# A packager builds the program alone: the tree must configure without the
+# tests, without the benchmarks and without both. Configuring is what each
+# variant changes (the libraries and the program build the same), and it
+# costs seconds; a variant that fails fails the run with its error.
+echo "== the packagers' variants configure"
+variants=("-DTESSEL_TESTS=OFF" "-DTESSEL_BENCH=OFF" "-DTESSEL_TESTS=OFF -DTESSEL_BENCH=OFF")
+variant_pids=() variant_dirs=()
+for variant in "${variants[@]}"; do
+  dir=$(mktemp -d)
+  # shellcheck disable=SC2086  # the variant's options are words
+  CC=clang CXX=clang++ cmake -S . -B "$dir/build" -G Ninja $variant >"$dir/log" 2>&1 &
+  variant_pids+=($!) variant_dirs+=("$dir")
+done
+variants_failed=0
+for i in "${!variants[@]}"; do
+  if ! wait "${variant_pids[$i]}"; then
+    echo "-- ${variants[$i]}: the tree does not configure"
+    { grep -A8 'CMake Error' "${variant_dirs[$i]}/log" || tail -n 30 "${variant_dirs[$i]}/log"; } | awk 'NR <= 40'
+    variants_failed=$((variants_failed + 1))
+  fi
+  rm -rf "${variant_dirs[$i]}"
+done
+phase_done "variants"
+if [ "$variants_failed" -ne 0 ]; then
+  finish "$variants_failed" 1
+fi
+
 echo "== build (clang; sanitizers and fuzz targets)"
 CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
   -DCMAKE_CXX_FLAGS_SANITIZE="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O0 -gline-tables-only" \

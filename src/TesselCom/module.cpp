@@ -82,6 +82,11 @@ HRESULT RunScript(const std::string& path, bool registering) {
     return ComGuard([&] { return RunRegistryScript(RegistrationScript(), {{"MODULE", path}}, registering); });
 }
 
+// The library's registrations of its classes in the process's class table
+// (RegisterTesselComClasses, RevokeTesselComClasses): process-wide as the
+// table is, which the program and every plug-in linking the library share
+// and which no object of ours outlives. Counted among the mutable globals
+// (scripts/check_layers.py).
 std::mutex cookiesMutex;
 std::vector<DWORD> cookies;
 int registrations = 0;

@@ -106,9 +106,15 @@ void WriteFiles(const std::filesystem::path& root, const Files& files) {
     }
 }
 
-// A tree that keeps its layers and holds no hook and no counted global, with
-// what looks like one but is not: a setter of a value, a setter of one given
-// object, a setter of the calling thread's storage.
+// A tree that keeps its layers and holds no hook, with what looks like one
+// but is not: a setter of a value, a setter of one given
+// object (one of them writing a local named as a function's static of its
+// file), a setter of the calling thread's storage, constants, a class's
+// static member declared in its header, and a plug-in's module that links
+// its pages (nothing links a module, so the Qt they bring reaches no
+// library). Its two mutable globals are the value and the thread's pointer
+// the setters write.
+const std::string kCleanFigures = "--hooks 0 --globals 2";
 const Files kCleanTree = {
     {"src/platform/text.h", "#pragma once\n"},
     {"src/Ferrule/names.h", "#pragma once\n#include \"platform/text.h\"\n"},
@@ -130,6 +136,20 @@ const Files kCleanTree = {
      "void SetObjectText(IObject* object, const char* text) { object->SetText(text); }\n"
      "CLibrary* SetThreadLibrary(CLibrary* library) {\n"
      "    CLibrary* old = threadLibrary;\n    threadLibrary = library;\n    return old;\n}\n"},
+    {"src/Tessel/model/document/slot.h", "#pragma once\nclass IObject;\nstruct CSlot {\n    void (*hook)() = nullptr;\n};\n"
+                                         "class CSlots {\npublic:\n    static IObject* Find(int id);\n\n"
+                                         "private:\n    static IObject* first;\n};\n"
+                                         "void SetObjectHook(IObject* object, void (*hook)());\n"},
+    {"src/Tessel/model/document/slot.cpp",
+     "#include \"Tessel/model/document/slot.h\"\n"
+     "namespace {\nconst int kSlots = 4;\nconstexpr const char* kName = \"slot\";\nint Count();\n"
+     "CSlot& DefaultSlot() {\n    static CSlot slot;\n    return slot;\n}\n}  // namespace\n"
+     "void SetObjectHook(IObject* object, void (*hook)()) {\n"
+     "    CSlot& slot = object->Slot();\n    slot.hook = hook;\n}\n"},
+    {"src/Velmora1/CMakeLists.txt", "tessel_add_library(tessel_velmora1_pages velmora1_pages\n"
+                                    "  SOURCES pages/pack_page.cpp\n  PUBLIC_LIBS Qt6::Widgets)\n"
+                                    "add_library(tessel_velmora1 MODULE server.cpp)\n"
+                                    "target_link_libraries(tessel_velmora1 PRIVATE tessel::velmora1_pages)\n"},
     {"src/Tessel/model/CMakeLists.txt", "tessel_add_library(tessel_document document\n"
                                         "  SOURCES document/document.cpp)\n"},
     {"src/Tessel/effects/CMakeLists.txt", "tessel_add_library(tessel_effect_files effect_files\n"
@@ -147,7 +167,7 @@ const Files kCleanTree = {
 TEST(LayerCheck, TheCleanTreeOfThePlantedCasesPasses) {
     TempFolder tree("tessel-layers");
     WriteFiles(tree, kCleanTree);
-    const CommandResult result = CheckLayers(tree.Path().string(), "--hooks 0 --globals 0");
+    const CommandResult result = CheckLayers(tree.Path().string(), kCleanFigures);
     EXPECT_EQ(result.status, 0) << result.output;
 }
 
@@ -158,9 +178,9 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
         std::string figures;
         std::string expected;  // in the check's output
     };
-    const std::string none = "--hooks 0 --globals 0", oneGlobal = "--hooks 0 --globals 1";
+    const std::string none = kCleanFigures, oneGlobal = "--hooks 0 --globals 3";
     const std::string oneHook = "src: 1 process-wide hooks, more than the 0 held";
-    const std::string moreGlobals = "src: 1 mutable globals, more than the 0 held";
+    const std::string moreGlobals = "src: 3 mutable globals, more than the 2 held";
     const Case cases[] = {
         {"a plug-in's header in angle brackets",
          {{"src/Tessel/editing/effects.cpp", "#include <Velmora1/helpers.h>\n"}}, none,
@@ -239,6 +259,94 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
           {"src/Tessel/model/opener.cpp", "Opener& TheOpener() {\n    static Opener opener;\n    return opener;\n}\n"
                                           "void SetOpener(Opener opener) { TheOpener() = std::move(opener); }\n"}},
          oneGlobal, oneHook},
+        {"a path that climbs inside",
+         {{"src/Tessel/model/document/climb.cpp", "#include \"Tessel/model/../ui/pages/page.h\"\n"}}, none,
+         "src/Tessel/model/document/climb.cpp:1: Tessel/model (floor 13) includes \"Tessel/model/../ui/pages/page.h\" "
+         "of Tessel/ui/pages (floor 29)"},
+        {"a path that climbs inside, in angle brackets",
+         {{"src/Tessel/model/document/climb.cpp", "#include <Tessel/model/./../ui/timeline/timeline.h>\n"}}, none,
+         "src/Tessel/model/document/climb.cpp:1: Tessel/model (floor 13) includes "
+         "\"Tessel/model/./../ui/timeline/timeline.h\" of Tessel/ui/timeline (floor 32)"},
+        {"a header of a folder inside the file's own, named from there",
+         {{"src/Tessel/ui/gather.cpp", "#include \"timeline/timeline.h\"\n"}}, none,
+         "src/Tessel/ui/gather.cpp:1: Tessel/ui (floor 31) includes \"timeline/timeline.h\" of Tessel/ui/timeline "
+         "(floor 32)"},
+        {"a link to a higher layer through a variable",
+         {{"src/Tessel/model/commands/CMakeLists.txt",
+           "set(more_libs tessel_effect_files)\ntessel_add_library(tessel_commands commands\n  SOURCES commands.cpp)\n"
+           "target_link_libraries(tessel_commands PRIVATE ${more_libs})\n"}},
+         none,
+         "src/Tessel/model/commands/CMakeLists.txt:4: tessel_commands (Tessel/model, floor 13) links "
+         "tessel_effect_files of Tessel/effects (floor 17)"},
+        {"a link to a higher layer in a generator expression",
+         {{"src/Tessel/model/commands/CMakeLists.txt",
+           "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp)\n"
+           "target_link_libraries(tessel_commands PRIVATE $<LINK_ONLY:tessel::effect_files>)\n"}},
+         none,
+         "src/Tessel/model/commands/CMakeLists.txt:3: tessel_commands (Tessel/model, floor 13) links "
+         "tessel::effect_files of Tessel/effects (floor 17)"},
+        {"a link of Qt through a variable",
+         {{"src/Tessel/model/commands/CMakeLists.txt",
+           "list(APPEND window_libs Qt6::Widgets)\ntessel_add_library(tessel_commands commands\n"
+           "  SOURCES commands.cpp\n  PUBLIC_LIBS tessel::document ${window_libs})\n"}},
+         none, "src/Tessel/model/commands/CMakeLists.txt:4: tessel_commands (Tessel/model) links Qt's Qt6::Widgets"},
+        {"a link of Qt in a generator expression",
+         {{"src/Tessel/model/commands/CMakeLists.txt",
+           "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp)\n"
+           "target_link_libraries(tessel_commands PUBLIC $<$<BOOL:${TESSEL_GUI}>:Qt::Widgets>)\n"}},
+         none, "src/Tessel/model/commands/CMakeLists.txt:3: tessel_commands (Tessel/model) links Qt's Qt::Widgets"},
+        {"a link of a library of the tree that links Qt",
+         {{"src/QuorvelPages/CMakeLists.txt", "tessel_add_library(tessel_quorvel_pages quorvel_pages\n"
+                                              "  SOURCES sheet.cpp)\n"
+                                              "target_link_libraries(tessel_quorvel_pages PUBLIC Qt6::Widgets)\n"},
+          {"src/Quorvel/CMakeLists.txt", "tessel_add_library(tessel_quorvel quorvel\n  SOURCES plugin.cpp\n"
+                                         "  PUBLIC_LIBS tessel::quorvel_pages)\n"},
+          {"src/Tessel/model/commands/CMakeLists.txt",
+           "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n  PRIVATE_LIBS tessel::quorvel)\n"}},
+         none,
+         "src/Tessel/model/commands/CMakeLists.txt:3: tessel_commands (Tessel/model) links tessel::quorvel, which "
+         "brings Qt through its links"},
+        {"a link of an outside library that brings Qt",
+         {{"src/Tessel/model/commands/CMakeLists.txt",
+           "find_library(EDITOR_LIBRARY NAMES qscintilla2_qt6 REQUIRED)\n"
+           "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n  PRIVATE_LIBS ${EDITOR_LIBRARY})\n"}},
+         none,
+         "src/Tessel/model/commands/CMakeLists.txt:4: tessel_commands (Tessel/model) links ${EDITOR_LIBRARY}, which "
+         "brings Qt,"},
+        {"a class's static hook declared on one line with its class",
+         {{"src/Tessel/model/hook.h", "#pragma once\nstruct C { static void SetHook(void (*hook)()); };\n"}}, none,
+         "src/Tessel/model/hook.h:2: the hook SetHook does not say why it is process-wide"},
+        {"a class's static hook after another member on its line",
+         {{"src/Tessel/model/hook.h", "#pragma once\nclass ISink;\nclass C {\npublic:\n"
+                                      "    C() = default; static void SetSink(ISink* sink);\n};\n"},
+          {"src/Tessel/model/hook.cpp", "#include \"Tessel/model/hook.h\"\nnamespace {\nISink* sink = nullptr;\n}\n"
+                                        "void C::SetSink(ISink* s) { sink = s; }\n"}},
+         oneGlobal, "src/Tessel/model/hook.h:5: the hook SetSink does not say why it is process-wide"},
+        {"mutable globals of plain names at namespace scope",
+         {{"src/Tessel/model/registrations.cpp",
+           "#include <mutex>\n#include <vector>\nnamespace tessel {\nnamespace {\nconst int kLimit = 3;\n"
+           "std::mutex cookiesMutex;\nstd::vector<int> cookies;\nint registrations = 0;\nint Count();\n"
+           "}  // namespace\nint Count() { return registrations; }\n}  // namespace tessel\n"}},
+         none, "src: 5 mutable globals, more than the 2 held"},
+        {"a global of a plain name after a class and a function",
+         {{"src/Tessel/model/registrations.cpp",
+           "struct CEntry {\n    int id;\n    void Touch() { ++id; }\n};\n"
+           "static void Touch(CEntry& e) {\n    e.Touch();\n}\nCEntry* first{nullptr};\n"}},
+         none, moreGlobals},
+        {"a class's static member of a plain name",
+         {{"src/Tessel/model/document/slots.cpp", "#include \"Tessel/model/document/slot.h\"\n"
+                                                  "IObject* CSlots::first = nullptr;\n"}},
+         none, moreGlobals},
+        {"a static pointer inside an inline function of a header",
+         {{"src/Tessel/model/current.h", "#pragma once\nclass IThing;\ninline IThing*& Current() {\n"
+                                         "    static IThing* current = nullptr;\n    return current;\n}\n"}},
+         none, moreGlobals},
+        {"a static callable inside a member function defined in its class",
+         {{"src/Tessel/model/current.h", "#pragma once\n#include <functional>\nclass CThing {\npublic:\n"
+                                         "    static std::function<void()>& Opener() {\n"
+                                         "        static std::function<void()> opener;\n        return opener;\n"
+                                         "    }\n};\n"}},
+         none, moreGlobals},
         {"a global pointer named s_",
          {{"src/Tessel/model/current.cpp", "class IThing;\nstatic IThing* s_current = nullptr;\n"}}, none, moreGlobals},
         {"a class's static pointer",

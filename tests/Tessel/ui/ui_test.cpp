@@ -474,30 +474,80 @@ protected:
     }
 };
 
+// Steps a progress bar as a long load does, without the event loop, and
+// checks every step against the bar's tenth of a second, whatever the
+// machine's pace: a step painted at once comes at least 100 ms after the
+// last step painted at once (timed from before that step: no less than the
+// bar's own clock), and a step held off less than 100 ms after it (timed
+// from after that step: no more than the bar's own clock).
+class ProgressSteps {
+public:
+    explicit ProgressSteps(CProgressStatusBar& bar) : m_bar(bar) {
+        m_before.start();
+        m_bar.BeginProgress();
+        m_after.start();
+        m_bar.GetProgressBar()->installEventFilter(&m_counter);
+    }
+    void Step(int percent) {
+        const qint64 sinceAfter = m_after.elapsed();
+        QElapsedTimer call;
+        call.start();
+        const int paints = m_counter.paints;
+        m_bar.SetProgress(percent);
+        EXPECT_EQ(m_bar.GetProgressBar()->value(), percent);
+        if (m_counter.paints > paints) {
+            EXPECT_GE(m_before.elapsed(), 100) << "painted at once within a tenth of a second of the last";
+            m_before = call;
+            m_after.start();
+            ++atOnce;
+            lastHeldOff = false;
+        } else {
+            EXPECT_LT(sinceAfter, 100) << "held off a tenth of a second after the last paint";
+            ++heldOff;
+            lastHeldOff = true;
+        }
+    }
+    int Paints() const { return m_counter.paints; }
+
+    int atOnce = 0, heldOff = 0;
+    bool lastHeldOff = false;
+
+private:
+    CProgressStatusBar& m_bar;
+    PaintCounter m_counter;
+    QElapsedTimer m_before, m_after;
+};
+
 TEST(StatusBar, ProgressIsPaintedAtOnceAtMostTenTimesASecond) {
     App();
     CProgressStatusBar bar;
     bar.resize(500, 24);
     bar.show();
-    bar.BeginProgress();
     QApplication::processEvents();
-    PaintCounter counter;
-    bar.GetProgressBar()->installEventFilter(&counter);
+    ProgressSteps steps(bar);
     // A load's steps in quick succession: the bar takes each value, and the
-    // event loop paints the last one.
-    for (int percent = 1; percent <= 70; ++percent) bar.SetProgress(percent);
-    EXPECT_EQ(bar.GetProgressBar()->value(), 70);
-    EXPECT_EQ(counter.paints, 0);
+    // event loop paints the last one. (Each step moves the bar by a tenth:
+    // Qt's bar repaints at once only a change of more than a chunk of its
+    // groove, so a step due to be painted at once always is.)
+    for (int percent = 10; percent <= 70; percent += 10) steps.Step(percent);
+    EXPECT_GE(steps.heldOff, 1);
+    const int before = steps.Paints();
+    const bool waiting = steps.lastHeldOff;
     QApplication::processEvents();
-    EXPECT_GE(counter.paints, 1);
-    // A step after a tenth of a second without a paint, as a long load
-    // without the event loop takes them, is painted at once.
-    const int before = counter.paints;
-    QTest::qSleep(120);
-    bar.SetProgress(80);
-    EXPECT_EQ(counter.paints, before + 1);
-    bar.SetProgress(81);
-    EXPECT_EQ(counter.paints, before + 1);
+    if (waiting) EXPECT_GT(steps.Paints(), before) << "the event loop paints the value held off";
+    // Steps of a long load without the event loop: after a tenth of a second
+    // without a paint, a step is painted at once (both values are a tenth or
+    // more past every value painted before).
+    const int atOnce = steps.atOnce;
+    QElapsedTimer waited;
+    waited.start();
+    int percent = 80;
+    while (steps.atOnce == atOnce && waited.elapsed() < ScaledMs(5000)) {
+        steps.Step(percent);
+        percent = percent == 80 ? 90 : 80;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(steps.atOnce, atOnce);
     bar.EndProgress();
 }
 
