@@ -146,8 +146,14 @@ def journey_effects(c):
             return len(pictures) > 1
         holds_within(two_pictures, 15)
         c.check(len(pictures) > 1, "the preview shows a still picture")
-        # The preview stays open (only its title bar's close button, which
-        # no window manager draws here, closes it by default).
+        # Escape closes it, also with the keyboard in the player after a
+        # click on the movie (no window manager draws a close button here).
+        s.move(box[0] + box[2] // 2, box[1] + box[3] // 2)
+        s.xdotool("click", 1)
+        s.keys("Escape")
+        c.check(eventually(lambda: preview not in s.windows() or not is_showing(preview), 10,
+                           what="Escape to close the preview") is not None,
+                "Escape with the keyboard in the playing movie does not close the preview")
     except JourneyFailure as error:
         c.fail(f"File > Preview: {error}; messages: {c.messages(timeout=0.5)}")
 
