@@ -2,7 +2,9 @@
 Component page, its label typed with a lower-case and an accented letter on
 its Parameters page, the movie exported: the movie embeds a font with those
 letters' outlines, its label field draws with that font, and the player
-plays it without a warning."""
+plays it without a warning, the label centred on the button."""
+import os
+import shutil
 import struct
 
 import readers
@@ -62,6 +64,48 @@ def text_fields(movie):
     return fields
 
 
+def rect_values(data, pos):
+    """The four signed fields of the RECT record at pos: xmin, xmax, ymin,
+    ymax in twips."""
+    bits = data[pos] >> 3
+    read = pos * 8 + 5
+    fields = []
+    for _ in range(4):
+        field = 0
+        for _ in range(bits):
+            field = (field << 1) | ((data[read // 8] >> (7 - read % 8)) & 1)
+            read += 1
+        if bits and field & (1 << (bits - 1)):
+            field -= 1 << bits
+        fields.append(field)
+    return fields
+
+
+def text_field_records(movie):
+    """Each DefineEditText of the movie as a dict: its bounds (xmin, xmax,
+    ymin, ymax in twips), the letters' height, and its layout (align, left
+    and right margins, indent, leading) when it has one."""
+    records = []
+    for code, data in movie.tags:
+        if code != DEFINE_EDIT_TEXT:
+            continue
+        record = {"bounds": rect_values(data, 2)}
+        pos = 2 + rect_bytes(data, 2)
+        first, second = data[pos], data[pos + 1]
+        pos += 2
+        if first & 0x01:
+            record["font"], record["height"] = struct.unpack_from("<HH", data, pos)
+            pos += 4
+        if first & 0x04:
+            pos += 4
+        if first & 0x02:
+            pos += 2
+        if second & 0x20:
+            record["layout"] = struct.unpack_from("<BHHhh", data, pos)
+        records.append(record)
+    return records
+
+
 def exported_names(movie):
     names = {}
     for code, data in movie.tags:
@@ -77,14 +121,54 @@ def exported_names(movie):
     return names
 
 
+def stage_size(movie):
+    """The movie's stage in pixels, from its header's frame rectangle."""
+    xmin, xmax, ymin, ymax = rect_values(movie.body, 0)
+    return (xmax - xmin) // 20, (ymax - ymin) // 20
+
+
+def label_within_face(picture):
+    """The button's face (the box of the picture's pixels that are not the
+    white stage) and the label's ink in it (its dark pixels), each as
+    (left, top, right, bottom) past the last pixel; None for either that is
+    not there."""
+    from PIL import Image
+    with Image.open(picture) as shown:
+        image = shown.convert("RGB")
+    face = image.point(lambda v: 255 if v < 235 else 0).convert("L").point(lambda v: 255 if v else 0).getbbox()
+    if face is None:
+        return None, None
+    inner = image.crop(face)
+    ink = inner.convert("L").point(lambda v: 255 if v < 90 else 0).getbbox()
+    if ink is None:
+        return face, None
+    return face, (face[0] + ink[0], face[1] + ink[1], face[0] + ink[2], face[1] + ink[3])
+
+
+def check_label_centred(c, face, ink, what):
+    """The label's ink lies inside the face, centred on it within 3 pixels
+    each way, as the stage shows it."""
+    if not c.check(face is not None and ink is not None, f"{what}: no button face {face} or no label ink {ink}"):
+        return
+    print(f"   {what}: face {face}, label ink {ink}", flush=True)
+    c.check(face[0] < ink[0] and ink[2] < face[2] and face[1] < ink[1] and ink[3] < face[3],
+            f"{what}: the label's ink {ink} runs out of the button's face {face}")
+    dx = (ink[0] + ink[2]) / 2 - (face[0] + face[2]) / 2
+    dy = (ink[1] + ink[3]) / 2 - (face[1] + face[3]) / 2
+    c.check(abs(dx) <= 3 and abs(dy) <= 3,
+            f"{what}: the label's ink {ink} is off the centre of the face {face} by {dx:+.1f}, {dy:+.1f} pixels")
+
+
 def journey_component_labels(c):
     """The Component page's "Push Button" placed by a double-click, the label
     "Cafe ok" with an accented e typed on its Parameters page and Enter;
     the exported movie holds the label, its one text field draws with a font
     the movie embeds (not a font of the player's), the font has each letter
     of the label with its outline, the field's clip is exported for the
-    button's class, and the player plays the movie, whose button traces its
-    label, without a warning."""
+    button's class, the field is a box from its origin with centred letters
+    and no margins, and the player plays the movie, whose button traces its
+    label, without a warning and with the label centred on the button's
+    face as the stage shows it."""
     from scripts import play_movie
     s = c.start()
     c.open_tab(s.find(s.frame, "page tab", "Component", what="the resource tab's Component page"))
@@ -114,6 +198,8 @@ def journey_component_labels(c):
         raise JourneyFailure(f"the label field shows '{edit.queryText().getText(0, -1)}', not '{LABEL}'")
 
     path = export_movie(c, "labels.swf")
+    # Kept beside the screenshots, to look at when a check fails.
+    shutil.copyfile(path, os.path.join(c.shots, "labels.swf"))
     movie = readers.Swf(path)
     fonts = embedded_fonts(movie)
     fields = text_fields(movie)
@@ -134,16 +220,33 @@ def journey_component_labels(c):
             # of the space's.
             c.check(outline is None or letter == " " or len(outline) > 4,
                     f"the font's glyph for '{letter}' has no outline")
+    # The label field: a box from its own origin, 12-pixel letters centred
+    # in it, no margins, indent or leading that would move them.
+    for record in text_field_records(movie):
+        print(f"   the label field: {record}", flush=True)
+        xmin, xmax, ymin, ymax = record["bounds"]
+        c.check(xmin == 0 and ymin == 0 and xmax > 0 and ymax > 0,
+                f"the label field's box {record['bounds']} does not start at its origin")
+        c.check(record.get("height") == 240, f"the label field's letters are {record.get('height')} twips high, not 240")
+        c.check(record.get("layout") == (2, 0, 0, 0, 0),
+                f"the label field's layout (align, margins, indent, leading) is {record.get('layout')}, "
+                "not centred without margins")
     names = exported_names(movie)
     c.check(LABEL_FIELD in names, f"the movie exports {sorted(names)}, not the labels' clip {LABEL_FIELD}")
     c.check(LABEL.encode("utf-8") in movie.body, "the movie does not hold the typed label")
 
-    played = play_movie(c, path, f"PushButton label={LABEL}")
+    width, height = stage_size(movie)
+    pictures = os.path.join(c.shots, "played")
+    played = play_movie(c, path, f"PushButton label={LABEL}", picture=(pictures, width, height))
     if played is None:
         c.fail("the movie player could not run the exported movie")
     else:
         traces = played.get("traces", [])
         c.check(f"PushButton label={LABEL}" in traces, f"the exported movie traced {traces}")
         c.check(not played.get("problems"), f"the player warned: {played.get('problems')}")
+        # The label as the stage shows it: centred on the button's face.
+        shown = played.get("png")
+        if c.check(shown and os.path.exists(shown), f"the player left no picture of the stage: {shown}"):
+            check_label_centred(c, *label_within_face(shown), "the exported movie")
     code = s.quit()
     c.check(code == 0, f"the program exited with status {code}")

@@ -146,8 +146,14 @@ def journey_effects(c):
             return len(pictures) > 1
         holds_within(two_pictures, 15)
         c.check(len(pictures) > 1, "the preview shows a still picture")
-        # The preview stays open (only its title bar's close button, which
-        # no window manager draws here, closes it by default).
+        # Escape closes it, also with the keyboard in the player after a
+        # click on the movie (no window manager draws a close button here).
+        s.move(box[0] + box[2] // 2, box[1] + box[3] // 2)
+        s.xdotool("click", 1)
+        s.keys("Escape")
+        c.check(eventually(lambda: preview not in s.windows() or not is_showing(preview), 10,
+                           what="Escape to close the preview") is not None,
+                "Escape with the keyboard in the playing movie does not close the preview")
     except JourneyFailure as error:
         c.fail(f"File > Preview: {error}; messages: {c.messages(timeout=0.5)}")
 
@@ -559,6 +565,93 @@ def journey_pack_page_slider(c):
         record = parameter_record("StartAngle", 3, int(after))
         c.check(any(record in data for data in document.streams.values()),
                 f"the saved document holds no StartAngle of {after}")
+
+
+def journey_effect_reopen(c):
+    """The pack's Clock added to a rectangle, the document saved and opened
+    in a new start. The rectangle clicked (the timeline shows its row and
+    its effect's row selected): Config... opens the Clock's sheet on its
+    page "Settings", beside the Effect tab, with the saved radius. OK with
+    nothing changed leaves the undo history and the document alone; the
+    radius changed to 234 and OK, the saved document holds it, one undo
+    step."""
+    s = c.start()
+    shape_to_animate(c)
+    groups = add_effect_menus(c)
+    group = next((g for g, items in groups.items() if "Clock" in items), None)
+    if group is None:
+        raise JourneyFailure(f"no Add Effect submenu lists the Clock effect: {groups}")
+    s.click(s.find(s.frame, "push button", "Add Effect"))
+    s.menu_items([group], "Add Effect")
+    submenu_texts(s, group)
+    s.menu_items(["Clock"], f"Add Effect > {group}")
+    config = s.find(s.frame, "push button", "Config...")
+    wait_until(lambda: any(node_name(w) == "Effect Settings" for w in s.windows()) or is_enabled(config), 10,
+               what="the Clock's settings sheet or the added effect")
+    if any(node_name(w) == "Effect Settings" for w in s.windows()):
+        s.press_button(s.window("^Effect Settings$", 20), "OK")
+        wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+                   what="the sheet to close")
+    saved = c.save_as("clock.zva")
+    clock = struct.pack("<H", 1) + uuid.UUID("{16651253-C128-4BC3-9825-CC714ED64F81}").bytes_le
+    c.check(any(clock in data for data in saved.streams.values()), "the saved document holds no Clock effect")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
+
+    s = c.start(name="reopened")
+    s.menu("File", "Open...")
+    s.file_dialog("Open", c.path("clock.zva"))
+    if not c.check(eventually(lambda: "clock.zva" in s.title(), 15, what="the document to open"),
+                   f"after File > Open of clock.zva the title is '{s.title()}'"):
+        raise JourneyFailure("the document did not open")
+    # The rectangle selected on the stage: its row and its effect's row.
+    c.choose_tool("Transform")
+    s.move(*c.stage_point(0.1 + 0.25 / 2, 0.35 + 0.3 / 2))
+    s.xdotool("click", 1)
+    config = s.find(s.frame, "push button", "Config...")
+    wait_until(lambda: is_enabled(config), 10, what="Config... to be enabled with the rectangle selected")
+    s.screenshot("rectangle-selected")
+
+    def open_sheet(what):
+        s.click(config)
+        sheet = s.window("^Effect Settings$", 20)
+        tabs = [node_name(n) for n in s.find_all(sheet, "page tab")]
+        c.check(tabs == ["Effect", "Settings"], f"{what}: Config... opens a sheet with the tabs {tabs}, "
+                "not the Effect tab and the Clock's Settings")
+        fields = [n for n in s.find_all(sheet, "text") if n.queryText().getText(0, -1) == "100"]
+        c.check(fields, f"{what}: the sheet opens on no page that shows the saved radius of 100")
+        return sheet, fields
+
+    def close(sheet):
+        s.press_button(sheet, "OK")
+        wait_until(lambda: not any(node_name(w) == "Effect Settings" for w in s.windows()), 10,
+                   what="the sheet to close")
+
+    sheet, fields = open_sheet("the first time")
+    s.screenshot("config-opened")
+    close(sheet)
+    c.check(not s.title().endswith("*"), f"OK with nothing changed marks the document modified: '{s.title()}'")
+    c.check(not c.undo_enabled(), "OK with nothing changed made an undo step")
+    kept = c.save_as("kept.zva")
+    differ = differing(content(saved), content(kept))
+    c.check(not differ, f"OK with nothing changed changed the saved document (streams {differ})")
+
+    sheet, fields = open_sheet("the second time")
+    if fields:
+        radius = fields[0]
+        s.click(radius)
+        s.keys("ctrl+a")
+        s.type_text("234")
+        eventually(lambda: radius.queryText().getText(0, -1) == "234", 5, what="the radius field to show 234")
+        s.screenshot("radius-typed")
+    close(sheet)
+    eventually(lambda: s.title().endswith("*"), 5, what="the changed radius to mark the document modified")
+    c.check(c.undo_enabled(), "the changed radius made no undo step")
+    changed = c.save_as("changed.zva")
+    c.check(any(parameter_record("Radius", 3, 234) in data for data in changed.streams.values()),
+            "the saved document holds no Radius of 234")
+    code = s.quit()
+    c.check(code == 0, f"the program exited with status {code}")
 
 
 # ---------------------------------------------------------------- custom fill on the Effect tab

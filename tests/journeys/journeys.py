@@ -92,6 +92,7 @@ JOURNEYS = {
     "resource-thumbnails": resources.journey_resource_thumbnails,
     "stock-resources": resources.journey_stock_resources,
     "effect-settings": effects.journey_effect_settings,
+    "effect-reopen": effects.journey_effect_reopen,
     "colour-popup": drawing.journey_colour_popup,
     "mp3-sound": start_and_documents.journey_mp3_sound,
     "publish": templates_and_wizards.journey_publish,

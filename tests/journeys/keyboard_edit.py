@@ -3,7 +3,7 @@ its items chosen by their letters, a colour typed into the Fill page's Hex
 field and committed with Enter, and the undo history under Undo's arrow
 walked with the arrow keys and taken with Enter. Each step is checked in
 the saved document."""
-from context import content, differing, draw_rectangle, eventually, holds_colour, is_selected
+from context import content, differing, draw_rectangle, eventually, holds_colour, is_selected, written_whole
 from driver import JourneyFailure, children, extents, is_enabled, is_showing, node_name, role_name, wait_until, walk
 from drawing import unscaled_positions
 
@@ -84,7 +84,8 @@ def journey_keyboard_edit(c):
     Alt+E then D deletes it: the saved documents hold two, one and one
     rectangles. "#123456" typed into the Fill page's Hex field and Enter:
     one undo step "Change Fill", and the saved rectangle is filled with
-    0x123456. The undo history opened under Undo's arrow lists its rows as
+    0x123456; Ctrl+E with the keyboard still in the field exports the
+    movie. The undo history opened under Undo's arrow lists its rows as
     list items; Down twice highlights three of them with "Undo 3 Actions",
     and Enter undoes the three steps: the saved document is the one after
     the cut."""
@@ -133,6 +134,19 @@ def journey_keyboard_edit(c):
     changed = differing(content(deleted), content(filled))
     c.check(any(name.startswith("Lib") and holds_colour(filled.streams[name], TYPED_FILL) for name in changed),
             f"the saved rectangle is not filled with 0x{TYPED_FILL} (streams changed: {changed})")
+
+    # Ctrl+E with the keyboard in the Hex field exports, as Ctrl+S saves
+    # from it (a line edit under X11 would take it as a move to the end of
+    # its line).
+    s.click(hex_field)
+    s.keys("ctrl+e")
+    asked = eventually(lambda: next((w for w in s.windows() if node_name(w).startswith("Export")), None), 10,
+                       what="Ctrl+E in the Hex field to open the export's file dialog")
+    if c.check(asked is not None, "Ctrl+E in the Hex field opened no export"):
+        movie = c.path("from-hex-field.swf")
+        s.file_dialog("Export", movie)
+        c.check(eventually(lambda: written_whole(movie), 60, what="the movie exported from the Hex field"),
+                "Ctrl+E in the Hex field wrote no movie")
 
     # The history: one "Change Fill" step on top.
     window, listed, count = open_undo_history(c)

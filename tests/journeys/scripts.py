@@ -21,11 +21,12 @@ def play_traces(c, movie, until, wait=5000):
     return None if played is None else played.get("traces", [])
 
 
-def play_movie(c, movie, until=None, wait=5000, click=None):
+def play_movie(c, movie, until=None, wait=5000, click=None, picture=None):
     """The player's account of the movie (loaded, error, traces, problems),
     played until it traced until or for wait milliseconds; with click (x, y
     in the movie's pixels) the mouse is pressed and released there once it
-    plays. None when the player cannot run."""
+    plays; with picture (a folder, and the player's width and height), the
+    stage as it showed then, in "png". None when the player cannot run."""
     # The screenshots go to journeys/<name> of the build tree, also for an
     # installed program.
     build = os.path.abspath(os.path.join(c.shots, "..", ".."))
@@ -47,6 +48,9 @@ def play_movie(c, movie, until=None, wait=5000, click=None):
         command += ["--until", until]
     if click is not None:
         command += ["--click", f"{click[0]},{click[1]}"]
+    if picture is not None:
+        folder_of_pictures, width, height = picture
+        command += ["--png", folder_of_pictures, "--size", f"{width}x{height}"]
     result = subprocess.run(command + [movie], capture_output=True, text=True, timeout=scaled(300))
     import json
     for line in result.stdout.splitlines():

@@ -24,18 +24,21 @@ def toolbar_button(s, name):
     return found[0]
 
 
-def history_window(s):
-    """The drop-down under Undo or Redo, once it shows."""
+def history_window(s, word="Undo"):
+    """The drop-down under Undo or Redo, once it shows: readers of the
+    screen hear it as the "Undo History" or the "Redo History"."""
+    name = f"{word} History"
+
     def shown():
         for w in s.windows():
-            if node_name(w) == "Undo History" and is_showing(w):
+            if node_name(w) == name and is_showing(w):
                 return w
             for n in walk(w):
-                if node_name(n) == "Undo History" and is_showing(n):
+                if node_name(n) == name and is_showing(n):
                     return n
         return None
     try:
-        return wait_until(shown, 10, what="the undo history drop-down")
+        return wait_until(shown, 10, what=f"the {word.lower()} history drop-down")
     except JourneyFailure:
         for w in s.windows():
             print("window:", role_name(w), repr(node_name(w)), [(role_name(n), node_name(n)) for n in walk(w)][:12])
@@ -53,8 +56,9 @@ def history_parts(s, window):
 
 
 def history_rows(node):
-    text = node.description or ""
-    return [row for row in text.split("\n") if row]
+    """The history list's rows as readers of the screen get them: its list
+    items, newest first (the list has no description repeating them)."""
+    return [node_name(n) for n in children(node) if role_name(n) == "list item"]
 
 
 def pick_history_row(c, arrow_of, row, expected_count):
@@ -66,10 +70,12 @@ def pick_history_row(c, arrow_of, row, expected_count):
     x, y, w, h = extents(button)
     s.move(x + w - 5, y + h // 2)
     s.xdotool("click", 1)
-    window = history_window(s)
-    listed, count = history_parts(s, window)
-    rows = history_rows(listed)
     word = "Undo" if arrow_of == "Undo" else "Redo"
+    window = history_window(s, word)
+    listed, count = history_parts(s, window)
+    rows = eventually(lambda: history_rows(listed), 5, what="the history's rows as list items") or []
+    c.check(not listed.description, f"the {word} history's list is also described as {listed.description!r}: "
+            "a reader of the screen hears each row twice")
     c.check(eventually(lambda: node_name(count) == f"{word} 1 Action", 5, what="the count line"),
             f"the drop-down's count line reads '{node_name(count)}', not '{word} 1 Action'")
     s.screenshot(f"{word.lower()}-history")

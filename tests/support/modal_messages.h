@@ -23,11 +23,12 @@ public:
     ModalMessages(const ModalMessages&) = delete;
     ModalMessages& operator=(const ModalMessages&) = delete;
 
-    // What a box showed: its text, its buttons and its icon.
+    // What a box showed: its text, its buttons, its icon and its title.
     struct Shown {
         QString text;
         QMessageBox::StandardButtons buttons;
         QMessageBox::Icon icon;
+        QString title;
     };
 
     // The texts in the order the boxes opened.
@@ -45,7 +46,7 @@ protected:
         auto* box = qobject_cast<QMessageBox*>(watched);
         if (!box || !box->isModal()) return false;
         m_texts.push_back(box->text());
-        m_boxes.push_back({box->text(), box->standardButtons(), box->icon()});
+        m_boxes.push_back({box->text(), box->standardButtons(), box->icon(), box->windowTitle()});
         // Closed from inside the box's own loop, which starts after showing.
         QPointer<QMessageBox> guard(box);
         QMetaObject::invokeMethod(

@@ -793,6 +793,28 @@ QDockWidget* CMainFrame::GetPanel(int id) const {
     return found == m_panels.end() ? nullptr : found->second;
 }
 
+// A single-line field of the frame or its panels takes some Ctrl+letter keys
+// as moves of its caret (Ctrl+E, the end of the line, under X11's key
+// scheme); where the frame has an enabled command of that key, as Ctrl+E
+// Export Movie, the command goes first, as every command of a key does in a
+// field that has no such move. The field's own editing keys stay its own.
+bool CMainFrame::FrameCommandKeyInField(QObject* watched, const QKeyEvent& key) const {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!field) return false;
+    QWidget* top = field->window();
+    if (top != this && !(qobject_cast<QDockWidget*>(top) && top->parentWidget() == this)) return false;
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & (Qt::AltModifier | Qt::MetaModifier))) return false;
+    if (key.key() < Qt::Key_A || key.key() > Qt::Key_Z) return false;
+    for (QKeySequence::StandardKey editing : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+                                              QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo})
+        if (key.matches(editing)) return false;
+    const QKeySequence typed(key.keyCombination());
+    for (const auto& [id, row] : m_commandTable)
+        if (row.action && row.action->isEnabled() && row.action->shortcut() == typed) return true;
+    return false;
+}
+
 namespace {
 // The script editor that the object is, or whose viewport it is.
 CASView* FindScriptView(QObject* object) {
@@ -806,7 +828,13 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     bool undo = key->matches(QKeySequence::Undo) || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Z);
     bool redo = key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
-    if (!undo && !redo) return false;
+    if (!undo && !redo) {
+        if (FrameCommandKeyInField(watched, *key)) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
     bool canUndo = false, canRedo = false;
     if (auto* line = qobject_cast<QLineEdit*>(watched)) {
         if (line->isReadOnly()) return false;

@@ -28,6 +28,7 @@
 
 class QAction;
 class QDockWidget;
+class QKeyEvent;
 class QMenu;
 class QScrollBar;
 class QToolBar;
@@ -150,8 +151,11 @@ public:
     static bool ShowHelpTopic(const std::string& page);
 
     // Ctrl+Z and Ctrl+Y go to a focused text field that can undo or redo;
-    // otherwise the frame's Undo and Redo take them.
+    // otherwise the frame's Undo and Redo take them. The frame's other
+    // Ctrl+letter commands go first in its single-line fields
+    // (FrameCommandKeyInField).
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool FrameCommandKeyInField(QObject* watched, const QKeyEvent& key) const;
 
     // The window the edit commands act on: the one that has the keyboard,
     // or, while the menu bar or a menu holds it for the user to walk the

@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -1146,6 +1148,85 @@ TEST_F(MainFrame, CtrlZGoesToAFieldThatCanUndoElseToTheDocument) {
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(field->text(), "");
     EXPECT_TRUE(commands.CanUndo());
+}
+
+// A single-line field that takes Ctrl+E as a move to the end of its line,
+// as line edits do under X11's key scheme.
+class EndOfLineField : public QLineEdit {
+public:
+    int ends = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_E)) {
+            event->accept();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_E)) {
+            ++ends;
+            end(false);
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+// Ctrl+E exports from a field of a panel as Ctrl+S saves from it, also
+// where the field would take the key as a move of its caret; a field of
+// another window keeps it, and so does a field while Export is disabled.
+TEST_F(MainFrame, CtrlEExportsFromAFieldThatMovesItsCaretByIt) {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.NewDocument());
+    auto* field = new EndOfLineField;
+    frame.GetPanel(59433)->setWidget(field);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, ScaledMs(5000)));
+    field->setFocus();
+    frame.UpdateActions();
+    QAction* exportMovie = frame.GetAction(32961);
+    ASSERT_NE(exportMovie, nullptr);
+    ASSERT_TRUE(exportMovie->isEnabled());
+    int exports = 0;
+    // The export's first dialog is cancelled once it shows.
+    QObject::connect(exportMovie, &QAction::triggered, [&exports] { ++exports; });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    closer.start(20);
+    QTest::keyClicks(field, "12");
+    QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(exports, 1);
+    EXPECT_EQ(field->ends, 0);
+    EXPECT_EQ(field->text(), "12");
+
+    // Disabled, Export leaves the key to the field.
+    exportMovie->setEnabled(false);
+    QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(exports, 1);
+    EXPECT_EQ(field->ends, 1);
+    exportMovie->setEnabled(true);
+
+    // A field of a window of its own keeps the key.
+    QDialog other(&frame);
+    auto* own = new EndOfLineField;
+    own->setParent(&other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, ScaledMs(5000)));
+    own->setFocus();
+    QTest::keyClick(own, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(own->ends, 1);
+    EXPECT_EQ(exports, 1);
+    closer.stop();
+    other.close();
+    frame.close();
 }
 
 TEST_F(MainFrame, F1OpensTheFocusedWindowsPage) {

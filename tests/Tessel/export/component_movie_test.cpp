@@ -5,6 +5,7 @@
 // components with their labels, compared with the program's own drawing of
 // the same texts.
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "Tessel/editing/components/component_params_command.h"
 #include "Tessel/editing/components/components_test_util.h"
@@ -24,7 +26,9 @@
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/elements/font_element.h"
 #include "Tessel/model/elements/text_element.h"
+#include "Tessel/model/elements/timeline.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
+#include "Tessel/swf/reader/swf_reader.h"
 #include "Tessel/swf/render/raster_canvas.h"
 #include "platform/text.h"
 #include "support/external_tools.h"
@@ -551,6 +555,169 @@ TEST_F(ShippedComponentTest, LabelsShowAsTypedInAFontTheMovieEmbeds) {
         EXPECT_GT(asTyped, 0.7);
         EXPECT_GT(asTyped, asCapitals + 0.15);
     }
+}
+
+// A component placed as the program places one: its art moved towards its
+// origin, by half of its left edge plus half its default width (and the
+// same down), as the document's component insertion does.
+CInstance* PlaceAsTheProgramDoes(CTesselDoc& doc, const fs::path& definition, std::int32_t x, std::int32_t y) {
+    CInstance* instance = components_test::InsertComponent(doc, definition, CMatrix());
+    if (!instance) return nullptr;
+    auto* component = static_cast<CComponentElement*>(instance->element);
+    if (component->OwnsTimeline()) {
+        UpdateElementBounds(component);
+        const std::int32_t dx = -(component->bounds.left + 10 * component->defaultWidth) / 2;
+        const std::int32_t dy = -(component->bounds.top + 10 * component->defaultHeight) / 2;
+        for (const auto& layer : component->timeline->layers)
+            for (const auto& key : layer->keyFrames)
+                for (const auto& placement : key->placements)
+                    for (int i = 0; i < placement->GetFrameCount(); ++i)
+                        if (CPlacementFrame* state = placement->GetFrame(i)) {
+                            state->matrix.translateX += dx;
+                            state->matrix.translateY += dy;
+                        }
+        UpdateElementBounds(component);
+    }
+    const CElementRect& b = component->bounds;
+    instance->matrix = CMatrix(1, 1, 0, 0, x - (b.left + b.right) / 2, y - (b.top + b.bottom) / 2);
+    return instance;
+}
+
+// The box of the pixels in a rectangle that are darker than the threshold,
+// as left, top, right, bottom (inclusive); all -1 when there are none.
+template <class Darker>
+std::array<int, 4> DarkBox(int left, int top, int right, int bottom, int threshold, Darker darker) {
+    std::array<int, 4> box{-1, -1, -1, -1};
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (darker(x, y) > threshold) {
+                box = box[0] < 0 ? std::array<int, 4>{x, y, x, y}
+                                 : std::array<int, 4>{std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
+                                                      std::max(box[3], y)};
+            }
+    return box;
+}
+
+// Push buttons and a check box placed as the program places them, their
+// art moved about their origins: the labels (one typed with an umlaut and
+// a sharp s, one the default "Button") show centred on the buttons' faces
+// and right of the check box's box, as the stage shows them, and the check
+// mark lies in the box. The label field is a box from its origin with
+// centred letters and no margins, as both readers see it.
+TEST_F(ShippedComponentTest, LabelsFollowTheArtThePlacingMoved) {
+    movie_->width = 300;
+    movie_->height = 200;
+    const fs::path objects = folder_ / "app" / "Component" / "Objects";
+    const std::string typed = "Gr\xc3\xbc\xc3\x9f" "e Welt";
+    CInstance* first = PlaceAsTheProgramDoes(*doc_, objects / "PushButton" / "cpn.xml", 2000, 1000);
+    CInstance* second = PlaceAsTheProgramDoes(*doc_, objects / "PushButton" / "cpn.xml", 2000, 2400);
+    CInstance* box = PlaceAsTheProgramDoes(*doc_, objects / "CheckBox" / "cpn.xml", 2000, 3400);
+    ASSERT_TRUE(first && second && box);
+    CCommandManager manager;
+    ASSERT_TRUE(manager.Execute(std::make_unique<CSetComponentParamsCommand>(
+        first, std::vector<std::string>{typed, "false", "0x000000"})));
+    ASSERT_TRUE(manager.Execute(std::make_unique<CSetComponentParamsCommand>(
+        box, std::vector<std::string>{"Ja", "true", "0x000000"})));
+    const fs::path path = folder_ / "placed.swf";
+    ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
+    EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
+
+    // The label field as swf-parser reads it ...
+    std::string errors;
+    const auto values = ReadMovie(path, errors);
+    ASSERT_TRUE(errors.empty()) << errors;
+    std::string field;
+    for (const auto& [key, text] : values)
+        if (key.ends_with(".type") && text == "DefineDynamicText") field = key.substr(0, key.rfind('.'));
+    ASSERT_FALSE(field.empty()) << "no label field";
+    const auto value = [&values](const std::string& key) {
+        const auto found = values.find(key);
+        return found == values.end() ? std::string() : found->second;
+    };
+    EXPECT_EQ(value(field + ".bounds.xMin") + " " + value(field + ".bounds.yMin"), "0 0");
+    EXPECT_EQ(value(field + ".bounds.xMax"), "2000");
+    EXPECT_EQ(value(field + ".align"), "2");
+    EXPECT_EQ(value(field + ".marginLeft") + value(field + ".marginRight") + value(field + ".indent") +
+                  value(field + ".leading"),
+              "0000");
+    EXPECT_EQ(value(field + ".fontSize"), "240");
+    // ... and as the program's own reader does.
+    CSwfReader reader;
+    ASSERT_NE(reader.ParseFile(path.c_str()), 0);
+    const CSwfTagNode* node =
+        reader.GetRoot()->FindByIdAndCode(std::uint16_t(std::atoi(value(field + ".id").c_str())), 37, true);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->bounds.xmin, 0);
+    EXPECT_EQ(node->bounds.ymin, 0);
+    EXPECT_EQ(node->bounds.xmax, 2000);
+    for (const char* zero : {"Left Margin", "Right Margin", "Indent", "Leading"}) {
+        const std::string* shown = node->GetProperty(zero);
+        EXPECT_TRUE(shown && *shown == "0") << zero;
+    }
+    const std::string* align = node->GetProperty("Align");
+    EXPECT_TRUE(align && *align == "2");
+
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 6000;
+    options.until = "CheckBox label=Ja selected=true";
+    options.width = 300;
+    options.height = 200;
+    options.pngFolder = folder_ / "pictures";
+    const auto played = test_support::PlayMovies({path}, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_TRUE(played[0].loaded) << played[0].error;
+    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+    const auto& traces = played[0].traces;
+    EXPECT_NE(std::find(traces.begin(), traces.end(), "PushButton label=" + typed), traces.end())
+        << ::testing::PrintToString(traces);
+    std::ifstream in(played[0].png, std::ios::binary);
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> palette, pixels;
+    ASSERT_EQ(DecodePngPixels(png.data(), png.size(), palette, pixels), 32);
+    ASSERT_EQ(pixels.size(), std::size_t(300) * 200 * 4);
+    if (const char* keep = std::getenv("TESSEL_KEEP_PICTURE"))
+        fs::copy_file(played[0].png, keep, fs::copy_options::overwrite_existing);
+    const auto stage = [&pixels](int x, int y) {
+        const std::uint8_t* p = &pixels[(std::size_t(y) * 300 + x) * 4];  // A, R, G, B
+        return Darkness(p[1], p[2], p[3]);
+    };
+    // Each face: the pixels not of the white stage near its placing point
+    // (the placing leaves the art right of and below it); its label, the
+    // dark pixels inside it.
+    const auto unlike = [&pixels](int x, int y) {
+        const std::uint8_t* p = &pixels[(std::size_t(y) * 300 + x) * 4];
+        return std::max({p[1], p[2], p[3]}) < 245 ? 1 : 0;
+    };
+    for (const auto& [what, cx, cy] : {std::tuple{"typed", 100, 50}, std::tuple{"default", 100, 120}}) {
+        SCOPED_TRACE(what);
+        const auto face = DarkBox(cx - 60, cy - 25, cx + 110, cy + 25, 0, unlike);
+        ASSERT_GE(face[0], 0) << "no face";
+        EXPECT_NEAR(face[2] - face[0] + 1, 101, 2);
+        EXPECT_NEAR(face[3] - face[1] + 1, 25, 2);
+        const auto ink = DarkBox(face[0] + 1, face[1] + 1, face[2] - 1, face[3] - 1, 100, stage);
+        ASSERT_GE(ink[0], 0) << "no label";
+        std::cout << what << ": face " << face[0] << "," << face[1] << " to " << face[2] << "," << face[3]
+                  << ", label " << ink[0] << "," << ink[1] << " to " << ink[2] << "," << ink[3] << "\n";
+        EXPECT_NEAR((ink[0] + ink[2]) / 2.0, (face[0] + face[2]) / 2.0, 2.0);
+        EXPECT_NEAR((ink[1] + ink[3]) / 2.0, (face[1] + face[3]) / 2.0, 2.0);
+        EXPECT_GT(ink[2] - ink[0], 20);
+    }
+    // The check box: its box, the leftmost pixels not of the stage, 14
+    // pixels wide from 2 pixels into the component, holds the mark; its
+    // label is centred on the 82 pixels from 18 pixels into the component.
+    const auto area = DarkBox(40, 150, 250, 190, 0, unlike);
+    ASSERT_GE(area[0], 0) << "no check box";
+    const int left = area[0] - 2;
+    const auto mark = DarkBox(left + 4, 155, left + 14, 185, 100, stage);
+    const auto label = DarkBox(left + 17, 150, left + 101, 190, 100, stage);
+    std::cout << "check box from " << left << ": mark " << mark[0] << " to " << mark[2] << ", label " << label[0]
+              << "," << label[1] << " to " << label[2] << "," << label[3] << "\n";
+    ASSERT_GE(mark[0], 0) << "no mark in the box";
+    ASSERT_GE(label[0], 0) << "no check box label";
+    EXPECT_NEAR((label[0] + label[2]) / 2.0, left + 59, 3);
+    EXPECT_NEAR((label[1] + label[3]) / 2.0, (area[1] + area[3]) / 2.0, 3);
 }
 
 // A movie whose own text field embeds glyphs of the labels' family: the

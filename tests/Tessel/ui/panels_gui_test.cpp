@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <fstream>
 
 #include "Tessel/core/signals/signals.h"
+#include "support/deadline.h"
 #include "Tessel/editing/resources/resource_cache.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/model/document/symbol_library.h"
@@ -60,7 +63,10 @@ QApplication& App() {
 // The player's calls, recorded.
 class FakePlayer : public QWidget, public IFlashPlayer {
 public:
-    explicit FakePlayer(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("FakePlayer")); }
+    explicit FakePlayer(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("FakePlayer"));
+        setFocusPolicy(Qt::StrongFocus);
+    }
     QWidget* GetWidget() override { return this; }
     void SetMovie(const QString& path) override {
         movie = path;
@@ -80,6 +86,12 @@ public:
     void SetTraceHandler(TraceHandler handler) override { trace = std::move(handler); }
     QString movie;
     QStringList calls;
+    // As the bundled player, it takes every key it is given for the movie.
+    std::vector<int> keys;
+    void keyPressEvent(QKeyEvent* event) override {
+        keys.push_back(event->key());
+        event->accept();
+    }
     FsCommandHandler fsCommand;
     TraceHandler trace;
 };
@@ -393,6 +405,26 @@ TEST_F(PreviewWindow, FsCommandsAndEscape) {
     CPreviewDlg::ResetPosition();
 }
 
+// Escape closes the window while the keyboard is in the player, which takes
+// the other keys for the movie.
+TEST_F(PreviewWindow, EscapeClosesItWithTheKeyboardInThePlayer) {
+    GetAppOptions().closePreviewOnEsc = true;
+    CPreviewDlg dialog((Folder() / "m.swf").string(), false, QSize(300, 200), nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, test_support::ScaledMs(5000)));
+    ASSERT_NE(g_lastPlayer, nullptr);
+    g_lastPlayer->setFocus();
+    ASSERT_TRUE(g_lastPlayer->hasFocus());
+    QTest::keyClick(g_lastPlayer, Qt::Key_A);
+    EXPECT_EQ(g_lastPlayer->keys, std::vector<int>{Qt::Key_A});
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(g_lastPlayer, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(g_lastPlayer->keys, std::vector<int>{Qt::Key_A});
+    CPreviewDlg::ResetPosition();
+}
+
 TEST_F(PreviewWindow, CaptionHidesAndTheTimerSpeedsUp) {
     GetAppOptions().autoHideCaption = true;
     CPreviewDlg dialog((Folder() / "m.swf").string(), false, QSize(300, 200), nullptr);
@@ -511,6 +543,10 @@ TEST_F(ResourceTab, LayoutAndSearch) {
     EXPECT_EQ(tab.GetSelectButton()->geometry(), QRect(274, 32, 18, 18));
     EXPECT_EQ(tab.GetFolderLabel()->geometry(), QRect(8, 32, 262, 18));
     EXPECT_EQ(tab.GetList()->geometry(), QRect(0, 50, 300, 350));
+    // Both picture buttons have names for readers of the screen.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tab.GetSearchButton())->text(QAccessible::Name), "Search");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tab.GetSelectButton())->text(QAccessible::Name),
+              "Select resource");
 
     std::string before = fs::current_path().string();
     tab.GetSearchBox()->setText("  bird ");

@@ -7,6 +7,7 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/model/commands/command_manager.h"
 #include "Tessel/model/commands/message_sink.h"
+#include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/document/instance.h"
 #include "TesselCom/tesselcom.h"
 #include "platform/com/bstr.h"
@@ -93,7 +94,7 @@ bool CSetEffectParametersCommand::Unexecute() {
     return CCommand::Unexecute();
 }
 
-std::unique_ptr<CCommand> MakeEffectSettingsCommand(CInstance& instance, CEffectInstance* effect) {
+std::unique_ptr<CCommand> MakeEffectSettingsCommand(CInstance& instance, CEffectInstance* effect, bool* changed) {
     std::vector<CLSID> pages{CLSID_CPageCommon};
     if (effect) {
         if (!effect->generator) {
@@ -124,6 +125,9 @@ std::unique_ptr<CCommand> MakeEffectSettingsCommand(CInstance& instance, CEffect
         if (FAILED(own->CopyFrom(working.Get()))) return nullptr;
     }
 
+    if (changed)
+        *changed = !SameParameterValues(instance.commonParameters.Get(), common.Get()) ||
+                   (effect && effect->parameters && !SameParameterValues(effect->parameters.Get(), own.Get()));
     auto composite = std::make_unique<CCompositeCommand>(kConfigureEffectCommandType);
     composite->AppendCommand(
         std::make_unique<CSetEffectParametersCommand>(instance.commonParameters.Get(), common.Get()));
@@ -135,8 +139,12 @@ std::unique_ptr<CCommand> MakeEffectSettingsCommand(CInstance& instance, CEffect
 bool ConfigureEffect(CInstance& instance, CEffectInstance* effect) {
     CStageEditor& editor = GetStageEditor();
     if (!editor.HasState()) return false;
-    std::unique_ptr<CCommand> settings = MakeEffectSettingsCommand(instance, effect);
-    return settings && editor.GetCommandManager().Execute(std::move(settings));
+    bool changed = true;
+    std::unique_ptr<CCommand> settings = MakeEffectSettingsCommand(instance, effect, &changed);
+    if (!settings) return false;
+    // OK on values as they were changes nothing and leaves the history alone.
+    if (!changed) return true;
+    return editor.GetCommandManager().Execute(std::move(settings));
 }
 
 int ShowEffectSheet(const CLSID& effectClass, void* parent, int x, int y, const std::string& title,

@@ -55,10 +55,14 @@ extern const char* const kConfigureEffectMissingText;
 // keys to the instance's common parameters and the rest to the effect's;
 // null when cancelled or when anything fails. A new effect's settings go
 // into the command that adds it, so that adding it is one undo step.
-std::unique_ptr<CCommand> MakeEffectSettingsCommand(CInstance& instance, CEffectInstance* effect);
+// With changed, also tells whether the command changes any value of either
+// set (a name added or removed, or a value saved otherwise).
+std::unique_ptr<CCommand> MakeEffectSettingsCommand(CInstance& instance, CEffectInstance* effect,
+                                                    bool* changed = nullptr);
 // The sheet of an effect on the instance (or of its common parameters only):
 // its command executed as one undo step through the stage editor's command
-// manager. False when cancelled or when anything fails.
+// manager, when it changes anything; OK on the values as they were makes no
+// step. False when cancelled or when anything fails.
 bool ConfigureEffect(CInstance& instance, CEffectInstance* effect);
 
 // Shows the pages of an effect class before any effect exists: the leading

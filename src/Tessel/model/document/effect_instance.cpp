@@ -11,6 +11,10 @@
 #include "platform/com/variant.h"
 #include "platform/string_table.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 ComPtr<ITSL_Parameters> CreateParameterSet() {
     ComPtr<ITSL_Parameters> parameters;
     if (FAILED(CoCreateInstance(CLSID_TSL_Parameters, nullptr, CLSCTX_ALL, ITSL_Parameters::iid,
@@ -242,3 +246,89 @@ HRESULT GetParameterObject(ITSL_Parameters* parameters, const char* key, ITSL_Fi
     *value = fill;
     return S_OK;
 }
+
+namespace {
+
+// One value as the document saves it: a set of that value alone, saved.
+// Empty when it cannot be saved (it then differs from every value).
+std::vector<std::uint8_t> SavedValue(BSTR name, const VARIANT& value) {
+    std::vector<std::uint8_t> bytes;
+    ComPtr<ITSL_Parameters> single = CreateParameterSet();
+    ComPtr<IStream> stream;
+    if (!single || FAILED(single->SetValue(name, value)) || FAILED(CreateMemoryStream(stream.Receive())) ||
+        FAILED(SaveParameterSet(single.Get(), stream.Get(), 0)))
+        return bytes;
+    STATSTG stat;
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) ||
+        FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr)))
+        return bytes;
+    bytes.resize(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    ULONG read = 0;
+    if (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) || read != bytes.size())
+        bytes.clear();
+    return bytes;
+}
+
+struct SavedParameter {
+    CComVariant value;
+    std::vector<std::uint8_t> saved;
+};
+
+// Each name of the set with its value and the value as saved; false when
+// the set cannot be walked or a value cannot be saved.
+bool SavedValues(ITSL_Parameters* parameters, std::map<std::u16string, SavedParameter>& values) {
+    if (!parameters) return true;
+    ComPtr<IUnknown> enumerator;
+    ComPtr<IEnumVARIANT> items;
+    if (FAILED(parameters->GetEnumerator(enumerator.Receive())) || !enumerator ||
+        FAILED(enumerator->QueryInterface(IEnumVARIANT::iid, items.ReceiveVoid())))
+        return false;
+    CComVariant item;
+    while (items->Next(1, item.Receive(), nullptr) == S_OK) {
+        ComPtr<ITSL_Parameter> parameter;
+        CComBSTR name;
+        SavedParameter entry;
+        if (item.vt != VT_DISPATCH || !item.pdispVal ||
+            FAILED(item.pdispVal->QueryInterface(ITSL_Parameter::iid, parameter.ReceiveVoid())) ||
+            FAILED(parameter->GetName(name.Receive())) || FAILED(parameter->GetValue(entry.value.Receive())))
+            return false;
+        entry.saved = SavedValue(name.Get(), entry.value);
+        if (entry.saved.empty()) return false;
+        values[std::u16string(name.View())] = std::move(entry);
+    }
+    return true;
+}
+
+bool IsNumber(VARTYPE type) {
+    switch (type) {
+    case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_INT:
+    case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8: case VT_UINT:
+    case VT_R4: case VT_R8: case VT_BOOL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Alike when saved alike, or when both are numbers of one value (a page may
+// write back as a double what the set held as an integer).
+bool SameValue(const SavedParameter& a, const SavedParameter& b) {
+    if (a.saved == b.saved) return true;
+    if (!IsNumber(a.value.vt) || !IsNumber(b.value.vt)) return false;
+    CComVariant x, y;
+    return SUCCEEDED(VariantChangeType(&x, &a.value, 0, VT_R8)) &&
+           SUCCEEDED(VariantChangeType(&y, &b.value, 0, VT_R8)) && x.dblVal == y.dblVal;
+}
+
+}  // namespace
+
+bool SameParameterValues(ITSL_Parameters* a, ITSL_Parameters* b) {
+    std::map<std::u16string, SavedParameter> first, second;
+    if (!SavedValues(a, first) || !SavedValues(b, second) || first.size() != second.size()) return false;
+    for (const auto& [name, value] : first) {
+        const auto other = second.find(name);
+        if (other == second.end() || !SameValue(value, other->second)) return false;
+    }
+    return true;
+}
+

@@ -89,6 +89,10 @@ HRESULT SaveParameterSet(ITSL_Parameters* parameters, IStream* stream, std::int3
 void CopyParameters(ITSL_Parameters* source, ITSL_Parameters* destination);
 // Loads the parameter set from the stream's position.
 HRESULT LoadParameterSet(ITSL_Parameters* parameters, IStream* stream, CLibrary* library);
+// Whether two parameter sets hold the same names with values that save
+// alike (numbers alike by value, whatever their type), in whatever order;
+// false when either cannot be read. Two missing sets are alike.
+bool SameParameterValues(ITSL_Parameters* a, ITSL_Parameters* b);
 
 // Typed reads of one value of a parameter set: the value converted to the
 // type asked. S_OK with the value stored; otherwise the failure of the read

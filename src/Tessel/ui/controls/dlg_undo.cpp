@@ -41,11 +41,12 @@ CDlgUndo::CDlgUndo(QWidget* parent)
 
 void CDlgUndo::Prepare(bool undo, const CCommandManager& manager) {
     m_undo = undo;
+    // Named for its mode: readers of the screen tell the two histories
+    // apart. The list's rows are its items, read one by one.
+    const QString name = undo ? tr("Undo History") : tr("Redo History");
+    setWindowTitle(name);
+    setAccessibleName(name);
     m_list->Fill(undo, manager);
-    // The rows' names, newest first, for readers of the window.
-    QStringList rows;
-    for (int i = 0; i < m_list->GetCount(); ++i) rows << m_list->GetText(i);
-    m_list->setAccessibleDescription(rows.join(QLatin1Char('\n')));
     const int frame = m_list->frameWidth() * 2;
     const int rowsShown = std::clamp(m_list->GetCount(), 1, kMaxRows);
     const int margin = frameWidth();

@@ -58,6 +58,13 @@ CPreviewDlg::CPreviewDlg(const std::string& moviePath, bool temporary, QSize cli
         m_player->SetMovie(QStringLiteral("1"));
         m_player->SetMovie(QString::fromStdString(m_path));
     }
+    // Escape reaches the window wherever the keyboard is in it: the player
+    // takes every key it is given for the movie.
+    auto* escape = new QAction(this);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WindowShortcut);
+    connect(escape, &QAction::triggered, this, &CPreviewDlg::OnEscape);
+    addAction(escape);
     m_timer = new QTimer(this);
     m_timer->setInterval(kCaptionShownInterval);
     connect(m_timer, &QTimer::timeout, this, &CPreviewDlg::OnCaptionTimer);

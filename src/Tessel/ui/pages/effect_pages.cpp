@@ -721,6 +721,28 @@ bool RegisterEffectPageFactories() {
     return ok;
 }
 
+namespace {
+// What the pages write into a copy of the set when nobody touches them:
+// each made on the copy in a window that never shows, and applied. Null
+// when a page cannot be made or refuses.
+ComPtr<ITSL_Parameters> AppliedUntouched(ITSL_Parameters* set, const std::vector<CLSID>& pages) {
+    ComPtr<ITSL_Parameters> copy = CreateParameterSet();
+    if (!copy || FAILED(copy->CopyFrom(set))) return {};
+    QWidget host;
+    RECT rect;
+    rect.right = 400;
+    rect.bottom = 300;
+    for (const CLSID& clsid : pages) {
+        ComPtr<ITSL_PropertyPage> page;
+        if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, ITSL_PropertyPage::iid, page.ReceiveVoid())) ||
+            !page || FAILED(page->SetParameters(copy.Get())) ||
+            FAILED(page->Create(static_cast<QWidget*>(&host), &rect)) || FAILED(page->Apply()))
+            return {};
+    }
+    return copy;
+}
+}  // namespace
+
 bool ShowEffectPropertySheet(QWidget* parent, int x, int y, const std::string& title, ITSL_Parameters* edited,
                              const std::vector<CLSID>& pages, int startPage, CTSL_PropertySheet::MessageSink sink) {
     ComPtr<ITSL_Parameters> working;
@@ -728,7 +750,17 @@ bool ShowEffectPropertySheet(QWidget* parent, int x, int y, const std::string& t
         working = CreateParameterSet();
         if (!working || FAILED(working->CopyFrom(edited))) return false;
     }
-    if (!ShowPropertySheet(parent, x, y, title, working.Get(), pages, startPage, std::move(sink))) return false;
-    if (edited && FAILED(edited->CopyFrom(working.Get()))) return false;
-    return true;
+    CTSL_PropertySheet sheet(parent, x, y, title, working.Get(), pages, std::move(sink));
+    sheet.startPage = startPage;
+    if (sheet.exec() != QDialog::Accepted) return false;
+    if (!edited) return true;
+    // A page writes every value it shows, those the set lacked too (as its
+    // defaults). When the pages the user opened, untouched, write the same,
+    // the user changed nothing: the set stays as it was, without values
+    // nobody gave.
+    std::vector<CLSID> opened;
+    for (const CTSL_PageEntry& entry : sheet.GetEntries())
+        if (entry.created) opened.push_back(entry.clsid);
+    if (SameParameterValues(working.Get(), AppliedUntouched(edited, opened).Get())) return true;
+    return SUCCEEDED(edited->CopyFrom(working.Get()));
 }

@@ -194,7 +194,9 @@ bool RegisterEffectPageFactories();
 // The effect settings sheet over a parameter set: the pages edit a copy
 // made as the sheet opens, and only an OK on which every page applied
 // copies it back, so a failed OK followed by Cancel leaves the set as it
-// was. True on OK.
+// was. An OK on pages whose values nobody changed (they write what the same
+// pages write untouched) leaves the set as it was too, without the defaults
+// the pages show for values it lacks. True on OK.
 bool ShowEffectPropertySheet(QWidget* parent, int x, int y, const std::string& title, ITSL_Parameters* edited,
                              const std::vector<CLSID>& pages, int startPage,
                              CTSL_PropertySheet::MessageSink sink = {});

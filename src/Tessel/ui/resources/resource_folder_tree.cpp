@@ -141,7 +141,9 @@ QString CResourceFolderTree::MissingFolderText(const QString& folder) {
 }
 
 void CResourceFolderTree::ReportMissingFolder(const QString& folder) {
-    QMessageBox::warning(this, QApplication::applicationName(), MissingFolderText(folder), QMessageBox::Ok);
+    // Titled with the program's name (string 57344), as its other messages are.
+    QMessageBox::warning(this, QString::fromStdString(LoadStringId(57344)), MissingFolderText(folder),
+                         QMessageBox::Ok);
 }
 
 int CResourceFolderTree::ItemRootKind(const QStandardItem* item) {

@@ -99,6 +99,8 @@ CCommonTabWnd::CCommonTabWnd(QWidget* parent) : QWidget(parent) {
     m_searchButton->setObjectName(QStringLiteral("4096"));
     m_searchButton->setIcon(ThemeIcon(QStringLiteral("edit-find"), PictureIcon(316)));
     m_searchButton->setToolTip(StringId(485, "Search"));
+    // A picture only: readers of the screen take its name from here.
+    m_searchButton->setAccessibleName(m_searchButton->toolTip());
     m_selectButton = new QToolButton(this);
     m_selectButton->setObjectName(QStringLiteral("4097"));
     m_selectButton->setArrowType(Qt::DownArrow);

@@ -1102,10 +1102,13 @@ void CEffectWnd::OnTimeLineConfig() {
     const TimelineSelection& sel = m_model.GetSelection();
     switch (sel.kind) {
     case TimelineSelectionKind::kEffect:
-        if (sel.instance && configure) configure(*sel.instance, sel.effect);
+        if (sel.instance && configure) configure(*sel.instance, m_model.ConfigEffect());
         break;
     case TimelineSelectionKind::kInstanceRow:
-        if (sel.instance && !sel.instance->effects.empty() && configure) configure(*sel.instance, nullptr);
+        // An object of one effect: that effect's sheet, which holds the
+        // object's common page as well.
+        if (sel.instance && !sel.instance->effects.empty() && configure)
+            configure(*sel.instance, m_model.ConfigEffect());
         break;
     case TimelineSelectionKind::kSceneSound:
         if (sel.sound && m_soundDialogs) m_soundDialogs->ShowProperties(*sel.sound);

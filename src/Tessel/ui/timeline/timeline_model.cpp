@@ -851,6 +851,19 @@ bool CTimelineModel::CanUnlock() const {
     return m_selection.kind == TimelineSelectionKind::kInstanceRow && (lock == 5 || lock == 6);
 }
 
+CEffectInstance* CTimelineModel::ConfigEffect() const {
+    switch (m_selection.kind) {
+    case TimelineSelectionKind::kEffect:
+        return m_selection.effect;
+    case TimelineSelectionKind::kInstanceRow:
+        return m_selection.instance && m_selection.instance->effects.size() == 1
+                   ? m_selection.instance->effects.front().get()
+                   : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 std::string CTimelineModel::ConfigButtonText() const {
     const bool sound = m_selection.kind == TimelineSelectionKind::kSoundRow ||
                        m_selection.kind == TimelineSelectionKind::kSceneSound;

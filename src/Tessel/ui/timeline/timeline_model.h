@@ -167,6 +167,12 @@ public:
     bool CanMoveDown() const;
     bool CanReplace() const;
     bool CanConfig() const;
+    // The effect Config... opens the settings of for an object selection: a
+    // selected effect; for a selected object the one effect it has (its row
+    // shows selected with the object's, and its sheet holds the object's
+    // common page too); null for the object's common settings alone (an
+    // object of several effects) or any other selection.
+    CEffectInstance* ConfigEffect() const;
     bool CanLock() const;
     bool CanUnlock() const;
     bool CanPlaySound() const { return m_selection.kind == TimelineSelectionKind::kSceneSound; }

@@ -611,6 +611,11 @@ TEST_F(CustomControls, UndoDropDownCountsTheRowsAndAnswersThePick) {
     ASSERT_EQ(list->GetCount(), 20);
     EXPECT_EQ(list->GetText(0), NameOf(120));
     EXPECT_EQ(history.GetCountText(), "Undo 1 Action");
+    // Readers of the screen hear the window by its mode and each row once,
+    // as a list item, not again in a description of the list.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&history)->text(QAccessible::Name), "Undo History");
+    EXPECT_EQ(history.windowTitle(), "Undo History");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Description), QString());
     // Eight rows shown; the count line 2 pixels under the list.
     EXPECT_EQ(list->height(), list->GetItemHeight() * 8 + 2 * list->frameWidth());
     const QLabel* count = history.findChild<QLabel*>("count");
@@ -636,6 +641,9 @@ TEST_F(CustomControls, UndoDropDownCountsTheRowsAndAnswersThePick) {
     ASSERT_EQ(list->GetCount(), 3);
     EXPECT_EQ(list->GetText(0), NameOf(118));
     EXPECT_EQ(history.GetCountText(), "Redo 1 Action");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&history)->text(QAccessible::Name), "Redo History");
+    EXPECT_EQ(history.windowTitle(), "Redo History");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Description), QString());
     EXPECT_EQ(list->height(), list->GetItemHeight() * 3 + 2 * list->frameWidth());
     history.ShowAt(QPoint(40, 40));
     picked = -1;

@@ -19,6 +19,7 @@
 
 #include "Tessel/editing/effects/effect_configure.h"
 #include "Tessel/editing/effects/effect_windows.h"
+#include "Tessel/model/document/effect_instance.h"
 #include "Tessel/model/commands/message_sink.h"
 #include "Tessel/ui/pages/effect_pages.h"
 #include "platform/com/bstr.h"
@@ -168,6 +169,78 @@ TEST_F(EffectConfigTest, APackPageEditIsOneUndoStepOfTheSavedDocument) {
     ASSERT_TRUE(Manager().Undo());
     EXPECT_EQ(IntOf(clock.parameters.Get(), "Radius"), 120);
     EXPECT_FALSE(Manager().CanUndo());
+}
+
+// OK on a sheet whose values nobody changed makes no undo step: neither on
+// the effect's sheet nor on the object's common page alone, once both sets
+// hold what the sheet writes (as a saved document's do).
+TEST_F(EffectConfigTest, OkOnTheValuesAsTheyWereMakesNoUndoStep) {
+    CInstance* instance = nullptr;
+    CEffectInstance& clock = AddClock(instance, 120);
+    ASSERT_TRUE(clock.generator) << "the effect pack is not registered in the build tree";
+    QString typed;
+    int tabs = 0;
+    sheet.drive = [&](QDialog* dialog) {
+        if (auto* bar = dialog->findChild<QTabBar*>()) tabs = bar->count();
+        QWidget* page = dialog->findChild<QWidget*>(QStringLiteral("Settings"));
+        auto* radius = page ? page->findChild<QLineEdit*>(QStringLiteral("270")) : nullptr;
+        if (radius && !typed.isEmpty()) {
+            radius->setFocus();
+            radius->selectAll();
+            QTest::keyClicks(radius, typed);
+        }
+        QPushButton* ok = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("OK")) ok = button;
+        if (ok) QTest::mouseClick(ok, Qt::LeftButton);
+        else dialog->reject();
+    };
+    typed = "200";
+    ASSERT_TRUE(ConfigureEffect(*instance, &clock));
+    EXPECT_EQ(IntOf(clock.parameters.Get(), "Radius"), 200);
+    ASSERT_TRUE(Manager().CanUndo());
+
+    typed.clear();
+    EXPECT_TRUE(ConfigureEffect(*instance, &clock));
+    EXPECT_EQ(tabs, 2);
+    EXPECT_TRUE(ConfigureEffect(*instance, nullptr));
+    EXPECT_EQ(tabs, 1);
+    EXPECT_EQ(IntOf(clock.parameters.Get(), "Radius"), 200);
+    // The history holds the one change.
+    ASSERT_TRUE(Manager().Undo());
+    EXPECT_EQ(IntOf(clock.parameters.Get(), "Radius"), 120);
+    EXPECT_FALSE(Manager().CanUndo());
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+// Parameter sets compare by their names and values, in whatever order, a
+// number written back as another type of the same value included.
+TEST_F(EffectConfigTest, ParameterSetsCompareByNameAndValue) {
+    const auto set = [](std::vector<std::pair<const char*, CComVariant>> values) {
+        ComPtr<ITSL_Parameters> made = CreateParameterSet();
+        for (auto& [name, value] : values) made->SetValue(CComBSTR(name).Get(), value);
+        return made;
+    };
+    const CComVariant text(std::string_view("abc")), other(std::string_view("abd"));
+    const struct {
+        const char* what;
+        ComPtr<ITSL_Parameters> a, b;
+        bool same;
+    } cases[] = {
+        {"empty", set({}), set({}), true},
+        {"in another order", set({{"x", CComVariant(LONG(1))}, {"y", text}}),
+         set({{"y", text}, {"x", CComVariant(LONG(1))}}), true},
+        {"an integer as a double", set({{"x", CComVariant(LONG(3))}}), set({{"x", CComVariant(3.0)}}), true},
+        {"another number", set({{"x", CComVariant(LONG(3))}}), set({{"x", CComVariant(3.5)}}), false},
+        {"another text", set({{"x", text}}), set({{"x", other}}), false},
+        {"a number for a text", set({{"x", text}}), set({{"x", CComVariant(LONG(3))}}), false},
+        {"a name more", set({{"x", text}}), set({{"x", text}, {"y", text}}), false},
+        {"another name", set({{"x", text}}), set({{"y", text}}), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameParameterValues(c.a.Get(), c.b.Get()), c.same) << c.what;
+        EXPECT_EQ(SameParameterValues(c.b.Get(), c.a.Get()), c.same) << c.what;
+    }
 }
 
 }  // namespace

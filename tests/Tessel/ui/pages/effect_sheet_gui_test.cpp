@@ -76,7 +76,7 @@ public:
             if (GetPageParameters()) GetPageParameters()->QueryInterface(ITSL_Parameters::iid, p.ReceiveVoid());
             if (p) {
                 CComBSTR name(name_.c_str());
-                CComVariant v(static_cast<LONG>(7));
+                CComVariant v(static_cast<LONG>(value));
                 p->SetValue(name.Get(), v);
             }
         }
@@ -86,6 +86,9 @@ public:
 
     static inline bool refuseLeave = false;
     bool writeKey = true;
+    // What the page writes under its name: 7 untouched, else what the
+    // user made of it.
+    LONG value = 7;
     RECT lastRect;
 
 private:
@@ -316,7 +319,9 @@ TEST_F(EffectSheetTest, AFailedOkThenCancelLeavesTheSetAsItWas) {
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(IntOf("A"), -99);
     EXPECT_EQ(IntOf("C"), -99);
-    // And an OK on which every page applied copies the values back.
+    // An OK on pages nobody changed (they write what the same pages write
+    // untouched) leaves the set as it was, without the value the page
+    // shows for the one it lacks.
     g_failB = false;
     QTimer::singleShot(0, [&] {
         auto* sheet = qobject_cast<CTSL_PropertySheet*>(QApplication::activeModalWidget());
@@ -324,7 +329,17 @@ TEST_F(EffectSheetTest, AFailedOkThenCancelLeavesTheSetAsItWas) {
         sheet->GetOkButton()->click();
     });
     EXPECT_TRUE(ShowEffectPropertySheet(nullptr, 0, 0, "T", set_.Get(), AllThree(), 0));
-    EXPECT_EQ(IntOf("A"), 7);
+    EXPECT_EQ(IntOf("A"), -99);
+    // An OK on which every page applied and the user changed a value
+    // copies the values back.
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<CTSL_PropertySheet*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(sheet);
+        static_cast<RecordingPage*>(static_cast<CTSL_PropertyPage*>(sheet->GetEntries()[0].page.Get()))->value = 8;
+        sheet->GetOkButton()->click();
+    });
+    EXPECT_TRUE(ShowEffectPropertySheet(nullptr, 0, 0, "T", set_.Get(), AllThree(), 0));
+    EXPECT_EQ(IntOf("A"), 8);
 }
 
 // --- the Effect and Options pages ------------------------------------------------

@@ -34,6 +34,7 @@
 #include "Tessel/ui/core/tab_layout.h"
 #include "platform/profile.h"
 #include "support/deadline.h"
+#include "support/modal_messages.h"
 
 namespace fs = std::filesystem;
 
@@ -183,6 +184,17 @@ TEST_F(ResourceViews, SpecialFoldersSelectTheirItemsAndTheNetworkHasNone) {
     EXPECT_EQ(tree.SelectSpecialFolder(SpecialFolder::kNetwork), nullptr);
     EXPECT_EQ(tree.reported, 1);
     EXPECT_EQ(tree.GetSelectedItem(), root);
+}
+
+// The folder that cannot be found is told in a box titled with the
+// program's name, as every other message of the program is.
+TEST_F(ResourceViews, AMissingFolderIsToldUnderTheProgramsName) {
+    CResourceFolderTree tree;
+    tessel_test::ModalMessages messages;
+    EXPECT_EQ(tree.SelectSpecialFolder(SpecialFolder::kNetwork), nullptr);
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].title, "Vandrel Tavisto");
+    EXPECT_EQ(messages.Boxes()[0].text, CResourceFolderTree::MissingFolderText("Network Place"));
 }
 
 // An SWF file expands through the opener into its category folders while

@@ -264,7 +264,7 @@ TEST_F(TimelineTest, CommandsEnableAndActByKind) {
     CEffectInstance* a1 = AddEffectTo(objects[0], 0, 5);
     CEffectInstance* a2 = AddEffectTo(objects[0], 5, 5);
     CEffectInstance* a3 = AddEffectTo(objects[0], 10, 5);
-    AddEffectTo(objects[1], 0, 5);
+    CEffectInstance* b1 = AddEffectTo(objects[1], 0, 5);
     CSceneSound* sound = AddSound(0, 10);
     AddSound(4, 10);
     struct Case {
@@ -273,23 +273,30 @@ TEST_F(TimelineTest, CommandsEnableAndActByKind) {
         int lockState;
         bool remove, up, down, replace, config, lockOn, unlock;
         const char* configText;
+        // The effect whose sheet Config... opens; null: the object's
+        // common settings alone, or no effect sheet.
+        CEffectInstance* configured;
     };
     const Case cases[] = {
-        {"nothing", [&] { model.ClearSelection(); }, 3, false, false, false, false, false, false, false, "Config..."},
-        {"sound row", [&] { model.SelectSoundRow(); }, 3, true, false, false, false, false, false, false, "Info..."},
-        {"sound", [&] { model.SelectSceneSound(sound); }, 3, true, false, false, false, true, false, false, "Info..."},
+        {"nothing", [&] { model.ClearSelection(); }, 3, false, false, false, false, false, false, false, "Config...",
+         nullptr},
+        {"sound row", [&] { model.SelectSoundRow(); }, 3, true, false, false, false, false, false, false, "Info...",
+         nullptr},
+        {"sound", [&] { model.SelectSceneSound(sound); }, 3, true, false, false, false, true, false, false, "Info...",
+         nullptr},
+        // An object of one effect, whose row shows selected with it.
         {"top object", [&] { model.SelectObject(objects[1]); }, 4, true, false, true, false, true, true, false,
-         "Config..."},
+         "Config...", b1},
         {"lower object", [&] { model.SelectObject(objects[0]); }, 4, true, true, false, false, true, true, false,
-         "Config..."},
+         "Config...", nullptr},
         {"locked object", [&] { model.SelectObject(objects[0]); }, 5, false, false, false, false, false, false, true,
-         "Config..."},
+         "Config...", nullptr},
         {"first effect", [&] { model.SelectEffect(objects[0], a1); }, 4, true, false, true, true, true, false, false,
-         "Config..."},
+         "Config...", a1},
         {"last effect", [&] { model.SelectEffect(objects[0], a3); }, 4, true, true, false, true, true, false, false,
-         "Config..."},
+         "Config...", a3},
         {"effect of a locked object", [&] { model.SelectEffect(objects[0], a2); }, 5, false, false, false, false,
-         false, false, false, "Config..."},
+         false, false, false, "Config...", a2},
     };
     for (const Case& c : cases) {
         c.select();
@@ -302,6 +309,7 @@ TEST_F(TimelineTest, CommandsEnableAndActByKind) {
         EXPECT_EQ(model.CanLock(), c.lockOn) << c.what;
         EXPECT_EQ(model.CanUnlock(), c.unlock) << c.what;
         EXPECT_EQ(model.ConfigButtonText(), c.configText) << c.what;
+        EXPECT_EQ(model.ConfigEffect(), c.configured) << c.what;
     }
     lock = 4;
     // Move Down on the second-to-last effect moves it to the end.

@@ -120,6 +120,31 @@ TEST_F(TimelineWindowTest, BarDragsMoveAndResizeInOneStepAndEscapeCancels) {
     EXPECT_FALSE(window->IsTracking());
 }
 
+// Config... on an object whose one effect row shows selected with it opens
+// that effect's sheet (the object's common page is its first); on an object
+// of several effects, the common settings alone; on a clicked effect row,
+// that effect's.
+TEST_F(TimelineWindowTest, ConfigOnAnObjectOfOneEffectOpensThatEffectsSheet) {
+    auto objects = AddInstances({"one", "two"});
+    CEffectInstance* only = AddEffectTo(objects[0], 0, 10);
+    CEffectInstance* first = AddEffectTo(objects[1], 0, 10);
+    AddEffectTo(objects[1], 10, 10);
+    Open();
+    std::vector<std::pair<CInstance*, CEffectInstance*>> sheets;
+    window->configure = [&](CInstance& instance, CEffectInstance* effect) {
+        sheets.emplace_back(&instance, effect);
+        return false;
+    };
+    window->Model().SelectObject(objects[0]);
+    window->OnTimeLineConfig();
+    window->Model().SelectObject(objects[1]);
+    window->OnTimeLineConfig();
+    window->Model().SelectEffect(objects[1], first);
+    window->OnTimeLineConfig();
+    using Sheet = std::pair<CInstance*, CEffectInstance*>;
+    EXPECT_EQ(sheets, (std::vector<Sheet>{{objects[0], only}, {objects[1], nullptr}, {objects[1], first}}));
+}
+
 TEST_F(TimelineWindowTest, SummaryAndSoundDragsMoveEverythingTogether) {
     auto objects = AddInstances({"a"});
     CEffectInstance* e1 = AddEffectTo(objects[0], 0, 5);

@@ -14,14 +14,19 @@ class tavisto.controls.CheckBox extends MovieClip {
 
     function CheckBox() {
         listeners = new Array();
+        // The mark and the label go where the box lies in the clip.
+        var area:Object = LabelText.origin(this, 100, 22);
         if (label == undefined) label = "Check Box";
         mark = createEmptyMovieClip("mark", 11);
         mark.lineStyle(2, color != undefined ? parseInt(color) : 0x202020, 100);
         mark.moveTo(5, 11);
         mark.lineTo(8, 15);
         mark.lineTo(14, 6);
+        mark._x = area.x;
+        mark._y = area.y;
         mark._visible = selected == true;
-        LabelText.place(this, "labelClip", 10, label, 18, 0, 82, 22, color != undefined ? parseInt(color) : 0);
+        LabelText.place(this, "labelClip", 10, label, area.x + 18, area.y, 82, 22,
+                        color != undefined ? parseInt(color) : 0);
         trace("CheckBox label=" + label + " selected=" + (selected == true));
     }
 

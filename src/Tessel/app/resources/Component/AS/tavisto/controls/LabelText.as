@@ -8,6 +8,17 @@ class tavisto.controls.LabelText {
     // The letters' size in pixels, smaller when the text does not fit.
     static var SIZE:Number = 12;
 
+    // The top-left corner of the owner's own art, a box of the width and
+    // height that the library clip draws from its origin: placing a
+    // component moves its art so that it lies about the clip's origin, and
+    // what the class draws goes with it. Asked before the class draws
+    // anything; the origin itself for a clip without art.
+    static function origin(owner:MovieClip, width:Number, height:Number):Object {
+        var box:Object = owner.getBounds(owner);
+        if (box == undefined || !(box.xMax >= box.xMin) || !(box.yMax >= box.yMin)) return {x: 0, y: 0};
+        return {x: (box.xMin + box.xMax - width) / 2, y: (box.yMin + box.yMax - height) / 2};
+    }
+
     // Attaches the label clip to the owner under the name and depth
     // (replacing what was there) with the text in its field, centred on the
     // box from (left, top) of the width and height, in the colour; the

@@ -12,9 +12,12 @@ class tavisto.controls.PushButton extends MovieClip {
     // A toggling button stays down between two clicks.
     var down:Boolean = false;
     private var listeners:Array;
+    // Where the face lies in the clip: the label is centred on it.
+    private var face:Object;
 
     function PushButton() {
         listeners = new Array();
+        face = LabelText.origin(this, 100, 24);
         if (label == undefined) label = "Button";
         setLabel(label);
         trace("PushButton label=" + label);
@@ -23,7 +26,7 @@ class tavisto.controls.PushButton extends MovieClip {
     function setLabel(text:String):Void {
         label = text;
         var ink:Number = color != undefined ? parseInt(color) : 0;
-        LabelText.place(this, "labelClip", 10, label, 0, 0, 100, 24, ink);
+        LabelText.place(this, "labelClip", 10, label, face.x, face.y, 100, 24, ink);
     }
 
     function addEventListener(event:String, handler:Function):Void {
