@@ -1750,6 +1750,11 @@ std::optional<bool> DragFlag(const CExprNode& n) {
 
 }  // namespace
 
+namespace {
+// The variable that holds a dragged target converted ahead of the tests of its lock and constraint.
+constexpr const char* kDragTargetName = "startDrag_target";
+}  // namespace
+
 void CAvm1Decompiler::OnStartDrag() {
     NodePtr target = PopValue();
     NodePtr lock = PopValue();
@@ -1782,16 +1787,30 @@ void CAvm1Decompiler::OnStartDrag() {
     // does and drags with or without the rectangle. The player converts the
     // lock first, then the constraint: a lock that is no literal is tested
     // first, each branch then passing the truth it found.
+    // The player converts the target before both: a target that is no literal
+    // (whose conversion may call its toString) is converted into a variable of
+    // its own first, which the tests' branches drag, and which goes afterwards
+    // where the movie's player can delete it.
     const auto test = [](const CExprNode& n) { return "Number(" + n.Text + ") == 1"; };
+    const bool literalTarget = target->Flags == 0 && target->ValueType != kValueRegister &&
+                               target->ValueType != kValueName && target->ValueType != kValueAny;
+    const std::string targetText = literalTarget ? target->Text : std::string(kDragTargetName);
+    if (!literalTarget) {
+        CodeLineIt store = EmitStatement(0x1D, targetText + " = " + target->GetOperandText(
+                                                                          OperatorPrecedence(kOpStringAdd), false) +
+                                                   " add \"\";");
+        Attach(store, target->Clone());
+    }
     const std::string rect = ", " + x1->Text + ", " + y1->Text + ", " + x2->Text + ", " + y2->Text;
     const auto drags = [&](const std::string& lockText) {
-        return test(*constrain) + " ? startDrag(" + target->Text + ", " + lockText + rect + ") : startDrag(" +
-               target->Text + ", " + lockText + ")";
+        return test(*constrain) + " ? startDrag(" + targetText + ", " + lockText + rect + ") : startDrag(" +
+               targetText + ", " + lockText + ")";
     };
     const std::string text = locked ? drags(lock->Text) + ";"
                                     : test(*lock) + " ? (" + drags("true") + ") : (" + drags("false") + ");";
     CodeLineIt line = EmitStatement(0x27, text);
     for (NodePtr* n : {&target, &lock, &constrain, &x1, &y1, &x2, &y2}) Attach(line, std::move(*n));
+    if (!literalTarget && m_swfVersion >= 5) EmitStatement(0x3B, "delete " + targetText + ";");
 }
 
 void CAvm1Decompiler::OnGotoFrame() {

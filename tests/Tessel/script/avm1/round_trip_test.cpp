@@ -388,6 +388,19 @@ Bytes GetterThatDeletesItself() {
                 Push({PStr("addProperty")}), Op(0x52), Op(0x17), Op(0)});
 }
 
+// target = new Object(); target.toString = function () { trace("target"); return ""; }, as
+// the first player's byte code sets it up: the current clip, as a text that converts.
+Bytes TargetWithToString() {
+    using namespace avm1_test;
+    const Bytes body = Cat({Push({PStr("target")}), Op(0x26), Push({PStr("")}), Op(0x3E)});
+    return Cat({Push({PStr("target"), PInt(0), PStr("Object")}), Op(0x40), Op(0x1D), Push({PStr("target")}), Op(0x1C),
+                Push({PStr("toString")}), Action(0x9B, Cat({Str(""), U16(0), U16(static_cast<int>(body.size()))})),
+                body, Op(0x4F)});
+}
+
+const char* const kTargetWithToStringText =
+    "target = new Object();\ntarget.toString = function ()\n{\n    trace (\"target\");\n    return (\"\");\n};\n";
+
 // trace(getProperty("", index)) for each text index.
 Bytes PropertiesByText() {
     using namespace avm1_test;
@@ -590,7 +603,8 @@ const std::vector<PrintedBlock>& PrintedBlocks() {
          "trace(o.p); trace(n); trace(o.p); trace(n);", {"undefined", "3", "undefined", "3"}},
         // startDrag whose lock and constraint are values: the player converts the lock,
         // then the constraint, and takes each as true when it gives the number 1; a true
-        // constraint takes the rectangle's four values below it.
+        // constraint takes the rectangle's four values below it. A target that is a value
+        // converts before both.
         {"startDrag with values for its lock and constraint", 4,
          Cat({ObjectWithValueOf("lock", 1), ObjectWithValueOf("limit", 1), Push({PInt(10), PInt(20), PInt(30), PInt(40)}),
               Push({PStr("limit")}), Op(0x1C), Push({PStr("lock")}), Op(0x1C), Push({PStr("")}), Op(0x27), Op(0x28),
@@ -606,6 +620,27 @@ const std::vector<PrintedBlock>& PrintedBlocks() {
           "(Number(limit) == 1 ? startDrag(\"\", false, 10, 20, 30, 40) : startDrag(\"\", false));\n"
           "stopDrag ();\n"),
          false, "", {"lock", "limit", "limit"}},
+        {"startDrag of a target that converts, with values for its lock and constraint", 4,
+         Cat({TargetWithToString(), ObjectWithValueOf("lock", 1), ObjectWithValueOf("limit", 0),
+              Push({PInt(10), PInt(20), PInt(30), PInt(40)}), Push({PStr("limit")}), Op(0x1C), Push({PStr("lock")}),
+              Op(0x1C), Push({PStr("target")}), Op(0x1C), Op(0x27), Op(0x28), Op(0)}),
+         false,
+         (std::string(kTargetWithToStringText) + ObjectWithValueOfText("lock", 1) + ObjectWithValueOfText("limit", 0) +
+          "startDrag_target = target add \"\";\n"
+          "Number(lock) == 1 ? (Number(limit) == 1 ? startDrag(startDrag_target, true, 10, 20, 30, 40) : "
+          "startDrag(startDrag_target, true)) : (Number(limit) == 1 ? startDrag(startDrag_target, false, 10, 20, 30, 40) : "
+          "startDrag(startDrag_target, false));\nstopDrag ();\n"),
+         false, "", {"target", "lock", "limit"}},
+        {"startDrag of a target that converts, in a SWF 6 movie", 6,
+         Cat({TargetWithToString(), ObjectWithValueOf("limit", 1), Push({PInt(10), PInt(20), PInt(30), PInt(40)}),
+              Push({PStr("limit")}), Op(0x1C), Push({PBool(true)}), Push({PStr("target")}), Op(0x1C), Op(0x27),
+              Op(0x28), Push({PStr("startDrag_target")}), Op(0x1C), Op(0x26), Op(0)}),
+         false,
+         (std::string(kTargetWithToStringText) + ObjectWithValueOfText("limit", 1) +
+          "startDrag_target = target add \"\";\n"
+          "Number(limit) == 1 ? startDrag(startDrag_target, true, 10, 20, 30, 40) : startDrag(startDrag_target, true);\n"
+          "delete startDrag_target;\nstopDrag ();\ntrace (startDrag_target);\n"),
+         false, "", {"target", "limit", "undefined"}},
     };
     return blocks;
 }
