@@ -108,12 +108,18 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
   fs::create_directories(out);
   std::vector<CorpusCase> cases;
   std::vector<test_support::AlikeCase> alike;
-  // A case expected to pass plays until it has traced its whole output, or for long enough
-  // that a slow start is no failure; one known to fail plays briefly, to see whether it
-  // passes now.
+  // A case expected to pass plays until it has traced its whole output, which a passing
+  // case does soon: a copy that has not done so within a short wait plays again later, for
+  // long enough that a slow start is no failure (long outputs take the player a while to
+  // trace, longer on a busy machine; deep recursion, watch_recursion_swf6, takes the player
+  // several seconds on two busy cores). When many cases fail at once, the compiler broke
+  // them: they fail then, without the long wait. One known to fail plays briefly, to see
+  // whether it passes now.
   const std::map<std::string, std::string> known = KnownFailures();
   const int waitMs = 4000;
+  const int quickMs = 1000;
   const int briefMs = 800;
+  std::vector<int> longWaits;  // per played case, its wait when it plays again
   for (const fs::path& dir : dirs) {
     CorpusCase c;
     c.name = dir.filename().string();
@@ -165,16 +171,18 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
                                                MakeMovie({compiled.code}, {}, compiled.classes, version, frameRate));
     a.original = dir / "test.swf";
     a.recordedFrames = TomlInt(toml, "num_frames", TomlInt(toml, "num_ticks", 1));
-    // Long outputs take the player a while to trace, longer on a busy machine; a movie that
-    // traces all of its output ends soon after, so the generous limit costs a passing movie nothing.
-    // Deep recursion (watch_recursion_swf6) takes the player several seconds on two busy cores.
-    a.waitMs = known.count(c.name) ? briefMs : 3 * waitMs + 40 * int(expected.size());
-    a.retry = !known.count(c.name);
+    const int longMs = 2 * (3 * waitMs + 40 * int(expected.size()));
+    a.waitMs = known.count(c.name) ? briefMs : quickMs + 4 * int(expected.size());
     if (TomlTrue(toml, "known_failure")) {
       // A case the reference player gets wrong: the original plays first, until it traced
       // what the case records of that player (or for the whole wait, when it traces
-      // otherwise), and the compiled movie awaits what the original traced.
+      // otherwise), and the compiled movie awaits what the original traced. What the
+      // original traces is the reference: it plays for the long wait, the copy as above.
       a.originalFirst = true;
+      if (!known.count(c.name)) {
+        a.copyWaitMs = a.waitMs;
+        a.waitMs = longMs / 2;
+      }
       const fs::path playerOutput = dir / "output.ruffle.txt";
       if (fs::exists(playerOutput)) {
         a.recorded = test_support::TraceLines({ReadText(playerOutput)});
@@ -187,6 +195,7 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
     }
     c.alike = int(alike.size());
     alike.push_back(a);
+    longWaits.push_back(known.count(c.name) ? 0 : longMs);
     cases.push_back(c);
   }
 
@@ -196,6 +205,29 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
   // traces there too (support/played_alike.h).
   std::string reason;
   std::vector<test_support::AlikeResult> results = test_support::PlayAlike(alike, reason);
+  // The cases expected to pass that failed play again with the long wait, when they are few.
+  std::vector<std::size_t> again;
+  for (std::size_t k = 0; k < results.size() && results.size() == alike.size(); ++k)
+    if (!results[k].difference.empty() && longWaits[k] > 0) again.push_back(k);
+  const std::size_t expectedToPass = size_t(std::count_if(longWaits.begin(), longWaits.end(), [](int w) { return w > 0; }));
+  const std::size_t mostAgain = std::max<std::size_t>(4, expectedToPass / 8);
+  std::string notAgain;
+  if (again.size() > mostAgain) {
+    notAgain = " (" + std::to_string(again.size()) + " cases failed at once, none played again)";
+  } else if (!again.empty()) {
+    std::vector<test_support::AlikeCase> slow;
+    for (std::size_t k : again) {
+      test_support::AlikeCase a = alike[k];
+      a.waitMs = a.originalFirst ? longWaits[k] / 2 : longWaits[k];
+      a.copyWaitMs = 0;
+      slow.push_back(a);
+    }
+    std::vector<test_support::AlikeResult> slowResults = test_support::PlayAlike(slow, reason);
+    if (slowResults.size() == slow.size())
+      for (std::size_t j = 0; j < again.size(); ++j) results[again[j]] = std::move(slowResults[j]);
+    else
+      results.clear();
+  }
   std::error_code error;
   fs::remove_all(out, error);
   if (results.size() != alike.size()) TESSEL_MISSING_TOOL(reason);
@@ -215,13 +247,15 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
     }
     auto k = known.find(c.name);
     if (k == known.end()) {
-      ADD_FAILURE() << c.name << " fails and is not a known failure: " << c.problem;
+      ADD_FAILURE() << c.name << " fails and is not a known failure: " << c.problem << notAgain;
       continue;
     }
     std::printf("[ corpus ] known failure %s: %s (%s)\n", c.name.c_str(), k->second.c_str(), c.problem.c_str());
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("[ corpus ] %zu cases expected to pass played again with the long wait%s\n", notAgain.empty() ? again.size() : 0,
+              notAgain.c_str());
   std::printf("[ corpus ] %d of %zu sources trace their recorded output (%.0f%%), in %.0f s (%.1f s compiling, "
               "%zu movies played)\n",
               passed, cases.size(), 100.0 * passed / double(cases.size()), seconds, compileSeconds, moviesPlayed);

@@ -209,6 +209,7 @@ std::vector<AlikeResult> PlayAlike(const std::vector<AlikeCase>& cases, std::str
                     // machine; a copy that traces it ends then, whatever its wait. A copy that
                     // awaits nothing plays as long as its original did.
                     if (s.step == Step::CopyToAwaited && !s.awaited.empty()) movie.waitMs *= 2;
+                    if (c.copyWaitMs > 0) movie.waitMs = c.copyWaitMs * times;
                     movie.afterFrames = kCopyAfterFrames * times;
                     movie.toFrame = c.recordedFrames;
                     break;

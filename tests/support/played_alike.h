@@ -36,6 +36,9 @@ struct AlikeCase {
     bool recordingDecides = false;
     int recordedFrames = 0;     // the frames the recording covers, counted from the first (0: unknown)
     int waitMs = 2500;          // how long a movie plays at most before its awaited traces
+    // How long the copy plays at most before its awaited traces; 0: waitMs, and twice that
+    // for what its original traced.
+    int copyWaitMs = 0;
     bool sameWarnings = false;  // the copy may warn only as its original does
     bool retry = false;         // a copy that plays otherwise plays once more, with twice the time
 };

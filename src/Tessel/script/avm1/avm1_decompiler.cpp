@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "Tessel/swf/reader/action_list.h"
@@ -223,8 +224,47 @@ CExprNode* CAvm1Decompiler::TopValue() {
     return m_orphans.back().get();
 }
 
+bool CAvm1Decompiler::HasEffect(const CExprNode& node) {
+    if ((node.Flags & kFlagSideEffect) || ((node.Flags & kFlagOperator) && node.Op == kOpAssign)) return true;
+    for (const CExprNode* arg : {node.Arg0.get(), node.Arg1.get(), node.Arg2.get()})
+        if (arg && HasEffect(*arg)) return true;
+    return false;
+}
+
+void CAvm1Decompiler::PrintLeftValues(std::size_t floor) {
+    // Values made after the same line print in the order they were made.
+    std::map<const CCodeLine*, CodeLineIt> lastPrinted;
+    for (std::size_t k = floor; k < m_stack.size(); ++k) {
+        NodePtr& node = m_stack[k];
+        if (!node || node->EffectMark < 0 || static_cast<std::size_t>(node->EffectMark) >= m_effectPlaces.size())
+            continue;
+        // As a dropped value prints: a register or the class's own set-up prints nothing.
+        if (node->ValueType == kValueRegister || EndsWith(node->Text, "prototype") || !HasEffect(*node)) continue;
+        const EffectPlace& place = m_effectPlaces[static_cast<std::size_t>(node->EffectMark)];
+        const CCodeLine* key = place.first ? nullptr : &*place.after;
+        auto found = lastPrinted.find(key);
+        CodeLineIt before = found != lastPrinted.end() ? std::next(found->second)
+                            : place.first                ? m_lines.begin()
+                                                         : std::next(place.after);
+        m_textWork += node->Text.size() + 2;
+        CodeLineIt line = m_lines.emplace(before, kLineStatement, 0x17, place.position, node->Text + ";", place.next);
+        lastPrinted[key] = line;
+        node->EffectMark = -2;
+        Attach(line, node->Clone());
+    }
+}
+
 void CAvm1Decompiler::PushValue(NodePtr node) {
     node->LimitHeight(kMaxExprHeight);
+    if (node->EffectMark == -1 && HasEffect(*node)) {
+        node->EffectMark = static_cast<std::int32_t>(m_effectPlaces.size());
+        EffectPlace place;
+        place.first = m_lines.empty();
+        if (!place.first) place.after = std::prev(m_lines.end());
+        place.position = m_actionStart;
+        place.next = m_pos;
+        m_effectPlaces.push_back(place);
+    }
     m_textWork += node->Text.size() * static_cast<std::size_t>(node->Height()) + 1;
     m_stack.push_back(std::move(node));
 }
@@ -253,6 +293,7 @@ void CAvm1Decompiler::Decompile() {
     m_classFlag = false;
     m_pos = 0;
     m_lines.clear();
+    m_effectPlaces.clear();
     m_staticFunctionValues.clear();
     m_inStaticFunctionValue = false;
     m_actionCount = 0;
@@ -291,6 +332,7 @@ void CAvm1Decompiler::Decompile() {
     // Structures that end with the record close there.
     CloseStructures(length);
     CloseFunctions(UINT32_MAX);
+    PrintLeftValues(0);
     RebuildDoWhile();
     RebuildWhile();
     RebuildForIn();
@@ -506,6 +548,7 @@ void CAvm1Decompiler::CloseFunctions(std::uint32_t until) {
         }
         EmitLine(kLineFunctionEnd, 0, position, "// End of the function", position);
         const std::size_t floor = OperandFloor();
+        PrintLeftValues(floor);
         while (m_stack.size() > floor) m_stack.pop_back();
         m_functionEndStack.pop_back();
         if (!m_savedConstructorRegisters.empty()) {
@@ -550,6 +593,28 @@ void CAvm1Decompiler::CloseConditionals(std::uint32_t position) {
     while (!m_pendingEnds.empty() && m_pendingEnds.back() <= position) {
         const std::uint32_t f = m_pendingIfs.back();
         const std::uint32_t g = m_pendingJumps.back();
+        const auto popPending = [&] {
+            m_pendingIfs.pop_back();
+            m_pendingJumps.pop_back();
+            m_pendingEnds.pop_back();
+            m_pendingLines.pop_back();
+            m_pendingSizes.pop_back();
+        };
+        if (m_stack.size() != m_pendingSizes.back() + 2) {
+            // The second branch left no value of its own: the first one's value was
+            // left unused, and the branches are statements of an if and its else.
+            CodeLineIt ifLine = m_pendingLines.back();
+            ifLine->Kind = kLineStatement;
+            ifLine->Opcode = 0x9D;
+            CodeLineIt at = std::next(ifLine);
+            while (at != m_lines.end() && at->Position < g) ++at;
+            m_textWork += 32;
+            m_lines.emplace(at, kLineStatement, 0x99, g, "// Jump to " + Decimal(m_pendingEnds.back()),
+                            m_pendingEnds.back());
+            if (!m_candidateLines.empty()) m_candidateLines.pop_back();
+            popPending();
+            continue;
+        }
         auto branch = [&](std::uint32_t from, std::uint32_t to) {
             std::string list;
             auto it = m_lines.begin();
@@ -591,9 +656,7 @@ void CAvm1Decompiler::CloseConditionals(std::uint32_t position) {
         node->Arg1 = std::move(a);
         node->Arg2 = std::move(b);
         PushValue(std::move(node));
-        m_pendingIfs.pop_back();
-        m_pendingJumps.pop_back();
-        m_pendingEnds.pop_back();
+        popPending();
     }
 }
 
@@ -910,7 +973,11 @@ void CAvm1Decompiler::OnDup() {
         m_actionCount += 2;
         return;
     }
-    PushValue(TopValue()->Clone());
+    // The value is made once: neither copy prints alone.
+    TopValue()->EffectMark = -2;
+    NodePtr copy = TopValue()->Clone();
+    copy->EffectMark = -2;
+    PushValue(std::move(copy));
 }
 
 void CAvm1Decompiler::OnInitArray() {
@@ -1683,6 +1750,11 @@ std::optional<bool> DragFlag(const CExprNode& n) {
 
 }  // namespace
 
+namespace {
+// The variable that holds a dragged target converted ahead of the tests of its lock and constraint.
+constexpr const char* kDragTargetName = "startDrag_target";
+}  // namespace
+
 void CAvm1Decompiler::OnStartDrag() {
     NodePtr target = PopValue();
     NodePtr lock = PopValue();
@@ -1715,16 +1787,30 @@ void CAvm1Decompiler::OnStartDrag() {
     // does and drags with or without the rectangle. The player converts the
     // lock first, then the constraint: a lock that is no literal is tested
     // first, each branch then passing the truth it found.
+    // The player converts the target before both: a target that is no literal
+    // (whose conversion may call its toString) is converted into a variable of
+    // its own first, which the tests' branches drag, and which goes afterwards
+    // where the movie's player can delete it.
     const auto test = [](const CExprNode& n) { return "Number(" + n.Text + ") == 1"; };
+    const bool literalTarget = target->Flags == 0 && target->ValueType != kValueRegister &&
+                               target->ValueType != kValueName && target->ValueType != kValueAny;
+    const std::string targetText = literalTarget ? target->Text : std::string(kDragTargetName);
+    if (!literalTarget) {
+        CodeLineIt store = EmitStatement(0x1D, targetText + " = " + target->GetOperandText(
+                                                                          OperatorPrecedence(kOpStringAdd), false) +
+                                                   " add \"\";");
+        Attach(store, target->Clone());
+    }
     const std::string rect = ", " + x1->Text + ", " + y1->Text + ", " + x2->Text + ", " + y2->Text;
     const auto drags = [&](const std::string& lockText) {
-        return test(*constrain) + " ? startDrag(" + target->Text + ", " + lockText + rect + ") : startDrag(" +
-               target->Text + ", " + lockText + ")";
+        return test(*constrain) + " ? startDrag(" + targetText + ", " + lockText + rect + ") : startDrag(" +
+               targetText + ", " + lockText + ")";
     };
     const std::string text = locked ? drags(lock->Text) + ";"
                                     : test(*lock) + " ? (" + drags("true") + ") : (" + drags("false") + ");";
     CodeLineIt line = EmitStatement(0x27, text);
     for (NodePtr* n : {&target, &lock, &constrain, &x1, &y1, &x2, &y2}) Attach(line, std::move(*n));
+    if (!literalTarget && m_swfVersion >= 5) EmitStatement(0x3B, "delete " + targetText + ";");
 }
 
 void CAvm1Decompiler::OnGotoFrame() {
@@ -1820,6 +1906,8 @@ void CAvm1Decompiler::OnJump() {
     m_pendingIfs.push_back(ifLine->Position);
     m_pendingJumps.push_back(jumpStart);
     m_pendingEnds.push_back(t);
+    m_pendingLines.push_back(ifLine);
+    m_pendingSizes.push_back(m_candidateSizes.back());
     ifLine->Kind = kLineHidden;
     ifLine->Opcode = 0;
     m_candidateSizes.pop_back();

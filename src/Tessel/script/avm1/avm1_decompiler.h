@@ -94,6 +94,12 @@ private:
     CodeLineIt EmitLine(int kind, int opcode, std::uint32_t position, std::string text, std::uint32_t target);
     CodeLineIt EmitStatement(int opcode, std::string text);
     void Attach(CodeLineIt line, NodePtr node);
+    // Whether a value has effects of its own (a call, a delete, an
+    // assignment), which dropping it unprinted would lose.
+    static bool HasEffect(const CExprNode& node);
+    // Values with effects that stay on the stack above the floor, never
+    // used, print as statements where they were made.
+    void PrintLeftValues(std::size_t floor);
     std::string ReadString();
     std::string DecodeString(const std::string& bytes) const;
     std::uint8_t At(std::int64_t offset) const;
@@ -221,6 +227,14 @@ private:
     std::deque<SavedRegisters> m_savedRegisters;
     std::deque<bool> m_savedRegistersValid;
     std::deque<NodePtr> m_stack;
+    // Where values with effects were made: after which line (none: before
+    // the first) and at which action.
+    struct EffectPlace {
+        CodeLineIt after;
+        bool first = false;
+        std::uint32_t position = 0, next = 0;
+    };
+    std::vector<EffectPlace> m_effectPlaces;
     std::vector<NodePtr> m_orphans;
 
     std::deque<std::uint32_t> m_functionEndStack;
@@ -243,6 +257,9 @@ private:
     std::deque<std::uint32_t> m_pendingIfs;
     std::deque<std::uint32_t> m_pendingJumps;
     std::deque<std::uint32_t> m_pendingEnds;
+    // Per pending ?: its if line and the stack's height below its values.
+    std::deque<CodeLineIt> m_pendingLines;
+    std::deque<std::size_t> m_pendingSizes;
     std::deque<std::uint32_t> m_shortCircuitEnds;
     std::deque<int> m_shortCircuitOps;
 

@@ -123,6 +123,11 @@ public:
     CCodeLine* DefLine = nullptr;     // not owned: the header line of a function literal
     bool AsCompiled = true;
     std::string ClassName;
+    // Where a decompiler made a value with effects, for a statement of its
+    // own should the value never be used (an index into the decompiler's
+    // table); -1 when not marked, -2 when the value must never print alone.
+    // Copies and assignments take no mark.
+    std::int32_t EffectMark = -1;
 
 private:
     int m_height = 1;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <locale>
 #include <sstream>
 
 #include "Tessel/script/avm1/avm1_decompiler.h"
@@ -460,6 +461,7 @@ std::string CAvm2Decompiler::FunctionText(std::uint32_t methodIndex, int level) 
         return "function ()";
     ++Reader->nestedPrints;
     std::ostringstream s;
+    s.imbue(std::locale::classic());
     AbcClass* saved = Reader->currentClass;
     Reader->currentClass = Frame.Context;
     Reader->PrintMethodTrait(s, level, method, "", "");

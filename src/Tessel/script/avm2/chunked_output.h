@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <new>
+#include <locale>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -109,7 +110,11 @@ private:
 class CChunkedOutput : public std::ostream {
 public:
     // The buffer is a member, built after the stream base: it is attached once built.
-    CChunkedOutput() : std::ostream(nullptr) { rdbuf(&buffer_); }
+    // Numbers print as source text, in the classic locale whatever the global one.
+    CChunkedOutput() : std::ostream(nullptr) {
+        rdbuf(&buffer_);
+        imbue(std::locale::classic());
+    }
     std::string Take() { return buffer_.Take(); }
 
 private:

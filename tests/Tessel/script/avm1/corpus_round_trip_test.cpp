@@ -322,7 +322,9 @@ TEST(Avm1CorpusRoundTrip, SplicedMoviesPlayLikeTheOriginals) {
         if (c.problem.empty()) {
             // The spliced movie stands among links to the files beside the original,
             // which it loads by relative paths.
-            c.spliced = test_support::PlaceBesideSiblings(file, folder, SpliceActionBlocks(movie, code));
+            // It is written with the original's compression, which the player may name.
+            c.spliced = test_support::PlaceBesideSiblings(file, folder,
+                                                          CompressedAsOriginal(movie, SpliceActionBlocks(movie, code)));
             // The frames the recorded output covers, at the movie's rate, and time for a slow start.
             // The recording is the case's own movie's: another movie of its folder (one the
             // case loads) plays first as itself, and its copy is held to what it traced.

@@ -2,6 +2,7 @@
 // decompiles and prints without fault, in bounded time.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,45 @@ TEST(Avm1Corpus, EveryBlockOfOtherCompilersDecompiles) {
     EXPECT_LT(slowest, 2.0) << slowestName;
     std::cout << movies << " movies, " << blocks << " action blocks; slowest block " << slowest << " s ("
               << slowestName << "); not read: " << unread.size() << "\n";
+}
+
+}  // namespace
+
+namespace {
+
+// The splice of a compressed movie is written compressed, as the original is
+// (the player may quote the file's signature), and reads back as the spliced
+// movie; an uncompressed movie's stays uncompressed.
+TEST(Avm1Corpus, SplicedMoviesKeepTheOriginalsCompression) {
+    // A movie of one frame whose actions trace "a".
+    const std::vector<std::uint8_t> code = {0x96, 0x03, 0x00, 0x00, 'a', 0x00, 0x26, 0x00};
+    std::vector<std::uint8_t> plain = {'F', 'W', 'S', 6, 0, 0, 0, 0, 0x28, 0, 0, 0, 0, 12, 1, 0};
+    plain.push_back(static_cast<std::uint8_t>((12 << 6) | code.size()));
+    plain.push_back(0x03);  // DoAction, short form
+    plain.insert(plain.end(), code.begin(), code.end());
+    plain.insert(plain.end(), {0x40, 0x00, 0x00, 0x00});  // ShowFrame, End
+    plain[4] = static_cast<std::uint8_t>(plain.size());
+    std::vector<std::uint8_t> packed(plain.begin(), plain.begin() + 8);
+    packed[0] = 'C';
+    uLongf size = compressBound(static_cast<uLong>(plain.size()));
+    packed.resize(8 + size);
+    ASSERT_EQ(compress(packed.data() + 8, &size, plain.data() + 8, static_cast<uLong>(plain.size() - 8)), Z_OK);
+    packed.resize(8 + size);
+    const std::vector<std::uint8_t> traceB = {0x96, 0x04, 0x00, 0x00, 'b', 'b', 0x00, 0x26, 0x00};
+    for (const auto& file : {plain, packed}) {
+        SCOPED_TRACE(static_cast<char>(file[0]));
+        const MovieBlocks movie = FindActionBlocks(file);
+        ASSERT_EQ(movie.error, "");
+        ASSERT_EQ(movie.blocks.size(), 1u);
+        const std::vector<std::uint8_t> spliced = SpliceActionBlocks(movie, {{movie.blocks[0].offset, traceB}});
+        const std::vector<std::uint8_t> written = CompressedAsOriginal(movie, spliced);
+        ASSERT_GE(written.size(), 8u);
+        EXPECT_EQ(std::string(written.begin(), written.begin() + 3), std::string(file.begin(), file.begin() + 3));
+        const MovieBlocks again = FindActionBlocks(written);
+        EXPECT_EQ(again.error, "");
+        EXPECT_EQ(again.bytes, spliced);
+        EXPECT_EQ(static_cast<std::size_t>(spliced[4]), spliced.size());
+    }
 }
 
 }  // namespace

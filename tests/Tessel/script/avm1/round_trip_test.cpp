@@ -330,6 +330,77 @@ std::string ObjectWithValueOfText(const std::string& name, int value) {
            "\");\n    return (" + std::to_string(value) + ");\n};\n";
 }
 
+// Results left on the stack with code after them, as one compiler writes
+// delete statements: a Delete, a Delete2 and a call whose values are never
+// popped, at the top level, at the end of a function and inside an if.
+Bytes ValuesLeftOnTheStack() {
+    using namespace avm1_test;
+    const Bytes f = Cat({Push({PStr("f called")}), Op(0x26)});
+    const Bytes deleteQ = Cat({Push({PStr("o")}), Op(0x1C), Push({PStr("q")}), Op(0x3A)});
+    const Bytes g = Cat({Push({PStr("c")}), Op(0x1C), Op(0x12), If(static_cast<int>(deleteQ.size())), deleteQ,
+                         Push({PStr("g")}), Op(0x26), Push({PInt(0), PStr("f")}), Op(0x3D)});
+    return Cat({Action(0x9B, Cat({Str("f"), U16(0), U16(static_cast<int>(f.size()))})), f,
+                Action(0x9B, Cat({Str("g"), U16(0), U16(static_cast<int>(g.size()))})), g,
+                Push({PStr("o"), PInt(0), PStr("Object")}), Op(0x40), Op(0x1D),
+                Push({PStr("o")}), Op(0x1C), Push({PStr("p"), PInt(1)}), Op(0x4F),
+                Push({PStr("o")}), Op(0x1C), Push({PStr("q"), PInt(2)}), Op(0x4F),
+                Push({PStr("v"), PInt(3)}), Op(0x1D), Push({PStr("c"), PBool(true)}), Op(0x1D),
+                Push({PStr("o")}), Op(0x1C), Push({PStr("p")}), Op(0x3A), Push({PStr("x")}), Op(0x26),
+                Push({PStr("v")}), Op(0x3B), Push({PStr("y")}), Op(0x26),
+                Push({PInt(0), PStr("f")}), Op(0x3D), Push({PStr("z")}), Op(0x26),
+                Push({PInt(0), PStr("g")}), Op(0x3D), Op(0x17), Op(0)});
+}
+
+// if (c) { delete o.r; } else { trace("else"); } trace(o.r); and the same
+// with the value left in the else branch, as statements of a function.
+Bytes ValueLeftInOneBranch() {
+    using namespace avm1_test;
+    const auto branches = [](const Bytes& first, const Bytes& second) {
+        return Cat({Push({PStr("c")}), Op(0x1C), Op(0x12), If(static_cast<int>(first.size()) + 5), first,
+                    Jump(static_cast<int>(second.size())), second});
+    };
+    const Bytes deleteR = Cat({Push({PStr("o")}), Op(0x1C), Push({PStr("r")}), Op(0x3A)});
+    const Bytes traceElse = Cat({Push({PStr("else")}), Op(0x26)});
+    const Bytes traceR = Cat({Push({PStr("o")}), Op(0x1C), Push({PStr("r")}), Op(0x4E), Op(0x26)});
+    const Bytes h = Cat({branches(deleteR, traceElse), traceR, branches(traceElse, deleteR), traceR});
+    return Cat({Action(0x9B, Cat({Str("h"), U16(0), U16(static_cast<int>(h.size()))})), h,
+                Push({PStr("o"), PInt(0), PStr("Object")}), Op(0x40), Op(0x1D), Op(0)});
+}
+
+// n = 0; o = new Object(); o.addProperty("p", g, null); with a getter g that
+// counts its calls, deletes its own property (the Delete's value left on the
+// stack), adds it again while it has been called fewer than three times and
+// reads it: it recurses three deep and gives undefined. Without the delete,
+// the last read would call the getter again, to the player's limit.
+Bytes GetterThatDeletesItself() {
+    using namespace avm1_test;
+    const auto self = [] { return Cat({Push({PStr("this")}), Op(0x1C)}); };
+    const Bytes readd = Cat({Push({PNull(), PStr("g")}), Op(0x1C), Push({PStr("p"), PInt(3)}), self(),
+                             Push({PStr("addProperty")}), Op(0x52), Op(0x17)});
+    const Bytes g = Cat({Push({PStr("n"), PStr("n")}), Op(0x1C), Push({PInt(1)}), Op(0x47), Op(0x1D),
+                         self(), Push({PStr("p")}), Op(0x3A),
+                         Push({PStr("n")}), Op(0x1C), Push({PInt(3)}), Op(0x48), Op(0x12),
+                         If(static_cast<int>(readd.size())), readd,
+                         self(), Push({PStr("p")}), Op(0x4E), Op(0x3E)});
+    return Cat({Action(0x9B, Cat({Str("g"), U16(0), U16(static_cast<int>(g.size()))})), g,
+                Push({PStr("n"), PInt(0)}), Op(0x1D), Push({PStr("o"), PInt(0), PStr("Object")}), Op(0x40), Op(0x1D),
+                Push({PNull(), PStr("g")}), Op(0x1C), Push({PStr("p"), PInt(3), PStr("o")}), Op(0x1C),
+                Push({PStr("addProperty")}), Op(0x52), Op(0x17), Op(0)});
+}
+
+// target = new Object(); target.toString = function () { trace("target"); return ""; }, as
+// the first player's byte code sets it up: the current clip, as a text that converts.
+Bytes TargetWithToString() {
+    using namespace avm1_test;
+    const Bytes body = Cat({Push({PStr("target")}), Op(0x26), Push({PStr("")}), Op(0x3E)});
+    return Cat({Push({PStr("target"), PInt(0), PStr("Object")}), Op(0x40), Op(0x1D), Push({PStr("target")}), Op(0x1C),
+                Push({PStr("toString")}), Action(0x9B, Cat({Str(""), U16(0), U16(static_cast<int>(body.size()))})),
+                body, Op(0x4F)});
+}
+
+const char* const kTargetWithToStringText =
+    "target = new Object();\ntarget.toString = function ()\n{\n    trace (\"target\");\n    return (\"\");\n};\n";
+
 // trace(getProperty("", index)) for each text index.
 Bytes PropertiesByText() {
     using namespace avm1_test;
@@ -509,9 +580,31 @@ const std::vector<PrintedBlock>& PrintedBlocks() {
          false,
          ObjectWithValueOfText("a", 1) + ObjectWithValueOfText("b", 1) + "trace (Number(b) == Number(a));\n",
          false, "", {"b", "a", "1"}},
+        {"values with effects left on the stack", 6, ValuesLeftOnTheStack(), false,
+         "function f()\n{\n    trace (\"f called\");\n} // End of the function\nfunction g()\n{\n    if (c)\n    {\n"
+         "        delete o.q;\n    } // end if\n    trace (\"g\");\n    f();\n} // End of the function\n"
+         "o = new Object();\no.p = 1;\no.q = 2;\nv = 3;\nc = true;\ndelete o.p;\ntrace (\"x\");\ndelete v;\n"
+         "trace (\"y\");\nf();\ntrace (\"z\");\ng();\n",
+         false,
+         "trace(o.p); trace(o.q); trace(v);", {"x", "y", "f called", "z", "g", "f called", "undefined",
+                                                "undefined", "undefined"}},
+        {"value left in one branch of an if", 6, ValueLeftInOneBranch(), false,
+         "function h()\n{\n    if (c)\n    {\n        delete o.r;\n    }\n    else\n    {\n        trace (\"else\");\n"
+         "    } // end else if\n    trace (o.r);\n    if (c)\n    {\n        trace (\"else\");\n    }\n    else\n    {\n"
+         "        delete o.r;\n    } // end else if\n    trace (o.r);\n} // End of the function\no = new Object();\n",
+         false,
+         "o.r = 1; c = true; h(); o.r = 2; c = false; h();",
+         {"undefined", "else", "undefined", "else", "2", "undefined"}},
+        {"getter that deletes and adds again its own property", 6, GetterThatDeletesItself(), false,
+         "function g()\n{\n    n = n + 1;\n    delete this.p;\n    if (n < 3)\n    {\n"
+         "        this.addProperty(\"p\", g, null);\n    } // end if\n    return (this.p);\n} // End of the function\n"
+         "n = 0;\no = new Object();\no.addProperty(\"p\", g, null);\n",
+         false,
+         "trace(o.p); trace(n); trace(o.p); trace(n);", {"undefined", "3", "undefined", "3"}},
         // startDrag whose lock and constraint are values: the player converts the lock,
         // then the constraint, and takes each as true when it gives the number 1; a true
-        // constraint takes the rectangle's four values below it.
+        // constraint takes the rectangle's four values below it. A target that is a value
+        // converts before both.
         {"startDrag with values for its lock and constraint", 4,
          Cat({ObjectWithValueOf("lock", 1), ObjectWithValueOf("limit", 1), Push({PInt(10), PInt(20), PInt(30), PInt(40)}),
               Push({PStr("limit")}), Op(0x1C), Push({PStr("lock")}), Op(0x1C), Push({PStr("")}), Op(0x27), Op(0x28),
@@ -527,6 +620,27 @@ const std::vector<PrintedBlock>& PrintedBlocks() {
           "(Number(limit) == 1 ? startDrag(\"\", false, 10, 20, 30, 40) : startDrag(\"\", false));\n"
           "stopDrag ();\n"),
          false, "", {"lock", "limit", "limit"}},
+        {"startDrag of a target that converts, with values for its lock and constraint", 4,
+         Cat({TargetWithToString(), ObjectWithValueOf("lock", 1), ObjectWithValueOf("limit", 0),
+              Push({PInt(10), PInt(20), PInt(30), PInt(40)}), Push({PStr("limit")}), Op(0x1C), Push({PStr("lock")}),
+              Op(0x1C), Push({PStr("target")}), Op(0x1C), Op(0x27), Op(0x28), Op(0)}),
+         false,
+         (std::string(kTargetWithToStringText) + ObjectWithValueOfText("lock", 1) + ObjectWithValueOfText("limit", 0) +
+          "startDrag_target = target add \"\";\n"
+          "Number(lock) == 1 ? (Number(limit) == 1 ? startDrag(startDrag_target, true, 10, 20, 30, 40) : "
+          "startDrag(startDrag_target, true)) : (Number(limit) == 1 ? startDrag(startDrag_target, false, 10, 20, 30, 40) : "
+          "startDrag(startDrag_target, false));\nstopDrag ();\n"),
+         false, "", {"target", "lock", "limit"}},
+        {"startDrag of a target that converts, in a SWF 6 movie", 6,
+         Cat({TargetWithToString(), ObjectWithValueOf("limit", 1), Push({PInt(10), PInt(20), PInt(30), PInt(40)}),
+              Push({PStr("limit")}), Op(0x1C), Push({PBool(true)}), Push({PStr("target")}), Op(0x1C), Op(0x27),
+              Op(0x28), Push({PStr("startDrag_target")}), Op(0x1C), Op(0x26), Op(0)}),
+         false,
+         (std::string(kTargetWithToStringText) + ObjectWithValueOfText("limit", 1) +
+          "startDrag_target = target add \"\";\n"
+          "Number(limit) == 1 ? startDrag(startDrag_target, true, 10, 20, 30, 40) : startDrag(startDrag_target, true);\n"
+          "delete startDrag_target;\nstopDrag ();\ntrace (startDrag_target);\n"),
+         false, "", {"target", "limit", "undefined"}},
     };
     return blocks;
 }

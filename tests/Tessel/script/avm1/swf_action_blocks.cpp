@@ -194,6 +194,7 @@ MovieBlocks FindActionBlocks(const std::vector<std::uint8_t>& file) {
         return movie;
     }
     movie.version = file[3];
+    movie.signature = static_cast<char>(file[0]);
     const std::uint32_t total = file[4] | (file[5] << 8) | (file[6] << 16) | (static_cast<std::uint32_t>(file[7]) << 24);
     if (file[0] == 'F') {
         movie.bytes = file;
@@ -278,6 +279,19 @@ std::vector<std::uint8_t> SpliceActionBlocks(const MovieBlocks& movie,
         at = e.at + e.length;
     }
     out.insert(out.end(), movie.bytes.begin() + static_cast<std::ptrdiff_t>(at), movie.bytes.end());
+    return out;
+}
+
+std::vector<std::uint8_t> CompressedAsOriginal(const MovieBlocks& movie, const std::vector<std::uint8_t>& uncompressed) {
+    if (movie.signature != 'C' || uncompressed.size() < 8) return uncompressed;
+    uLongf size = compressBound(static_cast<uLong>(uncompressed.size() - 8));
+    std::vector<std::uint8_t> out(8 + size);
+    std::copy(uncompressed.begin(), uncompressed.begin() + 8, out.begin());
+    out[0] = 'C';
+    if (compress2(out.data() + 8, &size, uncompressed.data() + 8, static_cast<uLong>(uncompressed.size() - 8),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        return uncompressed;
+    out.resize(8 + size);
     return out;
 }
 

@@ -30,6 +30,7 @@ struct LengthField {
 
 struct MovieBlocks {
     int version = 0;
+    char signature = 'F';  // the file's compression: 'F' none, 'C' zlib
     double frameRate = 0;  // frames per second
     int frameCount = 0;
     std::vector<std::uint8_t> bytes;  // the whole movie, uncompressed, header included
@@ -46,6 +47,10 @@ MovieBlocks FindActionBlocks(const std::vector<std::uint8_t>& file);
 // that outgrows its short form takes the long form.
 std::vector<std::uint8_t> SpliceActionBlocks(const MovieBlocks& movie,
                                              const std::map<std::size_t, std::vector<std::uint8_t>>& code);
+
+// The movie's file as the original's is written: compressed with zlib when
+// the original is, the uncompressed movie as it stands otherwise.
+std::vector<std::uint8_t> CompressedAsOriginal(const MovieBlocks& movie, const std::vector<std::uint8_t>& uncompressed);
 
 // The whole file; empty when it cannot be read.
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);

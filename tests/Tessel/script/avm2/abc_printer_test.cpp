@@ -12,6 +12,7 @@
 #include "Tessel/script/avm2/install.h"
 #include "Tessel/swf/reader/action_list.h"
 #include "abc_assembler.h"
+#include "support/decimal_comma.h"
 
 using namespace abc_test;
 
@@ -141,6 +142,40 @@ TEST(AbcPrinter, ChunkedOutputJoinsItsPiecesExactly) {
         out << "again";
         EXPECT_EQ(out.Take(), "again");
     }
+}
+
+// Numbers print as source text under a decimal comma too (the C++ global
+// locale of a German user groups thousands with a point): the stream of the
+// printer, a method's parameters and a function literal's, printed inside
+// another body.
+TEST(AbcPrinter, NumbersPrintAlikeUnderADecimalComma) {
+    Assembler a;
+    Code ret;
+    ret.Op(0x47);
+    Method wide;
+    wide.paramTypes.assign(1234, 0);
+    const std::uint32_t method = a.Function(ret, 1235, wide);
+    const std::uint32_t literal = a.Function(ret, 1235, wide);
+    Code init;
+    init.Op(0x40, literal).Op(0x29).Op(0x47);  // newfunction, pop
+    a.AddScript({a.Function(init), {{a.QName("f"), 0x01, 1, method, 0, 0, {}}}});
+    const std::vector<std::uint8_t> block = a.Build();
+    const auto rows = [&] {
+        CChunkedOutput out;
+        out << 1234 << ' ' << 2.5;
+        const std::string text = Source(block);
+        const auto count = [&](const std::string& piece) {
+            std::size_t n = 0;
+            for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+            return n;
+        };
+        return std::vector<std::string>{out.Take(), std::to_string(count("param1234)")),
+                                        std::to_string(count("1.234"))};
+    };
+    const std::vector<std::string> expected = {"1234 2.5", "2", "0"};
+    EXPECT_EQ(rows(), expected) << "in the C locale";
+    TESSEL_UNDER_DECIMAL_COMMA(comma);
+    EXPECT_EQ(rows(), expected) << "under a decimal comma";
 }
 
 TEST(AbcPrinter, ClassesInterfacesAndTraits) {
