@@ -269,13 +269,18 @@ def journey_tips_sound(c):
         c.check(not is_showing(balloon) or balloon not in s.windows(), "the balloon stayed after the next clicks")
     c.choose_tool("Transform")
 
-    # A four-second sound on the timeline, played from its menu.
+    # A twenty-second sound on the timeline, played from its menu. Its
+    # thumb moves less than half a pixel a frame: between reading where the
+    # thumb is and pressing there, the movie (which reports its frames in
+    # bursts on a busy machine) may move it a few frames, and the press must
+    # still land on the thumb (beside it, a press steps the thumb by a page
+    # and the drag after it moves nothing).
     sound = c.path("long.wav")
     with wave.open(sound, "wb") as out:
         out.setnchannels(1)
         out.setsampwidth(2)
         out.setframerate(22050)
-        out.writeframes(b"".join(struct.pack("<h", int(6000 * (((i // 40) % 2) * 2 - 1))) for i in range(22050 * 4)))
+        out.writeframes(b"".join(struct.pack("<h", int(6000 * (((i // 40) % 2) * 2 - 1))) for i in range(22050 * 20)))
     timeline = s.find(s.frame, "frame", "TimeLine")
     rows = c.timeline_rows(timeline)
     insert_file(c, ("Insert", "Sound..."), sound, "Sound|Open|Insert")
@@ -308,9 +313,11 @@ def journey_tips_sound(c):
         value = slider.queryValue()
         wait_until(lambda: value.currentValue > 0, 20, what="the slider to follow the sound")
         s.screenshot("sound-playing")
-        # Dropped at three quarters, the sound plays on from there.
+        # Dropped at three quarters, the sound plays on from there. The
+        # press aims a little ahead of the thumb's middle, where the playing
+        # sound takes it.
         x, y, w, h = extents(slider)
-        s.drag((x + 8 + int(value.currentValue * (w - 16) / max(1, value.maximumValue)), y + h // 2),
+        s.drag((x + 8 + int(value.currentValue * (w - 16) / max(1, value.maximumValue)) + 2, y + h // 2),
                (x + 8 + (w - 16) * 3 // 4, y + h // 2))
         dropped = value.currentValue
         c.check(dropped >= value.maximumValue * 0.6, f"the thumb dropped at {dropped} of {value.maximumValue}")

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cctype>
 #include <string_view>
+#include <strings.h>
 
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/effects/build.h"
@@ -313,10 +314,41 @@ CPlacement* CSwfExportRun::PlaceComponent(CKeyFrame& keyFrame, CElement* element
 }
 
 CFontElement* CSwfExportRun::LabelFont(const std::string& family) {
-    // A font read from a movie keeps its own glyphs: it has none to add.
-    CFontElement* font = m_library->FindFont(family, false, false);
-    if (font && font->sourceTagCode == 0) return font;
+    // A player finds a text field's font by its name, and a font read from
+    // a movie keeps its own glyphs (it has none to add). While such a font
+    // has the family's name, the labels draw in a font of the run that the
+    // movie names otherwise: under one name, the labels would draw with the
+    // other font's glyphs, or with none.
+    const auto sameName = [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) == 0;
+    };
+    std::vector<CFontElement*> fonts;
+    for (const auto& element : m_library->elements)
+        if (auto* font = dynamic_cast<CFontElement*>(element.get())) fonts.push_back(font);
+    const auto readFromAMovie = [&](const std::string& name) {
+        return std::any_of(fonts.begin(), fonts.end(), [&](const CFontElement* font) {
+            return font->sourceTagCode != 0 && sameName(font->GetFontName(), name);
+        });
+    };
+    CFontElement* font = nullptr;
+    if (!readFromAMovie(family)) {
+        font = m_library->FindFont(family, false, false);
+        if (font && font->sourceTagCode == 0) return font;
+    } else {
+        for (CFontElement* made : fonts)
+            if (made->sourceTagCode == 0 && !made->movieName.empty() && made->Matches(family, false, false))
+                return made;
+    }
     auto made = std::make_unique<CFontElement>(family, false, false);
+    if (readFromAMovie(family)) {
+        const auto taken = [&](const std::string& name) {
+            return std::any_of(fonts.begin(), fonts.end(), [&](const CFontElement* other) {
+                return sameName(other->GetFontName(), name) || sameName(other->movieName, name);
+            });
+        };
+        for (int n = 2; made->movieName.empty() || taken(made->movieName); ++n)
+            made->movieName = family + " " + std::to_string(n);
+    }
     font = made.get();
     AddTemporaryElement(std::move(made));
     return font;

@@ -179,7 +179,9 @@ protected:
     CPlacement* PlaceComponent(CKeyFrame& keyFrame, CElement* element, const CMatrix& matrix, const CCxform& cxform);
     // The library's font of the family, regular, that the export builds
     // (the one the movie's texts use, so that the movie has one font of that
-    // name); a new temporary one when there is none.
+    // name); a new temporary one when there is none, or when a font read
+    // from a movie has the family's name: that one goes into the movie
+    // under a name no font of the library has.
     CFontElement* LabelFont(const std::string& family);
     // The clip that shows the instance's effect timeline for the run.
     CMovieClipElement* BorrowEffectTimeline(CInstance& instance);

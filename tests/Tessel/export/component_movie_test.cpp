@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <strings.h>
 #include <tuple>
 
 #include "Tessel/editing/components/component_params_command.h"
@@ -29,6 +30,11 @@
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/swf/reader/bitmap_decoding.h"
 #include "Tessel/swf/reader/swf_reader.h"
+#include "Tessel/swf/bits/swf_tag_codes.h"
+#include "Tessel/swf/writer/swf_shape.h"
+#include "Tessel/swf/writer/swf_stream.h"
+#include "Tessel/swf/writer/swf_text.h"
+#include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/swf/render/raster_canvas.h"
 #include "platform/text.h"
 #include "support/external_tools.h"
@@ -803,6 +809,129 @@ TEST_F(ShippedComponentTest, LabelsShareTheFontOfTheMoviesOwnTexts) {
     const Ink digits = CutInk(120, 70, 179, 89, stage);
     EXPECT_GT(LikenessToText(label, font, u"Caf\u00e9 ok"), 0.7);
     EXPECT_GT(LikenessToText(digits, font, u"42"), 0.7);
+}
+
+// A movie read in brings its own font of the labels' family, with the
+// glyphs of its own text only (here squares for "4" and "2"), and a field
+// of that font. A player finds a text field's font by its name: the labels
+// draw in a font of the export that the movie names otherwise, so that the
+// label and the movie's own field both show.
+TEST_F(ShippedComponentTest, LabelsDrawBesideAFontOfTheirNameReadFromAMovie) {
+    const fs::path objects = folder_ / "app" / "Component" / "Objects";
+    CSwfDefineFont2Tag tag(kComponentLabelFamily, 0, false, false, 900, 200, 0, 1);
+    for (char16_t code : u"42") {
+        if (!code) continue;
+        auto glyph = std::make_unique<CSwfShape>();
+        glyph->numFillBits = 1;
+        glyph->AddRecord(std::make_unique<CSwfStyleChangeRecord>(false, false, true, false, true, 100, -700, 0, 1, 0,
+                                                                   nullptr, nullptr));
+        glyph->AddRecord(std::make_unique<CSwfStraightEdgeRecord>(400, 0));
+        glyph->AddRecord(std::make_unique<CSwfStraightEdgeRecord>(0, 700));
+        glyph->AddRecord(std::make_unique<CSwfStraightEdgeRecord>(-400, 0));
+        glyph->AddRecord(std::make_unique<CSwfStraightEdgeRecord>(0, -700));
+        glyph->AddRecord(std::make_unique<CSwfEndShapeRecord>());
+        tag.AddGlyph(std::move(glyph), code, 600, std::make_unique<CTwipsRect>());
+    }
+    CSwfStream stream;
+    tag.Write(stream);
+    std::vector<std::uint8_t> bytes(std::size_t(stream.GetSize()));
+    stream.CopyTo(bytes.data());
+    // The body after the tag's header (short or long), as the import keeps it.
+    const std::size_t header = (bytes[0] & 0x3F) == 0x3F ? 6 : 2;
+    auto imported = std::make_unique<CFontElement>();
+    imported->sourceTagCode = kSwfDefineFont2;
+    imported->SetRawData(bytes.data() + header, std::int32_t(bytes.size() - header));
+    imported->ReadSwfFont(true);
+    ASSERT_EQ(imported->GetFontName(), kComponentLabelFamily);
+    CFontElement* own = Keep(std::move(imported), "Arial from a movie");
+    auto answer = std::make_unique<CTextElement>();
+    answer->textKind = 2;
+    answer->bounds = {0, 0, 1200, 400};
+    answer->editText.flags = CEditTextRecord::kHasText | CEditTextRecord::kHasFont | CEditTextRecord::kUseOutlines |
+                             CEditTextRecord::kHasTextColor | CEditTextRecord::kReadOnly;
+    answer->editText.font = own;
+    answer->editText.height = 240;
+    answer->editText.color = CRGBA(0, 0, 0, 255);
+    answer->editText.initialText = u"42";
+    Place(Scene(), Keep(std::move(answer), "answer"), "answer", 2400, 1400);
+    CInstance* button = components_test::InsertComponent(*doc_, objects / "PushButton" / "cpn.xml",
+                                                         CMatrix(1, 1, 0, 0, 400, 400));
+    ASSERT_TRUE(button);
+    CCommandManager manager;
+    ASSERT_TRUE(manager.Execute(std::make_unique<CSetComponentParamsCommand>(
+        button, std::vector<std::string>{"Caf\xc3\xa9 ok", "false", "0x000000"})));
+    const fs::path path = folder_ / "imported-font.swf";
+    ASSERT_TRUE(ExportSwfMovie(nullptr, path.c_str(), 0, 0));
+    EXPECT_TRUE(sink_.messages.empty()) << (sink_.messages.empty() ? "" : sink_.messages[0]);
+
+    // Two fonts of two names: the movie's own, as it came, for its field;
+    // the labels' with their letters for the label field.
+    std::string errors;
+    const auto values = ReadMovie(path, errors);
+    ASSERT_TRUE(errors.empty()) << errors;
+    const auto value = [&values](const std::string& at) {
+        const auto found = values.find(at);
+        return found == values.end() ? std::string() : found->second;
+    };
+    std::map<std::string, std::string> fontNames;       // id -> name
+    std::map<std::string, std::set<int>> fontCodes;     // id -> codes
+    std::map<std::string, std::string> fieldFonts;      // initial text -> font id
+    for (const auto& [key, text] : values) {
+        const std::string tag = key.substr(0, key.rfind('.'));
+        if (key.ends_with(".type") && text == "DefineFont") {
+            const std::string id = value(tag + ".id");
+            fontNames[id] = value(tag + ".fontName");
+            for (int i = 0; i < std::atoi(value(tag + ".codeUnits.length").c_str()); ++i)
+                fontCodes[id].insert(std::atoi(value(tag + ".codeUnits." + std::to_string(i)).c_str()));
+        }
+        if (key.ends_with(".type") && text == "DefineDynamicText")
+            fieldFonts[value(tag + ".text")] = value(tag + ".fontId");
+    }
+    ASSERT_EQ(fontNames.size(), 2u) << ::testing::PrintToString(fontNames);
+    ASSERT_EQ(fieldFonts.size(), 2u) << ::testing::PrintToString(fieldFonts);
+    const std::string movieFont = fieldFonts["42"];
+    std::string labelFont;
+    for (const auto& [text, id] : fieldFonts)
+        if (text != "42") labelFont = id;
+    EXPECT_EQ(fontNames[movieFont], kComponentLabelFamily);
+    EXPECT_EQ(fontCodes[movieFont], (std::set<int>{'4', '2'}));
+    ASSERT_NE(labelFont, movieFont);
+    EXPECT_NE(strcasecmp(fontNames[labelFont].c_str(), fontNames[movieFont].c_str()), 0)
+        << "the label's font and the movie's own share the name " << fontNames[labelFont];
+    EXPECT_EQ(fontCodes[labelFont], (std::set<int>{' ', 'C', 'a', 'f', 'k', 'o', 0xE9}));
+
+    std::string reason;
+    test_support::PlayOptions options;
+    options.waitMs = 6000;
+    options.until = "PushButton label=Caf\xc3\xa9 ok";
+    options.width = 200;
+    options.height = 100;
+    options.pngFolder = folder_ / "pictures";
+    const auto played = test_support::PlayMovies({path}, options, reason);
+    if (played.empty()) TESSEL_MISSING_TOOL(reason);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_TRUE(played[0].loaded) << played[0].error;
+    EXPECT_EQ(played[0].problems, std::vector<std::string>());
+    std::ifstream in(played[0].png, std::ios::binary);
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> palette, pixels;
+    ASSERT_EQ(DecodePngPixels(png.data(), png.size(), palette, pixels), 32);
+    ASSERT_EQ(pixels.size(), std::size_t(200) * 100 * 4);
+    if (const char* keep = std::getenv("TESSEL_KEEP_PICTURE"))
+        fs::copy_file(played[0].png, keep, fs::copy_options::overwrite_existing);
+    const auto stage = [&pixels](int x, int y) {
+        const std::uint8_t* p = &pixels[(std::size_t(y) * 200 + x) * 4];
+        return Darkness(p[1], p[2], p[3]);
+    };
+    // The label on the button's face, as the program draws it; the movie's
+    // two squares in its field's box (60 x 20 pixels from (120, 70)).
+    CFontElement font(kComponentLabelFamily, false, false);
+    const Ink label = CutInk(21, 21, 118, 42, stage);
+    ASSERT_GT(label.width, 20) << "no label drawn";
+    EXPECT_GT(LikenessToText(label, font, u"Caf\u00e9 ok"), 0.7);
+    const Ink digits = CutInk(120, 70, 179, 89, stage);
+    EXPECT_GT(digits.width, 8) << "the movie's own field drew nothing";
+    EXPECT_GT(digits.height, 5) << "the movie's own field drew nothing";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -220,6 +221,90 @@ TEST_F(SoundDialog, DraggingPausesAndDroppingPlaysOnFromTheThumb) {
     EXPECT_EQ(player->calls, (QStringList{"StopPlay"}));
     QApplication::processEvents();
     EXPECT_EQ(player->calls, (QStringList{"StopPlay", "GotoFrame 5", "Play"}));
+}
+
+// The player reports its frames a moment after it plays them: the reports
+// of what played before the user took the thumb still arrive while the
+// thumb is dragged and just after the drop. The thumb stays where the user
+// has it, the sound plays on from where it was dropped, and the reports
+// move the thumb again once the movie plays from there.
+TEST_F(SoundDialog, TheDragWinsOverReportsOfWhatPlayedBefore) {
+    sound = MakeSound(2.0);
+    CPlaySoundDialog dialog(*sound, 12.0f, nullptr);
+    dialog.show();
+    QSlider* slider = dialog.Slider();
+    ASSERT_EQ(slider->maximum(), 24);
+    player->fsCommand("OnFrameChanged", "1");
+    player->fsCommand("OnFrameChanged", "2");
+    ASSERT_EQ(slider->value(), 1);
+    player->calls.clear();
+
+    // Taken and dragged to three quarters; the reports of frames 3 and 4
+    // were on their way.
+    slider->setSliderDown(true);
+    slider->setSliderPosition(18);
+    player->fsCommand("OnFrameChanged", "3");
+    EXPECT_EQ(slider->value(), 18);
+    EXPECT_EQ(slider->sliderPosition(), 18);
+    slider->setSliderDown(false);
+    EXPECT_EQ(player->calls.mid(player->calls.size() - 2), (QStringList{"GotoFrame 19", "Play"}));
+    player->fsCommand("OnFrameChanged", "4");
+    EXPECT_EQ(slider->value(), 18);
+    // The movie plays on from the drop.
+    player->fsCommand("OnFrameChanged", "19");
+    EXPECT_EQ(slider->value(), 18);
+    player->fsCommand("OnFrameChanged", "20");
+    EXPECT_EQ(slider->value(), 19);
+
+    // A click beside the thumb steps it back a page; the last report before
+    // it leaves the thumb where the click put it.
+    player->calls.clear();
+    slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QApplication::processEvents();
+    ASSERT_EQ(player->calls, (QStringList{"StopPlay", "GotoFrame 10", "Play"}));
+    player->fsCommand("OnFrameChanged", "21");
+    EXPECT_EQ(slider->value(), 9);
+    player->fsCommand("OnFrameChanged", "10");
+    player->fsCommand("OnFrameChanged", "11");
+    EXPECT_EQ(slider->value(), 10);
+    EXPECT_TRUE(dialog.isVisible());
+    // And the end still closes it.
+    player->fsCommand("OnFrameChanged", "1");
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+// A press held beside the thumb steps it by pages, and Qt repeats the held
+// press (with no action at all once the thumb is under the pointer): the
+// sound stays paused meanwhile and the movie goes where the thumb stopped
+// once, at the release, not again at every repeat (each time the player
+// loads the movie anew, and the sound would not play on while held).
+TEST_F(SoundDialog, APressHeldBesideTheThumbSendsTheMovieOnceAtTheRelease) {
+    sound = MakeSound(2.0);
+    CPlaySoundDialog dialog(*sound, 12.0f, nullptr);
+    dialog.show();
+    QSlider* slider = dialog.Slider();
+    ASSERT_EQ(slider->maximum(), 24);
+    player->fsCommand("OnFrameChanged", "1");
+    ASSERT_EQ(slider->value(), 0);
+    player->calls.clear();
+    const QPoint beside(slider->width() * 3 / 4, slider->height() / 2);
+    QTest::mousePress(slider, Qt::LeftButton, {}, beside);
+    EXPECT_EQ(slider->value(), 10);
+    // The repeats of the held press.
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    slider->triggerAction(QAbstractSlider::SliderNoAction);
+    slider->triggerAction(QAbstractSlider::SliderNoAction);
+    QApplication::processEvents();
+    EXPECT_EQ(player->calls, (QStringList{"StopPlay", "StopPlay"}));
+    // A report of what played before the press leaves the thumb alone.
+    player->fsCommand("OnFrameChanged", "2");
+    EXPECT_EQ(slider->value(), 20);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, beside);
+    QApplication::processEvents();
+    EXPECT_EQ(player->calls, (QStringList{"StopPlay", "StopPlay", "GotoFrame 21", "Play"}));
+    player->fsCommand("OnFrameChanged", "21");
+    player->fsCommand("OnFrameChanged", "22");
+    EXPECT_EQ(slider->value(), 21);
 }
 
 TEST_F(SoundDialog, StopAndTheCloseBoxBothDeleteTheMovie) {

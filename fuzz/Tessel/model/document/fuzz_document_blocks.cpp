@@ -2,7 +2,11 @@
 // the reader (scene, instances, effect, sound, bare element block); the rest
 // is the block. Checks: no access outside the input (sanitizers); a failed
 // read leaves nothing allocated and nothing returned; a scene or instances
-// that were read save again.
+// that were read save again; elements that were read, written to a block
+// again, read back whole from it: as many, of the same kinds, to the
+// block's last byte.
+// Built with TESSEL_FUZZ_STAGE, the elements are read as the program reads
+// them, with the stage's hooks (every text a rich text, with its lines).
 
 #include <unistd.h>
 
@@ -10,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Tessel/core/values/byte_stream.h"
@@ -24,6 +29,9 @@
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
 #include "support/fuzz_folder.h"
+#ifdef TESSEL_FUZZ_STAGE
+#include "Tessel/editor/stage/element_outline.h"
+#endif
 
 namespace {
 
@@ -45,6 +53,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RegisterTesselComClasses();
     CSerializeContext::Instance()->majorVersion = 2;
     CSerializeContext::Instance()->minorVersion = 60;
+#ifdef TESSEL_FUZZ_STAGE
+    InstallDocumentStageHooks();
+#endif
     return 0;
 }
 
@@ -99,8 +110,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CByteReader reader;
         reader.SetData(block.size(), block.data());
         PastedElementList pasted;
-        if (ReadElementsFromClipboard(reader, pasted)) ClearPastedElements(pasted);
-        else Check(pasted.empty());
+        if (!ReadElementsFromClipboard(reader, pasted)) {
+            Check(pasted.empty());
+            break;
+        }
+        std::vector<CElement*> list;
+        for (const PastedElement& element : pasted) list.push_back(element.element);
+        CByteWriter writer;
+        WriteElementsForClipboard(list, writer);
+        std::vector<std::uint8_t> bytes(writer.GetSize());
+        writer.Flatten(bytes.data());
+        CByteReader again;
+        again.SetData(bytes.size(), bytes.data());
+        PastedElementList reread;
+        Check(ReadElementsFromClipboard(again, reread));
+        Check(again.GetRemaining() == 0);
+        // The kinds, fonts aside: reading adds the fonts its texts name.
+        std::multiset<int> written, read;
+        for (const CElement* element : list)
+            if (element->typeCode != ElementType::kFont) written.insert(int(element->typeCode));
+        for (const PastedElement& element : reread)
+            if (element.element->typeCode != ElementType::kFont) read.insert(int(element.element->typeCode));
+        Check(read == written);
+        ClearPastedElements(reread);
+        ClearPastedElements(pasted);
         break;
     }
     }

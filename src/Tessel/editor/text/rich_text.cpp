@@ -464,12 +464,17 @@ CRichTextElement::CRichTextElement() { textKind = 1; }
 CRichTextElement::~CRichTextElement() { lines.clear(); }
 
 CByteWriter& CRichTextElement::Save(CByteWriter& writer) const {
+    // Only a record that begins its writer is the whole of what its reader
+    // reads: after one in a sequence, the next record's bytes would be read
+    // as the box and count.
+    const bool endsItsStream = writer.GetSize() == 0;
     CTextElement::Save(writer);
     // A text with no lines whose box is its bounds, auto size on, is what
-    // the text element's record alone loads as: it is written in that form,
-    // so that a text read from it (as every text the object model or the SWF
-    // import made, which have no lines) saves to the record it was read from.
-    if (lines.empty() && box == bounds && autoSize) return writer;
+    // the text element's record alone loads as: in its own stream it is
+    // written in that form, so that a text read from it (as every text the
+    // object model or the SWF import made, which have no lines) saves to the
+    // record it was read from.
+    if (endsItsStream && lines.empty() && box == bounds && autoSize) return writer;
     writer.WriteInt(box.left);
     writer.WriteInt(box.right);
     writer.WriteInt(box.top);

@@ -216,7 +216,11 @@ using LineVector = std::vector<std::unique_ptr<CTextParagraph>>;
 // auto size on. A record that ends after the text element's part (texts
 // saved before lines were kept, and texts with no lines whose box is their
 // bounds and auto size on) loads with no lines, the bounds as its box and
-// auto size on.
+// auto size on. That short form ends where its reader's data ends, so it is
+// written only for a record that begins its writer (an element's own
+// stream); in a sequence of records (the clipboard's, a library's), which
+// begins with a count, the box and count always follow, so that the next
+// record is never read as them.
 class CRichTextElement : public CTextElement {
 public:
     // An empty static text with auto size on.

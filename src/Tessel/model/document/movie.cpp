@@ -1,6 +1,7 @@
 #include "Tessel/model/document/movie.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <strings.h>
 
@@ -403,7 +404,18 @@ HRESULT CBkScene::Load(IStream* stream, CLibrary* context) {
 
 // ---------------------------------------------------------------- movie
 
-CMovie::CMovie() {
+namespace {
+
+// Process-wide: a movie's serial must differ from that of every movie made
+// before it in the process, whichever thread made it.
+std::uint64_t NextMovieSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
+CMovie::CMovie() : m_serial(NextMovieSerial()) {
     const std::string path = GetAppProfile().GetProfileString("options", "Class Path", "");
     std::size_t begin = 0;
     while (begin <= path.size()) {

@@ -181,6 +181,11 @@ public:
     CMovie(const CMovie&) = delete;
     CMovie& operator=(const CMovie&) = delete;
 
+    // Tells this movie from every other the process makes, also from one
+    // made later at a freed movie's address: each movie gets the next
+    // number on creation, and numbers are never given twice.
+    std::uint64_t GetSerial() const { return m_serial; }
+
     // Reads the "Main" storage into this fresh movie.
     HRESULT Load(IStorage* main, CLibrary* context);
     HRESULT Save(IStorage* main, CLibrary* context) const;
@@ -217,6 +222,9 @@ public:
     std::unique_ptr<CMovieSound> movieSound;
     bool linkToAllScenes = false;
     std::string preloader;
+
+private:
+    const std::uint64_t m_serial;
 };
 
 // The document's movie that scenes without their own movie refer to; set by

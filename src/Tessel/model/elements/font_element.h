@@ -79,6 +79,11 @@ public:
     std::int32_t penY = 0;
     // The code table of an imported SWF font as stored, in glyph order.
     std::vector<std::uint16_t> swfCodes;
+    // The name an exported movie gives the font when it is not the face
+    // name: an export's own font takes another name than a font read from a
+    // movie, as a player finds a text field's font by its name. Set by the
+    // export for the fonts it makes; not saved or copied.
+    std::string movieName;
 
 private:
     std::string ReadSwfName(bool utf8Names);

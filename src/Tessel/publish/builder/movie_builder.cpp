@@ -582,7 +582,7 @@ std::uint16_t CMovieBuilder::DefineFont(CSwfMovie& movie, CFontElement& font) {
         descent = metrics->descent;
     }
     const int leading = ascent + descent - kFontDesignHeight;
-    const std::string name = AnsiToUtf8String(font.GetFontName());
+    const std::string name = AnsiToUtf8String(font.movieName.empty() ? font.GetFontName() : font.movieName);
     auto tag = std::make_unique<CSwfDefineFont2Tag>(name.c_str(), 0, font.italic, font.bold,
                                                     std::int16_t(std::clamp(ascent, -32768, 32767)),
                                                     std::int16_t(std::clamp(descent, -32768, 32767)),

@@ -1,6 +1,7 @@
 #include "Tessel/ui/dialogs/play_sound_dialog.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -85,19 +86,25 @@ CPlaySoundDialog::CPlaySoundDialog(CSoundElement& sound, float frameRate, QWidge
 
     // Any move of the thumb by the user pauses the sound; the end of the
     // move plays on from the thumb's frame.
-    auto endTrack = [this] {
-        if (!m_player) return;
-        m_player->GotoFrame(m_slider->value() + 1);
-        m_player->Play();
-    };
-    connect(m_slider, &QSlider::actionTriggered, this, [this, endTrack](int) {
+    connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
+        // Qt repeats a press held beside the thumb with no action once the
+        // thumb has come under the pointer: nothing moves.
+        if (action == QAbstractSlider::SliderNoAction) return;
         if (m_player) m_player->StopPlay();
-        if (!m_slider->isSliderDown()) QTimer::singleShot(0, this, endTrack);
+        if (m_slider->isSliderDown()) return;
+        // A press held beside the thumb steps it again and again: the movie
+        // goes where it stops, once, at the release.
+        if (m_mouseHeld) {
+            m_seekOnRelease = true;
+            return;
+        }
+        QTimer::singleShot(0, this, &CPlaySoundDialog::EndTrack);
     });
     connect(m_slider, &QSlider::sliderPressed, this, [this] {
         if (m_player) m_player->StopPlay();
     });
-    connect(m_slider, &QSlider::sliderReleased, this, endTrack);
+    connect(m_slider, &QSlider::sliderReleased, this, &CPlaySoundDialog::EndTrack);
+    m_slider->installEventFilter(this);
 
     m_player = CreateFlashPlayer(this);
     if (!m_player) return;
@@ -141,15 +148,46 @@ void CPlaySoundDialog::OnStop() { accept(); }
 
 void CPlaySoundDialog::SetPosition(int frame) { m_slider->setValue(frame); }
 
+void CPlaySoundDialog::EndTrack() {
+    m_seekOnRelease = false;
+    if (!m_player) return;
+    m_seekFrame = m_slider->value();
+    m_player->GotoFrame(m_seekFrame + 1);
+    m_player->Play();
+}
+
+bool CPlaySoundDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_slider) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            m_mouseHeld = true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_mouseHeld = static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+            if (!m_mouseHeld && m_seekOnRelease) QTimer::singleShot(0, this, &CPlaySoundDialog::EndTrack);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void CPlaySoundDialog::OnFsCommand(const QString& command, const QString& arguments) {
     if (command != QLatin1String("OnFrameChanged") || !m_player) return;
     const SoundProgress progress = OnFrameChanged(m_currentFrame, arguments.trimmed().toInt(), m_totalFrames);
     m_currentFrame = progress.currentFrame;
-    if (progress.thumb >= 0) SetPosition(progress.thumb);
     if (progress.ended) {
         m_player->StopPlay();
         OnStop();
+        return;
     }
+    if (progress.thumb < 0) return;
+    // The player reports a frame a moment after it played it: reports of
+    // what played before the user took the thumb still come while the thumb
+    // is moved and after the movie was sent elsewhere. The thumb stays where
+    // the user put it until the movie reports from there.
+    if (m_slider->isSliderDown() || m_seekOnRelease) return;
+    if (m_seekFrame >= 0) {
+        if (progress.thumb < m_seekFrame || progress.thumb > m_seekFrame + kSeekReach) return;
+        m_seekFrame = -1;
+    }
+    SetPosition(progress.thumb);
 }
 
 void CPlaySoundDialog::done(int result) {

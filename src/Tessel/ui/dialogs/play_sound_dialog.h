@@ -52,7 +52,17 @@ public:
     int CurrentFrame() const { return m_currentFrame; }
     int TotalFrames() const { return m_totalFrames; }
 
+protected:
+    // Follows the mouse buttons held on the slider.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The frames after the one the movie was sent to within which its first
+    // report from there comes.
+    static constexpr int kSeekReach = 2;
+
+    // The end of the user's move: the movie plays on from the thumb's frame.
+    void EndTrack();
     // Unloads the movie and deletes its file; safe to call again.
     void Release();
 
@@ -60,6 +70,13 @@ private:
     QString m_moviePath;
     int m_currentFrame = -1;
     int m_totalFrames = 1;
+    // The zero-based frame the movie was sent to, until it reports from
+    // there; -1 otherwise.
+    int m_seekFrame = -1;
+    // A mouse button is held on the slider; a move of the thumb meanwhile
+    // sends the movie there at the release.
+    bool m_mouseHeld = false;
+    bool m_seekOnRelease = false;
     QSlider* m_slider;
     QPushButton* m_stop;
 };

@@ -217,7 +217,12 @@ int CSceneListWnd::FindScene(const CSceneBase* scene) const {
     return -1;
 }
 
-bool CSceneListWnd::HoldsDocumentScenes() const { return m_movie && m_movie == GetDocumentMovie(); }
+bool CSceneListWnd::HoldsDocumentScenes() const {
+    // By the movie's serial, not its address: a new document's movie may be
+    // made where the previous one was freed.
+    const CMovie* movie = GetDocumentMovie();
+    return movie && m_movieSerial != 0 && movie->GetSerial() == m_movieSerial;
+}
 
 CSceneBase* CSceneListWnd::GetScene(int index) const {
     if (!HoldsDocumentScenes()) return nullptr;
@@ -250,7 +255,7 @@ void CSceneListWnd::OnMainMovieChanged() {
     EndRename(false);
     DeleteAllItems();
     CMovie* movie = GetDocumentMovie();
-    m_movie = movie;
+    m_movieSerial = movie ? movie->GetSerial() : 0;
     if (!movie) return;
     if (m_background)
         for (std::size_t i = 0; i < movie->bkScenes.size(); ++i)

@@ -140,12 +140,13 @@ private:
     QImage RenderThumbnail(const CSceneBase& scene, const QSize& area) const;
     void PlaceButtons();
 
-    // The items' scenes belong to this movie; once the document's movie is
-    // another (or gone) they are not touched until the list is refilled.
+    // The items' scenes belong to the movie of this serial; once the
+    // document's movie is another (or gone) they are not touched until the
+    // list is refilled.
     bool HoldsDocumentScenes() const;
 
     bool m_background;
-    const CMovie* m_movie = nullptr;
+    std::uint64_t m_movieSerial = 0;  // 0: no movie
     int m_filmMargin = 10;
     CEBitmapBtn* m_addButton = nullptr;
     CEBitmapBtn* m_upButton = nullptr;

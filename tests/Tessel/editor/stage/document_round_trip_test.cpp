@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Tessel/core/values/byte_stream.h"
 #include "Tessel/editor/stage/element_outline.h"
 #include "Tessel/editor/stage/scene_stage.h"
 #include "Tessel/editor/stage_editor.h"
@@ -19,6 +20,7 @@
 #include "Tessel/editor/text/text_editor.h"
 #include "Tessel/model/document/document.h"
 #include "Tessel/model/document/effect_instance.h"
+#include "Tessel/model/document/element_block.h"
 #include "Tessel/model/document/instance.h"
 #include "Tessel/model/document/model_support.h"
 #include "Tessel/model/document/movie.h"
@@ -352,6 +354,62 @@ TEST_F(DocumentRoundTrip, SaveReopenAndSaveAgainWriteTheSameBytesForEveryElement
             EXPECT_EQ(Differences(FileStreams(second), FileStreams(third)), "");
             EXPECT_TRUE(FileBytes(third) == FileBytes(second)) << "the files differ outside the streams";
         }
+    }
+}
+
+// The clipboard holds the copied elements one after another. A text with
+// no lines (as the object model and the SWF import make them) keeps its
+// box, its sizing and the element after it, in either order: the record
+// that a text alone in its stream ends early would take the next element's
+// bytes for its box and line count.
+TEST_F(DocumentRoundTrip, ATextWithNoLinesOnTheClipboardLeavesTheNextElementAlone) {
+    for (bool textFirst : {true, false}) {
+        SCOPED_TRACE(textFirst ? "the text first" : "the text last");
+        CElement* text = Build("rich edit text");
+        CElement* glyphs = Build("rich glyph text");
+        CElement* shape = Build("shape");
+        auto* rich = static_cast<CRichTextElement*>(text);
+        rich->box = rich->bounds;
+        static_cast<CRichTextElement*>(glyphs)->box = glyphs->bounds;
+        for (CElement* element : {text, glyphs, shape}) doc->GetSymbolLibrary()->AddRef(element);
+        // The clipboard writes the list in reverse.
+        std::vector<CElement*> list =
+            textFirst ? std::vector<CElement*>{shape, glyphs, text} : std::vector<CElement*>{text, glyphs, shape};
+        CByteWriter writer;
+        WriteElementsForClipboard(list, writer);
+        std::vector<std::uint8_t> bytes(writer.GetSize());
+        writer.Flatten(bytes.data());
+        CByteReader reader;
+        reader.SetData(bytes.size(), bytes.data());
+        PastedElementList pasted;
+        ASSERT_TRUE(ReadElementsFromClipboard(reader, pasted));
+        EXPECT_EQ(reader.GetRemaining(), 0u);
+        // The three, and the font the texts name, which the read makes.
+        std::vector<std::string> names;
+        for (const PastedElement& element : pasted)
+            if (element.element->typeCode != ElementType::kFont) names.push_back(element.element->name);
+        EXPECT_EQ(names, textFirst ? (std::vector<std::string>{"field", "glyphs", "square"})
+                                   : (std::vector<std::string>{"square", "glyphs", "field"}));
+        const auto record = [](const CElement& element) {
+            CByteWriter out;
+            element.Save(out);
+            std::vector<std::uint8_t> saved(out.GetSize());
+            out.Flatten(saved.data());
+            return saved;
+        };
+        for (const PastedElement& element : pasted) {
+            if (element.element->typeCode == ElementType::kFont) continue;
+            SCOPED_TRACE(element.element->name);
+            const CElement& copied =
+                element.element->name == "field" ? *text : element.element->name == "glyphs" ? *glyphs : *shape;
+            EXPECT_EQ(record(*element.element), record(copied));
+            if (auto* read = dynamic_cast<CRichTextElement*>(element.element)) {
+                EXPECT_TRUE(read->lines.empty());
+                EXPECT_EQ(read->box, read->bounds);
+                EXPECT_EQ(read->autoSize, 1);
+            }
+        }
+        ClearPastedElements(pasted);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <new>
 
 #include "Tessel/editing/commands/element_commands.h"
 #include "Tessel/editing/commands/scene_commands.h"
@@ -445,6 +446,42 @@ TEST_F(SceneListTest, NotificationsDropThumbnails) {
     EXPECT_EQ(List().GetThumbnail(1), nullptr);
     panel.reset();
     EXPECT_EQ(GetAppProfile().GetProfileInt("Scene Set", "Mask Display", -1), was ? 0 : 1);
+}
+
+// A document's movie made where the previous one was freed is another
+// movie: until the list hears of it, the list hands out none of the freed
+// scenes and paints none of them (the sanitizer build reports a read of
+// freed memory), and the notification fills it with the new scenes.
+TEST_F(SceneListTest, AMovieMadeAtAFreedMoviesAddressIsAnotherMovie) {
+    CMovie* const documentMovie = GetDocumentMovie();
+    alignas(CMovie) unsigned char place[sizeof(CMovie)];
+    auto* first = new (place) CMovie;
+    first->scenes.push_back(std::make_unique<CScene>(first));
+    first->scenes[0]->name = "Old";
+    SetDocumentMovie(first);
+    List().OnMainMovieChanged();
+    ASSERT_EQ(ListScenes(List()), "Old");
+
+    first->~CMovie();
+    auto* second = new (place) CMovie;
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    second->scenes.push_back(std::make_unique<CScene>(second));
+    second->scenes.push_back(std::make_unique<CScene>(second));
+    second->scenes[0]->name = "New 1";
+    second->scenes[1]->name = "New 2";
+    ASSERT_EQ(List().GetItemCount(), 1);
+    EXPECT_EQ(List().GetScene(0), nullptr);
+    EXPECT_EQ(List().GetSelectedScene(), nullptr);
+    EXPECT_FALSE(List().IsCommandEnabled(CSceneListWnd::kDuplicate));
+    List().grab();
+    List().OnMainMovieChanged();
+    EXPECT_EQ(ListScenes(List()), "New 1,New 2");
+    List().grab();
+
+    second->~CMovie();
+    SetDocumentMovie(documentMovie);
+    List().OnMainMovieChanged();
+    BkList().OnMainMovieChanged();
 }
 
 TEST_F(SceneListTest, MouseDragMovesCtrlDragCopiesAndAClickOnTheLabelRenames) {
