@@ -634,6 +634,8 @@ TEST_F(MainFrame, EditCommandsReachTheTextBeingEdited) {
     EXPECT_EQ(frame.GetCommandManager().GetHistory().size(), history);
     EXPECT_EQ(frame.GetDocument()->GetMovie()->currentScene->instances.size(), instances);
     EXPECT_FALSE(clipboard.IsFormatAvailable(kClipboardFormatInstance));
+    // The edit ends (closing would end it and ask for the text).
+    windows.DeactivateTool();
     frame.GetDocument()->SetModifiedFlag(false);
     frame.close();
     SetClipboardTransport(nullptr);
