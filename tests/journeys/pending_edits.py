@@ -85,10 +85,11 @@ def journey_pending_edits(c):
     Publish (an existing text edited) and File > Preview each write the
     text; Undo after the save takes the text away as one step. "#123456"
     typed into the Fill page's Hex field without Enter is in what File >
-    Save As writes. With a text being typed, File > Exit, Ctrl+Q, Ctrl+N,
-    Ctrl+O and the window's close ask whether to save (Cancel keeps the
-    program, the edit ended as one step that Undo takes back); Yes to the
-    close saves the text."""
+    Save As writes, and another one typed makes Ctrl+O ask whether to save
+    after its Open dialog. With a text being typed, File > Exit, Ctrl+Q,
+    Ctrl+N, Ctrl+O and the window's close ask whether to save (Cancel keeps
+    the program, the edit ended as one step that Undo takes back); Yes to
+    the close saves the text."""
     s = c.start()
     texts = {}
 
@@ -218,6 +219,32 @@ def journey_pending_edits(c):
     send_close(s, "^Preview")
     wait_until(lambda: preview not in s.windows() or not is_showing(preview), 20, what="the preview to close")
 
+    # Each way of dropping the document asks while something is typed;
+    # Cancel keeps it with the edit ended, and Undo takes that step back.
+    def asks(how, start, act, answer=CANCEL):
+        start()
+        act()
+        box = s.message_box(timeout=15)
+        texts_shown = s.texts(box) if box is not None else []
+        s.screenshot(f"asked on {how}")
+        if not c.check(box is not None and any("coloured.zva" in t for t in texts_shown),
+                       f"{how}, with something typed, did not ask to save (message {texts_shown})"):
+            return False
+        s.press_button(box, answer)
+        return True
+
+    def kept(how):
+        wait_until(lambda: not s.message_box(timeout=0), 10, what="the question to close")
+        c.check(s.alive() and eventually(lambda: s.title().endswith("*"), 5) is not None,
+                f"after {how} and Cancel the title '{s.title() if s.alive() else ''}' shows no change")
+        s.menu("Edit", "Undo")
+        c.check(eventually(lambda: not s.title().endswith("*"), 5) is not None,
+                f"after {how}, Cancel and one Undo the title '{s.title()}' still marks a change")
+
+    def open_typed():
+        shortcut("ctrl+o")
+        s.file_dialog("Open", typed)
+
     # A colour typed into the Fill page's Hex field, no Enter: Save As
     # writes it.
     draw_rectangle(c, 0.6, 0.3, 0.3, 0.3)
@@ -240,31 +267,16 @@ def journey_pending_edits(c):
     c.check(eventually(lambda: not s.title().endswith("*"), 5) is not None,
             f"after Save As of the typed colour the title '{s.title()}' still marks the document modified")
 
-    # Each way of dropping the document asks while a text is typed; Cancel
-    # keeps it with the edit ended, and Undo takes that step back.
-    def asks(how, start, act, answer=CANCEL):
-        start()
-        act()
-        box = s.message_box(timeout=15)
-        texts_shown = s.texts(box) if box is not None else []
-        s.screenshot(f"asked on {how}")
-        if not c.check(box is not None and any("coloured.zva" in t for t in texts_shown),
-                       f"{how} with a text being typed did not ask to save (message {texts_shown})"):
-            return False
-        s.press_button(box, answer)
-        return True
-
-    def kept(how):
-        wait_until(lambda: not s.message_box(timeout=0), 10, what="the question to close")
-        c.check(s.alive() and eventually(lambda: s.title().endswith("*"), 5) is not None,
-                f"after {how} and Cancel the title '{s.title() if s.alive() else ''}' shows no change")
-        s.menu("Edit", "Undo")
-        c.check(eventually(lambda: not s.title().endswith("*"), 5) is not None,
-                f"after {how}, Cancel and one Undo the title '{s.title()}' still marks a change")
-
-    def open_typed():
-        shortcut("ctrl+o")
-        s.file_dialog("Open", typed)
+    # Another colour typed, and Ctrl+O: the Open dialog comes first, the
+    # question after it.
+    def type_colour():
+        s.click(hex_field)
+        s.keys("ctrl+a")
+        s.type_text("#654321")
+        eventually(lambda: any("654321" in text.lower() for text in s.texts(hex_field)), 5,
+                   what="the Hex field to show #654321")
+    if asks("Ctrl+O with a colour typed", type_colour, open_typed):
+        kept("Ctrl+O with a colour typed")
 
     for how, start, act in (
             ("File > Exit", lambda: type_new("Mno", 0.82), lambda: s.menu("File", "Exit")),

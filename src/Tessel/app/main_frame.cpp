@@ -1209,10 +1209,11 @@ void CMainFrame::CommitPendingEdits() {
 }
 
 void CMainFrame::CommitFocusedEdit() {
-    // A dialog just closed may leave the frame not yet active again: its
-    // own focus widget is still the one the user typed in.
+    // A dialog just closed may leave the frame not yet active again, the
+    // keyboard still with the hidden dialog: the frame's own focus widget is
+    // the one the user typed in.
     QPointer<QWidget> focus = QApplication::focusWidget();
-    if (!focus) focus = focusWidget();
+    if (!focus || !focus->isVisible()) focus = focusWidget();
     if (!focus) return;
     // The program's own edits, its combo boxes and its hex colour fields
     // commit in place and keep the keyboard.

@@ -1153,7 +1153,8 @@ TEST_F(MainFrame, WhatIsBeingTypedIsSavedAndAskedForBeforeTheDocumentGoes) {
 }
 
 // A colour typed into a hex field without Enter is committed before the
-// Save As dialog takes the keyboard: Save As writes it, as Save does.
+// Save As dialog takes the keyboard: Save As writes it, as Save does; Open
+// commits it before it asks whether to save.
 TEST_F(MainFrame, AColourTypedWithoutEnterIsCommittedBeforeSaveAsAsks) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     InstallDocumentStageHooks();
@@ -1185,6 +1186,21 @@ TEST_F(MainFrame, AColourTypedWithoutEnterIsCommittedBeforeSaveAsAsks) {
             EXPECT_EQ(answers.seen, (std::vector<std::string>{"committed " + typed, "file dialog"})) << command;
             QObject::disconnect(hex, &CHexColorEdit::colorCommitted, &frame, nullptr);
             EXPECT_EQ(frame.GetDocument()->GetPathName(), path);
+        }
+        // File > Open asks for the file first: the colour is committed once
+        // it is chosen, before the question whether to save, though the
+        // frame has not taken the keyboard back from the dialog yet.
+        {
+            ModalAnswerer answers({(Folder() / "57604.zva").string()});
+            QObject::connect(hex, &CHexColorEdit::colorCommitted, &frame, [&answers](const QString& text) {
+                answers.seen.push_back("committed " + text.toStdString());
+            });
+            hex->setFocus();
+            QTest::keyClick(hex, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(hex, "#abcdef");
+            EXPECT_TRUE(frame.OnCmdMsg(57601));
+            EXPECT_EQ(answers.seen, (std::vector<std::string>{"file dialog", "committed #abcdef"}));
+            QObject::disconnect(hex, &CHexColorEdit::colorCommitted, &frame, nullptr);
         }
         EXPECT_EQ(messages.shown, std::vector<std::string>{});
         frame.GetDocument()->SetModifiedFlag(false);
