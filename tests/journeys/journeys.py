@@ -24,6 +24,8 @@ where the next step still makes sense; a step that cannot be done stops it
                               keys, sound info, background scenes, motion
                               path snapping, toolbar Shift-drag
     text_reopen.py            a text edited after its document was reopened
+    pending_edits.py          a text and a colour still being typed when the
+                              document is saved, exported or dropped
     keyboard_edit.py          the Edit menu by Alt+E, a typed fill colour and
                               the undo history, from the keyboard
     last_pictures.py          the Scenes toolbar's and the effect kinds'
@@ -45,6 +47,7 @@ import keyboard_edit
 import import_errors
 import languages
 import locale_numbers
+import pending_edits
 import last_pictures
 import pages
 import placement
@@ -64,6 +67,7 @@ JOURNEYS = {
     "text": drawing.journey_text,
     "text-move": drawing.journey_text_move,
     "text-reopen": text_reopen.journey_text_reopen,
+    "pending-edits": pending_edits.journey_pending_edits,
     "effects": effects.journey_effects,
     "save-reopen": start_and_documents.journey_save_reopen,
     "insert": start_and_documents.journey_insert,

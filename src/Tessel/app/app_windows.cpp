@@ -242,7 +242,7 @@ void CAppEditWindows::SetTool(int toolId, bool notify) {
     if (GetStageEditor().HasState()) GetStageEditor().SetTool(toolId, notify);
 }
 
-void CAppEditWindows::CommitFocusedEdit() { m_frame.CommitPendingEdits(); }
+void CAppEditWindows::CommitFocusedEdit() { m_frame.CommitFocusedEdit(); }
 
 void CAppEditWindows::DeactivateTool() {
     CStageEditor& editor = GetStageEditor();

@@ -74,6 +74,7 @@
 #include "Tessel/editing/commands/edit_windows.h"
 #include "Tessel/model/commands/update_lock.h"
 #include "Tessel/ui/controls/dlg_undo.h"
+#include "Tessel/ui/controls/hex_color_edit.h"
 #include "Tessel/ui/controls/smart_edit.h"
 #include "Tessel/ui/controls/window_services.h"
 #include "Tessel/ui/core/app_options.h"
@@ -1231,15 +1232,28 @@ std::optional<std::string> CMainFrame::ChooseSavePath(const std::string& current
 }
 
 void CMainFrame::CommitPendingEdits() {
+    CommitFocusedEdit();
+    GetEditWindows().DeactivateTool();
+}
+
+void CMainFrame::CommitFocusedEdit() {
+    // A dialog just closed may leave the frame not yet active again, the
+    // keyboard still with the hidden dialog: the frame's own focus widget is
+    // the one the user typed in.
     QPointer<QWidget> focus = QApplication::focusWidget();
+    if (!focus || !focus->isVisible()) focus = focusWidget();
     if (!focus) return;
-    // The program's own edits and combo boxes commit in place and keep the
-    // keyboard.
+    // The program's own edits, its combo boxes and its hex colour fields
+    // commit in place and keep the keyboard.
     CSmartEdit* smart = qobject_cast<CSmartEdit*>(focus.data());
     if (auto* box = qobject_cast<QComboBox*>(focus.data()); box && !smart)
         smart = qobject_cast<CSmartEdit*>(box->lineEdit());
     if (smart) {
         smart->Commit();
+        return;
+    }
+    if (auto* hex = qobject_cast<CHexColorEdit*>(focus.data())) {
+        hex->Commit();
         return;
     }
     // The script editor commits its text and keeps the keyboard.

@@ -121,7 +121,14 @@ public:
     Answer AskSaveChanges(const std::string& name) override;
     Answer AskOkCancel(const std::string& text) override;
     std::optional<std::string> ChooseSavePath(const std::string& currentPath) override;
+    // The focused field finishes its edit, then the stage tool is
+    // deactivated: a text being typed on the stage becomes one step of the
+    // history. What every save, export, preview, publish and the question
+    // before closing do first.
     void CommitPendingEdits() override;
+    // The field the user types in commits what is typed; the stage tool
+    // goes on.
+    void CommitFocusedEdit();
     // The stage takes the movie's size, background colour and the border
     // option, and shows centred at 100 %.
     void ResetDocumentView() override;

@@ -39,6 +39,7 @@
 #include "Tessel/app/main_frame.h"
 #include "Tessel/ui/panels/scene_list_wnd.h"
 #include "Tessel/ui/controls/dlg_undo.h"
+#include "Tessel/ui/controls/hex_color_edit.h"
 #include "Tessel/ui/controls/tab_ctrl_ex.h"
 #include "Tessel/editing/commands/edit_windows.h"
 #include "Tessel/app/preview_server.h"
@@ -635,6 +636,8 @@ TEST_F(MainFrame, EditCommandsReachTheTextBeingEdited) {
     EXPECT_EQ(frame.GetCommandManager().GetHistory().size(), history);
     EXPECT_EQ(frame.GetDocument()->GetMovie()->currentScene->instances.size(), instances);
     EXPECT_FALSE(clipboard.IsFormatAvailable(kClipboardFormatInstance));
+    // The edit ends (closing would end it and ask for the text).
+    windows.DeactivateTool();
     frame.GetDocument()->SetModifiedFlag(false);
     frame.close();
     SetClipboardTransport(nullptr);
@@ -995,6 +998,214 @@ TEST_F(MainFrame, OpenAsksOnceFailsWithoutChangesAndSaveAsNamesTheDocument) {
         EXPECT_EQ(frame.windowTitle().toStdString(), "Vandrel Tavisto - [" + named + "]");
         EXPECT_FALSE(document.IsModified());
         EXPECT_EQ(messages.shown.size(), 1u) << messages.shown.back();
+        frame.close();
+    }
+    SetMessageSink(nullptr);
+    SetElementOutlineHooks({});
+    CoUninitialize();
+}
+
+// The letters of the texts on the current stage, one string a text.
+std::vector<std::u16string> StageTexts(const CTesselDoc& document) {
+    std::vector<std::u16string> texts;
+    for (const auto& instance : document.GetMovie()->currentScene->instances) {
+        const auto* rich = dynamic_cast<const CRichTextElement*>(instance->element);
+        if (!rich) continue;
+        std::u16string letters;
+        for (const auto& line : rich->lines)
+            for (const auto& run : line->runs) letters += run->text;
+        texts.push_back(letters);
+    }
+    return texts;
+}
+
+// A text still being typed on the stage, new or one already in the
+// document, is in what Save and Save As write, and the question before the
+// document goes (New, Open, closing the window) asks for it: each first ends
+// the edit as one step of the history.
+TEST_F(MainFrame, WhatIsBeingTypedIsSavedAndAskedForBeforeTheDocumentGoes) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    InstallDocumentStageHooks();
+    InstallEditCommandHooks();
+    RecordingMessages messages;
+    SetMessageSink(&messages);
+    {
+        CMainFrame frame;
+        frame.resize(1400, 1100);
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, ScaledMs(5000)));
+        ASSERT_TRUE(frame.NewDocument());
+        CDesignWnd* canvas = frame.GetView()->GetCanvas();
+        IEditWindows& windows = GetEditWindows();
+        const auto stageToView = [](std::int32_t x, std::int32_t y) {
+            x *= 20;
+            y *= 20;
+            GetStageEditor().StageToView(x, y);
+            return QPoint(x / 20, y / 20);
+        };
+        // The Text tool, a box dragged at (x, y) on the stage, and letters
+        // typed into it.
+        const auto typeNewText = [&](int x, int y, const QString& letters) {
+            frame.OnCmdMsg(33427);
+            QCoreApplication::processEvents();
+            QWidget* viewport = canvas->viewport();
+            Mouse(viewport, QEvent::MouseButtonPress, stageToView(x, y), Qt::LeftButton);
+            Mouse(viewport, QEvent::MouseMove, stageToView(x + 100, y + 20), Qt::LeftButton);
+            Mouse(viewport, QEvent::MouseMove, stageToView(x + 200, y + 40), Qt::LeftButton);
+            Mouse(viewport, QEvent::MouseButtonRelease, stageToView(x + 200, y + 40), Qt::NoButton);
+            QCoreApplication::processEvents();
+            canvas->setFocus();
+            QTest::keyClicks(canvas, letters);
+        };
+        const auto history = [] { return GetStageEditor().GetCommandManager().GetHistory().size(); };
+
+        // Save of the untitled document: the text typed is in the file, its
+        // one step ends the edit and stands before the save point.
+        typeNewText(100, 100, "Abc");
+        ASSERT_TRUE(windows.IsTextEditing());
+        const std::string typed = (Folder() / "typed.zva").string();
+        {
+            ModalAnswerer answers({typed});
+            EXPECT_TRUE(frame.OnCmdMsg(57603));
+            EXPECT_EQ(answers.seen, std::vector<std::string>{"file dialog"});
+        }
+        EXPECT_FALSE(windows.IsTextEditing());
+        CTesselDoc* document = frame.GetDocument();
+        EXPECT_EQ(StageTexts(*document), std::vector<std::u16string>{u"Abc"});
+        EXPECT_EQ(history(), 1u);
+        EXPECT_FALSE(document->IsModified());
+        ASSERT_TRUE(GetStageEditor().GetCommandManager().Undo());
+        EXPECT_TRUE(StageTexts(*document).empty());
+        EXPECT_TRUE(document->IsModified());
+        ASSERT_TRUE(GetStageEditor().GetCommandManager().Redo());
+        EXPECT_FALSE(document->IsModified());
+        ASSERT_TRUE(frame.OpenDocumentFile(typed));
+        document = frame.GetDocument();
+        EXPECT_EQ(StageTexts(*document), std::vector<std::u16string>{u"Abc"});
+
+        // The text edited again in the opened document, a letter typed after
+        // its end: Save writes it.
+        frame.OnCmdMsg(33427);
+        QCoreApplication::processEvents();
+        Mouse(canvas->viewport(), QEvent::MouseButtonPress, stageToView(104, 108), Qt::LeftButton);
+        Mouse(canvas->viewport(), QEvent::MouseButtonRelease, stageToView(104, 108), Qt::NoButton);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(windows.IsTextEditing());
+        canvas->setFocus();
+        QTest::keyClick(canvas, Qt::Key_End);
+        QTest::keyClicks(canvas, "Z");
+        {
+            ModalAnswerer answers({});
+            EXPECT_TRUE(frame.OnCmdMsg(57603));
+            EXPECT_TRUE(answers.seen.empty());
+        }
+        EXPECT_FALSE(windows.IsTextEditing());
+        EXPECT_FALSE(document->IsModified());
+        ASSERT_TRUE(frame.OpenDocumentFile(typed));
+        document = frame.GetDocument();
+        EXPECT_EQ(StageTexts(*document), std::vector<std::u16string>{u"AbcZ"});
+
+        // New, Open and closing the window with a text being typed ask
+        // first; Cancel keeps the document with the text as its last step.
+        for (const int command : {57600, 57601}) {
+            typeNewText(100, 200, "Def");
+            ASSERT_TRUE(windows.IsTextEditing()) << command;
+            int asked = 0;
+            QTimer cancel;
+            QObject::connect(&cancel, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                    files->setDirectory(QString::fromStdString(Folder().string()));
+                    files->selectFile(QStringLiteral("typed.zva"));
+                    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+                        name->setText(QStringLiteral("typed.zva"));
+                    static_cast<QDialog*>(files)->accept();
+                } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    EXPECT_EQ(box->text().toStdString(), "Save changes to typed.zva?");
+                    ++asked;
+                    box->button(QMessageBox::Cancel)->click();
+                }
+            });
+            cancel.start(20);
+            frame.OnCmdMsg(command);
+            cancel.stop();
+            EXPECT_EQ(asked, 1) << command;
+            EXPECT_FALSE(windows.IsTextEditing()) << command;
+            EXPECT_EQ(frame.GetDocument(), document) << command;
+            EXPECT_EQ(StageTexts(*document), (std::vector<std::u16string>{u"AbcZ", u"Def"})) << command;
+            EXPECT_TRUE(document->IsModified()) << command;
+            ASSERT_TRUE(GetStageEditor().GetCommandManager().Undo());
+            EXPECT_FALSE(document->IsModified()) << command;
+        }
+
+        // Closing the window with a text being typed asks first.
+        typeNewText(100, 250, "Ghi");
+        ASSERT_TRUE(windows.IsTextEditing());
+        {
+            ModalAnswerer answers({});
+            EXPECT_TRUE(frame.close());
+            EXPECT_EQ(answers.seen, std::vector<std::string>{"Save changes to typed.zva?"});
+        }
+        EXPECT_EQ(messages.shown, std::vector<std::string>{});
+    }
+    SetMessageSink(nullptr);
+    SetElementOutlineHooks({});
+    CoUninitialize();
+}
+
+// A colour typed into a hex field without Enter is committed before the
+// Save As dialog takes the keyboard: Save As writes it, as Save does; Open
+// commits it before it asks whether to save.
+TEST_F(MainFrame, AColourTypedWithoutEnterIsCommittedBeforeSaveAsAsks) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    InstallDocumentStageHooks();
+    InstallEditCommandHooks();
+    RecordingMessages messages;
+    SetMessageSink(&messages);
+    {
+        CMainFrame frame;
+        frame.resize(1000, 700);
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, ScaledMs(5000)));
+        ASSERT_TRUE(frame.NewDocument());
+        auto* hex = new CHexColorEdit;
+        frame.GetPanel(59433)->setWidget(hex);
+        frame.GetPanel(59433)->show();
+        hex->setText("#000000");
+        for (const int command : {57603, 57604}) {
+            const std::string path = (Folder() / (std::to_string(command) + ".zva")).string();
+            ModalAnswerer answers({path});
+            QObject::connect(hex, &CHexColorEdit::colorCommitted, &frame, [&answers](const QString& text) {
+                answers.seen.push_back("committed " + text.toStdString());
+            });
+            hex->setFocus();
+            QTest::keyClick(hex, Qt::Key_A, Qt::ControlModifier);
+            const std::string typed = command == 57603 ? "#123456" : "#654321";
+            QTest::keyClicks(hex, QString::fromStdString(typed));
+            EXPECT_TRUE(frame.OnCmdMsg(command));
+            EXPECT_EQ(answers.seen, (std::vector<std::string>{"committed " + typed, "file dialog"})) << command;
+            QObject::disconnect(hex, &CHexColorEdit::colorCommitted, &frame, nullptr);
+            EXPECT_EQ(frame.GetDocument()->GetPathName(), path);
+        }
+        // File > Open asks for the file first: the colour is committed once
+        // it is chosen, before the question whether to save, though the
+        // frame has not taken the keyboard back from the dialog yet.
+        {
+            ModalAnswerer answers({(Folder() / "57604.zva").string()});
+            QObject::connect(hex, &CHexColorEdit::colorCommitted, &frame, [&answers](const QString& text) {
+                answers.seen.push_back("committed " + text.toStdString());
+            });
+            hex->setFocus();
+            QTest::keyClick(hex, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(hex, "#abcdef");
+            EXPECT_TRUE(frame.OnCmdMsg(57601));
+            EXPECT_EQ(answers.seen, (std::vector<std::string>{"file dialog", "committed #abcdef"}));
+            QObject::disconnect(hex, &CHexColorEdit::colorCommitted, &frame, nullptr);
+        }
+        EXPECT_EQ(messages.shown, std::vector<std::string>{});
+        frame.GetDocument()->SetModifiedFlag(false);
         frame.close();
     }
     SetMessageSink(nullptr);

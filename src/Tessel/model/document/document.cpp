@@ -643,6 +643,10 @@ bool CTesselDoc::DoFileSave() {
 bool CTesselDoc::DoSave(const std::string& path) {
     std::string target = path;
     if (target.empty()) {
+        // What is being typed is committed while its window still has the
+        // keyboard: the file dialog takes it, and a field then left without
+        // Enter keeps its text uncommitted.
+        CommitPendingEdits();
         std::optional<std::string> chosen = m_prompts ? m_prompts->ChooseSavePath(m_path) : std::nullopt;
         if (!chosen || chosen->empty()) return false;
         target = *chosen;

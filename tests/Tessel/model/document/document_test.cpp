@@ -116,6 +116,7 @@ public:
     }
     std::optional<std::string> ChooseSavePath(const std::string& current) override {
         asked.push_back("save as " + current);
+        commitsBeforeAsking.push_back(commits);
         return savePath;
     }
     void CommitPendingEdits() override { ++commits; }
@@ -131,6 +132,8 @@ public:
     // The current scene's name at each view reset ("-" for none).
     std::vector<std::string> views;
     int commits = 0;
+    // The commits made before each Save As question.
+    std::vector<int> commitsBeforeAsking;
 };
 
 class DocumentTest : public model_test::ModelTest {
@@ -757,6 +760,23 @@ TEST_F(DocumentTest, SaveAsMakesTheChosenFileTheDocuments) {
     EXPECT_EQ(doc->GetPathName(), PathOf("second.zva"));
     EXPECT_EQ(doc->GetTitle(), "second.zva");
     EXPECT_TRUE(std::filesystem::exists(PathOf("second.zva")));
+}
+
+// Save As, also the one Save gives to an untitled document, commits what is
+// being typed before the file dialog takes the keyboard; a cancelled one has
+// committed it too.
+TEST_F(DocumentTest, SaveAsCommitsPendingEditsBeforeItAsksForTheFile) {
+    ASSERT_TRUE(doc->OnNewDocument());
+    doc->SetModified(true);
+    prompts.savePath.reset();
+    for (const bool saveAs : {true, false}) {
+        const int before = prompts.commits;
+        EXPECT_FALSE(saveAs ? doc->DoSave({}) : doc->DoFileSave());
+        ASSERT_FALSE(prompts.commitsBeforeAsking.empty());
+        EXPECT_EQ(prompts.commitsBeforeAsking.back(), before + 1) << (saveAs ? "Save As" : "Save");
+    }
+    EXPECT_EQ(prompts.commitsBeforeAsking.size(), 2u);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 // The status bar's progress is shown for the length of a save or an open and
