@@ -108,8 +108,8 @@ BENCHMARK(BM_BuildCompressed)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit
 // placement of the larger is at most 1.3 times that of the smaller (no
 // growth beyond linear). The compressed builds follow, shown as information:
 // the deflate of the whole body costs more per byte the larger the body
-// (about 1.8 times per placement at 10,000), which is the compressor's, not
-// the build's.
+// (1.1 to 1.8 times per placement at 10,000 over 1,000), which is the
+// compressor's, not the build's.
 void BM_BuildGrowth(benchmark::State& state) {
     Document small(1000), large(10000);
     CSerializeContext* context = CSerializeContext::Instance();

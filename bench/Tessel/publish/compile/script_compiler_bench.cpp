@@ -88,15 +88,17 @@ BENCHMARK(BM_CompileMovieScripts)->RangeMultiplier(4)->Range(16, 1024)->Unit(ben
 // follows it, is at most 1.3 times it (no growth beyond linear; 64, not 16,
 // so that the compile's fixed start does not make the smaller's time per
 // script the larger). One movie at a time, as the compile caches what it
-// made for the last one.
+// made for the last one. By the process's processor time (the kernel's work
+// for the temporary files included): the compile's wall time also waits on
+// the disk, which a busy machine shares.
 void BM_CompileGrowth(benchmark::State& state) {
     const int scripts = static_cast<int>(state.range(0));
     ScriptedMovie movie(scripts);
     std::vector<double> perScript;
     for (auto _ : state) {
-        const double start = bench_support::WallSeconds();
+        const double start = bench_support::ProcessSeconds();
         movie.Compile();
-        perScript.push_back((bench_support::WallSeconds() - start) / scripts);
+        perScript.push_back((bench_support::ProcessSeconds() - start) / scripts);
     }
     state.counters["ms_per_script"] = bench_support::Fastest(perScript) * 1e3;
     if (scripts == 64) {
