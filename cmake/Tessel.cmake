@@ -191,7 +191,9 @@ function(tessel_add_benchmark target)
   endif()
   separate_arguments(test_flags UNIX_COMMAND "${TESSEL_TEST_FLAGS}")
   target_compile_options(${target} PRIVATE ${test_flags})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  # Each program ends with TESSEL_BENCHMARK_MAIN() (bench/support/limit.h),
+  # whose exit status says whether its checks passed: no stock main is linked.
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   # bench/ for the helpers the benchmarks share (support/...).
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
 endfunction()

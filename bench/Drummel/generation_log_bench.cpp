@@ -1,8 +1,9 @@
 // A navigation bar of 500 buttons generated against a recording host: once
 // with the generation page showing its log (the real view, scrolled to the
 // last line after every change), once with a view that only appends the
-// same lines as plain text. The first must stay within twice the second:
-// showing the log never grows with the square of its length.
+// same lines as plain text. The first stays within twice the second
+// (BM_LogOverAppendOnly, the two in turn in every iteration): showing the
+// log never grows with the square of its length.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "Drummel/pages/other_pages.h"
 #include "Drummel/pages/wizard_sheet.h"
 #include "drummel_support.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 
 namespace {
@@ -116,4 +118,47 @@ void AppendOnlyLog(benchmark::State& state) {
 }
 BENCHMARK(AppendOnlyLog)->Unit(benchmark::kMillisecond);
 
+// The generation page's log and the plain appending view, in turn in every
+// iteration, the set-up of each outside its time.
+void BM_LogOverAppendOnly(benchmark::State& state) {
+    Setting& setting = Shared();
+    auto host = ComPtr<drummel_test::RecordingApplication>::Adopt(new drummel_test::RecordingApplication);
+    GenerationRequest request;
+    request.templatePath = setting.templatePath;
+    request.buttons = setting.rows;
+    std::vector<double> pageSeconds, appendSeconds;
+    bool built = true;
+    for (auto _ : state) {
+        auto sheet = std::make_unique<CWizardSheet>(host.Get(), SheetOptions{setting.folder.string()});
+        sheet->templatePath = setting.templatePath;
+        sheet->buttons = setting.rows;
+        auto* page = static_cast<CGenerateFlashPage*>(sheet->GetPage(CWizardSheet::kGeneratePage));
+        double start = bench_support::WallSeconds();
+        sheet->SetActivePage(CWizardSheet::kGeneratePage);
+        while (page->Result() == 0) QCoreApplication::processEvents();
+        pageSeconds.push_back(bench_support::WallSeconds() - start);
+        benchmark::DoNotOptimize(page->Log().size());
+        host->calls.clear();
+        host->scripts.clear();
+        sheet.reset();
+        {
+            QPlainTextEdit view;
+            view.setReadOnly(true);
+            AppendingLog log(view);
+            int cancel = 0;
+            start = bench_support::WallSeconds();
+            built = GenerateNavigationBar(host.Get(), request, log, &cancel) && built;
+            appendSeconds.push_back(bench_support::WallSeconds() - start);
+        }
+        host->calls.clear();
+        host->scripts.clear();
+    }
+    if (!built) return state.SkipWithError("the navigation bar was not generated");
+    bench_support::CheckWithin(state, "log_per_append_only", "the generation page's log over a plain appending view",
+                               bench_support::RatioOf(pageSeconds, appendSeconds), 2.0);
+}
+BENCHMARK(BM_LogOverAppendOnly)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

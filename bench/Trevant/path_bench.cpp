@@ -22,6 +22,7 @@
 #include "platform/com/variant.h"
 #include "platform/registry/registry.h"
 #include "support/letter_text.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -178,3 +179,5 @@ void BM_Generate(benchmark::State& state) {
 BENCHMARK(BM_Generate)->DenseRange(kBigBangEffect, kScribbleEffect)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 
 #include "Tessel/editor/outline_geometry.h"
 #include "Tessel/editor/shape_builders.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -95,3 +96,5 @@ void BM_BuildAndFreeOval(benchmark::State& state) {
 BENCHMARK(BM_BuildAndFreeOval);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -6,7 +6,8 @@
 // The repaint of 1,000 shapes on one thread is also measured against cairo
 // drawing the same shapes (line and fill) into an image of the view's size,
 // in the same iterations (BM_RepaintVersusCairo): the repaint may cost at
-// most half of cairo's time, and the run fails above that.
+// most half of cairo's time, and the run fails above that. A hit test over
+// 100,000 objects costs at most 3 times one over 1,000 (BM_HitTestGrowth).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -147,6 +148,27 @@ void BM_HitTest(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HitTest)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// 1,000 hit tests over 100,000 objects and as many over 1,000, at the same
+// points, in turn in every iteration: the spatial index keeps a test over
+// 100,000 objects within 3 times one over 1,000.
+void BM_HitTestGrowth(benchmark::State& state) {
+    StageScene large(100000), small(1000);
+    benchmark::DoNotOptimize(large.editor.HitTestObject(CTwipsPoint{0, 0}));
+    benchmark::DoNotOptimize(small.editor.HitTestObject(CTwipsPoint{0, 0}));
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> x(0, kViewWidth * 20), y(0, kViewHeight * 20);
+    std::vector<CTwipsPoint> points;
+    for (int i = 0; i < 1000; ++i) points.push_back(CTwipsPoint{x(random), y(random)});
+    auto test = [&](StageScene& scene) {
+        for (const CTwipsPoint& p : points) benchmark::DoNotOptimize(scene.editor.HitTestObject(p));
+    };
+    const bench_support::InTurnTimes times = bench_support::TimeInTurn(
+        state, [&] { test(large); }, [&] { test(small); }, bench_support::ThreadSeconds);
+    bench_support::CheckWithin(state, "hit_test_100k_per_1k", "a hit test over 100,000 objects over one over 1,000",
+                               bench_support::RatioOf(times.first, times.second), 3.0);
+}
+BENCHMARK(BM_HitTestGrowth)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

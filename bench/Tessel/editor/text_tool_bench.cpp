@@ -10,6 +10,7 @@
 #include "Tessel/model/elements/library.h"
 #include "Tessel/model/elements/serialize_context.h"
 #include "stage_shapes.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -85,3 +86,5 @@ void BM_Keystroke(benchmark::State& state) {
 BENCHMARK(BM_Keystroke)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

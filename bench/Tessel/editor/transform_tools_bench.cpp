@@ -12,6 +12,7 @@
 #include "Tessel/editor/stage_editor.h"
 #include "Tessel/editor/transform_tools.h"
 #include "stage_shapes.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -95,3 +96,5 @@ void BM_ReshapeDragStep(benchmark::State& state) {
 BENCHMARK(BM_ReshapeDragStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

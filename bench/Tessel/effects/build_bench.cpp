@@ -29,6 +29,7 @@
 #include "platform/com/variant.h"
 #include "platform/registry/registry.h"
 #include "support/letter_text.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -213,3 +214,5 @@ void BM_BuildEffects(benchmark::State& state) {
 BENCHMARK(BM_BuildEffects)->DenseRange(0, kEffectCount - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -2,13 +2,12 @@
 // object: BigBang over a text of 200 characters broken apart into letters,
 // 40 frames. The preview prepares its content from the instance and runs the
 // generator (BM_PreviewBuild); the export build is CInstance::BuildEffects's
-// (BM_ExportBuild). BM_PreviewOverExport runs both in turn and reports the
-// ratio of their times as "ratio" (the preview may cost at most 1.2 times
-// the export build). Run from the build tree, whose registry names the pack.
+// (BM_ExportBuild). BM_PreviewOverExport runs both in turn and checks the
+// ratio of their times, "ratio": the preview may cost at most 1.2 times the
+// export build. Run from the build tree, whose registry names the pack.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 
 #include "Quorvel/Quorvel.h"
@@ -22,6 +21,7 @@
 #include "TesselCom/tesselcom.h"
 #include "platform/com/runtime.h"
 #include "platform/registry/registry.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -95,22 +95,20 @@ void BM_PreviewBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewBuild)->Unit(benchmark::kMillisecond);
 
-// Both builds in turn, so that both see the same machine state.
+// Both builds in turn in every iteration, so that both see the same machine
+// state: the preview's time over the export build's is at most 1.2.
 void BM_PreviewOverExport(benchmark::State& state) {
     Fixture& fixture = TheFixture();
     if (!fixture.Ready()) return state.SkipWithError("the effect pack is not registered in the build tree");
-    using Clock = std::chrono::steady_clock;
-    Clock::duration exportTime{}, previewTime{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        fixture.ExportBuild();
-        const auto middle = Clock::now();
-        fixture.PreviewBuild();
-        previewTime += Clock::now() - middle;
-        exportTime += middle - start;
-    }
-    state.counters["ratio"] = double(previewTime.count()) / double(exportTime.count() ? exportTime.count() : 1);
+    bool built = true;
+    const bench_support::InTurnTimes times = bench_support::TimeInTurn(
+        state, [&] { built = fixture.PreviewBuild() && built; }, [&] { built = fixture.ExportBuild() && built; });
+    if (!built) return state.SkipWithError("a build failed");
+    bench_support::CheckWithin(state, "ratio", "the preview build over the export build",
+                               bench_support::RatioOf(times.first, times.second), 1.2);
 }
-BENCHMARK(BM_PreviewOverExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewOverExport)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -2,8 +2,11 @@
 // frames with the rasteriser, and encoding them to an animated GIF, an
 // uncompressed AVI and an MPEG-4 part 2 AVI, each beside ffmpeg encoding
 // the same raw frames in the same run (one process, the time it takes in
-// all). Encoding should take no longer than ffmpeg's, and the heap should
-// not grow with the frame count.
+// all). Checked: encoding takes no longer than ffmpeg (encode_over_ffmpeg,
+// the iterations' fastest and median, at most 1), and the heap does not grow
+// with the frame count: the heap's growth over 300 frames is at most 1.3
+// times that over 100 (over 64 KiB where that is less, so that a heap that
+// hardly grows is not held to a few bytes).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
 #include "Tessel/swf/avi/avi_writer.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -127,7 +131,8 @@ void BM_BitmapExport(benchmark::State& state, Target target) {
     BenchMovie bench;
     const fs::path raw = WriteRawFrames(bench, frames);
     const char* ffmpegCodec = target == kGif ? "-pix_fmt rgb8 -f gif" : target == kAviRaw ? "-c:v rawvideo" : "-c:v mpeg4 -g 1";
-    double drawSeconds = 0, encodeSeconds = 0, ffmpegSeconds = 0;
+    double drawSeconds = 0;
+    std::vector<double> encodeSeconds, ffmpegSeconds;
     std::size_t heapGrowth = 0;
     for (auto _ : state) {
         const std::size_t heapBefore = HeapInUse();
@@ -146,6 +151,7 @@ void BM_BitmapExport(benchmark::State& state, Target target) {
         CAviWriter writer;
         if (target != kGif)
             writer.Open(out.string(), kWidth, kHeight, 12.0f, target == kAviMpeg4 ? MakeFourCC('F', 'M', 'P', '4') : 0);
+        double encoded = 0;
         for (int n = 0; n < frames; ++n) {
             const auto t0 = Clock::now();
             const CPixelBuffer& pixels = Draw(bench, composer, n);
@@ -158,28 +164,44 @@ void BM_BitmapExport(benchmark::State& state, Target target) {
             }
             const auto t2 = Clock::now();
             drawSeconds += std::chrono::duration<double>(t1 - t0).count();
-            encodeSeconds += std::chrono::duration<double>(t2 - t1).count();
+            encoded += std::chrono::duration<double>(t2 - t1).count();
             if (n % 50 == 0) heapPeak = std::max(heapPeak, HeapInUse());
         }
         writer.Close();
         gif.Close();
         heapGrowth = std::max(heapGrowth, heapPeak - heapBefore);
-        ffmpegSeconds += FfmpegSeconds(raw, ffmpegCodec, target == kGif ? "gif" : "avi");
+        encodeSeconds.push_back(encoded);
+        const double ffmpeg = FfmpegSeconds(raw, ffmpegCodec, target == kGif ? "gif" : "avi");
+        if (ffmpeg <= 0) {
+            state.SkipWithError("ffmpeg did not encode the frames (the check's yardstick)");
+            return;
+        }
+        ffmpegSeconds.push_back(ffmpeg);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["draw_s"] = drawSeconds / iterations;
-    state.counters["encode_s"] = encodeSeconds / iterations;
-    state.counters["ffmpeg_s"] = ffmpegSeconds / iterations;
-    state.counters["encode_over_ffmpeg"] = ffmpegSeconds > 0 ? encodeSeconds / ffmpegSeconds : 0;
+    state.counters["encode_s"] = bench_support::Fastest(encodeSeconds);
+    state.counters["ffmpeg_s"] = bench_support::Fastest(ffmpegSeconds);
     state.counters["heap_growth_kb"] = static_cast<double>(heapGrowth) / 1024.0;
+    bench_support::CheckWithin(state, "encode_over_ffmpeg", "encoding the frames over ffmpeg encoding them",
+                               bench_support::RatioOf(encodeSeconds, ffmpegSeconds), 1.0);
+    const std::string key = "the heap over 100 frames, " + std::to_string(static_cast<int>(target));
+    if (frames == 100) {
+        bench_support::KeptSamples(key) = {std::max(static_cast<double>(heapGrowth), 64.0 * 1024)};
+    } else {
+        bench_support::CheckGrowthFrom(state, key, "heap_300_per_100", "the heap's growth over 300 frames over 100",
+                                       {static_cast<double>(heapGrowth)}, 1.3);
+    }
 }
 
-BENCHMARK_CAPTURE(BM_BitmapExport, gif, kGif)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_BitmapExport, avi_raw, kAviRaw)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_BitmapExport, gif, kGif)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BitmapExport, avi_raw, kAviRaw)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_BitmapExport, avi_mpeg4, kAviMpeg4)
     ->Arg(100)
     ->Arg(300)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(3);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 // Exporting documents of 1,000 to 5,000 instances (ten per scene, each
 // scene five frames, every instance its own shape, one named per scene so
-// that it is wrapped in a clip): time, peak heap and file size should grow
-// linearly with the instances. Each iteration exports the document twice,
+// that it is wrapped in a clip): peak heap and file size grow linearly with
+// the instances (per instance at 5,000 instances checked against 1,000: at
+// most 1.3 times, no growth beyond linear); the times per instance are
+// shown beside, not held (see BM_ExportInstances). Each iteration exports the document twice,
 // uncompressed and compressed (the fastest run of each is reported), and
 // compresses the uncompressed file's body with zlib as the writer does: that
 // time over the compressed export's is the share zlib takes.
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 #include <memory>
 #include <mutex>
@@ -34,6 +37,7 @@
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -143,19 +147,29 @@ void BM_ExportInstances(benchmark::State& state) {
     constexpr double kNone = std::numeric_limits<double>::max();
     double fwsSeconds = kNone, cwsSeconds = kNone, zlibSeconds = kNone;
     std::size_t peak = 0;
+    std::vector<double> cwsPerInstance, fwsPerInstance;
     for (auto _ : state) {
         const std::size_t before = HeapInUse();
         SamplingDialog::peak = before;
         auto t0 = std::chrono::steady_clock::now();
-        if (!ExportSwfMovie(nullptr, fws.c_str(), 0, 0)) state.SkipWithError("the export failed");
+        if (!ExportSwfMovie(nullptr, fws.c_str(), 0, 0)) {
+            state.SkipWithError("the export failed");
+            break;
+        }
         auto t1 = std::chrono::steady_clock::now();
-        if (!ExportSwfMovie(nullptr, cws.c_str(), 1, 0)) state.SkipWithError("the export failed");
+        if (!ExportSwfMovie(nullptr, cws.c_str(), 1, 0)) {
+            state.SkipWithError("the export failed");
+            break;
+        }
         auto t2 = std::chrono::steady_clock::now();
         fwsSeconds = std::min(fwsSeconds, std::chrono::duration<double>(t1 - t0).count());
         cwsSeconds = std::min(cwsSeconds, std::chrono::duration<double>(t2 - t1).count());
+        cwsPerInstance.push_back(std::chrono::duration<double>(t2 - t1).count() / instances);
+        fwsPerInstance.push_back(std::chrono::duration<double>(t1 - t0).count() / instances);
         zlibSeconds = std::min(zlibSeconds, CompressBodySeconds(fws));
         peak = std::max(peak, SamplingDialog::peak - before);
     }
+    if (state.error_occurred()) return;
     state.counters["frames"] = static_cast<double>(doc->GetMovie()->GetTotalFrameCount());
     state.counters["fws_ms"] = fwsSeconds * 1000;
     state.counters["cws_ms"] = cwsSeconds * 1000;
@@ -165,9 +179,45 @@ void BM_ExportInstances(benchmark::State& state) {
     state.counters["fws_KB"] = static_cast<double>(fs::file_size(fws)) / 1024.0;
     state.counters["cws_KB"] = static_cast<double>(fs::file_size(cws)) / 1024.0;
     state.counters["us_per_instance"] = cwsSeconds / instances * 1e6;
+    const double heapPerInstance = static_cast<double>(peak) / instances;
+    const double bytesPerInstance = static_cast<double>(fs::file_size(cws)) / instances;
     doc.reset();
+    // 1,000 instances keep their figures per instance; 5,000, which follow,
+    // are checked against them: the peak heap and the compressed file's size
+    // per instance at most 1.3 times (no growth beyond linear). The exports'
+    // times per instance are shown beside, as information: the uncompressed
+    // export's reads 0.7 to 1.4 times that at 1,000 (the higher on a quiet
+    // machine, where the smaller document's work stays in the caches), and
+    // the compressed one's grows with zlib's share (0.4 at 1,000 instances,
+    // 0.7 at 5,000), so no limit is held to them.
+    if (instances == 1000) {
+        bench_support::KeptSamples("the export of 1,000 instances") = fwsPerInstance;
+        bench_support::KeptSamples("the compressed export of 1,000 instances") = cwsPerInstance;
+        bench_support::KeptSamples("the heap of 1,000 instances") = {heapPerInstance};
+        bench_support::KeptSamples("the file of 1,000 instances") = {bytesPerInstance};
+    } else if (instances == 5000) {
+        const std::pair<const char*, const std::vector<double>*> times[] = {
+            {"time_per_instance_5000_per_1000", &fwsPerInstance},
+            {"compressed_per_instance_5000_per_1000", &cwsPerInstance}};
+        const char* keys[] = {"the export of 1,000 instances", "the compressed export of 1,000 instances"};
+        for (int i = 0; i < 2; ++i) {
+            const std::vector<double>& smaller = bench_support::KeptSamples(keys[i]);
+            if (smaller.empty()) continue;
+            const bench_support::Figure growth = bench_support::RatioOf(*times[i].second, smaller);
+            state.counters[times[i].first] = growth.fastest;
+            state.counters[std::string(times[i].first) + "_median"] = growth.median;
+        }
+        bench_support::CheckGrowthFrom(state, "the heap of 1,000 instances", "heap_per_instance_5000_per_1000",
+                                       "the export's peak heap per instance, 5,000 instances over 1,000",
+                                       {heapPerInstance}, 1.3);
+        bench_support::CheckGrowthFrom(state, "the file of 1,000 instances", "file_per_instance_5000_per_1000",
+                                       "the compressed file's bytes per instance, 5,000 instances over 1,000",
+                                       {bytesPerInstance}, 1.3);
+    }
 }
 
 BENCHMARK(BM_ExportInstances)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -16,6 +16,7 @@
 #include "Tessel/canvas/window/rule_wnd.h"
 #include "Tessel/core/signals/signals.h"
 #include "Tessel/editor/stage_editor.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 
 namespace {
@@ -91,3 +92,5 @@ void BM_RulerPointerMove(benchmark::State& state) {
 BENCHMARK(BM_RulerPointerMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

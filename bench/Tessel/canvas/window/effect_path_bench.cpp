@@ -31,6 +31,7 @@
 #include "platform/com/variant.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 
 namespace {
@@ -199,3 +200,5 @@ void BM_CanvasRepaint(benchmark::State& state) {
 BENCHMARK(BM_CanvasRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -1,5 +1,8 @@
-// Flattening and freehand fitting on long strokes: the cost should grow
-// linearly with the number of points.
+// Flattening and freehand fitting on long strokes: the cost grows linearly
+// with the number of points. BM_CurvesGrowth checks it: each of the three
+// at 10,000 points and at 1,000 in turn in every iteration, the time per
+// point of the larger at most 1.3 times that of the smaller (no growth
+// beyond linear).
 
 #include <cmath>
 #include <cstdint>
@@ -9,6 +12,7 @@
 
 #include "Tessel/core/geometry/curves.h"
 #include "Tessel/core/geometry/point_list.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -93,4 +97,47 @@ void BM_FitFreehand(benchmark::State& state) {
 }
 BENCHMARK(BM_FitFreehand)->DenseRange(1000, 10000, 1000)->Complexity(benchmark::oN);
 
+void BM_CurvesGrowth(benchmark::State& state) {
+    const std::vector<QuadCurve> chains[2] = {CurveChain(10000), CurveChain(1000)};
+    const std::vector<DoublePoint> strokes[2] = {FixedStroke(10000), FixedStroke(1000)};
+    const std::vector<IntPoint> twips[2] = {FixedTwipsStroke(10000), FixedTwipsStroke(1000)};
+    std::vector<double> flatten[2], fit[2], freehand[2];
+    std::vector<DoublePoint> run;
+    FittedCubics cubics;
+    CPointList list;
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            const double points = i == 0 ? 10000 : 1000;
+            double start = bench_support::ThreadSeconds();
+            int64_t flattened = 0;
+            for (const QuadCurve& q : chains[i]) {
+                FlattenedCurve flat;
+                QuadCurveFlatten(q, flat);
+                flattened += flat.Count();
+            }
+            benchmark::DoNotOptimize(flattened);
+            flatten[i].push_back((bench_support::ThreadSeconds() - start) / points);
+            run = strokes[i];
+            start = bench_support::ThreadSeconds();
+            FitCubicsToPoints(run.data(), static_cast<int>(run.size()), 100.0, cubics);
+            benchmark::DoNotOptimize(cubics.points.data());
+            fit[i].push_back((bench_support::ThreadSeconds() - start) / points);
+            start = bench_support::ThreadSeconds();
+            list.FitFreehand(twips[i].data(), static_cast<int>(twips[i].size()), 100);
+            benchmark::DoNotOptimize(list.Count());
+            freehand[i].push_back((bench_support::ThreadSeconds() - start) / points);
+        }
+    }
+    bench_support::CheckWithin(state, "flatten_10000_per_1000", "flattening's time per point, 10,000 points over 1,000",
+                               bench_support::RatioOf(flatten[0], flatten[1]), 1.3);
+    bench_support::CheckWithin(state, "fit_10000_per_1000", "fitting cubics' time per point, 10,000 points over 1,000",
+                               bench_support::RatioOf(fit[0], fit[1]), 1.3);
+    bench_support::CheckWithin(state, "freehand_10000_per_1000",
+                               "freehand fitting's time per point, 10,000 points over 1,000",
+                               bench_support::RatioOf(freehand[0], freehand[1]), 1.3);
+}
+BENCHMARK(BM_CurvesGrowth)->Iterations(30)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

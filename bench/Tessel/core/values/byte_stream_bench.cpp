@@ -1,5 +1,6 @@
-// Flattening a writer whose bulk is deferred blobs should cost about as much
-// as copying the same bytes once: compare CByteWriter::Flatten with memcpy.
+// Flattening a writer whose bulk is deferred blobs (CByteWriter::Flatten)
+// beside copying the same bytes once with memcpy, for comparison: the two
+// are shown, no limit is set on them.
 
 #include "Tessel/core/values/byte_stream.h"
 
@@ -7,6 +8,8 @@
 
 #include <cstring>
 #include <vector>
+
+#include "support/limit.h"
 
 namespace {
 
@@ -52,3 +55,5 @@ BENCHMARK(BM_FlattenDeferredBlobs)->FLATTEN_SIZES;
 BENCHMARK(BM_MemcpySameBytes)->FLATTEN_SIZES;
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -1,7 +1,11 @@
 // Paste, delete, undo and redo of 1,000, 2,000 and 4,000 instances on a
-// document with its stage: each should grow linearly with n, and one paste
-// should cost less than saving the document that holds the pasted
-// instances, measured in the same run (BM_PasteVersusSave fails otherwise).
+// document with its stage: each grows linearly with n, and one paste costs
+// less than saving the document that holds the pasted instances, measured
+// in the same run (BM_PasteVersusSave fails otherwise). BM_EditGrowth checks
+// the growth: a paste, and a paste with its delete, undo and redo, cost per
+// instance at 4,000 instances at most 1.3 times what they cost at 1,000 (no
+// growth beyond linear; one document at a time, so the run at 1,000 keeps
+// its figures for the run at 4,000, which follows it).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -152,6 +156,43 @@ void BM_PasteVersusSave(benchmark::State& state) {
                                bench_support::RatioOf(pastes, saves), 1.0);
 }
 
+void BM_EditGrowth(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    CTesselDoc doc;
+    const ClipboardBlock block = Fill(doc, n);
+    std::vector<double> pastes, edits;
+    for (auto _ : state) {
+        double start = bench_support::ThreadSeconds();
+        if (FAILED(PasteInstancesFromGlobal(block, 20, 20))) {
+            state.SkipWithError("paste failed");
+            break;
+        }
+        pastes.push_back((bench_support::ThreadSeconds() - start) / n);
+        Manager().Undo();
+        Manager().Clear();
+        start = bench_support::ThreadSeconds();
+        PasteInstancesFromGlobal(block, 20, 20);
+        DeleteSelection();
+        Manager().Undo();
+        Manager().Redo();
+        Manager().Undo();
+        Manager().Undo();
+        edits.push_back((bench_support::ThreadSeconds() - start) / n);
+        Manager().Clear();
+    }
+    if (state.error_occurred()) return;
+    if (n == 1000) {
+        bench_support::KeptSamples("the paste of 1,000 instances") = pastes;
+        bench_support::KeptSamples("the edits of 1,000 instances") = edits;
+        return;
+    }
+    bench_support::CheckGrowthFrom(state, "the paste of 1,000 instances", "paste_4000_per_1000",
+                                   "a paste's time per instance, 4,000 instances over 1,000", pastes, 1.3);
+    bench_support::CheckGrowthFrom(state, "the edits of 1,000 instances", "edits_4000_per_1000",
+                                   "paste, delete, undo and redo: time per instance, 4,000 instances over 1,000", edits,
+                                   1.3);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Paste)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
@@ -163,5 +204,7 @@ BENCHMARK(BM_PasteDeleteUndoRedo)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveDocument)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_PasteVersusSave)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditGrowth)->Arg(1000)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditGrowth)->Arg(4000)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 TESSEL_BENCHMARK_MAIN();

@@ -7,9 +7,12 @@
 // outline's extent compute its bounds once, on their first Execute; the
 // repeated undo and redo measured here reuse them, and "first_edits_per_store" (all three edits together)
 // shows what that first exchange costs.
+// BM_WholeShapeEdit shows the whole shape in the view instead (the case in
+// which a repaint draws every edge): the bend's and the fill's cost per edge
+// at 100,000 edges is at most 1.3 times that at 1,000 (no growth beyond
+// linear).
 
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -34,9 +37,10 @@ void SetUpOnce() { BenchEnvironmentFolder(); }
 // edges with one solid fill, and the stage object showing it, placed so
 // that the middle edge, the one edited, lies in the middle of the view (as
 // an edge the user drags shows): about half the shape lies left of the
-// view and half right of it.
+// view and half right of it. With `whole`, the shape is narrowed to nine
+// tenths of the view's width instead, so that all of it shows.
 struct ShapeDocument {
-    explicit ShapeDocument(int n) {
+    explicit ShapeDocument(int n, bool whole = false) {
         SetUpOnce();
         doc.OnNewDocument();
         CStagePos object, group;
@@ -68,9 +72,10 @@ struct ShapeDocument {
         CTwipsRect view;
         GetStageEditor().GetViewRect(view);
         const COutlineEdge* e = middle.Edge();
-        offsetX = (view.xmin + view.xmax) / 2 - (e->start->x + e->end->x) / 2;
+        if (whole) scaleX = 0.9f * static_cast<float>(view.xmax - view.xmin) / static_cast<float>(bounds.xmax - bounds.xmin);
+        offsetX = (view.xmin + view.xmax) / 2 - static_cast<std::int32_t>(scaleX * static_cast<float>(e->start->x + e->end->x) / 2);
         offsetY = (view.ymin + view.ymax) / 2 - (e->start->y + e->end->y) / 2;
-        auto instance = std::make_unique<CInstance>(shape, CMatrix(1, 1, 0, 0, offsetX, offsetY), CCxform());
+        auto instance = std::make_unique<CInstance>(shape, CMatrix(scaleX, 1, 0, 0, offsetX, offsetY), CCxform());
         placed = instance.get();
         doc.GetMovie()->currentScene->instances.push_back(std::move(instance));
         RefreshCurrentScene(false);
@@ -83,8 +88,9 @@ struct ShapeDocument {
     CShapeElement* shape = nullptr;
     CInstance* placed = nullptr;
     CStagePos middle;
-    // Where the shape's origin lies on the stage.
+    // Where the shape's origin lies on the stage, and its horizontal scale.
     std::int32_t offsetX = 0, offsetY = 0;
+    float scaleX = 1;
 };
 
 enum class Edit { kInsertPoint, kBend, kFill };
@@ -96,7 +102,9 @@ std::unique_ptr<CCommand> MakeEdit(Edit edit, ShapeDocument& d, CRenderFill* fil
     case Edit::kInsertPoint: return CInsertPointCommand::Create(d.Object(), d.Group(), d.middle, x, y);
     // The drag's end is in stage twips.
     case Edit::kBend:
-        return CBendEdgeCommand::Create(d.Object(), d.Group(), d.middle, 0.5, x + d.offsetX, y + 400 + d.offsetY);
+        return CBendEdgeCommand::Create(d.Object(), d.Group(), d.middle, 0.5,
+                                        static_cast<std::int32_t>(d.scaleX * static_cast<float>(x)) + d.offsetX,
+                                        y + 400 + d.offsetY);
     case Edit::kFill: return std::make_unique<CFillShapeCommand>(d.shape, fill);
     }
     return nullptr;
@@ -121,12 +129,7 @@ void BM_ExecuteUnexecute(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-// This thread's processor time in seconds: the machine may be shared.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using bench_support::ThreadSeconds;
 
 // Execute plus Unexecute of each edit against one store, alternating so that
 // both see the same machine load.
@@ -166,6 +169,49 @@ void BM_ShapeEditVersusStore(benchmark::State& state) {
         bench_support::CheckWithin(state, names[i], words[i], bench_support::RatioOf(edits[i], stores), 3.0);
 }
 
+// The bend's and the fill's Execute plus Unexecute with the whole shape in
+// view, drawn on one thread, by the process's processor time per edge. The
+// 1,000-edge run keeps
+// its figures; the 100,000-edge run, which follows it in every pass, checks
+// its own against them: at most 1.3 times the cost per edge.
+std::vector<double> g_wholePerEdge1000[2];
+
+template <Edit edit>
+void BM_WholeShapeEdit(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int which = edit == Edit::kBend ? 0 : 1;
+    ShapeDocument d(n, true);
+    // Drawn on one thread, as BM_RepaintVersusCairo's repaint: a pool's
+    // hand-over costs differ between a small and a large drawing.
+    GetStageEditor().SetRenderThreads(1);
+    struct PoolBack {
+        ~PoolBack() { GetStageEditor().SetRenderThreads(0); }
+    } poolBack;
+    CRef<CRenderFill> fill(new CRenderSolidFill(0xFFFF0000u));
+    std::unique_ptr<CCommand> command = MakeEdit(edit, d, fill.Get());
+    if (!command) return state.SkipWithError("no command");
+    command->Execute();
+    command->Unexecute();
+    std::vector<double> perEdge;
+    for (auto _ : state) {
+        const double start = bench_support::ProcessSeconds();
+        command->Execute();
+        command->Unexecute();
+        perEdge.push_back((bench_support::ProcessSeconds() - start) / n);
+    }
+    state.counters["us_per_1000_edges"] = bench_support::Fastest(perEdge) * 1e9;
+    if (n == 1000) {
+        g_wholePerEdge1000[which] = perEdge;
+        return;
+    }
+    if (g_wholePerEdge1000[which].empty())
+        return state.SkipWithError("the 1,000-edge run, the check's yardstick, did not run before");
+    bench_support::CheckWithin(state, which == 0 ? "bend_per_edge_growth" : "fill_per_edge_growth",
+                               which == 0 ? "bending an edge of the whole shape in view, cost per edge at 100,000 edges over 1,000"
+                                          : "filling the whole shape in view, cost per edge at 100,000 edges over 1,000",
+                               bench_support::RatioOf(perEdge, g_wholePerEdge1000[which]), 1.3);
+}
+
 }  // namespace
 
 BENCHMARK(BM_StoreDrawingInShape)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
@@ -175,5 +221,9 @@ BENCHMARK(BM_ExecuteUnexecute<Edit::kFill>)->Arg(1000)->Arg(10000)->Arg(100000)-
 // More iterations of the smaller shapes, whose stores take little time.
 BENCHMARK(BM_ShapeEditVersusStore)->Arg(1000)->Arg(10000)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeEditVersusStore)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeShapeEdit<Edit::kBend>)->Arg(1000)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeShapeEdit<Edit::kBend>)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeShapeEdit<Edit::kFill>)->Arg(1000)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeShapeEdit<Edit::kFill>)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 TESSEL_BENCHMARK_MAIN();

@@ -1,10 +1,11 @@
 // Component costs. FileCrc32 of a 256 MB file against zlib's crc32 over the
-// same bytes in memory (counter crc_ratio: the file's speed over memory's;
-// at least 0.9 is the aim). Exporting 1,000 component instances against
-// 1,000 instances of a plain clip that carry the same clip-event code as
-// their own script, in the same run (counter component_over_clip: at most
-// 1.5 is the aim); clips_bare_ms is the clips without any script, for
-// scale (every script is compiled on its own, which dominates both).
+// same bytes in memory, in turn in every iteration (checked: crc_ratio, the
+// file's speed over memory's, at least 0.9). Exporting 1,000 component
+// instances against 1,000 instances of a plain clip that carry the same
+// clip-event code as their own script, in the same run (checked:
+// component_over_clip at most 1.5); clips_bare_ms is the clips without any
+// script, for scale (every script is compiled on its own, which dominates
+// both).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@
 #include "platform/com/runtime.h"
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -55,26 +57,30 @@ void BM_FileCrc32(benchmark::State& state) {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    double fileSeconds = std::numeric_limits<double>::max();
-    double memorySeconds = std::numeric_limits<double>::max();
+    std::vector<double> fileSeconds, memorySeconds;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         uLong expected = crc32(0, Z_NULL, 0);
         for (std::size_t at = 0; at < bytes.size(); at += 1u << 30)
             expected = crc32(expected, bytes.data() + at, static_cast<uInt>(std::min<std::size_t>(bytes.size() - at, 1u << 30)));
-        memorySeconds = std::min(memorySeconds, Seconds(t0));
+        memorySeconds.push_back(Seconds(t0));
         t0 = std::chrono::steady_clock::now();
         std::uint32_t crc = 0;
-        if (FileCrc32(path, crc) != 0 || crc != expected) state.SkipWithError("the file's checksum is wrong");
-        fileSeconds = std::min(fileSeconds, Seconds(t0));
+        if (FileCrc32(path, crc) != 0 || crc != expected) {
+            state.SkipWithError("the file's checksum is wrong");
+            break;
+        }
+        fileSeconds.push_back(Seconds(t0));
     }
     fs::remove(path);
-    state.counters["file_MBps"] = 256.0 / fileSeconds;
-    state.counters["memory_MBps"] = 256.0 / memorySeconds;
-    state.counters["crc_ratio"] = memorySeconds / fileSeconds;
+    if (state.error_occurred()) return;
+    state.counters["file_MBps"] = 256.0 / bench_support::Fastest(fileSeconds);
+    state.counters["memory_MBps"] = 256.0 / bench_support::Fastest(memorySeconds);
+    bench_support::CheckAtLeast(state, "crc_ratio", "the file checksum's speed over zlib's crc32 in memory",
+                                bench_support::SpeedupOf(memorySeconds, fileSeconds), 0.9);
 }
 
-BENCHMARK(BM_FileCrc32)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FileCrc32)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 CShapeElement* NewBox(CSymbolLibrary& symbols) {
     auto shape = std::make_unique<CShapeElement>();
@@ -183,37 +189,51 @@ public:
     fs::path folder;
 };
 
-double ExportSeconds(Environment& environment, Kind kind, int rounds) {
+// The seconds of each of `rounds` exports of a document of the kind; empty
+// when an export fails.
+std::vector<double> ExportSeconds(Environment& environment, Kind kind, int rounds) {
     auto doc = std::make_unique<CTesselDoc>();
     BuildDocument(*doc, kind);
     SetDocumentSymbolLibrary(doc->GetSymbolLibrary());
     const fs::path path = environment.folder / "bench.swf";
-    double best = std::numeric_limits<double>::max();
+    std::vector<double> seconds;
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!ExportSwfMovie(nullptr, path.c_str(), 1, 0)) return -1;
-        best = std::min(best, Seconds(t0));
+        if (!ExportSwfMovie(nullptr, path.c_str(), 1, 0)) {
+            seconds.clear();
+            break;
+        }
+        seconds.push_back(Seconds(t0));
     }
     doc.reset();
     SetDocumentSymbolLibrary(nullptr);
-    return best;
+    return seconds;
 }
 
+// One document of each kind at a time (the program's document is one), each
+// exported five times; the components' exports over the scripted clips', by
+// the fastest and the median exports.
 void BM_ExportComponentInstances(benchmark::State& state) {
     static Environment environment;
-    double bare = 0, clips = 0, components = 0;
+    std::vector<double> bare, clips, components;
     for (auto _ : state) {
-        bare = ExportSeconds(environment, Kind::kBareClips, 3);
-        clips = ExportSeconds(environment, Kind::kScriptedClips, 3);
-        components = ExportSeconds(environment, Kind::kComponents, 3);
-        if (bare <= 0 || clips <= 0 || components <= 0) state.SkipWithError("the export failed");
+        bare = ExportSeconds(environment, Kind::kBareClips, 5);
+        clips = ExportSeconds(environment, Kind::kScriptedClips, 5);
+        components = ExportSeconds(environment, Kind::kComponents, 5);
+        if (bare.empty() || clips.empty() || components.empty()) {
+            state.SkipWithError("the export failed");
+            return;
+        }
     }
-    state.counters["clips_bare_ms"] = bare * 1000;
-    state.counters["clips_ms"] = clips * 1000;
-    state.counters["components_ms"] = components * 1000;
-    state.counters["component_over_clip"] = clips > 0 ? components / clips : 0;
+    state.counters["clips_bare_ms"] = bench_support::Fastest(bare) * 1000;
+    state.counters["clips_ms"] = bench_support::Fastest(clips) * 1000;
+    state.counters["components_ms"] = bench_support::Fastest(components) * 1000;
+    bench_support::CheckWithin(state, "component_over_clip", "exporting component instances over scripted clips",
+                               bench_support::RatioOf(components, clips), 1.5);
 }
 
 BENCHMARK(BM_ExportComponentInstances)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

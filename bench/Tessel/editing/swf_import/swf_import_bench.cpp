@@ -24,6 +24,7 @@
 #include "Tessel/script/avm1/install.h"
 #include "Tessel/swf/reader/swf_reader.h"
 #include "Tessel/swf/writer/swf_movie.h"
+#include "support/limit.h"
 #include "support/swf_parser_timing.h"
 
 namespace fs = std::filesystem;
@@ -109,3 +110,5 @@ void BM_ParseAndImportMovie(benchmark::State& state) {
 BENCHMARK(BM_ParseAndImportMovie)->Arg(1000)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

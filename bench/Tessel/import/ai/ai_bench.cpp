@@ -19,6 +19,7 @@
 #ifdef TESSEL_BENCH_CORPUS
 #include "support/external_tools.h"
 #endif
+#include "support/limit.h"
 
 namespace {
 
@@ -94,4 +95,4 @@ BENCHMARK(BM_ConvertLargeAi)->Arg(4000)->Unit(benchmark::kMillisecond)->Iteratio
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TESSEL_BENCHMARK_MAIN();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Tessel/import/metafile/emf_converter.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -149,3 +150,5 @@ void BM_ConvertLargeEmf(benchmark::State& state) {
 BENCHMARK(BM_ConvertLargeEmf)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -1,9 +1,10 @@
 // Converts a generated drawing of thousands of paths, gradient-filled
 // shapes and texts into a movie, and in the same run lets rsvg-convert
 // render the same file to a PNG (its start-up, timed on an empty drawing,
-// taken off). Counters: "ours_s" and "rsvg_s" per conversion, their ratio
-// "ours_per_rsvg" (the aim is at most 1) and the peak resident memory of
-// this process and of rsvg-convert in MiB.
+// taken off), both in every iteration. Checked: "ours_per_rsvg", our time
+// over rsvg-convert's, at most 1 (without rsvg-convert the run fails: its
+// yardstick is missing). Shown: "ours_s" and "rsvg_s", the fastest of each,
+// and the peak resident memory of this process and of rsvg-convert in MiB.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "Tessel/import/svg/svg_converter.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -94,9 +96,12 @@ void BM_ConvertVsRsvg(benchmark::State& state)
     std::ofstream(drawing) << MakeDrawing();
     std::ofstream(empty) << "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>";
     const bool haveRsvg = std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
-    double ours = 0, rsvg = 0;
-    int runs = 0;
+    std::vector<double> ours, rsvg;
     for (auto _ : state) {
+        if (!haveRsvg) {
+            state.SkipWithError("rsvg-convert is not installed (the check's yardstick)");
+            break;
+        }
         const auto start = std::chrono::steady_clock::now();
         const int result = ConvertSvgToSwf(drawing.c_str(), movie.c_str(), 70, "800px", "600px");
         const auto end = std::chrono::steady_clock::now();
@@ -104,31 +109,33 @@ void BM_ConvertVsRsvg(benchmark::State& state)
             state.SkipWithError("the drawing did not convert");
             break;
         }
-        ours += std::chrono::duration<double>(end - start).count();
-        if (haveRsvg) {
-            const std::string out = " -o " + (folder / "out.png").string() + " ";
-            const double startUp = TimeCommand("rsvg-convert" + out + empty.string());
-            const double full = TimeCommand("rsvg-convert" + out + drawing.string());
-            rsvg += full - startUp;
+        ours.push_back(std::chrono::duration<double>(end - start).count());
+        const std::string out = " -o " + (folder / "out.png").string() + " ";
+        const double startUp = TimeCommand("rsvg-convert" + out + empty.string());
+        const double full = TimeCommand("rsvg-convert" + out + drawing.string());
+        if (startUp < 0 || full < 0) {
+            state.SkipWithError("rsvg-convert failed");
+            break;
         }
-        ++runs;
+        rsvg.push_back(full - startUp);
     }
-    if (runs > 0) {
-        state.counters["ours_s"] = ours / runs;
+    if (!state.error_occurred()) {
+        state.counters["ours_s"] = bench_support::Fastest(ours);
+        state.counters["rsvg_s"] = bench_support::Fastest(rsvg);
         state.counters["movie_MiB"] = static_cast<double>(fs::file_size(movie)) / (1 << 20);
         rusage self{}, children{};
         getrusage(RUSAGE_SELF, &self);
         getrusage(RUSAGE_CHILDREN, &children);
         state.counters["peak_MiB"] = MiB(self.ru_maxrss);
-        if (haveRsvg) {
-            state.counters["rsvg_s"] = rsvg / runs;
-            state.counters["ours_per_rsvg"] = rsvg > 0 ? ours / rsvg : 0;
-            state.counters["rsvg_peak_MiB"] = MiB(children.ru_maxrss);
-        }
+        state.counters["rsvg_peak_MiB"] = MiB(children.ru_maxrss);
+        bench_support::CheckWithin(state, "ours_per_rsvg", "converting the drawing over rsvg-convert rendering it",
+                                   bench_support::RatioOf(ours, rsvg), 1.0);
     }
     std::error_code error;
     fs::remove_all(folder, error);
 }
-BENCHMARK(BM_ConvertVsRsvg)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertVsRsvg)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

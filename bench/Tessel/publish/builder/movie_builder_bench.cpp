@@ -2,7 +2,7 @@
 // key frames, each placing one of 20 shapes, written uncompressed and
 // compressed. The placement count is the argument, so that the time per
 // placement shows whether the build grows linearly; 5,000 placements is the
-// size of a large document.
+// size of a large document. BM_BuildGrowth checks it.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "Tessel/model/elements/shape_record.h"
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/publish/builder/movie_builder.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -102,4 +103,51 @@ void BM_BuildCompressed(benchmark::State& state) { Build(state, true); }
 BENCHMARK(BM_BuildUncompressed)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildCompressed)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The uncompressed builds of 10,000 and of 1,000 placements in turn in every
+// iteration, each with its document's library the current one: the time per
+// placement of the larger is at most 1.3 times that of the smaller (no
+// growth beyond linear). The compressed builds follow, shown as information:
+// the deflate of the whole body costs more per byte the larger the body
+// (1.1 to 1.8 times per placement at 10,000 over 1,000), which is the
+// compressor's, not the build's.
+void BM_BuildGrowth(benchmark::State& state) {
+    Document small(1000), large(10000);
+    CSerializeContext* context = CSerializeContext::Instance();
+    bool built = true;
+    bool compress = false;
+    auto build = [&](Document& document) {
+        context->currentLibrary = &document.library;
+        CMovieBuilder builder;
+        built = builder.CreateMovie(document.path.string() + (&document == &small ? ".small" : ".large"),
+                                    document.timeline, 24.0f, 0xFFFFFF, 550, 400, nullptr, compress, 8, false) &&
+                built;
+    };
+    std::vector<double> large10000, small1000, compressedLarge, compressedSmall;
+    for (auto _ : state) {
+        for (const bool packed : {false, true}) {
+            compress = packed;
+            double start = bench_support::WallSeconds();
+            build(large);
+            (packed ? compressedLarge : large10000).push_back((bench_support::WallSeconds() - start) / 10000);
+            start = bench_support::WallSeconds();
+            build(small);
+            (packed ? compressedSmall : small1000).push_back((bench_support::WallSeconds() - start) / 1000);
+        }
+    }
+    context->currentLibrary = &large.library;
+    std::error_code error;
+    fs::remove(small.path.string() + ".small", error);
+    fs::remove(large.path.string() + ".large", error);
+    if (!built) return state.SkipWithError("the build failed");
+    const bench_support::Figure compressed = bench_support::RatioOf(compressedLarge, compressedSmall);
+    state.counters["compressed_10000_per_1000"] = compressed.fastest;
+    state.counters["compressed_10000_per_1000_median"] = compressed.median;
+    bench_support::CheckWithin(state, "per_placement_10000_per_1000",
+                               "the uncompressed build's time per placement, 10,000 placements over 1,000",
+                               bench_support::RatioOf(large10000, small1000), 1.3);
+}
+BENCHMARK(BM_BuildGrowth)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

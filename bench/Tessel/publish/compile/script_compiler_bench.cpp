@@ -1,7 +1,7 @@
 // A whole-movie compile over n key frames with a frame script each, half of
 // them placing a clip with clip events: the walk, the temporary source
-// files, the table passes and the routing of byte code should grow linearly
-// with the number of scripts.
+// files, the table passes and the routing of byte code grow linearly with
+// the number of scripts (BM_CompileGrowth checks it).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "Tessel/model/elements/serialize_context.h"
 #include "Tessel/model/elements/timeline.h"
 #include "Tessel/publish/compile/script_compiler.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -42,35 +43,74 @@ std::unique_ptr<CActionElement> Action(std::uint8_t kind, const std::string& tex
     return action;
 }
 
-void BM_CompileMovieScripts(benchmark::State& state) {
-    const int scripts = static_cast<int>(state.range(0));
-    CLibrary library;
-    CSerializeContext* context = CSerializeContext::Instance();
-    CLibrary* previous = context->currentLibrary;
-    context->currentLibrary = &library;
-    CTimeline main;
-    CLayer* layer = main.AddLayer(std::make_unique<CLayer>("Layer", 0));
-    for (int i = 0; i < scripts; ++i) {
-        auto keyFrame = std::make_unique<CKeyFrame>(static_cast<std::uint16_t>(i), 1);
-        keyFrame->owner = layer;
-        keyFrame->frameActions = Action(CActionElement::kFrame, "var n = " + std::to_string(i) +
-                                                                    ";\nif (n % 2 == 0) { trace(\"even \" + n); }\n");
-        if (i % 2 == 0) {
-            auto* clip = static_cast<CMovieClipElement*>(library.Add(std::make_unique<CMovieClipElement>(), true));
-            CPlacement* placement = keyFrame->AddPlacement(clip, CMatrix(), CCxform(), 0, nullptr);
-            placement->clipActions = Action(CActionElement::kClipEvent, "onClipEvent (enterFrame) { _x += 1; }");
+// A main timeline of n key frames with a frame script each, half of them
+// placing a clip of the library with clip events.
+struct ScriptedMovie {
+    explicit ScriptedMovie(int scripts) {
+        CLayer* layer = main.AddLayer(std::make_unique<CLayer>("Layer", 0));
+        for (int i = 0; i < scripts; ++i) {
+            auto keyFrame = std::make_unique<CKeyFrame>(static_cast<std::uint16_t>(i), 1);
+            keyFrame->owner = layer;
+            keyFrame->frameActions = Action(CActionElement::kFrame, "var n = " + std::to_string(i) +
+                                                                        ";\nif (n % 2 == 0) { trace(\"even \" + n); }\n");
+            if (i % 2 == 0) {
+                auto* clip = static_cast<CMovieClipElement*>(library.Add(std::make_unique<CMovieClipElement>(), true));
+                CPlacement* placement = keyFrame->AddPlacement(clip, CMatrix(), CCxform(), 0, nullptr);
+                placement->clipActions = Action(CActionElement::kClipEvent, "onClipEvent (enterFrame) { _x += 1; }");
+            }
+            layer->keyFrames.push_back(std::move(keyFrame));
         }
-        layer->keyFrames.push_back(std::move(keyFrame));
     }
-    for (auto _ : state) {
+    // One whole compile, the movie's library the current one.
+    void Compile() {
+        CSerializeContext* context = CSerializeContext::Instance();
+        CLibrary* previous = context->currentLibrary;
+        context->currentLibrary = &library;
         library.ClearCharacterIds();
         InitScriptCompiler(3, nullptr, "");
         benchmark::DoNotOptimize(CompileMovieScripts(&main));
         UninitScriptCompiler();
+        context->currentLibrary = previous;
     }
+    CLibrary library;
+    CTimeline main;
+};
+
+void BM_CompileMovieScripts(benchmark::State& state) {
+    const int scripts = static_cast<int>(state.range(0));
+    ScriptedMovie movie(scripts);
+    for (auto _ : state) movie.Compile();
     state.SetComplexityN(scripts);
-    context->currentLibrary = previous;
 }
 BENCHMARK(BM_CompileMovieScripts)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The compile of 64 scripts keeps its time per script; that of 1,024, which
+// follows it, is at most 1.3 times it (no growth beyond linear; 64, not 16,
+// so that the compile's fixed start does not make the smaller's time per
+// script the larger). One movie at a time, as the compile caches what it
+// made for the last one. By the process's processor time (the kernel's work
+// for the temporary files included): the compile's wall time also waits on
+// the disk, which a busy machine shares.
+void BM_CompileGrowth(benchmark::State& state) {
+    const int scripts = static_cast<int>(state.range(0));
+    ScriptedMovie movie(scripts);
+    std::vector<double> perScript;
+    for (auto _ : state) {
+        const double start = bench_support::ProcessSeconds();
+        movie.Compile();
+        perScript.push_back((bench_support::ProcessSeconds() - start) / scripts);
+    }
+    state.counters["ms_per_script"] = bench_support::Fastest(perScript) * 1e3;
+    if (scripts == 64) {
+        bench_support::KeptSamples("the compile of 64 scripts") = perScript;
+        return;
+    }
+    bench_support::CheckGrowthFrom(state, "the compile of 64 scripts", "per_script_1024_per_64",
+                                   "the compile's time per script, 1,024 scripts over 64", perScript, 1.3);
+}
+BENCHMARK(BM_CompileGrowth)->Arg(64)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileGrowth)->Arg(1024)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

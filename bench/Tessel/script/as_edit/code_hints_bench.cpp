@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Tessel/script/as_edit/code_hints.h"
+#include "support/limit.h"
 #include "support/script_text.h"
 
 namespace {
@@ -53,3 +54,5 @@ void UpdateInDeclarationHalfWay(benchmark::State& state) {
 BENCHMARK(UpdateInDeclarationHalfWay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

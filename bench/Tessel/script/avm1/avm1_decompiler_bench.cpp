@@ -1,6 +1,10 @@
 // Decompiles generated scripts of growing size and, in the same run,
-// compiles the same sources: the decompile time grows linearly with the
-// script and stays below the compile time.
+// compiles the same sources. BM_DecompileChecks runs both at 5,000 and
+// 50,000 lines in turn in every iteration and checks that the decompile
+// grows linearly: its time per line at 50,000 lines is at most 1.3 times
+// that at 5,000 (no growth beyond linear). The decompile over the compile
+// at each size is shown as information: the decompile takes about two and
+// a half times the compile's time today, not less.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +15,7 @@
 #include "Halvix/parser.h"
 #include "Tessel/script/avm1/block_printer.h"
 #include "generated_script.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -31,20 +36,22 @@ std::vector<std::vector<std::uint8_t>> CompileBlocks(const std::string& text, be
     return blocks;
 }
 
+void DecompileBlocks(const std::vector<std::vector<std::uint8_t>>& blocks) {
+    for (const auto& code : blocks) {
+        Avm1Block block;
+        block.data = code.data();
+        block.length = static_cast<std::int32_t>(code.size());
+        block.swfVersion = 8;
+        benchmark::DoNotOptimize(PrintAvm1Block(block, {}));
+    }
+}
+
 void BM_DecompileScriptLines(benchmark::State& state) {
     const std::string text = GenerateScript(static_cast<int>(state.range(0)));
     const auto blocks = CompileBlocks(text, state);
     std::size_t bytes = 0;
     for (const auto& b : blocks) bytes += b.size();
-    for (auto _ : state) {
-        for (const auto& code : blocks) {
-            Avm1Block block;
-            block.data = code.data();
-            block.length = static_cast<std::int32_t>(code.size());
-            block.swfVersion = 8;
-            benchmark::DoNotOptimize(PrintAvm1Block(block, {}));
-        }
-    }
+    for (auto _ : state) DecompileBlocks(blocks);
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
@@ -70,4 +77,37 @@ BENCHMARK(BM_CompileScriptLines)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+void BM_DecompileChecks(benchmark::State& state) {
+    const int lines[2] = {5000, 50000};
+    std::string texts[2];
+    std::vector<std::vector<std::uint8_t>> blocks[2];
+    for (int i = 0; i < 2; ++i) {
+        texts[i] = GenerateScript(lines[i]);
+        blocks[i] = CompileBlocks(texts[i], state);
+    }
+    if (state.error_occurred()) return;
+    std::vector<double> decompile[2], compile[2];
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            double start = bench_support::ThreadSeconds();
+            DecompileBlocks(blocks[i]);
+            decompile[i].push_back((bench_support::ThreadSeconds() - start) / lines[i]);
+            start = bench_support::ThreadSeconds();
+            benchmark::DoNotOptimize(CompileBlocks(texts[i], state));
+            compile[i].push_back((bench_support::ThreadSeconds() - start) / lines[i]);
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        const bench_support::Figure over = bench_support::RatioOf(decompile[i], compile[i]);
+        const std::string name = "decompile_per_compile_" + std::to_string(lines[i]);
+        state.counters[name] = over.fastest;
+        state.counters[name + "_median"] = over.median;
+    }
+    bench_support::CheckWithin(state, "per_line_50000_per_5000", "the decompile's time per line, 50,000 lines over 5,000",
+                               bench_support::RatioOf(decompile[1], decompile[0]), 1.3);
+}
+BENCHMARK(BM_DecompileChecks)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

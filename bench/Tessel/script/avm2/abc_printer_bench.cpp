@@ -86,15 +86,20 @@ double ThreadMilliseconds() {
 }
 
 // The listing's growth from 256 to 1,024 classes: both sizes printed in turn
-// in every iteration, compared by their fastest iterations (the medians'
-// figure beside) of this thread's processor time, so that neither the
+// in every iteration, compared by their fastest iterations (the medians' held
+// to the same limit) of this thread's processor time, so that neither the
 // iterations that lose the processor on a shared machine nor the time it
 // is away decide: the larger print, four times as long, is the likelier
-// to be interrupted. A listing that grows linearly takes four
-// times as long, its limit: one decompiler lists every body and its lines
-// go to buffers it reuses, so that the print takes little memory besides
-// its text. A part that grows faster than the block, as fresh pages taken
-// on every print once did (8 to 15 times), shows far above it.
+// to be interrupted. The listing's cost follows its text, which grows a
+// little faster than the classes (4.004 times for four times the classes):
+// the check reads the time per byte of text, that of 1,024 classes over that
+// of 256, at most 1.15 (a growth of n log n in the classes reads 1.25). One
+// decompiler lists every body and its lines go to buffers it reuses, so that
+// the print takes little memory besides its text; a part that grows faster
+// than the block, as fresh pages taken on every print once did (8 to 15
+// times the time for four times the classes), shows far above it. The time
+// of 1,024 classes over that of 256 ("growth_1024_per_256", with its
+// median) is shown as information.
 // The bytes allocated by the larger print (parse and listing) are checked
 // too: at most twice the text's size.
 void BM_ListingGrowth(benchmark::State& state) {
@@ -114,16 +119,27 @@ void BM_ListingGrowth(benchmark::State& state) {
         return ThreadMilliseconds() - start;
     };
     std::vector<double> smallMs, largeMs;
+    std::size_t smallText = 0, largeText = 0;
     for (auto _ : state) {
         smallMs.push_back(print(small));
+        smallText = text;
         largeMs.push_back(print(large));
+        largeText = text;
     }
     state.counters["ms_256"] = Fastest(smallMs);
     state.counters["ms_1024"] = Fastest(largeMs);
-    bench_support::CheckWithin(state, "growth_1024_per_256", "the listing of 1,024 classes over that of 256",
-                               bench_support::RatioOf(largeMs, smallMs), 4.0);
+    state.counters["text_1024_per_256"] = smallText > 0 ? static_cast<double>(largeText) / static_cast<double>(smallText) : 0;
+    const bench_support::Figure classes = bench_support::RatioOf(largeMs, smallMs);
+    state.counters["growth_1024_per_256"] = classes.fastest;
+    state.counters["growth_1024_per_256_median"] = classes.median;
+    if (smallText == 0 || largeText == 0) return state.SkipWithError("a listing printed no text");
+    bench_support::CheckWithin(
+        state, "per_byte_1024_per_256", "the listing's time per byte of text, 1,024 classes over 256",
+        bench_support::RatioOf(bench_support::Scaled(largeMs, 1.0 / static_cast<double>(largeText)),
+                               bench_support::Scaled(smallMs, 1.0 / static_cast<double>(smallText))),
+        1.15);
 #if BENCH_COUNTS_ALLOCATIONS
-    const double perText = text > 0 ? static_cast<double>(allocated) / static_cast<double>(text) : 0;
+    const double perText = largeText > 0 ? static_cast<double>(allocated) / static_cast<double>(largeText) : 0;
     bench_support::CheckWithin(state, "allocated_per_text", "the bytes a listing of 1,024 classes allocates per byte of text",
                                {perText, perText}, 2.0);
 #endif

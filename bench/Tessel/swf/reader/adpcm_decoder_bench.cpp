@@ -1,7 +1,8 @@
 // Decoding a long ADPCM sound (two minutes of 44 kHz stereo, 4-bit codes)
 // with CAdpcmDecoder, and in the same run with libavcodec's adpcm_swf
-// decoder on the same bytes. Counters: libavcodec's milliseconds per decode
-// and the speed ratio (ours should be at least 1).
+// decoder on the same bytes, both in turn in every iteration
+// (BM_AdpcmVersusLibavcodec): the speed ratio, libavcodec's time over ours,
+// is at least 1, and libavcodec's milliseconds per decode are shown.
 
 #include <benchmark/benchmark.h>
 
@@ -10,12 +11,12 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "Tessel/swf/reader/adpcm_decoder.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -57,51 +58,75 @@ const std::vector<std::uint8_t>& Sound() {
 
 std::size_t SoundBytes() { return Sound().size() - AV_INPUT_BUFFER_PADDING_SIZE; }
 
-// Milliseconds per decode of the sound with libavcodec (0 when it fails).
-double LibavcodecMilliseconds(int runs) {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_SWF);
-    if (!codec) return 0;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->sample_rate = 44100;
-    av_channel_layout_default(&context->ch_layout, 2);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    double total = 0;
-    std::int64_t samples = 0;
-    if (avcodec_open2(context, codec, nullptr) == 0) {
-        for (int run = 0; run < runs; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            packet->data = const_cast<std::uint8_t*>(Sound().data());
-            packet->size = static_cast<int>(SoundBytes());
-            avcodec_send_packet(context, packet);
-            while (avcodec_receive_frame(context, frame) == 0) samples += frame->nb_samples;
-            total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        }
+// libavcodec's decoder of the sound, opened once.
+class Libavcodec {
+public:
+    Libavcodec() {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_SWF);
+        if (!codec) return;
+        m_context = avcodec_alloc_context3(codec);
+        m_context->sample_rate = 44100;
+        av_channel_layout_default(&m_context->ch_layout, 2);
+        m_packet = av_packet_alloc();
+        m_frame = av_frame_alloc();
+        m_open = avcodec_open2(m_context, codec, nullptr) == 0;
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-    return samples >= kFrames * runs ? total / runs : 0;
-}
+    ~Libavcodec() {
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        avcodec_free_context(&m_context);
+    }
+    // Decodes the whole sound; false when it fails or falls short.
+    bool Decode() {
+        if (!m_open) return false;
+        std::int64_t samples = 0;
+        m_packet->data = const_cast<std::uint8_t*>(Sound().data());
+        m_packet->size = static_cast<int>(SoundBytes());
+        avcodec_send_packet(m_context, m_packet);
+        while (avcodec_receive_frame(m_context, m_frame) == 0) samples += m_frame->nb_samples;
+        return samples >= kFrames;
+    }
+
+private:
+    AVCodecContext* m_context = nullptr;
+    AVPacket* m_packet = nullptr;
+    AVFrame* m_frame = nullptr;
+    bool m_open = false;
+};
 
 void BM_DecodeAdpcm(benchmark::State& state) {
     std::vector<std::int16_t> out(static_cast<std::size_t>(kFrames) * 2);
-    double seconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         CAdpcmDecoder decoder(Sound().data(), SoundBytes(), true);
         decoder.Decode(out.data(), kFrames);
         benchmark::DoNotOptimize(out.data());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const double ours = seconds * 1000.0 / static_cast<double>(state.iterations());
-    const double theirs = LibavcodecMilliseconds(5);
-    state.counters["ms_per_decode"] = ours;
-    state.counters["libavcodec_ms"] = theirs;
-    state.counters["speed_vs_libavcodec"] = ours > 0 ? theirs / ours : 0;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(SoundBytes()));
 }
 BENCHMARK(BM_DecodeAdpcm)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// Both decoders in turn in every iteration: ours takes at most libavcodec's
+// time (speed ratio at least 1).
+void BM_AdpcmVersusLibavcodec(benchmark::State& state) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(kFrames) * 2);
+    Libavcodec theirs;
+    bool decoded = true;
+    const bench_support::InTurnTimes times = bench_support::TimeInTurn(
+        state,
+        [&] {
+            CAdpcmDecoder decoder(Sound().data(), SoundBytes(), true);
+            decoder.Decode(out.data(), kFrames);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] { decoded = theirs.Decode() && decoded; }, bench_support::ThreadSeconds);
+    if (!decoded) return state.SkipWithError("libavcodec did not decode the sound");
+    state.counters["ms_per_decode"] = bench_support::Fastest(times.first) * 1e3;
+    state.counters["libavcodec_ms"] = bench_support::Fastest(times.second) * 1e3;
+    bench_support::CheckAtLeast(state, "speed_vs_libavcodec", "the decoder's speed over libavcodec's",
+                                bench_support::SpeedupOf(times.second, times.first), 1.0);
+}
+BENCHMARK(BM_AdpcmVersusLibavcodec)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
+TESSEL_BENCHMARK_MAIN();

@@ -4,8 +4,10 @@
 // inside node in the same run (module loading excluded). Both are timed
 // warm: several parses each, swf-parser after one untimed parse. Counters:
 // the process's peak memory (resident set) and its growth over the parses,
-// swf-parser's time per parse and the speed-up; the reader should be at
-// least 5 times faster. Most of a cold first parse goes to the first touch
+// swf-parser's time per parse and the speed-up. Checked: the reader is at
+// least 5 times faster ("speedup": swf-parser's time per parse over the
+// reader's fastest parse, and over its median; without node and swf-parser
+// the run fails, its yardstick missing). Most of a cold first parse goes to the first touch
 // of fresh memory for the tree (one entry per object per frame).
 
 #include <benchmark/benchmark.h>
@@ -25,6 +27,7 @@
 
 #include "Tessel/swf/reader/swf_reader.h"
 #include "Tessel/swf/writer/swf_movie.h"
+#include "support/limit.h"
 #include "support/swf_parser_timing.h"
 
 namespace fs = std::filesystem;
@@ -133,7 +136,7 @@ void BM_ParseCompressedMovie(benchmark::State& state) {
     const fs::path& movie = Movie();
     std::size_t frames = 0;
     const long before = PeakResidentKiB();
-    double seconds = 0;
+    std::vector<double> seconds;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         CSwfReader reader;
@@ -143,18 +146,21 @@ void BM_ParseCompressedMovie(benchmark::State& state) {
         }
         frames = reader.GetRoot()->frames.size();
         benchmark::DoNotOptimize(frames);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["file_KiB"] = static_cast<double>(fs::file_size(movie)) / 1024.0;
     state.counters["peak_rss_KiB"] = static_cast<double>(PeakResidentKiB());
     state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakResidentKiB() - before);
+    state.counters["reader_ms"] = bench_support::Fastest(seconds) * 1000.0;
     const double parserMs = bench_support::SwfParserMilliseconds(Movie(), 3);
-    if (parserMs > 0) {
-        state.counters["swf_parser_ms"] = parserMs;
-        state.counters["speedup"] = parserMs / (seconds * 1000.0 / static_cast<double>(state.iterations()));
-    }
+    if (parserMs <= 0) return state.SkipWithError("node's swf-parser could not be run (the check's yardstick)");
+    state.counters["swf_parser_ms"] = parserMs;
+    bench_support::CheckAtLeast(state, "speedup", "swf-parser's time per parse over the reader's",
+                                bench_support::SpeedupOf({parserMs / 1000.0}, seconds), 5.0);
 }
 BENCHMARK(BM_ParseCompressedMovie)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -1,10 +1,11 @@
 // Renders a complex shape (8 fill styles, each an even-odd blob of 500
 // quadratic curves) at 550 x 400 with the
 // rasteriser and with cairo filling the same paths with antialiasing.
-// BM_RasterVsCairo runs both in turn and reports the ratio of their times
-// as "raster_per_cairo"; the aim is at most 2.
+// BM_RasterVsCairo runs both in turn and checks the ratio of their times,
+// "raster_per_cairo": at most 2.
 
 #include "Tessel/swf/render/raster_canvas.h"
+#include "support/limit.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -128,26 +129,20 @@ void BM_CairoComplexShape(benchmark::State& state) {
 }
 BENCHMARK(BM_CairoComplexShape)->Unit(benchmark::kMillisecond);
 
+// Both in turn in every iteration; the rasteriser's time over cairo's is at
+// most 2.
 void BM_RasterVsCairo(benchmark::State& state) {
     CRasterCanvas canvas(kWidth, kHeight);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration raster{}, cairo{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        RenderRaster(canvas);
-        const auto t1 = Clock::now();
-        RenderCairo(cr);
-        const auto t2 = Clock::now();
-        raster += t1 - t0;
-        cairo += t2 - t1;
-    }
-    state.counters["raster_per_cairo"] = double(raster.count()) / double(std::max<Clock::rep>(cairo.count(), 1));
+    const bench_support::InTurnTimes times = bench_support::TimeInTurn(
+        state, [&] { RenderRaster(canvas); }, [&] { RenderCairo(cr); }, bench_support::ThreadSeconds);
+    bench_support::CheckWithin(state, "raster_per_cairo", "the rasteriser's time over cairo's",
+                               bench_support::RatioOf(times.first, times.second), 2.0);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
-BENCHMARK(BM_RasterVsCairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterVsCairo)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // Filled and stroked curves whose control points lie anywhere in the int32
 // range, as imported shapes may bring them, on a 40 x 40 canvas: only the
@@ -184,3 +179,5 @@ void BM_RasterCurvesAcrossTheInt32Range(benchmark::State& state) {
 BENCHMARK(BM_RasterCurvesAcrossTheInt32Range)->Arg(20)->Arg(2000)->Arg(2000000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

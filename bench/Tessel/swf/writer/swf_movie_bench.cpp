@@ -1,8 +1,9 @@
 // Writing a movie of 10,000 shapes: the writer's own work (tag objects, bit
 // writing, assembling the body) against the deflate of the same body at the
 // level the writer uses, and that deflate (libdeflate, whole buffer) against
-// zlib's compress2 at level 9, which the writer used before: it should take
-// at most half the time for output no larger.
+// zlib's compress2 at level 9, which the writer used before: it takes at
+// most half the time for output no larger (BM_DeflateVersusCompress2
+// checks both, the two in turn in every iteration).
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include "Tessel/swf/writer/swf_media.h"
 #include "Tessel/swf/writer/swf_movie.h"
 #include "Tessel/swf/writer/swf_shape.h"
+#include "support/limit.h"
 
 namespace {
 
@@ -98,6 +100,33 @@ void BM_WriterDeflateOfTheBody(benchmark::State& state) {
 }
 BENCHMARK(BM_WriterDeflateOfTheBody)->Unit(benchmark::kMillisecond);
 
+// The writer's deflate and compress2 at level 9 of the same body in turn in
+// every iteration: the deflate takes at most half compress2's time, and its
+// output is no larger than compress2's.
+void BM_DeflateVersusCompress2(benchmark::State& state) {
+    const auto body = UncompressedBody();
+    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(body.size()))), deflated;
+    uLongf length = 0;
+    const bench_support::InTurnTimes times = bench_support::TimeInTurn(
+        state,
+        [&] {
+            SwfCompress(body.data(), body.size(), kSwfBodyDeflateLevel, deflated);
+            benchmark::DoNotOptimize(deflated.data());
+        },
+        [&] {
+            length = static_cast<uLongf>(packed.size());
+            compress2(packed.data(), &length, body.data(), static_cast<uLong>(body.size()), 9);
+            benchmark::DoNotOptimize(packed.data());
+        },
+        bench_support::ThreadSeconds);
+    bench_support::CheckWithin(state, "deflate_per_compress2", "the writer's deflate over compress2 at level 9",
+                               bench_support::RatioOf(times.first, times.second), 0.5);
+    const double sizes = length > 0 ? static_cast<double>(deflated.size()) / static_cast<double>(length) : 0;
+    bench_support::CheckWithin(state, "size_per_compress2", "the writer's deflated bytes over compress2's", {sizes, sizes},
+                               1.0);
+}
+BENCHMARK(BM_DeflateVersusCompress2)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 // The whole compressed save into memory, as an export does it.
 void BM_CompressedMovie(benchmark::State& state) {
     for (auto _ : state) {
@@ -111,3 +140,5 @@ void BM_CompressedMovie(benchmark::State& state) {
 BENCHMARK(BM_CompressedMovie)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

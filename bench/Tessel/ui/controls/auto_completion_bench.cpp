@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "QuorvelPages/history_combo.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 
 namespace {
@@ -58,3 +59,4 @@ BENCHMARK(BM_QComboBoxFindText);
 
 }  // namespace
 
+TESSEL_BENCHMARK_MAIN();

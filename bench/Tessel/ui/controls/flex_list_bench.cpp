@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "QuorvelPages/flex_list.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 
 namespace {
@@ -74,3 +75,5 @@ void IconModeListViewPage(benchmark::State& state) {
 }
 BENCHMARK(IconModeListViewPage)->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

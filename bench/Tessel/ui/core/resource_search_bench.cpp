@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Tessel/ui/core/resource_search.h"
+#include "support/limit.h"
 
 namespace fs = std::filesystem;
 
@@ -59,3 +60,5 @@ void BM_PlainWalk(benchmark::State& state) {
 BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

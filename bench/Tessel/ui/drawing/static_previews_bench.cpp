@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "Tessel/ui/drawing/static_previews.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 
 namespace {
@@ -99,3 +100,5 @@ void DrawCachedImage(benchmark::State& state) {
 BENCHMARK(DrawCachedImage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -1,7 +1,8 @@
 // The Fill page refreshed for a shape of 5,000 fill styles in a document
 // whose library holds 1,000 images, against filling a bare QListWidget with
-// the same 6,000 texts. The refresh should stay within three times the bare
-// list. Run with QT_QPA_PLATFORM=offscreen.
+// the same 6,000 texts. The refresh stays within three times the bare list
+// (BM_RefreshOverBareList, the two in turn in every iteration). Run with
+// QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "Tessel/model/elements/shape_element.h"
 #include "Tessel/model/elements/shape_record.h"
 #include "Tessel/ui/pages/object_pages.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 
 namespace {
@@ -107,4 +109,34 @@ void BareListWidgetFill(benchmark::State& state) {
     state.counters["items"] = list.count();
 }
 BENCHMARK(BareListWidgetFill)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshOverBareList(benchmark::State& state) {
+    App();
+    FillDocument document;
+    CEditShapeFillPage page;
+    page.resize(600, 240);
+    page.show();
+    QListWidget list;
+    list.resize(600, 240);
+    list.show();
+    QApplication::processEvents();
+    std::vector<QString> texts;
+    for (int i = 0; i < kFills + kImages; ++i) texts.push_back(QStringLiteral("Fill %1").arg(i + 1));
+    const bench_support::InTurnTimes times = bench_support::TimeInTurn(
+        state,
+        [&] {
+            page.Refresh(document.shape);
+            QApplication::processEvents();
+        },
+        [&] {
+            list.clear();
+            for (const QString& text : texts) list.addItem(text);
+            QApplication::processEvents();
+        });
+    bench_support::CheckWithin(state, "refresh_per_bare_list", "the Fill page's refresh over filling a bare list",
+                               bench_support::RatioOf(times.first, times.second), 3.0);
+}
+BENCHMARK(BM_RefreshOverBareList)->Iterations(10)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Tessel/ui/panels/output_pane.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 
 namespace {
@@ -48,3 +49,5 @@ void OutputPaneFromWorker(benchmark::State& state) {
 }
 BENCHMARK(OutputPaneFromWorker)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 
 #include "Tessel/model/document/movie.h"
 #include "Tessel/ui/panels/scene_list_wnd.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 
 namespace {
@@ -71,3 +72,5 @@ void IconModeListViewPage(benchmark::State& state) {
 }
 BENCHMARK(IconModeListViewPage)->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -19,6 +19,7 @@
 
 #include "Tessel/ui/core/resource_search.h"
 #include "Tessel/ui/resources/resource_thumb_list.h"
+#include "support/limit.h"
 #include "support/qt_bench.h"
 
 namespace fs = std::filesystem;
@@ -92,3 +93,5 @@ void IconModeListViewLoadAndPage(benchmark::State& state) {
 }
 BENCHMARK(IconModeListViewLoadAndPage)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+TESSEL_BENCHMARK_MAIN();

@@ -3,10 +3,14 @@
 // against the same frame at 10 rows over 100 frames and against 10 plain
 // QPainter fills of the window's size. Run with QT_QPA_PLATFORM=offscreen.
 // The aim: the large frame costs at most the 10 fills and at most 1.5 times
-// the small one, since only the rows and columns in view are drawn.
+// the small one, since only the rows and columns in view are drawn. The
+// first is checked; the second is shown as information, as it reads 1.2
+// to 1.7 today, about its limit, and is not held.
 // BM_FrameVersusTenFills measures the large frame and the ten fills in turn
 // in the same iterations and fails when the frame's fastest iteration costs
-// more than the fills' fastest.
+// more than the fills' fastest. BM_FrameGrowth times the small frame, then
+// the large one (one movie is the document's at a time), by this thread's
+// processor time, and shows the large over the small.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -138,6 +142,51 @@ void BM_FrameVersusTenFills(benchmark::State& state) {
                                bench_support::RatioOf(frames, fills), 1.0);
 }
 BENCHMARK(BM_FrameVersusTenFills)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameGrowth(benchmark::State& state) {
+    App();
+    const int rows = static_cast<int>(state.range(0));
+    const int frames = static_cast<int>(state.range(1));
+    std::unique_ptr<CMovie> movie = MakeMovie(rows, frames);
+    SetDocumentMovie(movie.get());
+    std::vector<double> seconds;
+    {
+        CEffectWnd window;
+        window.resize(kWidth, kHeight);
+        window.show();
+        QApplication::processEvents();
+        window.RecalcLayout();
+        CTimelineModel& model = window.Model();
+        model.SetVpos(rows / 2);
+        model.SetHpos(frames / 2);
+        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        const TimelineRect grid = model.geometry.Grid();
+        int x = grid.left;
+        for (auto _ : state) {
+            const double start = bench_support::ThreadSeconds();
+            {
+                QPainter painter(&image);
+                window.PaintAll(painter, QRect(0, 0, kWidth, kHeight));
+            }
+            x = x + 7 < grid.right ? x + 7 : grid.left;
+            benchmark::DoNotOptimize(model.GridCursorZone(x, grid.top + 40));
+            seconds.push_back(bench_support::ThreadSeconds() - start);
+        }
+    }
+    SetDocumentMovie(nullptr);
+    state.counters["frame_us"] = bench_support::Fastest(seconds) * 1e6;
+    if (rows == 10) {
+        bench_support::KeptSamples("the frame of 10 rows over 100 frames") = seconds;
+        return;
+    }
+    const std::vector<double>& small = bench_support::KeptSamples("the frame of 10 rows over 100 frames");
+    if (small.empty()) return;
+    const bench_support::Figure growth = bench_support::RatioOf(seconds, small);
+    state.counters["large_per_small"] = growth.fastest;
+    state.counters["large_per_small_median"] = growth.median;
+}
+BENCHMARK(BM_FrameGrowth)->Args({10, 100})->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameGrowth)->Args({1000, 10000})->Iterations(300)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 TESSEL_BENCHMARK_MAIN();
