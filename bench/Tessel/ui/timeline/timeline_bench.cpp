@@ -55,6 +55,41 @@ std::unique_ptr<CMovie> MakeMovie(int rows, int frames) {
     return movie;
 }
 
+// The timeline window over a movie's middle, drawn whole into an image of
+// the window's size, as the screen's frame draws it while the pointer moves.
+class ShownTimeline {
+public:
+    ShownTimeline(int rows, int frames) {
+        m_window.resize(kWidth, kHeight);
+        m_window.show();
+        QApplication::processEvents();
+        m_window.RecalcLayout();
+        CTimelineModel& model = m_window.Model();
+        model.SetVpos(rows / 2);
+        model.SetHpos(frames / 2);
+        m_grid = model.geometry.Grid();
+        m_x = m_grid.left;
+    }
+
+    // One frame: the whole window painted, then the pointer's zone asked for.
+    void Frame() {
+        {
+            QPainter painter(&m_image);
+            m_window.PaintAll(painter, QRect(0, 0, kWidth, kHeight));
+        }
+        m_x = m_x + 7 < m_grid.right ? m_x + 7 : m_grid.left;
+        benchmark::DoNotOptimize(m_window.Model().GridCursorZone(m_x, m_grid.top + 40));
+    }
+
+    CTimelineModel& Model() { return m_window.Model(); }
+
+private:
+    CEffectWnd m_window;
+    QImage m_image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
+    TimelineRect m_grid;
+    int m_x = 0;
+};
+
 void TimelineFrame(benchmark::State& state) {
     App();
     const int rows = static_cast<int>(state.range(0));
@@ -62,26 +97,10 @@ void TimelineFrame(benchmark::State& state) {
     std::unique_ptr<CMovie> movie = MakeMovie(rows, frames);
     SetDocumentMovie(movie.get());
     {
-        CEffectWnd window;
-        window.resize(kWidth, kHeight);
-        window.show();
-        QApplication::processEvents();
-        window.RecalcLayout();
-        CTimelineModel& model = window.Model();
-        model.SetVpos(rows / 2);
-        model.SetHpos(frames / 2);
-        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-        const TimelineRect grid = model.geometry.Grid();
-        int x = grid.left;
-        for (auto _ : state) {
-            QPainter painter(&image);
-            window.PaintAll(painter, QRect(0, 0, kWidth, kHeight));
-            painter.end();
-            x = x + 7 < grid.right ? x + 7 : grid.left;
-            benchmark::DoNotOptimize(model.GridCursorZone(x, grid.top + 40));
-        }
-        state.counters["rows"] = model.GetRows().GetTotalRowCount();
-        state.counters["columns"] = model.geometry.VisibleFrameCount();
+        ShownTimeline timeline(rows, frames);
+        for (auto _ : state) timeline.Frame();
+        state.counters["rows"] = timeline.Model().GetRows().GetTotalRowCount();
+        state.counters["columns"] = timeline.Model().geometry.VisibleFrameCount();
     }
     SetDocumentMovie(nullptr);
 }
@@ -108,26 +127,12 @@ void BM_FrameVersusTenFills(benchmark::State& state) {
     SetDocumentMovie(movie.get());
     std::vector<double> frames, fills;
     {
-        CEffectWnd window;
-        window.resize(kWidth, kHeight);
-        window.show();
-        QApplication::processEvents();
-        window.RecalcLayout();
-        CTimelineModel& model = window.Model();
-        model.SetVpos(500);
-        model.SetHpos(5000);
-        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        ShownTimeline timeline(1000, 10000);
         QImage plain(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-        const TimelineRect grid = model.geometry.Grid();
-        int x = grid.left, shade = 0;
+        int shade = 0;
         for (auto _ : state) {
             const Clock::time_point start = Clock::now();
-            {
-                QPainter painter(&image);
-                window.PaintAll(painter, QRect(0, 0, kWidth, kHeight));
-            }
-            x = x + 7 < grid.right ? x + 7 : grid.left;
-            benchmark::DoNotOptimize(model.GridCursorZone(x, grid.top + 40));
+            timeline.Frame();
             const Clock::time_point framed = Clock::now();
             FillTenTimes(plain, shade);
             benchmark::DoNotOptimize(plain.constBits());
@@ -151,25 +156,10 @@ void BM_FrameGrowth(benchmark::State& state) {
     SetDocumentMovie(movie.get());
     std::vector<double> seconds;
     {
-        CEffectWnd window;
-        window.resize(kWidth, kHeight);
-        window.show();
-        QApplication::processEvents();
-        window.RecalcLayout();
-        CTimelineModel& model = window.Model();
-        model.SetVpos(rows / 2);
-        model.SetHpos(frames / 2);
-        QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-        const TimelineRect grid = model.geometry.Grid();
-        int x = grid.left;
+        ShownTimeline timeline(rows, frames);
         for (auto _ : state) {
             const double start = bench_support::ThreadSeconds();
-            {
-                QPainter painter(&image);
-                window.PaintAll(painter, QRect(0, 0, kWidth, kHeight));
-            }
-            x = x + 7 < grid.right ? x + 7 : grid.left;
-            benchmark::DoNotOptimize(model.GridCursorZone(x, grid.top + 40));
+            timeline.Frame();
             seconds.push_back(bench_support::ThreadSeconds() - start);
         }
     }
