@@ -88,6 +88,55 @@ std::map<std::string, std::string> KnownFailures() {
   return known;
 }
 
+// How long a case's movies may play, in milliseconds before the run's deadline factor. A
+// case expected to pass plays until it has traced its whole output, which a passing case does
+// soon: a copy that has not done so within a short wait plays again later, for long enough
+// that a slow start is no failure (long outputs take the player a while to trace, longer on a
+// busy machine; deep recursion, watch_recursion_swf6, takes the player several seconds on two
+// busy cores). One known to fail plays briefly, to see whether it passes now. Where the
+// original plays first (its traces are the reference), the original has the long wait and
+// the copy the short one.
+struct CaseWaits {
+  int firstMs = 0;  // the first movie's wait: the copy's, or the original's when it plays first
+  int copyMs = 0;   // the copy's wait after an original that played first (0: as firstMs)
+  int againMs = 0;  // the wait of a second play after a failure (0: no second play)
+};
+
+CaseWaits WaitsOf(bool knownToFail, bool originalFirst, std::size_t lines) {
+  const int waitMs = 4000;
+  const int quickMs = 1000;
+  const int briefMs = 800;
+  const int longMs = 2 * (3 * waitMs + 40 * int(lines));
+  CaseWaits waits;
+  if (knownToFail) {
+    waits.firstMs = briefMs;
+    return waits;
+  }
+  waits.firstMs = quickMs + 4 * int(lines);
+  waits.againMs = longMs;
+  if (originalFirst) {
+    waits.copyMs = waits.firstMs;
+    waits.firstMs = longMs / 2;
+    waits.againMs = longMs / 2;
+  }
+  return waits;
+}
+
+// Whether the cases expected to pass that failed play again with the long wait: only when
+// they are few. When many fail at once, the compiler broke them, and they fail at once.
+bool PlayAgain(std::size_t failed, std::size_t expectedToPass) {
+  return failed > 0 && failed <= std::max<std::size_t>(4, expectedToPass / 8);
+}
+
+// The cases of the swf-avm1 corpus that carry their source and recorded output.
+std::vector<fs::path> CorpusCases(const fs::path& corpus) {
+  std::vector<fs::path> dirs;
+  for (const auto& entry : fs::directory_iterator(corpus / "swf-avm1"))
+    if (fs::exists(entry.path() / "test.as") && fs::exists(entry.path() / "output.txt")) dirs.push_back(entry.path());
+  std::sort(dirs.begin(), dirs.end());
+  return dirs;
+}
+
 struct CorpusCase {
   std::string name;
   std::string problem;  // why the case fails, empty when it passes
@@ -98,27 +147,14 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
   const auto started = std::chrono::steady_clock::now();
   const fs::path corpus = test_support::CorpusDir();
   if (corpus.empty() || !fs::is_directory(corpus / "swf-avm1")) TESSEL_MISSING_CORPUS("the swf-avm1 corpus");
-  std::vector<fs::path> dirs;
-  for (const auto& entry : fs::directory_iterator(corpus / "swf-avm1"))
-    if (fs::exists(entry.path() / "test.as") && fs::exists(entry.path() / "output.txt")) dirs.push_back(entry.path());
-  std::sort(dirs.begin(), dirs.end());
+  const std::vector<fs::path> dirs = CorpusCases(corpus);
   ASSERT_FALSE(dirs.empty());
 
   const fs::path out = fs::temp_directory_path() / ("halvix_avm1_corpus_" + std::to_string(getpid()));
   fs::create_directories(out);
   std::vector<CorpusCase> cases;
   std::vector<test_support::AlikeCase> alike;
-  // A case expected to pass plays until it has traced its whole output, which a passing
-  // case does soon: a copy that has not done so within a short wait plays again later, for
-  // long enough that a slow start is no failure (long outputs take the player a while to
-  // trace, longer on a busy machine; deep recursion, watch_recursion_swf6, takes the player
-  // several seconds on two busy cores). When many cases fail at once, the compiler broke
-  // them: they fail then, without the long wait. One known to fail plays briefly, to see
-  // whether it passes now.
   const std::map<std::string, std::string> known = KnownFailures();
-  const int waitMs = 4000;
-  const int quickMs = 1000;
-  const int briefMs = 800;
   std::vector<int> longWaits;  // per played case, its wait when it plays again
   for (const fs::path& dir : dirs) {
     CorpusCase c;
@@ -171,18 +207,14 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
                                                MakeMovie({compiled.code}, {}, compiled.classes, version, frameRate));
     a.original = dir / "test.swf";
     a.recordedFrames = TomlInt(toml, "num_frames", TomlInt(toml, "num_ticks", 1));
-    const int longMs = 2 * (3 * waitMs + 40 * int(expected.size()));
-    a.waitMs = known.count(c.name) ? briefMs : quickMs + 4 * int(expected.size());
+    const CaseWaits waits = WaitsOf(known.count(c.name) != 0, TomlTrue(toml, "known_failure"), expected.size());
+    a.waitMs = waits.firstMs;
+    a.copyWaitMs = waits.copyMs;
     if (TomlTrue(toml, "known_failure")) {
       // A case the reference player gets wrong: the original plays first, until it traced
       // what the case records of that player (or for the whole wait, when it traces
-      // otherwise), and the compiled movie awaits what the original traced. What the
-      // original traces is the reference: it plays for the long wait, the copy as above.
+      // otherwise), and the compiled movie awaits what the original traced.
       a.originalFirst = true;
-      if (!known.count(c.name)) {
-        a.copyWaitMs = a.waitMs;
-        a.waitMs = longMs / 2;
-      }
       const fs::path playerOutput = dir / "output.ruffle.txt";
       if (fs::exists(playerOutput)) {
         a.recorded = test_support::TraceLines({ReadText(playerOutput)});
@@ -195,7 +227,7 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
     }
     c.alike = int(alike.size());
     alike.push_back(a);
-    longWaits.push_back(known.count(c.name) ? 0 : longMs);
+    longWaits.push_back(waits.againMs);
     cases.push_back(c);
   }
 
@@ -210,15 +242,14 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
   for (std::size_t k = 0; k < results.size() && results.size() == alike.size(); ++k)
     if (!results[k].difference.empty() && longWaits[k] > 0) again.push_back(k);
   const std::size_t expectedToPass = size_t(std::count_if(longWaits.begin(), longWaits.end(), [](int w) { return w > 0; }));
-  const std::size_t mostAgain = std::max<std::size_t>(4, expectedToPass / 8);
   std::string notAgain;
-  if (again.size() > mostAgain) {
+  if (!again.empty() && !PlayAgain(again.size(), expectedToPass)) {
     notAgain = " (" + std::to_string(again.size()) + " cases failed at once, none played again)";
   } else if (!again.empty()) {
     std::vector<test_support::AlikeCase> slow;
     for (std::size_t k : again) {
       test_support::AlikeCase a = alike[k];
-      a.waitMs = a.originalFirst ? longWaits[k] / 2 : longWaits[k];
+      a.waitMs = longWaits[k];
       a.copyWaitMs = 0;
       slow.push_back(a);
     }
@@ -262,3 +293,37 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
 }
 
 }  // namespace
+
+// A change to the compiler that breaks every case must fail the test above in minutes, not
+// run CI out of time: when every case expected to pass fails, none plays again, and the
+// waits of all compiled copies, over the player's two tabs of a two-core machine, stay
+// within a few minutes. (An original that plays first is the reference, which no compiler
+// change touches: it ends once it traced what the case records. A copy that passes ends as
+// soon as it traced its output, well within its wait.)
+TEST(HalvixCorpus, EveryCaseFailingEndsWithinMinutes) {
+  const fs::path corpus = test_support::CorpusDir();
+  if (corpus.empty() || !fs::is_directory(corpus / "swf-avm1")) TESSEL_MISSING_CORPUS("the swf-avm1 corpus");
+  const std::vector<fs::path> dirs = CorpusCases(corpus);
+  ASSERT_FALSE(dirs.empty());
+  const std::map<std::string, std::string> known = KnownFailures();
+  double copiesMs = 0;
+  std::size_t expectedToPass = 0;
+  for (const fs::path& dir : dirs) {
+    const std::string toml = ReadText(dir / "test.toml");
+    const std::size_t lines = test_support::TraceLines({ReadText(dir / "output.txt")}).size();
+    const CaseWaits waits = WaitsOf(known.count(dir.filename().string()) != 0, TomlTrue(toml, "known_failure"), lines);
+    copiesMs += waits.copyMs > 0 ? waits.copyMs : waits.firstMs;
+    if (waits.againMs > 0) ++expectedToPass;
+  }
+  ASSERT_GT(expectedToPass, 8u);
+  EXPECT_FALSE(PlayAgain(expectedToPass, expectedToPass));
+  EXPECT_FALSE(PlayAgain(expectedToPass / 2, expectedToPass));
+  EXPECT_TRUE(PlayAgain(1, expectedToPass));
+  EXPECT_TRUE(PlayAgain(4, expectedToPass));
+  // Two tabs, and the deadline factor of a two-core machine (4).
+  const double minutes = copiesMs / 2 * 4 / 60000;
+  std::printf("[ corpus ] every case failing: %zu cases expected to pass, %.1f minutes of waits on two tabs at factor 4\n",
+              expectedToPass, minutes);
+  EXPECT_LE(minutes, 6.0);
+}
+
