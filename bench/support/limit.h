@@ -68,6 +68,24 @@ inline std::vector<std::string>& FailedChecks() {
     return failed;
 }
 
+// The figure's counters: `name`, "<name>_median" and the bound under
+// "<name><boundSuffix>".
+inline void ShowFigure(benchmark::State& state, const std::string& name, Figure figure, const char* boundSuffix,
+                       double bound) {
+    state.counters[name] = figure.fastest;
+    state.counters[name + "_median"] = figure.median;
+    state.counters[name + boundSuffix] = bound;
+}
+
+// A failed check: noted for the exit status, shown in the run's label and
+// on the error stream. Always false.
+inline bool FailCheck(benchmark::State& state, const std::string& label, const std::string& message) {
+    FailedChecks().push_back(message);
+    state.SetLabel(label);
+    std::fprintf(stderr, "check failed: %s\n", message.c_str());
+    return false;
+}
+
 // `figure` against `limit` under the counter `name`; `what` says in words
 // what the figure is ("collecting over the counting walk"). False when the
 // fastest figure or the median's is over the limit (the median only when
@@ -75,19 +93,13 @@ inline std::vector<std::string>& FailedChecks() {
 // the run's label.
 inline bool CheckFigure(benchmark::State& state, const std::string& name, const std::string& what, Figure figure,
                         double limit, bool median) {
-    state.counters[name] = figure.fastest;
-    state.counters[name + "_median"] = figure.median;
-    state.counters[name + "_limit"] = limit;
+    ShowFigure(state, name, figure, "_limit", limit);
     const bool fastestOver = !(figure.fastest <= limit), medianOver = median && !(figure.median <= limit);
     if (!fastestOver && !medianOver) return true;
     char text[200];
     std::snprintf(text, sizeof text, " is %.3g (median %.3g), %s over its limit of %.3g", figure.fastest, figure.median,
                   fastestOver ? (medianOver ? "both" : "the fastest") : "the median", limit);
-    const std::string message = what + text;
-    FailedChecks().push_back(message);
-    state.SetLabel("over its limit: " + name);
-    std::fprintf(stderr, "check failed: %s\n", message.c_str());
-    return false;
+    return FailCheck(state, "over its limit: " + name, what + text);
 }
 
 // The fastest figure and the median's both within the limit.
@@ -108,19 +120,13 @@ inline bool CheckFastestWithin(benchmark::State& state, const std::string& name,
 // highest). The counters are as CheckWithin's, "<name>_floor" for the limit.
 inline bool CheckAtLeast(benchmark::State& state, const std::string& name, const std::string& what, Figure figure,
                          double floor) {
-    state.counters[name] = figure.fastest;
-    state.counters[name + "_median"] = figure.median;
-    state.counters[name + "_floor"] = floor;
+    ShowFigure(state, name, figure, "_floor", floor);
     const bool fastestUnder = !(figure.fastest >= floor), medianUnder = !(figure.median >= floor);
     if (!fastestUnder && !medianUnder) return true;
     char text[200];
     std::snprintf(text, sizeof text, " is %.3g (median %.3g), %s under its floor of %.3g", figure.fastest, figure.median,
                   fastestUnder ? (medianUnder ? "both" : "the best") : "the median", floor);
-    const std::string message = what + text;
-    FailedChecks().push_back(message);
-    state.SetLabel("under its floor: " + name);
-    std::fprintf(stderr, "check failed: %s\n", message.c_str());
-    return false;
+    return FailCheck(state, "under its floor: " + name, what + text);
 }
 
 // a over b where the larger figure is the better (a speed-up): the best
