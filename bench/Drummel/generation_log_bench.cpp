@@ -56,22 +56,41 @@ Setting& Shared() {
     return setting;
 }
 
+// The wizard sheet over the recording host, with the shared template and
+// rows, ready to show its generation page.
+struct GenerationSheet {
+    explicit GenerationSheet(drummel_test::RecordingApplication& host, const Setting& setting)
+        : sheet(&host, SheetOptions{setting.folder.string()}) {
+        sheet.templatePath = setting.templatePath;
+        sheet.buttons = setting.rows;
+        page = static_cast<CGenerateFlashPage*>(sheet.GetPage(CWizardSheet::kGeneratePage));
+    }
+    // Shows the generation page and waits until it has built the bar.
+    void Generate() {
+        sheet.SetActivePage(CWizardSheet::kGeneratePage);
+        while (page->Result() == 0) QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(page->Log().size());
+    }
+    CWizardSheet sheet;
+    CGenerateFlashPage* page = nullptr;
+};
+
+// The host forgets what the last generation asked of it.
+void ForgetCalls(drummel_test::RecordingApplication& host) {
+    host.calls.clear();
+    host.scripts.clear();
+}
+
 void GenerationPageLog(benchmark::State& state) {
     Setting& setting = Shared();
     auto host = ComPtr<drummel_test::RecordingApplication>::Adopt(new drummel_test::RecordingApplication);
     for (auto _ : state) {
         state.PauseTiming();
-        auto sheet = std::make_unique<CWizardSheet>(host.Get(), SheetOptions{setting.folder.string()});
-        sheet->templatePath = setting.templatePath;
-        sheet->buttons = setting.rows;
-        auto* page = static_cast<CGenerateFlashPage*>(sheet->GetPage(CWizardSheet::kGeneratePage));
+        auto sheet = std::make_unique<GenerationSheet>(*host.Get(), setting);
         state.ResumeTiming();
-        sheet->SetActivePage(CWizardSheet::kGeneratePage);
-        while (page->Result() == 0) QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(page->Log().size());
+        sheet->Generate();
         state.PauseTiming();
-        host->calls.clear();
-        host->scripts.clear();
+        ForgetCalls(*host.Get());
         sheet.reset();
         state.ResumeTiming();
     }
@@ -97,22 +116,34 @@ private:
     QPlainTextEdit& m_view;
 };
 
+// The bar generated with its reports appended to a plain read-only view.
+class PlainViewGeneration {
+public:
+    PlainViewGeneration(drummel_test::RecordingApplication& host, const Setting& setting) : m_host(host), m_log(m_view) {
+        m_request.templatePath = setting.templatePath;
+        m_request.buttons = setting.rows;
+        m_view.setReadOnly(true);
+    }
+    bool Generate() {
+        int cancel = 0;
+        return GenerateNavigationBar(&m_host, m_request, m_log, &cancel);
+    }
+
+private:
+    drummel_test::RecordingApplication& m_host;
+    GenerationRequest m_request;
+    QPlainTextEdit m_view;
+    AppendingLog m_log;
+};
+
 void AppendOnlyLog(benchmark::State& state) {
     Setting& setting = Shared();
     auto host = ComPtr<drummel_test::RecordingApplication>::Adopt(new drummel_test::RecordingApplication);
-    GenerationRequest request;
-    request.templatePath = setting.templatePath;
-    request.buttons = setting.rows;
     for (auto _ : state) {
-        QPlainTextEdit view;
-        view.setReadOnly(true);
-        AppendingLog log(view);
-        int cancel = 0;
-        const bool built = GenerateNavigationBar(host.Get(), request, log, &cancel);
-        benchmark::DoNotOptimize(built);
+        PlainViewGeneration generation(*host.Get(), setting);
+        benchmark::DoNotOptimize(generation.Generate());
         state.PauseTiming();
-        host->calls.clear();
-        host->scripts.clear();
+        ForgetCalls(*host.Get());
         state.ResumeTiming();
     }
 }
@@ -123,35 +154,23 @@ BENCHMARK(AppendOnlyLog)->Unit(benchmark::kMillisecond);
 void BM_LogOverAppendOnly(benchmark::State& state) {
     Setting& setting = Shared();
     auto host = ComPtr<drummel_test::RecordingApplication>::Adopt(new drummel_test::RecordingApplication);
-    GenerationRequest request;
-    request.templatePath = setting.templatePath;
-    request.buttons = setting.rows;
     std::vector<double> pageSeconds, appendSeconds;
     bool built = true;
     for (auto _ : state) {
-        auto sheet = std::make_unique<CWizardSheet>(host.Get(), SheetOptions{setting.folder.string()});
-        sheet->templatePath = setting.templatePath;
-        sheet->buttons = setting.rows;
-        auto* page = static_cast<CGenerateFlashPage*>(sheet->GetPage(CWizardSheet::kGeneratePage));
-        double start = bench_support::WallSeconds();
-        sheet->SetActivePage(CWizardSheet::kGeneratePage);
-        while (page->Result() == 0) QCoreApplication::processEvents();
-        pageSeconds.push_back(bench_support::WallSeconds() - start);
-        benchmark::DoNotOptimize(page->Log().size());
-        host->calls.clear();
-        host->scripts.clear();
-        sheet.reset();
         {
-            QPlainTextEdit view;
-            view.setReadOnly(true);
-            AppendingLog log(view);
-            int cancel = 0;
-            start = bench_support::WallSeconds();
-            built = GenerateNavigationBar(host.Get(), request, log, &cancel) && built;
+            GenerationSheet sheet(*host.Get(), setting);
+            const double start = bench_support::WallSeconds();
+            sheet.Generate();
+            pageSeconds.push_back(bench_support::WallSeconds() - start);
+            ForgetCalls(*host.Get());
+        }
+        {
+            PlainViewGeneration generation(*host.Get(), setting);
+            const double start = bench_support::WallSeconds();
+            built = generation.Generate() && built;
             appendSeconds.push_back(bench_support::WallSeconds() - start);
         }
-        host->calls.clear();
-        host->scripts.clear();
+        ForgetCalls(*host.Get());
     }
     if (!built) return state.SkipWithError("the navigation bar was not generated");
     bench_support::CheckWithin(state, "log_per_append_only", "the generation page's log over a plain appending view",

@@ -78,61 +78,71 @@ struct FillDocument {
     CShapeElement* shape = nullptr;
 };
 
-void FillPageRefresh(benchmark::State& state) {
-    App();
-    FillDocument document;
-    CEditShapeFillPage page;
-    page.resize(600, 240);
-    page.show();
-    QApplication::processEvents();
-    for (auto _ : state) {
-        page.Refresh(document.shape);
+// The Fill page shown over the document's shape, refreshed as a new
+// selection refreshes it.
+class ShownFillPage {
+public:
+    ShownFillPage() {
+        m_page.resize(600, 240);
+        m_page.show();
+    }
+    void Refresh() {
+        m_page.Refresh(m_document.shape);
         QApplication::processEvents();
     }
-    state.counters["items"] = static_cast<double>(page.GetEditor().GetItems().size() + page.GetImages().size());
+    CEditShapeFillPage& Page() { return m_page; }
+
+private:
+    FillDocument m_document;
+    CEditShapeFillPage m_page;
+};
+
+// A bare list filled with as many rows as the page lists: the yardstick.
+class BareList {
+public:
+    BareList() {
+        m_list.resize(600, 240);
+        m_list.show();
+        for (int i = 0; i < kFills + kImages; ++i) m_texts.push_back(QStringLiteral("Fill %1").arg(i + 1));
+    }
+    void Fill() {
+        m_list.clear();
+        for (const QString& text : m_texts) m_list.addItem(text);
+        QApplication::processEvents();
+    }
+    int Count() const { return m_list.count(); }
+
+private:
+    QListWidget m_list;
+    std::vector<QString> m_texts;
+};
+
+void FillPageRefresh(benchmark::State& state) {
+    App();
+    ShownFillPage page;
+    QApplication::processEvents();
+    for (auto _ : state) page.Refresh();
+    state.counters["items"] =
+        static_cast<double>(page.Page().GetEditor().GetItems().size() + page.Page().GetImages().size());
 }
 BENCHMARK(FillPageRefresh)->Unit(benchmark::kMillisecond);
 
 void BareListWidgetFill(benchmark::State& state) {
     App();
-    QListWidget list;
-    list.resize(600, 240);
-    list.show();
+    BareList list;
     QApplication::processEvents();
-    std::vector<QString> texts;
-    for (int i = 0; i < kFills + kImages; ++i) texts.push_back(QStringLiteral("Fill %1").arg(i + 1));
-    for (auto _ : state) {
-        list.clear();
-        for (const QString& text : texts) list.addItem(text);
-        QApplication::processEvents();
-    }
-    state.counters["items"] = list.count();
+    for (auto _ : state) list.Fill();
+    state.counters["items"] = list.Count();
 }
 BENCHMARK(BareListWidgetFill)->Unit(benchmark::kMillisecond);
 
 void BM_RefreshOverBareList(benchmark::State& state) {
     App();
-    FillDocument document;
-    CEditShapeFillPage page;
-    page.resize(600, 240);
-    page.show();
-    QListWidget list;
-    list.resize(600, 240);
-    list.show();
+    ShownFillPage page;
+    BareList list;
     QApplication::processEvents();
-    std::vector<QString> texts;
-    for (int i = 0; i < kFills + kImages; ++i) texts.push_back(QStringLiteral("Fill %1").arg(i + 1));
-    const bench_support::InTurnTimes times = bench_support::TimeInTurn(
-        state,
-        [&] {
-            page.Refresh(document.shape);
-            QApplication::processEvents();
-        },
-        [&] {
-            list.clear();
-            for (const QString& text : texts) list.addItem(text);
-            QApplication::processEvents();
-        });
+    const bench_support::InTurnTimes times =
+        bench_support::TimeInTurn(state, [&] { page.Refresh(); }, [&] { list.Fill(); });
     bench_support::CheckWithin(state, "refresh_per_bare_list", "the Fill page's refresh over filling a bare list",
                                bench_support::RatioOf(times.first, times.second), 3.0);
 }
