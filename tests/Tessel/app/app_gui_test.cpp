@@ -520,8 +520,14 @@ TEST_F(MainFrame, CtrlZKeepsTheCanvasFocusedForTheArrows) {
     frame.UpdateActions();
     QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
     (void)QTest::qWaitFor([&] { return scene->instances.size() == 1u; }, ScaledMs(5000));
-    // The events the undo leaves are delivered before the focus is looked at.
-    QTest::qWait(ScaledMs(50));
+    // The events the undo leaves are delivered before the focus is looked at:
+    // a call queued behind them runs once they are (a second one behind what
+    // they post in turn).
+    for (int round = 0; round < 2; ++round) {
+        bool reached = false;
+        QMetaObject::invokeMethod(&frame, [&reached] { reached = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, ScaledMs(5000)));
+    }
     ASSERT_EQ(scene->instances.size(), 1u);
     QWidget* focused = QApplication::focusWidget();
     EXPECT_EQ(focused, canvas) << (focused ? focused->metaObject()->className() : "nothing") << " "
