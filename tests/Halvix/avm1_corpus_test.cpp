@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,26 +94,29 @@ std::map<std::string, std::string> KnownFailures() {
 // soon: a copy that has not done so within a short wait plays again later, for long enough
 // that a slow start is no failure (long outputs take the player a while to trace, longer on a
 // busy machine; deep recursion, watch_recursion_swf6, takes the player several seconds on two
-// busy cores). One known to fail plays briefly, to see whether it passes now. Where the
-// original plays first (its traces are the reference), the original has the long wait and
-// the copy the short one.
+// busy cores). What the case itself says it needs is in every wait from the start: the time
+// its recorded frames take to play and the loads of the files beside it (playingMs), so that
+// a passing case passes at its first play, also when so many fail at once that none plays
+// again. One known to fail plays briefly, to see whether it passes now. Where the original
+// plays first (its traces are the reference), the original has the long wait and the copy the
+// short one.
 struct CaseWaits {
   int firstMs = 0;  // the first movie's wait: the copy's, or the original's when it plays first
   int copyMs = 0;   // the copy's wait after an original that played first (0: as firstMs)
   int againMs = 0;  // the wait of a second play after a failure (0: no second play)
 };
 
-CaseWaits WaitsOf(bool knownToFail, bool originalFirst, std::size_t lines) {
+CaseWaits WaitsOf(bool knownToFail, bool originalFirst, std::size_t lines, int playingMs) {
   const int waitMs = 4000;
   const int quickMs = 1000;
   const int briefMs = 800;
-  const int longMs = 2 * (3 * waitMs + 40 * int(lines));
+  const int longMs = 2 * (3 * waitMs + 40 * int(lines)) + playingMs;
   CaseWaits waits;
   if (knownToFail) {
     waits.firstMs = briefMs;
     return waits;
   }
-  waits.firstMs = quickMs + 4 * int(lines);
+  waits.firstMs = quickMs + 4 * int(lines) + playingMs;
   waits.againMs = longMs;
   if (originalFirst) {
     waits.copyMs = waits.firstMs;
@@ -120,6 +124,22 @@ CaseWaits WaitsOf(bool knownToFail, bool originalFirst, std::size_t lines) {
     waits.againMs = longMs / 2;
   }
   return waits;
+}
+
+// What a case needs to play, beyond tracing its output: its recorded frames at the copy's
+// frame rate (8.8 fixed point), and a second more when the movie loads files beside it
+// (movies, texts, sounds: whatever is there but its sources, movie, description and
+// recordings), which the player fetches before the movie goes on.
+int PlayingMs(const fs::path& dir, int recordedFrames, unsigned frameRate) {
+  int ms = int(std::int64_t(std::max(recordedFrames, 1)) * 1000 * 256 / std::max(frameRate, 1u));
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || entry.path().extension() == ".as" || name == "test.swf" || name == "test.toml" ||
+        name.rfind("output", 0) == 0)
+      continue;
+    return ms + 1000;
+  }
+  return ms;
 }
 
 // Whether the cases expected to pass that failed play again with the long wait: only when
@@ -207,7 +227,8 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
                                                MakeMovie({compiled.code}, {}, compiled.classes, version, frameRate));
     a.original = dir / "test.swf";
     a.recordedFrames = TomlInt(toml, "num_frames", TomlInt(toml, "num_ticks", 1));
-    const CaseWaits waits = WaitsOf(known.count(c.name) != 0, TomlTrue(toml, "known_failure"), expected.size());
+    const CaseWaits waits = WaitsOf(known.count(c.name) != 0, TomlTrue(toml, "known_failure"), expected.size(),
+                                    PlayingMs(dir, a.recordedFrames, frameRate));
     a.waitMs = waits.firstMs;
     a.copyWaitMs = waits.copyMs;
     if (TomlTrue(toml, "known_failure")) {
@@ -297,7 +318,8 @@ TEST(HalvixCorpus, PlayerTestSourcesTraceTheirRecordedOutput) {
 // A change to the compiler that breaks every case must fail the test above in minutes, not
 // run CI out of time: when every case expected to pass fails, none plays again, and the
 // waits of all compiled copies, over the player's two tabs of a two-core machine, stay
-// within a few minutes. (An original that plays first is the reference, which no compiler
+// within seven minutes, the frames and loads that passing cases need from the start among
+// them. (An original that plays first is the reference, which no compiler
 // change touches: it ends once it traced what the case records. A copy that passes ends as
 // soon as it traced its output, well within its wait.)
 TEST(HalvixCorpus, EveryCaseFailingEndsWithinMinutes) {
@@ -311,7 +333,12 @@ TEST(HalvixCorpus, EveryCaseFailingEndsWithinMinutes) {
   for (const fs::path& dir : dirs) {
     const std::string toml = ReadText(dir / "test.toml");
     const std::size_t lines = test_support::TraceLines({ReadText(dir / "output.txt")}).size();
-    const CaseWaits waits = WaitsOf(known.count(dir.filename().string()) != 0, TomlTrue(toml, "known_failure"), lines);
+    int version = 8;
+    unsigned frameRate = 24 << 8;
+    MovieHeader(dir / "test.swf", version, frameRate);
+    const int frames = TomlInt(toml, "num_frames", TomlInt(toml, "num_ticks", 1));
+    const CaseWaits waits = WaitsOf(known.count(dir.filename().string()) != 0, TomlTrue(toml, "known_failure"), lines,
+                                    PlayingMs(dir, frames, frameRate));
     copiesMs += waits.copyMs > 0 ? waits.copyMs : waits.firstMs;
     if (waits.againMs > 0) ++expectedToPass;
   }
@@ -324,6 +351,6 @@ TEST(HalvixCorpus, EveryCaseFailingEndsWithinMinutes) {
   const double minutes = copiesMs / 2 * 4 / 60000;
   std::printf("[ corpus ] every case failing: %zu cases expected to pass, %.1f minutes of waits on two tabs at factor 4\n",
               expectedToPass, minutes);
-  EXPECT_LE(minutes, 6.0);
+  EXPECT_LE(minutes, 7.0);
 }
 
