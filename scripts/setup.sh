@@ -33,6 +33,8 @@ packages=(
   # the user journeys: the accessibility bus and its Python client, a
   # session bus, the windows' properties as a window manager reads them
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-bin dbus-daemon x11-utils
+  # and a window manager, for the journeys that run under one
+  openbox
   # benchmark yardsticks
   libcairo2-dev
 )

@@ -35,7 +35,10 @@ where the next step still makes sense; a step that cannot be done stops it
     component_labels.py       a component's label typed with an accent, in
                               the exported movie's embedded font
     banners_gif.py            the shipped banners opened, retyped, saved and
-                              exported, one as a GIF of exact colours"""
+                              exported, one as a GIF of exact colours
+    keys_after_windows.py     the shortcuts right after each export, Publish,
+                              Preview and Import, with and without a window
+                              manager"""
 from context import Context
 from driver import JourneyFailure
 import banners_gif
@@ -44,6 +47,7 @@ import drawing
 import effects
 import help_pages
 import keyboard_edit
+import keys_after_windows
 import import_errors
 import languages
 import locale_numbers
@@ -141,4 +145,6 @@ JOURNEYS = {
     "banners-gif": banners_gif.journey_banners_gif,
     "typed-placement": placement.journey_typed_placement,
     "typed-placement-de": placement.journey_typed_placement_de,
+    "keys-after-windows": keys_after_windows.journey_keys_after_windows,
+    "keys-after-windows-wm": keys_after_windows.journey_keys_after_windows_wm,
 }

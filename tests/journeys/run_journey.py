@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = {
     "Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "dbus-run-session": "dbus-bin",
     "ffprobe": "ffmpeg", "ffmpeg": "ffmpeg", "setpriv": "util-linux", "xprop": "x11-utils",
-    "rsvg-convert": "librsvg2-bin",
+    "rsvg-convert": "librsvg2-bin", "openbox": "openbox",
 }
 MODULES = {"pyatspi": "python3-pyatspi", "olefile": "python3-olefile", "PIL": "python3-pil"}
 

@@ -87,6 +87,7 @@
 #include "Tessel/ui/core/file_helpers.h"
 #include "Tessel/ui/dialogs/grid_dialog.h"
 #include "Tessel/ui/prompts/input_box.h"
+#include "Tessel/ui/shell/keyboard_return.h"
 #include "Tessel/ui/shell/menu_style.h"
 #include "Tessel/ui/pages/options_sheet.h"
 #include "Tessel/ui/templates/component_param_page.h"
@@ -200,6 +201,10 @@ CMainFrame::CMainFrame(const CWindowServices* services)
     m_view = new CTesselView(this);
     setCentralWidget(m_view);
     m_view->GetCanvas()->SetActionLookup([this](int id) { return GetAction(id); });
+    // Every dialog, progress window, wizard and preview the program opens
+    // gives the keyboard back to the frame when it goes: to the widget that
+    // had it, else to the stage.
+    new CKeyboardReturn(this, [this]() -> QWidget* { return m_view ? m_view->GetCanvas() : nullptr; });
     m_editWindows = std::make_unique<CAppEditWindows>(*this);
     m_effectWindows = std::make_unique<CAppEffectWindows>(*this);
     m_canvasWindows = std::make_unique<CAppCanvasWindows>(*this);

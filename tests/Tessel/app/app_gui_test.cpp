@@ -1620,6 +1620,61 @@ TEST_F(MainFrame, ExportsTheSameMovieThroughTheProgressDialog) {
     EXPECT_EQ(read(plain), read(shown));
 }
 
+// Each window the frame opens over itself leaves it active again with the
+// keyboard where it was, the stage: the offscreen platform, as an X server
+// without a window manager, activates no window when one goes. Ctrl+S then
+// saves at once, without a click into the frame.
+TEST_F(MainFrame, AfterItsOtherWindowsTheFrameHasTheKeyboardBackAndCtrlSSaves) {
+    CMainFrame frame;
+    frame.resize(1000, 800);
+    ASSERT_TRUE(frame.NewDocument());
+    CTesselDoc& document = *frame.GetDocument();
+    ASSERT_TRUE(document.DoSave((Folder() / "a.zva").string()));
+    frame.show();
+    CDesignWnd* canvas = frame.GetView()->GetCanvas();
+    SetProgressDialogFactory([](void* parent, const std::string& title, const std::string& text) {
+        return std::unique_ptr<CDlgProgress>(new CDlgProgressWnd(static_cast<QWidget*>(parent), title, text));
+    });
+    const std::string movie = (Folder() / "a.swf").string();
+    struct Step {
+        const char* what;
+        std::vector<std::string> answers;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps = {
+        {"an export's progress window", {}, [&] { EXPECT_TRUE(frame.ExportSwf(movie, true, false)); }},
+        {"Export Movie's file dialog and then its progress window", {(Folder() / "b.swf").string()},
+         [&] { EXPECT_TRUE(frame.OnCmdMsg(32961)); }},
+        {"a message box", {}, [&] { frame.AskOkCancel("Go on?"); }},
+        {"a cancelled file dialog", {""}, [&] { EXPECT_FALSE(frame.ChooseSavePath("").has_value()); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, ScaledMs(5000)));
+        canvas->setFocus();
+        {
+            ModalAnswerer answerer(step.answers);
+            step.run();
+        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QApplication::activeWindow() == &frame && QApplication::focusWidget() == canvas; },
+            ScaledMs(3000)))
+            << "active: " << (QApplication::activeWindow() ? "a window" : "none") << ", the keyboard with "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        document.SetModifiedFlag(true);
+        frame.UpdateActions();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &frame, Qt::Key_S,
+                        Qt::ControlModifier);
+        EXPECT_FALSE(document.IsModified()) << "Ctrl+S right after it did not save";
+        document.SetModifiedFlag(false);
+    }
+    SetProgressDialogFactory({});
+    EXPECT_TRUE(fs::exists(movie));
+    EXPECT_TRUE(fs::exists(Folder() / "b.swf"));
+    frame.close();
+}
+
 TEST_F(MainFrame, OptionsAndSkinReachTheWindows) {
     InstallSkinHost();
     ResetSkinType();
