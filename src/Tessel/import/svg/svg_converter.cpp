@@ -489,7 +489,8 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     // A translucent fill is painted once, from one side: painted from both,
     // its region takes it twice (an opacity of 0.5 shows as 0.75).
     std::vector<FillEdge> boundary;
-    const bool regions = filled && nonZero && NonZeroFillBoundary(records.Subpaths(), boundary);
+    const bool regions =
+        filled && nonZero && NonZeroFillBoundary(records.Subpaths(), boundary) == FillRegionResult::Cut;
     const bool bothSides = nonZero && fillAlpha == 255 && !regions;
     if (filled) {
         if (fill->GetKind() == SvgPaintColor) {
