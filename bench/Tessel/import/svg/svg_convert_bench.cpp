@@ -8,8 +8,8 @@
 //
 // BM_LargePathGrowth converts drawings of one large non-zero path that
 // crosses itself all over (a closed random walk, as the render test's) of
-// 3,125 to 100,000 segments, each size in turn with rsvg-convert rendering
-// the same file. Checked: "growth", the exponent of our time over the
+// 3,125 to 100,000 segments in turn, the largest then rendered by
+// rsvg-convert. Checked: "growth", the exponent of our time over the
 // segments fitted to each size's fastest iteration, at most 1.2 (a cut
 // whose work grew with all pairs of pieces shows 2), and "ours_per_rsvg"
 // at the largest size, at most 1.
@@ -222,6 +222,10 @@ void BM_LargePathGrowth(benchmark::State& state)
                 break;
             }
             ours[i].push_back(std::chrono::duration<double>(end - start).count());
+            // rsvg-convert's time, its start-up taken off, at the largest size alone
+            // (at the smaller ones its start-up's own spread is as large).
+            if (i + 1 < sizes.size())
+                continue;
             const std::string out = " -o " + png.string() + " ";
             const double startUp = TimeCommand("rsvg-convert" + out + empty.string());
             fs::remove(png);
@@ -239,8 +243,8 @@ void BM_LargePathGrowth(benchmark::State& state)
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             fastest.push_back(bench_support::Fastest(ours[i]));
             state.counters["ours_" + std::to_string(sizes[i]) + "_s"] = fastest.back();
-            state.counters["rsvg_" + std::to_string(sizes[i]) + "_s"] = bench_support::Fastest(rsvg[i]);
         }
+        state.counters["rsvg_" + std::to_string(sizes.back()) + "_s"] = bench_support::Fastest(rsvg.back());
         const double growth = GrowthExponent(sizes, fastest);
         bench_support::CheckFastestWithin(state, "growth",
                                           "the exponent of converting the walk over its segments (fastest iterations)",

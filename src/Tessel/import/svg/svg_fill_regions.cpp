@@ -180,6 +180,7 @@ public:
         m_rows = static_cast<int64_t>(std::clamp(std::ceil(h / side), 1.0, double(std::max<std::size_t>(n, 1))));
         m_cellWidth = static_cast<int64_t>(std::ceil(w / double(m_columns)));
         m_cellHeight = static_cast<int64_t>(std::ceil(h / double(m_rows)));
+        m_rowScale = 1.0 / double(m_cellHeight);
         // Only the cells that fresh pieces run through are listed: the other
         // pieces in them are looked at against the fresh ones alone.
         const std::size_t cells = static_cast<std::size_t>(m_columns * m_rows);
@@ -191,28 +192,23 @@ public:
                 complete = ++marks <= kMaxCellEntries;
             }
         }
-        first.assign(cells + 1, 0);
-        std::size_t count = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> entries;  // (cell, piece)
+        entries.reserve(n + n / 2);
         for (std::size_t i = 0; i < n && complete; ++i) {
             AddCells(pieces[i], [&](int64_t cell) {
-                if (wanted[static_cast<std::size_t>(cell)]) {
-                    ++first[static_cast<std::size_t>(cell) + 1];
-                    ++count;
-                }
+                if (wanted[static_cast<std::size_t>(cell)])
+                    entries.emplace_back(static_cast<uint32_t>(cell), static_cast<uint32_t>(i));
             });
-            complete = count <= kMaxCellEntries;
+            complete = entries.size() <= kMaxCellEntries;
         }
         if (!complete)
             return;
+        first.assign(cells + 1, 0);
+        for (const auto& entry : entries) ++first[entry.first + 1];
         std::partial_sum(first.begin(), first.end(), first.begin());
-        listed.resize(count);
+        listed.resize(entries.size());
         std::vector<uint32_t> next(first.begin(), first.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            AddCells(pieces[i], [&](int64_t cell) {
-                if (wanted[static_cast<std::size_t>(cell)])
-                    listed[next[static_cast<std::size_t>(cell)]++] = {pieces[i], static_cast<uint32_t>(i), fresh[i]};
-            });
-        }
+        for (const auto& [cell, i] : entries) listed[next[cell]++] = {pieces[i], i, fresh[i]};
     }
 
     std::vector<uint32_t> first;
@@ -221,15 +217,11 @@ public:
     bool complete = true;
 
 private:
-    int64_t Column(double x) const
-    {
-        return std::clamp<int64_t>(static_cast<int64_t>(std::floor((x - double(m_x0)) / double(m_cellWidth))), 0,
-                                   m_columns - 1);
-    }
+    int64_t Column(int32_t x) const { return std::min((int64_t{x} - m_x0) / m_cellWidth, m_columns - 1); }
     int64_t Row(double y) const
     {
-        return std::clamp<int64_t>(static_cast<int64_t>(std::floor((y - double(m_y0)) / double(m_cellHeight))), 0,
-                                   m_rows - 1);
+        const double t = (y - double(m_y0)) * m_rowScale;
+        return t <= 0 ? 0 : std::min(static_cast<int64_t>(t), m_rows - 1);
     }
 
     // Calls add with every cell the piece runs through, and with cells a
@@ -239,6 +231,11 @@ private:
     {
         const PathPoint l = p.a.x <= p.b.x ? p.a : p.b, r = p.a.x <= p.b.x ? p.b : p.a;
         const int64_t c0 = Column(l.x), c1 = Column(r.x);
+        if (c0 == c1) {
+            const int64_t r0 = Row(double(std::min(l.y, r.y)) - 1.0), r1 = Row(double(std::max(l.y, r.y)) + 1.0);
+            for (int64_t row = r0; row <= r1; ++row) add(row * m_columns + c0);
+            return;
+        }
         for (int64_t c = c0; c <= c1; ++c) {
             double ya = l.y, yb = r.y;
             if (r.x != l.x) {
@@ -254,6 +251,7 @@ private:
     }
 
     int64_t m_x0 = 0, m_y0 = 0, m_columns = 1, m_rows = 1, m_cellWidth = 1, m_cellHeight = 1;
+    double m_rowScale = 1.0;
 };
 
 // The cut points of every piece, found among the pairs of pieces that share
