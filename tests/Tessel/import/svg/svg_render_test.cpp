@@ -613,17 +613,20 @@ TEST(SvgRenderTest, LargePathsEnclosedTwiceMatchRsvgConvert)
                                         std::to_string(kWidth) + "' height='" + std::to_string(kHeight) +
                                         "'><path fill-rule='nonzero'" + (translucent ? " fill-opacity='0.5'" : "") +
                                         " d='" + d + "'/></svg>";
-                int result = -100;
-                const svg_test::SwfMovie movie = svg_test::Convert(svg, result, name);
+                // rsvg-convert draws the file while the converter converts it.
+                const fs::path source = svg_test::WriteFile(name, svg);
+                const fs::path reference = svg_test::ScratchFolder() / "large.png";
+                auto rendered = std::async(std::launch::async, [&] {
+                    return RunCommand("rsvg-convert -o " + ShellQuote(reference) + " " + ShellQuote(source)).status;
+                });
+                const fs::path target = svg_test::ScratchFolder() / "large.swf";
+                const int result = ConvertSvgToSwf(source.c_str(), target.c_str(), 70, "800px", "600px");
+                ASSERT_EQ(rendered.get(), 0);
                 ASSERT_EQ(result, 0);
+                const svg_test::SwfMovie movie = svg_test::ReadMovie(target);
                 ASSERT_FALSE(movie.tags.empty());
                 const svg_test::ShapeOutline outline = svg_test::ReadShapeOutline(movie.tags[0]);
                 ASSERT_FALSE(outline.figures.empty());
-                const fs::path reference = svg_test::ScratchFolder() / "large.png";
-                ASSERT_EQ(RunCommand("rsvg-convert -o " + ShellQuote(reference) + " " +
-                                     ShellQuote(svg_test::ScratchFolder() / name))
-                              .status,
-                          0);
                 Picture theirs;
                 ASSERT_TRUE(LoadPng(reference, theirs));
                 ASSERT_EQ(theirs.width, kWidth);
