@@ -12,7 +12,8 @@
 // rsvg-convert. Checked: "growth", the exponent of our time over the
 // segments fitted to each size's fastest iteration, at most 1.2 (a cut
 // whose work grew with all pairs of pieces shows 2), and "ours_per_rsvg"
-// at the largest size, at most 1.
+// at the largest size, at most 1 (fastest over fastest, the median shown).
+// The exponent is fitted here; the shared checks hold no fit of their own.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -249,9 +250,11 @@ void BM_LargePathGrowth(benchmark::State& state)
         bench_support::CheckFastestWithin(state, "growth",
                                           "the exponent of converting the walk over its segments (fastest iterations)",
                                           {growth, growth}, 1.2);
-        bench_support::CheckWithin(state, "ours_per_rsvg",
-                                   "converting the walk of 100,000 segments over rsvg-convert rendering it",
-                                   bench_support::RatioOf(ours.back(), rsvg.back()), 1.0);
+        // The fastest iterations of both, timed in turn: rsvg-convert runs as
+        // a process of its own, whose time the machine's load decides as much.
+        bench_support::CheckFastestWithin(state, "ours_per_rsvg",
+                                          "converting the walk of 100,000 segments over rsvg-convert rendering it",
+                                          bench_support::RatioOf(ours.back(), rsvg.back()), 1.0);
     }
     std::error_code error;
     fs::remove_all(folder, error);
