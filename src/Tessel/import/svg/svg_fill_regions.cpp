@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <set>
+#include <span>
 #include <utility>
 
 // The cut works on whole twips with exact integer tests: coordinates within
@@ -481,10 +482,20 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     const std::size_t halfCount = 2 * edges.size();
     auto origin = [&](std::size_t h) { return (h & 1) ? edges[h / 2].v : edges[h / 2].u; };
     auto target = [&](std::size_t h) { return (h & 1) ? edges[h / 2].u : edges[h / 2].v; };
-    std::vector<std::vector<int>> around(vertexCount);
-    for (std::size_t h = 0; h < halfCount; ++h) around[origin(h)].push_back(static_cast<int>(h));
+    std::vector<int> aroundFirst(vertexCount + 1, 0), aroundList(halfCount);
+    for (std::size_t h = 0; h < halfCount; ++h) ++aroundFirst[static_cast<std::size_t>(origin(h)) + 1];
+    std::partial_sum(aroundFirst.begin(), aroundFirst.end(), aroundFirst.begin());
+    {
+        std::vector<int> next(aroundFirst.begin(), aroundFirst.end() - 1);
+        for (std::size_t h = 0; h < halfCount; ++h) aroundList[next[origin(h)]++] = static_cast<int>(h);
+    }
+    // The half-edges leaving vertex v.
+    auto around = [&](std::size_t v) {
+        return std::span<int>(aroundList.data() + aroundFirst[v], static_cast<std::size_t>(aroundFirst[v + 1] - aroundFirst[v]));
+    };
     std::vector<int> position(halfCount);
-    for (auto& list : around) {
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        const std::span<int> list = around(v);
         if (list.empty())
             continue;
         const PathPoint o = vertices[origin(list.front())];
@@ -513,7 +524,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         do {
             face[h] = faceCount;
             const std::size_t twin = h ^ 1;
-            const std::vector<int>& list = around[origin(twin)];
+            const std::span<int> list = around(static_cast<std::size_t>(origin(twin)));
             h = static_cast<std::size_t>(list[(position[twin] + list.size() - 1) % list.size()]);
         } while (face[h] < 0);
         ++faceCount;
@@ -527,7 +538,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
     for (const Edge& edge : edges) parent[Find(parent, edge.u)] = Find(parent, edge.v);
     std::vector<int> lowestOf(vertexCount, -1);
     for (std::size_t v = 0; v < vertexCount; ++v) {
-        if (around[v].empty())
+        if (around(v).empty())
             continue;
         int& low = lowestOf[Find(parent, static_cast<int>(v))];
         const PathPoint p = vertices[v];
@@ -634,7 +645,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         }
         // The region outside is on the left of the lowest vertex's last
         // half-edge before those pointing below it.
-        const std::vector<int>& list = around[low];
+        const std::span<int> list = around(static_cast<std::size_t>(low));
         std::size_t k = 0;
         while (k < list.size()) {
             const PathPoint t = vertices[target(list[k])];
@@ -682,7 +693,7 @@ FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& s
         const std::size_t first = curveFirstPiece[c];
         bool intact = !crossed[c] && first < n;
         for (std::size_t i = first; intact && i < n && pieces[i].curve == static_cast<int>(c); ++i)
-            intact = edges[pieceEdge[i]].pieces == 1 && (i == first || around[pieceFrom[i]].size() == 2);
+            intact = edges[pieceEdge[i]].pieces == 1 && (i == first || around(static_cast<std::size_t>(pieceFrom[i])).size() == 2);
         whole[c] = intact;
     }
     struct Kept {
