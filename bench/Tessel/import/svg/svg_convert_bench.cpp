@@ -5,17 +5,29 @@
 // over rsvg-convert's, at most 1 (without rsvg-convert the run fails: its
 // yardstick is missing). Shown: "ours_s" and "rsvg_s", the fastest of each,
 // and the peak resident memory of this process and of rsvg-convert in MiB.
+//
+// BM_LargePathGrowth converts drawings of one large non-zero path that
+// crosses itself all over (a closed random walk, as the render test's) of
+// 3,125 to 100,000 segments in turn, the largest then rendered by
+// rsvg-convert. Checked: "growth", the exponent of our time over the
+// segments fitted to each size's fastest iteration, at most 1.2 (a cut
+// whose work grew with all pairs of pieces shows 2), and "ours_per_rsvg"
+// at the largest size, at most 1 (fastest over fastest, the median shown).
+// The exponent is fitted here; the shared checks hold no fit of their own.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Tessel/import/svg/svg_converter.h"
 #include "support/limit.h"
@@ -135,6 +147,119 @@ void BM_ConvertVsRsvg(benchmark::State& state)
     fs::remove_all(folder, error);
 }
 BENCHMARK(BM_ConvertVsRsvg)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A drawing of one closed random walk of straight steps on 320 by 120
+// units, its steps as long as keeps its crossings in proportion to them.
+std::string MakeWalk(int segments)
+{
+    std::uint32_t seed = 20240611u;
+    double x = 160.0, y = 60.0, heading = 0.0;
+    const double step = 450.0 / std::sqrt(double(segments));
+    std::string d;
+    char number[64];
+    for (int i = 0; i < segments; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        heading += (double(seed >> 8) / double(1u << 24) - 0.5) * 2.4;
+        x += step * std::cos(heading);
+        y += step * std::sin(heading);
+        if (x < 5.0 || x > 315.0) {
+            x = std::clamp(x, 5.0, 315.0);
+            heading = 3.14159265358979 - heading;
+        }
+        if (y < 5.0 || y > 115.0) {
+            y = std::clamp(y, 5.0, 115.0);
+            heading = -heading;
+        }
+        // Whole hundredths, written the same under every locale.
+        std::snprintf(number, sizeof number, "%c%ld.%02ld %ld.%02ld ", i == 0 ? 'M' : 'L', std::lround(x * 100) / 100,
+                      std::lround(x * 100) % 100, std::lround(y * 100) / 100, std::lround(y * 100) % 100);
+        d += number;
+    }
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='320' height='120'><path d='" + d + "Z'/></svg>\n";
+}
+
+// The slope of log(seconds) over log(segments) by least squares.
+double GrowthExponent(const std::vector<int>& sizes, const std::vector<double>& seconds)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double n = static_cast<double>(sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const double x = std::log(double(sizes[i])), y = std::log(seconds[i]);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+void BM_LargePathGrowth(benchmark::State& state)
+{
+    const std::vector<int> sizes{3125, 6250, 12500, 25000, 50000, 100000};
+    const fs::path folder = fs::temp_directory_path() / ("svgwalk" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    setenv("TESSEL_CONFIG_HOME", folder.c_str(), 1);
+    std::vector<fs::path> drawings;
+    for (const int size : sizes) {
+        drawings.push_back(folder / ("walk" + std::to_string(size) + ".svg"));
+        std::ofstream(drawings.back()) << MakeWalk(size);
+    }
+    const fs::path empty = folder / "empty.svg", movie = folder / "walk.swf", png = folder / "walk.png";
+    std::ofstream(empty) << "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>";
+    const bool haveRsvg = std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
+    std::vector<std::vector<double>> ours(sizes.size()), rsvg(sizes.size());
+    for (auto _ : state) {
+        if (!haveRsvg) {
+            state.SkipWithError("rsvg-convert is not installed (the check's yardstick)");
+            break;
+        }
+        for (std::size_t i = 0; i < sizes.size() && !state.error_occurred(); ++i) {
+            fs::remove(movie);
+            const auto start = std::chrono::steady_clock::now();
+            const int result = ConvertSvgToSwf(drawings[i].c_str(), movie.c_str(), 70, "800px", "600px");
+            const auto end = std::chrono::steady_clock::now();
+            if (result != 0 || !fs::exists(movie) || fs::file_size(movie) == 0) {
+                state.SkipWithError("the drawing did not convert");
+                break;
+            }
+            ours[i].push_back(std::chrono::duration<double>(end - start).count());
+            // rsvg-convert's time, its start-up taken off, at the largest size alone
+            // (at the smaller ones its start-up's own spread is as large).
+            if (i + 1 < sizes.size())
+                continue;
+            const std::string out = " -o " + png.string() + " ";
+            const double startUp = TimeCommand("rsvg-convert" + out + empty.string());
+            fs::remove(png);
+            const double full = TimeCommand("rsvg-convert" + out + drawings[i].string());
+            // The yardstick did its work: a picture was written, and took time.
+            if (startUp < 0 || full < 0 || !fs::exists(png) || fs::file_size(png) == 0 || full - startUp <= 0) {
+                state.SkipWithError("rsvg-convert failed or drew nothing");
+                break;
+            }
+            rsvg[i].push_back(full - startUp);
+        }
+    }
+    if (!state.error_occurred()) {
+        std::vector<double> fastest;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            fastest.push_back(bench_support::Fastest(ours[i]));
+            state.counters["ours_" + std::to_string(sizes[i]) + "_s"] = fastest.back();
+        }
+        state.counters["rsvg_" + std::to_string(sizes.back()) + "_s"] = bench_support::Fastest(rsvg.back());
+        const double growth = GrowthExponent(sizes, fastest);
+        bench_support::CheckFastestWithin(state, "growth",
+                                          "the exponent of converting the walk over its segments (fastest iterations)",
+                                          {growth, growth}, 1.2);
+        // The fastest iterations of both, timed in turn: rsvg-convert runs as
+        // a process of its own, whose time the machine's load decides as much.
+        bench_support::CheckFastestWithin(state, "ours_per_rsvg",
+                                          "converting the walk of 100,000 segments over rsvg-convert rendering it",
+                                          bench_support::RatioOf(ours.back(), rsvg.back()), 1.0);
+    }
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+BENCHMARK(BM_LargePathGrowth)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     std::vector<FillEdge> boundary;
-    if (!NonZeroFillBoundary(subpaths, boundary))
+    if (NonZeroFillBoundary(subpaths, boundary) != FillRegionResult::Cut)
         return 0;
     std::map<std::pair<int32_t, int32_t>, int> balance;
     for (const FillEdge& edge : boundary) {

@@ -272,5 +272,7 @@ bool InsertVectorFile(const std::string& path, std::int32_t x, std::int32_t y) {
     }
     Run(std::move(command));
     std::remove(temporary.c_str());
+    // What came in otherwise than the drawing shows, named for the user.
+    if (!reason.empty()) ShowMessage(FileNameOf(path) + "\n" + reason, MessageBoxType::Information);
     return true;
 }

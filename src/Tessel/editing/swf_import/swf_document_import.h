@@ -58,7 +58,8 @@ void SetSwfPartsBrowser(ISwfPartsBrowser* browser);
 
 // Converts a WMF, EMF, SVG or Illustrator drawing (by the source's lower-case
 // extension, dot included) into an SWF file at target; negative on failure,
-// with reason set to a sentence that tells the user why. The application
+// with reason set to a sentence that tells the user why. On success reason
+// is empty, or says what of the drawing came in otherwise than it shows. The application
 // installs the vector import's converters (vector_file_converter.h); until
 // one is installed every vector file fails to insert.
 class IVectorConverter {

@@ -9,6 +9,7 @@
 
 int CVectorFileConverter::Convert(const std::string& extension, const std::string& source, const std::string& target,
                                   int flags, std::string& reason) {
+    reason.clear();
     const auto quality = static_cast<uint8_t>(flags);
     CVectorFailure failure;
     int result = -1;
@@ -17,7 +18,9 @@ int CVectorFileConverter::Convert(const std::string& extension, const std::strin
     } else if (extension == ".emf") {
         result = ConvertEmfToSwf(source.c_str(), target.c_str(), quality, &failure);
     } else if (extension == ".svg") {
-        result = ConvertSvgToSwf(source.c_str(), target.c_str(), flags, "800px", "600px", &failure);
+        std::vector<std::string> notes;
+        result = ConvertSvgToSwf(source.c_str(), target.c_str(), flags, "800px", "600px", &failure, &notes);
+        for (const std::string& note : notes) reason += (reason.empty() ? "" : "\n") + note;
     } else if (extension == ".ai") {
         result = ConvertAiToSwf(source.c_str(), target.c_str(), quality, &failure);
     } else {

@@ -227,12 +227,14 @@ CDoubleMatrix GradientTransform(const CSvgGradient& gradient)
 }  // namespace
 
 int ConvertSvgToSwf(const char* source, const char* target, int quality, const char* defaultWidth,
-                    const char* defaultHeight, CVectorFailure* failure)
+                    const char* defaultHeight, CVectorFailure* failure, std::vector<std::string>* notes)
 {
     return RunVectorConversion(
         [&] {
             CSvgConverter converter(source, target, static_cast<uint8_t>(quality), defaultWidth, defaultHeight);
             converter.Convert();
+            if (notes)
+                *notes = converter.GetNotes();
         },
         failure);
 }
@@ -334,6 +336,8 @@ void CSvgConverter::PlaceCharacter(uint16_t characterId, const CDoubleMatrix& ma
 
 void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
 {
+    // Paths and basic shapes are numbered from 1 in document order.
+    const int number = ++m_pathNumber;
     const std::size_t count = path.GetSegmentCount();
     if (count == 0)
         return;
@@ -489,7 +493,15 @@ void CSvgConverter::ConvertPath(const CSvgPath& path, int paintFlags)
     // A translucent fill is painted once, from one side: painted from both,
     // its region takes it twice (an opacity of 0.5 shows as 0.75).
     std::vector<FillEdge> boundary;
-    const bool regions = filled && nonZero && NonZeroFillBoundary(records.Subpaths(), boundary);
+    const FillRegionResult cut =
+        filled && nonZero ? NonZeroFillBoundary(records.Subpaths(), boundary) : FillRegionResult::Unchanged;
+    const bool regions = cut == FillRegionResult::Cut;
+    if (cut == FillRegionResult::TooLarge) {
+        const std::string id = path.GetId().Str();
+        m_notes.push_back((id.empty() ? "The path number " + std::to_string(number) : "The path \"" + id + "\"") +
+                          " crosses itself too often to be filled as the non-zero rule fills it: it is filled by the "
+                          "even-odd rule, and regions it encloses twice may show empty.");
+    }
     const bool bothSides = nonZero && fillAlpha == 255 && !regions;
     if (filled) {
         if (fill->GetKind() == SvgPaintColor) {
@@ -571,8 +583,10 @@ void CSvgConverter::ConvertGdiShape(const CSvgElement& element, DrawCallback dra
     m_dc.EndPath();
     std::vector<PathPoint> points;
     std::vector<uint8_t> types;
-    if (m_dc.GetPath(points, types) <= 0)
+    if (m_dc.GetPath(points, types) <= 0) {
+        ++m_pathNumber;
         return;
+    }
     CSvgPath path(element.GetParent(), element.GetDocument());
     PathPoint start, current;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -597,6 +611,7 @@ void CSvgConverter::ConvertGdiShape(const CSvgElement& element, DrawCallback dra
     }
     path.GetTransforms() = element.GetTransforms();
     path.GetStyle().ShareFrom(element.GetStyle());
+    path.SetId(element.GetId());
     ConvertPath(path, flags);
 }
 

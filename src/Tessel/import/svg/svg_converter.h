@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Tessel/core/geometry/twips_rect.h"
 #include "Tessel/import/svg/svg_elements.h"
@@ -32,9 +33,13 @@ class CSwfGradientFill;
 // failure (a bad drawing, a failed write). The default width and height
 // (such as "800px" and "600px") are the drawing's size when its root gives
 // none; quality is kept for the converters' shared signature and unused.
-// *failure says why when one is given.
+// *failure says why when one is given. *notes, when given, receives a
+// sentence for every path that was drawn otherwise than the drawing says
+// (a non-zero fill whose cut would need more memory than one path may have
+// is filled by the even-odd rule), naming the path by its id or number.
 int ConvertSvgToSwf(const char* source, const char* target, int quality, const char* defaultWidth,
-                    const char* defaultHeight, CVectorFailure* failure = nullptr);
+                    const char* defaultHeight, CVectorFailure* failure = nullptr,
+                    std::vector<std::string>* notes = nullptr);
 
 // Paint flags of a shape.
 namespace SvgPaintFlags {
@@ -79,6 +84,8 @@ public:
                                                               double maxX, double maxY, int alpha = -1) const;
 
     const CTwipsRect& GetFrame() const { return m_frame; }
+    // The sentences of the paths drawn otherwise than the drawing says, in order.
+    const std::vector<std::string>& GetNotes() const { return m_notes; }
     CSvgReader& GetReader() { return m_document; }
 
 private:
@@ -100,6 +107,8 @@ private:
     std::map<std::string, const CSvgGradient*> m_linearGradients;
     std::map<std::string, const CSvgGradient*> m_radialGradients;
     CDrawingContext m_dc;
+    int m_pathNumber = 0;
+    std::vector<std::string> m_notes;
 };
 
 // The draw callbacks of the basic shapes.

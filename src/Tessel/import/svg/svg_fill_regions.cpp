@@ -3,34 +3,39 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
-#include <unordered_map>
+#include <set>
+#include <span>
 #include <utility>
 
 // The cut works on whole twips with exact integer tests: coordinates within
 // 2^28 give differences within 2^29 and cross products within 2^59, and a
 // crossing point is found in 128 bits and rounded to the nearest twip. The
-// regions come from the cut's planar map (each vertex's edges in order of
-// their angle), so the kept edges always close up, whatever the rounding.
-// A region's winding number is carried from region to region across the
-// edges, starting outside each connected part of the map with the winding
-// number there of all the other parts.
+// pieces that may meet are found through a grid of cells over the path's
+// box, about as many cells as pieces, each piece listed in the cells it
+// runs through: the work grows with the pieces and their crossings, not
+// with every pair. The regions come from the cut's planar map (each
+// vertex's edges in order of their angle), so the kept edges always close
+// up, whatever the rounding. A region's winding number is carried from
+// region to region across the edges; outside each connected part of the
+// map it is that of the region of the parts to its left that holds it,
+// found by a sweep over the map from left to right.
 
 namespace {
 
 using Int128 = __int128;
 
-// A path whose cut needs more points or pieces than these, or more rounds
-// of cutting, is left as it is.
-constexpr std::size_t kMaxCutPoints = std::size_t{1} << 16;
-constexpr std::size_t kMaxCutPieces = 4 * kMaxFillRegionPieces;
-constexpr int kMaxCutRounds = 8;
-// The most pairs of pieces looked at over all rounds, and the most edges
-// looked at to find the winding numbers outside the map's parts: bounds on
-// the work of one path.
-constexpr std::size_t kMaxPairTests = std::size_t{1} << 23;
-constexpr std::size_t kMaxRayTests = std::size_t{1} << 24;
+// What one path's cut may hold: its cut points (two a crossing) and its
+// pieces, bounds on memory; the pairs of pieces looked at in the cells over
+// all rounds, a bound on the work where many long pieces run close together
+// through the same cells without crossing; and the rounds of cutting.
+constexpr std::size_t kMaxCutPoints = std::size_t{1} << 22;
+constexpr std::size_t kMaxCutPieces = std::size_t{1} << 23;
+constexpr std::size_t kMaxPairTests = std::size_t{1} << 28;
+constexpr std::size_t kMaxCellEntries = std::size_t{1} << 25;
+constexpr int kMaxCutRounds = 16;
 // The farthest a crossed curve strays, in twips, from the straight pieces it
 // is cut into, and the most pieces of one curve.
 constexpr double kFlatness = 4.0;
@@ -140,38 +145,170 @@ void CutPair(int i, const Piece& p, int j, const Piece& q, std::vector<Cut>& cut
         add(j, q, p.b);
 }
 
-// The cut points of every piece, found among the pairs whose boxes meet in
-// order of their left sides; cuts stays empty when no piece is cut. False
-// when there are too many, or too many pairs to look at.
-bool FindCuts(const std::vector<Piece>& pieces, std::vector<std::vector<PathPoint>>& cuts, std::size_t& pairTests)
-{
-    const std::size_t n = pieces.size();
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    auto left = [&](int i) { return std::min(pieces[i].a.x, pieces[i].b.x); };
-    std::sort(order.begin(), order.end(), [&](int i, int j) { return left(i) < left(j); });
-    std::vector<Cut> found;
-    for (std::size_t oi = 0; oi < n; ++oi) {
-        const int i = order[oi];
-        const Piece& p = pieces[i];
-        const int32_t right = std::max(p.a.x, p.b.x);
-        const int32_t top = std::min(p.a.y, p.b.y), bottom = std::max(p.a.y, p.b.y);
-        for (std::size_t oj = oi + 1; oj < n && left(order[oj]) <= right; ++oj) {
-            if (++pairTests > kMaxPairTests)
-                return false;
-            const int j = order[oj];
-            const Piece& q = pieces[j];
-            if (std::max(q.a.y, q.b.y) < top || std::min(q.a.y, q.b.y) > bottom)
-                continue;
-            CutPair(i, p, j, q, found);
-            if (found.size() > kMaxCutPoints)
-                return false;
+// A piece as a cell lists it: a copy, so that a cell's pieces lie together.
+struct Listed {
+    Piece piece;
+    uint32_t index;
+    bool fresh;
+};
+
+// The pieces listed by the cells of a grid over their box that each runs
+// through (a cell's pieces from first[c] to first[c + 1] in listed).
+class CPieceGrid {
+public:
+    CPieceGrid(const std::vector<Piece>& pieces, const std::vector<bool>& fresh)
+    {
+        const std::size_t n = pieces.size();
+        int64_t minX = kMaxCutCoordinate, minY = kMaxCutCoordinate, maxX = -kMaxCutCoordinate, maxY = -kMaxCutCoordinate;
+        for (const Piece& p : pieces) {
+            minX = std::min<int64_t>({minX, p.a.x, p.b.x});
+            maxX = std::max<int64_t>({maxX, p.a.x, p.b.x});
+            minY = std::min<int64_t>({minY, p.a.y, p.b.y});
+            maxY = std::max<int64_t>({maxY, p.a.y, p.b.y});
+        }
+        m_x0 = minX;
+        m_y0 = minY;
+        const double w = double(maxX - minX) + 1.0, h = double(maxY - minY) + 1.0;
+        // Square cells, about as many as pieces but no narrower than the
+        // pieces' mean extent (so that a piece runs through a few), at most
+        // as many along a side as pieces.
+        double extent = 0;
+        for (const Piece& p : pieces)
+            extent += double(std::max(std::llabs(int64_t{p.a.x} - p.b.x), std::llabs(int64_t{p.a.y} - p.b.y)));
+        extent /= double(std::max<std::size_t>(n, 1));
+        const double side = std::max({1.0, extent, std::sqrt(w * h / double(std::max<std::size_t>(n, 1)))});
+        m_columns = static_cast<int64_t>(std::clamp(std::ceil(w / side), 1.0, double(std::max<std::size_t>(n, 1))));
+        m_rows = static_cast<int64_t>(std::clamp(std::ceil(h / side), 1.0, double(std::max<std::size_t>(n, 1))));
+        m_cellWidth = static_cast<int64_t>(std::ceil(w / double(m_columns)));
+        m_cellHeight = static_cast<int64_t>(std::ceil(h / double(m_rows)));
+        m_rowScale = 1.0 / double(m_cellHeight);
+        // Only the cells that fresh pieces run through are listed: the other
+        // pieces in them are looked at against the fresh ones alone.
+        const std::size_t cells = static_cast<std::size_t>(m_columns * m_rows);
+        std::vector<bool> wanted(cells, false);
+        std::size_t marks = 0;
+        for (std::size_t i = 0; i < n && complete; ++i) {
+            if (fresh[i]) {
+                AddCells(pieces[i], [&](int64_t cell) { wanted[static_cast<std::size_t>(cell)] = true; });
+                complete = ++marks <= kMaxCellEntries;
+            }
+        }
+        std::vector<std::pair<uint32_t, uint32_t>> entries;  // (cell, piece)
+        entries.reserve(n + n / 2);
+        for (std::size_t i = 0; i < n && complete; ++i) {
+            AddCells(pieces[i], [&](int64_t cell) {
+                if (wanted[static_cast<std::size_t>(cell)])
+                    entries.emplace_back(static_cast<uint32_t>(cell), static_cast<uint32_t>(i));
+            });
+            complete = entries.size() <= kMaxCellEntries;
+        }
+        if (!complete)
+            return;
+        first.assign(cells + 1, 0);
+        for (const auto& entry : entries) ++first[entry.first + 1];
+        std::partial_sum(first.begin(), first.end(), first.begin());
+        listed.resize(entries.size());
+        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        for (const auto& [cell, i] : entries) listed[next[cell]++] = {pieces[i], i, fresh[i]};
+    }
+
+    std::vector<uint32_t> first;
+    std::vector<Listed> listed;
+    // False when the pieces run through more cells than the grid may list.
+    bool complete = true;
+
+private:
+    int64_t Column(int32_t x) const { return std::min((int64_t{x} - m_x0) / m_cellWidth, m_columns - 1); }
+    int64_t Row(double y) const
+    {
+        const double t = (y - double(m_y0)) * m_rowScale;
+        return t <= 0 ? 0 : std::min(static_cast<int64_t>(t), m_rows - 1);
+    }
+
+    // Calls add with every cell the piece runs through, and with cells a
+    // twip beside it, column by column.
+    template <class Add>
+    void AddCells(const Piece& p, Add add) const
+    {
+        const PathPoint l = p.a.x <= p.b.x ? p.a : p.b, r = p.a.x <= p.b.x ? p.b : p.a;
+        const int64_t c0 = Column(l.x), c1 = Column(r.x);
+        if (c0 == c1) {
+            const int64_t r0 = Row(double(std::min(l.y, r.y)) - 1.0), r1 = Row(double(std::max(l.y, r.y)) + 1.0);
+            for (int64_t row = r0; row <= r1; ++row) add(row * m_columns + c0);
+            return;
+        }
+        for (int64_t c = c0; c <= c1; ++c) {
+            double ya = l.y, yb = r.y;
+            if (r.x != l.x) {
+                const double slope = (double(r.y) - l.y) / (double(r.x) - l.x);
+                const double xa = std::max<double>(l.x, double(m_x0 + c * m_cellWidth));
+                const double xb = std::min<double>(r.x, double(m_x0 + (c + 1) * m_cellWidth));
+                ya = l.y + slope * (xa - l.x);
+                yb = l.y + slope * (xb - l.x);
+            }
+            const int64_t r0 = Row(std::min(ya, yb) - 1.0), r1 = Row(std::max(ya, yb) + 1.0);
+            for (int64_t row = r0; row <= r1; ++row) add(row * m_columns + c);
         }
     }
-    if (!found.empty()) {
-        cuts.assign(n, {});
-        for (const Cut& cut : found) cuts[cut.piece].push_back(cut.point);
+
+    int64_t m_x0 = 0, m_y0 = 0, m_columns = 1, m_rows = 1, m_cellWidth = 1, m_cellHeight = 1;
+    double m_rowScale = 1.0;
+};
+
+// The cut points of every piece, found among the pairs of pieces that share
+// a cell and whose boxes meet, at least one of them fresh (the others were
+// looked at together before and are as they were); cuts stays empty when no
+// piece is cut, else it holds them by piece. False when there are too
+// many, or too many pairs to look at.
+bool FindCuts(const std::vector<Piece>& pieces, const std::vector<bool>& fresh, std::vector<Cut>& found,
+              std::size_t& pairTests)
+{
+    found.clear();
+    CPieceGrid grid(pieces, fresh);
+    if (!grid.complete)
+        return false;
+    auto left = [](const Listed& l) { return std::min(l.piece.a.x, l.piece.b.x); };
+    auto compact = [&found] {
+        auto order = [](const Cut& a, const Cut& b) {
+            return a.piece != b.piece ? a.piece < b.piece
+                                      : (a.point.x != b.point.x ? a.point.x < b.point.x : a.point.y < b.point.y);
+        };
+        std::sort(found.begin(), found.end(), order);
+        found.erase(std::unique(found.begin(), found.end(),
+                                [](const Cut& a, const Cut& b) { return a.piece == b.piece && a.point == b.point; }),
+                    found.end());
+    };
+    std::size_t held = kMaxCutPoints;
+    for (std::size_t c = 0; c + 1 < grid.first.size(); ++c) {
+        const auto begin = grid.listed.begin() + grid.first[c], end = grid.listed.begin() + grid.first[c + 1];
+        if (end - begin < 2)
+            continue;
+        // In order of their left sides, each against those that start before it ends.
+        std::sort(begin, end, [&](const Listed& k, const Listed& l) { return left(k) < left(l); });
+        for (auto pi = begin; pi != end; ++pi) {
+            const Piece& p = pi->piece;
+            const int32_t right = std::max(p.a.x, p.b.x);
+            const int32_t top = std::min(p.a.y, p.b.y), bottom = std::max(p.a.y, p.b.y);
+            for (auto qi = pi + 1; qi != end && left(*qi) <= right; ++qi) {
+                if (!pi->fresh && !qi->fresh)
+                    continue;
+                if (++pairTests > kMaxPairTests)
+                    return false;
+                const Piece& q = qi->piece;
+                if (std::max(q.a.y, q.b.y) < top || std::min(q.a.y, q.b.y) > bottom)
+                    continue;
+                CutPair(static_cast<int>(pi->index), p, static_cast<int>(qi->index), q, found);
+                if (found.size() > held) {
+                    // A pair that shares several cells gives its points in each.
+                    compact();
+                    if (found.size() > kMaxCutPoints)
+                        return false;
+                    held = std::max(kMaxCutPoints, 2 * found.size());
+                }
+            }
+        }
     }
+    compact();
     return true;
 }
 
@@ -211,7 +348,7 @@ int Find(std::vector<int>& parent, int i)
 
 }  // namespace
 
-bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary)
+FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary)
 {
     boundary.clear();
     // The path as straight pieces, each subpath closed.
@@ -227,26 +364,24 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
             } else if (!(edge.from == edge.to)) {
                 pieces.push_back({edge.from, edge.to, -1});
             }
-            if (pieces.size() > kMaxFillRegionPieces)
-                return false;
+            if (pieces.size() > kMaxCutPieces)
+                return FillRegionResult::TooLarge;
         }
         if (!subpath.empty() && !(subpath.back().to == subpath.front().from))
             pieces.push_back({subpath.back().to, subpath.front().from, -1});
         loops += pieces.size() > before;
     }
-    if (pieces.size() > kMaxFillRegionPieces)
-        return false;
     if (pieces.size() < 2)
-        return false;
+        return FillRegionResult::Unchanged;
     // One subpath that neither crosses nor touches itself (nothing to cut, no
     // point passed twice) is a simple polygon, whose regions wind -1, 0 or 1:
     // most paths are, and they are told apart without building the map.
     std::size_t pairTests = 0;
-    std::vector<std::vector<PathPoint>> firstCuts;
+    std::vector<Cut> firstCuts;
     const bool foundFirst = loops == 1;
     if (foundFirst) {
-        if (!FindCuts(pieces, firstCuts, pairTests))
-            return false;
+        if (!FindCuts(pieces, std::vector<bool>(pieces.size(), true), firstCuts, pairTests))
+            return FillRegionResult::TooLarge;
         if (firstCuts.empty()) {
             std::vector<PathPoint> starts;
             starts.reserve(pieces.size());
@@ -254,7 +389,7 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
             std::sort(starts.begin(), starts.end(),
                       [](PathPoint p, PathPoint q) { return p.x != q.x ? p.x < q.x : p.y < q.y; });
             if (std::adjacent_find(starts.begin(), starts.end()) == starts.end())
-                return false;
+                return FillRegionResult::Unchanged;
         }
     }
 
@@ -263,56 +398,82 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
     // through it a little, which may make them cross others. The map is
     // planar once a round finds nothing to cut.
     std::vector<bool> crossed(curves.size(), false);
+    std::vector<bool> fresh(pieces.size(), true);
     for (int round = 0;; ++round) {
         if (round == kMaxCutRounds)
-            return false;
-        std::vector<std::vector<PathPoint>> cuts;
+            return FillRegionResult::TooLarge;
+        std::vector<Cut> cuts;
         if (round == 0 && foundFirst)
             cuts.swap(firstCuts);
-        else if (!FindCuts(pieces, cuts, pairTests))
-            return false;
+        else if (!FindCuts(pieces, fresh, cuts, pairTests))
+            return FillRegionResult::TooLarge;
         if (cuts.empty())
             break;
-        std::vector<Piece> next;
-        next.reserve(pieces.size());
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if (cuts[i].empty()) {
-                next.push_back(pieces[i]);
-                continue;
-            }
+        // A cut piece's first part takes its place, the others go at the end
+        // (the pieces of a curve lie together only while it is whole).
+        std::fill(fresh.begin(), fresh.end(), false);
+        std::vector<PathPoint> points;
+        std::vector<Piece> parts;
+        for (std::size_t c = 0; c < cuts.size();) {
+            const int i = cuts[c].piece;
+            points.clear();
+            for (; c < cuts.size() && cuts[c].piece == i; ++c) points.push_back(cuts[c].point);
             if (pieces[i].curve >= 0)
                 crossed[pieces[i].curve] = true;
-            SplitPiece(pieces[i], cuts[i], next);
+            parts.clear();
+            SplitPiece(pieces[i], points, parts);
+            pieces[i] = parts.front();
+            fresh[i] = true;
+            pieces.insert(pieces.end(), parts.begin() + 1, parts.end());
+            fresh.resize(pieces.size(), true);
         }
-        pieces.swap(next);
         if (pieces.size() > kMaxCutPieces)
-            return false;
+            return FillRegionResult::TooLarge;
     }
     const std::size_t n = pieces.size();
 
-    // The map's vertices and edges; pieces along the same stretch share an edge.
-    std::vector<PathPoint> vertices;
-    std::unordered_map<uint64_t, int> vertexOf;
-    auto vertex = [&](PathPoint p) {
-        const uint64_t key = uint64_t{static_cast<uint32_t>(p.x)} << 32 | static_cast<uint32_t>(p.y);
-        const auto [it, added] = vertexOf.emplace(key, static_cast<int>(vertices.size()));
-        if (added)
-            vertices.push_back(p);
-        return it->second;
-    };
-    std::vector<Edge> edges;
-    std::unordered_map<uint64_t, int> edgeOf;
-    std::vector<int> pieceEdge(n, -1);
+    // The map's vertices and edges; pieces along the same stretch share an
+    // edge. Both found by sorting: vertices by their point, edges by their ends.
+    auto keyOf = [](PathPoint p) { return uint64_t{static_cast<uint32_t>(p.x)} << 32 | static_cast<uint32_t>(p.y); };
+    std::vector<std::pair<uint64_t, uint32_t>> ends(2 * n);  // (point, 2 piece + which end)
     for (std::size_t i = 0; i < n; ++i) {
-        const int u = vertex(pieces[i].a), v = vertex(pieces[i].b);
-        const uint64_t key = uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v));
-        const auto [it, added] = edgeOf.emplace(key, static_cast<int>(edges.size()));
-        if (added)
-            edges.push_back({u, v, 0, 0, static_cast<int>(i)});
-        Edge& edge = edges[it->second];
+        ends[2 * i] = {keyOf(pieces[i].a), static_cast<uint32_t>(2 * i)};
+        ends[2 * i + 1] = {keyOf(pieces[i].b), static_cast<uint32_t>(2 * i + 1)};
+    }
+    std::sort(ends.begin(), ends.end());
+    std::vector<uint64_t> vertexKeys;
+    std::vector<PathPoint> vertices;
+    std::vector<int> pieceFrom(n), pieceTo(n);
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        if (k == 0 || ends[k].first != ends[k - 1].first) {
+            vertexKeys.push_back(ends[k].first);
+            const uint32_t which = ends[k].second;
+            vertices.push_back((which & 1) ? pieces[which / 2].b : pieces[which / 2].a);
+        }
+        (ends[k].second & 1 ? pieceTo : pieceFrom)[ends[k].second / 2] = static_cast<int>(vertices.size() - 1);
+    }
+    std::vector<std::pair<uint64_t, uint32_t>>().swap(ends);
+    // The vertex at a point of the map.
+    auto vertex = [&](PathPoint p) {
+        return static_cast<int>(std::lower_bound(vertexKeys.begin(), vertexKeys.end(), keyOf(p)) - vertexKeys.begin());
+    };
+    std::vector<std::pair<uint64_t, int>> stretches(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int u = pieceFrom[i], v = pieceTo[i];
+        stretches[i] = {uint64_t(std::min(u, v)) << 32 | uint64_t(std::max(u, v)), static_cast<int>(i)};
+    }
+    std::sort(stretches.begin(), stretches.end());
+    std::vector<Edge> edges;
+    std::vector<int> pieceEdge(n, -1);
+    for (std::size_t k = 0; k < n; ++k) {
+        const int i = stretches[k].second;
+        const int u = pieceFrom[i], v = pieceTo[i];
+        if (k == 0 || stretches[k].first != stretches[k - 1].first)
+            edges.push_back({u, v, 0, 0, i});
+        Edge& edge = edges.back();
         edge.multiplicity += edge.u == u ? 1 : -1;
         ++edge.pieces;
-        pieceEdge[i] = it->second;
+        pieceEdge[i] = static_cast<int>(edges.size() - 1);
     }
 
     // Each vertex's outgoing half-edges in order of angle (half-edge 2e runs
@@ -321,10 +482,20 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
     const std::size_t halfCount = 2 * edges.size();
     auto origin = [&](std::size_t h) { return (h & 1) ? edges[h / 2].v : edges[h / 2].u; };
     auto target = [&](std::size_t h) { return (h & 1) ? edges[h / 2].u : edges[h / 2].v; };
-    std::vector<std::vector<int>> around(vertexCount);
-    for (std::size_t h = 0; h < halfCount; ++h) around[origin(h)].push_back(static_cast<int>(h));
+    std::vector<int> aroundFirst(vertexCount + 1, 0), aroundList(halfCount);
+    for (std::size_t h = 0; h < halfCount; ++h) ++aroundFirst[static_cast<std::size_t>(origin(h)) + 1];
+    std::partial_sum(aroundFirst.begin(), aroundFirst.end(), aroundFirst.begin());
+    {
+        std::vector<int> next(aroundFirst.begin(), aroundFirst.end() - 1);
+        for (std::size_t h = 0; h < halfCount; ++h) aroundList[next[origin(h)]++] = static_cast<int>(h);
+    }
+    // The half-edges leaving vertex v.
+    auto around = [&](std::size_t v) {
+        return std::span<int>(aroundList.data() + aroundFirst[v], static_cast<std::size_t>(aroundFirst[v + 1] - aroundFirst[v]));
+    };
     std::vector<int> position(halfCount);
-    for (auto& list : around) {
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        const std::span<int> list = around(v);
         if (list.empty())
             continue;
         const PathPoint o = vertices[origin(list.front())];
@@ -353,7 +524,7 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
         do {
             face[h] = faceCount;
             const std::size_t twin = h ^ 1;
-            const std::vector<int>& list = around[origin(twin)];
+            const std::span<int> list = around(static_cast<std::size_t>(origin(twin)));
             h = static_cast<std::size_t>(list[(position[twin] + list.size() - 1) % list.size()]);
         } while (face[h] < 0);
         ++faceCount;
@@ -365,40 +536,116 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
     std::vector<int> parent(vertexCount);
     std::iota(parent.begin(), parent.end(), 0);
     for (const Edge& edge : edges) parent[Find(parent, edge.u)] = Find(parent, edge.v);
-    std::vector<int> part(vertexCount);
-    std::unordered_map<int, int> lowest;
+    std::vector<int> lowestOf(vertexCount, -1);
     for (std::size_t v = 0; v < vertexCount; ++v) {
-        part[v] = Find(parent, static_cast<int>(v));
-        if (around[v].empty())
+        if (around(v).empty())
             continue;
-        const auto [it, added] = lowest.emplace(part[v], static_cast<int>(v));
-        const PathPoint p = vertices[v], q = vertices[it->second];
-        if (!added && (p.x < q.x || (p.x == q.x && p.y < q.y)))
-            it->second = static_cast<int>(v);
+        int& low = lowestOf[Find(parent, static_cast<int>(v))];
+        const PathPoint p = vertices[v];
+        if (low < 0 || p.x < vertices[low].x || (p.x == vertices[low].x && p.y < vertices[low].y))
+            low = static_cast<int>(v);
     }
+    std::vector<int> lowest;
+    for (const int low : lowestOf) {
+        if (low >= 0)
+            lowest.push_back(low);
+    }
+    std::sort(lowest.begin(), lowest.end(), [&](int a, int b) {
+        const PathPoint p = vertices[a], q = vertices[b];
+        return p.x != q.x ? p.x < q.x : p.y < q.y;
+    });
 
-    if (lowest.size() * edges.size() > kMaxRayTests)
-        return false;
+    // Outside a part, the winding number is that of the region just above
+    // its lowest vertex p (toward -y), seen just left of p, where no edge of
+    // the part reaches: the region over the nearest edge below p of the
+    // parts further left, whose regions already have theirs, or 0 where no
+    // edge lies below p. The edges that span the line just left of p (not
+    // upright ones) are held in order of their y there, which the sweep
+    // from left to right keeps as edges of a planar map do not cross.
+    auto leftEnd = [&](int e) { return vertices[edges[e].u].x < vertices[edges[e].v].x ? edges[e].u : edges[e].v; };
+    auto rightEnd = [&](int e) { return vertices[edges[e].u].x < vertices[edges[e].v].x ? edges[e].v : edges[e].u; };
+    // Whether edge e lies below edge f where both span the sweep: at the
+    // left end of the one that starts further right (or, where both start
+    // there, along them).
+    auto below = [&](int e, int f) {
+        if (e == f)
+            return false;
+        const bool eProbes = vertices[leftEnd(e)].x >= vertices[leftEnd(f)].x;
+        const int probe = eProbes ? e : f, line = eProbes ? f : e;
+        const PathPoint a = vertices[leftEnd(line)], b = vertices[rightEnd(line)];
+        int o = Orient(a, b, vertices[leftEnd(probe)]);
+        if (o == 0)
+            o = Orient(a, b, vertices[rightEnd(probe)]);
+        if (o == 0)
+            return e < f;
+        // o > 0: the probe's edge lies above (greater y) the line's.
+        return eProbes ? o < 0 : o > 0;
+    };
+    struct Key {
+        int edge;  // -1 for the point
+        PathPoint point;
+    };
+    auto less = [&](const Key& k, const Key& l) {
+        if (k.edge >= 0 && l.edge >= 0)
+            return below(k.edge, l.edge);
+        // An edge against a point: no edge of another part runs through it.
+        const bool edgeFirst = k.edge >= 0;
+        const int e = edgeFirst ? k.edge : l.edge;
+        const PathPoint p = edgeFirst ? l.point : k.point;
+        const int o = Orient(vertices[leftEnd(e)], vertices[rightEnd(e)], p);
+        return edgeFirst ? o > 0 : o < 0;
+    };
+    std::set<Key, decltype(less)> spanning(less);
+    // Only the edges that span the line just left of some part's lowest
+    // vertex are held (none where the map is in one part).
+    std::vector<int32_t> queryX;
+    if (lowest.size() > 1) {
+        for (const int low : lowest) queryX.push_back(vertices[low].x);
+    }
+    std::vector<int> byLeft, byRight;
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        const int32_t l = vertices[leftEnd(static_cast<int>(e))].x, r = vertices[rightEnd(static_cast<int>(e))].x;
+        const auto q = std::upper_bound(queryX.begin(), queryX.end(), l);
+        if (l != r && q != queryX.end() && *q <= r) {
+            byLeft.push_back(static_cast<int>(e));
+            byRight.push_back(static_cast<int>(e));
+        }
+    }
+    std::sort(byLeft.begin(), byLeft.end(), [&](int e, int f) { return vertices[leftEnd(e)].x < vertices[leftEnd(f)].x; });
+    std::sort(byRight.begin(), byRight.end(), [&](int e, int f) { return vertices[rightEnd(e)].x < vertices[rightEnd(f)].x; });
+    std::size_t added = 0, removed = 0;
+    std::vector<std::set<Key, decltype(less)>::iterator> held(edges.size(), spanning.end());
+
     constexpr int64_t kUnset = std::numeric_limits<int64_t>::min();
     std::vector<int64_t> winding(faceCount, kUnset);
     std::vector<int> queue;
-    for (const auto& [root, low] : lowest) {
-        // Outside this part: the winding number there of every other part,
-        // along a ray from its lowest vertex toward -x.
+    for (const int low : lowest) {
         const PathPoint p = vertices[low];
+        // The sweep just left of p: the edges with left end x < p.x <= right end x.
+        for (; removed < byRight.size() && vertices[rightEnd(byRight[removed])].x < p.x; ++removed) {
+            auto& it = held[static_cast<std::size_t>(byRight[removed])];
+            if (it != spanning.end()) {
+                spanning.erase(it);
+                it = spanning.end();
+            }
+        }
+        for (; added < byLeft.size() && vertices[leftEnd(byLeft[added])].x < p.x; ++added) {
+            const int e = byLeft[added];
+            if (vertices[rightEnd(e)].x >= p.x)
+                held[static_cast<std::size_t>(e)] = spanning.insert(Key{e, {}}).first;
+        }
         int64_t outside = 0;
-        for (const Edge& edge : edges) {
-            if (part[edge.u] == root)
-                continue;
-            const PathPoint a = vertices[edge.u], b = vertices[edge.v];
-            if (a.y <= p.y && p.y < b.y && Orient(a, b, p) < 0)
-                outside -= edge.multiplicity;
-            else if (b.y <= p.y && p.y < a.y && Orient(a, b, p) > 0)
-                outside += edge.multiplicity;
+        auto above = spanning.lower_bound(Key{-1, p});
+        if (above != spanning.begin()) {
+            const int e = std::prev(above)->edge;
+            // Half-edge 2e runs from u to v with its region on its left (y up), the side of greater y
+            // where u is the left end.
+            const int h = edges[e].u == leftEnd(e) ? 2 * e : 2 * e + 1;
+            outside = winding[face[h]] == kUnset ? 0 : winding[face[h]];
         }
         // The region outside is on the left of the lowest vertex's last
         // half-edge before those pointing below it.
-        const std::vector<int>& list = around[low];
+        const std::span<int> list = around(static_cast<std::size_t>(low));
         std::size_t k = 0;
         while (k < list.size()) {
             const PathPoint t = vertices[target(list[k])];
@@ -431,7 +678,7 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
         differs = differs || ((w != 0) != ((w & 1) != 0));
     }
     if (!differs)
-        return false;
+        return FillRegionResult::Unchanged;
 
     // The kept edges, each with its filled region on its left (y up), whole
     // curves where nothing crosses them.
@@ -446,7 +693,7 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
         const std::size_t first = curveFirstPiece[c];
         bool intact = !crossed[c] && first < n;
         for (std::size_t i = first; intact && i < n && pieces[i].curve == static_cast<int>(c); ++i)
-            intact = edges[pieceEdge[i]].pieces == 1 && (i == first || around[vertex(pieces[i].a)].size() == 2);
+            intact = edges[pieceEdge[i]].pieces == 1 && (i == first || around(static_cast<std::size_t>(pieceFrom[i])).size() == 2);
         whole[c] = intact;
     }
     struct Kept {
@@ -490,5 +737,5 @@ bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std
             current = next.empty() ? -1 : next.back();
         }
     }
-    return true;
+    return FillRegionResult::Cut;
 }

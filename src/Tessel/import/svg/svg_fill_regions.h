@@ -24,18 +24,22 @@ struct FillEdge {
     bool curved = false;
 };
 
-// Above this many straight pieces (curves cut into short lines) a path is
-// left as it is: the work grows with the square of the pieces.
-constexpr std::size_t kMaxFillRegionPieces = 4096;
+enum class FillRegionResult {
+    Unchanged,  // every region winds -1, 0 or 1: the path is filled as it is
+    Cut,        // boundary holds the outline of the non-zero fill
+    TooLarge,   // the cut would pass the bounds of memory or work: left as it is
+};
 
 // subpaths: each subpath's edges in drawing order, in twips (|coordinate| at
 // most 2^28), each subpath closed by a straight edge back to its start when
-// it does not end there. Returns false, leaving boundary empty, when the
+// it does not end there. Returns Unchanged, leaving boundary empty, when the
 // path needs no change because every region's winding number is -1, 0 or 1
-// (where the non-zero and the even-odd rule agree), or when it is too large
-// to cut: more pieces than kMaxFillRegionPieces, or more crossings, pairs of
-// pieces to look at or rounds of cutting than the bounds that keep the work
-// of one path within some millions of steps. Otherwise boundary receives the kept
-// edges, chained into closed figures: each edge starts where the one before
-// it ends unless a new figure starts there.
-bool NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary);
+// (where the non-zero and the even-odd rule agree). Returns TooLarge,
+// leaving boundary empty, when its cut would need more than millions of
+// pieces, cut points or cells of the grid that finds them, more than some
+// hundred million pairs of pieces to look at, or more rounds of cutting:
+// the bounds that keep one path's memory and work within reach. Otherwise
+// returns Cut, and boundary receives the kept edges, chained into closed
+// figures: each edge starts where the one before it ends unless a new
+// figure starts there.
+FillRegionResult NonZeroFillBoundary(const std::vector<std::vector<FillEdge>>& subpaths, std::vector<FillEdge>& boundary);

@@ -142,6 +142,25 @@ TEST_F(VectorFileInsertTest, AFileThatCannotBeConvertedIsNamedWithTheReasonAndCh
     EXPECT_EQ(Snapshot(), before);
 }
 
+// A drawing that comes in otherwise than it shows (a path too large for
+// its non-zero fill to be cut) is inserted, and one message names the file
+// and the path.
+TEST_F(VectorFileInsertTest, ADrawingThatComesInOtherwiseIsInsertedAndSaysWhat) {
+    std::string d;
+    for (int i = 0; i < 1000; ++i)
+        d += "M 0 " + std::to_string(5 * i) + " h 6000 v 1 h -6000 Z M " + std::to_string(5 * i + 2) +
+             " -1 v 6000 h 1 v -6000 Z ";
+    const std::string path =
+        Write("hatching.svg", "<svg xmlns='http://www.w3.org/2000/svg'><path id='hatch' d='" + d + "'/></svg>");
+    messages.messages.clear();
+    ASSERT_TRUE(InsertVectorFile(path, 100, 100));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].rfind("hatching.svg\nThe path \"hatch\" crosses itself too often", 0), 0u)
+        << messages.messages[0];
+    EXPECT_TRUE(Manager().CanUndo());
+    EXPECT_EQ(TemporaryMovies(), 0);
+}
+
 TEST(VectorFailure, TheFrontDoorsSayWhyAndTheSentencesKeepTheDetail) {
     CVectorFailure failure;
     EXPECT_EQ(RunVectorConversion([] { throw CXMFException(XmfError::ReadSource); }, &failure), -1);

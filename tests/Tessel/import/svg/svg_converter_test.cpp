@@ -149,6 +149,40 @@ TEST(SvgConverterTest, ClosedPathsAreFilledTwiceForNonZero)
     EXPECT_EQ(movie.Depths(), (std::vector<uint16_t>{1, 2, 3, 4}));
 }
 
+// Path data of a hatching: a thousand thin loops across a thousand others,
+// some four million crossings, more than one path's non-zero cut may hold.
+std::string HatchingData()
+{
+    std::string d;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string y = std::to_string(5 * i), x = std::to_string(5 * i + 2);
+        d += "M 0 " + y + " h 6000 v 1 h -6000 Z M " + x + " -1 v 6000 h 1 v -6000 Z ";
+    }
+    return d;
+}
+
+// A non-zero fill too large to cut is drawn by the even-odd rule, and the
+// conversion says so, naming the path by its id, or by its number among
+// the paths and basic shapes when it has none; the others say nothing.
+TEST(SvgConverterTest, PathsFilledOtherwiseAreNamed)
+{
+    const std::string hatching = HatchingData();
+    const std::string svg = Svg("<rect width='10' height='10'/><path d='M 0 0 L 9 0 L 9 9 Z M 0 0 L 9 0 L 9 9 Z'/>"
+                                "<path id='hatch' d='" + hatching + "'/><g><path d='" + hatching + "'/></g>"
+                                "<path fill-rule='evenodd' d='" + hatching + "'/>");
+    const auto source = svg_test::WriteFile("hatching.svg", svg);
+    const auto target = svg_test::ScratchFolder() / "hatching.swf";
+    std::vector<std::string> notes{"left over"};
+    ASSERT_EQ(ConvertSvgToSwf(source.c_str(), target.c_str(), 70, "800px", "600px", nullptr, &notes), 0);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].rfind("The path \"hatch\" crosses itself too often", 0), 0u) << notes[0];
+    EXPECT_EQ(notes[1].rfind("The path number 4 crosses itself too often", 0), 0u) << notes[1];
+    EXPECT_NE(notes[1].find("even-odd"), std::string::npos) << notes[1];
+    // Every path still comes in, the large ones filled from one side as drawn.
+    const SwfMovie movie = svg_test::ReadMovie(target);
+    EXPECT_EQ(movie.Depths(), (std::vector<uint16_t>{1, 2, 3, 4, 5}));
+}
+
 // Fill and stroke opacities, and the opacity of the element and its groups,
 // become the alpha of the shape's colours in a DefineShape3; opaque shapes
 // stay DefineShape.

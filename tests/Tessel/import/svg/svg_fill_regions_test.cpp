@@ -91,7 +91,9 @@ TEST(SvgFillRegionsTest, KeptEdgesCloseAndFillWhereThePathWinds)
             }
         }
         std::vector<FillEdge> boundary;
-        const bool changed = NonZeroFillBoundary(subpaths, boundary);
+        const FillRegionResult result = NonZeroFillBoundary(subpaths, boundary);
+        EXPECT_NE(result, FillRegionResult::TooLarge);
+        const bool changed = result == FillRegionResult::Cut;
         const std::vector<Segment> path = SegmentsOf(subpaths);
         std::vector<Segment> kept;
         std::map<std::pair<int32_t, int32_t>, int> balance;
@@ -135,13 +137,13 @@ TEST(SvgFillRegionsTest, CurvesStayWholeUnlessCrossed)
     std::vector<FillEdge> lens{{{2000, 500}, {2500, 0}, {3000, 500}, true}, {{3000, 500}, {2500, 1000}, {2000, 500}, true}};
     const std::vector<FillEdge> bar = Loop({{2400, -200}, {2600, -200}, {2600, 1200}, {2400, 1200}, {2400, -200}});
     std::vector<FillEdge> boundary;
-    ASSERT_TRUE(NonZeroFillBoundary({square, square}, boundary));
+    ASSERT_EQ(NonZeroFillBoundary({square, square}, boundary), FillRegionResult::Cut);
     EXPECT_EQ(boundary.size(), 4u);
-    ASSERT_TRUE(NonZeroFillBoundary({square, square, lens}, boundary));
+    ASSERT_EQ(NonZeroFillBoundary({square, square, lens}, boundary), FillRegionResult::Cut);
     int curves = 0;
     for (const FillEdge& e : boundary) curves += e.curved;
     EXPECT_EQ(curves, 2);
-    ASSERT_TRUE(NonZeroFillBoundary({square, square, lens, bar}, boundary));
+    ASSERT_EQ(NonZeroFillBoundary({square, square, lens, bar}, boundary), FillRegionResult::Cut);
     curves = 0;
     for (const FillEdge& e : boundary) curves += e.curved;
     EXPECT_EQ(curves, 0);
@@ -157,14 +159,14 @@ TEST(SvgFillRegionsTest, CurvesStayWholeUnlessCrossed)
     }
 }
 
-// At the far ends of the coordinate range the cut stays exact, and past the
-// limit of pieces the path is left as it is.
+// At the far ends of the coordinate range the cut stays exact; paths of many
+// pieces are cut, and one of millions of crossings is left as it is.
 TEST(SvgFillRegionsTest, FarCoordinatesAndTheLimit)
 {
     constexpr int32_t m = 1 << 28;
     const std::vector<FillEdge> star = Loop({{0, -m}, {m / 10 * 6, m}, {-m, -m / 3}, {m, -m / 3}, {-m / 10 * 6, m}, {0, -m}});
     std::vector<FillEdge> boundary;
-    ASSERT_TRUE(NonZeroFillBoundary({star}, boundary));
+    ASSERT_EQ(NonZeroFillBoundary({star}, boundary), FillRegionResult::Cut);
     // The outline of the star: its ten sides.
     EXPECT_EQ(boundary.size(), 10u);
     const std::vector<Segment> kept = [&] {
@@ -176,26 +178,38 @@ TEST(SvgFillRegionsTest, FarCoordinatesAndTheLimit)
     EXPECT_NE(Winding(kept, 0, -m + 100.0), 0);
     EXPECT_EQ(Winding(kept, m / 2, -m + 100.0), 0);
 
-    // Many small same-way squares in one path: past the limit nothing changes.
+    // Many small squares in one path, each drawn twice, overlapping the
+    // next: a path of some 160,000 pieces is cut, and only the outline of
+    // the whole row is kept.
     std::vector<std::vector<FillEdge>> many;
-    for (std::size_t i = 0; i <= kMaxFillRegionPieces / 8; ++i) {
-        const int32_t x = static_cast<int32_t>(i) * 10;
+    for (int32_t i = 0; i < 20000; ++i) {
+        const int32_t x = i * 60;
         const std::vector<FillEdge> loop = Loop({{x, 0}, {x, 100}, {x + 100, 100}, {x + 100, 0}, {x, 0}});
         many.push_back(loop);
         many.push_back(loop);
     }
-    EXPECT_FALSE(NonZeroFillBoundary(many, boundary));
-    EXPECT_TRUE(boundary.empty());
-    many.resize(many.size() / 4);
-    EXPECT_TRUE(NonZeroFillBoundary(many, boundary));
+    ASSERT_EQ(NonZeroFillBoundary(many, boundary), FillRegionResult::Cut);
+    std::vector<Segment> row;
+    for (const FillEdge& e : boundary) row.push_back({double(e.from.x), double(e.from.y), double(e.to.x), double(e.to.y)});
+    for (const double x : {5.0, 55.0, 600005.0, 1199995.0, 1200035.0})
+        EXPECT_EQ(std::abs(Winding(row, x, 50.0)), 1) << x;
+    EXPECT_EQ(Winding(row, 1200045.0, 50.0), 0);
+    EXPECT_EQ(Winding(row, 50.0, 150.0), 0);
 
-    // Long thin loops, each overlapping the next, whose boxes all meet:
-    // within the pieces but past the pairs the cut looks at, they are left
-    // as they are; fewer of them are cut.
+    // Long thin loops, each overlapping the next, whose boxes all meet (so
+    // many pairs of pieces share the grid's cells): all are cut.
     std::vector<std::vector<FillEdge>> thin;
     for (int32_t i = 0; i < 1360; ++i)
         thin.push_back(Loop({{0, 10 * i}, {1000000, 1000000 + 10 * i}, {0, 10 * i + 15}, {0, 10 * i}}));
-    EXPECT_FALSE(NonZeroFillBoundary(thin, boundary));
-    thin.resize(100);
-    EXPECT_TRUE(NonZeroFillBoundary(thin, boundary));
+    EXPECT_EQ(NonZeroFillBoundary(thin, boundary), FillRegionResult::Cut);
+
+    // A hatching of long thin loops across one another, some four million
+    // crossings: past the cut points one path may hold, it is left as it is.
+    std::vector<std::vector<FillEdge>> hatching;
+    for (int32_t i = 0; i < 1000; ++i) {
+        hatching.push_back(Loop({{0, 100 * i}, {200000, 100 * i + 10}, {0, 100 * i + 20}, {0, 100 * i}}));
+        hatching.push_back(Loop({{100 * i + 50, -10}, {100 * i + 60, 200000}, {100 * i + 70, -10}, {100 * i + 50, -10}}));
+    }
+    EXPECT_EQ(NonZeroFillBoundary(hatching, boundary), FillRegionResult::TooLarge);
+    EXPECT_TRUE(boundary.empty());
 }

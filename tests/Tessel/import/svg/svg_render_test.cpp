@@ -6,6 +6,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -422,6 +424,256 @@ TEST(SvgRenderTest, RegionsEnclosedTwiceMatchRsvgConvert)
                 EXPECT_LE(wrong.size(), 16u) << wrong.size() << " pixels differ, the first at " << wrong.front();
                 if (c.curved)
                     EXPECT_GT(curves, 0);
+            }
+        }
+    }
+}
+
+namespace {
+
+// A number with two decimals, written the same under every locale.
+std::string Decimal(double value)
+{
+    const long long hundredths = std::llround(value * 100.0);
+    const long long whole = std::llabs(hundredths) / 100, part = std::llabs(hundredths) % 100;
+    return std::string(hundredths < 0 ? "-" : "") + std::to_string(whole) + "." + (part < 10 ? "0" : "") +
+           std::to_string(part);
+}
+
+// Path data of about `segments` segments on a 320 by 120 drawing:
+// "loop", a closed line that runs twice round the middle, its two rounds
+// crossing six times (the middle winds twice); "walk", a closed random walk
+// of straight steps that crosses itself all over; "text", a line of twelve
+// glyph-like outlines of quadratic curves, each a bowl with a counter drawn
+// the other way and a bar across both drawn the same way as the bowl, each
+// glyph overlapping the next.
+std::string GeneratedPathData(const std::string& kind, int segments)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    std::string d;
+    auto point = [&](char command, double x, double y) {
+        d += command;
+        d += Decimal(x) + " " + Decimal(y) + " ";
+    };
+    if (kind == "loop") {
+        for (int i = 0; i < segments; ++i) {
+            const double angle = 4.0 * kPi * i / segments;
+            const double radius = 0.72 + 0.22 * std::sin(1.5 * angle);
+            point(i == 0 ? 'M' : 'L', 160.0 + 150.0 * radius * std::cos(angle), 60.0 + 55.0 * radius * std::sin(angle));
+        }
+        d += "Z";
+    } else if (kind == "walk") {
+        uint32_t seed = 20240611u;
+        double x = 160.0, y = 60.0, heading = 0.0;
+        const double step = 450.0 / std::sqrt(double(segments));
+        for (int i = 0; i < segments; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            heading += (double(seed >> 8) / double(1u << 24) - 0.5) * 2.4;
+            x += step * std::cos(heading);
+            y += step * std::sin(heading);
+            // Reflected back in at the drawing's sides.
+            if (x < 5.0 || x > 315.0) {
+                x = std::clamp(x, 5.0, 315.0);
+                heading = kPi - heading;
+            }
+            if (y < 5.0 || y > 115.0) {
+                y = std::clamp(y, 5.0, 115.0);
+                heading = -heading;
+            }
+            point(i == 0 ? 'M' : 'L', x, y);
+        }
+        d += "Z";
+    } else {
+        constexpr int kGlyphs = 12;
+        const int perContour = std::max(4, segments / (3 * kGlyphs));
+        // An ellipse of quadratic arcs, each control point where the tangents at its ends meet.
+        auto ellipse = [&](double cx, double cy, double rx, double ry, double tilt, bool reversed) {
+            const double span = 2.0 * kPi / perContour, reach = 1.0 / std::cos(span / 2.0);
+            auto at = [&](double angle, double scale, char command) {
+                const double ex = scale * rx * std::cos(angle), ey = scale * ry * std::sin(angle);
+                point(command, cx + ex * std::cos(tilt) - ey * std::sin(tilt), cy + ex * std::sin(tilt) + ey * std::cos(tilt));
+            };
+            const double sign = reversed ? -1.0 : 1.0;
+            at(0.0, 1.0, 'M');
+            for (int i = 0; i < perContour; ++i) {
+                at(sign * (i + 0.5) * span, reach, 'Q');
+                at(sign * (i + 1) * span, 1.0, ' ');
+            }
+            d += "Z ";
+        };
+        for (int g = 0; g < kGlyphs; ++g) {
+            const double cx = 22.0 + 25.0 * g;
+            ellipse(cx, 60.0, 15.0, 40.0, 0.0, false);
+            ellipse(cx, 60.0, 8.0, 30.0, 0.0, true);
+            ellipse(cx, 60.0, 17.0, 4.0, 0.5, false);
+        }
+    }
+    return d;
+}
+
+// Which pixel centres of a width by height picture (one pixel a user unit)
+// lie inside the outline, found row by row from the edges crossing each row.
+std::vector<bool> CoveredPixels(const svg_test::ShapeOutline& outline, int width, int height)
+{
+    std::vector<std::vector<double>> crossings(static_cast<std::size_t>(height));
+    for (std::size_t f = 0; f < outline.figures.size(); ++f) {
+        const auto& figure = outline.figures[f];
+        if (!outline.filled[f] || figure.empty())
+            continue;
+        for (std::size_t i = 0, j = figure.size() - 1; i < figure.size(); j = i++) {
+            const auto& a = figure[i];
+            const auto& b = figure[j];
+            // Rows whose centre (20 y + 10 twips) lies between the ends, as Contains takes them.
+            const int first = std::max(0, static_cast<int>(std::ceil((std::min(a.y, b.y) - 10.0) / 20.0)) - 1);
+            const int last = std::min(height - 1, static_cast<int>(std::floor((std::max(a.y, b.y) - 10.0) / 20.0)) + 1);
+            for (int row = first; row <= last; ++row) {
+                const double py = 20.0 * row + 10.0;
+                if ((a.y > py) != (b.y > py))
+                    crossings[static_cast<std::size_t>(row)].push_back((b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x);
+            }
+        }
+    }
+    std::vector<bool> covered(static_cast<std::size_t>(width) * height, false);
+    for (int row = 0; row < height; ++row) {
+        std::vector<double>& xs = crossings[static_cast<std::size_t>(row)];
+        std::sort(xs.begin(), xs.end());
+        std::size_t next = 0;
+        for (int x = 0; x < width; ++x) {
+            const double px = 20.0 * x + 10.0;
+            while (next < xs.size() && xs[next] <= px) ++next;
+            covered[static_cast<std::size_t>(row) * width + x] = (xs.size() - next) % 2 == 1;
+        }
+    }
+    return covered;
+}
+
+
+// For path data of straight lines only ("M x y L x y ... Z" as generated
+// above): whether the path winds round each pixel centre (non-zero rule).
+std::vector<bool> WoundPixels(const std::string& d, int width, int height)
+{
+    std::vector<std::pair<double, double>> points;
+    std::istringstream in(d);
+    std::string token;
+    while (in >> token) {
+        if (token == "Z")
+            break;
+        const double x = std::stod(token.substr(1));
+        double y = 0;
+        in >> y;
+        points.emplace_back(x, y);
+    }
+    std::vector<std::vector<std::pair<double, int>>> crossings(static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto [ax, ay] = points[i];
+        const auto [bx, by] = points[(i + 1) % points.size()];
+        const int first = std::max(0, static_cast<int>(std::floor(std::min(ay, by) - 0.5)));
+        const int last = std::min(height - 1, static_cast<int>(std::ceil(std::max(ay, by) - 0.5)));
+        for (int row = first; row <= last; ++row) {
+            const double py = row + 0.5;
+            if ((ay <= py) != (by <= py))
+                crossings[static_cast<std::size_t>(row)].push_back({ax + (bx - ax) * (py - ay) / (by - ay), ay <= py ? 1 : -1});
+        }
+    }
+    std::vector<bool> wound(static_cast<std::size_t>(width) * height, false);
+    for (int row = 0; row < height; ++row) {
+        auto& xs = crossings[static_cast<std::size_t>(row)];
+        std::sort(xs.begin(), xs.end());
+        std::size_t next = 0;
+        int winding = 0;
+        for (int x = 0; x < width; ++x) {
+            for (; next < xs.size() && xs[next].first <= x + 0.5; ++next) winding += xs[next].second;
+            wound[static_cast<std::size_t>(row) * width + x] = winding != 0;
+        }
+    }
+    return wound;
+}
+
+}  // namespace
+
+// Large paths that enclose regions twice (a line running twice round the
+// middle, a random walk crossing itself, a line of overlapping glyph
+// outlines), of 5,000 to 100,000 segments, under the non-zero rule, opaque
+// and translucent, against rsvg-convert's picture pixel by pixel: the
+// pixels it covers clearly (or clearly leaves) lie inside (or outside) the
+// converted shape, as the comparison above takes them.
+TEST(SvgRenderTest, LargePathsEnclosedTwiceMatchRsvgConvert)
+{
+    if (!test_support::HaveCommand("rsvg-convert"))
+        TESSEL_MISSING_TOOL("rsvg-convert (librsvg2-bin)");
+    constexpr int kWidth = 320, kHeight = 120;
+    for (const char* kind : {"loop", "walk", "text"}) {
+        for (const int segments : {5000, 20000, 100000}) {
+            const std::string d = GeneratedPathData(kind, segments);
+            for (const bool translucent : {false, true}) {
+                SCOPED_TRACE(std::string(kind) + ", " + std::to_string(segments) + " segments" +
+                             (translucent ? ", translucent" : ", opaque"));
+                const std::string name = std::string("large_") + kind + ".svg";
+                const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='") +
+                                        std::to_string(kWidth) + "' height='" + std::to_string(kHeight) +
+                                        "'><path fill-rule='nonzero'" + (translucent ? " fill-opacity='0.5'" : "") +
+                                        " d='" + d + "'/></svg>";
+                // rsvg-convert draws the file while the converter converts it.
+                const fs::path source = svg_test::WriteFile(name, svg);
+                const fs::path reference = svg_test::ScratchFolder() / "large.png";
+                auto rendered = std::async(std::launch::async, [&] {
+                    return RunCommand("rsvg-convert -o " + ShellQuote(reference) + " " + ShellQuote(source)).status;
+                });
+                const fs::path target = svg_test::ScratchFolder() / "large.swf";
+                const int result = ConvertSvgToSwf(source.c_str(), target.c_str(), 70, "800px", "600px");
+                ASSERT_EQ(rendered.get(), 0);
+                ASSERT_EQ(result, 0);
+                const svg_test::SwfMovie movie = svg_test::ReadMovie(target);
+                ASSERT_FALSE(movie.tags.empty());
+                const svg_test::ShapeOutline outline = svg_test::ReadShapeOutline(movie.tags[0]);
+                ASSERT_FALSE(outline.figures.empty());
+                Picture theirs;
+                ASSERT_TRUE(LoadPng(reference, theirs));
+                ASSERT_EQ(theirs.width, kWidth);
+                ASSERT_EQ(theirs.height, kHeight);
+                const std::vector<bool> ours = CoveredPixels(outline, kWidth, kHeight);
+                const int coveredLevel = translucent ? 128 : 0;
+                int clear = 0, wrong = 0, covered = 0;
+                std::string first;
+                for (int y = 0; y < kHeight; ++y) {
+                    for (int x = 0; x < kWidth; ++x) {
+                        const std::size_t i = static_cast<std::size_t>(y) * kWidth + x;
+                        const int level = theirs.rgb[3 * i];
+                        const bool in = coveredLevel == 0 ? level <= 64 : std::abs(level - coveredLevel) <= 16;
+                        const bool out = coveredLevel == 0 ? level >= 192 : level >= 240;
+                        if (!in && !out)
+                            continue;
+                        ++clear;
+                        covered += in;
+                        if (ours[i] != in) {
+                            if (wrong++ == 0)
+                                first = std::to_string(x) + "," + std::to_string(y);
+                        }
+                    }
+                }
+                // In the walk, whose lines lie closer than a pixel all over,
+                // rsvg-convert's clear pixels themselves differ from the
+                // path's winding at their centres in some 0.4 % to 2.2 % of
+                // them (sub-pixel holes it blends in, for one): there the
+                // share is looser. A region filled or left wrongly differs
+                // in a fifth or more.
+                const int allowed = std::string(kind) == "walk" ? clear / 25 : clear / 500;
+                std::printf("%s, %d segments%s: %d of %d clear pixels differ (%d covered, %d allowed)\n", kind,
+                            segments, translucent ? ", translucent" : "", wrong, clear, covered, allowed);
+                // Most pixels are clear, a good share of them covered.
+                EXPECT_GT(clear, kWidth * kHeight / 2);
+                EXPECT_GT(covered, clear / 5);
+                EXPECT_LE(wrong, allowed) << "the first at " << first;
+                // The straight-line paths also against their own winding at
+                // every pixel centre: only centres within the twips' rounding
+                // of an edge may fall the other way.
+                if (std::string(kind) != "text") {
+                    const std::vector<bool> wound = WoundPixels(d, kWidth, kHeight);
+                    int unlike = 0;
+                    for (std::size_t i = 0; i < wound.size(); ++i) unlike += wound[i] != ours[i];
+                    std::printf("  %d pixel centres unlike the path's own winding\n", unlike);
+                    EXPECT_LE(unlike, kWidth * kHeight / (std::string(kind) == "walk" ? 25 : 500));
+                }
             }
         }
     }
