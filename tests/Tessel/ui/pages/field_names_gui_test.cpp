@@ -41,6 +41,7 @@
 #include "Tessel/ui/dialogs/grid_dialog.h"
 #include "Tessel/ui/dialogs/ie_fix_dlg.h"
 #include "Tessel/ui/dialogs/open_url_dlg.h"
+#include "Tessel/ui/dialogs/sheet_publish.h"
 #include "Tessel/ui/dialogs/small_dialogs.h"
 #include "Tessel/ui/dialogs/test_import_dlg.h"
 #include "Tessel/ui/dialogs/update_manager.h"
@@ -56,6 +57,7 @@
 #include "Tessel/ui/templates/dlg_new_from_template.h"
 #include "Tessel/ui/templates/dlg_replace_resource.h"
 #include "Tessel/ui/templates/template_sheet.h"
+#include "Tessel/ui/timeline/select_effect_dlg.h"
 #include "support/field_names_check.h"
 
 // The shape tool page's header and the Edit Shape sheet's name the fill
@@ -92,6 +94,23 @@ public:
 class QuietMessages : public IMessageSink {
 public:
     void ShowMessage(const std::string&, MessageBoxType) override {}
+};
+
+// The publish wizard's view of the program: a movie, and nothing done.
+class PublishHost : public IPublishHost {
+public:
+    std::string GetDefaultSwfName() override { return "Movie.swf"; }
+    std::string GetExportPath() override { return {}; }
+    void SetExportPath(const std::string&) override {}
+    bool ExportSwf(QWidget*, const std::string&, bool) override { return false; }
+    CPublishMovie GetMovie() override {
+        CPublishMovie movie;
+        movie.width = 320;
+        movie.height = 240;
+        return movie;
+    }
+    bool OpenUrl(const std::string&) override { return false; }
+    std::string GetPlayerFolder() override { return {}; }
 };
 
 // The program's own tab strips switch the panel's pages.
@@ -151,6 +170,7 @@ public:
     }
 
     QuietMessages messages;
+    PublishHost publishHost;
     std::unique_ptr<pagectl::CFieldNamer> namer;
 };
 
@@ -206,6 +226,10 @@ std::vector<Surface> Dialogs() {
          }},
         {"options", [](FieldNames&) -> std::unique_ptr<QWidget> { return std::make_unique<COptionsSheet>(105, nullptr); }},
         {"new from template", Make<CDlgNewFromTemplate>()},
+        {"publish wizard", [](FieldNames& test) -> std::unique_ptr<QWidget> {
+             return std::make_unique<CSheetPublish>(134, test.publishHost, nullptr);
+         }},
+        {"apply effect settings", Make<CApplyEffectSettingsDlg>(false)},
         {"replace resource", Make<CDlgReplaceResource>(8)},
         {"edit shape", [](FieldNames& test) -> std::unique_ptr<QWidget> {
              return std::make_unique<CEditMCShapeSheet>(test.AddShape()->element);
