@@ -146,6 +146,13 @@ public:
             return QAccessibleWidget::text(t);
         }
     }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = Box()->view() && Box()->view()->isVisible();
+        s.editable = Box()->isEditable();
+        return s;
+    }
     int childCount() const override { return Box()->isEditable() && Box()->lineEdit() ? 2 : 1; }
     QAccessibleInterface* child(int index) const override {
         if (index == 0) return QAccessible::queryAccessibleInterface(Box()->view());

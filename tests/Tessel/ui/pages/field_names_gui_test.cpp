@@ -333,6 +333,10 @@ TEST_F(FieldNames, ACaptionInFrontOrTheTipNamesAFieldAndAComboKeepsItsItemAsValu
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(type);
     EXPECT_EQ(access->text(QAccessible::Value), "Static");
     EXPECT_EQ(access->role(), QAccessible::ComboBox);
+    EXPECT_TRUE(access->state().expandable);
+    EXPECT_FALSE(access->state().expanded);
+    ASSERT_TRUE(access->textInterface());
+    EXPECT_EQ(access->textInterface()->text(0, -1), "Static");
     ASSERT_EQ(access->childCount(), 1);
     EXPECT_EQ(access->child(0)->object(), type->view());
     EXPECT_EQ(pagectl::FieldName(size), "Font Size");
