@@ -254,12 +254,6 @@ bool NameField(QWidget* field) {
     return true;
 }
 
-void NameFields(QWidget* root) {
-    if (!root) return;
-    NameField(root);
-    for (QWidget* widget : root->findChildren<QWidget*>()) NameField(widget);
-}
-
 CFieldNamer::CFieldNamer(QObject* application) : QObject(application) {
     QAccessible::installFactory(&NamedComboFactory);
     if (application) application->installEventFilter(this);

@@ -32,9 +32,6 @@ QString FieldName(QWidget* widget);
 // when it already had one or nothing could name it.
 bool NameField(QWidget* field);
 
-// Names each field under the widget (the widget included).
-void NameFields(QWidget* root);
-
 // Made once by the program on its application: names each field as it is
 // first shown (polished), whichever page, sheet or dialog holds it, and
 // makes a combo box answer assistive tools with its label for a name and
