@@ -16,15 +16,19 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace pagectl {
 
 namespace {
 
-// A caption: a label that shows text (not a picture) and names no other
-// field yet.
+// A caption: a label that shows words (not a picture, nor a unit such as
+// "%" after the field before) and names no other field yet.
 QLabel* FreeCaption(QWidget* widget, const QWidget* field) {
     auto* label = qobject_cast<QLabel*>(widget);
-    if (!label || label->text().trimmed().isEmpty()) return nullptr;
+    if (!label || label->textFormat() == Qt::RichText) return nullptr;
+    const QString text = label->text();
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); })) return nullptr;
     if (label->buddy() && label->buddy() != field) return nullptr;
     return label;
 }

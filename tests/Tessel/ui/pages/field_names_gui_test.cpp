@@ -306,8 +306,8 @@ TEST_F(FieldNames, EveryFieldOfEveryPropertiesPageIsNamedNotByItsValue) {
 
 // The rule itself: a caption made just before a field names it (and takes
 // it as its buddy), a caption left of it in a grid row names it, a field
-// after a picture or another field is named by its tip, and a combo box
-// answers with its label for a name and its item for a value.
+// after a picture, a unit or another field is named by its tip, and a
+// combo box answers with its label for a name and its item for a value.
 TEST_F(FieldNames, ACaptionInFrontOrTheTipNamesAFieldAndAComboKeepsItsItemAsValue) {
     QWidget window;
     auto* grid = new QGridLayout(&window);
@@ -325,6 +325,10 @@ TEST_F(FieldNames, ACaptionInFrontOrTheTipNamesAFieldAndAComboKeepsItsItemAsValu
     grid->addWidget(new QLabel(QStringLiteral("Width:")), 1, 0);  // made after its field
     auto* plain = new QLineEdit(QStringLiteral("x"));
     grid->addWidget(plain, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("%")), 2, 2);  // the unit of the field before
+    auto* hex = new QLineEdit(QStringLiteral("#FF0000"));
+    hex->setToolTip(QStringLiteral("Hex"));
+    grid->addWidget(hex, 2, 3);
     window.show();
     QApplication::processEvents();
 
@@ -342,6 +346,7 @@ TEST_F(FieldNames, ACaptionInFrontOrTheTipNamesAFieldAndAComboKeepsItsItemAsValu
     EXPECT_EQ(pagectl::FieldName(size), "Font Size");
     EXPECT_EQ(pagectl::FieldName(width), "Width:");
     EXPECT_EQ(pagectl::FieldName(plain), "") << "nothing stands in front of it";
+    EXPECT_EQ(pagectl::FieldName(hex), "Hex") << "a unit names no field";
     EXPECT_EQ(tessel_test::UnnamedFields(&window, "window"),
               std::vector<std::string>{"window QLineEdit '': name '', value 'x'"});
 }
