@@ -56,6 +56,7 @@
 #include "Tessel/ui/templates/component_param_page.h"
 #include "Tessel/ui/templates/dlg_new_from_template.h"
 #include "Tessel/ui/templates/dlg_replace_resource.h"
+#include "Tessel/ui/templates/dlg_template_banner.h"
 #include "Tessel/ui/templates/template_sheet.h"
 #include "Tessel/ui/timeline/select_effect_dlg.h"
 #include "support/field_names_check.h"
@@ -154,6 +155,20 @@ public:
         Symbols().AddRef(text.release());
         return AddInstance(raw, 3000, "label");
     }
+    // A clip holding a text and a shape in its first frame, on the stage.
+    CInstance* AddClip() {
+        auto* clip = new CMovieClipElement;
+        Symbols().AssignElementId(clip);
+        Symbols().AddRef(clip);
+        CLayer* layer = clip->GetTimeline()->AddLayer(std::make_unique<CLayer>("Layer", 1));
+        CInstance* text = AddText();
+        CInstance* shape = AddShape();
+        layer->keyFrames.front()->AddPlacement(text->element, CMatrix(), CCxform(), 0, nullptr);
+        layer->keyFrames.front()->AddPlacement(shape->element, CMatrix(), CCxform(), 0, nullptr);
+        CInstance* instance = AddInstance(clip, 6000, "clip");
+        RefreshCurrentScene(false);
+        return instance;
+    }
     // A rectangle with a line and a fill.
     CInstance* AddShape() {
         CShapeElement* shape = NewShape(2000, 1000);
@@ -234,6 +249,10 @@ std::vector<Surface> Dialogs() {
         {"edit shape", [](FieldNames& test) -> std::unique_ptr<QWidget> {
              return std::make_unique<CEditMCShapeSheet>(test.AddShape()->element);
          }},
+        {"advanced", [](FieldNames& test) -> std::unique_ptr<QWidget> {
+             return std::make_unique<CEditMCSheet>(test.AddClip());
+         }},
+        {"banner template", Make<CDlgTemplateBanner>(nullptr, std::string())},
         {"edit clip text", [](FieldNames& test) -> std::unique_ptr<QWidget> {
              CInstance* text = test.AddText();
              return std::make_unique<CEditMCEditTextDialog>(std::vector<CPlacement*>{},
