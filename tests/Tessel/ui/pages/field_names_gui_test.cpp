@@ -201,8 +201,8 @@ std::function<std::unique_ptr<QWidget>(FieldNames&)> Make(Args... args) {
 }
 
 // The dialogs and sheets the program opens (the properties panel's pages
-// are walked below; the effect sheets and the plug-ins' pages and wizard
-// have tests of their own beside the plug-ins and the effect sheet).
+// are walked below; the plug-ins' pages and wizard are checked in the
+// plug-ins' own page tests).
 std::vector<Surface> Dialogs() {
     return {
         {"AVI setup", Make<CAVISetupDlg>(400, 300)},
