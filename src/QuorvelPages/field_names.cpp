@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -22,15 +23,26 @@ namespace pagectl {
 
 namespace {
 
-// A caption: a label that shows words (not a picture, nor a unit such as
-// "%" after the field before) and names no other field yet.
-QLabel* FreeCaption(QWidget* widget, const QWidget* field) {
+// The words a caption shows: a label's text (not a picture, nor a unit such
+// as "%" after the field before), or the text of a check box that switches
+// the field after it on; empty for any other widget.
+QString CaptionText(QWidget* widget) {
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(widget); label && label->textFormat() != Qt::RichText)
+        text = label->text();
+    else if (auto* check = qobject_cast<QCheckBox*>(widget))
+        text = check->text();
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); })) return QString();
+    return text;
+}
+
+// A caption: a widget that shows words and, as a label, names no other
+// field yet.
+QWidget* FreeCaption(QWidget* widget, const QWidget* field) {
+    if (CaptionText(widget).isEmpty()) return nullptr;
     auto* label = qobject_cast<QLabel*>(widget);
-    if (!label || label->textFormat() == Qt::RichText) return nullptr;
-    const QString text = label->text();
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); })) return nullptr;
-    if (label->buddy() && label->buddy() != field) return nullptr;
-    return label;
+    if (label && label->buddy() && label->buddy() != field) return nullptr;
+    return widget;
 }
 
 QLabel* BuddyOf(const QWidget* field) {
@@ -68,7 +80,7 @@ QLayout* LayoutHolding(QLayout* layout, const QWidget* widget, QLayout** outer) 
 }
 
 // The caption left of the item in its grid row.
-QLabel* CaptionLeftInGrid(QGridLayout* grid, int index, const QWidget* field) {
+QWidget* CaptionLeftInGrid(QGridLayout* grid, int index, const QWidget* field) {
     int row = 0, column = 0, rows = 0, columns = 0;
     grid->getItemPosition(index, &row, &column, &rows, &columns);
     QLayoutItem* before = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
@@ -84,7 +96,7 @@ QWidget* FirstWidget(QLayout* layout) {
 
 // The caption in front of the field in its form row or grid row; a field
 // that leads a row of fields laid out together takes the row's caption.
-QLabel* CaptionInLayout(QWidget* field) {
+QWidget* CaptionInLayout(QWidget* field) {
     QWidget* parent = field->parentWidget();
     QLayout* outer = nullptr;
     QLayout* layout = parent ? LayoutHolding(parent->layout(), field, &outer) : nullptr;
@@ -106,7 +118,7 @@ QLabel* CaptionInLayout(QWidget* field) {
 }
 
 // The caption made just before the field among its parent's children.
-QLabel* CaptionBefore(QWidget* field) {
+QWidget* CaptionBefore(QWidget* field) {
     QWidget* parent = field->parentWidget();
     if (!parent) return nullptr;
     QWidget* previous = nullptr;
@@ -246,10 +258,14 @@ QString FieldName(QWidget* widget) {
 
 bool NameField(QWidget* field) {
     if (!IsNamedField(field) || HasOwnName(field)) return false;
-    QLabel* caption = CaptionBefore(field);
+    QWidget* caption = CaptionBefore(field);
     if (!caption) caption = CaptionInLayout(field);
+    if (auto* label = qobject_cast<QLabel*>(caption)) {
+        label->setBuddy(field);
+        return true;
+    }
     if (caption) {
-        caption->setBuddy(field);
+        field->setAccessibleName(CaptionText(caption).remove(QLatin1Char('&')).trimmed());
         return true;
     }
     const QString tip = QString(field->toolTip()).remove(QLatin1Char('&')).trimmed();

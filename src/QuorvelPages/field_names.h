@@ -7,10 +7,12 @@
 // radio button without a caption of its own) that has no name yet takes
 // the caption in front of it: the text label made just before it among its
 // parent's children (the order in which a page lays out a caption and its
-// field), or the text label beside it in a form or grid row. The label
-// becomes the field's buddy, so its mnemonic moves the focus there too. A
-// field with no caption in front of it (a field after a picture or another
-// field) is named by its tool tip, which says what it holds.
+// field), or the text label beside it in a form or grid row (or in front of
+// the row of fields it leads). The label becomes the field's buddy, so its
+// mnemonic moves the focus there too. A check box in front of a field (the
+// one that switches it on) names it by its text. A field with no caption
+// in front of it (a field after a picture, a unit or another field) is
+// named by its tool tip, which says what it holds.
 
 #include <QObject>
 #include <QString>
