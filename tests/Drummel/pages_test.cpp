@@ -40,6 +40,7 @@
 #include "platform/profile.h"
 #include "support/deadline.h"
 #include "support/external_tools.h"
+#include "support/field_names_check.h"
 
 namespace {
 
@@ -330,6 +331,21 @@ std::vector<std::string> Columns(const QTreeWidget& list) {
 void Type(CHistoryComboBox* box, const QString& text) {
     box->lineEdit()->selectAll();
     QTest::keyClicks(box->lineEdit(), text);
+}
+
+// Every field of the wizard's pages and of the button dialog is named by
+// its label (or its tip where no label stands in front of it), never by
+// the value it shows, as the program names them.
+TEST_F(WizardWindows, EveryFieldOfEveryPageAndTheButtonDialogIsNamedNotByItsValue) {
+    pagectl::CFieldNamer namer(QApplication::instance());
+    auto sheet = NewSheet();
+    std::vector<std::string> unnamed = tessel_test::UnnamedFields(sheet.get(), "wizard");
+    for (CAddButtonDlg::Mode mode : {CAddButtonDlg::kAdd, CAddButtonDlg::kEdit}) {
+        CAddButtonDlg dialog(ButtonsOf(*sheet), mode, {"Home", "index.html", "_self"}, sheet.get());
+        for (std::string& problem : tessel_test::UnnamedFields(&dialog, "button dialog"))
+            unnamed.push_back(std::move(problem));
+    }
+    EXPECT_EQ(unnamed, std::vector<std::string>{});
 }
 
 TEST_F(WizardWindows, TheButtonListHasThreeColumnsOfSixteenPixelRows) {

@@ -24,6 +24,7 @@
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
 #include "support/deadline.h"
+#include "support/field_names_check.h"
 #include "support/modal_messages.h"
 
 namespace {
@@ -110,6 +111,24 @@ protected:
     }
     std::unique_ptr<tessel_test::ModalMessages> boxes_;
 };
+
+// Every field of both pages is named by its label (or its tip where no
+// label stands in front of it), never by the value it shows.
+TEST_F(PathPages, EveryFieldIsNamedNotByItsValue) {
+    pagectl::CFieldNamer namer(QApplication::instance());
+    const struct {
+        CLSID clsid;
+        const char* title;
+    } pages[] = {{kPagePathEffect, "Path"}, {kPageOvalPath, "Oval"}};
+    std::vector<std::string> unnamed;
+    for (const auto& page : pages) {
+        ASSERT_TRUE(Open(page.clsid, parameters_.Get(), page.title)) << page.title;
+        for (std::string& problem : tessel_test::UnnamedFields(sheet_.get(), page.title))
+            unnamed.push_back(std::move(problem));
+        sheet_.reset();
+    }
+    EXPECT_EQ(unnamed, std::vector<std::string>{});
+}
 
 TEST_F(PathPages, AccelerationIsTheNegatedEase) {
     Set("Path.Ease", 30);

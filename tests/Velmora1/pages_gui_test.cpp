@@ -27,6 +27,7 @@
 #include "platform/com/runtime.h"
 #include "platform/com/variant.h"
 #include "support/deadline.h"
+#include "support/field_names_check.h"
 #include "support/modal_messages.h"
 
 namespace {
@@ -162,6 +163,21 @@ TEST(PackPageClasses, EachClassIsItsRowOfTheTable) {
                                  &factory),
               CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(factory, nullptr);
+}
+
+// Every field of every page is named by its label (or its tip where no
+// label stands in front of it), never by the value it shows, as the
+// program names them.
+TEST_F(PackPages, EveryFieldOfEveryPageIsNamedNotByItsValue) {
+    pagectl::CFieldNamer namer(QApplication::instance());
+    std::vector<std::string> unnamed;
+    for (const auto& info : GetPageTable()) {
+        ASSERT_TRUE(Open(info)) << info.name;
+        for (std::string& problem : tessel_test::UnnamedFields(sheet_.get(), std::string(info.name)))
+            unnamed.push_back(std::move(problem));
+        sheet_.reset();
+    }
+    EXPECT_EQ(unnamed, std::vector<std::string>{});
 }
 
 TEST_F(PackPages, ClockReadsEveryKindAndWritesTheChangedValues) {

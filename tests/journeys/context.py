@@ -14,7 +14,7 @@ import pyatspi
 from PIL import Image, ImageChops
 
 import readers
-from driver import (JourneyFailure, Session, children, extents, is_enabled, is_showing, node_name, role_name, save_screen,
+from driver import (JourneyFailure, Session, children, extents, is_enabled, is_showing, node_name, role_name, shown_item, save_screen,
                     scaled, seconds_text, strip_accel, wait_until, walk)
 
 
@@ -288,14 +288,14 @@ class Context:
 
     def choose_in_list(self, box, keys, chosen):
         """Drops the list of a list box down with a click and picks an item
-        by keys; the box's name is its current item once the pick is taken
+        by keys; the box's text is its current item once the pick is taken
         (the caller checks it)."""
         s = self.session
         s.click(box)
         wait_until(lambda: box.getState().contains(pyatspi.STATE_EXPANDED), 10,
                    what=f"the list of '{node_name(box)}' to drop down")
         s.keys(*keys)
-        eventually(lambda: node_name(box) == chosen, 10, what=f"'{chosen}' chosen in the list")
+        eventually(lambda: shown_item(box) == chosen, 10, what=f"'{chosen}' chosen in the list")
 
     def open_tool_tab(self, current):
         """Clicks the properties panel's Tool tab; whether it opened."""

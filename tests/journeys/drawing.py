@@ -13,7 +13,7 @@ from PIL import Image
 import readers
 from context import (FILL, LINE, content, differing, eventually, export_movie, holds_colour, is_focused,
                      open_text_box, shape_to_animate)
-from driver import (JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, strip_accel, wait_until,
+from driver import (JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, shown_item, strip_accel, wait_until,
                     walk)
 
 
@@ -247,7 +247,7 @@ def journey_gradient_bar(c):
         return
     # The list opens on a click; the third item is "Linear Gradient".
     c.choose_in_list(fill_type, ("Home", "Down", "Down", "Return"), "Linear Gradient")
-    c.check(node_name(fill_type) == "Linear Gradient", f"the fill style list shows '{node_name(fill_type)}'")
+    c.check(shown_item(fill_type) == "Linear Gradient", f"the fill style list shows '{shown_item(fill_type)}'")
     bar = c.control("Click to add Gradient Pointer. Drag pointer out to remove.", showing=False)
     if not c.check(bar is not None, "the Tool tab shows no gradient bar for a linear gradient") or \
             not c.scroll_into_view(bar):
@@ -334,7 +334,7 @@ def journey_bitmap_fill(c):
     # The fill style box shows its current type.
     types = ("None", "Solid", "Linear Gradient", "Radial Gradient", "Clipped Bitmap", "Tiled Bitmap")
     style = c.control("Fill Style", showing=False) or next(
-        (n for n in walk(s.frame, False) if role_name(n) == "combo box" and node_name(n) in types), None)
+        (n for n in walk(s.frame, False) if role_name(n) == "combo box" and shown_item(n) in types), None)
     if not c.check(style is not None, "the Tool tab has no 'Fill Style' box") or not c.scroll_into_view(style):
         s.quit()
         return

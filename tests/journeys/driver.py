@@ -122,6 +122,15 @@ def node_name(node):
         return ""
 
 
+def shown_item(box):
+    """The item a list box shows: its text (a box is named by its label, not
+    by its item)."""
+    try:
+        return box.queryText().getText(0, -1)
+    except Exception:
+        return ""
+
+
 def children(node):
     try:
         count = node.childCount

@@ -16,7 +16,7 @@ import readers
 from context import (add_entrance_effect, band_select, content, differing, draw_rectangle, eventually, export_movie,
                      insert_file, is_focused, open_oval_path_settings, private_temp_files, shape_to_animate,
                      submenu_texts)
-from driver import (JourneyFailure, extents, grab_screen, holds_within, is_enabled, is_showing, node_name, role_name,
+from driver import (JourneyFailure, extents, grab_screen, holds_within, is_enabled, is_showing, node_name, role_name, shown_item,
                     wait_until, walk)
 
 
@@ -684,9 +684,10 @@ def journey_effect_fill(c):
     custom_fill = s.find(sheet, "check box", "Custom fill")
     s.click(custom_fill)
     eventually(lambda: is_checked(custom_fill), 5, what="Custom fill to be ticked")
-    style = s.find(sheet, "combo box", "None", what="the fill style list showing None")
+    style = wait_until(lambda: next((n for n in s.find_all(sheet, "combo box") if shown_item(n) == "None"), None), 10,
+                       what="the fill style list showing None")
     c.choose_in_list(style, ("Home", "Down", "Down", "Return"), "Linear Gradient")
-    c.check(node_name(style) == "Linear Gradient", f"the fill style list shows '{node_name(style)}'")
+    c.check(shown_item(style) == "Linear Gradient", f"the fill style list shows '{shown_item(style)}'")
     bar = next((n for n in walk(sheet) if n.description == "Click to add Gradient Pointer. Drag pointer out to remove."),
                None)
     square = s.find(sheet, None, "Saturation", timeout=3)

@@ -16,7 +16,7 @@ import readers
 from context import (SKIN_PANEL, add_entrance_effect, band_select, content, draw_rectangle, eventually, export_movie,
                      holds_colour, insert_file, insert_image, is_selected, open_oval_path_settings, open_text_box,
                      shape_to_animate, white_box)
-from driver import (JourneyFailure, children, extents, grab_screen, holds_within, is_enabled, is_showing, node_name, role_name,
+from driver import (JourneyFailure, children, extents, grab_screen, holds_within, is_enabled, is_showing, node_name, role_name, shown_item,
                     scaled, strip_accel, wait_until)
 
 
@@ -833,7 +833,7 @@ def choose_preloader(c, *keys):
     """Picks a preloader in the Movie tab's Preloader list by keys, after
     checking that the list offers None and the shipped preloaders."""
     s = c.session
-    # The list is named by its current item: it is the one beside its caption.
+    # The list is the one beside its caption.
     caption = s.find(s.frame, "label", "Preloader:", showing=False, what="the Movie tab's Preloader caption")
     c.scroll_into_view(caption)
 
@@ -864,7 +864,7 @@ def choose_preloader(c, *keys):
             s.keys(*(("Home",) if attempt else ()), *keys, "Return")
             if wanted is None:
                 return
-            wait_until(lambda: node_name(box) == wanted, 5, what=f"{wanted} chosen as the preloader")
+            wait_until(lambda: shown_item(box) == wanted, 5, what=f"{wanted} chosen as the preloader")
             return
         except JourneyFailure:
             if attempt:

@@ -9,7 +9,7 @@ import pyatspi
 
 import readers
 from context import content, eventually, export_movie, is_focused, is_selected, open_text_box, private_temp_files
-from driver import JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, strip_accel, wait_until, walk
+from driver import JourneyFailure, extents, is_enabled, is_showing, node_name, role_name, shown_item, strip_accel, wait_until, walk
 
 
 # ---------------------------------------------------------------- navigation wizard
@@ -529,14 +529,14 @@ def journey_template_sheet(c):
     s.press_button(sheet, "Edit Shape...")
     shape_sheet = s.window("^Edit Shape$", 20)
     c.open_tab(s.find(shape_sheet, "page tab", "Fill", what="the Edit Shape sheet's Fill tab"))
-    # The fill type box names itself by the type it shows.
+    # The fill type box shows its type as its text.
     types = ("None", "Solid", "Linear Gradient", "Radial Gradient", "Clipped Bitmap", "Tiled Bitmap")
-    fill_type = next((n for n in walk(shape_sheet) if role_name(n) == "combo box" and node_name(n) in types), None)
+    fill_type = next((n for n in walk(shape_sheet) if role_name(n) == "combo box" and shown_item(n) in types), None)
     if fill_type is None:
         raise JourneyFailure("the Edit Shape sheet's Fill page has no fill type box")
-    c.check(node_name(fill_type) == "Solid", f"the fill type box shows '{node_name(fill_type)}' for the rectangle")
+    c.check(shown_item(fill_type) == "Solid", f"the fill type box shows '{shown_item(fill_type)}' for the rectangle")
     c.choose_in_list(fill_type, ("Home", "Down", "Down", "Return"), "Linear Gradient")
-    c.check(node_name(fill_type) == "Linear Gradient", f"the fill type list shows '{node_name(fill_type)}'")
+    c.check(shown_item(fill_type) == "Linear Gradient", f"the fill type list shows '{shown_item(fill_type)}'")
     c.check(s.find(shape_sheet, None, "Gradient", timeout=5) is not None,
             "the Fill page shows no gradient bar for a linear gradient")
     s.screenshot("edit-shape-gradient")

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "QuorvelPages/field_names.h"
 #include "Tessel/app/app_host.h"
 #include "Tessel/app/command_line.h"
 #include "Tessel/app/tessel_app.h"
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     InitAppResources();
     LoadAppTranslations();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tavisto.svg")));
+    // Every field of every page, sheet and dialog (the plug-ins' too) is
+    // named by its label for assistive tools.
+    pagectl::CFieldNamer fieldNamer(&qtApp);
     // Qt took its own options out of argv; read the rest again.
     std::vector<std::string> rest;
     for (const QString& argument : QApplication::arguments().mid(1)) rest.push_back(argument.toStdString());

@@ -87,6 +87,8 @@ CDlgCheckForUpdatesSettings::CDlgCheckForUpdatesSettings(bool autoCheck, int int
     // The arrows step the edit's number within 1..365.
     m_spin = new QSpinBox(this);
     m_spin->setObjectName(QStringLiteral("1014"));
+    // The arrows of the Days field, named as it is.
+    m_spin->setAccessibleName(tr("Days"));
     m_spin->setRange(1, 365);
     m_spin->setValue(std::clamp(interval, 1, 365));
     m_spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);

@@ -21,6 +21,7 @@ QString Normalize(QString text) {
 
 COutputView::COutputView(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName(QStringLiteral("COutputView"));
+    setAccessibleName(QStringLiteral("Output"));
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::NoWrap);

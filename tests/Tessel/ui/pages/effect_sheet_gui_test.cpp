@@ -38,6 +38,7 @@
 #include "platform/com/variant.h"
 #include "platform/registry/registry.h"
 #include "Tessel/ui/ui_test_app.h"
+#include "support/field_names_check.h"
 
 namespace fs = std::filesystem;
 
@@ -595,6 +596,19 @@ protected:
     static QImage Picture(QWidget* widget) { return widget->grab().toImage(); }
     std::unique_ptr<CTSL_PropertySheet> sheet_;
 };
+
+// Every field of the program's Effect and Options pages, a custom fill's
+// among them, is named by its label (or its tip where no label stands in
+// front of it), never by the value it shows.
+TEST_F(CommonFillTest, EveryFieldOfTheEffectAndOptionsPagesIsNamedNotByItsValue) {
+    pagectl::CFieldNamer namer(QApplication::instance());
+    SetFill(CFillStyle(CFillStyle::kLinearGradient));
+    sheet_ = std::make_unique<CTSL_PropertySheet>(nullptr, kSheetCentredPosition, kSheetCentredPosition, "T",
+                                                  set_.Get(),
+                                                  std::vector<CLSID>{CLSID_PageCommon, CLSID_PageEffectPreviewOptions});
+    sheet_->InitDialog();
+    EXPECT_EQ(tessel_test::UnnamedFields(sheet_.get(), "effect sheet"), std::vector<std::string>{});
+}
 
 TEST_F(CommonFillTest, AGradientIsEditedWithItsStopsAndTheColourPickersAndWrittenOnOk) {
     CFillStyle solid(CFillStyle::kSolid);
