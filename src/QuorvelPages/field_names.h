@@ -39,6 +39,10 @@ bool NameField(QWidget* field);
 // makes a combo box answer assistive tools with its label for a name and
 // its current item for a value (Qt's own combo box reports its current item
 // as its name on Linux). Only one at a time.
+// It watches the whole application, and its combo boxes' interface is a
+// factory that Qt's accessibility asks for every widget, because the pages
+// it names are built in many places, the plug-ins' among them, which cannot
+// be handed anything: each field is named as Qt shows it.
 class CFieldNamer : public QObject {
 public:
     explicit CFieldNamer(QObject* application);
