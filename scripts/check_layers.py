@@ -682,8 +682,9 @@ def parse_unit(job):
     path, directory, flags, header = job
     if header:
         flags = flags + ["-x", "c++-header"] if not path.endswith((".c",)) else flags
-    if _STATE["pch"] and any("/qt6/" in f for f in flags):
-        flags = flags + ["-include-pch", _STATE["pch"], "-Xclang", "-fno-validate-pch"]
+    pch = _STATE["pch"].get("qt" if any("/qt6/" in f for f in flags) else "std")
+    if pch and not header:
+        flags = flags + ["-include-pch", pch, "-Xclang", "-fno-validate-pch"]
     try:
         os.chdir(directory)
     except OSError:
@@ -762,8 +763,15 @@ def parse_unit(job):
         for child in cursor.get_children():
             handle(child, rel, scope)
 
+    macros = (C.MACRO_DEFINITION, C.MACRO_INSTANTIATION)
     for cursor in tu.cursor.get_children():
-        if cursor.kind == C.INCLUSION_DIRECTIVE:
+        try:
+            kind = cursor.kind
+        except ValueError:
+            continue
+        if kind in macros:
+            continue
+        if kind == C.INCLUSION_DIRECTIVE:
             rel = in_tree(cursor)
             if rel is None:
                 continue
@@ -832,29 +840,38 @@ def unit_size(path):
         return 0
 
 
-def make_pch(root, jobs, folder):
-    """A precompiled header of Qt's widget headers for the units that use
-    them, made with the flags of one of them; None without such units."""
-    header = os.path.join(root, "cmake", "precompiled", "qt_widgets.h")
-    windowed = [j for j in jobs if any("/qt6/QtWidgets" in f for f in j[2])]
-    if len(windowed) < 8 or not os.path.exists(header):
-        return None
+STANDARD_HEADERS = ("string", "string_view", "vector", "map", "memory", "functional", "algorithm", "optional",
+                    "variant", "set", "unordered_map", "cstdint", "cstring", "cmath", "array", "mutex", "atomic",
+                    "sstream", "fstream", "filesystem", "chrono", "thread", "span", "cstddef", "utility", "tuple",
+                    "list", "deque", "limits", "stdexcept")
+
+
+def make_pchs(root, jobs, folder):
+    """Precompiled headers for the parses, so that each unit does not parse
+    the standard library's and Qt's headers again: one of the standard
+    headers for the units without Qt, one of Qt's widget headers too for the
+    units with them, each made with the flags of one of its units. None for
+    a kind with few units."""
     cindex = load_clang()
-    path = os.path.join(folder, "qt.hpp")
-    with open(path, "w") as f:
-        f.write(f'#include "{header}"\n')
-        for name in ("string", "vector", "map", "memory", "functional", "algorithm", "optional", "variant", "set",
-                     "unordered_map", "cstdint", "cstring", "cmath", "array", "mutex", "atomic", "sstream",
-                     "filesystem", "chrono"):
-            f.write(f"#include <{name}>\n")
-    flags = [f for f in windowed[0][2] if f not in ("-w",)] + ["-w"]
-    try:
-        tu = cindex.Index.create().parse(path, args=["-x", "c++-header"] + flags,
-                                         options=cindex.TranslationUnit.PARSE_INCOMPLETE)
-        tu.save(path + ".pch")
-    except Exception:
-        return None
-    return path + ".pch"
+    qt_header = os.path.join(root, "cmake", "precompiled", "qt_widgets.h")
+    made = {}
+    for kind in ("std", "qt"):
+        units = [j for j in jobs if any("/qt6/" in f for f in j[2]) == (kind == "qt")]
+        if len(units) < 8 or kind == "qt" and not os.path.exists(qt_header):
+            continue
+        path = os.path.join(folder, f"{kind}.hpp")
+        with open(path, "w") as f:
+            if kind == "qt":
+                f.write(f'#include "{qt_header}"\n')
+            f.write("".join(f"#include <{name}>\n" for name in STANDARD_HEADERS))
+        try:
+            tu = cindex.Index.create().parse(path, args=["-x", "c++-header"] + units[0][2],
+                                             options=cindex.TranslationUnit.PARSE_INCOMPLETE)
+            tu.save(path + ".pch")
+            made[kind] = path + ".pch"
+        except Exception:  # noqa: BLE001  (a unit parses without one, only slower)
+            pass
+    return made
 
 
 def parse_all(root, build, jobs_count, scratch):
@@ -862,7 +879,7 @@ def parse_all(root, build, jobs_count, scratch):
     reaches parsed on its own; the findings merged."""
     jobs = unit_jobs(root, build)
     generate_sources(build, jobs)
-    pch = make_pch(root, jobs, scratch)
+    pch = make_pchs(root, jobs, scratch)
     merged = {"includes": set(), "variables": set(), "declarations": set(), "definitions": {}, "reached": set(),
               "failed": []}
 

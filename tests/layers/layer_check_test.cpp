@@ -98,10 +98,18 @@ TEST(LayerCheck, HoldsTheFiguresOfHooksAndMutableGlobals) {
         std::string figures;
         bool hooksOver, globalsOver, under;
     };
-    for (const Case& c : {Case{kFixtureFigures, false, false, false}, Case{"--hooks 1 --globals 1", true, false, false},
+    const Case cases[] = {Case{kFixtureFigures, false, false, false}, Case{"--hooks 1 --globals 1", true, false, false},
                           Case{"--hooks 2 --globals 0", false, true, false},
-                          Case{"--hooks 3 --globals 1", false, false, true}}) {
-        const std::string output = CheckLayers(TESSEL_LAYER_FIXTURE, c.figures).output;
+                          Case{"--hooks 3 --globals 1", false, false, true}};
+    // Each run configures the fixture: all at once.
+    std::vector<std::future<CommandResult>> results;
+    for (const Case& c : cases) {
+        results.push_back(
+            std::async(std::launch::async, [&c] { return CheckLayers(TESSEL_LAYER_FIXTURE, c.figures + " -j 1"); }));
+    }
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string output = results[i].get().output;
         EXPECT_EQ(output.find("2 process-wide hooks, more than") != std::string::npos, c.hooksOver) << c.figures;
         EXPECT_EQ(output.find("1 mutable globals, more than") != std::string::npos, c.globalsOver) << c.figures;
         EXPECT_EQ(output.find("lower the figures") != std::string::npos, c.under) << c.figures;
