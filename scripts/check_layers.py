@@ -388,7 +388,7 @@ def check_links(root, build):
         for linked in sorted(set(links.get(name, ()))):
             if not windowed(name):
                 if is_qt(linked):
-                    what = f"Qt's {linked}" if "::" in linked else f"{linked}, which brings Qt,"
+                    what = f"Qt's {linked}" if re.match(r"Qt\d*::", linked) else f"{linked}, which brings Qt,"
                     problems.append(f"{place(name)}: {name} ({own}) links {what} outside the window folders "
                                     f"{window_note()}")
                 elif linked in bringing and linked != name and name not in leaves:
