@@ -827,6 +827,14 @@ def generate_sources(build, jobs):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def unit_sources(path):
+    """The sources a unit compiles: itself, or a unity batch's sources."""
+    if "/Unity/" not in path or not os.path.exists(path):
+        return [path]
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return re.findall(r'#include "([^"]+)"', f.read())
+
+
 def unit_size(path):
     """About how much a unit compiles: its bytes, a unity batch's sources'."""
     try:
@@ -908,9 +916,10 @@ def parse_all(root, build, jobs_count, scratch):
         src = os.path.join(os.path.realpath(root), "src")
         flags_by_folder = {}
         for path, directory, flags, _ in jobs:
-            rel = os.path.relpath(os.path.realpath(path), src)
-            if not rel.startswith(".."):
-                flags_by_folder.setdefault(os.path.dirname(rel), (directory, flags))
+            for source in unit_sources(path):
+                rel = os.path.relpath(os.path.realpath(source), src)
+                if not rel.startswith(".."):
+                    flags_by_folder.setdefault(os.path.dirname(rel), (directory, flags))
         default = (build, ["-std=c++20", "-I" + src, "-w"])
         alone = []
         for rel in tree_files(src):

@@ -475,7 +475,7 @@ const Files kHiddenBreaks = {
      "const char* Name(int id) {\n    static std::map<int, const char*> names;\n    return names[id];\n}\n"
      "int Touch() { return CCounter<int>::count + CRegistry::next; }\n"},
     {"src/Tessel/ui/controls/cache.cpp", "#include <QGlobalStatic>\n#include <QHash>\n\n"
-                                         "Q_GLOBAL_STATIC(QHash<int, int>, pixmapCache)\n"},
+                                         "using PixmapCache = QHash<int, int>;\nQ_GLOBAL_STATIC(PixmapCache, pixmapCache)\n"},
     {"src/Tessel/model/globals/handlers.h", "#pragma once\nstruct CHandlers {\n    void (*onSave)() = nullptr;\n};\n"
                                             "void SetHandlers(const CHandlers& handlers);\n"},
     {"src/Tessel/model/globals/handlers.cpp", "#include \"Tessel/model/globals/handlers.h\"\n\nnamespace {\n"
@@ -552,7 +552,7 @@ TEST(LayerCheck, SeesTheBreaksThatOnlyTheBuildShows) {
         "src/Tessel/model/globals/members.h:9: mutable global",
         "src/Tessel/model/globals/globals.cpp:7: mutable global",
         "src/Tessel/model/globals/globals.cpp:9: mutable global",
-        "src/Tessel/ui/controls/cache.cpp:4: mutable global",
+        "src/Tessel/ui/controls/cache.cpp:5: mutable global",
         "src/Tessel/model/globals/globals.cpp:13: mutable global",
         "src/Tessel/model/globals/globals.cpp:16: mutable global",
         "src/Tessel/model/globals/globals.cpp:18: mutable global",
