@@ -1,41 +1,48 @@
 #!/usr/bin/env python3
-"""Checks that the source tree keeps its layers.
+"""Checks that the source tree keeps its layers, from the build's own facts.
 
 Every folder of src/ stands on a floor. A file may include headers of its own
-floor and of the floors below it, never of a floor above: the check names
-each include that reaches up, by file and line, whether it names its header
-in quotes or in angle brackets, and judges a path where it ends (a path in
-quotes from the file's own folder first, as the compiler takes it; every
-"." and ".." resolved). The plug-ins are reached
-through the object model only: nothing outside a plug-in includes its
-headers. Qt headers may be included only in the folders that hold windows,
-directly or through a header of those folders; ui/core among them stays
-free of Qt. A library target may link only libraries of its own floor and
-below, by alias or by target name, named in the call, through a variable
-or inside a generator expression, and Qt only when it compiles files of the
-window folders: Qt itself, an outside library that brings Qt (one found by
-a name of Qt's, as QScintilla's), or a library of the tree that links
-either, however far down (the CMake files under src/; a loaded module or a
-program, which nothing links, may link a library that brings Qt). A source
-file in a folder that the table does not know fails too, so
-that a new folder is given its floor.
+floor and of the floors below it, never of a floor above. The includes are
+taken as the compiler resolves them: every translation unit of the compile
+commands CMake exports is parsed by the compiler's own front end (libclang,
+with each command's flags), and each #include directive of a file of src/ is
+judged by the file it resolves to, its real path (so a symlinked file or
+folder, an added include folder, a computed include or a header of any
+suffix is judged where it really lies), while text the compiler skips
+(#if 0, comments, strings) is never read. A file of src/ that no unit
+reaches is parsed on its own, with the flags of a unit of its folder. The
+plug-ins are reached through the object model only: nothing outside a
+plug-in includes its headers. Qt headers may be included only in the
+folders that hold windows, directly or through a header of those folders;
+ui/core among them stays free of Qt.
 
-Process-wide hooks and mutable globals are counted: neither may rise above
-the figure held here, and a change that removes one lowers it. A hook is a
-function of a header named Set... or Install..., at namespace scope or a
-class's static member (declared on a line of its own or on its class's
-line), that stores a pointer or a callable where the whole
-process reaches it: it takes a pointer, a callable or a struct of them (by
-any alias, in any number of arguments, whatever it returns, declared on one
-line or several, defined inline or not) and its definition writes a
-namespace-scope or static variable or what an accessor of one returns (not
-a parameter or a local of its own that shares a static's name); an
+Links are taken as CMake resolves them: its dependency graph (--graphviz)
+and its file API's code model name what each target links and compiles,
+however the CMake files say it (a function, a loop, link_libraries,
+set_property, a variable, pkg-config, a function of cmake/). A target may
+link only targets of its own floor and below and compile only sources of
+its own floor and below, and link Qt only when it compiles files of the
+window folders: Qt itself, an outside library that brings Qt (one named for
+Qt, as QScintilla's), or a target of the tree that links either, however
+far down (a loaded module or a program, which nothing links, may link a
+library that brings Qt). A source file in a folder that the table does not
+know fails too, so that a new folder is given its floor.
+
+Process-wide hooks and mutable globals are counted from the compiler's
+syntax tree: neither may rise above the figure held here, and a change that
+removes one lowers it. A hook is a function declared in a header, named
+Set... or Install..., at namespace scope or a class's static member, that
+takes a pointer, a callable or a type holding one (by any alias, in any
+argument) and whose definition stores a pointer or a callable where the
+whole process reaches it: a variable of static storage (at namespace scope,
+a class's static member, a function's static) or what an accessor of one
+returns; one whose definition the tree does not hold counts, and an
 Install... that takes nothing installs such. Storage of one thread
 (thread_local) is not process-wide for a hook. A mutable global is a
-variable defined at namespace scope (in any namespace, or a class's static
-member defined there), whatever its name, that is not const (a thread's
-own among them), or a pointer or callable a function keeps in a static (an
-inline function of a header too).
+variable defined at namespace scope or as a class's static member
+(constinit, inline, a template's, a thread's own among them) that is not
+const, or a pointer or callable (or a container or struct that holds one)
+that a function keeps in a static or thread_local variable.
 
 Each hook says why it is process-wide in the comment directly above its
 declaration (the run of // lines that ends on the line before it): the
@@ -45,18 +52,30 @@ check takes for a hook but that changes one object only says so with
 "Not process-wide:" instead. A hook without either is named by file and
 line.
 
-    scripts/check_layers.py [ROOT] [--hooks N] [--globals N] [--list]
+    scripts/check_layers.py [ROOT [BUILD]] [--hooks N] [--globals N] [--list] [-j N]
 
 ROOT is the checkout (default: the one holding this script); its src/ is
-checked. --hooks and --globals give other figures to hold than the table's;
---list names every hook and mutable global counted.
-Exits 0 when the tree keeps its layers, 1 when it does not.
+checked. BUILD is a folder CMake configured ROOT into; without one, a
+scratch folder is configured (without tests and benchmarks) and removed.
+The compile commands, the file API's code model and CMake's link graph are
+asked of it (it is configured again when they are missing). --hooks and
+--globals give other figures to hold than the table's; --list names every
+hook and mutable global counted; -j the parses run at once (default: the
+cores). Needs libclang's Python bindings (Debian's python3-clang-14).
+Exits 0 when the tree keeps its layers, 1 when it does not, 2 when it could
+not be checked.
 """
 
-import bisect
+import json
+import multiprocessing
 import os
 import re
+import shlex
+import shutil
+import subprocess
 import sys
+import tempfile
+import time
 
 # Each folder of src/ (or a folder inside one) with its floor, bottom up. A
 # file belongs to the longest entry its path starts with. Folders on one
@@ -139,48 +158,34 @@ PLUGINS = ("Velmora1", "Trevant", "Drummel")
 # counted: the object-model library's registrations of its classes in the
 # process's class table (TesselCom/module.cpp: their lock, their cookies and
 # their count, as process-wide as the table they stand for) and the object
-# runtime's state and error of each thread (platform/com).)
+# runtime's state and error of each thread (platform/com); from 120 to 135
+# when the compiler's syntax tree took the place of patterns, which had
+# missed them: globals defined with their struct (Drummel's lifetime) or
+# with parentheses (the preview's saved place), a pointer to a const
+# callable (the application's validator), a thread's list of const pointers
+# (the effects' conversion), and functions' statics that hold pointers: the
+# singletons of the path editor, the signals' stand-ins, the resource
+# cache, the shape renderer and the command names, the maps and lists of
+# pointers of the stage's styles and the sizing bars, and the object-model
+# library's table of factories.)
 HOOKS_HELD = 46
-GLOBALS_HELD = 120
+GLOBALS_HELD = 135
 
-SOURCE_SUFFIXES = (".h", ".hpp", ".inc", ".c", ".cc", ".cpp", ".y", ".l")
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
-# Qt's headers: by module folder, by class name, by its lower-case file names
-# (<qobject.h>), and QScintilla's.
+# Files of the tree the check reads: sources and headers of any suffix.
+SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".inc", ".inl", ".ipp", ".tcc", ".c", ".cc", ".cpp",
+                   ".cxx", ".c++", ".y", ".l")
+HEADER_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".inc", ".inl", ".ipp", ".tcc")
+# Qt's headers by the name they are included by: by module folder, by class
+# name, by its lower-case file names (<qobject.h>), and QScintilla's.
 QT_HEADER = re.compile(r"^(Qt[A-Za-z0-9]*/|Q[A-Za-z0-9_]*$|q[a-z0-9_]*\.h$|Qsci/)")
-# A function named like a hook, where it starts a line of a header: at
-# namespace scope (not indented) or a class's static member, whatever it
-# returns and however its arguments run on.
-HOOK_NAME = re.compile(r"^\s*(?:(?:static|inline|extern|\[\[nodiscard\]\])\s+)*(?:[\w:<>,*&]+\s+)*?[\w:<>*&]*?"
-                       r"[\s*&]((?:Set|Install)[A-Z]\w*)\s*\(")
-# Process-wide storage that a hook's body writes: a name defined at namespace
-# scope or as a static, or what an accessor of a static returns ("Opener() =").
-STORE = re.compile(r"(?<![\w.>:])(\w+)(\(\))?(?:(?:\.|->)\w+)*\s*(?:=(?!=)|\.store\(|\.exchange\()")
-# Names a file defines with static storage: at namespace scope, as a class's
-# static member (C::s_x), or as a function's static.
-STATIC_NAME = re.compile(r"^(?:(?:static|inline)\s+)*(?!return\b|using\b|typedef\b|namespace\b|thread_local\b)"
-                         r"[A-Za-z_][\w:<>, *&]*?(?:[ *&](?:\w+::)*(\w+)|\(\*(\w+)\)\([^)]*\))\s*(?:=|;|\{|\[)")
-LOCAL_STATIC = re.compile(r"^\s+static\s+(?!const)"
-                          r"([A-Za-z_][\w:<>, *&()]*?)[ *&](\w+)\s*(?:=|;|\{)")
-# A type that holds a pointer or a callable.
-POINTER_TYPE = re.compile(r"\*|\bstd::function\b")
-# Type aliases and structs of the tree, to tell which types hold one.
-ALIAS = re.compile(r"^\s*(?:using\s+(\w+)\s*=\s*([^;]*);|typedef\s+([^;(]*?)\b(\w+)\s*;|"
-                   r"typedef\s+([^;]*\(\s*\*\s*(\w+)\s*\)[^;]*);)", re.M)
-STRUCT = re.compile(r"^(\s*)(?:struct|class)\s+(\w+)\b[^;]*\{\s*$")
+# Qt's headers by where they lie.
+QT_PLACE = re.compile(r"/qt[56]/|/Qsci/")
 # What the comment directly above a hook says of it.
 HOOK_REASON = re.compile(r"\b(?:Process-wide|Not process-wide):")
-# A mutable global: a definition at namespace scope (or of a class's static
-# member) of a g_..., s_... or t_... name that is not const, or a function's
-# static pointer or callable (counted in source files, where a class's static
-# members are not declared).
-GLOBAL = re.compile(r"^(?!extern\b)(?:static |inline |thread_local )*[A-Za-z_][\w:<>, *&]*(?:[ *&]|\(\*)"
-                    r"((?:\w+::)*[gst]_\w+)(?:\)\([^)]*\))? *(?:=|;|\{|\[)")
-CONSTANT = re.compile(r"\bconst(?:expr|init)?\b")
-# Link lists of the CMake files: the call, its target and the libraries it names.
-CMAKE_CALL = re.compile(r"(?<![\w$])(tessel_add_library|tessel_add_ui_library|target_link_libraries)\s*\(", re.S)
-TESSEL_LIB = re.compile(r"\btessel::(\w+)")
-QT_LIB = re.compile(r"\bQt6?::\w+")
+HOOK_NAME = re.compile(r"^(?:Set|Install)[A-Z]\w*$")
+# An outside library that brings Qt: one whose name, file or pkg-config
+# module is named for Qt (Qt6::Widgets, QScintilla's qscintilla2_qt6, ...).
+QT_NAMED = re.compile(r"(?i)(?:^|[^a-z])qt\d*(?:[^a-z]|$)|^Qt\d")
 
 
 def folder_of(path):
@@ -205,201 +210,8 @@ def top_of(path):
     return path.split("/", 1)[0]
 
 
-def read_sources(src):
-    """Every source file under src, by its path from src: its lines."""
-    files = {}
-    for dirpath, dirnames, filenames in os.walk(src):
-        dirnames.sort()
-        for name in sorted(filenames):
-            if name.endswith(SOURCE_SUFFIXES):
-                full = os.path.join(dirpath, name)
-                with open(full, encoding="utf-8", errors="replace") as f:
-                    files[os.path.relpath(full, src).replace(os.sep, "/")] = f.read().splitlines()
-    return files
-
-
-def includes(rel, lines, tops, known=()):
-    """The includes of a file: (line number, quote, target, path from src or
-    None). A path is taken as the compiler takes it: in quotes, from the
-    file's own folder first when a file is there (known: the paths of the
-    tree's files), else from src/; every "." and ".." in it resolved, so that
-    a path that climbs inside ("Tessel/model/../ui/x.h") is judged where it
-    ends."""
-    for number, line in enumerate(lines, 1):
-        m = INCLUDE.match(line)
-        if not m:
-            continue
-        quote, target = m.groups()
-        path = None
-        beside = os.path.normpath(os.path.join(os.path.dirname(rel), target)).replace(os.sep, "/")
-        if quote == '"' and ("/" not in target or target.startswith(".") or beside in known):
-            # A path relative to the file.
-            path = beside
-        elif target.split("/", 1)[0] in tops:
-            # A path from src/, in quotes or in angle brackets alike.
-            path = os.path.normpath(target).replace(os.sep, "/")
-        yield number, quote, target, path
-
-
-def qt_headers(included):
-    """The headers of the window folders that bring Qt to who includes them:
-    they include Qt, or another such header."""
-    bringing = set()
-    changed = True
-    while changed:
-        changed = False
-        for rel, found in included.items():
-            if rel in bringing or not may_use_qt(rel):
-                continue
-            for _, quote, target, path in found:
-                if (quote == "<" and QT_HEADER.match(target)) or path in bringing:
-                    bringing.add(rel)
-                    changed = True
-                    break
-    return bringing
-
-
-def cmake_calls(text, names):
-    """The calls of the named commands in a CMake text: (name, where its
-    arguments start, its arguments split at blanks), comments left out."""
-    text = re.sub(r"#[^\n]*", lambda m: " " * len(m.group(0)), text)
-    for m in re.finditer(r"(?<![\w${])(" + "|".join(names) + r")\s*\(", text, re.I):
-        words = bracketed(text, m.end()).split()
-        yield m.group(1).lower(), m.end(), words
-
-
-# An outside library that brings Qt: one whose file or pkg-config module is
-# named for Qt (QScintilla's qscintilla2_qt6, ...).
-QT_NAMED = re.compile(r"(?i)(?:^|[^a-z])qt\d*(?:[^a-z]|$)|^Qt")
-
-
-def expand(word, variables, depth=0):
-    """A word of a CMake call with its variables replaced by their values (a
-    word may become several); names inside generator expressions are taken
-    out as words of their own ("$<$<CONFIG:Debug>:Qt6::Widgets>" names
-    Qt6::Widgets)."""
-    m = re.search(r"\$\{(\w+)\}", word)
-    if m and depth < 8:
-        values = variables.get(m.group(1))
-        if values is not None:
-            out = []
-            for value in values or [""]:
-                out += expand(word[:m.start()] + value + word[m.end():], variables, depth + 1)
-            return out
-    if "$<" in word:
-        return re.findall(r"(?:\w+::)?[\w.+-]+", re.sub(r"\$\{\w+\}", " ", word))
-    return [word]
-
-
-def check_links(src):
-    """Links of the CMake files under src that reach a higher floor, by alias
-    (tessel::x) or by target name, and links of Qt from a library outside the
-    window folders: of Qt itself, of an outside library that brings Qt, or of
-    a library of the tree that links Qt (however far down its links), named
-    in the call, through a variable or in a generator expression."""
-    problems = []
-    owners = {}  # alias and target name -> folder of the CMake file that defines it
-    sources = {}  # target name -> the folders of the files it compiles
-    variables = {}  # variable -> its values, from every set() and list(APPEND) of the files
-    qt_outside = set()  # outside libraries that bring Qt
-    calls = []
-    texts = []
-    for dirpath, dirnames, filenames in os.walk(src):
-        dirnames.sort()
-        folder = os.path.relpath(dirpath, src).replace(os.sep, "/")
-        for name in sorted(filenames):
-            if name == "CMakeLists.txt" or name.endswith(".cmake"):
-                with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
-                    texts.append((folder, f"{folder}/{name}", f.read()))
-    for folder, path, text in texts:
-        for command, _, words in cmake_calls(text, ("set", "list", "find_library", "pkg_check_modules")):
-            if command == "set" and words:
-                values = words[1:words.index("CACHE")] if "CACHE" in words else words[1:]
-                variables.setdefault(words[0], []).extend(values)
-            elif command == "list" and len(words) > 1 and words[0].upper() in ("APPEND", "PREPEND"):
-                variables.setdefault(words[1], []).extend(words[2:])
-            elif command == "find_library" and words:
-                named = words[words.index("NAMES") + 1:] if "NAMES" in words else words[1:2]
-                if any(QT_NAMED.search(n) for n in named if not n.isupper()):
-                    qt_outside.add("${" + words[0] + "}")
-            elif command == "pkg_check_modules" and words:
-                modules = [w for w in words[1:] if not w.isupper()]
-                if any(QT_NAMED.search(n) for n in modules):
-                    qt_outside.add("PkgConfig::" + words[0])
-    # A variable of such a library's file keeps its own name, to be known.
-    for word in qt_outside:
-        if word.startswith("${"):
-            variables.pop(word[2:-1], None)
-    for folder, path, text in texts:
-        for command, at, words in cmake_calls(text, ("tessel_add_library", "tessel_add_ui_library",
-                                                     "target_link_libraries")):
-            defines = command != "target_link_libraries"
-            if defines and len(words) > 1:
-                owners["tessel::" + words[1]] = folder
-                owners[words[0]] = folder
-                listed = words[words.index("SOURCES") + 1:] if "SOURCES" in words else []
-                listed = [w for w in listed if w.isascii() and not w.isupper() and "$" not in w]
-                sources[words[0]] = {os.path.normpath(os.path.join(folder, os.path.dirname(w))).replace(os.sep, "/")
-                                     for w in listed}
-            if words:
-                linked = [(word, name) for word in words[2 if defines else 1:]
-                          for name in (expand(word, variables) if word not in qt_outside else [word])]
-                calls.append((folder, path, text, at, linked, words[0]))
-
-    def is_qt(name):
-        return bool(QT_LIB.fullmatch(name)) or name in qt_outside
-
-    # The tree's libraries that bring Qt to who links them: they link Qt or
-    # such a library.
-    links = {}
-    for folder, path, text, at, linked, target in calls:
-        links.setdefault(target, set()).update(name for _, name in linked)
-    bringing = {t for t, names in links.items() if any(is_qt(n) for n in names)}
-    alias_of = {}  # tessel::x -> its target
-    # Loaded modules and programs: nothing links them, so what their links
-    # bring reaches no other library.
-    leaves = set()
-    for folder, path, text in texts:
-        for command, _, words in cmake_calls(text, ("tessel_add_library", "tessel_add_ui_library")):
-            if len(words) > 1:
-                alias_of["tessel::" + words[1]] = words[0]
-        for command, _, words in cmake_calls(text, ("add_library", "add_executable")):
-            if words and (command == "add_executable" or "MODULE" in words[1:2]):
-                leaves.add(words[0])
-    changed = True
-    while changed:
-        changed = False
-        for target, names in links.items():
-            if target not in bringing and any(alias_of.get(n, n) in bringing for n in names):
-                bringing.add(target)
-                changed = True
-    for folder, path, text, at, linked, target in calls:
-        own = folder_of(folder)
-        if own is None:
-            continue
-        # A library that compiles files of a window folder may link Qt.
-        windowed = may_use_qt(folder) or any(may_use_qt(f) for f in sources.get(target, ()))
-        for word, name in linked:
-            line = text.count("\n", 0, text.index(word, at)) + 1
-            where = f"src/{path}:{line}"
-            if not windowed:
-                if is_qt(name):
-                    what = f"Qt's {name}" if QT_LIB.fullmatch(name) else f"{name}, which brings Qt,"
-                    problems.append(f"{where}: {target} ({own}) links {what} "
-                                    f"outside the window folders ({', '.join(QT_FOLDERS)}, "
-                                    f"but not {', '.join(QT_FREE_FOLDERS)})")
-                elif alias_of.get(name, name) in bringing and alias_of.get(name, name) != target and \
-                        target not in leaves:
-                    problems.append(f"{where}: {target} ({own}) links {name}, which brings Qt through its "
-                                    f"links, outside the window folders ({', '.join(QT_FOLDERS)}, "
-                                    f"but not {', '.join(QT_FREE_FOLDERS)})")
-            if name not in owners or name == target:
-                continue
-            other = folder_of(owners[name])
-            if other is not None and FLOORS[other] > FLOORS[own]:
-                problems.append(f"{where}: {target} ({own}, floor {FLOORS[own]}) "
-                                f"links {name} of {other} (floor {FLOORS[other]}), a higher layer")
-    return problems
+def window_note():
+    return f"({', '.join(QT_FOLDERS)}, but not {', '.join(QT_FREE_FOLDERS)})"
 
 
 def comment_above(lines, number):
@@ -410,477 +222,841 @@ def comment_above(lines, number):
     return "\n".join(lines[at:number - 1])
 
 
-def bracketed(text, at, open_="(", close=")"):
-    """The text from `at` (just after an opening bracket) to its closing one."""
-    depth, end = 1, at
-    while end < len(text) and depth:
-        depth += {open_: 1, close: -1}.get(text[end], 0)
-        end += 1
-    return text[at:end - 1]
-
-
-def top_level_split(text):
-    """The parts of an argument list, split at the commas outside brackets."""
-    parts, depth, start = [], 0, 0
-    for at, c in enumerate(text):
-        depth += {"(": 1, "<": 1, "{": 1, "[": 1, ")": -1, ">": -1, "}": -1, "]": -1}.get(c, 0)
-        if c == "," and depth == 0:
-            parts.append(text[start:at])
-            start = at + 1
-    parts.append(text[start:])
-    return [p.strip() for p in parts if p.strip() and p.strip() != "void"]
-
-
-def holding_types(files, structs_too=True):
-    """The names of the tree's types that hold a pointer or a callable: aliases
-    of one, and (structs_too) structs with a member that is one."""
-    aliases, structs = {}, {}
-    for rel, lines in files.items():
-        for m in ALIAS.finditer("\n".join(lines)):
-            aliases[m.group(1) or m.group(4) or m.group(6)] = m.group(2) or m.group(3) or m.group(5)
-        for number, line in enumerate(lines if structs_too else ()):
-            m = STRUCT.match(line)
-            if m:
-                members = []
-                for inner in lines[number + 1:]:
-                    if inner.startswith(m.group(1) + "}"):
-                        break
-                    if not inner.strip().startswith("//"):
-                        members.append(inner)
-                structs[m.group(2)] = [x for x in members if x.rstrip().endswith(";") and
-                                       ("(*" in x or "(" not in x)]
-    holding = set()
-    changed = True
-    while changed:
-        changed = False
-        for name, text in aliases.items():
-            if name not in holding and (POINTER_TYPE.search(text) or "(*" in text or
-                                        any(w in holding for w in re.findall(r"\w+", text))):
-                holding.add(name)
-                changed = True
-        for name, members in structs.items():
-            if name not in holding and any(POINTER_TYPE.search(x) or
-                                           any(w in holding for w in re.findall(r"\w+", x)) for x in members):
-                holding.add(name)
-                changed = True
-    return holding
-
-
-def takes_pointer_or_callable(arguments, holding):
-    for argument in top_level_split(arguments):
-        words = re.findall(r"\w+", argument.split("=", 1)[0])
-        if POINTER_TYPE.search(argument) or "(" in argument or any(w in holding for w in words):
-            return True
-    return False
-
-
-def static_names(lines):
-    """The names a file gives static storage, and the accessors that return one."""
-    names = set()
-    for line in lines:
-        m = STATIC_NAME.match(line)
-        if m:
-            names.add(m.group(1) or m.group(2))
-        m = LOCAL_STATIC.match(line)
-        if m:
-            names.add(m.group(2))
-    return names
-
-
-def bodies(texts, name, owner):
-    """The definitions of a function (of class `owner`, for a static member):
-    in a header, inline, or in any source file. Each: (file, its parameters,
-    its body)."""
-    qualified = re.compile(r"(?:^|[\s*&:])" + (re.escape(owner) + r"::" if owner else "") + re.escape(name) + r"\s*\(")
-    for rel, text in texts.items():
-        if name not in text:
-            continue
-        for m in qualified.finditer(text):
-            line_start = text.rfind("\n", 0, m.start()) + 1
-            if not owner and text[line_start].isspace() and not text[line_start:m.start()].strip().startswith("static"):
-                continue
-            rest = bracketed(text, m.end())
-            after = text[m.end() + len(rest) + 1:]
-            opening = re.match(r"[^;{]*\{", after)
-            if opening and "=" not in opening.group(0):
-                yield rel, rest, bracketed(after, opening.end(), "{", "}")
-
-
-# A name a statement of a body declares: after its type ("CSlot& slot =",
-# "auto* made{", "for (Hook hook :"), not after a word that starts a
-# statement.
-DECLARED = re.compile(r"(?:^|[;{}(])\s*(?!(?:return|delete|throw|co_return|else|case|goto)\b)"
-                      r"((?:static\s+|const\s+|constexpr\s+|thread_local\s+)*)[A-Za-z_][\w:]*(?:<[^;{}]*?>)?"
-                      r"(?:\s*[*&]+\s*|\s+)(?:const\s+)?(\w+)\s*(?:=(?!=)|\{|;|:(?!:)|\[)")
-
-
-def local_names(parameters, body):
-    """The names a function's definition keeps to itself: its parameters and
-    what its body declares, but for its statics."""
-    names = set()
-    for parameter in top_level_split(parameters):
-        m = re.search(r"\(\s*[*&]\s*(\w+)\s*\)|(\w+)\s*(?:\[[^]]*\]\s*)*$", parameter.split("=", 1)[0].strip())
-        if m:
-            names.add(m.group(1) or m.group(2))
-    for m in DECLARED.finditer(code_only(body)):
-        if "static" not in m.group(1) and "thread_local" not in m.group(1):
-            names.add(m.group(2))
-    return names
-
-
-def stores_process_wide(texts, statics, name, owner):
-    """Whether a definition of the function writes process-wide storage; None
-    when the tree holds no definition of it. A name the definition declares
-    itself (a parameter, a local) is its own, whatever is static elsewhere."""
-    found = None
-    for rel, parameters, body in bodies(texts, name, owner):
-        found = False
-        own = local_names(parameters, body)
-        for m in STORE.finditer(body):
-            if m.group(2) or m.group(1) not in own and (m.group(1) in statics[rel] or
-                                                         m.group(1) in statics.get("", ())):
-                return True
+def tree_files(src):
+    """Every source file under src (symlinks left out: they name another
+    file), by its path from src."""
+    found = []
+    for dirpath, dirnames, filenames in os.walk(src):
+        dirnames.sort()
+        for name in sorted(filenames):
+            full = os.path.join(dirpath, name)
+            if name.endswith(SOURCE_SUFFIXES) and not os.path.islink(full):
+                found.append(os.path.relpath(full, src).replace(os.sep, "/"))
     return found
 
 
-# A class's static member named like a hook, after the class's head or
-# another member on the same line ("struct C { static void SetHook(...);").
-STATIC_HOOK_IN_LINE = re.compile(r"[{;]\s*(?:(?:public|protected|private)\s*:(?!:)\s*)?static\s+"
-                                 r"(?:(?:inline|\[\[nodiscard\]\])\s+)*(?:[\w:<>,*&]+\s+)*?[\w:<>*&]*?"
-                                 r"[\s*&]((?:Set|Install)[A-Z]\w*)\s*\(")
-CLASS_HEAD = re.compile(r"^\s*(?:template\s*<[^>]*>\s*)?(?:struct|class)\s+(\w+)\b[^;{]*\{")
+# ---------------------------------------------------------------------------
+# The build's facts: a configured folder, its compile commands, the file API's
+# code model and CMake's link graph.
+
+def configure(root, build, log):
+    """Configures root into build with the compile commands, the code model
+    and the link graph asked for. True when it configured."""
+    query = os.path.join(build, ".cmake", "api", "v1", "query")
+    os.makedirs(query, exist_ok=True)
+    open(os.path.join(query, "codemodel-v2"), "w").close()
+    os.makedirs(os.path.join(build, "layers-graph"), exist_ok=True)
+    command = ["cmake", "-S", root, "-B", build, "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
+               "--graphviz=" + os.path.join(build, "layers-graph", "links.dot")]
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        # One batch per target: each header is parsed once for a target's
+        # sources.
+        command += ["-DTESSEL_TESTS=OFF", "-DTESSEL_BENCH=OFF", "-DTESSEL_UNITY_BUILD=ON",
+                    "-Wno-dev"]
+        if shutil.which("ninja"):
+            command += ["-G", "Ninja"]
+    env = dict(os.environ)
+    env.setdefault("CC", "clang" if shutil.which("clang") else "cc")
+    env.setdefault("CXX", "clang++" if shutil.which("clang++") else "c++")
+    with open(log, "w") as out:
+        return subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, env=env).returncode == 0
 
 
-def find_hooks(files):
-    """The process-wide hooks: functions of a header, at namespace scope or a
-    class's static members, named Set... or Install..., that store a pointer
-    or a callable where the whole process reaches it (an Install... that takes
-    nothing installs such). A declaration whose definition the tree does not
-    hold counts when it takes a pointer or a callable.
-    Each: (place, name, line number, lines of its header)."""
-    holding = holding_types(files)
-    statics = {rel: static_names(lines) for rel, lines in files.items()}
-    statics[""] = set().union(*[statics[rel] for rel in statics if rel.endswith(".h")]) if statics else set()
-    texts = {rel: "\n".join(lines) for rel, lines in files.items()}
-    hooks = []
-    for rel, lines in files.items():
-        if not rel.endswith(".h"):
-            continue
-        text = texts[rel]
-        owner = None
-        offset = 0  # of the line in the text
-        for number, line in enumerate(lines, 1):
-            line_at, offset = offset, offset + len(line) + 1
-            m = STRUCT.match(line) or re.match(r"^(\s*)(?:struct|class)\s+(\w+)\b[^;]*$", line)
-            if m and not line.rstrip().endswith(";"):
-                owner = m.group(2)
-            if line.lstrip().startswith(("//", "return", "#")):
+def read_code_model(build):
+    """The targets of the file API's reply: name -> its facts."""
+    reply = os.path.join(build, ".cmake", "api", "v1", "reply")
+    index = sorted(f for f in os.listdir(reply) if f.startswith("index-"))[-1]
+    with open(os.path.join(reply, index)) as f:
+        codemodel = json.load(f)["reply"]["codemodel-v2"]["jsonFile"]
+    with open(os.path.join(reply, codemodel)) as f:
+        model = json.load(f)
+    targets = {}
+    source_dir = model["paths"]["source"]
+    for configuration in model["configurations"][:1]:
+        for entry in configuration["targets"]:
+            with open(os.path.join(reply, entry["jsonFile"])) as f:
+                targets[entry["name"]] = json.load(f)
+    return source_dir, targets
+
+
+def backtrace_place(target, index, root):
+    """Where in src/ a backtrace of the code model starts: the innermost
+    frame that lies under src/ (a call of a function of cmake/ is named where
+    src/ calls it), as "src/...:line"."""
+    graph = target.get("backtraceGraph")
+    if graph is None or index is None:
+        return None
+    nodes, files = graph["nodes"], graph["files"]
+    while index is not None:
+        node = nodes[index]
+        path = files[node["file"]]
+        full = path if os.path.isabs(path) else os.path.join(root, path)
+        rel = os.path.relpath(os.path.realpath(full), os.path.realpath(root)).replace(os.sep, "/")
+        if rel.startswith("src/") and "line" in node:
+            return f"{rel}:{node['line']}"
+        index = node.get("parent")
+    return None
+
+
+def read_link_graph(build):
+    """CMake's link graph: node -> its name (a target's or an outside
+    library's), and the links, (from, to) by name."""
+    path = os.path.join(build, "layers-graph", "links.dot")
+    names, links = {}, []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            m = re.match(r'\s*"(node\d+)" \[ label = "((?:[^"\\]|\\.)*)"', line)
+            if m:
+                names[m.group(1)] = m.group(2).split("\\n")[0]
                 continue
-            # (name, where its arguments start, its class or None)
-            found = []
-            m = HOOK_NAME.match(line)
-            if m and (not line[:1].isspace() or line.lstrip().startswith("static ")):
-                found.append((m.group(1), m.end(), owner if line[:1].isspace() else None))
-            head = CLASS_HEAD.match(line)
-            for m in STATIC_HOOK_IN_LINE.finditer(line, head.end() - 1 if head else 0):
-                found.append((m.group(1), m.end(), head.group(1) if head else owner))
-            for name, end, member_of in found:
-                arguments = bracketed(text, line_at + end)
-                if name.startswith("Install") and not top_level_split(arguments):
-                    hooks.append((f"src/{rel}:{number}", name, number, lines))
-                    continue
-                if not takes_pointer_or_callable(arguments, holding):
-                    continue
-                stores = stores_process_wide(texts, statics, name, member_of)
-                if stores or stores is None:
-                    hooks.append((f"src/{rel}:{number}", name, number, lines))
-    return hooks
+            m = re.match(r'\s*"(node\d+)" -> "(node\d+)"', line)
+            if m:
+                links.append((m.group(1), m.group(2)))
+    return [(names[a], names[b]) for a, b in links if a in names and b in names]
 
 
-def unexplained_hooks(hooks):
+def check_links(root, build):
+    """Links and sources of the targets that reach a higher floor, and links
+    of Qt from a target outside the window folders, as CMake resolves them."""
+    source_dir, targets = read_code_model(build)
+    real_root = os.path.realpath(root)
+    problems = []
+
+    def src_path(path):
+        full = os.path.realpath(path if os.path.isabs(path) else os.path.join(source_dir, path))
+        rel = os.path.relpath(full, os.path.join(real_root, "src")).replace(os.sep, "/")
+        return None if rel.startswith("..") else rel
+
+    folder = {}  # target -> the folder of src/ whose CMake file defines it
+    compiled = {}  # target -> the paths from src/ of the sources it compiles
+    for name, t in targets.items():
+        defined = src_path(t["paths"]["source"])
+        if defined is not None and defined != ".":
+            folder[name] = defined
+        compiled[name] = [p for p in (src_path(s["path"]) for s in t.get("sources", [])
+                                      if not s.get("isGenerated")) if p]
+    links = {}
+    for a, b in read_link_graph(build):
+        links.setdefault(a, []).append(b)
+    leaves = {n for n, t in targets.items() if t["type"] in ("EXECUTABLE", "MODULE_LIBRARY")}
+
+    # The outside libraries that bring Qt: named for it, or linking one that
+    # is (a pkg-config module's target links Qt's files).
+    outside = {b for bs in links.values() for b in bs if b not in targets} | \
+        {a for a in links if a not in targets}
+    qt_outside = {n for n in outside if QT_NAMED.search(re.sub(r"^lib", "", os.path.basename(n)))}
+    changed = True
+    while changed:
+        changed = False
+        for n in outside - qt_outside:
+            if any(b in qt_outside for b in links.get(n, ())):
+                qt_outside.add(n)
+                changed = True
+
+    def is_qt(name):
+        return name in qt_outside
+
+    def windowed(name):
+        return may_use_qt(folder.get(name, "")) or any(may_use_qt(f) for f in compiled.get(name, ()))
+
+    # The tree's targets that bring Qt to who links them.
+    bringing = {n for n in targets if any(is_qt(b) for b in links.get(n, ()))}
+    changed = True
+    while changed:
+        changed = False
+        for n in targets:
+            if n not in bringing and any(b in bringing for b in links.get(n, ())):
+                bringing.add(n)
+                changed = True
+
+    def place(name, other=None):
+        t = targets[name]
+        if other is not None:
+            for dependency in t.get("dependencies", []):
+                if dependency["id"].split("::")[0] == other:
+                    found = backtrace_place(t, dependency.get("backtrace"), root)
+                    if found:
+                        return found
+        return backtrace_place(t, t.get("backtrace"), root) or f"src/{folder[name]}/CMakeLists.txt"
+
+    for name in sorted(targets):
+        if name not in folder:
+            continue
+        own = folder_of(folder[name])
+        if own is None:
+            continue
+        for linked in sorted(set(links.get(name, ()))):
+            if not windowed(name):
+                if is_qt(linked):
+                    what = f"Qt's {linked}" if re.match(r"Qt\d*::", linked) else f"{linked}, which brings Qt,"
+                    problems.append(f"{place(name)}: {name} ({own}) links {what} outside the window folders "
+                                    f"{window_note()}")
+                elif linked in bringing and linked != name and name not in leaves:
+                    problems.append(f"{place(name, linked)}: {name} ({own}) links {linked}, which brings Qt "
+                                    f"through its links, outside the window folders {window_note()}")
+            if linked in folder and linked != name:
+                other = folder_of(folder[linked])
+                if other is not None and FLOORS[other] > FLOORS[own]:
+                    problems.append(f"{place(name, linked)}: {name} ({own}, floor {FLOORS[own]}) links "
+                                    f"{linked} of {other} (floor {FLOORS[other]}), a higher layer")
+        for path in sorted(set(compiled.get(name, ()))):
+            other = folder_of(path)
+            if other is not None and FLOORS[other] > FLOORS[own]:
+                problems.append(f"{place(name)}: {name} ({own}, floor {FLOORS[own]}) compiles src/{path} of "
+                                f"{other} (floor {FLOORS[other]}), a higher layer")
+    return problems
+
+
+# ---------------------------------------------------------------------------
+# The compiler's view of each unit: includes, variables, hooks.
+
+def load_clang():
+    """libclang's Python bindings: Debian's, whichever Python runs this."""
+    try:
+        import clang.cindex as cindex  # noqa: F401
+    except ImportError:
+        for folder in ("/usr/lib/python3/dist-packages",):
+            if os.path.isdir(os.path.join(folder, "clang")) and folder not in sys.path:
+                sys.path.append(folder)
+        import clang.cindex as cindex
+    if not cindex.Config.loaded:
+        try:
+            cindex.Index.create()
+        except Exception:  # the library under another name than the bindings look for
+            cindex.Config.loaded = False
+            for candidate in sorted(os.listdir("/usr/lib/x86_64-linux-gnu"), reverse=True) \
+                    if os.path.isdir("/usr/lib/x86_64-linux-gnu") else []:
+                if re.fullmatch(r"libclang-\d+\.so(\.\d+)*", candidate):
+                    cindex.Config.set_library_file(os.path.join("/usr/lib/x86_64-linux-gnu", candidate))
+                    break
+    return cindex
+
+
+def unit_flags(entry):
+    """A compile command's flags for a parse: without the compiler, its
+    output, the source and the build's precompiled header."""
+    words = entry["arguments"][1:] if "arguments" in entry else shlex.split(entry["command"])[1:]
+    flags = []
+    skip = 0
+    source = entry["file"]
+    for at, word in enumerate(words):
+        if skip:
+            skip -= 1
+            continue
+        if word in ("-o", "-MF", "-MT", "-MQ"):
+            skip = 1
+        elif word == "-Xclang" and at + 3 < len(words) and words[at + 1] in ("-include-pch", "-include") \
+                and words[at + 2] == "-Xclang":
+            skip = 3
+        elif word in ("-c", "-MD", "-MMD", "-Winvalid-pch") or word == source or \
+                os.path.join(entry["directory"], word) == source:
+            continue
+        else:
+            flags.append(word)
+    return flags + ["-w", "-ferror-limit=0"]
+
+
+_STATE = {}
+
+
+def _init_worker(root, pch):
+    cindex = load_clang()
+    _STATE["ci"] = cindex
+    _STATE["index"] = cindex.Index.create()
+    _STATE["root"] = os.path.realpath(root)
+    _STATE["src"] = os.path.join(os.path.realpath(root), "src")
+    _STATE["pch"] = pch
+    _STATE["done"] = set()  # files of src/ this worker has read
+    _STATE["real"] = {}
+
+
+def _rel(name):
+    """A file's path from src/ (its real path), or None outside src/."""
+    cache = _STATE["real"]
+    if name not in cache:
+        real = os.path.realpath(name)
+        rel = os.path.relpath(real, _STATE["src"]).replace(os.sep, "/")
+        cache[name] = None if rel.startswith("..") else rel
+    return cache[name]
+
+
+def holds_pointer(t, depth=0, seen=None):
+    """Whether a type is or holds a pointer or a callable: a pointer, a
+    function, std::function, a container or template of one (by its
+    arguments), an array of one, or a type of the tree with a member that
+    holds one."""
+    ci = _STATE["ci"]
+    K = ci.TypeKind
+    if depth > 8:
+        return False
+    seen = set() if seen is None else seen
+    t = t.get_canonical()
+    k = t.kind
+    if k in (K.POINTER, K.MEMBERPOINTER, K.BLOCKPOINTER, K.FUNCTIONPROTO, K.FUNCTIONNOPROTO):
+        return True
+    if k in (K.LVALUEREFERENCE, K.RVALUEREFERENCE):
+        return holds_pointer(t.get_pointee(), depth + 1, seen)
+    if k in (K.CONSTANTARRAY, K.INCOMPLETEARRAY, K.VARIABLEARRAY, K.DEPENDENTSIZEDARRAY):
+        return holds_pointer(t.element_type, depth + 1, seen)
+    if k == K.RECORD:
+        key = t.spelling
+        if key in seen:
+            return False
+        seen.add(key)
+        declaration = t.get_declaration()
+        if declaration.spelling in ("function", "move_only_function", "function_ref", "QFunctionPointer"):
+            return True
+        for i in range(max(0, t.get_num_template_arguments())):
+            argument = t.get_template_argument_type(i)
+            if argument.kind != K.INVALID and holds_pointer(argument, depth + 1, seen):
+                return True
+        location = declaration.location
+        if location.file is not None and _rel(location.file.name) is not None:
+            for field in t.get_fields():
+                if holds_pointer(field.type, depth + 1, seen):
+                    return True
+        return False
+    if k in (K.UNEXPOSED, K.DEPENDENT, K.ELABORATED, K.TYPEDEF):
+        return "*" in t.spelling or "function<" in t.spelling or "(*)" in t.spelling
+    return False
+
+
+def is_constant(t):
+    ci = _STATE["ci"]
+    K = ci.TypeKind
+    t = t.get_canonical()
+    while t.kind in (K.CONSTANTARRAY, K.INCOMPLETEARRAY, K.VARIABLEARRAY, K.DEPENDENTSIZEDARRAY):
+        if t.is_const_qualified():
+            return True
+        t = t.element_type.get_canonical()
+    if t.kind in (K.LVALUEREFERENCE, K.RVALUEREFERENCE):
+        return True  # a reference names storage defined elsewhere
+    return t.is_const_qualified()
+
+
+FUNCTION_KINDS = None
+CLASS_KINDS = None
+
+
+def _kinds():
+    global FUNCTION_KINDS, CLASS_KINDS
+    if FUNCTION_KINDS is None:
+        C = _STATE["ci"].CursorKind
+        FUNCTION_KINDS = {C.FUNCTION_DECL, C.CXX_METHOD, C.CONSTRUCTOR, C.DESTRUCTOR, C.CONVERSION_FUNCTION,
+                          C.FUNCTION_TEMPLATE, C.LAMBDA_EXPR}
+        CLASS_KINDS = {C.CLASS_DECL, C.STRUCT_DECL, C.UNION_DECL, C.CLASS_TEMPLATE,
+                       C.CLASS_TEMPLATE_PARTIAL_SPECIALIZATION}
+
+
+def storage_of(var):
+    """"global", "member", "local" (a function's static or thread_local) or
+    None (a variable of automatic storage), and whether it is a thread's."""
+    ci = _STATE["ci"]
+    C = ci.CursorKind
+    thread = var.tls_kind != ci.TLSKind.NONE
+    parent = var.semantic_parent
+    kind = parent.kind if parent is not None else C.TRANSLATION_UNIT
+    if kind in CLASS_KINDS:
+        return "member", thread
+    if kind in FUNCTION_KINDS or kind in (C.COMPOUND_STMT,):
+        static = var.storage_class == ci.StorageClass.STATIC
+        return ("local" if static or thread else None), thread
+    return "global", thread
+
+
+def strip(expr):
+    C = _STATE["ci"].CursorKind
+    while expr is not None and expr.kind in (C.UNEXPOSED_EXPR, C.PAREN_EXPR):
+        children = list(expr.get_children())
+        if not children:
+            break
+        expr = children[0]
+    return expr
+
+
+def root_of(expr):
+    """What an lvalue expression writes into: ("var", the variable) or
+    ("call", the function called) or None."""
+    C = _STATE["ci"].CursorKind
+    for _ in range(16):
+        expr = strip(expr)
+        if expr is None:
+            return None
+        if expr.kind == C.DECL_REF_EXPR:
+            target = expr.referenced
+            return ("var", target) if target is not None and target.kind == C.VAR_DECL else None
+        if expr.kind in (C.MEMBER_REF_EXPR, C.ARRAY_SUBSCRIPT_EXPR, C.UNARY_OPERATOR):
+            children = list(expr.get_children())
+            if not children:
+                # A member of the object itself.
+                target = expr.referenced
+                if target is not None and target.kind == C.VAR_DECL:
+                    return ("var", target)
+                return None
+            expr = children[0]
+            continue
+        if expr.kind == C.CALL_EXPR:
+            target = expr.referenced
+            if target is None:
+                return None
+            if target.spelling.startswith("operator") and target.spelling not in ("operator()",):
+                children = list(expr.get_children())
+                if children:
+                    expr = children[0] if target.kind != C.CXX_METHOD or len(children) < 2 else children[0]
+                    continue
+            return ("call", target.get_usr())
+        return None
+    return None
+
+
+MUTATORS = {"store", "exchange", "push_back", "emplace_back", "push_front", "emplace_front", "insert",
+            "emplace", "assign", "reset", "swap", "operator[]", "try_emplace", "insert_or_assign"}
+
+
+def writes_of(body):
+    """The writes of a function's body: (what is written into, whether the
+    value written holds a pointer or a callable)."""
+    C = _STATE["ci"].CursorKind
+    found = []
+    for node in body.walk_preorder():
+        kind = node.kind
+        if kind in (C.BINARY_OPERATOR, C.COMPOUND_ASSIGNMENT_OPERATOR):
+            children = list(node.get_children())
+            if len(children) != 2:
+                continue
+            if kind == C.BINARY_OPERATOR:
+                end = children[0].extent.end.offset
+                op = next((tok.spelling for tok in node.get_tokens() if tok.extent.start.offset >= end), "")
+                if op != "=":
+                    continue
+            found.append((root_of(children[0]), holds_pointer(children[0].type)))
+        elif kind == C.CALL_EXPR:
+            name = node.spelling
+            children = list(node.get_children())
+            if not children:
+                continue
+            if name == "operator=":
+                found.append((root_of(children[0]), holds_pointer(children[0].type)))
+            elif name in MUTATORS:
+                callee = strip(children[0])
+                if callee is not None and callee.kind == C.MEMBER_REF_EXPR:
+                    base = list(callee.get_children())
+                    if base:
+                        found.append((root_of(base[0]), holds_pointer(base[0].type)))
+    return found
+
+
+def returns_static(body):
+    """Whether a function's body returns a variable of static storage (an
+    accessor of one)."""
+    C = _STATE["ci"].CursorKind
+    for node in body.walk_preorder():
+        if node.kind == C.RETURN_STMT:
+            for child in node.get_children():
+                target = root_of(child)
+                if target and target[0] == "var":
+                    storage, thread = storage_of(target[1])
+                    if storage and not thread:
+                        return True
+    return False
+
+
+def static_target(target):
+    """A write's target as the check keeps it: ("static", holds) for a
+    variable of process-wide storage, ("call", usr) or None."""
+    if target is None:
+        return None
+    if target[0] == "call":
+        return target
+    storage, thread = storage_of(target[1])
+    if storage and not thread:
+        return ("static",)
+    return None
+
+
+def parse_unit(job):
+    """Parses one unit; what it finds in the files of src/."""
+    ci = _STATE["ci"]
+    _kinds()
+    C = ci.CursorKind
+    path, directory, flags, header = job
+    if header:
+        flags = flags + ["-x", "c++-header"] if not path.endswith((".c",)) else flags
+    pch = _STATE["pch"].get("qt" if any("/qt6/" in f for f in flags) else "std")
+    if pch and not header:
+        flags = flags + ["-include-pch", pch, "-Xclang", "-fno-validate-pch"]
+    try:
+        os.chdir(directory)
+    except OSError:
+        pass
+    options = ci.TranslationUnit.PARSE_DETAILED_PROCESSING_RECORD | ci.TranslationUnit.PARSE_INCOMPLETE
+    started = time.process_time()
+    try:
+        tu = _STATE["index"].parse(path, args=flags, options=options)
+    except ci.TranslationUnitLoadError:
+        return {"failed": path}
+    parsed = time.process_time()
+    done = _STATE["done"]
+    result = {"includes": [], "variables": [], "declarations": [], "definitions": [], "reached": set(),
+              "failed": None}
+    for included in tu.get_includes():
+        rel = _rel(included.include.name)
+        if rel is not None:
+            result["reached"].add(rel)
+    main = _rel(path)
+    if main is not None:
+        result["reached"].add(main)
+    fresh = set()
+
+    def in_tree(cursor):
+        f = cursor.location.file
+        if f is None:
+            return None
+        rel = _rel(f.name)
+        if rel is None or rel in done:
+            return None
+        fresh.add(rel)
+        return rel
+
+    def handle(child, rel, scope):
+        try:
+            kind = child.kind
+        except ValueError:  # a kind newer than the bindings
+            return
+        if kind == C.VAR_DECL:
+            storage, thread = storage_of(child)
+            if storage and (storage == "local" or child.is_definition()):
+                constant = is_constant(child.type)
+                result["variables"].append((rel, child.location.line, child.spelling, storage, constant,
+                                            thread, storage == "local" and not constant and
+                                            holds_pointer(child.type)))
+            visit(child, rel, scope)
+        elif kind in FUNCTION_KINDS:
+            name = child.spelling
+            if kind in (C.FUNCTION_DECL, C.CXX_METHOD) and HOOK_NAME.match(name) and \
+                    (kind == C.FUNCTION_DECL or child.is_static_method()) and scope != "function":
+                arguments = list(child.get_arguments())
+                result["declarations"].append((
+                    child.get_usr(), name, rel, child.extent.start.line,
+                    len(arguments), any(holds_pointer(a.type) for a in arguments)))
+            body = None
+            if kind != C.LAMBDA_EXPR and child.is_definition():
+                for part in child.get_children():
+                    if part.kind == C.COMPOUND_STMT:
+                        body = part
+            if body is not None:
+                writes = [(static_target(target), holds) for target, holds in writes_of(body)] \
+                    if HOOK_NAME.match(name) else []
+                accessor = child.result_type.kind in (ci.TypeKind.LVALUEREFERENCE, ci.TypeKind.POINTER) \
+                    and returns_static(body)
+                if writes or accessor or HOOK_NAME.match(name):
+                    result["definitions"].append((child.get_usr(), [w for w in writes if w[0]], accessor))
+            visit(child, rel, "function")
+        elif kind in CLASS_KINDS:
+            visit(child, rel, "class")
+        elif kind in (C.NAMESPACE, C.LINKAGE_SPEC, C.UNEXPOSED_DECL):
+            visit(child, rel, scope)
+        elif scope == "function" and (kind.is_statement() or kind.is_expression() or kind == C.DECL_STMT):
+            visit(child, rel, scope)
+
+    def visit(cursor, rel, scope):
+        for child in cursor.get_children():
+            handle(child, rel, scope)
+
+    macros = (C.MACRO_DEFINITION, C.MACRO_INSTANTIATION)
+    for cursor in tu.cursor.get_children():
+        try:
+            kind = cursor.kind
+        except ValueError:
+            continue
+        if kind in macros:
+            continue
+        if kind == C.INCLUSION_DIRECTIVE:
+            rel = in_tree(cursor)
+            if rel is None:
+                continue
+            try:
+                target = cursor.get_included_file().name
+            except AssertionError:
+                target = None
+            result["includes"].append((rel, cursor.location.line, cursor.spelling,
+                                       os.path.realpath(target) if target else None))
+            continue
+        rel = in_tree(cursor)
+        if rel is not None:
+            handle(cursor, rel, "namespace")
+    done.update(fresh)
+    result["times"] = (parsed - started, time.process_time() - parsed, header)
+    return result
+
+
+def unit_jobs(root, build):
+    """The units to parse: (source, folder, flags, is a header) for each
+    compile command of a source of the tree (directly or in a batch of a
+    unity build)."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        entries = json.load(f)
+    real_root = os.path.realpath(root)
+    real_build = os.path.realpath(build)
+    jobs = []
+    for entry in entries:
+        path = entry["file"] if os.path.isabs(entry["file"]) else os.path.join(entry["directory"], entry["file"])
+        real = os.path.realpath(path)
+        inside = real.startswith(os.path.join(real_root, "src") + os.sep)
+        if not inside:
+            # A unity batch or a generated source of a target of src/.
+            if not real.startswith(real_build + os.sep) or \
+                    not os.path.relpath(real, real_build).startswith("src" + os.sep) or "_autogen" in real:
+                continue
+        jobs.append((path, entry["directory"], unit_flags(entry), False))
+    return jobs
+
+
+def generate_sources(build, jobs):
+    """Makes the generated sources the units compile (a grammar's parser)
+    that the build has not made yet."""
+    missing = [os.path.relpath(p, build) for p, _, _, _ in jobs if not os.path.exists(p)]
+    unity = [p for p, _, _, _ in jobs if os.path.exists(p) and "/Unity/" in p]
+    for path in unity:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for m in re.finditer(r'#include "([^"]+)"', f.read()):
+                if not os.path.exists(m.group(1)) and m.group(1).startswith(os.path.realpath(build)):
+                    missing.append(os.path.relpath(m.group(1), os.path.realpath(build)))
+    if missing:
+        subprocess.run(["cmake", "--build", build, "--target"] + sorted(set(missing)),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def unit_sources(path):
+    """The sources a unit compiles: itself, or a unity batch's sources."""
+    if "/Unity/" not in path or not os.path.exists(path):
+        return [path]
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return re.findall(r'#include "([^"]+)"', f.read())
+
+
+def unit_size(path):
+    """About how much a unit compiles: its bytes, a unity batch's sources'."""
+    try:
+        size = os.path.getsize(path)
+        if "/Unity/" in path:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                size = sum(os.path.getsize(m) for m in re.findall(r'#include "([^"]+)"', f.read())
+                           if os.path.exists(m))
+        return size
+    except OSError:
+        return 0
+
+
+STANDARD_HEADERS = ("string", "string_view", "vector", "map", "memory", "functional", "algorithm", "optional",
+                    "variant", "set", "unordered_map", "cstdint", "cstring", "cmath", "array", "mutex", "atomic",
+                    "sstream", "fstream", "filesystem", "chrono", "thread", "span", "cstddef", "utility", "tuple",
+                    "list", "deque", "limits", "stdexcept")
+
+
+def make_pchs(root, jobs, folder):
+    """Precompiled headers for the parses, so that each unit does not parse
+    the standard library's and Qt's headers again: one of the standard
+    headers for the units without Qt, one of Qt's widget headers too for the
+    units with them, each made with the flags of one of its units. None for
+    a kind with few units."""
+    cindex = load_clang()
+    qt_header = os.path.join(root, "cmake", "precompiled", "qt_widgets.h")
+    made = {}
+    for kind in ("std", "qt"):
+        units = [j for j in jobs if any("/qt6/" in f for f in j[2]) == (kind == "qt")]
+        if len(units) < 8 or kind == "qt" and not os.path.exists(qt_header):
+            continue
+        path = os.path.join(folder, f"{kind}.hpp")
+        with open(path, "w") as f:
+            if kind == "qt":
+                f.write(f'#include "{qt_header}"\n')
+            f.write("".join(f"#include <{name}>\n" for name in STANDARD_HEADERS))
+        try:
+            tu = cindex.Index.create().parse(path, args=["-x", "c++-header"] + units[0][2],
+                                             options=cindex.TranslationUnit.PARSE_INCOMPLETE)
+            tu.save(path + ".pch")
+            made[kind] = path + ".pch"
+        except Exception:  # noqa: BLE001  (a unit parses without one, only slower)
+            pass
+    return made
+
+
+def parse_all(root, build, jobs_count, scratch):
+    """Every unit of the build parsed, then every file of src/ that none
+    reaches parsed on its own; the findings merged."""
+    jobs = unit_jobs(root, build)
+    generate_sources(build, jobs)
+    pch = make_pchs(root, jobs, scratch)
+    merged = {"includes": set(), "variables": set(), "declarations": set(), "definitions": {}, "reached": set(),
+              "failed": []}
+
+    def merge(results):
+        for r in results:
+            if r.get("failed"):
+                merged["failed"].append(r["failed"])
+                continue
+            merged["includes"].update(r["includes"])
+            merged["variables"].update(r["variables"])
+            merged["declarations"].update(r["declarations"])
+            merged["reached"].update(r["reached"])
+            merged.setdefault("times", []).append(r["times"])
+            for usr, writes, accessor in r["definitions"]:
+                known = merged["definitions"].setdefault(usr, [[], False])
+                known[0] += writes
+                known[1] = known[1] or accessor
+
+    context = multiprocessing.get_context("fork")
+    # The longest units first, so that the last to end is short.
+    jobs.sort(key=lambda j: -unit_size(j[0]))
+    with context.Pool(jobs_count, _init_worker, (root, pch)) as pool:
+        merge(pool.imap_unordered(parse_unit, jobs))
+        # Files no unit reaches: on their own, with the flags of a unit of
+        # the nearest folder.
+        src = os.path.join(os.path.realpath(root), "src")
+        flags_by_folder = {}
+        for path, directory, flags, _ in jobs:
+            for source in unit_sources(path):
+                rel = os.path.relpath(os.path.realpath(source), src)
+                if not rel.startswith(".."):
+                    flags_by_folder.setdefault(os.path.dirname(rel), (directory, flags))
+        default = (build, ["-std=c++20", "-I" + src, "-w"])
+        alone = []
+        for rel in tree_files(src):
+            if rel in merged["reached"] or rel.endswith((".y", ".l")):
+                continue
+            folder = os.path.dirname(rel)
+            while folder not in flags_by_folder and folder:
+                folder = os.path.dirname(folder)
+            directory, flags = flags_by_folder.get(folder, default)
+            alone.append((os.path.join(src, rel), directory, flags, rel.endswith(HEADER_SUFFIXES)))
+        merge(pool.imap_unordered(parse_unit, alone))
+    if os.environ.get("CHECK_LAYERS_TIMES"):
+        times = merged.get("times", [])
+        print(f"units {len(jobs)}, alone {len(alone)}, parse {sum(t[0] for t in times):.1f}s, "
+              f"walk {sum(t[1] for t in times):.1f}s, alone's parse {sum(t[0] for t in times if t[2]):.1f}s",
+              file=sys.stderr)
+    return merged
+
+
+def find_hooks(facts):
+    """The process-wide hooks: (place, name, line, header's lines)."""
+    definitions = facts["definitions"]
+    accessors = {usr for usr, (_, accessor) in definitions.items() if accessor}
+    hooks = {}
+    for usr, name, rel, line, count, takes in sorted(facts["declarations"]):
+        if not rel.endswith(HEADER_SUFFIXES):
+            continue
+        if name.startswith("Install") and count == 0:
+            hooks.setdefault(usr, (rel, line, name))
+            continue
+        if not takes:
+            continue
+        known = definitions.get(usr)
+        stores = known is None or any(holds and (target[0] == "static" or target[1] in accessors)
+                                      for target, holds in known[0])
+        if stores:
+            hooks.setdefault(usr, (rel, line, name))
+    found = []
+    for usr, (rel, line, name) in sorted(hooks.items(), key=lambda x: x[1]):
+        found.append((f"src/{rel}:{line}", name, line, rel))
+    # One hook declared in two headers counts once, at its first.
+    return sorted(set(found))
+
+
+def count_globals(facts):
+    """The places of the mutable globals."""
+    places = set()
+    for rel, line, name, storage, constant, thread, holds in facts["variables"]:
+        if storage in ("global", "member") and not constant or storage == "local" and holds:
+            places.add((rel, line, name))
+    return [f"src/{rel}:{line}" for rel, line, name in sorted(places)]
+
+
+def check_includes(root, facts):
+    """The includes that reach up, into a plug-in or to Qt outside the window
+    folders, as the compiler resolved them."""
+    src = os.path.join(os.path.realpath(root), "src")
+    problems = []
+    edges = {}
+    for rel, line, spelled, target in sorted(facts["includes"], key=lambda x: (x[0], x[1], x[2], x[3] or "")):
+        to = None
+        if target is not None:
+            to = os.path.relpath(target, src).replace(os.sep, "/")
+            if to.startswith(".."):
+                to = None
+        qt = (target is not None and QT_PLACE.search(target) is not None and to is None) or \
+            (target is None and QT_HEADER.match(spelled) is not None)
+        edges.setdefault(rel, []).append((line, spelled, to, qt))
+    # The headers of the window folders that bring Qt to who includes them.
+    bringing = set()
+    changed = True
+    while changed:
+        changed = False
+        for rel, found in edges.items():
+            if rel in bringing or not may_use_qt(rel):
+                continue
+            if any(qt or to in bringing for _, _, to, qt in found):
+                bringing.add(rel)
+                changed = True
+    for rel in sorted(edges):
+        own = folder_of(rel)
+        if own is None:
+            continue
+        window = may_use_qt(rel)
+        for line, spelled, to, qt in edges[rel]:
+            where = f"src/{rel}:{line}"
+            if qt and not window:
+                problems.append(f"{where}: includes Qt's <{spelled}> outside the window folders {window_note()}")
+            if to is None:
+                continue
+            other = folder_of(to)
+            if other is None:
+                continue
+            if FLOORS[other] > FLOORS[own]:
+                problems.append(f"{where}: {own} (floor {FLOORS[own]}) includes \"{spelled}\" "
+                                f"of {other} (floor {FLOORS[other]}), a higher layer (src/{to})")
+            if top_of(to) in PLUGINS and top_of(to) != top_of(rel):
+                problems.append(f"{where}: includes \"{spelled}\" of the plug-in {top_of(to)}, "
+                                "which is reached through the object model only")
+            if to in bringing and not window:
+                problems.append(f"{where}: includes \"{spelled}\", which brings Qt, outside the window folders "
+                                f"{window_note()}")
+    return problems
+
+
+def unexplained_hooks(root, hooks):
     """The hooks whose comment directly above does not say why they are process-wide."""
     problems = []
-    for place, name, number, lines in hooks:
-        if not HOOK_REASON.search(comment_above(lines, number)):
+    for place, name, line, rel in hooks:
+        with open(os.path.join(root, "src", rel), encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+        if not HOOK_REASON.search(comment_above(lines, line)):
             problems.append(f"{place}: the hook {name} does not say why it is process-wide: the comment "
                             "directly above it gives the reason after \"Process-wide:\" (scripts/check_layers.py)")
     return problems
 
 
-
-# Where code_only looks: what starts a comment, a literal or a preprocessor
-# line.
-LEXEME_START = re.compile(r"//|/\*|R\"|\"|'|^[ \t]*#", re.M)
-STRING_END = re.compile(r'(?:[^"\\\n]|\\.)*"?')
-CHARACTER_END = re.compile(r"(?:[^'\\\n]|\\.){1,8}'")
-
-
-def code_only(text):
-    """The text with comments, the contents of string and character literals
-    and preprocessor lines blanked (line breaks kept), so that braces and
-    semicolons in them do not count."""
-    out = []
-    at = 0
-
-    def spaces(found):
-        return "\n".join(" " * len(part) for part in found.split("\n"))
-
-    while True:
-        m = LEXEME_START.search(text, at)
-        if not m:
-            break
-        begin, lexeme = m.start(), m.group(0)
-        out.append(text[at:begin])
-        if lexeme == "//":
-            end = text.find("\n", begin)
-            end = len(text) if end < 0 else end
-            out.append(spaces(text[begin:end]))
-        elif lexeme == "/*":
-            end = text.find("*/", begin + 2)
-            end = len(text) if end < 0 else end + 2
-            out.append(spaces(text[begin:end]))
-        elif lexeme.endswith("#"):
-            end = begin
-            while True:
-                end = text.find("\n", end)
-                if end < 0 or text[end - 1] != "\\":
-                    break
-                end += 1
-            end = len(text) if end < 0 else end
-            out.append(spaces(text[begin:end]))
-        elif lexeme == 'R"' and (begin == 0 or not text[begin - 1].isalnum() and text[begin - 1] != "_" or
-                                 text[max(0, begin - 2):begin] == "u8" or text[begin - 1] in "uUL"):
-            opening = text.find("(", begin)
-            delimiter = text[begin + 2:opening]
-            end = text.find(")" + delimiter + '"', opening)
-            end = len(text) if end < 0 or opening < 0 else end + len(delimiter) + 2
-            out.append('R"' + spaces(text[begin + 2:end - 1]) + text[end - 1:end])
-        elif lexeme == "'" and begin and text[begin - 1] in "0123456789abcdefABCDEF":
-            # A digit separator.
-            end = begin + 1
-            out.append("'")
-        elif lexeme == "'" and CHARACTER_END.match(text, begin + 1):
-            end = CHARACTER_END.match(text, begin + 1).end()
-            out.append("'" + " " * (end - begin - 2) + "'")
-        else:
-            start = begin + len(lexeme) if lexeme != "'" else begin + 1
-            if lexeme == "'":
-                end = start
-                out.append("'")
-            else:
-                end = STRING_END.match(text, start).end()
-                out.append(text[begin:start] + spaces(text[start:end - 1]) + text[end - 1:end])
-        at = end
-    out.append(text[at:])
-    return "".join(out)
-
-
-QUALIFIERS = re.compile(r"(?:\s*(?:\b(?:const|volatile|noexcept|override|final|mutable|try)\b|&&?))+\s*$")
-
-
-def top_level_assignment(text):
-    """Where the first "=" outside brackets of a text is (not one of "==",
-    "<=", ...), or -1."""
-    if "=" not in text:
-        return -1
-    depth = 0
-    for at, c in enumerate(text):
-        depth += {"(": 1, "[": 1, ")": -1, "]": -1}.get(c, 0)
-        if c == "=" and depth <= 0 and text[at + 1:at + 2] != "=" and text[at - 1:at] not in ("=", "!", "<", ">"):
-            return at
-    return -1
-
-
-def brace_kind(statement, parens, parent):
-    """What a brace opens, by the statement before it: "namespace", "class",
-    "function" (a body), "block" (a block of a body) or "init" (a brace in an
-    expression or an initializer, after which the statement goes on)."""
-    p = statement.strip()
-    if parens or parent == "init" and not p.endswith((")", "]")) and not QUALIFIERS.search(p):
-        return "init"
-    if re.search(r"\bnamespace\b[\w\s:]*$", p) or re.fullmatch(r'extern\s*"\s*"', p):
-        return "namespace"
-    top = re.sub(r"<[^<>]*>", "", re.sub(r"<[^<>]*>", "", p))
-    if re.search(r"(?:^|[\s;])(?:class|struct|union|enum)\b", top) and "=" not in top and "(" not in top:
-        return "class"
-    inner = parent in ("function", "block", "init")
-    if not p or p.endswith(":") and inner or re.fullmatch(r"(?:else|do|try)", p) or \
-            inner and re.match(r"(?:if|for|while|switch|catch|else\s+if)\b|\}?\s*(?:else|catch)\b", p):
-        return "block"
-    if re.match(r"return\b", p) or top_level_assignment(re.sub(r"\boperator\s*[^\w\s(]+\s*\(", "(", p)) >= 0:
-        return "init"
-    if p.endswith(("]", ",", "(", "=")):
-        return "init"
-    bare = re.sub(r"\s*->\s*[^()]*$", "", QUALIFIERS.sub("", p)) if ")" in p else p
-    if bare.endswith((")", "}")):
-        return "function"
-    return "init"
-
-
-def scan_statements(text):
-    """The statements of a file's code: (scope, line number, text), scope
-    "namespace" for one at namespace scope, "local" for one inside a
-    function's body, "member" for one in a class's body. A brace of an
-    initializer or an expression stays in its statement as "{}"."""
-    code = code_only(text)
-    breaks = [m.start() for m in NEWLINE.finditer(code)]
-    statements = []
-    stack = []  # (kind, the statement before the brace, its start, the brackets open before it)
-    pending, start, parens = [], None, 0
-    last = 0
-    for m in STATEMENT_END.finditer(code):
-        at, c = m.start(), m.group(0)
-        segment = code[last:at]
-        if start is None:
-            first = NOT_BLANK.search(segment)
-            if first:
-                start = bisect.bisect_left(breaks, last + first.start()) + 1
-        pending.append(segment)
-        parens = max(0, parens + segment.count("(") + segment.count("[") - segment.count(")") - segment.count("]"))
-        last = at + 1
-        if c == "{":
-            parent = stack[-1][0] if stack else "namespace"
-            kind = brace_kind("".join(pending), parens, parent)
-            stack.append((kind, pending, start, parens))
-            pending, start, parens = [], None, 0
-        elif c == "}":
-            if not stack:
-                continue
-            kind, before, before_start, parens = stack.pop()
-            if kind in ("init", "class"):
-                pending, start = before + ["{}"], before_start
-            else:
-                pending, start, parens = [], None, 0
-        elif parens:  # a ";" in brackets: a for loop's
-            pending.append(c)
-        else:
-            kind = stack[-1][0] if stack else "namespace"
-            if start is not None:
-                scope = {"namespace": "namespace", "class": "member"}.get(kind, "local")
-                statements.append((scope, start, "".join(pending).strip()))
-            pending, start = [], None
-    return statements
-
-
-NEWLINE = re.compile("\n")
-STATEMENT_END = re.compile(r"[{};]")
-NOT_BLANK = re.compile(r"\S")
-
-
-# Words a statement at namespace scope starts with that define no variable.
-NOT_A_VARIABLE = re.compile(r"(?:using|typedef|template|namespace|static_assert|friend|extern|class|struct|union|"
-                            r"enum|concept|asm|export|import|module)\b")
-
-
-def namespace_variable(statement):
-    """The name a statement at namespace scope defines a variable of (a
-    class's static member by its qualified name), or None; and whether the
-    variable is constant."""
-    s = re.sub(r"\[\[.*?\]\]|\balignas\s*\([^)]*\)", "", statement).strip()
-    # A macro's use without a semicolon on a line of its own before it.
-    s = re.split(r"\)[ \t]*\n\s*(?=[A-Za-z_])", s)[-1]
-    s = re.sub(r"^(?:(?:static|inline|thread_local)\s+)+", "", s)
-    # A type named with its kind ("struct sigaction g_previous[2]").
-    s = re.sub(r"^(?:struct|class|union|enum)\s+(?=(?:\w+::)*\w+[\s*&]+\w[^{}]*$)", "", s)
-    if not s or NOT_A_VARIABLE.match(s) or re.search(r"\boperator\b|=\s*(?:default|delete)$", s):
-        return None, False
-    assignment = top_level_assignment(s)
-    declarator = (s[:assignment] if assignment >= 0 else s).strip()
-    initialised = assignment >= 0
-    if ")" in declarator and QUALIFIERS.search(declarator.split(")")[-1] or " "):
-        return None, False
-    if declarator.endswith("{}"):
-        declarator, initialised = declarator[:-2].strip(), True
-    m = re.search(r"\(\s*[*&]\s*((?:\w+::)*\w+)\s*\)\s*(?:\([^()]*\)\s*)?(?:\[[^]]*\]\s*)*$", declarator)
-    if m:
-        return m.group(1), bool(CONSTANT.search(declarator[:m.start()]))
-    declarator = re.sub(r"(?:\[[^]]*\]\s*)+$", "", declarator)
-    m = re.fullmatch(r"(.*?[\w>*&)])\s*[*&]*\s*((?:\w+::)*\w+)", declarator, re.S)
-    if not m or declarator.endswith(")") or not re.search(r"\w", m.group(1)) or \
-            not initialised and "(" in m.group(1):
-        return None, False
-    return m.group(2), bool(CONSTANT.search(m.group(1)))
-
-
-def holds_pointer(kind, holding):
-    """Whether a variable's type is a pointer, a callable or a type of the tree
-    that holds one."""
-    kind = kind.strip()
-    return kind.endswith("*") or kind.startswith("std::function<") or kind.split("::")[-1] in holding
-
-
-# A function's static in a statement of its body.
-STATIC_IN_BODY = re.compile(r"^static\s+(?!const)([A-Za-z_][\w:<>, *&()]*?)[ *&](\w+)\s*(?:=|\{|$)", re.S)
-
-
-def count_globals(files, holding):
-    """The places of the mutable globals: variables defined at namespace scope
-    (in any namespace, a class's static members by their qualified names)
-    that are not constant, whatever their names, and the pointers and
-    callables that functions (inline ones of headers among them) keep in a
-    static."""
-    globals_ = []
-    for rel, lines in files.items():
-        if rel.endswith((".y", ".l")):
-            # A grammar's code: the lines of its definitions alone.
-            for number, line in enumerate(lines, 1):
-                m = GLOBAL.match(line)
-                m_local = LOCAL_STATIC.match(line)
-                if m and not CONSTANT.search(line[:m.start(1)]) or \
-                        m_local and not CONSTANT.search(m_local.group(1)) and holds_pointer(m_local.group(1), holding):
-                    globals_.append(f"src/{rel}:{number}")
-            continue
-        for scope, number, statement in scan_statements("\n".join(lines)):
-            if scope == "namespace":
-                name, constant = namespace_variable(statement)
-                if name and not constant:
-                    globals_.append(f"src/{rel}:{number}")
-            elif scope == "local":
-                m = STATIC_IN_BODY.match(statement)
-                if m and not CONSTANT.search(m.group(1)) and holds_pointer(m.group(1), holding):
-                    globals_.append(f"src/{rel}:{number}")
-    return globals_
-
-
-def check(root, hooks_held=HOOKS_HELD, globals_held=GLOBALS_HELD):
+def check(root, build, jobs_count, scratch, hooks_held=HOOKS_HELD, globals_held=GLOBALS_HELD, listing=False):
     """The problems found under root/src, one text each."""
     src = os.path.join(root, "src")
-    tops = {name for name in os.listdir(src) if os.path.isdir(os.path.join(src, name))}
-    files = read_sources(src)
-    included = {rel: list(includes(rel, lines, tops, files)) for rel, lines in files.items()}
-    bringing = qt_headers(included)
     problems = []
-    for rel, lines in files.items():
-        own = folder_of(rel)
-        if own is None:
-            problems.append(f"src/{rel}: its folder has no floor in the layer table "
-                            "(scripts/check_layers.py)")
-            continue
-        window = may_use_qt(rel)
-        for number, quote, target, path in included[rel]:
-            where = f"src/{rel}:{number}"
-            if quote == "<" and QT_HEADER.match(target) and not window:
-                problems.append(f"{where}: includes Qt's <{target}> outside the window folders "
-                                f"({', '.join(QT_FOLDERS)}, but not {', '.join(QT_FREE_FOLDERS)})")
-            if path is None or path.startswith(".."):
-                continue
-            other = folder_of(path)
-            if other is None:
-                continue
-            if FLOORS[other] > FLOORS[own]:
-                problems.append(f"{where}: {own} (floor {FLOORS[own]}) includes \"{target}\" "
-                                f"of {other} (floor {FLOORS[other]}), a higher layer")
-            if top_of(path) in PLUGINS and top_of(path) != top_of(rel):
-                problems.append(f"{where}: includes \"{target}\" of the plug-in {top_of(path)}, "
-                                "which is reached through the object model only")
-            if path in bringing and not window:
-                problems.append(f"{where}: includes \"{target}\", which brings Qt, outside the window folders "
-                                f"({', '.join(QT_FOLDERS)}, but not {', '.join(QT_FREE_FOLDERS)})")
-    problems += check_links(src)
-    found = find_hooks(files)
-    hooks = [place for place, _, _, _ in found]
-    globals_ = count_globals(files, holding_types(files, structs_too=False))
-    problems += unexplained_hooks(found)
+    for rel in tree_files(src):
+        if folder_of(rel) is None:
+            problems.append(f"src/{rel}: its folder has no floor in the layer table (scripts/check_layers.py)")
+    facts = parse_all(root, build, jobs_count, scratch)
+    for failed in facts["failed"]:
+        problems.append(f"{failed}: the compiler could not parse it")
+    problems += check_includes(root, facts)
+    problems += check_links(root, build)
+    hooks = find_hooks(facts)
+    globals_ = count_globals(facts)
+    if listing:
+        for place, name, _, _ in hooks:
+            print(f"{place}: hook {name}")
+        for place in globals_:
+            print(f"{place}: mutable global")
+    problems += unexplained_hooks(root, hooks)
     if len(hooks) > hooks_held:
         problems.append(f"src: {len(hooks)} process-wide hooks, more than the {hooks_held} held: a new hook says "
                         "in its header why its callers cannot be handed the interface, and the figure in "
@@ -899,23 +1075,36 @@ def main(argv):
     listing = "--list" in args
     if listing:
         args.remove("--list")
-    held = {"--hooks": HOOKS_HELD, "--globals": GLOBALS_HELD}
+    held = {"--hooks": HOOKS_HELD, "--globals": GLOBALS_HELD, "-j": len(os.sched_getaffinity(0))}
     for option in held:
         if option in args:
             at = args.index(option)
             held[option] = int(args[at + 1])
             del args[at:at + 2]
-    root = args[0] if args else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.abspath(args[0]) if args else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     if not os.path.isdir(os.path.join(root, "src")):
         print(f"check_layers: no src folder in {root}", file=sys.stderr)
         return 2
-    if listing:
-        files = read_sources(os.path.join(root, "src"))
-        for place, name, _, _ in find_hooks(files):
-            print(f"{place}: hook {name}")
-        for place in count_globals(files, holding_types(files, structs_too=False)):
-            print(f"{place}: mutable global")
-    problems = check(root, held["--hooks"], held["--globals"])
+    try:
+        load_clang().Index.create()
+    except Exception as e:  # noqa: BLE001
+        print(f"check_layers: libclang's Python bindings are missing (python3-clang-14): {e}", file=sys.stderr)
+        return 2
+    scratch = tempfile.mkdtemp(prefix="check-layers-")
+    try:
+        build = os.path.abspath(args[1]) if len(args) > 1 else os.path.join(scratch, "build")
+        log = os.path.join(scratch, "configure.log")
+        known = all(os.path.exists(os.path.join(build, f)) for f in
+                    ("compile_commands.json", os.path.join("layers-graph", "links.dot"),
+                     os.path.join(".cmake", "api", "v1", "reply")))
+        if not known and not configure(root, build, log):
+            with open(log, encoding="utf-8", errors="replace") as f:
+                print(f.read()[-4000:], file=sys.stderr)
+            print(f"check_layers: {root} does not configure", file=sys.stderr)
+            return 2
+        problems = check(root, build, held["-j"], scratch, held["--hooks"], held["--globals"], listing)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     for p in problems:
         print(p)
     if problems:

@@ -26,6 +26,9 @@ packages=(
   # independent readers used by the tests
   python3 python3-olefile python3-pil python3-html5lib ffmpeg librsvg2-bin librsvg2-tests chromium pcre2-utils
   gifsicle openjdk-17-jre-headless
+  # the layer check: the compiler's syntax tree (libclang's Python bindings,
+  # of the clang above)
+  python3-clang-14
   # locale sources, for the tests of number reading under a decimal comma
   locales
   # the program's smoke test and desktop entry check

@@ -1,10 +1,14 @@
 // The layer check: the real tree keeps its layers, and a small tree that
 // breaks them in every way the check knows is refused with each place named.
+// The check takes its facts from a build of the tree (it configures each tree
+// it is given), so every small tree here configures, with the fixture's
+// CMake file at its top.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,6 +33,14 @@ CommandResult CheckLayers(const std::string& root, const std::string& options = 
 // The fixture holds two hooks (and a command named like one) and one mutable
 // global (and one constant global).
 const std::string kFixtureFigures = "--hooks 2 --globals 1";
+
+// The top CMake file of every small tree: the fixture's.
+std::string TopCMakeFile() {
+    std::ifstream in(std::string(TESSEL_LAYER_FIXTURE) + "/CMakeLists.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // The "file:line" (or file) each reported problem starts with.
 std::set<std::string> ProblemPlaces(const std::string& output) {
@@ -59,7 +71,7 @@ TEST(LayerCheck, RefusesEveryIncludeThatReachesUpAndEveryQtIncludeOutsideTheWind
         "src/Tessel/app/effects_menu.cpp:1",        // the program reaching into a plug-in
         "src/Trevant/path.cpp:1",                   // one plug-in reaching into another
         "src/Velmora1/pack.cpp:1",                  // Qt through a header of the pages' base
-        "src/Tessel/export/CMakeLists.txt:4",       // a library linking one a floor up
+        "src/Tessel/export/CMakeLists.txt:1",       // a library linking one a floor up
         "src/Tessel/model/log.h:6",                 // a hook without its reason directly above
     };
     EXPECT_EQ(ProblemPlaces(result.output), expected) << result.output;
@@ -67,7 +79,7 @@ TEST(LayerCheck, RefusesEveryIncludeThatReachesUpAndEveryQtIncludeOutsideTheWind
         << result.output;
     EXPECT_NE(result.output.find("includes \"QuorvelPages/sheet.h\", which brings Qt"), std::string::npos)
         << result.output;
-    EXPECT_NE(result.output.find("tessel_album (Tessel/export, floor 18) links tessel::commands of Tessel/editing"),
+    EXPECT_NE(result.output.find("tessel_album (Tessel/export, floor 18) links tessel_commands of Tessel/editing"),
               std::string::npos)
         << result.output;
     // Each include that reaches up is named with both layers.
@@ -86,10 +98,18 @@ TEST(LayerCheck, HoldsTheFiguresOfHooksAndMutableGlobals) {
         std::string figures;
         bool hooksOver, globalsOver, under;
     };
-    for (const Case& c : {Case{kFixtureFigures, false, false, false}, Case{"--hooks 1 --globals 1", true, false, false},
+    const Case cases[] = {Case{kFixtureFigures, false, false, false}, Case{"--hooks 1 --globals 1", true, false, false},
                           Case{"--hooks 2 --globals 0", false, true, false},
-                          Case{"--hooks 3 --globals 1", false, false, true}}) {
-        const std::string output = CheckLayers(TESSEL_LAYER_FIXTURE, c.figures).output;
+                          Case{"--hooks 3 --globals 1", false, false, true}};
+    // Each run configures the fixture: all at once.
+    std::vector<std::future<CommandResult>> results;
+    for (const Case& c : cases) {
+        results.push_back(
+            std::async(std::launch::async, [&c] { return CheckLayers(TESSEL_LAYER_FIXTURE, c.figures + " -j 1"); }));
+    }
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string output = results[i].get().output;
         EXPECT_EQ(output.find("2 process-wide hooks, more than") != std::string::npos, c.hooksOver) << c.figures;
         EXPECT_EQ(output.find("1 mutable globals, more than") != std::string::npos, c.globalsOver) << c.figures;
         EXPECT_EQ(output.find("lower the figures") != std::string::npos, c.under) << c.figures;
@@ -106,16 +126,34 @@ void WriteFiles(const std::filesystem::path& root, const Files& files) {
     }
 }
 
+// The symlinks of a small tree: each path with what it points to.
+void WriteLinks(const std::filesystem::path& root, const Files& links) {
+    for (const auto& [path, target] : links) {
+        std::filesystem::create_directories((root / path).parent_path());
+        std::filesystem::create_symlink(target, root / path);
+    }
+}
+
 // A tree that keeps its layers and holds no hook, with what looks like one
 // but is not: a setter of a value, a setter of one given
 // object (one of them writing a local named as a function's static of its
 // file), a setter of the calling thread's storage, constants, a class's
 // static member declared in its header, and a plug-in's module that links
 // its pages (nothing links a module, so the Qt they bring reaches no
-// library). Its two mutable globals are the value and the thread's pointer
-// the setters write.
-const std::string kCleanFigures = "--hooks 0 --globals 2";
+// library). Its three mutable globals are the value and the thread's pointer
+// the setters write, and the default slot (a struct that holds a callable)
+// a function keeps. The sources the libraries name are there, so that it
+// configures.
+const std::string kCleanFigures = "--hooks 0 --globals 3";
 const Files kCleanTree = {
+    {"CMakeLists.txt", TopCMakeFile()},
+    {"src/Velmora1/pages/pack_page.cpp", "\n"},
+    {"src/Velmora1/server.cpp", "\n"},
+    {"src/Tessel/effects/effect_files.cpp", "\n"},
+    {"src/Tessel/ui/controls/flat_button.cpp", "#include \"Tessel/ui/controls/flat_button.h\"\n"},
+    {"src/Tessel/model/commands/commands.cpp", "\n"},
+    {"src/QuorvelPages/sheet.cpp", "\n"},
+    {"src/Quorvel/plugin.cpp", "\n"},
     {"src/platform/text.h", "#pragma once\n"},
     {"src/Ferrule/names.h", "#pragma once\n#include \"platform/text.h\"\n"},
     {"src/Brindle/cursors.h", "#pragma once\n#include <Ferrule/names.h>\n"},
@@ -178,9 +216,9 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
         std::string figures;
         std::string expected;  // in the check's output
     };
-    const std::string none = kCleanFigures, oneGlobal = "--hooks 0 --globals 3";
+    const std::string none = kCleanFigures, oneGlobal = "--hooks 0 --globals 4";
     const std::string oneHook = "src: 1 process-wide hooks, more than the 0 held";
-    const std::string moreGlobals = "src: 3 mutable globals, more than the 2 held";
+    const std::string moreGlobals = "src: 4 mutable globals, more than the 3 held";
     const Case cases[] = {
         {"a plug-in's header in angle brackets",
          {{"src/Tessel/editing/effects.cpp", "#include <Velmora1/helpers.h>\n"}}, none,
@@ -211,13 +249,13 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
          {{"src/Tessel/model/commands/CMakeLists.txt",
            "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n  PRIVATE_LIBS tessel_effect_files)\n"}},
          none,
-         "src/Tessel/model/commands/CMakeLists.txt:3: tessel_commands (Tessel/model, floor 13) links "
+         "src/Tessel/model/commands/CMakeLists.txt:1: tessel_commands (Tessel/model, floor 13) links "
          "tessel_effect_files of Tessel/effects (floor 17)"},
         {"a link of Qt outside the window folders",
          {{"src/Tessel/model/commands/CMakeLists.txt",
            "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n"
            "  PUBLIC_LIBS tessel::document Qt6::Widgets)\n"}},
-         none, "src/Tessel/model/commands/CMakeLists.txt:3: tessel_commands (Tessel/model) links Qt's Qt6::Widgets"},
+         none, "src/Tessel/model/commands/CMakeLists.txt:1: tessel_commands (Tessel/model) links Qt's Qt6::Widgets"},
         {"a hook with two arguments",
          {{"src/Tessel/model/sink.h", "#pragma once\nclass ISink;\nvoid SetSink(ISink* sink, int level);\n"},
           {"src/Tessel/model/sink.cpp", "ISink* g_sink = nullptr;\nvoid SetSink(ISink* sink, int) { g_sink = sink; }\n"}},
@@ -284,17 +322,17 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
            "target_link_libraries(tessel_commands PRIVATE $<LINK_ONLY:tessel::effect_files>)\n"}},
          none,
          "src/Tessel/model/commands/CMakeLists.txt:3: tessel_commands (Tessel/model, floor 13) links "
-         "tessel::effect_files of Tessel/effects (floor 17)"},
+         "tessel_effect_files of Tessel/effects (floor 17)"},
         {"a link of Qt through a variable",
          {{"src/Tessel/model/commands/CMakeLists.txt",
            "list(APPEND window_libs Qt6::Widgets)\ntessel_add_library(tessel_commands commands\n"
            "  SOURCES commands.cpp\n  PUBLIC_LIBS tessel::document ${window_libs})\n"}},
-         none, "src/Tessel/model/commands/CMakeLists.txt:4: tessel_commands (Tessel/model) links Qt's Qt6::Widgets"},
+         none, "src/Tessel/model/commands/CMakeLists.txt:2: tessel_commands (Tessel/model) links Qt's Qt6::Widgets"},
         {"a link of Qt in a generator expression",
          {{"src/Tessel/model/commands/CMakeLists.txt",
            "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp)\n"
            "target_link_libraries(tessel_commands PUBLIC $<$<BOOL:${TESSEL_GUI}>:Qt::Widgets>)\n"}},
-         none, "src/Tessel/model/commands/CMakeLists.txt:3: tessel_commands (Tessel/model) links Qt's Qt::Widgets"},
+         none, "src/Tessel/model/commands/CMakeLists.txt:1: tessel_commands (Tessel/model) links Qt's Qt::Widgets"},
         {"a link of a library of the tree that links Qt",
          {{"src/QuorvelPages/CMakeLists.txt", "tessel_add_library(tessel_quorvel_pages quorvel_pages\n"
                                               "  SOURCES sheet.cpp)\n"
@@ -304,15 +342,14 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
           {"src/Tessel/model/commands/CMakeLists.txt",
            "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n  PRIVATE_LIBS tessel::quorvel)\n"}},
          none,
-         "src/Tessel/model/commands/CMakeLists.txt:3: tessel_commands (Tessel/model) links tessel::quorvel, which "
+         "src/Tessel/model/commands/CMakeLists.txt:1: tessel_commands (Tessel/model) links tessel_quorvel, which "
          "brings Qt through its links"},
         {"a link of an outside library that brings Qt",
          {{"src/Tessel/model/commands/CMakeLists.txt",
            "find_library(EDITOR_LIBRARY NAMES qscintilla2_qt6 REQUIRED)\n"
            "tessel_add_library(tessel_commands commands\n  SOURCES commands.cpp\n  PRIVATE_LIBS ${EDITOR_LIBRARY})\n"}},
          none,
-         "src/Tessel/model/commands/CMakeLists.txt:4: tessel_commands (Tessel/model) links ${EDITOR_LIBRARY}, which "
-         "brings Qt,"},
+         "libqscintilla2_qt6.so, which brings Qt,"},
         {"a class's static hook declared on one line with its class",
          {{"src/Tessel/model/hook.h", "#pragma once\nstruct C { static void SetHook(void (*hook)()); };\n"}}, none,
          "src/Tessel/model/hook.h:2: the hook SetHook does not say why it is process-wide"},
@@ -327,7 +364,7 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
            "#include <mutex>\n#include <vector>\nnamespace tessel {\nnamespace {\nconst int kLimit = 3;\n"
            "std::mutex cookiesMutex;\nstd::vector<int> cookies;\nint registrations = 0;\nint Count();\n"
            "}  // namespace\nint Count() { return registrations; }\n}  // namespace tessel\n"}},
-         none, "src: 5 mutable globals, more than the 2 held"},
+         none, "src: 6 mutable globals, more than the 3 held"},
         {"a global of a plain name after a class and a function",
          {{"src/Tessel/model/registrations.cpp",
            "struct CEntry {\n    int id;\n    void Touch() { ++id; }\n};\n"
@@ -350,21 +387,194 @@ TEST(LayerCheck, RefusesEachBreakPlantedInACleanTree) {
         {"a global pointer named s_",
          {{"src/Tessel/model/current.cpp", "class IThing;\nstatic IThing* s_current = nullptr;\n"}}, none, moreGlobals},
         {"a class's static pointer",
-         {{"src/Tessel/model/current.cpp", "class IThing;\nIThing* CHolder::s_current = nullptr;\n"}}, none,
+         {{"src/Tessel/model/current.cpp", "class IThing;\nstruct CHolder {\n    static IThing* s_current;\n};\n"
+                                           "IThing* CHolder::s_current = nullptr;\n"}},
+         none,
          moreGlobals},
         {"a function's static pointer",
          {{"src/Tessel/model/current.cpp", "class IThing;\nIThing*& Current() {\n"
                                            "    static IThing* current = nullptr;\n    return current;\n}\n"}},
          none, moreGlobals},
     };
+    // Each case configures a tree of its own: a few at once.
+    std::vector<std::future<CommandResult>> results;
     for (const Case& c : cases) {
-        TempFolder tree("tessel-layers");
-        WriteFiles(tree, kCleanTree);
-        WriteFiles(tree, c.planted);
-        const CommandResult result = CheckLayers(tree.Path().string(), c.figures);
+        if (results.size() >= 4) results[results.size() - 4].wait();
+        results.push_back(std::async(std::launch::async, [&c] {
+            TempFolder tree("tessel-layers");
+            WriteFiles(tree, kCleanTree);
+            WriteFiles(tree, c.planted);
+            return CheckLayers(tree.Path().string(), c.figures + " -j 1");
+        }));
+    }
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Case& c = cases[i];
+        const CommandResult result = results[i].get();
         EXPECT_EQ(result.status, 1) << c.what << "\n" << result.output;
         EXPECT_NE(result.output.find(c.expected), std::string::npos) << c.what << "\n" << result.output;
     }
+}
+
+// Breaks that only the build's facts show: includes as the compiler resolves
+// them, links as CMake resolves them, globals and hooks as the compiler
+// parses them. All planted in one tree at places of their own; each is
+// named (the globals and hooks by --list).
+const Files kHiddenBreaks = {
+    // Includes.
+    {"src/Tessel/model/document/linked.cpp", "#include \"Tessel/model/document/page_link.h\"\n"},
+    {"src/Tessel/model/document/through_folder.cpp", "#include \"Tessel/model/ui_folder/timeline/timeline.h\"\n"},
+    {"src/Tessel/editor/CMakeLists.txt", "tessel_add_library(tessel_stage stage\n  SOURCES stage.cpp)\n"
+                                         "target_include_directories(tessel_stage PRIVATE ${PROJECT_SOURCE_DIR}/src/Tessel/ui)\n"},
+    {"src/Tessel/editor/stage.cpp", "#include \"pages/page.h\"\n"},
+    {"src/Tessel/model/document/bridge.hh", "#pragma once\n#include \"Tessel/ui/pages/page.h\"\n"},
+    {"src/Tessel/model/document/computed.cpp", "#define PAGE_HEADER \"Tessel/ui/pages/page.h\"\n#include PAGE_HEADER\n"},
+    // Links.
+    {"src/Tessel/model/link1/CMakeLists.txt", "function(link_up target)\n  target_link_libraries(${target} PRIVATE ${ARGN})\n"
+                                              "endfunction()\ntessel_add_library(tessel_link1 link1\n  SOURCES link.cpp)\n"
+                                              "link_up(tessel_link1 tessel_effect_files)\n"},
+    {"src/Tessel/model/link2/CMakeLists.txt", "tessel_add_library(tessel_link2 link2\n  SOURCES link.cpp)\n"
+                                              "foreach(lib IN ITEMS tessel::effect_files)\n"
+                                              "  target_link_libraries(tessel_link2 PRIVATE ${lib})\nendforeach()\n"},
+    {"src/Tessel/model/link3/CMakeLists.txt", "link_libraries(tessel_effect_files)\n"
+                                              "tessel_add_library(tessel_link3 link3\n  SOURCES link.cpp)\n"},
+    {"src/Tessel/model/link4/CMakeLists.txt", "tessel_add_library(tessel_link4 link4\n  SOURCES link.cpp)\n"
+                                              "set_property(TARGET tessel_link4 APPEND PROPERTY LINK_LIBRARIES "
+                                              "tessel_effect_files)\n"},
+    {"src/Tessel/model/link5/CMakeLists.txt", "tessel_add_library(tessel_link5 link5\n  SOURCES link.cpp)\n"
+                                              "target_sources(tessel_link5 PRIVATE "
+                                              "${PROJECT_SOURCE_DIR}/src/Tessel/effects/effect_files.cpp)\n"},
+    {"src/Tessel/model/link6/CMakeLists.txt", "tessel_add_library(tessel_link6 link6\n  SOURCES link.cpp)\n"
+                                              "target_link_libraries(tessel_link6 PRIVATE ${Qt6Widgets_LIBRARIES})\n"},
+    {"src/Tessel/model/link7/CMakeLists.txt", "find_package(PkgConfig REQUIRED)\n"
+                                              "pkg_search_module(WINDOWS REQUIRED IMPORTED_TARGET Qt6Widgets)\n"
+                                              "tessel_add_library(tessel_link7 link7\n  SOURCES link.cpp)\n"
+                                              "target_link_libraries(tessel_link7 PRIVATE PkgConfig::WINDOWS)\n"},
+    {"cmake/WindowLibs.cmake", "function(tessel_link_window_libs target)\n"
+                               "  target_link_libraries(${target} PRIVATE Qt6::Widgets)\nendfunction()\n"},
+    {"src/Tessel/model/link8/CMakeLists.txt", "include(${PROJECT_SOURCE_DIR}/cmake/WindowLibs.cmake)\n"
+                                              "tessel_add_library(tessel_link8 link8\n  SOURCES link.cpp)\n"
+                                              "tessel_link_window_libs(tessel_link8)\n"},
+    {"src/Tessel/app/CMakeLists.txt", "add_executable(tessel_program main.cpp)\n"
+                                      "set_target_properties(tessel_program PROPERTIES ENABLE_EXPORTS ON)\n"},
+    {"src/Tessel/app/main.cpp", "int main() { return 0; }\n"},
+    {"src/Trevant/CMakeLists.txt", "add_library(tessel_trevant MODULE server.cpp)\n"
+                                   "target_link_libraries(tessel_trevant PRIVATE tessel_program)\n"},
+    {"src/Trevant/server.cpp", "\n"},
+    // Globals and hooks.
+    {"src/Tessel/model/globals/members.h", "#pragma once\ntemplate <class T>\nstruct CCounter {\n    static int count;\n};\n"
+                                           "template <class T>\nint CCounter<T>::count = 0;\n"
+                                           "struct CRegistry {\n    static inline int next = 0;\n};\n"},
+    {"src/Tessel/model/globals/globals.cpp",
+     "#include <functional>\n#include <map>\n#include <vector>\n\n#include \"Tessel/model/globals/members.h\"\n"
+     "class CThing;\n"
+     "constinit int depth = 0;\n"
+     "CThing*& Current() {\n    thread_local CThing* current = nullptr;\n    return current;\n}\n"
+     "std::vector<std::function<void()>>& Listeners() {\n"
+     "    static std::vector<std::function<void()>> listeners;\n    return listeners;\n}\n"
+     "std::vector<const CThing*> things;\n"
+     "const char* Name(int id) {\n    static std::map<int, const char*> names;\n    return names[id];\n}\n"
+     "int Touch() { return CCounter<int>::count + CRegistry::next; }\n"},
+    {"src/Tessel/ui/controls/cache.cpp", "#include <QGlobalStatic>\n#include <QHash>\n\n"
+                                         "using PixmapCache = QHash<int, int>;\nQ_GLOBAL_STATIC(PixmapCache, pixmapCache)\n"},
+    {"src/Tessel/model/globals/handlers.h", "#pragma once\nstruct CHandlers {\n    void (*onSave)() = nullptr;\n};\n"
+                                            "void SetHandlers(const CHandlers& handlers);\n"},
+    {"src/Tessel/model/globals/handlers.cpp", "#include \"Tessel/model/globals/handlers.h\"\n\nnamespace {\n"
+                                              "CHandlers& Stored() {\n    static CHandlers stored;\n    return stored;\n}\n"
+                                              "}  // namespace\n\n"
+                                              "void SetHandlers(const CHandlers& handlers) { Stored() = handlers; }\n"},
+};
+
+// The symlinks among them: a header and a folder of a higher layer, reached
+// through a name in the model's folder.
+const Files kHiddenLinks = {
+    {"src/Tessel/model/document/page_link.h", "../../ui/pages/page.h"},
+    {"src/Tessel/model/ui_folder", "../ui"},
+};
+
+// What the check once took for breaks: a climbing include the compiler never
+// reads, and a setter that copies a string (no pointer, no callable) into a
+// static. The static is a mutable global.
+const Files kFalseAlarms = {
+    {"src/Tessel/model/document/quiet.cpp", "#if 0\n#include \"Tessel/ui/pages/page.h\"\n#endif\n"},
+    {"src/Tessel/model/document/commented.cpp", "/*\n#include \"Tessel/ui/pages/page.h\"\n*/\n"},
+    {"src/Tessel/model/document/raw.cpp", "constexpr const char* kText = R\"(\n#include \"Tessel/ui/pages/page.h\"\n)\";\n"
+                                          "const char* Text() { return kText; }\n"},
+    {"src/Tessel/model/document/name.h", "#pragma once\nvoid SetAppName(const char* name);\n"},
+    {"src/Tessel/model/document/name.cpp", "#include <string>\n\n#include \"Tessel/model/document/name.h\"\n\n"
+                                           "namespace {\nstd::string appName;\n}  // namespace\n\n"
+                                           "void SetAppName(const char* name) { appName = name; }\n"},
+};
+
+TEST(LayerCheck, SeesTheBreaksThatOnlyTheBuildShows) {
+    TempFolder tree("tessel-layers");
+    WriteFiles(tree, kCleanTree);
+    WriteFiles(tree, kHiddenBreaks);
+    for (const char* folder : {"link1", "link2", "link3", "link4", "link5", "link6", "link7", "link8"}) {
+        WriteFiles(tree, {{std::string("src/Tessel/model/") + folder + "/link.cpp", "\n"}});
+    }
+    WriteLinks(tree, kHiddenLinks);
+    WriteFiles(tree, kFalseAlarms);
+    const CommandResult result = CheckLayers(tree.Path().string(), kCleanFigures + " --list");
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::string& out = result.output;
+    const char* const named[] = {
+        // A symlinked header and a symlinked folder, judged where they lie.
+        "src/Tessel/model/document/linked.cpp:1: Tessel/model (floor 13) includes "
+        "\"Tessel/model/document/page_link.h\" of Tessel/ui/pages (floor 29)",
+        "src/Tessel/model/document/through_folder.cpp:1: Tessel/model (floor 13) includes "
+        "\"Tessel/model/ui_folder/timeline/timeline.h\" of Tessel/ui/timeline (floor 32)",
+        // An include folder that a target adds.
+        "src/Tessel/editor/stage.cpp:1: Tessel/editor (floor 16) includes \"pages/page.h\" of Tessel/ui/pages",
+        // A header of another suffix.
+        "src/Tessel/model/document/bridge.hh:2: Tessel/model (floor 13) includes \"Tessel/ui/pages/page.h\"",
+        // A computed include.
+        "src/Tessel/model/document/computed.cpp:2: Tessel/model (floor 13) includes \"Tessel/ui/pages/page.h\"",
+        // Links through a function's arguments, a loop, link_libraries,
+        // set_property, a source of a higher floor, a variable of Qt's,
+        // pkg-config, a function of cmake/ and a plug-in linking the program.
+        "src/Tessel/model/link1/CMakeLists.txt:2: tessel_link1 (Tessel/model, floor 13) links tessel_effect_files "
+        "of Tessel/effects (floor 17)",
+        "src/Tessel/model/link2/CMakeLists.txt:4: tessel_link2 (Tessel/model, floor 13) links tessel_effect_files "
+        "of Tessel/effects (floor 17)",
+        "tessel_link3 (Tessel/model, floor 13) links tessel_effect_files of Tessel/effects (floor 17)",
+        "tessel_link4 (Tessel/model, floor 13) links tessel_effect_files of Tessel/effects (floor 17)",
+        "tessel_link5 (Tessel/model, floor 13) compiles src/Tessel/effects/effect_files.cpp of Tessel/effects "
+        "(floor 17)",
+        "tessel_link6 (Tessel/model) links Qt's Qt6::Widgets",
+        "tessel_link7 (Tessel/model) links PkgConfig::WINDOWS, which brings Qt,",
+        "tessel_link8 (Tessel/model) links Qt's Qt6::Widgets",
+        "tessel_trevant (Trevant, floor 7) links tessel_program of Tessel/app (floor 41)",
+        // Globals: a template's static member, a static inline member,
+        // constinit, a function's thread_local pointer, Q_GLOBAL_STATIC, a
+        // function's static container of callables, containers of const
+        // pointers, and the static struct a hook stores into.
+        "src/Tessel/model/globals/members.h:7: mutable global",
+        "src/Tessel/model/globals/members.h:9: mutable global",
+        "src/Tessel/model/globals/globals.cpp:7: mutable global",
+        "src/Tessel/model/globals/globals.cpp:9: mutable global",
+        "src/Tessel/ui/controls/cache.cpp:5: mutable global",
+        "src/Tessel/model/globals/globals.cpp:13: mutable global",
+        "src/Tessel/model/globals/globals.cpp:16: mutable global",
+        "src/Tessel/model/globals/globals.cpp:18: mutable global",
+        "src/Tessel/model/globals/handlers.cpp:5: mutable global",
+        // The hook that stores into a function's static struct.
+        "src/Tessel/model/globals/handlers.h:5: the hook SetHandlers does not say why it is process-wide",
+    };
+    for (const char* expected : named) EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    // None of the old false alarms is raised among them.
+    for (const char* place : {"quiet.cpp", "commented.cpp", "raw.cpp:", "name.h"}) {
+        EXPECT_EQ(out.find(place), std::string::npos) << place << "\n" << out;
+    }
+}
+
+TEST(LayerCheck, RaisesNoAlarmForWhatTheCompilerNeverReadsOrWhatHoldsNoPointer) {
+    TempFolder tree("tessel-layers");
+    WriteFiles(tree, kCleanTree);
+    WriteFiles(tree, kFalseAlarms);
+    // The string the setter copies is one more mutable global, no hook.
+    const CommandResult result = CheckLayers(tree.Path().string(), "--hooks 0 --globals 4");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(ProblemPlaces(result.output).empty()) << result.output;
 }
 
 TEST(LayerCheck, SaysSoWhenThereIsNoSourceTree) {
