@@ -2,10 +2,11 @@
 // document with its stage: each grows linearly with n, and one paste costs
 // less than saving the document that holds the pasted instances, measured
 // in the same run (BM_PasteVersusSave fails otherwise). BM_EditGrowth checks
-// the growth: a paste, and a paste with its delete, undo and redo, cost per
-// instance at 4,000 instances at most 1.3 times what they cost at 1,000 (no
-// growth beyond linear; one document at a time, so the run at 1,000 keeps
-// its figures for the run at 4,000, which follows it).
+// the growth: the exponent of a paste's time, and of a paste with its
+// delete, undo and redo, over 125 to 4,000 instances, fitted to the fastest
+// run of each size, is at most 1.2 (no growth beyond linear; one document
+// at a time, so each size's run keeps its times for the run at 4,000, which
+// follows them).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -167,7 +168,7 @@ void BM_EditGrowth(benchmark::State& state) {
             state.SkipWithError("paste failed");
             break;
         }
-        pastes.push_back((bench_support::ThreadSeconds() - start) / n);
+        pastes.push_back(bench_support::ThreadSeconds() - start);
         Manager().Undo();
         Manager().Clear();
         start = bench_support::ThreadSeconds();
@@ -177,20 +178,18 @@ void BM_EditGrowth(benchmark::State& state) {
         Manager().Redo();
         Manager().Undo();
         Manager().Undo();
-        edits.push_back((bench_support::ThreadSeconds() - start) / n);
+        edits.push_back(bench_support::ThreadSeconds() - start);
         Manager().Clear();
     }
     if (state.error_occurred()) return;
-    if (n == 1000) {
-        bench_support::KeptSamples("the paste of 1,000 instances") = pastes;
-        bench_support::KeptSamples("the edits of 1,000 instances") = edits;
-        return;
-    }
-    bench_support::CheckGrowthFrom(state, "the paste of 1,000 instances", "paste_4000_per_1000",
-                                   "a paste's time per instance, 4,000 instances over 1,000", pastes, 1.3);
-    bench_support::CheckGrowthFrom(state, "the edits of 1,000 instances", "edits_4000_per_1000",
-                                   "paste, delete, undo and redo: time per instance, 4,000 instances over 1,000", edits,
-                                   1.3);
+    bench_support::KeepGrowth("the paste", n, pastes);
+    bench_support::KeepGrowth("the edits", n, edits);
+    if (n < 4000) return;
+    bench_support::CheckGrowthExponent(state, "paste_exponent", "a paste's growth exponent over 125 to 4,000 instances",
+                                       bench_support::KeptGrowth("the paste"), 1.2);
+    bench_support::CheckGrowthExponent(state, "edits_exponent",
+                                       "paste, delete, undo and redo: growth exponent over 125 to 4,000 instances",
+                                       bench_support::KeptGrowth("the edits"), 1.2);
 }
 
 }  // namespace
@@ -204,7 +203,7 @@ BENCHMARK(BM_PasteDeleteUndoRedo)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveDocument)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_PasteVersusSave)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditGrowth)->Arg(1000)->Iterations(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditGrowth)->Arg(4000)->Iterations(9)->Unit(benchmark::kMillisecond);
+// The sizes in rising order: the largest, the last, fits the exponent.
+BENCHMARK(BM_EditGrowth)->Arg(125)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 TESSEL_BENCHMARK_MAIN();
