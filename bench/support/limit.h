@@ -287,7 +287,15 @@ inline bool CheckGrowthExponent(benchmark::State& state, const std::string& name
                       what.c_str(), sizes.size(), smallest > 0 ? largest / smallest : 0.0, kGrowthSizes, kGrowthSpan);
         return FailCheck(state, "too few sizes: " + name, text);
     }
-    return CheckWithin(state, name, what, GrowthExponentOf(sizes), limit);
+    std::string perItem;
+    for (const SizeTimes& size : sizes) {
+        char text[80];
+        std::snprintf(text, sizeof text, "%s%.6g: %.3g", perItem.empty() ? "" : ", ", size.size,
+                      size.seconds.empty() ? 0.0 : Fastest(size.seconds) / size.size);
+        perItem += text;
+    }
+    return CheckWithin(state, name, what + " (fastest seconds per item by size, " + perItem + ")", GrowthExponentOf(sizes),
+                       limit);
 }
 
 // The sizes that the runs of one growth check keep, by key, for the run

@@ -108,7 +108,12 @@ TEST(BenchmarkMainTest, GrowthIsTheExponentOverFourSizesOrMore) {
     EXPECT_EQ(linear.status, 0) << linear.output;
     const CommandResult quadratic = RunProgram("GROWTH=quadratic", "--benchmark_filter=BM_Growth");
     EXPECT_EQ(quadratic.status, 1) << quadratic.output;
-    EXPECT_EQ(LinesStarting(quadratic.output, "FAILED check: the time's growth is 2.15"), 3) << quadratic.output;
+    EXPECT_EQ(LinesStarting(quadratic.output,
+                            "FAILED check: the time's growth (fastest seconds per item by size, 1000: 1e-06, 2500: "
+                            "2.5e-06, 5000: 8e-06, ",
+                            ") is 2.15 (median "),
+              3)
+        << quadratic.output;
     for (const std::string kind : {"three-sizes", "narrow"}) {
         SCOPED_TRACE(kind);
         const CommandResult result = RunProgram("GROWTH=" + kind, "--benchmark_filter=BM_Growth");

@@ -56,13 +56,15 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// One pencil stroke of `count` points drawn and committed, then undone
-// (the undo is not counted).
+// The processor seconds of one pencil stroke of `count` points drawn and
+// committed, then undone (the undo is not counted). The process's time,
+// the stage's render threads included: on a busy machine the stroke of
+// 10,000 points waited 150 ms of wall time for 11 ms of work.
 double PencilStroke(int count) {
     CStageEditor& editor = GetStageEditor();
     editor.SetTool(kToolPencil, false);
     CTool* pencil = editor.GetCurrentTool();
-    const Clock::time_point start = Clock::now();
+    const double start = bench_support::ProcessSeconds();
     pencil->OnBeginDrag(kMouseLeft, CTwipsPoint(2000, 2000));
     for (int i = 0; i < count; ++i) {
         const double t = i * 0.01;
@@ -70,7 +72,7 @@ double PencilStroke(int count) {
                                                8000 + static_cast<std::int32_t>(3000 * std::sin(t))));
     }
     pencil->OnEndDrag(kMouseLeft, CTwipsPoint());
-    const double elapsed = Seconds(start);
+    const double elapsed = bench_support::ProcessSeconds() - start;
     editor.GetCommandManager().Undo();
     return elapsed;
 }

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -128,24 +127,28 @@ void BM_SaveDocument(benchmark::State& state) {
 
 // One paste of n instances against one save of the document holding 2 n,
 // each iteration pasting and then saving. Both compare by their fastest
-// iterations, the medians' figure shown beside: on a shared machine a few
-// iterations that lose the processor move a sum by more than the
-// difference measured, in either direction.
+// iterations, the medians' figure shown beside, by the process's processor
+// time (the stage's threads and the kernel's work for the file included):
+// on a shared machine the wall time of the 4,000-instance paste read 0.5 to
+// 1.5 times the save's, as the machine, not the paste, decided. A save that
+// fails (no yardstick) fails the run.
 void BM_PasteVersusSave(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const int n = static_cast<int>(state.range(0));
     CTesselDoc doc;
     const ClipboardBlock block = Fill(doc, n);
     const std::string path = (Folder() / "versus.zva").string();
     std::vector<double> pastes, saves;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double start = bench_support::ProcessSeconds();
         PasteInstancesFromGlobal(block, 20, 20);
-        const auto pasted = Clock::now();
-        doc.OnSaveDocument(path);
-        const auto saved = Clock::now();
-        pastes.push_back(std::chrono::duration<double, std::milli>(pasted - start).count());
-        saves.push_back(std::chrono::duration<double, std::milli>(saved - pasted).count());
+        const double pasted = bench_support::ProcessSeconds();
+        if (!doc.OnSaveDocument(path)) {
+            state.SkipWithError("the save failed (the check's yardstick)");
+            break;
+        }
+        const double saved = bench_support::ProcessSeconds();
+        pastes.push_back((pasted - start) * 1e3);
+        saves.push_back((saved - pasted) * 1e3);
         state.PauseTiming();
         Manager().Undo();
         Manager().Clear();

@@ -5,6 +5,7 @@
 // size of a large document. BM_BuildGrowth checks it.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -108,9 +109,14 @@ BENCHMARK(BM_BuildCompressed)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit
 // thread's processor time (the kernel's work of writing the file included;
 // the wall time waits on a disk that a busy machine shares): the
 // exponent of the time over the placements, fitted to the fastest build of
-// each size, is at most 1.2 (linear; the documents' working set leaves the
-// cache between 2,500 and 20,000 placements, a step of about twice in the
-// time per placement that the fit spreads over the sizes). The compressed
+// each size, is at most 1.2 (linear; a step of about twice in the time per
+// placement between two sizes, which the documents' working set leaving a
+// cache makes on a busy machine, the fit spreads over the sizes). The heap
+// keeps the pages it frees: the largest build's buffers, larger than any
+// freed before, otherwise came from the system and went back to it in
+// every build (the allocator's trim and mapping thresholds), and faulting
+// them in made its time per placement 2.5 to 3.5 times that of the one half
+// its size, whichever size was the largest. The compressed
 // builds' exponent follows, shown as information: the deflate of the whole
 // body costs more per byte the larger the body, which is the compressor's,
 // not the build's.
@@ -124,6 +130,8 @@ void BM_BuildGrowth(benchmark::State& state) {
         plain.push_back({double(size), {}});
         packed.push_back({double(size), {}});
     }
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes
     CSerializeContext* context = CSerializeContext::Instance();
     bool built = true;
     for (auto _ : state) {
