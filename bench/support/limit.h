@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +48,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "support/removed_at_exit.h"
 
 namespace bench_support {
 
@@ -74,13 +77,13 @@ inline Figure FigureOf(const std::vector<double>& values) { return {Fastest(valu
 // work. Every check fails it.
 inline constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
 
-// `a` over `b` where both are positive; kNoFigure otherwise (a yardstick of
-// no time, or below zero once a tool's start-up is taken off, is no
-// yardstick).
-inline double RatioOrNone(double a, double b) { return a > 0 && b > 0 ? a / b : kNoFigure; }
+// `a` over `b` where `b` is positive and `a` not below zero; kNoFigure
+// otherwise (a yardstick of no time, or below zero once a tool's start-up
+// is taken off, is no yardstick).
+inline double RatioOrNone(double a, double b) { return a >= 0 && b > 0 ? a / b : kNoFigure; }
 
 // a over b, fastest over fastest and median over median; kNoFigure where
-// either side has no positive figure.
+// either side has no samples, b no positive figure or a a negative one.
 inline Figure RatioOf(const std::vector<double>& a, const std::vector<double>& b) {
     if (a.empty() || b.empty()) return {kNoFigure, kNoFigure};
     return {RatioOrNone(Fastest(a), Fastest(b)), RatioOrNone(Median(a), Median(b))};
@@ -168,10 +171,13 @@ inline bool CheckYardstickDone(benchmark::State& state, const std::string& name,
 }
 
 // a over b where the larger figure is the better (a speed-up): the best
-// iterations' over the best, the median's over the median; kNoFigure where
-// either side has no positive figure.
+// iterations' over the best, the median's over the median; kNoFigure
+// where either side has no samples or no positive figure (the slower side
+// is the yardstick here).
 inline Figure SpeedupOf(const std::vector<double>& slowerSeconds, const std::vector<double>& fasterSeconds) {
-    return RatioOf(slowerSeconds, fasterSeconds);
+    if (slowerSeconds.empty() || fasterSeconds.empty()) return {kNoFigure, kNoFigure};
+    auto speedup = [](double slower, double faster) { return slower > 0 ? RatioOrNone(slower, faster) : kNoFigure; };
+    return {speedup(Fastest(slowerSeconds), Fastest(fasterSeconds)), speedup(Median(slowerSeconds), Median(fasterSeconds))};
 }
 
 // Each value times `factor` (a time per item from a time per run).
@@ -466,6 +472,14 @@ inline std::string TakeArgument(int& argc, char** argv, const std::string& name)
 // status 1 and the figures of every repetition shown. --benchmark_out
 // writes the same runs as the display shows.
 inline int RunCheckedBenchmarks(int argc, char** argv) {
+    // The program's private temporary folder (TESSEL_TEMP_HOME) in a folder
+    // of this run's own, removed at exit: the program's folder outlives the
+    // process by design.
+    if (!std::getenv("TESSEL_TEMP_HOME")) {
+        const std::filesystem::path home =
+            RemovedAtExit(std::filesystem::temp_directory_path() / ("bench-temp-home-" + std::to_string(::getpid())));
+        ::setenv("TESSEL_TEMP_HOME", home.c_str(), 1);
+    }
     const std::string repetitionsText = TakeArgument(argc, argv, "benchmark_repetitions");
     const std::string outPath = TakeArgument(argc, argv, "benchmark_out");
     const std::string outFormat = TakeArgument(argc, argv, "benchmark_out_format");
