@@ -72,13 +72,19 @@ BENCHMARK(BM_CompileScript50k)->Iterations(12)->Unit(benchmark::kMillisecond);
 // machine fell on the one and not the other.
 void BM_NodeCheck50k(benchmark::State& state) {
   const std::string& text = Script();
-  auto path = std::filesystem::temp_directory_path() / ("halvix_bench_" + std::to_string(getpid()) + ".js");
-  std::ofstream(path, std::ios::binary) << text << "function trace(x) {}\n";
-  std::string command = "node --check " + path.string() + " 2>&1";
   if (std::system("node --version > /dev/null 2>&1") != 0) {
     state.SkipWithError("node is not installed");
     return;
   }
+  auto path = std::filesystem::temp_directory_path() / ("halvix_bench_" + std::to_string(getpid()) + ".js");
+  // The yardstick reads what it checks: node must reject a text that does not parse.
+  auto broken = path;
+  broken += ".broken.js";
+  std::ofstream(broken, std::ios::binary) << "function broken( {\n";
+  const bool nodeParses = std::system(("node --check " + broken.string() + " > /dev/null 2>&1").c_str()) != 0;
+  std::filesystem::remove(broken);
+  std::ofstream(path, std::ios::binary) << text << "function trace(x) {}\n";
+  std::string command = "node --check " + path.string() + " 2>&1";
   std::vector<double> compile, node;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -99,7 +105,9 @@ void BM_NodeCheck50k(benchmark::State& state) {
   // The fastest iterations are checked, the median shown: node's time is a
   // process's start and run, which a busy machine stretches unevenly, and the
   // median reads 0.45 to 0.51 under load against the limit of 0.5.
-  bench_support::CheckFastestWithin(state, "compile_over_node", "the compile of 50,000 lines over node --check of the same text",
+  bench_support::CheckYardstickDone(state, "compile_over_node", nodeParses,
+                                   "node --check accepted a text that does not parse");
+  bench_support::CheckWithin(state, "compile_over_node", "the compile of 50,000 lines over node --check of the same text",
                              bench_support::RatioOf(compile, node), 0.5);
 }
 BENCHMARK(BM_NodeCheck50k)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);

@@ -4,14 +4,23 @@
 // A check reads only the measured iterations: a benchmark that checks runs
 // a fixed number of iterations (->Iterations(n)), so that Google Benchmark
 // makes no one-iteration estimating run whose figure the check would read.
-// The checked figure is the fastest iteration's (on a shared machine the
-// iterations that lose the processor do not decide), and the median
-// iteration's figure is held to the same limit: a limit is set so that the
-// median passes too on a busy machine. Both are shown, as the counters
-// "<name>" and "<name>_median", and the limit as "<name>_limit". Where the
-// median cannot be held (a figure of one sample, or of a tool whose time
-// the machine's load decides), CheckFastestWithin checks the fastest alone
-// and shows the median beside it, and its caller says why.
+// The checked figure is the fastest iteration's: on a shared machine the
+// iterations that lose the processor (or find their memory freed back to
+// the system) do not decide. The median iteration's figure is shown beside
+// it. Both are shown, as the counters "<name>" and "<name>_median", and the
+// limit as "<name>_limit".
+//
+// A ratio to a yardstick (RatioOf, SpeedupOf) times both sides in turn and
+// compares the fastest of each; a yardstick that was not measured, or whose
+// time is not above zero, makes the ratio not a number, which fails every
+// check. Where the yardstick is an outside tool, its output is checked
+// (CheckYardstickOutput) before its time counts.
+//
+// Growth is an exponent: the slope of log time over log size, fitted to the
+// fastest run at each of four or more sizes spanning at least thirty times
+// (CheckGrowthExponent). One step between two sizes (a working set that
+// leaves a cache) moves it little; a part that grows with the square of the
+// size moves it towards 2.
 //
 // A check that fails does not mark the run as failed in Google Benchmark
 // (State::SkipWithError): the run keeps its counters and says what failed
@@ -22,17 +31,25 @@
 #include <benchmark/benchmark.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include "support/removed_at_exit.h"
 
 namespace bench_support {
 
@@ -56,10 +73,20 @@ struct Figure {
 // The figure over per-iteration values (the figure's own samples).
 inline Figure FigureOf(const std::vector<double>& values) { return {Fastest(values), Median(values)}; }
 
-// a over b, fastest over fastest and median over median; 0 where b's is 0.
+// Not a number: the figure of a ratio whose yardstick is missing or did no
+// work. Every check fails it.
+inline constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
+
+// `a` over `b` where `b` is positive and `a` not below zero; kNoFigure
+// otherwise (a yardstick of no time, or below zero once a tool's start-up
+// is taken off, is no yardstick).
+inline double RatioOrNone(double a, double b) { return a >= 0 && b > 0 ? a / b : kNoFigure; }
+
+// a over b, fastest over fastest and median over median; kNoFigure where
+// either side has no samples, b no positive figure or a a negative one.
 inline Figure RatioOf(const std::vector<double>& a, const std::vector<double>& b) {
-    const double fastB = Fastest(b), medianB = Median(b);
-    return {fastB > 0 ? Fastest(a) / fastB : 0, medianB > 0 ? Median(a) / medianB : 0};
+    if (a.empty() || b.empty()) return {kNoFigure, kNoFigure};
+    return {RatioOrNone(Fastest(a), Fastest(b)), RatioOrNone(Median(a), Median(b))};
 }
 
 // The checks of this process that failed, in order.
@@ -86,32 +113,25 @@ inline bool FailCheck(benchmark::State& state, const std::string& label, const s
     return false;
 }
 
+// The message of a figure that is not a number.
+inline std::string NoFigureMessage(const std::string& what) {
+    return what + " has no figure: its yardstick was not measured or did no work";
+}
+
 // `figure` against `limit` under the counter `name`; `what` says in words
 // what the figure is ("collecting over the counting walk"). False when the
-// fastest figure or the median's is over the limit (the median only when
-// `median` is true): the failure is noted for the exit status and shown in
-// the run's label.
-inline bool CheckFigure(benchmark::State& state, const std::string& name, const std::string& what, Figure figure,
-                        double limit, bool median) {
-    ShowFigure(state, name, figure, "_limit", limit);
-    const bool fastestOver = !(figure.fastest <= limit), medianOver = median && !(figure.median <= limit);
-    if (!fastestOver && !medianOver) return true;
-    char text[200];
-    std::snprintf(text, sizeof text, " is %.3g (median %.3g), %s over its limit of %.3g", figure.fastest, figure.median,
-                  fastestOver ? (medianOver ? "both" : "the fastest") : "the median", limit);
-    return FailCheck(state, "over its limit: " + name, what + text);
-}
-
-// The fastest figure and the median's both within the limit.
+// fastest figure is over the limit or not a number: the failure is noted
+// for the exit status and shown in the run's label. The median's figure is
+// shown beside it.
 inline bool CheckWithin(benchmark::State& state, const std::string& name, const std::string& what, Figure figure,
                         double limit) {
-    return CheckFigure(state, name, what, figure, limit, true);
-}
-
-// The fastest figure within the limit, the median's shown beside it.
-inline bool CheckFastestWithin(benchmark::State& state, const std::string& name, const std::string& what, Figure figure,
-                               double limit) {
-    return CheckFigure(state, name, what, figure, limit, false);
+    ShowFigure(state, name, figure, "_limit", limit);
+    if (std::isnan(figure.fastest)) return FailCheck(state, "no figure: " + name, NoFigureMessage(what));
+    if (figure.fastest <= limit) return true;
+    char text[200];
+    std::snprintf(text, sizeof text, " is %.3g (median %.3g), over its limit of %.3g", figure.fastest, figure.median,
+                  limit);
+    return FailCheck(state, "over its limit: " + name, what + text);
 }
 
 // At least `floor`: the figure's reciprocal held to 1 / floor would read
@@ -121,19 +141,43 @@ inline bool CheckFastestWithin(benchmark::State& state, const std::string& name,
 inline bool CheckAtLeast(benchmark::State& state, const std::string& name, const std::string& what, Figure figure,
                          double floor) {
     ShowFigure(state, name, figure, "_floor", floor);
-    const bool fastestUnder = !(figure.fastest >= floor), medianUnder = !(figure.median >= floor);
-    if (!fastestUnder && !medianUnder) return true;
+    if (std::isnan(figure.fastest)) return FailCheck(state, "no figure: " + name, NoFigureMessage(what));
+    if (figure.fastest >= floor) return true;
     char text[200];
-    std::snprintf(text, sizeof text, " is %.3g (median %.3g), %s under its floor of %.3g", figure.fastest, figure.median,
-                  fastestUnder ? (medianUnder ? "both" : "the best") : "the median", floor);
+    std::snprintf(text, sizeof text, " is %.3g (median %.3g), under its floor of %.3g", figure.fastest, figure.median,
+                  floor);
     return FailCheck(state, "under its floor: " + name, what + text);
 }
 
+// An outside tool's yardstick did its work when it wrote `path` with at
+// least `leastBytes` bytes; otherwise the check `name` fails (its time
+// would be the time of doing nothing).
+inline bool CheckYardstickOutput(benchmark::State& state, const std::string& name, const std::filesystem::path& path,
+                                 std::uintmax_t leastBytes) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (!error && bytes >= leastBytes) return true;
+    char text[300];
+    std::snprintf(text, sizeof text, "the yardstick of %s did no work: %s holds %s bytes, at least %ju wanted",
+                  name.c_str(), path.string().c_str(), error ? "no" : std::to_string(bytes).c_str(), leastBytes);
+    return FailCheck(state, "yardstick did no work: " + name, text);
+}
+
+// The same where the tool's output is in memory or its status: `didWork`
+// says whether it did what it was asked, `how` what was looked at.
+inline bool CheckYardstickDone(benchmark::State& state, const std::string& name, bool didWork, const std::string& how) {
+    if (didWork) return true;
+    return FailCheck(state, "yardstick did no work: " + name, "the yardstick of " + name + " did no work: " + how);
+}
+
 // a over b where the larger figure is the better (a speed-up): the best
-// iterations' over the best, the median's over the median.
+// iterations' over the best, the median's over the median; kNoFigure
+// where either side has no samples or no positive figure (the slower side
+// is the yardstick here).
 inline Figure SpeedupOf(const std::vector<double>& slowerSeconds, const std::vector<double>& fasterSeconds) {
-    const double fast = Fastest(fasterSeconds), median = Median(fasterSeconds);
-    return {fast > 0 ? Fastest(slowerSeconds) / fast : 0, median > 0 ? Median(slowerSeconds) / median : 0};
+    if (slowerSeconds.empty() || fasterSeconds.empty()) return {kNoFigure, kNoFigure};
+    auto speedup = [](double slower, double faster) { return slower > 0 ? RatioOrNone(slower, faster) : kNoFigure; };
+    return {speedup(Fastest(slowerSeconds), Fastest(fasterSeconds)), speedup(Median(slowerSeconds), Median(fasterSeconds))};
 }
 
 // Each value times `factor` (a time per item from a time per run).
@@ -184,28 +228,106 @@ InTurnTimes TimeInTurn(benchmark::State& state, First&& first, Second&& second, 
     return times;
 }
 
-// Samples that a run keeps for a later run's check, by key: the figure of a
-// benchmark at a smaller size, which the run at a larger size compares its
-// own with where both cannot be measured in one run (the program's current
-// document is one at a time).
+// The seconds per run at one size of a growth check.
+struct SizeTimes {
+    double size = 0;
+    std::vector<double> seconds;
+};
+
+// The fewest sizes and the least span (largest over smallest) a growth
+// check fits its exponent over.
+inline constexpr std::size_t kGrowthSizes = 4;
+inline constexpr double kGrowthSpan = 30;
+
+// The slope of log y over log x by least squares; kNoFigure for fewer than
+// two points, a value that is not above zero, or sizes all the same.
+inline double FittedExponent(const std::vector<double>& x, const std::vector<double>& y) {
+    const std::size_t n = x.size();
+    if (n < 2 || y.size() != n) return kNoFigure;
+    double meanX = 0, meanY = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(x[i] > 0) || !(y[i] > 0)) return kNoFigure;
+        meanX += std::log(x[i]);
+        meanY += std::log(y[i]);
+    }
+    meanX /= static_cast<double>(n);
+    meanY /= static_cast<double>(n);
+    double xy = 0, xx = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = std::log(x[i]) - meanX;
+        xy += dx * (std::log(y[i]) - meanY);
+        xx += dx * dx;
+    }
+    return xx > 0 ? xy / xx : kNoFigure;
+}
+
+// The exponent fitted to the fastest run of each size, and the one fitted
+// to the median runs.
+inline Figure GrowthExponentOf(const std::vector<SizeTimes>& sizes) {
+    std::vector<double> x, fastest, median;
+    for (const SizeTimes& size : sizes) {
+        x.push_back(size.size);
+        fastest.push_back(size.seconds.empty() ? 0 : Fastest(size.seconds));
+        median.push_back(size.seconds.empty() ? 0 : Median(size.seconds));
+    }
+    return {FittedExponent(x, fastest), FittedExponent(x, median)};
+}
+
+// The growth of the time per run with the size held to `limit` (1 for
+// linear work, whose limit is 1.2): the exponent fitted to the fastest runs
+// is checked, the median runs' shown beside it. Fewer than four sizes, a
+// span under thirty times, or a size without a positive time fails the
+// check.
+inline bool CheckGrowthExponent(benchmark::State& state, const std::string& name, const std::string& what,
+                                const std::vector<SizeTimes>& sizes, double limit) {
+    double smallest = 0, largest = 0;
+    for (const SizeTimes& size : sizes) {
+        if (smallest == 0 || size.size < smallest) smallest = size.size;
+        largest = std::max(largest, size.size);
+    }
+    if (sizes.size() < kGrowthSizes || !(smallest > 0) || largest / smallest < kGrowthSpan) {
+        ShowFigure(state, name, {kNoFigure, kNoFigure}, "_limit", limit);
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "%s is measured at %zu sizes spanning %.3g times; an exponent wants %zu sizes spanning %.3g",
+                      what.c_str(), sizes.size(), smallest > 0 ? largest / smallest : 0.0, kGrowthSizes, kGrowthSpan);
+        return FailCheck(state, "too few sizes: " + name, text);
+    }
+    std::string perItem;
+    for (const SizeTimes& size : sizes) {
+        char text[80];
+        std::snprintf(text, sizeof text, "%s%.6g: %.3g", perItem.empty() ? "" : ", ", size.size,
+                      size.seconds.empty() ? 0.0 : Fastest(size.seconds) / size.size);
+        perItem += text;
+    }
+    return CheckWithin(state, name, what + " (fastest seconds per item by size, " + perItem + ")", GrowthExponentOf(sizes),
+                       limit);
+}
+
+// The sizes that the runs of one growth check keep, by key, for the run
+// that checks: where each size is a benchmark run of its own (the
+// program's current document is one at a time). A program runs its
+// benchmarks in the order they are registered, in every pass of its
+// repetitions; the run that checks is registered last. A size kept again
+// (the next repetition) replaces its times.
+inline std::vector<SizeTimes>& KeptGrowth(const std::string& key) {
+    static std::map<std::string, std::vector<SizeTimes>> kept;
+    return kept[key];
+}
+inline void KeepGrowth(const std::string& key, double size, std::vector<double> seconds) {
+    std::vector<SizeTimes>& sizes = KeptGrowth(key);
+    for (SizeTimes& kept : sizes)
+        if (kept.size == size) {
+            kept.seconds = std::move(seconds);
+            return;
+        }
+    sizes.push_back({size, std::move(seconds)});
+}
+
+// Samples that a run keeps for a later run's check, by key.
 inline std::vector<double>& KeptSamples(const std::string& key) {
     static std::map<std::string, std::vector<double>> kept;
     return kept[key];
-}
-
-// The growth from the samples kept under `key` (per item, at the smaller
-// size) to `perItem` (per item, at this run's size) within `limit`. A
-// program runs its benchmarks in the order they are registered, in every
-// pass of its repetitions; the run that keeps the samples is registered
-// first. Without them (a filter that left that run out), the run fails.
-inline bool CheckGrowthFrom(benchmark::State& state, const std::string& key, const std::string& name,
-                            const std::string& what, const std::vector<double>& perItem, double limit) {
-    const std::vector<double>& smaller = KeptSamples(key);
-    if (smaller.empty()) {
-        state.SkipWithError(("the check's yardstick, " + key + ", was not measured before it").c_str());
-        return false;
-    }
-    return CheckWithin(state, name, what, RatioOf(perItem, smaller), limit);
 }
 
 // Shows the runs as the reporters the command line asks for do (the
@@ -350,6 +472,14 @@ inline std::string TakeArgument(int& argc, char** argv, const std::string& name)
 // status 1 and the figures of every repetition shown. --benchmark_out
 // writes the same runs as the display shows.
 inline int RunCheckedBenchmarks(int argc, char** argv) {
+    // The program's private temporary folder (TESSEL_TEMP_HOME) in a folder
+    // of this run's own, removed at exit: the program's folder outlives the
+    // process by design.
+    if (!std::getenv("TESSEL_TEMP_HOME")) {
+        const std::filesystem::path home =
+            RemovedAtExit(std::filesystem::temp_directory_path() / ("bench-temp-home-" + std::to_string(::getpid())));
+        ::setenv("TESSEL_TEMP_HOME", home.c_str(), 1);
+    }
     const std::string repetitionsText = TakeArgument(argc, argv, "benchmark_repetitions");
     const std::string outPath = TakeArgument(argc, argv, "benchmark_out");
     const std::string outFormat = TakeArgument(argc, argv, "benchmark_out_format");

@@ -9,15 +9,23 @@
 #include <QScrollBar>
 #include <QSize>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "support/removed_at_exit.h"
 
 namespace bench_support {
 
 // The process's application, made on the first call with `name` as its
 // program name. QT_QPA_PLATFORM is set to "offscreen" unless the
-// environment already names a platform. `beforeCreate`, when given, runs
-// once just before the application is made (for set-up Qt needs first).
+// environment already names a platform. Without XDG_RUNTIME_DIR, Qt would
+// make a runtime folder of its own in the temporary folder and leave it
+// there: the process gets a private one, removed at exit. `beforeCreate`,
+// when given, runs once just before the application is made (for set-up Qt
+// needs first).
 // Never destroyed: the process ends with it, and Qt's caches go after it.
 inline QApplication& OffscreenApplication(const char* name, void (*beforeCreate)() = nullptr) {
     static QApplication* app = [name, beforeCreate] {
@@ -26,6 +34,15 @@ inline QApplication& OffscreenApplication(const char* name, void (*beforeCreate)
         static int argc = 1;
         static char* argv[] = {program.data(), nullptr};
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        if (!std::getenv("XDG_RUNTIME_DIR")) {
+            namespace fs = std::filesystem;
+            const fs::path runtime =
+                RemovedAtExit(fs::temp_directory_path() / ("bench-runtime-" + std::to_string(::getpid())));
+            std::error_code error;
+            fs::create_directories(runtime, error);
+            fs::permissions(runtime, fs::perms::owner_all, error);
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
         if (beforeCreate) beforeCreate();
         return new QApplication(argc, argv);
     }();

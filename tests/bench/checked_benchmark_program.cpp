@@ -4,12 +4,18 @@
 //   FAIL_SET_UP_IN=n   BM_SetUp's set-up fails (SkipWithError before its loop)
 //   FAIL_CHECK_IN=n    BM_Checked's figure goes over its limit
 //   FAIL_MEDIAN_IN=n   BM_Checked's median alone goes over its limit
+//   YARDSTICK=none|zero|negative  BM_Ratio's yardstick has no samples, or
+//                      times of zero or below (a tool that did nothing)
+//   GROWTH=quadratic|three-sizes|narrow  BM_Growth's times grow with the
+//                      square of the size, or are measured at three sizes,
+//                      or at four spanning ten times
 // BM_Estimated lets Google Benchmark choose its iterations, and BM_Kept
 // shows a counter, so that every figure of a failed program can be looked for.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "support/limit.h"
@@ -51,6 +57,43 @@ void BM_Checked(benchmark::State& state) {
     bench_support::CheckWithin(state, "figure", "the figure", bench_support::FigureOf(figures), 0.6);
 }
 BENCHMARK(BM_Checked)->Iterations(9);
+
+// A ratio of 0.5 to a yardstick of 2 seconds, unless YARDSTICK says otherwise.
+void BM_Ratio(benchmark::State& state) {
+    const char* yardstick = std::getenv("YARDSTICK");
+    const std::string kind = yardstick ? yardstick : "";
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        ours.push_back(1);
+        if (kind == "zero") theirs.push_back(0);
+        else if (kind == "negative") theirs.push_back(-0.0017);
+        else if (kind != "none") theirs.push_back(2);
+    }
+    bench_support::CheckWithin(state, "ratio", "ours over theirs", bench_support::RatioOf(ours, theirs), 1.0);
+    bench_support::CheckAtLeast(state, "speedup", "theirs over ours", bench_support::SpeedupOf(theirs, ours), 1.0);
+}
+BENCHMARK(BM_Ratio)->Iterations(3);
+
+// Linear times at 1,000 to 40,000 items with a step of 1.6 times between
+// 2,500 and 5,000 (a working set that leaves a cache) and one slow run per
+// size (the machine taken away): an exponent of 1.15, within 1.2; GROWTH makes
+// them quadratic or measures too few sizes.
+void BM_Growth(benchmark::State& state) {
+    const char* growth = std::getenv("GROWTH");
+    const std::string kind = growth ? growth : "";
+    std::vector<double> sizes = {1000, 2500, 5000, 10000, 20000, 40000};
+    if (kind == "three-sizes") sizes = {1000, 10000, 40000};
+    if (kind == "narrow") sizes = {1000, 2000, 5000, 10000};
+    std::vector<bench_support::SizeTimes> measured;
+    for (const double size : sizes) measured.push_back({size, {}});
+    for (auto _ : state)
+        for (bench_support::SizeTimes& size : measured) {
+            const double perItem = (size.size >= 5000 ? 1.6e-6 : 1e-6) * (kind == "quadratic" ? size.size / 1000 : 1);
+            size.seconds.push_back(size.size * perItem * (size.seconds.size() == 1 ? 3 : 1));
+        }
+    bench_support::CheckGrowthExponent(state, "exponent", "the time's growth", measured, 1.2);
+}
+BENCHMARK(BM_Growth)->Iterations(3);
 
 void BM_Kept(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(state.iterations());

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "support/external_tools.h"
+#include "support/limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -68,7 +70,7 @@ TEST(BenchmarkMainTest, CheckFailedInOneRepetitionEndsWithStatusOne) {
         SCOPED_TRACE(repetition);
         const CommandResult result = RunProgram("FAIL_CHECK_IN=" + std::to_string(repetition));
         EXPECT_EQ(result.status, 1) << result.output;
-        EXPECT_EQ(LinesStarting(result.output, "FAILED check: the figure is 1.1 (median 1.5), both over its limit of 0.6"),
+        EXPECT_EQ(LinesStarting(result.output, "FAILED check: the figure is 1.1 (median 1.5), over its limit of 0.6"),
                   1)
             << result.output;
         EXPECT_EQ(LinesStarting(result.output, "BM_Checked/iterations:9 "), 3) << result.output;
@@ -76,12 +78,65 @@ TEST(BenchmarkMainTest, CheckFailedInOneRepetitionEndsWithStatusOne) {
     }
 }
 
-TEST(BenchmarkMainTest, MedianOverTheLimitFailsTheCheck) {
+// The fastest iterations decide; the median is shown beside them.
+TEST(BenchmarkMainTest, MedianAloneOverTheLimitPassesTheCheck) {
     const CommandResult result = RunProgram("FAIL_MEDIAN_IN=1");
-    EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_EQ(LinesStarting(result.output, "FAILED check: the figure is 0.1 (median 0.8), the median over its limit of 0.6"),
-              1)
-        << result.output;
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("figure=0.1 figure_limit=0.6 figure_median=0.8"), std::string::npos) << result.output;
+}
+
+// A yardstick tool that did nothing (its time less its start-up below zero)
+// read as a ratio of 0, which passed every limit.
+TEST(BenchmarkMainTest, YardstickWithoutWorkFailsTheRatioAndTheSpeedUp) {
+    for (const std::string kind : {"none", "zero", "negative"}) {
+        SCOPED_TRACE(kind);
+        const CommandResult result = RunProgram("YARDSTICK=" + kind, "--benchmark_filter=BM_Ratio");
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(LinesStarting(result.output,
+                                "FAILED check: ours over theirs has no figure: its yardstick was not measured or did no work"),
+                  3)
+            << result.output;
+        EXPECT_EQ(LinesStarting(result.output, "FAILED check: theirs over ours has no figure"), 3) << result.output;
+    }
+    EXPECT_EQ(RunProgram("FAIL_NOTHING=1", "--benchmark_filter=BM_Ratio").status, 0);
+}
+
+// A step between two sizes and a slow run at each size pass a
+// linear limit; quadratic times, or too few sizes, fail.
+TEST(BenchmarkMainTest, GrowthIsTheExponentOverFourSizesOrMore) {
+    const CommandResult linear = RunProgram("FAIL_NOTHING=1", "--benchmark_filter=BM_Growth");
+    EXPECT_EQ(linear.status, 0) << linear.output;
+    const CommandResult quadratic = RunProgram("GROWTH=quadratic", "--benchmark_filter=BM_Growth");
+    EXPECT_EQ(quadratic.status, 1) << quadratic.output;
+    EXPECT_EQ(LinesStarting(quadratic.output,
+                            "FAILED check: the time's growth (fastest seconds per item by size, 1000: 1e-06, 2500: "
+                            "2.5e-06, 5000: 8e-06, ",
+                            ") is 2.15 (median "),
+              3)
+        << quadratic.output;
+    for (const std::string kind : {"three-sizes", "narrow"}) {
+        SCOPED_TRACE(kind);
+        const CommandResult result = RunProgram("GROWTH=" + kind, "--benchmark_filter=BM_Growth");
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(LinesStarting(result.output, "FAILED check: the time's growth is measured at "), 3) << result.output;
+    }
+}
+
+TEST(FittedExponentTest, IsTheSlopeOfLogTimeOverLogSize) {
+    using bench_support::FittedExponent;
+    EXPECT_NEAR(FittedExponent({1, 10, 100, 1000}, {3, 30, 300, 3000}), 1.0, 1e-12);
+    EXPECT_NEAR(FittedExponent({1, 10, 100, 1000}, {2, 200, 20000, 2000000}), 2.0, 1e-12);
+    // A linear part and a quadratic part that adds a fifth at the largest
+    // size: 1.05 over 1,000 to 32,000, well under a quadratic's 2.
+    std::vector<double> sizes, times;
+    for (double size = 1000; size <= 32000; size *= 2) {
+        sizes.push_back(size);
+        times.push_back(size * (1 + 0.2 * size / 32000));
+    }
+    EXPECT_NEAR(FittedExponent(sizes, times), 1.05, 0.01);
+    EXPECT_TRUE(std::isnan(FittedExponent({1, 10}, {1, 0})));
+    EXPECT_TRUE(std::isnan(FittedExponent({5, 5, 5}, {1, 2, 3})));
+    EXPECT_TRUE(std::isnan(FittedExponent({5}, {1})));
 }
 
 TEST(BenchmarkMainTest, OutputFileHoldsEveryRepetitionAndTheStatistics) {

@@ -35,10 +35,15 @@ constexpr int kHeight = 240;
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// The program's folder, removed with what it holds when the program ends.
 fs::path Folder() {
     static const fs::path folder = [] {
-        fs::path f = fs::temp_directory_path() / ("tessel-bitmap-bench-" + std::to_string(::getpid()));
+        static fs::path f = fs::temp_directory_path() / ("tessel-bitmap-bench-" + std::to_string(::getpid()));
         fs::create_directories(f);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(f, ignored);
+        });
         return f;
     }();
     return folder;
@@ -114,14 +119,20 @@ fs::path WriteRawFrames(BenchMovie& bench, int frames) {
     return raw;
 }
 
-double FfmpegSeconds(const fs::path& raw, const std::string& codec, const char* extension) {
+// ffmpeg's time to encode the `frames` raw frames; 0 where it failed or
+// wrote less than a byte a frame (it did not do the yardstick's work).
+double FfmpegSeconds(const fs::path& raw, int frames, const std::string& codec, const char* extension) {
     const fs::path out = Folder() / (std::string("ffmpeg.") + extension);
+    std::error_code error;
+    fs::remove(out, error);
     const std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s " + std::to_string(kWidth) + "x" +
                                 std::to_string(kHeight) + " -r 12 -i '" + raw.string() + "' " + codec + " '" +
                                 out.string() + "' >/dev/null 2>&1";
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) return 0.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::uintmax_t bytes = fs::file_size(out, error);
+    return !error && bytes >= static_cast<std::uintmax_t>(frames) ? seconds : 0.0;
 }
 
 enum Target { kGif, kAviRaw, kAviMpeg4 };
@@ -171,7 +182,7 @@ void BM_BitmapExport(benchmark::State& state, Target target) {
         gif.Close();
         heapGrowth = std::max(heapGrowth, heapPeak - heapBefore);
         encodeSeconds.push_back(encoded);
-        const double ffmpeg = FfmpegSeconds(raw, ffmpegCodec, target == kGif ? "gif" : "avi");
+        const double ffmpeg = FfmpegSeconds(raw, frames, ffmpegCodec, target == kGif ? "gif" : "avi");
         if (ffmpeg <= 0) {
             state.SkipWithError("ffmpeg did not encode the frames (the check's yardstick)");
             return;
@@ -189,8 +200,9 @@ void BM_BitmapExport(benchmark::State& state, Target target) {
     if (frames == 100) {
         bench_support::KeptSamples(key) = {std::max(static_cast<double>(heapGrowth), 64.0 * 1024)};
     } else {
-        bench_support::CheckGrowthFrom(state, key, "heap_300_per_100", "the heap's growth over 300 frames over 100",
-                                       {static_cast<double>(heapGrowth)}, 1.3);
+        bench_support::CheckWithin(state, "heap_300_per_100", "the heap's growth over 300 frames over 100",
+                                   bench_support::RatioOf({static_cast<double>(heapGrowth)}, bench_support::KeptSamples(key)),
+                                   1.3);
     }
 }
 

@@ -1,9 +1,9 @@
-// Exporting documents of 1,000 to 5,000 instances (ten per scene, each
+// Exporting documents of 160 to 5,000 instances (ten per scene, each
 // scene five frames, every instance its own shape, one named per scene so
 // that it is wrapped in a clip): peak heap and file size grow linearly with
-// the instances (per instance at 5,000 instances checked against 1,000: at
-// most 1.3 times, no growth beyond linear); the times per instance are
-// shown beside, not held (see BM_ExportInstances). Each iteration exports the document twice,
+// the instances (the exponent of each over the instances at most 1.2, no
+// growth beyond linear); the times' exponents are shown beside, not held
+// (see BM_ExportInstances). Each iteration exports the document twice,
 // uncompressed and compressed (the fastest run of each is reported), and
 // compresses the uncompressed file's body with zlib as the writer does: that
 // time over the compressed export's is the share zlib takes.
@@ -182,41 +182,35 @@ void BM_ExportInstances(benchmark::State& state) {
     const double heapPerInstance = static_cast<double>(peak) / instances;
     const double bytesPerInstance = static_cast<double>(fs::file_size(cws)) / instances;
     doc.reset();
-    // 1,000 instances keep their figures per instance; 5,000, which follow,
-    // are checked against them: the peak heap and the compressed file's size
-    // per instance at most 1.3 times (no growth beyond linear). The exports'
-    // times per instance are shown beside, as information: the uncompressed
-    // export's reads 0.7 to 1.4 times that at 1,000 (the higher on a quiet
-    // machine, where the smaller document's work stays in the caches), and
-    // the compressed one's grows with zlib's share (0.4 at 1,000 instances,
-    // 0.7 at 5,000), so no limit is held to them.
-    if (instances == 1000) {
-        bench_support::KeptSamples("the export of 1,000 instances") = fwsPerInstance;
-        bench_support::KeptSamples("the compressed export of 1,000 instances") = cwsPerInstance;
-        bench_support::KeptSamples("the heap of 1,000 instances") = {heapPerInstance};
-        bench_support::KeptSamples("the file of 1,000 instances") = {bytesPerInstance};
-    } else if (instances == 5000) {
-        const std::pair<const char*, const std::vector<double>*> times[] = {
-            {"time_per_instance_5000_per_1000", &fwsPerInstance},
-            {"compressed_per_instance_5000_per_1000", &cwsPerInstance}};
-        const char* keys[] = {"the export of 1,000 instances", "the compressed export of 1,000 instances"};
-        for (int i = 0; i < 2; ++i) {
-            const std::vector<double>& smaller = bench_support::KeptSamples(keys[i]);
-            if (smaller.empty()) continue;
-            const bench_support::Figure growth = bench_support::RatioOf(*times[i].second, smaller);
-            state.counters[times[i].first] = growth.fastest;
-            state.counters[std::string(times[i].first) + "_median"] = growth.median;
-        }
-        bench_support::CheckGrowthFrom(state, "the heap of 1,000 instances", "heap_per_instance_5000_per_1000",
-                                       "the export's peak heap per instance, 5,000 instances over 1,000",
-                                       {heapPerInstance}, 1.3);
-        bench_support::CheckGrowthFrom(state, "the file of 1,000 instances", "file_per_instance_5000_per_1000",
-                                       "the compressed file's bytes per instance, 5,000 instances over 1,000",
-                                       {bytesPerInstance}, 1.3);
+    // Each size keeps its figures; 5,000 instances, the last, fit the
+    // exponents over all four sizes: the peak heap's and the compressed
+    // file's size at most 1.2 (no growth beyond linear). The exports' times'
+    // exponents are shown beside, as information: the uncompressed export's
+    // time per instance at 5,000 reads 0.7 to 1.4 times that at 1,000 (the
+    // higher on a quiet machine, where the smaller document's work stays in
+    // the caches), and the compressed one's grows with zlib's share (0.4 at
+    // 1,000 instances, 0.7 at 5,000), so no limit is held to them.
+    bench_support::KeepGrowth("the export", instances, bench_support::Scaled(fwsPerInstance, instances));
+    bench_support::KeepGrowth("the compressed export", instances, bench_support::Scaled(cwsPerInstance, instances));
+    bench_support::KeepGrowth("the heap", instances, {heapPerInstance * instances});
+    bench_support::KeepGrowth("the file", instances, {bytesPerInstance * instances});
+    if (instances < 5000) return;
+    const std::pair<const char*, const char*> times[] = {{"time_exponent", "the export"},
+                                                         {"compressed_exponent", "the compressed export"}};
+    for (const auto& [name, key] : times) {
+        const bench_support::Figure growth = bench_support::GrowthExponentOf(bench_support::KeptGrowth(key));
+        state.counters[name] = growth.fastest;
+        state.counters[std::string(name) + "_median"] = growth.median;
     }
+    bench_support::CheckGrowthExponent(state, "heap_exponent",
+                                       "the export's peak heap, growth exponent over 160 to 5,000 instances",
+                                       bench_support::KeptGrowth("the heap"), 1.2);
+    bench_support::CheckGrowthExponent(state, "file_exponent",
+                                       "the compressed file's bytes, growth exponent over 160 to 5,000 instances",
+                                       bench_support::KeptGrowth("the file"), 1.2);
 }
 
-BENCHMARK(BM_ExportInstances)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExportInstances)->Arg(160)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -33,6 +33,7 @@
 #include "platform/registry/registry.h"
 #include "support/limit.h"
 #include "support/qt_bench.h"
+#include "support/removed_at_exit.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ class PathScene {
 public:
     PathScene() {
         static const bool ready = [] {
-            auto folder = std::filesystem::temp_directory_path() / ("bench-path-" + std::to_string(::getpid()));
+            const auto folder = bench_support::RemovedAtExit(std::filesystem::temp_directory_path() /
+                                                             ("bench-path-" + std::to_string(::getpid())));
             std::filesystem::create_directories(folder);
             SetRegistryFile(folder / "registry.reg");
             GetAppProfile().SetPath(folder / "profile.ini");

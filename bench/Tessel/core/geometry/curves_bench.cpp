@@ -1,11 +1,12 @@
 // Flattening and freehand fitting on long strokes: the cost grows linearly
 // with the number of points. BM_CurvesGrowth checks it: each of the three
-// at 10,000 points and at 1,000 in turn in every iteration, the time per
-// point of the larger at most 1.3 times that of the smaller (no growth
-// beyond linear).
+// at 300, 1,000, 3,000 and 10,000 points in turn in every iteration, the
+// exponent of the time over the points, fitted to the fastest run of each
+// size, at most 1.2 (no growth beyond linear).
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -98,16 +99,23 @@ void BM_FitFreehand(benchmark::State& state) {
 BENCHMARK(BM_FitFreehand)->DenseRange(1000, 10000, 1000)->Complexity(benchmark::oN);
 
 void BM_CurvesGrowth(benchmark::State& state) {
-    const std::vector<QuadCurve> chains[2] = {CurveChain(10000), CurveChain(1000)};
-    const std::vector<DoublePoint> strokes[2] = {FixedStroke(10000), FixedStroke(1000)};
-    const std::vector<IntPoint> twips[2] = {FixedTwipsStroke(10000), FixedTwipsStroke(1000)};
-    std::vector<double> flatten[2], fit[2], freehand[2];
+    constexpr int kSizes[] = {300, 1000, 3000, 10000};
+    constexpr std::size_t kCount = std::size(kSizes);
+    std::vector<std::vector<QuadCurve>> chains;
+    std::vector<std::vector<DoublePoint>> strokes;
+    std::vector<std::vector<IntPoint>> twips;
+    std::vector<bench_support::SizeTimes> flatten, fit, freehand;
+    for (const int size : kSizes) {
+        chains.push_back(CurveChain(size));
+        strokes.push_back(FixedStroke(size));
+        twips.push_back(FixedTwipsStroke(size));
+        for (auto* times : {&flatten, &fit, &freehand}) times->push_back({double(size), {}});
+    }
     std::vector<DoublePoint> run;
     FittedCubics cubics;
     CPointList list;
     for (auto _ : state) {
-        for (int i = 0; i < 2; ++i) {
-            const double points = i == 0 ? 10000 : 1000;
+        for (std::size_t i = 0; i < kCount; ++i) {
             double start = bench_support::ThreadSeconds();
             int64_t flattened = 0;
             for (const QuadCurve& q : chains[i]) {
@@ -116,25 +124,24 @@ void BM_CurvesGrowth(benchmark::State& state) {
                 flattened += flat.Count();
             }
             benchmark::DoNotOptimize(flattened);
-            flatten[i].push_back((bench_support::ThreadSeconds() - start) / points);
+            flatten[i].seconds.push_back(bench_support::ThreadSeconds() - start);
             run = strokes[i];
             start = bench_support::ThreadSeconds();
             FitCubicsToPoints(run.data(), static_cast<int>(run.size()), 100.0, cubics);
             benchmark::DoNotOptimize(cubics.points.data());
-            fit[i].push_back((bench_support::ThreadSeconds() - start) / points);
+            fit[i].seconds.push_back(bench_support::ThreadSeconds() - start);
             start = bench_support::ThreadSeconds();
             list.FitFreehand(twips[i].data(), static_cast<int>(twips[i].size()), 100);
             benchmark::DoNotOptimize(list.Count());
-            freehand[i].push_back((bench_support::ThreadSeconds() - start) / points);
+            freehand[i].seconds.push_back(bench_support::ThreadSeconds() - start);
         }
     }
-    bench_support::CheckWithin(state, "flatten_10000_per_1000", "flattening's time per point, 10,000 points over 1,000",
-                               bench_support::RatioOf(flatten[0], flatten[1]), 1.3);
-    bench_support::CheckWithin(state, "fit_10000_per_1000", "fitting cubics' time per point, 10,000 points over 1,000",
-                               bench_support::RatioOf(fit[0], fit[1]), 1.3);
-    bench_support::CheckWithin(state, "freehand_10000_per_1000",
-                               "freehand fitting's time per point, 10,000 points over 1,000",
-                               bench_support::RatioOf(freehand[0], freehand[1]), 1.3);
+    bench_support::CheckGrowthExponent(state, "flatten_exponent",
+                                       "flattening's growth exponent over 300 to 10,000 points", flatten, 1.2);
+    bench_support::CheckGrowthExponent(state, "fit_exponent", "fitting cubics' growth exponent over 300 to 10,000 points",
+                                       fit, 1.2);
+    bench_support::CheckGrowthExponent(state, "freehand_exponent",
+                                       "freehand fitting's growth exponent over 300 to 10,000 points", freehand, 1.2);
 }
 BENCHMARK(BM_CurvesGrowth)->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,9 @@
 // The drawing tools on a document's stage at 1920 x 1080:
-// - committing a pencil stroke of 1,000 and of 10,000 points (recording,
-//   fitting, building the shape and running its command); the larger must
-//   cost at most 12 times the smaller, so the fitting stays linear
-//   (BM_PencilStrokeScaling fails otherwise);
+// - committing a pencil stroke of 300 to 10,000 points (recording,
+//   fitting, building the shape and running its command); the exponent of
+//   the time over the points, fitted to the fastest stroke of each size, is
+//   at most 1.2, so the fitting stays linear (BM_PencilStrokeScaling fails
+//   otherwise);
 // - one rubber-band drag step of each shape tool (the tool's new geometry
 //   and the window's paint of the pixels the old and the new rubber band
 //   reach, from the composed stage with every overlay, no render; the
@@ -55,13 +56,15 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// One pencil stroke of `count` points drawn and committed, then undone
-// (the undo is not counted).
+// The processor seconds of one pencil stroke of `count` points drawn and
+// committed, then undone (the undo is not counted). The process's time,
+// the stage's render threads included: on a busy machine the stroke of
+// 10,000 points waited 150 ms of wall time for 11 ms of work.
 double PencilStroke(int count) {
     CStageEditor& editor = GetStageEditor();
     editor.SetTool(kToolPencil, false);
     CTool* pencil = editor.GetCurrentTool();
-    const Clock::time_point start = Clock::now();
+    const double start = bench_support::ProcessSeconds();
     pencil->OnBeginDrag(kMouseLeft, CTwipsPoint(2000, 2000));
     for (int i = 0; i < count; ++i) {
         const double t = i * 0.01;
@@ -69,7 +72,7 @@ double PencilStroke(int count) {
                                                8000 + static_cast<std::int32_t>(3000 * std::sin(t))));
     }
     pencil->OnEndDrag(kMouseLeft, CTwipsPoint());
-    const double elapsed = Seconds(start);
+    const double elapsed = bench_support::ProcessSeconds() - start;
     editor.GetCommandManager().Undo();
     return elapsed;
 }
@@ -84,16 +87,14 @@ BENCHMARK(BM_PencilStroke)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchma
 void BM_PencilStrokeScaling(benchmark::State& state) {
     DrawingDocument document;
     // Strokes of each size, in turn: seven of each, so that the fastest of
-    // either is not one that shared its cores with a burst of other work.
-    std::vector<double> small, large;
+    // each is not one that shared its cores with a burst of other work.
+    std::vector<bench_support::SizeTimes> strokes = {{300, {}}, {1000, {}}, {3000, {}}, {10000, {}}};
     for (auto _ : state) {
-        for (int i = 0; i < 7; ++i) {
-            small.push_back(PencilStroke(1000));
-            large.push_back(PencilStroke(10000));
-        }
+        for (int i = 0; i < 7; ++i)
+            for (bench_support::SizeTimes& size : strokes) size.seconds.push_back(PencilStroke(int(size.size)));
     }
-    bench_support::CheckWithin(state, "ten_thousand_per_thousand", "a 10,000-point stroke over a 1,000-point one",
-                               bench_support::RatioOf(large, small), 12.0);
+    bench_support::CheckGrowthExponent(state, "exponent", "a pencil stroke's growth exponent over 300 to 10,000 points",
+                                       strokes, 1.2);
 }
 BENCHMARK(BM_PencilStrokeScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
 

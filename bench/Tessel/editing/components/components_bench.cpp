@@ -198,12 +198,12 @@ std::vector<double> ExportSeconds(Environment& environment, Kind kind, int round
     const fs::path path = environment.folder / "bench.swf";
     std::vector<double> seconds;
     for (int i = 0; i < rounds; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = bench_support::ProcessSeconds();
         if (!ExportSwfMovie(nullptr, path.c_str(), 1, 0)) {
             seconds.clear();
             break;
         }
-        seconds.push_back(Seconds(t0));
+        seconds.push_back(bench_support::ProcessSeconds() - t0);
     }
     doc.reset();
     SetDocumentSymbolLibrary(nullptr);
@@ -212,7 +212,10 @@ std::vector<double> ExportSeconds(Environment& environment, Kind kind, int round
 
 // One document of each kind at a time (the program's document is one), each
 // exported five times; the components' exports over the scripted clips', by
-// the fastest and the median exports.
+// the fastest and the median exports, by the process's processor time (the
+// kernel's work for the file included): by wall time the fastest read 0.7
+// to 2.7 on a busy machine, as the moments each kind's block of exports
+// fell on decided.
 void BM_ExportComponentInstances(benchmark::State& state) {
     static Environment environment;
     std::vector<double> bare, clips, components;

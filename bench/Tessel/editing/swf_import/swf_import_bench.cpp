@@ -26,6 +26,7 @@
 #include "Tessel/swf/writer/swf_movie.h"
 #include "support/limit.h"
 #include "support/swf_parser_timing.h"
+#include "support/removed_at_exit.h"
 
 namespace fs = std::filesystem;
 
@@ -49,8 +50,8 @@ const fs::path& Movie(int placements) {
     static std::map<int, fs::path> made;
     auto& path = made[placements];
     if (!path.empty()) return path;
-    path = fs::temp_directory_path() /
-           ("bench-swf-import-" + std::to_string(::getpid()) + "-" + std::to_string(placements) + ".swf");
+    path = bench_support::RemovedAtExit(fs::temp_directory_path() / ("bench-swf-import-" + std::to_string(::getpid()) +
+                                                                     "-" + std::to_string(placements) + ".swf"));
     const int shapes = placements / 10;
     const int frames = placements / 10;
     CSwfMovie movie;

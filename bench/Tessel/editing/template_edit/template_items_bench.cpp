@@ -5,10 +5,10 @@
 // (BM_CollectVersusCount fails otherwise, naming both figures; it runs a
 // fixed number of iterations, so that no one-iteration estimate decides).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,27 +91,32 @@ long MinorFaults() {
     return usage.ru_minflt;
 }
 
-// Both by their fastest iteration: on a shared machine the iterations that
-// lose the processor do not decide. "collect_faults" is the page faults of
-// the median collection: the items' lists (240 KB) are freed at the end of
-// each iteration and the allocator may give the pages back, so that the
-// next collection faults them in again, which costs most where the machine
-// is short of memory.
+// Both by their fastest iteration and by this thread's processor time: on
+// a shared machine the iterations that lose the processor do not decide.
+// "collect_faults" is the page faults of the median collection. The items'
+// lists (240 KB) are freed at the end of each iteration, at the top of this
+// small program's heap, and the allocator gave the pages back to the system
+// (its trim threshold is 128 KB), so that the next collection faulted them
+// in again: 7 µs a page on a busy machine, more than the collection itself
+// (the ratio read 0.7 to 2.8). The heap keeps its freed pages here, as the
+// program's heap, whose top is not these lists, does.
 void BM_CollectVersusCount(benchmark::State& state) {
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes
     Template& fixture = Fixture();
     std::vector<double> collects, counts, faults;
     for (auto _ : state) {
         const long faultsBefore = MinorFaults();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = bench_support::ThreadSeconds();
         CTemplateItems items;
         CollectSheetItems(items, fixture.root.get());
         benchmark::DoNotOptimize(items.shapes.size());
-        const auto collected = std::chrono::steady_clock::now();
+        const double collected = bench_support::ThreadSeconds();
         faults.push_back(static_cast<double>(MinorFaults() - faultsBefore));
         benchmark::DoNotOptimize(CountPlacements(fixture.root.get()));
-        const auto counted = std::chrono::steady_clock::now();
-        collects.push_back(std::chrono::duration<double, std::micro>(collected - start).count());
-        counts.push_back(std::chrono::duration<double, std::micro>(counted - collected).count());
+        const double counted = bench_support::ThreadSeconds();
+        collects.push_back((collected - start) * 1e6);
+        counts.push_back((counted - collected) * 1e6);
     }
     const double collect = bench_support::Fastest(collects);
     const double count = bench_support::Fastest(counts);

@@ -27,12 +27,14 @@
 #include "platform/profile.h"
 #include "platform/registry/registry.h"
 #include "support/limit.h"
+#include "support/removed_at_exit.h"
 
 namespace {
 
 void Setup() {
     static const bool done = [] {
-        auto path = std::filesystem::temp_directory_path() / ("bench-stage-" + std::to_string(::getpid()));
+        const auto path = bench_support::RemovedAtExit(std::filesystem::temp_directory_path() /
+                                                       ("bench-stage-" + std::to_string(::getpid())));
         std::filesystem::create_directories(path);
         SetRegistryFile(path / "registry.reg");
         GetAppProfile().SetPath(path / "profile.ini");

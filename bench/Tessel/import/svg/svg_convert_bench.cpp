@@ -107,6 +107,9 @@ void BM_ConvertVsRsvg(benchmark::State& state)
     const fs::path drawing = folder / "drawing.svg", empty = folder / "empty.svg", movie = folder / "drawing.swf";
     std::ofstream(drawing) << MakeDrawing();
     std::ofstream(empty) << "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>";
+    // rsvg-convert's picture of the drawing: checked, so that a tool that
+    // ran and drew nothing is no yardstick.
+    const fs::path png = folder / "out.png";
     const bool haveRsvg = std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
     std::vector<double> ours, rsvg;
     for (auto _ : state) {
@@ -122,8 +125,10 @@ void BM_ConvertVsRsvg(benchmark::State& state)
             break;
         }
         ours.push_back(std::chrono::duration<double>(end - start).count());
-        const std::string out = " -o " + (folder / "out.png").string() + " ";
+        const std::string out = " -o " + png.string() + " ";
         const double startUp = TimeCommand("rsvg-convert" + out + empty.string());
+        std::error_code removed;
+        fs::remove(png, removed);
         const double full = TimeCommand("rsvg-convert" + out + drawing.string());
         if (startUp < 0 || full < 0) {
             state.SkipWithError("rsvg-convert failed");
@@ -140,6 +145,7 @@ void BM_ConvertVsRsvg(benchmark::State& state)
         getrusage(RUSAGE_CHILDREN, &children);
         state.counters["peak_MiB"] = MiB(self.ru_maxrss);
         state.counters["rsvg_peak_MiB"] = MiB(children.ru_maxrss);
+        bench_support::CheckYardstickOutput(state, "ours_per_rsvg", png, 4096);
         bench_support::CheckWithin(state, "ours_per_rsvg", "converting the drawing over rsvg-convert rendering it",
                                    bench_support::RatioOf(ours, rsvg), 1.0);
     }

@@ -101,38 +101,49 @@ long ExecuteUndoRedoClear(long n, long& value) {
     return steps;
 }
 
+// Executing, undoing and redoing one step at a time over 1,000 to 100,000
+// commands, and multi-step undo and redo over histories of 100 to 32,767,
+// each size in turn in every iteration: the exponent of the time over the
+// size, fitted to the fastest run of each size, is at most 1.2 (the cost
+// per step does not grow with the history). A small history's multi-step
+// pass is repeated to take as long as the largest one's, and its time is
+// that of one pass.
 void BM_HistoryGrowth(benchmark::State& state)
 {
     long value = 0;
-    CCommandManager longHistory, shortHistory;
-    for (int i = 0; i < 32767; ++i) longHistory.Execute(std::make_unique<CountingCommand>(value));
-    for (int i = 0; i < 100; ++i) shortHistory.Execute(std::make_unique<CountingCommand>(value));
-    std::vector<double> large, small, longSteps, shortSteps;
+    constexpr long kCommands[] = {1000, 3000, 10000, 30000, 100000};
+    constexpr int kHistories[] = {100, 1000, 3000, 32767};
+    std::vector<std::unique_ptr<CCommandManager>> histories;
+    std::vector<bench_support::SizeTimes> steps, multiSteps;
+    for (const long n : kCommands) steps.push_back({double(n), {}});
+    for (const int n : kHistories) {
+        histories.push_back(std::make_unique<CCommandManager>());
+        for (int i = 0; i < n; ++i) histories.back()->Execute(std::make_unique<CountingCommand>(value));
+        multiSteps.push_back({double(n), {}});
+    }
     for (auto _ : state) {
-        double start = bench_support::ThreadSeconds();
-        long steps = ExecuteUndoRedoClear(100000, value);
-        large.push_back((bench_support::ThreadSeconds() - start) / static_cast<double>(steps));
-        start = bench_support::ThreadSeconds();
-        steps = ExecuteUndoRedoClear(1000, value);
-        small.push_back((bench_support::ThreadSeconds() - start) / static_cast<double>(steps));
-        start = bench_support::ThreadSeconds();
-        longHistory.UndoSteps(32767);
-        longHistory.RedoSteps(32767);
-        longSteps.push_back((bench_support::ThreadSeconds() - start) / (2 * 32767));
-        start = bench_support::ThreadSeconds();
-        for (int i = 0; i < 327; ++i) {
-            shortHistory.UndoSteps(100);
-            shortHistory.RedoSteps(100);
+        for (bench_support::SizeTimes& size : steps) {
+            const double start = bench_support::ThreadSeconds();
+            benchmark::DoNotOptimize(ExecuteUndoRedoClear(long(size.size), value));
+            size.seconds.push_back(bench_support::ThreadSeconds() - start);
         }
-        shortSteps.push_back((bench_support::ThreadSeconds() - start) / (2 * 100 * 327));
+        for (std::size_t i = 0; i < histories.size(); ++i) {
+            const int n = kHistories[i], passes = 32767 / n;
+            const double start = bench_support::ThreadSeconds();
+            for (int pass = 0; pass < passes; ++pass) {
+                histories[i]->UndoSteps(n);
+                histories[i]->RedoSteps(n);
+            }
+            multiSteps[i].seconds.push_back((bench_support::ThreadSeconds() - start) / passes);
+        }
     }
     benchmark::DoNotOptimize(value);
-    bench_support::CheckWithin(state, "per_step_100000_per_1000",
-                               "executing, undoing and redoing: time per step, 100,000 commands over 1,000",
-                               bench_support::RatioOf(large, small), 1.3);
-    bench_support::CheckWithin(state, "multi_step_32767_per_100",
-                               "multi-step undo and redo: time per step, a history of 32,767 over one of 100",
-                               bench_support::RatioOf(longSteps, shortSteps), 1.3);
+    bench_support::CheckGrowthExponent(state, "steps_exponent",
+                                       "executing, undoing and redoing: growth exponent over 1,000 to 100,000 commands",
+                                       steps, 1.2);
+    bench_support::CheckGrowthExponent(state, "multi_step_exponent",
+                                       "multi-step undo and redo: growth exponent over histories of 100 to 32,767",
+                                       multiSteps, 1.2);
 }
 BENCHMARK(BM_HistoryGrowth)->Iterations(20)->Unit(benchmark::kMillisecond);
 

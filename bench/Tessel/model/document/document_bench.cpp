@@ -186,21 +186,6 @@ void BM_OpenDocument(benchmark::State& state) {
 // symbols (3,000 to 120,000 elements).
 constexpr int kSweep[] = {500, 1000, 2000, 4000, 8000, 16000, 20000};
 
-// The slope of log(seconds) over log(elements) by least squares: 1 for a
-// save that grows linearly, 2 for one that grows as the square.
-double GrowthExponent(const std::vector<double>& seconds) {
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    const double n = static_cast<double>(seconds.size());
-    for (std::size_t i = 0; i < seconds.size(); ++i) {
-        const double x = std::log(6.0 * kSweep[i]), y = std::log(seconds[i]);
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
-}
-
 // The save of every size of the sweep, in turn in every iteration, each
 // size by its fastest iteration (and its median): the growth exponent over
 // the sweep is at most 1.15. The save of 120,000 elements is held against a
@@ -285,15 +270,17 @@ void BM_SaveGrowth(benchmark::State& state) {
     std::filesystem::remove(plainPath);
     if (state.error_occurred()) return;
     std::vector<double> fastest, median;
-    for (const std::vector<double>& times : seconds) {
-        fastest.push_back(bench_support::Fastest(times));
-        median.push_back(bench_support::Median(times));
+    std::vector<bench_support::SizeTimes> sizes;
+    for (std::size_t i = 0; i < kSizes; ++i) {
+        fastest.push_back(bench_support::Fastest(seconds[i]));
+        median.push_back(bench_support::Median(seconds[i]));
+        sizes.push_back({6.0 * kSweep[i], seconds[i]});
     }
     state.counters["save_3k_ms"] = fastest.front() * 1e3;
     state.counters["save_60k_ms"] = fastest[kSizes - 2] * 1e3;
     state.counters["growth_120k_per_60k"] = fastest[kSizes - 1] / fastest[kSizes - 2];
-    bench_support::CheckWithin(state, "exponent", "the save's growth exponent over 3,000 to 120,000 elements",
-                               {GrowthExponent(fastest), GrowthExponent(median)}, 1.15);
+    bench_support::CheckGrowthExponent(state, "exponent", "the save's growth exponent over 3,000 to 120,000 elements",
+                                       sizes, 1.15);
     state.counters["save_120k_ms"] = fastest.back() * 1e3;
     state.counters["save_120k_ms_median"] = median.back() * 1e3;
     state.counters["plain_write_ms"] = bench_support::Fastest(plainWrites) * 1e3;

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "Halvix/codegen.h"
@@ -77,34 +78,42 @@ BENCHMARK(BM_CompileScriptLines)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// The decompile of 1,600 to 50,000 lines, each size in turn in every
+// iteration with the compile of the same text: the exponent of the
+// decompile's time over the lines, fitted to the fastest run of each size,
+// is at most 1.2 (no growth beyond linear). The decompile over the compile
+// is shown at each size.
 void BM_DecompileChecks(benchmark::State& state) {
-    const int lines[2] = {5000, 50000};
-    std::string texts[2];
-    std::vector<std::vector<std::uint8_t>> blocks[2];
-    for (int i = 0; i < 2; ++i) {
-        texts[i] = GenerateScript(lines[i]);
+    constexpr int kLines[] = {1600, 5000, 16000, 50000};
+    constexpr std::size_t kCount = std::size(kLines);
+    std::string texts[kCount];
+    std::vector<std::vector<std::uint8_t>> blocks[kCount];
+    std::vector<bench_support::SizeTimes> decompile;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        texts[i] = GenerateScript(kLines[i]);
         blocks[i] = CompileBlocks(texts[i], state);
+        decompile.push_back({double(kLines[i]), {}});
     }
     if (state.error_occurred()) return;
-    std::vector<double> decompile[2], compile[2];
+    std::vector<double> compile[kCount];
     for (auto _ : state) {
-        for (int i = 0; i < 2; ++i) {
+        for (std::size_t i = 0; i < kCount; ++i) {
             double start = bench_support::ThreadSeconds();
             DecompileBlocks(blocks[i]);
-            decompile[i].push_back((bench_support::ThreadSeconds() - start) / lines[i]);
+            decompile[i].seconds.push_back(bench_support::ThreadSeconds() - start);
             start = bench_support::ThreadSeconds();
             benchmark::DoNotOptimize(CompileBlocks(texts[i], state));
-            compile[i].push_back((bench_support::ThreadSeconds() - start) / lines[i]);
+            compile[i].push_back(bench_support::ThreadSeconds() - start);
         }
     }
-    for (int i = 0; i < 2; ++i) {
-        const bench_support::Figure over = bench_support::RatioOf(decompile[i], compile[i]);
-        const std::string name = "decompile_per_compile_" + std::to_string(lines[i]);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const bench_support::Figure over = bench_support::RatioOf(decompile[i].seconds, compile[i]);
+        const std::string name = "decompile_per_compile_" + std::to_string(kLines[i]);
         state.counters[name] = over.fastest;
         state.counters[name + "_median"] = over.median;
     }
-    bench_support::CheckWithin(state, "per_line_50000_per_5000", "the decompile's time per line, 50,000 lines over 5,000",
-                               bench_support::RatioOf(decompile[1], decompile[0]), 1.3);
+    bench_support::CheckGrowthExponent(state, "exponent", "the decompile's growth exponent over 1,600 to 50,000 lines",
+                                       decompile, 1.2);
 }
 BENCHMARK(BM_DecompileChecks)->Iterations(5)->Unit(benchmark::kMillisecond);
 
