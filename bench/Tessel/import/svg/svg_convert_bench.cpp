@@ -184,21 +184,6 @@ std::string MakeWalk(int segments)
     return "<svg xmlns='http://www.w3.org/2000/svg' width='320' height='120'><path d='" + d + "Z'/></svg>\n";
 }
 
-// The slope of log(seconds) over log(segments) by least squares.
-double GrowthExponent(const std::vector<int>& sizes, const std::vector<double>& seconds)
-{
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    const double n = static_cast<double>(sizes.size());
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const double x = std::log(double(sizes[i])), y = std::log(seconds[i]);
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
-}
-
 void BM_LargePathGrowth(benchmark::State& state)
 {
     const std::vector<int> sizes{3125, 6250, 12500, 25000, 50000, 100000};
@@ -246,21 +231,20 @@ void BM_LargePathGrowth(benchmark::State& state)
         }
     }
     if (!state.error_occurred()) {
-        std::vector<double> fastest;
+        std::vector<bench_support::SizeTimes> growth;
         for (std::size_t i = 0; i < sizes.size(); ++i) {
-            fastest.push_back(bench_support::Fastest(ours[i]));
-            state.counters["ours_" + std::to_string(sizes[i]) + "_s"] = fastest.back();
+            growth.push_back({static_cast<double>(sizes[i]), ours[i]});
+            state.counters["ours_" + std::to_string(sizes[i]) + "_s"] = bench_support::Fastest(ours[i]);
         }
         state.counters["rsvg_" + std::to_string(sizes.back()) + "_s"] = bench_support::Fastest(rsvg.back());
-        const double growth = GrowthExponent(sizes, fastest);
-        bench_support::CheckFastestWithin(state, "growth",
-                                          "the exponent of converting the walk over its segments (fastest iterations)",
-                                          {growth, growth}, 1.2);
+        bench_support::CheckGrowthExponent(state, "growth",
+                                           "the exponent of converting the walk over its segments (fastest iterations)",
+                                           growth, 1.2);
         // The fastest iterations of both, timed in turn: rsvg-convert runs as
         // a process of its own, whose time the machine's load decides as much.
-        bench_support::CheckFastestWithin(state, "ours_per_rsvg",
-                                          "converting the walk of 100,000 segments over rsvg-convert rendering it",
-                                          bench_support::RatioOf(ours.back(), rsvg.back()), 1.0);
+        bench_support::CheckWithin(state, "ours_per_rsvg",
+                                   "converting the walk of 100,000 segments over rsvg-convert rendering it",
+                                   bench_support::RatioOf(ours.back(), rsvg.back()), 1.0);
     }
     std::error_code error;
     fs::remove_all(folder, error);
